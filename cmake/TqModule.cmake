@@ -1,0 +1,54 @@
+# Helpers that turn a folder into a library part and its tests.
+#
+# tq_part(NAME <target> DIR <folder> [LIBS <libs...>])
+#   Compiles <folder>/*.cpp into a static, position-independent library part.
+#   Several parts are joined into one shared library with tq_shared_library.
+#   Tests in <folder>/tests/*.cpp become the executable <target>_tests, linked
+#   against the part and LIBS, and are registered with CTest.
+#
+# tq_shared_library(NAME <target> PARTS <parts...> [LIBS <libs...>])
+#   A shared library holding every object of the given parts.
+
+function(tq_part)
+  cmake_parse_arguments(ARG "" "NAME;DIR" "LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
+  if(NOT sources)
+    set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${ARG_NAME} STATIC ${sources})
+  target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${ARG_DIR})
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})
+  tq_tests(NAME ${ARG_NAME} DIR ${ARG_DIR} LIBS ${ARG_NAME} ${ARG_TEST_LIBS})
+endfunction()
+
+# tq_tests(NAME <target> DIR <folder> LIBS <libs...>)
+#   <folder>/tests/*.cpp as the test executable <target>_tests.
+function(tq_tests)
+  cmake_parse_arguments(ARG "" "NAME;DIR" "LIBS" ${ARGN})
+  if(NOT TQ_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${ARG_DIR}/tests/*.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${ARG_NAME}_tests ${tests})
+  target_include_directories(${ARG_NAME}_tests PRIVATE ${ARG_DIR}/tests)
+  target_link_libraries(${ARG_NAME}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${ARG_NAME}_tests PRIVATE
+    TQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${ARG_NAME}_tests DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "TQ_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+endfunction()
+
+function(tq_shared_library)
+  cmake_parse_arguments(ARG "" "NAME" "PARTS;LIBS" ${ARGN})
+  add_library(${ARG_NAME} SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  foreach(part IN LISTS ARG_PARTS)
+    target_link_libraries(${ARG_NAME} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${part}>")
+    target_include_directories(${ARG_NAME} PUBLIC $<TARGET_PROPERTY:${part},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})
+  target_link_options(${ARG_NAME} PRIVATE -Wl,--no-undefined)
+endfunction()
