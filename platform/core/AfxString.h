@@ -110,9 +110,13 @@ class CString {
   void ReleaseBuffer(int newLength = -1);
   void ReleaseBufferSetLength(int newLength) { ReleaseBuffer(newLength); }
 
-  // Loads string resource `id` from the current resource handle. Returns FALSE
-  // and leaves the string empty when the id is unknown.
+  // Loads string resource `id` from the current resource handle or, when that
+  // has no such string, from the modules of the CDynLinkLibrary chain and the
+  // executable (AfxFindStringResourceHandle). Returns FALSE and leaves the
+  // string empty when no module has it.
   BOOL LoadString(UINT id);
+  // Loads string resource `id` of that module only.
+  BOOL LoadString(HINSTANCE module, UINT id);
 
   // Windows-1252 <-> UTF-8.
   std::string ToUtf8() const;
