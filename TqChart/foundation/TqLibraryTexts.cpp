@@ -1,0 +1,5 @@
+#include "TqChart/foundation/TqLibraryTexts.h"
+
+#include "TqChart/foundation/TqLoadOrder.h"
+
+CString TqXMLreaderLibraryType TQ_INIT_TEXT("trk");

@@ -1,0 +1,3 @@
+#include "TqChart/foundation/TqNodeIterator.h"
+
+CTqNodeIterator::~CTqNodeIterator() = default;

@@ -1,0 +1,3 @@
+#include "TqChart/foundation/TqPointSetStyle.h"
+
+CTqPointSetStyle::~CTqPointSetStyle() = default;
