@@ -1,0 +1,113 @@
+// CTqVertexElement: the abstract mesh element over three or four shared nodes.
+//
+// The element keeps derived data (mass centre, bounding box, value range,
+// delete-value count and the subclass's coefficients and delete mask) that
+// reflect its nodes as of the last UpdateDerivedData. Missing node values are
+// marked by one process-wide delete value that every element compares against
+// exactly; elements with missing corners are cut into the polygons that still
+// carry data through the XDelete* operations, which share cut points between
+// neighbouring elements through the caller's ordered node set.
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "TqChart/foundation/TqRectangle.h"
+#include "TqChart/foundation/TqTriNode.h"
+
+class CTqVertexElement {
+ public:
+  // The pixel index range of an element inside a view.
+  struct SRect {
+    int left;
+    int top;
+    int right;
+    int bottom;
+  };
+
+  // noVertices: 3 or 4, fixed by the subclass.
+  explicit CTqVertexElement(int noVertices);
+  CTqVertexElement(const CTqVertexElement& other) = default;
+  CTqVertexElement& operator=(const CTqVertexElement& other) = default;
+
+  virtual ~CTqVertexElement();
+  virtual double GetValue(double x, double y) const = 0;
+  virtual double GetBoxValue(double x, double y) const = 0;
+  virtual double GetArea() const = 0;
+  virtual int GetNoDeleteValues() const;
+  // The node pointer array itself: vertices in ring order, then the optional centre node.
+  virtual CTqTriNode** GetRawData();
+  virtual int GetNoVertices() const;
+  // The centre node when one was set, else the computed mass centre.
+  virtual CTqTriNode* GetMassCenter();
+  // The vertex nearest to (x, y); the earlier vertex on equal distances.
+  virtual CTqTriNode* GetClosestNode(double x, double y);
+  // flags[0..4]: delete mask, mass centre, coefficients, box, delete count.
+  virtual void UpdateDerivedData(bool* flags);
+  // The delete mask always; the other four as flagged.
+  virtual void UpdateDerivedData(bool massCentre, bool coefficients, bool box, bool deleteCount);
+  virtual void UpdateDerivedData();
+  // Inside the box and on one side of every edge (on an edge of a
+  // counter-clockwise element counts as inside).
+  virtual bool IsInside(double x, double y) const;
+  virtual bool IsInsideTranscribedBox(double x, double y) const;
+  // The box meets the view; touching does not count.
+  virtual bool IsVisible(const CTqRectangle& view) const;
+  virtual bool IsOverlapping(const CTqVertexElement& other) const;
+  // Pointer identity with one of the vertices.
+  virtual bool IsMemberOf(const CTqTriNode* node) const;
+  // The pixel range of the box in an nx x ny raster of the view (row 0 at
+  // view.y1) and the world x of each column and world y of each row, rows
+  // ascending in y. False when the range is empty.
+  virtual bool CalculateIndexTable(const CTqRectangle& view, int nx, int ny, SRect& range,
+                                   std::vector<double>& xs, std::vector<double>& ys) const;
+  // Some level lies within the closed value range.
+  virtual bool HasZIntersections(const float* levels, int n) const;
+  virtual int XDeleteGetNoPolygons() const;
+  virtual int XDeleteGetNoVertices(int polygon) const;
+  // Fills vertices with the polygon's node pointers (cut points go into
+  // cutNodes, whose nodes the pointers then address) and returns its shading value.
+  virtual double XDeleteGetVertices(int polygon, const CTqTriNode** vertices,
+                                    std::set<CTqTriNode>& cutNodes) const;
+  // Stores node after the last vertex as the element's centre.
+  virtual void SetCenterNode(CTqTriNode* node);
+
+ protected:
+  virtual void _CalculateMassCenter();
+  virtual void _CalculateCoefficients();
+  virtual void _CalculateTranscribedBox();
+  virtual void _CalculateDeleteValueMask();
+  virtual void _CountNoDeleteValues();
+
+ public:
+  int GetIDNo() const { return m_idNo; }
+  void SetIDNo(int id) { m_idNo = id; }
+  // (x minimum, y minimum, x maximum, y maximum).
+  CTqRectangle GetTranscribedBox() const;
+  double GetZMin() const { return m_zMin; }
+  double GetZMax() const { return m_zMax; }
+
+  static double GetDeleteValue();
+  // Both store the new shared value (a float widened to double) and return the previous one.
+  static double SetDeleteValue(double value);
+  static double SetDeleteValue(float value);
+
+ protected:
+  // The centre node's data without the non-const accessor.
+  const CTqTriNode& _centre() const { return m_hasCenterNode ? *m_nodes[m_noVertices] : m_massCenter; }
+
+  CTqTriNode* m_nodes[5];  // not owned
+  int m_noVertices;
+  CTqTriNode m_massCenter;
+  double m_xMin;
+  double m_xMax;
+  double m_yMin;
+  double m_yMax;
+  double m_zMin;
+  double m_zMax;
+  int m_idNo;
+  int m_noDeleteValues;
+  bool m_hasCenterNode;
+
+  static double s_deleteValue;
+};
