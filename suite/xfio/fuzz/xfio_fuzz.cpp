@@ -1,0 +1,93 @@
+// libFuzzer target: the reader on arbitrary bytes. Whatever opens is read completely (header,
+// axes, custom blocks, static items, every item of every time step) into buffers sized by what the
+// file declares, so a size the reader failed to check shows up as an overflow or a huge allocation.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "suite/xfio/xfio.h"
+
+namespace {
+
+void ReadAxis(const GrdItem* item) {
+  int32_t unit;
+  const char* text;
+  int J, K, n, dimension;
+  float x0, y0, dx, dy;
+  const float* xyz;
+  const double *x, *y;
+  grdGetItemAxisEqD0(item, &unit, &text);
+  grdGetItemAxisEqD1(item, &unit, &text, &n, &x0, &dx);
+  if (grdGetItemAxisNeqD1(item, &unit, &text, &n, &xyz) == XFIO_OK && n > 0) (void)xyz[3 * n - 1];
+  grdGetItemAxisEqD2(item, &unit, &text, &J, &K, &x0, &y0, &dx, &dy);
+  if (grdGetItemAxisNeqD2(item, &unit, &text, &J, &K, &x, &y) == XFIO_OK) (void)(x[J] + y[K]);
+  if (grdGetItemAxisCurveLinearD2(item, &unit, &text, &J, &K, &x, &y) == XFIO_OK) {
+    const size_t last = (static_cast<size_t>(J) + 1) * (static_cast<size_t>(K) + 1) - 1;
+    (void)(x[last] + y[last]);
+  }
+  grdGetItemAxisMesh(item, &unit, &text, &dimension, &n);
+}
+
+void ReadFile(GrdHeader* h, xfioFile* f) {
+  const char *text, *date, *time;
+  int32_t unit;
+  double a, b, c;
+  int steps = 0, first, count, type;
+  grdGetGeoInfoUTMProj(h, &text, &a, &b, &c);
+  grdGetEqTimeAxis(h, &unit, &text, &a, &b, &steps, &first);
+  grdGetNeqTimeAxis(h, &unit, &text, &a, &b, &steps, &first);
+  grdGetEqCalendarAxis(h, &date, &time, &unit, &text, &a, &b, &steps, &first);
+  grdGetNeqCalendarAxis(h, &date, &time, &unit, &text, &a, &b, &steps, &first);
+  const GrdCustomBlock* block = nullptr;
+  grdGetCustomBlockRef(h, &block);
+  while (block) {
+    const int32_t* values;
+    grdGetCustomBlock(block, &text, &type, &count, &values, &block);
+    if (count > 0) (void)values[count - 1];
+  }
+
+  std::vector<unsigned char> buffer;
+  for (int i = 1; i <= grdGetNoOfItems(h); ++i) {
+    GrdItem* item = grdItemD(h, i);
+    ReadAxis(item);
+    grdGetItemInfo(item, &unit, &text, &text, &unit, &text, &type);
+    grdGetItemStatsGlobal(item, &a, &b, &count);
+    grdSetItemUnitConversion(item, XFIO_CONVERT_USER_UNIT, 0);
+  }
+  if (grdFindBlockDynamic(h, f) == XFIO_OK)
+    for (int s = 0; s < steps; ++s)
+      for (int i = 1; i <= grdGetNoOfItems(h); ++i) {
+        // A file without time steps may declare any size; with steps the sizes were checked.
+        buffer.resize(static_cast<size_t>(grdGetItemElements(grdItemD(h, i))) * 8);
+        if (grdReadItemTimeStep(h, f, &a, buffer.data()) != XFIO_OK) return;
+      }
+  if (grdFindBlockStatic(h, f) == XFIO_OK) {
+    int error = 0;
+    while (GrdStatic* st = grdStaticRead(f, &error)) {
+      ReadAxis(grdItemS(st));
+      buffer.resize(static_cast<size_t>(grdGetItemElements(grdItemS(st))) * 8);
+      grdStaticGetData(st, buffer.data());
+      grdStaticDestroy(&st);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const int fd = memfd_create("xfio-fuzz", 0);
+  if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
+  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  GrdHeader* h = nullptr;
+  xfioFile* f = nullptr;
+  if (grdFileRead(path.c_str(), &h, &f) == XFIO_OK) {
+    ReadFile(h, f);
+    grdFileClose(h, &f);
+    grdHeaderDestroy(&h);
+  }
+  return 0;
+}
