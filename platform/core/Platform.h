@@ -7,6 +7,7 @@
 #include "platform/core/AfxGeometry.h"
 #include "platform/core/AfxObject.h"
 #include "platform/core/AfxString.h"
+#include "platform/core/GlobalMemory.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PathUtil.h"
 #include "platform/core/Registry.h"
