@@ -1,0 +1,150 @@
+// Track database writing and reading: particles x timesteps x 3 variables,
+// written through the driver as a track writes as it goes, and a bare SQLite
+// bulk insert of the same rows (one prepared statement, one transaction) as
+// the yardstick in the same program.
+//
+// Links: trkC (the driver and the track core), Helpkit, SQLite, Google Benchmark.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Helpkit/Helpkit.h"
+#include "trk/trkCore/Track.h"
+#include "trk/trkFileDriverDB/FileDriverSQLite.h"
+
+namespace {
+
+std::string BenchFile(const char* name) {
+  const char* root = std::getenv("TQ_TEST_TMP");
+  const std::filesystem::path dir = std::filesystem::path(root && *root ? root : "/tmp") / "trkdb_bench";
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / name).string();
+  std::filesystem::remove(file);
+  std::filesystem::remove(file + "-journal");
+  return file;
+}
+
+double Value(std::size_t particle, std::size_t timestep, std::size_t k) {
+  return static_cast<double>(particle) * 0.5 + static_cast<double>(timestep) / 3.0 + static_cast<double>(k);
+}
+
+void WriteTrack(const std::string& file, std::size_t particles, std::size_t timesteps) {
+  CFileDriverSQLite driver;
+  driver.Create(file);
+  TRK::CTrack track;
+  track.SetFileDriver(&driver);
+  driver.AttachTrack(track);
+  track.m_ExpectedTimestepCount = static_cast<int>(timesteps);
+  unsigned number = 0;
+  TRK::CParticleClass& cls = track.AddParticleClass(&number);
+  for (const char* code : {"x", "y", "z"}) cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = code;
+  cls.PrepareDataAccess();
+  track.PrepareDataAccess();
+  std::vector<uint64_t> pids(particles);
+  for (std::size_t p = 0; p < particles; ++p) pids[p] = cls.m_Particles.Insert(p + 1, 0);
+  double values[3];
+  for (std::size_t i = 0; i < timesteps; ++i) {
+    tq::CDateTime time(0.0);
+    const std::size_t index = track.AddTimestep(time, 0);
+    for (std::size_t p = 0; p < particles; ++p) {
+      for (std::size_t k = 0; k < 3; ++k) values[k] = Value(p, i, k);
+      cls.SetTimestepValues(index, pids[p], values);
+    }
+    track.FinaliseTimestep(index);
+  }
+  track.SaveTrack(nullptr);
+  track.CloseTrack();
+}
+
+void BareInsert(const std::string& file, std::size_t particles, std::size_t timesteps) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous = NORMAL; PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
+  sqlite3_exec(db,
+               "CREATE TABLE PARTICLE_TIMESTEP_DATA_T1_C1(_PTSD_ID INTEGER PRIMARY KEY,_TimestepID "
+               "INTEGER,_ParticleID INTEGER,V0,V1,V2)",
+               nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO PARTICLE_TIMESTEP_DATA_T1_C1 VALUES (NULL,?,?,?,?,?)", -1, &stmt,
+                     nullptr);
+  for (std::size_t i = 0; i < timesteps; ++i)
+    for (std::size_t p = 0; p < particles; ++p) {
+      sqlite3_bind_int(stmt, 1, static_cast<int>(i + 1));
+      sqlite3_bind_int(stmt, 2, static_cast<int>(p + 1));
+      for (int k = 0; k < 3; ++k) sqlite3_bind_double(stmt, 3 + k, Value(p, i, static_cast<std::size_t>(k)));
+      sqlite3_step(stmt);
+      sqlite3_reset(stmt);
+    }
+  sqlite3_finalize(stmt);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+void SetRows(benchmark::State& state, std::size_t rows) {
+  state.counters["rows/s"] = benchmark::Counter(
+      static_cast<double>(rows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_BareSQLiteInsert(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto timesteps = static_cast<std::size_t>(state.range(1));
+  const std::string file = BenchFile("bare.db");
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(file);
+    state.ResumeTiming();
+    BareInsert(file, particles, timesteps);
+  }
+  SetRows(state, particles * timesteps);
+}
+
+void BM_DriverWrite(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto timesteps = static_cast<std::size_t>(state.range(1));
+  const std::string file = BenchFile("write.track");
+  for (auto _ : state) WriteTrack(file, particles, timesteps);
+  SetRows(state, particles * timesteps);
+}
+
+void BM_DriverRead(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto timesteps = static_cast<std::size_t>(state.range(1));
+  const std::string file = BenchFile("read.track");
+  WriteTrack(file, particles, timesteps);
+  double sum = 0;
+  for (auto _ : state) {
+    CFileDriverSQLite driver;
+    driver.Open(file, 1);
+    TRK::CTrack track;
+    track.SetFileDriver(&driver);
+    track.LoadTrack(1, nullptr);
+    TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+    // A reader that moves on through time keeps one timestep in memory.
+    cls.m_TimestepData.m_FinaliseMode = 2;
+    double values[3];
+    for (std::size_t i = 0; i < timesteps; ++i) {
+      for (uint64_t pid = 1; pid <= particles; ++pid) {
+        cls.GetTimestepValues(i, pid, values);
+        sum += values[2];
+      }
+      track.FinaliseTimestep(i);
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  SetRows(state, particles * timesteps);
+}
+
+// The full size: 100,000 particles x 100 timesteps x 3 variables.
+BENCHMARK(BM_BareSQLiteInsert)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DriverWrite)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DriverRead)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,273 @@
+#include "platform/gdi/GdiPlusFlat.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gdi/TqCairoDevice.h"
+#include "platform/gdi/TqDibCodec.h"
+
+// ---- Graphics ----
+
+TqAffine GpGraphics::ToDevice() const {
+  double perUnit = 1;  // device pixels per page unit
+  int dpi = m_dc ? m_dc->GetDeviceCaps(LOGPIXELSX) : 96;
+  switch (m_pageUnit) {
+    case UnitPoint:
+      perUnit = dpi / 72.0;
+      break;
+    case UnitInch:
+      perUnit = dpi;
+      break;
+    case UnitDocument:
+      perUnit = dpi / 300.0;
+      break;
+    case UnitMillimeter:
+      perUnit = dpi / 25.4;
+      break;
+    case UnitDisplay:  // pixels on displays, 1/100 inch on printers
+      perUnit = (m_dc && m_dc->GetKind() == TqDevice::ePrinter) ? dpi / 100.0 : 1;
+      break;
+    default:
+      break;
+  }
+  TqAffine page;
+  page.xx = page.yy = perUnit * m_pageScale;
+  return m_world.Then(page);
+}
+
+GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
+  if (!hdc || !graphics) return InvalidParameter;
+  *graphics = new GpGraphics(hdc);
+  return Ok;
+}
+
+GpStatus GdipDeleteGraphics(GpGraphics* graphics) {
+  if (!graphics) return InvalidParameter;
+  delete graphics;
+  return Ok;
+}
+
+GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit) {
+  if (!graphics || unit < UnitWorld || unit > UnitMillimeter || unit == UnitWorld) return InvalidParameter;
+  graphics->m_pageUnit = unit;
+  return Ok;
+}
+
+GpStatus GdipGetPageUnit(GpGraphics* graphics, GpUnit* unit) {
+  if (!graphics || !unit) return InvalidParameter;
+  *unit = graphics->m_pageUnit;
+  return Ok;
+}
+
+// Append: the new transform applies after the current one; prepend: before it.
+static GpStatus _Compose(GpGraphics* graphics, const TqAffine& t, GpMatrixOrder order) {
+  if (!graphics) return InvalidParameter;
+  graphics->m_world = order == MatrixOrderAppend ? graphics->m_world.Then(t) : t.Then(graphics->m_world);
+  return Ok;
+}
+
+GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, GpMatrixOrder order) {
+  TqAffine t;
+  t.x0 = dx, t.y0 = dy;
+  return _Compose(graphics, t, order);
+}
+
+GpStatus GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, GpMatrixOrder order) {
+  double a = angle * 3.14159265358979323846 / 180.0;
+  TqAffine r;
+  r.xx = std::cos(a), r.xy = -std::sin(a);
+  r.yx = std::sin(a), r.yy = std::cos(a);
+  return _Compose(graphics, r, order);
+}
+
+GpStatus GdipResetWorldTransform(GpGraphics* graphics) {
+  if (!graphics) return InvalidParameter;
+  graphics->m_world = TqAffine();
+  return Ok;
+}
+
+// ---- Bitmaps ----
+
+GpBitmap::GpBitmap(UINT width, UINT height)
+    : m_width(width), m_height(height), m_pixels((size_t)width * height) {}
+GpBitmap::~GpBitmap() = default;
+
+GpStatus GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, void* bits, GpBitmap** bitmap) {
+  if (!info || !bits || !bitmap) return InvalidParameter;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biCompression != BI_RGB || !TqDibBitCountSupported(h.biBitCount) || h.biWidth <= 0 || h.biHeight == 0)
+    return InvalidParameter;
+  LONG height = std::abs(h.biHeight);
+  if ((int64_t)h.biWidth * height > (int64_t)1 << 28) return OutOfMemory;
+  auto* bm = new GpBitmap((UINT)h.biWidth, (UINT)height);
+  LONG stride = TqDibRowBytes(h.biWidth, h.biBitCount);
+  int colors = TqDibColorCount(h);
+  for (LONG y = 0; y < height; ++y) {
+    const BYTE* row = (const BYTE*)bits + (size_t)stride * (h.biHeight < 0 ? y : height - 1 - y);
+    ARGB* out = bm->Pixels() + (size_t)y * h.biWidth;
+    TqDecodeDibRow(row, h.biBitCount, info->bmiColors, colors, h.biWidth, out);
+    for (LONG x = 0; x < h.biWidth; ++x) out[x] |= 0xFF000000u;  // DIB pixels are opaque
+  }
+  *bitmap = bm;
+  return Ok;
+}
+
+GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi) {
+  if (!bitmap || !(xdpi > 0) || !(ydpi > 0)) return InvalidParameter;
+  bitmap->m_dpiX = xdpi, bitmap->m_dpiY = ydpi;
+  return Ok;
+}
+
+GpStatus GdipGetImageWidth(GpImage* image, UINT* width) {
+  if (!image || !width) return InvalidParameter;
+  *width = image->Width();
+  return Ok;
+}
+
+GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
+  if (!image || !height) return InvalidParameter;
+  *height = image->Height();
+  return Ok;
+}
+
+GpStatus GdipDisposeImage(GpImage* image) {
+  if (!image) return InvalidParameter;
+  delete image;
+  return Ok;
+}
+
+// ---- Image attributes ----
+
+ARGB GpImageAttributes::Apply(ARGB p) const {
+  if (m_keyEnabled) {
+    auto within = [&](int shift) {
+      unsigned v = (p >> shift) & 0xFF;
+      return v >= ((m_keyLow >> shift) & 0xFF) && v <= ((m_keyHigh >> shift) & 0xFF);
+    };
+    if (within(16) && within(8) && within(0)) return 0;
+  }
+  if (!m_matrixEnabled) return p;
+  double in[5] = {((p >> 16) & 0xFF) / 255.0, ((p >> 8) & 0xFF) / 255.0, (p & 0xFF) / 255.0,
+                  (p >> 24) / 255.0, 1};
+  unsigned out[4];
+  for (int c = 0; c < 4; ++c) {
+    double v = 0;
+    for (int r = 0; r < 5; ++r) v += in[r] * m_matrix.m[r][c];
+    out[c] = (unsigned)std::lround(std::clamp(v, 0.0, 1.0) * 255);
+  }
+  return (out[3] << 24) | (out[0] << 16) | (out[1] << 8) | out[2];
+}
+
+GpStatus GdipCreateImageAttributes(GpImageAttributes** attributes) {
+  if (!attributes) return InvalidParameter;
+  *attributes = new GpImageAttributes;
+  return Ok;
+}
+
+GpStatus GdipDisposeImageAttributes(GpImageAttributes* attributes) {
+  if (!attributes) return InvalidParameter;
+  delete attributes;
+  return Ok;
+}
+
+GpStatus GdipSetImageAttributesColorKeys(GpImageAttributes* attributes, ColorAdjustType type, BOOL enable,
+                                         ARGB low, ARGB high) {
+  if (!attributes || (type != ColorAdjustTypeDefault && type != ColorAdjustTypeBitmap))
+    return InvalidParameter;
+  attributes->m_keyEnabled = enable != FALSE;
+  attributes->m_keyLow = low, attributes->m_keyHigh = high;
+  return Ok;
+}
+
+GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, ColorAdjustType type, BOOL enable,
+                                           const ColorMatrix* matrix, const ColorMatrix*,
+                                           ColorMatrixFlags flags) {
+  if (!attributes || (type != ColorAdjustTypeDefault && type != ColorAdjustTypeBitmap))
+    return InvalidParameter;
+  if (enable && (!matrix || flags != ColorMatrixFlagsDefault))
+    return enable && !matrix ? InvalidParameter : NotImplemented;
+  attributes->m_matrixEnabled = enable != FALSE;
+  if (matrix) attributes->m_matrix = *matrix;
+  return Ok;
+}
+
+// ---- Drawing ----
+
+GpStatus GpBitmap::DrawTo(GpGraphics& graphics, const REAL dst[4], const REAL src[4],
+                          const GpImageAttributes* attributes) {
+  // The source rectangle, clamped to the bitmap, as a premultiplied ARGB surface.
+  int sx = (int)std::floor(std::max<REAL>(0, src[0])), sy = (int)std::floor(std::max<REAL>(0, src[1]));
+  int ex = (int)std::ceil(std::min<REAL>((REAL)m_width, src[0] + src[2]));
+  int ey = (int)std::ceil(std::min<REAL>((REAL)m_height, src[1] + src[3]));
+  if (ex <= sx || ey <= sy || src[2] <= 0 || src[3] <= 0) return Ok;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ex - sx, ey - sy);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return OutOfMemory;
+  }
+  cairo_surface_flush(s);
+  BYTE* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = sy; y < ey; ++y) {
+    auto* row = (uint32_t*)(data + (size_t)stride * (y - sy));
+    for (int x = sx; x < ex; ++x) {
+      ARGB p = m_pixels[(size_t)y * m_width + x];
+      if (attributes) p = attributes->Apply(p);
+      unsigned a = p >> 24;
+      auto pre = [a](unsigned v) { return (v * a + 127) / 255; };
+      row[x - sx] = (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8) | pre(p & 0xFF);
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  // Surface pixel -> graphics coordinates -> device.
+  TqAffine place;
+  place.xx = dst[2] / src[2];
+  place.yy = dst[3] / src[3];
+  place.x0 = dst[0] + (sx - src[0]) * place.xx;
+  place.y0 = dst[1] + (sy - src[1]) * place.yy;
+  TqAffine toDevice = place.Then(graphics.ToDevice());
+  GpStatus status = GenericError;
+  if (auto* device = dynamic_cast<TqCairoDevice*>(graphics.Dc())) {
+    status = device->DrawImageSurface(s, toDevice) ? Ok : GenericError;
+  } else if (graphics.Dc() && toDevice.xy == 0 && toDevice.yx == 0) {
+    // Other devices (a metafile) take the pixels as a DIB, without alpha.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = ex - sx;
+    info.bmiHeader.biHeight = -(ey - sy);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    double x0 = 0, y0 = 0, x1 = ex - sx, y1 = ey - sy;
+    toDevice.Apply(x0, y0);
+    toDevice.Apply(x1, y1);
+    HDC dc = graphics.Dc();
+    POINT corners[2] = {{(LONG)std::lround(x0), (LONG)std::lround(y0)},
+                        {(LONG)std::lround(x1), (LONG)std::lround(y1)}};
+    dc->DPtoLP(corners, 2);
+    status = dc->StretchDIBits(corners[0].x, corners[0].y, corners[1].x - corners[0].x,
+                               corners[1].y - corners[0].y, 0, 0, ex - sx, ey - sy, data, &info,
+                               DIB_RGB_COLORS, SRCCOPY)
+                 ? Ok
+                 : GenericError;
+  }
+  cairo_surface_destroy(s);
+  return status;
+}
+
+GpStatus GdipDrawImageRectRect(GpGraphics* graphics, GpImage* image, REAL dstx, REAL dsty, REAL dstwidth,
+                               REAL dstheight, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
+                               GpUnit srcUnit, const GpImageAttributes* attributes, DrawImageAbort, void*) {
+  if (!graphics || !image) return InvalidParameter;
+  if (srcUnit != UnitPixel) return NotImplemented;
+  const REAL dst[4] = {dstx, dsty, dstwidth, dstheight}, src[4] = {srcx, srcy, srcwidth, srcheight};
+  return image->DrawTo(*graphics, dst, src, attributes);
+}
+
+GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width, REAL height) {
+  if (!graphics || !image) return InvalidParameter;
+  return GdipDrawImageRectRect(graphics, image, x, y, width, height, 0, 0, (REAL)image->Width(),
+                               (REAL)image->Height(), UnitPixel, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,154 @@
+// The flat GDI+ calls the chart makes: a graphics on a DC, bitmaps over DIBs,
+// page unit and world transform, image attributes (colour key, colour
+// matrix) and drawing an image into a rectangle.
+//
+// A GpGraphics draws on its DC's device in device pixels: graphics
+// coordinates go through the graphics' world transform and page unit and
+// land on device pixels of the DC (the DC's own map mode is not applied; its
+// clip is). Images are drawn with alpha, so a colour key or an opacity in the
+// colour matrix shows through. There is no start-up: the calls work at once.
+//
+// Other image kinds (a metafile picture) derive from GpImage and implement
+// DrawTo; GpGraphics::ImageToDevice gives them the placement.
+#pragma once
+
+#include "platform/gdi/Gdi.h"
+
+typedef float REAL;
+typedef DWORD ARGB;
+
+enum GpStatus {
+  Ok = 0,
+  GenericError = 1,
+  InvalidParameter = 2,
+  OutOfMemory = 3,
+  ObjectBusy = 4,
+  InsufficientBuffer = 5,
+  NotImplemented = 6,
+  Win32Error = 7,
+  WrongState = 8,
+};
+typedef GpStatus Status;
+
+enum GpUnit {
+  UnitWorld = 0,
+  UnitDisplay = 1,
+  UnitPixel = 2,
+  UnitPoint = 3,
+  UnitInch = 4,
+  UnitDocument = 5,
+  UnitMillimeter = 6,
+};
+typedef GpUnit Unit;
+
+enum GpMatrixOrder { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
+typedef GpMatrixOrder MatrixOrder;
+
+enum ColorAdjustType {
+  ColorAdjustTypeDefault = 0,
+  ColorAdjustTypeBitmap = 1,
+  ColorAdjustTypeBrush = 2,
+  ColorAdjustTypePen = 3,
+  ColorAdjustTypeText = 4,
+};
+
+enum ColorMatrixFlags {
+  ColorMatrixFlagsDefault = 0,
+  ColorMatrixFlagsSkipGrays = 1,
+  ColorMatrixFlagsAltGray = 2
+};
+
+// Row vectors [r g b a 1] (0..1) times the matrix.
+struct ColorMatrix {
+  REAL m[5][5];
+};
+
+typedef BOOL (*DrawImageAbort)(void* data);
+
+class GpGraphics;
+class GpImageAttributes;
+
+// An image GDI+ can draw. Sizes in pixels.
+class GpImage {
+ public:
+  virtual ~GpImage() = default;
+  virtual UINT Width() const = 0;
+  virtual UINT Height() const = 0;
+  // Draws the source rectangle (image pixels) into the destination rectangle
+  // (graphics coordinates).
+  virtual GpStatus DrawTo(GpGraphics& graphics, const REAL dst[4], const REAL src[4],
+                          const GpImageAttributes* attributes) = 0;
+};
+
+// A bitmap: a 32-bit copy of the DIB it was made from, with a resolution.
+class GpBitmap : public GpImage {
+ public:
+  GpBitmap(UINT width, UINT height);
+  ~GpBitmap() override;
+  UINT Width() const override { return m_width; }
+  UINT Height() const override { return m_height; }
+  GpStatus DrawTo(GpGraphics& graphics, const REAL dst[4], const REAL src[4],
+                  const GpImageAttributes* attributes) override;
+  ARGB* Pixels() { return m_pixels.data(); }  // top-down rows, 0xAARRGGBB
+  REAL m_dpiX = 96, m_dpiY = 96;
+
+ private:
+  UINT m_width, m_height;
+  std::vector<ARGB> m_pixels;
+};
+
+class GpImageAttributes {
+ public:
+  bool m_keyEnabled = false;
+  ARGB m_keyLow = 0, m_keyHigh = 0;
+  bool m_matrixEnabled = false;
+  ColorMatrix m_matrix{};
+  // Applies the colour key and the colour matrix to one pixel.
+  ARGB Apply(ARGB pixel) const;
+};
+
+class GpGraphics {
+ public:
+  explicit GpGraphics(HDC dc) : m_dc(dc) {}
+  HDC Dc() const { return m_dc; }
+  // Graphics coordinates -> device pixels of the DC (world transform, then page unit).
+  TqAffine ToDevice() const;
+  TqAffine m_world;  // column form as TqAffine; GDI+ row-vector order is handled by the calls
+  GpUnit m_pageUnit = UnitDisplay;
+  REAL m_pageScale = 1;
+
+ private:
+  HDC m_dc;
+};
+
+GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics);
+GpStatus GdipDeleteGraphics(GpGraphics* graphics);
+GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit);
+GpStatus GdipGetPageUnit(GpGraphics* graphics, GpUnit* unit);
+GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, GpMatrixOrder order);
+// Positive angles (degrees) turn clockwise on a y-down device.
+GpStatus GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, GpMatrixOrder order);
+GpStatus GdipResetWorldTransform(GpGraphics* graphics);
+
+// Copies the DIB (BI_RGB, 1 to 32 bits) into a new bitmap.
+GpStatus GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, void* bits, GpBitmap** bitmap);
+GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi);
+GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
+GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
+GpStatus GdipDisposeImage(GpImage* image);
+
+GpStatus GdipCreateImageAttributes(GpImageAttributes** attributes);
+GpStatus GdipDisposeImageAttributes(GpImageAttributes* attributes);
+// Pixels whose red, green and blue each lie between low's and high's become transparent.
+GpStatus GdipSetImageAttributesColorKeys(GpImageAttributes* attributes, ColorAdjustType type, BOOL enable,
+                                         ARGB low, ARGB high);
+GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, ColorAdjustType type, BOOL enable,
+                                           const ColorMatrix* matrix, const ColorMatrix* grayMatrix,
+                                           ColorMatrixFlags flags);
+
+// srcUnit must be UnitPixel.
+GpStatus GdipDrawImageRectRect(GpGraphics* graphics, GpImage* image, REAL dstx, REAL dsty, REAL dstwidth,
+                               REAL dstheight, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
+                               GpUnit srcUnit, const GpImageAttributes* attributes, DrawImageAbort callback,
+                               void* callbackData);
+GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width, REAL height);

@@ -1,0 +1,1156 @@
+#include "platform/gdi/TqCairoDevice.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/TqDibCodec.h"
+#include "platform/gdi/TqFontCache.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+cairo_matrix_t _ToCairo(const TqAffine& a) {
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, a.xx, a.yx, a.xy, a.yy, a.x0, a.y0);
+  return m;
+}
+
+void _SetRgb(cairo_t* cr, COLORREF c) {
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+// Rows of the six hatch patterns, 8x8 pixels, bit 7 is the left column.
+const BYTE kHatch[6][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF},  // HS_HORIZONTAL
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // HS_FDIAGONAL (top left to bottom right)
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // HS_BDIAGONAL (bottom left to top right)
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0xFF},  // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
+};
+
+// Dash patterns of cosmetic styled pens, in pixels.
+const std::vector<double>& _CosmeticDashes(int style) {
+  static const std::vector<double> none, dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6},
+      dashDotDot{9, 3, 3, 3, 3, 3}, alternate{1, 1};
+  switch (style) {
+    case PS_DASH:
+      return dash;
+    case PS_DOT:
+      return dot;
+    case PS_DASHDOT:
+      return dashDot;
+    case PS_DASHDOTDOT:
+      return dashDotDot;
+    case PS_ALTERNATE:
+      return alternate;
+    default:
+      return none;
+  }
+}
+
+cairo_surface_t* _DibToSurface(const void* bits, const BITMAPINFO* info) {
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biCompression != BI_RGB || !TqDibBitCountSupported(h.biBitCount) || h.biWidth <= 0 || h.biHeight == 0)
+    return nullptr;
+  LONG height = std::abs(h.biHeight);
+  if ((int64_t)h.biWidth * height > (int64_t)1 << 28) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, h.biWidth, height);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  BYTE* data = cairo_image_surface_get_data(s);
+  int sstride = cairo_image_surface_get_stride(s);
+  LONG stride = TqDibRowBytes(h.biWidth, h.biBitCount);
+  int colors = TqDibColorCount(h);
+  for (LONG y = 0; y < height; ++y) {
+    const BYTE* src = (const BYTE*)bits + (size_t)stride * (h.biHeight < 0 ? y : height - 1 - y);
+    TqDecodeDibRow(src, h.biBitCount, info->bmiColors, colors, h.biWidth,
+                   (uint32_t*)(data + (size_t)sstride * y));
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+}  // namespace
+
+// ---- Frame of every drawing call ----
+
+TqCairoDevice::TqCairoDevice(EKind kind) : TqDevice(kind) {}
+
+TqCairoDevice::~TqCairoDevice() {
+  if (m_cr) cairo_destroy(m_cr);
+}
+
+void TqCairoDevice::Box::Add(double x, double y) {
+  x0 = std::min(x0, x), y0 = std::min(y0, y);
+  x1 = std::max(x1, x), y1 = std::max(y1, y);
+}
+
+cairo_t* TqCairoDevice::_Context() {
+  cairo_surface_t* s = _Surface();
+  if (!s || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return nullptr;
+  if (m_cr && m_crSurface != s) {
+    cairo_destroy(m_cr);
+    m_cr = nullptr;
+  }
+  if (!m_cr) {
+    m_cr = cairo_create(s);
+    m_crSurface = s;
+  }
+  return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? m_cr : nullptr;
+}
+
+void TqCairoDevice::_ApplyClip(cairo_t* cr) {
+  for (const auto& rgn : m_state.clip) {
+    cairo_new_path(cr);
+    if (rgn->m_polygons.empty()) {
+      cairo_rectangle(cr, 0, 0, 0, 0);
+    } else if (rgn->m_isRect && rgn->m_polygons.size() == 1) {
+      RECT b = rgn->Box();
+      cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+    } else {
+      for (const auto& poly : rgn->m_polygons) {
+        if (poly.empty()) continue;
+        cairo_move_to(cr, poly[0].x, poly[0].y);
+        for (size_t i = 1; i < poly.size(); ++i) cairo_line_to(cr, poly[i].x, poly[i].y);
+        cairo_close_path(cr);
+      }
+    }
+    bool single = rgn->m_polygons.size() == 1;
+    cairo_set_fill_rule(
+        cr, single && rgn->m_fillMode == ALTERNATE ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+  }
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
+template <class F>
+BOOL TqCairoDevice::_Draw(Box bounds, F&& body) {
+  cairo_t* cr = _Context();
+  if (!cr) return FALSE;
+  if (bounds.Empty()) return TRUE;
+  RECT dev = DeviceBounds();
+  RECT r{(LONG)std::max<double>(dev.left, std::floor(bounds.x0) - 2),
+         (LONG)std::max<double>(dev.top, std::floor(bounds.y0) - 2),
+         (LONG)std::min<double>(dev.right, std::ceil(bounds.x1) + 2),
+         (LONG)std::min<double>(dev.bottom, std::ceil(bounds.y1) + 2)};
+  if (r.right <= r.left || r.bottom <= r.top) return TRUE;  // nothing of it is visible
+  _BeforeDraw(r);
+  cairo_save(cr);
+  cairo_matrix_t m = _ToCairo(_SurfaceMatrix());
+  cairo_set_matrix(cr, &m);
+  cairo_set_antialias(cr, _Antialias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  _ApplyClip(cr);
+  cairo_new_path(cr);
+  body(cr);
+  cairo_restore(cr);
+  _AfterDraw(r);
+  return TRUE;
+}
+
+void TqCairoDevice::_Inflate(Box& b) const {
+  double w = _PenDeviceWidth() / 2 + 1;
+  b.x0 -= w, b.y0 -= w, b.x1 += w, b.y1 += w;
+}
+
+TqCairoDevice::Box TqCairoDevice::_PointsBox(const POINT* points, int count) const {
+  Box b;
+  TqAffine m = LogicalToDevice();
+  for (int i = 0; i < count; ++i) {
+    double x = points[i].x, y = points[i].y;
+    m.Apply(x, y);
+    b.Add(x, y);
+  }
+  _Inflate(b);
+  return b;
+}
+
+// ---- Pens and brushes ----
+
+double TqCairoDevice::_PenDeviceWidth() const {
+  const TqPenObject* pen = m_state.pen.get();
+  if (!pen || pen->m_width == 0 || (pen->m_extended && !pen->IsGeometric())) return 1;
+  double scale = std::sqrt(std::fabs(LogicalToDevice().Determinant()));
+  return std::max(1.0, pen->m_width * scale);
+}
+
+// The ROP2 mix of the pen or brush colour with the destination, with Cairo's
+// blend operators: exact for R2_COPYPEN, R2_NOT, R2_BLACK, R2_WHITE,
+// R2_NOTCOPYPEN, and for R2_XORPEN, R2_MASKPEN, R2_MERGEPEN on colours whose
+// channels are 0 or 255; other modes copy the pen.
+void TqCairoDevice::_SetColor(cairo_t* cr, COLORREF c, bool useRop) {
+  cairo_operator_t op = CAIRO_OPERATOR_OVER;
+  if (useRop) {
+    switch (m_state.rop2) {
+      case R2_BLACK:
+        c = 0;
+        break;
+      case R2_WHITE:
+        c = RGB(255, 255, 255);
+        break;
+      case R2_NOTCOPYPEN:
+        c = ~c & 0xFFFFFF;
+        break;
+      case R2_NOT:
+        c = RGB(255, 255, 255), op = CAIRO_OPERATOR_DIFFERENCE;
+        break;
+      case R2_XORPEN:
+        op = CAIRO_OPERATOR_DIFFERENCE;
+        break;
+      case R2_NOTXORPEN:
+        c = ~c & 0xFFFFFF, op = CAIRO_OPERATOR_DIFFERENCE;
+        break;
+      case R2_MASKPEN:
+        op = CAIRO_OPERATOR_MULTIPLY;
+        break;
+      case R2_MERGEPEN:
+        op = CAIRO_OPERATOR_LIGHTEN;
+        break;
+      default:
+        break;
+    }
+  }
+  cairo_set_operator(cr, op);
+  _SetRgb(cr, c);
+}
+
+void TqCairoDevice::_Stroke(cairo_t* cr) {
+  // Gaps of styled pens take the background colour in OPAQUE mode.
+  if (m_state.bkMode == OPAQUE && cairo_get_dash_count(cr) > 0 && m_state.rop2 == R2_COPYPEN) {
+    cairo_save(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    _SetRgb(cr, m_state.bkColor);
+    cairo_stroke_preserve(cr);
+    cairo_restore(cr);
+  }
+  cairo_stroke(cr);
+}
+
+bool TqCairoDevice::_SetPen(cairo_t* cr, double& width) {
+  const TqPenObject* pen = m_state.pen.get();
+  if (!pen || pen->Style() == PS_NULL || m_state.rop2 == R2_NOP) return false;
+  if (pen->m_extended && pen->m_brush.lbStyle == BS_NULL) return false;
+  width = _PenDeviceWidth();
+  cairo_set_line_width(cr, width);
+  bool geometric = pen->m_extended ? pen->IsGeometric() : pen->m_width > 1;
+  if (geometric) {
+    DWORD cap = pen->m_style & PS_ENDCAP_MASK, join = pen->m_style & PS_JOIN_MASK;
+    cairo_set_line_cap(cr, cap == PS_ENDCAP_FLAT     ? CAIRO_LINE_CAP_BUTT
+                           : cap == PS_ENDCAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                                                     : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, join == PS_JOIN_BEVEL   ? CAIRO_LINE_JOIN_BEVEL
+                            : join == PS_JOIN_MITER ? CAIRO_LINE_JOIN_MITER
+                                                    : CAIRO_LINE_JOIN_ROUND);
+  } else {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  }
+  std::vector<double> dashes;
+  int style = pen->Style();
+  if (style == PS_USERSTYLE) {
+    double scale = pen->IsGeometric() ? std::sqrt(std::fabs(LogicalToDevice().Determinant())) : 1.0;
+    for (DWORD d : pen->m_userStyle) dashes.push_back(std::max(0.0, d * scale));
+  } else if (pen->m_extended && pen->IsGeometric()) {
+    // Geometric styled pens scale their pattern with the width.
+    const auto& base = _CosmeticDashes(style);
+    for (double d : base) dashes.push_back(d / 3 * width);
+  } else if (!geometric) {
+    dashes = _CosmeticDashes(style);
+  }
+  double total = 0;
+  for (double d : dashes) total += d;
+  if (total > 0) cairo_set_dash(cr, dashes.data(), (int)dashes.size(), 0);
+  _SetColor(cr, pen->m_extended ? pen->m_brush.lbColor : pen->m_color, true);
+  return true;
+}
+
+bool TqCairoDevice::_SetBrush(cairo_t* cr, const TqBrushObject* brush, bool useRop) {
+  if (!brush || brush->m_log.lbStyle == BS_NULL || (useRop && m_state.rop2 == R2_NOP)) return false;
+  if (brush->m_log.lbStyle == BS_SOLID) {
+    _SetColor(cr, brush->m_log.lbColor, useRop);
+    return true;
+  }
+  cairo_surface_t* tile = nullptr;
+  cairo_matrix_t pm;
+  cairo_matrix_init_identity(&pm);
+  if (brush->m_log.lbStyle == BS_HATCHED) {
+    // An 8x8 tile aligned to the device origin; the gaps take the background
+    // colour in OPAQUE mode and stay untouched in TRANSPARENT mode.
+    tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    BYTE* data = cairo_image_surface_get_data(tile);
+    int stride = cairo_image_surface_get_stride(tile);
+    COLORREF fg = brush->m_log.lbColor, bg = m_state.bkColor;
+    bool opaque = m_state.bkMode == OPAQUE;
+    auto argb = [](COLORREF c) {
+      return 0xFF000000u | ((uint32_t)GetRValue(c) << 16) | ((uint32_t)GetGValue(c) << 8) | GetBValue(c);
+    };
+    const BYTE* rows = kHatch[std::min<ULONG_PTR>(brush->m_log.lbHatch, HS_DIAGCROSS)];
+    for (int y = 0; y < 8; ++y) {
+      auto* row = (uint32_t*)(data + stride * y);
+      for (int x = 0; x < 8; ++x) {
+        bool on = (rows[y] >> (7 - x)) & 1;
+        row[x] = on ? argb(fg) : (opaque ? argb(bg) : 0u);
+      }
+    }
+    cairo_surface_mark_dirty(tile);
+  } else if (brush->m_pattern) {
+    TqBitmapObject* bm = brush->m_pattern.get();
+    bm->PullAll();
+    if (bm->m_bitCount == 1 && !bm->m_isDib) {
+      // Monochrome patterns: 0 bits take the text colour, 1 bits the background colour.
+      tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bm->m_width, bm->m_height);
+      BYTE* data = cairo_image_surface_get_data(tile);
+      int stride = cairo_image_surface_get_stride(tile);
+      auto rgb = [](COLORREF c) {
+        return ((uint32_t)GetRValue(c) << 16) | ((uint32_t)GetGValue(c) << 8) | GetBValue(c);
+      };
+      for (LONG y = 0; y < bm->m_height; ++y)
+        for (LONG x = 0; x < bm->m_width; ++x) {
+          const BYTE* src = bm->m_bits + (size_t)bm->m_stride * (bm->m_topDown ? y : bm->m_height - 1 - y);
+          bool one = (src[x >> 3] >> (7 - (x & 7))) & 1;
+          ((uint32_t*)(data + stride * y))[x] = rgb(one ? m_state.bkColor : m_state.textColor);
+        }
+      cairo_surface_mark_dirty(tile);
+    } else {
+      tile = cairo_surface_reference(bm->m_surface);
+      if (bm->SurfaceFlipped()) cairo_matrix_init(&pm, 1, 0, 0, -1, 0, bm->m_height);
+    }
+  }
+  if (!tile) return false;
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+  cairo_surface_destroy(tile);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_matrix(pattern, &pm);
+  _SetColor(cr, 0, useRop);
+  if (m_state.rop2 == R2_NOT && useRop) {
+    cairo_pattern_destroy(pattern);
+    return true;  // R2_NOT ignores the brush's colours
+  }
+  cairo_set_source(cr, pattern);
+  cairo_pattern_destroy(pattern);
+  return true;
+}
+
+// ---- Lines and shapes ----
+
+BOOL TqCairoDevice::LineTo(int x, int y) {
+  POINT pts[2] = {m_state.currentPosition, POINT{x, y}};
+  m_state.currentPosition = pts[1];
+  return Polyline(pts, 2);
+}
+
+BOOL TqCairoDevice::Polyline(const POINT* points, int count) {
+  if (!points || count < 2) return FALSE;
+  DWORD n = (DWORD)count;
+  return PolyPolyline(points, &n, 1);
+}
+
+BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD polylines) {
+  if (!points || !counts) return FALSE;
+  size_t total = 0;
+  for (DWORD i = 0; i < polylines; ++i) total += counts[i];
+  Box box = _PointsBox(points, (int)total);
+  return _Draw(box, [&](cairo_t* cr) {
+    double width;
+    if (!_SetPen(cr, width)) return;
+    TqAffine m = LogicalToDevice();
+    double off = ((long)std::lround(width) % 2) ? 0.5 : 0.0;
+    // Solid one-pixel lines go segment by segment, each from the centre of its
+    // first pixel's near edge to its last pixel's, so the first pixel is drawn
+    // and the last one left out, as GDI does. Styled pens keep one path so
+    // the dash pattern runs on across the corners.
+    bool segments = std::lround(width) == 1 && cairo_get_dash_count(cr) == 0;
+    std::vector<double> xy;
+    const POINT* p = points;
+    for (DWORD i = 0; i < polylines; ++i) {
+      xy.resize(2 * counts[i]);
+      for (DWORD k = 0; k < counts[i]; ++k) {
+        xy[2 * k] = p[k].x, xy[2 * k + 1] = p[k].y;
+        m.Apply(xy[2 * k], xy[2 * k + 1]);
+        xy[2 * k] += off, xy[2 * k + 1] += off;
+      }
+      for (DWORD k = 0; k < counts[i]; ++k) {
+        if (!segments) {
+          if (k == 0)
+            cairo_move_to(cr, xy[0], xy[1]);
+          else
+            cairo_line_to(cr, xy[2 * k], xy[2 * k + 1]);
+          continue;
+        }
+        if (k == 0) continue;
+        double x0 = xy[2 * k - 2], y0 = xy[2 * k - 1], x1 = xy[2 * k], y1 = xy[2 * k + 1];
+        double len = std::hypot(x1 - x0, y1 - y0);
+        if (len == 0) continue;
+        double ux = 0.5 * (x1 - x0) / len, uy = 0.5 * (y1 - y0) / len;
+        cairo_move_to(cr, x0 - ux, y0 - uy);
+        cairo_line_to(cr, x1 - ux, y1 - uy);
+      }
+      // Each polyline is stroked on its own, as GDI draws them: one large
+      // self-crossing path would cost Cairo far more to rasterise.
+      _Stroke(cr);
+      p += counts[i];
+    }
+  });
+}
+
+BOOL TqCairoDevice::Polygon(const POINT* points, int count) {
+  if (!points || count < 2) return FALSE;
+  INT n = count;
+  return PolyPolygon(points, &n, 1);
+}
+
+BOOL TqCairoDevice::PolyPolygon(const POINT* points, const INT* counts, int polygons) {
+  if (!points || !counts || polygons < 0) return FALSE;
+  size_t total = 0;
+  for (int i = 0; i < polygons; ++i) {
+    if (counts[i] < 2) return FALSE;
+    total += counts[i];
+  }
+  Box box = _PointsBox(points, (int)total);
+  TqAffine m = LogicalToDevice();
+  return _Draw(box, [&](cairo_t* cr) {
+    auto path = [&](double off) {
+      const POINT* p = points;
+      for (int i = 0; i < polygons; ++i) {
+        for (int k = 0; k < counts[i]; ++k) {
+          double x = p[k].x, y = p[k].y;
+          m.Apply(x, y);
+          if (k == 0)
+            cairo_move_to(cr, x + off, y + off);
+          else
+            cairo_line_to(cr, x + off, y + off);
+        }
+        cairo_close_path(cr);
+        p += counts[i];
+      }
+    };
+    if (_SetBrush(cr, m_state.brush.get(), true)) {
+      path(0);
+      cairo_set_fill_rule(
+          cr, m_state.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+      cairo_fill(cr);
+    }
+    double width;
+    if (_SetPen(cr, width)) {
+      path(((long)std::lround(width) % 2) ? 0.5 : 0.0);
+      _Stroke(cr);
+    }
+  });
+}
+
+BOOL TqCairoDevice::Rectangle(int left, int top, int right, int bottom) {
+  TqAffine m = LogicalToDevice();
+  if (m.xy != 0 || m.yx != 0) {
+    POINT pts[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    return Polygon(pts, 4);
+  }
+  // Axis-aligned: the outline runs on the pixels just inside the right and bottom edges.
+  double x0 = left, y0 = top, x1 = right, y1 = bottom;
+  m.Apply(x0, y0);
+  m.Apply(x1, y1);
+  double l = std::round(std::min(x0, x1)), r = std::round(std::max(x0, x1));
+  double t = std::round(std::min(y0, y1)), b = std::round(std::max(y0, y1));
+  Box box;
+  box.Add(l, t);
+  box.Add(r, b);
+  _Inflate(box);
+  return _Draw(box, [&](cairo_t* cr) {
+    if (r - l < 1 || b - t < 1) return;
+    if (_SetBrush(cr, m_state.brush.get(), true)) {
+      cairo_rectangle(cr, l, t, std::max(0.0, r - l - 1), std::max(0.0, b - t - 1));
+      cairo_fill(cr);
+    }
+    double width;
+    if (_SetPen(cr, width)) {
+      double off = ((long)std::lround(width) % 2) ? 0.5 : 0.0;
+      cairo_rectangle(cr, l + off, t + off, std::max(0.0, r - l - 1), std::max(0.0, b - t - 1));
+      _Stroke(cr);
+    }
+  });
+}
+
+BOOL TqCairoDevice::FillRect(const RECT* rect, HBRUSH brush) {
+  if (!rect) return FALSE;
+  std::shared_ptr<TqBrushObject> b = TqLookup<TqBrushObject>(brush);
+  if (!b) {
+    // A system colour index + 1 stands for a brush, as in Win32; we know white and black only.
+    uintptr_t index = (uintptr_t)brush;
+    if (index == 0 || index > 31) return FALSE;
+    b = TqLookup<TqBrushObject>(GetStockObject(index == 6 ? WHITE_BRUSH : BLACK_BRUSH));
+  }
+  TqAffine m = LogicalToDevice();
+  double xs[4] = {(double)rect->left, (double)rect->right, (double)rect->right, (double)rect->left};
+  double ys[4] = {(double)rect->top, (double)rect->top, (double)rect->bottom, (double)rect->bottom};
+  Box box;
+  for (int i = 0; i < 4; ++i) {
+    m.Apply(xs[i], ys[i]);
+    box.Add(xs[i], ys[i]);
+  }
+  return _Draw(box, [&](cairo_t* cr) {
+    if (!_SetBrush(cr, b.get(), false)) return;
+    if (m.xy == 0 && m.yx == 0) {
+      cairo_rectangle(cr, std::round(box.x0), std::round(box.y0), std::round(box.x1) - std::round(box.x0),
+                      std::round(box.y1) - std::round(box.y0));
+    } else {
+      cairo_move_to(cr, xs[0], ys[0]);
+      for (int i = 1; i < 4; ++i) cairo_line_to(cr, xs[i], ys[i]);
+      cairo_close_path(cr);
+    }
+    cairo_fill(cr);
+  });
+}
+
+void TqCairoDevice::_EllipseBox(int l, int t, int r, int b, double& cx, double& cy, double& rx,
+                                double& ry) const {
+  cx = (l + r) / 2.0;
+  cy = (t + b) / 2.0;
+  rx = std::fabs(r - l) / 2.0;
+  ry = std::fabs(b - t) / 2.0;
+}
+
+// kind 0: arc, 1: chord, 2: pie, 3: full ellipse. The arc runs counterclockwise
+// on the device from the ray through the start point to the ray through the end point.
+BOOL TqCairoDevice::_ArcShape(int kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  double cx, cy, rx, ry;
+  _EllipseBox(l, t, r, b, cx, cy, rx, ry);
+  TqAffine m = LogicalToDevice();
+  Box box;
+  double xsC[4] = {(double)l, (double)r, (double)r, (double)l},
+         ysC[4] = {(double)t, (double)t, (double)b, (double)b};
+  for (int i = 0; i < 4; ++i) {
+    m.Apply(xsC[i], ysC[i]);
+    box.Add(xsC[i], ysC[i]);
+  }
+  _Inflate(box);
+  if (rx <= 0 || ry <= 0) return TRUE;
+  bool flipped = m.Determinant() < 0;
+  double a1 = std::atan2((ys - cy) / ry, (xs - cx) / rx);
+  double a2 = std::atan2((ye - cy) / ry, (xe - cx) / rx);
+  return _Draw(box, [&](cairo_t* cr) {
+    auto path = [&](double off) {
+      cairo_save(cr);
+      cairo_translate(cr, off, off);
+      cairo_matrix_t lm = _ToCairo(m);
+      cairo_transform(cr, &lm);
+      // Pixel-centred outline inside the box, as the device rectangle outline.
+      double sx = std::sqrt(m.xx * m.xx + m.yx * m.yx), sy = std::sqrt(m.xy * m.xy + m.yy * m.yy);
+      double erx = std::max(0.0, rx - (sx > 0 ? 0.5 / sx : 0)),
+             ery = std::max(0.0, ry - (sy > 0 ? 0.5 / sy : 0));
+      cairo_translate(cr, cx - (sx > 0 ? 0.5 / sx : 0), cy - (sy > 0 ? 0.5 / sy : 0));
+      cairo_scale(cr, std::max(erx, 1e-9), std::max(ery, 1e-9));
+      if (kind == 3) {
+        cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+        cairo_close_path(cr);
+      } else {
+        if (kind == 2) cairo_move_to(cr, 0, 0);
+        double end = a2;
+        // Counterclockwise on a y-down device is the negative direction.
+        if (!flipped) {
+          if (end >= a1) end -= 2 * kPi;
+          cairo_arc_negative(cr, 0, 0, 1, a1, end);
+        } else {
+          if (end <= a1) end += 2 * kPi;
+          cairo_arc(cr, 0, 0, 1, a1, end);
+        }
+        if (kind != 0) cairo_close_path(cr);
+      }
+      cairo_restore(cr);
+    };
+    if (kind != 0 && _SetBrush(cr, m_state.brush.get(), true)) {
+      path(0);
+      cairo_fill(cr);
+    }
+    double width;
+    if (_SetPen(cr, width)) {
+      path(((long)std::lround(width) % 2) ? 0.5 : 0.0);
+      _Stroke(cr);
+    }
+  });
+}
+
+BOOL TqCairoDevice::Ellipse(int l, int t, int r, int b) { return _ArcShape(3, l, t, r, b, 0, 0, 0, 0); }
+BOOL TqCairoDevice::Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return _ArcShape(0, l, t, r, b, xs, ys, xe, ye);
+}
+BOOL TqCairoDevice::Chord(int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return _ArcShape(1, l, t, r, b, xs, ys, xe, ye);
+}
+BOOL TqCairoDevice::Pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+  return _ArcShape(2, l, t, r, b, xs, ys, xe, ye);
+}
+
+BOOL TqCairoDevice::PolyBezier(const POINT* points, DWORD count) {
+  if (!points || count < 1 || (count - 1) % 3 != 0) return FALSE;
+  Box box = _PointsBox(points, (int)count);
+  TqAffine m = LogicalToDevice();
+  return _Draw(box, [&](cairo_t* cr) {
+    double width;
+    if (!_SetPen(cr, width)) return;
+    double off = ((long)std::lround(width) % 2) ? 0.5 : 0.0;
+    std::vector<double> xy(2 * count);
+    for (DWORD i = 0; i < count; ++i) {
+      xy[2 * i] = points[i].x, xy[2 * i + 1] = points[i].y;
+      m.Apply(xy[2 * i], xy[2 * i + 1]);
+      xy[2 * i] += off, xy[2 * i + 1] += off;
+    }
+    cairo_move_to(cr, xy[0], xy[1]);
+    for (DWORD i = 1; i + 2 < count; i += 3)
+      cairo_curve_to(cr, xy[2 * i], xy[2 * i + 1], xy[2 * i + 2], xy[2 * i + 3], xy[2 * i + 4],
+                     xy[2 * i + 5]);
+    _Stroke(cr);
+  });
+}
+
+COLORREF TqCairoDevice::SetPixel(int x, int y, COLORREF color) {
+  double dx = x, dy = y;
+  LPtoDP(dx, dy);
+  dx = std::floor(dx), dy = std::floor(dy);
+  Box box;
+  box.Add(dx, dy);
+  box.Add(dx + 1, dy + 1);
+  BOOL ok = _Draw(box, [&](cairo_t* cr) {
+    _SetRgb(cr, color);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, dx, dy, 1, 1);
+    cairo_fill(cr);
+  });
+  return ok ? (color & 0xFFFFFF) : CLR_INVALID;
+}
+
+// ---- Text ----
+
+BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                                const INT* dx) {
+  if (count > 0 && !text) return FALSE;
+  if (!m_state.font) return FALSE;
+  const LOGFONTA& lf = m_state.font->m_log;
+  bool updateCp = (m_state.textAlign & TA_UPDATECP) != 0;
+  if (updateCp) x = m_state.currentPosition.x, y = m_state.currentPosition.y;
+  TqAffine m = LogicalToDevice();
+  double px = x, py = y;
+  m.Apply(px, py);
+
+  // Font matrix F: glyph space (1 = one em, y down) -> device.
+  double theta = lf.lfEscapement / 10.0 * kPi / 180.0;
+  double c = std::cos(theta), s = std::sin(theta);
+  double ux = c, uy = -s, dxv = s, dyv = c;  // baseline and "down" directions, y-down device
+  double emPerLogical;                       // ems per logical unit along the baseline
+  cairo_matrix_t F;
+  if (m_state.graphicsMode == GM_ADVANCED) {
+    double emL = TqFontCache::EmPixels(lf, 1.0);  // em in logical units
+    double dsign = m.Determinant() < 0 ? -1 : 1;  // keep glyphs upright when y grows upwards
+    double lux = emL * ux, luy = emL * uy * dsign, ldx = emL * dxv, ldy = emL * dyv * dsign;
+    cairo_matrix_init(&F, m.xx * lux + m.xy * luy, m.yx * lux + m.yy * luy, m.xx * ldx + m.xy * ldy,
+                      m.yx * ldx + m.yy * ldy, 0, 0);
+    emPerLogical = emL > 0 ? 1.0 / emL : 0;
+  } else {
+    double em = TqFontCache::EmPixels(lf, ScaleY());
+    cairo_matrix_init(&F, em * ux, em * uy, em * dxv, em * dyv, 0, 0);
+    emPerLogical = em > 0 ? ScaleX() / em : 0;
+  }
+  auto apply = [&](double gx, double gy, double& ox, double& oy) {
+    ox = F.xx * gx + F.xy * gy;
+    oy = F.yx * gx + F.yy * gy;
+  };
+
+  // Glyph advances in ems, measured at a large size.
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<double> charStart;  // em offset of each character
+  double width = 0;
+  {
+    cairo_matrix_t big;
+    cairo_matrix_init_scale(&big, 1000, 1000);
+    cairo_scaled_font_t* sf = TqFontCache::CreateScaled(lf, big);
+    double pen = 0;
+    for (UINT i = 0; i < count; ++i) {
+      std::string utf8 = TqAnsiToUtf8(std::string_view(text + i, 1));
+      cairo_glyph_t* gl = nullptr;
+      int n = 0;
+      charStart.push_back(pen);
+      if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.c_str(), (int)utf8.size(), &gl, &n, nullptr,
+                                           nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
+        for (int k = 0; k < n; ++k) glyphs.push_back(cairo_glyph_t{gl[k].index, pen + gl[k].x / 1000, 0});
+        cairo_text_extents_t te;
+        cairo_scaled_font_text_extents(sf, utf8.c_str(), &te);
+        pen += dx ? dx[i] * emPerLogical : te.x_advance / 1000;
+        cairo_glyph_free(gl);
+      }
+    }
+    width = pen;
+    cairo_scaled_font_destroy(sf);
+  }
+  double ascent, descent;
+  TqFontCache::UnitExtents(lf, ascent, descent);
+
+  // Alignment: the origin of the baseline in ems relative to the reference point.
+  double ox = 0, oy = 0;
+  UINT h = m_state.textAlign & (TA_CENTER | TA_RIGHT), v = m_state.textAlign & TA_BASELINE;
+  if (h == TA_CENTER)
+    ox = -width / 2;
+  else if (h == TA_RIGHT)
+    ox = -width;
+  if (v == TA_BASELINE)
+    oy = 0;
+  else if (v == TA_BOTTOM)
+    oy = -descent;
+  else
+    oy = ascent;
+
+  // Device corners of the text cell.
+  double cellX[4], cellY[4];
+  const double gx[4] = {ox, ox + width, ox + width, ox},
+               gy[4] = {oy - ascent, oy - ascent, oy + descent, oy + descent};
+  Box box;
+  for (int i = 0; i < 4; ++i) {
+    apply(gx[i], gy[i], cellX[i], cellY[i]);
+    cellX[i] += px, cellY[i] += py;
+    box.Add(cellX[i], cellY[i]);
+  }
+  double rx[4], ry[4];
+  if (rect) {
+    double xs[4] = {(double)rect->left, (double)rect->right, (double)rect->right, (double)rect->left};
+    double ys[4] = {(double)rect->top, (double)rect->top, (double)rect->bottom, (double)rect->bottom};
+    for (int i = 0; i < 4; ++i) {
+      m.Apply(xs[i], ys[i]);
+      rx[i] = xs[i], ry[i] = ys[i];
+      if (options & ETO_OPAQUE) box.Add(rx[i], ry[i]);
+    }
+  }
+
+  if (updateCp) {
+    // The current position moves along the baseline by the text's advance.
+    double ax, ay;
+    apply(h == TA_RIGHT ? -width : (h == TA_CENTER ? 0 : width), 0, ax, ay);
+    TqAffine inv;
+    if (m.Invert(inv)) {
+      double ex = px + ax, ey = py + ay;
+      inv.Apply(ex, ey);
+      m_state.currentPosition = POINT{(LONG)std::lround(ex), (LONG)std::lround(ey)};
+    }
+  }
+
+  return _Draw(box, [&](cairo_t* cr) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    auto quad = [&](const double* xs, const double* ys) {
+      cairo_move_to(cr, xs[0], ys[0]);
+      for (int i = 1; i < 4; ++i) cairo_line_to(cr, xs[i], ys[i]);
+      cairo_close_path(cr);
+    };
+    if (rect && (options & ETO_OPAQUE)) {
+      _SetRgb(cr, m_state.bkColor);
+      quad(rx, ry);
+      cairo_fill(cr);
+    }
+    if (rect && (options & ETO_CLIPPED)) {
+      quad(rx, ry);
+      cairo_clip(cr);
+    }
+    if (m_state.bkMode == OPAQUE && count > 0) {
+      _SetRgb(cr, m_state.bkColor);
+      quad(cellX, cellY);
+      cairo_fill(cr);
+    }
+    if (glyphs.empty()) return;
+    std::vector<cairo_glyph_t> placed(glyphs);
+    for (auto& g : placed) {
+      double gxDev, gyDev;
+      apply(ox + g.x, oy, gxDev, gyDev);
+      g.x = px + gxDev, g.y = py + gyDev;
+    }
+    cairo_set_font_face(cr, TqFontCache::Face(lf));
+    cairo_set_font_matrix(cr, &F);
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr, fo);
+    cairo_font_options_destroy(fo);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+    _SetRgb(cr, m_state.textColor);
+    cairo_show_glyphs(cr, placed.data(), (int)placed.size());
+    // Underline and strike-out: bars of a fourteenth of an em.
+    auto bar = [&](double at) {
+      double xs[4], ys[4];
+      const double bx[4] = {ox, ox + width, ox + width, ox};
+      const double by[4] = {oy + at, oy + at, oy + at + 1.0 / 14, oy + at + 1.0 / 14};
+      for (int i = 0; i < 4; ++i) {
+        apply(bx[i], by[i], xs[i], ys[i]);
+        xs[i] += px, ys[i] += py;
+      }
+      quad(xs, ys);
+      cairo_fill(cr);
+    };
+    if (lf.lfUnderline) bar(0.1);
+    if (lf.lfStrikeOut) bar(-0.3);
+  });
+}
+
+// ---- Blits ----
+
+cairo_surface_t* TqCairoDevice::SourceSurface(const RECT&, TqAffine&) { return nullptr; }
+
+BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, const TqAffine& srcToSurface,
+                          double xs, double ys, double cxs, double cys, DWORD rop, bool stretch) {
+  TqAffine m = LogicalToDevice();
+  double x0 = x, y0 = y, x1 = x + cx, y1 = y + cy;
+  m.Apply(x0, y0);
+  m.Apply(x1, y1);
+  Box box;
+  box.Add(x0, y0);
+  box.Add(x1, y1);
+  x0 = std::round(x0), y0 = std::round(y0), x1 = std::round(x1), y1 = std::round(y1);
+  if (x0 == x1 || y0 == y1) return TRUE;
+  return _Draw(box, [&](cairo_t* cr) {
+    cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+    switch (rop) {
+      case BLACKNESS:
+      case WHITENESS:
+        _SetRgb(cr, rop == BLACKNESS ? 0 : RGB(255, 255, 255));
+        cairo_fill(cr);
+        return;
+      case DSTINVERT:
+        _SetRgb(cr, RGB(255, 255, 255));
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        cairo_fill(cr);
+        return;
+      case PATCOPY:
+      case PATINVERT:
+        if (_SetBrush(cr, m_state.brush.get(), false)) {
+          if (rop == PATINVERT) cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+          cairo_fill(cr);
+        }
+        return;
+      default:
+        break;
+    }
+    if (!src) return;
+    // User space (destination device) -> source device -> source surface.
+    TqAffine toSrc;
+    toSrc.xx = cxs / (x1 - x0);
+    toSrc.yy = cys / (y1 - y0);
+    toSrc.x0 = xs - x0 * toSrc.xx;
+    toSrc.y0 = ys - y0 * toSrc.yy;
+    TqAffine full = toSrc.Then(srcToSurface);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
+    cairo_matrix_t pm = _ToCairo(full);
+    cairo_pattern_set_matrix(pattern, &pm);
+    cairo_pattern_set_filter(
+        pattern, (stretch && m_state.stretchMode == HALFTONE) ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    switch (rop) {
+      case SRCAND:
+        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+        break;
+      case SRCPAINT:
+        cairo_set_operator(cr, CAIRO_OPERATOR_LIGHTEN);
+        break;
+      case SRCINVERT:
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        break;
+      default:
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        break;
+    }
+    if (rop == NOTSRCCOPY) {
+      cairo_fill_preserve(cr);
+      _SetRgb(cr, RGB(255, 255, 255));
+      cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    }
+    cairo_fill(cr);
+  });
+}
+
+BOOL TqCairoDevice::DrawImageSurface(cairo_surface_t* image, const TqAffine& imageToDevice) {
+  if (!image) return FALSE;
+  int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
+  double xs[4] = {0, (double)w, (double)w, 0}, ys[4] = {0, 0, (double)h, (double)h};
+  Box box;
+  for (int i = 0; i < 4; ++i) {
+    imageToDevice.Apply(xs[i], ys[i]);
+    box.Add(xs[i], ys[i]);
+  }
+  TqAffine inv;
+  if (!imageToDevice.Invert(inv)) return FALSE;
+  return _Draw(box, [&](cairo_t* cr) {
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    cairo_matrix_t pm = _ToCairo(inv);
+    cairo_pattern_set_matrix(pattern, &pm);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_move_to(cr, xs[0], ys[0]);
+    for (int i = 1; i < 4; ++i) cairo_line_to(cr, xs[i], ys[i]);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+  });
+}
+
+static bool _NeedsSource(DWORD rop) {
+  return !(rop == BLACKNESS || rop == WHITENESS || rop == DSTINVERT || rop == PATCOPY || rop == PATINVERT);
+}
+
+BOOL TqCairoDevice::StretchBlt(int x, int y, int cx, int cy, TqDevice* source, int xSrc, int ySrc, int cxSrc,
+                               int cySrc, DWORD rop) {
+  if (!_NeedsSource(rop)) return _Blit(x, y, cx, cy, nullptr, TqAffine(), 0, 0, 1, 1, rop, false);
+  auto* src = dynamic_cast<TqCairoDevice*>(source);
+  if (!src || cxSrc == 0 || cySrc == 0) return FALSE;
+  TqAffine sm = src->LogicalToDevice();
+  double sx0 = xSrc, sy0 = ySrc, sx1 = xSrc + cxSrc, sy1 = ySrc + cySrc;
+  sm.Apply(sx0, sy0);
+  sm.Apply(sx1, sy1);
+  RECT sr{(LONG)std::floor(std::min(sx0, sx1)), (LONG)std::floor(std::min(sy0, sy1)),
+          (LONG)std::ceil(std::max(sx0, sx1)), (LONG)std::ceil(std::max(sy0, sy1))};
+  TqAffine toSurface;
+  cairo_surface_t* surface = src->SourceSurface(sr, toSurface);
+  if (!surface) return FALSE;
+  // Blitting a surface onto itself goes through a copy of the source rectangle.
+  cairo_surface_t* own = nullptr;
+  if (src == this || surface == _Surface()) {
+    int w = sr.right - sr.left, h = sr.bottom - sr.top;
+    if (w <= 0 || h <= 0) return TRUE;
+    own = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* c = cairo_create(own);
+    TqAffine shift;
+    shift.x0 = sr.left, shift.y0 = sr.top;
+    cairo_matrix_t pm = _ToCairo(shift.Then(toSurface));
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(surface);
+    cairo_pattern_set_matrix(p, &pm);
+    cairo_set_source(c, p);
+    cairo_pattern_destroy(p);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(c);
+    cairo_destroy(c);
+    toSurface = TqAffine();
+    toSurface.x0 = -sr.left, toSurface.y0 = -sr.top;
+    surface = own;
+  }
+  BOOL ok = _Blit(x, y, cx, cy, surface, toSurface, sx0, sy0, sx1 - sx0, sy1 - sy0, rop, true);
+  if (own) cairo_surface_destroy(own);
+  return ok;
+}
+
+BOOL TqCairoDevice::BitBlt(int x, int y, int cx, int cy, TqDevice* source, int xSrc, int ySrc, DWORD rop) {
+  if (!_NeedsSource(rop)) return _Blit(x, y, cx, cy, nullptr, TqAffine(), 0, 0, 1, 1, rop, false);
+  if (!source) return FALSE;
+  // The source extent is the destination's in device units, mapped back through the source's mapping.
+  TqAffine dm = LogicalToDevice(), sm = source->LogicalToDevice(), sinv;
+  if (!sm.Invert(sinv)) return FALSE;
+  double w = cx * dm.xx, h = cy * dm.yy;
+  double sx = xSrc, sy = ySrc;
+  sm.Apply(sx, sy);
+  double ex = sx + w, ey = sy + h;
+  sinv.Apply(ex, ey);
+  double lx = sx, ly = sy;
+  sinv.Apply(lx, ly);
+  return StretchBlt(x, y, cx, cy, source, xSrc, ySrc, (int)std::lround(ex - lx), (int)std::lround(ey - ly),
+                    rop);
+}
+
+int TqCairoDevice::StretchDIBits(int x, int y, int cx, int cy, int xSrc, int ySrc, int cxSrc, int cySrc,
+                                 const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+  if (!bits || !info || usage != DIB_RGB_COLORS) return 0;
+  cairo_surface_t* s = _DibToSurface(bits, info);
+  if (!s) return 0;
+  LONG height = std::abs(info->bmiHeader.biHeight);
+  // ySrc counts from the bottom row for bottom-up DIBs.
+  double top = info->bmiHeader.biHeight > 0 ? height - ySrc - cySrc : ySrc;
+  BOOL ok = _Blit(x, y, cx, cy, s, TqAffine(), xSrc, top, cxSrc, cySrc, rop, true);
+  cairo_surface_destroy(s);
+  return ok ? cySrc : 0;
+}
+
+// ---- Image device ----
+
+TqImageDevice::TqImageDevice(std::shared_ptr<TqBitmapObject> target, bool memoryDC, int dpi)
+    : TqCairoDevice(eImage), m_memoryDC(memoryDC), m_dpi(dpi) {
+  m_state.bitmap = std::move(target);
+}
+
+int TqImageDevice::GetDeviceCaps(int index) const {
+  const TqBitmapObject* bm = m_state.bitmap.get();
+  int w = bm ? bm->m_width : 0, h = bm ? bm->m_height : 0;
+  switch (index) {
+    case TECHNOLOGY:
+      return DT_RASDISPLAY;
+    case HORZRES:
+      return w;
+    case VERTRES:
+      return h;
+    case HORZSIZE:
+      return (int)std::lround(w * 25.4 / m_dpi);
+    case VERTSIZE:
+      return (int)std::lround(h * 25.4 / m_dpi);
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+      return m_dpi;
+    case BITSPIXEL:
+      return m_memoryDC && bm ? bm->m_bitCount : 32;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return -1;
+    case ASPECTX:
+    case ASPECTY:
+      return 36;
+    case ASPECTXY:
+      return 51;
+    case SIZEPALETTE:
+    case NUMRESERVED:
+      return 0;
+    case COLORRES:
+      return 24;
+    case PHYSICALWIDTH:
+      return w;
+    case PHYSICALHEIGHT:
+      return h;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    default:
+      return 0;
+  }
+}
+
+cairo_surface_t* TqImageDevice::_Surface() { return m_state.bitmap ? m_state.bitmap->m_surface : nullptr; }
+
+TqAffine TqImageDevice::_SurfaceMatrix() const {
+  TqAffine a;
+  if (m_state.bitmap && m_state.bitmap->SurfaceFlipped()) {
+    a.yy = -1;
+    a.y0 = m_state.bitmap->m_height;
+  }
+  return a;
+}
+
+void TqImageDevice::_BeforeDraw(const RECT& r) {
+  if (m_state.bitmap) m_state.bitmap->PullRect(r);
+}
+
+void TqImageDevice::_AfterDraw(const RECT& r) {
+  if (m_state.bitmap) m_state.bitmap->PushRect(r);
+}
+
+COLORREF TqImageDevice::GetPixel(int x, int y) {
+  if (!m_state.bitmap) return CLR_INVALID;
+  double dx = x, dy = y;
+  LPtoDP(dx, dy);
+  LONG px = (LONG)std::floor(dx), py = (LONG)std::floor(dy);
+  for (const auto& rgn : m_state.clip)
+    if (!rgn->Contains(px, py)) return CLR_INVALID;
+  return m_state.bitmap->PixelAt(px, py);
+}
+
+cairo_surface_t* TqImageDevice::SourceSurface(const RECT& r, TqAffine& deviceToSurface) {
+  if (!m_state.bitmap) return nullptr;
+  m_state.bitmap->PullRect(r);
+  deviceToSurface = _SurfaceMatrix();
+  return m_state.bitmap->m_surface;
+}
+
+// ---- PDF printer ----
+
+TqPdfDevice::TqPdfDevice(const std::string& path, double pageWidthMm, double pageHeightMm, int dpi)
+    : TqCairoDevice(ePrinter), m_widthMm(pageWidthMm), m_heightMm(pageHeightMm), m_dpi(dpi > 0 ? dpi : 600) {
+  _Open(path);
+}
+
+TqPdfDevice::~TqPdfDevice() { _Close(); }
+
+void TqPdfDevice::_Open(const std::string& path) {
+  _Close();
+  double wPt = m_widthMm / 25.4 * 72, hPt = m_heightMm / 25.4 * 72;
+  if (wPt <= 0 || hPt <= 0 || path.empty()) return;
+  m_surface = cairo_pdf_surface_create(path.c_str(), wPt, hPt);
+}
+
+void TqPdfDevice::_Close() {
+  if (!m_surface) return;
+  cairo_surface_finish(m_surface);
+  cairo_surface_destroy(m_surface);
+  m_surface = nullptr;
+}
+
+bool TqPdfDevice::Failed() const {
+  return !m_surface || cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS;
+}
+
+int TqPdfDevice::GetDeviceCaps(int index) const {
+  int w = (int)std::lround(m_widthMm / 25.4 * m_dpi), h = (int)std::lround(m_heightMm / 25.4 * m_dpi);
+  switch (index) {
+    case TECHNOLOGY:
+      return DT_RASPRINTER;
+    case HORZRES:
+    case PHYSICALWIDTH:
+      return w;
+    case VERTRES:
+    case PHYSICALHEIGHT:
+      return h;
+    case HORZSIZE:
+      return (int)std::lround(m_widthMm);
+    case VERTSIZE:
+      return (int)std::lround(m_heightMm);
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+      return m_dpi;
+    case BITSPIXEL:
+      return 24;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return -1;
+    case COLORRES:
+      return 24;
+    case ASPECTX:
+    case ASPECTY:
+      return 600;
+    case ASPECTXY:
+      return 849;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    default:
+      return 0;
+  }
+}
+
+TqAffine TqPdfDevice::_SurfaceMatrix() const {
+  TqAffine a;
+  a.xx = a.yy = 72.0 / m_dpi;
+  return a;
+}
+
+int TqPdfDevice::StartDoc(const DOCINFOA* info) {
+  if (info && info->lpszOutput && *info->lpszOutput) _Open(info->lpszOutput);
+  return Failed() ? SP_ERROR : 1;
+}
+
+int TqPdfDevice::StartPage() { return Failed() ? SP_ERROR : 1; }
+
+int TqPdfDevice::EndPage() {
+  if (Failed()) return SP_ERROR;
+  cairo_surface_show_page(m_surface);
+  return Failed() ? SP_ERROR : 1;
+}
+
+int TqPdfDevice::EndDoc() {
+  if (Failed()) return SP_ERROR;
+  cairo_surface_finish(m_surface);
+  bool ok = cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS;
+  return ok ? 1 : SP_ERROR;
+}
+
+int TqPdfDevice::AbortDoc() {
+  _Close();
+  return 1;
+}

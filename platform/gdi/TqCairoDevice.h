@@ -1,0 +1,136 @@
+// Devices that draw with Cairo: image devices (memory DCs on bitmaps and DIB
+// sections, window DCs, the screen) and the PDF printer.
+//
+// Every operation maps its logical coordinates to GDI device coordinates with
+// the shared mapping of TqDevice, and Cairo draws in those coordinates through
+// one fixed surface matrix (a y flip for bottom-up DIBs drawn in place, the
+// dots-to-points scale of PDF pages). Image devices draw without antialiasing
+// except text, as GDI does, so pixels can be probed exactly; lines and
+// outlines of odd width sit on pixel centres.
+#pragma once
+
+#include <string>
+
+#include "platform/gdi/TqDevice.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_pattern cairo_pattern_t;
+
+class TqCairoDevice : public TqDevice {
+ public:
+  ~TqCairoDevice() override;
+
+  BOOL LineTo(int x, int y) override;
+  BOOL Polyline(const POINT* points, int count) override;
+  BOOL PolyPolyline(const POINT* points, const DWORD* counts, DWORD polylines) override;
+  BOOL Polygon(const POINT* points, int count) override;
+  BOOL PolyPolygon(const POINT* points, const INT* counts, int polygons) override;
+  BOOL Rectangle(int left, int top, int right, int bottom) override;
+  BOOL FillRect(const RECT* rect, HBRUSH brush) override;
+  BOOL Ellipse(int left, int top, int right, int bottom) override;
+  BOOL Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) override;
+  BOOL Chord(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) override;
+  BOOL Pie(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) override;
+  BOOL PolyBezier(const POINT* points, DWORD count) override;
+  BOOL ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
+                   const INT* dx) override;
+  BOOL BitBlt(int x, int y, int cx, int cy, TqDevice* source, int xSrc, int ySrc, DWORD rop) override;
+  BOOL StretchBlt(int x, int y, int cx, int cy, TqDevice* source, int xSrc, int ySrc, int cxSrc, int cySrc,
+                  DWORD rop) override;
+  int StretchDIBits(int x, int y, int cx, int cy, int xSrc, int ySrc, int cxSrc, int cySrc, const void* bits,
+                    const BITMAPINFO* info, UINT usage, DWORD rop) override;
+  COLORREF SetPixel(int x, int y, COLORREF color) override;
+
+  // For blits from this device: the surface holding device rectangle r
+  // (brought up to date) and the map from GDI device to surface coordinates.
+  // Null for devices whose pixels cannot be read (PDF).
+  virtual cairo_surface_t* SourceSurface(const RECT& r, TqAffine& deviceToSurface);
+  // Draws a premultiplied ARGB image placed by imageToDevice (image pixels ->
+  // device pixels) over the device, with bilinear filtering, inside the clip.
+  BOOL DrawImageSurface(cairo_surface_t* image, const TqAffine& imageToDevice);
+
+ protected:
+  explicit TqCairoDevice(EKind kind);
+
+  virtual cairo_surface_t* _Surface() = 0;
+  virtual TqAffine _SurfaceMatrix() const = 0;
+  virtual bool _Antialias() const = 0;
+  // Around every drawing call, with the device rectangle it may touch.
+  virtual void _BeforeDraw(const RECT&) {}
+  virtual void _AfterDraw(const RECT&) {}
+
+ private:
+  struct Box {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    void Add(double x, double y);
+    bool Empty() const { return x1 < x0; }
+  };
+  template <class F>
+  BOOL _Draw(Box bounds, F&& body);
+  cairo_t* _Context();
+  void _ApplyClip(cairo_t* cr);
+  bool _SetPen(cairo_t* cr, double& width);
+  void _Stroke(cairo_t* cr);
+  bool _SetBrush(cairo_t* cr, const TqBrushObject* brush, bool useRop);
+  void _SetColor(cairo_t* cr, COLORREF color, bool useRop);
+  double _PenDeviceWidth() const;
+  Box _PointsBox(const POINT* points, int count) const;
+  void _Inflate(Box& b) const;
+  void _EllipseBox(int l, int t, int r, int b, double& cx, double& cy, double& rx, double& ry) const;
+  BOOL _ArcShape(int kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye);
+  BOOL _Blit(int x, int y, int cx, int cy, cairo_surface_t* src, const TqAffine& srcDeviceToSurface,
+             double xs, double ys, double cxs, double cys, DWORD rop, bool stretch);
+
+  cairo_t* m_cr = nullptr;
+  cairo_surface_t* m_crSurface = nullptr;
+};
+
+// An image device: draws into m_state.bitmap. Memory DCs select bitmaps;
+// window and screen DCs draw on their window's surface.
+class TqImageDevice : public TqCairoDevice {
+ public:
+  TqImageDevice(std::shared_ptr<TqBitmapObject> target, bool memoryDC, int dpi = 96);
+  int GetDeviceCaps(int index) const override;
+  COLORREF GetPixel(int x, int y) override;
+  cairo_surface_t* SourceSurface(const RECT& r, TqAffine& deviceToSurface) override;
+  bool IsMemoryDC() const { return m_memoryDC; }
+
+ protected:
+  bool AcceptsBitmaps() const override { return m_memoryDC; }
+  cairo_surface_t* _Surface() override;
+  TqAffine _SurfaceMatrix() const override;
+  bool _Antialias() const override { return false; }
+  void _BeforeDraw(const RECT& r) override;
+  void _AfterDraw(const RECT& r) override;
+
+ private:
+  bool m_memoryDC;
+  int m_dpi;
+};
+
+// A printer writing PDF pages. Device units are dots of the chosen resolution.
+class TqPdfDevice : public TqCairoDevice {
+ public:
+  TqPdfDevice(const std::string& path, double pageWidthMm, double pageHeightMm, int dpi);
+  ~TqPdfDevice() override;
+  int GetDeviceCaps(int index) const override;
+  int StartDoc(const DOCINFOA* info) override;
+  int StartPage() override;
+  int EndPage() override;
+  int EndDoc() override;
+  int AbortDoc() override;
+  bool Failed() const;
+
+ protected:
+  cairo_surface_t* _Surface() override { return m_surface; }
+  TqAffine _SurfaceMatrix() const override;
+  bool _Antialias() const override { return true; }
+
+ private:
+  void _Open(const std::string& path);
+  void _Close();
+  cairo_surface_t* m_surface = nullptr;
+  double m_widthMm, m_heightMm;
+  int m_dpi;
+  bool m_pageDirty = false;
+};

@@ -1,0 +1,124 @@
+#include "platform/gdi/TqDibCodec.h"
+
+#include <cstring>
+
+bool TqDibBitCountSupported(int bitCount) {
+  return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
+         bitCount == 32;
+}
+
+static uint32_t _FromQuad(const RGBQUAD& q) {
+  return ((uint32_t)q.rgbRed << 16) | ((uint32_t)q.rgbGreen << 8) | q.rgbBlue;
+}
+
+void TqDecodeDibRow(const BYTE* row, int bitCount, const RGBQUAD* table, int tableSize, int count,
+                    uint32_t* out) {
+  auto lookup = [&](int index) -> uint32_t { return index < tableSize ? _FromQuad(table[index]) : 0; };
+  switch (bitCount) {
+    case 1:
+      for (int x = 0; x < count; ++x) out[x] = lookup((row[x >> 3] >> (7 - (x & 7))) & 1);
+      break;
+    case 4:
+      for (int x = 0; x < count; ++x) out[x] = lookup((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+      break;
+    case 8:
+      for (int x = 0; x < count; ++x) out[x] = lookup(row[x]);
+      break;
+    case 16:  // 5-5-5, BI_RGB
+      for (int x = 0; x < count; ++x) {
+        unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
+        unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+        out[x] = (((r << 3) | (r >> 2)) << 16) | (((g << 3) | (g >> 2)) << 8) | ((b << 3) | (b >> 2));
+      }
+      break;
+    case 24:
+      for (int x = 0; x < count; ++x)
+        out[x] = ((uint32_t)row[3 * x + 2] << 16) | ((uint32_t)row[3 * x + 1] << 8) | row[3 * x];
+      break;
+    case 32:
+      for (int x = 0; x < count; ++x) {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);
+        out[x] = v & 0x00FFFFFF;
+      }
+      break;
+    default:
+      std::memset(out, 0, sizeof(uint32_t) * count);
+  }
+}
+
+TqDibEncoder::TqDibEncoder(int bitCount, const RGBQUAD* table, int tableSize)
+    : m_bitCount(bitCount), m_table(table, table + (table ? tableSize : 0)) {}
+
+BYTE TqDibEncoder::_Nearest(uint32_t rgb) {
+  if (rgb == m_lastRgb) return m_lastIndex;
+  int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  long best = -1;
+  BYTE bestIndex = 0;
+  for (size_t i = 0; i < m_table.size(); ++i) {
+    long dr = r - m_table[i].rgbRed, dg = g - m_table[i].rgbGreen, db = b - m_table[i].rgbBlue;
+    long d = dr * dr + dg * dg + db * db;
+    if (best < 0 || d < best) {
+      best = d;
+      bestIndex = (BYTE)i;
+      if (d == 0) break;
+    }
+  }
+  m_lastRgb = rgb;
+  m_lastIndex = bestIndex;
+  return bestIndex;
+}
+
+void TqDibEncoder::Encode(const uint32_t* pixels, int count, BYTE* row) {
+  switch (m_bitCount) {
+    case 1:
+      for (int x = 0; x < count; ++x) {
+        BYTE bit = (BYTE)(0x80 >> (x & 7));
+        if (_Nearest(pixels[x] & 0xFFFFFF) & 1)
+          row[x >> 3] |= bit;
+        else
+          row[x >> 3] &= (BYTE)~bit;
+      }
+      break;
+    case 4:
+      for (int x = 0; x < count; ++x) {
+        BYTE v = _Nearest(pixels[x] & 0xFFFFFF) & 0x0F;
+        BYTE& b = row[x >> 1];
+        b = (x & 1) ? (BYTE)((b & 0xF0) | v) : (BYTE)((b & 0x0F) | (v << 4));
+      }
+      break;
+    case 8:
+      for (int x = 0; x < count; ++x) row[x] = _Nearest(pixels[x] & 0xFFFFFF);
+      break;
+    case 16:
+      for (int x = 0; x < count; ++x) {
+        uint32_t p = pixels[x];
+        unsigned v = (((p >> 19) & 31) << 10) | (((p >> 11) & 31) << 5) | ((p >> 3) & 31);
+        row[2 * x] = (BYTE)v;
+        row[2 * x + 1] = (BYTE)(v >> 8);
+      }
+      break;
+    case 24:
+      for (int x = 0; x < count; ++x) {
+        row[3 * x] = (BYTE)pixels[x];
+        row[3 * x + 1] = (BYTE)(pixels[x] >> 8);
+        row[3 * x + 2] = (BYTE)(pixels[x] >> 16);
+      }
+      break;
+    case 32:
+      for (int x = 0; x < count; ++x) {
+        uint32_t v = pixels[x] & 0x00FFFFFF;
+        std::memcpy(row + 4 * x, &v, 4);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+int TqDibColorCount(const BITMAPINFOHEADER& h) {
+  if (h.biBitCount > 8) return (int)(h.biClrUsed > 256 ? 0 : h.biClrUsed);
+  int full = 1 << h.biBitCount;
+  if (h.biClrUsed == 0 || (int)h.biClrUsed > full) return full;
+  return (int)h.biClrUsed;
+}

@@ -1,0 +1,31 @@
+// Conversion between DIB rows (1, 4, 8, 16, 24, 32 bits per pixel, Windows
+// byte order) and 32-bit 0x00RRGGBB pixels as Cairo's RGB24 format holds them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/WinTypes.h"
+
+bool TqDibBitCountSupported(int bitCount);
+// Decodes `count` pixels of a row; table: colour table for 1, 4 and 8 bits.
+void TqDecodeDibRow(const BYTE* row, int bitCount, const RGBQUAD* table, int tableSize, int count,
+                    uint32_t* out);
+
+// Encodes pixels into a row; for 1, 4 and 8 bits each pixel takes the
+// nearest colour-table entry (squared RGB distance; first wins on ties).
+class TqDibEncoder {
+ public:
+  TqDibEncoder(int bitCount, const RGBQUAD* table, int tableSize);
+  void Encode(const uint32_t* pixels, int count, BYTE* row);
+
+ private:
+  BYTE _Nearest(uint32_t rgb);
+  int m_bitCount;
+  std::vector<RGBQUAD> m_table;
+  uint32_t m_lastRgb = 0xFFFFFFFF;
+  BYTE m_lastIndex = 0;
+};
+
+// A bitmap-info's colour table size: biClrUsed, or 2^bits for indexed formats.
+int TqDibColorCount(const BITMAPINFOHEADER& h);

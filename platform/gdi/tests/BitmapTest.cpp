@@ -1,0 +1,232 @@
+// Bitmaps and DIB sections: the Windows memory layout, drawing <-> bytes, blits, files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "GdiTestSupport.h"
+
+namespace {
+
+// A DIB section with a colour table of black, white, red, blue (indexed formats).
+struct Dib {
+  Dib(int w, int h, int bitCount) {
+    std::memset(&block, 0, sizeof block);
+    BITMAPINFO* info = (BITMAPINFO*)block;
+    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info->bmiHeader.biWidth = w;
+    info->bmiHeader.biHeight = h;
+    info->bmiHeader.biPlanes = 1;
+    info->bmiHeader.biBitCount = (WORD)bitCount;
+    info->bmiHeader.biCompression = BI_RGB;
+    const RGBQUAD table[4] = {{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}, {255, 0, 0, 0}};
+    if (bitCount <= 8) {
+      info->bmiHeader.biClrUsed = bitCount == 1 ? 2 : 4;
+      std::memcpy(info->bmiColors, table, sizeof(RGBQUAD) * info->bmiHeader.biClrUsed);
+    }
+    bitmap = CreateDIBSection(nullptr, info, DIB_RGB_COLORS, (void**)&bits, nullptr, 0);
+  }
+  ~Dib() { DeleteObject(bitmap); }
+  alignas(8) BYTE block[sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)];
+  HBITMAP bitmap = nullptr;
+  BYTE* bits = nullptr;
+};
+
+TEST(GdiBitmap, DibSectionHasWindowsLayoutInEveryFormat) {
+  // A red pixel drawn at (x, y) of a 5x3 DIB lands in the bottom-up, padded row 2 - y.
+  struct Case {
+    int bitCount;
+    int rowBytes;
+    std::vector<BYTE> red;  // the bytes of the pixel at (1, 0) after drawing it red
+    int offset;             // byte offset of that pixel in the top image row
+  } cases[] = {
+      {32, 20, {0, 0, 255}, 4}, {24, 16, {0, 0, 255}, 3},
+      {8, 8, {2}, 1},           {4, 4, {0x02}, 0},  // high nibble is pixel 0 (black = 0), low nibble pixel 1
+      {1, 4, {0x00}, 0},                            // red has no entry: nearest of black/white is black
+  };
+  for (const Case& c : cases) {
+    Dib dib(5, 3, c.bitCount);
+    ASSERT_NE(dib.bitmap, nullptr) << c.bitCount;
+    DIBSECTION ds;
+    ASSERT_EQ(GetObject(dib.bitmap, sizeof ds, &ds), (int)sizeof ds);
+    EXPECT_EQ(ds.dsBm.bmWidthBytes, c.rowBytes) << c.bitCount;
+    EXPECT_EQ(ds.dsBm.bmBits, dib.bits);
+    EXPECT_EQ(ds.dsBmih.biBitCount, c.bitCount);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HGDIOBJ old = dc.SelectObject((HGDIOBJ)dib.bitmap);
+    EXPECT_EQ(dc.GetDeviceCaps(BITSPIXEL), c.bitCount);
+    dc.SetPixel(1, 0, kRed);
+    const BYTE* top = dib.bits + 2 * c.rowBytes;  // bottom-up: the top row is the last
+    for (size_t i = 0; i < c.red.size(); ++i)
+      EXPECT_EQ(top[c.offset + i], c.red[i]) << c.bitCount << " byte " << i;
+    EXPECT_EQ(dib.bits[c.offset], 0) << "the bottom row is untouched";
+    dc.SelectObject(old);
+  }
+}
+
+TEST(GdiBitmap, BytesWrittenDirectlyShowWhenBlitted) {
+  for (int bitCount : {32, 24, 8}) {
+    Dib dib(4, 4, bitCount);
+    int rowBytes = TqDibRowBytes(4, bitCount);
+    // Bottom row (memory row 0), pixel 2: blue.
+    if (bitCount == 8)
+      dib.bits[2] = 3;
+    else
+      dib.bits[2 * (bitCount / 8)] = 255;
+    (void)rowBytes;
+    CDC src;
+    src.CreateCompatibleDC(nullptr);
+    HGDIOBJ old = src.SelectObject((HGDIOBJ)dib.bitmap);
+    TqImageDC dst(10, 10);
+    ASSERT_TRUE(dst.dc.BitBlt(5, 5, 4, 4, &src, 0, 0, SRCCOPY));
+    EXPECT_EQ(dst.At(7, 8), kBlue) << bitCount;
+    EXPECT_EQ(dst.At(6, 8), kBlack) << bitCount;
+    EXPECT_EQ(dst.At(4, 4), kWhite) << bitCount;
+    src.SelectObject(old);
+  }
+}
+
+TEST(GdiBitmap, DrawingOnBytesKeepsWhatTheCallerWrote) {
+  // A 24-bit DIB is drawn through a working surface: drawing a line must not
+  // restore stale pixels around it over bytes the caller wrote meanwhile.
+  Dib dib(20, 20, 24);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  HGDIOBJ old = dc.SelectObject((HGDIOBJ)dib.bitmap);
+  std::memset(dib.bits, 0xFF, TqDibRowBytes(20, 24) * 20);  // all white, written directly
+  CPen red(PS_SOLID, 0, kRed);
+  dc.SelectObject(&red);
+  dc.MoveTo(0, 10);
+  dc.LineTo(20, 10);
+  EXPECT_EQ(dc.GetPixel(5, 9), kWhite);
+  EXPECT_EQ(dc.GetPixel(5, 10), kRed);
+  const BYTE* row9 = dib.bits + TqDibRowBytes(20, 24) * (19 - 9);
+  EXPECT_EQ(row9[15], 0xFF);
+  dc.SelectObject(old);
+}
+
+TEST(GdiBitmap, StretchBltScalesWithColorOnColor) {
+  TqImageDC src(2, 2);
+  src.dc.SetPixel(0, 0, kRed);
+  src.dc.SetPixel(1, 1, kBlue);
+  TqImageDC dst(20, 20);
+  dst.dc.SetStretchBltMode(COLORONCOLOR);
+  ASSERT_TRUE(dst.dc.StretchBlt(0, 0, 20, 20, &src.dc, 0, 0, 2, 2, SRCCOPY));
+  EXPECT_EQ(dst.At(3, 3), kRed);
+  EXPECT_EQ(dst.At(9, 9), kRed);
+  EXPECT_EQ(dst.At(15, 15), kBlue);
+  EXPECT_EQ(dst.At(15, 3), kWhite);
+}
+
+TEST(GdiBitmap, BlitWithinTheSameBitmapCopiesTheSource) {
+  TqImageDC img(20, 10);
+  CBrush red(kRed);
+  RECT r{0, 0, 10, 10};
+  img.dc.FillRect(&r, &red);
+  ASSERT_TRUE(img.dc.BitBlt(5, 0, 10, 10, &img.dc, 0, 0, SRCCOPY));
+  EXPECT_EQ(img.At(14, 5), kRed);
+  EXPECT_EQ(img.At(15, 5), kWhite);
+}
+
+TEST(GdiBitmap, GetAndSetDibitsRoundTripAcrossFormats) {
+  TqImageDC img(3, 2);
+  img.dc.SetPixel(0, 0, kRed);
+  img.dc.SetPixel(2, 1, kBlue);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 3;
+  info.bmiHeader.biHeight = 2;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  BYTE bytes[2 * 12];
+  ASSERT_EQ(GetDIBits(img.dc, img.Bitmap(), 0, 2, bytes, &info, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(bytes[6], 255);       // bottom row, pixel 2: blue (B first)
+  EXPECT_EQ(bytes[12 + 2], 255);  // top row, pixel 0: red (R last)
+  EXPECT_EQ(bytes[12 + 0], 0);
+
+  TqImageDC copy(3, 2);
+  ASSERT_EQ(SetDIBits(copy.dc, copy.Bitmap(), 0, 2, bytes, &info, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(copy.At(0, 0), kRed);
+  EXPECT_EQ(copy.At(2, 1), kBlue);
+  EXPECT_EQ(copy.At(1, 0), kWhite);
+
+  EXPECT_EQ(GetDIBits(img.dc, nullptr, 0, 2, bytes, &info, DIB_RGB_COLORS), 0);
+  info.bmiHeader.biBitCount = 8;  // indexed output needs an indexed bitmap of that format
+  EXPECT_EQ(GetDIBits(img.dc, img.Bitmap(), 0, 2, bytes, &info, DIB_RGB_COLORS), 0);
+}
+
+TEST(GdiBitmap, ColourTableChangesRecolourIndexedPixels) {
+  Dib dib(4, 1, 8);
+  dib.bits[0] = 2;  // red
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  HGDIOBJ old = dc.SelectObject((HGDIOBJ)dib.bitmap);
+  RGBQUAD table[4];
+  ASSERT_EQ(GetDIBColorTable(dc, 0, 4, table), 4u);
+  EXPECT_EQ(table[2].rgbRed, 255);
+  const RGBQUAD green{0, 255, 0, 0};
+  ASSERT_EQ(SetDIBColorTable(dc, 2, 1, &green), 1u);
+  EXPECT_EQ(dc.GetPixel(0, 0), RGB(0, 255, 0));
+  EXPECT_EQ(SetDIBColorTable(dc, 9, 1, &green), 0u) << "beyond the table";
+  dc.SelectObject(old);
+}
+
+TEST(GdiBitmap, CreateDibSectionRejectsWhatItCannotHold) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 10;
+  info.bmiHeader.biHeight = 10;
+  info.bmiHeader.biPlanes = 1;
+  void* bits = (void*)1;
+  struct Case {
+    int bitCount;
+    LONG width;
+    DWORD compression;
+  } cases[] = {{7, 10, BI_RGB}, {24, 0, BI_RGB}, {24, -4, BI_RGB}, {8, 10, BI_RLE8}, {32, 1 << 20, BI_RGB}};
+  for (const Case& c : cases) {
+    info.bmiHeader.biBitCount = (WORD)c.bitCount;
+    info.bmiHeader.biWidth = c.width;
+    info.bmiHeader.biCompression = c.compression;
+    EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr) << c.bitCount;
+    EXPECT_EQ(bits, nullptr);
+  }
+}
+
+TEST(GdiBitmap, SavesAsPngAndBmp) {
+  TqImageDC img(5, 3);
+  img.dc.SetPixel(0, 0, kRed);
+  std::string dir = TqTestTempDir();
+  std::string png = dir + "/gdi_save.png", bmp = dir + "/gdi_save.bmp";
+  ASSERT_TRUE(TqSaveDCAsPng(img.dc, png.c_str()));
+  ASSERT_TRUE(TqSaveDCAsBmp(img.dc, bmp.c_str()));
+  std::ifstream p(png, std::ios::binary);
+  char sig[8];
+  p.read(sig, 8);
+  EXPECT_EQ(std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8), 0);
+
+  std::ifstream b(bmp, std::ios::binary);
+  std::vector<char> data((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(data.size(), 14u + 40u + 3u * 16u);
+  BITMAPFILEHEADER fh;
+  BITMAPINFOHEADER ih;
+  std::memcpy(&fh, data.data(), sizeof fh);
+  std::memcpy(&ih, data.data() + 14, sizeof ih);
+  WORD type = fh.bfType;
+  DWORD offBits = fh.bfOffBits;
+  EXPECT_EQ(type, 0x4D42);
+  EXPECT_EQ(offBits, 54u);
+  EXPECT_EQ(ih.biWidth, 5);
+  EXPECT_EQ(ih.biHeight, 3);
+  const BYTE* topRow = (const BYTE*)data.data() + 54 + 2 * 16;  // bottom-up
+  EXPECT_EQ(topRow[0], 0);
+  EXPECT_EQ(topRow[2], 255);
+
+  EXPECT_FALSE(TqSaveDCAsPng(img.dc, (bmp + "/not-a-folder/x.png").c_str()));
+  std::remove(png.c_str());
+  std::remove(bmp.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The flat GDI+ subset drawing DIBs onto image DCs.
+#include <gtest/gtest.h>
+
+#include "GdiTestSupport.h"
+#include "platform/gdi/GdiPlusFlat.h"
+
+namespace {
+
+// A 2x2 24-bit DIB: top row red, green; bottom row blue, white.
+struct SmallDib {
+  SmallDib() {
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 2;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    const BYTE rows[16] = {255, 0, 0,   255, 255, 255, 0, 0,   // bottom: blue, white
+                           0,   0, 255, 0,   255, 0,   0, 0};  // top: red, green
+    std::copy(rows, rows + 16, bits);
+  }
+  BITMAPINFO info{};
+  BYTE bits[16];
+};
+
+struct Drawn {
+  explicit Drawn(const GpImageAttributes* attributes, REAL tx = 10, REAL ty = 10) : img(40, 40) {
+    GpGraphics* g = nullptr;
+    GpBitmap* bm = nullptr;
+    EXPECT_EQ(GdipCreateBitmapFromGdiDib(&dib.info, dib.bits, &bm), Ok);
+    EXPECT_EQ(GdipCreateFromHDC(img.dc, &g), Ok);
+    EXPECT_EQ(GdipBitmapSetResolution(bm, 96, 96), Ok);
+    EXPECT_EQ(GdipSetPageUnit(g, UnitPixel), Ok);
+    EXPECT_EQ(GdipTranslateWorldTransform(g, tx, ty, MatrixOrderAppend), Ok);
+    EXPECT_EQ(GdipDrawImageRectRect(g, bm, 0, 0, 20, 20, 0, 0, 2, 2, UnitPixel, attributes, nullptr, nullptr),
+              Ok);
+    GdipDeleteGraphics(g);
+    GdipDisposeImage(bm);
+  }
+  SmallDib dib;
+  TqImageDC img;
+};
+
+TEST(GdiPlus, DrawImageRectRectScalesAndTranslates) {
+  Drawn d(nullptr);
+  EXPECT_EQ(d.img.At(14, 14), kRed);
+  EXPECT_EQ(d.img.At(25, 14), RGB(0, 255, 0));
+  EXPECT_EQ(d.img.At(14, 25), kBlue);
+  EXPECT_EQ(d.img.At(5, 5), kWhite) << "outside the translated rectangle";
+  EXPECT_EQ(d.img.At(35, 35), kWhite);
+}
+
+TEST(GdiPlus, ColourKeyMakesThatColourTransparent) {
+  GpImageAttributes* attr = nullptr;
+  ASSERT_EQ(GdipCreateImageAttributes(&attr), Ok);
+  ASSERT_EQ(GdipSetImageAttributesColorKeys(attr, ColorAdjustTypeDefault, TRUE, 0xFFFF0000, 0xFFFF0000), Ok);
+  {
+    Drawn d(attr);
+    EXPECT_EQ(d.img.At(14, 14), kWhite) << "red was keyed out: the white destination shows";
+    EXPECT_EQ(d.img.At(14, 25), kBlue);
+  }
+  GdipDisposeImageAttributes(attr);
+}
+
+TEST(GdiPlus, ColourMatrixAlphaBlendsWithTheDestination) {
+  GpImageAttributes* attr = nullptr;
+  GdipCreateImageAttributes(&attr);
+  ColorMatrix m{};
+  for (int i = 0; i < 5; ++i) m.m[i][i] = 1;
+  m.m[3][3] = 0.5f;
+  ASSERT_EQ(GdipSetImageAttributesColorMatrix(attr, ColorAdjustTypeDefault, TRUE, &m, nullptr,
+                                              ColorMatrixFlagsDefault),
+            Ok);
+  Drawn d(attr);
+  COLORREF c = d.img.At(14, 25);  // blue at half opacity over white
+  EXPECT_NEAR(GetRValue(c), 128, 2);
+  EXPECT_NEAR(GetBValue(c), 255, 1);
+  GdipDisposeImageAttributes(attr);
+}
+
+TEST(GdiPlus, RotationAppendedBeforeTranslationTurnsTheImage) {
+  TqImageDC img(40, 40);
+  SmallDib dib;
+  GpGraphics* g = nullptr;
+  GpBitmap* bm = nullptr;
+  GdipCreateBitmapFromGdiDib(&dib.info, dib.bits, &bm);
+  GdipCreateFromHDC(img.dc, &g);
+  GdipSetPageUnit(g, UnitPixel);
+  GdipRotateWorldTransform(g, -90, MatrixOrderAppend);  // counterclockwise on screen
+  GdipTranslateWorldTransform(g, 20, 20, MatrixOrderAppend);
+  UINT w = 0, h = 0;
+  GdipGetImageWidth(bm, &w);
+  GdipGetImageHeight(bm, &h);
+  EXPECT_EQ(w, 2u);
+  EXPECT_EQ(h, 2u);
+  ASSERT_EQ(GdipDrawImageRect(g, bm, 0, 0, 10, 10), Ok);
+  // Turned left about (20, 20): the top row (red, green) now runs upwards along x = 20..25.
+  EXPECT_EQ(img.At(22, 17), kRed);
+  EXPECT_EQ(img.At(22, 12), RGB(0, 255, 0));
+  EXPECT_EQ(img.At(27, 17), kBlue);
+  EXPECT_EQ(img.At(15, 25), kWhite);
+  GdipDeleteGraphics(g);
+  GdipDisposeImage(bm);
+}
+
+TEST(GdiPlus, BadArgumentsAreReported) {
+  SmallDib dib;
+  GpBitmap* bm = nullptr;
+  dib.info.bmiHeader.biCompression = BI_RLE8;
+  EXPECT_EQ(GdipCreateBitmapFromGdiDib(&dib.info, dib.bits, &bm), InvalidParameter);
+  EXPECT_EQ(GdipCreateFromHDC(nullptr, nullptr), InvalidParameter);
+  EXPECT_EQ(GdipBitmapSetResolution(nullptr, 96, 96), InvalidParameter);
+  dib.info.bmiHeader.biCompression = BI_RGB;
+  ASSERT_EQ(GdipCreateBitmapFromGdiDib(&dib.info, dib.bits, &bm), Ok);
+  EXPECT_EQ(GdipBitmapSetResolution(bm, 0, 96), InvalidParameter);
+  TqImageDC img(4, 4);
+  GpGraphics* g = nullptr;
+  GdipCreateFromHDC(img.dc, &g);
+  EXPECT_EQ(GdipDrawImageRectRect(g, bm, 0, 0, 2, 2, 0, 0, 2, 2, UnitInch, nullptr, nullptr, nullptr),
+            NotImplemented);
+  GdipDeleteGraphics(g);
+  GdipDisposeImage(bm);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The single-format decoders behind PLAnyPicDecoder. Each takes the whole
+// encoded picture in memory, fills bmp (8-bit palette or 24-bit, see
+// PLWinBmp.h) and throws PLTextException for data it cannot decode. Every size
+// read from the data is checked against the bytes that remain and against the
+// picture size limits before anything is allocated.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/image/PLWinBmp.h"
+
+namespace tqimage {
+
+void DecodeBmp(const BYTE* data, size_t size, PLBmp& bmp);
+void DecodeTga(const BYTE* data, size_t size, PLBmp& bmp);
+void DecodePcx(const BYTE* data, size_t size, PLBmp& bmp);
+void DecodePnm(const BYTE* data, size_t size, PLBmp& bmp);
+void DecodePng(const BYTE* data, size_t size, PLBmp& bmp);
+void DecodeJpeg(const BYTE* data, size_t size, PLBmp& bmp);
+void DecodeTiff(const BYTE* data, size_t size, PLBmp& bmp);
+void DecodeGif(const BYTE* data, size_t size, PLBmp& bmp);
+void DecodePsd(const BYTE* data, size_t size, PLBmp& bmp);
+// The TIFF preview of an EPS file with a binary header.
+void DecodeEpsPreview(const BYTE* data, size_t size, PLBmp& bmp);
+
+// Whether the first bytes look like a TGA header (the format has no signature).
+bool LooksLikeTga(const BYTE* data, size_t size);
+
+// Throws the "data end too early" error of a format.
+[[noreturn]] void ThrowTruncated(const char* format);
+[[noreturn]] void ThrowBadData(const char* format, const char* what);
+
+// Fills an 8-bit picture's colour table with a grey ramp of count entries.
+void SetGreyPalette(PLBmp& bmp, int count);
+
+}  // namespace tqimage

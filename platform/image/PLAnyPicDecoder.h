@@ -1,0 +1,48 @@
+// The any-format picture decoder: recognises the format by content and
+// decodes it into a PLBmp (see PLWinBmp.h for the layouts produced).
+//
+// Recognised by content: Windows bitmap, TGA, TIFF, the TIFF preview of an
+// EPS file, JPEG, PNG, PCX, GIF, PGM, PPM and the merged picture of PSD files
+// (8 bits per channel, grey, indexed or RGB). Mac PICT and Windows metafiles
+// (WMF) are not decoded. Enhanced metafiles are recognised by the extension ".EMF" of a file
+// name or by their header, and are drawn at their own size by the metafile
+// player when it is linked in (see TqRasterizeEnhMetaFile).
+// Every failure throws PLTextException; the target picture is then empty.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/image/PLTextException.h"
+#include "platform/image/PLWinBmp.h"
+
+class PLIProgressNotification;
+
+class PLAnyPicDecoder {
+ public:
+  enum EFormat { kUnknown, kBmp, kTga, kTiff, kJpeg, kPng, kPcx, kGif, kPnm, kEmf, kPsd, kEps };
+
+  PLAnyPicDecoder() = default;
+  virtual ~PLAnyPicDecoder() = default;
+
+  // bitsPerPixelWanted: 0 keeps what the decoder produces (8 or 24), 24 or 32
+  // convert. Progress notification is not offered; the argument is ignored.
+  void MakeBmpFromFile(const char* path, PLBmp* bmp, int bitsPerPixelWanted = 0,
+                       PLIProgressNotification* progress = nullptr);
+  void MakeBmpFromMemory(const unsigned char* data, int size, PLBmp* bmp, int bitsPerPixelWanted = 0,
+                         PLIProgressNotification* progress = nullptr);
+
+  static EFormat DetectFormat(const unsigned char* data, size_t size);
+
+ private:
+  void _Decode(const unsigned char* data, size_t size, EFormat format, PLBmp* bmp, int bitsPerPixelWanted);
+  void _DecodeEmf(const unsigned char* data, size_t size, PLBmp* bmp);
+};
+
+// Draws an enhanced metafile (its bytes) at the picture's own size in pixels
+// into 24-bit rows (bottom row first, rows padded to 4 bytes). Returns false
+// with a message when the metafile cannot be played. Defined by the metafile
+// part; a weak reference, so the decoders work (refusing metafiles) without it.
+bool TqRasterizeEnhMetaFile(const unsigned char* data, size_t size, std::vector<unsigned char>& rows,
+                            LONG& width, LONG& height, std::string& error) __attribute__((weak));
