@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "trk/trkBase/DateTimeInventory.h"
+#include "trk/trkBase/SimpleStatisticsInfo.h"
+#include "trk/trkBase/trkBase.h"
+#include "trk/trkBase/trkException.h"
+
+namespace {
+
+TEST(trkException, BuildsMessageFromTheGivenParts) {
+  struct Case {
+    const char* file;
+    int line;
+    const char* function;
+    const char* detail;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Track", 500, "TRK::CTrack::GetParticleClass", "",
+       "TRK Exception 'x' in Track line 500 function TRK::CTrack::GetParticleClass"},
+      {"", -1, "", "", "TRK Exception 'x'"},
+      {"", 0, "", "why", "TRK Exception 'x' line 0 (why)"},
+  };
+  for (const Case& c : cases) {
+    std::string detail = c.detail;  // dies before the exception is read
+    trkException e("x", c.file, c.line, c.function, detail.c_str());
+    detail.assign(detail.size(), '#');
+    const trkException copy(e);
+    EXPECT_STREQ(copy.what(), c.expected);
+  }
+}
+
+TEST(SimpleStatisticsInfo, DeleteValueSkipsSmallMagnitudes) {
+  CSimpleStatisticsInfo<double, uint64_t> stats;
+  stats.SetDeleteValue(1e-35);
+  stats.Add(0.0, 1);
+  stats.Add(-1e-36, 2);
+  stats.Add(1e-30, 3);
+  stats.Add(5.0, 4);
+  stats.Add(-2.0, 5);
+  EXPECT_EQ(stats.Count(), 3u);
+  EXPECT_EQ(stats.Min(), -2.0);
+  EXPECT_EQ(stats.MinInfo(), 5u);
+  EXPECT_EQ(stats.MaxInfo(), 4u);
+  EXPECT_THROW(stats.SetDeleteValue(1.0), trkException);
+}
+
+TEST(SimpleStatisticsInfo, EmptyRecordThrowsNoData) {
+  CSimpleStatisticsInfo<double, uint64_t> stats;
+  try {
+    stats.Average();
+    FAIL();
+  } catch (const trkException& e) {
+    EXPECT_NE(std::string(e.what()).find("'no data'"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("CSimpleStatisticsInfo<double,unsigned __int64>::Average"),
+              std::string::npos);
+  }
+  EXPECT_THROW(stats.DeleteValue(), trkException);
+}
+
+tq::CDateTime At(int hour, int minute) { return tq::CDateTime(2024, 1, 1, hour, minute, 0, 0); }
+
+TEST(DateTimeInventory, FindInEveryModeAtAndBeyondTheEnds) {
+  TRK::CDateTimeInventory inventory;
+  EXPECT_EQ(inventory.Insert(At(10, 0), 0), 0u);
+  EXPECT_EQ(inventory.Insert(At(10, 30), 1), 1u);
+  EXPECT_EQ(inventory.Insert(At(11, 0), 2), 2u);
+  EXPECT_EQ(inventory.Insert(At(10, 30), 9), 1u);  // known time keeps its index
+  EXPECT_EQ(inventory.Size(), 3u);
+
+  using I = TRK::CDateTimeInventory;
+  const tq::CDateTimeSpan minute(1.0 / 1440.0);
+  struct Case {
+    int hour, minute, mode;
+    int expected;  // -1: nothing found
+  };
+  const Case cases[] = {
+      {10, 29, I::E_FIND_NEAREST, 1},
+      {10, 15, I::E_FIND_NEAREST, 1},
+      {9, 0, I::E_FIND_NEAREST, 0},
+      {12, 0, I::E_FIND_NEAREST, -1},
+      {10, 30, I::E_FIND_NEXT, 2},
+      {11, 0, I::E_FIND_NEXT, -1},
+      {9, 0, I::E_FIND_NEXT, 0},
+      {10, 30, I::E_FIND_PREVIOUS, 0},
+      {9, 0, I::E_FIND_PREVIOUS, -1},
+      {12, 0, I::E_FIND_PREVIOUS, -1},
+      {10, 30, I::E_FIND_EXACT, 1},
+      {10, 31, I::E_FIND_EXACT, -1},
+      {10, 1, I::E_FIND_AT_OR_AFTER, 1},
+      {10, 0, I::E_FIND_AFTER, 1},
+      {10, 31, I::E_FIND_NEAREST_WITHIN, 1},
+      {10, 35, I::E_FIND_NEAREST_WITHIN, -1},
+  };
+  for (const Case& c : cases) {
+    size_t index = 99;
+    const bool found = inventory.Find(At(c.hour, c.minute), index, c.mode, minute);
+    SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << " mode " << c.mode);
+    EXPECT_EQ(found, c.expected >= 0);
+    EXPECT_EQ(index, c.expected >= 0 ? static_cast<size_t>(c.expected) : 99u);
+  }
+  size_t index = 0;
+  EXPECT_FALSE(TRK::CDateTimeInventory().Find(At(10, 0), index, I::E_FIND_NEAREST));
+}
+
+TEST(DateTimeInventory, CopyKeepsTimesAndValues) {
+  TRK::CDateTimeInventory inventory;
+  inventory.Insert(At(10, 0), 7);
+  inventory.Insert(At(10, 30), 8);
+  TRK::CDateTimeInventory copy;
+  copy = inventory;
+  ASSERT_EQ(copy.Size(), 2u);
+  EXPECT_EQ(copy.GetTime(1), At(10, 30));
+  EXPECT_EQ(copy.GetValue(1), 8u);
+  EXPECT_EQ(copy.Max(), At(10, 30));
+}
+
+TEST(DateTimeText, ConvertsBothWaysAndRejectsShortText) {
+  const tq::CDateTime time = TRK::TextToDateTime("2024-01-02 03:04:05");
+  EXPECT_EQ(time, tq::CDateTime(2024, 1, 2, 3, 4, 5, 0));
+  EXPECT_EQ(TRK::DateTimeToText(time), "2024-01-02 03:04:05");
+  EXPECT_THROW(TRK::TextToDateTime("2024-01-02"), std::out_of_range);
+  EXPECT_THROW(TRK::TextToDateTime("2024-01-02 xx:04:05"), std::invalid_argument);
+}
+
+TEST(TrimString, RemovesSurroundingWhiteSpace) {
+  std::string text = " \t a b \n";
+  TRK::TrimString(text);
+  EXPECT_EQ(text, "a b");
+}
+
+}  // namespace

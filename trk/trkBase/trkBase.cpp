@@ -1,0 +1,69 @@
+#include "trk/trkBase/trkBase.h"
+
+#include <cctype>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace TRK {
+
+std::string DateTimeToText(const tq::CDateTime& time) {
+  tq::CDateTime value(time);
+  // A value a fraction below midnight can read hour 24.
+  if (value.GetHour() >= 24) value = static_cast<double>(value) + 1.0 / 864000.0;
+  return std::string(static_cast<const char*>(value.Format("%Y-%m-%d %H:%M:%S")));
+}
+
+tq::CDateTime TextToDateTime(const std::string& text) {
+  auto field = [&text](size_t position, size_t length) { return std::stoi(text.substr(position, length)); };
+  const int year = field(0, 4);
+  const int month = field(5, 2);
+  const int day = field(8, 2);
+  const int hour = field(11, 2);
+  const int minute = field(14, 2);
+  const int second = field(17, 2);
+  return tq::CDateTime(year, month, day, hour, minute, second, 0);
+}
+
+void PauseWait() {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + std::chrono::milliseconds(500);
+  for (auto now = Clock::now(); now < end; now = Clock::now()) {
+    auto remaining = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+    if (remaining > std::chrono::hours(24)) remaining = std::chrono::hours(24);
+    std::this_thread::sleep_for(remaining);
+  }
+}
+
+void TrimString(std::string& text) {
+  size_t first = 0;
+  while (first < text.size() && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+  size_t last = text.size();
+  while (last > first && std::isspace(static_cast<unsigned char>(text[last - 1]))) --last;
+  text = text.substr(first, last - first);
+}
+
+bool ReportProgress(ProgressCallback callback, int permille, bool& cancel) {
+  if (!callback) return false;
+  bool pause = false;
+  callback(permille, &cancel, &pause);
+  while (pause && !cancel) {
+    PauseWait();
+    pause = false;
+    callback(permille, &cancel, &pause);
+  }
+  return cancel;
+}
+
+const char* GetKeyText(int key) {
+  struct SKeyText {
+    int key;
+    const char* text;
+  };
+  static constexpr SKeyText kTable[] = {{0, "undefined"}, {1, "all data sets"}, {2, "last N data sets"}};
+  for (const SKeyText& entry : kTable)
+    if (entry.key == key) return entry.text;
+  return kTable[0].text;
+}
+
+}  // namespace TRK

@@ -1,0 +1,34 @@
+// Small helpers of the particle-track library: the progress callback, the
+// fixed date-time text form, the pause wait and text trimming.
+#pragma once
+
+#include <string>
+
+#include "Helpkit/Helpkit.h"
+
+namespace TRK {
+
+// Progress of a long operation: called with -1 once at the start, then with
+// the progress in thousandths. The callee sets *cancel to stop or *pause to
+// suspend the operation.
+typedef void (*ProgressCallback)(int permille, bool* cancel, bool* pause);
+
+// "YYYY-MM-DD HH:MM:SS"; a value that reads hour 24 is moved by 0.1 s first.
+std::string DateTimeToText(const tq::CDateTime& time);
+// Reads the fixed positions of "YYYY-MM-DD HH:MM:SS"; a text too short or a
+// field without digits throws std::out_of_range or std::invalid_argument.
+tq::CDateTime TextToDateTime(const std::string& text);
+// Waits 500 ms on the monotonic clock.
+void PauseWait();
+// Removes leading and trailing white space in place.
+void TrimString(std::string& text);
+
+// Reports progress through a callback, waiting while it asks for a pause.
+// Answers true when the callee asked to cancel.
+bool ReportProgress(ProgressCallback callback, int permille, bool& cancel);
+
+// The key texts of the core: 0 "undefined", 1 "all data sets", 2 "last N data
+// sets"; an unknown key gives the text of key 0.
+const char* GetKeyText(int key);
+
+}  // namespace TRK

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "trk/trkC/trkC.h"
+#include "trk/trkFileDriver/IFileDriver.h"
+#include "trkCTestUtil.h"
+
+namespace {
+
+using trktest::kPluginFormat;
+using trktest::TextBuffer;
+
+int SetText(void* handle, int (*set)(void*, int, int, void*), int id, const char* text) {
+  return set(handle, id, static_cast<int>(std::strlen(text)), const_cast<char*>(text));
+}
+
+std::string GetText(void* handle, int (*get)(void*, int, int, void**), int id, int* result = nullptr) {
+  TextBuffer buffer;
+  void* value = buffer.ptr();
+  const int code = get(handle, id, buffer.length(), &value);
+  if (result) *result = code;
+  return buffer.value();
+}
+
+// A file, a track with two classes of two variables and three timesteps.
+class trkCTrack : public testing::Test {
+ protected:
+  void SetUp() override {
+    trktest::LoadPlugin();
+    ASSERT_EQ(trkCreateFile("run", 3, kPluginFormat, 0, &file), 0);
+    int trackNo = 0;
+    ASSERT_EQ(trkAddTrack(file, &track, &trackNo), 0);
+    EXPECT_EQ(trackNo, 1);
+    const int count = 3;
+    ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, const_cast<int*>(&count)), 0);
+    ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-01-01 00:00:00"), 0);
+    ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C0000A, "LONG/LAT"), 0);
+    for (int c = 0; c < 2; ++c) {
+      void* cls = nullptr;
+      int number = 0;
+      ASSERT_EQ(trkAddParticleClass(track, &cls, &number), 0);
+      classes.push_back(cls);
+      for (const char* code : {"x", "y"}) {
+        void* variable = nullptr;
+        int index = 0;
+        ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), 0);
+        ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), 0);
+      }
+    }
+    ASSERT_EQ(trkPrepareDataAccess(track), 0);
+    for (int t = 0; t < 3; ++t) {
+      int index = -1;
+      ASSERT_EQ(trkAddNextTimestep(track, &index), 0);
+      ASSERT_EQ(index, t);
+      for (unsigned particle = 10; particle < 12; ++particle) {
+        int pid = 0;
+        ASSERT_EQ(trkAddParticle(track, 1, particle, 3, &pid), 0);
+        const double values[] = {particle + t * 0.5, -1.0 * t};
+        ASSERT_EQ(trkSetParticleTimestepValues(track, 1, pid, t, 0, values), 0);
+      }
+      ASSERT_EQ(trkFinaliseTimestep(track), 0);
+    }
+  }
+  void TearDown() override {
+    if (track) {
+      EXPECT_EQ(trkRelaseTrack(&track), 0);
+    }
+    if (file) {
+      EXPECT_EQ(trkReleaseFile(&file), 0);
+    }
+  }
+  void* file = nullptr;
+  void* track = nullptr;
+  std::vector<void*> classes;
+};
+
+TEST_F(trkCTrack, ReadsBackWhatWasBuilt) {
+  EXPECT_EQ(static_cast<TRK::IFileDriver*>(file)->GetFileName(), "run.tpl");
+  int n = 0;
+  EXPECT_EQ(trkCountParticleClass(track, &n), 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(trkCountTimesteps(track, &n), 0);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(trkCountParticles(track, 1, 1, &n), 0);  // timestep before class
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(trkCountParticles(track, 1, 2, &n), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(trkAllClassesHaveXYCoord(track, &n), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(trkAllClassesHaveXYZCoord(track, &n), 0);
+  EXPECT_EQ(n, 0);
+
+  int pid = 0;
+  EXPECT_EQ(trkGetPIDFromNumber(track, 1, 11, 0, &pid), 0);
+  EXPECT_EQ(pid, 2);
+  double values[2] = {};
+  double* out = values;
+  EXPECT_EQ(trkGetParticleTimestepValues(track, 1, pid, 2, 0, &out), 0);
+  EXPECT_EQ(values[0], 12.0);
+  EXPECT_EQ(values[1], -2.0);
+  EXPECT_EQ(trkModifyParticleTimestepValue(track, 1, pid, 2, 1, 7.5), 0);
+  EXPECT_EQ(trkGetParticleTimestepValues(track, 1, 99, 2, 0, &out), 0);
+  EXPECT_EQ(values[0], -1e-35);
+  EXPECT_EQ(trkGetParticleTimestepValues(track, 1, pid, 2, 0, &out), 0);
+  EXPECT_EQ(values[1], 7.5);
+
+  int number = 0, source = 0;
+  EXPECT_EQ(trkGetnthParticleInTimestep(track, 1, 0, 1, &number, &source), 0);
+  EXPECT_EQ(number, 11);
+  EXPECT_EQ(source, 3);
+  int smallest = 0, largest = 0;
+  EXPECT_EQ(trkGetParticelClassMinMaxParticleNumber(classes[0], &smallest, &largest), 0);
+  EXPECT_EQ(smallest, 10);
+  EXPECT_EQ(largest, 11);
+
+  EXPECT_EQ(GetText(track, trkGetTrackDetail, 0x10C0000A), "LONG/LAT");
+  EXPECT_EQ(GetText(track, trkGetTrackDetail, 0x10040009), "2024-01-01 00:01:00");
+  EXPECT_EQ(GetText(classes[1], trkGetParticleClassDetail, 0x08C00001), "Particle Class 2");
+  void* cls = nullptr;
+  EXPECT_EQ(trkGetParticleClassFromName(track, "Particle Class 2", 16, &cls), 0);
+  EXPECT_EQ(cls, classes[1]);
+  void* variable = nullptr;
+  EXPECT_EQ(trkGetClassVariableFromName(classes[0], 0, "y", &variable), 0);
+  EXPECT_EQ(GetText(variable, trkGetClassVariableDetail, 0x04C0000E), "Description Variable 2");
+  EXPECT_EQ(trkReleaseClassVariable(&variable), 0);
+  EXPECT_EQ(trkCountClassVariables(classes[0], &n), 0);
+  EXPECT_EQ(n, 2);
+}
+
+TEST_F(trkCTrack, TrackAndVariableProperties) {
+  const int unit = 1407;
+  EXPECT_EQ(trkSetTrackDetail(track, 0x10200005, 0, const_cast<int*>(&unit)), 0);
+  int value = 0;
+  void* out = &value;
+  EXPECT_EQ(trkGetTrackDetail(track, 0x10200005, 0, &out), 0);
+  EXPECT_EQ(value, 1400);
+  EXPECT_EQ(trkGetTrackDetail(track, 0x10000002, 0, &out), 0);
+  EXPECT_EQ(value, 0x10080004);
+  const int fixed = 0x10080003;
+  EXPECT_EQ(trkSetTrackDetail(track, 0x10000002, 0, const_cast<int*>(&fixed)), 0);
+  EXPECT_EQ(trkGetTrackDetail(track, 0x10000002, 0, &out), 0);
+  EXPECT_EQ(value, 0x10080003);
+  EXPECT_EQ(trkSetTrackDetail(track, 0x10040009, 0, nullptr), 4);
+  EXPECT_EQ(trkGetTrackDetail(track, 0x10200007, 0, &out), 0);
+  EXPECT_EQ(value, 3);
+  const double hours = 2.0;
+  const int hour = 1402;
+  EXPECT_EQ(trkSetTrackDetail(track, 0x10200005, 0, const_cast<int*>(&hour)), 0);
+  EXPECT_EQ(trkSetTrackDetail(track, 0x10200006, 0, const_cast<double*>(&hours)), 0);
+  double seconds = 0;
+  out = &seconds;
+  EXPECT_EQ(trkGetTrackDetail(track, 0x10200006, 0, &out), 0);
+  EXPECT_EQ(seconds, 7200.0);
+
+  void* variable = nullptr;
+  ASSERT_EQ(trkGetClassVariableFromID(classes[0], 0, &variable), 0);
+  struct Case {
+    int set, get;
+  };
+  const Case conversions[] = {{0x0408000B, 0x0408000B}, {0x0408000C, 0x0408000C}, {5, 0x0408000A}};
+  for (const Case& c : conversions) {
+    EXPECT_EQ(trkSetClassVariableDetail(variable, 0x04080009, 0, const_cast<int*>(&c.set)), 0);
+    out = &value;
+    EXPECT_EQ(trkGetClassVariableDetail(variable, 0x04080009, 0, &out), 0);
+    EXPECT_EQ(value, c.get);
+  }
+  EXPECT_EQ(trkGetClassVariableDetail(variable, 0x12345, 0, &out), 100);
+}
+
+TEST_F(trkCTrack, FindTimestepInEveryMode) {
+  struct Case {
+    const char* time;
+    int mode;
+    int expected;  // -1: not found
+  };
+  const Case cases[] = {
+      {"2024-01-01 00:00:45", 0x02000003, 2},  // halfway: the later one
+      {"2024-01-01 00:00:30", 0x02000001, 0}, {"2024-01-01 00:00:00", 0x02000001, -1},
+      {"2024-01-01 00:00:30", 0x02000002, 2}, {"2024-01-01 00:01:00", 0x02000002, -1},
+      {"2024-01-01 00:01:00", 0, 2},          {"2024-01-01 00:01:01", 0, -1},
+      {"2023-12-31 23:00:00", 0x02000003, 0}, {"2024-01-01 01:00:00", 0x02000003, -1},
+  };
+  for (const Case& c : cases) {
+    int index = -1;
+    EXPECT_EQ(trkFindTimestep(track, c.time, c.mode, &index), 0);
+    EXPECT_EQ(index, c.expected) << c.time << " mode " << c.mode;
+  }
+  int index = -1;
+  EXPECT_EQ(trkFindTimestep(track, "2024-01", 0, &index), 100);
+}
+
+TEST_F(trkCTrack, MisuseGivesErrorCodes) {
+  void* set = &file;
+  int n = 0;
+  struct Case {
+    const char* what;
+    int result;
+    int expected;
+  };
+  void* cls = nullptr;
+  void* variable = nullptr;
+  TextBuffer text;
+  void* textValue = text.ptr();
+  const Case cases[] = {
+      {"create over a set handle", trkCreateFile("x", 1, kPluginFormat, 0, &set), 8},
+      {"track over a set handle", trkAddTrack(file, &set, &n), 3},
+      {"null track", trkCountTimesteps(nullptr, &n), 3},
+      {"null class", trkCountClassVariables(nullptr, &n), 10},
+      {"null variable", trkSetClassVariableDetail(nullptr, 0x04200007, 0, &n), 11},
+      {"class over a set handle", trkAddParticleClass(track, &set, &n), 10},
+      {"variable over a set handle", trkAddClassVariable(classes[0], &set, &n), 11},
+      {"unknown class number", trkGetParticleClassFromID(track, 9, &cls), 100},
+      {"name length mismatch", trkGetParticleClassFromName(track, "Particle Class 1", 3, &cls), 100},
+      {"position past the end", trkGetnthParticleClass(track, 2, &n, &cls), 100},
+      {"unknown variable code", trkGetClassVariableFromName(classes[0], 0, "z", &variable), 11},
+      {"string length mismatch", trkSetTrackDetail(track, 0x10C00001, 2, const_cast<char*>("abc")), 100},
+      {"buffer length mismatch", trkGetTrackDetail(track, 0x10C0000A, 3, &textValue), 100},
+      {"unknown track property", trkGetTrackDetail(track, 0x10000099, 0, &textValue), 4},
+      {"unknown class property", trkSetParticleClassDetail(classes[0], 0x08C00009, 1, "a"), 100},
+      {"timestep beyond the expected count", trkAddTimestep(track, "2024-02-01 00:00:00", 0, &n), 100},
+      {"malformed date", trkAddTimestep(track, "2024", 0, &n), 100},
+      {"open over the driver's own track", trkOpenTrack(file, 1, &cls), 5},
+      {"prepare particles", trkPrepareParticles(), 100},
+      {"release a class of a track", trkReleaseParticleClass(&classes[0]), 10},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+  EXPECT_EQ(trkRemoveParticleClass(track, 9), -1);
+  EXPECT_EQ(trkGetLastError(), 10);  // untouched: still the code of the last case
+  EXPECT_EQ(trkCountTimesteps(track, &n), 0);
+  EXPECT_EQ(n, 3);
+}
+
+TEST_F(trkCTrack, ReleasedHandlesAreRefused) {
+  void* staleTrack = track;
+  void* staleFile = file;
+  ASSERT_EQ(trkReleaseFile(&file), 0);  // the track forgets its driver
+  file = nullptr;
+  int n = 0;
+  EXPECT_EQ(trkCloseFile(staleFile), 8);
+  void* fresh = nullptr;
+  EXPECT_EQ(trkAddTrack(staleFile, &fresh, &n), 8);
+  EXPECT_EQ(trkSaveTrack(track), 0);
+  ASSERT_EQ(trkRelaseTrack(&track), 0);
+  track = nullptr;
+  EXPECT_EQ(trkCountTimesteps(staleTrack, &n), 3);
+  EXPECT_EQ(trkRelaseTrack(&staleTrack), 3);
+  EXPECT_EQ(trkCountClassVariables(classes[0], &n), 10);
+}
+
+TEST_F(trkCTrack, MergeTracksJoinsClassesAndParticles) {
+  void* target = nullptr;
+  void* targetFile = nullptr;
+  ASSERT_EQ(trkCreateFile("merged", 6, kPluginFormat, 0, &targetFile), 0);
+  int trackNo = 0;
+  ASSERT_EQ(trkAddTrack(targetFile, &target, &trackNo), 0);
+  EXPECT_EQ(trkMergeTracks(&target, &track, nullptr), 0);
+  int n = 0;
+  EXPECT_EQ(trkCountParticleClass(target, &n), 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(trkCountTimesteps(target, &n), 0);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(GetText(target, trkGetTrackDetail, 0x10C0000A), "LONG/LAT");
+  int pid = 0;
+  EXPECT_EQ(trkGetPIDFromNumber(target, 1, 10, 0, &pid), 0);
+  double values[2] = {};
+  double* out = values;
+  EXPECT_EQ(trkGetParticleTimestepValues(target, 1, pid, 1, 0, &out), 0);
+  EXPECT_EQ(values[0], 10.5);
+  EXPECT_EQ(trkMergeTracks(nullptr, &track, nullptr), 3);
+  EXPECT_EQ(trkRelaseTrack(&target), 0);
+  EXPECT_EQ(trkReleaseFile(&targetFile), 0);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Shared helpers of the C interface: the last error, handle checks and the
+// TRK-string rule.
+#pragma once
+
+#include <string>
+
+#include "trk/trkCore/Track.h"
+#include "trk/trkFileDriver/FileDriver.h"
+
+namespace TRK {
+namespace capi {
+
+// Records the code and the place that set it; answers the code.
+int SetError(int code, int location);
+int LastError();
+int LastErrorLocation();
+
+// Handles handed out by the interface and not yet released; a handle that is
+// not among them is refused with its code instead of being used.
+void AddDriver(IFileDriver* driver);
+void RemoveDriver(IFileDriver* driver);
+bool IsDriver(void* handle);
+void AddTrack(CTrack* track);
+void RemoveTrack(CTrack* track);
+bool IsTrack(void* handle);
+bool IsClass(void* handle);
+bool IsVariable(void* handle);
+// Unbinds every live track bound to the driver.
+void UnbindTracks(IFileDriver* driver);
+// The live track bound to the driver, or null.
+CTrack* TrackOfDriver(IFileDriver* driver);
+
+// Throws "Missmatch in TRK string size" unless text has exactly length characters.
+void CheckStringSize(const char* text, int length);
+// Copies a text result into a caller buffer that holds a text of the declared
+// length; answers 1 (nothing written) when it does not fit.
+int CopyTRKString(void* buffer, int length, const std::string& text);
+// Copies into a plain buffer of size bytes; answers 1 when text and zero do not fit.
+int CopySized(char* buffer, int size, const std::string& text);
+
+}  // namespace capi
+}  // namespace TRK
+
+// Each source file of the interface sets TRK_LOCATION_BASE so that the
+// locations of all exits differ.
+#ifndef TRK_LOCATION_BASE
+#define TRK_LOCATION_BASE 0
+#endif
+#define TRK_FAIL(code) return ::TRK::capi::SetError((code), TRK_LOCATION_BASE + __LINE__)
+#define TRK_TRY try {
+#define TRK_CATCH                                                    \
+  }                                                                  \
+  catch (...) {                                                      \
+    return ::TRK::capi::SetError(100, TRK_LOCATION_BASE + __LINE__); \
+  }

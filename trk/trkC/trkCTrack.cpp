@@ -1,0 +1,644 @@
+// The C interface: tracks, classes, variables, timesteps and particles.
+#include <cstring>
+#include <memory>
+
+#include "trk/trkBase/trkException.h"
+#include "trk/trkC/trkC.h"
+#define TRK_LOCATION_BASE 20000
+#include "trk/trkC/trkCInternal.h"
+
+using namespace TRK;
+using namespace TRK::capi;
+
+namespace {
+
+CTrack& T(void* track) { return *static_cast<CTrack*>(track); }
+CParticleClass& C(void* cls) { return *static_cast<CParticleClass*>(cls); }
+CClassVariable& V(void* variable) { return *static_cast<CClassVariable*>(variable); }
+
+// Binds a new track to the driver.
+CTrack* NewBoundTrack(IFileDriver* driver) {
+  auto track = std::make_unique<CTrack>();
+  track->SetFileDriver(driver);
+  if (auto* base = dynamic_cast<CFileDriver*>(driver))
+    base->AttachTrack(*track);
+  else
+    driver->m_pTrack = track.get();
+  return track.release();
+}
+
+}  // namespace
+
+extern "C" {
+
+int trkAddTrack(void* driver, void** track, int* trackNo) {
+  if (trackNo) *trackNo = -1;
+  if (!IsDriver(driver)) TRK_FAIL(8);
+  if (!track || *track) TRK_FAIL(3);
+  TRK_TRY
+  IFileDriver* d = static_cast<IFileDriver*>(driver);
+  const int n = d->AddTrack();
+  if (n <= 0) TRK_FAIL(2);
+  CTrack* t = NewBoundTrack(d);
+  t->m_Modified = true;
+  AddTrack(t);
+  if (trackNo) *trackNo = n;
+  *track = t;
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkDeleteTrack(void* driver, int trackNo) {
+  if (!IsDriver(driver)) TRK_FAIL(8);
+  TRK_TRY
+  static_cast<IFileDriver*>(driver)->DeleteTrack(trackNo);
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkOpenTrack(void* driver, int trackNo, void** track) {
+  if (!track) TRK_FAIL(3);
+  if (!IsDriver(driver)) TRK_FAIL(8);
+  IFileDriver* d = static_cast<IFileDriver*>(driver);
+  if (TrackOfDriver(d)) TRK_FAIL(5);
+  if (*track) TRK_FAIL(3);
+  TRK_TRY
+  std::unique_ptr<CTrack> t(NewBoundTrack(d));
+  t->m_OpenState |= CTrack::E_OPEN_READ;
+  try {
+    d->ReadTrack(*t, trackNo, nullptr);
+  } catch (...) {
+    // The track is not handed out; leave the driver unbound.
+    if (auto* base = dynamic_cast<CFileDriver*>(d)) base->DetachTrack();
+    throw;
+  }
+  t->m_Modified = false;
+  AddTrack(t.get());
+  *track = t.release();
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkPrepareDataAccess(void* track) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  const size_t n = T(track).CountParticleClasses();
+  for (size_t number = 1; number <= n; ++number)
+    T(track).GetParticleClass(static_cast<unsigned>(number)).PrepareDataAccess();
+  T(track).PrepareDataAccess();
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkSaveTrack(void* track) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  T(track).SaveTrack(nullptr);
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkLoadTrack(void* track) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  T(track).LoadTrack(1, nullptr);
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkCloseTrack(void* track) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  T(track).CloseTrack();
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkRelaseTrack(void** track) {
+  if (!track || !IsTrack(*track)) TRK_FAIL(3);
+  CTrack* t = static_cast<CTrack*>(*track);
+  RemoveTrack(t);
+  std::unique_ptr<CTrack> owned(t);
+  TRK_TRY
+  if (IFileDriver* d = t->m_pFileDriver) {
+    d->Close();
+    t->m_Modified = false;
+    if (auto* base = dynamic_cast<CFileDriver*>(d))
+      base->DetachTrack();
+    else
+      d->m_pTrack = nullptr;
+    t->m_pFileDriver = nullptr;
+  }
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkSetTrackDetail(void* track, int id, int length, void* value) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  CTrack& t = T(track);
+  int result = 0;
+  const bool needsValue = static_cast<unsigned>(id) != 0x10040009u;
+  if (needsValue && !value) TRK_FAIL(100);
+  switch (static_cast<unsigned>(id)) {
+    case 0x10C00001:
+      CheckStringSize(static_cast<const char*>(value), length);
+      t.m_EngineName = static_cast<const char*>(value);
+      break;
+    case 0x10000002: {
+      const unsigned spec = static_cast<unsigned>(*static_cast<const int*>(value));
+      t.m_TimestepInventory.m_Specification = spec == 0x10080003u   ? CDateTimeInventory::E_SPEC_FIXED
+                                              : spec == 0x10080004u ? CDateTimeInventory::E_SPEC_VARIABLE
+                                                                    : CDateTimeInventory::E_SPEC_UNDEFINED;
+      break;
+    }
+    case 0x10200005: {
+      const int unit = *static_cast<const int*>(value);
+      t.m_TimestepUnit = unit >= 1400 && unit <= 1405 ? unit : 1400;
+      break;
+    }
+    case 0x10200006:
+      t.SetTimestepLength(*static_cast<const double*>(value));
+      break;
+    case 0x10200007:
+      t.m_ExpectedTimestepCount = *static_cast<const int*>(value);
+      break;
+    case 0x10040008:
+      t.m_StartTime = TextToDateTime(static_cast<const char*>(value));
+      break;
+    case 0x10C0000A:
+      CheckStringSize(static_cast<const char*>(value), length);
+      t.m_Projection = static_cast<const char*>(value);
+      break;
+    default:
+      result = 4;
+      break;
+  }
+  t.m_Modified = true;
+  TRK_FAIL(result);
+  TRK_CATCH
+}
+
+int trkGetTrackDetail(void* track, int id, int length, void** value) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  const CTrack& t = T(track);
+  if (!value || !*value) TRK_FAIL(100);
+  auto putInt = [value](int v) { *static_cast<int*>(*value) = v; };
+  switch (static_cast<unsigned>(id)) {
+    case 0x10C00001:
+      TRK_FAIL(CopyTRKString(*value, length, t.m_EngineName));
+    case 0x10000002:
+      putInt(t.m_TimestepInventory.m_Specification == CDateTimeInventory::E_SPEC_FIXED ? 0x10080003
+                                                                                       : 0x10080004);
+      break;
+    case 0x10200005:
+      putInt(t.m_TimestepUnit);
+      break;
+    case 0x10200006:
+      *static_cast<double*>(*value) = t.m_TimestepLength;
+      break;
+    case 0x10200007:
+      putInt(static_cast<int>(t.CountTimesteps()));
+      break;
+    case 0x10040008:
+      TRK_FAIL(CopyTRKString(*value, length, DateTimeToText(t.m_StartTime)));
+    case 0x10040009: {
+      const double seconds = (t.m_ExpectedTimestepCount - 1) * t.m_TimestepLength;
+      const tq::CDateTime end = t.m_StartTime + tq::CDateTimeSpan(seconds / 86400.0);
+      TRK_FAIL(CopyTRKString(*value, length, DateTimeToText(end)));
+    }
+    case 0x10C0000A:
+      TRK_FAIL(CopyTRKString(*value, length, t.m_Projection));
+    default:
+      TRK_FAIL(4);
+  }
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkCountParticleClass(void* track, int* count) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  if (count) *count = static_cast<int>(T(track).CountParticleClasses());
+  TRK_FAIL(0);
+}
+
+int trkAllClassesHaveXYCoord(void* track, int* result) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  if (result) *result = T(track).AllClassesHaveXYCoord() ? 1 : 0;
+  TRK_FAIL(0);
+}
+
+int trkAllClassesHaveXYZCoord(void* track, int* result) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  if (result) *result = T(track).AllClassesHaveXYZCoord() ? 1 : 0;
+  TRK_FAIL(0);
+}
+
+int trkAddParticleClass(void* track, void** cls, int* number) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!cls || *cls) TRK_FAIL(10);
+  TRK_TRY
+  unsigned n = 0;
+  CParticleClass& c = T(track).AddParticleClass(&n);
+  if (number) *number = static_cast<int>(n);
+  *cls = &c;
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkRemoveParticleClass(void* track, int number) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  if (!T(track).RemoveParticleClass(static_cast<unsigned>(number))) return -1;
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkGetParticleClassFromID(void* track, int number, void** cls) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  if (!cls) TRK_FAIL(10);
+  *cls = &T(track).GetParticleClass(static_cast<unsigned>(number));
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkGetParticleClassFromName(void* track, const char* name, int length, void** cls) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  CheckStringSize(name, length);
+  if (!cls) TRK_FAIL(10);
+  size_t index = 0;
+  if (!T(track).FindParticleClass(name, &index))
+    throw trkException("particle class not found!", __FILE_NAME__, __LINE__, "TRK::CTrack::GetParticleClass");
+  *cls = &T(track).GetnthParticleClass(index);
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkGetnthParticleClass(void* track, int position, int* number, void** cls) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  if (position < 0 || !cls) TRK_FAIL(100);
+  CParticleClass& c = T(track).GetnthParticleClass(static_cast<size_t>(position));
+  *cls = &c;
+  if (number) *number = static_cast<int>(c.m_Number);
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkReleaseParticleClass(void** cls) {
+  if (!cls || !*cls) TRK_FAIL(10);
+  // Classes handed out by this interface belong to their track, which deletes
+  // them; deleting one here would free it twice.
+  TRK_FAIL(10);
+}
+
+int trkSetParticleClassDetail(void* cls, int id, int length, const char* value) {
+  if (!IsClass(cls)) TRK_FAIL(10);
+  TRK_TRY
+  CheckStringSize(value, length);
+  switch (static_cast<unsigned>(id)) {
+    case 0x08C00001:
+      C(cls).m_Name = value;
+      break;
+    case 0x08C00002:
+      C(cls).m_Description = value;
+      break;
+    default:
+      TRK_FAIL(100);
+  }
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkGetParticleClassDetail(void* cls, int id, int length, void** value) {
+  if (!IsClass(cls)) TRK_FAIL(10);
+  TRK_TRY
+  if (!value) TRK_FAIL(100);
+  CheckStringSize(static_cast<const char*>(*value), length);
+  const CParticleClass& c = C(cls);
+  switch (static_cast<unsigned>(id)) {
+    case 0x08C00001:
+      TRK_FAIL(CopyTRKString(*value, length, c.m_Name));
+    case 0x08C00002:
+      TRK_FAIL(CopyTRKString(*value, length, c.m_Description));
+    case 0x08200003:
+      *static_cast<int*>(*value) = static_cast<int>(c.m_Particles.m_MaxNumber);
+      break;
+    case 0x08200004:
+      *static_cast<int*>(*value) = static_cast<int>(c.m_Particles.m_MinNumber);
+      break;
+    default:
+      TRK_FAIL(100);
+  }
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkGetParticelClassMinMaxParticleNumber(void* cls, int* smallest, int* largest) {
+  if (!IsClass(cls)) TRK_FAIL(10);
+  if (smallest) *smallest = static_cast<int>(C(cls).m_Particles.m_MinNumber);
+  if (largest) *largest = static_cast<int>(C(cls).m_Particles.m_MaxNumber);
+  TRK_FAIL(0);
+}
+
+int trkCountClassVariables(void* cls, int* count) {
+  if (!IsClass(cls)) TRK_FAIL(10);
+  if (count) *count = static_cast<int>(C(cls).CountVariables(true));
+  TRK_FAIL(0);
+}
+
+int trkAddClassVariable(void* cls, void** variable, int* index) {
+  if (!IsClass(cls)) TRK_FAIL(10);
+  if (!variable || *variable) TRK_FAIL(11);
+  TRK_TRY
+  const size_t i = C(cls).m_Variables.AddVariable();
+  if (index) *index = static_cast<int>(i);
+  *variable = &C(cls).m_Variables[i];
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkRemoveClassVariable(void* cls, int index) {
+  if (!IsClass(cls)) TRK_FAIL(10);
+  if (index < 0 || static_cast<size_t>(index) >= C(cls).m_Variables.Size()) TRK_FAIL(11);
+  TRK_TRY
+  C(cls).m_Variables.RemoveVariable(static_cast<size_t>(index));
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkGetClassVariableFromID(void* cls, int index, void** variable) {
+  if (!IsClass(cls)) TRK_FAIL(10);
+  if (!variable || *variable) TRK_FAIL(11);
+  if (index < 0 || static_cast<size_t>(index) >= C(cls).m_Variables.Size()) TRK_FAIL(11);
+  *variable = &C(cls).m_Variables[static_cast<size_t>(index)];
+  TRK_FAIL(0);
+}
+
+int trkGetClassVariableFromName(void* cls, int, const char* code, void** variable) {
+  if (!IsClass(cls)) TRK_FAIL(10);
+  if (!variable || *variable || !code) TRK_FAIL(11);
+  const int64_t index = C(cls).m_Variables.FindVariable(code);
+  if (index < 0) TRK_FAIL(11);
+  *variable = &C(cls).m_Variables[static_cast<size_t>(index)];
+  TRK_FAIL(0);
+}
+
+int trkReleaseClassVariable(void** variable) {
+  if (!variable || !*variable) TRK_FAIL(11);
+  TRK_FAIL(0);
+}
+
+int trkSetClassVariableDetail(void* variable, int id, int length, void* value) {
+  if (!IsVariable(variable)) TRK_FAIL(11);
+  TRK_TRY
+  if (!value) TRK_FAIL(100);
+  CClassVariable& v = V(variable);
+  switch (static_cast<unsigned>(id)) {
+    case 0x04000001: {
+      const unsigned type = static_cast<unsigned>(*static_cast<const int*>(value));
+      v.m_DataType = type == 0x04080003u   ? CClassVariable::E_DATA_FLOAT
+                     : type == 0x04080004u ? CClassVariable::E_DATA_INTEGER
+                                           : CClassVariable::E_DATA_DOUBLE;
+      break;
+    }
+    case 0x04080009: {
+      const unsigned conversion = static_cast<unsigned>(*static_cast<const int*>(value));
+      v.m_Conversion = conversion == 0x0408000Bu   ? CClassVariable::E_CONVERSION_FROM_BASE
+                       : conversion == 0x0408000Cu ? CClassVariable::E_CONVERSION_FROM_USER
+                                                   : CClassVariable::E_CONVERSION_NONE;
+      break;
+    }
+    case 0x04100005:
+      v.m_DeleteValue = *static_cast<const double*>(value);
+      break;
+    case 0x04200007:
+      v.m_QtyItem = *static_cast<const int*>(value);
+      break;
+    case 0x04200008:
+      v.m_QtyUnit = *static_cast<const int*>(value);
+      break;
+    case 0x04C0000D:
+      CheckStringSize(static_cast<const char*>(value), length);
+      v.m_Code = static_cast<const char*>(value);
+      break;
+    case 0x04C0000E:
+      CheckStringSize(static_cast<const char*>(value), length);
+      v.m_Description = static_cast<const char*>(value);
+      break;
+    default:
+      TRK_FAIL(100);
+  }
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkGetClassVariableDetail(void* variable, int id, int length, void** value) {
+  if (!IsVariable(variable)) TRK_FAIL(11);
+  TRK_TRY
+  if (!value || !*value) TRK_FAIL(100);
+  const CClassVariable& v = V(variable);
+  auto putInt = [value](int x) { *static_cast<int*>(*value) = x; };
+  switch (static_cast<unsigned>(id)) {
+    case 0x04000001:
+      putInt(v.m_DataType == CClassVariable::E_DATA_FLOAT     ? 0x04080003
+             : v.m_DataType == CClassVariable::E_DATA_INTEGER ? 0x04080004
+                                                              : 0x04080002);
+      break;
+    case 0x04080009:
+      putInt(v.m_Conversion == CClassVariable::E_CONVERSION_FROM_BASE   ? 0x0408000B
+             : v.m_Conversion == CClassVariable::E_CONVERSION_FROM_USER ? 0x0408000C
+                                                                        : 0x0408000A);
+      break;
+    case 0x04100005:
+      *static_cast<double*>(*value) = v.m_DeleteValue;
+      break;
+    case 0x04200007:
+      putInt(v.m_QtyItem);
+      break;
+    case 0x04200008:
+      putInt(v.m_QtyUnit);
+      break;
+    case 0x04C0000D:
+      TRK_FAIL(CopyTRKString(*value, length, v.m_Code));
+    case 0x04C0000E:
+      TRK_FAIL(CopyTRKString(*value, length, v.m_Description));
+    default:
+      TRK_FAIL(100);
+  }
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkCountTimesteps(void* track, int* count) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  if (count) *count = static_cast<int>(T(track).CountTimesteps());
+  TRK_FAIL(0);
+}
+
+int trkAddTimestep(void* track, const char* dateTime, int value, int* index) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  if (!dateTime) TRK_FAIL(100);
+  tq::CDateTime time = TextToDateTime(dateTime);
+  const size_t i = T(track).AddTimestep(time, static_cast<uint64_t>(static_cast<unsigned>(value)));
+  if (index) *index = static_cast<int>(i);
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkAddNextTimestep(void* track, int* index) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  tq::CDateTime time;
+  const size_t i = T(track).AddTimestep(time, 0);
+  if (index) *index = static_cast<int>(i);
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkFindTimestep(void* track, const char* dateTime, int mode, int* index) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  if (!dateTime) TRK_FAIL(100);
+  const tq::CDateTime time = TextToDateTime(dateTime);
+  int inventoryMode = CDateTimeInventory::E_FIND_EXACT;
+  switch (static_cast<unsigned>(mode)) {
+    case 0x02000001:
+      inventoryMode = CDateTimeInventory::E_FIND_PREVIOUS;
+      break;
+    case 0x02000002:
+      inventoryMode = CDateTimeInventory::E_FIND_NEXT;
+      break;
+    case 0x02000003:
+      inventoryMode = CDateTimeInventory::E_FIND_NEAREST;
+      break;
+    default:
+      break;
+  }
+  size_t found = 0;
+  if (T(track).m_TimestepInventory.Find(time, found, inventoryMode, tq::CDateTimeSpan(0.0)) && index)
+    *index = static_cast<int>(found);
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkFinaliseTimestep(void* track) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  const int64_t current = T(track).m_TimestepInventory.m_CurrentTimestep;
+  if (current < 0) TRK_FAIL(100);
+  T(track).FinaliseTimestep(static_cast<size_t>(current));
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkAddParticle(void* track, int classNumber, unsigned number, int source, int* pid) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  const uint64_t p =
+      T(track).GetParticleClass(static_cast<unsigned>(classNumber)).m_Particles.Insert(number, source);
+  if (pid) *pid = static_cast<int>(p);
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkGetPIDFromNumber(void* track, int classNumber, int number, int, int* pid) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  uint64_t p = 0;
+  const CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
+  if (c.m_Particles.FindPID(static_cast<uint64_t>(static_cast<unsigned>(number)), p) && pid)
+    *pid = static_cast<int>(p);
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkCountParticles(void* track, int timestep, int classNumber, int* count) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
+  int n = 0;
+  try {
+    if (timestep >= 0) {
+      c.m_TimestepData.Prepare(static_cast<size_t>(timestep));
+      n = static_cast<int>(c.m_TimestepData[static_cast<size_t>(timestep)].CountRows());
+    }
+  } catch (const trkException&) {
+    n = 0;
+  }
+  if (count) *count = n;
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkGetnthParticleInTimestep(void* track, int classNumber, int timestep, int n, int* number, int* source) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
+  if (timestep < 0 || n < 0) TRK_FAIL(100);
+  c.m_TimestepData.Prepare(static_cast<size_t>(timestep));
+  const CParticleClassHorizontalData& data = c.m_TimestepData[static_cast<size_t>(timestep)];
+  if (static_cast<size_t>(n) >= data.m_Rows.size()) TRK_FAIL(100);
+  uint64_t particle = 0;
+  int src = 0;
+  if (c.m_Particles.FindNumber(data.m_Rows[static_cast<size_t>(n)].pid, particle, src)) {
+    if (number) *number = static_cast<int>(particle);
+    if (source) *source = src;
+  }
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkPrepareParticles(void) { TRK_FAIL(100); }
+
+int trkSetParticleTimestepValues(void* track, int classNumber, int pid, int timestep, int,
+                                 const double* values) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  if (!values || timestep < 0) TRK_FAIL(100);
+  T(track)
+      .GetParticleClass(static_cast<unsigned>(classNumber))
+      .SetTimestepValues(static_cast<size_t>(timestep), static_cast<uint64_t>(static_cast<unsigned>(pid)),
+                         values);
+  T(track).m_Modified = true;
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkGetParticleTimestepValues(void* track, int classNumber, int pid, int timestep, int, double** values) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  if (!values || !*values || timestep < 0) TRK_FAIL(100);
+  T(track)
+      .GetParticleClass(static_cast<unsigned>(classNumber))
+      .GetTimestepValues(static_cast<size_t>(timestep), static_cast<uint64_t>(static_cast<unsigned>(pid)),
+                         *values);
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+int trkModifyParticleTimestepValue(void* track, int classNumber, int pid, int timestep, int variableIndex,
+                                   double value) {
+  if (!IsTrack(track)) TRK_FAIL(3);
+  TRK_TRY
+  CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
+  if (timestep < 0) TRK_FAIL(100);
+  if (variableIndex < 0 || static_cast<size_t>(variableIndex) >= c.m_Variables.Size()) TRK_FAIL(11);
+  c.m_TimestepData.Prepare(static_cast<size_t>(timestep));
+  CParticleClassHorizontalData& data = c.m_TimestepData[static_cast<size_t>(timestep)];
+  const int64_t row = data.FindRow(static_cast<uint64_t>(static_cast<unsigned>(pid)));
+  const int64_t column = c.m_Variables[static_cast<size_t>(variableIndex)].m_StorageColumn;
+  if (row >= 0 && column >= 0 &&
+      static_cast<size_t>(column) < data.m_ValueRows[static_cast<size_t>(row)].size()) {
+    data.m_ValueRows[static_cast<size_t>(row)][static_cast<size_t>(column)] = value;
+    data.m_Modified = true;
+  }
+  TRK_FAIL(0);
+  TRK_CATCH
+}
+
+}  // extern "C"

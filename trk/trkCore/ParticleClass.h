@@ -1,0 +1,58 @@
+// A particle class of a track: its variables, its particles and, per
+// timestep, the values of every particle present at that timestep.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "trk/trkCore/ClassVariable.h"
+#include "trk/trkCore/ParticleClassVerticalData.h"
+#include "trk/trkCore/ParticleIndexMap.h"
+
+namespace TRK {
+
+class CTrack;
+
+class CParticleClass {
+ public:
+  explicit CParticleClass(CTrack* track = nullptr, unsigned number = 0,
+                          const std::string& name = std::string());
+  // Copies name, description, variables, index map and timestep data (the
+  // horizontal data are deep-copied); the copy belongs to the same track.
+  CParticleClass(const CParticleClass& other);
+  CParticleClass& operator=(const CParticleClass&) = delete;
+  ~CParticleClass();
+
+  std::string GetName() const { return m_Name; }
+  // Stored variables, or every variable when stored is false.
+  size_t CountVariables(bool stored = true) const;
+  CClassVariable& GetVariable(size_t index) { return m_Variables.m_Variables[index]; }
+  const CClassVariable& GetVariable(size_t index) const { return m_Variables.m_Variables[index]; }
+  size_t CountParticles() const { return m_Particles.Size(); }
+
+  void SetTimestepValues(size_t timestep, uint64_t pid, const double* values);
+  // One value per variable into out; a particle absent at the timestep gives
+  // -1e-35 everywhere. Stored values are converted by the variable's conversion.
+  void GetTimestepValues(size_t timestep, uint64_t pid, double* out);
+
+  // Fixes the storage columns: every variable is stored at its index.
+  void PrepareDataAccess();
+  void SetTimestepCount(size_t n);
+
+  bool HasXYCoord() const;
+  bool HasXYZCoord() const;
+  // Same name, description and stored variables (code, description, item, unit).
+  bool IsEqual(const CParticleClass& other) const;
+
+  bool m_UpdateStatistics;
+  bool m_KeepParticleStatistics;
+  CTrack* m_pTrack;
+  unsigned m_Number;
+  std::string m_Name;
+  std::string m_Description;
+  CClassVariableList m_Variables;
+  CParticleIndexMap m_Particles;
+  CParticleClassVerticalData m_TimestepData;
+};
+
+}  // namespace TRK

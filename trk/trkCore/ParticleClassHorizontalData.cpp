@@ -1,0 +1,73 @@
+#include "trk/trkCore/ParticleClassHorizontalData.h"
+
+#include <algorithm>
+
+namespace TRK {
+
+CParticleClassHorizontalData::CParticleClassHorizontalData(size_t valuesPerRow, size_t timestep)
+    : m_ValuesPerRow(valuesPerRow),
+      m_Sorted(true),
+      m_KeepSorted(true),
+      m_Timestep(timestep),
+      m_KeepTimestepStatistics(false),
+      m_Modified(false) {}
+
+CParticleClassHorizontalData::~CParticleClassHorizontalData() = default;
+
+void CParticleClassHorizontalData::SetValues(uint64_t pid, const double* values) {
+  if (m_Sorted && m_KeepSorted && !m_Rows.empty() && pid <= m_Rows.back().pid) m_Sorted = false;
+  m_Rows.push_back(SRow{pid, m_ValueRows.size()});
+  m_ValueRows.emplace_back(values, values + m_ValuesPerRow);
+  if (m_KeepTimestepStatistics) {
+    if (m_TimestepStatistics.size() < m_ValuesPerRow) m_TimestepStatistics.resize(m_ValuesPerRow);
+    for (size_t i = 0; i < m_ValuesPerRow; ++i) m_TimestepStatistics[i].Add(values[i], pid);
+  } else {
+    m_Modified = true;
+  }
+}
+
+int64_t CParticleClassHorizontalData::FindRow(uint64_t pid) const {
+  if (m_Sorted) {
+    auto it = std::lower_bound(m_Rows.begin(), m_Rows.end(), pid,
+                               [](const SRow& row, uint64_t key) { return row.pid < key; });
+    if (it != m_Rows.end() && it->pid == pid) return static_cast<int64_t>(it->valueRow);
+    return -1;
+  }
+  for (const SRow& row : m_Rows)
+    if (row.pid == pid) return static_cast<int64_t>(row.valueRow);
+  return -1;
+}
+
+void CParticleClassHorizontalData::Remap(const std::vector<CClassVariable>& variables) {
+  for (std::vector<double>& row : m_ValueRows) {
+    std::vector<double> remapped(variables.size(), kTrkDeleteValue);
+    for (size_t i = 0; i < variables.size(); ++i) {
+      const int64_t column = variables[i].m_StorageColumn;
+      if (column >= 0 && static_cast<size_t>(column) < row.size())
+        remapped[i] = row[static_cast<size_t>(column)];
+    }
+    row.swap(remapped);
+  }
+  m_ValuesPerRow = variables.size();
+}
+
+void CParticleClassHorizontalData::Reserve(size_t rows, size_t valueRows) {
+  m_Rows.reserve(rows);
+  m_ValueRows.reserve(valueRows);
+}
+
+void CParticleClassHorizontalData::Clear() {
+  m_Rows.clear();
+  m_ValueRows.clear();
+  m_TimestepStatistics.clear();
+  m_Sorted = true;
+}
+
+void CParticleClassHorizontalData::Sort() {
+  if (m_Sorted || !m_KeepSorted) return;
+  m_Rows.shrink_to_fit();
+  std::stable_sort(m_Rows.begin(), m_Rows.end(), [](const SRow& a, const SRow& b) { return a.pid < b.pid; });
+  m_Sorted = true;
+}
+
+}  // namespace TRK

@@ -1,0 +1,49 @@
+// One timestep of one particle class: a row of values per particle present.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "trk/trkBase/SimpleStatisticsInfo.h"
+#include "trk/trkCore/ClassVariable.h"
+
+namespace TRK {
+
+class CParticleClassHorizontalData {
+ public:
+  struct SRow {
+    uint64_t pid;
+    size_t valueRow;  // index into m_ValueRows
+  };
+
+  CParticleClassHorizontalData(size_t valuesPerRow, size_t timestep);
+  virtual ~CParticleClassHorizontalData();
+
+  // Appends a row for the PID with a copy of valuesPerRow values.
+  void SetValues(uint64_t pid, const double* values);
+  // Value row index of the PID, or -1.
+  int64_t FindRow(uint64_t pid) const;
+  // Rebuilds every value row as one value per variable, taken from the old
+  // row at the variable's storage column (-1e-35 where it is -1).
+  void Remap(const std::vector<CClassVariable>& variables);
+  void Reserve(size_t rows, size_t valueRows);
+  void Clear();
+  // Sorts the rows by PID when they are out of order and may be sorted.
+  void Sort();
+
+  double* GetValueRow(size_t valueRow) { return m_ValueRows[valueRow].data(); }
+  const double* GetValueRow(size_t valueRow) const { return m_ValueRows[valueRow].data(); }
+  size_t CountRows() const { return m_Rows.size(); }
+
+  size_t m_ValuesPerRow;
+  std::vector<SRow> m_Rows;
+  std::vector<std::vector<double>> m_ValueRows;
+  bool m_Sorted;      // rows in increasing PID order
+  bool m_KeepSorted;  // rows may be sorted at finalisation
+  size_t m_Timestep;
+  bool m_KeepTimestepStatistics;
+  bool m_Modified;
+  std::vector<CSimpleStatisticsInfo<double, uint64_t>> m_TimestepStatistics;  // info: PID
+};
+
+}  // namespace TRK

@@ -1,0 +1,126 @@
+#include "trk/trkCore/ParticleClassVerticalData.h"
+
+#include "trk/trkBase/trkException.h"
+#include "trk/trkCore/ParticleClass.h"
+#include "trk/trkCore/Track.h"
+#include "trk/trkFileDriver/IFileDriver.h"
+
+namespace TRK {
+
+namespace {
+constexpr size_t kNone = static_cast<size_t>(-1);
+}
+
+CParticleClassVerticalData::CParticleClassVerticalData(CParticleClass* owner)
+    : m_ActiveTimestep(kNone),
+      m_Initialised(false),
+      m_FinaliseMode(1),
+      m_Window(std::numeric_limits<size_t>::max()),
+      m_Blocksize(1),
+      m_pOwner(owner) {}
+
+CParticleClassVerticalData::CParticleClassVerticalData(const CParticleClassVerticalData& other)
+    : m_ActiveTimestep(other.m_ActiveTimestep),
+      m_Initialised(other.m_Initialised),
+      m_FinaliseMode(other.m_FinaliseMode),
+      m_Window(other.m_Window),
+      m_FinalisedQueue(other.m_FinalisedQueue),
+      m_Blocksize(other.m_Blocksize),
+      m_pOwner(other.m_pOwner),
+      m_Slots(other.m_Slots) {
+  for (SSlot& slot : m_Slots)
+    if (slot.data) slot.data = new CParticleClassHorizontalData(*slot.data);
+}
+
+CParticleClassVerticalData::~CParticleClassVerticalData() {
+  for (SSlot& slot : m_Slots) delete slot.data;
+}
+
+void CParticleClassVerticalData::_Release(SSlot& slot) {
+  if (slot.data) slot.data->Clear();
+  delete slot.data;
+  slot.data = nullptr;
+  slot.state = E_SLOT_RELEASED;
+}
+
+void CParticleClassVerticalData::Prepare(size_t timestep) {
+  // The slots are sized by the expected timestep count; a timestep beyond
+  // them has no room.
+  if (timestep >= m_Slots.size())
+    throw trkException("timestep out of range!", __FILE_NAME__, __LINE__,
+                       "TRK::CParticleClassVerticalData::Prepare");
+  SSlot& slot = m_Slots[timestep];
+  if (slot.state == E_SLOT_CLOSED || slot.state == E_SLOT_RELEASED)
+    throw trkException("data structure already initialised, can not modify blocksize", __FILE_NAME__,
+                       __LINE__, "TRK::CParticleClassVerticalData::Prepare");
+  if (slot.state == E_SLOT_EMPTY) {
+    slot.data = new CParticleClassHorizontalData(m_Blocksize, timestep);
+    slot.state = E_SLOT_ACTIVE;
+    if (timestep > 0 && m_Slots[timestep - 1].state == E_SLOT_ACTIVE && m_Slots[timestep - 1].data) {
+      const CParticleClassHorizontalData& previous = *m_Slots[timestep - 1].data;
+      slot.data->Reserve(previous.m_Rows.size(), previous.m_ValueRows.size());
+    }
+    CTrack* track = m_pOwner ? m_pOwner->m_pTrack : nullptr;
+    if (track && (track->m_OpenState == 1 || track->m_OpenState == 3) && track->m_pFileDriver &&
+        track->m_pFileDriver->GetReadMode() == IFileDriver::E_READ_ON_DEMAND) {
+      const CDateTimeInventory& inventory = track->m_TimestepInventory;
+      const tq::CDateTime time = timestep < inventory.Size() ? inventory.GetTime(timestep) : tq::CDateTime();
+      track->m_pFileDriver->ReadTimestepDataParticleClass(timestep, time, timestep, *m_pOwner,
+                                                          m_pOwner->m_Number, nullptr);
+    }
+  }
+  m_ActiveTimestep = timestep;
+}
+
+bool CParticleClassVerticalData::IsActive(size_t timestep) const {
+  return timestep < m_Slots.size() && m_Slots[timestep].state == E_SLOT_ACTIVE && m_Slots[timestep].data;
+}
+
+CParticleClassHorizontalData& CParticleClassVerticalData::operator[](size_t timestep) {
+  if (!IsActive(timestep))
+    throw trkException("timestep not active!", __FILE_NAME__, __LINE__,
+                       "TRK::CParticleClassVerticalData::operator []");
+  return *m_Slots[timestep].data;
+}
+
+const CParticleClassHorizontalData& CParticleClassVerticalData::operator[](size_t timestep) const {
+  return const_cast<CParticleClassVerticalData&>(*this)[timestep];
+}
+
+void CParticleClassVerticalData::Finalise(size_t timestep) {
+  if (!IsActive(timestep) || m_FinaliseMode != 2) return;
+  m_Slots[timestep].data->Sort();
+  m_FinalisedQueue.push_back(timestep);
+  if (m_FinalisedQueue.size() <= m_Window) return;
+  const size_t oldest = m_FinalisedQueue.front();
+  m_FinalisedQueue.pop_front();
+  if (oldest == kNone) return;
+  if (!IsActive(oldest))
+    throw trkException("no active horizontal timestep data!", __FILE_NAME__, __LINE__,
+                       "TRK::CParticleClassVerticalData::Finalise");
+  _Release(m_Slots[oldest]);
+}
+
+void CParticleClassVerticalData::SetBlocksize(size_t blocksize) {
+  if (m_Initialised)
+    throw trkException("data structure already initialised, can not modify blocksize", __FILE_NAME__,
+                       __LINE__, "TRK::CParticleClassVerticalData::SetBlocksize");
+  m_Blocksize = blocksize;
+}
+
+void CParticleClassVerticalData::SetTimestepCount(size_t n) {
+  if (m_Slots.size() < n) m_Slots.resize(n, SSlot{E_SLOT_EMPTY, nullptr});
+}
+
+void CParticleClassVerticalData::Clear() {
+  for (SSlot& slot : m_Slots)
+    if (slot.state == E_SLOT_ACTIVE) _Release(slot);
+  for (SSlot& slot : m_Slots) delete slot.data;
+  m_Slots.clear();
+  m_FinalisedQueue.clear();
+  m_Initialised = false;
+  m_Blocksize = 1;
+  m_ActiveTimestep = kNone;
+}
+
+}  // namespace TRK

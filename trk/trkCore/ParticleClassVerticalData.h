@@ -1,0 +1,57 @@
+// The timesteps of one particle class: one slot per timestep holding the
+// horizontal data while the timestep is active. Finalised timesteps beyond
+// the window are released so that only a few stay in memory.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <vector>
+
+#include "trk/trkCore/ParticleClassHorizontalData.h"
+
+namespace TRK {
+
+class CParticleClass;
+
+class CParticleClassVerticalData {
+ public:
+  enum ESlotState { E_SLOT_EMPTY = 0, E_SLOT_CLOSED = 1, E_SLOT_ACTIVE = 2, E_SLOT_RELEASED = 3 };
+  struct SSlot {
+    int state;
+    CParticleClassHorizontalData* data;
+  };
+
+  explicit CParticleClassVerticalData(CParticleClass* owner);
+  // Deep copy of the slots; the owner is set by the owning class.
+  CParticleClassVerticalData(const CParticleClassVerticalData& other);
+  CParticleClassVerticalData& operator=(const CParticleClassVerticalData&) = delete;
+  virtual ~CParticleClassVerticalData();
+
+  // Makes the timestep's slot active (reading it through the driver when the
+  // track reads timesteps on demand).
+  void Prepare(size_t timestep);
+  void Finalise(size_t timestep);
+  CParticleClassHorizontalData& operator[](size_t timestep);
+  const CParticleClassHorizontalData& operator[](size_t timestep) const;
+  bool IsActive(size_t timestep) const;
+  void SetBlocksize(size_t blocksize);
+  // Grows the slot vector to n slots; it never shrinks.
+  void SetTimestepCount(size_t n);
+  size_t CountSlots() const { return m_Slots.size(); }
+  void Clear();
+
+  size_t m_ActiveTimestep;  // index last prepared; -1 (all bits set): none
+  bool m_Initialised;
+  int m_FinaliseMode;  // Finalise releases data only in mode 2
+  size_t m_Window;     // finalised timesteps kept in memory
+  std::deque<size_t> m_FinalisedQueue;
+  size_t m_Blocksize;  // values per particle row
+  CParticleClass* m_pOwner;
+  std::vector<SSlot> m_Slots;
+
+ private:
+  void _Release(SSlot& slot);
+};
+
+}  // namespace TRK

@@ -1,0 +1,225 @@
+#include "trk/trkCore/Track.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "trk/trkBase/trkException.h"
+#include "trk/trkFileDriver/IFileDriver.h"
+
+namespace TRK {
+
+CTrack::CTrack()
+    : m_ClassCounter(0),
+      m_Prepared(false),
+      m_pFileDriver(nullptr),
+      m_OpenState(E_OPEN_NEW),
+      m_Modified(false),
+      m_ExpectedTimestepCount(10),
+      m_TimestepUnit(1400),
+      m_TimestepLength(30.0) {}
+
+CTrack::~CTrack() {
+  // A driver still bound to this track must not reach it afterwards.
+  if (m_pFileDriver && m_pFileDriver->m_pTrack == this) m_pFileDriver->m_pTrack = nullptr;
+  for (SClassEntry& entry : m_Classes)
+    if (!entry.borrowed) delete entry.pClass;
+}
+
+CParticleClass& CTrack::AddParticleClass(unsigned* number) {
+  const size_t n = m_Classes.size();
+  std::string name;
+  size_t index = 0;
+  for (size_t k = n + 1;; ++k) {
+    name = "Particle Class " + std::to_string(k);
+    if (!FindParticleClass(name, &index)) break;
+  }
+  CParticleClass* cls = new CParticleClass(this, 0, name);
+  m_Classes.push_back(SClassEntry{cls, false, n});
+  ++m_ClassCounter;
+  cls->m_Number = static_cast<unsigned>(m_ClassCounter);
+  if (number) *number = cls->m_Number;
+  m_Modified = true;
+  return *cls;
+}
+
+bool CTrack::AddParticleClassCopy(const CParticleClass& source, unsigned* number) {
+  size_t index = 0;
+  if (FindParticleClass(source.m_Name, &index)) return false;
+  CParticleClass* cls = new CParticleClass(this, 0, source.m_Name);
+  cls->m_Description = source.m_Description;
+  cls->m_Variables = source.m_Variables;
+  // The copy starts without particles or values, so its statistics start
+  // empty too; otherwise a merge would count the source's values twice.
+  for (CClassVariable& variable : cls->m_Variables.m_Variables) variable.m_Statistics.Clear();
+  m_Classes.push_back(SClassEntry{cls, false, m_Classes.size()});
+  ++m_ClassCounter;
+  cls->m_Number = static_cast<unsigned>(m_ClassCounter);
+  if (number) *number = cls->m_Number;
+  m_Modified = true;
+  return true;
+}
+
+bool CTrack::FindParticleClass(const std::string& name, size_t* index) const {
+  for (size_t i = 0; i < m_Classes.size(); ++i) {
+    if (m_Classes[i].pClass && m_Classes[i].pClass->m_Name == name) {
+      if (index) *index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+CParticleClass& CTrack::GetParticleClass(unsigned number) const {
+  for (const SClassEntry& entry : m_Classes)
+    if (entry.pClass && entry.pClass->m_Number == number) return *entry.pClass;
+  throw trkException("particle class not found!", __FILE_NAME__, __LINE__, "TRK::CTrack::GetParticleClass");
+}
+
+CParticleClass& CTrack::GetnthParticleClass(size_t n) const {
+  if (n >= m_Classes.size() || !m_Classes[n].pClass) throw std::out_of_range("invalid vector subscript");
+  return *m_Classes[n].pClass;
+}
+
+bool CTrack::RemoveParticleClass(unsigned number) {
+  for (size_t i = 0; i < m_Classes.size(); ++i) {
+    if (!m_Classes[i].pClass || m_Classes[i].pClass->m_Number != number) continue;
+    if (m_Classes[i].borrowed) return true;
+    delete m_Classes[i].pClass;
+    m_Classes.erase(m_Classes.begin() + static_cast<std::ptrdiff_t>(i));
+    m_Modified = true;
+    return true;
+  }
+  return false;
+}
+
+bool CTrack::AllClassesHaveXYCoord() const {
+  for (const SClassEntry& entry : m_Classes)
+    if (!entry.pClass || !entry.pClass->HasXYCoord()) return false;
+  return true;
+}
+
+bool CTrack::AllClassesHaveXYZCoord() const {
+  for (const SClassEntry& entry : m_Classes)
+    if (!entry.pClass || !entry.pClass->HasXYZCoord()) return false;
+  return true;
+}
+
+size_t CTrack::AddTimestep(tq::CDateTime& time, uint64_t value) {
+  if (static_cast<double>(time) == 0.0) {
+    if (m_TimestepInventory.Size() == 0) {
+      time = m_StartTime;
+      value = 0;
+    } else {
+      const size_t latest = m_TimestepInventory.m_Statistics.MaxInfo();
+      const double seconds = std::trunc(m_TimestepLength);
+      time = m_TimestepInventory.Max() + tq::CDateTimeSpan(seconds / 86400.0);
+      value = m_TimestepInventory.GetValue(latest) + 1;
+    }
+  }
+  // Once data access is prepared the per-timestep tables are sized by the
+  // expected count: a timestep beyond it has no room.
+  size_t existing = 0;
+  if (m_Prepared && !m_TimestepInventory.Find(time, existing, CDateTimeInventory::E_FIND_EXACT) &&
+      m_TimestepInventory.Size() >= static_cast<size_t>(std::max(m_ExpectedTimestepCount, 0)))
+    throw trkException("timestep count exceeded!", __FILE_NAME__, __LINE__, "TRK::CTrack::AddTimestep");
+  const size_t index = m_TimestepInventory.Insert(time, value);
+  m_Modified = true;
+  if (m_pFileDriver && m_pFileDriver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES) {
+    m_pFileDriver->BeginTransaction();
+    if (index == 0) {
+      m_pFileDriver->WriteTrackHeader(nullptr);
+      m_pFileDriver->WriteClassInventory(nullptr);
+    }
+    m_pFileDriver->WriteTimestepDefiniton(index, time, value, nullptr);
+    m_pFileDriver->CommitTransaction();
+  }
+  return index;
+}
+
+void CTrack::FinaliseTimestep(size_t index) {
+  if (m_pFileDriver && m_OpenState != E_OPEN_READ &&
+      m_pFileDriver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES) {
+    m_pFileDriver->BeginTransaction();
+    m_pFileDriver->WriteTimestepData(index, m_TimestepInventory.GetTime(index),
+                                     m_TimestepInventory.GetValue(index), nullptr);
+    m_pFileDriver->CommitTransaction();
+  }
+  for (SClassEntry& entry : m_Classes)
+    if (entry.pClass) entry.pClass->m_TimestepData.Finalise(index);
+}
+
+void CTrack::PrepareDataAccess() {
+  const size_t count = static_cast<size_t>(std::max(m_ExpectedTimestepCount, 0));
+  m_TimestepInventory.Reserve(count);
+  for (SClassEntry& entry : m_Classes)
+    if (entry.pClass) entry.pClass->SetTimestepCount(count);
+  if (m_pFileDriver) m_pFileDriver->PrepareDataAccess();
+  m_Prepared = true;
+}
+
+void CTrack::SetTimestepInventory(const CDateTimeInventory& inventory) {
+  m_TimestepInventory = inventory;
+  const tq::CDateTime minimum = m_TimestepInventory.Min();  // "no data" when empty
+  m_StartTime = m_TimestepInventory.GetTime(0);
+  const size_t count = m_TimestepInventory.Size();
+  m_ExpectedTimestepCount = static_cast<int>(count);
+  if (count < 2) {
+    m_TimestepLength = 30.0;
+  } else {
+    const double spanMs = (m_TimestepInventory.Max() - minimum).GetTotalMilliSeconds();
+    m_TimestepLength = std::round(spanMs / static_cast<double>(count - 1)) / 1000.0;
+  }
+  for (SClassEntry& entry : m_Classes)
+    if (entry.pClass) entry.pClass->SetTimestepCount(count);
+  m_Modified = true;
+}
+
+void CTrack::SetTimestepLength(double length) {
+  double factor = 1.0;
+  if (length > 0) {
+    switch (m_TimestepUnit) {
+      case 1401:
+        factor = 60.0;
+        break;
+      case 1402:
+        factor = 3600.0;
+        break;
+      case 1403:
+        factor = 86400.0;
+        break;
+      case 1404:
+        factor = 31536000.0;
+        break;
+      case 1405:
+        factor = 2592000.0;
+        break;
+      default:
+        break;
+    }
+  }
+  m_TimestepLength = length * factor;
+  m_Modified = true;
+}
+
+void CTrack::LoadTrack(int trackNo, ProgressCallback callback) {
+  if (m_pFileDriver) {
+    if (m_OpenState == E_OPEN_NEW)
+      m_OpenState = E_OPEN_READ;
+    else if (m_OpenState == E_OPEN_WRITE)
+      m_OpenState = E_OPEN_READ | E_OPEN_WRITE;
+    m_pFileDriver->ReadTrack(*this, trackNo, callback);
+  }
+  m_Modified = false;
+}
+
+void CTrack::SaveTrack(ProgressCallback callback) {
+  if (m_pFileDriver && m_Modified) m_pFileDriver->WriteTrack(callback);
+  m_Modified = false;
+}
+
+void CTrack::CloseTrack() {
+  if (m_pFileDriver) m_pFileDriver->Close();
+  m_Modified = false;
+}
+
+}  // namespace TRK

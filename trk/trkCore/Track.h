@@ -1,0 +1,95 @@
+// The in-memory model of one particle track.
+//
+// The track core is compiled into trkC and into TqChart. A track built by the
+// chart is filled by a driver object made in trkC, so both libraries must see
+// one layout of every class here: both are built from these headers alone,
+// without conditional members, and the chart's own additions are non-virtual
+// members that do not change the layout. Drivers read and write the members
+// directly, which is why they are public.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Helpkit/Helpkit.h"
+#include "trk/trkBase/DateTimeInventory.h"
+#include "trk/trkBase/trkBase.h"
+#include "trk/trkCore/ParticleClass.h"
+
+namespace TRK {
+
+class IFileDriver;
+
+class CTrack {
+ public:
+  // Bits of the open state.
+  enum EOpenState { E_OPEN_NEW = 0, E_OPEN_READ = 1, E_OPEN_WRITE = 2 };
+
+  struct SClassEntry {
+    CParticleClass* pClass;
+    bool borrowed;  // shared with another track, never deleted by this one
+    size_t position;
+  };
+  struct SKeyedText {
+    int key;
+    std::string text;
+  };
+
+  CTrack();
+  CTrack(const CTrack&) = delete;
+  CTrack& operator=(const CTrack&) = delete;
+  // Deletes every class that is not borrowed; the driver is not owned.
+  ~CTrack();
+
+  void SetFileDriver(IFileDriver* driver) { m_pFileDriver = driver; }
+  IFileDriver* GetFileDriver() const { return m_pFileDriver; }
+
+  CParticleClass& AddParticleClass(unsigned* number);
+  bool AddParticleClassCopy(const CParticleClass& source, unsigned* number);
+  bool FindParticleClass(const std::string& name, size_t* index) const;
+  // Throws "particle class not found!".
+  CParticleClass& GetParticleClass(unsigned number) const;
+  // Throws std::out_of_range for a position past the end.
+  CParticleClass& GetnthParticleClass(size_t n) const;
+  size_t CountParticleClasses() const { return m_Classes.size(); }
+  size_t CountTimesteps() const { return m_TimestepInventory.Size(); }
+  const std::string& GetProjection() const { return m_Projection; }
+  double GetTimestepLength() const { return m_TimestepLength; }
+  const tq::CDateTime& GetStartTime() const { return m_StartTime; }
+  bool RemoveParticleClass(unsigned number);
+  bool AllClassesHaveXYCoord() const;
+  bool AllClassesHaveXYZCoord() const;
+
+  // Index of the timestep; a zero time asks for the next timestep after the
+  // latest one (or the start time) and is updated.
+  size_t AddTimestep(tq::CDateTime& time, uint64_t value);
+  void FinaliseTimestep(size_t index);
+  void PrepareDataAccess();
+  void SetTimestepInventory(const CDateTimeInventory& inventory);
+  // Length in the track's timestep unit.
+  void SetTimestepLength(double length);
+
+  void LoadTrack(int trackNo, ProgressCallback callback);
+  void SaveTrack(ProgressCallback callback);
+  void CloseTrack();
+  // Merges the source track into this one.
+  void ImportTrack(const CTrack& source, ProgressCallback callback);
+
+  uint64_t m_ClassCounter;
+  bool m_Prepared;
+  IFileDriver* m_pFileDriver;  // not owned
+  int m_OpenState;             // EOpenState bits
+  bool m_Modified;
+  std::string m_EngineName;
+  std::string m_Projection;
+  int m_ExpectedTimestepCount;
+  int m_TimestepUnit;       // qty unit code, 1400 second .. 1405 month
+  double m_TimestepLength;  // seconds
+  tq::CDateTime m_StartTime;
+  std::vector<SClassEntry> m_Classes;
+  CDateTimeInventory m_TimestepInventory;
+  std::vector<SKeyedText> m_KeyedTexts;
+};
+
+}  // namespace TRK

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include "trk/trkBase/trkException.h"
+#include "trk/trkCore/Track.h"
+
+namespace {
+
+using TRK::CTrack;
+
+TEST(Track, ClassNumbersAreNeverReusedAndNamesSkipTakenOnes) {
+  CTrack track;
+  unsigned n = 0;
+  for (int i = 0; i < 3; ++i) track.AddParticleClass(&n);
+  EXPECT_TRUE(track.RemoveParticleClass(2));
+  EXPECT_FALSE(track.RemoveParticleClass(2));
+  TRK::CParticleClass& added = track.AddParticleClass(&n);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(added.m_Name, "Particle Class 4");
+  EXPECT_EQ(added.m_Description, "Description Particle Class 4");
+  EXPECT_EQ(track.GetnthParticleClass(1).m_Number, 3u);
+  EXPECT_THROW(track.GetParticleClass(2), trkException);
+  EXPECT_THROW(track.GetnthParticleClass(3), std::out_of_range);
+}
+
+TEST(ClassVariableList, DefaultCodesSkipTakenOnes) {
+  TRK::CClassVariableList list;
+  list.AddVariable();
+  list.m_Variables[0].m_Code = "Variable_2";
+  const size_t index = list.AddVariable();
+  EXPECT_EQ(list[index].m_Code, "Variable_3");
+  EXPECT_EQ(list[index].m_Description, "Description Variable 3");
+  EXPECT_EQ(list.AppendVariable(list[0]), -1);
+}
+
+TEST(Track, ZeroTimeAddsTheNextTimestep) {
+  CTrack track;
+  track.m_StartTime = tq::CDateTime(2024, 1, 1, 0, 0, 0, 0);
+  track.m_TimestepLength = 30.7;  // whole seconds count
+  tq::CDateTime time;
+  EXPECT_EQ(track.AddTimestep(time, 5), 0u);
+  EXPECT_EQ(time, track.m_StartTime);
+  EXPECT_EQ(track.m_TimestepInventory.GetValue(0), 0u);
+  tq::CDateTime next;
+  EXPECT_EQ(track.AddTimestep(next, 0), 1u);
+  EXPECT_EQ(TRK::DateTimeToText(next), "2024-01-01 00:00:30");
+  EXPECT_EQ(track.m_TimestepInventory.GetValue(1), 1u);
+  tq::CDateTime again = next;
+  EXPECT_EQ(track.AddTimestep(again, 9), 1u);
+  EXPECT_EQ(track.CountTimesteps(), 2u);
+}
+
+TEST(Track, TimestepLengthFollowsTheUnit) {
+  struct Case {
+    int unit;
+    double length;
+    double seconds;
+  };
+  const Case cases[] = {
+      {1402, 2, 7200}, {1400, 2, 2}, {1405, 1, 2592000}, {1404, 1, 31536000}, {1403, -1, -1}};
+  for (const Case& c : cases) {
+    CTrack track;
+    track.m_TimestepUnit = c.unit;
+    track.SetTimestepLength(c.length);
+    EXPECT_EQ(track.GetTimestepLength(), c.seconds) << c.unit;
+  }
+}
+
+TEST(Track, TimestepsBeyondTheExpectedCountAreRefused) {
+  CTrack track;
+  unsigned n = 0;
+  TRK::CParticleClass& cls = track.AddParticleClass(&n);
+  cls.m_Variables.AddVariable();
+  cls.PrepareDataAccess();
+  track.m_ExpectedTimestepCount = 2;
+  track.m_StartTime = tq::CDateTime(2024, 1, 1, 0, 0, 0, 0);
+  track.PrepareDataAccess();
+  for (int i = 0; i < 2; ++i) {
+    tq::CDateTime time;
+    track.AddTimestep(time, 0);
+  }
+  tq::CDateTime time;
+  EXPECT_THROW(track.AddTimestep(time, 0), trkException);
+  const double v = 1.0;
+  EXPECT_THROW(cls.SetTimestepValues(2, 1, &v), trkException);
+}
+
+TEST(ParticleIndexMap, RepeatedNumberKeepsItsPidAndExtremesFollow) {
+  TRK::CParticleIndexMap map;
+  EXPECT_EQ(map.Insert(7, 1), 1u);
+  EXPECT_EQ(map.Insert(3, 2), 2u);
+  EXPECT_EQ(map.Insert(7, 5), 1u);
+  EXPECT_EQ(map.Insert(9, 4), 3u);
+  EXPECT_EQ(map.m_MinNumber, 3u);
+  EXPECT_EQ(map.m_MinNumberSource, 2);
+  EXPECT_EQ(map.m_MaxNumber, 9u);
+  TRK::CParticleIndexMap copy(map);
+  uint64_t number = 0;
+  int source = 0;
+  ASSERT_TRUE(copy.FindNumber(2, number, source));
+  EXPECT_EQ(number, 3u);
+  EXPECT_EQ(source, 2);
+}
+
+class ClassWithTimesteps : public testing::Test {
+ protected:
+  void SetUp() override {
+    cls = &track.AddParticleClass(&number);
+    cls->m_Variables.AddVariable();
+    cls->m_Variables.AddVariable();
+    cls->PrepareDataAccess();
+    cls->SetTimestepCount(4);
+  }
+  CTrack track;
+  unsigned number = 0;
+  TRK::CParticleClass* cls = nullptr;
+};
+
+TEST_F(ClassWithTimesteps, AbsentParticleReadsDeleteValuesAndStatisticsFollow) {
+  const double a[] = {1.0, 5.0};
+  const double b[] = {-2.0, 3.0};
+  cls->SetTimestepValues(0, 2, a);
+  cls->SetTimestepValues(0, 1, b);  // out of order: bisection must not be used
+  double out[2] = {};
+  cls->GetTimestepValues(0, 1, out);
+  EXPECT_EQ(out[0], -2.0);
+  cls->GetTimestepValues(0, 9, out);
+  EXPECT_EQ(out[0], TRK::kTrkDeleteValue);
+  EXPECT_EQ(out[1], TRK::kTrkDeleteValue);
+  const auto& stats = cls->GetVariable(0).m_Statistics;
+  EXPECT_EQ(stats.Min(), -2.0);
+  EXPECT_EQ(stats.MinInfo(), 1u);
+  EXPECT_EQ(stats.Max(), 1.0);
+  EXPECT_EQ(stats.Count(), 2u);
+}
+
+TEST_F(ClassWithTimesteps, WindowReleasesTheOldestFinalisedTimestep) {
+  auto& data = cls->m_TimestepData;
+  data.m_FinaliseMode = 2;
+  data.m_Window = 2;
+  EXPECT_THROW(data[0], trkException);  // empty slot is not active
+  for (size_t t = 0; t < 3; ++t) {
+    data.Prepare(t);
+    data.Finalise(t);
+  }
+  EXPECT_EQ(data.m_Slots[0].state, TRK::CParticleClassVerticalData::E_SLOT_RELEASED);
+  EXPECT_TRUE(data.IsActive(1));
+  EXPECT_THROW(data.Prepare(0), trkException);
+}
+
+TEST_F(ClassWithTimesteps, RemapKeepsValuesOfRemainingVariables) {
+  const double a[] = {1.0, 2.0};
+  cls->SetTimestepValues(0, 1, a);
+  cls->m_Variables.RemoveVariable(0);
+  cls->m_Variables.AddVariable();
+  cls->PrepareDataAccess();
+  double out[2] = {};
+  cls->GetTimestepValues(0, 1, out);
+  EXPECT_EQ(out[0], 2.0);
+  EXPECT_EQ(out[1], TRK::kTrkDeleteValue);
+}
+
+// Two source tracks merged into one target.
+class Merge : public testing::Test {
+ protected:
+  static void Fill(CTrack& track, const char* className, uint64_t particle, double value) {
+    unsigned n = 0;
+    TRK::CParticleClass& cls = track.AddParticleClass(&n);
+    cls.m_Name = className;
+    cls.m_Variables.AddVariable();
+    cls.m_Variables[0].m_Code = "x";
+    cls.PrepareDataAccess();
+    track.m_ExpectedTimestepCount = 2;
+    track.m_StartTime = tq::CDateTime(2024, 1, 1, 0, 0, 0, 0);
+    track.PrepareDataAccess();
+    for (size_t t = 0; t < 2; ++t) {
+      tq::CDateTime time;
+      track.AddTimestep(time, 0);
+      const uint64_t pid = cls.m_Particles.Insert(particle, 1);
+      const double v = value + static_cast<double>(t);
+      cls.SetTimestepValues(t, pid, &v);
+    }
+  }
+};
+
+TEST_F(Merge, CopiesClassesParticlesAndOverwritesRepeatedRows) {
+  CTrack a, b, target;
+  Fill(a, "A", 7, 10.0);
+  a.m_Projection = "P";
+  Fill(b, "A", 7, 20.0);
+  b.m_Projection = "P";
+  target.ImportTrack(a, nullptr);
+  target.ImportTrack(b, nullptr);
+  ASSERT_EQ(target.CountParticleClasses(), 1u);
+  TRK::CParticleClass& cls = target.GetnthParticleClass(0);
+  EXPECT_EQ(cls.CountParticles(), 1u);
+  EXPECT_EQ(target.CountTimesteps(), 2u);
+  EXPECT_EQ(target.GetProjection(), "P");
+  double out = 0;
+  cls.GetTimestepValues(1, 1, &out);
+  EXPECT_EQ(out, 21.0);
+  EXPECT_EQ(cls.GetVariable(0).m_Statistics.Count(), 2u);  // overwrites do not count
+  EXPECT_EQ(a.m_OpenState, CTrack::E_OPEN_READ);
+}
+
+TEST_F(Merge, RefusesDifferentProjectionsAndClassAttributes) {
+  CTrack a, b, target;
+  Fill(a, "A", 1, 0.0);
+  Fill(b, "A", 1, 0.0);
+  b.GetnthParticleClass(0).m_Variables[0].m_Code = "y";
+  target.ImportTrack(a, nullptr);
+  EXPECT_THROW(target.ImportTrack(b, nullptr), trkException);
+  CTrack c, other;
+  Fill(c, "C", 1, 0.0);
+  c.m_Projection = "Q";
+  other.m_Projection = "P";
+  EXPECT_THROW(other.ImportTrack(c, nullptr), trkException);
+}
+
+std::vector<int> g_reports;
+void Record(int permille, bool* cancel, bool*) {
+  g_reports.push_back(permille);
+  *cancel = g_reports.size() > 1 && permille == 500;
+}
+
+TEST_F(Merge, ReportsProgressAndStopsOnCancel) {
+  CTrack a, target;
+  Fill(a, "A", 1, 0.0);
+  g_reports.clear();
+  EXPECT_THROW(target.ImportTrack(a, &Record), trkException);
+  EXPECT_EQ(g_reports, (std::vector<int>{-1, 500}));
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The base driver: the shared defaults of every particle-track format.
+#pragma once
+
+#include <string>
+
+#include "trk/trkCore/ClassVariable.h"
+#include "trk/trkFileDriver/IFileDriver.h"
+
+namespace TRK {
+
+class CTrack;
+class CParticleClass;
+
+class CFileDriver : public IFileDriver {
+ public:
+  CFileDriver(int formatId, const std::string& textId, int fileFormatType, int maxTracksPerFile,
+              const std::string& description, const std::string& defaultExtension, bool readEnabled,
+              int primaryEngineSupport);
+
+  int GetFormatTraitA() override;
+  int GetFormatTraitB() override;
+  ~CFileDriver() override;
+  IFileDriver* Clone() const override;
+  void DeleteTrack(int trackNo) override;
+  void WriteClassInventory(ProgressCallback callback) override;
+  void WriteClass(const CParticleClass& cls, ProgressCallback callback) override;
+  void ReadClass(int trackNo, unsigned classNo, CParticleClass& cls, ProgressCallback callback) override;
+  void WriteClassVariableList(unsigned classNo, const std::vector<CClassVariable>& variables,
+                              ProgressCallback callback) override;
+  void WriteStatistics(ProgressCallback callback) override;
+  void WriteClassStatistics(unsigned classNo, const std::vector<CClassVariable>& variables,
+                            ProgressCallback callback) override;
+  int ReadClassStatistics(unsigned classNo, std::vector<CClassVariable>& variables,
+                          ProgressCallback callback) override;
+  int ReadVariableStatistics(unsigned classNo, size_t index, ProgressCallback callback) override;
+  void WriteParticleInventory(ProgressCallback callback) override;
+  void ReadParticleInventory(ProgressCallback callback) override;
+  void WriteDateTimeInventory(ProgressCallback callback) override;
+  void WriteTrackHeader(ProgressCallback callback) override;
+  void WriteTimestepDataParticleClass(size_t index, const tq::CDateTime& time, uint64_t value,
+                                      const CParticleClass& cls, unsigned classNo,
+                                      ProgressCallback callback) override;
+  void ReadTimestepDataParticleClass(size_t index, const tq::CDateTime& time, uint64_t value,
+                                     CParticleClass& cls, unsigned classNo,
+                                     ProgressCallback callback) override;
+  void WriteTimestepDataParticle(size_t index, const tq::CDateTime& time, uint64_t value,
+                                 const CParticleClass& cls, unsigned classNo, uint64_t pid,
+                                 const double* values, ProgressCallback callback) override;
+  void WriteTimestepDefiniton(size_t index, const tq::CDateTime& time, uint64_t value,
+                              ProgressCallback callback) override;
+  void WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
+                         ProgressCallback callback) override;
+  void WriteData(ProgressCallback callback) override;
+  void ReadData(ProgressCallback callback) override;
+  int ReadTrack(CTrack& track, int trackNo, ProgressCallback callback) override;
+  void WriteTrack(ProgressCallback callback) override;
+  void WriteHeader(ProgressCallback callback) override;
+
+  // Operations the base adds, in this order after the interface's.
+  using IFileDriver::ReadClassInventory;
+  using IFileDriver::ReadClassVariableList;
+  using IFileDriver::ReadDateTimeInventory;
+  using IFileDriver::ReadTimestepData;
+  using IFileDriver::ReadTrackHeader;
+  using IFileDriver::ReadVariableDefinition;
+  using IFileDriver::ReadVariableStatistics;
+  virtual void ReadClassInventory(CTrack& track, int trackNo, ProgressCallback callback);
+  virtual int ReadClassVariableList(unsigned classNo, CClassVariableList& variables,
+                                    ProgressCallback callback);
+  virtual void WriteVariableDefinition(unsigned classNo, size_t index, const CClassVariable& variable,
+                                       ProgressCallback callback);
+  virtual int ReadVariableDefinition(unsigned classNo, size_t index, CClassVariable& variable,
+                                     ProgressCallback callback);
+  virtual int ReadVariableStatistics(unsigned classNo, size_t index, CClassVariable& variable,
+                                     ProgressCallback callback);
+  virtual int ReadDateTimeInventory(int trackNo, CDateTimeInventory& inventory, ProgressCallback callback);
+  virtual int ReadTrackHeader(CTrack& track, int trackNo, ProgressCallback callback);
+  virtual void Reserved93();
+  virtual void Reserved94();
+  virtual void Reserved95();
+  virtual void ReadTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
+                                ProgressCallback callback);
+
+  // Binds a track (unbinding any other first) and sizes the record tables.
+  void AttachTrack(CTrack& track);
+  void DetachTrack();
+  // name + "." + default extension when the file name part has no dot.
+  std::string CompleteFileName(const std::string& name) const;
+  // The file properties of the C interface: ints are written to the int
+  // *value points to, texts into the buffer *value points to, which has room
+  // for length characters and a terminating zero. Answers 0, 1 when a text
+  // does not fit (nothing written) or 100 for an id that is not a file property.
+  int GetFileDetail(int id, void** value, int length);
+
+ protected:
+  CFileDriver(const CFileDriver& other) = default;
+  CFileDriver& operator=(const CFileDriver& other) = default;
+};
+
+}  // namespace TRK
