@@ -1,0 +1,302 @@
+// CTqChart: the drawing object of the chart library. A host window owns one,
+// hands it a DC to draw into and tells it when the window changes size.
+//
+// The chart holds an ordered list of overlays (front drawn first) and a list of
+// coordinate systems of which one is active; it owns both: it deletes what is
+// still listed when it is destroyed, and in RemoveAllOverlays /
+// RemoveAllCoordinateSystems when told to. RemoveOverlay and
+// RemoveCoordinateSystem hand the object back to the caller. The virtual
+// operations keep a fixed order: hosts call them through the table.
+//
+// List positions are signed 64-bit and count from 0; a negative position
+// counts as 0, a position beyond the end gives null, 0 or -1, or does nothing.
+#pragma once
+
+#include <cstdint>
+#include <list>
+
+#include "TqChart/foundation/TqChartDef.h"
+#include "TqChart/foundation/TqFlagPresentation.h"
+#include "TqChart/foundation/TqRectangle.h"
+#include "TqChart/foundation/datetime/TqDateTime.h"
+#include "TqChartPrimitives.h"
+#include "TqViewStack.h"
+#include "platform/core/AfxGeometry.h"
+#include "platform/core/AfxString.h"
+#include "platform/core/WinTypes.h"
+
+class CBrush;
+class CDC;
+class CFont;
+class CWnd;
+class CTqConvert;
+class CTqCoordinateSystem;
+class CTqEnhancedMetafile;
+class CTqOverlay;
+class CTqPoint;
+class CTqPointSetStyle;
+class CTqPolygon;
+class CTqPolyLineSet;
+struct STqPoint;
+
+class CTqChart : public CTqChartDef {
+ public:
+  enum EPlotType : int {
+    E_TIME_PLOT = 1,
+    E_XY_PLOT = 2,
+    E_XY_FIXED_ASPECT_PLOT = 3,
+    E_X_LOGY_PLOT = 4,
+    E_LOGX_LOGY_PLOT = 5,
+    E_TIME_LOGY_PLOT = 6
+  };
+  enum EAngleMappingType : int {
+    E_CARTESIAN = 1,
+    E_NORTH_CLOCKWISE = 2,
+    E_NAUTICAL = 3,
+    E_SOUTH_CLOCKWISE = 4
+  };
+  // Placement of a text list relative to its anchor.
+  enum ETextListVAlignType : int { E_TEXTLIST_TOP = 0, E_TEXTLIST_CENTER = 1, E_TEXTLIST_BOTTOM = 2 };
+  // Where a pixel-sized rectangle lies relative to its world anchor.
+  enum ERectangleDirection : int {};
+  enum EComponentType : int { E_EDITOR = 1, E_PLOT = 2 };
+  struct SFontSize {
+    int32_t lfHeight;
+    int32_t lfWidth;
+  };
+
+  CTqChart();
+  virtual ~CTqChart();
+  // A member-wise copy would leave two charts deleting the same overlays and systems.
+  CTqChart(const CTqChart&) = delete;
+  CTqChart& operator=(const CTqChart&) = delete;
+
+  // Both forms do nothing when the library failed to start (IsCreated stays 0).
+  virtual void Create(CWnd* parent, EAxisType xType, double xMin, double xMax, const CString& xLabel,
+                      CTqConvert* xConvert, EAxisType yType, double yMin, double yMax, const CString& yLabel,
+                      CTqConvert* yConvert, EAxisType y2Type, double y2Min, double y2Max,
+                      const CString& y2Label, CTqConvert* y2Convert);
+  virtual void Create(CWnd* parent, EPlotType type, double x0, double y0, double x1, double y1,
+                      const CString& xLabel, const CString& yLabel, int notUsed, int scientific);
+  virtual int IsCreated() const;
+
+  // ---- Overlays ----
+  virtual void AddOverlay(CTqOverlay* overlay);
+  virtual void InsertOverlayAfter(const CTqOverlay* reference, CTqOverlay* overlay);
+  virtual void InsertOverlayBefore(const CTqOverlay* reference, CTqOverlay* overlay);
+  virtual void InsertOverlayAfterByNum(int64_t position, CTqOverlay* overlay);
+  virtual void InsertOverlayBeforeByNum(int64_t position, CTqOverlay* overlay);
+  virtual CTqOverlay* RemoveOverlay(CTqOverlay* overlay);
+  virtual CTqOverlay* RemoveOverlayByNum(int64_t position);
+  virtual void RemoveAllOverlays(bool deleteThem);
+  virtual void SwapOverlays(CTqOverlay* a, CTqOverlay* b);
+  virtual void SwapOverlaysByNum(int64_t i, int64_t j);
+  virtual int SetDisplayOverlay(CTqOverlay* overlay, int display);
+  virtual int SetDisplayOverlayByNum(int64_t position, int display);
+  virtual int GetDisplayOverlay(CTqOverlay* overlay) const;
+  virtual int GetDisplayOverlayByNum(int64_t position) const;
+  virtual CTqOverlay* GetPreviousOverlay(CTqOverlay* overlay) const;
+  virtual CTqOverlay* GetNextOverlay(CTqOverlay* overlay) const;
+  virtual CTqOverlay* GetOverlayByNum(int64_t position) const;
+  virtual int64_t GetOverlayIndex(CTqOverlay* overlay) const;
+  virtual int64_t GetOverlayCount() const;
+  virtual void SortOverlaysByDrawingIndex();
+
+  // ---- Coordinate systems ----
+  virtual void AddCoordinateSystem(CTqCoordinateSystem* system);
+  virtual CTqCoordinateSystem* RemoveCoordinateSystem(CTqCoordinateSystem* system);
+  virtual CTqCoordinateSystem* RemoveCoordinateSystemByNum(int64_t position);
+  virtual void RemoveAllCoordinateSystems(bool deleteThem);
+  virtual int SetActiveCoordinateSystem(CTqCoordinateSystem* system);
+  virtual int SetActiveCoordinateSystemByNum(int64_t position);
+  virtual CTqCoordinateSystem* GetActiveCoordinateSystem() const;
+  virtual CTqCoordinateSystem* GetCoordinateSystemByNum(int64_t position) const;
+  virtual int64_t GetCoordinateSystemCount() const;
+
+  // ---- Drawing primitives ----
+#define TQ_DECLARE_PRIMITIVE(result, name, params, args, none) virtual result name params;
+  TQ_CHART_PRIMITIVES_LINES(TQ_DECLARE_PRIMITIVE)
+  TQ_CHART_PRIMITIVES_SYMBOLS(TQ_DECLARE_PRIMITIVE)
+  TQ_CHART_PRIMITIVES_METAFILE_BOXES(TQ_DECLARE_PRIMITIVE)
+#undef TQ_DECLARE_PRIMITIVE
+
+  // ---- Text measures ----
+  virtual void EnableVerticalTextCentering(int enable);
+  virtual int CalculateFontHeight(CDC* dc);
+  virtual CTqRectangle GetTextBoundingRect(CDC* dc, double x, double y, const CString& text);
+  virtual CTqRectangle GetPointBoundingRect(CTqChartDef::EPointType type);
+  virtual ETextListVAlignType SetTextListVAlignType(ETextListVAlignType type);
+  virtual ETextListVAlignType GetTextListVAlignType();
+
+  // ---- Data area and view ----
+  virtual void SetDataArea(double x0, double y0, double x1, double y1, double margin);
+  virtual void SetDataArea(double x0, double y0, double x1, double y1, int updateView);
+  virtual void SetDataArea(const CTqRectangle* area, int updateView);
+  virtual void UpdateDataArea(double x0, double y0, double x1, double y1);
+  virtual void UpdateDataArea(const CTqRectangle* area);
+  virtual void GetDataArea(CTqRectangle* area) const;
+  virtual void SetView(double x0, double y0, double x1, double y1, int addToHistory);
+  virtual void SetView(const CTqRectangle* view, int addToHistory);
+  virtual void GetView(CTqRectangle* view) const;
+  virtual int IsPreviousView() const;
+  virtual void GetPreviousView(CTqRectangle* view);
+  virtual int IsNextView() const;
+  virtual void GetNextView(CTqRectangle* view);
+  virtual void SetDataAreaWC(CTqRectangle* area);
+  virtual void GetDataAreaWC(CTqRectangle* area) const;
+  virtual void SetViewWC(CTqRectangle* view);
+  virtual void GetViewWC(CTqRectangle* view) const;
+
+  // ---- Titles, units, axes, time ----
+  virtual void SetTitle(const char* title);
+  virtual void SetTitle(const CString& title);
+  virtual CString GetTitle();
+  virtual void SetDrawUnits(int drawUnits);
+  virtual int GetHorizontalAxisType() const;
+  virtual int GetVerticalAxisType() const;
+  virtual void SetUnitStr(int axis, const CString& unit);
+  virtual CString GetUnitStr(int axis);
+  virtual void SetAxisLabel(int axis, const CString& label);
+  virtual CString GetAxisLabel(int axis);
+  virtual void SetAxisUnitConvFactor(int axis, double factor);
+  virtual void SetAxisCellConvFactor(int axis, double factor);
+  virtual double GetAxisLengthConvFactor(int axis) const;
+  virtual double GetAxisCellConvFactor(int axis) const;
+  virtual void SetSpatialDataUnits(long horizontal, long vertical);
+  virtual void GetSpatialDataUnits(long& horizontal, long& vertical) const;
+  virtual void SetSpatialDisplayUnits(long horizontal, long vertical);
+  virtual void GetSpatialDisplayUnits(long& horizontal, long& vertical) const;
+  virtual void RegisterSpatialItems(long horizontalItem, long verticalItem, long horizontalUnit,
+                                    long verticalUnit);
+  virtual void RegisterSpatialItems(long horizontalItem, long verticalItem);
+  virtual void GetSpatialItems(long& horizontal, long& vertical) const;
+  virtual void SetStartTime(const CTqDateTime* start);
+  virtual void GetStartTime(CTqDateTime& start) const;
+  virtual void SetDateDrawing(int dateDrawing);
+  virtual void SetDrawTitle(int drawTitle);
+  virtual int GetDrawTitle() const;
+  virtual void SetDrawGrid(int drawGrid);
+  virtual int GetDrawGrid() const;
+
+  // ---- Angles and mapping ----
+  virtual EAngleMappingType SetAngleMapping(EAngleMappingType mapping);
+  virtual EAngleMappingType GetAngleMapping();
+  virtual void EnableViewClipToDataArea(int enable);
+  virtual int GetViewClipToDataArea() const;
+  virtual void GetWorldCoords(double px, double py, double* x, double* y) const;
+  virtual void GetWorldCoords(int px, int py, double* x, double* y) const;
+  virtual void GetPixels(double x, double y, double* px, double* py) const;
+  virtual void GetPixels(double x, double y, long* px, long* py) const;
+  virtual void GetPixels(double x, double y, int* px, int* py) const;
+  virtual double WorldToPixels(double d, int vertical) const;
+  virtual double PixelsToWorld(double d, int vertical) const;
+  virtual void WorldCoordsToCell(double& x, double& y) const;
+  virtual void CellToWorldCoords(double& x, double& y) const;
+
+  // ---- Smart lines ----
+  virtual void SetSmartDrawMaxPixelDist(int pixels);
+  virtual int GetSmartDrawMaxPixelDist() const;
+  virtual void SetSmartDrawNoSegments(int segments);
+  virtual int GetSmartDrawNoSegments() const;
+
+  virtual float SetMagnification(float magnification);
+  virtual float GetMagnification() const;
+
+  // ---- Drawing pass ----
+  virtual void Draw(CDC* dc);
+  virtual void DrawActiveOverlays(CDC* dc);
+  virtual void DrawOverlays(CDC* dc, const CString& namedID);
+  virtual void SizeAndDraw(CDC* dc, const CRect& window, const CRect& draw, int print);
+  virtual int DrawFrame(CDC* dc, const CRect& outer, const CRect& inner);
+
+  // ---- Fonts and sizing ----
+  virtual void OnSize(CDC* dc, unsigned int type, int cx, int cy);
+  virtual void OnSizeCore(CDC* dc, unsigned int type, int cx, int cy);
+  virtual void SelectCurrentFontIntoDC(CDC* dc);
+  virtual void SelectCurrentFontOutOfDC(CDC* dc);
+  virtual SFontSize* ScaleFont(double factor);
+  virtual void RescaleFont(SFontSize* size);
+  virtual int HiMetric2DevPoints(CDC* dc, int hiMetric) const;
+  virtual int LogicalInch2PhysicalInch(CDC* dc, int logical) const;
+  virtual float PhysicalInch2LogicalInch(CDC* dc, float physical, int vertical) const;
+  virtual void SetAttachedRectangle(const CSize& size, CTqChartDef::ERectanglePosition position);
+  virtual CSize GetAttachedRectangle(CTqChartDef::ERectanglePosition position);
+  virtual CRect GetPrimaryRectangle();
+
+  // ---- Non-virtual ----
+  CWnd* GetParentWnd() const { return m_parentWnd; }
+  int GetFrame() const { return m_frame; }
+  int SetFrame(int frame);
+  void ComputeLayout();
+  // Adds one primitive to the flush counter; resets it past the threshold and
+  // lets waiting messages through.
+  void CheckFlushCount();
+  int IsProcessingMessages() const { return m_processingMessages ? 1 : 0; }
+  int GetFlushCount() const { return m_flushCount; }
+  int GetFlushThreshold() const { return m_flushThreshold; }
+  double GetArrowHeadBase() const { return m_arrowHeadBase; }
+  double GetArrowHeadHalfWidth() const { return m_arrowHeadHalfWidth; }
+  // The chart font; set by CreateDefaultFont.
+  void CreateDefaultFont();
+  LOGFONTA* GetLogFont() { return &m_logFont; }
+  void GetLogFontCopy(LOGFONTA* font) const;
+  void SetFont(LOGFONTA* font, CDC* dc);
+  double GetAspectRatio() const;
+  CTqRectangle UpdateClipRegion(const CTqRectangle& view);
+
+  // Process-wide settings, read from the registry when the library starts.
+  static float GetDeviceScaling();
+  // Stores the scaling for the process and, unless the registry is switched
+  // off, as "DeviceScale" of an existing "Chart\Device Scaling" key.
+  static void SetDeviceScaling(float scaling);
+  // Milliseconds between animation frames: the editor's for 1, the plot's for 2, else 0.
+  static int GetAnimateDelay(EComponentType type);
+  static CString GetXMLreaderLibraryType();
+
+ protected:
+  // Runs when the flush counter is reset; nothing to do without a message loop.
+  void _PumpMessages() {}
+
+  CWnd* m_parentWnd = nullptr;
+  std::list<CTqOverlay*> m_overlays;
+  std::list<CTqCoordinateSystem*> m_coordinateSystems;
+  CTqCoordinateSystem* m_activeCoordinateSystem = nullptr;
+  CTqRectangle m_dataArea;
+  CTqRectangle m_view;
+  CTqViewStack m_viewStack{100};
+  CFont* m_oldFont = nullptr;
+  CFont* m_currentFont = nullptr;
+  float m_magnification = 1.0f;
+  LOGFONTA m_logFont{};
+  int m_frame = 0;
+  int m_verticalTextCentering = 0;
+  int m_fontHeight = 0;
+  ETextListVAlignType m_textListVAlign = E_TEXTLIST_CENTER;
+  int m_created = 0;
+  EAngleMappingType m_angleMapping = E_CARTESIAN;
+  int m_viewClipToDataArea = 1;
+  int m_smartDrawNoSegments = 100;
+  int m_smartDrawMaxPixelDist = 1;
+  double m_arrowHeadBase;
+  double m_arrowHeadHalfWidth;
+  CSize m_trueScalePrintSize{0, 0};
+  int32_t m_spatialDataUnits[2] = {0, 0};
+  int32_t m_spatialDisplayUnits[2] = {0, 0};
+  int32_t m_spatialItems[2] = {999, 999};
+  int m_flushCount = 0;
+  int m_flushThreshold;
+  bool m_processingMessages = false;
+  RECT m_clipRect{0, 0, 0, 0};
+  RECT m_savedClipBox{0, 0, 0, 0};
+
+ private:
+  std::list<CTqOverlay*>::iterator _FindOverlay(const CTqOverlay* overlay);
+  std::list<CTqOverlay*>::const_iterator _FindOverlay(const CTqOverlay* overlay) const;
+  std::list<CTqOverlay*>::iterator _OverlayAt(int64_t position);
+  std::list<CTqOverlay*>::const_iterator _OverlayAt(int64_t position) const;
+  std::list<CTqCoordinateSystem*>::iterator _SystemAt(int64_t position);
+  std::list<CTqCoordinateSystem*>::const_iterator _SystemAt(int64_t position) const;
+  void _Insert(std::list<CTqOverlay*>::iterator where, CTqOverlay* overlay);
+  void _ForgetActiveSystem(CTqCoordinateSystem* system);
+  void _OrderedDataAreaAndView(double x0, double y0, double x1, double y1);
+};

@@ -1,0 +1,232 @@
+// CTqOverlay: the abstract base of every layer a chart draws.
+//
+// An overlay holds a back pointer to the chart that lists it; almost all of
+// its virtual operations hand the call to that chart, so a derived overlay
+// draws with the chart's primitives and maps through its coordinates as if
+// they were its own. Without a chart they do nothing and return 0, null or the
+// neutral value noted. An overlay owns nothing but its strings; the chart sets
+// and clears the parent, and a host removes an overlay before deleting it.
+#pragma once
+
+#include <cstdint>
+
+#include "TqChart.h"
+#include "TqChart/foundation/TqPoint.h"
+#include "TqChart/foundation/TqPointPresentation.h"
+#include "TqChart/foundation/TqSegmentPresentation.h"
+#include "TqChart/foundation/TqTextPresentation.h"
+
+class CPen;
+
+class CTqOverlay : public CTqChartDef {
+ public:
+  using SFontSize = CTqChart::SFontSize;
+  struct SPointStyle {
+    CBrush* oldBrush;
+    CBrush* brush;
+    CPen* oldPen;
+    CPen* pen;
+  };
+  struct SLineStyle {
+    CBrush* oldBrush;
+    CBrush* brush;
+    CPen* oldPen;
+    CPen* pen;
+    int oldBkMode;
+  };
+  class CPartialView {
+   public:
+    // Which part of the view is kept: 0 left, 1 right, 2 upper, 3 lower.
+    enum EType : int { E_LEFT = 0, E_RIGHT = 1, E_UPPER = 2, E_LOWER = 3 };
+    EType type = E_LEFT;
+    CTqRectangle shown;         // world
+    CTqRectangle previousView;  // the chart's view before
+  };
+
+  CTqOverlay();
+  explicit CTqOverlay(const CString& title);
+  CTqOverlay(const CTqOverlay& other) = default;
+  CTqOverlay& operator=(const CTqOverlay& other) = default;
+  virtual ~CTqOverlay();
+
+  virtual void Draw(CDC* dc) = 0;
+  // Second pass, over every overlay; nothing in the base.
+  virtual void DrawWaterMark(CDC* dc);
+  virtual void SetParent(CTqChart* parent);
+  virtual CTqChart* GetParent() const;
+  virtual int SetDisplay(int display);
+  virtual int GetDisplay() const;
+
+#define TQ_DECLARE_PRIMITIVE(result, name, params, args, none) virtual result name params;
+  TQ_CHART_PRIMITIVES_LINES(TQ_DECLARE_PRIMITIVE)
+  // A flag in a colour (point type 7 presentation, black outline).
+  virtual int DrawFlag(CDC* dc, int x, int y, DWORD colour, float sizeMm, CTqFlagPresentation::EFlagType type,
+                       int clip);
+  virtual int DrawFlag(CDC* dc, double x, double y, DWORD colour, float sizeMm,
+                       CTqFlagPresentation::EFlagType type, int clip);
+  // A flag of the presentation's size and type; always clipped.
+  virtual int DrawFlag(CDC* dc, int x, int y, const CTqFlagPresentation* flag, int clip);
+  virtual int DrawFlag(CDC* dc, double x, double y, const CTqFlagPresentation* flag, int clip);
+  TQ_CHART_PRIMITIVES_SYMBOLS(TQ_DECLARE_PRIMITIVE)
+  TQ_CHART_PRIMITIVES_METAFILE_BOXES(TQ_DECLARE_PRIMITIVE)
+#undef TQ_DECLARE_PRIMITIVE
+  virtual void EnableVerticalTextCentering(int enable);
+  virtual int CalculateFontHeight(CDC* dc);
+  virtual CTqRectangle GetTextBoundingRect(CDC* dc, double x, double y, const CString& text);
+  // A third of the world height of the text "3" in the chart font.
+  virtual double GetTextVerticalCenterOffset(CDC* dc);
+  virtual CTqRectangle GetPointBoundingRect(EPointType type);
+  virtual CTqChart::ETextListVAlignType SetTextListVAlignType(CTqChart::ETextListVAlignType type);
+  virtual CTqChart::ETextListVAlignType GetTextListVAlignType();
+  virtual void SetDataArea(double x0, double y0, double x1, double y1, double margin);
+  virtual void SetDataArea(double x0, double y0, double x1, double y1, int updateView);
+  virtual void SetDataArea(const CTqRectangle* area, int updateView);
+  virtual void UpdateDataArea(double x0, double y0, double x1, double y1);
+  virtual void UpdateDataArea(const CTqRectangle* area);
+  virtual void GetDataArea(CTqRectangle* area);
+  // The chart's SetView with the history flag 1.
+  virtual void SetView(double x0, double y0, double x1, double y1);
+  virtual void SetView(const CTqRectangle* view);
+  virtual void GetView(CTqRectangle* view);
+  virtual void GetPreviousView(CTqRectangle* view);
+  virtual void GetNextView(CTqRectangle* view);
+  virtual void SetTitle(const char* title);
+  virtual void SetTitle(const CString& title);
+  virtual CString GetTitle();
+  virtual void SetOverlayTitle(const CString& title);
+  virtual CString GetOverlayTitle();
+  virtual CString GetOverlayType();
+  virtual double GetAspectRatioOfChart();
+  virtual int IsFixedAspectRatio();
+  virtual double UndistortAngle(double degrees);
+  virtual void SetUnitStr(int axis, const CString& unit);
+  virtual CString GetUnitStr(int axis);
+  virtual void SetAxisLabel(int axis, const CString& label);
+  virtual CString GetAxisLabel(int axis);
+  virtual void SetAxisUnitConvFactor(int axis, double factor);
+  virtual void SetAxisCellConvFactor(int axis, double factor);
+  virtual double GetAxisLengthConvFactor(int axis);
+  virtual double GetAxisCellConvFactor(int axis);
+  virtual void SetStartTime(const CTqDateTime* start);
+  virtual void GetStartTime(CTqDateTime& start);
+  virtual void SetDateDrawing(int dateDrawing);
+  virtual void SetDrawTitle(int drawTitle);
+  virtual int GetDrawTitle();
+  virtual void SetDrawGrid(int drawGrid);
+  virtual int GetDrawGrid();
+  virtual CTqChart::EAngleMappingType SetAngleMapping(CTqChart::EAngleMappingType mapping);
+  virtual CTqChart::EAngleMappingType GetAngleMapping();
+  virtual void GetWorldCoords(double px, double py, double* x, double* y) const;
+  virtual void GetWorldCoords(int px, int py, double* x, double* y) const;
+  virtual void GetPixels(double x, double y, double* px, double* py) const;
+  virtual void GetPixels(double x, double y, long* px, long* py) const;
+  virtual void GetPixels(double x, double y, int* px, int* py) const;
+  // Lengths through the overlay's own mapping: |map(d) - map(0)|.
+  virtual double WorldToPixels(double d, int vertical) const;
+  virtual double PixelsToWorld(double d, int vertical) const;
+  virtual void WorldCoordsToCell(double& x, double& y) const;
+  virtual void CellToWorldCoords(double& x, double& y) const;
+  virtual void SetCoordinateSystemNumber(int number);
+  virtual int GetCoordinateSystemNumber();
+  virtual float GetMagnification();
+  virtual void GetSpatialDataUnits(long& horizontal, long& vertical);
+  virtual void GetSpatialDisplayUnits(long& horizontal, long& vertical);
+  virtual void GetSpatialItems(long& horizontal, long& vertical);
+  virtual void SetFont(LOGFONTA* font, CDC* dc);
+  virtual LOGFONTA* GetLogFont();
+  virtual void GetLogFontCopy(LOGFONTA* font);
+  // lfHeight holds tenths of a point.
+  virtual double GetFontHeightIn_mm();
+  virtual void SelectCurrentFontIntoDC(CDC* dc);
+  virtual void SelectCurrentFontOutOfDC(CDC* dc);
+  virtual int HiMetric2DevPoints(CDC* dc, int hiMetric) const;
+  virtual int LogicalInch2PhysicalInch(CDC* dc, int logical) const;
+  // The shortest run of blanks, at least one, wider than the length in the chart font.
+  virtual CString mm2WhiteSpaces(CDC* dc, float mm);
+  virtual CString devPoints2WhiteSpaces(CDC* dc, int pixels);
+  virtual SFontSize* ScaleFont(double factor);
+  virtual void RescaleFont(SFontSize* size);
+  virtual int IsDataValid();
+  virtual int SetDataValid(int valid);
+  // Layout hook called by the chart before drawing; nothing in the base.
+  virtual void ComputeLayout();
+  virtual void SetVerticalRange(double min, double max);
+  virtual void GetVerticalRange(double* min, double* max);
+  virtual void SetHorizontalRange(double min, double max);
+  virtual void GetHorizontalRange(double* min, double* max);
+  // Select a pen and brush made from a presentation; the record gives them back.
+  virtual SPointStyle* SelectPointStyle(CDC* dc, CTqPointPresentation* presentation);
+  virtual void RestorePointStyle(CDC* dc, SPointStyle* style);
+  virtual SLineStyle* SelectLineStyle(CDC* dc, CTqSegmentPresentation* presentation);
+  virtual void RestoreLineStyle(CDC* dc, SLineStyle* style);
+  virtual unsigned int SetTextAlignStyle(CDC* dc, CTqTextPresentation* presentation);
+  virtual void RestoreTextAlignStyle(CDC* dc, unsigned int align);
+  virtual int SetTextBkMode(CDC* dc, CTqTextPresentation* presentation);
+  virtual void RestoreTextBkMode(CDC* dc, int mode);
+
+  CString GetNamedID() const { return m_namedID; }
+  void SetNamedID(const CString& namedID) { m_namedID = namedID; }
+  void RequestDrawingIndex(int64_t index) { m_requestedDrawingIndex = index; }
+  int64_t GetRequestedDrawingIndex() const { return m_requestedDrawingIndex; }
+  // The present list position in the chart; -1 without a chart.
+  int64_t GetDrawingIndex() const;
+  void CheckFlushCount();
+  int GetFrame() const;
+  int SetFrame(int frame);
+  // Clips the DC to the pixel area of the chart's active coordinate system.
+  void SetClippingToView(CDC* dc);
+  void RestoreClipping(CDC* dc);
+  // Shows only a part of the view (cut at fraction f) until RemovePartialView.
+  CPartialView SetPartialView(CDC* dc, CPartialView::EType type, double f);
+  void RemovePartialView(CDC* dc, const CPartialView& partial);
+  // A placeholder for an area without data: a grey diagonal-cross hatch with
+  // `text` and below it "<Empty>" centred in the default chart font.
+  static void DrawHatchPattern(CDC* dc, const CRect& area, const CRect& notUsed, const CString& text);
+
+ protected:
+  CTqChart* m_parent = nullptr;
+  int m_display = 1;
+  int m_dataValid = 0;
+  CString m_overlayTitle;
+  int m_coordinateSystemNumber = 0;
+  int64_t m_requestedDrawingIndex = 0;
+  RECT m_clipRect{0, 0, 0, 0};
+  RECT m_savedClipBox{0, 0, 0, 0};
+  CString m_namedID;
+  double m_horizontalRange[2] = {0.0, 0.0};
+  double m_verticalRange[2] = {0.0, 0.0};
+};
+
+// An overlay that draws nothing: it lends the overlay's style, font and
+// mapping operations to code that has a chart but adds no layer.
+class CTqDrawStyleOverlay : public CTqOverlay {
+ public:
+  // Sets the parent directly; the overlay is not added to the chart's list.
+  explicit CTqDrawStyleOverlay(CTqChart* chart);
+  ~CTqDrawStyleOverlay() override;
+  void Draw(CDC* dc) override;
+};
+
+// A progress listener that does nothing; long readers report through it.
+class CTqProgressSocket {
+ public:
+  virtual ~CTqProgressSocket();
+  virtual void NotifyStart() {}
+  virtual void NotifyStop() {}
+  virtual void NotifyNumberOfIterations(int) {}
+  // Non-zero to go on.
+  virtual int Iterate(int) { return 1; }
+  virtual void ModifyText(const CString&) {}
+};
+
+// The persisted style record of an overlay class.
+class CTqOverlayStyle {
+ public:
+  virtual ~CTqOverlayStyle();
+  virtual int ReadFromPset(void* section) = 0;
+  virtual void WriteToPset(void* builder) = 0;
+  // Applies the stored style to an overlay of the matching class.
+  virtual void SetStyle(CTqOverlay* overlay) = 0;
+  // Takes the style from such an overlay.
+  virtual void GetStyle(CTqOverlay* overlay) = 0;
+};

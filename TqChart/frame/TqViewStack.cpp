@@ -1,0 +1,3 @@
+#include "TqViewStack.h"
+
+CTqViewStack::~CTqViewStack() = default;

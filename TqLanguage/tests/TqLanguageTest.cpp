@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TqLanguage/TqLanguage.h"
+#include "platform/core/Resources.h"
+
+namespace {
+
+// Each test starts and ends in English, whatever the locale of the run.
+class TqLanguageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TqLangSetLanguage(0); }
+  void TearDown() override { TqLangSetLanguage(0); }
+};
+
+TEST_F(TqLanguageTest, LocaleNamesGiveTheTableIndex) {
+  struct Case {
+    const char* locale;
+    int index;
+  };
+  const Case cases[] = {
+      {nullptr, 0},       {"", 0},
+      {"C", 0},           {"POSIX", 0},
+      {"en_GB.UTF-8", 0}, {"ja_JP.UTF-8", 1},
+      {"de_DE.UTF-8", 2}, {"es", 3},
+      {"zh_CN", 4},       {"fr_CA@euro", 5},
+      {"ru_RU", 6},       {"vi_VN.UTF-8", 7},
+      {"DE_de", 2},       {"deu_DE", 0},
+      {"it_IT.UTF-8", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TqLangIndexFromLocale(c.locale), c.index) << (c.locale ? c.locale : "(null)");
+}
+
+TEST_F(TqLanguageTest, IndexGivesLangIdAndOutOfTableFallsBackToEnglish) {
+  struct Case {
+    int set;
+    int index;
+    unsigned short langId;
+  };
+  // -1 is ignored and keeps the index before it.
+  const Case cases[] = {{5, 5, 0x40C}, {-1, 5, 0x40C}, {7, 7, 0x42A},
+                        {9, 9, 0x409}, {0, 0, 0x409},  {2, 2, 0x407}};
+  for (const Case& c : cases) {
+    TqLangSetLanguage(c.set);
+    EXPECT_EQ(fnGetLanguage(), c.index) << c.set;
+    EXPECT_EQ(FNGETLANGUAGE(), c.index) << c.set;
+    EXPECT_EQ(TqLangGetLANGID(), c.langId) << c.set;
+  }
+}
+
+TEST_F(TqLanguageTest, UserFontIsTheMessageFontOfTheCallersRecord) {
+  NONCLIENTMETRICSA metrics{};
+  EXPECT_EQ(&TqLangGetUserFont(metrics), &metrics.lfMessageFont);
+}
+
+TEST_F(TqLanguageTest, LoadsTheLibraryOfTheLanguageFromItsOwnFolder) {
+  const HINSTANCE untouched = reinterpret_cast<HINSTANCE>(0x1234);
+  TqLangSetLanguage(7);
+  HINSTANCE out = untouched;
+  HINSTANCE module = TqLangLoadResDll("TqChart", &out, 0);
+  ASSERT_NE(module, nullptr) << TqGetLastLoadError();
+  EXPECT_EQ(out, module);
+  char text[32] = {};
+  EXPECT_GT(LoadStringA(module, 2471, text, sizeof text), 0);
+  EXPECT_EQ(std::string(text), "<Tr\xE1ng>");
+  // Loading again without an output gives the same module.
+  HINSTANCE again = TqLangLoadResDll("TqChart", nullptr, 0);
+  EXPECT_EQ(again, module);
+  FreeLibrary(again);
+  FreeLibrary(module);
+}
+
+TEST_F(TqLanguageTest, NothingLoadedLeavesTheOutputAlone) {
+  struct Case {
+    const char* what;
+    int index;
+    const char* base;
+    int japanese;
+  };
+  const std::string longBase(300, 'x');
+  const Case cases[] = {
+      {"english", 0, "TqChart", 1},
+      {"japanese switched off", 1, "TqChart", 0},
+      {"japanese library missing", 1, "TqChart", 1},
+      {"french library missing", 5, "TqChart", 0},
+      {"beyond the table", 9, "TqChart", 0},
+      {"name beyond the buffer", 7, longBase.c_str(), 0},
+      {"base name with a folder", 7, "../lib/TqChart", 0},
+      {"null base name", 7, nullptr, 0},
+  };
+  const HINSTANCE untouched = reinterpret_cast<HINSTANCE>(0x1234);
+  for (const Case& c : cases) {
+    TqLangSetLanguage(c.index);
+    HINSTANCE out = untouched;
+    EXPECT_EQ(TqLangLoadResDll(c.base, &out, c.japanese), nullptr) << c.what;
+    EXPECT_EQ(out, untouched) << c.what;
+  }
+}
+
+}  // namespace
