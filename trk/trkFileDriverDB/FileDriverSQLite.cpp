@@ -1,0 +1,787 @@
+#include "FileDriverSQLite.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "TrackDBSchema.h"
+#include "trk/trkBase/trkException.h"
+#include "trk/trkCore/Track.h"
+
+using TRK::CClassVariable;
+using TRK::CClassVariableList;
+using TRK::CDateTimeInventory;
+using TRK::CParticleClass;
+using TRK::CTrack;
+using TRK::ProgressCallback;
+
+namespace {
+
+// Source module named by the driver's exceptions.
+const char kModule[] = "trkFileDriverDB";
+const char kNoConnection[] = "no database connected!";
+const double kNoValue = -1e-35;
+
+[[noreturn]] void Fail(const std::string& message, int line, const char* function) {
+  throw trkException(message.c_str(), kModule, line, function);
+}
+
+// Runs the caller's statements in one transaction unless one is open already,
+// so that bulk writes commit (and sync the journal) once instead of per row.
+// A failure rolls the transaction back: the file keeps its last committed state.
+class CTransactionScope {
+ public:
+  explicit CTransactionScope(CSQL_DB& db) : m_db(db), m_own(db.IsOpen() && !db.InTransaction()) {
+    if (m_own && m_db.BeginTransaction() != SQLITE_OK) m_own = false;
+  }
+  CTransactionScope(const CTransactionScope&) = delete;
+  CTransactionScope& operator=(const CTransactionScope&) = delete;
+  ~CTransactionScope() {
+    if (m_own) m_db.RollbackTransaction();
+  }
+  void Commit(const char* function) {
+    if (!m_own) return;
+    m_own = false;
+    if (m_db.CommitTransaction() != SQLITE_OK) {
+      m_db.RollbackTransaction();
+      Fail(m_db.GetLastError(), __LINE__, function);
+    }
+  }
+
+ private:
+  CSQL_DB& m_db;
+  bool m_own;
+};
+
+// Statistics columns of a VARIABLES row as they are stored.
+struct SStoredStatistics {
+  double min = kNoValue, max = kNoValue, sum = kNoValue;
+  int count = 0;
+  int hasDeleteValue = 0;
+  double deleteValue = kNoValue;
+  int minInfo = -1, maxInfo = -1;
+};
+
+SStoredStatistics StoredStatistics(const CSimpleStatisticsInfo<double, uint64_t>& statistics) {
+  SStoredStatistics s;
+  if (statistics.m_Count > 0) {
+    s.min = statistics.m_Min;
+    s.max = statistics.m_Max;
+    s.sum = statistics.m_Sum;
+    s.count = static_cast<int>(static_cast<uint32_t>(statistics.m_Count));
+    s.minInfo = static_cast<int>(static_cast<uint32_t>(statistics.m_MinInfo));
+    s.maxInfo = static_cast<int>(static_cast<uint32_t>(statistics.m_MaxInfo));
+  }
+  if (statistics.m_HasDeleteValue) {
+    s.hasDeleteValue = 1;
+    s.deleteValue = statistics.m_DeleteValue;
+  }
+  return s;
+}
+
+// The 32-bit form in which the file stores particle ids and timestep values.
+SQLParameter Int32(uint64_t value) { return SQLParameter(static_cast<int>(static_cast<uint32_t>(value))); }
+
+}  // namespace
+
+CFileDriverSQLite::CFileDriverSQLite()
+    : TRK::CFileDriver(2, "BINARY", 0, 100, "Norhaven Particle Track Database", "track", true, 5),
+      m_TrackRowID(-1),
+      m_BoundTrackNo(-1),
+      m_Batching(false),
+      m_BatchPosition(0) {
+  m_WriteAccessModes = {E_WRITE_AS_IT_GOES, E_WRITE_WHOLE_TRACK};
+  m_CurrentWriteAccessMode = 0;
+  m_ReadAccessModes = {E_READ_ON_DEMAND, E_READ_WHOLE_TRACK};
+  m_CurrentReadAccessMode = 0;
+  const TRK::SRecordHalf wanted = {true, false, 0};
+  InitRecordStates(wanted, wanted);
+  m_FileMergeAvailable = true;
+}
+
+CFileDriverSQLite::~CFileDriverSQLite() {
+  try {
+    m_DB.Close();
+  } catch (...) {
+    // The connection is forced shut by its own destructor.
+  }
+}
+
+int CFileDriverSQLite::GetFormatTraitA() { return 1; }
+int CFileDriverSQLite::GetFormatTraitB() { return 0; }
+TRK::IFileDriver* CFileDriverSQLite::Clone() const { return new CFileDriverSQLite(); }
+
+void CFileDriverSQLite::_RequireConnection(int line, const char* function) {
+  if (!m_DB.IsOpen()) Fail(kNoConnection, line, function);
+}
+
+void CFileDriverSQLite::_ResetFileState() {
+  m_DataTableStatements.clear();
+  m_ParticleTableStatements.clear();
+  m_ClassRowIDs.clear();
+  m_TrackRowID = -1;
+  m_BoundTrackNo = -1;
+}
+
+// ------------------------------------------------------------------ lifecycle
+
+void CFileDriverSQLite::Create(const std::string& name) {
+  // Emptying a file that this driver's connection still holds would corrupt
+  // it under the connection: a new file starts with a new connection.
+  if (m_DB.IsOpen()) {
+    m_DB.Close();
+    _ResetFileState();
+  }
+  m_FileName = name;
+  m_FileMode = 0;
+  {
+    std::ofstream file(name, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!file) Fail("cannot create file '" + name + "'", __LINE__, "CFileDriverSQLite::Create");
+  }
+  // A journal left beside an older file of that name would be played back
+  // into the new one.
+  std::remove((name + "-journal").c_str());
+  m_DB.Open(name);
+  _New();
+  if (m_pTrack) m_pTrack->m_OpenState = CTrack::E_OPEN_WRITE;
+}
+
+void CFileDriverSQLite::Create(const char* name) { Create(std::string(name ? name : "")); }
+
+void CFileDriverSQLite::Open(const std::string& name, int mode) {
+  if (mode == 0) {
+    Create(name);
+  } else if (mode == 1) {
+    _OpenForReading(name);
+  } else {
+    Fail("unkown file mode", 264, "CFileDriverSQLite::Open");
+  }
+}
+
+void CFileDriverSQLite::Open(const char* name, int mode) { Open(std::string(name ? name : ""), mode); }
+
+void CFileDriverSQLite::_OpenForReading(const std::string& name) {
+  m_FileName = name;
+  m_FileMode = 1;
+  // Read-write without create: a missing file is an error, not a new file.
+  if (!m_DB.IsOpen()) m_DB.Open(name, false);
+  for (const char* table : {"TRACK", "VARIABLES", "CLASSES", "TIMESTEPS"})
+    if (m_DB.TableExists(table) != 1)
+      Fail("not a " + m_Description + " file", 253, "CFileDriverSQLite::Open");
+  if (m_pTrack) m_pTrack->m_OpenState = CTrack::E_OPEN_READ;
+}
+
+void CFileDriverSQLite::_New() {
+  _RequireConnection(205, "CFileDriverSQLite::_New");
+  for (const char* create :
+       {TrackDB::kCreateTrack, TrackDB::kCreateVariables, TrackDB::kCreateClasses, TrackDB::kCreateTimesteps})
+    m_DB.Exec(create);
+}
+
+void CFileDriverSQLite::Close() {
+  if (!m_DB.IsOpen()) return;
+  // Statistics go to the VARIABLES rows of a track written or read here; a
+  // track that never reached the file has none to update.
+  if (m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1) {
+    try {
+      CTransactionScope transaction(m_DB);
+      WriteStatistics(nullptr);
+      transaction.Commit("CFileDriverSQLite::Close");
+    } catch (...) {
+      m_DB.Close();
+      throw;
+    }
+  }
+  m_DB.Close();
+}
+
+void CFileDriverSQLite::BeginTransaction() { m_DB.BeginTransaction(); }
+void CFileDriverSQLite::CommitTransaction() { m_DB.CommitTransaction(); }
+void CFileDriverSQLite::Flush() {}
+int CFileDriverSQLite::GetTrackCount() { return 1; }
+
+int CFileDriverSQLite::AddTrack() {
+  if (m_pTrack) return -1;
+  _New();
+  return 1;
+}
+
+void CFileDriverSQLite::DeleteTrack(int trackNo) {
+  if (!m_DB.IsOpen()) Fail("SQL error '" + m_DB.GetLastError() + "'", 292, "CFileDriverSQLite::DeleteTrack");
+  m_DB.Exec(TrackDB::kDeleteTrack + std::to_string(trackNo));
+}
+
+// -------------------------------------------------------------------- helpers
+
+std::size_t CFileDriverSQLite::_ClassPosition(unsigned classNo) const {
+  if (m_pTrack)
+    for (std::size_t i = 0; i < m_pTrack->m_Classes.size(); ++i)
+      if (m_pTrack->m_Classes[i].pClass && m_pTrack->m_Classes[i].pClass->m_Number == classNo) return i + 1;
+  Fail("particle class not found!", __LINE__, "CFileDriverSQLite::_ClassPosition");
+}
+
+int CFileDriverSQLite::_ClassRowID(int track, std::size_t position) const {
+  for (const SClassRow& row : m_ClassRowIDs)
+    if (row.track == track && row.position == position) return row.rowId;
+  Fail("class " + std::to_string(position) + " of track " + std::to_string(track) + " has no CLASSES row",
+       __LINE__, "CFileDriverSQLite::_ClassRowID");
+}
+
+const CFileDriverSQLite::STableStatements& CFileDriverSQLite::_Statements(
+    const std::vector<STableStatements>& table, int track, std::size_t position) const {
+  for (const STableStatements& entry : table)
+    if (entry.track == track && entry.position == position) return entry;
+  Fail("no table of class " + std::to_string(position) + " of track " + std::to_string(track), __LINE__,
+       "CFileDriverSQLite::_Statements");
+}
+
+int CFileDriverSQLite::_MakeDataTable(int track, std::size_t position, std::size_t variables) {
+  // The timestep foreign key holds only while this track's timestep positions
+  // are the TIMESTEPS row ids, that is while no other rows are there.
+  bool foreignKey = false;
+  {
+    CSQLStatement stmt;
+    m_DB.DoPrepare("SELECT COUNT(*) FROM TIMESTEPS WHERE _TrackID<>?1", stmt, track);
+    _StepDone(stmt, "CFileDriverSQLite::_MakeDataTable");
+    foreignKey = m_DB.GetInt(stmt, 0) == 0;
+    m_DB.Finalize(stmt);
+  }
+  const TrackDB::STableTexts texts = TrackDB::DataTableTexts(track, position, variables, foreignKey);
+  m_DataTableStatements.push_back({texts.create, texts.insert, texts.select, track, position});
+  return m_DB.Exec(texts.create);
+}
+
+int CFileDriverSQLite::_MakeParticleTable(int track, std::size_t position) {
+  const TrackDB::STableTexts texts = TrackDB::ParticleTableTexts(track, position);
+  m_ParticleTableStatements.push_back({texts.create, texts.insert, texts.select, track, position});
+  return m_DB.Exec(texts.create);
+}
+
+// Steps a statement that must give a row or finish; anything else is an error
+// that reaches the caller (a refused row never goes missing silently).
+void CFileDriverSQLite::_StepDone(CSQLStatement& stmt, const char* function) {
+  const int rc = m_DB.Step(stmt);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+  const std::string message = m_DB.GetLastError();
+  m_DB.Finalize(stmt);
+  Fail(message, __LINE__, function);
+}
+
+void CFileDriverSQLite::_EnsureTimestepRecord(std::vector<TRK::SRecordState>& table, std::size_t index) {
+  if (index >= table.size()) table.resize(index + 1, _TableTemplate());
+}
+
+// -------------------------------------------------------------------- writing
+
+void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::WriteTrackHeader";
+  _RequireConnection(350, kFunction);
+  if (m_TrackRowID == -1 && m_pTrack) {
+    const CTrack& track = *m_pTrack;
+    // A count below 1 spans no time: the end is the start (a span of 2^32 - 1
+    // timesteps would put the end out of the date range, stored as null).
+    const double steps = track.m_ExpectedTimestepCount > 1 ? track.m_ExpectedTimestepCount - 1.0 : 0.0;
+    const tq::CDateTime end = track.m_StartTime + tq::CDateTimeSpan(steps * track.m_TimestepLength / 86400.0);
+    SQLParameter params[] = {SQLParameter(1),
+                             SQLParameter(track.m_EngineName),
+                             SQLParameter(track.m_Projection),
+                             SQLParameter(track.m_TimestepLength),
+                             SQLParameter(track.m_ExpectedTimestepCount),
+                             SQLParameter(track.m_StartTime),
+                             SQLParameter(end)};
+    CSQLStatement stmt;
+    m_DB.DoPrepare(TrackDB::kInsertTrack, stmt, params, 7);
+    _StepDone(stmt, kFunction);
+    m_TrackRowID = static_cast<int>(m_DB.GetLastInsertRowId());
+    m_DB.Finalize(stmt);
+    for (const CTrack::SClassEntry& entry : track.m_Classes) {
+      if (!entry.pClass) continue;
+      entry.pClass->m_TimestepData.m_FinaliseMode = 2;
+      entry.pClass->m_TimestepData.m_Window = 1;
+    }
+  }
+  if (m_TrackRowID != -1) m_BoundTrackNo = m_TrackRowID;
+  TRK::CFileDriver::WriteTrackHeader(callback);
+}
+
+void CFileDriverSQLite::WriteClassInventory(ProgressCallback callback) {
+  CTransactionScope transaction(m_DB);
+  TRK::CFileDriver::WriteClassInventory(callback);
+  if (m_ClassInventoryState.write.wanted) m_ClassInventoryState.write.done = true;
+  transaction.Commit("CFileDriverSQLite::WriteClassInventory");
+}
+
+void CFileDriverSQLite::WriteClass(const CParticleClass& cls, ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::WriteClass";
+  _RequireConnection(434, kFunction);
+  const std::size_t position = _ClassPosition(cls.m_Number);
+  const int track = m_TrackRowID;
+  {
+    SQLParameter params[] = {SQLParameter(track), SQLParameter(position), SQLParameter(cls.m_Name),
+                             SQLParameter(cls.m_Description)};
+    CSQLStatement stmt;
+    m_DB.DoPrepare(TrackDB::kInsertClass, stmt, params, 4);
+    _StepDone(stmt, kFunction);
+    m_ClassRowIDs.push_back({track, position, static_cast<int>(m_DB.GetLastInsertRowId())});
+    m_DB.Finalize(stmt);
+  }
+  _MakeDataTable(track, position, cls.m_Variables.m_StoredCount);
+  _MakeParticleTable(track, position);
+  TRK::CFileDriver::WriteClass(cls, callback);
+}
+
+void CFileDriverSQLite::WriteVariableDefinition(unsigned classNo, std::size_t index,
+                                                const CClassVariable& variable, ProgressCallback) {
+  static const char kFunction[] = "CFileDriverSQLite::WriteVariableDefinition";
+  _RequireConnection(559, kFunction);
+  const SStoredStatistics s = StoredStatistics(variable.m_Statistics);
+  SQLParameter params[] = {SQLParameter(_ClassRowID(m_TrackRowID, _ClassPosition(classNo))),
+                           SQLParameter(index),
+                           SQLParameter(variable.m_Code),
+                           SQLParameter(variable.m_Description),
+                           SQLParameter(variable.m_QtyItem),
+                           SQLParameter(variable.m_QtyUnit),
+                           SQLParameter(variable.m_Conversion),
+                           SQLParameter(s.min),
+                           SQLParameter(s.max),
+                           SQLParameter(s.sum),
+                           SQLParameter(s.count),
+                           SQLParameter(s.hasDeleteValue),
+                           SQLParameter(s.deleteValue),
+                           SQLParameter(s.minInfo),
+                           SQLParameter(s.maxInfo)};
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kInsertVariable, stmt, params, 15);
+  _StepDone(stmt, kFunction);
+  m_DB.Finalize(stmt);
+}
+
+void CFileDriverSQLite::WriteVariableStatistics(unsigned classNo, std::size_t index,
+                                                const CClassVariable& variable, ProgressCallback) {
+  static const char kFunction[] = "CFileDriverSQLite::WriteVariableStatistics";
+  _RequireConnection(493, kFunction);
+  const SStoredStatistics s = StoredStatistics(variable.m_Statistics);
+  SQLParameter params[] = {SQLParameter(s.min),
+                           SQLParameter(s.max),
+                           SQLParameter(s.sum),
+                           SQLParameter(s.count),
+                           SQLParameter(s.hasDeleteValue),
+                           SQLParameter(s.deleteValue),
+                           SQLParameter(s.minInfo),
+                           SQLParameter(s.maxInfo),
+                           SQLParameter(_ClassRowID(_BoundTrack(), _ClassPosition(classNo))),
+                           SQLParameter(index)};
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kUpdateVariableStatistics, stmt, params, 10);
+  _StepDone(stmt, kFunction);
+  m_DB.Finalize(stmt);
+}
+
+void CFileDriverSQLite::WriteTimestepDefiniton(std::size_t index, const tq::CDateTime& time, uint64_t value,
+                                               ProgressCallback) {
+  static const char kFunction[] = "CFileDriverSQLite::WriteTimestepDefiniton";
+  _RequireConnection(827, kFunction);
+  // A timestep beyond the sized record table is still written, never dropped.
+  _EnsureTimestepRecord(m_TimestepDefinitionStates, index);
+  TRK::SRecordHalf& record = m_TimestepDefinitionStates[index].write;
+  if (!record.wanted || record.done) return;
+  SQLParameter params[] = {SQLParameter(m_TrackRowID), Int32(value), SQLParameter(time)};
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kInsertTimestep, stmt, params, 3);
+  _StepDone(stmt, kFunction);
+  m_DB.Finalize(stmt);
+  ++record.count;
+  record.done = true;
+}
+
+void CFileDriverSQLite::UpdateTimestepDefinition(std::size_t index, const tq::CDateTime& time, uint64_t value,
+                                                 ProgressCallback) {
+  if (!m_DB.IsOpen()) return;
+  SQLParameter params[] = {SQLParameter(m_TrackRowID), Int32(value), SQLParameter(time)};
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kUpdateTimestep, stmt, params, 3);
+  _StepDone(stmt, "CFileDriverSQLite::UpdateTimestepDefinition");
+  m_DB.Finalize(stmt);
+  _Count(m_TimestepDefinitionStates, index, true);
+}
+
+void CFileDriverSQLite::UpdateDateTimeInventory(ProgressCallback callback) {
+  CTransactionScope transaction(m_DB);
+  if (m_DateTimeInventoryState.write.count == 0) {
+    WriteDateTimeInventory(callback);
+  } else {
+    if (m_pTrack) {
+      const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
+      for (std::size_t i = 0; i < inventory.Size(); ++i)
+        UpdateTimestepDefinition(i, inventory.GetTime(i), inventory.GetValue(i), callback);
+    }
+    ++m_DateTimeInventoryState.write.count;
+  }
+  transaction.Commit("CFileDriverSQLite::UpdateDateTimeInventory");
+}
+
+void CFileDriverSQLite::WriteParticleInventory(ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::WriteParticleInventory";
+  if (!m_DB.IsOpen() || !m_pTrack) return;
+  CTransactionScope transaction(m_DB);
+  for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
+    const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
+    if (!cls) continue;
+    const STableStatements& statements = _Statements(m_ParticleTableStatements, m_TrackRowID, c);
+    // The table holds the whole index map: a second save rewrites it rather
+    // than adding every particle again.
+    m_DB.Exec("DELETE FROM " + TrackDB::ParticleTableName(m_TrackRowID, c));
+    CSQLStatement stmt;
+    if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
+    for (const auto& [number, entry] : cls->m_Particles.m_Numbers) {
+      SQLParameter params[] = {Int32(cls->m_Particles.m_Records[entry.record].pid->first), Int32(number),
+                               SQLParameter(entry.source)};
+      m_DB.Bind(stmt, params, 3);
+      _StepDone(stmt, kFunction);
+      m_DB.Reset(stmt);
+    }
+    m_DB.Finalize(stmt);
+  }
+  TRK::CFileDriver::WriteParticleInventory(callback);
+  transaction.Commit(kFunction);
+}
+
+void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
+                                          ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::WriteTimestepData";
+  CTransactionScope transaction(m_DB);
+  m_Batching = true;
+  try {
+    TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
+  } catch (...) {
+    m_Batching = false;
+    if (m_BatchStatement) m_DB.Finalize(m_BatchStatement);
+    throw;
+  }
+  m_Batching = false;
+  if (m_BatchStatement) m_DB.Finalize(m_BatchStatement);
+  transaction.Commit(kFunction);
+  if (GetWriteMode() == E_WRITE_AS_IT_GOES) {
+    _EnsureTimestepRecord(m_TimestepDataStates, index);
+    if (m_TimestepDataStates[index].write.wanted) m_TimestepDataStates[index].write.done = true;
+  }
+}
+
+void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::CDateTime&, uint64_t,
+                                                  const CParticleClass& cls, unsigned classNo, uint64_t pid,
+                                                  const double* values, ProgressCallback) {
+  static const char kFunction[] = "CFileDriverSQLite::WriteTimestepDataParticle";
+  if (!cls.m_Particles.m_PIDs.count(pid)) Fail("invalid PID", 1024, kFunction);
+  if (!m_DB.IsOpen()) return;
+  const std::size_t position = _ClassPosition(classNo);
+  CSQLStatement single;
+  CSQLStatement& stmt = m_Batching ? m_BatchStatement : single;
+  if (!m_Batching || !stmt || m_BatchPosition != position) {
+    if (stmt) m_DB.Finalize(stmt);
+    const STableStatements& statements = _Statements(m_DataTableStatements, m_TrackRowID, position);
+    if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
+    m_BatchPosition = position;
+  } else {
+    m_DB.Reset(stmt);
+  }
+  const std::vector<CClassVariable>& variables = cls.m_Variables.m_Variables;
+  m_RowParameters.resize(2 + variables.size());
+  m_RowParameters[0] = SQLParameter(static_cast<int>(index + 1));
+  m_RowParameters[1] = Int32(pid);
+  for (std::size_t k = 0; k < variables.size(); ++k) {
+    const int64_t column = variables[k].m_StorageColumn;
+    // A variable without a value column has no value to store.
+    m_RowParameters[2 + k] = column >= 0 ? SQLParameter(values[column]) : SQLParameter();
+  }
+  m_DB.Bind(stmt, m_RowParameters.data(), m_RowParameters.size());
+  _StepDone(stmt, kFunction);
+  if (!m_Batching) m_DB.Finalize(stmt);
+}
+
+// -------------------------------------------------------------------- reading
+
+int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadTrack";
+  bool cancel = false;
+  bool pause = false;
+  if (callback) callback(-1, &cancel, &pause);
+  AttachTrack(track);
+  m_BoundTrackNo = trackNo;
+  ReadTrackHeader(track, trackNo, callback);
+  ReadClassInventory(track, trackNo, callback);
+  {
+    CDateTimeInventory inventory;
+    ReadDateTimeInventory(trackNo, inventory, callback);
+    track.SetTimestepInventory(inventory);
+  }
+  if (GetReadMode() == E_READ_ON_DEMAND) ReadParticleInventory(callback);
+
+  const std::size_t classes = track.m_Classes.size();
+  const std::size_t timesteps = track.CountTimesteps();
+  double step = 1000.0;
+  if (timesteps > 0) step = classes > 0 ? 1000.0 / classes / timesteps : 1000.0 / timesteps;
+  double progress = 0.0;
+  for (const CTrack::SClassEntry& entry : track.m_Classes) {
+    for (std::size_t j = 0; j < timesteps; ++j) {
+      if (GetReadMode() == E_READ_WHOLE_TRACK && entry.pClass)
+        ReadTimestepDataParticleClass(j, track.m_TimestepInventory.GetTime(j),
+                                      track.m_TimestepInventory.GetValue(j), *entry.pClass,
+                                      entry.pClass->m_Number, callback);
+      if (callback) {
+        const double next = progress + step;
+        callback(static_cast<int>(next), &cancel, &pause);
+        while (pause && !cancel) {
+          TRK::PauseWait();
+          callback(static_cast<int>(next), &cancel, &pause);
+        }
+        if (cancel) Fail("user chanceled operation!", 1204, kFunction);
+        progress = next;
+      }
+    }
+  }
+  TRK::IFileDriver::PrepareDataAccess();
+  CreateReadIndexes(trackNo, static_cast<int>(classes));
+  return 0;
+}
+
+int CFileDriverSQLite::ReadTrackHeader(CTrack& track, int trackNo, ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadTrackHeader";
+  _RequireConnection(399, kFunction);
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kSelectTrack, stmt, trackNo);
+  const int rc = m_DB.Step(stmt);
+  if (rc == SQLITE_ROW && m_DB.GetInt(stmt, 1) == 1) {
+    track.m_EngineName = m_DB.GetText(stmt, 2);
+    track.m_Projection = m_DB.GetText(stmt, 3);
+    track.SetTimestepLength(m_DB.GetDouble(stmt, 4));
+    // ExpectedEndTime (column 7) follows from start, count and length and is
+    // not read: files may hold null there.
+    track.m_StartTime = TRK::TextToDateTime(m_DB.GetText(stmt, 6));
+    track.m_ExpectedTimestepCount = static_cast<int>(m_DB.GetInt64(stmt, 5));
+    track.m_Modified = true;
+  } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    const std::string message = m_DB.GetLastError();
+    m_DB.Finalize(stmt);
+    Fail(message, __LINE__, kFunction);
+  }
+  m_DB.Finalize(stmt);
+  return TRK::CFileDriver::ReadTrackHeader(track, trackNo, callback);
+}
+
+void CFileDriverSQLite::ReadClassInventory(CTrack& track, int trackNo, ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadClassInventory";
+  TRK::CFileDriver::ReadClassInventory(track, trackNo, callback);
+  _RequireConnection(757, kFunction);
+  m_BoundTrackNo = trackNo;
+  int count = 0;
+  {
+    CSQLStatement stmt;
+    m_DB.DoPrepare(TrackDB::kCountClasses, stmt, trackNo);
+    if (m_DB.Step(stmt) != SQLITE_ROW) {
+      m_DB.Finalize(stmt);
+      Fail("unexpected SQL result when reading class inventory", 726, kFunction);
+    }
+    count = m_DB.GetInt(stmt, 0);
+    m_DB.Finalize(stmt);
+  }
+  AddClassRecords(count);
+  for (int i = 1; i <= count; ++i) {
+    unsigned number = 0;
+    CParticleClass& cls = track.AddParticleClass(&number);
+    const std::size_t position = track.CountParticleClasses();
+    ReadClass(trackNo, number, cls, callback);
+    if (_MakeParticleTable(trackNo, position) != 0)
+      Fail("unexpected SQL result when creating particle table " + cls.m_Name, 750, kFunction);
+    ReadClassVariableList(number, cls.m_Variables, callback);
+    _MakeDataTable(trackNo, position, cls.m_Variables.m_StoredCount);
+  }
+}
+
+void CFileDriverSQLite::ReadClass(int trackNo, unsigned classNo, CParticleClass& cls,
+                                  ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadClass";
+  TRK::CFileDriver::ReadClass(trackNo, classNo, cls, callback);
+  _RequireConnection(796, kFunction);
+  const std::size_t position = m_pTrack ? m_pTrack->CountParticleClasses() : 0;
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kSelectClass, stmt, static_cast<std::size_t>(trackNo), position);
+  if (m_DB.Step(stmt) != SQLITE_ROW) {
+    m_DB.Finalize(stmt);
+    Fail("unexpected SQL error reading class", 790, kFunction);
+  }
+  m_ClassRowIDs.push_back({trackNo, position, m_DB.GetInt(stmt, 0)});
+  cls.m_Name = m_DB.GetText(stmt, 3);
+  cls.m_Description = m_DB.GetText(stmt, 4);
+  cls.m_TimestepData.m_FinaliseMode = 0;
+  cls.m_TimestepData.m_Window = 1;
+  m_DB.Finalize(stmt);
+}
+
+int CFileDriverSQLite::ReadClassVariableList(unsigned classNo, CClassVariableList& variables,
+                                             ProgressCallback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadClassVariableList";
+  if (!m_ReadEnabled) return 100;
+  _RequireConnection(693, kFunction);
+  const int classRow = _ClassRowID(_BoundTrack(), _ClassPosition(classNo));
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kSelectVariables, stmt, classRow);
+  for (;;) {
+    const int rc = m_DB.Step(stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      const std::string message = m_DB.GetLastError();
+      m_DB.Finalize(stmt);
+      Fail(message, __LINE__, kFunction);
+    }
+    const int varNumber = m_DB.GetInt(stmt, 2);
+    CClassVariable variable;
+    variable.m_Code = m_DB.GetText(stmt, 3);
+    variable.m_Description = m_DB.GetText(stmt, 4);
+    variable.m_QtyItem = m_DB.GetInt(stmt, 5);
+    variable.m_QtyUnit = m_DB.GetInt(stmt, 6);
+    const int conversion = m_DB.GetInt(stmt, 7);
+    variable.m_Conversion = conversion == 1 || conversion == 2 ? conversion : 0;
+    variable.m_StorageColumn = varNumber;
+    variables.AppendVariable(variable);
+    if (varNumber < 0 || static_cast<std::size_t>(varNumber) >= variables.Size()) continue;
+    CSimpleStatisticsInfo<double, uint64_t>& statistics = variables[varNumber].m_Statistics;
+    statistics.m_Min = m_DB.GetDouble(stmt, 8);
+    statistics.m_Max = m_DB.GetDouble(stmt, 9);
+    statistics.m_Sum = m_DB.GetDouble(stmt, 10);
+    statistics.m_Count = static_cast<uint64_t>(m_DB.GetInt64(stmt, 11));
+    statistics.m_HasDeleteValue = m_DB.GetInt(stmt, 12) != 0;
+    statistics.m_DeleteValue = m_DB.GetDouble(stmt, 13);
+    statistics.m_MinInfo = static_cast<uint64_t>(m_DB.GetInt64(stmt, 14));
+    statistics.m_MaxInfo = static_cast<uint64_t>(m_DB.GetInt64(stmt, 15));
+  }
+  variables.m_StoredCount = static_cast<std::size_t>(
+      std::count_if(variables.m_Variables.begin(), variables.m_Variables.end(),
+                    [](const CClassVariable& v) { return v.m_StorageColumn != -1; }));
+  return m_DB.Finalize(stmt);
+}
+
+int CFileDriverSQLite::ReadDateTimeInventory(int trackNo, CDateTimeInventory& inventory, ProgressCallback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadDateTimeInventory";
+  _RequireConnection(607, kFunction);
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kSelectTimesteps, stmt, trackNo);
+  for (;;) {
+    const int rc = m_DB.Step(stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      const std::string message = m_DB.GetLastError();
+      m_DB.Finalize(stmt);
+      Fail(message, __LINE__, kFunction);
+    }
+    inventory.Insert(TRK::TextToDateTime(m_DB.GetText(stmt, 3)),
+                     static_cast<uint64_t>(m_DB.GetInt64(stmt, 2)));
+  }
+  m_DB.Finalize(stmt);
+  return 0;
+}
+
+void CFileDriverSQLite::ReadParticleInventory(ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadParticleInventory";
+  if (!m_pTrack) return;
+  for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
+    _RequireConnection(874, kFunction);
+    CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
+    if (!cls) continue;
+    CSQLStatement stmt;
+    m_DB.DoPrepare(_Statements(m_ParticleTableStatements, _BoundTrack(), c).select, stmt, nullptr, 0);
+    for (;;) {
+      const int rc = m_DB.Step(stmt);
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) {
+        const std::string message = m_DB.GetLastError();
+        m_DB.Finalize(stmt);
+        Fail(message, __LINE__, kFunction);
+      }
+      cls->m_Particles.Insert(static_cast<uint64_t>(m_DB.GetInt64(stmt, 1)), m_DB.GetInt(stmt, 2));
+    }
+    m_DB.Finalize(stmt);
+  }
+  TRK::CFileDriver::ReadParticleInventory(callback);
+}
+
+void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const tq::CDateTime& time,
+                                                      uint64_t value, CParticleClass& cls, unsigned classNo,
+                                                      ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadTimestepDataParticleClass";
+  _RequireConnection(1114, kFunction);
+  TRK::CParticleClassVerticalData& timesteps = cls.m_TimestepData;
+  if (!timesteps.IsActive(index)) {
+    // Making the slot active reads it through the track's driver when the
+    // track reads on demand; the values are then in place.
+    const CTrack* track = cls.m_pTrack;
+    const bool onDemand = track && (track->m_OpenState & CTrack::E_OPEN_READ) && track->m_pFileDriver &&
+                          track->m_pFileDriver->GetReadMode() == E_READ_ON_DEMAND;
+    timesteps.Prepare(index);
+    if (onDemand) return;
+  }
+  TRK::CParticleClassHorizontalData& data = timesteps[index];
+  const std::size_t n = cls.m_Variables.m_StoredCount;
+  std::vector<double> values(std::max(n, data.m_ValuesPerRow), kNoValue);
+  CSQLStatement stmt;
+  const std::string select =
+      _Statements(m_DataTableStatements, _BoundTrack(), _ClassPosition(classNo)).select;
+  m_DB.DoPrepare(select + TrackDB::kTimestepFilter, stmt, static_cast<int>(index + 1));
+  for (;;) {
+    const int rc = m_DB.Step(stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      const std::string message = m_DB.GetLastError();
+      m_DB.Finalize(stmt);
+      Fail(message, __LINE__, kFunction);
+    }
+    for (std::size_t k = 0; k < n; ++k) values[k] = m_DB.GetDouble(stmt, static_cast<int>(k));
+    const uint64_t number = static_cast<uint64_t>(m_DB.GetInt64(stmt, static_cast<int>(n)));
+    const int source = m_DB.GetInt(stmt, static_cast<int>(n + 1));
+    data.SetValues(cls.m_Particles.Insert(number, source), values.data());
+  }
+  m_DB.Finalize(stmt);
+  timesteps.Prepare(index);
+  TRK::CFileDriver::ReadTimestepDataParticleClass(index, time, value, cls, classNo, callback);
+}
+
+void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
+  // A file that cannot be written is read without them.
+  if (!m_DB.IsOpen() || m_DB.IsReadOnly()) return;
+  try {
+    m_DB.Exec(TrackDB::CreateTimestepIndex());
+  } catch (const trkException&) {
+    return;  // made by an earlier read
+  }
+  for (int c = 1; c <= classCount; ++c) CreateClassIndexes(trackNo, c);
+}
+
+void CFileDriverSQLite::CreateClassIndexes(int trackNo, int position) {
+  const std::size_t c = static_cast<std::size_t>(position);
+  const std::string pidIndex = TrackDB::ClassIndexName(TrackDB::kParticleIdIndexPrefix, trackNo, c);
+  const std::string tidIndex = TrackDB::ClassIndexName(TrackDB::kTimestepIdIndexPrefix, trackNo, c);
+  const std::string particleIndex = TrackDB::ClassIndexName(TrackDB::kParticleTableIndexPrefix, trackNo, c);
+  for (const std::string* name : {&pidIndex, &tidIndex, &particleIndex})
+    m_DB.Exec(TrackDB::DropClassIndex(*name));
+  const std::string d = TrackDB::DataTableName(trackNo, c);
+  m_DB.Exec(TrackDB::CreateIndex(pidIndex, d, "(_ParticleID);"));
+  m_DB.Exec(TrackDB::CreateIndex(tidIndex, d, "(_TimestepID);"));
+  m_DB.Exec(TrackDB::CreateIndex(particleIndex, TrackDB::ParticleTableName(trackNo, c), "(_ParticleID);"));
+}
+
+// -------------------------------------------------------------------- options
+
+int CFileDriverSQLite::GetOptionType(int) { return E_OPTION_INT; }
+
+void CFileDriverSQLite::SetOptionInt(int option, int value) {
+  if (option == 1) m_CurrentReadAccessMode = value == 1 ? 0 : 1;
+  if (option == 2) m_CurrentWriteAccessMode = value == 1 ? 0 : 1;
+}
+
+int CFileDriverSQLite::GetOptionInt(int option) {
+  if (option == 1) return GetReadMode() == E_READ_ON_DEMAND ? 1 : 0;
+  if (option == 2) return GetWriteMode() == E_WRITE_AS_IT_GOES ? 1 : 0;
+  return -1;
+}
+
+bool CFileDriverSQLite::MergeTrack(TRK::IFileDriver*, ProgressCallback) { return false; }

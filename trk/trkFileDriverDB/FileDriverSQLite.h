@@ -1,0 +1,137 @@
+// File format 2: the particle track database, an SQLite 3 file.
+//
+// Writing follows the track: in write mode 2 the track writes its header and
+// classes with its first timestep, each timestep definition as it is added and
+// each timestep's data as it is finalised; the particle tables are filled when
+// the track is saved. Reading (mode 1) reads header, classes, variables,
+// timesteps and particles at once and the values of a timestep when the core
+// first needs them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "SQL_DB.h"
+#include "trk/trkFileDriver/FileDriver.h"
+
+class CFileDriverSQLite : public TRK::CFileDriver {
+ public:
+  // The statement texts of one per-class table and the table they belong to.
+  struct STableStatements {
+    std::string create;
+    std::string insert;
+    std::string select;
+    int track;
+    std::size_t position;
+  };
+
+  CFileDriverSQLite();
+
+  int GetFormatTraitA() override;
+  int GetFormatTraitB() override;
+  ~CFileDriverSQLite() override;
+  TRK::IFileDriver* Clone() const override;
+  void Create(const std::string& name) override;
+  void Create(const char* name) override;
+  void Open(const std::string& name, int mode) override;
+  void Open(const char* name, int mode) override;
+  void Close() override;
+  void BeginTransaction() override;
+  void CommitTransaction() override;
+  void Flush() override;
+  int GetTrackCount() override;
+  void DeleteTrack(int trackNo) override;
+  int AddTrack() override;
+  void WriteClassInventory(TRK::ProgressCallback callback) override;
+  void WriteClass(const TRK::CParticleClass& cls, TRK::ProgressCallback callback) override;
+  void ReadClass(int trackNo, unsigned classNo, TRK::CParticleClass& cls,
+                 TRK::ProgressCallback callback) override;
+  void WriteVariableStatistics(unsigned classNo, std::size_t index, const TRK::CClassVariable& variable,
+                               TRK::ProgressCallback callback) override;
+  void WriteParticleInventory(TRK::ProgressCallback callback) override;
+  void ReadParticleInventory(TRK::ProgressCallback callback) override;
+  void UpdateDateTimeInventory(TRK::ProgressCallback callback) override;
+  void WriteTrackHeader(TRK::ProgressCallback callback) override;
+  void ReadTimestepDataParticleClass(std::size_t index, const tq::CDateTime& time, uint64_t value,
+                                     TRK::CParticleClass& cls, unsigned classNo,
+                                     TRK::ProgressCallback callback) override;
+  void WriteTimestepDataParticle(std::size_t index, const tq::CDateTime& time, uint64_t value,
+                                 const TRK::CParticleClass& cls, unsigned classNo, uint64_t pid,
+                                 const double* values, TRK::ProgressCallback callback) override;
+  void WriteTimestepDefiniton(std::size_t index, const tq::CDateTime& time, uint64_t value,
+                              TRK::ProgressCallback callback) override;
+  void UpdateTimestepDefinition(std::size_t index, const tq::CDateTime& time, uint64_t value,
+                                TRK::ProgressCallback callback) override;
+  void WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
+                         TRK::ProgressCallback callback) override;
+  int ReadTrack(TRK::CTrack& track, int trackNo, TRK::ProgressCallback callback) override;
+  int GetOptionType(int option) override;
+  void SetOptionInt(int option, int value) override;
+  int GetOptionInt(int option) override;
+  bool MergeTrack(TRK::IFileDriver* source, TRK::ProgressCallback callback) override;
+  // Merges track 1 of source into destination; kind is the merge mode (3 also
+  // recalculates the destination's variable statistics from its data).
+  bool MergeFiles(const std::string& destination, const std::string& source, int kind,
+                  TRK::ProgressCallback callback) override;
+  bool FinaliseMergeFiles(const std::string& file, int flag, bool more) override;
+  void RecalculateVariableStatistics(int trackNo) override;
+  void ReadClassInventory(TRK::CTrack& track, int trackNo, TRK::ProgressCallback callback) override;
+  int ReadClassVariableList(unsigned classNo, TRK::CClassVariableList& variables,
+                            TRK::ProgressCallback callback) override;
+  void WriteVariableDefinition(unsigned classNo, std::size_t index, const TRK::CClassVariable& variable,
+                               TRK::ProgressCallback callback) override;
+  int ReadDateTimeInventory(int trackNo, TRK::CDateTimeInventory& inventory,
+                            TRK::ProgressCallback callback) override;
+  int ReadTrackHeader(TRK::CTrack& track, int trackNo, TRK::ProgressCallback callback) override;
+
+  // Merges track trackNo of source into destination at the SQL level. The
+  // source file is not changed.
+  bool MergeTrackFiles(const std::string& destination, const std::string& source, int trackNo, int mode);
+  void CreateReadIndexes(int trackNo, int classCount);
+  void CreateClassIndexes(int trackNo, int position);
+
+  int GetTrackRowID() const { return m_TrackRowID; }
+
+ private:
+  using TRK::CFileDriver::ReadClassInventory;
+  using TRK::CFileDriver::ReadClassVariableList;
+  using TRK::CFileDriver::ReadDateTimeInventory;
+  using TRK::CFileDriver::ReadTrackHeader;
+
+  struct SClassRow {
+    int track;
+    std::size_t position;
+    int rowId;
+  };
+
+  void _New();
+  void _OpenForReading(const std::string& name);
+  void _ResetFileState();
+  void _RequireConnection(int line, const char* function);
+  // 1-based position of the class with that number in the bound track.
+  std::size_t _ClassPosition(unsigned classNo) const;
+  // Row id of the track whose classes are bound: the written or the read one.
+  int _BoundTrack() const { return m_BoundTrackNo; }
+  int _ClassRowID(int track, std::size_t position) const;
+  const STableStatements& _Statements(const std::vector<STableStatements>& table, int track,
+                                      std::size_t position) const;
+  int _MakeDataTable(int track, std::size_t position, std::size_t variables);
+  int _MakeParticleTable(int track, std::size_t position);
+  void _StepDone(CSQLStatement& stmt, const char* function);
+  void _EnsureTimestepRecord(std::vector<TRK::SRecordState>& table, std::size_t index);
+  void _RecalculateStatistics(CSQL_DB& db, int trackNo);
+
+  CSQL_DB m_DB;
+  std::vector<STableStatements> m_DataTableStatements;
+  std::vector<STableStatements> m_ParticleTableStatements;
+  std::vector<SClassRow> m_ClassRowIDs;
+  int m_TrackRowID;
+  int m_BoundTrackNo;
+  // While a timestep's data are written, one insert statement per class is
+  // prepared once and reset between rows instead of being prepared per row.
+  bool m_Batching;
+  CSQLStatement m_BatchStatement;
+  std::size_t m_BatchPosition;
+  std::vector<SQLParameter> m_RowParameters;
+};

@@ -1,0 +1,127 @@
+// The thin SQLite connection wrapper of the track database driver.
+//
+// Every statement prepared anywhere in the process runs under one process-wide
+// lock, held from its preparation until it is finalized: at most one prepared
+// statement exists at a time. The lock is not recursive; a thread that prepares
+// a second statement before finalizing its first gets a resource-deadlock
+// std::system_error at once instead of hanging.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace tq {
+class CDateTime;
+}
+
+class CSQL_DB;
+
+// One typed statement parameter. Texts and date-times are owned copies.
+class SQLParameter {
+ public:
+  enum EType { eInt = 0, eDouble = 1, eSize = 2, eText = 3, eDateTime = 4 };
+
+  SQLParameter();
+  explicit SQLParameter(int value);
+  explicit SQLParameter(double value);
+  explicit SQLParameter(std::size_t value);
+  explicit SQLParameter(const std::string& value);
+  explicit SQLParameter(const char* value);
+  explicit SQLParameter(const tq::CDateTime& value);
+  SQLParameter(SQLParameter&& other) noexcept;
+  SQLParameter& operator=(SQLParameter&& other) noexcept;
+  SQLParameter(const SQLParameter&) = delete;
+  SQLParameter& operator=(const SQLParameter&) = delete;
+  ~SQLParameter();
+
+  // Binds to position (1-based); an unknown type leaves the position unbound.
+  int Bind(sqlite3_stmt* stmt, int position) const;
+
+ private:
+  void _Release();
+
+  union {
+    int i;
+    double d;
+    std::size_t s;
+    std::string* text;
+    tq::CDateTime* date;
+  } m_value;
+  int m_type;
+};
+
+// The statement holder: finalizes its statement (and so gives the statement lock
+// back) when it goes out of scope still holding one, for example while an
+// exception passes.
+class CSQLStatement {
+ public:
+  CSQLStatement() = default;
+  CSQLStatement(const CSQLStatement&) = delete;
+  CSQLStatement& operator=(const CSQLStatement&) = delete;
+  ~CSQLStatement();
+
+  sqlite3_stmt* Get() const { return m_stmt; }
+  explicit operator bool() const { return m_stmt != nullptr; }
+
+ private:
+  friend class CSQL_DB;
+  sqlite3_stmt* m_stmt = nullptr;
+  CSQL_DB* m_db = nullptr;
+};
+
+class CSQL_DB {
+ public:
+  CSQL_DB();
+  CSQL_DB(const CSQL_DB&) = delete;
+  CSQL_DB& operator=(const CSQL_DB&) = delete;
+  ~CSQL_DB();
+
+  // Opens name read-write; a missing file is created only when create is set.
+  // A file the process cannot write is opened read-only by SQLite.
+  int Open(const std::string& name, bool create = true);
+  void Close();
+  bool IsOpen() const { return m_db != nullptr; }
+  bool IsReadOnly() const;
+  const std::string& GetFileName() const { return m_fileName; }
+
+  int Exec(const std::string& sql);
+  int BeginTransaction();
+  int CommitTransaction();
+  int RollbackTransaction();
+  bool InTransaction() const;
+
+  int Prepare(const std::string& sql, CSQLStatement& stmt);
+  int DoPrepare(const std::string& sql, CSQLStatement& stmt, SQLParameter* params, std::size_t count);
+  int DoPrepare(const std::string& sql, CSQLStatement& stmt, int param);
+  int DoPrepare(const std::string& sql, CSQLStatement& stmt, std::size_t param);
+  int DoPrepare(const std::string& sql, CSQLStatement& stmt, std::size_t param1, std::size_t param2);
+  // Rebinds a prepared statement for its next row; throws on a failed bind.
+  void Bind(CSQLStatement& stmt, SQLParameter* params, std::size_t count);
+  int Step(CSQLStatement& stmt);
+  int Reset(CSQLStatement& stmt);
+  int Finalize(CSQLStatement& stmt);
+
+  int GetInt(CSQLStatement& stmt, int column);
+  long long GetInt64(CSQLStatement& stmt, int column);
+  double GetDouble(CSQLStatement& stmt, int column);
+  std::string GetText(CSQLStatement& stmt, int column);
+  bool IsNull(CSQLStatement& stmt, int column);
+  int GetColumnCount(CSQLStatement& stmt);
+  long long GetLastInsertRowId() const;
+
+  int TableExists(const std::string& name);
+  std::string& GetLastError() { return m_lastError; }
+
+ private:
+  void _CopyError();
+  void _ReleaseLock();
+
+  std::string m_fileName;
+  std::string m_lastError;
+  sqlite3* m_db;
+  CSQLStatement* m_outstanding;
+  std::atomic<bool> m_lockHeld;
+};

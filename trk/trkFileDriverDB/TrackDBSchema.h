@@ -1,0 +1,68 @@
+// The layout of a track database: the base tables, the two tables made per
+// particle class, the statements that fill and read them and their indexes.
+//
+// Files written here and files written by the system elsewhere must read
+// alike, so every text below is exact (including the column ClassDesciption).
+// Per-class table names are built from integers only, so that nothing from
+// outside can change what a statement does.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace TrackDB {
+
+// Base tables, created in this order: TRACK, VARIABLES, CLASSES, TIMESTEPS.
+extern const char kCreateTrack[];
+extern const char kCreateVariables[];
+extern const char kCreateClasses[];
+extern const char kCreateTimesteps[];
+
+// Row statements on the base tables; parameters bind by position, 1 first.
+extern const char kInsertTrack[];
+extern const char kSelectTrack[];
+extern const char kDeleteTrack[];  // followed by the track number in decimal
+extern const char kInsertClass[];
+extern const char kSelectClass[];
+extern const char kCountClasses[];
+extern const char kInsertVariable[];
+extern const char kUpdateVariableStatistics[];
+extern const char kSelectVariables[];
+extern const char kInsertTimestep[];
+extern const char kUpdateTimestep[];
+extern const char kSelectTimesteps[];
+extern const char kTimestepFilter[];  // appended to a data-table select
+
+// Index that marks a file whose read indexes were made.
+extern const char kTimestepIndexName[];
+
+// "_T" t "_C" c
+std::string TableSuffix(int track, std::size_t position);
+// PARTICLES_T<t>_C<c>
+std::string ParticleTableName(int track, std::size_t position);
+// PARTICLE_TIMESTEP_DATA_T<t>_C<c>
+std::string DataTableName(int track, std::size_t position);
+
+// The three statement texts of one per-class table.
+struct STableTexts {
+  std::string create;
+  std::string insert;
+  std::string select;
+};
+
+STableTexts ParticleTableTexts(int track, std::size_t position);
+// variables: the class's number of stored variables. The timestep foreign key
+// is declared only where the track's timestep positions equal its TIMESTEPS
+// row ids; elsewhere it would tie the rows to another track's timesteps.
+STableTexts DataTableTexts(int track, std::size_t position, std::size_t variables, bool timestepForeignKey);
+
+// The read indexes of one class: drop statements, then create statements.
+std::string DropClassIndex(const std::string& name);
+std::string ClassIndexName(const char* prefix, int track, std::size_t position);
+extern const char kParticleIdIndexPrefix[];  // on the data table's _ParticleID
+extern const char kTimestepIdIndexPrefix[];  // on the data table's _TimestepID
+extern const char kParticleTableIndexPrefix[];
+std::string CreateTimestepIndex();
+std::string CreateIndex(const std::string& name, const std::string& table, const char* columns);
+
+}  // namespace TrackDB

@@ -1,0 +1,122 @@
+// The track database through the C interface of trkC: create, fill, save,
+// open, load and merge, as programs of the suite use it.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "trk/trkC/trkC.h"
+
+namespace {
+
+const int kDatabase = 2;
+
+std::filesystem::path TempDir() {
+  const char* root = std::getenv("TQ_TEST_TMP");
+  const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::filesystem::path dir = std::filesystem::path(root && *root ? root : "/tmp") / ("trkdb_capi_" + name);
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+double Value(int seed, int number, int timestep, int k) {
+  return (number * 1000.0 + timestep) / 7.0 - k / 3.0 + seed * 0.5;
+}
+
+// Writes one class with variables x, y; particles 10, 20, ... (count of them)
+// over 3 timesteps.
+void WriteFile(const std::string& file, int particles, int seed) {
+  void* driver = nullptr;
+  ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  EXPECT_EQ(trackNo, 1);
+  void* cls = nullptr;
+  int classNo = 0;
+  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+  for (int k = 0; k < 2; ++k) {
+    void* variable = nullptr;
+    int index = 0;
+    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+  }
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int i = 0; i < 3; ++i) {
+    int index = -1;
+    ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+    ASSERT_EQ(index, i);
+    for (int p = 1; p <= particles; ++p) {
+      int pid = 0;
+      ASSERT_EQ(trkAddParticle(track, classNo, static_cast<unsigned>(10 * p), 0, &pid), trkOK);
+      const double values[] = {Value(seed, 10 * p, i, 0), Value(seed, 10 * p, i, 1)};
+      ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, i, 0, values), trkOK);
+    }
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+long long Query(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  long long result = -12345;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW)
+    result = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return result;
+}
+
+TEST(TrackDBCApi, TrackRoundTripsThroughTheCInterface) {
+  const std::string file = (TempDir() / "capi.track").string();
+  WriteFile(file, 3, 0);
+  ASSERT_EQ(Query(file, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1"), 9);
+
+  void* driver = nullptr;
+  ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+  void* track = nullptr;
+  ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+  int timesteps = 0;
+  ASSERT_EQ(trkCountTimesteps(track, &timesteps), trkOK);
+  EXPECT_EQ(timesteps, 3);
+  for (int number : {10, 20, 30}) {
+    int pid = 0;
+    ASSERT_EQ(trkGetPIDFromNumber(track, 1, number, 0, &pid), trkOK);
+    for (int i = 0; i < 3; ++i) {
+      std::vector<double> values(2);
+      double* out = values.data();
+      ASSERT_EQ(trkGetParticleTimestepValues(track, 1, pid, i, 0, &out), trkOK);
+      EXPECT_EQ(values[0], Value(0, number, i, 0));
+      EXPECT_EQ(values[1], Value(0, number, i, 1));
+    }
+  }
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+TEST(TrackDBCApi, MergeKindSelectsStatisticsRecalculation) {
+  const std::filesystem::path dir = TempDir();
+  const std::string source = (dir / "source.track").string();
+  WriteFile(source, 5, 1);
+  for (int kind : {1, 3}) {
+    const std::string target = (dir / ("target" + std::to_string(kind) + ".track")).string();
+    WriteFile(target, 3, 0);
+    ASSERT_EQ(trkMergeFiles(target.c_str(), 0, source.c_str(), 0, kDatabase, kind), trkOK);
+    EXPECT_EQ(Query(target, "SELECT COUNT(*) FROM PARTICLES_T1_C1"), 5);
+    EXPECT_EQ(Query(target, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1"), 9 + 15);
+    EXPECT_EQ(Query(target, "SELECT NValues FROM VARIABLES WHERE VarNumber=0"), kind == 3 ? 24 : 1);
+    ASSERT_EQ(trkFinaliseMergeFiles(target.c_str(), 0, kDatabase, 0, 0), trkOK);
+    EXPECT_EQ(Query(target, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1"), 24);
+  }
+  EXPECT_EQ(trkMergeFiles((dir / "none.track").c_str(), 0, source.c_str(), 0, kDatabase, 1), trkUNDEFINED);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include "FileDriverSQLite.h"
+#include "TestFolder.h"
+#include "TrackFixture.h"
+
+namespace {
+
+// Destination particles 10, 20, 30; the source has 10 .. 50, so 40 and 50 are new.
+const TrackSpec kDestination = {{{"a", {"x", "y"}, 3}}, 3, 0};
+const TrackSpec kSource = {{{"a", {"x", "y"}, 5}}, 3, 1};
+
+std::string Bytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+long long DataRows(const TrackSpec& spec) {
+  long long rows = 0;
+  for (int i = 0; i < spec.timesteps; ++i)
+    for (int p = 1; p <= spec.classes[0].particles; ++p)
+      rows += Present(10u * static_cast<uint64_t>(p), static_cast<std::size_t>(i)) ? 1 : 0;
+  return rows;
+}
+
+// The values of variable k in a track written from spec, in file order.
+std::vector<double> AllValues(const TrackSpec& spec, std::size_t k) {
+  std::vector<double> values;
+  for (int i = 0; i < spec.timesteps; ++i)
+    for (int p = 1; p <= spec.classes[0].particles; ++p) {
+      const uint64_t number = 10u * static_cast<uint64_t>(p);
+      if (Present(number, static_cast<std::size_t>(i)))
+        values.push_back(SampleValue(spec.seed, 0, number, static_cast<std::size_t>(i), k));
+    }
+  return values;
+}
+
+TEST(FileDriverSQLiteMerge, MergeRemapsParticleIdsAndLeavesTheSourceAlone) {
+  for (const char* name : {"dest.track", "it's dest.track"}) {
+    SCOPED_TRACE(name);
+    TestFolder folder;
+    const std::string destination = folder.File(name);
+    const std::string source = folder.File("source.track");
+    WriteTrackFile(destination, kDestination);
+    WriteTrackFile(source, kSource);
+    const std::string before = Bytes(source);
+
+    for (int merge = 1; merge <= 2; ++merge) {
+      CFileDriverSQLite driver;
+      ASSERT_TRUE(driver.MergeFiles(destination, source, 1, nullptr)) << merge;
+      EXPECT_EQ(Bytes(source), before) << merge;
+      RawDB db(destination);
+      EXPECT_EQ(db.Text("SELECT group_concat(_ParticleID || ':' || ParticleNumber, ' ') FROM (SELECT * FROM "
+                        "PARTICLES_T1_C1 ORDER BY _ParticleID)"),
+                "1:10 2:20 3:30 7:40 8:50");
+      EXPECT_EQ(db.Int("SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1"),
+                DataRows(kDestination) + merge * DataRows(kSource));
+      // Rows of the common particle 20 carry the destination's id, rows of the
+      // new particle 40 the mapped one, with the source's values.
+      EXPECT_EQ(db.Int("SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1 WHERE _ParticleID=2"),
+                3 * (1 + merge));
+      EXPECT_EQ(
+          db.Double("SELECT V1 FROM PARTICLE_TIMESTEP_DATA_T1_C1 WHERE _ParticleID=7 AND _TimestepID=3"),
+          SampleValue(1, 0, 40, 2, 1));
+      EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+      EXPECT_EQ(db.Text("SELECT name FROM sqlite_master WHERE name LIKE '%tmp%' OR name LIKE 'Main%'"), "");
+    }
+  }
+}
+
+TEST(FileDriverSQLiteMerge, StatisticsAreCombinedOrRecalculated) {
+  TestFolder folder;
+  const std::string source = folder.File("source.track");
+  WriteTrackFile(source, kSource);
+  std::vector<double> all = AllValues(kDestination, 1);
+  const std::vector<double> fromSource = AllValues(kSource, 1);
+  all.insert(all.end(), fromSource.begin(), fromSource.end());
+  ASSERT_LT(*std::min_element(all.begin(), all.end()), 0.0);  // negative values must count
+
+  for (int mode : {1, 3}) {
+    SCOPED_TRACE(mode);
+    const std::string destination = folder.File("dest" + std::to_string(mode) + ".track");
+    WriteTrackFile(destination, kDestination);
+    double destinationMin, sourceMin;
+    {
+      RawDB d(destination), s(source);
+      destinationMin = d.Double("SELECT MinValue FROM VARIABLES WHERE VarNumber=1");
+      sourceMin = s.Double("SELECT MinValue FROM VARIABLES WHERE VarNumber=1");
+    }
+    CFileDriverSQLite driver;
+    ASSERT_TRUE(driver.MergeFiles(destination, source, mode, nullptr));
+    RawDB db(destination);
+    const std::string where = " FROM VARIABLES WHERE _ClassID=1 AND VarNumber=1";
+    if (mode == 1) {
+      EXPECT_EQ(db.Double("SELECT MinValue" + where), std::min(destinationMin, sourceMin));
+      EXPECT_EQ(db.Double("SELECT SumValue" + where), 0.0);
+      EXPECT_EQ(db.Int("SELECT NValues" + where), 1);
+    } else {
+      double sum = 0;
+      for (double v : all) sum += v;
+      EXPECT_EQ(db.Double("SELECT MinValue" + where), *std::min_element(all.begin(), all.end()));
+      EXPECT_EQ(db.Double("SELECT MaxValue" + where), *std::max_element(all.begin(), all.end()));
+      EXPECT_NEAR(db.Double("SELECT SumValue" + where), sum, 1e-9 * std::abs(sum) + 1e-9);
+      EXPECT_EQ(db.Int("SELECT NValues" + where), static_cast<long long>(all.size()));
+    }
+    EXPECT_EQ(db.Int("SELECT MinInfo" + where), -1);
+    EXPECT_EQ(db.Int("SELECT MaxInfo" + where), -1);
+  }
+}
+
+TEST(FileDriverSQLiteMerge, RecalculationSkipsDeleteValuesOnly) {
+  TestFolder folder;
+  const std::string file = folder.File("stats.track");
+  WriteTrackFile(file, {{{"a", {"x"}, 1}, {"b", {"y"}, 1}}, 1});
+  {
+    RawDB db(file);
+    db.Exec("DELETE FROM PARTICLE_TIMESTEP_DATA_T1_C1; DELETE FROM PARTICLE_TIMESTEP_DATA_T1_C2;");
+    db.Exec(
+        "INSERT INTO PARTICLE_TIMESTEP_DATA_T1_C1 VALUES (NULL,1,1,1.0),(NULL,1,1,2.0),(NULL,1,1,-5.0),"
+        "(NULL,1,1,-1e-35),(NULL,1,1,NULL)");
+    db.Exec("INSERT INTO PARTICLE_TIMESTEP_DATA_T1_C2 VALUES (NULL,1,1,-1e-35)");
+  }
+  CFileDriverSQLite driver;
+  driver.RecalculateVariableStatistics(1);  // no connection: nothing happens
+  driver.Open(file, 1);
+  driver.RecalculateVariableStatistics(1);
+  driver.Close();
+  RawDB db(file);
+  EXPECT_EQ(
+      db.Text("SELECT MinValue || ' ' || MaxValue || ' ' || SumValue || ' ' || NValues || ' ' || MinInfo "
+              "FROM VARIABLES WHERE _ClassID=1"),
+      "-5.0 2.0 -2.0 3 -1");
+  EXPECT_EQ(db.Text("SELECT coalesce(MinValue, 'null') || ' ' || NValues FROM VARIABLES WHERE _ClassID=2"),
+            "null 0");
+}
+
+TEST(FileDriverSQLiteMerge, FinaliseRebuildsSortedTables) {
+  TestFolder folder;
+  const std::string destination = folder.File("dest.track");
+  const std::string source = folder.File("source.track");
+  const TrackSpec two = {{{"a", {"x"}, 3}, {"b", {"y", "z"}, 2}}, 2};
+  TrackSpec other = two;
+  other.seed = 1;
+  other.classes[0].particles = 4;
+  WriteTrackFile(destination, two);
+  WriteTrackFile(source, other);
+  CFileDriverSQLite driver;
+  ASSERT_TRUE(driver.MergeFiles(destination, source, 1, nullptr));
+  ASSERT_TRUE(driver.FinaliseMergeFiles(destination, 0, false));
+  {
+    RawDB db(destination);
+    EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(db.Text("SELECT name FROM sqlite_master WHERE name LIKE 'N\\_%' ESCAPE '\\'"), "");
+    for (const char* table : {"PARTICLE_TIMESTEP_DATA_T1_C1", "PARTICLE_TIMESTEP_DATA_T1_C2"}) {
+      const std::string t = table;
+      EXPECT_EQ(
+          db.Int("SELECT COUNT(*) FROM (SELECT _TimestepID, _ParticleID, LAG(_TimestepID) OVER () AS pt, "
+                 "LAG(_ParticleID) OVER () AS pp FROM " +
+                 t + ") WHERE pt > _TimestepID OR (pt = _TimestepID AND pp > _ParticleID)"),
+          0)
+          << t;
+    }
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM PARTICLES_T1_C1"), 4);
+  }
+  // The reorganised file still reads; particle 40 came from the source.
+  CFileDriverSQLite reader;
+  reader.Open(destination, 1);
+  TRK::CTrack track;
+  track.SetFileDriver(&reader);
+  track.LoadTrack(1, nullptr);
+  TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+  uint64_t pid = 0;
+  ASSERT_TRUE(cls.m_Particles.FindPID(40, pid));
+  double value = 0;
+  cls.GetTimestepValues(0, pid, &value);
+  EXPECT_EQ(value, SampleValue(1, 0, 40, 0, 0));
+}
+
+TEST(FileDriverSQLiteMerge, MissingFilesFail) {
+  TestFolder folder;
+  const std::string existing = folder.File("dest.track");
+  WriteTrackFile(existing, kDestination);
+  CFileDriverSQLite driver;
+  EXPECT_THROW(driver.MergeFiles(existing, folder.File("none.track"), 1, nullptr), trkException);
+  EXPECT_THROW(driver.MergeFiles(folder.File("none.track"), existing, 1, nullptr), trkException);
+  EXPECT_THROW(driver.FinaliseMergeFiles(folder.File("none.track"), 0, false), trkException);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("none.track")));
+}
+
+}  // namespace

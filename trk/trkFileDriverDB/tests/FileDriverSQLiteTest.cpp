@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "FileDriverSQLite.h"
+#include "TestFolder.h"
+#include "TrackFixture.h"
+#include "trk/trkBase/trkException.h"
+
+namespace {
+
+const TrackSpec kThreeClasses = {{{"drops", {"x", "y", "z"}, 5}, {"oil", {"depth"}, 3}, {"bare", {}, 2}}, 4};
+
+// A driver and the track it reads.
+struct Reader {
+  CFileDriverSQLite driver;
+  TRK::CTrack track;
+
+  void Load(const std::string& file, int readOption = 1, TRK::ProgressCallback callback = nullptr) {
+    driver.SetOptionInt(1, readOption);
+    driver.Open(file, 1);
+    track.SetFileDriver(&driver);
+    track.LoadTrack(1, callback);
+  }
+};
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(FileDriverSQLite, TracksRoundTripInEveryWriteAndReadMode) {
+  struct Case {
+    int writeOption, readOption;
+  };
+  const Case cases[] = {{1, 1}, {1, 0}, {0, 1}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("write option " + std::to_string(c.writeOption) + ", read option " +
+                 std::to_string(c.readOption));
+    TestFolder folder;
+    const std::string file = folder.File("round.track");
+    WriteTrackFile(file, kThreeClasses, c.writeOption);
+    EXPECT_EQ(IntegrityCheck(file), "ok");
+
+    Reader reader;
+    reader.Load(file, c.readOption);
+    const TRK::CTrack& track = reader.track;
+    EXPECT_EQ(track.m_EngineName, "engine 'one'");
+    EXPECT_EQ(track.m_Projection, "PROJCS[\"it's\"]");
+    EXPECT_EQ(track.m_TimestepLength, 60.0);
+    EXPECT_TRUE(track.m_StartTime == SampleStart());
+    EXPECT_EQ(track.m_ExpectedTimestepCount, 4);
+    EXPECT_FALSE(track.m_Modified);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(track.m_TimestepInventory.GetValue(i), i);
+    ExpectTrackValues(reader.track, kThreeClasses);
+
+    // The statistics columns carry the writing track's statistics.
+    const auto& stats = reader.track.GetnthParticleClass(0).GetVariable(1).m_Statistics;
+    double minimum = 1e300, maximum = -1e300;
+    uint64_t count = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      for (uint64_t number = 10; number <= 50; number += 10)
+        if (Present(number, i)) {
+          const double v = SampleValue(0, 0, number, i, 1);
+          minimum = std::min(minimum, v);
+          maximum = std::max(maximum, v);
+          ++count;
+        }
+    EXPECT_EQ(stats.m_Count, count);
+    EXPECT_EQ(stats.m_Min, minimum);
+    EXPECT_EQ(stats.m_Max, maximum);
+  }
+}
+
+TEST(FileDriverSQLite, HeaderRowAndTableNamesFollowTheLayout) {
+  TestFolder folder;
+  const std::string file = folder.File("layout.track");
+  TrackSpec spec = {{}, 3};
+  for (int c = 1; c <= 12; ++c) spec.classes.push_back({"class " + std::to_string(c), {"v"}, 1});
+  WriteTrackFile(file, spec);
+  RawDB db(file);
+  EXPECT_EQ(db.Text("SELECT ExpectedEndTime FROM TRACK WHERE _TrackID=1"), "2020-02-01 00:01:30");
+  EXPECT_EQ(db.Text("SELECT StartTime FROM TRACK WHERE _TrackID=1"), "2020-01-31 23:59:30");
+  EXPECT_EQ(db.Int("SELECT Dataformat FROM TRACK"), 1);
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C12"), 2);  // absent at timestep 1
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM PARTICLES_T1_C12"), 1);
+  EXPECT_EQ(db.Int("SELECT ClassNumber FROM CLASSES WHERE ClassName='class 12'"), 12);
+  EXPECT_EQ(db.Text("SELECT group_concat(TimestepValue, '|') FROM TIMESTEPS"),
+            "2020-01-31 23:59:30|2020-02-01 00:00:30|2020-02-01 00:01:30");
+}
+
+TEST(FileDriverSQLite, UnusedStatisticsAndZeroExpectedCountReadBack) {
+  TestFolder folder;
+  const std::string file = folder.File("zero.track");
+  {
+    CFileDriverSQLite driver;
+    driver.SetOptionInt(2, 0);
+    driver.Create(file);
+    TRK::CTrack track;
+    track.SetFileDriver(&driver);
+    driver.AttachTrack(track);
+    const TrackSpec spec = {{{"none", {"a"}, 0}}, 2};
+    DefineTrack(track, spec);
+    FillTrack(track, spec);
+    track.m_ExpectedTimestepCount = 0;
+    track.SaveTrack(nullptr);
+    track.CloseTrack();
+  }
+  RawDB db(file);
+  EXPECT_EQ(db.Text("SELECT ExpectedEndTime FROM TRACK"), "2020-01-31 23:59:30");
+  EXPECT_EQ(
+      db.Text("SELECT MinValue || ' ' || MaxValue || ' ' || SumValue || ' ' || NValues || ' ' || MinInfo || "
+              "' ' || MaxInfo || ' ' || HasDeleteValue || ' ' || DeleteValue FROM VARIABLES"),
+      "-1.0e-35 -1.0e-35 -1.0e-35 0 -1 -1 0 -1.0e-35");
+  Reader reader;
+  reader.Load(file);
+  EXPECT_EQ(reader.track.CountTimesteps(), 2u);
+  EXPECT_EQ(reader.track.GetnthParticleClass(0).GetVariable(0).m_Statistics.m_Count, 0u);
+}
+
+TEST(FileDriverSQLite, ValuesOfATimestepLoadWhenFirstAsked) {
+  TestFolder folder;
+  const std::string file = folder.File("demand.track");
+  WriteTrackFile(file, kThreeClasses);
+  Reader reader;
+  reader.Load(file);
+  TRK::CParticleClass& cls = reader.track.GetnthParticleClass(0);
+  EXPECT_EQ(cls.CountParticles(), 5u);  // the particle inventory is read at once
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_FALSE(cls.m_TimestepData.IsActive(i)) << i;
+  EXPECT_EQ(reader.driver.m_TimestepDataStates.at(2).read.count, 0u);
+
+  uint64_t pid = 0;
+  ASSERT_TRUE(cls.m_Particles.FindPID(20, pid));
+  std::vector<double> out(3);
+  cls.GetTimestepValues(2, pid, out.data());
+  EXPECT_EQ(out[2], SampleValue(0, 0, 20, 2, 2));
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(cls.m_TimestepData.IsActive(i), i == 2) << i;
+  EXPECT_EQ(cls.m_TimestepData[2].CountRows(), 5u);
+  EXPECT_EQ(reader.driver.m_TimestepDataStates.at(2).read.count, 1u);
+  EXPECT_FALSE(reader.track.GetnthParticleClass(1).m_TimestepData.IsActive(2));
+}
+
+struct ProgressLog {
+  static std::vector<int> calls;
+  static int cancelAt;
+  static void Callback(int permille, bool* cancel, bool*) {
+    calls.push_back(permille);
+    if (cancelAt >= 0 && permille >= cancelAt) *cancel = true;
+  }
+};
+std::vector<int> ProgressLog::calls;
+int ProgressLog::cancelAt = -1;
+
+TEST(FileDriverSQLite, ReadReportsProgressAndCanBeCancelled) {
+  TestFolder folder;
+  const std::string file = folder.File("progress.track");
+  const TrackSpec spec = {{{"a", {"x"}, 2}, {"b", {"y"}, 2}}, 10};
+  WriteTrackFile(file, spec);
+
+  ProgressLog::calls.clear();
+  ProgressLog::cancelAt = -1;
+  {
+    Reader reader;
+    reader.Load(file, 1, &ProgressLog::Callback);
+  }
+  std::vector<int> expected = {-1};
+  for (int p = 50; p <= 1000; p += 50) expected.push_back(p);
+  EXPECT_EQ(ProgressLog::calls, expected);
+
+  ProgressLog::calls.clear();
+  ProgressLog::cancelAt = 300;
+  Reader reader;
+  EXPECT_NE(ErrorOf([&] { reader.Load(file, 0, &ProgressLog::Callback); }).find("user chanceled operation!"),
+            std::string::npos);
+  EXPECT_EQ(ProgressLog::calls.back(), 300);
+  ProgressLog::cancelAt = -1;
+}
+
+TEST(FileDriverSQLite, OpeningForReadingChecksTheFile) {
+  TestFolder folder;
+  const std::string missing = folder.File("missing.track");
+  const std::string partial = folder.File("partial.track");
+  {
+    CSQL_DB db;
+    db.Open(partial);
+    db.Exec("CREATE TABLE TRACK(a); CREATE TABLE VARIABLES(a); CREATE TABLE CLASSES(a);");
+  }
+  CFileDriverSQLite first;
+  EXPECT_THROW(first.Open(missing, 1), trkException);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  CFileDriverSQLite second;
+  EXPECT_NE(ErrorOf([&] { second.Open(partial, 1); }).find("not a Norhaven Particle Track Database file"),
+            std::string::npos);
+  CFileDriverSQLite third;
+  EXPECT_NE(ErrorOf([&] { third.Open(partial, 7); }).find("unkown file mode"), std::string::npos);
+}
+
+TEST(FileDriverSQLite, DamagedFilesGiveErrorsNotCrashes) {
+  TestFolder folder;
+  const std::string good = folder.File("good.track");
+  TrackSpec spec = kThreeClasses;
+  spec.classes[0].particles = 400;  // enough rows for several pages
+  WriteTrackFile(good, spec);
+  const auto size = std::filesystem::file_size(good);
+
+  const std::string truncated = folder.File("truncated.track");
+  std::filesystem::copy_file(good, truncated);
+  std::filesystem::resize_file(truncated, size / 2);
+
+  const std::string corrupt = folder.File("corrupt.track");
+  std::filesystem::copy_file(good, corrupt);
+  {
+    std::fstream f(corrupt, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> noise(size - 4096, '\x5a');
+    f.seekp(4096);
+    f.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  }
+  const std::string text = folder.File("text.track");
+  std::ofstream(text) << "this is not a database, only some text\n";
+
+  for (const std::string& file : {truncated, corrupt, text}) {
+    SCOPED_TRACE(file);
+    Reader reader;
+    const std::string error = ErrorOf([&] {
+      reader.Load(file, 0);
+      ExpectTrackValues(reader.track, spec);
+    });
+    EXPECT_NE(error, "");
+  }
+}
+
+TEST(FileDriverSQLite, CreateEmptiesAnExistingFile) {
+  TestFolder folder;
+  const std::string file = folder.File("reuse.track");
+  WriteTrackFile(file, kThreeClasses);
+  std::ofstream(file + "-journal") << "stale journal";
+  {
+    CFileDriverSQLite driver;
+    driver.Create(file);
+  }
+  EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+  RawDB db(file);
+  EXPECT_EQ(db.Text("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master ORDER BY name)"),
+            "CLASSES,TIMESTEPS,TRACK,VARIABLES");
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM TRACK"), 0);
+}
+
+TEST(FileDriverSQLite, FileNamesWithQuotesAreUsedAsGiven) {
+  TestFolder folder;
+  const std::string file = folder.File("it's \"quoted\".track");
+  WriteTrackFile(file, kThreeClasses);
+  EXPECT_EQ(IntegrityCheck(file), "ok");
+  Reader reader;
+  reader.Load(file);
+  ExpectTrackValues(reader.track, kThreeClasses);
+}
+
+// Writes spec as a further track into an existing file; answers its row id.
+int AddTrackToFile(const std::string& file, const TrackSpec& spec) {
+  CFileDriverSQLite driver;
+  driver.Open(file, 1);
+  EXPECT_EQ(driver.AddTrack(), 1);
+  TRK::CTrack track;
+  track.SetFileDriver(&driver);
+  driver.AttachTrack(track);
+  DefineTrack(track, spec);
+  FillTrack(track, spec);
+  track.SaveTrack(nullptr);
+  track.CloseTrack();
+  return driver.GetTrackRowID();
+}
+
+TEST(FileDriverSQLite, DeletingOneTrackKeepsTheOtherTracksData) {
+  const TrackSpec first = {{{"a", {"x", "y"}, 3}}, 3};
+  const TrackSpec second = {{{"b", {"x", "y"}, 2}}, 5, 1};
+  struct Case {
+    int deleted;
+    const char* keptTable;
+    long long keptRows;
+  };
+  // Track 1 has 3 timesteps x 3 particles less the absent ones (7 rows);
+  // track 2 has 5 timesteps x 2 particles less the absent ones (8 rows).
+  const Case cases[] = {{2, "PARTICLE_TIMESTEP_DATA_T1_C1", 7}, {1, "PARTICLE_TIMESTEP_DATA_T2_C1", 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deleted);
+    TestFolder folder;
+    const std::string file = folder.File("two.track");
+    WriteTrackFile(file, first);
+    ASSERT_EQ(AddTrackToFile(file, second), 2);
+    {
+      RawDB db(file);
+      ASSERT_EQ(db.Int(std::string("SELECT COUNT(*) FROM ") + c.keptTable), c.keptRows);
+    }
+    {
+      CFileDriverSQLite driver;
+      driver.Open(file, 1);
+      driver.DeleteTrack(c.deleted);
+    }
+    RawDB db(file);
+    EXPECT_EQ(db.Int(std::string("SELECT COUNT(*) FROM ") + c.keptTable), c.keptRows);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM TRACK"), 1);
+    EXPECT_EQ(db.Int("SELECT COUNT(*) FROM TIMESTEPS WHERE _TrackID=" + std::to_string(c.deleted)), 0);
+    EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(db.Text("PRAGMA foreign_key_check"), "");
+  }
+  // With the second track deleted the first reads back whole.
+  TestFolder folder;
+  const std::string file = folder.File("first.track");
+  WriteTrackFile(file, first);
+  AddTrackToFile(file, second);
+  {
+    CFileDriverSQLite driver;
+    driver.Open(file, 1);
+    driver.DeleteTrack(2);
+  }
+  Reader reader;
+  reader.Load(file);
+  ExpectTrackValues(reader.track, first);
+}
+
+TEST(FileDriverSQLite, SecondTrackReadByOneDriverUsesItsOwnTables) {
+  TestFolder folder;
+  const std::string file = folder.File("two.track");
+  const TrackSpec first = {{{"a", {"x"}, 3}, {"b", {"y", "z"}, 2}}, 2};
+  const TrackSpec second = {{{"c", {"p", "q"}, 2}}, 3, 1};
+  WriteTrackFile(file, first);
+  AddTrackToFile(file, second);
+
+  CFileDriverSQLite driver;
+  driver.Open(file, 1);
+  TRK::CTrack one, two;
+  one.SetFileDriver(&driver);
+  one.LoadTrack(1, nullptr);
+  ExpectTrackValues(one, first);
+  two.SetFileDriver(&driver);
+  two.LoadTrack(2, nullptr);
+  ExpectTrackValues(two, second);
+}
+
+TEST(FileDriverSQLite, FirstReadAddsIndexesOnce) {
+  TestFolder folder;
+  const std::string file = folder.File("index.track");
+  WriteTrackFile(file, kThreeClasses);
+  const std::string indexes =
+      "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type='index' ORDER BY name)";
+  EXPECT_EQ(RawDB(file).Text(indexes), "");
+  for (int read = 0; read < 2; ++read) {
+    Reader reader;
+    reader.Load(file);
+  }
+  EXPECT_EQ(
+      RawDB(file).Text(indexes),
+      "I_PTSD_PID_T1_C1,I_PTSD_PID_T1_C2,I_PTSD_PID_T1_C3,I_PTSD_TID_T1_C1,I_PTSD_TID_T1_C2,I_PTSD_TID_T1_C3,"
+      "I_P_PID_T1_C1,I_P_PID_T1_C2,I_P_PID_T1_C3,I_T_TID");
+}
+
+TEST(FileDriverSQLite, OptionsSelectReadAndWriteModes) {
+  CFileDriverSQLite driver;
+  EXPECT_EQ(driver.GetOptionInt(1), 1);
+  EXPECT_EQ(driver.GetOptionInt(2), 1);
+  driver.SetOptionInt(1, 0);
+  EXPECT_EQ(driver.GetOptionInt(1), 0);
+  EXPECT_EQ(driver.GetOptionInt(2), 1);
+  EXPECT_EQ(driver.GetReadMode(), TRK::IFileDriver::E_READ_WHOLE_TRACK);
+  driver.SetOptionInt(3, 5);
+  EXPECT_EQ(driver.GetOptionInt(3), -1);
+  EXPECT_EQ(driver.GetOptionType(42), 1);
+  EXPECT_TRUE(driver.IsFileMergeAvailable());
+  EXPECT_FALSE(driver.MergeTrack(nullptr, nullptr));
+  EXPECT_EQ(driver.GetTrackCount(), 1);
+}
+
+TEST(FileDriverSQLite, WritingWithoutConnectionOrWithBadInputFails) {
+  CFileDriverSQLite driver;
+  TRK::CTrack track;
+  track.SetFileDriver(&driver);
+  driver.AttachTrack(track);
+  DefineTrack(track, {{{"a", {"x"}, 1}}, 1});
+  EXPECT_NE(ErrorOf([&] { driver.WriteTrackHeader(nullptr); }).find("no database connected!"),
+            std::string::npos);
+  EXPECT_NE(ErrorOf([&] { driver.DeleteTrack(1); }).find("SQL error '"), std::string::npos);
+
+  TestFolder folder;
+  driver.Create(folder.File("bad.track"));
+  const TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+  const double values[] = {1.0};
+  EXPECT_NE(ErrorOf([&] {
+              driver.WriteTimestepDataParticle(0, SampleStart(), 0, cls, cls.m_Number, 99, values, nullptr);
+            }).find("invalid PID"),
+            std::string::npos);
+  // A class row that SQLite refuses (no TRACK row to refer to) is an error.
+  EXPECT_NE(ErrorOf([&] { driver.WriteClass(cls, nullptr); }).find("FOREIGN KEY constraint failed"),
+            std::string::npos);
+  EXPECT_EQ(driver.AddTrack(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileDriverSQLite, SavingAgainRewritesInventoriesWithoutDuplicates) {
+  TestFolder folder;
+  const std::string file = folder.File("twice.track");
+  const TrackSpec spec = {{{"a", {"x"}, 3}}, 2};
+  CFileDriverSQLite driver;
+  driver.Create(file);
+  TRK::CTrack track;
+  track.SetFileDriver(&driver);
+  driver.AttachTrack(track);
+  DefineTrack(track, spec);
+  FillTrack(track, spec);
+  track.SaveTrack(nullptr);
+  // A later save after a change of the timestep times updates the rows in place.
+  track.m_Modified = true;
+  track.SaveTrack(nullptr);
+  track.CloseTrack();
+  RawDB db(file);
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM PARTICLES_T1_C1"), 3);
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM TIMESTEPS"), 2);
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM TRACK"), 1);
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM CLASSES"), 1);
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM VARIABLES"), 1);
+  EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+}
+
+TEST(FileDriverSQLite, ProcessDyingInsideAWriteLeavesTheLastCommittedFile) {
+  TestFolder folder;
+  const std::string file = folder.File("crash.track");
+  const TrackSpec spec = {{{"a", {"x", "y"}, 400}}, 3};
+  WriteTrackFile(file, spec);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // Rows enough to spill pages into the file before the commit that never comes.
+    CSQL_DB db;
+    db.Open(file);
+    db.Exec("PRAGMA cache_size = 4");  // changed pages reach the file early
+    db.BeginTransaction();
+    db.Exec("UPDATE PARTICLE_TIMESTEP_DATA_T1_C1 SET V0 = -1, V1 = randomblob(40)");
+    db.Exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+        "INSERT INTO PARTICLE_TIMESTEP_DATA_T1_C1 SELECT NULL, 1, 1, i * 0.5, i * 0.25 FROM n");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_TRUE(std::filesystem::exists(file + "-journal"));
+  Reader reader;
+  reader.Load(file);
+  ExpectTrackValues(reader.track, spec);
+  reader.driver.Close();
+  EXPECT_EQ(IntegrityCheck(file), "ok");
+}
+
+}  // namespace
