@@ -18,26 +18,6 @@
 
 #include "platform/core/WinTypes.h"
 
-// The system metrics record whose message font TqLangGetUserFont hands out.
-struct NONCLIENTMETRICSA {
-  UINT cbSize;
-  int iBorderWidth;
-  int iScrollWidth;
-  int iScrollHeight;
-  int iCaptionWidth;
-  int iCaptionHeight;
-  LOGFONTA lfCaptionFont;
-  int iSmCaptionWidth;
-  int iSmCaptionHeight;
-  LOGFONTA lfSmCaptionFont;
-  int iMenuWidth;
-  int iMenuHeight;
-  LOGFONTA lfMenuFont;
-  LOGFONTA lfStatusFont;
-  LOGFONTA lfMessageFont;
-  int iPaddedBorderWidth;
-};
-
 // The LANGID of the current language; 0x409 when the index is beyond the table.
 unsigned short TqLangGetLANGID();
 // The message font member of the caller's record (the record is not filled).

@@ -158,6 +158,26 @@ typedef LOGFONTA* LPLOGFONTA;
 typedef LOGFONTA* LPLOGFONT;
 static_assert(sizeof(LOGFONTA) == 60, "LOGFONTA has the Windows layout");
 
+// System metrics of window decorations and their fonts.
+struct NONCLIENTMETRICSA {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTA lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTA lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTA lfMenuFont;
+  LOGFONTA lfStatusFont;
+  LOGFONTA lfMessageFont;
+  int iPaddedBorderWidth;
+};
+
 struct LOGPEN {
   UINT lopnStyle;
   POINT lopnWidth;
