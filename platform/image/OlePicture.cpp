@@ -22,25 +22,12 @@ constexpr ULONGLONG kMaxStreamBytes = 256ull << 20;
 
 LONG PixelsToHimetric(LONG pixels) { return (LONG)std::lround(pixels * 2540.0 / kScreenDpi); }
 
-class TqPicture final : public IPicture {
+class TqPicture final : public TqComObject<IPicture> {
  public:
   TqPicture(HBITMAP bitmap, LONG width, LONG height) : m_bitmap(bitmap), m_width(width), m_height(height) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IPicture || riid == kUnknown) {
-      AddRef();
-      *object = static_cast<IPicture*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
+    return QueryFor(riid, object, {&IID_IPicture, &kUnknown});
   }
 
   HRESULT get_Handle(OLE_HANDLE* handle) override {
@@ -123,7 +110,6 @@ class TqPicture final : public IPicture {
  private:
   ~TqPicture() override { DeleteObject(m_bitmap); }
 
-  std::atomic<ULONG> m_refs{1};
   HBITMAP m_bitmap;
   LONG m_width, m_height;  // pixels
 };

@@ -16,23 +16,10 @@ const IID IID_IStream = {0x0000000c, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x
 namespace {
 
 // Reference counting and interface queries shared by the two streams.
-class StreamBase : public IStream {
+class StreamBase : public TqComObject<IStream> {
  public:
   HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
-    if (!ppvObject) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-      *ppvObject = static_cast<IStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG refs = --m_refs;
-    if (refs == 0) delete this;
-    return refs;
+    return QueryFor(riid, ppvObject, {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream});
   }
   HRESULT Write(const void*, ULONG, ULONG* pcbWritten) override {
     if (pcbWritten) *pcbWritten = 0;
@@ -40,7 +27,6 @@ class StreamBase : public IStream {
   }
 
  private:
-  std::atomic<ULONG> m_refs{1};
 };
 
 class FileStream : public StreamBase {

@@ -5,6 +5,9 @@
 // references and delete themselves on the last Release.
 #pragma once
 
+#include <atomic>
+#include <initializer_list>
+
 #include "platform/core/WinTypes.h"
 
 struct GUID {
@@ -50,6 +53,37 @@ class IUnknown {
 
  protected:
   virtual ~IUnknown() = default;
+};
+
+// Reference counting and interface lookup shared by our COM-style objects.
+// An object starts with one reference and deletes itself when the last one goes.
+template <class Interface>
+class TqComObject : public Interface {
+ public:
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override {
+    const ULONG refs = --m_refs;
+    if (refs == 0) delete this;
+    return refs;
+  }
+
+ protected:
+  // QueryInterface for the interface ids in `ids`, all served by `Interface`.
+  HRESULT QueryFor(REFIID riid, void** object, std::initializer_list<const IID*> ids) {
+    if (!object) return E_POINTER;
+    for (const IID* id : ids) {
+      if (riid == *id) {
+        *object = static_cast<Interface*>(this);
+        AddRef();
+        return S_OK;
+      }
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+
+ private:
+  std::atomic<ULONG> m_refs{1};
 };
 
 class ISequentialStream : public IUnknown {

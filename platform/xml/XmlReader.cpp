@@ -83,25 +83,12 @@ struct XmlNode {
 
 const size_t kChunkBytes = 16384;
 
-class XmlReader : public IXmlReader {
+class XmlReader : public TqComObject<IXmlReader> {
  public:
   ~XmlReader() override { SetInput(nullptr); }
 
   HRESULT QueryInterface(REFIID riid, void** ppvObject) override {
-    if (!ppvObject) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IXmlReader) {
-      *ppvObject = static_cast<IXmlReader*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    const ULONG refs = --m_refs;
-    if (refs == 0) delete this;
-    return refs;
+    return QueryFor(riid, ppvObject, {&IID_IUnknown, &IID_IXmlReader});
   }
 
   HRESULT SetInput(IUnknown* input) override {
@@ -343,7 +330,6 @@ class XmlReader : public IXmlReader {
     XML_StopParser(self->m_parser, XML_FALSE);
   }
 
-  std::atomic<ULONG> m_refs{1};
   IStream* m_stream = nullptr;
   XML_Parser m_parser = nullptr;
   std::deque<XmlNode> m_queue;
