@@ -188,7 +188,9 @@ void CTqVertexElement::_CountNoDeleteValues() {
   }
 }
 
-CTqRectangle CTqVertexElement::GetTranscribedBox() const { return CTqRectangle(m_xMin, m_yMin, m_xMax, m_yMax); }
+CTqRectangle CTqVertexElement::GetTranscribedBox() const {
+  return CTqRectangle(m_xMin, m_yMin, m_xMax, m_yMax);
+}
 
 double CTqVertexElement::GetDeleteValue() { return s_deleteValue; }
 

@@ -84,6 +84,7 @@ class CTqVertexElement {
   void SetIDNo(int id) { m_idNo = id; }
   // (x minimum, y minimum, x maximum, y maximum).
   CTqRectangle GetTranscribedBox() const;
+  void GetTranscribedBox(CTqRectangle* out) const { *out = GetTranscribedBox(); }
   double GetZMin() const { return m_zMin; }
   double GetZMax() const { return m_zMax; }
 

@@ -1,0 +1,377 @@
+#include "TqChart/mapbase/TqQuadrangle.h"
+
+#include <algorithm>
+#include <cmath>
+
+int CTqQuadrangle::Type = 25;
+
+CTqQuadrangle::CTqQuadrangle(bool femDelete)
+    : CTqVertexElement(4),
+      m_ax0(0.0),
+      m_ax1(0.0),
+      m_ax2(0.0),
+      m_ax3(0.0),
+      m_ay0(0.0),
+      m_ay1(0.0),
+      m_ay2(0.0),
+      m_ay3(0.0),
+      m_deleteValueMask(0),
+      m_isParallelogram(false),
+      m_femDelete(femDelete) {}
+
+CTqQuadrangle::CTqQuadrangle(CTqTriNode* N1, CTqTriNode* N2, CTqTriNode* N3, CTqTriNode* N4, bool femDelete)
+    : CTqQuadrangle(femDelete) {
+  m_nodes[0] = N1;
+  m_nodes[1] = N2;
+  m_nodes[2] = N3;
+  m_nodes[3] = N4;
+  UpdateDerivedData();
+}
+
+CTqQuadrangle::CTqQuadrangle(CTqTriNode** nodes, bool femDelete)
+    : CTqQuadrangle(nodes[0], nodes[1], nodes[2], nodes[3], femDelete) {}
+
+CTqQuadrangle::~CTqQuadrangle() = default;
+
+void CTqQuadrangle::SetNodes(CTqTriNode** nodes) {
+  for (int k = 0; k < 4; ++k) m_nodes[k] = nodes[k];
+  m_deleteValueMask = 0;
+  m_isParallelogram = false;
+  UpdateDerivedData();
+}
+
+void CTqQuadrangle::SetNodes(CTqTriNode* nodes) {
+  CTqTriNode* pointers[4] = {nodes, nodes + 1, nodes + 2, nodes + 3};
+  SetNodes(pointers);
+}
+
+void CTqQuadrangle::SetFEMDeleteValue(bool femDelete) { m_femDelete = femDelete; }
+
+void CTqQuadrangle::_CalculateCoefficients() {
+  const CTqTriNode &n1 = *m_nodes[0], &n2 = *m_nodes[1], &n3 = *m_nodes[2], &n4 = *m_nodes[3];
+  m_ax0 = n1.x;
+  m_ax1 = n2.x - n1.x;
+  m_ax2 = n4.x - n1.x;
+  m_ax3 = n3.x - n2.x + n1.x - n4.x;
+  m_ay0 = n1.y;
+  m_ay1 = n2.y - n1.y;
+  m_ay2 = n4.y - n1.y;
+  m_ay3 = n3.y - n2.y + n1.y - n4.y;
+  // Relative to the size of the coordinates, so that large projected values
+  // still count as a parallelogram.
+  const double sx = std::max({std::fabs(n1.x), std::fabs(n2.x), std::fabs(n3.x), std::fabs(n4.x)});
+  const double sy = std::max({std::fabs(n1.y), std::fabs(n2.y), std::fabs(n3.y), std::fabs(n4.y)});
+  m_isParallelogram =
+      sx != 0.0 && sy != 0.0 && std::fabs(m_ax3) / sx < 1e-12 && std::fabs(m_ay3) / sy < 1e-12;
+}
+
+void CTqQuadrangle::_CalculateDeleteValueMask() {
+  const double del = s_deleteValue;
+  m_deleteValueMask = (m_nodes[0]->z == del ? 1 : 0) | (m_nodes[1]->z == del ? 2 : 0) |
+                      (m_nodes[3]->z == del ? 4 : 0) | (m_nodes[2]->z == del ? 8 : 0) |
+                      (m_femDelete ? 16 : 0);
+}
+
+void CTqQuadrangle::_Rectify(double& x, double& y) const {
+  double s, t;
+  if (m_isParallelogram) {
+    const double d = m_ax1 * m_ay2 - m_ax2 * m_ay1;
+    s = ((x - m_ax0) * m_ay2 - (y - m_ay0) * m_ax2) / d;
+    t = ((y - m_ay0) * m_ax1 - (x - m_ax0) * m_ay1) / d;
+  } else {
+    const double a = m_ay1 * m_ax3 - m_ax1 * m_ay3;
+    const double b = m_ay3 * x - m_ax3 * y - m_ax0 * m_ay3 + m_ay0 * m_ax3 + m_ax2 * m_ay1 - m_ay2 * m_ax1;
+    const double c = m_ay2 * x - m_ax2 * y + m_ax2 * m_ay0 - m_ay2 * m_ax0;
+    if (a != 0.0) {
+      // The numerically stable pair of roots: Q / 2A and 2C / Q.
+      const double r = std::sqrt(std::max(b * b - 4.0 * a * c, 0.0));
+      const double q = b >= 0.0 ? -b - r : r - b;
+      s = q / (2.0 * a);
+      if (s < 0.0 || s > 1.0) s = 2.0 * c / q;
+    } else {
+      s = -c / b;
+    }
+    const double dx = s * m_ax3 + m_ax2;
+    t = dx != 0.0 ? (x - m_ax0 - s * m_ax1) / dx : (y - m_ay0 - s * m_ay1) / (s * m_ay3 + m_ay2);
+  }
+  x = s;
+  y = t;
+}
+
+double CTqQuadrangle::_LocalValue(double s, double t, bool box) const {
+  const double del = s_deleteValue;
+  const double z1 = m_nodes[0]->z, z2 = m_nodes[1]->z, z3 = m_nodes[2]->z, z4 = m_nodes[3]->z;
+  const double w1 = (1 - s) * (1 - t), w2 = s * (1 - t), w3 = s * t, w4 = (1 - s) * t;
+  const bool left = s < 0.5, low = t < 0.5;
+  switch (m_deleteValueMask) {
+    case 0:
+    case 16:
+      if (z1 == z2 && z2 == z3 && z3 == z4) return z1;
+      return box ? (z1 + z2 + z3 + z4) / 4 : w1 * z1 + w2 * z2 + w3 * z3 + w4 * z4;
+    case 1:
+    case 17:
+      if (m_deleteValueMask == 1 ? (left && low) : (s + t < 0.5)) return del;
+      return box ? (z2 + z3 + z4) / 3 : (w2 * z2 + w3 * z3 + w4 * z4) / (w2 + w3 + w4);
+    case 2:
+    case 18:
+      if (m_deleteValueMask == 2 ? (!left && low) : (s - t >= 0.5)) return del;
+      return box ? (z1 + z3 + z4) / 3 : (w1 * z1 + w3 * z3 + w4 * z4) / (w1 + w3 + w4);
+    case 4:
+    case 20:
+      if (m_deleteValueMask == 4 ? (left && !low) : (s - t < -0.5)) return del;
+      return box ? (z1 + z2 + z3) / 3 : (w1 * z1 + w2 * z2 + w3 * z3) / (w1 + w2 + w3);
+    case 8:
+    case 24:
+      if (m_deleteValueMask == 8 ? (!left && !low) : (s + t >= 1.5)) return del;
+      return box ? (z1 + z2 + z4) / 3 : (w1 * z1 + w2 * z2 + w4 * z4) / (w1 + w2 + w4);
+    case 3:
+    case 19:
+      if (low) return del;
+      return box ? (z3 + z4) / 2 : (1 - s) * z4 + s * z3;
+    case 5:
+    case 21:
+      if (left) return del;
+      return box ? (z2 + z3) / 2 : (1 - t) * z2 + t * z3;
+    case 10:
+    case 26:
+      if (!left) return del;
+      return box ? (z1 + z4) / 2 : (1 - t) * z1 + t * z4;
+    case 12:
+    case 28:
+      if (!low) return del;
+      return box ? (z1 + z2) / 2 : (1 - s) * z1 + s * z2;
+    case 6:
+      if (left != low) return del;
+      if (!box) return (w1 * z1 + w3 * z3) / (w1 + w3);
+      return left ? z1 : z3;
+    case 22:
+      if (s + t >= 0.5 && s + t < 1.5) return del;
+      if (!box) return (w1 * z1 + w3 * z3) / (w1 + w3);
+      return s + t < 0.5 ? z1 : z3;
+    case 9:
+      if (left == low) return del;
+      if (!box) return (w2 * z2 + w4 * z4) / (w2 + w4);
+      return low ? z2 : z4;
+    case 25:
+      if (box) {
+        if (s - t >= -0.5 && s - t <= 0.5) return del;
+        return s - t > 0.5 ? z2 : z4;
+      }
+      if (s - t >= -0.5 && s - t < 0.5) return del;
+      return (w2 * z2 + w4 * z4) / (w2 + w4);
+    case 7:
+      return (left || low) ? del : z3;
+    case 23:
+      return s + t < 1.5 ? del : z3;
+    case 11:
+      return (!left || low) ? del : z4;
+    case 27:
+      return s - t > -0.5 ? del : z4;
+    case 13:
+      return (left || !low) ? del : z2;
+    case 29:
+      return s - t < 0.5 ? del : z2;
+    case 14:
+      return (!left || !low) ? del : z1;
+    case 30:
+      return s + t > 0.5 ? del : z1;
+    default:  // 15, 31: every corner missing
+      return del;
+  }
+}
+
+double CTqQuadrangle::_Value(double x, double y, bool box) const {
+  if (m_zMin == m_zMax) return m_zMin;
+  _Rectify(x, y);
+  return _LocalValue(x, y, box);
+}
+
+double CTqQuadrangle::GetValue(double x, double y) const { return _Value(x, y, false); }
+
+double CTqQuadrangle::GetBoxValue(double x, double y) const { return _Value(x, y, true); }
+
+double CTqQuadrangle::GetArea() const {
+  const CTqTriNode &n1 = *m_nodes[0], &n2 = *m_nodes[1], &n3 = *m_nodes[2], &n4 = *m_nodes[3];
+  return std::fabs((n3.y - n1.y) * n2.x + (n2.y - n4.y) * n1.x + (n4.y - n2.y) * n3.x +
+                   (n1.y - n3.y) * n4.x) /
+         2.0;
+}
+
+int CTqQuadrangle::XDeleteGetNoPolygons() const {
+  switch (m_deleteValueMask) {
+    case 6:
+    case 9:
+    case 22:
+    case 25:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+int CTqQuadrangle::XDeleteGetNoVertices(int) const {
+  switch (m_deleteValueMask) {
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+      return 6;
+    case 17:
+    case 18:
+    case 20:
+    case 24:
+      return 5;
+    case 22:
+    case 23:
+    case 25:
+    case 27:
+    case 29:
+    case 30:
+      return 3;
+    case 15:
+    case 31:
+      return 0;
+    default:
+      return 4;
+  }
+}
+
+double CTqQuadrangle::XDeleteGetVertices(int polygon, const CTqTriNode** vertices,
+                                         std::set<CTqTriNode>& cutNodes) const {
+  const CTqTriNode *n1 = m_nodes[0], *n2 = m_nodes[1], *n3 = m_nodes[2], *n4 = m_nodes[3];
+  const double z1 = n1->z, z2 = n2->z, z3 = n3->z, z4 = n4->z;
+  // The midpoint of a and b keeps a's id; a cut point already in the set is reused.
+  auto mid = [&cutNodes](const CTqTriNode* a, const CTqTriNode* b) {
+    return &*cutNodes.insert(CTqTriNode((a->x + b->x) / 2, (a->y + b->y) / 2, (a->z + b->z) / 2, a->id))
+                 .first;
+  };
+  auto fill = [vertices](std::initializer_list<const CTqTriNode*> list) {
+    int k = 0;
+    for (const CTqTriNode* n : list) vertices[k++] = n;
+  };
+  const CTqTriNode* c = &m_massCenter;
+  const int mask = m_deleteValueMask;
+  const bool twoPolygons = mask == 6 || mask == 9 || mask == 22 || mask == 25;
+  if (twoPolygons && polygon != 0 && polygon != 1) return s_deleteValue;
+
+  switch (mask) {
+    case 0:
+    case 16:
+      fill({n1, n2, n3, n4});
+      return c->z;
+    case 1:
+      fill({mid(n1, n2), n2, n3, n4, mid(n4, n1), c});
+      return (z2 + z3 + z4) / 3;
+    case 2:
+      fill({n1, mid(n1, n2), c, mid(n2, n3), n3, n4});
+      return (z1 + z3 + z4) / 3;
+    case 4:
+      fill({n1, n2, n3, mid(n3, n4), c, mid(n4, n1)});
+      return (z1 + z2 + z3) / 3;
+    case 8:
+      fill({n1, n2, mid(n2, n3), c, mid(n3, n4), n4});
+      return (z1 + z2 + z4) / 3;
+    case 17:
+      fill({mid(n1, n2), n2, n3, n4, mid(n4, n1)});
+      return (z2 + z3 + z4) / 3;
+    case 18:
+      fill({n1, mid(n1, n2), mid(n2, n3), n3, n4});
+      return (z1 + z3 + z4) / 3;
+    case 20:
+      fill({n1, n2, n3, mid(n3, n4), mid(n4, n1)});
+      return (z1 + z2 + z3) / 3;
+    case 24:
+      fill({n1, n2, mid(n2, n3), mid(n3, n4), n4});
+      return (z1 + z2 + z4) / 3;
+    case 3:
+    case 19:
+      fill({mid(n4, n1), mid(n2, n3), n3, n4});
+      return (z3 + z4) / 2;
+    case 5:
+    case 21:
+      fill({mid(n1, n2), n2, n3, mid(n3, n4)});
+      return (z2 + z3) / 2;
+    case 10:
+    case 26:
+      fill({n1, mid(n1, n2), mid(n3, n4), n4});
+      return (z1 + z4) / 2;
+    case 12:
+    case 28:
+      fill({n1, n2, mid(n2, n3), mid(n4, n1)});
+      return (z1 + z2) / 2;
+    case 6:
+      if (polygon == 0) {
+        fill({n1, mid(n1, n2), c, mid(n4, n1)});
+        return z1;
+      }
+      fill({c, mid(n2, n3), n3, mid(n3, n4)});
+      return z3;
+    case 22:
+      if (polygon == 0) {
+        fill({n1, mid(n1, n2), mid(n4, n1)});
+        return z1;
+      }
+      fill({mid(n2, n3), n3, mid(n3, n4)});
+      return z3;
+    case 9:
+      if (polygon == 0) {
+        fill({mid(n1, n2), n2, mid(n2, n3), c});
+        return z2;
+      }
+      fill({mid(n4, n1), c, mid(n3, n4), n4});
+      return z4;
+    case 25:
+      if (polygon == 0) {
+        fill({mid(n1, n2), n2, mid(n2, n3)});
+        return z2;
+      }
+      fill({mid(n4, n1), mid(n3, n4), n4});
+      return z4;
+    case 7:
+      fill({c, mid(n2, n3), n3, mid(n3, n4)});
+      return z3;
+    case 23:
+      fill({mid(n2, n3), n3, mid(n3, n4)});
+      return z3;
+    case 11:
+      fill({mid(n4, n1), c, mid(n3, n4), n4});
+      return z4;
+    case 27:
+      fill({mid(n4, n1), mid(n3, n4), n4});
+      return z4;
+    case 13:
+      fill({mid(n1, n2), n2, mid(n2, n3), c});
+      return z2;
+    case 29:
+      fill({mid(n1, n2), n2, mid(n2, n3)});
+      return z2;
+    case 14:
+      fill({n1, mid(n1, n2), c, mid(n4, n1)});
+      return z1;
+    case 30:
+      fill({n1, mid(n1, n2), mid(n4, n1)});
+      return z1;
+    default:  // 15, 31
+      return s_deleteValue;
+  }
+}
+
+CTqArray2D<CTqTriNode>* CTqQuadrangle::GetSubQuadrangles(int ns, int nt) const {
+  if (ns < 1 || nt < 1) return nullptr;
+  auto* nodes = new CTqArray2D<CTqTriNode>();
+  if (!nodes->Create(ns + 1, nt + 1, 0, 0)) {
+    delete nodes;
+    return nullptr;
+  }
+  for (int i = 0; i <= nt; ++i) {
+    const double t = double(i) / nt;
+    for (int j = 0; j <= ns; ++j) {
+      const double s = double(j) / ns;
+      const double x = m_ax0 + m_ax1 * s + m_ax2 * t + m_ax3 * s * t;
+      const double y = m_ay0 + m_ay1 * s + m_ay2 * t + m_ay3 * s * t;
+      const double z = m_zMin == m_zMax ? m_zMin : _LocalValue(s, t, false);
+      (*nodes)(j, i).SetData(x, y, z);
+    }
+  }
+  return nodes;
+}

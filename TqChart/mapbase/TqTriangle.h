@@ -1,0 +1,51 @@
+// CTqTriangle: the three-node mesh element with a linear value plane.
+//
+// With one or two corners holding the delete value the triangle is cut along
+// the line through the midpoints of the deleted corner's edges: one deleted
+// corner leaves a quadrangle (owned, built with the cut), two leave the small
+// triangle at the valid corner, which carries that corner's value.
+#pragma once
+
+#include "TqChart/mapbase/TqQuadrangle.h"
+
+class CTqTriangle : public CTqVertexElement {
+ public:
+  CTqTriangle();
+  CTqTriangle(CTqTriNode* N1, CTqTriNode* N2, CTqTriNode* N3);
+  explicit CTqTriangle(CTqTriNode** nodes);
+  // The cut data are owned and point into each other.
+  CTqTriangle(const CTqTriangle&) = delete;
+  CTqTriangle& operator=(const CTqTriangle&) = delete;
+  ~CTqTriangle() override;
+
+  double GetValue(double x, double y) const override;
+  double GetBoxValue(double x, double y) const override;
+  double GetArea() const override;
+  int XDeleteGetNoPolygons() const override;
+  int XDeleteGetNoVertices(int polygon) const override;
+  double XDeleteGetVertices(int polygon, const CTqTriNode** vertices,
+                            std::set<CTqTriNode>& cutNodes) const override;
+
+  // The valid part when exactly one corner is deleted, else null.
+  CTqQuadrangle* GetQuadrangle() const { return m_pValidQuadrangle; }
+  int GetDeleteValueMask() const { return m_deleteValueMask; }
+
+  static int Type;
+
+ protected:
+  void _CalculateCoefficients() override;
+  void _CalculateDeleteValueMask() override;
+
+ private:
+  void _FreeCut();
+  void _BuildCut();
+  double _Value(double x, double y, bool box) const;
+
+  double m_a;
+  double m_b;
+  double m_c;
+  int m_deleteValueMask;              // 1 node 1, 2 node 2, 4 node 3
+  double* m_pCutLine;                 // owned (p, q, r): p x + q y + r >= 0 on the reference node's side
+  CTqQuadrangle* m_pValidQuadrangle;  // owned, over the cut nodes
+  CTqTriNode* m_pCutNodes;            // owned, two nodes
+};

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "TqChart/foundation/TqPolygon.h"
+#include "TqChart/mapbase/TqTriangle.h"
+
+namespace {
+
+const double kDel = -1e-35;
+
+// Restores the process-wide delete value after each test.
+class MeshElementTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_previous = CTqVertexElement::SetDeleteValue(kDel); }
+  void TearDown() override { CTqVertexElement::SetDeleteValue(m_previous); }
+  double m_previous = 0.0;
+};
+
+using TriangleTest = MeshElementTest;
+using QuadrangleTest = MeshElementTest;
+using VertexElementTest = MeshElementTest;
+
+// The triangle (0, 0), (1, 0), (0, 1) with the given values.
+struct TriFixture {
+  CTqTriNode n[3];
+  std::unique_ptr<CTqTriangle> tri;
+  TriFixture(double z1, double z2, double z3) : n{{0, 0, z1, 1}, {1, 0, z2, 2}, {0, 1, z3, 3}} {
+    tri = std::make_unique<CTqTriangle>(&n[0], &n[1], &n[2]);
+  }
+};
+
+// The unit square with N1..N4 counter-clockwise from the origin.
+struct QuadFixture {
+  CTqTriNode n[4];
+  CTqQuadrangle quad;
+  QuadFixture(double z1, double z2, double z3, double z4, bool fem)
+      : n{{0, 0, z1, 1}, {1, 0, z2, 2}, {1, 1, z3, 3}, {0, 1, z4, 4}}, quad(fem) {
+    quad.SetNodes(n);
+  }
+};
+
+TEST_F(TriangleTest, PlaneCoefficientsAndValues) {
+  TriFixture f(0, 1, 2);
+  EXPECT_DOUBLE_EQ(f.tri->GetValue(0.25, 0.25), 0.75);
+  EXPECT_DOUBLE_EQ(f.tri->GetBoxValue(0.25, 0.25), 1.0);
+  EXPECT_DOUBLE_EQ(f.tri->GetArea(), 0.5);
+  EXPECT_EQ(f.tri->GetQuadrangle(), nullptr);
+  EXPECT_EQ(f.tri->GetNoDeleteValues(), 0);
+  EXPECT_DOUBLE_EQ(f.tri->GetZMin(), 0.0);
+  EXPECT_DOUBLE_EQ(f.tri->GetZMax(), 2.0);
+  EXPECT_DOUBLE_EQ(f.tri->GetMassCenter()->z, 1.0);
+  EXPECT_EQ(CTqTriangle::Type, 21);
+  EXPECT_EQ(CTqQuadrangle::Type, 25);
+}
+
+TEST_F(TriangleTest, OneDeletedCornerCutsAtTheMidpointLine) {
+  TriFixture f(kDel, 1, 2);
+  ASSERT_NE(f.tri->GetQuadrangle(), nullptr);
+  EXPECT_EQ(f.tri->GetNoDeleteValues(), 1);
+  // The midpoint line of node 1's edges is x + y = 0.5; the line itself is on the deleted side.
+  EXPECT_EQ(f.tri->GetValue(0.1, 0.1), kDel);
+  EXPECT_EQ(f.tri->GetValue(0.25, 0.25), kDel);
+  const double v = f.tri->GetValue(0.4, 0.4);
+  EXPECT_NE(v, kDel);
+  EXPECT_DOUBLE_EQ(v, f.tri->GetQuadrangle()->GetValue(0.4, 0.4));
+  EXPECT_DOUBLE_EQ(f.tri->GetBoxValue(0.4, 0.4), f.tri->GetQuadrangle()->GetBoxValue(0.4, 0.4));
+
+  std::set<CTqTriNode> cuts;
+  const CTqTriNode* v4[4];
+  ASSERT_EQ(f.tri->XDeleteGetNoVertices(0), 4);
+  const double value = f.tri->XDeleteGetVertices(0, v4, cuts);
+  EXPECT_EQ(cuts.size(), 2u);
+  EXPECT_DOUBLE_EQ(v4[0]->x, 0.5);  // A on edge 1-2 with z2
+  EXPECT_DOUBLE_EQ(v4[0]->z, 1.0);
+  EXPECT_EQ(v4[1], &f.n[1]);
+  EXPECT_EQ(v4[2], &f.n[2]);
+  EXPECT_DOUBLE_EQ(v4[3]->y, 0.5);  // B on edge 1-3 with z3
+  EXPECT_DOUBLE_EQ(value, (1 + 1 + 2 + 2) / 4.0);
+}
+
+TEST_F(TriangleTest, TwoDeletedCornersKeepTheValidCornerValue) {
+  TriFixture f(kDel, kDel, 2);
+  EXPECT_EQ(f.tri->GetQuadrangle(), nullptr);
+  EXPECT_EQ(f.tri->GetValue(0.1, 0.8), 2.0);  // beyond the line y = 0.5
+  EXPECT_EQ(f.tri->GetValue(0.1, 0.5), 2.0);  // on the line
+  EXPECT_EQ(f.tri->GetValue(0.1, 0.2), kDel);
+  std::set<CTqTriNode> cuts;
+  const CTqTriNode* v3[3];
+  ASSERT_EQ(f.tri->XDeleteGetNoVertices(0), 3);
+  EXPECT_EQ(f.tri->XDeleteGetVertices(0, v3, cuts), 2.0);
+  EXPECT_EQ(v3[2], &f.n[2]);
+}
+
+TEST_F(TriangleTest, AllCornersDeletedOffersNothing) {
+  TriFixture f(kDel, kDel, kDel);
+  EXPECT_EQ(f.tri->GetValue(0.2, 0.2), kDel);
+  EXPECT_EQ(f.tri->GetBoxValue(0.2, 0.2), kDel);
+  EXPECT_EQ(f.tri->XDeleteGetNoVertices(0), 0);
+  std::set<CTqTriNode> cuts;
+  const CTqTriNode* v[3] = {};
+  EXPECT_EQ(f.tri->XDeleteGetVertices(0, v, cuts), kDel);
+  EXPECT_TRUE(cuts.empty());
+}
+
+TEST_F(TriangleTest, UpdateAfterValueChangeRebuildsTheCut) {
+  TriFixture f(kDel, 1, 2);
+  f.n[0].z = 3;
+  f.tri->UpdateDerivedData();
+  EXPECT_DOUBLE_EQ(f.tri->GetValue(0, 0), 3.0);
+  f.n[1].z = kDel;
+  f.tri->UpdateDerivedData();
+  ASSERT_NE(f.tri->GetQuadrangle(), nullptr);
+  EXPECT_EQ(f.tri->GetValue(0.9, 0.05), kDel);
+}
+
+TEST_F(TriangleTest, NeighboursShareCutPoints) {
+  // Two triangles over the diagonal 2-3 with node 2 deleted share the midpoint of that edge.
+  CTqTriNode n[4] = {{0, 0, 1}, {1, 0, kDel}, {0, 1, 1}, {1, 1, 1}};
+  CTqTriangle lower(&n[0], &n[1], &n[2]);
+  CTqTriangle upper(&n[1], &n[3], &n[2]);
+  std::set<CTqTriNode> cuts;
+  const CTqTriNode* a[4];
+  const CTqTriNode* b[4];
+  lower.XDeleteGetVertices(0, a, cuts);
+  upper.XDeleteGetVertices(0, b, cuts);
+  EXPECT_EQ(cuts.size(), 3u);
+}
+
+TEST_F(QuadrangleTest, BilinearValuesAndDeleteStyles) {
+  struct Case {
+    const char* name;
+    double z1, z2, z3, z4;
+    bool fem;
+    double x, y, value, boxValue;
+  };
+  const Case cases[] = {
+      {"full", 1, 2, 3, 4, false, 0.25, 0.25, 1.875, 2.5},
+      {"N1 grid, its quarter", kDel, 2, 3, 4, false, 0.25, 0.25, kDel, kDel},
+      {"N1 grid, beside", kDel, 2, 3, 4, false, 0.75, 0.25, 1.9375 / 0.8125, 3.0},
+      {"N1 fem", kDel, 2, 3, 4, true, 0.25, 0.25, 1.3125 / 0.4375, 3.0},
+      {"N1 fem, cut corner", kDel, 2, 3, 4, true, 0.2, 0.2, kDel, kDel},
+      {"N2 N4 grid, centre is N3's", 1, kDel, 3, kDel, false, 0.5, 0.5, 2.0, 3.0},
+      {"N2 N4 grid, N2's quarter", 1, kDel, 3, kDel, false, 0.75, 0.25, kDel, kDel},
+      {"N2 N4 fem, centre band", 1, kDel, 3, kDel, true, 0.5, 0.5, kDel, kDel},
+      {"N1 N3 fem, on the band edge", kDel, 2, kDel, 4, true, 0.75, 0.25, 1.375 / 0.625, kDel},
+      {"N1 N2 grid, top half", kDel, kDel, 3, 4, false, 0.25, 0.75, 3.75, 3.5},
+      {"only N3 fem", kDel, kDel, 3, kDel, true, 0.9, 0.9, 3.0, 3.0},
+      {"only N3 fem, cut", kDel, kDel, 3, kDel, true, 0.7, 0.7, kDel, kDel},
+      {"only N4 grid", kDel, kDel, kDel, 4, false, 0.25, 0.75, 4.0, 4.0},
+      {"all deleted", kDel, kDel, kDel, kDel, true, 0.5, 0.5, kDel, kDel},
+      {"equal values outside", 7, 7, 7, 7, false, 5.0, -3.0, 7.0, 7.0},
+  };
+  for (const Case& c : cases) {
+    QuadFixture f(c.z1, c.z2, c.z3, c.z4, c.fem);
+    EXPECT_DOUBLE_EQ(f.quad.GetValue(c.x, c.y), c.value) << c.name;
+    EXPECT_DOUBLE_EQ(f.quad.GetBoxValue(c.x, c.y), c.boxValue) << c.name;
+  }
+}
+
+TEST_F(QuadrangleTest, InverseMapOfGeneralQuadrangle) {
+  // A trapezoid (not a parallelogram) with a linear field z = x + 2y is reproduced
+  // at interior points only if the inverse map finds the right root.
+  CTqTriNode n[4] = {{0, 0, 0}, {4, 0, 4}, {3, 2, 7}, {1, 2, 5}};
+  CTqQuadrangle quad(&n[0], &n[1], &n[2], &n[3], false);
+  EXPECT_FALSE(quad.IsParallelogram());
+  const double points[][2] = {{2, 1}, {1, 0.5}, {3, 0.5}, {2, 1.9}};
+  for (const auto& p : points) EXPECT_NEAR(quad.GetValue(p[0], p[1]), p[0] + 2 * p[1], 1e-9) << p[0];
+  EXPECT_DOUBLE_EQ(quad.GetArea(), 6.0);
+
+  CTqTriNode m[4] = {{1e6, 1e6, 0}, {1e6 + 2, 1e6 + 1, 2}, {1e6 + 3, 1e6 + 3, 5}, {1e6 + 1, 1e6 + 2, 3}};
+  CTqQuadrangle parallelogram(false);
+  parallelogram.SetNodes(m);
+  EXPECT_TRUE(parallelogram.IsParallelogram());
+  EXPECT_NEAR(parallelogram.GetValue(1e6 + 1.5, 1e6 + 1.5), 2.5, 1e-6);
+}
+
+TEST_F(QuadrangleTest, CuttingPolygonsByMask) {
+  struct Case {
+    double z1, z2, z3, z4;
+    bool fem;
+    int mask, polygons, vertices0;
+    double value0, value1;
+  };
+  const Case cases[] = {
+      {1, 2, 3, 4, false, 0, 1, 4, 2.5, 0},         {kDel, 2, 3, 4, false, 1, 1, 6, 3.0, 0},
+      {kDel, 2, 3, 4, true, 17, 1, 5, 3.0, 0},      {1, 2, kDel, 4, false, 8, 1, 6, 7.0 / 3, 0},
+      {kDel, kDel, 3, 4, false, 3, 1, 4, 3.5, 0},   {1, kDel, 3, kDel, false, 6, 2, 4, 1, 3},
+      {1, kDel, 3, kDel, true, 22, 2, 3, 1, 3},     {kDel, 2, kDel, 4, false, 9, 2, 4, 2, 4},
+      {kDel, 2, kDel, 4, true, 25, 2, 3, 2, 4},     {kDel, kDel, 3, kDel, true, 23, 1, 3, 3, 0},
+      {1, kDel, kDel, kDel, false, 14, 1, 4, 1, 0}, {kDel, kDel, kDel, kDel, false, 15, 1, 0, kDel, 0},
+  };
+  for (const Case& c : cases) {
+    QuadFixture f(c.z1, c.z2, c.z3, c.z4, c.fem);
+    SCOPED_TRACE(c.mask);
+    EXPECT_EQ(f.quad.GetDeleteValueMask(), c.mask);
+    EXPECT_EQ(f.quad.XDeleteGetNoPolygons(), c.polygons);
+    EXPECT_EQ(f.quad.XDeleteGetNoVertices(0), c.vertices0);
+    std::set<CTqTriNode> cuts;
+    const CTqTriNode* v[6] = {};
+    EXPECT_DOUBLE_EQ(f.quad.XDeleteGetVertices(0, v, cuts), c.value0);
+    for (int k = 0; k < c.vertices0; ++k) EXPECT_NE(v[k], nullptr);
+    if (c.polygons == 2) {
+      EXPECT_DOUBLE_EQ(f.quad.XDeleteGetVertices(1, v, cuts), c.value1);
+      EXPECT_EQ(f.quad.XDeleteGetVertices(2, v, cuts), kDel);
+    }
+  }
+}
+
+TEST_F(QuadrangleTest, CutPointsAreMidpointsSharedThroughTheSet) {
+  QuadFixture f(kDel, 2, 3, 4, false);
+  std::set<CTqTriNode> cuts;
+  const CTqTriNode* v[6];
+  f.quad.XDeleteGetVertices(0, v, cuts);
+  EXPECT_EQ(cuts.size(), 2u);
+  EXPECT_DOUBLE_EQ(v[0]->x, 0.5);  // M12
+  EXPECT_DOUBLE_EQ(v[0]->y, 0.0);
+  EXPECT_EQ(v[0]->id, 1);
+  EXPECT_DOUBLE_EQ(v[4]->y, 0.5);  // M41 keeps N4's id
+  EXPECT_EQ(v[4]->id, 4);
+  EXPECT_DOUBLE_EQ(v[5]->x, 0.5);  // the mass centre
+  const CTqTriNode* again[6];
+  f.quad.XDeleteGetVertices(0, again, cuts);
+  EXPECT_EQ(cuts.size(), 2u);
+  EXPECT_EQ(again[0], v[0]);
+}
+
+TEST_F(QuadrangleTest, SubQuadranglesFollowTheDeleteTable) {
+  QuadFixture f(kDel, 2, 3, 4, false);
+  std::unique_ptr<CTqArray2D<CTqTriNode>> sub(f.quad.GetSubQuadrangles(2, 2));
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->size, 3);
+  EXPECT_EQ(sub->size2, 3);
+  for (int i = 0; i <= 2; ++i) {
+    for (int j = 0; j <= 2; ++j) {
+      EXPECT_DOUBLE_EQ((*sub)(j, i).x, j / 2.0);
+      EXPECT_DOUBLE_EQ((*sub)(j, i).y, i / 2.0);
+      EXPECT_EQ((*sub)(j, i).z == kDel, i == 0 && j == 0) << i << "," << j;
+    }
+  }
+  EXPECT_EQ(f.quad.GetSubQuadrangles(0, 2), nullptr);
+}
+
+TEST_F(VertexElementTest, GeometricTests) {
+  QuadFixture f(1, 2, 3, 4, false);
+  CTqQuadrangle& q = f.quad;
+  EXPECT_TRUE(q.IsInside(0.5, 0.5));
+  EXPECT_TRUE(q.IsInside(1.0, 0.5));  // on an edge of a counter-clockwise element
+  EXPECT_FALSE(q.IsInside(1.5, 0.5));
+  EXPECT_TRUE(q.IsVisible(CTqRectangle(0.5, 0.5, 2, 2)));
+  EXPECT_FALSE(q.IsVisible(CTqRectangle(1, 0, 2, 1)));  // touching only
+  EXPECT_TRUE(q.IsMemberOf(&f.n[2]));
+  CTqTriNode other(0.5, 0.5, 0);
+  EXPECT_FALSE(q.IsMemberOf(&other));
+  const float levels[] = {0.5f, 4.5f, 3.0f};
+  EXPECT_TRUE(q.HasZIntersections(levels, 3));
+  EXPECT_FALSE(q.HasZIntersections(levels, 2));
+  EXPECT_FALSE(q.HasZIntersections(levels, 0));
+  // Vertices 1 (0, 0) and 2 (1, 0) are equally far from (0.5, -1): the first wins.
+  EXPECT_EQ(q.GetClosestNode(0.5, -1), &f.n[0]);
+  EXPECT_EQ(q.GetClosestNode(0.9, 0.8), &f.n[2]);
+
+  CTqTriNode t[3] = {{0.5, 0.5, 0}, {3, 0.5, 0}, {0.5, 3, 0}};
+  CTqTriangle inside(&t[0], &t[1], &t[2]);
+  EXPECT_TRUE(q.IsOverlapping(inside));
+  CTqTriNode far[3] = {{5, 5, 0}, {6, 5, 0}, {5, 6, 0}};
+  CTqTriangle apart(&far[0], &far[1], &far[2]);
+  EXPECT_FALSE(q.IsOverlapping(apart));
+  CTqTriNode small[3] = {{0.2, 0.2, 0}, {0.4, 0.2, 0}, {0.2, 0.4, 0}};
+  CTqTriangle contained(&small[0], &small[1], &small[2]);
+  EXPECT_TRUE(q.IsOverlapping(contained));
+  EXPECT_TRUE(contained.IsOverlapping(q));
+
+  CTqPolygon polygon(&q);
+  ASSERT_EQ(polygon.GetCount(), 4);
+  EXPECT_DOUBLE_EQ(polygon[2].x, 1.0);
+  EXPECT_DOUBLE_EQ(polygon.GetArea(), 1.0);
+}
+
+TEST_F(VertexElementTest, IndexTable) {
+  QuadFixture f(1, 2, 3, 4, false);
+  CTqVertexElement::SRect r;
+  std::vector<double> xs, ys;
+  // A view 0..10 by 0..10 over 11 x 11 pixels: one pixel per unit.
+  ASSERT_TRUE(f.quad.CalculateIndexTable(CTqRectangle(0, 0, 10, 10), 11, 11, r, xs, ys));
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.right, 1);
+  EXPECT_EQ(r.top, 9);
+  EXPECT_EQ(r.bottom, 10);
+  EXPECT_EQ(xs, (std::vector<double>{0, 1}));
+  EXPECT_EQ(ys, (std::vector<double>{0, 1}));
+  // Left of the view: negative indices (rounded by truncation toward zero), still a range.
+  ASSERT_TRUE(f.quad.CalculateIndexTable(CTqRectangle(5, 0, 15, 10), 11, 11, r, xs, ys));
+  EXPECT_EQ(r.left, -4);
+  EXPECT_EQ(r.right, -3);
+  EXPECT_EQ(xs, (std::vector<double>{1, 2}));
+}
+
+TEST_F(VertexElementTest, DeleteValueAndCentreNode) {
+  EXPECT_EQ(CTqVertexElement::SetDeleteValue(-1e-35f), kDel);
+  EXPECT_NE(CTqVertexElement::GetDeleteValue(), kDel);
+  EXPECT_EQ(CTqVertexElement::GetDeleteValue(), double(-1e-35f));
+
+  QuadFixture f(1, 2, 3, 4, false);
+  EXPECT_EQ(f.quad.GetMassCenter()->z, 2.5);
+  CTqTriNode centre(0.5, 0.5, 9);
+  f.quad.SetCenterNode(&centre);
+  EXPECT_EQ(f.quad.GetMassCenter(), &centre);
+  EXPECT_EQ(f.quad.GetRawData()[4], &centre);
+  bool flags[5] = {true, false, false, false, false};
+  f.n[0].z = 8;
+  f.quad.UpdateDerivedData(flags);  // only the mask: the box keeps its old values
+  EXPECT_EQ(f.quad.GetZMax(), 4.0);
+  f.quad.UpdateDerivedData(false, false, true, false);
+  EXPECT_EQ(f.quad.GetZMax(), 8.0);
+}
+
+}  // namespace

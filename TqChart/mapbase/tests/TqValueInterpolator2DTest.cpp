@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "TqChart/mapbase/TqValueInterpolator2D.h"
+#include "TqChart/mapbase/TqVertexElement.h"
+
+namespace {
+
+const long kRadian = 2400;
+const long kDegree = 2401;
+const long kMetre = 1000;
+const double kDel = -1e-35;
+
+class ValueInterpolatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override { m_previous = CTqVertexElement::SetDeleteValue(kDel); }
+  void TearDown() override { CTqVertexElement::SetDeleteValue(m_previous); }
+
+  static CTqValueInterpolator2D Make(long unit, const std::vector<CTqZPoint>& points) {
+    CTqValueInterpolator2D interpolator(unit);
+    for (const CTqZPoint& p : points) interpolator.AddPoint(p);
+    return interpolator;
+  }
+
+  double m_previous = 0.0;
+};
+
+TEST_F(ValueInterpolatorTest, EstimatesFromScatteredPoints) {
+  const struct {
+    const char* label;
+    long unit;
+    std::vector<CTqZPoint> points;
+    double x, y, expected;
+  } cases[] = {
+      {"no points", kMetre, {}, 0.0, 0.0, kDel},
+      // z = 2x + 3y; weights 4/3, 2/3, 2/3.
+      {"plane reproduced", kMetre, {{0, 0, 0}, {1, 0, 2}, {0, 1, 3}}, 0.25, 0.25, 1.25},
+      {"plane reproduced off-centre",
+       kMetre,
+       {{0, 0, 0}, {1, 0, 2}, {0, 1, 3}, {1, 1, 5}, {0.5, 2, 7}},
+       0.4,
+       0.7,
+       2 * 0.4 + 3 * 0.7},
+      // Collinear points: no pseudo-Laplacian weights, inverse distances 1 and 1/3.
+      {"collinear falls back to inverse distance",
+       kMetre,
+       {{1, 0, 4}, {3, 0, 8}},
+       0.0,
+       0.0,
+       (4 + 8 / 3.0) / (4 / 3.0)},
+      {"query on a point returns its value", kMetre, {{0, 0, 1}, {2, 2, 9}}, 2.0, 2.0, 9.0},
+      {"query on a missing point returns the delete value",
+       kMetre,
+       {{0, 0, 1}, {2, 2, kDel}},
+       2.0,
+       2.0,
+       kDel},
+      {"only missing values", kMetre, {{0, 0, kDel}, {1, 0, kDel}, {0, 1, kDel}}, 0.3, 0.3, kDel},
+      {"degrees 359 and 1 meet at 360, not 180", kDegree, {{-1, 0, 359}, {1, 0, 1}}, 0.0, 0.0, 360.0},
+      {"degrees 350 and 10 on the 350 side",
+       kDegree,
+       {{-1, 0, 350}, {1, 0, 10}, {-1, 5, 350}},
+       -0.5,
+       2.5,
+       355.0},
+      {"radians across the turn", kRadian, {{-1, 0, 2 * std::numbers::pi - 0.1}, {1, 0, 0.3}}, 0.0, 0.0, 0.1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_NEAR(Make(c.unit, c.points).GetValue(c.x, c.y), c.expected, 1e-9);
+  }
+}
+
+TEST_F(ValueInterpolatorTest, FarWeightsAreClampedSoFieldsAreNoLongerExact) {
+  // Far outside the triangle raw weights leave [0, 2]; the clamped mean is not the plane's value.
+  const CTqValueInterpolator2D interpolator = Make(kMetre, {{0, 0, 0}, {1, 0, 2}, {0, 1, 3}});
+  const double v = interpolator.GetValue(3.0, 3.0);
+  EXPECT_NE(v, 15.0);
+  EXPECT_GE(v, 0.0);
+  EXPECT_LE(v, 3.0);
+}
+
+TEST_F(ValueInterpolatorTest, MissingValuesShapeWeightsButAreNotAveraged) {
+  // A constant field stays constant: the missing point adds no value of its own.
+  const CTqValueInterpolator2D constant = Make(kMetre, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {5, 5, kDel}});
+  EXPECT_NEAR(constant.GetValue(0.3, 0.3), 1.0, 1e-12);
+  // It does enter the sums, so the plane through the other three is no longer reproduced.
+  const CTqValueInterpolator2D plane = Make(kMetre, {{0, 0, 0}, {1, 0, 2}, {0, 1, 3}, {5, 5, kDel}});
+  EXPECT_GT(std::abs(plane.GetValue(0.25, 0.25) - 1.25), 1e-6);
+}
+
+TEST_F(ValueInterpolatorTest, UpperLimitIsNextHalfTurn) {
+  const struct {
+    long unit;
+    double v, expected;
+  } cases[] = {
+      {kDegree, 350, 360},
+      {kDegree, 180, 180},
+      {kDegree, 181, 360},
+      {kDegree, -10, 0},
+      {kRadian, 1.0, std::numbers::pi},
+      {kMetre, 350, 350},
+  };
+  for (const auto& c : cases) {
+    CTqValueInterpolator2D interpolator(c.unit);
+    EXPECT_DOUBLE_EQ(interpolator.GetUpperLimit(c.v), c.expected) << c.unit << " " << c.v;
+  }
+}
+
+TEST_F(ValueInterpolatorTest, UnwrappedMeanAboveTheLimitWrapsOnce) {
+  // Largest value 350, limit 360: 10 counts as 370. A mean of 360 stays, one of 365 becomes 5.
+  CTqValueInterpolator2D stays = Make(kDegree, {{-1, 0, 350}, {1, 0, 10}});
+  EXPECT_NEAR(stays.GetValue(0, 0), 360.0, 1e-9);
+  CTqValueInterpolator2D wraps = Make(kDegree, {{-1, 0, 350}, {1, 0, 10}, {1, 1, 10}, {-1, 1, 10}});
+  EXPECT_NEAR(wraps.GetValue(0, 0.5), 5.0, 1e-9);
+}
+
+TEST_F(ValueInterpolatorTest, AngleStepLeavesTheDeleteValueAlone) {
+  // With a positive delete value above the limit, an empty set still answers with it.
+  CTqVertexElement::SetDeleteValue(1e-35);
+  CTqValueInterpolator2D interpolator(kDegree);
+  EXPECT_EQ(interpolator.GetValue(0, 0), 1e-35);
+  // A far-off value unwraps in one step instead of looping.
+  interpolator.AddPoint(CTqZPoint(0, 0, 10));
+  interpolator.AddPoint(CTqZPoint(1, 0, -1e12));
+  EXPECT_TRUE(std::isfinite(interpolator.GetValue(0.5, 0.5)));
+}
+
+TEST_F(ValueInterpolatorTest, EmptyForgetsPointsAndLargestValue) {
+  CTqValueInterpolator2D interpolator = Make(kDegree, {{0, 0, 350}});
+  interpolator.Empty();
+  EXPECT_EQ(interpolator.GetValue(0, 0), kDel);
+  // After Empty the first point sets the largest value again, even a smaller one.
+  interpolator.AddPoint(CTqZPoint(-1, 0, 170));
+  interpolator.AddPoint(CTqZPoint(1, 0, 10));
+  EXPECT_NEAR(interpolator.GetValue(0, 0), 90.0, 1e-9);
+}
+
+}  // namespace
