@@ -2,8 +2,8 @@
 //
 // The chart's interfaces and stored records use the Windows data model, where
 // `long` is 32 bits. Linux `long` is 64 bits, so every LONG/DWORD/COLORREF here
-// is a fixed 32-bit type; code that the specification writes with `long` uses
-// LONG (or int32_t) to keep record layouts and arithmetic identical.
+// is a fixed 32-bit type; fields and values that are 32-bit `long` on Windows
+// use LONG (or int32_t) to keep record layouts and arithmetic identical.
 #pragma once
 
 #include <cstddef>
