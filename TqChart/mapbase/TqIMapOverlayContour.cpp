@@ -1,0 +1,177 @@
+// Contouring of single elements: where one level crosses a quadrangle, a
+// rectangle cell or a triangle, how many levels to skip so that lines inside
+// an element do not crowd (feathering), and how finely to split a large
+// element. The intersection finders are static and touch only their
+// arguments, so layers call them from parallel loops.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "TqChart/mapbase/TqIMapOverlay.h"
+#include "TqChart/mapbase/TqVertexElement.h"
+
+namespace {
+
+// The edge walk shared by all element kinds. T is the type in which values,
+// level and interpolation factors are compared (float for rectangle cells).
+// An edge from p to q is crossed when the level lies in [z[p], z[q]) or
+// [z[q], z[p]): a node exactly at the level counts as below it, so the
+// crossings always pair up.
+template <typename T>
+int WalkEdges(int corners, const double* x, const double* y, const T* z, T level,
+              CTqIMapOverlay::CIntersections* out) {
+  const T high = *std::max_element(z, z + corners);
+  const T low = *std::min_element(z, z + corners);
+  if (level >= high || low > level) return 0;
+
+  int crossed = 0;
+  int n = 0;
+  for (int p = 0; p < corners; ++p) {
+    const int q = (p + 1) % corners;
+    if ((z[p] <= level && level < z[q]) || (z[q] <= level && level < z[p])) {
+      const T t = (level - z[p]) / (z[q] - z[p]);
+      out->x[n] = x[p] + t * (x[q] - x[p]);
+      out->y[n] = y[p] + t * (y[q] - y[p]);
+      ++n;
+      crossed |= 1 << p;
+    }
+  }
+
+  // Orient the segments so that, with counter-clockwise corners, the values
+  // above the level lie on their right.
+  if (z[0] > level) {
+    std::swap(out->x[0], out->x[1]);
+    std::swap(out->y[0], out->y[1]);
+    if (corners == 4) {
+      std::swap(out->x[2], out->x[3]);
+      std::swap(out->y[2], out->y[3]);
+    }
+  }
+
+  // A saddle: all four edges crossed. The element's mean value stands for its
+  // centre: when the centre lies on the other side of the level than corner 0,
+  // the segments cut off corners 0 and 2 instead of corners 1 and 3.
+  if (crossed == 15) {
+    const T mean = (z[0] + z[1] + z[2] + z[3]) / T(4);
+    if ((mean - level) * (z[0] - level) < T(0)) {
+      std::swap(out->x[1], out->x[3]);
+      std::swap(out->y[1], out->y[3]);
+    }
+  }
+  return crossed;
+}
+
+// Corner indices of the largest and smallest value in corner order (the
+// maximum wins a tie with the first corner; equal values give one corner).
+void FindExtremeCorners(const double* z, int corners, int& highest, int& lowest) {
+  highest = 0;
+  lowest = 0;
+  for (int i = 1; i < corners; ++i) {
+    if (z[i] > z[highest]) {
+      highest = i;
+    } else if (z[i] < z[lowest]) {
+      lowest = i;
+    }
+  }
+}
+
+}  // namespace
+
+void CTqIMapOverlay::CQuadElement::SetFromNodes(const CTqArray2D<CTqTriNode>* nodes, int j, int k) {
+  const int columns[4] = {j, j + 1, j + 1, j};
+  const int rows[4] = {k, k, k + 1, k + 1};
+  for (int i = 0; i < 4; ++i) {
+    const CTqTriNode& node = (*nodes)(columns[i], rows[i]);
+    x[i] = node.x;
+    y[i] = node.y;
+    z[i] = node.z;
+  }
+}
+
+double CTqIMapOverlay::_ContourValueAdjust(double level) {
+  if (level == 0.0) return -1e-18;
+  return level + level / 1e7;
+}
+
+int CTqIMapOverlay::_FindIntersections(const CQuadElement* element, double level, CIntersections* out) {
+  return WalkEdges<double>(4, element->x, element->y, element->z, _ContourValueAdjust(level), out);
+}
+
+int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out) {
+  const float z[4] = {element->z00, element->z10, element->z11, element->z01};
+  for (float value : z) {
+    if (value == element->deleteValue) return 0;
+  }
+  const double x[4] = {element->x0, element->x1, element->x1, element->x0};
+  const double y[4] = {element->y0, element->y0, element->y1, element->y1};
+  const float adjusted = static_cast<float>(_ContourValueAdjust(level));
+  return WalkEdges<float>(4, x, y, z, adjusted, out);
+}
+
+int CTqIMapOverlay::_FindIntersections(const CTriangleElement* element, double level, CIntersections* out) {
+  return WalkEdges<double>(3, element->x, element->y, element->z, _ContourValueAdjust(level), out);
+}
+
+int CTqIMapOverlay::_GapForValueChange(double change) const {
+  // Without two class values there is no spacing to compare with.
+  if (m_nColors < 2 || !m_pValues) return 1;
+  const float spacing = (m_pValues[m_nColors - 1] - m_pValues[0]) / static_cast<float>(m_nColors - 1);
+  if (change <= spacing) return 1;
+  int gap = 1;
+  while (gap < m_nColors) {
+    gap *= 2;
+    if (change <= gap * static_cast<double>(spacing)) break;
+  }
+  return gap;
+}
+
+int CTqIMapOverlay::_FeatherWidth2IsolineGap(int featherWidth, const CQuadElement* element) const {
+  if (!m_feathering) return 1;
+  int high = 0, low = 0;
+  FindExtremeCorners(element->z, 4, high, low);
+  if (high == low) return 1;
+  const double dx = WorldToPixels(element->x[high] - element->x[low], 0);
+  const double dy = WorldToPixels(element->y[high] - element->y[low], 1);
+  const double distance = std::sqrt(dx * dx + dy * dy);
+  return _GapForValueChange((element->z[high] - element->z[low]) / distance * featherWidth);
+}
+
+int CTqIMapOverlay::_FeatherWidth2IsolineGap(int featherWidth, const CTriangleElement* element) const {
+  if (!m_feathering) return 1;
+  int high = 0, low = 0;
+  FindExtremeCorners(element->z, 3, high, low);
+  if (high == low) return 1;
+  const double dx = WorldToPixels(element->x[high] - element->x[low], 0);
+  const double dy = WorldToPixels(element->y[high] - element->y[low], 1);
+  const double distance = std::sqrt(dx * dx + dy * dy);
+  return _GapForValueChange((element->z[high] - element->z[low]) / distance * featherWidth);
+}
+
+int CTqIMapOverlay::_FeatherWidth2IsolineGap(int featherWidth, const CRectElement* element) const {
+  if (!m_feathering) return 1;
+  // Corners in the record's order: 0 (x0, y0), 1 (x1, y0), 2 (x0, y1), 3 (x1, y1).
+  const double z[4] = {element->z00, element->z10, element->z01, element->z11};
+  int high = 0, low = 0;
+  FindExtremeCorners(z, 4, high, low);
+  if (high == low) return 1;
+  const double width = WorldToPixels(element->x1 - element->x0, 0);
+  const double height = WorldToPixels(element->y1 - element->y0, 1);
+  const bool sameRow = (high < 2) == (low < 2);
+  const bool sameColumn = (high % 2) == (low % 2);
+  const double distance = sameRow ? width : sameColumn ? height : std::sqrt(width * width + height * height);
+  const float change = static_cast<float>((z[high] - z[low]) / distance * featherWidth);
+  if (change == 0.0f) return 1;
+  return _GapForValueChange(change);
+}
+
+int CTqIMapOverlay::_GetFeatherWidth(CDC* dc) const { return HiMetric2DevPoints(dc, m_featherSize); }
+
+void CTqIMapOverlay::_FindElementSubDimension(const CTqVertexElement* element, int& columns,
+                                              int& rows) const {
+  const CTqRectangle box = element->GetTranscribedBox();
+  int left = 0, bottom = 0, right = 0, top = 0;
+  GetPixels(box.x0, box.y0, &left, &bottom);
+  GetPixels(box.x1, box.y1, &right, &top);
+  columns = std::clamp((right - left) / 5, 1, 100);
+  rows = std::clamp((bottom - top) / 5, 1, 100);
+}
