@@ -489,8 +489,9 @@ int CTqChart::SetFrame(int frame) {
   return previous;
 }
 
-void CTqChart::CheckFlushCount() {
-  if (++m_flushCount > m_flushThreshold) {
+void CTqChart::CheckFlushCount(int n) {
+  m_flushCount += n;
+  if (m_flushCount > m_flushThreshold) {
     m_flushCount = 0;
     _PumpMessages();
   }
@@ -540,6 +541,11 @@ float CTqChart::SetMagnification(float magnification) {
   const float previous = m_magnification;
   m_magnification = magnification;
   for (CTqCoordinateSystem* system : m_coordinateSystems) system->SetMagnification(magnification);
+  // The character cells follow the magnified font at once when there is a window to measure on.
+  if (CDC* dc = m_parentWnd ? m_parentWnd->GetDC() : nullptr) {
+    for (CTqCoordinateSystem* system : m_coordinateSystems) system->SetFont(&m_logFont, dc);
+    m_parentWnd->ReleaseDC(dc);
+  }
   return previous;
 }
 
@@ -594,32 +600,3 @@ void CTqChart::SetSmartDrawMaxPixelDist(int pixels) { m_smartDrawMaxPixelDist = 
 int CTqChart::GetSmartDrawMaxPixelDist() const { return m_smartDrawMaxPixelDist; }
 void CTqChart::SetSmartDrawNoSegments(int segments) { m_smartDrawNoSegments = segments; }
 int CTqChart::GetSmartDrawNoSegments() const { return m_smartDrawNoSegments; }
-void CTqChart::SetSpatialDataUnits(long horizontal, long vertical) {
-  m_spatialDataUnits[0] = static_cast<int32_t>(horizontal);
-  m_spatialDataUnits[1] = static_cast<int32_t>(vertical);
-}
-void CTqChart::GetSpatialDataUnits(long& horizontal, long& vertical) const {
-  horizontal = m_spatialDataUnits[0];
-  vertical = m_spatialDataUnits[1];
-}
-void CTqChart::SetSpatialDisplayUnits(long horizontal, long vertical) {
-  m_spatialDisplayUnits[0] = static_cast<int32_t>(horizontal);
-  m_spatialDisplayUnits[1] = static_cast<int32_t>(vertical);
-}
-void CTqChart::GetSpatialDisplayUnits(long& horizontal, long& vertical) const {
-  horizontal = m_spatialDisplayUnits[0];
-  vertical = m_spatialDisplayUnits[1];
-}
-void CTqChart::RegisterSpatialItems(long horizontalItem, long verticalItem, long horizontalUnit,
-                                    long verticalUnit) {
-  RegisterSpatialItems(horizontalItem, verticalItem);
-  SetSpatialDataUnits(horizontalUnit, verticalUnit);
-}
-void CTqChart::RegisterSpatialItems(long horizontalItem, long verticalItem) {
-  m_spatialItems[0] = static_cast<int32_t>(horizontalItem);
-  m_spatialItems[1] = static_cast<int32_t>(verticalItem);
-}
-void CTqChart::GetSpatialItems(long& horizontal, long& vertical) const {
-  horizontal = m_spatialItems[0];
-  vertical = m_spatialItems[1];
-}

@@ -14,12 +14,14 @@
 
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "TqChart/foundation/TqChartDef.h"
 #include "TqChart/foundation/TqFlagPresentation.h"
 #include "TqChart/foundation/TqRectangle.h"
 #include "TqChart/foundation/datetime/TqDateTime.h"
 #include "TqChartPrimitives.h"
+#include "TqCoordinateSystem.h"
 #include "TqViewStack.h"
 #include "platform/core/AfxGeometry.h"
 #include "platform/core/AfxString.h"
@@ -166,7 +168,7 @@ class CTqChart : public CTqChartDef {
   virtual void GetSpatialDataUnits(long& horizontal, long& vertical) const;
   virtual void SetSpatialDisplayUnits(long horizontal, long vertical);
   virtual void GetSpatialDisplayUnits(long& horizontal, long& vertical) const;
-  virtual void RegisterSpatialItems(long horizontalItem, long verticalItem, long horizontalUnit,
+  virtual void RegisterSpatialItems(long horizontalItem, long horizontalUnit, long verticalItem,
                                     long verticalUnit);
   virtual void RegisterSpatialItems(long horizontalItem, long verticalItem);
   virtual void GetSpatialItems(long& horizontal, long& vertical) const;
@@ -228,9 +230,9 @@ class CTqChart : public CTqChartDef {
   int GetFrame() const { return m_frame; }
   int SetFrame(int frame);
   void ComputeLayout();
-  // Adds one primitive to the flush counter; resets it past the threshold and
+  // Adds n primitives to the flush counter; resets it past the threshold and
   // lets waiting messages through.
-  void CheckFlushCount();
+  void CheckFlushCount(int n = 1);
   int IsProcessingMessages() const { return m_processingMessages ? 1 : 0; }
   int GetFlushCount() const { return m_flushCount; }
   int GetFlushThreshold() const { return m_flushThreshold; }
@@ -243,6 +245,51 @@ class CTqChart : public CTqChartDef {
   void SetFont(LOGFONTA* font, CDC* dc);
   double GetAspectRatio() const;
   CTqRectangle UpdateClipRegion(const CTqRectangle& view);
+
+  // ---- Views, angles, fonts and printing ----
+  void ClearViewStack();
+  // The active system's aspect type; free without one.
+  CTqCoordinateSystem::EAspectType GetAspectType();
+  // Degrees counter-clockwise from east into the present angle mapping.
+  double CartesianAngleToCurrentMapping(double degrees) const;
+  // The same in radians; an interval swaps its ends where the mapping reverses.
+  double ConvertAngle(double degrees) const;
+  void ConvertAngleInterval(double& a, double& b) const;
+  // Sets the present font again (to the registry and every coordinate system).
+  void RescaleAccordingToFont(CDC* dc);
+  // Passed on to every value-coloured overlay, in list order.
+  void SetPrinting(int printing, int scaling);
+  void SetPrintingToMetafile(int metafile);
+  // Plot size in pixels for true-scale printing; (0, 0) for none.
+  void SetTrueScalePrintSize(const CSize& size) { m_trueScalePrintSize = size; }
+  // Makes h the library's resource handle; returns the previous one.
+  static HINSTANCE SetResourceHandle(HINSTANCE h);
+
+  // ---- Clipping (world rectangles: x0 left, x1 right, y0 lower, y1 upper) ----
+  // Cohen-Sutherland in place; 1 when a line of non-zero length is left.
+  int ClipLine(double* x0, double* y0, double* x1, double* y1) const;
+  int ClipLine(double* x0, double* y0, double* x1, double* y1, const CTqRectangle& rect) const;
+  // Sutherland-Hodgman, appended to out; 0 when the bounding box misses rect.
+  int ClipPolygon(const CTqPoint* points, int count, std::vector<CTqPoint>& out) const;
+  int ClipPolygon(const CTqPoint* points, int count, std::vector<CTqPoint>& out,
+                  const CTqRectangle& rect) const;
+  // Clamp to the pixel area / the view; 0 without an active system or when empty.
+  int ClipToView(int* x0, int* y0, int* x1, int* y1) const;
+  int ClipToView(double* x0, double* y0, double* x1, double* y1) const;
+  // In rect, or in the view when rect is null; edges count as inside.
+  int InsideView(double x, double y, const CTqRectangle* rect) const;
+  // On the left of the directed edge edge[0] -> edge[1], or on it.
+  int InsideBoundary(const CTqPoint& p, const CTqPoint* const edge) const;
+  // GDI clipping to the pixel area moved by (dx, dy), and back to the box before.
+  void SetClippingToView(CDC* dc, long dx, long dy);
+  void RestoreClipping(CDC* dc);
+  // 1 when neither coordinate equals its undefined value (NaN counts as valid).
+  int IsValidPoint(float x, float y, float undefined) const;
+  int IsValidPoint(double x, float y, double undefinedX, float undefinedY) const;
+  int IsValidPoint(double x, double y, double undefined) const;
+  // The ascent and the extent of text in the font selected in the DC's attribute context.
+  static int GetTMAscent(const CDC* dc);
+  static CSize GetTextExtent(const CDC* dc, const CString& text);
 
   // Process-wide settings, read from the registry when the library starts.
   static float GetDeviceScaling();
@@ -299,4 +346,28 @@ class CTqChart : public CTqChartDef {
   void _Insert(std::list<CTqOverlay*>::iterator where, CTqOverlay* overlay);
   void _ForgetActiveSystem(CTqCoordinateSystem* system);
   void _OrderedDataAreaAndView(double x0, double y0, double x1, double y1);
+
+  // Primitive helpers.
+  int _OutCode(double x, double y, const CTqRectangle* rect) const;
+  CTqPoint _Intersect(const CTqPoint& p, const CTqPoint& q, const CTqPoint* const edge) const;
+  bool _IsInsideRect(const CTqPoint* points, int count, const CTqRectangle& rect) const;
+  void _OneSideClipPolygon(const std::vector<CTqPoint>& in, std::vector<CTqPoint>& out,
+                           const CTqPoint* const edge) const;
+  void _ComputeEnhancedMetafileRectangle(CTqPoint* const corners, double x, double y, double angle, int size,
+                                         const CTqEnhancedMetafile* metafile);
+  // Adds n to the flush counter and resets it past the threshold (no message hook).
+  void _CountPrimitives(int n);
+  CTqRectangle _PixelArea() const;
+  int _MmToPixels(CDC* dc, float sizeMm) const;
+  // The font of the text primitives: the chart font magnified, with an escapement.
+  int _CreateTextFont(CDC* dc, CFont& font, int escapement) const;
+  int _DrawTextAt(CDC* dc, double x, double y, int dx, int escapement, const CString& text, int clip);
+  // point(i, x, y) gives point i and whether both its coordinates are defined.
+  template <class P>
+  int _DrawPolyLine(CDC* dc, int count, P point);
+  template <class P>
+  int _DrawPointSet(CDC* dc, int count, const CTqPointSetStyle* style, P point, bool doubleArrays);
+  int _DrawEllipseSegment(CDC* dc, double rx, double ry, double cx, double cy, double a0, double a1, int clip,
+                          int depth);
+  int _DrawSmartLine1(CDC* dc, double x0, double y0, double x1, double y1, int clip, int depth);
 };

@@ -8,12 +8,12 @@ class CTqConvert;
 
 class CTqCustomAxis : public CTqBaseAxis {
  public:
-  using CTqBaseAxis::CTqBaseAxis;
+  explicit CTqCustomAxis(float magnification = 1.0f) : CTqBaseAxis(magnification) {}
   ~CTqCustomAxis() override;
 
   virtual void SetConvertObject(CTqConvert* convert) { m_convert = convert; }
   virtual CTqConvert* GetConvertObject() const { return m_convert; }
 
- private:
+ protected:
   CTqConvert* m_convert = nullptr;  // not owned
 };

@@ -509,6 +509,42 @@ void CTqOverlay::CheckFlushCount() {
 
 int CTqOverlay::GetFrame() const { return m_parent ? m_parent->GetFrame() : 0; }
 int CTqOverlay::SetFrame(int frame) { return m_parent ? m_parent->SetFrame(frame) : 0; }
+double CTqOverlay::CartesianAngleToCurrentMapping(double degrees) {
+  return m_parent ? m_parent->CartesianAngleToCurrentMapping(degrees) : degrees;
+}
+double CTqOverlay::ConvertAngle(double degrees) { return m_parent ? m_parent->ConvertAngle(degrees) : degrees; }
+void CTqOverlay::ConvertAngleInterval(double& a, double& b) {
+  if (m_parent) m_parent->ConvertAngleInterval(a, b);
+}
+
+int CTqOverlay::ClipLine(double* x0, double* y0, double* x1, double* y1) const {
+  return m_parent ? m_parent->ClipLine(x0, y0, x1, y1) : 0;
+}
+int CTqOverlay::ClipLine(double* x0, double* y0, double* x1, double* y1, const CTqRectangle& rect) const {
+  return m_parent ? m_parent->ClipLine(x0, y0, x1, y1, rect) : 0;
+}
+int CTqOverlay::ClipPolygon(const CTqPoint* points, int count, std::vector<CTqPoint>& out) const {
+  return m_parent ? m_parent->ClipPolygon(points, count, out) : 0;
+}
+int CTqOverlay::ClipPolygon(const CTqPoint* points, int count, std::vector<CTqPoint>& out,
+                            const CTqRectangle& rect) const {
+  return m_parent ? m_parent->ClipPolygon(points, count, out, rect) : 0;
+}
+int CTqOverlay::ClipToView(int* x0, int* y0, int* x1, int* y1) const {
+  return m_parent ? m_parent->ClipToView(x0, y0, x1, y1) : 0;
+}
+int CTqOverlay::ClipToView(double* x0, double* y0, double* x1, double* y1) const {
+  return m_parent ? m_parent->ClipToView(x0, y0, x1, y1) : 0;
+}
+int CTqOverlay::ClipToView(CTqRectangle& rect) const {
+  return m_parent ? m_parent->ClipToView(&rect.x0, &rect.y0, &rect.x1, &rect.y1) : 0;
+}
+int CTqOverlay::InsideBoundary(const CTqPoint& p, const CTqPoint* const edge) const {
+  return m_parent ? m_parent->InsideBoundary(p, edge) : 0;
+}
+int CTqOverlay::InsideView(double x, double y, const CTqRectangle* rect) const {
+  return m_parent ? m_parent->InsideView(x, y, rect) : 0;
+}
 
 void CTqOverlay::SetClippingToView(CDC* dc) {
   const CTqCoordinateSystem* system = m_parent ? m_parent->GetActiveCoordinateSystem() : nullptr;

@@ -173,6 +173,22 @@ class CTqOverlay : public CTqChartDef {
   void CheckFlushCount();
   int GetFrame() const;
   int SetFrame(int frame);
+  // The chart's angle mappings; without a chart the angle is returned unchanged
+  // (the interval form then does nothing).
+  double CartesianAngleToCurrentMapping(double degrees);
+  double ConvertAngle(double degrees);
+  void ConvertAngleInterval(double& a, double& b);
+  // The chart's clipping; 0 without a chart.
+  int ClipLine(double* x0, double* y0, double* x1, double* y1) const;
+  int ClipLine(double* x0, double* y0, double* x1, double* y1, const CTqRectangle& rect) const;
+  int ClipPolygon(const CTqPoint* points, int count, std::vector<CTqPoint>& out) const;
+  int ClipPolygon(const CTqPoint* points, int count, std::vector<CTqPoint>& out,
+                  const CTqRectangle& rect) const;
+  int ClipToView(int* x0, int* y0, int* x1, int* y1) const;
+  int ClipToView(double* x0, double* y0, double* x1, double* y1) const;
+  int ClipToView(CTqRectangle& rect) const;
+  int InsideBoundary(const CTqPoint& p, const CTqPoint* const edge) const;
+  int InsideView(double x, double y, const CTqRectangle* rect) const;
   // Clips the DC to the pixel area of the chart's active coordinate system.
   void SetClippingToView(CDC* dc);
   void RestoreClipping(CDC* dc);

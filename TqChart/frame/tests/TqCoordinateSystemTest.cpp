@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqFrameTestSupport.h"
+#include "platform/gdi/DC.h"
+
+namespace {
+
+using Def = CTqChartDef;
+using CS = CTqCoordinateSystem;
+
+// A system with both axes over 0..100 and no borders, laid out in `rect`.
+std::unique_ptr<CS> MakeSystem(CS::EAspectType aspect, double ratio, RECT rect, int borders = 0) {
+  auto cs = std::make_unique<CS>();
+  cs->Create(nullptr, aspect, ratio);
+  cs->AddAxis(Def::E_AXIS_VALUE_AXIS_X, 0, 100, Def::E_AXIS_LOCATION_STANDARD, "m", 0);
+  cs->AddAxis(Def::E_AXIS_VALUE_AXIS_Y, 0, 100, Def::E_AXIS_LOCATION_STANDARD, "m", 0);
+  cs->SetFont(nullptr, nullptr);
+  cs->EnableBorder(borders);
+  cs->SetRect(rect);
+  return cs;
+}
+
+class TqCoordinateSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("TQCHART_NO_REGISTRY", "1", 1); }
+};
+
+TEST_F(TqCoordinateSystemTest, FreeAspectFollowsTheAreaAndReportsTheScaleRatio) {
+  auto cs = MakeSystem(CS::E_FREE_ASPECT, 0.0, RECT{0, 0, 400, 300});
+  EXPECT_DOUBLE_EQ(cs->GetAspectRatio(), 0.75);
+  RECT area;
+  cs->GetArea(&area);
+  EXPECT_EQ(area.left, 0);
+  EXPECT_EQ(area.top, 0);
+  EXPECT_EQ(area.right, 400);
+  EXPECT_EQ(area.bottom, 300);
+}
+
+TEST_F(TqCoordinateSystemTest, FixedAspectKeepsOneScaleAndLeavesSpareRoomRightAndBelow) {
+  auto cs = MakeSystem(CS::E_FIXED_ASPECT, 1.0, RECT{0, 0, 400, 300});
+  EXPECT_DOUBLE_EQ(cs->GetHorizontalAxis()->GetScale(), 3.0);
+  EXPECT_DOUBLE_EQ(cs->GetVerticalAxis()->GetScale(), 3.0);
+  RECT area;
+  cs->GetArea(&area);
+  EXPECT_EQ(area.right, 300) << "the width shrinks to the height";
+  EXPECT_EQ(area.bottom, 300);
+  EXPECT_EQ(cs->GetSize(), CSize(300, 300));
+  EXPECT_EQ(cs->GetCoordinateOffset(Def::E_RECT_RIGHT_OF), CPoint(300, 0));
+  EXPECT_EQ(cs->GetCoordinateOffset(Def::E_RECT_BELOW), CPoint(0, 300));
+  EXPECT_EQ(cs->GetPrintableArea(), CRect(0, 0, 300, 300));
+
+  // A band of 10 mm on the left moves the area right (1 pixel per mm before any DC).
+  cs->SetAttachedRectangle(CSize(100, 0), Def::E_RECT_LEFT_OF);
+  cs->AutoSize();
+  cs->GetArea(&area);
+  EXPECT_EQ(area.left, 10);
+  EXPECT_EQ(area.right, 310);
+  EXPECT_EQ(cs->GetCoordinateOffset(Def::E_RECT_LEFT_OF), CPoint(0, 0));
+  EXPECT_EQ(cs->GetAttachedRectangle(Def::ERectanglePosition(7)), CSize(0, 0));
+}
+
+TEST_F(TqCoordinateSystemTest, WorldPixelWorldRoundTrips) {
+  const struct {
+    const char* name;
+    CS::EAspectType aspect;
+    double ratio;
+  } layouts[] = {{"free", CS::E_FREE_ASPECT, 0.0},
+                 {"fixed 1", CS::E_FIXED_ASPECT, 1.0},
+                 {"fixed 2", CS::E_FIXED_ASPECT, 2.0},
+                 {"fixed 0.5", CS::E_FIXED_ASPECT, 0.5}};
+  const double points[][2] = {{0, 0}, {100, 100}, {12.5, 87.25}, {-40, 250}};
+  for (const auto& layout : layouts) {
+    auto cs = MakeSystem(layout.aspect, layout.ratio, RECT{20, 10, 520, 410});
+    if (layout.aspect == CS::E_FIXED_ASPECT) {
+      const double sx = cs->GetHorizontalAxis()->GetScale(), sy = cs->GetVerticalAxis()->GetScale();
+      EXPECT_NEAR(sy / sx, layout.ratio, 1e-12) << layout.name;
+    }
+    for (const auto& p : points) {
+      double px = 0, py = 0, x = 0, y = 0;
+      cs->GetPixels(p[0], p[1], &px, &py);
+      cs->GetWorldCoords(px, py, &x, &y);
+      EXPECT_NEAR(x, p[0], 1e-9) << layout.name;
+      EXPECT_NEAR(y, p[1], 1e-9) << layout.name;
+      // Inside the range the rounded form is the nearest pixel.
+      if (p[0] < 0 || p[1] > 100) continue;
+      int ix = 0, iy = 0;
+      cs->GetPixels(p[0], p[1], &ix, &iy);
+      EXPECT_LE(std::abs(ix - px), 0.5 + 1e-9) << layout.name;
+      EXPECT_LE(std::abs(iy - py), 0.5 + 1e-9) << layout.name;
+    }
+    double x0 = 0, y0 = 0;
+    cs->GetPixels(0.0, 0.0, &x0, &y0);
+    double x1 = 0, y1 = 0;
+    cs->GetPixels(0.0, 50.0, &x1, &y1);
+    EXPECT_LT(y1, y0) << layout.name << ": larger values lie higher up";
+  }
+}
+
+TEST_F(TqCoordinateSystemTest, AxesAreFoundByTypeOrByOrientation) {
+  CS cs;
+  cs.Create(nullptr, CS::E_FREE_ASPECT, 0.0);
+  EXPECT_EQ(cs.AddAxis(Def::E_AXIS_VALUE_AXIS_LOGX, 1, 1000, Def::E_AXIS_LOCATION_STANDARD, "", 0), 1);
+  EXPECT_EQ(cs.AddAxis(Def::E_AXIS_VALUE_AXIS_X, 0, 1, Def::E_AXIS_LOCATION_STANDARD, "", 0), 0);
+  EXPECT_EQ(cs.AddAxis(Def::E_AXIS_VALUE_AXIS_Y_SEC, 0, 1, Def::E_AXIS_LOCATION_STANDARD, "", 0), 0)
+      << "the secondary y type has no axis class";
+  EXPECT_EQ(cs.AddAxis(Def::E_AXIS_VALUE_AXIS_Y, 100, 0, Def::E_AXIS_LOCATION_STANDARD, "", 0), 1);
+  EXPECT_EQ(cs.AddAxis(Def::E_AXIS_VALUE_AXIS_Y, 0, 1, Def::E_AXIS_LOCATION_STANDARD, "", 0), 0);
+  EXPECT_EQ(cs.AddAxis(Def::E_AXIS_VALUE_AXIS_LOGY, 1, 2, Def::E_AXIS_LOCATION_STANDARD, "", 1), 0);
+  EXPECT_EQ(cs.GetScientificLogY(), 0) << "a system with both axes refuses first";
+  CS vertical;
+  vertical.AddAxis(Def::E_AXIS_VALUE_AXIS_Y, 0, 1, Def::E_AXIS_LOCATION_STANDARD, "", 0);
+  EXPECT_EQ(vertical.AddAxis(Def::E_AXIS_VALUE_AXIS_LOGY, 1, 2, Def::E_AXIS_LOCATION_STANDARD, "", 1), 0);
+  EXPECT_EQ(vertical.GetScientificLogY(), 1) << "stored before the orientation check";
+
+  EXPECT_EQ(cs.GetAxis(2), nullptr);
+  EXPECT_EQ(cs.GetAxisEquivalent(2), cs.GetHorizontalAxis());
+  EXPECT_EQ(cs.GetAxisEquivalent(8), cs.GetVerticalAxis());
+  EXPECT_EQ(cs.GetAxisEquivalent(0x400), nullptr);
+  EXPECT_EQ(cs.SetMinMax(2, 10, 20), 1);
+  EXPECT_EQ(cs.GetHorizontalAxis()->GetMin(), 10);
+  EXPECT_EQ(cs.SetMinMax(0x400, 0, 1), 0);
+
+  EXPECT_EQ(cs.GetValue(2, 100), static_cast<double>(FLT_MIN));
+  EXPECT_EQ(cs.GetPosition(2, 5.0), INT_MIN);
+  EXPECT_EQ(cs.GetAxisLengthConvFactor(2), -1.0);
+  EXPECT_EQ(cs.GetUnitStrLen(2), 0);
+  Def::EAxisLocation location = Def::E_AXIS_LOCATION_STANDARD;
+  cs.GetAxisInfo(2, nullptr, nullptr, nullptr, &location, nullptr);
+  EXPECT_EQ(location, -1);
+
+  CTqRectangle view, signedView;
+  EXPECT_EQ(cs.GetView(&view), 1);
+  EXPECT_EQ(cs.GetSignedView(&signedView), 1);
+  EXPECT_EQ(view.y0, 0);
+  EXPECT_EQ(view.y1, 100);
+  EXPECT_EQ(signedView.y0, 100) << "the descending axis keeps its direction";
+  EXPECT_EQ(signedView.y1, 0);
+}
+
+TEST_F(TqCoordinateSystemTest, ReplaceAxisKeepsRangeAndSideButNotTheTexts) {
+  CS cs;
+  cs.Create(nullptr, CS::E_FREE_ASPECT, 0.0);
+  cs.AddAxis(Def::E_AXIS_VALUE_AXIS_X, 0, 1, Def::E_AXIS_LOCATION_STANDARD, "s", 0);
+  cs.AddAxis(Def::E_AXIS_VALUE_AXIS_Y, 1, 1000, Def::E_AXIS_LOCATION_NOSTANDARD, "m", 0);
+  cs.SetAxisLabel(4, "depth");
+  EXPECT_EQ(cs.ReplaceAxis(Def::E_AXIS_VALUE_AXIS_LOGY), 1);
+  CTqBaseAxis* axis = cs.GetAxis(32);
+  ASSERT_NE(axis, nullptr);
+  EXPECT_EQ(axis->GetMin(), 1);
+  EXPECT_EQ(axis->GetMax(), 1000);
+  EXPECT_EQ(axis->GetLocation(), Def::E_AXIS_LOCATION_NOSTANDARD);
+  EXPECT_EQ(std::string(axis->GetUnitStr()), "[]");
+  EXPECT_EQ(std::string(axis->GetAxisLabel()), "");
+  EXPECT_EQ(cs.GetScientificLogY(), 0);
+}
+
+TEST_F(TqCoordinateSystemTest, BordersAreSharedAcrossTheChartsSystems) {
+  CTqChart chart;
+  auto* a = new CS();
+  auto* b = new CS();
+  chart.AddCoordinateSystem(a);
+  chart.AddCoordinateSystem(b);
+  a->SetFont(nullptr, nullptr);
+  b->SetFont(nullptr, nullptr);
+  a->SetBorderArea(10, 5, 7, 20);
+  b->SetBorderArea(3, 9, 2, 30);
+  int bottom = 0, top = 0, left = 0, right = 0;
+  a->GetBorderArea(&bottom, &top, &left, &right);
+  EXPECT_EQ(bottom, 30);
+  EXPECT_EQ(top, 9);
+  EXPECT_EQ(left, 10);
+  EXPECT_EQ(right, 7);
+
+  // -1 keeps the computed border of that side.
+  b->SetBorderArea(-1, -1, -1, -1);
+  a->SetBorderArea(1, -1, -1, 2);
+  a->GetBorderArea(&bottom, &top, &left, &right);
+  CS lone;
+  lone.SetFont(nullptr, nullptr);
+  lone.EnableBorder(1);
+  int loneBottom = 0, loneTop = 0, loneLeft = 0, loneRight = 0;
+  lone.GetBorderArea(&loneBottom, &loneTop, &loneLeft, &loneRight);
+  EXPECT_EQ(top, loneTop);
+  EXPECT_EQ(left, loneLeft) << "the computed border of b is larger than 1";
+
+  lone.EnableBorder(0);
+  lone.GetBorderArea(&loneBottom, &loneTop, &loneLeft, &loneRight);
+  EXPECT_EQ(loneBottom + loneTop + loneLeft + loneRight, 0);
+}
+
+TEST_F(TqCoordinateSystemTest, SettingsTitlesUnitsAndCopies) {
+  auto cs = MakeSystem(CS::E_FIXED_ASPECT, 2.0, RECT{0, 0, 200, 100});
+  cs->SetTitle("");
+  EXPECT_EQ(cs->GetDrawTitle(), 0);
+  cs->SetTitle("Depth");
+  EXPECT_EQ(cs->GetDrawTitle(), 1);
+  cs->SetQtyLengthUnit(1400);  // second: not a length
+  EXPECT_EQ(cs->GetQtyLengthUnit(), 0);
+  cs->SetQtyLengthUnit(1000);
+  EXPECT_EQ(cs->GetQtyLengthUnit(), 1000);
+  cs->SetAspectRatio(CS::E_FIXED_ASPECT, 3.0);
+  cs->LockAspectRatio(1);
+  cs->SetAspectRatio(CS::E_FREE_ASPECT, 5.0);
+  EXPECT_EQ(cs->GetAspectType(), CS::E_FIXED_ASPECT);
+  EXPECT_EQ(cs->GetAspectRatio(), 3.0);
+  cs->SetAttachedRectangle(CSize(0, 40), Def::E_RECT_BELOW);
+
+  CS copy;
+  copy.EnableBorder(1);
+  copy.AddAxis(Def::E_AXIS_VALUE_AXIS_X, 0, 1, Def::E_AXIS_LOCATION_STANDARD, "", 0);
+  copy.CopyFrom(cs.get());
+  EXPECT_EQ(copy.GetHorizontalAxis(), nullptr);
+  EXPECT_EQ(copy.GetVerticalAxis(), nullptr);
+  EXPECT_EQ(copy.GetParent(), nullptr);
+  EXPECT_EQ(std::string(copy.GetTitle()), "Depth");
+  EXPECT_EQ(copy.GetAspectRatio(), 3.0);
+  EXPECT_EQ(copy.GetPrimaryRectangle(), CRect(0, 0, 200, 100));
+  EXPECT_EQ(copy.GetAttachedRectangle(Def::E_RECT_BELOW), CSize(0, 40));
+  int bottom = -1;
+  copy.GetBorderArea(&bottom, nullptr, nullptr, nullptr);
+  EXPECT_EQ(bottom, 0) << "the borders are copied";
+  copy.SetDrawTitle(1);
+  copy.GetBorderArea(&bottom, nullptr, nullptr, nullptr);
+  EXPECT_GT(bottom, 0) << "the copy keeps its own border switch";
+}
+
+TEST_F(TqCoordinateSystemTest, DeviceLengthFollowsMagnificationOnTheSameDC) {
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  const int dpi = dc.GetDeviceCaps(LOGPIXELSX);
+  CS one(1.0f), two(2.0f);
+  EXPECT_EQ(one.HiMetric2DevPoints(&dc, 2540), dpi);
+  EXPECT_EQ(two.HiMetric2DevPoints(&dc, 2540), 2 * dpi) << "same DC and length, other magnification";
+  one.SetMagnification(3.0f);
+  EXPECT_EQ(one.HiMetric2DevPoints(&dc, 2540), 3 * dpi);
+  EXPECT_EQ(one.HiMetric2DevPoints(nullptr, 2540), 0);
+
+  one.SetMagnification(1.0f);
+  one.CalculateDeviceScaleFactor(&dc);
+  EXPECT_NEAR(one.GetPixelsPerMmX(), dpi / 25.4, 0.05);
+  // A font measured on the DC gives the character cell and tic lengths.
+  LOGFONTA font{};
+  font.lfHeight = 90;
+  std::strcpy(font.lfFaceName, "Arial");
+  one.SetFont(&font, &dc);
+  EXPECT_GT(one.GetCharWidth(), 0);
+  EXPECT_GT(one.GetCharHeight(), one.GetCharWidth());
+  EXPECT_EQ(one.GetMajorTicLength(), std::min(one.GetCharHeight() / 2, one.HiMetric2DevPoints(&dc, 153)));
+}
+
+}  // namespace

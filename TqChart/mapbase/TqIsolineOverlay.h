@@ -1,0 +1,181 @@
+// CTqIsolineOverlay: contour segments chained into polylines, one list per level.
+//
+// A concrete isoline overlay (one per grid and mesh layer kind) walks the
+// elements of its layer in ComputeIsolines and hands every contour segment to
+// AddLine. The segments of a level are filed in a CSegmentSearchGrid, a
+// uniform grid of cells over the view, so that the segment continuing a
+// polyline is found by looking in one cell instead of scanning all segments.
+// ConnectIsolines chains the segments, one level per parallel task; the
+// result can be drawn, read polyline by polyline, or exported as a shapefile
+// set or XYZ text.
+#pragma once
+
+#include <shapefil.h>
+
+#include <cstdio>
+#include <list>
+#include <vector>
+
+#include "TqChart/foundation/TqArray2D.h"
+#include "TqChart/foundation/TqLineSegment.h"
+#include "TqChart/foundation/TqPoint.h"
+#include "TqChart/foundation/TqRectangle.h"
+#include "TqChart/mapbase/TqIMapOverlay.h"
+
+class CTqQuadrangle;
+
+class CTqIsolineOverlay : public CTqIMapOverlay {
+ public:
+  class CLineSegment : public CTqLineSegment {
+   public:
+    CLineSegment() = default;
+    CLineSegment(double x1, double y1, double x2, double y2) : CTqLineSegment(x1, y1, x2, y2) {}
+    ~CLineSegment() override;
+
+    bool m_used = false;
+  };
+
+  // A closed polyline does not repeat its first vertex at the end.
+  class CPolyLine {
+   public:
+    virtual ~CPolyLine();
+    // The shoelace sum over the ring (the last vertex joined to the first, also
+    // when open) is positive.
+    bool IsCounterClockwise() const {
+      if (m_vertices.empty()) return false;
+      double sum = 0.0;
+      auto next = m_vertices.begin();
+      for (auto it = m_vertices.begin(); it != m_vertices.end(); ++it) {
+        if (++next == m_vertices.end()) next = m_vertices.begin();
+        sum += it->x * next->y - next->x * it->y;
+      }
+      return sum > 0.0;
+    }
+
+    bool m_closed = false;
+    std::list<CTqPoint> m_vertices;
+  };
+
+  class CIsoPolyLine : public CPolyLine {
+   public:
+    double m_level = 0.0;
+  };
+
+  // The segments of one level, filed by the cells their end points lie in.
+  class CSegmentSearchGrid {
+   public:
+    CSegmentSearchGrid();
+    // Copies own their segments and cells; a move leaves the source empty.
+    CSegmentSearchGrid(const CSegmentSearchGrid& other);
+    CSegmentSearchGrid(CSegmentSearchGrid&& other) noexcept;
+    CSegmentSearchGrid& operator=(const CSegmentSearchGrid& other);
+    CSegmentSearchGrid& operator=(CSegmentSearchGrid&& other) noexcept;
+    virtual ~CSegmentSearchGrid();
+
+    // Releases what the grid holds and makes columns x rows empty cells over the area.
+    void Create(int columns, int rows, const CTqRectangle& area);
+    // Deletes the cells and every segment once.
+    void Deallocate();
+    // Takes ownership; files the segment in the cells of both end points.
+    void AddSegment(CLineSegment* segment);
+    // Points outside the area fall into the border cells.
+    void GetIndex(const CTqPoint& point, int& column, int& row) const;
+    // Finds an unused segment in the point's cell that starts or ends at the
+    // point, marks it used and gives its other end.
+    bool FindNextPoint(const CTqPoint& point, CTqPoint& next);
+    // The first unused segment in the order added, now marked used; null when none.
+    CLineSegment* GetFirstUnusedSegment();
+    double GetIsoLevel() const { return m_level; }
+    void SetIsoLevel(double level) { m_level = level; }
+
+   private:
+    using Cell = std::vector<CLineSegment*>;
+    void _fileInCell(int column, int row, CLineSegment* segment);
+    void _copy(const CSegmentSearchGrid& other);
+    void _take(CSegmentSearchGrid& other);
+
+    double m_level;
+    std::vector<CLineSegment*> m_segments;  // owned
+    CTqArray2D<Cell*>* m_cells;             // owned, columns x rows, a cell's vector made on first use
+    CTqRectangle m_area;
+    int m_columns;
+    int m_rows;
+    double m_cellWidth;
+    double m_cellHeight;
+    // Used flags are only ever set, so every segment before this index is used:
+    // the search for the first unused one resumes here.
+    size_t m_firstUnused;
+  };
+
+  CTqIsolineOverlay();
+  // Copies own their polylines and search grids.
+  CTqIsolineOverlay(const CTqIsolineOverlay& other);
+  CTqIsolineOverlay& operator=(const CTqIsolineOverlay& other);
+  ~CTqIsolineOverlay() override;
+
+  void Draw(CDC* dc) override;
+  // Takes the source's chart, ranges, smooth-edge setting and a copy of its palette.
+  virtual void Init(CTqIMapOverlay* source);
+  virtual void DrawIsoline(CDC* dc, CIsoPolyLine* line, float thicknessMm, unsigned long color);
+
+ protected:
+  // Walks the elements touching the view and calls AddLine per segment and level index.
+  virtual void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) = 0;
+  // The projection text of the layer's data.
+  virtual CString GetMapProjection() = 0;
+
+ public:
+  // Collects the segments of the levels over the view; ConnectIsolines must follow.
+  void CreateIsolines(const CTqRectangle& view, const float* levels, int count);
+  void CreateIsolines(const CTqRectangle& view, const std::vector<float>& levels);
+  // Over the current view at the palette's class values.
+  void CreateIsolines();
+  void ConnectIsolines();
+
+  int GetIsoLevelCount() const;
+  // -1 for a level outside the lists.
+  int GetPolylineCount(int level) const;
+  CIsoPolyLine* GetPolyline(int level, int index) const;
+  // -1e-35 for null.
+  double GetPolylineIsoLevel(CIsoPolyLine* line) const;
+  int GetPolylineVertexCount(CIsoPolyLine* line) const;
+  // The arrays hold at least the vertex count.
+  void GetPolylineVertices(CIsoPolyLine* line, double* const x, double* const y) const;
+  void GetPolylineVertices(CIsoPolyLine* line, CTqPoint* const points) const;
+  bool IsPolylineClosed(CIsoPolyLine* line) const;
+  bool IsPolylineCounterClockwise(CIsoPolyLine* line) const;
+  // Used by the next CreateIsolines; each count must be at least 1.
+  void SetNumberOfSearchGridCells(int columns, int rows);
+  void GetNumberOfSearchGridCells(int& columns, int& rows) const;
+
+  // Shape type arc with the level in the field "Iso Depth", and the ".prj" file.
+  void WriteShapeFile(const CString& path) const;
+  // Appends the records to open handles.
+  void WriteShapeFile(SHPHandle shape, DBFHandle table) const;
+  // Lines of "x y level flag"; flag 0 ends a polyline.
+  void WriteXYZFile(const CString& path) const;
+  void WriteXYZFile(FILE* file) const;
+
+ protected:
+  // Clips the segment to the rectangle and files it for the level index;
+  // 0 when it is dropped, else the clipping result.
+  int AddLine(int level, double x1, double y1, double x2, double y2, const CTqRectangle& clip);
+  // 1 x 1 for a quadrangle varying along one direction only and without
+  // delete values, otherwise 6 x 6.
+  void _FindElementSubDimensionStatic(CTqQuadrangle* quadrangle, int& columns, int& rows) const;
+  void _dealloc();
+
+ private:
+  void _deletePolylines();
+  void _copy(const CTqIsolineOverlay& other);
+  // A closed line as a polygon, an open one as a polyline; the first vertex
+  // marked (circle closed, square open) and an arrow showing the direction.
+  void _drawPolyline(CDC* dc, CIsoPolyLine* line);
+  // Metres per coordinate unit of the layer's projection, 1 when it has none.
+  double _unitFactor() const;
+
+  std::vector<std::vector<CIsoPolyLine*>> m_polylines;  // owned
+  std::vector<CSegmentSearchGrid> m_searchGrids;
+  int m_searchGridColumns;
+  int m_searchGridRows;
+};

@@ -1,0 +1,129 @@
+// Export of the connected isolines: a shapefile set (arcs, the level in the
+// field "Iso Depth", and the projection as ".prj") and XYZ text.
+#include <shapefil.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TqChart/mapbase/TqIsolineOverlay.h"
+#include "TqChart/mapbase/TqVertexElement.h"
+#include "platform/core/MessageBox.h"
+#include "platform/core/PathUtil.h"
+#include "suite/TqCart/TqMapProjection.h"
+
+namespace {
+
+// Polylines at the mesh elements' delete value are placeholders, never exported.
+bool IsExported(const CTqIsolineOverlay::CIsoPolyLine* line) {
+  return line->m_level != CTqVertexElement::GetDeleteValue();
+}
+
+}  // namespace
+
+double CTqIsolineOverlay::_unitFactor() const {
+  const CString text = const_cast<CTqIsolineOverlay*>(this)->GetMapProjection();
+  const CTqMapProjection projection(text);
+  double factor = 1.0;
+  // A zero or non-finite factor would turn every coordinate into inf or NaN.
+  if (!projection.GetUnit(CTqMapProjection::E_INFO_LENGTH_UNIT, &factor, nullptr) || !std::isfinite(factor) ||
+      factor == 0.0)
+    factor = 1.0;
+  return factor;
+}
+
+void CTqIsolineOverlay::WriteShapeFile(const CString& path) const {
+  // The extension is checked before anything is created, so that a wrong
+  // name leaves no stray shape files behind and the caller learns why.
+  char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
+  _splitpath(path, drive, dir, name, ext);
+  if (CString(ext).CompareNoCase(".shp") != 0) {
+    CString message;
+    message.Format("Could not create shape file %s: the name must end in .shp", (const char*)path);
+    AfxMessageBox(message, MB_OK, 0);
+    return;
+  }
+
+  SHPHandle shape = SHPCreate(path, SHPT_ARC);
+  if (!shape) {
+    CString message;
+    message.Format("Could not create shape file %s", (const char*)path);
+    AfxMessageBox(message, MB_OK, 0);
+    return;
+  }
+  SHPClose(shape);
+
+  // The base name B is the path without its four-character ".shp".
+  const CString base = path.Left(path.GetLength() - 4);
+  const CString tablePath = base + ".dbf";
+  DBFHandle table = DBFCreate(tablePath);
+  if (!table) return;
+  DBFAddField(table, "Iso Depth", FTDouble, 25, 10);
+  DBFClose(table);
+
+  const CString text = const_cast<CTqIsolineOverlay*>(this)->GetMapProjection();
+  const CTqMapProjection projection(text);
+  if (FILE* prj = fopen(base + ".prj", "wt")) {
+    const CString wkt = projection.GetProjectionString();
+    fputs(wkt, prj);
+    fclose(prj);
+  }
+
+  table = DBFOpen(tablePath, "rb+");
+  shape = SHPOpen(path, "rb+");
+  if (table && shape) WriteShapeFile(shape, table);
+  if (shape) SHPClose(shape);
+  if (table) DBFClose(table);
+}
+
+void CTqIsolineOverlay::WriteShapeFile(SHPHandle shape, DBFHandle table) const {
+  const double factor = _unitFactor();
+  int record = DBFGetRecordCount(table);
+  std::vector<double> x, y;
+  for (const auto& level : m_polylines) {
+    for (const CIsoPolyLine* line : level) {
+      if (!IsExported(line)) continue;
+      x.clear();
+      y.clear();
+      for (const CTqPoint& p : line->m_vertices) {
+        x.push_back(p.x / factor);
+        y.push_back(p.y / factor);
+      }
+      if (line->m_closed && !x.empty()) {
+        x.push_back(x.front());
+        y.push_back(y.front());
+      }
+      SHPObject* object = SHPCreateSimpleObject(SHPT_ARC, int(x.size()), x.data(), y.data(), nullptr);
+      SHPWriteObject(shape, -1, object);
+      SHPDestroyObject(object);
+      DBFWriteDoubleAttribute(table, record, 0, line->m_level);
+      ++record;
+    }
+  }
+}
+
+void CTqIsolineOverlay::WriteXYZFile(const CString& path) const {
+  FILE* file = fopen(path, "wt");
+  if (!file) return;
+  WriteXYZFile(file);
+  fclose(file);
+}
+
+void CTqIsolineOverlay::WriteXYZFile(FILE* file) const {
+  for (const auto& level : m_polylines) {
+    for (const CIsoPolyLine* line : level) {
+      if (!IsExported(line) || line->m_vertices.empty()) continue;
+      const double z = line->m_level;
+      // Only the position in the list ends a polyline: an inner vertex that
+      // happens to equal the last one must not split it in two.
+      const CTqPoint& last = line->m_vertices.back();
+      for (const CTqPoint& p : line->m_vertices) {
+        const int flag = (!line->m_closed && &p == &last) ? 0 : 1;
+        fprintf(file, "%lf %lf %lf %d\n", p.x, p.y, z, flag);
+      }
+      if (line->m_closed) {
+        const CTqPoint& first = line->m_vertices.front();
+        fprintf(file, "%lf %lf %lf %d\n", first.x, first.y, z, 0);
+      }
+    }
+  }
+}

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+#include <shapefil.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TqChart/mapbase/TqVertexElement.h"
+#include "TqIsolineTestOverlay.h"
+#include "platform/core/MessageBox.h"
+#include "suite/TqCart/TqMapProjection.h"
+
+namespace {
+
+using isoline_test::OnChart;
+using isoline_test::Segment;
+
+std::string TempPath(const std::string& name) {
+  const char* root = getenv("TQ_TEST_TMP");
+  const std::filesystem::path dir =
+      std::filesystem::path(root && *root ? root : "/tmp") / ("isoline-export-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Level 5: the closed unit square, level 7: an open line of three vertices,
+// level 9: a line whose inner vertex (1, 0) equals its last one.
+void MakeLines(OnChart& t) {
+  t.overlay.SetSegments({
+      {0, 0, 0, 1, 0},
+      {0, 1, 0, 1, 1},
+      {0, 1, 1, 0, 1},
+      {0, 0, 1, 0, 0},
+      {1, 2, 2, 3, 2},
+      {1, 3, 2, 3, 3},
+      {2, 0, 0, 1, 0},
+      {2, 1, 0, 1, 1},
+      {2, 1, 1, 0, 1},
+      {2, 0, 1, 1, 0},
+  });
+  t.overlay.CreateIsolines(CTqRectangle(-1, -1, 4, 4), std::vector<float>{5.0f, 7.0f, 9.0f});
+  t.overlay.ConnectIsolines();
+}
+
+struct Shape {
+  std::vector<double> x, y;
+};
+
+std::vector<Shape> ReadShapes(const std::string& path) {
+  std::vector<Shape> shapes;
+  SHPHandle shp = SHPOpen(path.c_str(), "rb");
+  if (!shp) return shapes;
+  int count = 0, type = 0;
+  SHPGetInfo(shp, &count, &type, nullptr, nullptr);
+  EXPECT_EQ(type, SHPT_ARC);
+  for (int i = 0; i < count; ++i) {
+    SHPObject* o = SHPReadObject(shp, i);
+    EXPECT_EQ(o->nParts, 1);
+    shapes.push_back({std::vector<double>(o->padfX, o->padfX + o->nVertices),
+                      std::vector<double>(o->padfY, o->padfY + o->nVertices)});
+    SHPDestroyObject(o);
+  }
+  SHPClose(shp);
+  return shapes;
+}
+
+std::vector<double> ReadLevels(const std::string& dbfPath) {
+  std::vector<double> levels;
+  DBFHandle dbf = DBFOpen(dbfPath.c_str(), "rb");
+  if (!dbf) return levels;
+  char name[12] = {};
+  int width = 0, decimals = 0;
+  EXPECT_EQ(DBFGetFieldInfo(dbf, 0, name, &width, &decimals), FTDouble);
+  EXPECT_STREQ(name, "Iso Depth");
+  EXPECT_EQ(width, 25);
+  EXPECT_EQ(decimals, 10);
+  for (int i = 0; i < DBFGetRecordCount(dbf); ++i) levels.push_back(DBFReadDoubleAttribute(dbf, i, 0));
+  DBFClose(dbf);
+  return levels;
+}
+
+TEST(IsolineExport, XyzLinesEndEachPolylineWithFlagZero) {
+  OnChart t;
+  MakeLines(t);
+  const std::string path = TempPath("lines.xyz");
+  t.overlay.WriteXYZFile(CString(path.c_str()));
+  EXPECT_EQ(ReadText(path),
+            "0.000000 0.000000 5.000000 1\n"
+            "1.000000 0.000000 5.000000 1\n"
+            "1.000000 1.000000 5.000000 1\n"
+            "0.000000 1.000000 5.000000 1\n"
+            "0.000000 0.000000 5.000000 0\n"
+            "2.000000 2.000000 7.000000 1\n"
+            "3.000000 2.000000 7.000000 1\n"
+            "3.000000 3.000000 7.000000 0\n"
+            // The inner (1, 0) equals the last vertex and still continues the line.
+            "0.000000 0.000000 9.000000 1\n"
+            "1.000000 0.000000 9.000000 1\n"
+            "1.000000 1.000000 9.000000 1\n"
+            "0.000000 1.000000 9.000000 1\n"
+            "1.000000 0.000000 9.000000 0\n");
+}
+
+TEST(IsolineExport, ShapefileHoldsOneArcPerPolylineWithItsLevel) {
+  OnChart t;
+  MakeLines(t);
+  const std::string base = TempPath("lines");
+  t.overlay.WriteShapeFile(CString((base + ".SHP").c_str()));  // the extension in any case
+  const std::vector<Shape> shapes = ReadShapes(base + ".SHP");
+  ASSERT_EQ(shapes.size(), 3u);
+  // The closed square repeats its first vertex.
+  EXPECT_EQ(shapes[0].x, (std::vector<double>{0, 1, 1, 0, 0}));
+  EXPECT_EQ(shapes[0].y, (std::vector<double>{0, 0, 1, 1, 0}));
+  EXPECT_EQ(shapes[1].x, (std::vector<double>{2, 3, 3}));
+  EXPECT_EQ(shapes[2].x.size(), 5u);
+  EXPECT_EQ(ReadLevels(base + ".dbf"), (std::vector<double>{5, 7, 9}));
+  const CTqMapProjection projection(t.overlay.GetMapProjectionForTest());
+  EXPECT_EQ(ReadText(base + ".prj"), std::string(projection.GetProjectionString()));
+}
+
+// Coordinates are written in the projection's length unit.
+TEST(IsolineExport, ShapefileDividesByTheUnitFactor) {
+  OnChart t;
+  t.overlay.SetProjection(
+      "LOCAL_CS[\"Local\",LOCAL_DATUM[\"Local\",0],UNIT[\"Kilometer\",1000.0],AXIS[\"X\",EAST],AXIS[\"Y\","
+      "NORTH]]");
+  t.overlay.SetSegments({{0, 1000, 0, 3000, 500}});
+  t.overlay.CreateIsolines(CTqRectangle(0, 0, 4000, 4000), std::vector<float>{2.0f});
+  t.overlay.ConnectIsolines();
+  const std::string base = TempPath("km");
+  t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
+  const std::vector<Shape> shapes = ReadShapes(base + ".shp");
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_EQ(shapes[0].x, (std::vector<double>{1, 3}));
+  EXPECT_EQ(shapes[0].y, (std::vector<double>{0, 0.5}));
+}
+
+std::string g_message;
+int CaptureMessage(const char* text, const char*, UINT, UINT) {
+  g_message = text;
+  return IDOK;
+}
+
+// A name not ending in ".shp" creates nothing and says why.
+TEST(IsolineExport, WrongExtensionWritesNothingAndReports) {
+  OnChart t;
+  MakeLines(t);
+  const std::string base = TempPath("wrong");
+  g_message.clear();
+  TqMessageBoxHandler previous = TqSetMessageBoxHandler(CaptureMessage);
+  t.overlay.WriteShapeFile(CString((base + ".txt").c_str()));
+  TqSetMessageBoxHandler(previous);
+  EXPECT_NE(g_message.find(base + ".txt"), std::string::npos) << g_message;
+  for (const char* ext : {".txt", ".shp", ".shx", ".dbf", ".prj"}) EXPECT_FALSE(Exists(base + ext)) << ext;
+}
+
+TEST(IsolineExport, FailedCreationIsReported) {
+  OnChart t;
+  MakeLines(t);
+  const std::string file = TempPath("plain-file");
+  std::ofstream(file) << "x";
+  g_message.clear();
+  TqMessageBoxHandler previous = TqSetMessageBoxHandler(CaptureMessage);
+  t.overlay.WriteShapeFile(CString((file + "/below.shp").c_str()));  // below a regular file
+  TqSetMessageBoxHandler(previous);
+  EXPECT_EQ(g_message, "Could not create shape file " + file + "/below.shp");
+  t.overlay.WriteXYZFile(CString((file + "/below.xyz").c_str()));  // silently nothing
+}
+
+TEST(IsolineExport, NothingConnectedGivesEmptyFiles) {
+  OnChart t;
+  const std::string base = TempPath("empty");
+  t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
+  t.overlay.WriteXYZFile(CString((base + ".xyz").c_str()));
+  EXPECT_TRUE(ReadShapes(base + ".shp").empty());
+  EXPECT_TRUE(Exists(base + ".shx"));
+  EXPECT_TRUE(ReadLevels(base + ".dbf").empty());
+  EXPECT_TRUE(Exists(base + ".xyz"));
+  EXPECT_EQ(ReadText(base + ".xyz"), "");
+}
+
+TEST(IsolineExport, LinesAtTheDeleteValueAreLeftOut) {
+  const double previous = CTqVertexElement::SetDeleteValue(-999.0);
+  OnChart t;
+  t.overlay.SetSegments({{0, 0, 0, 1, 0}, {1, 0, 1, 1, 1}});
+  t.overlay.CreateIsolines(CTqRectangle(-1, -1, 4, 4), std::vector<float>{-999.0f, 3.0f});
+  t.overlay.ConnectIsolines();
+  const std::string base = TempPath("deleted");
+  t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
+  t.overlay.WriteXYZFile(CString((base + ".xyz").c_str()));
+  CTqVertexElement::SetDeleteValue(previous);
+  EXPECT_EQ(ReadLevels(base + ".dbf"), (std::vector<double>{3}));
+  EXPECT_EQ(ReadShapes(base + ".shp").size(), 1u);
+  EXPECT_EQ(ReadText(base + ".xyz"), "0.000000 1.000000 3.000000 1\n1.000000 1.000000 3.000000 0\n");
+}
+
+// Records are appended after those already in the table.
+TEST(IsolineExport, HandlesAppendAfterExistingRecords) {
+  OnChart t;
+  MakeLines(t);
+  const std::string base = TempPath("append");
+  t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
+  SHPHandle shp = SHPOpen((base + ".shp").c_str(), "rb+");
+  DBFHandle dbf = DBFOpen((base + ".dbf").c_str(), "rb+");
+  ASSERT_TRUE(shp && dbf);
+  t.overlay.WriteShapeFile(shp, dbf);
+  SHPClose(shp);
+  DBFClose(dbf);
+  EXPECT_EQ(ReadShapes(base + ".shp").size(), 6u);
+  EXPECT_EQ(ReadLevels(base + ".dbf"), (std::vector<double>{5, 7, 9, 5, 7, 9}));
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TqChart/foundation/TqPalette.h"
+#include "TqChart/mapbase/TqQuadrangle.h"
+#include "TqChart/mapbase/TqVertexElement.h"
+#include "TqIsolineTestOverlay.h"
+
+namespace {
+
+using isoline_test::OnChart;
+using isoline_test::Segment;
+
+// Contour rings of analytic fields: every vertex lies on the analytic circle
+// (within the linear interpolation error of the lattice), each ring closes,
+// and a ring keeps the higher values on its right, so it runs
+// counter-clockwise round a minimum and clockwise round a maximum.
+TEST(IsolineConstruction, RingsOfParaboloidsLieOnTheirCircles) {
+  struct Case {
+    const char* name;
+    double sign;  // +1: minimum at the centre, -1: maximum
+    std::vector<float> levels;
+    std::vector<double> radii;
+    bool counterClockwise;
+  };
+  const Case cases[] = {
+      {"bowl", 1.0, {1.0f, 2.25f}, {1.0, 1.5}, true},
+      {"dome", -1.0, {-1.0f, -2.25f}, {1.0, 1.5}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnChart t;
+    t.overlay.SetField([&](double x, double y) { return c.sign * (x * x + y * y); }, -2, -2, 0.125, 32);
+    t.overlay.CreateIsolines(CTqRectangle(-2, -2, 2, 2), c.levels);
+    t.overlay.ConnectIsolines();
+    ASSERT_EQ(t.overlay.GetIsoLevelCount(), int(c.levels.size()));
+    for (size_t i = 0; i < c.levels.size(); ++i) {
+      ASSERT_EQ(t.overlay.GetPolylineCount(int(i)), 1);
+      auto* line = t.overlay.GetPolyline(int(i), 0);
+      EXPECT_TRUE(t.overlay.IsPolylineClosed(line));
+      EXPECT_EQ(t.overlay.IsPolylineCounterClockwise(line), c.counterClockwise);
+      EXPECT_DOUBLE_EQ(t.overlay.GetPolylineIsoLevel(line), c.levels[i]);
+      const std::vector<CTqPoint> points = t.Vertices(int(i), 0);
+      EXPECT_GT(points.size(), 16u);
+      EXPECT_NE(points.front(), points.back());  // the first vertex is not repeated
+      for (const CTqPoint& p : points) EXPECT_NEAR(std::hypot(p.x, p.y), c.radii[i], 0.01);
+    }
+  }
+}
+
+// A plane gives straight open lines across the lattice, also at a level that
+// equals node values exactly; the higher values lie on the line's right.
+TEST(IsolineConstruction, PlaneGivesOneOpenLinePerLevelOnTheAnalyticLine) {
+  OnChart t;
+  t.overlay.SetField([](double x, double y) { return x + 2 * y; }, 0, 0, 1, 4);
+  const std::vector<float> levels = {2.5f, 3.0f, 7.0f};  // 3 and 7 pass through nodes
+  t.overlay.CreateIsolines(CTqRectangle(0, 0, 4, 4), levels);
+  t.overlay.ConnectIsolines();
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(levels[i]);
+    ASSERT_EQ(t.overlay.GetPolylineCount(i), 1);
+    EXPECT_FALSE(t.overlay.IsPolylineClosed(t.overlay.GetPolyline(i, 0)));
+    const std::vector<CTqPoint> points = t.Vertices(i, 0);
+    ASSERT_GE(points.size(), 2u);
+    for (const CTqPoint& p : points) EXPECT_NEAR(p.x + 2 * p.y, levels[i], 1e-5);
+    // Runs against the gradient (1, 2) rotated left: x falls, y rises.
+    EXPECT_GT(points.front().x, points.back().x);
+    EXPECT_LT(points.front().y, points.back().y);
+    // Both ends on the lattice border.
+    for (const CTqPoint& e : {points.front(), points.back()}) {
+      const double border = std::min({e.x, e.y, 4 - e.x, 4 - e.y});
+      EXPECT_NEAR(border, 0.0, 1e-6);
+    }
+  }
+}
+
+// Saddle cells give two separate lines and the chaining does not cross between them.
+TEST(IsolineConstruction, SaddleGivesTwoLines) {
+  OnChart t;
+  // The centre cell holds 0.25, -0.25, 0.25, -0.25: a saddle at level 0.1.
+  t.overlay.SetField([](double x, double y) { return x * y; }, -1.5, -1.5, 1, 3);
+  t.overlay.CreateIsolines(CTqRectangle(-1.5, -1.5, 1.5, 1.5), std::vector<float>{0.1f});
+  t.overlay.ConnectIsolines();
+  ASSERT_EQ(t.overlay.GetPolylineCount(0), 2);
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<CTqPoint> points = t.Vertices(0, i);
+    const double quadrant = points.front().x;
+    for (const CTqPoint& p : points) EXPECT_GT(p.x * quadrant, 0.0);  // stays in its quadrant
+  }
+}
+
+// The cell counts of the search grid change how fast, not what, is found
+// (counts below 1 act as 1).
+TEST(IsolineConstruction, SearchGridCellCountsDoNotChangeTheResult) {
+  auto run = [](int columns, int rows) {
+    OnChart t;
+    t.overlay.SetField([](double x, double y) { return x * x + y * y + 0.3 * x * y; }, -2, -2, 0.2, 20);
+    t.overlay.SetNumberOfSearchGridCells(columns, rows);
+    t.overlay.CreateIsolines(CTqRectangle(-2, -2, 2, 2), std::vector<float>{0.5f, 1.0f, 2.0f, 4.5f});
+    t.overlay.ConnectIsolines();
+    std::vector<std::vector<CTqPoint>> all;
+    for (int k = 0; k < t.overlay.GetIsoLevelCount(); ++k)
+      for (int i = 0; i < t.overlay.GetPolylineCount(k); ++i) all.push_back(t.Vertices(k, i));
+    return all;
+  };
+  const auto reference = run(100, 100);
+  ASSERT_GT(reference.size(), 4u);  // 4.5 leaves the square
+  for (auto [columns, rows] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{400, 400}, std::pair{0, 0}}) {
+    SCOPED_TRACE(testing::Message() << columns << " x " << rows);
+    EXPECT_EQ(run(columns, rows), reference);
+  }
+}
+
+// Hand-made segments: direction, order of arrival and tiny gaps.
+TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
+  struct Case {
+    const char* name;
+    std::vector<Segment> segments;
+    std::vector<std::vector<CTqPoint>> lines;
+    std::vector<bool> closed;
+  };
+  const double e = 10 * 1e-13;  // below the relative 1e-12 of coordinates near 10
+  const Case cases[] = {
+      {"ring in shuffled order with one reversed segment",
+       {{0, 11, 10, 11, 11}, {0, 10, 10, 11, 10}, {0, 10, 11, 10, 10}, {0, 10, 11, 11, 11}},
+       {{{11, 10}, {11, 11}, {10, 11}, {10, 10}}},
+       {true}},
+      {"open chain started in its middle grows both ways",
+       {{0, 11, 10, 12, 10}, {0, 10, 10, 11, 10}, {0, 12, 10, 13, 10}},
+       {{{10, 10}, {11, 10}, {12, 10}, {13, 10}}},
+       {false}},
+      {"ends differing below the tolerance join",
+       {{0, 10, 10, 11, 10}, {0, 11 + e, 10, 12, 10}},
+       {{{10, 10}, {11, 10}, {12, 10}}},
+       {false}},
+      {"a real gap ends the line",
+       {{0, 10, 10, 11, 10}, {0, 11.000001, 10, 12, 10}},
+       {{{10, 10}, {11, 10}}, {{11.000001, 10}, {12, 10}}},
+       {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnChart t;
+    t.overlay.SetSegments(c.segments);
+    t.overlay.CreateIsolines(CTqRectangle(0, 0, 20, 20), std::vector<float>{1.0f});
+    t.overlay.ConnectIsolines();
+    ASSERT_EQ(t.overlay.GetPolylineCount(0), int(c.lines.size()));
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(t.Vertices(0, int(i)), c.lines[i]);
+      EXPECT_EQ(t.overlay.IsPolylineClosed(t.overlay.GetPolyline(0, int(i))), c.closed[i]);
+    }
+  }
+}
+
+TEST(IsolineConstruction, AddLineDropsUnknownLevelsAndSegmentsOutsideTheClip) {
+  OnChart t;
+  t.overlay.CreateIsolines(CTqRectangle(0, 0, 10, 10), std::vector<float>{1.0f, 2.0f});
+  const CTqRectangle clip(0, 0, 10, 10);
+  EXPECT_EQ(t.overlay.AddLine(-1, 1, 1, 2, 2, clip), 0);
+  EXPECT_EQ(t.overlay.AddLine(2, 1, 1, 2, 2, clip), 0);
+  EXPECT_EQ(t.overlay.AddLine(0, 11, 1, 12, 2, clip), 0);
+  EXPECT_NE(t.overlay.AddLine(1, -5, 5, 5, 5, clip), 0);  // clipped to start at x = 0
+  t.overlay.ConnectIsolines();
+  EXPECT_EQ(t.overlay.GetPolylineCount(0), 0);
+  ASSERT_EQ(t.overlay.GetPolylineCount(1), 1);
+  EXPECT_EQ(t.Vertices(1, 0), (std::vector<CTqPoint>{{0, 5}, {5, 5}}));
+}
+
+TEST(IsolineConstruction, OutOfRangeQueriesGiveNeutralAnswers) {
+  OnChart t;
+  t.overlay.SetSegments({{0, 1, 1, 2, 2}});
+  t.overlay.CreateIsolines(CTqRectangle(0, 0, 10, 10), std::vector<float>{1.0f});
+  t.overlay.ConnectIsolines();
+  EXPECT_EQ(t.overlay.GetPolylineCount(-1), -1);
+  EXPECT_EQ(t.overlay.GetPolylineCount(1), -1);
+  EXPECT_EQ(t.overlay.GetPolyline(0, -1), nullptr);
+  EXPECT_EQ(t.overlay.GetPolyline(0, 1), nullptr);
+  EXPECT_EQ(t.overlay.GetPolyline(1, 0), nullptr);
+  EXPECT_EQ(t.overlay.GetPolylineIsoLevel(nullptr), -1e-35);
+  EXPECT_EQ(t.overlay.GetPolylineVertexCount(nullptr), -1);
+  EXPECT_FALSE(t.overlay.IsPolylineClosed(nullptr));
+  EXPECT_FALSE(t.overlay.IsPolylineCounterClockwise(nullptr));
+}
+
+// Polylines stay until the next connect; repeating both steps gives the same lines.
+TEST(IsolineConstruction, RepeatingCreateAndConnectGivesTheSameLines) {
+  OnChart t;
+  t.overlay.SetField([](double x, double y) { return x * x + y * y; }, -2, -2, 0.5, 8);
+  const std::vector<float> levels = {1.0f, 2.0f};
+  t.overlay.CreateIsolines(CTqRectangle(-2, -2, 2, 2), levels);
+  t.overlay.ConnectIsolines();
+  const std::vector<CTqPoint> first = t.Vertices(1, 0);
+
+  t.overlay.CreateIsolines(CTqRectangle(-2, -2, 2, 2), std::vector<float>{1.0f});
+  EXPECT_EQ(t.overlay.GetIsoLevelCount(), 2);  // until the next connect
+  t.overlay.CreateIsolines(CTqRectangle(-2, -2, 2, 2), levels);
+  t.overlay.ConnectIsolines();
+  EXPECT_EQ(t.overlay.GetIsoLevelCount(), 2);
+  EXPECT_EQ(t.overlay.GetPolylineCount(0), 1);
+  EXPECT_EQ(t.Vertices(1, 0), first);
+}
+
+TEST(IsolineConstruction, CopiesOwnTheirLinesAndGrids) {
+  OnChart t;
+  t.overlay.SetField([](double x, double y) { return x * x + y * y; }, -2, -2, 0.5, 8);
+  t.overlay.CreateIsolines(CTqRectangle(-2, -2, 2, 2), std::vector<float>{1.0f});
+  isoline_test::LatticeIsolines copy(t.overlay);
+  t.overlay.ConnectIsolines();
+  copy.ConnectIsolines();  // chains its own copy of the segments
+  ASSERT_EQ(copy.GetPolylineCount(0), 1);
+  std::vector<CTqPoint> points(size_t(copy.GetPolylineVertexCount(copy.GetPolyline(0, 0))));
+  copy.GetPolylineVertices(copy.GetPolyline(0, 0), points.data());
+  EXPECT_EQ(points, t.Vertices(0, 0));
+  copy = t.overlay;
+  EXPECT_EQ(copy.GetPolylineCount(0), 1);
+  copy.SetParent(nullptr);
+}
+
+TEST(IsolineConstruction, MeshQuadranglesAreSubdividedUnlessLinearInOneDirection) {
+  const double del = CTqVertexElement::GetDeleteValue();
+  struct Case {
+    double z[4];
+    int expected;
+  };
+  const Case cases[] = {
+      {{1, 1, 2, 2}, 1}, {{1, 2, 2, 1}, 1},     {{1, 1 + 1e-7, 2, 2}, 1},  // equal within a relative 1e-6
+      {{1, 2, 3, 4}, 6}, {{1, 1, del, del}, 6},
+  };
+  isoline_test::LatticeIsolines overlay;
+  for (const Case& c : cases) {
+    CTqTriNode nodes[4] = {{0, 0, c.z[0]}, {1, 0, c.z[1]}, {1, 1, c.z[2]}, {0, 1, c.z[3]}};
+    CTqQuadrangle quad(&nodes[0], &nodes[1], &nodes[2], &nodes[3], false);
+    int columns = 0, rows = 0;
+    overlay._FindElementSubDimensionStatic(&quad, columns, rows);
+    EXPECT_EQ(columns, c.expected) << c.z[0] << " " << c.z[1] << " " << c.z[2] << " " << c.z[3];
+    EXPECT_EQ(rows, c.expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ViewChart : public CTqChart {
+ public:
+  explicit ViewChart(const CTqRectangle& view) { m_view = view; }
+};
+
+// The isoline overlay takes its layer's chart, ranges, smoothing and a copy of
+// its palette, and without arguments contours the palette's class values over
+// the chart's view.
+TEST(IsolineConstruction, InitTakesTheLayersSettingsAndPalette) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  ViewChart chart(CTqRectangle(-2, -2, 2, 2));
+  isoline_test::LatticeIsolines layer;
+  layer.SetParent(&chart);
+  layer.SetHorizontalRange(-3, 3);
+  layer.SetVerticalRange(-4, 4);
+  layer.SetSmoothEdge(0);
+  ASSERT_TRUE(layer.CreatePalette(CTqZOverlay::Rainbow, 4, 0, 0.5, 2.0));
+
+  isoline_test::LatticeIsolines isolines;
+  isolines.Init(&layer);
+  EXPECT_EQ(isolines.GetParent(), &chart);
+  double a = 0, b = 0;
+  isolines.GetHorizontalRange(&a, &b);
+  EXPECT_EQ(std::pair(a, b), std::pair(-3.0, 3.0));
+  isolines.GetVerticalRange(&a, &b);
+  EXPECT_EQ(std::pair(a, b), std::pair(-4.0, 4.0));
+  EXPECT_EQ(isolines.IsSmoothEdge(), 0);
+  EXPECT_EQ(isolines.IsDataValid(), 1);
+  CTqPalette* own = isolines.GetCurrentPalette();
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, layer.GetCurrentPalette());
+  ASSERT_EQ(own->GetColorCount(), layer.GetCurrentPalette()->GetColorCount());
+
+  isolines.SetField([](double x, double y) { return x * x + y * y; }, -2, -2, 0.25, 16);
+  isolines.CreateIsolines();
+  isolines.ConnectIsolines();
+  ASSERT_EQ(isolines.GetIsoLevelCount(), own->GetColorCount());
+  for (int k = 0; k < own->GetColorCount(); ++k)
+    EXPECT_DOUBLE_EQ(isolines.GetPolylineIsoLevel(isolines.GetPolyline(k, 0)), own->GetValues()[k]) << k;
+  isolines.SetParent(nullptr);
+  layer.SetParent(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// An isoline overlay over a node lattice sampled from a function, or over
+// segments given by hand, on a plain chart.
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/mapbase/TqIsolineOverlay.h"
+
+namespace isoline_test {
+
+struct Segment {
+  int level;
+  double x1, y1, x2, y2;
+};
+
+class LatticeIsolines : public CTqIsolineOverlay {
+ public:
+  using CTqIsolineOverlay::_FindElementSubDimensionStatic;
+  using CTqIsolineOverlay::AddLine;
+
+  // Nodes x0 + j h, y0 + k h for j, k in [0, n].
+  void SetField(std::function<double(double, double)> f, double x0, double y0, double h, int n) {
+    m_field = std::move(f);
+    m_x0 = x0;
+    m_y0 = y0;
+    m_h = h;
+    m_n = n;
+  }
+  void SetSegments(std::vector<Segment> segments) { m_segments = std::move(segments); }
+  void SetProjection(const CString& projection) { m_projection = projection; }
+  CString GetMapProjectionForTest() { return GetMapProjection(); }
+
+  int m_computeCalls = 0;
+
+ protected:
+  void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
+    ++m_computeCalls;
+    for (const Segment& s : m_segments) AddLine(s.level, s.x1, s.y1, s.x2, s.y2, view);
+    if (!m_field) return;
+    CQuadElement q;
+    CIntersections r;
+    for (int k = 0; k < m_n; ++k) {
+      for (int j = 0; j < m_n; ++j) {
+        // Corners counter-clockwise from (j, k).
+        const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
+        for (int c = 0; c < 4; ++c) {
+          q.x[c] = m_x0 + (j + dj[c]) * m_h;
+          q.y[c] = m_y0 + (k + dk[c]) * m_h;
+          q.z[c] = m_field(q.x[c], q.y[c]);
+        }
+        for (int i = 0; i < count; ++i) {
+          const int crossed = _FindIntersections(&q, levels[i], &r);
+          if (!crossed) continue;
+          AddLine(i, r.x[0], r.y[0], r.x[1], r.y[1], view);
+          if (crossed == 15) AddLine(i, r.x[2], r.y[2], r.x[3], r.y[3], view);
+        }
+      }
+    }
+  }
+  CString GetMapProjection() override { return m_projection; }
+
+ private:
+  std::function<double(double, double)> m_field;
+  double m_x0 = 0, m_y0 = 0, m_h = 1;
+  int m_n = 0;
+  std::vector<Segment> m_segments;
+  CString m_projection =
+      "LOCAL_CS[\"Local\",LOCAL_DATUM[\"Local\",0],UNIT[\"Meter\",1.0],AXIS[\"X\",EAST],AXIS[\"Y\",NORTH]]";
+};
+
+// The overlay on a chart (clipping goes through the chart), detached again on destruction.
+struct OnChart {
+  OnChart() {
+    setenv("TQCHART_NO_REGISTRY", "1", 1);
+    overlay.SetParent(&chart);
+  }
+  ~OnChart() { overlay.SetParent(nullptr); }
+
+  std::vector<CTqPoint> Vertices(int level, int index) {
+    CTqIsolineOverlay::CIsoPolyLine* line = overlay.GetPolyline(level, index);
+    std::vector<CTqPoint> points(size_t(std::max(overlay.GetPolylineVertexCount(line), 0)));
+    overlay.GetPolylineVertices(line, points.data());
+    return points;
+  }
+
+  CTqChart chart;
+  LatticeIsolines overlay;
+};
+
+}  // namespace isoline_test

@@ -1,0 +1,209 @@
+// The demonstration scene: a chart with a coordinate system, its axes and
+// title, a heading above the plot, a damped wave as a polyline and its extremes marked with
+// point symbols. Written as "scene.png", as a PDF page "scene.pdf" and as an
+// enhanced metafile "scene.emf" into the folder given on the command line.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/TqHeadingOverlay.h"
+#include "TqChart/frame/TqOverlay.h"
+#include "platform/emf/MetaFileDC.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Wnd.h"
+
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+
+// The data layer of the scene: a damped wave and symbols on its extremes.
+class CDemoWaveOverlay : public CTqOverlay {
+ public:
+  CDemoWaveOverlay() : CTqOverlay("Damped wave") {
+    for (int i = 0; i <= 400; ++i) {
+      const double x = i * 0.25;
+      m_x.push_back(x);
+      m_y.push_back(50.0 + 40.0 * std::exp(-x / 60.0) * std::sin(x / 5.0));
+    }
+    SetDataValid(1);
+  }
+
+  void Draw(CDC* dc) override {
+    CPen pen(PS_SOLID, 2, RGB(20, 90, 180));
+    CPen* oldPen = dc->SelectObject(&pen);
+    DrawPolyLine(dc, m_x.data(), m_y.data(), static_cast<int>(m_x.size()), -1e-35);
+    dc->SelectObject(oldPen);
+
+    CPen outline(PS_SOLID, 1, RGB(0, 0, 0));
+    CBrush fill(RGB(230, 80, 40));
+    oldPen = dc->SelectObject(&outline);
+    CBrush* oldBrush = dc->SelectObject(&fill);
+    for (size_t i = 1; i + 1 < m_y.size(); ++i) {
+      const bool peak = m_y[i] > m_y[i - 1] && m_y[i] >= m_y[i + 1];
+      const bool trough = m_y[i] < m_y[i - 1] && m_y[i] <= m_y[i + 1];
+      if (peak || trough) DrawPoint(dc, m_x[i], m_y[i], 2.0f, peak ? E_UP_TRIANGLE : E_DOWN_TRIANGLE, 1);
+    }
+    dc->SelectObject(oldBrush);
+    dc->SelectObject(oldPen);
+  }
+
+ private:
+  std::vector<double> m_x;
+  std::vector<double> m_y;
+};
+
+// The heading: a text in a band above the plot, broken into lines that fit.
+class CDemoHeading : public CTqHeadingOverlay {
+ public:
+  explicit CDemoHeading(const CString& text) : CTqHeadingOverlay("Heading", E_RECT_ABOVE), m_text(text) {
+    SetDataValid(1);
+  }
+
+  int GetOverlayWidth(CDC* dc) override {
+    int width = 0;
+    for (const CString& line : _Lines(dc))
+      width = std::max(width, static_cast<int>(dc->GetTextExtent(line).cx));
+    return width;
+  }
+  int GetOverlayHeight(CDC* dc) override {
+    return static_cast<int>(_Lines(dc).size()) * static_cast<int>(dc->GetTextExtent(CString("H")).cy);
+  }
+  // Asks for the band in tenths of a millimetre, measured on the window.
+  void Resize() override {
+    CDC* dc = GetDC();
+    if (!dc) return;
+    CSize size(GetOverlayWidth(dc), GetOverlayHeight(dc) + 8);
+    DPtoLOMETRIC(dc, size);
+    SetAttachedRectangle(size);
+    ReleaseDC(dc);
+  }
+  void Draw(CDC* dc) override {
+    dc->SetTextColor(RGB(60, 60, 60));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextAlign(TA_LEFT | TA_TOP);
+    const int lineHeight = static_cast<int>(dc->GetTextExtent(CString("H")).cy);
+    int y = 4;
+    for (const CString& line : _Lines(dc)) {
+      DrawTextA(dc, 0, y, line);
+      y += lineHeight;
+    }
+  }
+
+ private:
+  std::vector<CString> _Lines(CDC* dc) {
+    CStringList lines;
+    BuildTitle(dc, 300, m_text, lines);
+    std::vector<CString> result;
+    for (POSITION p = lines.GetHeadPosition(); p;) result.push_back(lines.GetNext(p));
+    return result;
+  }
+
+  CString m_text;
+};
+
+class CDemoWindow : public CWnd {
+ public:
+  CDemoWindow() {
+    const RECT rect{0, 0, kWidth, kHeight};
+    Create(nullptr, "tqdemo", WS_VISIBLE, rect, nullptr, 0);
+  }
+};
+
+// Sizes the chart for the DC and draws it on a white page.
+void Render(CTqChart& chart, CDC* dc, int width, int height) {
+  dc->FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
+  chart.ComputeLayout();
+  chart.OnSize(dc, 0, width, height);
+  chart.Draw(dc);
+}
+
+bool WritePng(CTqChart& chart, const std::string& path) {
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  Render(chart, &dc, kWidth, kHeight);
+  const bool ok = TqSaveDCAsPng(dc.GetSafeHdc(), path.c_str()) != FALSE;
+  dc.SelectObject(old);
+  return ok;
+}
+
+bool WritePdf(CTqChart& chart, const std::string& path) {
+  // A landscape A5 page at 150 dpi.
+  HDC printer = TqCreatePdfPrinterDC(path.c_str(), 210.0, 148.0, 150);
+  if (!printer) return false;
+  CDC dc;
+  dc.Attach(printer);
+  dc.m_bPrinting = TRUE;
+  const int width = dc.GetDeviceCaps(HORZRES);
+  const int height = dc.GetDeviceCaps(VERTRES);
+  bool ok = dc.StartDoc("tqdemo") > 0 && dc.StartPage() > 0;
+  if (ok) {
+    Render(chart, &dc, width, height);
+    ok = dc.EndPage() > 0 && dc.EndDoc() > 0;
+  }
+  dc.DeleteDC();
+  return ok;
+}
+
+bool WriteEmf(CTqChart& chart, CDC* reference, const std::string& path) {
+  CMetaFileDC dc;
+  if (!dc.CreateEnhanced(reference, path.c_str(), nullptr, "tqdemo\0scene\0\0")) return false;
+  Render(chart, &dc, kWidth, kHeight);
+  HENHMETAFILE metafile = dc.Close();
+  if (!metafile) return false;
+  DeleteEnhMetaFile(metafile);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder(argv[1]);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::fprintf(stderr, "tqdemo: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+    return 1;
+  }
+
+  CDemoWindow window;
+  CTqChart chart;
+  chart.Create(&window, CTqChart::E_XY_PLOT, 0.0, 0.0, 100.0, 100.0, CString("Distance"), CString("Level"), 0,
+               0);
+  if (!chart.IsCreated()) {
+    std::fprintf(stderr, "tqdemo: the chart library did not start\n");
+    return 1;
+  }
+  chart.SetTitle(CString("Demonstration scene"));
+  chart.SetDrawTitle(1);
+  chart.SetFrame(1);
+  chart.AddOverlay(new CDemoWaveOverlay());
+  chart.AddOverlay(new CDemoHeading(
+      "A damped wave drawn as one polyline through the chart's primitives; its peaks and troughs are marked "
+      "with triangle symbols"));
+
+  int failures = 0;
+  const auto report = [&](bool ok, const std::filesystem::path& path) {
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", path.c_str());
+    if (!ok) ++failures;
+  };
+  const std::filesystem::path png = folder / "scene.png";
+  report(WritePng(chart, png.string()), png);
+  const std::filesystem::path pdf = folder / "scene.pdf";
+  report(WritePdf(chart, pdf.string()), pdf);
+  CClientDC screen(&window);
+  const std::filesystem::path emf = folder / "scene.emf";
+  report(WriteEmf(chart, &screen, emf.string()), emf);
+  return failures ? 1 : 0;
+}
