@@ -624,3 +624,17 @@ int CTqChart::DrawEllipseOutline(CDC* dc, const CTqRectangle& rect, int clip) {
   return DrawEllipseSegment(dc, (rect.x1 - rect.x0) / 2, (rect.y1 - rect.y0) / 2, (rect.x0 + rect.x1) / 2,
                             (rect.y0 + rect.y1) / 2, 0.0, 360.0, clip);
 }
+
+// The frame round the plot: the first rectangle outlined with the current pen
+// through a hollow brush. The second rectangle is not used.
+int CTqChart::DrawFrame(CDC* dc, const CRect& outer, const CRect&) {
+  if (!dc) return 0;
+  LOGBRUSH hollow{BS_NULL, 0, 0};
+  CBrush brush;
+  if (!brush.CreateBrushIndirect(&hollow)) return 0;
+  CBrush* previous = dc->SelectObject(&brush);
+  dc->Rectangle(&outer);
+  dc->SelectObject(previous);
+  brush.DeleteObject();
+  return 1;
+}

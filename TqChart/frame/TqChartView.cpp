@@ -537,4 +537,3 @@ CRect CTqChart::GetPrimaryRectangle() {
 }
 
 // The frame is drawn by the line primitives.
-int CTqChart::DrawFrame(CDC*, const CRect&, const CRect&) { return 0; }

@@ -421,3 +421,17 @@ TEST(TqChartPrimitivesTest, TextListsStackOrJoin) {
 }
 
 }  // namespace
+
+// The frame outlines its rectangle with the current pen and leaves the inside
+// alone even though the DC holds a solid black brush.
+TEST(TqChartPrimitivesTest, FrameOutlinesWithoutFilling) {
+  TqMappedChart chart(false);
+  TqPrimitiveCanvas canvas;
+  const CRect frame(20, 30, 120, 90);
+  EXPECT_EQ(chart.DrawFrame(canvas.Dc(), frame, CRect()), 1);
+  EXPECT_TRUE(canvas.Black(20, 60));
+  EXPECT_TRUE(canvas.Black(70, 30));
+  EXPECT_TRUE(canvas.White(70, 60));
+  EXPECT_TRUE(canvas.White(10, 60));
+  EXPECT_EQ(chart.DrawFrame(nullptr, frame, frame), 0);
+}
