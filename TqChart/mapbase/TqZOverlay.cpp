@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "TqChart/frame/TqChartPrintingHook.h"
 #include "TqChart/frame/TqChartProcess.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 
@@ -42,6 +43,23 @@ int _ClampIndex(double r, int n) {
   if (r > n - 1) return n - 1;
   return int(r);
 }
+
+// The chart switches printing on its value-coloured overlays through this hook,
+// since the chart's own code comes before this class in the library.
+void HookSetPrinting(CTqOverlay* overlay, int printing, int scaling) {
+  if (auto* z = dynamic_cast<CTqZOverlay*>(overlay)) z->SetPrinting(printing, scaling);
+}
+void HookSetPrintingToMetafile(CTqOverlay* overlay, int toMetafile) {
+  if (auto* z = dynamic_cast<CTqZOverlay*>(overlay)) z->SetPrintingToMetafile(toMetafile);
+}
+// Runs when the library (or a program holding this file) is loaded; the hook
+// record is a function-local static, so the order of static objects does not matter.
+const bool kPrintingHookInstalled = [] {
+  STqChartPrintingHook& hook = TqChartPrintingHook();
+  hook.setPrinting = &HookSetPrinting;
+  hook.setPrintingToMetafile = &HookSetPrintingToMetafile;
+  return true;
+}();
 
 }  // namespace
 

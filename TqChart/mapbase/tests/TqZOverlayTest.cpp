@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "TqChart/frame/TqChart.h"
 #include "TqChart/mapbase/TqPlotContext.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/mapbase/TqZOverlay.h"
@@ -225,6 +226,21 @@ TEST(TqZOverlay, PrinterScaling) {
     printer.DeleteDC();
     remove(path.c_str());
   }
+}
+
+// The chart passes metafile output on to its value-coloured overlays.
+TEST(TqZOverlay, ChartSwitchesItsOverlaysToMetafileScaling) {
+  CTqChart chart;
+  auto* overlay = new TestOverlay(0, 1);
+  chart.AddOverlay(overlay);
+  CDC screen;
+  screen.CreateCompatibleDC(nullptr);
+  chart.SetPrintingToMetafile(1);
+  overlay->CalculatePrinterScaling(&screen);
+  EXPECT_EQ(overlay->GetPrinterScaling(), 7);
+  chart.SetPrintingToMetafile(0);
+  overlay->CalculatePrinterScaling(&screen);
+  EXPECT_EQ(overlay->GetPrinterScaling(), 1);
 }
 
 TEST(TqZOverlay, PaletteOwnershipAndCopies) {
