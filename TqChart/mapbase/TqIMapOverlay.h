@@ -173,6 +173,29 @@ class CTqIMapOverlay : public CTqZOverlay {
   // Columns and rows of about 5 x 5 pixels each, clamped to 1..100.
   void _FindElementSubDimension(const CTqVertexElement* element, int& columns, int& rows) const;
 
+  // A label for the segment at points 0 and 1 of the record: the text box
+  // centred on the segment's midpoint along its direction (never upside
+  // down), measured with the font selected in dc. Owned by the caller.
+  CTqIsolineLabel* _CreateLabel(CDC* dc, const CString& text, const CIntersections* segment, int levelIndex);
+  // The label slot (0 .. slot count on each axis) of the midpoint of the
+  // segment at points 0 and 1; false when it lies outside the view.
+  bool _Segment2jk(const CIntersections* segment, int& column, int& row);
+  // How the segment at points index and index + 1 meets the label's box.
+  EIsolineDrawCode _LabelSegmentIntersect(const CTqIsolineLabel* label, const CIntersections* segment,
+                                          int index);
+  // The part of the segment left outside the label, as x, y pairs: one
+  // piece (4 values) from _CutBegin and _CutEnd, two (8 values) from _CutCenter.
+  void _CutBegin(const CTqIsolineLabel* label, const CIntersections* segment, int index,
+                 double* const out) const;
+  void _CutCenter(const CTqIsolineLabel* label, const CIntersections* segment, int index,
+                  double* const out) const;
+  void _CutEnd(const CTqIsolineLabel* label, const CIntersections* segment, int index,
+               double* const out) const;
+  void _DrawTrimmedSegments(CDC* dc, const CTqIsolineLabel* label, EIsolineDrawCode code,
+                            const CIntersections* segment, int index);
+  void _AddTrimmedSegments(CTqPolyLineSet& set, const CTqIsolineLabel* label, EIsolineDrawCode code,
+                           const CIntersections* segment, int index);
+
   int m_isoline;
   int m_elementMesh;
   int m_border;

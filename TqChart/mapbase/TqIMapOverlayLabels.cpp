@@ -1,16 +1,236 @@
-// Isoline segments and labels. Until the label object exists, no label can
-// cover a segment: segments are drawn or added whole and there is nothing to
-// draw for labels.
+// Isoline labels: the rotated text box along a contour segment, the view slot
+// a segment belongs to, the labels' drawing, and contour segments cut back so
+// that they stop short of a label instead of running through its text.
+#include <algorithm>
+#include <cmath>
+
 #include "TqChart/mapbase/TqIMapOverlay.h"
+#include "TqChart/mapbase/TqIsolineLabel.h"
+#include "platform/gdi/DC.h"
 
-void CTqIMapOverlay::DrawIsolineLabels(CDC*, const std::list<CTqIsolineLabel*>&) {}
+namespace {
 
-void CTqIMapOverlay::DrawLineLabelsExcluded(CDC* dc, const std::list<CTqIsolineLabel*>&,
-                                            const CIntersections* segment, int index) {
-  DrawLineExtended(dc, segment->x[index], segment->y[index], segment->x[index + 1], segment->y[index + 1], 1);
+constexpr double kPi = 3.14159265358979323846;
+
+struct SSegment {
+  double px, py, qx, qy;
+};
+
+SSegment SegmentAt(const CTqIMapOverlay::CIntersections* s, int index) {
+  return {s->x[index], s->y[index], s->x[index + 1], s->y[index + 1]};
 }
 
-void CTqIMapOverlay::AddLineLabelsExcluded(CTqPolyLineSet& set, const std::list<CTqIsolineLabel*>&,
+}  // namespace
+
+CTqIsolineLabel* CTqIMapOverlay::_CreateLabel(CDC* dc, const CString& text, const CIntersections* segment,
+                                              int levelIndex) {
+  const double x0 = segment->x[0], y0 = segment->y[0], x1 = segment->x[1], y1 = segment->y[1];
+  double angle = std::atan2(y1 - y0, x1 - x0) * 180.0 / kPi;
+  if (angle > 90.0)
+    angle -= 180.0;
+  else if (angle < -90.0)
+    angle += 180.0;
+
+  // The world angle as it appears on screen when the chart's axes are scaled differently.
+  double t = angle * kPi / 180.0;
+  const double ratio = GetAspectRatioOfChart();
+  if (ratio != 1.0) t = std::atan2(std::sin(t) * ratio, std::cos(t));
+
+  const CSize extent = dc ? dc->GetTextExtent(text) : CSize(0, 0);
+  const double hx = extent.cx / 2.0, hy = extent.cy / 2.0;
+
+  const double mx = (x0 + x1) / 2.0, my = (y0 + y1) / 2.0;
+  double ax = 0.0, ay = 0.0;
+  GetPixels(mx, my, &ax, &ay);
+  // Unit vectors along (u) and across (v) the text, with y pointing up.
+  const double ux = std::cos(t), uy = std::sin(t);
+  const double vx = -uy, vy = ux;
+  const double along[4] = {-hx, hx, hx, -hx};
+  const double across[4] = {-hy, -hy, hy, hy};
+
+  auto* label = new CTqIsolineLabel(text, mx, my, angle);
+  label->m_levelIndex = levelIndex;
+  for (int i = 0; i < 4; ++i) {
+    const double dx = along[i] * ux + across[i] * vx;
+    const double dy = along[i] * uy + across[i] * vy;
+    double wx = 0.0, wy = 0.0;
+    GetWorldCoords(ax + dx, ay - dy, &wx, &wy);
+    label->m_nodes[i].SetData(wx, wy, 0.0);
+  }
+  label->m_width = std::hypot(
+      label->m_nodes[CTqIsolineLabel::FrontBottom].x - label->m_nodes[CTqIsolineLabel::BackBottom].x,
+      label->m_nodes[CTqIsolineLabel::FrontBottom].y - label->m_nodes[CTqIsolineLabel::BackBottom].y);
+  label->m_box.UpdateDerivedData();
+  return label;
+}
+
+bool CTqIMapOverlay::_Segment2jk(const CIntersections* segment, int& column, int& row) {
+  CTqRectangle view;
+  GetView(&view);
+  const double mx = (segment->x[0] + segment->x[1]) / 2.0;
+  const double my = (segment->y[0] + segment->y[1]) / 2.0;
+  const double fx = (mx - view.x0) / (view.x1 - view.x0);
+  const double fy = (my - view.y0) / (view.y1 - view.y0);
+  // Written so that a NaN (an empty view) also fails.
+  if (!(fx >= 0.0 && fx < 1.0 && fy >= 0.0 && fy < 1.0)) return false;
+  column = std::min(static_cast<int>((m_labelSlotsX + 1) * fx), m_labelSlotsX);
+  row = std::min(static_cast<int>((m_labelSlotsY + 1) * fy), m_labelSlotsY);
+  return true;
+}
+
+CTqIMapOverlay::EIsolineDrawCode CTqIMapOverlay::_LabelSegmentIntersect(const CTqIsolineLabel* label,
+                                                                        const CIntersections* segment,
+                                                                        int index) {
+  const SSegment s = SegmentAt(segment, index);
+  const bool first = label->m_box.IsInside(s.px, s.py);
+  const bool second = label->m_box.IsInside(s.qx, s.qy);
+  if (first && second) return Inside;
+  if (first) return Begin;
+  if (second) return End;
+  if (label->m_box.IsInside((s.px + s.qx) / 2.0, (s.py + s.qy) / 2.0)) return Center;
+  return Outside;
+}
+
+void CTqIMapOverlay::_CutBegin(const CTqIsolineLabel* label, const CIntersections* segment, int index,
+                               double* const out) const {
+  const SSegment s = SegmentAt(segment, index);
+  const double length = std::hypot(s.qx - s.px, s.qy - s.py);
+  const double h = std::min(label->m_width / 2.0, length);
+  const double f = length > 0.0 ? (length - h) / length : 0.0;
+  out[0] = s.qx + (s.px - s.qx) * f;
+  out[1] = s.qy + (s.py - s.qy) * f;
+  out[2] = s.qx;
+  out[3] = s.qy;
+}
+
+void CTqIMapOverlay::_CutEnd(const CTqIsolineLabel* label, const CIntersections* segment, int index,
+                             double* const out) const {
+  const SSegment s = SegmentAt(segment, index);
+  const double length = std::hypot(s.qx - s.px, s.qy - s.py);
+  const double h = std::min(label->m_width / 2.0, length);
+  const double f = length > 0.0 ? (length - h) / length : 0.0;
+  out[0] = s.px;
+  out[1] = s.py;
+  out[2] = s.px + (s.qx - s.px) * f;
+  out[3] = s.py + (s.qy - s.py) * f;
+}
+
+void CTqIMapOverlay::_CutCenter(const CTqIsolineLabel* label, const CIntersections* segment, int index,
+                                double* const out) const {
+  const SSegment s = SegmentAt(segment, index);
+  const double mx = (s.px + s.qx) / 2.0, my = (s.py + s.qy) / 2.0;
+  const double e = std::hypot(mx - s.px, my - s.py);
+  const double h = std::min(label->m_width / 2.0, e);
+  const double f = e > 0.0 ? (e - h) / e : 0.0;
+  out[0] = s.px;
+  out[1] = s.py;
+  out[2] = s.px + (mx - s.px) * f;
+  out[3] = s.py + (my - s.py) * f;
+  out[4] = s.qx + (mx - s.qx) * f;
+  out[5] = s.qy + (my - s.qy) * f;
+  out[6] = s.qx;
+  out[7] = s.qy;
+}
+
+void CTqIMapOverlay::_DrawTrimmedSegments(CDC* dc, const CTqIsolineLabel* label, EIsolineDrawCode code,
+                                          const CIntersections* segment, int index) {
+  double p[8];
+  switch (code) {
+    case Outside:
+      DrawLineExtended(dc, segment->x[index], segment->y[index], segment->x[index + 1], segment->y[index + 1],
+                       1);
+      break;
+    case Center:
+      _CutCenter(label, segment, index, p);
+      DrawLineExtended(dc, p[0], p[1], p[2], p[3], 1);
+      DrawLineExtended(dc, p[4], p[5], p[6], p[7], 1);
+      break;
+    case End:
+      _CutEnd(label, segment, index, p);
+      DrawLineExtended(dc, p[0], p[1], p[2], p[3], 1);
+      break;
+    case Begin:
+      _CutBegin(label, segment, index, p);
+      DrawLineExtended(dc, p[0], p[1], p[2], p[3], 1);
+      break;
+    case Inside:
+      break;
+  }
+}
+
+void CTqIMapOverlay::_AddTrimmedSegments(CTqPolyLineSet& set, const CTqIsolineLabel* label,
+                                         EIsolineDrawCode code, const CIntersections* segment, int index) {
+  double p[8];
+  switch (code) {
+    case Outside:
+      AddLineExtended(set, segment->x[index], segment->y[index], segment->x[index + 1], segment->y[index + 1],
+                      1);
+      break;
+    case Center:
+      _CutCenter(label, segment, index, p);
+      AddLineExtended(set, p[0], p[1], p[2], p[3], 1);
+      AddLineExtended(set, p[4], p[5], p[6], p[7], 1);
+      break;
+    case End:
+      _CutEnd(label, segment, index, p);
+      AddLineExtended(set, p[0], p[1], p[2], p[3], 1);
+      break;
+    case Begin:
+      _CutBegin(label, segment, index, p);
+      AddLineExtended(set, p[0], p[1], p[2], p[3], 1);
+      break;
+    case Inside:
+      break;
+  }
+}
+
+void CTqIMapOverlay::DrawLineLabelsExcluded(CDC* dc, const std::list<CTqIsolineLabel*>& labels,
+                                            const CIntersections* segment, int index) {
+  // Only the first label that touches the segment cuts it.
+  for (const CTqIsolineLabel* label : labels) {
+    const EIsolineDrawCode code = _LabelSegmentIntersect(label, segment, index);
+    if (code != Outside) {
+      _DrawTrimmedSegments(dc, label, code, segment, index);
+      return;
+    }
+  }
+  _DrawTrimmedSegments(dc, nullptr, Outside, segment, index);
+}
+
+void CTqIMapOverlay::AddLineLabelsExcluded(CTqPolyLineSet& set, const std::list<CTqIsolineLabel*>& labels,
                                            const CIntersections* segment, int index) {
-  AddLineExtended(set, segment->x[index], segment->y[index], segment->x[index + 1], segment->y[index + 1], 1);
+  for (const CTqIsolineLabel* label : labels) {
+    const EIsolineDrawCode code = _LabelSegmentIntersect(label, segment, index);
+    if (code != Outside) {
+      _AddTrimmedSegments(set, label, code, segment, index);
+      return;
+    }
+  }
+  _AddTrimmedSegments(set, nullptr, Outside, segment, index);
+}
+
+void CTqIMapOverlay::DrawIsolineLabels(CDC* dc, const std::list<CTqIsolineLabel*>& labels) {
+  const COLORREF oldColor = dc->SetTextColor(static_cast<COLORREF>(GetLineColor(Isoline)));
+  const UINT oldAlign = dc->SetTextAlign(TA_BASELINE | TA_CENTER);
+  const EIsolineLabelType type = GetIsolineLabelType();
+  const int oldMode = dc->SetBkMode(type == TransparentLabel ? TRANSPARENT : OPAQUE);
+
+  SFontSize* font = ScaleFont(0.9);
+  EnableVerticalTextCentering(1);
+  CalculateFontHeight(dc);
+  for (const CTqIsolineLabel* label : labels) {
+    DrawTextAngled(dc, label->m_x, label->m_y, label->m_angle, label->m_text, 1);
+    if (type == FrameOpaqueLabel) {
+      const CTqTriNode* n = label->m_nodes;
+      for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        DrawLine(dc, n[i].x, n[i].y, n[j].x, n[j].y, 1);
+      }
+    }
+  }
+  EnableVerticalTextCentering(0);
+  dc->SetTextAlign(oldAlign);
+  dc->SetBkMode(oldMode);
+  dc->SetTextColor(oldColor);
+  RescaleFont(font);
 }

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <list>
+#include <vector>
+
+#include "TqChart/foundation/TqPolyLineSet.h"
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/mapbase/TqIMapOverlay.h"
+#include "TqChart/mapbase/TqImage.h"
+#include "TqChart/mapbase/TqIsolineLabel.h"
+#include "platform/gdi/DC.h"
+
+namespace {
+
+// World (x, y) is drawn at pixel (20 x, 200 - sy y); the view is (0, 0) .. (10, 10).
+class PixelChart : public CTqChart {
+ public:
+  class System : public CTqCoordinateSystem {
+   public:
+    void GetArea(RECT* area) const override { *area = RECT{0, 0, 200, 200}; }
+    void GetArea(CTqRectangle& area) const override { area = CTqRectangle(0, 0, 200, 200); }
+  };
+  PixelChart() {
+    system = new System;
+    AddCoordinateSystem(system);
+    SetActiveCoordinateSystem(system);
+    system->SetAspectRatio(CTqCoordinateSystem::E_FREE_ASPECT, 1.0);
+    m_view.Set(0, 0, 10, 10);
+  }
+  // Vertical pixels per world unit; the aspect ratio follows.
+  void SetYScale(double sy) {
+    m_sy = sy;
+    system->SetAspectRatio(CTqCoordinateSystem::E_FREE_ASPECT, sy / 20);
+  }
+  void GetPixels(double x, double y, double* px, double* py) const override {
+    *px = 20 * x;
+    *py = 200 - m_sy * y;
+  }
+  void GetPixels(double x, double y, long* px, long* py) const override {
+    *px = std::lround(20 * x);
+    *py = std::lround(200 - m_sy * y);
+  }
+  void GetPixels(double x, double y, int* px, int* py) const override {
+    *px = int(std::lround(20 * x));
+    *py = int(std::lround(200 - m_sy * y));
+  }
+  void GetWorldCoords(double px, double py, double* x, double* y) const override {
+    *x = px / 20;
+    *y = (200 - py) / m_sy;
+  }
+  System* system;
+
+ private:
+  double m_sy = 20;
+};
+
+class LabelOverlay : public CTqIMapOverlay {
+ public:
+  void Draw(CDC*) override {}
+  using CTqIMapOverlay::_AddTrimmedSegments;
+  using CTqIMapOverlay::_CreateLabel;
+  using CTqIMapOverlay::_CutBegin;
+  using CTqIMapOverlay::_CutCenter;
+  using CTqIMapOverlay::_CutEnd;
+  using CTqIMapOverlay::_LabelSegmentIntersect;
+  using CTqIMapOverlay::_Segment2jk;
+};
+
+using Record = CTqIMapOverlay::CIntersections;
+
+Record Segment(double x0, double y0, double x1, double y1) {
+  Record r;
+  r.x[0] = x0;
+  r.y[0] = y0;
+  r.x[1] = x1;
+  r.y[1] = y1;
+  return r;
+}
+
+class IsolineLabels : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TQCHART_NO_REGISTRY", "1", 1);
+    ASSERT_TRUE(target.CreateNewBitmap(200, 200, 24, 0));
+    target.Init(255, 255, 255);
+    dc.CreateCompatibleDC(nullptr);
+    old = dc.SelectObject(static_cast<CBitmap*>(&target));
+    overlay.SetParent(&chart);
+  }
+  void TearDown() override {
+    overlay.SetParent(nullptr);
+    dc.SelectObject(old);
+  }
+  bool Inked(double x, double y) {
+    int px = 0, py = 0;
+    chart.GetPixels(x, y, &px, &py);
+    return dc.GetPixel(px, py) != RGB(255, 255, 255);
+  }
+
+  CTqImage target;
+  CDC dc;
+  CBitmap* old = nullptr;
+  PixelChart chart;
+  LabelOverlay overlay;
+};
+
+// The text reads left to right whatever the segment's direction, and the box
+// lies along the segment, centred on its midpoint, as wide as the text and
+// upright on screen, also on unequally scaled axes.
+TEST_F(IsolineLabels, BoxLiesAlongTheSegmentAndNeverReadsUpsideDown) {
+  const struct {
+    double dx, dy, angle;
+  } cases[] = {{1, 0, 0}, {-1, 0, 0}, {-1, -1, 45}, {1, 1, 45}, {-1, 1, -45}, {0, 1, 90}, {0, -1, -90}};
+  const CSize extent = dc.GetTextExtent(CString("12.5"));
+  ASSERT_GT(extent.cx, 0);
+  for (const double sy : {20.0, 40.0}) {
+    chart.SetYScale(sy);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "y scale " << sy << ", direction " << c.dx << ", " << c.dy);
+      const Record s = Segment(5 - c.dx, 5 - c.dy, 5 + c.dx, 5 + c.dy);
+      CTqIsolineLabel* label = overlay._CreateLabel(&dc, "12.5", &s, 3);
+      EXPECT_NEAR(label->m_angle, c.angle, 1e-9);
+      EXPECT_EQ(label->m_levelIndex, 3);
+      EXPECT_EQ(label->m_text, CString("12.5"));
+      EXPECT_DOUBLE_EQ(label->m_x, 5);
+      EXPECT_DOUBLE_EQ(label->m_y, 5);
+      const CTqTriNode* n = label->m_nodes;
+      EXPECT_NEAR(label->m_width, std::hypot(n[1].x - n[0].x, n[1].y - n[0].y), 1e-12);
+      // In world coordinates the text runs along the segment.
+      const double rad = c.angle * M_PI / 180;
+      EXPECT_NEAR(std::atan2(n[1].y - n[0].y, n[1].x - n[0].x), rad, 1e-9);
+      // On screen (y up) the box is the text's extent, its top to the left of the text.
+      double p[4][2];
+      for (int i = 0; i < 4; ++i) {
+        chart.GetPixels(n[i].x, n[i].y, &p[i][0], &p[i][1]);
+        p[i][1] = -p[i][1];
+      }
+      EXPECT_NEAR(std::hypot(p[1][0] - p[0][0], p[1][1] - p[0][1]), extent.cx, 1e-9);
+      EXPECT_NEAR(std::hypot(p[3][0] - p[0][0], p[3][1] - p[0][1]), extent.cy, 1e-9);
+      const double along = std::atan2(p[1][1] - p[0][1], p[1][0] - p[0][0]);
+      const double up = std::atan2(p[3][1] - p[0][1], p[3][0] - p[0][0]);
+      EXPECT_NEAR(std::remainder(up - along - M_PI / 2, 2 * M_PI), 0, 1e-9);
+      EXPECT_TRUE(label->m_box.IsInside(5, 5));
+      EXPECT_TRUE(label->m_box.IsInside(5 + 0.45 * (n[1].x - n[0].x), 5 + 0.45 * (n[1].y - n[0].y)));
+      EXPECT_FALSE(label->m_box.IsInside(5 + 0.55 * (n[1].x - n[0].x), 5 + 0.55 * (n[1].y - n[0].y)));
+      delete label;
+    }
+  }
+}
+
+// Slots run from 0 to the slot count inclusive; a midpoint on the right or
+// top edge of the view (or outside it) has no slot.
+TEST_F(IsolineLabels, SegmentSlots) {
+  const struct {
+    double mx, my;
+    bool found;
+    int column, row;
+  } cases[] = {{0, 0, true, 0, 0},      {9.5, 5, true, 10, 5},  {10, 5, false, 0, 0},
+               {5, 10, false, 0, 0},    {-0.1, 5, false, 0, 0}, {9.99, 9.99, true, 10, 10},
+               {0.95, 1.0, true, 1, 1}, {4.99, 0.5, true, 5, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "midpoint " << c.mx << ", " << c.my);
+    const Record s = Segment(c.mx - 0.01, c.my, c.mx + 0.01, c.my);
+    int column = -7, row = -7;
+    EXPECT_EQ(overlay._Segment2jk(&s, column, row), c.found);
+    EXPECT_EQ(column, c.found ? c.column : -7);
+    EXPECT_EQ(row, c.found ? c.row : -7);
+  }
+  overlay.SetIsolineLabelSlots(1, 3);
+  const Record s = Segment(5.1, 7.6, 5.1, 7.6);
+  int column = 0, row = 0;
+  ASSERT_TRUE(overlay._Segment2jk(&s, column, row));
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(row, 3);
+}
+
+// A label of width 2 with an axis-parallel box from x = 4 to 6, y 4.5 .. 5.5.
+CTqIsolineLabel FlatLabel() {
+  CTqIsolineLabel label("1", 5, 5, 0);
+  label.m_width = 2;
+  const double x[4] = {4, 6, 6, 4}, y[4] = {4.5, 4.5, 5.5, 5.5};
+  for (int i = 0; i < 4; ++i) label.m_nodes[i].SetData(x[i], y[i], 0);
+  label.m_box.UpdateDerivedData();
+  return label;
+}
+
+TEST_F(IsolineLabels, CodesAndCutsAroundALabel) {
+  const CTqIsolineLabel label = FlatLabel();
+  using O = CTqIMapOverlay;
+  const struct {
+    double x0, y0, x1, y1;
+    O::EIsolineDrawCode code;
+    std::vector<double> pieces;  // x, y of the remaining pieces' ends
+  } cases[] = {
+      {5.5, 5, 9, 5, O::Begin, {6.5, 5, 9, 5}},           // loses half the width at its start
+      {5.8, 5, 6.3, 5, O::Begin, {6.3, 5, 6.3, 5}},       // shorter than half the width: a point at its end
+      {1, 5, 4.5, 5, O::End, {1, 5, 3.5, 5}},             // loses half the width at its end
+      {2, 5, 8, 5, O::Center, {2, 5, 4, 5, 6, 5, 8, 5}},  // a gap of the label's width round the midpoint
+      {3.5, 5, 6.5, 5, O::Center, {3.5, 5, 4, 5, 6, 5, 6.5, 5}},
+      // Across the box, shorter than its width: the gap takes the whole segment.
+      {5, 4.2, 5, 5.8, O::Center, {5, 4.2, 5, 4.2, 5, 5.8, 5, 5.8}},
+      {4.5, 5, 5.5, 5, O::Inside, {}},
+      {7, 5, 9, 5, O::Outside, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "segment " << c.x0 << ", " << c.y0 << " .. " << c.x1 << ", " << c.y1);
+    const Record s = Segment(c.x0, c.y0, c.x1, c.y1);
+    ASSERT_EQ(overlay._LabelSegmentIntersect(&label, &s, 0), c.code);
+    double out[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    if (c.code == O::Begin) overlay._CutBegin(&label, &s, 0, out);
+    if (c.code == O::End) overlay._CutEnd(&label, &s, 0, out);
+    if (c.code == O::Center) overlay._CutCenter(&label, &s, 0, out);
+    for (size_t i = 0; i < c.pieces.size(); ++i) EXPECT_NEAR(out[i], c.pieces[i], 1e-12) << "value " << i;
+  }
+  // The second segment of a saddle record is cut at its own position.
+  Record saddle = Segment(7, 1, 8, 1);
+  saddle.x[2] = 1;
+  saddle.y[2] = 5;
+  saddle.x[3] = 4.5;
+  saddle.y[3] = 5;
+  EXPECT_EQ(overlay._LabelSegmentIntersect(&label, &saddle, 0), O::Outside);
+  ASSERT_EQ(overlay._LabelSegmentIntersect(&label, &saddle, 2), O::End);
+  double out[4];
+  overlay._CutEnd(&label, &saddle, 2, out);
+  EXPECT_DOUBLE_EQ(out[2], 3.5);
+}
+
+// A line drawn past a label stops short of its box on both sides, is whole
+// elsewhere, and only the first label that touches a segment cuts it.
+TEST_F(IsolineLabels, LinesStopShortOfTheLabel) {
+  const Record s = Segment(1, 5, 9, 5);
+  const Record along = Segment(4, 5, 6, 5);
+  CTqIsolineLabel* label = overlay._CreateLabel(&dc, "12.5", &along, 0);
+  CTqIsolineLabel far = FlatLabel();
+  far.m_x = 50;
+  for (CTqTriNode& n : far.m_nodes) n.x += 45;
+  far.m_box.UpdateDerivedData();
+  const std::list<CTqIsolineLabel*> labels = {&far, label};
+
+  CTqSegmentPresentation pen(1, 0, CString(), CString(), RGB(0, 0, 0), 1);
+  CTqOverlay::SLineStyle* style = overlay.SelectLineStyle(&dc, &pen);
+  overlay.DrawLineLabelsExcluded(&dc, labels, &s, 0);
+  overlay.RestoreLineStyle(&dc, style);
+
+  const double half = label->m_width / 2;
+  ASSERT_GT(half, 0.3);
+  for (double x = 1.1; x < 8.95; x += 0.05) {
+    SCOPED_TRACE(testing::Message() << "x " << x);
+    if (std::abs(x - 5) < half - 0.1) {
+      EXPECT_FALSE(Inked(x, 5));
+    } else if (std::abs(x - 5) > half + 0.1) {
+      EXPECT_TRUE(Inked(x, 5));
+    }
+  }
+
+  // The same cut into a line set: every point lies outside the box.
+  CTqPolyLineSet set(&dc);
+  overlay.AddLineLabelsExcluded(set, labels, &s, 0);
+  ASSERT_FALSE(set.GetPoints().empty());
+  bool left = false, right = false;
+  for (const POINT& p : set.GetPoints()) {
+    double x = 0, y = 0;
+    chart.GetWorldCoords(double(p.x), double(p.y), &x, &y);
+    EXPECT_GE(std::abs(x - 5), half - 0.05);
+    left |= x < 5;
+    right |= x > 5;
+  }
+  EXPECT_TRUE(left && right);
+
+  // With no label touching, the segment is added whole.
+  CTqPolyLineSet whole(&dc);
+  overlay.AddLineLabelsExcluded(whole, {&far}, &s, 0);
+  long minX = 1000, maxX = -1;
+  for (const POINT& p : whole.GetPoints()) {
+    minX = std::min<long>(minX, p.x);
+    maxX = std::max<long>(maxX, p.x);
+  }
+  EXPECT_EQ(minX, 20);
+  EXPECT_EQ(maxX, 180);
+  delete label;
+}
+
+// Labels are drawn in the isoline colour with a frame only for framed labels,
+// and the device context is left as it was.
+TEST_F(IsolineLabels, DrawingLabelsRestoresTheDeviceContext) {
+  using O = CTqIMapOverlay;
+  const COLORREF red = RGB(255, 0, 0);
+  overlay.SetLineColor(O::Isoline, red);
+  for (const O::EIsolineLabelType type : {O::TransparentLabel, O::OpaqueLabel, O::FrameOpaqueLabel}) {
+    SCOPED_TRACE(testing::Message() << "type " << int(type));
+    target.Init(255, 255, 255);
+    overlay.SetIsolineLabelType(type);
+    dc.SetTextColor(RGB(0, 0, 255));
+    dc.SetTextAlign(0);
+    dc.SetBkMode(TRANSPARENT);
+    const Record s = Segment(3, 5, 7, 5);
+    CTqIsolineLabel* label = overlay._CreateLabel(&dc, "888", &s, 0);
+    const std::list<CTqIsolineLabel*> none;
+    overlay.DrawIsolineLabels(&dc, none);
+    int red0 = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) red0 += dc.GetPixel(x, y) == red;
+    EXPECT_EQ(red0, 0);
+
+    overlay.DrawIsolineLabels(&dc, {label});
+    EXPECT_EQ(dc.GetTextColor(), RGB(0, 0, 255));
+    EXPECT_EQ(dc.GetTextAlign(), 0u);
+    EXPECT_EQ(dc.GetBkMode(), TRANSPARENT);
+    int inside = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        double wx = 0, wy = 0;
+        chart.GetWorldCoords(double(x), double(y), &wx, &wy);
+        if (dc.GetPixel(x, y) != red) continue;
+        if (label->m_box.IsInside(wx, wy)) ++inside;
+      }
+    EXPECT_GT(inside, 0);
+    // The frame runs along the box's bottom edge, below the text's baseline area.
+    const bool framed = Inked(5, label->m_nodes[0].y);
+    EXPECT_EQ(framed, type == O::FrameOpaqueLabel);
+    delete label;
+  }
+}
+
+}  // namespace
