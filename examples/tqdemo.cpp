@@ -1,7 +1,12 @@
-// The demonstration scene: a chart with a coordinate system, its axes and
-// title, a heading above the plot, a damped wave as a polyline and its extremes marked with
-// point symbols. Written as "scene.png", as a PDF page "scene.pdf" and as an
-// enhanced metafile "scene.emf" into the folder given on the command line.
+// The demonstration scenes, written into the folder given on the command line.
+// The wave scene: a chart with a coordinate system, its axes and title, a
+// heading above the plot, a damped wave as a polyline and its extremes marked
+// with point symbols; written as "scene.png", as a PDF page "scene.pdf" and as
+// an enhanced metafile "scene.emf".
+// The grid scene: a small equidistant grid written as a data file "grid.grd2",
+// read back as a host would, shaded through a palette with labelled isolines
+// over it and a colour legend beside the plot; written as "grid.png" and
+// "grid.pdf".
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,9 +17,13 @@
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/frame/TqHeadingOverlay.h"
 #include "TqChart/frame/TqOverlay.h"
+#include "TqChart/geo/TqColorLegendOverlay.h"
+#include "TqChart/grids/Tq2DOrthoGridData.h"
+#include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "platform/emf/MetaFileDC.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Wnd.h"
+#include "suite/xfio/xfio.h"
 
 namespace {
 
@@ -162,6 +171,39 @@ bool WriteEmf(CTqChart& chart, CDC* reference, const std::string& path) {
   return true;
 }
 
+// The grid of the second scene: a surface with two hills and a hollow, and a
+// strip of cells without a value.
+constexpr int kGridJ = 60;
+constexpr int kGridK = 40;
+constexpr float kGridDelete = -1e-35f;
+
+float GridValue(int j, int k) {
+  if (j >= 44 && j <= 47 && k >= 4 && k <= 14) return kGridDelete;
+  const auto bump = [](double dx, double dy, double width) { return std::exp(-(dx * dx + dy * dy) / width); };
+  return static_cast<float>(12.0 * bump(j - 18, k - 24, 120.0) + 8.0 * bump(j - 42, k - 28, 80.0) -
+                            6.0 * bump(j - 32, k - 8, 60.0) + 0.05 * j);
+}
+
+// Writes the grid as a one-item, one-step equidistant data file.
+bool WriteGridFile(const std::string& path) {
+  grdInitSystem();
+  GrdHeader* header = nullptr;
+  if (grdHeaderCreate(2, "tqdemo grid", "tqdemo", 1, 1, 1, &header) != 0 || !header) return false;
+  grdSetDeleteValFloat(header, kGridDelete);
+  grdSetEqTimeAxis(header, 1400, 0, 3600, 0);
+  grdSetItemInfo(header, grdItemD(header, 1), 100000, "Surface level", 1000, XFIO_FLOAT);
+  grdSetItemAxisEqD2(grdItemD(header, 1), 1000, kGridJ, kGridK, 0, 0, 100, 100);
+  std::vector<float> values(static_cast<size_t>(kGridJ) * kGridK);
+  for (int k = 0; k < kGridK; ++k)
+    for (int j = 0; j < kGridJ; ++j) values[static_cast<size_t>(k) * kGridJ + j] = GridValue(j, k);
+  xfioFile* file = nullptr;
+  bool ok = grdFileCreate(path.c_str(), header, &file) == 0 && file;
+  if (ok) ok = grdWriteItemTimeStep(header, file, 0.0, values.data()) == 0;
+  if (file) grdFileClose(header, &file);
+  grdHeaderDestroy(&header);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,5 +247,45 @@ int main(int argc, char** argv) {
   CClientDC screen(&window);
   const std::filesystem::path emf = folder / "scene.emf";
   report(WriteEmf(chart, &screen, emf.string()), emf);
+
+  // The grid scene: the chart's world coordinates are the grid's cell coordinates.
+  const std::filesystem::path gridFile = folder / "grid.grd2";
+  report(WriteGridFile(gridFile.string()), gridFile);
+  CTq2DOrthoGridData grid;
+  if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0)) {
+    std::fprintf(stderr, "tqdemo: cannot read %s\n", gridFile.c_str());
+    return 1;
+  }
+  CDemoWindow gridWindow;
+  CTqChart gridChart;
+  gridChart.Create(&gridWindow, CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5,
+                   CString("Cell j"), CString("Cell k"), 0, 0);
+  if (!gridChart.IsCreated()) {
+    std::fprintf(stderr, "tqdemo: the chart library did not start\n");
+    return 1;
+  }
+  gridChart.SetTitle(CString("Surface level on an equidistant grid"));
+  gridChart.SetDrawTitle(1);
+  gridChart.SetFrame(1);
+  auto* gridOverlay = new CTq2DOrthoGridOverlay();
+  gridChart.AddOverlay(gridOverlay);
+  gridOverlay->SetGridData(&grid);
+  gridOverlay->CreatePalette(CTqZOverlay::Rainbow, 12, 0, -1e-35, -1e-35);
+  gridOverlay->GetCurrentPalette()->SetTitle("Surface level (m)");
+  gridOverlay->SetShadingType(CTqIMapOverlay::ShadedContour);
+  gridOverlay->EnableIsoline(1);
+  gridOverlay->SetIsolineType(CTqIMapOverlay::IsolineSmooth);
+  gridOverlay->EnableIsolineLabelDraw(1);
+  auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  legend->SetPalette(gridOverlay->GetCurrentPalette());
+  gridChart.AddOverlay(legend);
+  legend->SetDataValid(1);
+
+  const std::filesystem::path gridPng = folder / "grid.png";
+  report(WritePng(gridChart, gridPng.string()), gridPng);
+  const std::filesystem::path gridPdf = folder / "grid.pdf";
+  report(WritePdf(gridChart, gridPdf.string()), gridPdf);
+  // The chart deletes its overlays; the grid overlay lets go of the data first.
+  gridOverlay->SetGridData(nullptr);
   return failures ? 1 : 0;
 }
