@@ -4,9 +4,9 @@
 // with point symbols; written as "scene.png", as a PDF page "scene.pdf" and as
 // an enhanced metafile "scene.emf".
 // The grid scene: a small equidistant grid written as a data file "grid.grd2",
-// read back as a host would, shaded through a palette with labelled isolines
-// over it and a colour legend beside the plot; written as "grid.png" and
-// "grid.pdf".
+// read back as a host would, shaded through a palette with land and labelled
+// isolines over it and a colour legend beside the plot; written as "grid.png"
+// and "grid.pdf", and as a box contour "grid-boxes.png".
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -272,7 +272,11 @@ int main(int argc, char** argv) {
   gridOverlay->SetGridData(&grid);
   gridOverlay->CreatePalette(CTqZOverlay::Rainbow, 12, 0, -1e-35, -1e-35);
   gridOverlay->GetCurrentPalette()->SetTitle("Surface level (m)");
-  gridOverlay->SetShadingType(CTqIMapOverlay::ShadedContour);
+  // The top of the higher hill stands above the land level and shows as land.
+  CTqPalette* palette = gridOverlay->GetCurrentPalette();
+  palette->SetLandValue(10.0f);
+  palette->SetLandAbove(1);
+  gridOverlay->SetShadingType(CTqIMapOverlay::ShadedContourWithLand);
   gridOverlay->EnableIsoline(1);
   gridOverlay->SetIsolineType(CTqIMapOverlay::IsolineSmooth);
   gridOverlay->EnableIsolineLabelDraw(1);
@@ -285,6 +289,11 @@ int main(int argc, char** argv) {
   report(WritePng(gridChart, gridPng.string()), gridPng);
   const std::filesystem::path gridPdf = folder / "grid.pdf";
   report(WritePdf(gridChart, gridPdf.string()), gridPdf);
+  // The same grid as a box contour: one palette colour per cell, no isolines.
+  gridOverlay->SetShadingType(CTqIMapOverlay::BoxContour);
+  gridOverlay->EnableIsoline(0);
+  const std::filesystem::path boxesPng = folder / "grid-boxes.png";
+  report(WritePng(gridChart, boxesPng.string()), boxesPng);
   // The chart deletes its overlays; the grid overlay lets go of the data first.
   gridOverlay->SetGridData(nullptr);
   return failures ? 1 : 0;
