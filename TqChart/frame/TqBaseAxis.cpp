@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "TqCustomAxis.h"
 #include "TqPixelMath.h"
 #include "platform/gdi/DC.h"
 
@@ -209,11 +208,6 @@ void CTqBaseAxis::ChangeScale(int labelWidth, int labelHeight) {
   if (q != 0) m_minorTicStep = step / count;
 }
 
-// Time axes choose their tics with the value rule until their own stages exist.
-void CTqBaseAxis::ChangeTimeSecScale(int labelWidth) { ChangeScale(labelWidth, 0); }
-
-void CTqBaseAxis::ChangeTimeMinScale(int labelWidth) { ChangeScale(labelWidth, 0); }
-
 void CTqBaseAxis::SetDrawGrid(int drawGrid) { m_drawGrid = drawGrid; }
 
 int CTqBaseAxis::GetDrawGrid() const { return m_drawGrid; }
@@ -234,11 +228,6 @@ void CTqBaseAxis::ChangeMinMax(double min, double max, int chars, int decimals) 
 
 CTqChartDef::EAxisLocation CTqBaseAxis::GetLocation() { return m_location; }
 
-// ---- Drawing (tics, labels and grid come with the axis drawing) ----
-
-int CTqBaseAxis::Draw(CDC*, int, int, int, int, int, int) { return 0; }
-void CTqBaseAxis::DrawGridAxis(CDC*, RECT) {}
-
 // ---- Mapping ----
 
 int CTqBaseAxis::GetPosition(double value) const {
@@ -249,16 +238,18 @@ double CTqBaseAxis::GetDecimalPosition(double value) const {
   return (m_flags & 1) ? NumberToDecimalPosV(value) : NumberToDecimalPosH(value);
 }
 
-double CTqBaseAxis::GetValue(double p) const {
+double CTqBaseAxis::GetValue(double p) const { return m_min + OffsetOfPixel(p); }
+
+double CTqBaseAxis::OffsetOfPixel(double p) const {
   switch (m_flags & 3) {
     case 0:
-      return m_min + (p - m_start.x) / m_scaleX;
+      return (p - m_start.x) / m_scaleX;
     case 1:
-      return m_min - (p - m_end.y) / m_scaleY;
+      return -(p - m_end.y) / m_scaleY;
     case 2:
-      return m_min + (m_end.x - p) / m_scaleX;
+      return (m_end.x - p) / m_scaleX;
     default:
-      return m_min - (m_start.y - p) / m_scaleY;
+      return -(m_start.y - p) / m_scaleY;
   }
 }
 
@@ -270,27 +261,35 @@ double CTqBaseAxis::InvConvert(double value) const { return value; }
 void CTqBaseAxis::WorldCoordsToCell(double& value) const { value /= m_cellConvFactor; }
 void CTqBaseAxis::CellToWorldCoords(double& value) const { value *= m_cellConvFactor; }
 
-int CTqBaseAxis::NumberToPosH(double value) const {
-  const double d = (value - m_min) * m_scaleX;
+int CTqBaseAxis::PosHFromOffset(double d) const {
   // The offset is rounded, not the position: int() truncates toward zero.
   const int k = TqTruncToInt(d + 0.5);
   return (m_flags & 2) ? TqTruncToInt(static_cast<double>(m_end.x) - k)
                        : TqTruncToInt(static_cast<double>(m_start.x) + k);
 }
 
-int CTqBaseAxis::NumberToPosV(double value) const {
-  const double d = (value - m_min) * m_scaleY;
+int CTqBaseAxis::PosVFromOffset(double d) const {
   return (m_flags & 2) ? TqTruncToInt(m_start.y + d + 0.5) : TqTruncToInt(m_end.y - d + 0.5);
 }
 
-double CTqBaseAxis::NumberToDecimalPosH(double value) const {
-  const double d = (value - m_min) * m_scaleX;
+int CTqBaseAxis::NumberToPosH(double value) const { return PosHFromOffset((value - m_min) * m_scaleX); }
+
+int CTqBaseAxis::NumberToPosV(double value) const { return PosVFromOffset((value - m_min) * m_scaleY); }
+
+double CTqBaseAxis::DecimalPosHFromOffset(double d) const {
   return (m_flags & 2) ? m_end.x - d : m_start.x + d;
 }
 
-double CTqBaseAxis::NumberToDecimalPosV(double value) const {
-  const double d = (value - m_min) * m_scaleY;
+double CTqBaseAxis::DecimalPosVFromOffset(double d) const {
   return (m_flags & 2) ? m_start.y + d : m_end.y - d;
+}
+
+double CTqBaseAxis::NumberToDecimalPosH(double value) const {
+  return DecimalPosHFromOffset((value - m_min) * m_scaleX);
+}
+
+double CTqBaseAxis::NumberToDecimalPosV(double value) const {
+  return DecimalPosVFromOffset((value - m_min) * m_scaleY);
 }
 
 // ---- Texts, factors, settings ----
@@ -427,49 +426,3 @@ int CTqBaseAxis::AreCustomTicsUsed(double min, double max) const {
 void CTqBaseAxis::GetLogFontCopy(LOGFONTA* font) const {
   if (font && m_font) *font = *m_font;
 }
-
-// ---- Time axes and texts (their own rules come with the time axis drawing) ----
-
-CTqChartDef::ETimeAxisType CTqBaseAxis::GetTimeAxisType() { return E_NORMAL_TIME_AXIS; }
-void CTqBaseAxis::GetDateFilterMM(CDC*, int& useShortNames, int& filter) const {
-  useShortNames = 0;
-  filter = 1;
-}
-void CTqBaseAxis::GetDateFilterYY(CDC*, int& filter) const { filter = 1; }
-void CTqBaseAxis::GetDateFilterDecade(CDC*, int& filter) const { filter = 1; }
-void CTqBaseAxis::GetDateFilterCentury(CDC*, int& filter) const { filter = 1; }
-
-CString CTqBaseAxis::NumberToText(double value) {
-  CString text;
-  text.Format("%*.*f", m_labelChars, m_labelDecimals, value);
-  return text;
-}
-
-CString CTqBaseAxis::NumberToScientificText(double value) {
-  CString text;
-  text.Format("%.*e", m_labelDecimals, value);
-  return text;
-}
-
-CString CTqBaseAxis::DateToText(double, int year, int* outYear) {
-  if (outYear) *outYear = year;
-  return CString();
-}
-CString CTqBaseAxis::TimeToText(double, int) { return CString(); }
-void CTqBaseAxis::DrawHorizontalAxis(CDC*, int, int, int, int, int, int) {}
-void CTqBaseAxis::DrawTimeAxis(CDC*, int, int, int, int, int, int) {}
-void CTqBaseAxis::DrawMonthAxis(CDC*, int, int, int, int, int, int) {}
-void CTqBaseAxis::DrawYearAxis(CDC*, int, int, int, int, int, int) {}
-void CTqBaseAxis::DrawDecadeAxis(CDC*, int, int, int, int, int, int) {}
-void CTqBaseAxis::DrawCenturyAxis(CDC*, int, int, int, int, int, int) {}
-void CTqBaseAxis::DrawVerticalAxis(CDC*, int, int, int, int, int, int) {}
-int CTqBaseAxis::DrawHorizontalAxisCustomTics(CDC*, int, int, int, int, int, int) { return 0; }
-int CTqBaseAxis::DrawVerticalAxisCustomTics(CDC*, int, int, int, int, int, int) { return 0; }
-void CTqBaseAxis::DrawHorizontalAxisUnit(CDC*, int, int, int, int) {}
-void CTqBaseAxis::DrawVerticalAxisUnit(CDC*, int, int, int) {}
-void CTqBaseAxis::DrawHorGridAxis(CDC*, RECT) {}
-void CTqBaseAxis::DrawVerGridAxis(CDC*, RECT) {}
-int CTqBaseAxis::DrawHorGridAxisCustomTics(CDC*, RECT) { return 0; }
-int CTqBaseAxis::DrawVerGridAxisCustomTics(CDC*, RECT) { return 0; }
-
-CTqCustomAxis::~CTqCustomAxis() = default;

@@ -128,6 +128,7 @@ class CTqBaseAxis : public CTqChartDef {
   CTqDateTime GetStartTime() { return m_startTime; }
   ETimeAxisType GetTimeAxisType();
   void SetScientificAxis(int scientific) { m_scientific = scientific; }
+  int GetScientificAxis() const { return m_scientific; }
 
   // Read access for the coordinate system and tests.
   double GetMin() const { return m_min; }
@@ -149,6 +150,37 @@ class CTqBaseAxis : public CTqChartDef {
   static bool IsVerticalType(int type);
 
  protected:
+  // Pixel positions from an offset d along the axis (pixels from the low end),
+  // and the world offset of a pixel from the low end; the subclasses map
+  // through their own conversion with these.
+  int PosHFromOffset(double d) const;
+  int PosVFromOffset(double d) const;
+  double DecimalPosHFromOffset(double d) const;
+  double DecimalPosVFromOffset(double d) const;
+  double OffsetOfPixel(double pixel) const;
+  // Value-axis drawing shared with the subclasses. skipCrowded leaves out a
+  // label that would crowd the last written one (the tic stays); scientific
+  // allows scientific labels on a vertical axis when m_scientific is set.
+  void DrawHorizontalValueAxis(CDC* dc, int charWidth, int charHeight, int majorTicLength, int minorTicLength,
+                               int drawUnits, bool skipCrowded);
+  void DrawVerticalValueAxis(CDC* dc, int charWidth, int charHeight, int majorTicLength, int minorTicLength,
+                             int drawUnits, bool skipCrowded, bool scientific);
+  // Tic marks and minor tics common to both directions.
+  double TicValue(int i) const;
+  int TicPosition(double displayValue) const;
+  void DrawTic(CDC* dc, int position, int length);
+  void DrawMinorTicsAfter(CDC* dc, int i, int minorTicLength);
+  void DrawMinorTicsBeyondEnds(CDC* dc, int minorTicLength);
+  void DrawDecadeMinorTics(CDC* dc, double value, double limit, int minorTicLength);
+  // One vertical line at the start of every calendar period inside the range.
+  void DrawCalendarGrid(CDC* dc, RECT area);
+  // Calendar axes: major tics at period starts, minor tics at the smaller
+  // unit when it is wide enough, labels at period middles (every filter-th).
+  void DrawCalendarAxis(CDC* dc, ETimeAxisType type, int charHeight, int majorTicLength, int minorTicLength,
+                        int drawUnits);
+  // The unit and label row under a time axis.
+  void DrawTimeAxisUnit(CDC* dc, int charHeight, int majorTicLength, int drawUnits);
+
   int m_scientific = 0;
   EAxisType m_axisType = E_AXIS_VALUE_AXIS_X;
   LOGFONTA* m_font = nullptr;  // the coordinate system's record, not owned

@@ -9,6 +9,8 @@
 #include "TqChart.h"
 #include "TqChartProcess.h"
 #include "TqCustomAxis.h"
+#include "TqLogAxis.h"
+#include "TqManualAxis.h"
 #include "TqPixelMath.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
@@ -68,8 +70,11 @@ int CTqCoordinateSystem::Create(CWnd* wnd, EAspectType aspectType, double aspect
 // ---- Axes ----
 
 CTqBaseAxis* CTqCoordinateSystem::_NewAxis(EAxisType type) const {
+  if (type == E_AXIS_VALUE_AXIS_LOGX || type == E_AXIS_VALUE_AXIS_LOGY) return new CTqLogAxis(m_magnification);
   if (type == E_AXIS_VALUE_AXIS_CUSTOMX || type == E_AXIS_VALUE_AXIS_CUSTOMY)
     return new CTqCustomAxis(m_magnification);
+  if (type == E_AXIS_VALUE_AXIS_MANUAL_X || type == E_AXIS_VALUE_AXIS_MANUAL_Y)
+    return new CTqManualAxis(m_magnification);
   return new CTqBaseAxis(m_magnification);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqConvert.h"
 #include "TqChart/frame/TqChartProcess.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/frame/TqCustomAxis.h"
@@ -332,7 +333,8 @@ TEST_F(TqChartCreateTest, PlotTypesGiveTheirAxesAndAspect) {
 
 TEST_F(TqChartCreateTest, AxisFormWithASecondVerticalAxisOnTheRight) {
   CTqChart chart;
-  CTqConvert* converter = reinterpret_cast<CTqConvert*>(0x10);
+  CTqConvert identity;
+  CTqConvert* converter = &identity;
   chart.Create(nullptr, CTqChartDef::E_AXIS_VALUE_AXIS_CUSTOMX, 8, 2, "x", converter,
                CTqChartDef::E_AXIS_VALUE_AXIS_Y, 0, 1, "y", nullptr, CTqChartDef::E_AXIS_VALUE_AXIS_Y, 100,
                200, "y2", nullptr);
