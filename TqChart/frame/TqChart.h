@@ -357,6 +357,10 @@ class CTqChart : public CTqChartDef {
                                          const CTqEnhancedMetafile* metafile);
   // Adds n to the flush counter and resets it past the threshold (no message hook).
   void _CountPrimitives(int n);
+  // One line in pixels or world coordinates, clipped when asked; `andBack`
+  // strokes it back to its start as well.
+  int _DrawPixelLine(CDC* dc, int x0, int y0, int x1, int y1, int clip, bool andBack);
+  int _DrawWorldLine(CDC* dc, double x0, double y0, double x1, double y1, int clip, bool andBack);
   CTqRectangle _PixelArea() const;
   int _MmToPixels(CDC* dc, float sizeMm) const;
   // The font of the text primitives: the chart font magnified, with an escapement.

@@ -23,7 +23,7 @@ constexpr int kMaxSubdivisionDepth = 16;
 
 // ---- Lines ----
 
-int CTqChart::DrawLine(CDC* dc, int x0, int y0, int x1, int y1, int clip) {
+int CTqChart::_DrawPixelLine(CDC* dc, int x0, int y0, int x1, int y1, int clip, bool andBack) {
   if (!m_activeCoordinateSystem) return 0;
   _CountPrimitives(1);
   if (clip) {
@@ -37,56 +37,40 @@ int CTqChart::DrawLine(CDC* dc, int x0, int y0, int x1, int y1, int clip) {
   if (x0 != x1 || y0 != y1) {
     dc->MoveTo(x0, y0);
     dc->LineTo(x1, y1);
+    if (andBack) dc->LineTo(x0, y0);
   }
   return 1;
+}
+
+int CTqChart::_DrawWorldLine(CDC* dc, double x0, double y0, double x1, double y1, int clip, bool andBack) {
+  if (!m_activeCoordinateSystem) return 0;
+  _CountPrimitives(1);
+  if (clip && !ClipLine(&x0, &y0, &x1, &y1)) return 0;
+  int px0, py0, px1, py1;
+  GetPixels(x0, y0, &px0, &py0);
+  GetPixels(x1, y1, &px1, &py1);
+  if (px0 != px1 || py0 != py1) {
+    dc->MoveTo(px0, py0);
+    dc->LineTo(px1, py1);
+    if (andBack) dc->LineTo(px0, py0);
+  }
+  return 1;
+}
+
+int CTqChart::DrawLine(CDC* dc, int x0, int y0, int x1, int y1, int clip) {
+  return _DrawPixelLine(dc, x0, y0, x1, y1, clip, false);
 }
 
 int CTqChart::DrawLine(CDC* dc, double x0, double y0, double x1, double y1, int clip) {
-  if (!m_activeCoordinateSystem) return 0;
-  _CountPrimitives(1);
-  if (clip && !ClipLine(&x0, &y0, &x1, &y1)) return 0;
-  int px0, py0, px1, py1;
-  GetPixels(x0, y0, &px0, &py0);
-  GetPixels(x1, y1, &px1, &py1);
-  if (px0 != px1 || py0 != py1) {
-    dc->MoveTo(px0, py0);
-    dc->LineTo(px1, py1);
-  }
-  return 1;
+  return _DrawWorldLine(dc, x0, y0, x1, y1, clip, false);
 }
 
 int CTqChart::DrawLineExtended(CDC* dc, int x0, int y0, int x1, int y1, int clip) {
-  if (!m_activeCoordinateSystem) return 0;
-  _CountPrimitives(1);
-  if (clip) {
-    double a = x0, b = y0, c = x1, d = y1;
-    if (!ClipLine(&a, &b, &c, &d, _PixelArea())) return 0;
-    x0 = static_cast<int>(a);
-    y0 = static_cast<int>(b);
-    x1 = static_cast<int>(c);
-    y1 = static_cast<int>(d);
-  }
-  if (x0 != x1 || y0 != y1) {
-    dc->MoveTo(x0, y0);
-    dc->LineTo(x1, y1);
-    dc->LineTo(x0, y0);
-  }
-  return 1;
+  return _DrawPixelLine(dc, x0, y0, x1, y1, clip, true);
 }
 
 int CTqChart::DrawLineExtended(CDC* dc, double x0, double y0, double x1, double y1, int clip) {
-  if (!m_activeCoordinateSystem) return 0;
-  _CountPrimitives(1);
-  if (clip && !ClipLine(&x0, &y0, &x1, &y1)) return 0;
-  int px0, py0, px1, py1;
-  GetPixels(x0, y0, &px0, &py0);
-  GetPixels(x1, y1, &px1, &py1);
-  if (px0 != px1 || py0 != py1) {
-    dc->MoveTo(px0, py0);
-    dc->LineTo(px1, py1);
-    dc->LineTo(px0, py0);
-  }
-  return 1;
+  return _DrawWorldLine(dc, x0, y0, x1, y1, clip, true);
 }
 
 int CTqChart::AddLine(CTqPolyLineSet& set, double x0, double y0, double x1, double y1, int clip) {

@@ -310,7 +310,9 @@ TEST_F(TqChartCreateTest, PlotTypesGiveTheirAxesAndAspect) {
     ASSERT_EQ(system, chart.GetCoordinateSystemByNum(0));
     EXPECT_EQ(system->GetAspectType(), c.aspect) << c.type;
     // A free-aspect layout records the ratio it laid out; only a fixed one is given.
-    if (c.aspect == CTqCoordinateSystem::E_FIXED_ASPECT) EXPECT_EQ(system->GetAspectRatio(), c.ratio) << c.type;
+    if (c.aspect == CTqCoordinateSystem::E_FIXED_ASPECT) {
+      EXPECT_EQ(system->GetAspectRatio(), c.ratio) << c.type;
+    }
     const CTqBaseAxis* h = system->GetHorizontalAxis();
     const CTqBaseAxis* v = system->GetVerticalAxis();
     EXPECT_EQ(h ? h->GetAxisType() : 0, c.horizontal) << c.type;
