@@ -6,7 +6,7 @@
 // The grid scene: a small equidistant grid written as a data file "grid.grd2",
 // read back as a host would, shaded through a palette with land and labelled
 // isolines over it and a colour legend beside the plot; written as "grid.png"
-// and "grid.pdf", and as a box contour "grid-boxes.png".
+// and "grid.pdf", and as a box contour "grid-boxes.png" and "grid-boxes.pdf".
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -190,6 +190,8 @@ bool WriteGridFile(const std::string& path) {
   GrdHeader* header = nullptr;
   if (grdHeaderCreate(2, "tqdemo grid", "tqdemo", 1, 1, 1, &header) != 0 || !header) return false;
   grdSetDeleteValFloat(header, kGridDelete);
+  // A projected grid: UTM zone 32, origin at the lower-left cell centre.
+  grdSetGeoInfoUTMProj(header, "UTM-32", 500000.0, 6100000.0, 0.0);
   grdSetEqTimeAxis(header, 1400, 0, 3600, 0);
   grdSetItemInfo(header, grdItemD(header, 1), 100000, "Surface level", 1000, XFIO_FLOAT);
   grdSetItemAxisEqD2(grdItemD(header, 1), 1000, kGridJ, kGridK, 0, 0, 100, 100);
@@ -294,6 +296,8 @@ int main(int argc, char** argv) {
   gridOverlay->EnableIsoline(0);
   const std::filesystem::path boxesPng = folder / "grid-boxes.png";
   report(WritePng(gridChart, boxesPng.string()), boxesPng);
+  const std::filesystem::path boxesPdf = folder / "grid-boxes.pdf";
+  report(WritePdf(gridChart, boxesPdf.string()), boxesPdf);
   // The chart deletes its overlays; the grid overlay lets go of the data first.
   gridOverlay->SetGridData(nullptr);
   return failures ? 1 : 0;
