@@ -178,6 +178,10 @@ class CTqBaseAxis : public CTqChartDef {
   // unit when it is wide enough, labels at period middles (every filter-th).
   void DrawCalendarAxis(CDC* dc, ETimeAxisType type, int charHeight, int majorTicLength, int minorTicLength,
                         int drawUnits);
+  // Places the major tics of a time axis at multiples of `step` inside the
+  // range and returns the number of intervals; when none fits, one interval
+  // runs from end to end without minor tics and 0 is returned.
+  int PlaceTimeTics(double step);
   // The unit and label row under a time axis.
   void DrawTimeAxisUnit(CDC* dc, int charHeight, int majorTicLength, int drawUnits);
 

@@ -77,16 +77,8 @@ static double ChooseTimeStep(const TqTimeStage* stages, int stageCount, double r
   }
 }
 
-void CTqBaseAxis::ChangeTimeSecScale(int labelWidth) {
-  static const double kSeconds[] = {1, 2, 5, 10, 15, 20, 30};
-  static const double kMinutes[] = {60, 120, 300, 600, 900, 1200, 1800};
-  static const double kHours[] = {3600, 7200, 10800, 14400, 21600, 43200};
-  const TqTimeStage stages[] = {{kSeconds, 7, false}, {kMinutes, 7, true}, {kHours, 6, false}};
+int CTqBaseAxis::PlaceTimeTics(double step) {
   const double range = m_max - m_min;
-  const int pixels = m_end.x - m_start.x;
-  m_ticExponent = 0;
-  const double step =
-      std::isfinite(range) ? ChooseTimeStep(stages, 3, range, pixels, labelWidth, m_ticExponent) : 0.0;
   int n = 0;
   if (step > 0.0 && std::floor(range / step) != 0) {
     const double first = std::ceil(m_min / step);
@@ -97,17 +89,30 @@ void CTqBaseAxis::ChangeTimeSecScale(int labelWidth) {
       m_ticIntervals = n;
       m_firstTic = first * step;
       m_lastTic = last * step;
+      return n;
     }
   }
-  if (n <= 0) {
-    m_ticIntervals = 1;
-    m_ticStep = range;
-    m_firstTic = m_min;
-    m_lastTic = m_max;
-    m_minorTicCount = 0;
-    m_minorTicStep = 0;
-    return;
-  }
+  m_ticIntervals = 1;
+  m_ticStep = range;
+  m_firstTic = m_min;
+  m_lastTic = m_max;
+  m_minorTicCount = 0;
+  m_minorTicStep = 0;
+  return 0;
+}
+
+void CTqBaseAxis::ChangeTimeSecScale(int labelWidth) {
+  static const double kSeconds[] = {1, 2, 5, 10, 15, 20, 30};
+  static const double kMinutes[] = {60, 120, 300, 600, 900, 1200, 1800};
+  static const double kHours[] = {3600, 7200, 10800, 14400, 21600, 43200};
+  const TqTimeStage stages[] = {{kSeconds, 7, false}, {kMinutes, 7, true}, {kHours, 6, false}};
+  const double range = m_max - m_min;
+  const int pixels = m_end.x - m_start.x;
+  m_ticExponent = 0;
+  const double step =
+      std::isfinite(range) ? ChooseTimeStep(stages, 3, range, pixels, labelWidth, m_ticExponent) : 0.0;
+  const int n = PlaceTimeTics(step);
+  if (n <= 0) return;
   const int q = std::abs(GetPosition(m_lastTic) - GetPosition(m_firstTic)) / n;
   const int u = m_minorTicSpacing;
   int c = 5, b = 10;
@@ -138,27 +143,8 @@ void CTqBaseAxis::ChangeTimeMinScale(int labelWidth) {
   m_ticExponent = 0;
   const double step =
       std::isfinite(range) ? ChooseTimeStep(stages, 2, range, pixels, labelWidth, m_ticExponent) : 0.0;
-  int n = 0;
-  if (step > 0.0 && std::floor(range / step) != 0) {
-    const double first = std::ceil(m_min / step);
-    const double last = std::floor(m_max / step);
-    n = TqTruncToInt(last - first);
-    if (n > 0) {
-      m_ticStep = step;
-      m_ticIntervals = n;
-      m_firstTic = first * step;
-      m_lastTic = last * step;
-    }
-  }
-  if (n <= 0) {
-    m_ticIntervals = 1;
-    m_ticStep = range;
-    m_firstTic = m_min;
-    m_lastTic = m_max;
-    m_minorTicCount = 0;
-    m_minorTicStep = 0;
-    return;
-  }
+  const int n = PlaceTimeTics(step);
+  if (n <= 0) return;
   const int q = std::abs(GetPosition(m_lastTic) - GetPosition(m_firstTic)) / n;
   const int u = m_minorTicSpacing;
   int count = 1;

@@ -408,19 +408,34 @@ int CTqChart::DrawArrow(CDC* dc, int x0, int y0, int x1, int y1, int clip) {
   return 1;
 }
 
+namespace {
+// The shaft of an arrow given in world coordinates, drawn in pixels, with its
+// tip and the barb points of its head from the unrounded pixel positions;
+// false when the shaft is not drawn.
+bool DrawWorldShaft(CTqChart* chart, CDC* dc, double x0, double y0, double x1, double y1, int clip,
+                    double base, double halfWidth, POINT& tip, POINT& b1, POINT& b2) {
+  int px0, py0, px1, py1;
+  chart->GetPixels(x0, y0, &px0, &py0);
+  chart->GetPixels(x1, y1, &px1, &py1);
+  double ex0, ey0, ex1, ey1;
+  chart->GetPixels(x0, y0, &ex0, &ey0);
+  chart->GetPixels(x1, y1, &ex1, &ey1);
+  if (!chart->DrawLine(dc, px0, py0, px1, py1, clip)) return false;
+  tip = POINT{px1, py1};
+  BarbPoints(ex0, ey0, ex1 - ex0, ey1 - ey0, base, halfWidth, b1, b2);
+  return true;
+}
+}  // namespace
+
 int CTqChart::DrawArrow(CDC* dc, double x0, double y0, double x1, double y1, int clip) {
   if (!m_activeCoordinateSystem) return 0;
-  int px0, py0, px1, py1;
-  GetPixels(x0, y0, &px0, &py0);
-  GetPixels(x1, y1, &px1, &py1);
-  double ex0, ey0, ex1, ey1;
-  GetPixels(x0, y0, &ex0, &ey0);
-  GetPixels(x1, y1, &ex1, &ey1);
-  if (!DrawLine(dc, px0, py0, px1, py1, clip)) return 0;
-  POINT b1, b2;
-  BarbPoints(ex0, ey0, ex1 - ex0, ey1 - ey0, m_arrowHeadBase, m_arrowHeadHalfWidth, b1, b2);
-  DrawLineExtended(dc, px1, py1, static_cast<int>(b1.x), static_cast<int>(b1.y), clip);
-  DrawLineExtended(dc, px1, py1, static_cast<int>(b2.x), static_cast<int>(b2.y), clip);
+  POINT tip, b1, b2;
+  if (!DrawWorldShaft(this, dc, x0, y0, x1, y1, clip, m_arrowHeadBase, m_arrowHeadHalfWidth, tip, b1, b2))
+    return 0;
+  DrawLineExtended(dc, static_cast<int>(tip.x), static_cast<int>(tip.y), static_cast<int>(b1.x),
+                   static_cast<int>(b1.y), clip);
+  DrawLineExtended(dc, static_cast<int>(tip.x), static_cast<int>(tip.y), static_cast<int>(b2.x),
+                   static_cast<int>(b2.y), clip);
   return 1;
 }
 
@@ -447,16 +462,10 @@ int CTqChart::DrawCroppedArrow(CDC* dc, int x0, int y0, int x1, int y1, int clip
 
 int CTqChart::DrawCroppedArrow(CDC* dc, double x0, double y0, double x1, double y1, int clip) {
   if (!m_activeCoordinateSystem) return 0;
-  int px0, py0, px1, py1;
-  GetPixels(x0, y0, &px0, &py0);
-  GetPixels(x1, y1, &px1, &py1);
-  double ex0, ey0, ex1, ey1;
-  GetPixels(x0, y0, &ex0, &ey0);
-  GetPixels(x1, y1, &ex1, &ey1);
-  if (!DrawLine(dc, px0, py0, px1, py1, clip)) return 0;
-  POINT b1, b2;
-  BarbPoints(ex0, ey0, ex1 - ex0, ey1 - ey0, m_arrowHeadBase, m_arrowHeadHalfWidth, b1, b2);
-  DrawArrowHead(this, dc, b1, b2, POINT{px1, py1}, clip);
+  POINT tip, b1, b2;
+  if (!DrawWorldShaft(this, dc, x0, y0, x1, y1, clip, m_arrowHeadBase, m_arrowHeadHalfWidth, tip, b1, b2))
+    return 0;
+  DrawArrowHead(this, dc, b1, b2, tip, clip);
   return 1;
 }
 

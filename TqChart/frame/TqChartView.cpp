@@ -73,26 +73,38 @@ void CTqChart::GetDataArea(CTqRectangle* area) const {
   if (area) *area = m_dataArea;
 }
 
+namespace {
+// Rectangles in axis units (world coordinates times the axes' length factors)
+// to world coordinates and back.
+void AxisUnitsToWorld(const CTqCoordinateSystem* system, CTqRectangle& r) {
+  const double fx = system->GetAxisLengthConvFactor(CTqChartDef::E_AXIS_VALUE_AXIS_X);
+  const double fy = system->GetAxisLengthConvFactor(CTqChartDef::E_AXIS_VALUE_AXIS_Y);
+  r.x0 /= fx;
+  r.x1 /= fx;
+  r.y0 /= fy;
+  r.y1 /= fy;
+}
+
+void WorldToAxisUnits(const CTqCoordinateSystem* system, CTqRectangle& r) {
+  const double fx = system->GetAxisLengthConvFactor(CTqChartDef::E_AXIS_VALUE_AXIS_X);
+  const double fy = system->GetAxisLengthConvFactor(CTqChartDef::E_AXIS_VALUE_AXIS_Y);
+  r.x0 *= fx;
+  r.x1 *= fx;
+  r.y0 *= fy;
+  r.y1 *= fy;
+}
+}  // namespace
+
 void CTqChart::SetDataAreaWC(CTqRectangle* area) {
   if (!area || !m_activeCoordinateSystem) return;
-  const double fx = m_activeCoordinateSystem->GetAxisLengthConvFactor(E_AXIS_VALUE_AXIS_X);
-  const double fy = m_activeCoordinateSystem->GetAxisLengthConvFactor(E_AXIS_VALUE_AXIS_Y);
-  area->x0 /= fx;
-  area->x1 /= fx;
-  area->y0 /= fy;
-  area->y1 /= fy;
+  AxisUnitsToWorld(m_activeCoordinateSystem, *area);
   SetDataArea(area, 0);
 }
 
 void CTqChart::GetDataAreaWC(CTqRectangle* area) const {
   if (!area || !m_activeCoordinateSystem) return;
-  const double fx = m_activeCoordinateSystem->GetAxisLengthConvFactor(E_AXIS_VALUE_AXIS_X);
-  const double fy = m_activeCoordinateSystem->GetAxisLengthConvFactor(E_AXIS_VALUE_AXIS_Y);
   *area = m_dataArea;
-  area->x0 *= fx;
-  area->x1 *= fx;
-  area->y0 *= fy;
-  area->y1 *= fy;
+  WorldToAxisUnits(m_activeCoordinateSystem, *area);
 }
 
 // ---- View ----
@@ -184,24 +196,14 @@ void CTqChart::ClearViewStack() { m_viewStack.Clear(); }
 
 void CTqChart::SetViewWC(CTqRectangle* view) {
   if (!view || !m_activeCoordinateSystem) return;
-  const double fx = m_activeCoordinateSystem->GetAxisLengthConvFactor(E_AXIS_VALUE_AXIS_X);
-  const double fy = m_activeCoordinateSystem->GetAxisLengthConvFactor(E_AXIS_VALUE_AXIS_Y);
-  view->x0 /= fx;
-  view->x1 /= fx;
-  view->y0 /= fy;
-  view->y1 /= fy;
+  AxisUnitsToWorld(m_activeCoordinateSystem, *view);
   SetView(view, 1);
 }
 
 void CTqChart::GetViewWC(CTqRectangle* view) const {
   if (!view || !m_activeCoordinateSystem) return;
-  const double fx = m_activeCoordinateSystem->GetAxisLengthConvFactor(E_AXIS_VALUE_AXIS_X);
-  const double fy = m_activeCoordinateSystem->GetAxisLengthConvFactor(E_AXIS_VALUE_AXIS_Y);
   *view = m_view;
-  view->x0 *= fx;
-  view->x1 *= fx;
-  view->y0 *= fy;
-  view->y1 *= fy;
+  WorldToAxisUnits(m_activeCoordinateSystem, *view);
 }
 
 CTqRectangle CTqChart::UpdateClipRegion(const CTqRectangle& view) {

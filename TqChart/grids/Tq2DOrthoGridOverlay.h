@@ -76,6 +76,13 @@ class CTq2DOrthoGridOverlay : public CTq2DGridOverlay {
   bool _PrepareRaster(CDC* dc, int jUpper, int kUpper, SRasterFrame& frame);
   void _ColorTables(std::vector<unsigned char>& blue, std::vector<unsigned char>& green,
                     std::vector<unsigned char>& red) const;
+  // Colours the 24-bit pixel `p` (blue, green, red) for a defined `value`:
+  // discrete colouring sets `index` for the caller to draw and returns true;
+  // continuous colouring blends the bracketing colours into `p` and returns
+  // false, as does no colouring, so that the caller leaves the pixel alone.
+  bool _ColorForValue(unsigned char* p, float value, EColoringType coloring, const std::vector<unsigned char>& blue,
+                      const std::vector<unsigned char>& green, const std::vector<unsigned char>& red,
+                      int deleted, int& index);
   void _DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawColorType colorType, float transparency);
   void _DrawBoxContourVectorized(CDC* dc);
   void _DrawBoxContourTransparentVectorized(CDC* dc);

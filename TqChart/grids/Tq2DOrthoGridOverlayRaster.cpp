@@ -175,23 +175,9 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
           const int code = smooth | (corners[0] == D ? 1 : 0) | (corners[1] == D ? 2 : 0) |
                            (corners[3] == D ? 4 : 0) | (corners[2] == D ? 8 : 0);
           const double value = InterpolateCellValue(code, corners, D, cc.s, cc.t);
-          if (value != static_cast<double>(D)) {
-            if (coloring == DiscreteColoring) {
-              index = std::clamp(GetColorIndex(static_cast<float>(value)), 0, deleted);
-            } else if (coloring == ContinuousColoring) {
-              int i1 = 0, i2 = 0;
-              double w1 = 0.0, w2 = 0.0;
-              GetColorIndexBracket(static_cast<float>(value), i1, w1, i2, w2);
-              i1 = std::clamp(i1, 0, deleted);
-              i2 = std::clamp(i2, 0, deleted);
-              p[0] = static_cast<unsigned char>(static_cast<int>(blue[i1] * w1 + blue[i2] * w2));
-              p[1] = static_cast<unsigned char>(static_cast<int>(green[i1] * w1 + green[i2] * w2));
-              p[2] = static_cast<unsigned char>(static_cast<int>(red[i1] * w1 + red[i2] * w2));
-              continue;
-            } else {
-              continue;
-            }
-          }
+          if (value != static_cast<double>(D) &&
+              !_ColorForValue(p, static_cast<float>(value), coloring, blue, green, red, deleted, index))
+            continue;
         }
       }
       p[0] = blue[index];
@@ -200,6 +186,27 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
     }
   }
   Output(dc, image, f);
+}
+
+bool CTq2DOrthoGridOverlay::_ColorForValue(unsigned char* p, float value, EColoringType coloring,
+                                           const std::vector<unsigned char>& blue,
+                                           const std::vector<unsigned char>& green,
+                                           const std::vector<unsigned char>& red, int deleted, int& index) {
+  if (coloring == DiscreteColoring) {
+    index = std::clamp(GetColorIndex(value), 0, deleted);
+    return true;
+  }
+  if (coloring == ContinuousColoring) {
+    int i1 = 0, i2 = 0;
+    double w1 = 0.0, w2 = 0.0;
+    GetColorIndexBracket(value, i1, w1, i2, w2);
+    i1 = std::clamp(i1, 0, deleted);
+    i2 = std::clamp(i2, 0, deleted);
+    p[0] = static_cast<unsigned char>(static_cast<int>(blue[i1] * w1 + blue[i2] * w2));
+    p[1] = static_cast<unsigned char>(static_cast<int>(green[i1] * w1 + green[i2] * w2));
+    p[2] = static_cast<unsigned char>(static_cast<int>(red[i1] * w1 + red[i2] * w2));
+  }
+  return false;
 }
 
 void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawColorType colorType,
@@ -235,23 +242,7 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
       if (x >= f.x0 && x <= f.x1 && y >= f.y0 && y <= f.y1) {
         const CellCorners cc = Corners(x, y, cells.jStart, cells.jEnd, cells.kStart, cells.kEnd);
         const float value = Nearest(*values, cc);
-        if (value != D) {
-          if (coloring == DiscreteColoring) {
-            index = std::clamp(GetColorIndex(value), 0, deleted);
-          } else if (coloring == ContinuousColoring) {
-            int i1 = 0, i2 = 0;
-            double w1 = 0.0, w2 = 0.0;
-            GetColorIndexBracket(value, i1, w1, i2, w2);
-            i1 = std::clamp(i1, 0, deleted);
-            i2 = std::clamp(i2, 0, deleted);
-            p[0] = static_cast<unsigned char>(static_cast<int>(blue[i1] * w1 + blue[i2] * w2));
-            p[1] = static_cast<unsigned char>(static_cast<int>(green[i1] * w1 + green[i2] * w2));
-            p[2] = static_cast<unsigned char>(static_cast<int>(red[i1] * w1 + red[i2] * w2));
-            continue;
-          } else {
-            continue;
-          }
-        }
+        if (value != D && !_ColorForValue(p, value, coloring, blue, green, red, deleted, index)) continue;
       }
       p[0] = blue[index];
       p[1] = green[index];
