@@ -7,6 +7,10 @@
 // read back as a host would, shaded through a palette with land and labelled
 // isolines over it and a colour legend beside the plot; written as "grid.png"
 // and "grid.pdf", and as a box contour "grid-boxes.png" and "grid-boxes.pdf".
+// The grid's isolines at the palette's class values, in the grid's map
+// coordinates (UTM zone 32), exported as the shapefile set
+// "grid-isolines.shp" (with ".shx", ".dbf" and ".prj") and as the text file
+// "grid-isolines.xyz".
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,9 +24,11 @@
 #include "TqChart/geo/TqColorLegendOverlay.h"
 #include "TqChart/grids/Tq2DOrthoGridData.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
+#include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "platform/emf/MetaFileDC.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Wnd.h"
+#include "suite/TqCart/TqCartography.h"
 #include "suite/xfio/xfio.h"
 
 namespace {
@@ -190,8 +196,9 @@ bool WriteGridFile(const std::string& path) {
   GrdHeader* header = nullptr;
   if (grdHeaderCreate(2, "tqdemo grid", "tqdemo", 1, 1, 1, &header) != 0 || !header) return false;
   grdSetDeleteValFloat(header, kGridDelete);
-  // A projected grid: UTM zone 32, origin at the lower-left cell centre.
-  grdSetGeoInfoUTMProj(header, "UTM-32", 500000.0, 6100000.0, 0.0);
+  // A projected grid in UTM zone 32: the lower-left cell centre lies at 9 E,
+  // 55 N on the zone's central meridian, so the grid's axes are the projection's.
+  grdSetGeoInfoUTMProj(header, "UTM-32", 9.0, 55.0, 0.0);
   grdSetEqTimeAxis(header, 1400, 0, 3600, 0);
   grdSetItemInfo(header, grdItemD(header, 1), 100000, "Surface level", 1000, XFIO_FLOAT);
   grdSetItemAxisEqD2(grdItemD(header, 1), 1000, kGridJ, kGridK, 0, 0, 100, 100);
@@ -204,6 +211,105 @@ bool WriteGridFile(const std::string& path) {
   if (file) grdFileClose(header, &file);
   grdHeaderDestroy(&header);
   return ok;
+}
+
+// An isoline overlay of an equidistant grid in the grid's map coordinates: a
+// host supplies the contour segments of its own data in ComputeIsolines, and
+// the base chains, draws and exports them.
+class CDemoGridIsolines : public CTqIsolineOverlay {
+ public:
+  CDemoGridIsolines(CTqIMapOverlay* source, CTq2DOrthoGridData* grid) : m_grid(grid) {
+    Init(source);
+    long jCount = 0, kCount = 0;
+    float dx = 0.0f, dy = 0.0f;
+    grid->GetXYAxisInfo(&jCount, &kCount, nullptr, nullptr, nullptr, nullptr, &dx, &dy);
+    double longitude = 0.0, latitude = 0.0, orientation = 0.0;
+    grid->GetGeoInfoA(&m_projection, &longitude, &latitude, &orientation);
+    const CTqCartography cartography(m_projection, longitude, latitude, orientation);
+    // Cell centres in map coordinates, column by column and row by row.
+    for (long j = 0; j < jCount; ++j) {
+      double x = 0.0, y = 0.0;
+      cartography.Xy2Proj(j * double(dx), 0.0, &x, &y);
+      m_x.push_back(x);
+    }
+    for (long k = 0; k < kCount; ++k) {
+      double x = 0.0, y = 0.0;
+      cartography.Xy2Proj(0.0, k * double(dy), &x, &y);
+      m_y.push_back(y);
+    }
+    if (!m_x.empty() && !m_y.empty()) {
+      const CTqRectangle area(m_x.front(), m_y.front(), m_x.back(), m_y.back());
+      SetHorizontalRange(area.x0, area.x1);
+      SetVerticalRange(area.y0, area.y1);
+      SetDataArea(&area, 1);
+    }
+  }
+
+  // The area between the first and last cell centres.
+  CTqRectangle GetArea() const {
+    if (m_x.empty() || m_y.empty()) return CTqRectangle();
+    return CTqRectangle(m_x.front(), m_y.front(), m_x.back(), m_y.back());
+  }
+
+ protected:
+  // Each square between four neighbouring cell centres is contoured at every level.
+  void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
+    CTqArray2D<float>* values = m_grid->GetData(nullptr, nullptr);
+    if (!values || !values->data) return;
+    float deleteValue = 0.0f;
+    m_grid->GetDeleteValue(deleteValue);
+    CRectElement cell;
+    cell.deleteValue = deleteValue;
+    CIntersections crossing;
+    const int columns = std::min(int(m_x.size()), int(values->upperBound));
+    const int rows = std::min(int(m_y.size()), int(values->upperBound2));
+    for (int k = 0; k + 1 < rows; ++k) {
+      for (int j = 0; j + 1 < columns; ++j) {
+        cell.x0 = m_x[j];
+        cell.x1 = m_x[j + 1];
+        cell.y0 = m_y[k];
+        cell.y1 = m_y[k + 1];
+        cell.z00 = (*values)(j, k);
+        cell.z10 = (*values)(j + 1, k);
+        cell.z01 = (*values)(j, k + 1);
+        cell.z11 = (*values)(j + 1, k + 1);
+        for (int i = 0; i < count; ++i) {
+          const int crossed = _FindIntersections(&cell, levels[i], &crossing);
+          if (!crossed) continue;
+          AddLine(i, crossing.x[0], crossing.y[0], crossing.x[1], crossing.y[1], view);
+          if (crossed == 15) AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
+        }
+      }
+    }
+  }
+  CString GetMapProjection() override { return m_projection; }
+
+ private:
+  CTq2DOrthoGridData* m_grid;  // not owned
+  CString m_projection;
+  std::vector<double> m_x;
+  std::vector<double> m_y;
+};
+
+// Contours the grid at the palette's class values and writes the lines as a
+// shapefile set and as XYZ text.
+bool WriteGridIsolines(CTq2DOrthoGridOverlay* overlay, CTq2DOrthoGridData* grid,
+                       const std::filesystem::path& shapeFile, const std::filesystem::path& xyzFile) {
+  const CTqPalette* palette = overlay->GetCurrentPalette();
+  if (!palette || palette->GetColorCount() < 1) return false;
+  CDemoGridIsolines isolines(overlay, grid);
+  const float* values = palette->GetValues();
+  const std::vector<float> levels(values, values + palette->GetColorCount());
+  isolines.CreateIsolines(isolines.GetArea(), levels);
+  isolines.ConnectIsolines();
+  int lines = 0;
+  for (int level = 0; level < isolines.GetIsoLevelCount(); ++level) lines += isolines.GetPolylineCount(level);
+  isolines.WriteShapeFile(CString(shapeFile.c_str()));
+  isolines.WriteXYZFile(CString(xyzFile.c_str()));
+  std::printf("%d isolines at %d levels\n", lines, isolines.GetIsoLevelCount());
+  std::error_code error;
+  return lines > 0 && std::filesystem::file_size(shapeFile, error) > 100 && !error &&
+         std::filesystem::file_size(xyzFile, error) > 0 && !error;
 }
 
 }  // namespace
@@ -291,6 +397,9 @@ int main(int argc, char** argv) {
   report(WritePng(gridChart, gridPng.string()), gridPng);
   const std::filesystem::path gridPdf = folder / "grid.pdf";
   report(WritePdf(gridChart, gridPdf.string()), gridPdf);
+  const std::filesystem::path isolineShp = folder / "grid-isolines.shp";
+  const std::filesystem::path isolineXyz = folder / "grid-isolines.xyz";
+  report(WriteGridIsolines(gridOverlay, &grid, isolineShp, isolineXyz), isolineShp);
   // The same grid as a box contour: one palette colour per cell, no isolines.
   gridOverlay->SetShadingType(CTqIMapOverlay::BoxContour);
   gridOverlay->EnableIsoline(0);

@@ -29,9 +29,14 @@ int WalkEdges(int corners, const double* x, const double* y, const T* z, T level
   for (int p = 0; p < corners; ++p) {
     const int q = (p + 1) % corners;
     if ((z[p] <= level && level < z[q]) || (z[q] <= level && level < z[p])) {
-      const T t = (level - z[p]) / (z[q] - z[p]);
-      out->x[n] = x[p] + t * (x[q] - x[p]);
-      out->y[n] = y[p] + t * (y[q] - y[p]);
+      // The neighbouring element walks the shared edge the other way; starting
+      // from the same end (the lower corner) in both gives the very same point,
+      // so the segments of the two elements join exactly when chained.
+      const bool forward = x[p] < x[q] || (x[p] == x[q] && y[p] <= y[q]);
+      const int a = forward ? p : q, b = forward ? q : p;
+      const T t = (level - z[a]) / (z[b] - z[a]);
+      out->x[n] = x[a] + t * (x[b] - x[a]);
+      out->y[n] = y[a] + t * (y[b] - y[a]);
       ++n;
       crossed |= 1 << p;
     }

@@ -50,6 +50,29 @@ TEST(IsolineConstruction, RingsOfParaboloidsLieOnTheirCircles) {
   }
 }
 
+// A ring far from the origin (map coordinates in metres) is still one closed
+// line: two elements sharing an edge give the very same crossing point on it,
+// also for rectangle cells, whose interpolation runs in float.
+TEST(IsolineConstruction, RingsAtMapCoordinatesCloseForEveryElementKind) {
+  const double cx = 503000.0, cy = 6102000.0, h = 100.0;
+  for (bool rectCells : {false, true}) {
+    SCOPED_TRACE(rectCells ? "rectangle cells" : "quadrangles");
+    OnChart t;
+    t.overlay.SetRectCells(rectCells);
+    t.overlay.SetField([&](double x, double y) { return std::hypot(x - cx, y - cy) / 1000.0; }, cx - 3000,
+                       cy - 3000, h, 60);
+    const std::vector<float> levels = {0.5f, 1.25f, 2.0f, 2.75f};
+    t.overlay.CreateIsolines(CTqRectangle(cx - 3000, cy - 3000, cx + 3000, cy + 3000), levels);
+    t.overlay.ConnectIsolines();
+    for (size_t i = 0; i < levels.size(); ++i) {
+      ASSERT_EQ(t.overlay.GetPolylineCount(int(i)), 1) << "level " << levels[i];
+      EXPECT_TRUE(t.overlay.IsPolylineClosed(t.overlay.GetPolyline(int(i), 0)));
+      for (const CTqPoint& p : t.Vertices(int(i), 0))
+        EXPECT_NEAR(std::hypot(p.x - cx, p.y - cy), levels[i] * 1000.0, 25.0);
+    }
+  }
+}
+
 // A plane gives straight open lines across the lattice, also at a level that
 // equals node values exactly; the higher values lie on the line's right.
 TEST(IsolineConstruction, PlaneGivesOneOpenLinePerLevelOnTheAnalyticLine) {

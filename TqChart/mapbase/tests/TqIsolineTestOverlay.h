@@ -29,6 +29,9 @@ class LatticeIsolines : public CTqIsolineOverlay {
     m_h = h;
     m_n = n;
   }
+  // Contour the lattice as axis-parallel rectangle cells with float values
+  // instead of quadrangles.
+  void SetRectCells(bool on) { m_rectCells = on; }
   void SetSegments(std::vector<Segment> segments) { m_segments = std::move(segments); }
   void SetProjection(const CString& projection) { m_projection = projection; }
   CString GetMapProjectionForTest() { return GetMapProjection(); }
@@ -41,9 +44,28 @@ class LatticeIsolines : public CTqIsolineOverlay {
     for (const Segment& s : m_segments) AddLine(s.level, s.x1, s.y1, s.x2, s.y2, view);
     if (!m_field) return;
     CQuadElement q;
+    CRectElement cell;
+    cell.deleteValue = -1e-35f;
     CIntersections r;
     for (int k = 0; k < m_n; ++k) {
       for (int j = 0; j < m_n; ++j) {
+        if (m_rectCells) {
+          cell.x0 = m_x0 + j * m_h;
+          cell.x1 = m_x0 + (j + 1) * m_h;
+          cell.y0 = m_y0 + k * m_h;
+          cell.y1 = m_y0 + (k + 1) * m_h;
+          cell.z00 = float(m_field(cell.x0, cell.y0));
+          cell.z10 = float(m_field(cell.x1, cell.y0));
+          cell.z01 = float(m_field(cell.x0, cell.y1));
+          cell.z11 = float(m_field(cell.x1, cell.y1));
+          for (int i = 0; i < count; ++i) {
+            const int crossed = _FindIntersections(&cell, levels[i], &r);
+            if (!crossed) continue;
+            AddLine(i, r.x[0], r.y[0], r.x[1], r.y[1], view);
+            if (crossed == 15) AddLine(i, r.x[2], r.y[2], r.x[3], r.y[3], view);
+          }
+          continue;
+        }
         // Corners counter-clockwise from (j, k).
         const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
         for (int c = 0; c < 4; ++c) {
@@ -66,6 +88,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
   std::function<double(double, double)> m_field;
   double m_x0 = 0, m_y0 = 0, m_h = 1;
   int m_n = 0;
+  bool m_rectCells = false;
   std::vector<Segment> m_segments;
   CString m_projection =
       "LOCAL_CS[\"Local\",LOCAL_DATUM[\"Local\",0],UNIT[\"Meter\",1.0],AXIS[\"X\",EAST],AXIS[\"Y\",NORTH]]";
