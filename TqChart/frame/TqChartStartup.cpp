@@ -6,6 +6,7 @@
 #include "TqChart/foundation/TqLibraryTexts.h"
 #include "TqChart/geo/TqBackgroundThemeSetup.h"
 #include "TqChartProcess.h"
+#include "TqChartResources.h"
 #include "TqLanguage/TqLanguage.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PathUtil.h"
@@ -105,6 +106,8 @@ CString ModuleFolder(HINSTANCE instance) {
 BOOL ProcessAttach(HINSTANCE instance) {
   STqChartProcess& process = TqChartProcess();
   AfxInitExtensionModule(g_extensionModule, instance);
+  // The library's own texts answer every id a language library does not translate.
+  TqChartRegisterResources();
   HINSTANCE resource = nullptr;
   process.languageLibrary = TqLangLoadResDll("TqChart", &resource, 1);
   process.languageResource = resource;

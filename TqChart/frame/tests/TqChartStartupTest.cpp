@@ -178,6 +178,9 @@ TEST_F(TqChartStartupTest, LanguageLibraryIsUsedWhenPresentAndFreedAtDetach) {
     EXPECT_EQ(TqChartProcess().languageLibrary != nullptr, c.present) << c.language;
     EXPECT_EQ(TqChartProcess().languageResource, TqChartProcess().languageLibrary) << c.language;
     EXPECT_EQ(std::string(TqChartLoadString(2471, "<Empty>")), c.emptyText) << c.language;
+    // Texts the language library lacks come from the library's own table, not the caller's fallback.
+    EXPECT_EQ(std::string(TqChartLoadString(2469, "fallback")), "(Grid spacing %g %s)") << c.language;
+    EXPECT_EQ(std::string(TqChartLoadString(2459, "fallback")), "Below ") << c.language;
     EXPECT_EQ(Detach(), TRUE);
     EXPECT_EQ(TqChartProcess().languageLibrary, nullptr);
     EXPECT_EQ(std::string(TqChartLoadString(2471, "<Empty>")), "<Empty>") << c.language;

@@ -421,6 +421,7 @@ TEST(TqImage, LoadResourceReadsAPackedDib) {
   resources[0] = {2, nullptr, 0, "MAPBASE_TEST_BMP", 0, data.data(), (DWORD)data.size()};
   static const TqResourceTable table = {nullptr, 0, resources, 1};
   HINSTANCE module = TqThisModule();
+  const TqResourceTable* previous = TqGetModuleResourceTable(module);
   TqRegisterResourceTable(module, &table);
 
   CTqImage image;
@@ -435,7 +436,7 @@ TEST(TqImage, LoadResourceReadsAPackedDib) {
   EXPECT_EQ(image.GetColorAt(0, 1), RGB(255, 0, 0));
   EXPECT_EQ(image.GetColorAt(1, 1), 0u);
   EXPECT_EQ(image.GetColorAt(1, 0), RGB(255, 0, 0));
-  TqRegisterResourceTable(module, nullptr);
+  TqRegisterResourceTable(module, previous);
 }
 
 }  // namespace
