@@ -159,14 +159,17 @@ TEST(GdiDevice, CreateDcTakesPaperAndResolutionFromDevMode) {
 }
 
 TEST(GdiDevice, PdfPrinterThatCannotWriteReportsErrors) {
-  std::string bad = TqTestTempDir() + "/gdi_printer.pdf/below-a-file.pdf";
-  { std::ofstream(TqTestTempDir() + "/gdi_printer.pdf") << "x"; }
+  // A plain file stands where a folder should be. Its own name: tests run in
+  // parallel processes, and another test writes "gdi_printer.pdf".
+  const std::string blocker = TqTestTempDir() + "/gdi_blocking_file";
+  const std::string bad = blocker + "/below-a-file.pdf";
+  { std::ofstream(blocker) << "x"; }
   CDC printer;
   ASSERT_TRUE(printer.Attach(TqCreatePdfPrinterDC(bad.c_str(), 210, 297, 300)));
   EXPECT_EQ(printer.StartDoc("x"), SP_ERROR);
   EXPECT_FALSE(printer.Rectangle(0, 0, 10, 10));
   EXPECT_EQ(printer.EndDoc(), SP_ERROR);
-  std::remove((TqTestTempDir() + "/gdi_printer.pdf").c_str());
+  std::remove(blocker.c_str());
 }
 
 TEST(GdiDevice, CallsOnAnEmptyDcFailQuietly) {
