@@ -361,6 +361,7 @@ class CTqChart : public CTqChartDef {
   // strokes it back to its start as well.
   int _DrawPixelLine(CDC* dc, int x0, int y0, int x1, int y1, int clip, bool andBack);
   int _DrawWorldLine(CDC* dc, double x0, double y0, double x1, double y1, int clip, bool andBack);
+  int _AddWorldLine(CTqPolyLineSet& set, double x0, double y0, double x1, double y1, int clip, bool andBack);
   CTqRectangle _PixelArea() const;
   int _MmToPixels(CDC* dc, float sizeMm) const;
   // The font of the text primitives: the chart font magnified, with an escapement.

@@ -74,24 +74,26 @@ int CTqChart::DrawLineExtended(CDC* dc, double x0, double y0, double x1, double 
 }
 
 int CTqChart::AddLine(CTqPolyLineSet& set, double x0, double y0, double x1, double y1, int clip) {
-  if (!m_activeCoordinateSystem) return 0;
-  _CountPrimitives(1);
-  if (clip && !ClipLine(&x0, &y0, &x1, &y1)) return 0;
-  int px0, py0, px1, py1;
-  GetPixels(x0, y0, &px0, &py0);
-  GetPixels(x1, y1, &px1, &py1);
-  if (px0 != px1 || py0 != py1) set.AddLine(px0, py0, px1, py1);
-  return 1;
+  return _AddWorldLine(set, x0, y0, x1, y1, clip, false);
 }
 
 int CTqChart::AddLineExtended(CTqPolyLineSet& set, double x0, double y0, double x1, double y1, int clip) {
+  return _AddWorldLine(set, x0, y0, x1, y1, clip, true);
+}
+
+int CTqChart::_AddWorldLine(CTqPolyLineSet& set, double x0, double y0, double x1, double y1, int clip,
+                            bool andBack) {
   if (!m_activeCoordinateSystem) return 0;
   _CountPrimitives(1);
   if (clip && !ClipLine(&x0, &y0, &x1, &y1)) return 0;
   int px0, py0, px1, py1;
   GetPixels(x0, y0, &px0, &py0);
   GetPixels(x1, y1, &px1, &py1);
-  if (px0 != px1 || py0 != py1) set.AddLineExtended(px0, py0, px1, py1);
+  if (px0 == px1 && py0 == py1) return 1;
+  if (andBack)
+    set.AddLineExtended(px0, py0, px1, py1);
+  else
+    set.AddLine(px0, py0, px1, py1);
   return 1;
 }
 

@@ -667,16 +667,7 @@ void CTqCoordinateSystem::CalculateDeviceScaleFactor(CDC* dc) {
 
 void CTqCoordinateSystem::Draw(CDC* dc) {
   if (!dc) return;
-  CPen pen;
-  pen.CreatePen(PS_SOLID, HiMetric2DevPoints(dc, 10), RGB(0, 0, 0));
-  CPen* old = dc->SelectObject(&pen);
-  if (m_drawHorizontalAxis && m_horizontalAxis)
-    m_horizontalAxis->Draw(dc, m_lineHeight, m_charWidth, m_charHeight, m_majorTicLength, m_minorTicLength,
-                           m_drawUnits);
-  if (m_drawVerticalAxis && m_verticalAxis)
-    m_verticalAxis->Draw(dc, m_lineHeight, m_charWidth, m_charHeight, m_majorTicLength, m_minorTicLength,
-                         m_drawUnits);
-  dc->SelectObject(old);
+  _DrawAxisLines(dc);
   if (m_drawHorizontalAxis && m_drawVerticalAxis) {
     DrawTitle(dc);
     DrawGridAxis(dc);
@@ -686,6 +677,14 @@ void CTqCoordinateSystem::Draw(CDC* dc) {
 
 void CTqCoordinateSystem::DrawAxis(CDC* dc) {
   if (!dc) return;
+  _DrawAxisLines(dc);
+  if (m_drawHorizontalAxis && m_drawVerticalAxis) {
+    DrawTitle(dc);
+    DrawBorder(dc);
+  }
+}
+
+void CTqCoordinateSystem::_DrawAxisLines(CDC* dc) {
   CPen pen;
   pen.CreatePen(PS_SOLID, HiMetric2DevPoints(dc, 10), RGB(0, 0, 0));
   CPen* old = dc->SelectObject(&pen);
@@ -696,10 +695,6 @@ void CTqCoordinateSystem::DrawAxis(CDC* dc) {
     m_verticalAxis->Draw(dc, m_lineHeight, m_charWidth, m_charHeight, m_majorTicLength, m_minorTicLength,
                          m_drawUnits);
   dc->SelectObject(old);
-  if (m_drawHorizontalAxis && m_drawVerticalAxis) {
-    DrawTitle(dc);
-    DrawBorder(dc);
-  }
 }
 
 void CTqCoordinateSystem::DrawBorder(CDC* dc) {

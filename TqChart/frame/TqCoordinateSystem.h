@@ -158,6 +158,8 @@ class CTqCoordinateSystem : public CTqChartDef {
   void _ApplyFixedScales();
   void _FreeAspectRatioFromAxes();
   void _LabelSize(CTqBaseAxis* axis, int drawn, double min, double max, int* chars, int* decimals) const;
+  // The axes that are switched on, with a 0.1 mm black pen.
+  void _DrawAxisLines(CDC* dc);
 
   CTqChart* m_parent = nullptr;
   CTqBaseAxis* m_horizontalAxis = nullptr;  // owned

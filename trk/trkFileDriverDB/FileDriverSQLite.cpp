@@ -116,6 +116,15 @@ void CFileDriverSQLite::_RequireConnection(int line, const char* function) {
   if (!m_DB.IsOpen()) Fail(kNoConnection, line, function);
 }
 
+bool CFileDriverSQLite::_NextRow(CSQLStatement& stmt, int line, const char* function) {
+  const int rc = m_DB.Step(stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const std::string message = m_DB.GetLastError();
+  m_DB.Finalize(stmt);
+  Fail(message, line, function);
+}
+
 void CFileDriverSQLite::_ResetFileState() {
   m_DataTableStatements.clear();
   m_ParticleTableStatements.clear();
@@ -626,14 +635,7 @@ int CFileDriverSQLite::ReadClassVariableList(unsigned classNo, CClassVariableLis
   const int classRow = _ClassRowID(_BoundTrack(), _ClassPosition(classNo));
   CSQLStatement stmt;
   m_DB.DoPrepare(TrackDB::kSelectVariables, stmt, classRow);
-  for (;;) {
-    const int rc = m_DB.Step(stmt);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      const std::string message = m_DB.GetLastError();
-      m_DB.Finalize(stmt);
-      Fail(message, __LINE__, kFunction);
-    }
+  while (_NextRow(stmt, __LINE__, kFunction)) {
     const int varNumber = m_DB.GetInt(stmt, 2);
     CClassVariable variable;
     variable.m_Code = m_DB.GetText(stmt, 3);
@@ -666,14 +668,7 @@ int CFileDriverSQLite::ReadDateTimeInventory(int trackNo, CDateTimeInventory& in
   _RequireConnection(607, kFunction);
   CSQLStatement stmt;
   m_DB.DoPrepare(TrackDB::kSelectTimesteps, stmt, trackNo);
-  for (;;) {
-    const int rc = m_DB.Step(stmt);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      const std::string message = m_DB.GetLastError();
-      m_DB.Finalize(stmt);
-      Fail(message, __LINE__, kFunction);
-    }
+  while (_NextRow(stmt, __LINE__, kFunction)) {
     inventory.Insert(TRK::TextToDateTime(m_DB.GetText(stmt, 3)),
                      static_cast<uint64_t>(m_DB.GetInt64(stmt, 2)));
   }
@@ -690,14 +685,7 @@ void CFileDriverSQLite::ReadParticleInventory(ProgressCallback callback) {
     if (!cls) continue;
     CSQLStatement stmt;
     m_DB.DoPrepare(_Statements(m_ParticleTableStatements, _BoundTrack(), c).select, stmt, nullptr, 0);
-    for (;;) {
-      const int rc = m_DB.Step(stmt);
-      if (rc == SQLITE_DONE) break;
-      if (rc != SQLITE_ROW) {
-        const std::string message = m_DB.GetLastError();
-        m_DB.Finalize(stmt);
-        Fail(message, __LINE__, kFunction);
-      }
+    while (_NextRow(stmt, __LINE__, kFunction)) {
       cls->m_Particles.Insert(static_cast<uint64_t>(m_DB.GetInt64(stmt, 1)), m_DB.GetInt(stmt, 2));
     }
     m_DB.Finalize(stmt);
@@ -727,14 +715,7 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
   const std::string select =
       _Statements(m_DataTableStatements, _BoundTrack(), _ClassPosition(classNo)).select;
   m_DB.DoPrepare(select + TrackDB::kTimestepFilter, stmt, static_cast<int>(index + 1));
-  for (;;) {
-    const int rc = m_DB.Step(stmt);
-    if (rc == SQLITE_DONE) break;
-    if (rc != SQLITE_ROW) {
-      const std::string message = m_DB.GetLastError();
-      m_DB.Finalize(stmt);
-      Fail(message, __LINE__, kFunction);
-    }
+  while (_NextRow(stmt, __LINE__, kFunction)) {
     for (std::size_t k = 0; k < n; ++k) values[k] = m_DB.GetDouble(stmt, static_cast<int>(k));
     const uint64_t number = static_cast<uint64_t>(m_DB.GetInt64(stmt, static_cast<int>(n)));
     const int source = m_DB.GetInt(stmt, static_cast<int>(n + 1));

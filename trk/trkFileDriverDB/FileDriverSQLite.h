@@ -109,6 +109,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void _OpenForReading(const std::string& name);
   void _ResetFileState();
   void _RequireConnection(int line, const char* function);
+  // Steps a query: true with a row ready, false when done; any other answer
+  // finalises the statement and throws with SQLite's message.
+  bool _NextRow(CSQLStatement& stmt, int line, const char* function);
   // 1-based position of the class with that number in the bound track.
   std::size_t _ClassPosition(unsigned classNo) const;
   // Row id of the track whose classes are bound: the written or the read one.
