@@ -238,7 +238,7 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
       m_y.push_back(y);
     }
     if (!m_x.empty() && !m_y.empty()) {
-      const CTqRectangle area(m_x.front(), m_y.front(), m_x.back(), m_y.back());
+      const CTqRectangle area = GetArea();
       SetHorizontalRange(area.x0, area.x1);
       SetVerticalRange(area.y0, area.y1);
       SetDataArea(&area, 1);

@@ -25,13 +25,11 @@ BOOL LoadPatternBitmap(CBitmap& bitmap, UINT id) {
 
 }  // namespace
 
-void CTqBitmapBrush::RegisterPatternResources() { TqChartRegisterResources(); }
-
 CTqBitmapBrush::CTqBitmapBrush() = default;
 
 CTqBitmapBrush::CTqBitmapBrush(CDC* dc) : m_dc(dc) {
   if (!dc) return;
-  RegisterPatternResources();
+  TqChartRegisterResources();  // the patterns live in the chart's own table
   m_brush = new CBrush();
   if (LoadPatternBitmap(m_pattern, kCheckerboard))
     m_brush->CreatePatternBrush(&m_pattern);

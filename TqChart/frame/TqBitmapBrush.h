@@ -17,9 +17,6 @@ class CTqBitmapBrush {
 
   // The library's 8 x 8 pattern bitmaps: resource ids 2481 to 2485.
   enum : unsigned { kCheckerboard = 2481, kFirstPattern = 2481, kLastPattern = 2485 };
-  // Registers the pattern bitmaps in the chart module's resource table
-  // (once; a module that already has a table keeps it).
-  static void RegisterPatternResources();
 
  private:
   CTqBitmapBrush();

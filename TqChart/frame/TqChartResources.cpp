@@ -75,8 +75,6 @@ const TqResourceTable kTable{kStrings, sizeof kStrings / sizeof kStrings[0], kBi
 
 }  // namespace
 
-const TqResourceTable* TqChartResourceTable() { return &kTable; }
-
 void TqChartRegisterResources() {
   static const bool registered = [] {
     const HINSTANCE module = TqThisModule();

@@ -12,9 +12,6 @@ struct STqPatternDib {
   BYTE bits[8 * 4];
 };
 
-// The table, with static storage.
-const TqResourceTable* TqChartResourceTable();
-
 // Gives the chart's module its table unless the module already has one.
 // Called at start-up and before the first resource load; repeated calls do nothing.
 void TqChartRegisterResources();
