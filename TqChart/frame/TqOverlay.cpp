@@ -248,15 +248,15 @@ void CTqOverlay::SetCoordinateSystemNumber(int number) { m_coordinateSystemNumbe
 int CTqOverlay::GetCoordinateSystemNumber() { return m_coordinateSystemNumber; }
 float CTqOverlay::GetMagnification() { return m_parent ? m_parent->GetMagnification() : 1.0f; }
 
-void CTqOverlay::GetSpatialDataUnits(long& horizontal, long& vertical) {
+void CTqOverlay::GetSpatialDataUnits(LONG& horizontal, LONG& vertical) {
   horizontal = vertical = 0;
   if (m_parent) m_parent->GetSpatialDataUnits(horizontal, vertical);
 }
-void CTqOverlay::GetSpatialDisplayUnits(long& horizontal, long& vertical) {
+void CTqOverlay::GetSpatialDisplayUnits(LONG& horizontal, LONG& vertical) {
   horizontal = vertical = 0;
   if (m_parent) m_parent->GetSpatialDisplayUnits(horizontal, vertical);
 }
-void CTqOverlay::GetSpatialItems(long& horizontal, long& vertical) {
+void CTqOverlay::GetSpatialItems(LONG& horizontal, LONG& vertical) {
   horizontal = vertical = 999;
   if (m_parent) m_parent->GetSpatialItems(horizontal, vertical);
 }

@@ -119,6 +119,7 @@ class CTqOverlay : public CTqChartDef {
   virtual void GetWorldCoords(double px, double py, double* x, double* y) const;
   virtual void GetWorldCoords(int px, int py, double* x, double* y) const;
   virtual void GetPixels(double x, double y, double* px, double* py) const;
+  // The long form stays a distinct overload: a 32-bit LONG would be the int form.
   virtual void GetPixels(double x, double y, long* px, long* py) const;
   virtual void GetPixels(double x, double y, int* px, int* py) const;
   // Lengths through the overlay's own mapping: |map(d) - map(0)|.
@@ -129,9 +130,9 @@ class CTqOverlay : public CTqChartDef {
   virtual void SetCoordinateSystemNumber(int number);
   virtual int GetCoordinateSystemNumber();
   virtual float GetMagnification();
-  virtual void GetSpatialDataUnits(long& horizontal, long& vertical);
-  virtual void GetSpatialDisplayUnits(long& horizontal, long& vertical);
-  virtual void GetSpatialItems(long& horizontal, long& vertical);
+  virtual void GetSpatialDataUnits(LONG& horizontal, LONG& vertical);
+  virtual void GetSpatialDisplayUnits(LONG& horizontal, LONG& vertical);
+  virtual void GetSpatialItems(LONG& horizontal, LONG& vertical);
   virtual void SetFont(LOGFONTA* font, CDC* dc);
   virtual LOGFONTA* GetLogFont();
   virtual void GetLogFontCopy(LOGFONTA* font);

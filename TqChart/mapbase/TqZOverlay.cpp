@@ -262,7 +262,7 @@ int CTqZOverlay::_CreatePaletteFromStops(const s_Color* stops, int rampCount, in
   return 1;
 }
 
-int CTqZOverlay::CreatePalette(unsigned long* const colours, int rampCount, int colourCount, int reverse,
+int CTqZOverlay::CreatePalette(COLORREF* const colours, int rampCount, int colourCount, int reverse,
                                double minimum, double maximum) {
   std::vector<s_Color> stops(std::max(rampCount, 0));
   for (int i = 0; i < rampCount; ++i) {
@@ -521,7 +521,7 @@ void CTqZOverlay::GetColorIndexBracket(float value, int& lower, double& lowerWei
   lowerWeight = 1.0f - weight;
 }
 
-unsigned long CTqZOverlay::GetColor(long index) const {
+COLORREF CTqZOverlay::GetColor(LONG index) const {
   if (!m_pPalette || index < 0) return 0;
   if (index < m_nColors) return m_pPalette->GetRgbData()[index];
   if (index == m_nColors) return m_pPalette->GetLandColor();

@@ -44,7 +44,7 @@ TEST(TqOverlayTest, WithoutAChartForwardersAnswerTheirNeutralValues) {
   EXPECT_EQ(overlay.GetFontHeightIn_mm(), 0.0);
   EXPECT_EQ(std::string(overlay.GetTitle()), "");
   EXPECT_EQ(std::string(overlay.GetOverlayTitle()), "o");
-  long h = 5, v = 5;
+  LONG h = 5, v = 5;
   overlay.GetSpatialItems(h, v);
   EXPECT_EQ(h, 999);
   EXPECT_EQ(v, 999);

@@ -81,9 +81,16 @@ TEST(TqZOverlay, PaletteBuildingCases) {
   ASSERT_EQ(overlay.CreatePalette(CTqZOverlay::Grayscale, 3, 1, -0.2, 0.4), 1);
   EXPECT_EQ(Values(overlay), (std::vector<float>{0.0f, 0.2f, 0.4f}));
 
-  unsigned long colours[] = {RGB(0, 0, 0), RGB(200, 100, 50)};
+  COLORREF colours[] = {RGB(0, 0, 0), RGB(200, 100, 50)};
   ASSERT_EQ(overlay.CreatePalette(colours, 2, 3, 1, 0, 3), 1);
   EXPECT_EQ(overlay.GetColor(1), RGB(100, 50, 25));
+
+  // A palette's own colour array (32-bit COLORREFs) feeds a caller ramp directly:
+  // a wider element type would read two colours as one.
+  TestOverlay copy(0, 1);
+  ASSERT_EQ(overlay.CreatePalette(CTqZOverlay::Seismic, 6, 1, 0, 6), 1);
+  ASSERT_EQ(copy.CreatePalette(overlay.GetCurrentPalette()->GetRgbData(), 6, 6, 1, 0, 6), 1);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(copy.GetColor(i), overlay.GetColor(i)) << i;
 
   int none = 7;
   EXPECT_EQ(CTqZOverlay::_GetColorArray(static_cast<CTqZOverlay::EColorRamp>(10), none), nullptr);
