@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "TqAxisTestSupport.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqFrameTestSupport.h"
@@ -114,6 +118,53 @@ TEST_F(TqCoordinateSystemTest, FixedAspectScalesAndTheAreaTheDataFill) {
     EXPECT_EQ(cs->GetSize(), c.size) << c.name;
     EXPECT_EQ(cs->GetCoordinateOffset(Def::E_RECT_RIGHT_OF), CPoint(c.size.cx, 0)) << c.name;
     EXPECT_EQ(cs->GetCoordinateOffset(Def::E_RECT_BELOW), CPoint(0, c.size.cy)) << c.name;
+  }
+}
+
+// An axis made by AddAxis takes its label decimals from its range r:
+// max(0, int(2 - log10 r)); the drawn labels carry exactly that many.
+TEST_F(TqCoordinateSystemTest, AxesMadeByAddAxisLabelWithTheDecimalsOfTheirRange) {
+  const struct {
+    double min, max;
+    int decimals;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {0, 100, 0, "0", "100"},   {0, 1000, 0, "0", "1000"},     {0, 10, 1, "0.0", "10.0"},
+      {0, 1, 2, "0.00", "1.00"}, {0, 0.1, 3, "0.000", "0.100"}, {-5, 5, 1, "-5.0", "5.0"},
+      {0, 50, 0, "0", "50"},     {100, 300, 0, "100", "300"},   {0, 5, 1, "0.0", "5.0"},
+  };
+  for (const auto& c : cases) {
+    for (bool vertical : {false, true}) {
+      const std::string name =
+          std::to_string(c.min) + ".." + std::to_string(c.max) + (vertical ? " y" : " x");
+      CS cs;
+      cs.Create(nullptr, CS::E_FREE_ASPECT, 0.0);
+      cs.AddAxis(Def::E_AXIS_VALUE_AXIS_X, vertical ? 0 : c.min, vertical ? 1 : c.max,
+                 Def::E_AXIS_LOCATION_STANDARD, "", 0);
+      cs.AddAxis(Def::E_AXIS_VALUE_AXIS_Y, vertical ? c.min : 0, vertical ? c.max : 1,
+                 Def::E_AXIS_LOCATION_STANDARD, "", 0);
+      cs.SetDrawAxis(vertical ? 0 : 1, vertical ? 1 : 0);
+      TqRecordingDC dc(700, 500);
+      LOGFONTA font = TqAxisTestFont();
+      cs.SetFont(&font, &dc);
+      cs.SetRect(RECT{0, 0, 700, 500});
+      cs.DrawAxis(&dc);
+      std::vector<std::string> labels;
+      for (const auto& t : dc.m_texts) {
+        CString text(t.text.c_str());
+        text.Trim();
+        labels.push_back(text.GetString());
+      }
+      ASSERT_GE(labels.size(), 2u) << name;
+      for (const auto& label : labels) {
+        const size_t point = label.find('.');
+        const int decimals = point == std::string::npos ? 0 : int(label.size() - point - 1);
+        EXPECT_EQ(decimals, c.decimals) << name << ": " << label;
+      }
+      EXPECT_NE(std::find(labels.begin(), labels.end(), c.first), labels.end()) << name;
+      EXPECT_NE(std::find(labels.begin(), labels.end(), c.last), labels.end()) << name;
+    }
   }
 }
 
