@@ -22,9 +22,11 @@ namespace {
 
 const char kFontKey[] = "Chart\\Font Settings\\Graphical Font";
 
+}  // namespace
+
 // Reads the font values that the registry holds; a value it lacks keeps what
 // `font` has (the default font), and the face name is cut to fit its field.
-void GetFontFromRegistry(LOGFONTA* font) {
+void CTqChart::GetFontFromRegistry(LOGFONTA* font) {
   if (TqChartRegistryDisabled()) return;
   CNorhavenRegistry registry(1, 1, 1);
   if (!registry.Open(kFontKey, 0)) {
@@ -65,7 +67,7 @@ void GetFontFromRegistry(LOGFONTA* font) {
   registry.Close();
 }
 
-void SetFontToRegistry(const LOGFONTA* font) {
+void CTqChart::SetFontToRegistry(LOGFONTA* font) {
   if (TqChartRegistryDisabled()) return;
   CNorhavenRegistry registry(1, 1, 1);
   if (!registry.Open(kFontKey, 0)) {
@@ -96,6 +98,8 @@ void SetFontToRegistry(const LOGFONTA* font) {
   registry.Write("lfFaceName", face);
   registry.Close();
 }
+
+namespace {
 
 // A negative position counts as 0.
 int64_t ClampPosition(int64_t position) { return position < 0 ? 0 : position; }

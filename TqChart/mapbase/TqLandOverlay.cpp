@@ -118,7 +118,7 @@ void CTqLandOverlay::Draw(CDC* dc) {
   CTqRectangle view;
   GetView(&view);
   CTqRectangle previousClip;
-  if (m_parent) previousClip = m_parent->UpdateClipRegion(view);
+  if (m_parent) previousClip = m_parent->UpdateClipRegion(&view);
 
   if (m_gridMode && m_pGrid) {
     switch (m_edgeType) {
@@ -139,7 +139,7 @@ void CTqLandOverlay::Draw(CDC* dc) {
 
   dc->SetGraphicsMode(oldMode);
   if (m_parent) {
-    m_parent->UpdateClipRegion(previousClip);
+    m_parent->UpdateClipRegion(&previousClip);
     m_parent->SetActiveCoordinateSystem(previousSystem);
   }
 }
