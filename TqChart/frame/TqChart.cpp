@@ -101,6 +101,15 @@ void CTqChart::SetFontToRegistry(LOGFONTA* font) {
 
 namespace {
 
+// An extent without width would leave the chart without a data area and view
+// (both refuse empty rectangles), so that everything maps to one pixel: it is
+// widened by 0.5 each way, as an empty value range is.
+void WidenEmptyExtent(double& from, double& to) {
+  if (from != to) return;
+  from -= 0.5;
+  to += 0.5;
+}
+
 // A negative position counts as 0.
 int64_t ClampPosition(int64_t position) { return position < 0 ? 0 : position; }
 
@@ -125,6 +134,8 @@ void CTqChart::Create(CWnd* parent, EAxisType xType, double xMin, double xMax, c
                       CTqConvert* yConvert, EAxisType y2Type, double y2Min, double y2Max,
                       const CString& y2Label, CTqConvert* y2Convert) {
   if (TqChartProcess().startupFailed) return;
+  WidenEmptyExtent(xMin, xMax);
+  WidenEmptyExtent(yMin, yMax);
   m_parentWnd = parent;
   CDC* dc = parent ? parent->GetDC() : nullptr;
   CreateDefaultFont();
@@ -162,6 +173,8 @@ void CTqChart::Create(CWnd* parent, EAxisType xType, double xMin, double xMax, c
 void CTqChart::Create(CWnd* parent, EPlotType type, double x0, double y0, double x1, double y1,
                       const CString& xLabel, const CString& yLabel, int, int scientific) {
   if (TqChartProcess().startupFailed) return;
+  WidenEmptyExtent(x0, x1);
+  WidenEmptyExtent(y0, y1);
   m_parentWnd = parent;
   CDC* dc = parent ? parent->GetDC() : nullptr;
   CreateDefaultFont();
