@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "suite/TqCart/TqCartography.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -444,7 +445,7 @@ float CTq2DOrthoGridData::GetMeanValue(CTqPolygon* polygon) {
     for (long j = 0; j < jCount; ++j) {
       for (long k = 0; k < kCount; ++k) {
         const float v = m_values->data[k * m_values->size + j];
-        if (marks->data[k * marks->size + j] && v != m_deleteValue) {
+        if (marks->data[k * marks->size + j] && !TqIsDeleteValue(v, m_deleteValue)) {
           sum += v;
           ++count;
         }
