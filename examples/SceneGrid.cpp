@@ -165,7 +165,9 @@ void GridScene(CSceneOutput& output) {
   const auto gridFile = output.Path("grid.grd2");
   output.Report(WriteGridFile(gridFile.string()), gridFile);
   CTq2DOrthoGridData grid;
-  if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0)) return output.Fail("cannot read " + gridFile.string());
+  // A failed read returns 0; the data-file library keeps the reason of its last failure.
+  if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0))
+    return output.Fail("cannot read " + gridFile.string() + ": " + grdGetLastErrorText());
   CDemoWindow gridWindow;
   CTqChart gridChart;
   gridChart.Create(&gridWindow, CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5,
