@@ -270,7 +270,7 @@ Stats BlockStats(const GrdItem& item, const void* values, size_t count) {
   auto scan = [&s, count](const auto* v, auto deleteValue) {
     for (size_t i = 0; i < count; ++i) {
       const double x = static_cast<double>(v[i]);
-      if (v[i] == deleteValue || std::isnan(x)) continue;
+      if (v[i] == deleteValue || !std::isfinite(x)) continue;  // no value, like NaN and infinities
       if (s.count == 0) {
         s.minimum = s.maximum = x;
       } else if (x < s.minimum) {

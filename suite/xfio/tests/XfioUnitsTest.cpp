@@ -148,26 +148,45 @@ TEST(XfioUnits, ReadTypeNarrowsDoublesAndWidensFloats) {
     int stored, read, status;
     double values[5];    // as written: feet
     double expected[5];  // as read, widened: metres (delete values are the read type's)
+    int count;           // of the statistics: NaN and infinities do not count
+    double minimum, maximum;
   } cases[] = {
       {"double as float",
        XFIO_DOUBLE,
        XFIO_FLOAT,
        XFIO_OK,
        {10.0, kDeleteD, 1e200, -1e200, nan},
-       {3.048, static_cast<double>(kDeleteF), inf, -inf, nan}},
+       {3.048, static_cast<double>(kDeleteF), inf, -inf, nan},
+       3,
+       -3.048e199,
+       3.048e199},
       {"float as double",
        XFIO_FLOAT,
        XFIO_DOUBLE,
        XFIO_OK,
-       {10.0, static_cast<double>(kDeleteF), 2.5, -2.5, nan},
-       {3.048, kDeleteD, 0.762, -0.762, nan}},
+       {10.0, static_cast<double>(kDeleteF), inf, -2.5, nan},
+       {3.048, kDeleteD, inf, -0.762, nan},
+       2,
+       -0.762,
+       3.048},
       {"double as its own type",
        XFIO_DOUBLE,
        0,
        XFIO_OK,
        {10.0, kDeleteD, 1e200, -1e200, nan},
-       {3.048, kDeleteD, 3.048e199, -3.048e199, nan}},
-      {"integers as float", XFIO_INT32, XFIO_FLOAT, XFIO_ERR_MISMATCH, {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
+       {3.048, kDeleteD, 3.048e199, -3.048e199, nan},
+       3,
+       -3.048e199,
+       3.048e199},
+      {"integers as float",
+       XFIO_INT32,
+       XFIO_FLOAT,
+       XFIO_ERR_MISMATCH,
+       {1, 2, 3, 4, 5},
+       {1, 2, 3, 4, 5},
+       5,
+       1,
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,6 +231,12 @@ TEST(XfioUnits, ReadTypeNarrowsDoublesAndWidensFloats) {
       int dataType = 0;
       grdGetItemInfo(item, nullptr, nullptr, nullptr, nullptr, nullptr, &dataType);
       EXPECT_EQ(dataType, c.stored) << "the stored type is reported";
+      double minimum = 0, maximum = 0;
+      int count = 0;
+      ASSERT_EQ(grdGetItemStatsGlobal(item, &minimum, &maximum, &count), XFIO_OK);
+      EXPECT_EQ(count, c.count);
+      EXPECT_NEAR(minimum, c.minimum, 1e-6 * std::fabs(c.minimum));
+      EXPECT_NEAR(maximum, c.maximum, 1e-6 * std::fabs(c.maximum));
       std::vector<unsigned char> out(6 * 8, 0xEE);
       if (item == grdItemS(staticItem)) {
         ASSERT_EQ(grdStaticGetData(staticItem, out.data()), XFIO_OK);
