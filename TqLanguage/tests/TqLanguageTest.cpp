@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -77,6 +78,33 @@ TEST_F(TqLanguageTest, HostDialogFirstThenTheLocale) {
   else
     unsetenv("LC_ALL");
   EXPECT_EQ(fnGetLanguage(), 0) << "detection leaves the current index alone";
+}
+
+// The same in a host program of its own: the language is taken on the first
+// query, after the host registered its resources at the start of main.
+TEST_F(TqLanguageTest, HostProgramsRegisteredDialogDecidesOnFirstUse) {
+  struct Case {
+    const char* languages;  // LANGIDs of the host's dialog 422
+    const char* locale;
+    int index;
+  };
+  const Case cases[] = {
+      {"809 40C", "de_DE.UTF-8", 5},
+      {"407", "fr_FR.UTF-8", 2},
+      {"", "fr_FR.UTF-8", 5},
+      {"", "C", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.languages) + " / " + c.locale);
+    const std::string command =
+        std::string("LC_ALL=") + c.locale + " '" + TQ_LANGUAGE_HOST + "' " + c.languages;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    int index = -1;
+    EXPECT_EQ(std::fscanf(pipe, "%d", &index), 1);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(index, c.index);
+  }
 }
 
 TEST_F(TqLanguageTest, IndexGivesLangIdAndOutOfTableFallsBackToEnglish) {
