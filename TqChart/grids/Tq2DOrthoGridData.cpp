@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "suite/TqCart/TqCartography.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -62,12 +63,11 @@ int TimeStepCount(const GrdHeader* header) {
   return steps;
 }
 
-// The data-file library fills a buffer with the item's value count in the
-// item's value type: only float items of exactly J x K values fit the grid.
-bool FitsGrid(const GrdItem* item, LONG jCount, LONG kCount) {
-  int dataType = 0;
-  grdGetItemInfo(item, nullptr, nullptr, nullptr, nullptr, nullptr, &dataType);
-  return dataType == XFIO_FLOAT && jCount > 0 && kCount > 0 &&
+// The data-file library fills the value array with the item's values as
+// floats (double items are narrowed); an item fits the grid when it reads as
+// floats and holds exactly J x K values.
+bool FitsGrid(GrdItem* item, LONG jCount, LONG kCount) {
+  return grdSetItemReadType(item, XFIO_FLOAT) == XFIO_OK && jCount > 0 && kCount > 0 &&
          static_cast<long long>(grdGetItemElements(item)) == static_cast<long long>(jCount) * kCount;
 }
 
@@ -142,6 +142,7 @@ void CTq2DOrthoGridData::_installEmptyValues() {
   m_values = new CTqArray2D<float>;
   m_jCount = 0;
   m_kCount = 0;
+  m_maxValue = m_minValue = kUnset;
 }
 
 int CTq2DOrthoGridData::ReadDynamicItem(const char* path, int item, int timeStep) {
@@ -203,7 +204,9 @@ int CTq2DOrthoGridData::ReadBathymetryData(const char* path) {
   m_axisUnit = unit;
   grdSetItemUnitConversion(first, conversion, 0);
   m_axisUnitText = unitText ? unitText : "";
-  grdGetItemStatsGlobal(first, &m_minValue, &m_maxValue, nullptr);
+  // The file's range becomes the grid's only when the read succeeds.
+  double minimum = kUnset, maximum = kUnset;
+  grdGetItemStatsGlobal(first, &minimum, &maximum, nullptr);
   if (jCount <= 0 || kCount <= 0 || !m_values->Create(jCount, kCount, 0, 0)) return 0;
 
   int32_t itemType = 0, itemUnit = 0;
@@ -229,7 +232,12 @@ int CTq2DOrthoGridData::ReadBathymetryData(const char* path) {
   m_qtyItemUnit = itemUnit;
   m_jCount = jCount;
   m_kCount = kCount;
-  if (!dynamicForm) ZMinMax();
+  if (dynamicForm) {
+    m_minValue = minimum;
+    m_maxValue = maximum;
+  } else {
+    ZMinMax();
+  }
   return 1;
 }
 
@@ -437,7 +445,7 @@ float CTq2DOrthoGridData::GetMeanValue(CTqPolygon* polygon) {
     for (LONG j = 0; j < jCount; ++j) {
       for (LONG k = 0; k < kCount; ++k) {
         const float v = m_values->data[k * m_values->size + j];
-        if (marks->data[k * marks->size + j] && v != m_deleteValue) {
+        if (marks->data[k * marks->size + j] && !TqIsDeleteValue(v, m_deleteValue)) {
           sum += v;
           ++count;
         }

@@ -9,6 +9,7 @@
 
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/grids/TqCellInterpolation.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 
 // The view clamped to the grid [-0.5, J - 0.5] x [-0.5, K - 0.5], its pixel
 // corners, the visible cell range and the world sample of every image column
@@ -69,7 +70,7 @@ CTq2DOrthoGridOverlay::SCellRange CTq2DOrthoGridOverlay::_VisibleCells(int jUppe
 }
 
 int CTq2DOrthoGridOverlay::_CellColorIndex(float value, float deleteValue) const {
-  if (value == deleteValue) return m_nColors + 1;
+  if (TqIsDeleteValue(value, deleteValue)) return m_nColors + 1;
   return std::clamp(GetColorIndex(value), 0, m_nColors + 1);
 }
 
@@ -166,14 +167,17 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
         if (withLand) {
           float indicators[4];
           for (int i = 0; i < 4; ++i)
-            indicators[i] = (palette && palette->IsLandValue(corners[i])) ? 10.0f : -8.0f;
+            indicators[i] = (palette && !TqIsDeleteValue(corners[i], D) && palette->IsLandValue(corners[i]))
+                                ? 10.0f
+                                : -8.0f;
           isLand = InterpolateBilinear(indicators, cc.s, cc.t) > 0;
         }
         if (isLand) {
           index = land;
         } else {
-          const int code = smooth | (corners[0] == D ? 1 : 0) | (corners[1] == D ? 2 : 0) |
-                           (corners[3] == D ? 4 : 0) | (corners[2] == D ? 8 : 0);
+          const int code =
+              smooth | (TqIsDeleteValue(corners[0], D) ? 1 : 0) | (TqIsDeleteValue(corners[1], D) ? 2 : 0) |
+              (TqIsDeleteValue(corners[3], D) ? 4 : 0) | (TqIsDeleteValue(corners[2], D) ? 8 : 0);
           const double value = InterpolateCellValue(code, corners, D, cc.s, cc.t);
           if (value != static_cast<double>(D) &&
               !_ColorForValue(p, static_cast<float>(value), coloring, blue, green, red, deleted, index))
@@ -242,7 +246,9 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
       if (x >= f.x0 && x <= f.x1 && y >= f.y0 && y <= f.y1) {
         const CellCorners cc = Corners(x, y, cells.jStart, cells.jEnd, cells.kStart, cells.kEnd);
         const float value = Nearest(*values, cc);
-        if (value != D && !_ColorForValue(p, value, coloring, blue, green, red, deleted, index)) continue;
+        if (!TqIsDeleteValue(value, D) &&
+            !_ColorForValue(p, value, coloring, blue, green, red, deleted, index))
+          continue;
       }
       p[0] = blue[index];
       p[1] = green[index];

@@ -168,8 +168,7 @@ std::vector<BYTE> TqEmfDevice::Finish() {
                                (LONG)std::lround((bounds.bottom + 1) * ky)}
                         : RECT{0, 0, -1, -1};
   }
-  DWORD handles = 1;
-  for (const ObjectSlot& s : m_objects) handles = std::max(handles, s.index + 1);
+  const DWORD handles = m_highestIndex + 1;
   ENHMETAHEADER h;
   std::memcpy(&h, w.bytes.data(), sizeof h);
   h.iType = EMR_HEADER;
@@ -309,6 +308,7 @@ bool TqEmfDevice::_ObjectIndex(HGDIOBJ handle, DWORD& index) {
     return false;
   }
   m_objects.push_back({object, index});
+  m_highestIndex = std::max(m_highestIndex, index);
   return true;
 }
 

@@ -39,7 +39,11 @@ struct GridItem {
   float x0 = 0, y0 = 0, dx = 1, dy = 1;
   int axisType = XFIO_AXIS_EQ_D2;  // XFIO_AXIS_NEQ writes node coordinates instead
   std::vector<float> values;       // J x K, j fastest; empty: (k * J + j) + step * 100
+  std::vector<double> doubles;     // when given: a double item of these values, in every step
 };
+
+// The delete value of double items in the files written here.
+constexpr double kDeleteDouble = -1e-255;
 
 struct GridFile {
   int dataType = 0;
@@ -77,20 +81,22 @@ inline void Write(const std::string& path, const GridFile& spec) {
             XFIO_OK);
   grdSetDataType(h, spec.dataType);
   grdSetDeleteValFloat(h, spec.deleteValue);
+  grdSetDeleteValDouble(h, kDeleteDouble);
   grdSetGeoInfoUTMProj(h, spec.projection, spec.originX, spec.originY, spec.orientation);
   if (spec.timeAxis == XFIO_TIME_EQ) grdSetEqTimeAxis(h, 1400, 0.0, 3600.0, 0);
   for (size_t i = 0; i < spec.dynamicItems.size(); ++i) {
     GrdItem* item = grdItemD(h, static_cast<int>(i) + 1);
-    grdSetItemInfo(h, item, 100079, "Depth", 1000, XFIO_FLOAT);
-    SetAxis(item, spec.dynamicItems[i]);
+    const GridItem& g = spec.dynamicItems[i];
+    grdSetItemInfo(h, item, 100079, "Depth", 1000, g.doubles.empty() ? XFIO_FLOAT : XFIO_DOUBLE);
+    SetAxis(item, g);
   }
   for (const GridItem& g : spec.staticItems) {
     GrdItem* item = nullptr;
     grdAddStaticItem(h, &item);
-    grdSetItemInfo(h, item, 100079, "Static", 1000, XFIO_FLOAT);
+    grdSetItemInfo(h, item, 100079, "Static", 1000, g.doubles.empty() ? XFIO_FLOAT : XFIO_DOUBLE);
     SetAxis(item, g);
     const std::vector<float> v = ValuesOf(g, 0);
-    grdSetStaticData(h, item, v.data());
+    grdSetStaticData(h, item, g.doubles.empty() ? static_cast<const void*>(v.data()) : g.doubles.data());
   }
   xfioFile* f = nullptr;
   ASSERT_EQ(grdFileCreate(path.c_str(), h, &f), XFIO_OK) << grdGetLastErrorText();
@@ -98,7 +104,8 @@ inline void Write(const std::string& path, const GridFile& spec) {
     for (int s = 0; s < spec.steps; ++s)
       for (const GridItem& g : spec.dynamicItems) {
         const std::vector<float> v = ValuesOf(g, s);
-        ASSERT_EQ(grdWriteItemTimeStep(h, f, 0.0, v.data()), XFIO_OK) << grdGetLastErrorText();
+        const void* block = g.doubles.empty() ? static_cast<const void*>(v.data()) : g.doubles.data();
+        ASSERT_EQ(grdWriteItemTimeStep(h, f, 0.0, block), XFIO_OK) << grdGetLastErrorText();
       }
   }
   grdFileClose(h, &f);

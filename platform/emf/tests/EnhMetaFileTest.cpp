@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -838,6 +839,83 @@ TEST(EnhMetaFile, DecoderBoundsThePictureSize) {
     EXPECT_EQ(at(c.blue), RGB(0, 0, 255));
     EXPECT_EQ(at(c.yellow), RGB(255, 255, 0));
   }
+}
+
+// Pens, brushes and fonts created, used and deleted in turn: the header's
+// handle count covers every object index in the records even though few
+// objects are alive at the end, and an outside reader accepts the file.
+TEST(EnhMetaFile, HandleCountCoversEveryIndexUsed) {
+  const fs::path path = TempDir() / "handles.emf";
+  HDC meta = CreateEnhMetaFileA(nullptr, path.c_str(), nullptr, "Tq\0Handles\0");
+  LOGFONTA lf{};
+  lf.lfHeight = -12;
+  std::strcpy(lf.lfFaceName, "Liberation Sans");
+  for (int round = 0; round < 3; ++round) {
+    // Three objects selected at once, then released and deleted.
+    HPEN pen = CreatePen(PS_SOLID, 1 + round, RGB(200, 0, 0));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 50 * round));
+    HFONT font = CreateFontIndirectA(&lf);
+    HGDIOBJ oldPen = SelectObject(meta, pen);
+    HGDIOBJ oldBrush = SelectObject(meta, brush);
+    HGDIOBJ oldFont = SelectObject(meta, font);
+    Rectangle(meta, 10 * round, 10, 10 * round + 8, 30);
+    TextOutA(meta, 10 * round, 40, "x", 1);
+    SelectObject(meta, oldFont);
+    SelectObject(meta, oldBrush);
+    SelectObject(meta, oldPen);
+    DeleteObject(font);
+    DeleteObject(brush);
+    DeleteObject(pen);
+  }
+  // One last object, alive while the metafile closes.
+  HPEN last = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  HGDIOBJ oldPen = SelectObject(meta, last);
+  MoveToEx(meta, 0, 0, nullptr);
+  LineTo(meta, 20, 20);
+  SelectObject(meta, oldPen);
+  HENHMETAFILE metafile = CloseEnhMetaFile(meta);
+  DeleteObject(last);
+  ASSERT_NE(metafile, nullptr);
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(metafile, 0, nullptr));
+  GetEnhMetaFileBits(metafile, (UINT)bytes.size(), bytes.data());
+  DeleteEnhMetaFile(metafile);
+
+  ENHMETAHEADER h{};
+  ASSERT_GE(bytes.size(), sizeof h);
+  std::memcpy(&h, bytes.data(), sizeof h);
+  const auto u32 = [&](size_t at) {
+    DWORD v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  DWORD highest = 0;
+  for (size_t at = 0; at + 12 <= bytes.size();) {
+    const DWORD type = u32(at), size = u32(at + 4);
+    ASSERT_GE(size, 8u);
+    switch (type) {
+      case EMR_SELECTOBJECT:
+      case EMR_DELETEOBJECT:
+      case EMR_CREATEPEN:
+      case EMR_CREATEBRUSHINDIRECT:
+      case EMR_EXTCREATEFONTINDIRECTW:
+      case EMR_EXTCREATEPEN:
+      case EMR_CREATEDIBPATTERNBRUSHPT:
+        if (!(u32(at + 8) & 0x80000000u)) highest = std::max(highest, u32(at + 8));  // not a stock object
+        break;
+      default:
+        break;
+    }
+    at += size;
+  }
+  EXPECT_GE(highest, 3u);  // three objects were alive at once
+  EXPECT_EQ(h.nHandles, highest + 1);
+
+  if (std::system("command -v emf2svg-conv >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "emf2svg-conv is not installed";
+  const fs::path svg = TempDir() / "handles.svg";
+  const std::string cmd = "emf2svg-conv -i '" + path.string() + "' -o '" + svg.string() + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  EXPECT_TRUE(fs::exists(svg) && fs::file_size(svg) > 0);
 }
 
 // An independent reader, when one is installed, converts our file.
