@@ -1,7 +1,10 @@
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 
@@ -16,9 +19,32 @@ CTqIsolineOverlay::CPolyLine::~CPolyLine() = default;
 // ---------------------------------------------------------------------------
 // Search grid
 
+namespace {
+
+// CTqPoint equality on one coordinate, inline: the cheap bound rejects almost
+// every other point before the division decides as TqNearlyEqual does.
+inline bool Near(double a, double b) {
+  if (a == b) return true;
+  const double d = std::fabs(a - b), m = std::max(std::fabs(a), std::fabs(b));
+  if (!(d <= 1.0000001e-12 * m)) return false;
+  return d / m <= 1e-12;
+}
+
+// The cell of offset in count cells over extent, as GetIndex computes it.
+inline int CellOf(double offset, int count, double extent) {
+  const double f = offset * count / extent;
+  if (!(f >= 0.0)) return 0;
+  if (f >= count - 1) return std::max(count - 1, 0);
+  return int(f);
+}
+
+}  // namespace
+
 CTqIsolineOverlay::CSegmentSearchGrid::CSegmentSearchGrid()
     : m_level(CTqVertexElement::GetDeleteValue()),
+      m_chained(false),
       m_cells(nullptr),
+      m_filed(false),
       m_columns(0),
       m_rows(0),
       m_cellWidth(1.0),
@@ -63,10 +89,13 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_copy(const CSegmentSearchGrid& othe
   m_cellWidth = other.m_cellWidth;
   m_cellHeight = other.m_cellHeight;
   m_firstUnused = other.m_firstUnused;
+  m_ends = other.m_ends;
+  m_chained = other.m_chained;
+  m_filed = other.m_filed;
   std::unordered_map<const CLineSegment*, CLineSegment*> copies;
   m_segments.reserve(other.m_segments.size());
   for (const CLineSegment* segment : other.m_segments) {
-    m_segments.push_back(new CLineSegment(*segment));
+    m_segments.push_back(m_arena.New<CLineSegment>(*segment));
     copies[segment] = m_segments.back();
   }
   if (!other.m_cells) return;
@@ -88,9 +117,16 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_copy(const CSegmentSearchGrid& othe
 
 void CTqIsolineOverlay::CSegmentSearchGrid::_take(CSegmentSearchGrid& other) {
   m_level = other.m_level;
+  m_ends = std::move(other.m_ends);
+  other.m_ends.clear();
+  m_chained = std::exchange(other.m_chained, false);
   m_segments = std::move(other.m_segments);
   other.m_segments.clear();
+  m_adopted = std::move(other.m_adopted);
+  other.m_adopted.clear();
+  m_arena = std::move(other.m_arena);
   m_cells = std::exchange(other.m_cells, nullptr);
+  m_filed = std::exchange(other.m_filed, false);
   m_area = other.m_area;
   m_columns = other.m_columns;
   m_rows = other.m_rows;
@@ -127,22 +163,21 @@ void CTqIsolineOverlay::CSegmentSearchGrid::Deallocate() {
     delete m_cells;
     m_cells = nullptr;
   }
-  for (CLineSegment* segment : m_segments) delete segment;
+  for (CLineSegment* segment : m_adopted) delete segment;
+  m_adopted.clear();
   m_segments.clear();
+  m_arena.Release();
+  std::vector<SSegmentEnds>().swap(m_ends);
+  m_chained = false;
+  m_filed = false;
   m_firstUnused = 0;
 }
 
 void CTqIsolineOverlay::CSegmentSearchGrid::GetIndex(const CTqPoint& point, int& column, int& row) const {
   // Clamped in double before the conversion: a point far outside (or a
   // degenerate area) must not overflow the int.
-  auto index = [](double offset, int count, double extent) {
-    const double f = offset * count / extent;
-    if (!(f >= 0.0)) return 0;
-    if (f >= count - 1) return std::max(count - 1, 0);
-    return int(f);
-  };
-  column = index(point.x - m_area.x0, m_columns, m_area.GetWidth());
-  row = index(point.y - m_area.y0, m_rows, m_area.GetHeight());
+  column = CellOf(point.x - m_area.x0, m_columns, m_area.GetWidth());
+  row = CellOf(point.y - m_area.y0, m_rows, m_area.GetHeight());
 }
 
 void CTqIsolineOverlay::CSegmentSearchGrid::_fileInCell(int column, int row, CLineSegment* segment) {
@@ -151,9 +186,62 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_fileInCell(int column, int row, CLi
   cell->push_back(segment);
 }
 
-void CTqIsolineOverlay::CSegmentSearchGrid::AddSegment(CLineSegment* segment) {
-  m_segments.push_back(segment);
+void CTqIsolineOverlay::CSegmentSearchGrid::_fileAll() {
+  m_filed = true;
   if (!m_cells) return;
+  for (CLineSegment* segment : m_segments) {
+    int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
+    GetIndex(segment->begin, j0, k0);
+    GetIndex(segment->end, j1, k1);
+    _fileInCell(j0, k0, segment);
+    if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
+  }
+}
+
+void CTqIsolineOverlay::CSegmentSearchGrid::_Materialize() {
+  if (m_ends.empty()) return;
+  m_segments.reserve(m_segments.size() + m_ends.size());
+  for (const SSegmentEnds& e : m_ends) {
+    CLineSegment* segment = m_arena.New<CLineSegment>(e.x0, e.y0, e.x1, e.y1);
+    segment->m_used = m_chained;
+    m_segments.push_back(segment);
+    if (m_filed && m_cells) {
+      int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
+      GetIndex(segment->begin, j0, k0);
+      GetIndex(segment->end, j1, k1);
+      _fileInCell(j0, k0, segment);
+      if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
+    }
+  }
+  std::vector<SSegmentEnds>().swap(m_ends);
+  m_chained = false;
+}
+
+void CTqIsolineOverlay::CSegmentSearchGrid::_AddEnds(const SSegmentEnds* ends, size_t count) {
+  // Compact only while nothing but compact, unused segments are held.
+  if (m_segments.empty() && !m_chained) {
+    m_ends.insert(m_ends.end(), ends, ends + count);
+    return;
+  }
+  _Materialize();
+  for (size_t i = 0; i < count; ++i) {
+    CLineSegment* segment = m_arena.New<CLineSegment>(ends[i].x0, ends[i].y0, ends[i].x1, ends[i].y1);
+    m_segments.push_back(segment);
+    if (m_filed && m_cells) {
+      int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
+      GetIndex(segment->begin, j0, k0);
+      GetIndex(segment->end, j1, k1);
+      _fileInCell(j0, k0, segment);
+      if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
+    }
+  }
+}
+
+void CTqIsolineOverlay::CSegmentSearchGrid::AddSegment(CLineSegment* segment) {
+  _Materialize();
+  m_segments.push_back(segment);
+  m_adopted.push_back(segment);
+  if (!m_cells || !m_filed) return;
   int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
   GetIndex(segment->begin, j0, k0);
   GetIndex(segment->end, j1, k1);
@@ -162,6 +250,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::AddSegment(CLineSegment* segment) {
 }
 
 CTqIsolineOverlay::CLineSegment* CTqIsolineOverlay::CSegmentSearchGrid::GetFirstUnusedSegment() {
+  _Materialize();
   for (; m_firstUnused < m_segments.size(); ++m_firstUnused) {
     CLineSegment* segment = m_segments[m_firstUnused];
     if (!segment->m_used) {
@@ -175,6 +264,8 @@ CTqIsolineOverlay::CLineSegment* CTqIsolineOverlay::CSegmentSearchGrid::GetFirst
 
 bool CTqIsolineOverlay::CSegmentSearchGrid::FindNextPoint(const CTqPoint& point, CTqPoint& next) {
   if (!m_cells) return false;
+  _Materialize();
+  if (!m_filed) _fileAll();
   int column = 0, row = 0;
   GetIndex(point, column, row);
   Cell* cell = (*m_cells)(column, row);
@@ -208,6 +299,186 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::FindNextPoint(const CTqPoint& point,
   return result;
 }
 
+void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena) {
+  if (m_chained) return;
+  if (m_cells && !m_filed && m_segments.empty() && _ChainByIndex(lines, arena)) return;
+  // The index met a point where two unused segments meet: only the cells'
+  // own order decides there, so the level is chained again by search.
+  lines.clear();
+  arena.Release();
+  _ChainBySearch(lines, arena);
+}
+
+void CTqIsolineOverlay::CSegmentSearchGrid::_ChainBySearch(std::vector<CIsoPolyLine*>& lines,
+                                                           CTqBlockArena& arena) {
+  const CTqArenaAllocator<CTqPoint> allocator(&arena);
+  while (CLineSegment* segment = GetFirstUnusedSegment()) {
+    auto* line = arena.New<CIsoPolyLine>(allocator);
+    line->m_level = GetIsoLevel();
+    CPolyLine::VertexList& vertices = line->m_vertices;
+    vertices.push_back(segment->begin);
+    vertices.push_back(segment->end);
+    CTqPoint next;
+    while (FindNextPoint(vertices.back(), next)) vertices.push_back(next);
+    if (vertices.front() != vertices.back()) {
+      while (FindNextPoint(vertices.front(), next)) vertices.push_front(next);
+    }
+    if (vertices.front() == vertices.back()) {
+      vertices.pop_back();
+      line->m_closed = true;
+    }
+    lines.push_back(line);
+  }
+}
+
+// The chaining of _ChainBySearch on the compact segments, with the candidates
+// of a point found through a fine index over their end points instead of by
+// scanning a whole search cell. While every point offers at most one unused
+// segment in its search cell, the cells' order cannot matter and both give the
+// same polylines; the first point that offers two ends the attempt (false),
+// leaving the grid as it was.
+bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLine*>& lines,
+                                                          CTqBlockArena& arena) {
+  const size_t n = m_ends.size();
+  if (n == 0) {
+    m_chained = true;
+    m_firstUnused = 0;
+    return true;
+  }
+  if (n > (size_t(1) << 30)) return false;
+
+  // Index cells over the box of the end points, about two per segment.
+  double bx0 = m_ends[0].x0, by0 = m_ends[0].y0, bx1 = bx0, by1 = by0;
+  for (const SSegmentEnds& e : m_ends) {
+    bx0 = std::min({bx0, e.x0, e.x1});
+    bx1 = std::max({bx1, e.x0, e.x1});
+    by0 = std::min({by0, e.y0, e.y1});
+    by1 = std::max({by1, e.y0, e.y1});
+  }
+  const double bw = bx1 - bx0, bh = by1 - by0;
+  int nx = 1, ny = 1;
+  if (std::isfinite(bw) && std::isfinite(bh)) {
+    const double cells = 2.0 * double(n);
+    if (bw > 0 && bh > 0) {
+      nx = int(std::clamp(std::sqrt(cells * bw / bh), 1.0, 32768.0));
+      ny = int(std::clamp(cells / nx, 1.0, 32768.0));
+    } else if (bw > 0) {
+      nx = int(std::clamp(cells, 1.0, 1048576.0));
+    } else if (bh > 0) {
+      ny = int(std::clamp(cells, 1.0, 1048576.0));
+    }
+  }
+  auto column = [&](double x) { return CellOf(x - bx0, nx, bw); };
+  auto row = [&](double y) { return CellOf(y - by0, ny, bh); };
+  auto cellOf = [&](double x, double y) { return size_t(row(y)) * size_t(nx) + size_t(column(x)); };
+
+  // Every end point (slot 2 i + 0 for the begin of segment i, 2 i + 1 for its
+  // end), cell by cell and within a cell in the order added.
+  struct SEntry {
+    double x, y;
+    uint32_t slot;
+  };
+  std::vector<uint32_t> start(size_t(nx) * ny + 1, 0);
+  for (const SSegmentEnds& e : m_ends) {
+    ++start[cellOf(e.x0, e.y0) + 1];
+    ++start[cellOf(e.x1, e.y1) + 1];
+  }
+  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  std::unique_ptr<SEntry[]> entries(new SEntry[2 * n]);
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < n; ++i) {
+      const SSegmentEnds& e = m_ends[i];
+      entries[fill[cellOf(e.x0, e.y0)]++] = {e.x0, e.y0, uint32_t(2 * i)};
+      entries[fill[cellOf(e.x1, e.y1)]++] = {e.x1, e.y1, uint32_t(2 * i + 1)};
+    }
+  }
+
+  // Whether segment s is filed in the search cell of (x, y): through the cell
+  // of either of its ends.
+  auto inSearchCell = [&](size_t s, double x, double y) {
+    const SSegmentEnds& e = m_ends[s];
+    const int j = CellOf(x - m_area.x0, m_columns, m_area.GetWidth());
+    const int k = CellOf(y - m_area.y0, m_rows, m_area.GetHeight());
+    return (CellOf(e.x0 - m_area.x0, m_columns, m_area.GetWidth()) == j &&
+            CellOf(e.y0 - m_area.y0, m_rows, m_area.GetHeight()) == k) ||
+           (CellOf(e.x1 - m_area.x0, m_columns, m_area.GetWidth()) == j &&
+            CellOf(e.y1 - m_area.y0, m_rows, m_area.GetHeight()) == k);
+  };
+
+  // The one end point that a search at each end point finds (kNone: none),
+  // in one pass over the index. A search there would look at the other
+  // segments with an end point equal to it and filed in its search cell; when
+  // there are two, the order of the cell decides, and the index gives up.
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  std::unique_ptr<uint32_t[]> link(new uint32_t[2 * n]);
+  for (size_t q = 0; q < 2 * n; ++q) {
+    const SEntry& a = entries[q];
+    const double dx = 2e-12 * std::fabs(a.x), dy = 2e-12 * std::fabs(a.y);
+    // Points within the tolerance may lie in a neighbouring cell; a tolerance
+    // wider than a few cells (huge coordinates in a small box) is left to the search.
+    const int j0 = column(a.x - dx), j1 = column(a.x + dx), k0 = row(a.y - dy), k1 = row(a.y + dy);
+    if (j1 - j0 > 2 || k1 - k0 > 2) return false;
+    uint32_t found = kNone;
+    for (int k = k0; k <= k1; ++k) {
+      for (int j = j0; j <= j1; ++j) {
+        const size_t c = size_t(k) * size_t(nx) + size_t(j);
+        for (uint32_t r = start[c]; r < start[c + 1]; ++r) {
+          const SEntry& b = entries[r];
+          if (r == q || !Near(b.x, a.x) || !Near(b.y, a.y)) continue;
+          if ((b.slot >> 1) == (a.slot >> 1)) return false;
+          // An exact copy of the point lies in the point's search cell.
+          if ((b.x != a.x || b.y != a.y) && !inSearchCell(b.slot >> 1, a.x, a.y)) continue;
+          if (found != kNone) return false;
+          found = b.slot;
+        }
+      }
+    }
+    link[a.slot] = found;
+  }
+  entries.reset();
+  std::vector<uint32_t>().swap(start);
+  std::vector<unsigned char> used(n, 0);
+
+  // From end slot `at` of a used segment to the next segment: its far end
+  // slot, or kNone.
+  auto step = [&](uint32_t at) {
+    const uint32_t b = link[at];
+    if (b == kNone || used[b >> 1]) return kNone;
+    used[b >> 1] = 1;
+    return b ^ 1u;
+  };
+  auto point = [&](uint32_t slot) {
+    const SSegmentEnds& e = m_ends[slot >> 1];
+    return (slot & 1) ? CTqPoint(e.x1, e.y1) : CTqPoint(e.x0, e.y0);
+  };
+
+  const CTqArenaAllocator<CTqPoint> allocator(&arena);
+  for (size_t first = m_firstUnused; first < n; ++first) {
+    if (used[first]) continue;
+    used[first] = 1;
+    auto* line = arena.New<CIsoPolyLine>(allocator);
+    line->m_level = m_level;
+    CPolyLine::VertexList& vertices = line->m_vertices;
+    vertices.push_back(point(uint32_t(2 * first)));
+    vertices.push_back(point(uint32_t(2 * first + 1)));
+    for (uint32_t at = step(uint32_t(2 * first + 1)); at != kNone; at = step(at))
+      vertices.push_back(point(at));
+    if (vertices.front() != vertices.back()) {
+      for (uint32_t at = step(uint32_t(2 * first)); at != kNone; at = step(at))
+        vertices.push_front(point(at));
+    }
+    if (vertices.front() == vertices.back()) {
+      vertices.pop_back();
+      line->m_closed = true;
+    }
+    lines.push_back(line);
+  }
+  m_chained = true;
+  m_firstUnused = n;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Overlay
 
@@ -239,10 +510,14 @@ void CTqIsolineOverlay::_copy(const CTqIsolineOverlay& other) {
 }
 
 void CTqIsolineOverlay::_deletePolylines() {
+  // Polylines in arenas go with their arenas, all at once.
+  const bool inArenas = !m_polylineArenas.empty();
   for (auto& level : m_polylines) {
-    for (CIsoPolyLine* line : level) delete line;
+    if (!inArenas)
+      for (CIsoPolyLine* line : level) delete line;
     level.clear();
   }
+  m_polylineArenas.clear();
 }
 
 void CTqIsolineOverlay::_dealloc() {
@@ -288,41 +563,71 @@ void CTqIsolineOverlay::CreateIsolines() {
   CreateIsolines(view, m_pValues, m_pValues ? m_nColors : 0);
 }
 
+namespace {
+
+// The segments that AddLine receives on this thread while it walks one part
+// of _WalkInParts, per level.
+struct SPartSegments {
+  const CTqIsolineOverlay* owner;
+  std::vector<std::vector<CTqIsolineOverlay::SSegmentEnds>> levels;
+};
+thread_local SPartSegments* t_part = nullptr;
+
+}  // namespace
+
 int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, double y2,
                                const CTqRectangle& clip) {
   if (level < 0 || level >= int(m_searchGrids.size())) return 0;
   const int result = ClipLine(&x1, &y1, &x2, &y2, clip);
   if (!result) return 0;
-  m_searchGrids[level].AddSegment(new CLineSegment(x1, y1, x2, y2));
+  const SSegmentEnds ends{x1, y1, x2, y2};
+  if (t_part && t_part->owner == this)
+    t_part->levels[size_t(level)].push_back(ends);
+  else
+    m_searchGrids[level]._AddEnds(&ends, 1);
   return result;
+}
+
+void CTqIsolineOverlay::_WalkInParts(int count, const std::function<void(int first, int last)>& walk) {
+  if (count <= 0) return;
+  const int parts = std::min(count, omp_get_max_threads());
+  if (parts <= 1 || omp_in_parallel()) {
+    walk(0, count);
+    return;
+  }
+  std::vector<SPartSegments> collected(size_t(parts), SPartSegments{this, {}});
+#pragma omp parallel for schedule(static)
+  for (int p = 0; p < parts; ++p) {
+    SPartSegments& part = collected[size_t(p)];
+    part.levels.resize(m_searchGrids.size());
+    SPartSegments* const outer = t_part;
+    t_part = &part;
+    walk(int(int64_t(count) * p / parts), int(int64_t(count) * (p + 1) / parts));
+    t_part = outer;
+  }
+  const int levels = int(m_searchGrids.size());
+#pragma omp parallel for schedule(static)
+  for (int k = 0; k < levels; ++k) {
+    size_t total = 0;
+    for (const SPartSegments& part : collected) total += part.levels[size_t(k)].size();
+    CSegmentSearchGrid& grid = m_searchGrids[size_t(k)];
+    if (grid.m_segments.empty() && !grid.m_chained) grid.m_ends.reserve(grid.m_ends.size() + total);
+    for (SPartSegments& part : collected) {
+      std::vector<SSegmentEnds>& ends = part.levels[size_t(k)];
+      grid._AddEnds(ends.data(), ends.size());
+      std::vector<SSegmentEnds>().swap(ends);
+    }
+  }
 }
 
 void CTqIsolineOverlay::ConnectIsolines() {
   _deletePolylines();
   const int levels = int(m_searchGrids.size());
   m_polylines.resize(size_t(levels));
+  m_polylineArenas.resize(size_t(levels));
+  for (auto& arena : m_polylineArenas) arena = std::make_unique<CTqBlockArena>();
 #pragma omp parallel for schedule(static)
-  for (int k = 0; k < levels; ++k) {
-    CSegmentSearchGrid& grid = m_searchGrids[k];
-    std::vector<CIsoPolyLine*>& lines = m_polylines[k];
-    while (CLineSegment* segment = grid.GetFirstUnusedSegment()) {
-      auto* line = new CIsoPolyLine;
-      line->m_level = grid.GetIsoLevel();
-      std::list<CTqPoint>& vertices = line->m_vertices;
-      vertices.push_back(segment->begin);
-      vertices.push_back(segment->end);
-      CTqPoint next;
-      while (grid.FindNextPoint(vertices.back(), next)) vertices.push_back(next);
-      if (vertices.front() != vertices.back()) {
-        while (grid.FindNextPoint(vertices.front(), next)) vertices.push_front(next);
-      }
-      if (vertices.front() == vertices.back()) {
-        vertices.pop_back();
-        line->m_closed = true;
-      }
-      lines.push_back(line);
-    }
-  }
+  for (int k = 0; k < levels; ++k) m_searchGrids[k]._Chain(m_polylines[k], *m_polylineArenas[k]);
 }
 
 int CTqIsolineOverlay::GetIsoLevelCount() const { return int(m_polylines.size()); }
