@@ -117,8 +117,8 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_copy(const CSegmentSearchGrid& othe
 
 void CTqIsolineOverlay::CSegmentSearchGrid::_take(CSegmentSearchGrid& other) {
   m_level = other.m_level;
-  m_ends = std::move(other.m_ends);
-  other.m_ends.clear();
+  m_ends.clear();
+  m_ends.Splice(other.m_ends);
   m_chained = std::exchange(other.m_chained, false);
   m_segments = std::move(other.m_segments);
   other.m_segments.clear();
@@ -167,7 +167,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::Deallocate() {
   m_adopted.clear();
   m_segments.clear();
   m_arena.Release();
-  std::vector<SSegmentEnds>().swap(m_ends);
+  m_ends.clear();
   m_chained = false;
   m_filed = false;
   m_firstUnused = 0;
@@ -201,7 +201,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_fileAll() {
 void CTqIsolineOverlay::CSegmentSearchGrid::_Materialize() {
   if (m_ends.empty()) return;
   m_segments.reserve(m_segments.size() + m_ends.size());
-  for (const SSegmentEnds& e : m_ends) {
+  m_ends.ForEach([&](const SSegmentEnds& e) {
     CLineSegment* segment = m_arena.New<CLineSegment>(e.x0, e.y0, e.x1, e.y1);
     segment->m_used = m_chained;
     m_segments.push_back(segment);
@@ -212,29 +212,36 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_Materialize() {
       _fileInCell(j0, k0, segment);
       if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
     }
-  }
-  std::vector<SSegmentEnds>().swap(m_ends);
+  });
+  m_ends.clear();
   m_chained = false;
 }
 
-void CTqIsolineOverlay::CSegmentSearchGrid::_AddEnds(const SSegmentEnds* ends, size_t count) {
+void CTqIsolineOverlay::CSegmentSearchGrid::_AddEnds(const SSegmentEnds& ends) {
   // Compact only while nothing but compact, unused segments are held.
   if (m_segments.empty() && !m_chained) {
-    m_ends.insert(m_ends.end(), ends, ends + count);
+    m_ends.Add(ends);
     return;
   }
   _Materialize();
-  for (size_t i = 0; i < count; ++i) {
-    CLineSegment* segment = m_arena.New<CLineSegment>(ends[i].x0, ends[i].y0, ends[i].x1, ends[i].y1);
-    m_segments.push_back(segment);
-    if (m_filed && m_cells) {
-      int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
-      GetIndex(segment->begin, j0, k0);
-      GetIndex(segment->end, j1, k1);
-      _fileInCell(j0, k0, segment);
-      if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
-    }
+  CLineSegment* segment = m_arena.New<CLineSegment>(ends.x0, ends.y0, ends.x1, ends.y1);
+  m_segments.push_back(segment);
+  if (m_filed && m_cells) {
+    int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
+    GetIndex(segment->begin, j0, k0);
+    GetIndex(segment->end, j1, k1);
+    _fileInCell(j0, k0, segment);
+    if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
   }
+}
+
+void CTqIsolineOverlay::CSegmentSearchGrid::_AddEnds(CEndBlocks& ends) {
+  if (m_segments.empty() && !m_chained) {
+    m_ends.Splice(ends);
+    return;
+  }
+  ends.ForEach([&](const SSegmentEnds& e) { _AddEnds(e); });
+  ends.clear();
 }
 
 void CTqIsolineOverlay::CSegmentSearchGrid::AddSegment(CLineSegment* segment) {
@@ -299,9 +306,24 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::FindNextPoint(const CTqPoint& point,
   return result;
 }
 
-void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena) {
+// One end point of a segment in the index: its place, the node of the
+// segment's other end (twin) and the one node that a search at its point
+// finds (link).
+struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
+  struct SNode {
+    double x, y;
+    uint32_t twin, link;
+  };
+  std::vector<uint32_t> start;      // first node of each index cell, and the end
+  std::vector<SNode> nodes;         // cell by cell, within a cell in the order added
+  std::vector<uint32_t> beginNode;  // the node of each segment's begin, in the order added
+  std::vector<unsigned char> used;  // per node
+};
+
+void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena,
+                                                   SChainScratch& scratch) {
   if (m_chained) return;
-  if (m_cells && !m_filed && m_segments.empty() && _ChainByIndex(lines, arena)) return;
+  if (m_cells && !m_filed && m_segments.empty() && _ChainByIndex(lines, arena, scratch)) return;
   // The index met a point where two unused segments meet: only the cells'
   // own order decides there, so the level is chained again by search.
   lines.clear();
@@ -338,7 +360,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_ChainBySearch(std::vector<CIsoPolyL
 // same polylines; the first point that offers two ends the attempt (false),
 // leaving the grid as it was.
 bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLine*>& lines,
-                                                          CTqBlockArena& arena) {
+                                                          CTqBlockArena& arena, SChainScratch& scratch) {
   const size_t n = m_ends.size();
   if (n == 0) {
     m_chained = true;
@@ -348,13 +370,13 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLi
   if (n > (size_t(1) << 30)) return false;
 
   // Index cells over the box of the end points, about two per segment.
-  double bx0 = m_ends[0].x0, by0 = m_ends[0].y0, bx1 = bx0, by1 = by0;
-  for (const SSegmentEnds& e : m_ends) {
+  double bx0 = m_ends.front().x0, by0 = m_ends.front().y0, bx1 = bx0, by1 = by0;
+  m_ends.ForEach([&](const SSegmentEnds& e) {
     bx0 = std::min({bx0, e.x0, e.x1});
     bx1 = std::max({bx1, e.x0, e.x1});
     by0 = std::min({by0, e.y0, e.y1});
     by1 = std::max({by1, e.y0, e.y1});
-  }
+  });
   const double bw = bx1 - bx0, bh = by1 - by0;
   int nx = 1, ny = 1;
   if (std::isfinite(bw) && std::isfinite(bh)) {
@@ -372,101 +394,100 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLi
   auto row = [&](double y) { return CellOf(y - by0, ny, bh); };
   auto cellOf = [&](double x, double y) { return size_t(row(y)) * size_t(nx) + size_t(column(x)); };
 
-  // Every end point (slot 2 i + 0 for the begin of segment i, 2 i + 1 for its
-  // end), cell by cell and within a cell in the order added.
-  struct SEntry {
-    double x, y;
-    uint32_t slot;
-  };
-  std::vector<uint32_t> start(size_t(nx) * ny + 1, 0);
-  for (const SSegmentEnds& e : m_ends) {
+  // Every end point in one node, cell by cell and within a cell in the order
+  // added: a chain that runs through a neighbourhood stays in a small stretch
+  // of memory.
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  using SNode = SChainScratch::SNode;
+  std::vector<uint32_t>& start = scratch.start;
+  start.assign(size_t(nx) * ny + 1, 0);
+  m_ends.ForEach([&](const SSegmentEnds& e) {
     ++start[cellOf(e.x0, e.y0) + 1];
     ++start[cellOf(e.x1, e.y1) + 1];
-  }
+  });
   for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
-  std::unique_ptr<SEntry[]> entries(new SEntry[2 * n]);
+  std::vector<SNode>& nodes = scratch.nodes;
+  nodes.resize(2 * n);
+  std::vector<uint32_t>& beginNode = scratch.beginNode;
+  beginNode.resize(n);
   {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < n; ++i) {
-      const SSegmentEnds& e = m_ends[i];
-      entries[fill[cellOf(e.x0, e.y0)]++] = {e.x0, e.y0, uint32_t(2 * i)};
-      entries[fill[cellOf(e.x1, e.y1)]++] = {e.x1, e.y1, uint32_t(2 * i + 1)};
-    }
+    size_t i = 0;
+    m_ends.ForEach([&](const SSegmentEnds& e) {
+      const uint32_t b = fill[cellOf(e.x0, e.y0)]++;
+      const uint32_t f = fill[cellOf(e.x1, e.y1)]++;
+      nodes[b] = {e.x0, e.y0, f, kNone};
+      nodes[f] = {e.x1, e.y1, b, kNone};
+      beginNode[i++] = b;
+    });
   }
 
-  // Whether segment s is filed in the search cell of (x, y): through the cell
-  // of either of its ends.
-  auto inSearchCell = [&](size_t s, double x, double y) {
-    const SSegmentEnds& e = m_ends[s];
+  // Whether the segment of node t is filed in the search cell of (x, y):
+  // through the cell of either of its ends.
+  auto inSearchCell = [&](uint32_t t, double x, double y) {
+    const SNode& a = nodes[t];
+    const SNode& b = nodes[a.twin];
     const int j = CellOf(x - m_area.x0, m_columns, m_area.GetWidth());
     const int k = CellOf(y - m_area.y0, m_rows, m_area.GetHeight());
-    return (CellOf(e.x0 - m_area.x0, m_columns, m_area.GetWidth()) == j &&
-            CellOf(e.y0 - m_area.y0, m_rows, m_area.GetHeight()) == k) ||
-           (CellOf(e.x1 - m_area.x0, m_columns, m_area.GetWidth()) == j &&
-            CellOf(e.y1 - m_area.y0, m_rows, m_area.GetHeight()) == k);
+    return (CellOf(a.x - m_area.x0, m_columns, m_area.GetWidth()) == j &&
+            CellOf(a.y - m_area.y0, m_rows, m_area.GetHeight()) == k) ||
+           (CellOf(b.x - m_area.x0, m_columns, m_area.GetWidth()) == j &&
+            CellOf(b.y - m_area.y0, m_rows, m_area.GetHeight()) == k);
   };
 
-  // The one end point that a search at each end point finds (kNone: none),
-  // in one pass over the index. A search there would look at the other
-  // segments with an end point equal to it and filed in its search cell; when
-  // there are two, the order of the cell decides, and the index gives up.
-  constexpr uint32_t kNone = 0xFFFFFFFFu;
-  std::unique_ptr<uint32_t[]> link(new uint32_t[2 * n]);
-  for (size_t q = 0; q < 2 * n; ++q) {
-    const SEntry& a = entries[q];
+  // The links, in one pass over the nodes. A search at a point looks at the
+  // other segments with an end point equal to it and filed in its search
+  // cell; when there are two, the order of the cell decides, and the index
+  // gives up.
+  for (uint32_t q = 0; q < 2 * n; ++q) {
+    SNode& a = nodes[q];
     const double dx = 2e-12 * std::fabs(a.x), dy = 2e-12 * std::fabs(a.y);
     // Points within the tolerance may lie in a neighbouring cell; a tolerance
     // wider than a few cells (huge coordinates in a small box) is left to the search.
     const int j0 = column(a.x - dx), j1 = column(a.x + dx), k0 = row(a.y - dy), k1 = row(a.y + dy);
     if (j1 - j0 > 2 || k1 - k0 > 2) return false;
-    uint32_t found = kNone;
     for (int k = k0; k <= k1; ++k) {
       for (int j = j0; j <= j1; ++j) {
         const size_t c = size_t(k) * size_t(nx) + size_t(j);
         for (uint32_t r = start[c]; r < start[c + 1]; ++r) {
-          const SEntry& b = entries[r];
+          const SNode& b = nodes[r];
           if (r == q || !Near(b.x, a.x) || !Near(b.y, a.y)) continue;
-          if ((b.slot >> 1) == (a.slot >> 1)) return false;
+          if (r == a.twin) return false;
           // An exact copy of the point lies in the point's search cell.
-          if ((b.x != a.x || b.y != a.y) && !inSearchCell(b.slot >> 1, a.x, a.y)) continue;
-          if (found != kNone) return false;
-          found = b.slot;
+          if ((b.x != a.x || b.y != a.y) && !inSearchCell(r, a.x, a.y)) continue;
+          if (a.link != kNone) return false;
+          a.link = r;
         }
       }
     }
-    link[a.slot] = found;
   }
-  entries.reset();
-  std::vector<uint32_t>().swap(start);
-  std::vector<unsigned char> used(n, 0);
+  std::vector<unsigned char>& used = scratch.used;
+  used.assign(2 * n, 0);
 
-  // From end slot `at` of a used segment to the next segment: its far end
-  // slot, or kNone.
+  // From the far end `at` of the last segment to the far end of the next.
   auto step = [&](uint32_t at) {
-    const uint32_t b = link[at];
-    if (b == kNone || used[b >> 1]) return kNone;
-    used[b >> 1] = 1;
-    return b ^ 1u;
+    const uint32_t p = nodes[at].link;
+    if (p == kNone || used[p]) return kNone;
+    const uint32_t t = nodes[p].twin;
+    used[p] = used[t] = 1;
+    return t;
   };
-  auto point = [&](uint32_t slot) {
-    const SSegmentEnds& e = m_ends[slot >> 1];
-    return (slot & 1) ? CTqPoint(e.x1, e.y1) : CTqPoint(e.x0, e.y0);
-  };
+  auto point = [&](uint32_t q) { return CTqPoint(nodes[q].x, nodes[q].y); };
 
   const CTqArenaAllocator<CTqPoint> allocator(&arena);
   for (size_t first = m_firstUnused; first < n; ++first) {
-    if (used[first]) continue;
-    used[first] = 1;
+    const uint32_t b = beginNode[first];
+    if (used[b]) continue;
+    const uint32_t f = nodes[b].twin;
+    used[b] = used[f] = 1;
     auto* line = arena.New<CIsoPolyLine>(allocator);
     line->m_level = m_level;
     CPolyLine::VertexList& vertices = line->m_vertices;
-    vertices.push_back(point(uint32_t(2 * first)));
-    vertices.push_back(point(uint32_t(2 * first + 1)));
-    for (uint32_t at = step(uint32_t(2 * first + 1)); at != kNone; at = step(at))
-      vertices.push_back(point(at));
+    vertices.push_back(point(b));
+    vertices.push_back(point(f));
+    for (uint32_t at = step(f); at != kNone; at = step(at)) vertices.push_back(point(at));
     if (vertices.front() != vertices.back()) {
-      for (uint32_t at = step(uint32_t(2 * first)); at != kNone; at = step(at))
-        vertices.push_front(point(at));
+      for (uint32_t at = step(b); at != kNone; at = step(at)) vertices.push_front(point(at));
     }
     if (vertices.front() == vertices.back()) {
       vertices.pop_back();
@@ -569,7 +590,7 @@ namespace {
 // of _WalkInParts, per level.
 struct SPartSegments {
   const CTqIsolineOverlay* owner;
-  std::vector<std::vector<CTqIsolineOverlay::SSegmentEnds>> levels;
+  std::vector<CTqIsolineOverlay::CEndBlocks> levels;
 };
 thread_local SPartSegments* t_part = nullptr;
 
@@ -582,9 +603,9 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
   if (!result) return 0;
   const SSegmentEnds ends{x1, y1, x2, y2};
   if (t_part && t_part->owner == this)
-    t_part->levels[size_t(level)].push_back(ends);
+    t_part->levels[size_t(level)].Add(ends);
   else
-    m_searchGrids[level]._AddEnds(&ends, 1);
+    m_searchGrids[level]._AddEnds(ends);
   return result;
 }
 
@@ -608,15 +629,7 @@ void CTqIsolineOverlay::_WalkInParts(int count, const std::function<void(int fir
   const int levels = int(m_searchGrids.size());
 #pragma omp parallel for schedule(static)
   for (int k = 0; k < levels; ++k) {
-    size_t total = 0;
-    for (const SPartSegments& part : collected) total += part.levels[size_t(k)].size();
-    CSegmentSearchGrid& grid = m_searchGrids[size_t(k)];
-    if (grid.m_segments.empty() && !grid.m_chained) grid.m_ends.reserve(grid.m_ends.size() + total);
-    for (SPartSegments& part : collected) {
-      std::vector<SSegmentEnds>& ends = part.levels[size_t(k)];
-      grid._AddEnds(ends.data(), ends.size());
-      std::vector<SSegmentEnds>().swap(ends);
-    }
+    for (SPartSegments& part : collected) m_searchGrids[size_t(k)]._AddEnds(part.levels[size_t(k)]);
   }
 }
 
@@ -626,8 +639,12 @@ void CTqIsolineOverlay::ConnectIsolines() {
   m_polylines.resize(size_t(levels));
   m_polylineArenas.resize(size_t(levels));
   for (auto& arena : m_polylineArenas) arena = std::make_unique<CTqBlockArena>();
-#pragma omp parallel for schedule(static)
-  for (int k = 0; k < levels; ++k) m_searchGrids[k]._Chain(m_polylines[k], *m_polylineArenas[k]);
+#pragma omp parallel
+  {
+    CSegmentSearchGrid::SChainScratch scratch;
+#pragma omp for schedule(static)
+    for (int k = 0; k < levels; ++k) m_searchGrids[k]._Chain(m_polylines[k], *m_polylineArenas[k], scratch);
+  }
 }
 
 int CTqIsolineOverlay::GetIsoLevelCount() const { return int(m_polylines.size()); }

@@ -34,6 +34,42 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     double x0, y0, x1, y1;
   };
 
+  // Segment ends in blocks that never move once written: appending copies
+  // nothing, and the blocks of another list are taken over whole.
+  class CEndBlocks {
+   public:
+    void Add(const SSegmentEnds& ends) {
+      if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(kBlock);
+      }
+      m_blocks.back().push_back(ends);
+      ++m_size;
+    }
+    void Splice(CEndBlocks& other) {
+      for (auto& block : other.m_blocks) m_blocks.push_back(std::move(block));
+      m_size += other.m_size;
+      other.clear();
+    }
+    void clear() {
+      std::vector<std::vector<SSegmentEnds>>().swap(m_blocks);
+      m_size = 0;
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const SSegmentEnds& front() const { return m_blocks.front().front(); }
+    template <class F>
+    void ForEach(F&& f) const {
+      for (const auto& block : m_blocks)
+        for (const SSegmentEnds& ends : block) f(ends);
+    }
+
+   private:
+    static constexpr size_t kBlock = 4000;  // just under 128 KiB
+    std::vector<std::vector<SSegmentEnds>> m_blocks;
+    size_t m_size = 0;
+  };
+
   class CLineSegment : public CTqLineSegment {
    public:
     CLineSegment() = default;
@@ -112,20 +148,23 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     void _copy(const CSegmentSearchGrid& other);
     void _take(CSegmentSearchGrid& other);
     // Appends segments that AddLine made (unused, in order).
-    void _AddEnds(const SSegmentEnds* ends, size_t count);
+    void _AddEnds(const SSegmentEnds& ends);
+    void _AddEnds(CEndBlocks& ends);
     // Turns the compact segments into segment objects (used when the grid is chained).
     void _Materialize();
+    // Working memory of the chaining, kept from level to level on a thread.
+    struct SChainScratch;
     // Chains every unused segment into polylines made in the arena.
-    void _Chain(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena);
+    void _Chain(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena, SChainScratch& scratch);
     void _ChainBySearch(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena);
-    bool _ChainByIndex(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena);
+    bool _ChainByIndex(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena, SChainScratch& scratch);
 
     double m_level;
     // Segments as AddLine makes them are kept compact (m_ends) until a caller
     // asks for segment objects; then they move to m_segments. While compact,
     // the grid's cells are implied: each holds its segments in the order
     // added, and they are filed for real (m_filed) on the first search.
-    std::vector<SSegmentEnds> m_ends;
+    CEndBlocks m_ends;
     bool m_chained;                         // every compact segment is used
     std::vector<CLineSegment*> m_segments;  // owned: in m_arena, or in m_adopted when handed in
     std::vector<CLineSegment*> m_adopted;

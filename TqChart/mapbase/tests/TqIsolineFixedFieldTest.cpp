@@ -90,7 +90,10 @@ Digest Polylines(OnChart& s) {
   return d;
 }
 
-TEST(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
+// The cases once walked on one thread and once in parts on several.
+class IsolineFixedField : public ::testing::TestWithParam<bool> {};
+
+TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
   const std::vector<double> noise = Noise();
   const std::vector<float> levels = {0.1f, 0.25f, 0.4f, 0.5f, 0.6f, 0.75f, 0.9f};
   struct Case {
@@ -126,6 +129,7 @@ TEST(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
       s.overlay.SetField([&](double x, double y) { return NoiseAt(noise, x, y); }, 0, 0, 1.0 / kCells,
                          kCells);
     s.overlay.SetRectCells(c.rectCells);
+    s.overlay.SetWalkInParts(GetParam());
     s.overlay.SetNumberOfSearchGridCells(c.searchCells, c.searchCells);
     s.overlay.CreateIsolines(c.view, c.tangle ? std::vector<float>{0.0f, 1.0f} : levels);
     s.overlay.ConnectIsolines();
@@ -136,5 +140,7 @@ TEST(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
     EXPECT_EQ(d.hash, c.hash) << std::hex << d.hash;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(OneThreadAndParts, IsolineFixedField, ::testing::Values(false, true));
 
 }  // namespace
