@@ -528,6 +528,7 @@ TEST_F(NoisyGridScene, EveryDrawingPathPaintsTheRecordedPixels) {
     int smooth, printing;
     O::EIsolineType isolines;
     uint64_t digest;
+    bool linearPalette = false;  // classes spread evenly over the data's range
   } cases[] = {
       {"shaded", O::ShadedContour, O::BoxContourRasterized, O::DiscreteColoring, 1, 1, O::NoIsoline,
        0xb8f0edb6b15add8cull},
@@ -551,9 +552,17 @@ TEST_F(NoisyGridScene, EveryDrawingPathPaintsTheRecordedPixels) {
        O::IsolineSmooth, 0xd44a65286dd79d61ull},
       {"isolines with land over shading", O::ShadedContour, O::BoxContourRasterized, O::DiscreteColoring, 1,
        1, O::IsolineSmoothWithLand, 0xae288feeb63083c3ull},
+      {"shaded, linear palette", O::ShadedContour, O::BoxContourRasterized, O::DiscreteColoring, 1, 1,
+       O::NoIsoline, 0x7c7f11e1a167b815ull, true},
+      {"raster boxes, linear palette", O::BoxContour, O::BoxContourRasterized, O::DiscreteColoring, 1, 1,
+       O::NoIsoline, 0x9f6103c2ed390f5dull, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    if (c.linearPalette)
+      overlay.CreatePalette(CTqZOverlay::Rainbow, 9, 0, -1e-35, -1e-35);
+    else
+      delete overlay.SwapCurrentPalette(ThreeClassPalette());
     const CRect all(0, 0, W, H);
     CBrush grey;
     grey.CreateSolidBrush(kCanvas);
