@@ -1,0 +1,67 @@
+// Reading helpers shared by the structured-grid file readers: the open file
+// and static item closed on every way out, the time-step count of any time
+// axis, and the check that an item's data fit a grid of J x K floats.
+#pragma once
+
+#include "suite/xfio/xfio.h"
+
+namespace tqgrid {
+
+// Closes the file and destroys the header on every way out of a reader.
+class OpenFile {
+ public:
+  explicit OpenFile(const char* path) { m_status = grdFileRead(path, &header, &file); }
+  ~OpenFile() {
+    if (file) grdFileClose(header, &file);
+    if (header) grdHeaderDestroy(&header);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  bool ok() const { return m_status == XFIO_OK && header && file; }
+
+  GrdHeader* header = nullptr;
+  xfioFile* file = nullptr;
+
+ private:
+  int m_status = XFIO_ERR_OPEN;
+};
+
+// Destroys a static item on every way out.
+struct StaticItem {
+  ~StaticItem() {
+    if (item) grdStaticDestroy(&item);
+  }
+  GrdStatic* item = nullptr;
+};
+
+inline int TimeStepCount(const GrdHeader* header) {
+  int steps = 0;
+  switch (grdGetTimeAxisType(header)) {
+    case XFIO_TIME_EQ:
+      grdGetEqTimeAxis(header, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
+      break;
+    case XFIO_TIME_NEQ:
+      grdGetNeqTimeAxis(header, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
+      break;
+    case XFIO_TIME_EQ_CALENDAR:
+      grdGetEqCalendarAxis(header, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
+      break;
+    case XFIO_TIME_NEQ_CALENDAR:
+      grdGetNeqCalendarAxis(header, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
+      break;
+    default:
+      break;
+  }
+  return steps;
+}
+
+// The data-file library fills a buffer with the item's value count in the
+// item's value type: only float items of exactly J x K values fit the grid.
+inline bool FitsGrid(const GrdItem* item, long jCount, long kCount) {
+  int dataType = 0;
+  grdGetItemInfo(item, nullptr, nullptr, nullptr, nullptr, nullptr, &dataType);
+  return dataType == XFIO_FLOAT && jCount > 0 && kCount > 0 &&
+         static_cast<long long>(grdGetItemElements(item)) == static_cast<long long>(jCount) * kCount;
+}
+
+}  // namespace tqgrid
