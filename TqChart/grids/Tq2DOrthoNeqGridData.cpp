@@ -130,6 +130,30 @@ bool CTq2DOrthoNeqGridData::_buildEdges(double x0, double y0, double dx, double 
   return true;
 }
 
+void CTq2DOrthoNeqGridData::_SwapGrid(CTq2DOrthoNeqGridData& other) {
+  using std::swap;
+  swap(m_deleteValue, other.m_deleteValue);
+  swap(m_projection, other.m_projection);
+  swap(m_geoOriginX, other.m_geoOriginX);
+  swap(m_geoOriginY, other.m_geoOriginY);
+  swap(m_orientation, other.m_orientation);
+  swap(m_qtyItemType, other.m_qtyItemType);
+  swap(m_qtyItemUnit, other.m_qtyItemUnit);
+  swap(m_jCount, other.m_jCount);
+  swap(m_kCount, other.m_kCount);
+  swap(m_axisUnit, other.m_axisUnit);
+  swap(m_axisUnitText, other.m_axisUnitText);
+  swap(m_values, other.m_values);
+  swap(m_maxValue, other.m_maxValue);
+  swap(m_minValue, other.m_minValue);
+  swap(m_x, other.m_x);
+  swap(m_y, other.m_y);
+  swap(m_xMax, other.m_xMax);
+  swap(m_xMin, other.m_xMin);
+  swap(m_yMax, other.m_yMax);
+  swap(m_yMin, other.m_yMin);
+}
+
 // ---- Creation ----
 
 void CTq2DOrthoNeqGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y,
@@ -154,21 +178,22 @@ void CTq2DOrthoNeqGridData::CreateGridAndGeometry(long nj, long nk, long axisUni
 
 void CTq2DOrthoNeqGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y,
                                                   float* values) {
-  CreateGridAndGeometry(nj, nk, axisUnit, x, y, 0.0f);
+  CTq2DOrthoNeqGridData::CreateGridAndGeometry(nj, nk, axisUnit, x, y, 0.0f);
   if (values && m_values->data) std::copy_n(values, m_values->count, m_values->data);
   ZMinMax();
 }
 
 void CTq2DOrthoNeqGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double x0, double y0,
                                                   double dx, double dy, float value, bool centred) {
-  CreateGridAndGeometry(nj, nk, axisUnit, static_cast<double*>(nullptr), nullptr, value);
+  CTq2DOrthoNeqGridData::CreateGridAndGeometry(nj, nk, axisUnit, static_cast<double*>(nullptr), nullptr,
+                                               value);
   _buildEdges(x0, y0, dx, dy, centred ? 0.5 : 0.0);
   _refreshExtremes();
 }
 
 void CTq2DOrthoNeqGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double x0, double y0,
                                                   double dx, double dy, float* values, bool centred) {
-  CreateGridAndGeometry(nj, nk, axisUnit, x0, y0, dx, dy, 0.0f, centred);
+  CTq2DOrthoNeqGridData::CreateGridAndGeometry(nj, nk, axisUnit, x0, y0, dx, dy, 0.0f, centred);
   if (values && m_values->data) std::copy_n(values, m_values->count, m_values->data);
   ZMinMax();
 }

@@ -91,6 +91,9 @@ class CTq2DOrthoNeqGridData : public CTq2DGridData {
   // Both counts and edge arrays with room for them: the grid can be drawn or searched.
   bool _hasGeometry() const;
   void _refreshExtremes();
+  // Exchanges what a read replaces (values, edges, counts, units, range, geo
+  // information, delete value, item type and unit) with other.
+  void _SwapGrid(CTq2DOrthoNeqGridData& other);
 
   CTqArray1D<double>* m_x;  // owned, nj + 1 edges
   CTqArray1D<double>* m_y;  // owned, nk + 1 edges

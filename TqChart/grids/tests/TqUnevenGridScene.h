@@ -18,9 +18,15 @@ namespace uneventest {
 
 class LinearChart : public CTqChart {
  public:
+  // The plot area: the canvas.
+  class System : public CTqCoordinateSystem {
+   public:
+    void GetArea(RECT* area) const override { *area = RECT{0, 0, 1000, 1000}; }
+    void GetArea(CTqRectangle& area) const override { area = CTqRectangle(0, 0, 1000, 1000); }
+  };
   // World (xLeft, yTop) at pixel (0, 0); scale pixels per world unit.
   LinearChart(double scale, double xLeft, double yTop) : m_s(scale), m_x(xLeft), m_y(yTop) {
-    auto* system = new CTqCoordinateSystem;
+    auto* system = new System;
     AddCoordinateSystem(system);
     SetActiveCoordinateSystem(system);
   }
