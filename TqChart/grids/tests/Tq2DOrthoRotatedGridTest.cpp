@@ -10,6 +10,7 @@
 #include "TqChart/grids/tests/TqGridTestFiles.h"
 #include "TqChart/grids/tests/TqUnevenGridScene.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
+#include "suite/TqCart/TqDatumConverter.h"
 
 namespace {
 
@@ -178,6 +179,34 @@ TEST_F(RotatedFiles, RotationAndPivotFromTheFile) {
   EXPECT_EQ(J, 0);
 }
 
+TEST(Tq2DOrthoRotatedGridData, ReprojectionMovesTheGridAsAWhole) {
+  CTq2DOrthoRotatedGridData grid;
+  std::vector<double> x = {500000, 500100, 500300}, y = {6100000, 6100200, 6100300};
+  grid.CreateGridAndGeometry(2, 2, 1000, x.data(), y.data(), 1.0f, true);
+  grid.SetRotation(10, true);
+  const CTqDatumConverter converter("UTM-32", "UTM-33");
+  double X = x[0], Y = y[0];
+  converter.Convert(X, Y);
+  grid.ConvertGeometry(&converter);
+  const double* cx = grid.GetXCoords()->data;
+  const double* cy = grid.GetYCoords()->data;
+  EXPECT_NEAR(cx[0], X, 1e-6);
+  EXPECT_NEAR(cy[0], Y, 1e-6);
+  EXPECT_NEAR(cx[2] - cx[0], 300, 1e-6);  // the cells keep their sizes
+  EXPECT_NEAR(cy[1] - cy[0], 200, 1e-6);
+  double px = 0, py = 0;
+  grid.GetPivotPoint(px, py);
+  EXPECT_EQ(px, cx[0]);
+  EXPECT_EQ(py, cy[0]);
+  // Zone 33 lies east: its meridians converge the other way, so the grid turns
+  // by more than a degree and stays finite.
+  EXPECT_TRUE(std::isfinite(grid.GetRotation()));
+  EXPECT_GT(std::abs(grid.GetRotation() * 180 / kPi - 10), 1.0);
+  double lo = 0, hi = 0;
+  grid.GetXRange(lo, hi);
+  EXPECT_LT(lo, hi);
+}
+
 // ---- Overlay ----
 
 class RecordingRotated : public CTq2DOrthoRotatedGridOverlay {
@@ -284,6 +313,49 @@ TEST_F(RotatedScene, EachFillPaintsTheCellColourAtItsTurnedCentre) {
     canvas.dc.GetWorldTransform(&xf);
     EXPECT_EQ(xf.eM12, 0.0f);
   }
+}
+
+TEST_F(RotatedScene, PrinterScalingStretchesTheTurnedImage) {
+  overlay.SetPrinting(1, 3);
+  for (auto shading : {CTqIMapOverlay::BoxContour, CTqIMapOverlay::ShadedContour}) {
+    SCOPED_TRACE(shading);
+    canvas.Clear();
+    overlay.SetShadingType(shading);
+    overlay.Draw(&canvas.dc);
+    EXPECT_EQ(canvas.At(TurnedCentre(2, 0)), kClass[2]);
+    EXPECT_EQ(canvas.At(TurnedCentre(1, 2)), kLand);
+    EXPECT_EQ(canvas.At(TurnedCentre(3, 1)), kClass[2]);
+  }
+}
+
+TEST_F(RotatedScene, RotateImageTurnsAGridFramePicture) {
+  // A picture of the unrotated grid: red left of x = 5, blue from there on.
+  data.SetRotation(0, false);
+  const POINT topLeft = chart.Pixel(2, 7), bottomRight = chart.Pixel(12, 1);
+  const int w = bottomRight.x - topLeft.x, h = bottomRight.y - topLeft.y;
+  CTqImage picture;
+  ASSERT_TRUE(picture.CreateNewBitmap(w, h, 24, 1));
+  BYTE* bits = picture.GetBits();
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      BYTE* p = bits + size_t(r) * picture.GetScanLineWidth() + 3 * c;
+      const bool left = c < 3 * 20;
+      p[0] = left ? 0 : 255;
+      p[1] = 0;
+      p[2] = left ? 255 : 0;
+    }
+  const CTqRectangle area(-4, -2, 16, 14);
+  overlay.RotateImage(&canvas.dc, picture, area, topLeft.x, topLeft.y);
+  EXPECT_EQ(canvas.At(chart.Pixel(3.5, 4)), RGB(255, 0, 0));
+  EXPECT_EQ(canvas.At(chart.Pixel(9, 4)), RGB(0, 0, 255));
+  EXPECT_EQ(canvas.At(chart.Pixel(0, 4)), kCanvas);  // outside the grid: white, the transparent colour
+
+  // Turned by 90 degrees about the first node (2, 1): the red part stands above it.
+  canvas.Clear();
+  data.SetRotation(90, true);
+  overlay.RotateImage(&canvas.dc, picture, area, topLeft.x, topLeft.y);
+  EXPECT_EQ(canvas.At(chart.Pixel(-1, 2.5)), RGB(255, 0, 0));  // grid point (3.5, 4)
+  EXPECT_EQ(canvas.At(chart.Pixel(-1, 8)), RGB(0, 0, 255));    // grid point (9, 4)
 }
 
 TEST_F(RotatedScene, RotationZeroDrawsExactlyTheUnevenGrid) {
