@@ -199,3 +199,23 @@ TEST(GdiMapping, RotatedWorldTransformTurnsImages) {
     EXPECT_EQ(img.At(50, 20), RGB(255, 255, 255));
   }
 }
+
+// Rectangle fills with a pattern brush cover the turned rectangle; the pattern
+// stays aligned with the device.
+TEST(GdiMapping, RotatedWorldTransformTurnsPatternFills) {
+  TqImageDC img(100, 100);
+  img.dc.SetGraphicsMode(GM_ADVANCED);
+  const XFORM rot{0, 1, -1, 0, 100, 0};  // x' = 100 - y, y' = x
+  img.dc.SetWorldTransform(&rot);
+  CBrush hatch;
+  hatch.CreateHatchBrush(HS_CROSS, RGB(0, 0, 0));
+  const RECT bar{60, 10, 90, 20};
+  img.dc.FillRect(&bar, &hatch);
+  img.dc.ModifyWorldTransform(nullptr, MWT_IDENTITY);
+  // Turned: x' in [80, 90], y' in [60, 90]; a cross hatch has a full black row every 8 pixels.
+  int dark = 0;
+  for (int y = 60; y < 90; ++y) dark += img.At(85, y) == RGB(0, 0, 0);
+  EXPECT_GE(dark, 3);
+  for (int y = 10; y < 20; ++y) EXPECT_EQ(img.At(75, y), RGB(255, 255, 255));
+  for (int y = 60; y < 90; ++y) EXPECT_EQ(img.At(70, y), RGB(255, 255, 255));
+}
