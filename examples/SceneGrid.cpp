@@ -68,7 +68,7 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
  public:
   CDemoGridIsolines(CTqIMapOverlay* source, CTq2DOrthoGridData* grid) : m_grid(grid) {
     Init(source);
-    long jCount = 0, kCount = 0;
+    LONG jCount = 0, kCount = 0;
     float dx = 0.0f, dy = 0.0f;
     grid->GetXYAxisInfo(&jCount, &kCount, nullptr, nullptr, nullptr, nullptr, &dx, &dy);
     double longitude = 0.0, latitude = 0.0, orientation = 0.0;

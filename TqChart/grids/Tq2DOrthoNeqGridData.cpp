@@ -26,7 +26,7 @@ void Release(CTqArray1D<double>*& a) {
   a = nullptr;
 }
 
-CString UnitKey(long unit) {
+CString UnitKey(LONG unit) {
   const char* text = nullptr;
   qtyGetUnitKey(static_cast<int>(unit), &text);
   return CString(text ? text : "");
@@ -125,8 +125,8 @@ bool CTq2DOrthoNeqGridData::_buildEdges(double x0, double y0, double dx, double 
   if (m_jCount < 0 || m_kCount < 0 || !m_x->Create(int(m_jCount) + 1, 0) ||
       !m_y->Create(int(m_kCount) + 1, 0))
     return false;
-  for (long i = 0; i <= m_jCount; ++i) m_x->data[i] = (i - h) * dx + x0;
-  for (long i = 0; i <= m_kCount; ++i) m_y->data[i] = (i - h) * dy + y0;
+  for (LONG i = 0; i <= m_jCount; ++i) m_x->data[i] = (i - h) * dx + x0;
+  for (LONG i = 0; i <= m_kCount; ++i) m_y->data[i] = (i - h) * dy + y0;
   return true;
 }
 
@@ -156,12 +156,12 @@ void CTq2DOrthoNeqGridData::_SwapGrid(CTq2DOrthoNeqGridData& other) {
 
 // ---- Creation ----
 
-void CTq2DOrthoNeqGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y,
+void CTq2DOrthoNeqGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y,
                                                   float value) {
   _dealloc();
   _deallocCoords();
-  m_jCount = std::max(0L, nj);
-  m_kCount = std::max(0L, nk);
+  m_jCount = std::max<LONG>(0, nj);
+  m_kCount = std::max<LONG>(0, nk);
   m_axisUnit = axisUnit;
   m_axisUnitText = UnitKey(axisUnit);
   m_values = new CTqArray2D<float>;
@@ -176,14 +176,14 @@ void CTq2DOrthoNeqGridData::CreateGridAndGeometry(long nj, long nk, long axisUni
   _refreshExtremes();
 }
 
-void CTq2DOrthoNeqGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y,
+void CTq2DOrthoNeqGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y,
                                                   float* values) {
   CTq2DOrthoNeqGridData::CreateGridAndGeometry(nj, nk, axisUnit, x, y, 0.0f);
   if (values && m_values->data) std::copy_n(values, m_values->count, m_values->data);
   ZMinMax();
 }
 
-void CTq2DOrthoNeqGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double x0, double y0,
+void CTq2DOrthoNeqGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double x0, double y0,
                                                   double dx, double dy, float value, bool centred) {
   CTq2DOrthoNeqGridData::CreateGridAndGeometry(nj, nk, axisUnit, static_cast<double*>(nullptr), nullptr,
                                                value);
@@ -191,22 +191,22 @@ void CTq2DOrthoNeqGridData::CreateGridAndGeometry(long nj, long nk, long axisUni
   _refreshExtremes();
 }
 
-void CTq2DOrthoNeqGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double x0, double y0,
+void CTq2DOrthoNeqGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double x0, double y0,
                                                   double dx, double dy, float* values, bool centred) {
   CTq2DOrthoNeqGridData::CreateGridAndGeometry(nj, nk, axisUnit, x0, y0, dx, dy, 0.0f, centred);
   if (values && m_values->data) std::copy_n(values, m_values->count, m_values->data);
   ZMinMax();
 }
 
-void CTq2DOrthoNeqGridData::InitContentsAndGeometry(CTqArray2D<float>* values, long nj, long nk,
-                                                    long axisUnit, double x0, double y0, double dx, double dy,
+void CTq2DOrthoNeqGridData::InitContentsAndGeometry(CTqArray2D<float>* values, LONG nj, LONG nk,
+                                                    LONG axisUnit, double x0, double y0, double dx, double dy,
                                                     double maximum, double minimum, int originIsEdge) {
   _dealloc();
   _deallocCoords();
   m_xMax = m_xMin = m_yMax = m_yMin = kUnset;
   m_maxValue = m_minValue = kUnset;
-  m_jCount = std::max(0L, nj);
-  m_kCount = std::max(0L, nk);
+  m_jCount = std::max<LONG>(0, nj);
+  m_kCount = std::max<LONG>(0, nk);
   m_axisUnit = axisUnit;
   m_axisUnitText = UnitKey(axisUnit);
   m_values = values;
@@ -223,14 +223,14 @@ void CTq2DOrthoNeqGridData::InitContentsAndGeometry(CTqArray2D<float>* values, l
 }
 
 void CTq2DOrthoNeqGridData::InitContentsAndGeometry(CTqArray2D<float>* values, CTqArray1D<double>* x,
-                                                    CTqArray1D<double>* y, long nj, long nk, long axisUnit,
+                                                    CTqArray1D<double>* y, LONG nj, LONG nk, LONG axisUnit,
                                                     double maximum, double minimum) {
   _dealloc();
   _deallocCoords();
   m_xMax = m_xMin = m_yMax = m_yMin = kUnset;
   m_maxValue = m_minValue = kUnset;
-  m_jCount = std::max(0L, nj);
-  m_kCount = std::max(0L, nk);
+  m_jCount = std::max<LONG>(0, nj);
+  m_kCount = std::max<LONG>(0, nk);
   m_axisUnit = axisUnit;
   m_axisUnitText = UnitKey(axisUnit);
   m_values = values;
@@ -247,7 +247,7 @@ void CTq2DOrthoNeqGridData::InitContentsAndGeometry(CTqArray2D<float>* values, C
   _refreshExtremes();
 }
 
-void CTq2DOrthoNeqGridData::SetGeometry(long axisUnit, double x0, double y0, double dx, double dy,
+void CTq2DOrthoNeqGridData::SetGeometry(LONG axisUnit, double x0, double y0, double dx, double dy,
                                         int originIsEdge) {
   m_axisUnit = axisUnit;
   m_axisUnitText = UnitKey(axisUnit);
@@ -300,16 +300,17 @@ void CTq2DOrthoNeqGridData::GetYRange(double& minimum, double& maximum) {
 
 // ---- Cell lookup ----
 
-int CTq2DOrthoNeqGridData::_Lookup(const CTqArray1D<double>* edges, long count, double v, int lower) {
+int CTq2DOrthoNeqGridData::_Lookup(const CTqArray1D<double>* edges, LONG count, double v, int lower) {
   // An array shorter than the count claims is searched over the edges it holds.
   if (!edges || !edges->data || edges->count < 1) return lower ? -1 : 0;
-  const int n = static_cast<int>(std::min<long>(count, edges->count - 1));
+  const int n = static_cast<int>(std::min<LONG>(count, edges->count - 1));
   const double* c = edges->data;
+  if (std::isnan(v)) return lower ? -1 : 0;  // nowhere: as left of the grid
   if (v > c[n]) return lower ? n : -1;
   if (v < c[0]) return lower ? -1 : 0;
   if (n == 0 || !(c[n] > c[0])) return 0;
   double t = (v - c[0]) * n / (c[n] - c[0]);
-  auto clamp = [n](double f) { return std::clamp(static_cast<int>(f), 0, n); };
+  auto clamp = [n](double f) { return static_cast<int>(std::clamp(f, 0.0, double(n))); };
   int lo = clamp(std::floor(t)), hi = clamp(std::ceil(t));
   if (!(c[lo] <= v && v <= c[hi])) {
     double a = 0.0, b = n;
@@ -349,7 +350,7 @@ namespace {
 // scan of the polygon along the row centres reaches, both span ends included.
 template <class F>
 void ScanCells(const CTq2DOrthoNeqGridData& grid, const CTqArray1D<double>& xs, const CTqArray1D<double>& ys,
-               long nj, long nk, const CTqPolygon& polygon, int jLo, int jHi, int kLo, int kHi, F cell) {
+               LONG nj, LONG nk, const CTqPolygon& polygon, int jLo, int jHi, int kLo, int kHi, F cell) {
   const int n = polygon.GetCount();
   if (n < 1) return;
   double yMin = polygon[0].y, yMax = polygon[0].y;
@@ -408,12 +409,12 @@ void CTq2DOrthoNeqGridData::AssignPointsInsidePolygon(CTqPolygon* polygon, float
 float CTq2DOrthoNeqGridData::GetMeanValue(CTqPolygon* polygon) {
   CTqArray2D<bool>* marks = MarkPointsInsidePolygon(polygon, true, nullptr);
   double sum = 0.0;
-  long count = 0;
+  LONG count = 0;
   if (marks && marks->data && m_values && m_values->data) {
-    const long jCount = std::min<long>(m_jCount, m_values->size);
-    const long kCount = std::min<long>(m_kCount, m_values->size2);
-    for (long j = 0; j < jCount; ++j) {
-      for (long k = 0; k < kCount; ++k) {
+    const LONG jCount = std::min<LONG>(m_jCount, m_values->size);
+    const LONG kCount = std::min<LONG>(m_kCount, m_values->size2);
+    for (LONG j = 0; j < jCount; ++j) {
+      for (LONG k = 0; k < kCount; ++k) {
         const float v = m_values->data[k * m_values->size + j];
         if (marks->data[k * marks->size + j] && v != m_deleteValue) {
           sum += v;
@@ -516,7 +517,7 @@ int CTq2DOrthoNeqGridData::_Read(EReader reader, const char* path, int item, int
     _installEmpty();
     return 0;
   }
-  const long nj = m_jCount, nk = m_kCount;
+  const LONG nj = m_jCount, nk = m_kCount;
   // The counts stay 0 until the values are in.
   m_jCount = m_kCount = 0;
   int32_t itemType = 0, itemUnit = 0;

@@ -42,12 +42,12 @@ class CTq2DOrthoNeqGridData : public CTq2DGridData {
   // Takes ownership of values (may be null). originIsEdge nonzero: (x0, y0) is
   // the first edge, else the centre of the first cell. maximum and minimum
   // (-1e-155: compute) give the value range.
-  virtual void InitContentsAndGeometry(CTqArray2D<float>* values, long nj, long nk, long axisUnit, double x0,
+  virtual void InitContentsAndGeometry(CTqArray2D<float>* values, LONG nj, LONG nk, LONG axisUnit, double x0,
                                        double y0, double dx, double dy, double maximum, double minimum,
                                        int originIsEdge);
   // Takes ownership of the three arrays.
   virtual void InitContentsAndGeometry(CTqArray2D<float>* values, CTqArray1D<double>* x,
-                                       CTqArray1D<double>* y, long nj, long nk, long axisUnit, double maximum,
+                                       CTqArray1D<double>* y, LONG nj, LONG nk, LONG axisUnit, double maximum,
                                        double minimum);
   // The held edge arrays; they stay the grid's.
   virtual CTqArray1D<double>* GetXCoords();
@@ -56,15 +56,15 @@ class CTq2DOrthoNeqGridData : public CTq2DGridData {
   virtual CTqArray1D<double>* GetYCoords();
   virtual CTqArray1D<double>* SwapYCoords(CTqArray1D<double>* y);
   // Edges copied from nj + 1 and nk + 1 values (a null pointer leaves that array unfilled).
-  virtual void CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y, float value);
-  virtual void CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y, float* values);
+  virtual void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y, float value);
+  virtual void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y, float* values);
   // Edges (i - h) d + origin with h = 0.5 when centred (origin at the first cell's centre), else 0.
-  virtual void CreateGridAndGeometry(long nj, long nk, long axisUnit, double x0, double y0, double dx,
+  virtual void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double x0, double y0, double dx,
                                      double dy, float value, bool centred);
-  virtual void CreateGridAndGeometry(long nj, long nk, long axisUnit, double x0, double y0, double dx,
+  virtual void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double x0, double y0, double dx,
                                      double dy, float* values, bool centred);
   // New edges for the held counts; the values stay. originIsEdge as for InitContentsAndGeometry.
-  virtual void SetGeometry(long axisUnit, double x0, double y0, double dx, double dy, int originIsEdge);
+  virtual void SetGeometry(LONG axisUnit, double x0, double y0, double dx, double dy, int originIsEdge);
   virtual void GetGridPointOffset(double& x, double& y);
   virtual void SetGridPointOffset(double x, double y);
   virtual void EnableMapProjCoords(int enable);
@@ -110,5 +110,5 @@ class CTq2DOrthoNeqGridData : public CTq2DGridData {
   int _Read(EReader reader, const char* path, int item, int timeStep);
   // The item's edges from an equidistant (5) or non-equidistant (6) axis; false for anything else.
   bool _ReadAxis(GrdItem* item);
-  static int _Lookup(const CTqArray1D<double>* c, long n, double v, int lower);
+  static int _Lookup(const CTqArray1D<double>* c, LONG n, double v, int lower);
 };

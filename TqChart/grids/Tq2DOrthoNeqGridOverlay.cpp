@@ -122,7 +122,7 @@ void CTq2DOrthoNeqGridOverlay::DrawWhiteBackground(CDC* dc) {
   GetView(&view);
   m_pGridData->GetDataArea(&area);
   const CTqRectangle visible = view.Intersect(area);
-  long px0 = 0, py0 = 0, px1 = 0, py1 = 0;
+  LONG px0 = 0, py0 = 0, px1 = 0, py1 = 0;
   GetPixels(visible.x0, visible.y0, &px0, &py0);
   GetPixels(visible.x1, visible.y1, &px1, &py1);
   CBrush white;

@@ -134,8 +134,8 @@ void CTq2DOrthoRotatedGridData::_PivotAtFirstNode() {
   if (m_x && m_x->data && m_y && m_y->data) SetPivotPoint(m_x->data[0], m_y->data[0]);
 }
 
-void CTq2DOrthoRotatedGridData::InitContentsAndGeometry(CTqArray2D<float>* values, long nj, long nk,
-                                                        long axisUnit, double x0, double y0, double dx,
+void CTq2DOrthoRotatedGridData::InitContentsAndGeometry(CTqArray2D<float>* values, LONG nj, LONG nk,
+                                                        LONG axisUnit, double x0, double y0, double dx,
                                                         double dy, double maximum, double minimum,
                                                         int originIsEdge) {
   CTq2DOrthoNeqGridData::InitContentsAndGeometry(values, nj, nk, axisUnit, x0, y0, dx, dy, maximum, minimum,
@@ -144,8 +144,8 @@ void CTq2DOrthoRotatedGridData::InitContentsAndGeometry(CTqArray2D<float>* value
 }
 
 void CTq2DOrthoRotatedGridData::InitContentsAndGeometry(CTqArray2D<float>* values, CTqArray1D<double>* x,
-                                                        CTqArray1D<double>* y, long nj, long nk,
-                                                        long axisUnit, double maximum, double minimum) {
+                                                        CTqArray1D<double>* y, LONG nj, LONG nk,
+                                                        LONG axisUnit, double maximum, double minimum) {
   CTq2DOrthoNeqGridData::InitContentsAndGeometry(values, x, y, nj, nk, axisUnit, maximum, minimum);
   _PivotAtFirstNode();
 }
@@ -162,7 +162,7 @@ CTqArray1D<double>* CTq2DOrthoRotatedGridData::SwapYCoords(CTqArray1D<double>* y
   return previous;
 }
 
-void CTq2DOrthoRotatedGridData::SetGeometry(long axisUnit, double x0, double y0, double dx, double dy,
+void CTq2DOrthoRotatedGridData::SetGeometry(LONG axisUnit, double x0, double y0, double dx, double dy,
                                             int originIsEdge) {
   CTq2DOrthoNeqGridData::SetGeometry(axisUnit, x0, y0, dx, dy, originIsEdge);
   _PivotAtFirstNode();
@@ -180,7 +180,7 @@ void PivotFor(CTqArray1D<double>* x, CTqArray1D<double>* y, bool centred, double
 
 }  // namespace
 
-void CTq2DOrthoRotatedGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double x0, double y0,
+void CTq2DOrthoRotatedGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double x0, double y0,
                                                       double dx, double dy, float value, bool centred) {
   // The edges are centred on (x0, y0) whatever the flag says.
   CTq2DOrthoNeqGridData::CreateGridAndGeometry(nj, nk, axisUnit, x0, y0, dx, dy, value, true);
@@ -190,7 +190,7 @@ void CTq2DOrthoRotatedGridData::CreateGridAndGeometry(long nj, long nk, long axi
   if (ok) SetPivotPoint(px, py);
 }
 
-void CTq2DOrthoRotatedGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double x0, double y0,
+void CTq2DOrthoRotatedGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double x0, double y0,
                                                       double dx, double dy, float* values, bool centred) {
   CTq2DOrthoNeqGridData::CreateGridAndGeometry(nj, nk, axisUnit, x0, y0, dx, dy, values, centred);
   double px = 0, py = 0;
@@ -199,7 +199,7 @@ void CTq2DOrthoRotatedGridData::CreateGridAndGeometry(long nj, long nk, long axi
   if (ok) SetPivotPoint(px, py);
 }
 
-void CTq2DOrthoRotatedGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y,
+void CTq2DOrthoRotatedGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y,
                                                       float value, bool centred) {
   CTq2DOrthoNeqGridData::CreateGridAndGeometry(nj, nk, axisUnit, x, y, value);
   double px = 0, py = 0;
@@ -208,7 +208,7 @@ void CTq2DOrthoRotatedGridData::CreateGridAndGeometry(long nj, long nk, long axi
   if (ok) SetPivotPoint(px, py);
 }
 
-void CTq2DOrthoRotatedGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y,
+void CTq2DOrthoRotatedGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y,
                                                       float* values, bool centred) {
   CTq2DOrthoNeqGridData::CreateGridAndGeometry(nj, nk, axisUnit, x, y, values);
   double px = 0, py = 0;

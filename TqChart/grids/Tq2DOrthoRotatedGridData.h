@@ -37,30 +37,30 @@ class CTq2DOrthoRotatedGridData : public CTq2DOrthoNeqGridData {
   void XYMinMax() override;
   void GetXRange(double& minimum, double& maximum) override;
   void GetYRange(double& minimum, double& maximum) override;
-  void InitContentsAndGeometry(CTqArray2D<float>* values, long nj, long nk, long axisUnit, double x0,
+  void InitContentsAndGeometry(CTqArray2D<float>* values, LONG nj, LONG nk, LONG axisUnit, double x0,
                                double y0, double dx, double dy, double maximum, double minimum,
                                int originIsEdge) override;
   void InitContentsAndGeometry(CTqArray2D<float>* values, CTqArray1D<double>* x, CTqArray1D<double>* y,
-                               long nj, long nk, long axisUnit, double maximum, double minimum) override;
+                               LONG nj, LONG nk, LONG axisUnit, double maximum, double minimum) override;
   CTqArray1D<double>* SwapXCoords(CTqArray1D<double>* x) override;
   CTqArray1D<double>* SwapYCoords(CTqArray1D<double>* y) override;
   using CTq2DOrthoNeqGridData::CreateGridAndGeometry;
   // The edges are always centred on (x0, y0); centred only chooses the pivot:
   // (x0, y0) when true, the first edge when false.
-  void CreateGridAndGeometry(long nj, long nk, long axisUnit, double x0, double y0, double dx, double dy,
+  void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double x0, double y0, double dx, double dy,
                              float value, bool centred) override;
-  void CreateGridAndGeometry(long nj, long nk, long axisUnit, double x0, double y0, double dx, double dy,
+  void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double x0, double y0, double dx, double dy,
                              float* values, bool centred) override;
-  void SetGeometry(long axisUnit, double x0, double y0, double dx, double dy, int originIsEdge) override;
+  void SetGeometry(LONG axisUnit, double x0, double y0, double dx, double dy, int originIsEdge) override;
   // The polygon is turned into the grid frame first; the caller's stays as it is.
   CTqArray2D<bool>* MarkPointsInsidePolygon(CTqPolygon* polygon, bool mark,
                                             CTqArray2D<bool>* marks) const override;
   void AssignPointsInsidePolygon(CTqPolygon* polygon, float value) override;
 
   // Edges copied from the arrays; centred: the pivot is the first cell's centre, else the first node.
-  virtual void CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y, float value,
+  virtual void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y, float value,
                                      bool centred);
-  virtual void CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y, float* values,
+  virtual void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y, float* values,
                                      bool centred);
   // The grid-frame area (x[0], y[0])..(x[nj], y[nk]).
   virtual void GetDataAreaUnrotated(CTqRectangle* area);

@@ -3,6 +3,7 @@
 // axis, and the check that an item's data fit a grid of J x K floats.
 #pragma once
 
+#include "platform/core/WinTypes.h"
 #include "suite/xfio/xfio.h"
 
 namespace tqgrid {
@@ -57,7 +58,7 @@ inline int TimeStepCount(const GrdHeader* header) {
 
 // The data-file library fills a buffer with the item's value count in the
 // item's value type: only float items of exactly J x K values fit the grid.
-inline bool FitsGrid(const GrdItem* item, long jCount, long kCount) {
+inline bool FitsGrid(const GrdItem* item, LONG jCount, LONG kCount) {
   int dataType = 0;
   grdGetItemInfo(item, nullptr, nullptr, nullptr, nullptr, nullptr, &dataType);
   return dataType == XFIO_FLOAT && jCount > 0 && kCount > 0 &&

@@ -16,7 +16,7 @@ namespace {
 void Use(CTq2DOrthoNeqGridData& grid) {
   CTqRectangle area;
   grid.GetDataArea(&area);
-  long J = 0, K = 0;
+  LONG J = 0, K = 0;
   grid.GetXYAxisInfo(&J, &K, nullptr, nullptr);
   CTqArray2D<float>* values = grid.GetData(nullptr, nullptr);
   if (values && values->data && J > 0 && K > 0) (void)(*values)(int(J) - 1, int(K) - 1);

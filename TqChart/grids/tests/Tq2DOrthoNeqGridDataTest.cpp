@@ -17,7 +17,7 @@ const double kUnset = -1e-155;
 // A grid with the given edges and values (j fastest); the values default to 0.
 void MakeGrid(CTq2DOrthoNeqGridData& grid, std::vector<double> x, std::vector<double> y,
               std::vector<float> values = {}) {
-  const long nj = long(x.size()) - 1, nk = long(y.size()) - 1;
+  const LONG nj = LONG(x.size()) - 1, nk = LONG(y.size()) - 1;
   if (values.empty()) values.assign(size_t(nj * nk), 0.0f);
   grid.CreateGridAndGeometry(nj, nk, 1000, x.data(), y.data(), values.data());
 }
@@ -62,6 +62,7 @@ TEST(Tq2DOrthoNeqGridData, LookupEndsOnAnyInput) {
     EXPECT_LE(j, 3);
   }
   EXPECT_EQ(grid.XWorld2JCell(1.5e-9, 1), 1);
+  EXPECT_EQ(grid.XWorld2JCell(std::numeric_limits<double>::quiet_NaN(), 1), -1);
   // An empty grid has nothing to search.
   CTq2DOrthoNeqGridData empty;
   EXPECT_EQ(empty.XWorld2JCell(1.0, 1), -1);
@@ -249,7 +250,7 @@ TEST_F(NeqGridFiles, AcceptedForms) {
                                    : grid.ReadStaticItem(path.c_str(), 1);
     ASSERT_EQ(ok, 1);
     EXPECT_EQ(Coords(grid.GetXCoords()), c.x);
-    long J = 0, K = 0;
+    LONG J = 0, K = 0;
     grid.GetXYAxisInfo(&J, &K, nullptr, nullptr);
     EXPECT_EQ(J, 3);
     EXPECT_EQ(K, 2);
@@ -319,7 +320,7 @@ TEST_F(NeqGridFiles, RefusedFormsLeaveAnEmptyGrid) {
                    : c.reader == 1 ? grid.ReadDynamicItem(path.c_str(), c.item, c.step)
                                    : grid.ReadStaticItem(path.c_str(), c.item);
     EXPECT_EQ(ok, 0);
-    long J = -1, K = -1;
+    LONG J = -1, K = -1;
     grid.GetXYAxisInfo(&J, &K, nullptr, nullptr);
     EXPECT_EQ(J, 0);
     EXPECT_EQ(K, 0);

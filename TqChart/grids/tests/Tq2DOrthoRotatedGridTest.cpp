@@ -174,7 +174,7 @@ TEST_F(RotatedFiles, RotationAndPivotFromTheFile) {
 
   // A failed read after opening empties the grid, as for the uneven grid.
   EXPECT_EQ(grid.ReadDynamicItem(path.c_str(), 1, 5), 0);
-  long J = -1;
+  LONG J = -1;
   grid.GetXYAxisInfo(&J, nullptr, nullptr, nullptr);
   EXPECT_EQ(J, 0);
 }
