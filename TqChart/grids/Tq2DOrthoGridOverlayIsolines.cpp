@@ -208,94 +208,10 @@ void CTq2DOrthoGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray2D<float>
   if (!values || !values->data) return;
   float D = 0.0f;
   m_pGridData->GetDeleteValue(D);
-  const int nx = samples->size, ny = samples->size2;
-  const int n = m_pValues ? m_nColors : 0;
-  if (nx < 2 || ny < 2 || n <= 0) return;
-
-  const UINT oldAlign = dc->SetTextAlign(TA_BASELINE | TA_CENTER);
-  const int oldMode = dc->SetBkMode(OPAQUE);
-  SFontSize* font = ScaleFont(0.9);
-  CalculateFontHeight(dc);
-  SelectCurrentFontIntoDC(dc);
-  const CString key = GetAnnotationKey();
-  EnableVerticalTextCentering(1);
-
   CTqRectangle view;
   GetView(&view);
   const SClampedView v = ClampView(view, values->upperBound, values->upperBound2);
-  int sx = 1, sy = 1;
-  GetIsolineLabelSlots(sx, sy);
-  const int columns = sx + 1, rows = sy + 1;
-  std::vector<CTqIsolineLabel*> slots(static_cast<size_t>(columns) * rows, nullptr);
-  auto slot = [&](int l, int m) -> CTqIsolineLabel*& { return slots[static_cast<size_t>(m) * columns + l]; };
-
-  // Windows of g x v sample cells, offset by a third of a window.
-  const int g = std::max(1, nx / sx), h = std::max(1, ny / sy);
-  CIntersections rec;
-  int cursor = 0;
-  for (int m = 0; m <= sy && h / 3 + m * h < ny - 1; ++m) {
-    const int rBegin = h / 3 + m * h, rEnd = std::min(rBegin + h, ny - 1);
-    for (int l = 0; l <= sx && g / 3 + l * g < nx - 1; ++l) {
-      const int cBegin = g / 3 + l * g, cEnd = std::min(cBegin + g, nx - 1);
-      bool placed = false;
-      for (int r = rBegin; r < rEnd && !placed; ++r) {
-        for (int c = cBegin; c < cEnd && !placed; ++c) {
-          const CRectElement cell = SampleCell(*samples, v, c, r, D);
-          for (int t = 0; t < n; ++t) {
-            const int i = (cursor + t) % n;
-            if (!_FindIntersections(&cell, m_pValues[i], &rec)) continue;
-            CString text;
-            text.Format(key, static_cast<double>(m_pValues[i]));
-            slot(l, m) = _CreateLabel(dc, text, &rec, i);
-            cursor = (i + 1) % n;
-            placed = true;
-            break;
-          }
-        }
-      }
-    }
-  }
-
-  // Thinning: a label removes the neighbours that overlap it, then the
-  // direct neighbours that repeat its text.
-  const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-  const int direct[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-  auto inside = [&](int l, int m) { return l >= 0 && l < columns && m >= 0 && m < rows; };
-  for (int m = 0; m < rows; ++m) {
-    for (int l = 0; l < columns; ++l) {
-      CTqIsolineLabel* label = slot(l, m);
-      if (!label) continue;
-      if (IsRemoveCollidingLabelsEnabled()) {
-        const CTqRectangle box = label->m_box.GetTranscribedBox();
-        for (const auto& d : around) {
-          if (!inside(l + d[0], m + d[1])) continue;
-          CTqIsolineLabel*& other = slot(l + d[0], m + d[1]);
-          if (other && box.IsOverlapping(other->m_box.GetTranscribedBox(), false)) {
-            delete other;
-            other = nullptr;
-          }
-        }
-      }
-      if (IsRemoveAdjacentIdenticalLabelsEnabled()) {
-        for (const auto& d : direct) {
-          if (!inside(l + d[0], m + d[1])) continue;
-          CTqIsolineLabel*& other = slot(l + d[0], m + d[1]);
-          if (other && other->m_text == label->m_text) {
-            delete other;
-            other = nullptr;
-          }
-        }
-      }
-    }
-  }
-  for (CTqIsolineLabel* label : slots)
-    if (label) labels.push_back(label);
-
-  SelectCurrentFontOutOfDC(dc);
-  EnableVerticalTextCentering(0);
-  dc->SetTextAlign(oldAlign);
-  dc->SetBkMode(oldMode);
-  RescaleFont(font);
+  _PlaceIsolineLabels(dc, *samples, v.x0, v.y0, v.x1, v.y1, D, labels);
 }
 
 void CTq2DOrthoGridOverlay::DrawIsolineLabelsColor(CDC* dc, const std::list<CTqIsolineLabel*>& labels,

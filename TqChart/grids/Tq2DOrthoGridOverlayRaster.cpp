@@ -164,27 +164,12 @@ CTq2DOrthoGridOverlay::SCellRange CTq2DOrthoGridOverlay::_VisibleCells(int jUppe
 }
 
 int CTq2DOrthoGridOverlay::_CellColorIndex(float value, float deleteValue) const {
-  if (TqIsDeleteValue(value, deleteValue)) return m_nColors + 1;
-  return std::clamp(GetColorIndex(value), 0, m_nColors + 1);
+  return _GridCellColorIndex(value, deleteValue);
 }
 
 void CTq2DOrthoGridOverlay::_ColorTables(std::vector<unsigned char>& blue, std::vector<unsigned char>& green,
                                          std::vector<unsigned char>& red) const {
-  const int n = m_nColors + 2;
-  blue.assign(n, 0);
-  green.assign(n, 0);
-  red.assign(n, 0);
-  for (int i = 0; i < n; ++i) {
-    COLORREF colour = 0;
-    LOGBRUSH lb{};
-    if (m_pBrushes && m_pBrushes[i].GetLogBrush(&lb))
-      colour = lb.lbColor;
-    else
-      colour = static_cast<COLORREF>(GetColor(i));
-    red[i] = GetRValue(colour);
-    green[i] = GetGValue(colour);
-    blue[i] = GetBValue(colour);
-  }
+  _GridColorTables(blue, green, red);
 }
 
 bool CTq2DOrthoGridOverlay::_PrepareRaster(CDC* dc, int jUpper, int kUpper, SRasterFrame& f) {
@@ -305,21 +290,7 @@ bool CTq2DOrthoGridOverlay::_ColorForValue(unsigned char* p, float value, EColor
                                            const std::vector<unsigned char>& blue,
                                            const std::vector<unsigned char>& green,
                                            const std::vector<unsigned char>& red, int deleted, int& index) {
-  if (coloring == DiscreteColoring) {
-    index = std::clamp(GetColorIndex(value), 0, deleted);
-    return true;
-  }
-  if (coloring == ContinuousColoring) {
-    int i1 = 0, i2 = 0;
-    double w1 = 0.0, w2 = 0.0;
-    GetColorIndexBracket(value, i1, w1, i2, w2);
-    i1 = std::clamp(i1, 0, deleted);
-    i2 = std::clamp(i2, 0, deleted);
-    p[0] = static_cast<unsigned char>(static_cast<int>(blue[i1] * w1 + blue[i2] * w2));
-    p[1] = static_cast<unsigned char>(static_cast<int>(green[i1] * w1 + green[i2] * w2));
-    p[2] = static_cast<unsigned char>(static_cast<int>(red[i1] * w1 + red[i2] * w2));
-  }
-  return false;
+  return _GridColorForValue(p, value, coloring, blue, green, red, deleted, index);
 }
 
 void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawColorType colorType,

@@ -840,6 +840,7 @@ cairo_surface_t* TqCairoDevice::SourceSurface(const RECT&, TqAffine&) { return n
 BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, const TqAffine& srcToSurface,
                           double xs, double ys, double cxs, double cys, DWORD rop, bool stretch) {
   TqAffine m = LogicalToDevice();
+  if (m.xy != 0 || m.yx != 0) return _BlitTurned(m, x, y, cx, cy, src, srcToSurface, xs, ys, cxs, cys, rop);
   double x0 = x, y0 = y, x1 = (double)x + cx, y1 = (double)y + cy;
   m.Apply(x0, y0);
   m.Apply(x1, y1);
@@ -914,6 +915,85 @@ BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, co
       cairo_fill_preserve(cr);
       _SetRgb(cr, RGB(255, 255, 255));
       cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    }
+    cairo_fill(cr);
+  });
+}
+
+BOOL TqCairoDevice::_BlitTurned(const TqAffine& m, int x, int y, int cx, int cy, cairo_surface_t* src,
+                                const TqAffine& srcToSurface, double xs, double ys, double cxs, double cys,
+                                DWORD rop) {
+  if (cx == 0 || cy == 0) return TRUE;
+  double px[4] = {double(x), double(x + cx), double(x + cx), double(x)};
+  double py[4] = {double(y), double(y), double(y + cy), double(y + cy)};
+  Box box;
+  for (int i = 0; i < 4; ++i) {
+    m.Apply(px[i], py[i]);
+    box.Add(px[i], py[i]);
+  }
+  TqAffine toLogical;
+  if (!m.Invert(toLogical)) return FALSE;
+  if (src) {
+    // As for axis-parallel blits: sources Cairo cannot map leave the target alone.
+    const double scaleX = cxs / cx, scaleY = cys / cy;
+    for (double v : {xs, ys, xs + cxs, ys + cys})
+      if (!(std::fabs(v) <= kMaxSourceCoordinate)) return FALSE;
+    for (double k : {scaleX, scaleY})
+      if (!(std::fabs(k) >= 1.0 / kMaxSourceCoordinate && std::fabs(k) <= kMaxSurfaceSide)) return FALSE;
+  }
+  return _Draw(box, [&](cairo_t* cr) {
+    cairo_move_to(cr, px[0], py[0]);
+    for (int i = 1; i < 4; ++i) cairo_line_to(cr, px[i], py[i]);
+    cairo_close_path(cr);
+    switch (rop) {
+      case BLACKNESS:
+      case WHITENESS:
+        _SetRgb(cr, rop == BLACKNESS ? 0 : RGB(255, 255, 255));
+        cairo_fill(cr);
+        return;
+      case DSTINVERT:
+        _SetRgb(cr, RGB(255, 255, 255));
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        cairo_fill(cr);
+        return;
+      case PATCOPY:
+      case PATINVERT:
+        if (_SetBrush(cr, m_state.brush.get(), false)) {
+          if (rop == PATINVERT) cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+          cairo_fill(cr);
+        }
+        return;
+      default:
+        break;
+    }
+    if (!src) return;
+    // Destination device -> destination logical -> source device -> source surface.
+    TqAffine toSrc;
+    toSrc.xx = cxs / cx;
+    toSrc.yy = cys / cy;
+    toSrc.x0 = xs - x * toSrc.xx;
+    toSrc.y0 = ys - y * toSrc.yy;
+    const TqAffine full = toLogical.Then(toSrc).Then(srcToSurface);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
+    cairo_matrix_t pm = _ToCairo(full);
+    cairo_pattern_set_matrix(pattern, &pm);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    switch (rop) {
+      case SRCAND:
+        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+        break;
+      case SRCPAINT:
+        cairo_set_operator(cr, CAIRO_OPERATOR_LIGHTEN);
+        break;
+      case SRCINVERT:
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        break;
+      default:
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        break;
     }
     cairo_fill(cr);
   });
