@@ -166,7 +166,8 @@ SLayered Extrude(const SMesh& m) {
     for (int level = 0; level + 1 < kLevels; ++level) {
       l.nodesPerElement.push_back(2 * count);
       for (int face = 0; face < 2; ++face)
-        for (int k = 0; k < count; ++k) l.connectivity.push_back((corners[k] - 1) * kLevels + level + face + 1);
+        for (int k = 0; k < count; ++k)
+          l.connectivity.push_back((corners[k] - 1) * kLevels + level + face + 1);
       const double depth = -cz * (1.0 - (level + 0.5) / (kLevels - 1));
       l.salinity.push_back(static_cast<float>(24.0 + 0.4 * depth - 6.0 * (cy - kNorth) / 3000.0));
     }
@@ -201,15 +202,15 @@ void HarbourScene(CSceneOutput& output) {
   output.Report(WriteMeshFile(meshFile.string(), harbour), meshFile);
   CTqFemGridData mesh;
   if (!mesh.ReadBathymetryData(meshFile.c_str())) return output.Fail("cannot read " + meshFile.string());
-  std::printf("harbour mesh: %d nodes, %d elements, %zu border edges\n", mesh.GetNodes(nullptr, nullptr)->size,
-              mesh.GetElements()->size, mesh.GetBorderList()->size());
+  std::printf("harbour mesh: %d nodes, %d elements, %zu border edges\n",
+              mesh.GetNodes(nullptr, nullptr)->size, mesh.GetElements()->size, mesh.GetBorderList()->size());
 
   CDemoWindow window;
   CTqChart chart;
   CTqRectangle area;
   mesh.GetDataArea(&area);
-  SetUpChart(chart, window, area, "Easting (m)", "Northing (m)", "Water depth of a harbour on a flexible mesh",
-             true);
+  SetUpChart(chart, window, area, "Easting (m)", "Northing (m)",
+             "Water depth of a harbour on a flexible mesh", true);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   auto* overlay = new CTqFemGridOverlay();
   chart.AddOverlay(overlay);
@@ -232,11 +233,12 @@ void HarbourScene(CSceneOutput& output) {
   // The transect: from the open sea in the south-west through the entrance into the basin.
   SLayered layered = Extrude(harbour);
   CTqGrduVolume2Layer volume(true);
-  volume.SetNodesAndElements(static_cast<int>(layered.x.size()), static_cast<int>(layered.nodesPerElement.size()),
-                             layered.x.data(), layered.y.data(), layered.z.data(), layered.nodesPerElement.data(),
-                             layered.connectivity.data());
+  volume.SetNodesAndElements(
+      static_cast<int>(layered.x.size()), static_cast<int>(layered.nodesPerElement.size()), layered.x.data(),
+      layered.y.data(), layered.z.data(), layered.nodesPerElement.data(), layered.connectivity.data());
   volume.AddItem(layered.salinity.data());
-  std::vector<CTqPoint> line = {{kEast + 500, kNorth + 300}, {kEast + 2050, kNorth + 1500}, {kEast + 2050, kNorth + 2750}};
+  std::vector<CTqPoint> line = {
+      {kEast + 500, kNorth + 300}, {kEast + 2050, kNorth + 1500}, {kEast + 2050, kNorth + 2750}};
   volume.ExtractTransect(line);
   const int nodes = volume.GetLayerNodeCount(), elements = volume.GetLayerElementCount();
   if (elements == 0) return output.Fail("the transect crossed no column");
@@ -253,10 +255,12 @@ void HarbourScene(CSceneOutput& output) {
   }
   std::vector<float> nodeValues(static_cast<size_t>(nodes));
   for (int i = 0; i < nodes; ++i)
-    nodeValues[static_cast<size_t>(i)] = count[static_cast<size_t>(i)] ? sum[static_cast<size_t>(i)] / count[static_cast<size_t>(i)] : 1e-35f;
+    nodeValues[static_cast<size_t>(i)] =
+        count[static_cast<size_t>(i)] ? sum[static_cast<size_t>(i)] / count[static_cast<size_t>(i)] : 1e-35f;
   CTqFemGridData section;
   section.CreateNodesAndElements(nodes, elements, volume.GetLayerNodeX(), volume.GetLayerNodeY(),
-                                 nodeValues.data(), volume.GetLayerElementNode(), volume.GetLayerElementNodeID());
+                                 nodeValues.data(), volume.GetLayerElementNode(),
+                                 volume.GetLayerElementNodeID());
   std::printf("transect: %d nodes, %d quadrangles\n", nodes, elements);
 
   CDemoWindow sectionWindow;

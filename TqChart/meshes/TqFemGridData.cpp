@@ -302,12 +302,14 @@ void CTqFemGridData::_createElements(int nElements, const int* nodesPerElement, 
 }
 
 void CTqFemGridData::CreateNodesAndElements(int nNodes, int nElements, float* const x, float* const y,
-                                            float* const z, int* const nodesPerElement, int* const connectivity) {
+                                            float* const z, int* const nodesPerElement,
+                                            int* const connectivity) {
   _create(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
 }
 
 void CTqFemGridData::CreateNodesAndElements(int nNodes, int nElements, double* const x, double* const y,
-                                            float* const z, int* const nodesPerElement, int* const connectivity) {
+                                            float* const z, int* const nodesPerElement,
+                                            int* const connectivity) {
   _create(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
 }
 

@@ -133,7 +133,7 @@ class CTqFemGridData : public CTqIMapData {
   int _read_grdu(const char* path, bool codes);
 
   locale_t m_numberLocale;
-  CTqArray1D<CTqTriNode>* m_nodes;              // owned
+  CTqArray1D<CTqTriNode>* m_nodes;            // owned
   CTqArray1D<CTqVertexElement*>* m_elements;  // owned, with every element
   CTqElementSearch m_elementSearch;
   std::list<CTqSegment> m_borderList;

@@ -62,7 +62,8 @@ bool ScanInt(const char*& p, int base, long long& value) {
   char* end = nullptr;
   errno = 0;
   const long long v = std::strtoll(p, &end, base);
-  if (end == p || errno == ERANGE || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+  if (end == p || errno == ERANGE || v < std::numeric_limits<int>::min() ||
+      v > std::numeric_limits<int>::max())
     return false;
   value = v;
   p = end;
@@ -221,8 +222,9 @@ int CTqFemGridData::_read_mesh(const char* path, bool codes) {
     const SElement& s = elements[i];
     CTqTriNode* c[4];
     for (int k = 0; k < s.count; ++k) c[k] = m_nodes->data + (s.corners[k] - 1);
-    CTqVertexElement* e = s.count == 4 ? static_cast<CTqVertexElement*>(new CTqQuadrangle(c[0], c[1], c[2], c[3], true))
-                                       : new CTqTriangle(c[0], c[1], c[2]);
+    CTqVertexElement* e =
+        s.count == 4 ? static_cast<CTqVertexElement*>(new CTqQuadrangle(c[0], c[1], c[2], c[3], true))
+                     : new CTqTriangle(c[0], c[1], c[2]);
     e->SetIDNo(s.id);
     m_elements->data[i] = e;
   }
@@ -264,9 +266,11 @@ int CTqFemGridData::_read_grdu(const char* path, bool codes) {
   if (grdGetCustomBlockRef(header, &block) == 0 && block &&
       grdGetCustomBlock(block, nullptr, nullptr, &count, &values, nullptr) == 0 && values && count >= 3) {
     if (values[2] == 2)
-      result = codes ? _read_codevalue_grdu_2d(header, file, values) : _read_bathymetry_grdu_2d(header, file, values);
+      result = codes ? _read_codevalue_grdu_2d(header, file, values)
+                     : _read_bathymetry_grdu_2d(header, file, values);
     else if (values[2] == 3 && count >= 5)
-      result = codes ? _read_codevalue_grdu_3d(header, file, values) : _read_bathymetry_grdu_3d(header, file, values);
+      result = codes ? _read_codevalue_grdu_3d(header, file, values)
+                     : _read_bathymetry_grdu_3d(header, file, values);
   }
   if (file) grdFileClose(header, &file);
   if (header) grdHeaderDestroy(&header);
@@ -297,8 +301,8 @@ struct SGrduArrays {
 // Reads the next static item (which must hold `expected` values, any count
 // when negative) with its values converted to type `as` (null: passed over).
 // convert: the unit-conversion flag for the item; info: item type and unit are taken.
-bool ReadStatic(xfioFile* file, int expected, int dataTypeWanted, void* buffer, int convert, int32_t* itemType,
-                int32_t* unit, int* dataType, int* count) {
+bool ReadStatic(xfioFile* file, int expected, int dataTypeWanted, void* buffer, int convert,
+                int32_t* itemType, int32_t* unit, int* dataType, int* count) {
   int error = 0;
   GrdStatic* item = grdStaticRead(file, &error);
   if (!item) return false;
@@ -352,16 +356,19 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
   a.coordinateType = type;
   if (type == XFIO_FLOAT) {
     a.yf.resize(static_cast<size_t>(a.nodes));
-    if (!ReadStatic(file, a.nodes, XFIO_FLOAT, a.yf.data(), -1, nullptr, nullptr, nullptr, nullptr)) return false;
+    if (!ReadStatic(file, a.nodes, XFIO_FLOAT, a.yf.data(), -1, nullptr, nullptr, nullptr, nullptr))
+      return false;
   } else {
     a.yd.resize(static_cast<size_t>(a.nodes));
-    if (!ReadStatic(file, a.nodes, XFIO_DOUBLE, a.yd.data(), -1, nullptr, nullptr, nullptr, nullptr)) return false;
+    if (!ReadStatic(file, a.nodes, XFIO_DOUBLE, a.yd.data(), -1, nullptr, nullptr, nullptr, nullptr))
+      return false;
   }
   // 4 z and 5 codes.
   a.values.resize(static_cast<size_t>(a.nodes));
   if (!codes) {
-    if (!ReadStatic(file, a.nodes, XFIO_FLOAT, a.values.data(), convert ? XFIO_CONVERT_USER_UNIT : XFIO_CONVERT_NONE,
-                    &a.itemType, &a.unit, nullptr, nullptr))
+    if (!ReadStatic(file, a.nodes, XFIO_FLOAT, a.values.data(),
+                    convert ? XFIO_CONVERT_USER_UNIT : XFIO_CONVERT_NONE, &a.itemType, &a.unit, nullptr,
+                    nullptr))
       return false;
     if (!ReadStatic(file, a.nodes, XFIO_INT32, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
   } else {
@@ -369,14 +376,16 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
     std::vector<int32_t> codeValues(static_cast<size_t>(a.nodes));
     if (!ReadStatic(file, a.nodes, XFIO_INT32, codeValues.data(), -1, &a.itemType, &a.unit, nullptr, nullptr))
       return false;
-    for (int i = 0; i < a.nodes; ++i) a.values[static_cast<size_t>(i)] = static_cast<float>(codeValues[static_cast<size_t>(i)]);
+    for (int i = 0; i < a.nodes; ++i)
+      a.values[static_cast<size_t>(i)] = static_cast<float>(codeValues[static_cast<size_t>(i)]);
   }
   // 6 element ids and 7 element types.
   for (int k = 0; k < 2; ++k)
     if (!ReadStatic(file, a.elements, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
   // 8 nodes per element: 3 or 4 in 2-D, 6 or 8 in 3-D.
   a.nodesPerElement.resize(static_cast<size_t>(a.elements));
-  if (!ReadStatic(file, a.elements, XFIO_INT32, a.nodesPerElement.data(), -1, nullptr, nullptr, nullptr, nullptr))
+  if (!ReadStatic(file, a.elements, XFIO_INT32, a.nodesPerElement.data(), -1, nullptr, nullptr, nullptr,
+                  nullptr))
     return false;
   long long total = 0;
   for (int c : a.nodesPerElement) {
@@ -414,11 +423,11 @@ int CTqFemGridData::_read_bathymetry_grdu_2d(GrdHeader* header, xfioFile* file, 
   m_qtyItemType = a.itemType;
   m_qtyItemUnit = a.unit;
   if (a.coordinateType == XFIO_FLOAT)
-    CreateNodesAndElements(a.nodes, a.elements, a.xf.data(), a.yf.data(), a.values.data(), a.nodesPerElement.data(),
-                           a.connectivity.data());
+    CreateNodesAndElements(a.nodes, a.elements, a.xf.data(), a.yf.data(), a.values.data(),
+                           a.nodesPerElement.data(), a.connectivity.data());
   else
-    CreateNodesAndElements(a.nodes, a.elements, a.xd.data(), a.yd.data(), a.values.data(), a.nodesPerElement.data(),
-                           a.connectivity.data());
+    CreateNodesAndElements(a.nodes, a.elements, a.xd.data(), a.yd.data(), a.values.data(),
+                           a.nodesPerElement.data(), a.connectivity.data());
   return 1;
 }
 
@@ -428,11 +437,11 @@ int CTqFemGridData::_read_codevalue_grdu_2d(GrdHeader* header, xfioFile* file, c
   m_qtyItemType = a.itemType;
   m_qtyItemUnit = a.unit;
   if (a.coordinateType == XFIO_FLOAT)
-    CreateNodesAndElements(a.nodes, a.elements, a.xf.data(), a.yf.data(), a.values.data(), a.nodesPerElement.data(),
-                           a.connectivity.data());
+    CreateNodesAndElements(a.nodes, a.elements, a.xf.data(), a.yf.data(), a.values.data(),
+                           a.nodesPerElement.data(), a.connectivity.data());
   else
-    CreateNodesAndElements(a.nodes, a.elements, a.xd.data(), a.yd.data(), a.values.data(), a.nodesPerElement.data(),
-                           a.connectivity.data());
+    CreateNodesAndElements(a.nodes, a.elements, a.xd.data(), a.yd.data(), a.values.data(),
+                           a.nodesPerElement.data(), a.connectivity.data());
   return 1;
 }
 
@@ -451,9 +460,9 @@ void ExtractSurface(SGrduArrays& a, bool sigmaOnly, bool codes, CTqFemGridData& 
     volume.ExtractLayer(1);
   else
     volume.ExtractBathymetry();
-  mesh.CreateNodesAndElements(volume.GetLayerNodeCount(), volume.GetLayerElementCount(), volume.GetLayerNodeX(),
-                              volume.GetLayerNodeY(), volume.GetLayerNodeZ(), volume.GetLayerElementNode(),
-                              volume.GetLayerElementNodeID());
+  mesh.CreateNodesAndElements(volume.GetLayerNodeCount(), volume.GetLayerElementCount(),
+                              volume.GetLayerNodeX(), volume.GetLayerNodeY(), volume.GetLayerNodeZ(),
+                              volume.GetLayerElementNode(), volume.GetLayerElementNodeID());
 }
 
 }  // namespace

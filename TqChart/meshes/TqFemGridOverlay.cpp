@@ -78,10 +78,11 @@ CTqFemGridData* CTqFemGridOverlay::GetGridData() { return m_pGridData; }
 CTqVertexElement* CTqFemGridOverlay::_FindElement(double x, double y, CTqFemGridData* data) {
   CTqArray1D<CTqVertexElement*>* elements = data ? data->GetElements() : nullptr;
   if (!elements || elements->size == 0) return nullptr;
-  const std::vector<int>* candidates = data->GetElementSearch().GetCandidates(x, y);
+  const CTqElementSearch& search = data->GetElementSearch();
+  const std::vector<int>* candidates = search.GetCandidates(x, y);
   if (!candidates) return nullptr;
   for (int i : *candidates) {
-    if (i < 0 || i >= elements->size) continue;
+    if (i < 0 || i >= elements->size || !search.BoxMayHold(i, x, y)) continue;
     CTqVertexElement* e = elements->data[i];
     if (e->IsInside(x, y)) return e;
   }
@@ -130,11 +131,13 @@ CTqNodeIterator* CTqFemGridOverlay::CreateNodeIterator() {
 
 void CTqFemGridOverlay::DestroyNodeIterator(CTqNodeIterator* iterator) { delete iterator; }
 
-uint32_t CTqFemGridOverlay::_CountSegments(const CTqRectangle& view, CTqArray1D<CTqVertexElement*>* elements) {
+uint32_t CTqFemGridOverlay::_CountSegments(const CTqRectangle& view,
+                                           CTqArray1D<CTqVertexElement*>* elements) {
   uint32_t count = 0;
   if (!elements) return 0;
   for (int i = 0; i < elements->count; ++i)
-    if (elements->data[i]->IsVisible(view)) count += static_cast<uint32_t>(elements->data[i]->GetNoVertices());
+    if (elements->data[i]->IsVisible(view))
+      count += static_cast<uint32_t>(elements->data[i]->GetNoVertices());
   return count;
 }
 

@@ -73,7 +73,9 @@ class CTqFemGridOverlay : public CTqIMapOverlay {
  public:
   uint32_t GetVisibleSegmentsThreshold() const { return m_visibleSegmentsThreshold; }
   // 0 draws every mesh line.
-  void SetVisibleSegmentsThreshold(unsigned long threshold) { m_visibleSegmentsThreshold = static_cast<uint32_t>(threshold); }
+  void SetVisibleSegmentsThreshold(unsigned long threshold) {
+    m_visibleSegmentsThreshold = static_cast<uint32_t>(threshold);
+  }
 
  protected:
   // The edges of the elements visible in view (one per vertex).

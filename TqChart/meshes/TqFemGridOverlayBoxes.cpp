@@ -41,7 +41,8 @@ struct SegmentHash {
 
 }  // namespace
 
-void CTqFemGridOverlay::DrawBoxContourVectorized(CDC* dc, CTqImage::EDrawColorType colorType, float transparency) {
+void CTqFemGridOverlay::DrawBoxContourVectorized(CDC* dc, CTqImage::EDrawColorType colorType,
+                                                 float transparency) {
   if (!m_pGridData || !m_pBrushes) return;
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   if (!elements || elements->size == 0) return;

@@ -81,7 +81,8 @@ void CTqFemGridOverlay::_DrawShadedContourContinuous(CDC* dc) {
   _DrawRaster(dc, 3, GetShadingColorType(), GetTransparencyIntensity());
 }
 
-void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType colorType, float transparency) {
+void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType colorType,
+                                    float transparency) {
   if (!m_pGridData) return;
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   if (!elements || elements->size == 0) return;
@@ -114,7 +115,8 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     i1 = std::clamp(i1, 0, deleted);
     i2 = std::clamp(i2, 0, deleted);
     auto mix = [&](const std::vector<unsigned char>& t) {
-      return static_cast<uint32_t>(static_cast<int>(t[static_cast<size_t>(i1)] * w1 + t[static_cast<size_t>(i2)] * w2)) &
+      return static_cast<uint32_t>(
+                 static_cast<int>(t[static_cast<size_t>(i1)] * w1 + t[static_cast<size_t>(i2)] * w2)) &
              0xFFu;
     };
     return mix(blue) | mix(green) << 8 | mix(red) << 16;
@@ -125,38 +127,43 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   const int count = elements->size;
   uint32_t* out = pixels.get();
   int visible = 0;
-#pragma omp parallel for schedule(static) reduction(+ : visible)
-  for (int i = 0; i < count; ++i) {
-    CTqVertexElement* e = list[i];
-    if (!e->IsVisible(view)) continue;
-    ++visible;
-    CTqVertexElement::SRect range{};
+#pragma omp parallel reduction(+ : visible)
+  {
+    // Each thread keeps its coordinate lists from element to element.
     std::vector<double> xs, ys;
-    if (!e->CalculateIndexTable(view, W, H, range, xs, ys)) continue;
-    bool whole = false;
-    uint32_t fixed = 0;
-    if (box && e->GetNoDeleteValues() == 0) {
-      whole = true;
-      fixed = colour(static_cast<float>(e->GetMassCenter()->z));
-    } else if (kind == 2) {
-      int index = 0;
-      if (IsSolidColor(e, index)) {
+#pragma omp for schedule(static)
+    for (int i = 0; i < count; ++i) {
+      CTqVertexElement* e = list[i];
+      if (!e->IsVisible(view)) continue;
+      ++visible;
+      CTqVertexElement::SRect range{};
+      if (!e->CalculateIndexTable(view, W, H, range, xs, ys)) continue;
+      bool whole = false;
+      uint32_t fixed = 0;
+      if (box && e->GetNoDeleteValues() == 0) {
         whole = true;
-        fixed = pack(std::clamp(index, 0, deleted));
+        fixed = colour(static_cast<float>(e->GetMassCenter()->z));
+      } else if (kind == 2) {
+        int index = 0;
+        if (IsSolidColor(e, index)) {
+          whole = true;
+          fixed = pack(std::clamp(index, 0, deleted));
+        }
       }
-    }
-    for (size_t iy = 0; iy < ys.size(); ++iy) {
-      const double y = ys[iy];
-      if (y < view.y0 || y > view.y1) continue;
-      const int line = H - 1 - range.bottom + static_cast<int>(iy);
-      if (line < 0 || line >= H) continue;
-      for (size_t ix = 0; ix < xs.size(); ++ix) {
-        const double x = xs[ix];
-        if (x < view.x0 || x > view.x1) continue;
-        const int column = range.left + static_cast<int>(ix);
-        if (column < 0 || column >= W || !e->IsInside(x, y)) continue;
-        const uint32_t c = whole ? fixed : colour(box ? e->GetBoxValue(x, y) : e->GetValue(x, y));
-        std::atomic_ref<uint32_t>(out[static_cast<size_t>(line) * W + column]).store(c, std::memory_order_relaxed);
+      for (size_t iy = 0; iy < ys.size(); ++iy) {
+        const double y = ys[iy];
+        if (y < view.y0 || y > view.y1) continue;
+        const int line = H - 1 - range.bottom + static_cast<int>(iy);
+        if (line < 0 || line >= H) continue;
+        for (size_t ix = 0; ix < xs.size(); ++ix) {
+          const double x = xs[ix];
+          if (x < view.x0 || x > view.x1) continue;
+          const int column = range.left + static_cast<int>(ix);
+          if (column < 0 || column >= W || !e->IsInside(x, y)) continue;
+          const uint32_t c = whole ? fixed : colour(box ? e->GetBoxValue(x, y) : e->GetValue(x, y));
+          std::atomic_ref<uint32_t>(out[static_cast<size_t>(line) * W + column])
+              .store(c, std::memory_order_relaxed);
+        }
       }
     }
   }

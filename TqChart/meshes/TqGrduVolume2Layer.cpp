@@ -241,7 +241,8 @@ void CTqGrduVolume2Layer::ExtractDepth(float depth) {
         for (size_t j = 0; j < m_items.size(); ++j) {
           const float* v = m_items[j];
           m_layerItems[j].push_back(c1 == c0 ? v[upper]
-                                             : (depth - c0) / (c1 - c0) * v[upper] + (c1 - depth) / (c1 - c0) * v[lower]);
+                                             : (depth - c0) / (c1 - c0) * v[upper] +
+                                                   (c1 - depth) / (c1 - c0) * v[lower]);
         }
       }
       if (!found) {

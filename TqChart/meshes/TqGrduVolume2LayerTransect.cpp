@@ -73,8 +73,8 @@ void CTqGrduVolume2Layer::ExtractTransect(const std::vector<CTqPoint>& polyline)
 
   std::vector<double> lengths(1, 0.0);  // summed length before segment j
   for (size_t j = 0; j + 1 < polyline.size(); ++j)
-    lengths.push_back(lengths.back() + std::hypot(polyline[j + 1].x - polyline[j].x,
-                                                  polyline[j + 1].y - polyline[j].y));
+    lengths.push_back(lengths.back() +
+                      std::hypot(polyline[j + 1].x - polyline[j].x, polyline[j + 1].y - polyline[j].y));
 
   std::vector<CIntersectPt> crossings;  // ordered by distance
   auto crossingAt = [&crossings](double distance, double x, double y) -> CIntersectPt& {
@@ -158,7 +158,8 @@ void CTqGrduVolume2Layer::ExtractTransect(const std::vector<CTqPoint>& polyline)
       // Both level lines must reach level k + 1; a thinner neighbour ends the section there.
       if (k + 2 > v || k + 2 > next) break;
       m_layerElementNodes.push_back(4);
-      m_layerConnectivity.insert(m_layerConnectivity.end(), {G - v + 1 + k, G - v + 2 + k, G + 2 + k, G + 1 + k});
+      m_layerConnectivity.insert(m_layerConnectivity.end(),
+                                 {G - v + 1 + k, G - v + 2 + k, G + 2 + k, G + 1 + k});
       _AppendItemValues(c.m_afterTop - k);
     }
   }

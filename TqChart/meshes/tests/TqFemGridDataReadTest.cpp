@@ -47,7 +47,8 @@ TEST(MeshTextFile, HeaderForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
-    const std::string path = WriteText("header.mesh", std::string(c.header) + "\n" + kNodes3 + "1 3\n1 1 2 3\n");
+    const std::string path =
+        WriteText("header.mesh", std::string(c.header) + "\n" + kNodes3 + "1 3\n1 1 2 3\n");
     CTqFemGridData mesh;
     ASSERT_EQ(mesh.ReadBathymetryData(path.c_str()), 1);
     EXPECT_EQ(mesh.GetQtyItemType(), c.itemType);
@@ -130,7 +131,8 @@ TEST(MeshTextFile, NumbersIgnoreTheHostLocale) {
 }
 
 TEST(MeshTextFile, UserUnitConversion) {
-  const std::string path = WriteText("feet.mesh", std::string("100079 1003 3 UTM-32\n") + kNodes3 + "1 3\n1 1 2 3\n");
+  const std::string path =
+      WriteText("feet.mesh", std::string("100079 1003 3 UTM-32\n") + kNodes3 + "1 3\n1 1 2 3\n");
   CTqFemGridData mesh;
   mesh.SetUBGConversion(true);
   ASSERT_EQ(mesh.ReadBathymetryData(path.c_str()), 1);
@@ -242,21 +244,41 @@ TEST(MeshDataFile, BadFilesAreRefused) {
     const char* name;
     void (*spoil)(tqmesh::GrduFile&);
   } cases[] = {
-      {"dimension 4", [](tqmesh::GrduFile& m) { m.block = {6, 3, 4}; }},
-      {"no dimension", [](tqmesh::GrduFile& m) { m.block = {6, 3}; }},
-      {"3-D without layer counts", [](tqmesh::GrduFile& m) { m.block = {6, 3, 3}; }},
+      {"dimension 4",
+       [](tqmesh::GrduFile& m) {
+         m.block = {6, 3, 4};
+       }},
+      {"no dimension",
+       [](tqmesh::GrduFile& m) {
+         m.block = {6, 3};
+       }},
+      {"3-D without layer counts",
+       [](tqmesh::GrduFile& m) {
+         m.block = {6, 3, 3};
+       }},
       {"integer coordinates", [](tqmesh::GrduFile& m) { m.coordinateType = XFIO_INT32; }},
-      {"node count above the items", [](tqmesh::GrduFile& m) { m.block = {600000, 3, 2}; }},
-      {"element count above the items", [](tqmesh::GrduFile& m) { m.block = {6, 3000000, 2}; }},
-      {"negative count", [](tqmesh::GrduFile& m) { m.block = {-6, 3, 2}; }},
+      {"node count above the items",
+       [](tqmesh::GrduFile& m) {
+         m.block = {600000, 3, 2};
+       }},
+      {"element count above the items",
+       [](tqmesh::GrduFile& m) {
+         m.block = {6, 3000000, 2};
+       }},
+      {"negative count",
+       [](tqmesh::GrduFile& m) {
+         m.block = {-6, 3, 2};
+       }},
       {"corner out of range", [](tqmesh::GrduFile& m) { m.connectivity[4] = 7; }},
       {"corner zero", [](tqmesh::GrduFile& m) { m.connectivity[0] = 0; }},
-      {"five nodes per element", [](tqmesh::GrduFile& m) {
+      {"five nodes per element",
+       [](tqmesh::GrduFile& m) {
          m.nodesPerElement[2] = 5;
          m.connectivity.push_back(1);
        }},
       {"connectivity too short", [](tqmesh::GrduFile& m) { m.connectivity.pop_back(); }},
-      {"prisms in a 2-D file", [](tqmesh::GrduFile& m) {
+      {"prisms in a 2-D file",
+       [](tqmesh::GrduFile& m) {
          m.nodesPerElement = {6};
          m.connectivity = {1, 2, 3, 4, 5, 6};
        }},

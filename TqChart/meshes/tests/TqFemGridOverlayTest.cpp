@@ -284,7 +284,8 @@ TEST_F(MeshScene, MeshesWithDifferentDeleteValuesDrawSideBySide) {
 // into triangles, over [0, 8] x [0, 6]: every segment lies on its level line
 // and the segments of a level add up to the line's length inside the mesh.
 TEST_F(MeshScene, IsolinesOfAPlaneLieOnTheAnalyticLines) {
-  MeshArrays m = tqmesh::RandomMesh(8, 6, 3, [](double x, double y) { return x + 2 * y; }, 0.0);
+  MeshArrays m = tqmesh::RandomMesh(
+      8, 6, 3, [](double x, double y) { return x + 2 * y; }, 0.0);
   Use(m);
   tqmesh::LinearChart big(40, 40, 0, 6);  // quadrangles of 40 pixels are subdivided
   overlay.SetParent(&big);
@@ -349,7 +350,8 @@ TEST_F(MeshScene, IsolinesLeaveOutDeleteValues) {
 }
 
 TEST_F(MeshScene, LabelsSkipDryElementsAndThinOut) {
-  Use(tqmesh::RandomMesh(8, 6, 5, [](double x, double y) { return 3 * x + 2 * y; }, 0.2));
+  Use(tqmesh::RandomMesh(
+      8, 6, 5, [](double x, double y) { return 3 * x + 2 * y; }, 0.2));
   tqmesh::LinearChart big(40, 40, 0, 6);
   overlay.SetParent(&big);
   big.SetViewDirect(0, 0, 8, 6);
@@ -422,9 +424,9 @@ TEST_F(MeshScene, DividersOutlineClassChanges) {
         return true;
     return false;
   };
-  EXPECT_FALSE(has(0, 0, 0.5, 1));  // inside one class
-  EXPECT_TRUE(has(0.5, 0, 0.5, 1));  // between classes 1 and 2
-  EXPECT_TRUE(has(0, 0, 0.5, 0));    // the boundary
+  EXPECT_FALSE(has(0, 0, 0.5, 1));         // inside one class
+  EXPECT_TRUE(has(0.5, 0, 0.5, 1));        // between classes 1 and 2
+  EXPECT_TRUE(has(0, 0, 0.5, 0));          // the boundary
   EXPECT_EQ(overlay.extended.size(), 6u);  // five outer edges and the class change
   overlay.SetColoringType(CTqIMapOverlay::ContinuousColoring);
   overlay.Reset();
@@ -433,7 +435,8 @@ TEST_F(MeshScene, DividersOutlineClassChanges) {
 }
 
 TEST_F(MeshScene, MeshLinesThinOutAboveTheThreshold) {
-  Use(tqmesh::RandomMesh(10, 10, 9, [](double, double) { return 1.0; }, 0.0));
+  Use(tqmesh::RandomMesh(
+      10, 10, 9, [](double, double) { return 1.0; }, 0.0));
   tqmesh::LinearChart big(4, 4, 0, 10);
   overlay.SetParent(&big);
   big.SetViewDirect(0, 0, 10, 10);

@@ -56,12 +56,12 @@ inline bool WriteGrdu(const std::string& path, const GrduFile& m) {
   for (size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int32_t>(i + 1);
   std::vector<float> xf(m.x.begin(), m.x.end()), yf(m.y.begin(), m.y.end());
   std::vector<int32_t> xi(m.x.begin(), m.x.end()), yi(m.y.begin(), m.y.end());
-  const void* xs = m.coordinateType == XFIO_FLOAT    ? static_cast<const void*>(xf.data())
+  const void* xs = m.coordinateType == XFIO_FLOAT   ? static_cast<const void*>(xf.data())
                    : m.coordinateType == XFIO_INT32 ? static_cast<const void*>(xi.data())
-                                                     : static_cast<const void*>(m.x.data());
-  const void* ys = m.coordinateType == XFIO_FLOAT    ? static_cast<const void*>(yf.data())
+                                                    : static_cast<const void*>(m.x.data());
+  const void* ys = m.coordinateType == XFIO_FLOAT   ? static_cast<const void*>(yf.data())
                    : m.coordinateType == XFIO_INT32 ? static_cast<const void*>(yi.data())
-                                                     : static_cast<const void*>(m.y.data());
+                                                    : static_cast<const void*>(m.y.data());
   std::vector<int32_t> codes = m.codes;
   codes.resize(static_cast<size_t>(n), 0);
   std::vector<int32_t> types(static_cast<size_t>(e), 1);

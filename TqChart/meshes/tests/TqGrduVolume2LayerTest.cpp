@@ -15,8 +15,8 @@ class LayeredMesh : public ::testing::Test {
     Bind(layer);
   }
   void Bind(CTqGrduVolume2Layer& l) {
-    l.SetNodesAndElements(m.Nodes(), m.Elements(), m.x.data(), m.y.data(), m.z.data(), m.nodesPerElement.data(),
-                          m.connectivity.data());
+    l.SetNodesAndElements(m.Nodes(), m.Elements(), m.x.data(), m.y.data(), m.z.data(),
+                          m.nodesPerElement.data(), m.connectivity.data());
     l.AddItem(item.data());
   }
   std::vector<float> Values(CTqGrduVolume2Layer& l) {
@@ -71,12 +71,12 @@ TEST_F(LayeredMesh, DepthSlices) {
     float depth;
     std::vector<float> values;
   } cases[] = {
-      {-2.0f, {6, 36}},     // half way between the two lower centres
-      {-1.5f, {11, 41}},    // exactly at a centre
-      {-0.2f, {21, 51}},    // above the top centre
-      {-2.8f, {1, 31}},     // below the bottom centre
-      {0.5f, {d, d}},       // above the surface
-      {-4.0f, {}},          // below the bed: the columns are left out
+      {-2.0f, {6, 36}},   // half way between the two lower centres
+      {-1.5f, {11, 41}},  // exactly at a centre
+      {-0.2f, {21, 51}},  // above the top centre
+      {-2.8f, {1, 31}},   // below the bottom centre
+      {0.5f, {d, d}},     // above the surface
+      {-4.0f, {}},        // below the bed: the columns are left out
   };
   for (const Case& c : cases) {
     layer.ExtractDepth(c.depth);
@@ -144,7 +144,7 @@ TEST_F(LayeredMesh, TransectThroughBothColumns) {
   ASSERT_EQ(layer.GetLayerElementCount(), 6);
   for (int i = 0; i < 12; ++i) {
     EXPECT_DOUBLE_EQ(layer.GetLayerNodeX()[i], 0.5 * (1 + i / 4)) << i;  // distance along the line
-    EXPECT_DOUBLE_EQ(layer.GetLayerNodeY()[i], -(i % 4)) << i;          // levels top first
+    EXPECT_DOUBLE_EQ(layer.GetLayerNodeY()[i], -(i % 4)) << i;           // levels top first
     EXPECT_EQ(layer.GetLayerNodeZ()[i], 0.0f);
   }
   EXPECT_EQ(Values(layer), (std::vector<float>{21, 11, 1, 51, 41, 31}));
@@ -155,9 +155,9 @@ TEST_F(LayeredMesh, TransectThroughBothColumns) {
 
 TEST_F(LayeredMesh, TransectsWithTooFewCrossingsAreEmpty) {
   const std::vector<std::vector<CTqPoint>> lines = {
-      {{0.5, 0.5}},                 // a single point
-      {{0.5, -0.5}, {0.5, 0.25}},   // ends inside the first column: one crossing
-      {{5, 5}, {6, 6}},             // misses the mesh
+      {{0.5, 0.5}},                // a single point
+      {{0.5, -0.5}, {0.5, 0.25}},  // ends inside the first column: one crossing
+      {{5, 5}, {6, 6}},            // misses the mesh
   };
   for (const auto& line : lines) {
     layer.ExtractTransect(line);
@@ -183,7 +183,7 @@ TEST_F(LayeredMesh, FaceInterpolationAlongEdges) {
   EXPECT_FLOAT_EQ(probe.ZInterpolate(0.25, 0, face, 3), 2.5f);
   EXPECT_FLOAT_EQ(probe.ZInterpolate(1, 0.5, face, 3), 15.0f);
   EXPECT_FLOAT_EQ(probe.ZInterpolate(0.5, 0.5, face, 3), 10.0f);  // on the edge back to the first node
-  EXPECT_EQ(probe.ZInterpolate(1.5, 0.5, face, 3), -7.0f);         // beside the face, in no edge box
+  EXPECT_EQ(probe.ZInterpolate(1.5, 0.5, face, 3), -7.0f);        // beside the face, in no edge box
   EXPECT_EQ(probe.ZInterpolate(3, 3, face, 3), -7.0f);
 }
 

@@ -26,8 +26,8 @@ struct MeshArrays {
     connectivity.insert(connectivity.end(), corners);
   }
   void Build(CTqFemGridData& mesh) {
-    mesh.CreateNodesAndElements(static_cast<int>(x.size()), static_cast<int>(nodesPerElement.size()), x.data(),
-                                y.data(), z.data(), nodesPerElement.data(), connectivity.data());
+    mesh.CreateNodesAndElements(static_cast<int>(x.size()), static_cast<int>(nodesPerElement.size()),
+                                x.data(), y.data(), z.data(), nodesPerElement.data(), connectivity.data());
   }
 };
 
