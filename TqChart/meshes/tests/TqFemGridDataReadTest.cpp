@@ -114,16 +114,31 @@ TEST(MeshTextFile, TrianglesIgnoreAFifthNumberAndQuadranglesNeedTheirFourthCorne
 TEST(MeshTextFile, NumbersIgnoreTheHostLocale) {
   const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
   const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-  bool comma = false;
-  for (const char* name : names)
-    if (std::setlocale(LC_NUMERIC, name)) {
-      comma = true;
-      break;
+  auto useComma = [&] {
+    for (const char* name : names)
+      if (std::setlocale(LC_NUMERIC, name)) return true;
+    return false;
+  };
+  bool comma = useComma();
+  if (!comma) {
+    // No such locale installed: compile one from the system's locale sources into a test folder.
+    const std::string folder = TempPath("locales");
+    const std::string command =
+        "mkdir -p " + folder + " && localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) {
+      setenv("LOCPATH", folder.c_str(), 1);
+      comma = useComma();
     }
+    std::system(("rm -rf " + folder).c_str());
+  }
+  if (comma) {
+    EXPECT_EQ(std::atof("1.5"), 1.0);  // the locale reads a decimal comma
+  }
   const std::string path = WriteText("locale.mesh", std::string("3\n") + kNodes3 + "1 3\n1 1 2 3\n");
   CTqFemGridData mesh;
   const int read = mesh.ReadBathymetryData(path.c_str());
   std::setlocale(LC_NUMERIC, previous.c_str());
+  unsetenv("LOCPATH");
   ASSERT_EQ(read, 1);
   EXPECT_EQ((*mesh.GetNodes(nullptr, nullptr))[0].z, 1.5);
   unlink(path.c_str());

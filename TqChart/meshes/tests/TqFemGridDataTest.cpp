@@ -218,6 +218,11 @@ TEST(FemGridData, ConvertGeometry) {
   EXPECT_NEAR(lo, 54.14, 0.01);
   const CTqVertexElement* e = (*mesh.GetElements())[0];
   EXPECT_LT(e->GetTranscribedBox().GetWidth(), 1.0);
+  // Back through an area reprojector: close to the start.
+  mesh.ConvertGeometry(longLat, "UTM-32", CTqIMapData::E_AREA_REPROJECT_TRANSFORMATION, 0.01);
+  mesh.GetXRange(lo, hi);
+  EXPECT_NEAR(lo, 500000.0, 1.0);
+  EXPECT_NEAR(hi, 510000.0, 1.0);
   mesh.GetZRange(lo, hi);
   EXPECT_EQ(lo, 1.0);
   EXPECT_EQ(hi, 3.0);

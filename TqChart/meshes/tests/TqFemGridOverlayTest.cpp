@@ -228,6 +228,18 @@ TEST_F(MeshScene, ViewOutsideTheMeshOrBelowTwoPixelsDrawsNothing) {
     for (int r = 0; r < 41; r += 4) EXPECT_EQ(dc.GetPixel(c, r), kCanvas) << c << ", " << r;
 }
 
+// The parallel element loops count the visible elements towards the chart's
+// flush threshold once, after the threads are done.
+TEST_F(MeshScene, VisibleElementsCountTowardsTheFlushThreshold) {
+  Use(Plane());
+  const int before = chart.GetFlushCount();
+  overlay.DrawShadedContour(&dc);
+  EXPECT_EQ(chart.GetFlushCount(), before + 2);
+  overlay.SetShadingType(CTqIMapOverlay::BoxContour);
+  overlay.DrawBoxContour(&dc);
+  EXPECT_EQ(chart.GetFlushCount(), before + 4);
+}
+
 TEST_F(MeshScene, PrinterScalingStretchesAReducedImage) {
   Use(Plane());
   overlay.SetPrinting(1, 3);
