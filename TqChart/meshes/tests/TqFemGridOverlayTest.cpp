@@ -188,6 +188,23 @@ TEST_F(MeshScene, BoxContoursColourWholeElementsOrTheirParts) {
   }
 }
 
+TEST_F(MeshScene, TransparentBoxesBlendOverWhatLiesBelow) {
+  Use(tqmesh::TwoTriangles(1, 1, 1, 1));  // class 0: red (255, 0, 0)
+  overlay.SetShadingType(CTqIMapOverlay::BoxContourTransparent);
+  overlay.SetTransparencyIntensity(0.5f);
+  for (auto box : {CTqIMapOverlay::BoxContourRasterized, CTqIMapOverlay::BoxContourVectorized}) {
+    SCOPED_TRACE(box);
+    Clear();
+    overlay.SetBoxContourType(box);
+    overlay.Draw(&dc);
+    // Half over grey 200: about (227, 100, 100), inside both triangles.
+    for (const COLORREF c : {At(0.7, 0.2), At(0.2, 0.7)}) {
+      EXPECT_NEAR(GetRValue(c), 227, 2);
+      EXPECT_NEAR(GetGValue(c), 100, 2);
+    }
+  }
+}
+
 TEST_F(MeshScene, UncoveredPixelsStayTransparent) {
   MeshArrays m;
   m.AddNode(0, 0, 5);
