@@ -1,5 +1,7 @@
 #include "TqPlotControl.h"
 
+#include <cstring>
+
 #include "platform/core/Registry.h"
 #include "suite/Norhavenfl/NorhavenRegistry.h"
 
@@ -8,8 +10,12 @@ namespace {
 const char kGraphicsKey[] = "Tools\\Graphics";
 
 // A control key names exactly one key below the graphics tools: an empty key
-// would address the whole list, and a separator another key.
-bool IsSingleKeyName(const CString& key) { return !key.IsEmpty() && key.Find('\\') < 0 && key.Find('/') < 0; }
+// would address the whole list, and a separator (or a NUL that cuts the path
+// short) another key.
+bool IsSingleKeyName(const CString& key) {
+  return !key.IsEmpty() && std::strlen(key) == (size_t)key.GetLength() && key.Find('\\') < 0 &&
+         key.Find('/') < 0;
+}
 
 }  // namespace
 

@@ -72,8 +72,8 @@ TEST_F(TqPlotControlTest, RegistrationRoundTrip) {
 
 TEST_F(TqPlotControlTest, KeysNamingOtherKeysAreRefused) {
   ASSERT_EQ(CTqPlotControl::RegisterAsTqShellPlotControl("Kept", "{1}", "Kept", "kept.chm", 1), 0);
-  const char* refused[] = {"", "\\", "..\\Kept", "Kept\\", "Sub\\Key", "a/b"};
-  for (const char* key : refused) {
+  const CString refused[] = {"", "\\", "..\\Kept", "Kept\\", "Sub\\Key", "a/b", CString("\0x", 2)};
+  for (const CString& key : refused) {
     EXPECT_EQ(CTqPlotControl::UnRegisterAsTqShellPlotControl(key), ERROR_INVALID_PARAMETER) << key;
     EXPECT_EQ(CTqPlotControl::RegisterAsTqShellPlotControl(key, "{2}", "x", "x.chm", 2), E_UNEXPECTED) << key;
   }

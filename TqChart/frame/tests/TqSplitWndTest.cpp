@@ -256,6 +256,35 @@ TEST_F(TqSplitWndTest, DragZoomChangesTheViewAndTheFollowingSiblings) {
   EXPECT_EQ(View(manager.GetChartByNum(3)).x1, 100);
 }
 
+// Panning: the host moves a window's view without changing its size; the
+// followers move along in their own directions, and the history steps back.
+TEST_F(TqSplitWndTest, PanningMovesTheFollowersAlong) {
+  CTqInitChart parameters[4];
+  const CTqInitChart::ESyncType sync[4] = {CTqInitChart::E_SYNC_NONE, CTqInitChart::E_SYNC_HORIZONTAL,
+                                           CTqInitChart::E_SYNC_VERTICAL, CTqInitChart::E_SYNC_BOTH};
+  for (int i = 0; i < 4; ++i) parameters[i].SetSynchronizationType(sync[i]);
+  Manager manager;
+  manager.Create(&m_view, Manager::E_TILE_FOUR, parameters);
+  CTqSplitWnd* source = manager.GetWindowByNum(0);
+  for (int i = 1; i < 4; ++i) manager.GetChartByNum(i)->SetView(10, 10, 30, 30, 0);
+  source->SetView(20, 40, 60, 80);
+  source->SetView(60, 30, 20, 70);  // corners in any order: 40 to the right, 10 down
+  struct Expected {
+    double x0, y0, x1, y1;
+  };
+  const Expected expected[4] = {{20, 30, 60, 70}, {20, 10, 60, 30}, {10, 30, 30, 70}, {20, 30, 60, 70}};
+  for (int i = 0; i < 4; ++i) {
+    const CTqRectangle view = View(manager.GetChartByNum(i));
+    EXPECT_EQ((std::vector<double>{view.x0, view.y0, view.x1, view.y1}),
+              (std::vector<double>{expected[i].x0, expected[i].y0, expected[i].x1, expected[i].y1}))
+        << "window " << i;
+  }
+  CTqRectangle previous;
+  source->GetChart()->GetPreviousView(&previous);
+  EXPECT_EQ((std::vector<double>{previous.x0, previous.y0, previous.x1, previous.y1}),
+            (std::vector<double>{20, 40, 60, 80}));
+}
+
 TEST_F(TqSplitWndTest, FlatDragsZoomOneDirectionAndAClickZoomsByTwo) {
   Manager manager;
   manager.Create(&m_view, Manager::E_TILE_ONE);
