@@ -94,7 +94,12 @@ bool WritePdf(CTqChart& chart, const std::filesystem::path& path) {
   const int height = dc.GetDeviceCaps(VERTRES);
   bool ok = dc.StartDoc("tqdemo") > 0 && dc.StartPage() > 0;
   if (ok) {
-    Render(chart, &dc, width, height);
+    // Printed pages are sized through SizeAndDraw, which scales the layout to the
+    // printer's fonts so that titles, labels and legends stay on the page.
+    dc.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
+    chart.ComputeLayout();
+    const CRect page(0, 0, width, height);
+    chart.SizeAndDraw(&dc, page, page, 1);
     ok = dc.EndPage() > 0 && dc.EndDoc() > 0;
   }
   dc.DeleteDC();
