@@ -165,6 +165,13 @@ TEST_F(TqSplitWndTest, WindowsAndChartsByNumberAndPoint) {
   EXPECT_EQ(manager.GetWindow(CPoint(600, 400)), manager.GetWindowByNum(1));
   EXPECT_EQ(manager.GetWindow(CPoint(497, 400)), manager.GetWindowByNum(0)) << "right edge included";
   EXPECT_EQ(manager.GetWindow(CPoint(499, 400)), nullptr) << "in the border";
+  // A press in the border reaches no window: the armed window still waits for its press.
+  CTqSplitWnd* left = manager.GetWindowByNum(0);
+  left->SetZoomIn();
+  Drag(manager, CPoint(499, 400), CPoint(300, 300));
+  EXPECT_EQ(View(left->GetChart()).x1, 100);
+  Drag(manager, CPoint(200, 300), CPoint(300, 400));
+  EXPECT_LT(View(left->GetChart()).x1, 100);
   CPrintInfo info;
   EXPECT_TRUE(manager.OnPreparePrinting(&info));
   EXPECT_EQ(info.GetMaxPage(), 1u);
