@@ -66,7 +66,6 @@ class CTqHomeVideo {
   PAVISTREAM m_stream = nullptr;
   PAVISTREAM m_compressedStream = nullptr;
   int m_frameNumber = 0;
-  void* m_reserved = nullptr;
   bool m_initializing = false;
 
   HGLOBAL m_frameMemory = nullptr;  // the block behind m_frameDib
