@@ -192,7 +192,7 @@ void CTqFemGridOverlay::Draw(CDC* dc) {
   const ActiveSystemScope scope(chart, GetCoordinateSystemNumber());
   CTqRectangle view;
   GetView(&view);
-  const CTqRectangle previousView = chart ? chart->UpdateClipRegion(view) : CTqRectangle();
+  const CTqRectangle previousView = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
   // The mesh's delete value is the elements' for the whole draw.
   const CTqElementDeleteValueScope deleteValue(m_pGridData ? m_pGridData->GetElementDeleteValue()
                                                            : CTqVertexElement::GetDeleteValue());
@@ -218,7 +218,7 @@ void CTqFemGridOverlay::Draw(CDC* dc) {
   if (IsElementMeshEnabled()) DrawMesh(dc);
   if (IsBorderEnabled()) DrawBorder(dc);
   if (m_drawNodeValues || m_drawNodeNumbers) DrawNodes(dc);
-  if (chart) chart->UpdateClipRegion(previousView);
+  if (chart) chart->UpdateClipRegion(&previousView);
 }
 
 CTqFemNodeIterator::~CTqFemNodeIterator() = default;
