@@ -13,7 +13,7 @@ CTqPolyLineSet::~CTqPolyLineSet() {
   m_pointCounts.shrink_to_fit();
 }
 
-void CTqPolyLineSet::AddLine(long x0, long y0, long x1, long y1) {
+void CTqPolyLineSet::AddLine(LONG x0, LONG y0, LONG x1, LONG y1) {
   if (!m_points.empty() && m_points.back().x == x0 && m_points.back().y == y0) {
     m_points.push_back(POINT{static_cast<LONG>(x1), static_cast<LONG>(y1)});
     ++m_pointCounts.back();
@@ -25,7 +25,7 @@ void CTqPolyLineSet::AddLine(long x0, long y0, long x1, long y1) {
   _FlushWhenFull();
 }
 
-void CTqPolyLineSet::AddLineExtended(long x0, long y0, long x1, long y1) {
+void CTqPolyLineSet::AddLineExtended(LONG x0, LONG y0, LONG x1, LONG y1) {
   const POINT start{static_cast<LONG>(x0), static_cast<LONG>(y0)};
   const POINT end{static_cast<LONG>(x1), static_cast<LONG>(y1)};
   if (!m_points.empty() && m_points.back().x == x0 && m_points.back().y == y0) {

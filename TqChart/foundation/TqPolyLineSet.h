@@ -23,9 +23,9 @@ class CTqPolyLineSet {
   // Empties the set; it does not draw.
   virtual ~CTqPolyLineSet();
 
-  void AddLine(long x0, long y0, long x1, long y1);
+  void AddLine(LONG x0, LONG y0, LONG x1, LONG y1);
   // A segment there and back, so that GDI paints its end pixel too.
-  void AddLineExtended(long x0, long y0, long x1, long y1);
+  void AddLineExtended(LONG x0, LONG y0, LONG x1, LONG y1);
   // Never joined with the previous polyline; callers pass at least two points.
   void AddPolyLine(const std::vector<POINT>& points);
   // Draws everything and keeps it: the result of PolyPolyline, or 1 when a
@@ -34,10 +34,10 @@ class CTqPolyLineSet {
   // Removes the points, keeps the storage.
   void Empty();
 
-  unsigned long GetBigDataThreshold() const { return m_bigDataThreshold; }
-  void SetBigDataThreshold(unsigned long points) { m_bigDataThreshold = points; }
-  unsigned long GetFlushThreshold() const { return m_flushThreshold; }
-  void SetFlushThreshold(unsigned long points) { m_flushThreshold = points; }
+  DWORD GetBigDataThreshold() const { return m_bigDataThreshold; }
+  void SetBigDataThreshold(DWORD points) { m_bigDataThreshold = points; }
+  DWORD GetFlushThreshold() const { return m_flushThreshold; }
+  void SetFlushThreshold(DWORD points) { m_flushThreshold = points; }
 
   const std::vector<POINT>& GetPoints() const { return m_points; }
   const std::vector<DWORD>& GetPointCounts() const { return m_pointCounts; }

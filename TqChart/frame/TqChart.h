@@ -164,14 +164,14 @@ class CTqChart : public CTqChartDef {
   virtual void SetAxisCellConvFactor(int axis, double factor);
   virtual double GetAxisLengthConvFactor(int axis) const;
   virtual double GetAxisCellConvFactor(int axis) const;
-  virtual void SetSpatialDataUnits(long horizontal, long vertical);
-  virtual void GetSpatialDataUnits(long& horizontal, long& vertical) const;
-  virtual void SetSpatialDisplayUnits(long horizontal, long vertical);
-  virtual void GetSpatialDisplayUnits(long& horizontal, long& vertical) const;
-  virtual void RegisterSpatialItems(long horizontalItem, long horizontalUnit, long verticalItem,
-                                    long verticalUnit);
-  virtual void RegisterSpatialItems(long horizontalItem, long verticalItem);
-  virtual void GetSpatialItems(long& horizontal, long& vertical) const;
+  virtual void SetSpatialDataUnits(LONG horizontal, LONG vertical);
+  virtual void GetSpatialDataUnits(LONG& horizontal, LONG& vertical) const;
+  virtual void SetSpatialDisplayUnits(LONG horizontal, LONG vertical);
+  virtual void GetSpatialDisplayUnits(LONG& horizontal, LONG& vertical) const;
+  virtual void RegisterSpatialItems(LONG horizontalItem, LONG horizontalUnit, LONG verticalItem,
+                                    LONG verticalUnit);
+  virtual void RegisterSpatialItems(LONG horizontalItem, LONG verticalItem);
+  virtual void GetSpatialItems(LONG& horizontal, LONG& vertical) const;
   virtual void SetStartTime(const CTqDateTime* start);
   virtual void GetStartTime(CTqDateTime& start) const;
   virtual void SetDateDrawing(int dateDrawing);
@@ -281,7 +281,7 @@ class CTqChart : public CTqChartDef {
   // On the left of the directed edge edge[0] -> edge[1], or on it.
   int InsideBoundary(const CTqPoint& p, const CTqPoint* const edge) const;
   // GDI clipping to the pixel area moved by (dx, dy), and back to the box before.
-  void SetClippingToView(CDC* dc, long dx, long dy);
+  void SetClippingToView(CDC* dc, LONG dx, LONG dy);
   void RestoreClipping(CDC* dc);
   // 1 when neither coordinate equals its undefined value (NaN counts as valid).
   int IsValidPoint(float x, float y, float undefined) const;

@@ -157,7 +157,7 @@ int CTqChart::InsideView(double x, double y, const CTqRectangle* rect) const {
   return (r.x0 <= x && x <= r.x1 && r.y0 <= y && y <= r.y1) ? 1 : 0;
 }
 
-void CTqChart::SetClippingToView(CDC* dc, long dx, long dy) {
+void CTqChart::SetClippingToView(CDC* dc, LONG dx, LONG dy) {
   if (!m_activeCoordinateSystem || !dc) return;
   dc->GetClipBox(&m_savedClipBox);
   m_activeCoordinateSystem->GetArea(&m_clipRect);

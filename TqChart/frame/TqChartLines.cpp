@@ -323,6 +323,7 @@ int CTqChart::DrawFilledRectangle(CDC* dc, double x0, double y0, double x1, doub
 // ---- Smart lines ----
 
 int CTqChart::DrawSmartLine1(CDC* dc, double x0, double y0, double x1, double y1, int clip) {
+  if (!m_activeCoordinateSystem) return 0;  // nothing to map the halving tests through
   return _DrawSmartLine1(dc, x0, y0, x1, y1, clip, 0);
 }
 
@@ -579,6 +580,7 @@ int CTqChart::DrawEllipse(CDC* dc, const CTqRectangle& rect, int clip) {
 
 int CTqChart::DrawEllipseSegment(CDC* dc, double rx, double ry, double cx, double cy, double a0, double a1,
                                  int clip) {
+  if (!m_activeCoordinateSystem) return 0;
   return _DrawEllipseSegment(dc, rx, ry, cx, cy, a0, a1, clip, 0);
 }
 

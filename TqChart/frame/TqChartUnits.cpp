@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr long kNoItem = 999;
+constexpr LONG kNoItem = 999;
 
-CString UnitAbbreviation(long unit) {
+CString UnitAbbreviation(LONG unit) {
   const char* text = nullptr;
   if (!qtyGetUnitAbbreviation(static_cast<int>(unit), &text) || !text) return CString();
   return CString(text);
@@ -17,17 +17,17 @@ CString UnitAbbreviation(long unit) {
 
 }  // namespace
 
-void CTqChart::SetSpatialDataUnits(long horizontal, long vertical) {
+void CTqChart::SetSpatialDataUnits(LONG horizontal, LONG vertical) {
   m_spatialDataUnits[0] = static_cast<int32_t>(horizontal);
   m_spatialDataUnits[1] = static_cast<int32_t>(vertical == 0 ? horizontal : vertical);
 }
 
-void CTqChart::GetSpatialDataUnits(long& horizontal, long& vertical) const {
+void CTqChart::GetSpatialDataUnits(LONG& horizontal, LONG& vertical) const {
   horizontal = m_spatialDataUnits[0];
   vertical = m_spatialDataUnits[1];
 }
 
-void CTqChart::SetSpatialDisplayUnits(long horizontal, long vertical) {
+void CTqChart::SetSpatialDisplayUnits(LONG horizontal, LONG vertical) {
   if (vertical == 0) vertical = horizontal;
   m_spatialDisplayUnits[0] = static_cast<int32_t>(horizontal);
   m_spatialDisplayUnits[1] = static_cast<int32_t>(vertical);
@@ -47,17 +47,17 @@ void CTqChart::SetSpatialDisplayUnits(long horizontal, long vertical) {
   SetUnitStr(E_AXIS_VALUE_AXIS_Y, yText);
 }
 
-void CTqChart::GetSpatialDisplayUnits(long& horizontal, long& vertical) const {
+void CTqChart::GetSpatialDisplayUnits(LONG& horizontal, LONG& vertical) const {
   horizontal = m_spatialDisplayUnits[0];
   vertical = m_spatialDisplayUnits[1];
 }
 
-void CTqChart::RegisterSpatialItems(long horizontalItem, long verticalItem) {
+void CTqChart::RegisterSpatialItems(LONG horizontalItem, LONG verticalItem) {
   if (verticalItem == kNoItem) verticalItem = horizontalItem;
   m_spatialItems[0] = static_cast<int32_t>(horizontalItem);
   m_spatialItems[1] = static_cast<int32_t>(verticalItem);
-  long data[2] = {0, 0}, display[2] = {0, 0};
-  const long items[2] = {horizontalItem, verticalItem};
+  LONG data[2] = {0, 0}, display[2] = {0, 0};
+  const LONG items[2] = {horizontalItem, verticalItem};
   for (int k = 0; k < 2; ++k) {
     if (items[k] == kNoItem) continue;
     int unit = 0;
@@ -69,12 +69,12 @@ void CTqChart::RegisterSpatialItems(long horizontalItem, long verticalItem) {
   SetSpatialDisplayUnits(display[0], display[1]);
 }
 
-void CTqChart::RegisterSpatialItems(long horizontalItem, long horizontalUnit, long verticalItem,
-                                    long verticalUnit) {
+void CTqChart::RegisterSpatialItems(LONG horizontalItem, LONG horizontalUnit, LONG verticalItem,
+                                    LONG verticalUnit) {
   m_spatialItems[0] = static_cast<int32_t>(horizontalItem);
   m_spatialItems[1] = static_cast<int32_t>(verticalItem);
   int user[2] = {0, 0};
-  const long items[2] = {horizontalItem, verticalItem};
+  const LONG items[2] = {horizontalItem, verticalItem};
   for (int k = 0; k < 2; ++k)
     if (items[k] != kNoItem) qtyGetItemUserUnit(static_cast<int>(items[k]), &user[k]);
   if (qtyUnitsEqv(static_cast<int>(horizontalUnit), user[0]) &&
@@ -84,7 +84,7 @@ void CTqChart::RegisterSpatialItems(long horizontalItem, long horizontalUnit, lo
   }
 }
 
-void CTqChart::GetSpatialItems(long& horizontal, long& vertical) const {
+void CTqChart::GetSpatialItems(LONG& horizontal, LONG& vertical) const {
   horizontal = m_spatialItems[0];
   vertical = m_spatialItems[1];
 }

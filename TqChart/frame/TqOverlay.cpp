@@ -224,6 +224,25 @@ void CTqOverlay::GetPixels(double x, double y, int* px, int* py) const {
   if (m_parent) m_parent->GetPixels(x, y, px, py);
 }
 
+CTqArray2D<double> CTqOverlay::CreateTransformation(const CTqPoint& to, const CTqPoint& from, double angle) {
+  const double a = ConvertAngle(angle);
+  CTqArray2D<double> t;
+  t.Create(2, 3, 0, 0);
+  t(0, 0) = from.x;
+  t(0, 1) = to.x;
+  t(0, 2) = std::cos(a);
+  t(1, 0) = from.y;
+  t(1, 1) = to.y;
+  t(1, 2) = std::sin(a);
+  return t;
+}
+
+CTqPoint CTqOverlay::Transform(const CTqPoint& p, const CTqArray2D<double>& t) {
+  const double dx = p.x - t(0, 0), dy = p.y - t(1, 0);
+  const double c = t(0, 2), s = t(1, 2);
+  return CTqPoint(dx * c - dy * s + t(0, 1), dx * s + dy * c + t(1, 1));
+}
+
 double CTqOverlay::WorldToPixels(double d, int vertical) const {
   double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
   GetPixels(0.0, 0.0, &x0, &y0);
@@ -248,15 +267,15 @@ void CTqOverlay::SetCoordinateSystemNumber(int number) { m_coordinateSystemNumbe
 int CTqOverlay::GetCoordinateSystemNumber() { return m_coordinateSystemNumber; }
 float CTqOverlay::GetMagnification() { return m_parent ? m_parent->GetMagnification() : 1.0f; }
 
-void CTqOverlay::GetSpatialDataUnits(long& horizontal, long& vertical) {
+void CTqOverlay::GetSpatialDataUnits(LONG& horizontal, LONG& vertical) {
   horizontal = vertical = 0;
   if (m_parent) m_parent->GetSpatialDataUnits(horizontal, vertical);
 }
-void CTqOverlay::GetSpatialDisplayUnits(long& horizontal, long& vertical) {
+void CTqOverlay::GetSpatialDisplayUnits(LONG& horizontal, LONG& vertical) {
   horizontal = vertical = 0;
   if (m_parent) m_parent->GetSpatialDisplayUnits(horizontal, vertical);
 }
-void CTqOverlay::GetSpatialItems(long& horizontal, long& vertical) {
+void CTqOverlay::GetSpatialItems(LONG& horizontal, LONG& vertical) {
   horizontal = vertical = 999;
   if (m_parent) m_parent->GetSpatialItems(horizontal, vertical);
 }
@@ -512,7 +531,9 @@ int CTqOverlay::SetFrame(int frame) { return m_parent ? m_parent->SetFrame(frame
 double CTqOverlay::CartesianAngleToCurrentMapping(double degrees) {
   return m_parent ? m_parent->CartesianAngleToCurrentMapping(degrees) : degrees;
 }
-double CTqOverlay::ConvertAngle(double degrees) { return m_parent ? m_parent->ConvertAngle(degrees) : degrees; }
+double CTqOverlay::ConvertAngle(double degrees) {
+  return m_parent ? m_parent->ConvertAngle(degrees) : degrees;
+}
 void CTqOverlay::ConvertAngleInterval(double& a, double& b) {
   if (m_parent) m_parent->ConvertAngleInterval(a, b);
 }
@@ -613,13 +634,3 @@ void CTqOverlay::DrawHatchPattern(CDC* dc, const CRect& area, const CRect&, cons
   dc->SetTextAlign(previousAlign);
   dc->SelectObject(previousFont);
 }
-
-// ---- Companions ----
-
-CTqDrawStyleOverlay::CTqDrawStyleOverlay(CTqChart* chart) { m_parent = chart; }
-CTqDrawStyleOverlay::~CTqDrawStyleOverlay() = default;
-void CTqDrawStyleOverlay::Draw(CDC*) {}
-
-CTqProgressSocket::~CTqProgressSocket() = default;
-
-CTqOverlayStyle::~CTqOverlayStyle() = default;

@@ -11,12 +11,14 @@
 #include <cstdint>
 
 #include "TqChart.h"
+#include "TqChart/foundation/TqArray2D.h"
 #include "TqChart/foundation/TqPoint.h"
 #include "TqChart/foundation/TqPointPresentation.h"
 #include "TqChart/foundation/TqSegmentPresentation.h"
 #include "TqChart/foundation/TqTextPresentation.h"
 
 class CPen;
+class CTqIsolineLabel;
 
 class CTqOverlay : public CTqChartDef {
  public:
@@ -119,6 +121,7 @@ class CTqOverlay : public CTqChartDef {
   virtual void GetWorldCoords(double px, double py, double* x, double* y) const;
   virtual void GetWorldCoords(int px, int py, double* x, double* y) const;
   virtual void GetPixels(double x, double y, double* px, double* py) const;
+  // The long form stays a distinct overload: a 32-bit LONG would be the int form.
   virtual void GetPixels(double x, double y, long* px, long* py) const;
   virtual void GetPixels(double x, double y, int* px, int* py) const;
   // Lengths through the overlay's own mapping: |map(d) - map(0)|.
@@ -129,9 +132,9 @@ class CTqOverlay : public CTqChartDef {
   virtual void SetCoordinateSystemNumber(int number);
   virtual int GetCoordinateSystemNumber();
   virtual float GetMagnification();
-  virtual void GetSpatialDataUnits(long& horizontal, long& vertical);
-  virtual void GetSpatialDisplayUnits(long& horizontal, long& vertical);
-  virtual void GetSpatialItems(long& horizontal, long& vertical);
+  virtual void GetSpatialDataUnits(LONG& horizontal, LONG& vertical);
+  virtual void GetSpatialDisplayUnits(LONG& horizontal, LONG& vertical);
+  virtual void GetSpatialItems(LONG& horizontal, LONG& vertical);
   virtual void SetFont(LOGFONTA* font, CDC* dc);
   virtual LOGFONTA* GetLogFont();
   virtual void GetLogFontCopy(LOGFONTA* font);
@@ -195,11 +198,33 @@ class CTqOverlay : public CTqChartDef {
   // Shows only a part of the view (cut at fraction f) until RemovePartialView.
   CPartialView SetPartialView(CDC* dc, CPartialView::EType type, double f);
   void RemovePartialView(CDC* dc, const CPartialView& partial);
+  // A rotation by `angle` (degrees in the chart's angle mapping) about `from`
+  // that moves `from` onto `to`: a 2 x 3 array with the rows
+  // (from.x, to.x, cos a) and (from.y, to.y, sin a).
+  CTqArray2D<double> CreateTransformation(const CTqPoint& to, const CTqPoint& from, double angle);
+  CTqPoint Transform(const CTqPoint& p, const CTqArray2D<double>& t);
   // A placeholder for an area without data: a grey diagonal-cross hatch with
   // `text` and below it "<Empty>" centred in the default chart font.
   static void DrawHatchPattern(CDC* dc, const CRect& area, const CRect& notUsed, const CString& text);
 
  protected:
+  // Label boxes for a text on a line segment, placed about the segment's
+  // midpoint by the GDI alignment `align` (TA_CENTER / TA_RIGHT / left along
+  // the text, TA_BASELINE / TA_BOTTOM / top across it) in the chart font. A
+  // new label owned by the caller, or null when the text does not fit.
+  // The rotated forms follow the segment (world points, or pixels mapped to
+  // world); the box may be at most maxRatio times the segment long. With clip
+  // non-zero the segment is clipped to the view first.
+  CTqIsolineLabel* _CreateLabelRotated(CDC* dc, const CString& text, const CTqPoint& a, const CTqPoint& b,
+                                       unsigned align, double maxRatio, int clip);
+  CTqIsolineLabel* _CreateLabelRotated(CDC* dc, const CString& text, const POINT& a, const POINT& b,
+                                       unsigned align, double maxRatio, int clip);
+  // A horizontal box on the segment between two pixels: the text height may be
+  // at most maxRatio times the segment's pixel height; with insideOnly non-zero
+  // a midpoint outside the view gives null.
+  CTqIsolineLabel* _CreateLabelHorizontal(CDC* dc, const CString& text, const POINT& a, const POINT& b,
+                                          unsigned align, double maxRatio, int insideOnly);
+
   CTqChart* m_parent = nullptr;
   int m_display = 1;
   int m_dataValid = 0;
@@ -211,38 +236,4 @@ class CTqOverlay : public CTqChartDef {
   CString m_namedID;
   double m_horizontalRange[2] = {0.0, 0.0};
   double m_verticalRange[2] = {0.0, 0.0};
-};
-
-// An overlay that draws nothing: it lends the overlay's style, font and
-// mapping operations to code that has a chart but adds no layer.
-class CTqDrawStyleOverlay : public CTqOverlay {
- public:
-  // Sets the parent directly; the overlay is not added to the chart's list.
-  explicit CTqDrawStyleOverlay(CTqChart* chart);
-  ~CTqDrawStyleOverlay() override;
-  void Draw(CDC* dc) override;
-};
-
-// A progress listener that does nothing; long readers report through it.
-class CTqProgressSocket {
- public:
-  virtual ~CTqProgressSocket();
-  virtual void NotifyStart() {}
-  virtual void NotifyStop() {}
-  virtual void NotifyNumberOfIterations(int) {}
-  // Non-zero to go on.
-  virtual int Iterate(int) { return 1; }
-  virtual void ModifyText(const CString&) {}
-};
-
-// The persisted style record of an overlay class.
-class CTqOverlayStyle {
- public:
-  virtual ~CTqOverlayStyle();
-  virtual int ReadFromPset(void* section) = 0;
-  virtual void WriteToPset(void* builder) = 0;
-  // Applies the stored style to an overlay of the matching class.
-  virtual void SetStyle(CTqOverlay* overlay) = 0;
-  // Takes the style from such an overlay.
-  virtual void GetStyle(CTqOverlay* overlay) = 0;
 };

@@ -64,7 +64,7 @@ int CTqPicture::Load(UINT id) {
   return Load(file);
 }
 
-void CTqPicture::GetHIMETRICSize(long& width, long& height) const {
+void CTqPicture::GetHIMETRICSize(LONG& width, LONG& height) const {
   width = 0;
   height = 0;
   if (!m_picture) return;
@@ -78,7 +78,7 @@ void CTqPicture::GetHIMETRICSize(long& width, long& height) const {
 
 CSize CTqPicture::GetImageSize(CDC* dc) const {
   if (!m_picture) return CSize(0, 0);
-  long width, height;
+  LONG width, height;
   GetHIMETRICSize(width, height);
   SIZE size{static_cast<LONG>(width), static_cast<LONG>(height)};
   if (dc) {
@@ -107,7 +107,7 @@ int CTqPicture::Render(CDC* dc, CRect rectangle, const RECT* bounds) const {
     const CSize size = GetImageSize(dc);
     target = CRect(0, 0, size.cx, size.cy);
   }
-  long width, height;
+  LONG width, height;
   GetHIMETRICSize(width, height);
   m_picture->Render(dc->GetSafeHdc(), target.left, target.top, target.Width(), target.Height(), 0, height,
                     width, -height, bounds);

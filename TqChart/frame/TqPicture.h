@@ -29,7 +29,7 @@ class CTqPicture {
   void Free();
 
   // Both 0 without a picture.
-  void GetHIMETRICSize(long& width, long& height) const;
+  void GetHIMETRICSize(LONG& width, LONG& height) const;
   // In device units of dc (of the screen when dc is null).
   CSize GetImageSize(CDC* dc) const;
   HBITMAP GetHandle();

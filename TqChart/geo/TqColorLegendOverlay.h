@@ -37,10 +37,10 @@ class CTqColorLegendOverlay : public CTqHeadingOverlay {
   void SetDisplayAsColorRamp(int on) { m_displayAsColorRamp = on; }
   void SetDrawDeleteValue(int on) { m_drawDeleteValue = on; }
   int GetDrawDeleteValue() const { return m_drawDeleteValue; }
-  void SetTextColor(unsigned long colour) { m_textColor = colour; }
-  unsigned long GetTextColor() const { return m_textColor; }
-  void SetBoxFrameColor(unsigned long colour) { m_boxFrameColor = colour; }
-  unsigned long GetBoxFrameColor() const { return m_boxFrameColor; }
+  void SetTextColor(COLORREF colour) { m_textColor = colour; }
+  COLORREF GetTextColor() const { return m_textColor; }
+  void SetBoxFrameColor(COLORREF colour) { m_boxFrameColor = colour; }
+  COLORREF GetBoxFrameColor() const { return m_boxFrameColor; }
   // An empty text restores the string-table text.
   void OverrideLandText(const CString& text) { m_landText = text; }
   void OverrideUndefinedValueText(const CString& text) { m_undefinedValueText = text; }
@@ -71,8 +71,8 @@ class CTqColorLegendOverlay : public CTqHeadingOverlay {
   int m_drawDeleteValue = 1;
   CString m_landText;
   CString m_undefinedValueText;
-  unsigned long m_textColor = 0;
-  unsigned long m_boxFrameColor = 0;
+  COLORREF m_textColor = 0;
+  COLORREF m_boxFrameColor = 0;
 
  private:
   void _DrawRightAlignedInterval(CDC* dc);

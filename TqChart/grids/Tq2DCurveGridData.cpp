@@ -23,7 +23,7 @@ CTqPolygon* _copyBoundary(const CTqPolygon* boundary) {
 
 // Converts every node column j = 0..nj in parallel; a column's nodes are its own.
 template <class Converter>
-void _convertNodes(CTqArray2D<CTqPoint>& geometry, long nj, long nk, const Converter& converter) {
+void _convertNodes(CTqArray2D<CTqPoint>& geometry, LONG nj, LONG nk, const Converter& converter) {
   const int columns = static_cast<int>(nj + 1);
   const int rows = static_cast<int>(nk + 1);
 #pragma omp parallel for schedule(static)
@@ -124,8 +124,8 @@ void CTq2DCurveGridData::XYMinMax() {
   m_xMin = m_xMax = m_yMin = m_yMax = kUnset;
   if (!_hasAllNodes()) return;
   bool first = true;
-  for (long k = 0; k <= m_kCount; ++k) {
-    for (long j = 0; j <= m_jCount; ++j) {
+  for (LONG k = 0; k <= m_kCount; ++k) {
+    for (LONG j = 0; j <= m_jCount; ++j) {
       const CTqPoint& p = _node(j, k);
       if (first) {
         m_xMin = m_xMax = p.x;
@@ -152,7 +152,7 @@ void CTq2DCurveGridData::GetYRange(double& minimum, double& maximum) {
 }
 
 void CTq2DCurveGridData::InitContentsAndGeometry(CTqArray2D<float>* values, CTqArray2D<CTqPoint>* geometry,
-                                                 long nj, long nk, long axisUnit, double maximum,
+                                                 LONG nj, LONG nk, LONG axisUnit, double maximum,
                                                  double minimum) {
   CTq2DGridData::_dealloc();
   _dealloc();
@@ -188,7 +188,7 @@ CTqArray2D<CTqPoint>* CTq2DCurveGridData::SwapGeometry(CTqArray2D<CTqPoint>* geo
 }
 
 void CTq2DCurveGridData::CreateGridAndGeometry(const CString& projection, double lon0, double lat0,
-                                               double orientation, long nj, long nk, long axisUnit, double dx,
+                                               double orientation, LONG nj, LONG nk, LONG axisUnit, double dx,
                                                double dy, float value) {
   if (!_allocate(nj, nk, axisUnit)) return;
   _fillValues(value);
@@ -198,7 +198,7 @@ void CTq2DCurveGridData::CreateGridAndGeometry(const CString& projection, double
 }
 
 void CTq2DCurveGridData::CreateGridAndGeometry(const CString& projection, double lon0, double lat0,
-                                               double orientation, long nj, long nk, long axisUnit, double dx,
+                                               double orientation, LONG nj, LONG nk, LONG axisUnit, double dx,
                                                double dy, float* values) {
   if (!_allocate(nj, nk, axisUnit)) return;
   _fillValues(values);
@@ -207,7 +207,7 @@ void CTq2DCurveGridData::CreateGridAndGeometry(const CString& projection, double
   FillBoundary();
 }
 
-void CTq2DCurveGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, float* x, float* y,
+void CTq2DCurveGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, float* x, float* y,
                                                float value) {
   if (!_allocate(nj, nk, axisUnit)) return;
   _fillValues(value);
@@ -216,7 +216,7 @@ void CTq2DCurveGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, 
   FillBoundary();
 }
 
-void CTq2DCurveGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, float* x, float* y,
+void CTq2DCurveGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, float* x, float* y,
                                                float* values) {
   if (!_allocate(nj, nk, axisUnit)) return;
   _fillValues(values);
@@ -225,7 +225,7 @@ void CTq2DCurveGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, 
   FillBoundary();
 }
 
-void CTq2DCurveGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y,
+void CTq2DCurveGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y,
                                                float value) {
   if (!_allocate(nj, nk, axisUnit)) return;
   _fillValues(value);
@@ -234,7 +234,7 @@ void CTq2DCurveGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, 
   FillBoundary();
 }
 
-void CTq2DCurveGridData::CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y,
+void CTq2DCurveGridData::CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y,
                                                float* values) {
   if (!_allocate(nj, nk, axisUnit)) return;
   _fillValues(values);
@@ -263,14 +263,14 @@ void CTq2DCurveGridData::FillBoundary() {
   if (!m_geometry) return;
   delete m_boundary;
   m_boundary = nullptr;
-  const long nj = m_jCount;
-  const long nk = m_kCount;
-  m_boundary = new CTqPolygon(static_cast<LONG>(std::max(2 * (nj + nk), 1L)));
+  const LONG nj = m_jCount;
+  const LONG nk = m_kCount;
+  m_boundary = new CTqPolygon(static_cast<LONG>(std::max(2 * (nj + nk), LONG(1))));
   if (!_hasAllNodes()) return;
-  for (long j = 0; j < nj; ++j) m_boundary->AddPoint(_node(j, 0));
-  for (long k = 0; k < nk; ++k) m_boundary->AddPoint(_node(nj, k));
-  for (long j = nj; j >= 0; --j) m_boundary->AddPoint(_node(j, nk));
-  for (long k = nk; k >= 0; --k) m_boundary->AddPoint(_node(0, k));
+  for (LONG j = 0; j < nj; ++j) m_boundary->AddPoint(_node(j, 0));
+  for (LONG k = 0; k < nk; ++k) m_boundary->AddPoint(_node(nj, k));
+  for (LONG j = nj; j >= 0; --j) m_boundary->AddPoint(_node(j, nk));
+  for (LONG k = nk; k >= 0; --k) m_boundary->AddPoint(_node(0, k));
 }
 
 void CTq2DCurveGridData::_dealloc() {
@@ -279,7 +279,7 @@ void CTq2DCurveGridData::_dealloc() {
   m_geometry = nullptr;
 }
 
-bool CTq2DCurveGridData::_allocate(long nj, long nk, long axisUnit) {
+bool CTq2DCurveGridData::_allocate(LONG nj, LONG nk, LONG axisUnit) {
   CTq2DGridData::_dealloc();
   _dealloc();
   m_jCount = m_kCount = 0;
@@ -320,9 +320,9 @@ void CTq2DCurveGridData::_fillValues(const float* values) {
 template <class T>
 void CTq2DCurveGridData::_copyNodes(const T* x, const T* y) {
   if (!x || !y) return;
-  const long columns = m_jCount + 1;
-  for (long k = 0; k <= m_kCount; ++k) {
-    for (long j = 0; j < columns; ++j) {
+  const LONG columns = m_jCount + 1;
+  for (LONG k = 0; k <= m_kCount; ++k) {
+    for (LONG j = 0; j < columns; ++j) {
       CTqPoint& p = _node(j, k);
       p.x = x[k * columns + j];
       p.y = y[k * columns + j];
@@ -333,8 +333,8 @@ void CTq2DCurveGridData::_copyNodes(const T* x, const T* y) {
 void CTq2DCurveGridData::_placeNodes(const CString& projection, double lon0, double lat0, double orientation,
                                      double dx, double dy) {
   const CTqCartography cartography(projection, lon0, lat0, orientation);
-  for (long k = 0; k <= m_kCount; ++k) {
-    for (long j = 0; j <= m_jCount; ++j) {
+  for (LONG k = 0; k <= m_kCount; ++k) {
+    for (LONG j = 0; j <= m_jCount; ++j) {
       CTqPoint& p = _node(j, k);
       cartography.Xy2Proj((j - 0.5) * dx, (k - 0.5) * dy, &p.x, &p.y);
     }

@@ -38,22 +38,22 @@ class CTq2DCurveGridData : public CTq2DGridData {
   // New values on the geometry already held.
   virtual int UpdateDynamicItem(const char* path, int item, int timeStep);
   // Takes ownership of both arrays; -1e-155 for either extreme computes the range.
-  virtual void InitContentsAndGeometry(CTqArray2D<float>* values, CTqArray2D<CTqPoint>* geometry, long nj,
-                                       long nk, long axisUnit, double maximum, double minimum);
+  virtual void InitContentsAndGeometry(CTqArray2D<float>* values, CTqArray2D<CTqPoint>* geometry, LONG nj,
+                                       LONG nk, LONG axisUnit, double maximum, double minimum);
   // The held node array; it stays the grid's.
   virtual CTqArray2D<CTqPoint>* GetGeometry();
   // Installs geometry and returns the previous array, which the caller then owns.
   virtual CTqArray2D<CTqPoint>* SwapGeometry(CTqArray2D<CTqPoint>* geometry);
   // Node (j, k) at the projection point of the local grid point ((j - 0.5) dx, (k - 0.5) dy).
   virtual void CreateGridAndGeometry(const CString& projection, double lon0, double lat0, double orientation,
-                                     long nj, long nk, long axisUnit, double dx, double dy, float value);
+                                     LONG nj, LONG nk, LONG axisUnit, double dx, double dy, float value);
   virtual void CreateGridAndGeometry(const CString& projection, double lon0, double lat0, double orientation,
-                                     long nj, long nk, long axisUnit, double dx, double dy, float* values);
+                                     LONG nj, LONG nk, LONG axisUnit, double dx, double dy, float* values);
   // Node coordinates from flat arrays of (nj + 1)(nk + 1) entries.
-  virtual void CreateGridAndGeometry(long nj, long nk, long axisUnit, float* x, float* y, float value);
-  virtual void CreateGridAndGeometry(long nj, long nk, long axisUnit, float* x, float* y, float* values);
-  virtual void CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y, float value);
-  virtual void CreateGridAndGeometry(long nj, long nk, long axisUnit, double* x, double* y, float* values);
+  virtual void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, float* x, float* y, float value);
+  virtual void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, float* x, float* y, float* values);
+  virtual void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y, float value);
+  virtual void CreateGridAndGeometry(LONG nj, LONG nk, LONG axisUnit, double* x, double* y, float* values);
   virtual void SetGeometry(float* x, float* y);
   virtual void SetGeometry(double* x, double* y);
   // Read by the file readers for equidistant axes only.
@@ -70,7 +70,7 @@ class CTq2DCurveGridData : public CTq2DGridData {
  private:
   // Releases both arrays and sets up empty ones for nj x nk cells; false (and an
   // empty grid) for negative counts or when storage is not obtained.
-  bool _allocate(long nj, long nk, long axisUnit);
+  bool _allocate(LONG nj, LONG nk, LONG axisUnit);
   // A single value v gives the range (v - 0.5, v + 0.5); an array the computed range.
   void _fillValues(float value);
   void _fillValues(const float* values);
@@ -81,7 +81,7 @@ class CTq2DCurveGridData : public CTq2DGridData {
   // The geometry holds every node of the counts.
   bool _hasAllNodes() const;
   // Node (j, k) counted from the array's lower bounds.
-  CTqPoint& _node(long j, long k) {
+  CTqPoint& _node(LONG j, LONG k) {
     return (*m_geometry)(m_geometry->lowerBound + static_cast<int>(j),
                          m_geometry->lowerBound2 + static_cast<int>(k));
   }

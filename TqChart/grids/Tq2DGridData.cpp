@@ -43,10 +43,10 @@ void CTq2DGridData::ZMinMax() {
   float maximum = 0.0f;
   if (m_values && m_values->data) {
     // Never read past the array, whatever the counts claim.
-    const long jCount = std::min<long>(m_jCount, m_values->size);
-    const long kCount = std::min<long>(m_kCount, m_values->size2);
-    for (long j = 0; j < jCount; ++j) {
-      for (long k = 0; k < kCount; ++k) {
+    const LONG jCount = std::min<LONG>(m_jCount, m_values->size);
+    const LONG kCount = std::min<LONG>(m_kCount, m_values->size2);
+    for (LONG j = 0; j < jCount; ++j) {
+      for (LONG k = 0; k < kCount; ++k) {
         const float v = m_values->data[k * m_values->size + j];
         if (v == m_deleteValue || !std::isfinite(v)) continue;
         if (!found) {
@@ -75,7 +75,7 @@ void CTq2DGridData::GetZRange(double& minimum, double& maximum) {
   maximum = m_maxValue;
 }
 
-void CTq2DGridData::GetXYAxisInfo(long* jCount, long* kCount, long* axisUnit, CString* axisUnitText) const {
+void CTq2DGridData::GetXYAxisInfo(LONG* jCount, LONG* kCount, LONG* axisUnit, CString* axisUnitText) const {
   if (jCount) *jCount = m_jCount;
   if (kCount) *kCount = m_kCount;
   if (axisUnit) *axisUnit = m_axisUnit;

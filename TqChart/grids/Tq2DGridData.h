@@ -19,7 +19,7 @@ class CTq2DGridData : public CTqIMapData {
   ~CTq2DGridData() override;
   void ZMinMax() override;
   void GetZRange(double& minimum, double& maximum) override;
-  virtual void GetXYAxisInfo(long* jCount, long* kCount, long* axisUnit, CString* axisUnitText) const;
+  virtual void GetXYAxisInfo(LONG* jCount, LONG* kCount, LONG* axisUnit, CString* axisUnitText) const;
   // The grid's array (null when none); it stays the grid's.
   virtual CTqArray2D<float>* GetData(double* minimum, double* maximum);
   // Takes ownership of values and returns the previous array, which the caller
@@ -33,9 +33,9 @@ class CTq2DGridData : public CTqIMapData {
   // Widens an empty range by 0.5 each way.
   void _widenEqualRange();
 
-  long m_jCount;
-  long m_kCount;
-  long m_axisUnit;  // qty unit of the horizontal coordinates
+  LONG m_jCount;
+  LONG m_kCount;
+  LONG m_axisUnit;  // qty unit of the horizontal coordinates
   CString m_axisUnitText;
   CTqArray2D<float>* m_values;  // owned
   double m_maxValue;            // -1e-155: not set

@@ -64,7 +64,7 @@ int TimeStepCount(const GrdHeader* header) {
 
 // The data-file library fills a buffer with the item's value count in the
 // item's value type: only float items of exactly J x K values fit the grid.
-bool FitsGrid(const GrdItem* item, long jCount, long kCount) {
+bool FitsGrid(const GrdItem* item, LONG jCount, LONG kCount) {
   int dataType = 0;
   grdGetItemInfo(item, nullptr, nullptr, nullptr, nullptr, nullptr, &dataType);
   return dataType == XFIO_FLOAT && jCount > 0 && kCount > 0 &&
@@ -301,7 +301,7 @@ void CTq2DOrthoGridData::GetDataArea(CTqRectangle* area) {
   if (area) area->Set(-0.5, -0.5, m_jCount - 0.5, m_kCount - 0.5);
 }
 
-void CTq2DOrthoGridData::GetXYAxisInfo(long* jCount, long* kCount, long* axisUnit, CString* axisUnitText,
+void CTq2DOrthoGridData::GetXYAxisInfo(LONG* jCount, LONG* kCount, LONG* axisUnit, CString* axisUnitText,
                                        float* x0, float* y0, float* dx, float* dy) const {
   GetXYAxisInfo(jCount, kCount, axisUnit, axisUnitText);
   if (x0) *x0 = m_x0;
@@ -310,8 +310,8 @@ void CTq2DOrthoGridData::GetXYAxisInfo(long* jCount, long* kCount, long* axisUni
   if (dy) *dy = m_dy;
 }
 
-CTqArray2D<float>* CTq2DOrthoGridData::SwapContents(CTqArray2D<float>* values, long jCount, long kCount,
-                                                    long axisUnit, float x0, float y0, float dx, float dy,
+CTqArray2D<float>* CTq2DOrthoGridData::SwapContents(CTqArray2D<float>* values, LONG jCount, LONG kCount,
+                                                    LONG axisUnit, float x0, float y0, float dx, float dy,
                                                     double maximum, double minimum) {
   const char* key = nullptr;
   qtyGetUnitKey(static_cast<int>(axisUnit), &key);
@@ -430,12 +430,12 @@ void CTq2DOrthoGridData::AssignPointsInsidePolygon(CTqPolygon* polygon, float va
 float CTq2DOrthoGridData::GetMeanValue(CTqPolygon* polygon) {
   CTqArray2D<bool>* marks = MarkPointsInsidePolygon(polygon, true, nullptr);
   double sum = 0.0;
-  long count = 0;
+  LONG count = 0;
   if (marks && marks->data && m_values && m_values->data) {
-    const long jCount = std::min<long>(m_jCount, m_values->size);
-    const long kCount = std::min<long>(m_kCount, m_values->size2);
-    for (long j = 0; j < jCount; ++j) {
-      for (long k = 0; k < kCount; ++k) {
+    const LONG jCount = std::min<LONG>(m_jCount, m_values->size);
+    const LONG kCount = std::min<LONG>(m_kCount, m_values->size2);
+    for (LONG j = 0; j < jCount; ++j) {
+      for (LONG k = 0; k < kCount; ++k) {
         const float v = m_values->data[k * m_values->size + j];
         if (marks->data[k * marks->size + j] && v != m_deleteValue) {
           sum += v;

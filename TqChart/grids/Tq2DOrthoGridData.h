@@ -32,12 +32,12 @@ class CTq2DOrthoGridData : public CTq2DGridData {
   // Grey levels 0..255 of a picture; the first picture row becomes the top grid row.
   virtual int ReadBitmapData(const char* path);
   using CTq2DGridData::GetXYAxisInfo;
-  virtual void GetXYAxisInfo(long* jCount, long* kCount, long* axisUnit, CString* axisUnitText, float* x0,
+  virtual void GetXYAxisInfo(LONG* jCount, LONG* kCount, LONG* axisUnit, CString* axisUnitText, float* x0,
                              float* y0, float* dx, float* dy) const;
   // Installs values with their geometry and returns the previous array, which
   // the caller then owns. Note the order of the extremes: maximum first.
   using CTq2DGridData::SwapContents;
-  virtual CTqArray2D<float>* SwapContents(CTqArray2D<float>* values, long jCount, long kCount, long axisUnit,
+  virtual CTqArray2D<float>* SwapContents(CTqArray2D<float>* values, LONG jCount, LONG kCount, LONG axisUnit,
                                           float x0, float y0, float dx, float dy, double maximum,
                                           double minimum);
   // The UTM zone projection of the geo origin's longitude.

@@ -13,7 +13,7 @@
 
 namespace {
 
-const long kDegreeUnit = 2401;
+const LONG kDegreeUnit = 2401;
 
 // Makes the overlay's own coordinate system the chart's active one for its
 // lifetime and gives the chart its previous one back afterwards.
@@ -111,7 +111,7 @@ double CTq2DOrthoGridOverlay::GetZMax() {
 void CTq2DOrthoGridOverlay::GetView(CTqRectangle* view) {
   CTqOverlay::GetView(view);
   if (!view || !m_nested || !m_pGridData) return;
-  long jCount = 0, kCount = 0;
+  LONG jCount = 0, kCount = 0;
   m_pGridData->GetXYAxisInfo(&jCount, &kCount, nullptr, nullptr);
   view->x0 = std::max(view->x0, 0.0);
   view->y0 = std::max(view->y0, 0.0);
@@ -154,7 +154,7 @@ void CTq2DOrthoGridOverlay::UpdateAxisLabels(int show) {
   if (!show) {
     m_axisLabelX = m_axisLabelY = "";
   } else {
-    long axisUnit = 0;
+    LONG axisUnit = 0;
     CString axisUnitText;
     float dx = 0.0f, dy = 0.0f;
     m_pGridData->GetXYAxisInfo(nullptr, nullptr, &axisUnit, &axisUnitText, nullptr, nullptr, &dx, &dy);
@@ -162,7 +162,7 @@ void CTq2DOrthoGridOverlay::UpdateAxisLabels(int show) {
     m_pGridData->GetGeoInfoA(&projection, nullptr, nullptr, nullptr);
     const CTqCoordinateSystem* system = GetParent() ? GetParent()->GetActiveCoordinateSystem() : nullptr;
     const int lengthUnit = system ? system->GetQtyLengthUnit() : 0;
-    auto key = [](long unit) {
+    auto key = [](LONG unit) {
       const char* text = nullptr;
       qtyGetUnitKey(int(unit), &text);
       return CString(text ? text : "");

@@ -50,7 +50,7 @@ class CTq2DOrthoGridOverlay : public CTq2DGridOverlay {
   virtual void DrawIsolines(CDC* dc, int withLand);
   virtual void DrawIsolinesColor(CDC* dc);
   virtual void DrawIsolineLabelsColor(CDC* dc, const std::list<CTqIsolineLabel*>& labels,
-                                      const unsigned long* colours);
+                                      const COLORREF* colours);
   // marks: usually from CTq2DOrthoGridData::MarkPointsInsidePolygon; the caller keeps it.
   virtual void DrawSelection(CDC* dc, const CTqArray2D<bool>* marks);
   virtual void CreateIsolineLabels(CDC* dc, const CTqArray2D<float>* samples, int levelCount,

@@ -8,6 +8,7 @@
 
 #include "TqChart/foundation/TqPolyLineSet.h"
 #include "TqChart/foundation/TqSegmentPresentation.h"
+#include "TqChart/frame/TqBitmapBrush.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "platform/gdi/TqDevice.h"
 
@@ -20,36 +21,6 @@ struct PixelBounds {
     return POINT{std::clamp<LONG>(p.x, std::min(px0, px1), std::max(px0, px1)),
                  std::clamp<LONG>(p.y, std::min(py1, py0), std::max(py1, py0))};
   }
-};
-
-// Hatches what is drawn through it for its lifetime: a black diagonal-cross
-// brush, no pen, a transparent background and the mask-pen raster operation,
-// so the hatch darkens what lies below.
-class HatchScope {
- public:
-  explicit HatchScope(CDC* dc) : m_dc(dc) {
-    m_brush.CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 0));
-    m_oldBrush = m_dc->SelectObject(&m_brush);
-    m_oldPen = m_dc->SelectStockObject(NULL_PEN);
-    m_oldBkMode = m_dc->SetBkMode(TRANSPARENT);
-    m_oldRop = m_dc->SetROP2(R2_MASKPEN);
-  }
-  ~HatchScope() {
-    m_dc->SetROP2(m_oldRop);
-    m_dc->SetBkMode(m_oldBkMode);
-    if (m_oldPen) m_dc->SelectObject(m_oldPen);
-    m_dc->SelectObject(m_oldBrush);
-  }
-  HatchScope(const HatchScope&) = delete;
-  HatchScope& operator=(const HatchScope&) = delete;
-
- private:
-  CDC* m_dc;
-  CBrush m_brush;
-  CBrush* m_oldBrush = nullptr;
-  CGdiObject* m_oldPen = nullptr;
-  int m_oldBkMode = 0;
-  int m_oldRop = 0;
 };
 
 }  // namespace
@@ -225,7 +196,7 @@ void CTq2DOrthoGridOverlay::_DrawSelectionVectorized(CDC* dc, const CTqArray2D<b
   const int iEnd = std::min(static_cast<int>(std::ceil(view.x1)), marks->upperBound);
   const int kStart = std::max(0, static_cast<int>(std::floor(view.y0)));
   const int kEnd = std::min(static_cast<int>(std::ceil(view.y1)), marks->upperBound2);
-  const HatchScope hatch(dc);
+  const CTqBitmapBrush stipple(dc);
   for (int i = iStart; i < iEnd; ++i) {
     for (int k = kStart; k < kEnd; ++k) {
       if (!(*marks)(i, k)) continue;

@@ -176,7 +176,7 @@ void CTq2DOrthoGridOverlay::DrawIsolinesColor(CDC* dc) {
 
   const int n = std::max(m_nColors, 0);
   std::vector<CTqSegmentPresentation*> presentations(n);
-  std::vector<unsigned long> colours(n);
+  std::vector<COLORREF> colours(n);
   for (int i = 0; i < n; ++i) {
     COLORREF colour = static_cast<COLORREF>(GetColor(i));
     LOGBRUSH lb{};
@@ -295,7 +295,7 @@ void CTq2DOrthoGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray2D<float>
 }
 
 void CTq2DOrthoGridOverlay::DrawIsolineLabelsColor(CDC* dc, const std::list<CTqIsolineLabel*>& labels,
-                                                   const unsigned long* colours) {
+                                                   const COLORREF* colours) {
   const EIsolineLabelType type = GetIsolineLabelType();
   const UINT oldAlign = dc->SetTextAlign(TA_BASELINE | TA_CENTER);
   const int oldMode = dc->SetBkMode(type != TransparentLabel ? OPAQUE : TRANSPARENT);

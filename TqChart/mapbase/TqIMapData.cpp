@@ -47,10 +47,10 @@ void CTqIMapData::SetDeleteValue(float value) { m_deleteValue = value; }
 
 int CTqIMapData::IsGeoReferenced() { return CTqMapProjection::IsGeoreferenced(m_projection) ? 1 : 0; }
 
-long CTqIMapData::GetQtyItemType() { return m_qtyItemType; }
-void CTqIMapData::SetQtyItemType(long type) { m_qtyItemType = type; }
-long CTqIMapData::GetQtyItemUnit() { return m_qtyItemUnit; }
-void CTqIMapData::SetQtyItemUnit(long unit) { m_qtyItemUnit = unit; }
+LONG CTqIMapData::GetQtyItemType() { return m_qtyItemType; }
+void CTqIMapData::SetQtyItemType(LONG type) { m_qtyItemType = type; }
+LONG CTqIMapData::GetQtyItemUnit() { return m_qtyItemUnit; }
+void CTqIMapData::SetQtyItemUnit(LONG unit) { m_qtyItemUnit = unit; }
 
 int CTqIMapData::_qsdouble(const void* a, const void* b) {
   return *static_cast<const double*>(a) - *static_cast<const double*>(b) >= 0.0 ? 1 : -1;

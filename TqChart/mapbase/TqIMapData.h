@@ -45,10 +45,10 @@ class CTqIMapData {
   virtual void GetDeleteValue(float& value);
   virtual void SetDeleteValue(float value);
   virtual int IsGeoReferenced();
-  virtual long GetQtyItemType();
-  virtual void SetQtyItemType(long type);
-  virtual long GetQtyItemUnit();
-  virtual void SetQtyItemUnit(long unit);
+  virtual LONG GetQtyItemType();
+  virtual void SetQtyItemType(LONG type);
+  virtual LONG GetQtyItemUnit();
+  virtual void SetQtyItemUnit(LONG unit);
 
   bool GetUBGConversion() const { return m_UBGConversion; }
   void SetUBGConversion(bool on) { m_UBGConversion = on; }
@@ -63,7 +63,7 @@ class CTqIMapData {
   double m_geoOriginX;  // -1e-155: not set
   double m_geoOriginY;
   double m_orientation;
-  long m_qtyItemType;  // 999: not set
-  long m_qtyItemUnit;
+  LONG m_qtyItemType;  // 999: not set
+  LONG m_qtyItemUnit;
   bool m_UBGConversion;  // the item-unit conversion flag handed to the data-file readers
 };

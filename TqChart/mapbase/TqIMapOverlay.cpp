@@ -105,7 +105,7 @@ float CTqIMapOverlay::GetLineThickness(ELineType type) const {
   return 0.0f;
 }
 
-void CTqIMapOverlay::SetLineColor(ELineType type, unsigned long color) {
+void CTqIMapOverlay::SetLineColor(ELineType type, COLORREF color) {
   const COLORREF c = static_cast<COLORREF>(color);
   switch (type) {
     case Isoline:
@@ -120,7 +120,7 @@ void CTqIMapOverlay::SetLineColor(ELineType type, unsigned long color) {
   }
 }
 
-unsigned long CTqIMapOverlay::GetLineColor(ELineType type) const {
+COLORREF CTqIMapOverlay::GetLineColor(ELineType type) const {
   switch (type) {
     case Isoline:
       return m_isolineColor;

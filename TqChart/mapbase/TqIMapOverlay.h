@@ -127,8 +127,8 @@ class CTqIMapOverlay : public CTqZOverlay {
   // Millimetres; a line type outside 0..2 is ignored (and reads as 0).
   virtual void SetLineThickness(ELineType type, float thicknessMm);
   virtual float GetLineThickness(ELineType type) const;
-  virtual void SetLineColor(ELineType type, unsigned long color);
-  virtual unsigned long GetLineColor(ELineType type) const;
+  virtual void SetLineColor(ELineType type, COLORREF color);
+  virtual COLORREF GetLineColor(ELineType type) const;
   virtual void SetSmoothEdge(int smooth);
   virtual int IsSmoothEdge() const;
   // Each count is kept at least 1.

@@ -13,7 +13,7 @@ CTqIVectorOverlay::CTqIVectorOverlay()
 
 CTqIVectorOverlay::~CTqIVectorOverlay() = default;
 
-long CTqIVectorOverlay::GetQtyItem() { return 999; }
+LONG CTqIVectorOverlay::GetQtyItem() { return 999; }
 
 void CTqIVectorOverlay::SetLineThickness(EVectorType type, float millimetres) {
   if (type == NormalVector) {

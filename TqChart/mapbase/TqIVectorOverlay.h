@@ -18,14 +18,14 @@ class CTqIVectorOverlay : public CTqOverlay {
   ~CTqIVectorOverlay() override;
 
   // The quantity item of the vector values; 999 (not set) in the base.
-  virtual long GetQtyItem();
+  virtual LONG GetQtyItem();
 
   void EnableDraw(int enable) { m_drawEnabled = enable; }
   int IsDrawEnabled() const { return m_drawEnabled; }
   void EnableAutomaticScaling(int enable) { m_automaticScaling = enable; }
   int IsAutomaticScalingEnabled() const { return m_automaticScaling; }
-  void SetLineColor(unsigned long colour) { m_lineColor = colour; }
-  unsigned long GetLineColor() const { return m_lineColor; }
+  void SetLineColor(COLORREF colour) { m_lineColor = colour; }
+  COLORREF GetLineColor() const { return m_lineColor; }
   // Millimetres; other vector types are ignored (and read as 0).
   void SetLineThickness(EVectorType type, float millimetres);
   float GetLineThickness(EVectorType type) const;
@@ -47,7 +47,7 @@ class CTqIVectorOverlay : public CTqOverlay {
  protected:
   float m_normalThickness;  // mm
   float m_exceedThickness;  // mm
-  unsigned long m_lineColor;
+  COLORREF m_lineColor;
   int m_automaticScaling;
   double m_automaticScale;
   double m_userScale;  // below 0: not set

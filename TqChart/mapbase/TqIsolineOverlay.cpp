@@ -417,7 +417,7 @@ void CTqIsolineOverlay::Draw(CDC* dc) {
   RestoreLineStyle(dc, style);
 }
 
-void CTqIsolineOverlay::DrawIsoline(CDC* dc, CIsoPolyLine* line, float thicknessMm, unsigned long color) {
+void CTqIsolineOverlay::DrawIsoline(CDC* dc, CIsoPolyLine* line, float thicknessMm, COLORREF color) {
   if (!line) return;
   CTqSegmentPresentation presentation(thicknessMm, 0, CString(), CString(), COLORREF(color), 1);
   SLineStyle* style = SelectLineStyle(dc, &presentation);

@@ -116,7 +116,7 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   void Draw(CDC* dc) override;
   // Takes the source's chart, ranges, smooth-edge setting and a copy of its palette.
   virtual void Init(CTqIMapOverlay* source);
-  virtual void DrawIsoline(CDC* dc, CIsoPolyLine* line, float thicknessMm, unsigned long color);
+  virtual void DrawIsoline(CDC* dc, CIsoPolyLine* line, float thicknessMm, COLORREF color);
 
  protected:
   // Walks the elements touching the view and calls AddLine per segment and level index.

@@ -60,7 +60,7 @@ void CTqLandOverlay::SetData() {
 }
 
 void CTqLandOverlay::SetEdgeStyle(int edgeOn, int edgeType, int edgeLineStyle, int edgeThickness,
-                                  unsigned long edgeColor) {
+                                  COLORREF edgeColor) {
   m_edgeOn = edgeOn;
   m_edgeType = edgeType;
   m_edgeLineStyle = edgeLineStyle;

@@ -49,11 +49,11 @@ class CTqLandOverlay : public CTqOverlay {
   void SetEqual(int equal) { m_equal = equal; }
   void SetLevel(float level) { m_level = level; }
   void SetDeleteValue(float value) { m_deleteValue = value; }
-  void SetLandColor(unsigned long color) { m_landColor = static_cast<COLORREF>(color); }
+  void SetLandColor(COLORREF color) { m_landColor = static_cast<COLORREF>(color); }
   // 0 solid, any other value hatched.
   void SetLandAppearance(int appearance) { m_landAppearance = appearance; }
   // edgeType: 0 standard, 1 transcribed, 2 average; thickness as a segment presentation's.
-  void SetEdgeStyle(int edgeOn, int edgeType, int edgeLineStyle, int edgeThickness, unsigned long edgeColor);
+  void SetEdgeStyle(int edgeOn, int edgeType, int edgeLineStyle, int edgeThickness, COLORREF edgeColor);
   int EnableBorder(int enable);
   int IsBorderEnabled() const { return m_border; }
   // Fills runs of land cells in a row with one rectangle.

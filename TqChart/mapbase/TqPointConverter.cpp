@@ -3,8 +3,8 @@
 #include "suite/qty/qty.h"
 
 namespace {
-constexpr long kMetre = 1000;
-constexpr long kDegree = 2401;
+constexpr LONG kMetre = 1000;
+constexpr LONG kDegree = 2401;
 }  // namespace
 
 CTqPointConverter::CTqPointConverter(const CString& sourceProjection, const CString& mapProjection,
@@ -47,17 +47,17 @@ CTqPointConverter::EXYConversionType CTqPointConverter::GetConversionType(const 
   }
 }
 
-long CTqPointConverter::GetPrimaryUnit(long unit) {
+LONG CTqPointConverter::GetPrimaryUnit(LONG unit) {
   if (qtyUnitsEqv((int)unit, (int)kMetre)) return kMetre;
   if (qtyUnitsEqv((int)unit, (int)kDegree)) return kDegree;
   return 0;
 }
 
-void CTqPointConverter::SetSourceUnits(long xyUnit, long zUnit) {
+void CTqPointConverter::SetSourceUnits(LONG xyUnit, LONG zUnit) {
   SetUnits(xyUnit, zUnit, GetPrimaryUnit(zUnit));
 }
 
-void CTqPointConverter::SetUnits(long xyUnit, long zUnit, long zTargetUnit) {
+void CTqPointConverter::SetUnits(LONG xyUnit, LONG zUnit, LONG zTargetUnit) {
   m_sourceXYUnit = xyUnit;
   m_sourceZUnit = zUnit;
   delete m_xyUnitConverter;
@@ -68,7 +68,7 @@ void CTqPointConverter::SetUnits(long xyUnit, long zUnit, long zTargetUnit) {
   m_zUnitConverter = new CTqUnitConverter(zUnit, zTargetUnit);
 }
 
-void CTqPointConverter::GetSourceUnits(long& xyUnit, long& zUnit) const {
+void CTqPointConverter::GetSourceUnits(LONG& xyUnit, LONG& zUnit) const {
   xyUnit = m_sourceXYUnit;
   zUnit = m_sourceZUnit;
 }

@@ -30,11 +30,11 @@ class CTqPointConverter {
 
   static EXYConversionType GetConversionType(const CString& source, const CString& target);
   // 1000 (metre) or 2401 (degree) when the unit converts into it, else 0.
-  static long GetPrimaryUnit(long unit);
+  static LONG GetPrimaryUnit(LONG unit);
 
-  void SetSourceUnits(long xyUnit, long zUnit);
-  void SetUnits(long xyUnit, long zUnit, long zTargetUnit);
-  void GetSourceUnits(long& xyUnit, long& zUnit) const;
+  void SetSourceUnits(LONG xyUnit, LONG zUnit);
+  void SetUnits(LONG xyUnit, LONG zUnit, LONG zTargetUnit);
+  void GetSourceUnits(LONG& xyUnit, LONG& zUnit) const;
   void SetSpacing(double dx, double dy);
   void GetSpacing(double& dx, double& dy) const;
   void SetAxisUnitConversionFactor(double factor);
@@ -53,8 +53,8 @@ class CTqPointConverter {
   double m_spacingX = 1.0;
   double m_spacingY = 1.0;
   double m_axisFactor = 1.0;
-  long m_sourceXYUnit = 0;
-  long m_sourceZUnit = 0;
+  LONG m_sourceXYUnit = 0;
+  LONG m_sourceZUnit = 0;
   CTqUnitConverter* m_xyUnitConverter = nullptr;
   CTqUnitConverter* m_zUnitConverter = nullptr;
 };

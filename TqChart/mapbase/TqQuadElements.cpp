@@ -37,8 +37,8 @@ void CTqQuadElements::CreateFromCurvilinearGrid(CTq2DCurveGridData* grid, bool f
   grid->GetDeleteValue(deleteValue);
   CTqVertexElement::SetDeleteValue(deleteValue);
 
-  long nxLong = 0;
-  long nyLong = 0;
+  LONG nxLong = 0;
+  LONG nyLong = 0;
   grid->GetXYAxisInfo(&nxLong, &nyLong, nullptr, nullptr);
   const CTqArray2D<float>* values = grid->GetData(nullptr, nullptr);
   const CTqArray2D<CTqPoint>* geometry = grid->GetGeometry();

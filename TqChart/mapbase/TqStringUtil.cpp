@@ -4,7 +4,7 @@
 
 #include "suite/qty/qty.h"
 
-void CTqStringUtil::AppendUnitToText(CString& text, long unit) {
+void CTqStringUtil::AppendUnitToText(CString& text, LONG unit) {
   CString part;
   part.Format(" [%s]", qtyGetUnitAbbreviation((int)unit));
   part.Replace("^2", "\xB2");
@@ -13,7 +13,7 @@ void CTqStringUtil::AppendUnitToText(CString& text, long unit) {
   text += part;
 }
 
-CString CTqStringUtil::GetUnitAbbrev(long unit) { return CString(qtyGetUnitAbbreviation((int)unit)); }
+CString CTqStringUtil::GetUnitAbbrev(LONG unit) { return CString(qtyGetUnitAbbreviation((int)unit)); }
 
 void CTqStringUtil::StripUnitsFromText(CString& text) {
   for (;;) {
@@ -24,8 +24,8 @@ void CTqStringUtil::StripUnitsFromText(CString& text) {
   text.TrimRight();
 }
 
-CString CTqStringUtil::GetToolTipText(long item) {
-  long unit = 0;
+CString CTqStringUtil::GetToolTipText(LONG item) {
+  LONG unit = 0;
   if (!qtyGetItemUserUnit((int)item, &unit)) return CString();
   CString text;
   text.Format("%s:  [%s]", qtyGetItemTypeKey((int)item), qtyGetUnitKey((int)unit));

@@ -13,7 +13,7 @@ void Scale(T* values, int n, T deleteValue, double factor, double offset) {
 
 }  // namespace
 
-CTqUnitConverter::CTqUnitConverter(long fromUnit, long toUnit) {
+CTqUnitConverter::CTqUnitConverter(LONG fromUnit, LONG toUnit) {
   if (!qtyUnitsEqv((int)fromUnit, (int)toUnit)) return;
   // value * scale + offset is the value in the quantity's base unit.
   char key[QTY_TEXT_SIZE], abbreviation[QTY_TEXT_SIZE];

@@ -1,10 +1,12 @@
 // Scale and offset between two units of the same quantity, both ways.
 #pragma once
 
+#include "platform/core/WinTypes.h"
+
 class CTqUnitConverter {
  public:
   // Units that do not convert into each other give the identity both ways.
-  CTqUnitConverter(long fromUnit, long toUnit);
+  CTqUnitConverter(LONG fromUnit, LONG toUnit);
   CTqUnitConverter(const CTqUnitConverter& other) = default;
   CTqUnitConverter& operator=(const CTqUnitConverter& other) = default;
   virtual ~CTqUnitConverter();

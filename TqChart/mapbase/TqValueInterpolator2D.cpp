@@ -8,11 +8,11 @@
 
 namespace {
 
-const long kRadian = 2400;
-const long kDegree = 2401;
+const LONG kRadian = 2400;
+const LONG kDegree = 2401;
 
 // The full turn of an angle unit; 0 for other units.
-double _period(long unit) {
+double _period(LONG unit) {
   if (unit == kRadian) return 2.0 * std::numbers::pi;
   if (unit == kDegree) return 360.0;
   return 0.0;
@@ -20,7 +20,7 @@ double _period(long unit) {
 
 }  // namespace
 
-CTqValueInterpolator2D::CTqValueInterpolator2D(long unit) : m_unit(unit), m_largestValue(0.0) {}
+CTqValueInterpolator2D::CTqValueInterpolator2D(LONG unit) : m_unit(unit), m_largestValue(0.0) {}
 
 CTqValueInterpolator2D::~CTqValueInterpolator2D() = default;
 
@@ -34,7 +34,7 @@ void CTqValueInterpolator2D::Empty() {
   m_largestValue = 0.0;
 }
 
-void CTqValueInterpolator2D::SetUnit(long unit) { m_unit = unit; }
+void CTqValueInterpolator2D::SetUnit(LONG unit) { m_unit = unit; }
 
 double CTqValueInterpolator2D::GetUpperLimit(double v) const {
   const double period = _period(m_unit) / 2.0;

@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "TqChart/foundation/TqPoint.h"
+#include "platform/core/WinTypes.h"
 
 class CTqValueInterpolator2D {
  public:
-  explicit CTqValueInterpolator2D(long unit);
+  explicit CTqValueInterpolator2D(LONG unit);
   CTqValueInterpolator2D(const CTqValueInterpolator2D& other) = default;
   CTqValueInterpolator2D& operator=(const CTqValueInterpolator2D& other) = default;
   virtual ~CTqValueInterpolator2D();
 
   void AddPoint(const CTqZPoint& p);
   void Empty();
-  void SetUnit(long unit);
+  void SetUnit(LONG unit);
   // For angles the smallest multiple of the half period (pi or 180) not below v;
   // v itself for other units.
   double GetUpperLimit(double v) const;
@@ -29,6 +30,6 @@ class CTqValueInterpolator2D {
 
  private:
   std::vector<CTqZPoint> m_points;
-  long m_unit;
+  LONG m_unit;
   double m_largestValue;  // largest z added; 0 when empty
 };

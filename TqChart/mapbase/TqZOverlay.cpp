@@ -262,7 +262,7 @@ int CTqZOverlay::_CreatePaletteFromStops(const s_Color* stops, int rampCount, in
   return 1;
 }
 
-int CTqZOverlay::CreatePalette(unsigned long* const colours, int rampCount, int colourCount, int reverse,
+int CTqZOverlay::CreatePalette(COLORREF* const colours, int rampCount, int colourCount, int reverse,
                                double minimum, double maximum) {
   std::vector<s_Color> stops(std::max(rampCount, 0));
   for (int i = 0; i < rampCount; ++i) {
@@ -387,49 +387,38 @@ void CTqZOverlay::NiceValue(double minimum, double maximum, double* niceMinimum,
     step *= 10;
     p /= 10;
   }
-  // The nice mantissas in increasing order; a step takes the smallest one not below it.
-  static const double kExtended[] = {1, 1.5, 2, 2.5, 4, 5, 6, 8};
-  static const double kStandard[] = {1, 2, 2.5, 5};
-  const double* mantissas = m_extendedNiceScale ? kExtended : kStandard;
-  const int count = m_extendedNiceScale ? 8 : 4;
-  int index = count - 1;
-  while (index > 0 && mantissas[index] >= step) --index;
-  if (mantissas[index] < step) ++index;
-  if (index == count) {
-    index = 0;
-    p *= 10;
+  double s = p;
+  if (m_extendedNiceScale) {
+    s *= step > 8     ? 10
+         : step > 6   ? 8
+         : step > 5   ? 6
+         : step > 4   ? 5
+         : step > 2.5 ? 4
+         : step > 2   ? 2.5
+         : step > 1.5 ? 2
+         : step > 1   ? 1.5
+                      : 1;
+  } else {
+    s *= step > 5 ? 10 : step > 2.5 ? 5 : step > 2 ? 2.5 : step > 1 ? 2 : 1;
   }
-
-  // Multiples of the step are found by floor, so that both ends of the range
-  // move outwards for negative values too; a step that leaves the data partly
-  // outside n classes is replaced by the next nice step.
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    const double s = mantissas[index] * p;
-    if (landIncluded) {
-      *niceMaximum = 10.0;
-      *niceMinimum = 10.0 - n * s;
-      return;
-    }
-    const double tolerance = 1e-10;
-    if (m_fillFromTop) {
-      const double q = maximum / s;
-      double top = maximum;
-      if (std::fabs(maximum - std::floor(q + 1e-10) * s) >= tolerance) top = (std::floor(q) + 1) * s;
-      *niceMaximum = top;
-      *niceMinimum = top - n * s;
-      if (*niceMinimum <= minimum + tolerance) return;
-    } else {
-      const double q = minimum / s;
-      double bottom = minimum;
-      if (std::fabs(minimum - std::floor(q + 1e-10) * s) >= tolerance) bottom = std::floor(q) * s;
-      *niceMinimum = bottom;
-      *niceMaximum = bottom + n * s;
-      if (*niceMaximum >= maximum - tolerance) return;
-    }
-    if (++index == count) {
-      index = 0;
-      p *= 10;
-    }
+  if (landIncluded) {
+    *niceMaximum = 10.0;
+    *niceMinimum = 10.0 - n * s;
+    return;
+  }
+  // Multiples of the step are counted by truncation towards zero, so a negative
+  // end moves towards zero and the n classes need not cover the data: values
+  // beyond them fall into the first and last classes.
+  if (m_fillFromTop) {
+    const double q = maximum / s;
+    if (std::fabs(maximum - std::trunc(q + 1e-10) * s) >= 1e-10) maximum = (std::trunc(q) + 1) * s;
+    *niceMaximum = maximum;
+    *niceMinimum = maximum - n * s;
+  } else {
+    const double q = minimum / s;
+    if (std::fabs(minimum - std::trunc(q + 1e-10) * s) >= 1e-10) minimum = std::trunc(q) * s;
+    *niceMinimum = minimum;
+    *niceMaximum = minimum + n * s;
   }
 }
 
@@ -521,7 +510,7 @@ void CTqZOverlay::GetColorIndexBracket(float value, int& lower, double& lowerWei
   lowerWeight = 1.0f - weight;
 }
 
-unsigned long CTqZOverlay::GetColor(long index) const {
+COLORREF CTqZOverlay::GetColor(LONG index) const {
   if (!m_pPalette || index < 0) return 0;
   if (index < m_nColors) return m_pPalette->GetRgbData()[index];
   if (index == m_nColors) return m_pPalette->GetLandColor();

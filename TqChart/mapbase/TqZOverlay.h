@@ -54,7 +54,7 @@ class CTqZOverlay : public CTqOverlay {
   virtual int CreateAutoScaledBluePalette();
   virtual int CreateFixedScaledRainbowPalette(double minimum, double maximum);
   // colours: rampCount COLORREF stops. The range pair (-1e-35, -1e-35) takes the data's range.
-  virtual int CreatePalette(unsigned long* const colours, int rampCount, int colourCount, int reverse,
+  virtual int CreatePalette(COLORREF* const colours, int rampCount, int colourCount, int reverse,
                             double minimum, double maximum);
   virtual int CreatePalette(EColorRamp ramp, int colourCount, int reverse, double minimum, double maximum);
   // Installs palette (owned from now on) and returns the one held before, which the caller then owns.
@@ -83,7 +83,7 @@ class CTqZOverlay : public CTqOverlay {
   // The printf format of legend and label numbers, such as " %.2f ".
   CString GetAnnotationKey();
   // Class colours below n, then land and delete colour; 0 otherwise.
-  unsigned long GetColor(long index) const;
+  COLORREF GetColor(LONG index) const;
   int GetPrinterScaling() const { return m_printerScaling; }
   CTqImage::EDrawColorType GetShadingColorType() { return m_shadingColorType; }
   void SetShadingColorType(CTqImage::EDrawColorType type) { m_shadingColorType = type; }

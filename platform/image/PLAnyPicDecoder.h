@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,16 @@ class PLAnyPicDecoder {
   void _DecodeEmf(const unsigned char* data, size_t size, PLBmp* bmp);
 };
 
+// The most pixels a metafile is drawn with (a 4096 x 4096 picture).
+constexpr uint64_t kEmfRasterPixelBudget = 1ull << 24;
+
 // Draws an enhanced metafile (its bytes) at the picture's own size in pixels
-// into 24-bit rows (bottom row first, rows padded to 4 bytes). Returns false
-// with a message when the metafile cannot be played. Defined by the metafile
-// part; a weak reference, so the decoders work (refusing metafiles) without it.
+// into 24-bit rows (bottom row first, rows padded to 4 bytes); a picture of
+// more than maxPixels (0: the budget above, which also caps it) is drawn
+// smaller with its shape kept, and width and height receive the size drawn.
+// Returns false with a message when the metafile cannot be played. Defined by
+// the metafile part; a weak reference, so the decoders work (refusing
+// metafiles) without it.
 bool TqRasterizeEnhMetaFile(const unsigned char* data, size_t size, std::vector<unsigned char>& rows,
-                            LONG& width, LONG& height, std::string& error) __attribute__((weak));
+                            LONG& width, LONG& height, std::string& error, uint64_t maxPixels = 0)
+    __attribute__((weak));

@@ -120,13 +120,6 @@ int psetWriteFile(void* builder, const char* path);
 inline int psetGetParam(void* section, const char* keyword, int& value, int keywordInstance, int paramNum) {
   return psetGetParamInt(section, keyword, &value, keywordInstance, paramNum);
 }
-// Windows longs of the chart's code are 64-bit here; the value is an int in the file.
-inline int psetGetParam(void* section, const char* keyword, long& value, int keywordInstance, int paramNum) {
-  int v = 0;
-  if (!psetGetParamInt(section, keyword, &v, keywordInstance, paramNum)) return 0;
-  value = v;
-  return 1;
-}
 inline int psetGetParam(void* section, const char* keyword, bool& value, int keywordInstance, int paramNum) {
   int v = 0;
   if (!psetGetParamBool(section, keyword, &v, keywordInstance, paramNum)) return 0;

@@ -93,31 +93,6 @@ inline double qtyConvertFromUserUnit(int item, int unit, double value) {
   return result;
 }
 
-// Units held in 32-bit Windows longs are 64-bit longs here.
-inline int qtyGetItemUserUnit(int item, long* unit) {
-  int u = 0;
-  if (!unit || !qtyGetItemUserUnit(item, &u)) return 0;
-  *unit = u;
-  return 1;
-}
-inline int qtyGetItemUnitSeq(int item, int seq, long* unit, const char** name) {
-  int u = 0;
-  if (!unit || !qtyGetItemUnitSeq(item, seq, &u, name)) return 0;
-  *unit = u;
-  return 1;
-}
-inline int qtyGetItemTypeKeyFromIdent(const char* text, long* item) {
-  int i = 0;
-  if (!item || !qtyGetItemTypeKeyFromIdent(text, &i)) return 0;
-  *item = i;
-  return 1;
-}
-inline int qtyGetUnitTagFromIdent(const char* text, long* unit) {
-  int u = 0;
-  if (!unit || !qtyGetUnitTagFromIdent(text, &u)) return 0;
-  *unit = u;
-  return 1;
-}
 
 // Text getters into a char* variable or a CString, and returning the text ("" when unknown).
 inline int qtyGetUnitAbbreviation(int unit, char** text) {

@@ -302,7 +302,7 @@ CString CTqDateTime::Format(unsigned resourceId) const {
   return Format(format.GetString());
 }
 
-CString CTqDateTime::Format(unsigned long flags, unsigned long localeId) const {
+CString CTqDateTime::Format(DWORD flags, LCID localeId) const {
   if (m_status == null) return CString();
   if (m_status == invalid) return CString(kInvalidDateTimeText);
   BSTR text = nullptr;

@@ -88,7 +88,7 @@ class CTqDateTime {
   CString Format(const char* format) const;
   CString Format(unsigned resourceId) const;
   // The system's date text (VarBstrFromDate); throws COleException* when it fails.
-  CString Format(unsigned long flags, unsigned long localeId) const;
+  CString Format(DWORD flags, LCID localeId) const;
 
  protected:
   void CheckRange();

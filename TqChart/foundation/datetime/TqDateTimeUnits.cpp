@@ -8,7 +8,7 @@ namespace {
 const int kUnitSecond = 1400;
 }
 
-int CTqDateTimeUtil::DisplayMilliSeconds(double value, long unit) {
+int CTqDateTimeUtil::DisplayMilliSeconds(double value, LONG unit) {
   double seconds = value;
   qtyConvertUnit((int)unit, value, kUnitSecond, &seconds);
   return seconds < 10 && seconds != std::floor(seconds);

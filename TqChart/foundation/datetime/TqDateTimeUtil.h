@@ -40,7 +40,7 @@ class CTqDateTimeUtil {
   static void StoreStr(const char* text, char** out, size_t* room);
 
   // 1 when `value` in unit `unit` is below 10 seconds and has a fractional part.
-  static int DisplayMilliSeconds(double value, long unit);
+  static int DisplayMilliSeconds(double value, LONG unit);
   // 1 when every character is a decimal digit (also for an empty text).
   static int OnlyDigits(const CString& text);
 };

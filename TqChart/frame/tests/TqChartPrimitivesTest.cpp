@@ -40,6 +40,9 @@ TEST(TqChartPrimitivesTest, WithoutAnActiveSystemNothingIsDrawn) {
       {"DrawTextList", chart.DrawTextList(dc, 20.0, 20.0, texts, 1, 0), 0},
       {"DrawArc", chart.DrawArc(dc, CRect(10, 10, 90, 90), CPoint(90, 50), CPoint(10, 50), 1), 0},
       {"DrawBezierSegment", chart.DrawBezierSegment(dc, bezier, 0), 1},
+      {"DrawSmartLine1", chart.DrawSmartLine1(dc, 10.0, 10.0, 90.0, 90.0, 0), 0},
+      {"DrawEllipseSegment", chart.DrawEllipseSegment(dc, 20.0, 10.0, 50.0, 50.0, 0.0, 90.0, 0), 0},
+      {"DrawEllipseOutline", chart.DrawEllipseOutline(dc, CTqRectangle(10, 10, 90, 90), 0), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.name;
   EXPECT_TRUE(set.GetPoints().empty());

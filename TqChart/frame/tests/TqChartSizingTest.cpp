@@ -75,7 +75,7 @@ TEST_F(TqChartSizingTest, DeviceMeasuresSurviveDevicesWithoutASize) {
 }
 
 TEST_F(TqChartSizingTest, SpatialUnitsGiveTheAxesFactorAndUnitText) {
-  long x = 0, y = 0;
+  LONG x = 0, y = 0;
   m_chart.SetSpatialDataUnits(1000, 0);
   m_chart.GetSpatialDataUnits(x, y);
   EXPECT_EQ(y, 1000);

@@ -382,7 +382,7 @@ TEST(TqChartDefaultsTest, NewChartHoldsTheDocumentedDefaults) {
   EXPECT_EQ(chart.GetArrowHeadHalfWidth(), 0.3 * (1.0 / 3.0));
   EXPECT_LT(chart.GetArrowHeadHalfWidth(), 0.1);
   EXPECT_EQ(chart.GetFlushThreshold(), TqChartProcess().flushThreshold);
-  long h = 0, v = 0;
+  LONG h = 0, v = 0;
   chart.GetSpatialItems(h, v);
   EXPECT_EQ(h, 999);
   EXPECT_EQ(v, 999);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -343,6 +345,57 @@ TEST_F(TqChartViewTest, SizeAndDrawOnAPdfPagePlacesThePlotWhereThePrinterPutsIt)
   std::ifstream pdf(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(pdf)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
+}
+
+// An outside reader of the page finds every word of a chart sized for the
+// whole page (title, axis labels, axis numbers) within the page box.
+TEST_F(TqChartViewTest, PrintedPageHoldsTheWholeChart) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "no PDF reader is installed";
+  TqTempFolder folder("tq_page");
+  const std::string path = folder.File("page.pdf");
+  TqHostWindow window(960, 640);
+  CTqChart chart;
+  chart.Create(&window, CTqChart::E_XY_PLOT, 0, 0, 100, 100, "Distance", "Level", 0, 0);
+  chart.SetTitle(CString("Pagetitle"));
+  chart.SetDrawTitle(1);
+
+  CDC printer;
+  ASSERT_TRUE(printer.Attach(TqCreatePdfPrinterDC(path.c_str(), 210, 148, 150)));  // landscape A5
+  printer.m_bPrinting = TRUE;
+  ASSERT_GT(printer.StartDoc("chart"), 0);
+  ASSERT_GT(printer.StartPage(), 0);
+  const CRect page(0, 0, printer.GetDeviceCaps(HORZRES), printer.GetDeviceCaps(VERTRES));
+  chart.SizeAndDraw(&printer, page, page, 1);
+  ASSERT_GT(printer.EndPage(), 0);
+  ASSERT_GT(printer.EndDoc(), 0);
+  printer.DeleteDC();
+
+  const std::string words = folder.File("words.html");
+  ASSERT_EQ(std::system(("pdftotext -bbox '" + path + "' '" + words + "'").c_str()), 0);
+  std::ifstream in(words);
+  const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto number = [&](std::size_t from, const char* key) {
+    const std::size_t at = html.find(key, from);
+    return at == std::string::npos ? -1.0 : std::atof(html.c_str() + at + std::strlen(key));
+  };
+  const std::size_t pageAt = html.find("<page ");
+  ASSERT_NE(pageAt, std::string::npos);
+  const double width = number(pageAt, "width=\""), height = number(pageAt, "height=\"");
+  EXPECT_NEAR(width, 210 / 25.4 * 72, 0.5);
+  EXPECT_NEAR(height, 148 / 25.4 * 72, 0.5);
+  std::vector<std::string> found;
+  for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    const std::size_t textAt = html.find('>', at) + 1;
+    const std::string word = html.substr(textAt, html.find('<', textAt) - textAt);
+    found.push_back(word);
+    SCOPED_TRACE(word);
+    EXPECT_GE(number(at, "xMin=\""), 0.0);
+    EXPECT_GE(number(at, "yMin=\""), 0.0);
+    EXPECT_LE(number(at, "xMax=\""), width);
+    EXPECT_LE(number(at, "yMax=\""), height);
+  }
+  for (const char* word : {"Pagetitle", "0", "100"})
+    EXPECT_NE(std::find(found.begin(), found.end(), word), found.end()) << word;
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST(TqPictureTest, LoadsRendersAndReportsFailures) {
   CTqPicture copy(picture);
   picture.Free();
   EXPECT_NE(static_cast<IPicture*>(copy), nullptr) << "copies share the picture";
-  long w, h;
+  LONG w, h;
   picture.GetHIMETRICSize(w, h);
   EXPECT_EQ(w, 0);
 }

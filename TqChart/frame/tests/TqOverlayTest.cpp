@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/TqDrawStyleOverlay.h"
 #include "TqChart/frame/TqOverlay.h"
+#include "TqChart/frame/TqOverlayStyle.h"
+#include "TqChart/frame/TqProgressSocket.h"
 #include "TqFrameTestSupport.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
@@ -44,7 +47,7 @@ TEST(TqOverlayTest, WithoutAChartForwardersAnswerTheirNeutralValues) {
   EXPECT_EQ(overlay.GetFontHeightIn_mm(), 0.0);
   EXPECT_EQ(std::string(overlay.GetTitle()), "");
   EXPECT_EQ(std::string(overlay.GetOverlayTitle()), "o");
-  long h = 5, v = 5;
+  LONG h = 5, v = 5;
   overlay.GetSpatialItems(h, v);
   EXPECT_EQ(h, 999);
   EXPECT_EQ(v, 999);

@@ -14,9 +14,9 @@ const double kUnset = -1e-155;
 // Node (j, k) of a sheared grid: x = j + 0.25 k, y = k + 0.1 j.
 struct Nodes {
   std::vector<double> x, y;
-  Nodes(long nj, long nk, double x0 = 0.0, double y0 = 0.0, double step = 1.0) {
-    for (long k = 0; k <= nk; ++k) {
-      for (long j = 0; j <= nj; ++j) {
+  Nodes(LONG nj, LONG nk, double x0 = 0.0, double y0 = 0.0, double step = 1.0) {
+    for (LONG k = 0; k <= nk; ++k) {
+      for (LONG j = 0; j <= nj; ++j) {
         x.push_back(x0 + step * (j + 0.25 * k));
         y.push_back(y0 + step * (k + 0.1 * j));
       }
@@ -44,13 +44,13 @@ TEST(Tq2DCurveGridData, NewGridHasNothingAndUnsetExtents) {
 }
 
 TEST(Tq2DCurveGridData, CreateFromArraysLaysOutNodesAndValues) {
-  const long nj = 3, nk = 2;
+  const LONG nj = 3, nk = 2;
   Nodes nodes(nj, nk);
   std::vector<float> values = {1, 2, 3, 4, 5, 6};
   CTq2DCurveGridData grid;
   grid.CreateGridAndGeometry(nj, nk, 1000, nodes.x.data(), nodes.y.data(), values.data());
 
-  long j = 0, k = 0;
+  LONG j = 0, k = 0;
   grid.GetXYAxisInfo(&j, &k, nullptr, nullptr);
   EXPECT_EQ(j, nj);
   EXPECT_EQ(k, nk);

@@ -16,7 +16,7 @@ const float kInf = std::numeric_limits<float>::infinity();
 // The base holds values only; a grid of J x K values handed in through SwapContents.
 class ValueGrid : public CTq2DGridData {
  public:
-  ValueGrid(long j, long k, const std::vector<float>& values) {
+  ValueGrid(LONG j, LONG k, const std::vector<float>& values) {
     m_jCount = j;
     m_kCount = k;
     auto* array = new CTqArray2D<float>;
@@ -28,7 +28,7 @@ class ValueGrid : public CTq2DGridData {
 
 TEST(Tq2DGridData, NewGridIsEmptyWithUnsetRangeAndMapDataDefaults) {
   CTq2DGridData grid;
-  long j = -1, k = -1, unit = -1;
+  LONG j = -1, k = -1, unit = -1;
   CString text = "x";
   grid.GetXYAxisInfo(&j, &k, &unit, &text);
   EXPECT_EQ(j, 0);

@@ -66,7 +66,7 @@ TEST_F(OrthoGridFiles, DynamicItemReadsGeometryValuesAndPlacement) {
 
   CTq2DOrthoGridData grid;
   ASSERT_EQ(grid.ReadDynamicItem(path.c_str(), 2, 3), 1);
-  long J = 0, K = 0, unit = 0;
+  LONG J = 0, K = 0, unit = 0;
   CString unitText;
   float x0 = 0, y0 = 0, dx = 0, dy = 0;
   grid.GetXYAxisInfo(&J, &K, &unit, &unitText, &x0, &y0, &dx, &dy);
@@ -126,7 +126,7 @@ TEST_F(OrthoGridFiles, RejectedRequestsEmptyTheGrid) {
     ASSERT_EQ(grid.ReadDynamicItem(c.path->c_str(), c.item, c.step), c.expected);
     if (c.expected) continue;
     // Nothing left to read past: counts 0 and an array without elements.
-    long J = -1, K = -1;
+    LONG J = -1, K = -1;
     grid.GetXYAxisInfo(&J, &K, nullptr, nullptr);
     EXPECT_EQ(J, 0);
     EXPECT_EQ(K, 0);
@@ -198,7 +198,7 @@ TEST_F(OrthoGridFiles, StaticItemNeedsAnEquidistantAxis) {
   EXPECT_EQ((*grid.GetData(nullptr, nullptr))(2, 1), 6.0f);
   EXPECT_EQ(grid.ReadStaticItem(path.c_str(), 2), 0);
   EXPECT_EQ(grid.ReadStaticItem(path.c_str(), 3), 0);
-  long J = -1;
+  LONG J = -1;
   grid.GetXYAxisInfo(&J, nullptr, nullptr, nullptr);
   EXPECT_EQ(J, 0);
 }
@@ -217,7 +217,7 @@ TEST_F(OrthoGridFiles, PictureBecomesGreyLevelsWithTheTopRowOnTop) {
 
   CTq2DOrthoGridData grid;
   ASSERT_NE(grid.ReadBitmapData(path.c_str()), 0);
-  long J = 0, K = 0;
+  LONG J = 0, K = 0;
   grid.GetXYAxisInfo(&J, &K, nullptr, nullptr);
   EXPECT_EQ(J, 3);
   EXPECT_EQ(K, 2);

@@ -302,7 +302,7 @@ TEST_F(GridIsolines, ColourLinesTakeTheirClassColour) {
 // Coloured labels take their level's colour, for the text and for the frame
 // of framed labels, and leave the text colour as it was.
 TEST_F(GridIsolines, ColourLabelsTakeTheirLevelColour) {
-  const unsigned long colours[2] = {RGB(255, 0, 0), RGB(0, 0, 255)};
+  const COLORREF colours[2] = {RGB(255, 0, 0), RGB(0, 0, 255)};
   CTqIMapOverlay::CIntersections a, b;
   a.x[0] = 1, a.y[0] = 3, a.x[1] = 4, a.y[1] = 3;
   b.x[0] = 6, b.y[0] = 7, b.x[1] = 9, b.y[1] = 7;

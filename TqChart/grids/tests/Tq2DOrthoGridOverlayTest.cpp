@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqChartResources.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/mapbase/TqImage.h"
@@ -288,11 +289,22 @@ TEST_F(GridScene, SelectionDarkensMarkedCellsOnly) {
       EXPECT_EQ(GetRValue(Centre(1, 1)), 100);
       EXPECT_EQ(GetRValue(Centre(1, 2)), 100);
     } else {
-      // The hatch darkens some pixels of each marked cell.
-      int dark = 0;
-      for (int x = 11; x < 20; ++x)
-        for (int y = 1; y < 20; ++y) dark += dc.GetPixel(x, y) != kCanvas;
-      EXPECT_GT(dark, 0);
+      // The chart's 8 x 8 pattern (bitmap 2481, rows bottom-up, 0 black) masks
+      // the marked cells pixel by pixel: black where it is black, the canvas
+      // where it is white.
+      HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCE(2481), RT_BITMAP);
+      HRSRC resource = FindResourceA(module, MAKEINTRESOURCE(2481), RT_BITMAP);
+      ASSERT_NE(resource, nullptr);
+      const auto* pattern = static_cast<const STqPatternDib*>(LockResource(LoadResource(module, resource)));
+      int black = 0;
+      for (int x = 12; x < 20; ++x)
+        for (int y = 2; y < 19; ++y) {
+          const BYTE row = pattern->bits[(7 - y % 8) * 4];
+          const bool white = (row >> (7 - x % 8)) & 1;
+          EXPECT_EQ(dc.GetPixel(x, y), white ? kCanvas : RGB(0, 0, 0)) << x << ", " << y;
+          black += !white;
+        }
+      EXPECT_GT(black, 0);
     }
   }
 }

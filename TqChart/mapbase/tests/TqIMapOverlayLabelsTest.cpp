@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "TqChart/foundation/TqPolyLineSet.h"
@@ -52,6 +53,9 @@ class PixelChart : public CTqChart {
     *x = px / 20;
     *y = (200 - py) / m_sy;
   }
+  void GetWorldCoords(int px, int py, double* x, double* y) const override {
+    GetWorldCoords(double(px), double(py), x, y);
+  }
   System* system;
 
  private:
@@ -68,6 +72,8 @@ class LabelOverlay : public CTqIMapOverlay {
   using CTqIMapOverlay::_CutEnd;
   using CTqIMapOverlay::_LabelSegmentIntersect;
   using CTqIMapOverlay::_Segment2jk;
+  using CTqOverlay::_CreateLabelHorizontal;
+  using CTqOverlay::_CreateLabelRotated;
 };
 
 using Record = CTqIMapOverlay::CIntersections;
@@ -149,6 +155,127 @@ TEST_F(IsolineLabels, BoxLiesAlongTheSegmentAndNeverReadsUpsideDown) {
       EXPECT_FALSE(label->m_box.IsInside(5 + 0.55 * (n[1].x - n[0].x), 5 + 0.55 * (n[1].y - n[0].y)));
       delete label;
     }
+  }
+}
+
+// The overlay base's label builders place the box about the segment midpoint
+// by the text alignment; seen in pixels (anchor at pixel (100, 100), y down).
+TEST_F(IsolineLabels, BaseLabelBoxesFollowTheAlignment) {
+  overlay.SelectCurrentFontIntoDC(&dc);
+  const CSize extent = dc.GetTextExtent(CString("Label"));
+  overlay.SelectCurrentFontOutOfDC(&dc);
+  const double w = extent.cx, h = extent.cy;
+  ASSERT_GT(w, 0);
+  const struct {
+    unsigned align;
+    double left, right, top, bottom;  // box edges in pixels
+  } cases[] = {
+      {TA_CENTER | TA_BASELINE, 100 - w / 2, 100 + w / 2, 100 - h / 2, 100 + h / 2},
+      {TA_RIGHT | TA_BOTTOM, 100 - w, 100, 100 - h, 100},  // left of the midpoint, above it
+      {TA_LEFT | TA_TOP, 100, 100 + w, 100, 100 + h},      // right of it, below it
+      {TA_CENTER | TA_TOP, 100 - w / 2, 100 + w / 2, 100, 100 + h},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "align " << c.align);
+    const POINT a{40, 100}, b{160, 100};
+    CTqIsolineLabel* labels[] = {
+        overlay._CreateLabelRotated(&dc, "Label", CTqPoint(2, 5), CTqPoint(8, 5), c.align, 1.0, 0),
+        overlay._CreateLabelRotated(&dc, "Label", a, b, c.align, 1.0, 0),
+        overlay._CreateLabelHorizontal(&dc, "Label", POINT{40, 110}, POINT{160, 90}, c.align, 1e9, 0)};
+    for (CTqIsolineLabel* label : labels) {
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->m_textAlign, c.align);
+      EXPECT_EQ(label->m_levelIndex, 0);
+      EXPECT_DOUBLE_EQ(label->m_x, 5);
+      EXPECT_DOUBLE_EQ(label->m_y, 5);
+      EXPECT_DOUBLE_EQ(label->m_angle, 0);
+      EXPECT_NEAR(label->m_width, w / 20, 1e-9);
+      const double expected[4][2] = {
+          {c.left, c.bottom}, {c.right, c.bottom}, {c.right, c.top}, {c.left, c.top}};
+      for (int i = 0; i < 4; ++i) {
+        double px = 0, py = 0;
+        chart.GetPixels(label->m_nodes[i].x, label->m_nodes[i].y, &px, &py);
+        EXPECT_NEAR(px, expected[i][0], 1e-9) << i;
+        EXPECT_NEAR(py, expected[i][1], 1e-9) << i;
+        EXPECT_EQ(label->m_nodes[i].z, 0);
+      }
+      EXPECT_TRUE(label->m_box.IsInside((label->m_nodes[0].x + label->m_nodes[2].x) / 2,
+                                        (label->m_nodes[0].y + label->m_nodes[2].y) / 2));
+      delete label;
+    }
+  }
+}
+
+// Whether a label fits, and where a clipped segment puts it.
+TEST_F(IsolineLabels, BaseLabelBoxesThatDoNotFitAreRefused) {
+  overlay.SelectCurrentFontIntoDC(&dc);
+  const CSize extent = dc.GetTextExtent(CString("Label"));
+  overlay.SelectCurrentFontOutOfDC(&dc);
+  const double w = extent.cx / 20.0, h = extent.cy;  // world width, pixel height
+  const unsigned centred = TA_CENTER | TA_BASELINE;
+
+  // Rotated: the box may be at most maxRatio times the segment long.
+  const CTqPoint a(2, 2), b(6, 5);  // 5 long, at 36.87 degrees
+  std::unique_ptr<CTqIsolineLabel> fits(
+      overlay._CreateLabelRotated(&dc, "Label", a, b, centred, w / 5 * 1.01, 0));
+  ASSERT_NE(fits, nullptr);
+  EXPECT_NEAR(fits->m_angle, std::atan2(3, 4) * 180 / M_PI, 1e-9);
+  EXPECT_NEAR(fits->m_width, w, 1e-9);
+  EXPECT_EQ(overlay._CreateLabelRotated(&dc, "Label", a, b, centred, w / 5 * 0.99, 0), nullptr);
+  // Reversed end points read the same way.
+  std::unique_ptr<CTqIsolineLabel> reversed(overlay._CreateLabelRotated(&dc, "Label", b, a, centred, 10, 0));
+  EXPECT_NEAR(reversed->m_angle, fits->m_angle, 1e-9);
+
+  // Clipping to the view (0 .. 10) moves the midpoint; a segment outside gives null.
+  std::unique_ptr<CTqIsolineLabel> clipped(
+      overlay._CreateLabelRotated(&dc, "Label", CTqPoint(5, 5), CTqPoint(15, 5), centred, 10, 1));
+  ASSERT_NE(clipped, nullptr);
+  EXPECT_NEAR(clipped->m_x, 7.5, 1e-9);
+  std::unique_ptr<CTqIsolineLabel> unclipped(
+      overlay._CreateLabelRotated(&dc, "Label", CTqPoint(5, 5), CTqPoint(15, 5), centred, 10, 0));
+  EXPECT_NEAR(unclipped->m_x, 10, 1e-9);
+  EXPECT_EQ(overlay._CreateLabelRotated(&dc, "Label", CTqPoint(12, 5), CTqPoint(15, 5), centred, 10, 1),
+            nullptr);
+
+  // Horizontal: the text height against maxRatio times the segment's pixel height.
+  const POINT p{40, 120}, q{160, 80};  // 40 pixels high
+  std::unique_ptr<CTqIsolineLabel> tall(
+      overlay._CreateLabelHorizontal(&dc, "Label", p, q, centred, h / 40 * 1.01, 0));
+  ASSERT_NE(tall, nullptr);
+  EXPECT_DOUBLE_EQ(tall->m_angle, 0);
+  EXPECT_EQ(overlay._CreateLabelHorizontal(&dc, "Label", p, q, centred, h / 40 * 0.99, 0), nullptr);
+  // A midpoint outside the view is refused only when asked to stay inside.
+  const POINT r{220, 100}, s{260, 60};
+  EXPECT_EQ(overlay._CreateLabelHorizontal(&dc, "Label", r, s, centred, 10, 1), nullptr);
+  std::unique_ptr<CTqIsolineLabel> outside(
+      overlay._CreateLabelHorizontal(&dc, "Label", r, s, centred, 10, 0));
+  ASSERT_NE(outside, nullptr);
+  EXPECT_NEAR(outside->m_x, 12, 1e-9);
+}
+
+// A rotation about `from` by the angle in the chart's mapping, moved onto `to`.
+TEST_F(IsolineLabels, TransformationsRotateAboutTheSourcePoint) {
+  const struct {
+    CTqChart::EAngleMappingType mapping;
+    double angle;
+    CTqPoint p, expected;
+  } cases[] = {
+      {CTqChart::E_CARTESIAN, 0, {2, 3}, {11, 22}},  {CTqChart::E_CARTESIAN, 90, {2, 1}, {10, 21}},
+      {CTqChart::E_CARTESIAN, 180, {2, 1}, {9, 20}}, {CTqChart::E_CARTESIAN, -90, {1, 3}, {12, 20}},
+      {CTqChart::E_CARTESIAN, 30, {1, 1}, {10, 20}},  // the source point lands on the target
+  };
+  const CTqPoint to(10, 20), from(1, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "angle " << c.angle);
+    chart.SetAngleMapping(c.mapping);
+    const CTqArray2D<double> t = overlay.CreateTransformation(to, from, c.angle);
+    const double a = c.angle * M_PI / 180;
+    const double rows[2][3] = {{from.x, to.x, std::cos(a)}, {from.y, to.y, std::sin(a)}};
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(t(i, j), rows[i][j], 1e-12) << i << ", " << j;
+    const CTqPoint moved = overlay.Transform(c.p, t);
+    EXPECT_NEAR(moved.x, c.expected.x, 1e-12);
+    EXPECT_NEAR(moved.y, c.expected.y, 1e-12);
   }
 }
 

@@ -177,6 +177,8 @@ TEST(MapData, NewObjectAndGeoInfo) {
   EXPECT_EQ(orientation, -1e-155);
   EXPECT_EQ(data.GetQtyItemType(), 999);
   EXPECT_EQ(data.GetQtyItemUnit(), 0);
+  // Item type and unit are Windows longs: 32-bit, as stored and passed to the units library.
+  static_assert(sizeof(data.GetQtyItemType()) == 4 && sizeof(data.GetQtyItemUnit()) == 4);
   EXPECT_FALSE(data.GetUBGConversion());
   EXPECT_EQ(data.ReadBathymetryData("/nonexistent"), 0);
 

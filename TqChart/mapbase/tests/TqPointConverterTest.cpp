@@ -11,8 +11,8 @@ namespace {
 CString Id(int id) { return CTqMapProjection::IDtoProjectionString(id); }
 
 // Unit codes of the units library used below.
-constexpr long kMetre = 1000, kFeet = 1003, kSquareMetre = 3200, kDegree = 2401, kRadian = 2400;
-constexpr long kCelsius = 2800, kFahrenheit = 2801;
+constexpr LONG kMetre = 1000, kFeet = 1003, kSquareMetre = 3200, kDegree = 2401, kRadian = 2400;
+constexpr LONG kCelsius = 2800, kFahrenheit = 2801;
 
 TEST(TqPointConverter, ConversionTypeFromBothProjections) {
   const struct {
@@ -90,7 +90,7 @@ TEST(TqPointConverter, TypeZeroShiftsByTheOriginAndConvertsUnits) {
 
   // Source units convert to metres or degrees; a z unit of neither kind stays as it is.
   converter.SetSourceUnits(kFeet, kFahrenheit);
-  long xyUnit = 0, zUnit = 0;
+  LONG xyUnit = 0, zUnit = 0;
   converter.GetSourceUnits(xyUnit, zUnit);
   EXPECT_EQ(xyUnit, kFeet);
   EXPECT_EQ(zUnit, kFahrenheit);
@@ -116,7 +116,7 @@ TEST(TqPointConverter, PrimaryUnits) {
 
 TEST(TqUnitConverter, ScaleAndOffsetBothWays) {
   const struct {
-    long from, to;
+    LONG from, to;
     double value, converted;
   } cases[] = {
       {kFahrenheit, kCelsius, 212.0, 100.0},
@@ -161,7 +161,7 @@ TEST(TqUnitConverter, ArraysSkipTheDeleteValue) {
 
 TEST(TqStringUtil, UnitTexts) {
   const struct {
-    long unit;
+    LONG unit;
     const char* appended;
   } cases[] = {{kSquareMetre, "Area [m\xB2]"},
                {kCelsius,

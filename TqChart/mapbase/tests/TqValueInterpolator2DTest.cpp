@@ -9,9 +9,9 @@
 
 namespace {
 
-const long kRadian = 2400;
-const long kDegree = 2401;
-const long kMetre = 1000;
+const LONG kRadian = 2400;
+const LONG kDegree = 2401;
+const LONG kMetre = 1000;
 const double kDel = -1e-35;
 
 class ValueInterpolatorTest : public ::testing::Test {
@@ -19,7 +19,7 @@ class ValueInterpolatorTest : public ::testing::Test {
   void SetUp() override { m_previous = CTqVertexElement::SetDeleteValue(kDel); }
   void TearDown() override { CTqVertexElement::SetDeleteValue(m_previous); }
 
-  static CTqValueInterpolator2D Make(long unit, const std::vector<CTqZPoint>& points) {
+  static CTqValueInterpolator2D Make(LONG unit, const std::vector<CTqZPoint>& points) {
     CTqValueInterpolator2D interpolator(unit);
     for (const CTqZPoint& p : points) interpolator.AddPoint(p);
     return interpolator;
@@ -31,7 +31,7 @@ class ValueInterpolatorTest : public ::testing::Test {
 TEST_F(ValueInterpolatorTest, EstimatesFromScatteredPoints) {
   const struct {
     const char* label;
-    long unit;
+    LONG unit;
     std::vector<CTqZPoint> points;
     double x, y, expected;
   } cases[] = {
@@ -94,7 +94,7 @@ TEST_F(ValueInterpolatorTest, MissingValuesShapeWeightsButAreNotAveraged) {
 
 TEST_F(ValueInterpolatorTest, UpperLimitIsNextHalfTurn) {
   const struct {
-    long unit;
+    LONG unit;
     double v, expected;
   } cases[] = {
       {kDegree, 350, 360},

@@ -81,30 +81,38 @@ TEST(TqZOverlay, PaletteBuildingCases) {
   ASSERT_EQ(overlay.CreatePalette(CTqZOverlay::Grayscale, 3, 1, -0.2, 0.4), 1);
   EXPECT_EQ(Values(overlay), (std::vector<float>{0.0f, 0.2f, 0.4f}));
 
-  unsigned long colours[] = {RGB(0, 0, 0), RGB(200, 100, 50)};
+  COLORREF colours[] = {RGB(0, 0, 0), RGB(200, 100, 50)};
   ASSERT_EQ(overlay.CreatePalette(colours, 2, 3, 1, 0, 3), 1);
   EXPECT_EQ(overlay.GetColor(1), RGB(100, 50, 25));
+
+  // A palette's own colour array (32-bit COLORREFs) feeds a caller ramp directly:
+  // a wider element type would read two colours as one.
+  TestOverlay copy(0, 1);
+  ASSERT_EQ(overlay.CreatePalette(CTqZOverlay::Seismic, 6, 1, 0, 6), 1);
+  ASSERT_EQ(copy.CreatePalette(overlay.GetCurrentPalette()->GetRgbData(), 6, 6, 1, 0, 6), 1);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(copy.GetColor(i), overlay.GetColor(i)) << i;
 
   int none = 7;
   EXPECT_EQ(CTqZOverlay::_GetColorArray(static_cast<CTqZOverlay::EColorRamp>(10), none), nullptr);
 }
 
-TEST(TqZOverlay, NiceValuesContainTheData) {
+TEST(TqZOverlay, NiceValuesCountWholeStepsTowardsZero) {
   const struct {
     double min, max;
     int classes, extended, fromTop, land;
     double niceMin, niceMax;
   } cases[] = {
-      {0.3, 9.7, 10, 1, 1, 0, 0, 10},
-      {0, 30, 10, 0, 1, 0, -20, 30},  // step mantissa 3: standard scale 5
-      {0, 30, 10, 1, 1, 0, -8, 32},   // extended scale 4
-      {-3.7, -1.2, 5, 1, 1, 0, -4.2, -1.2},
-      {-3.7, -1.2, 5, 0, 1, 0, -6, -1},
-      {-3.7, -1.2, 5, 1, 0, 0, -4.2, -1.2},
-      {-1.2, -3.7, 5, 1, 1, 0, -4.2, -1.2},  // swapped ends
-      {1.9, 3.1, 2, 1, 1, 0, 1.6, 3.2},
-      {-5, 5, 4, 1, 0, 0, -5, 5},
+      {0.3, 9.7, 10, 1, 1, 0, 0, 10},        // step 0.94, mantissa 9.4: nice step 1
+      {0, 30, 10, 0, 1, 0, -20, 30},         // step mantissa 3: standard scale 5
+      {0, 30, 10, 1, 1, 0, -8, 32},          // extended scale 4
+      {-3.7, -1.2, 5, 1, 1, 0, -3.0, -0.5},  // q = -2.4 truncates to -2
+      {-3.7, -1.2, 5, 0, 1, 0, -3.0, -0.5},  // mantissa 5 on both scales
+      {-1.2, -3.7, 5, 1, 1, 0, -3.0, -0.5},  // swapped ends
+      {-3.7, -1.2, 5, 1, 0, 0, -3.5, -1.0},  // from the bottom: q = -7.4 truncates to -7
+      {-5, 5, 4, 1, 0, 0, -5, 5},            // an exact multiple stays
+      {1.9, 3.1, 2, 1, 1, 0, 1.6, 3.2},      // step 0.6 rounds to just above 6: mantissa 8
       {2, 8, 5, 1, 1, 1, 10 - 5 * 1.5, 10},  // land: the top is 10
+      {-40, 20, 10, 0, 1, 1, -90, 10},       // land, standard scale: step 6 -> 10
   };
   for (const auto& c : cases) {
     TestOverlay overlay(0, 1);
@@ -117,11 +125,19 @@ TEST(TqZOverlay, NiceValuesContainTheData) {
                                     << c.fromTop);
     EXPECT_NEAR(lo, c.niceMin, 1e-9);
     EXPECT_NEAR(hi, c.niceMax, 1e-9);
-    if (!c.land) {
-      EXPECT_LE(lo, std::min(c.min, c.max) + 1e-9);
-      EXPECT_GE(hi, std::max(c.min, c.max) - 1e-9);
-    }
   }
+}
+
+TEST(TqZOverlay, DataOutsideNiceClassesFallsIntoTheEndClasses) {
+  // Nice classes -3.0 .. -0.5 in steps of 0.5 for data -3.7 .. -1.2: the
+  // minimum lies below the first class value and still colours with class 0.
+  TestOverlay overlay(-3.7, -1.2);
+  overlay.EnableNiceValue(1, 1);
+  ASSERT_EQ(overlay.CreatePalette(CTqZOverlay::Rainbow, 5, 0, -3.7, -1.2), 1);
+  EXPECT_EQ(Values(overlay), (std::vector<float>{-2.5f, -2.0f, -1.5f, -1.0f, -0.5f}));
+  EXPECT_EQ(overlay.GetColorIndex(-3.7f), 0);
+  EXPECT_EQ(overlay.GetColorIndex(-1.2f), 3);
+  EXPECT_EQ(overlay.GetColorIndex(5.0f), 4);
 }
 
 TEST(TqZOverlay, ColourIndexOfValues) {

@@ -232,7 +232,7 @@ TEST_F(PsetTest, ReadsHandWrittenFiles) {
   void* list =
       psetSectionByNameNum(psetTargetByNameNum(file.file, "MAP_TILER_THEMES", 1), "MAP_THEME_LIST", 1);
   ASSERT_NE(list, nullptr);
-  long defaultTheme = -1;  // a Windows long of the chart's code
+  LONG defaultTheme = -1;  // a Windows long of the chart's code
   EXPECT_TRUE(psetGetParam(list, "DefaultTheme", defaultTheme, 1, 1));
   EXPECT_EQ(defaultTheme, 2);
   EXPECT_STREQ(psetGetString(Param(list, "CopyRightURL", 1, 1)), "https://a.example/x//y");

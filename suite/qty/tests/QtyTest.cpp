@@ -142,7 +142,7 @@ TEST(QtyItems, UserUnitsUnitListsAndEquivalence) {
     int unit = -1;
     EXPECT_EQ(qtyGetItemUserUnit(c.item, &unit), 1);
     EXPECT_EQ(unit, c.userUnit);
-    long longUnit = -1;
+    LONG longUnit = -1;
     const char* name = nullptr;
     EXPECT_EQ(qtyGetItemUnitSeq(c.item, 1, &longUnit, &name), 1);
     EXPECT_EQ(longUnit, c.firstUnit);
@@ -205,7 +205,7 @@ TEST(QtyTexts, KeysAbbreviationsAndIdentifiers) {
   for (int itemCode : {999, 100157, 100183, 100464}) {
     const char* ident = nullptr;
     ASSERT_EQ(qtyGetItemTypeIdent(itemCode, &ident), 1);
-    long back = 0;
+    LONG back = 0;
     EXPECT_EQ(qtyGetItemTypeKeyFromIdent(ident, &back), 1);
     EXPECT_EQ(back, itemCode);
   }

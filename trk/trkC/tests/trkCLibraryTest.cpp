@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
+#include "trk/trkBase/trkException.h"
 #include "trk/trkC/FileDiverDLL.h"
 #include "trk/trkC/FileDriverFactory.h"
 #include "trk/trkC/trkC.h"
@@ -57,8 +59,6 @@ TEST_F(trkCLibrary, LoadsPluginsByExactPath) {
   // A bare name is looked for in the current folder only, never on the search path.
   EXPECT_EQ(trkLibraryLoadFormat(9, "libc.so.6", 1), -1);
   EXPECT_EQ(trkLibraryLoadFormat(12, "/nonexistent", 1), -1);
-  // A library without the entry points.
-  EXPECT_EQ(trkLibraryLoadFormat(9, "libm.so.6", 1), -1);
 
   int valid = 0;
   EXPECT_EQ(trkLibraryIsValidFormatID(kPluginFormat, &valid), 0);
@@ -118,6 +118,33 @@ TEST_F(trkCLibrary, CloneFormatKeepsOrReplacesTheOutput) {
   EXPECT_TRUE(factory.CloneFormat(kPluginFormat, out));
   EXPECT_EQ(out->GetFormatID(), kPluginFormat);
   delete out;
+}
+
+// A plug-in lacking one of its six entry points is refused with the message
+// that names the first missing one, in resolving order; the C interface
+// answers 100 and registers nothing.
+TEST_F(trkCLibrary, PluginsLackingAnEntryPointAreRefused) {
+  const char* const entries[] = {"GetDriver",        "GetTRKBaseVersion",    "GetTRKCoreVersion",
+                                 "GetDriverVersion", "GetDriverDescription", "GetDriverID"};
+  const unsigned formats = TRK::CFileDriverFactory::GetInstance().FormatCount();
+  for (const char* entry : entries) {
+    SCOPED_TRACE(entry);
+    const std::string path = std::string(TRK_TEST_PLUGIN_DIR) + "/trkTestPluginNo" + entry + ".so";
+    TRK::FileDiverDLL holder;
+    try {
+      holder.LoadDriver(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const trkException& e) {
+      const std::string message = std::string("'entrypoint ") + entry + " function not found!'";
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+      EXPECT_STREQ(e.GetFunction(), "TRK::FileDiverDLL::LoadDriver");
+    }
+    EXPECT_FALSE(holder.IsLoaded());
+    EXPECT_EQ(holder.GetLibraryName(), "nulldrv");
+    EXPECT_EQ(trkLibraryLoadFormat(static_cast<int>(path.size()), path.c_str(), 1), 100);
+    EXPECT_EQ(trkGetLastError(), 100);
+  }
+  EXPECT_EQ(TRK::CFileDriverFactory::GetInstance().FormatCount(), formats);
 }
 
 TEST(FileDiverDLL, UnloadedHolderHasNoDriver) {

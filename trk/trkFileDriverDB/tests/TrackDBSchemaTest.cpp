@@ -2,10 +2,13 @@
 // of the format makes it, must read through the driver.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "FileDriverSQLite.h"
 #include "TestFolder.h"
+#include "TrackDBSchema.h"
 #include "TrackFixture.h"
 
 namespace {
@@ -34,6 +37,92 @@ CREATE TABLE PARTICLES_T1_C2(_ParticleID INTEGER,ParticleNumber INTEGER,SourceNu
 INSERT INTO PARTICLES_T1_C2 VALUES (1,5,0);
 CREATE TABLE PARTICLE_TIMESTEP_DATA_T1_C2 AS SELECT 1 AS _PTSD_ID, 2 AS _TimestepID, 1 AS _ParticleID;
 )SQL";
+
+// The format's CREATE statements, as every writer of the format uses them.
+const char kTrackTable[] =
+    "CREATE TABLE IF NOT EXISTS TRACK(_TrackID INTEGER PRIMARY KEY,Dataformat INTEGER,EngineName TEXT,"
+    "Projection TEXT,TimestepLen DOUBLE,Timesteps INTEGER,StartTime DATETIME,ExpectedEndTime DATETIME,"
+    "Created DATETIME)";
+const char kClassesTable[] =
+    "CREATE TABLE IF NOT EXISTS CLASSES(_ClassID INTEGER PRIMARY KEY,_TrackID INTEGER,ClassNumber INTEGER,"
+    "ClassName TEXT,ClassDesciption TEXT,FOREIGN KEY(_TrackID) REFERENCES TRACK(_TrackID) ON UPDATE CASCADE "
+    "ON DELETE CASCADE)";
+const char kVariablesTable[] =
+    "CREATE TABLE IF NOT EXISTS VARIABLES(_VarID INTEGER PRIMARY KEY,_ClassID INTEGER,VarNumber INTEGER,"
+    "Code TEXT,Description TEXT,QTYItem INTEGER,QTYUnit INTEGER,Conversion INTEGER,MinValue DOUBLE,"
+    "MaxValue DOUBLE,SumValue DOUBLE,NValues INTEGER,HasDeleteValue INTEGER,DeleteValue DOUBLE,"
+    "MinInfo INTEGER,MaxInfo INTEGER,FOREIGN KEY(_ClassID) REFERENCES CLASSES(_ClassID) ON UPDATE CASCADE "
+    "ON DELETE CASCADE)";
+const char kTimestepsTable[] =
+    "CREATE TABLE IF NOT EXISTS TIMESTEPS(_TimestepID INTEGER PRIMARY KEY,_TrackID INTEGER,"
+    "TimestepNumber INTEGER,TimestepValue DATETIME,FOREIGN KEY(_TrackID) REFERENCES TRACK(_TrackID) "
+    "ON UPDATE CASCADE ON DELETE CASCADE)";
+const char kTimestepKey[] =
+    ",FOREIGN KEY(_TimestepID) REFERENCES TIMESTEPS(_TimestepID) ON UPDATE CASCADE ON DELETE CASCADE)";
+
+// SQLite keeps a table's CREATE statement without "IF NOT EXISTS".
+std::string AsStored(std::string create) {
+  const std::string clause = "IF NOT EXISTS ";
+  const std::size_t at = create.find(clause);
+  if (at != std::string::npos) create.erase(at, clause.size());
+  return create;
+}
+
+// The driver's statements, and what a file it writes holds, statement by
+// statement against the format's texts.
+TEST(TrackDBSchema, DriverCreatesTheFormatsTables) {
+  EXPECT_STREQ(TrackDB::kCreateTrack, kTrackTable);
+  EXPECT_STREQ(TrackDB::kCreateClasses, kClassesTable);
+  EXPECT_STREQ(TrackDB::kCreateVariables, kVariablesTable);
+  EXPECT_STREQ(TrackDB::kCreateTimesteps, kTimestepsTable);
+
+  std::map<std::string, std::string> expected = {
+      {"TRACK", kTrackTable},
+      {"CLASSES", kClassesTable},
+      {"VARIABLES", kVariablesTable},
+      {"TIMESTEPS", kTimestepsTable},
+  };
+  const struct {
+    int classPosition;
+    std::vector<std::string> columns;
+  } classes[] = {{1, {"V0", "V1", "V2"}}, {2, {"V0"}}, {3, {}}};
+  for (const auto& c : classes) {
+    const std::string suffix = "_T1_C" + std::to_string(c.classPosition);
+    expected["PARTICLES" + suffix] = "CREATE TABLE IF NOT EXISTS PARTICLES" + suffix +
+                                     "(_ParticleID INTEGER,ParticleNumber INTEGER,SourceNumber INTEGER)";
+    std::string data = "CREATE TABLE IF NOT EXISTS PARTICLE_TIMESTEP_DATA" + suffix +
+                       "(_PTSD_ID INTEGER PRIMARY KEY,_TimestepID INTEGER,_ParticleID INTEGER";
+    for (const std::string& column : c.columns) data += "," + column;
+    expected["PARTICLE_TIMESTEP_DATA" + suffix] = data + kTimestepKey;
+
+    const std::size_t position = static_cast<std::size_t>(c.classPosition);
+    EXPECT_EQ(TrackDB::ParticleTableTexts(1, position).create, expected["PARTICLES" + suffix]);
+    EXPECT_EQ(TrackDB::DataTableTexts(1, position, c.columns.size(), true).create,
+              expected["PARTICLE_TIMESTEP_DATA" + suffix]);
+  }
+
+  TestFolder folder;
+  const std::string file = folder.File("schema.track");
+  WriteTrackFile(file, {{{"drops", {"x", "y", "z"}, 5}, {"oil", {"depth"}, 3}, {"bare", {}, 2}}, 4});
+  RawDB db(file);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db.Handle(), "SELECT name, sql FROM sqlite_master WHERE type='table'", -1,
+                               &stmt, nullptr),
+            SQLITE_OK);
+  std::map<std::string, std::string> stored;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    stored[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))] =
+        reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+  }
+  sqlite3_finalize(stmt);
+  EXPECT_EQ(stored.size(), expected.size());
+  for (const auto& [name, create] : expected) {
+    ASSERT_TRUE(stored.count(name)) << name;
+    EXPECT_EQ(stored[name], AsStored(create)) << name;
+  }
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 0)
+      << "a file as written has no indexes beyond the row ids";
+}
 
 TEST(TrackDBSchema, FileWrittenWithPlainSQLReadsThroughTheDriver) {
   for (int readOption : {1, 0}) {

@@ -11,11 +11,25 @@ class CTestPluginDriver : public TRK::CFileDriver {
 };
 }  // namespace
 
+// Built once whole and once per entry point without it (a define
+// the missing one: TRK_TEST_OMIT_GetDriver ...), for the loader's refusals.
 extern "C" {
+#ifndef TRK_TEST_OMIT_GetDriver
 void* GetDriver() { return static_cast<TRK::IFileDriver*>(new CTestPluginDriver()); }
+#endif
+#ifndef TRK_TEST_OMIT_GetTRKBaseVersion
 double GetTRKBaseVersion() { return 1.0; }
+#endif
+#ifndef TRK_TEST_OMIT_GetTRKCoreVersion
 double GetTRKCoreVersion() { return 1.0; }
+#endif
+#ifndef TRK_TEST_OMIT_GetDriverVersion
 double GetDriverVersion() { return 1.0; }
+#endif
+#ifndef TRK_TEST_OMIT_GetDriverDescription
 const char* GetDriverDescription() { return "Test plug-in driver"; }
+#endif
+#ifndef TRK_TEST_OMIT_GetDriverID
 int GetDriverID() { return 42; }
+#endif
 }
