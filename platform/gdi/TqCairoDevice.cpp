@@ -131,7 +131,8 @@ void TqCairoDevice::_ApplyClip(cairo_t* cr) {
       cairo_rectangle(cr, 0, 0, 0, 0);
     } else if (rgn->m_isRect && rgn->m_polygons.size() == 1) {
       RECT b = rgn->Box();
-      cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+      // In double: the width of a region as wide as the int range overflows int.
+      cairo_rectangle(cr, b.left, b.top, (double)b.right - b.left, (double)b.bottom - b.top);
     } else {
       for (const auto& poly : rgn->m_polygons) {
         if (poly.empty()) continue;
