@@ -136,7 +136,7 @@ void CTq2DOrthoGridOverlay::_DrawIsolineSegments(CDC* dc, const CTqArray2D<float
       for (int m = 0; m < n; m += gap) {
         const int result = _FindIntersections(&cell, m_pValues[m], &rec);
         if (!result) continue;
-        const int points = result == 15 ? 4 : 2;
+        const int points = result == kSaddleCrossing ? 4 : 2;
         if (skipUnderLabels && TouchesAnyLabel(labels, rec, points)) continue;
         SLineStyle* style = presentations ? SelectLineStyle(dc, (*presentations)[m]) : nullptr;
         for (int i = 0; i < points; i += 2)
