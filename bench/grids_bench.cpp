@@ -1,10 +1,17 @@
 // Equidistant grids: reading a 2000 x 2000 grid result file and shading it
-// into a 1920 x 1080 image (shaded contour and raster box contour).
+// into a 1920 x 1080 image (shaded contour and raster box contour), on 1 and
+// on 8 threads. The counter x_memcpy sets each drawing against one memcpy of
+// the bytes it touches (the grid's values, the image it fills and the target
+// it draws into), timed in the same run.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -93,6 +100,20 @@ void BM_ReadGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadGrid)->Unit(benchmark::kMillisecond);
 
+// The fastest of a few memcpy passes over as many bytes as a drawing touches.
+double MemcpySeconds() {
+  const size_t bytes = sizeof(float) * size_t(kCells) * kCells + 2 * 3 * size_t(kWidth) * kHeight;
+  std::vector<char> from(bytes, 1), to(bytes, 0);
+  double best = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
 void Shade(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   CTq2DOrthoGridData data;
@@ -111,7 +132,16 @@ void Shade(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   CBitmap* old = dc.SelectObject(&target);
-  for (auto _ : state) overlay.Draw(&dc);
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(int(state.range(0)));
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    overlay.Draw(&dc);
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  omp_set_num_threads(saved);
+  state.counters["x_memcpy"] = total / double(state.iterations()) / MemcpySeconds();
   dc.SelectObject(old);
   overlay.SetGridData(nullptr);
   overlay.SetParent(nullptr);
@@ -119,8 +149,8 @@ void Shade(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
 
 void BM_ShadedContour(benchmark::State& state) { Shade(state, CTqIMapOverlay::ShadedContour); }
 void BM_BoxContour(benchmark::State& state) { Shade(state, CTqIMapOverlay::BoxContour); }
-BENCHMARK(BM_ShadedContour)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoxContour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadedContour)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BoxContour)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,83 +1,102 @@
 // Isoline construction on a 1000 x 1000 node lattice: collecting the contour
-// segments (CreateIsolines) and chaining them into polylines (ConnectIsolines).
+// segments (CreateIsolines), chaining them into polylines (ConnectIsolines)
+// and releasing them again, on 1 thread and on 8.
 //
-// Two fields over [-1, 1] x [-1, 1]: the paraboloid (x*x + y*y)/2 with 19
-// levels 0.05 .. 0.95, and the same paraboloid with uniform noise of +-0.05
-// and 11 levels 0.0 .. 1.0. The counters give milliseconds per level for each
-// phase, and the number of segments and polylines.
+// Three fields over [-1, 1] x [-1, 1]: the paraboloid (x*x + y*y)/2 with 19
+// levels 0.05 .. 0.95, the same paraboloid with uniform noise of +-0.05 and
+// 11 levels 0.0 .. 1.0, and pure uniform noise in [0, 1) with 11 levels
+// 0.0 .. 1.0. The counters give milliseconds per run for each phase, and the
+// number of segments, polylines and vertices.
+//
+// BM_DrawIsolines draws the pure-noise field as a grid layer with DrawIsolines
+// into a 1920 x 1080 image, to be set against collecting and chaining its
+// isolines.
+//
+// With TQ_ISOLINE_FIELDS set to a folder, each field is written there as
+// <name>.f32 (1000 x 1000 little-endian floats, rows of constant y from the
+// bottom) and <name>.levels (one level per line), for bench/contour_compare.py.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/grids/Tq2DOrthoGridOverlay.h"
+#include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
+#include "platform/gdi/DC.h"
 
 namespace {
 
 constexpr int kNodes = 1000;
+constexpr int kWidth = 1920, kHeight = 1080;
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 class LatticeIsolines : public CTqIsolineOverlay {
  public:
   explicit LatticeIsolines(const std::vector<float>& values) : m_values(values) {}
 
-  size_t SegmentCount() const { return m_segments; }
-
  protected:
   // Each cell looks only at the levels inside its value range (the levels are
   // sorted), so the work grows with cells plus crossings.
   void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
-    m_segments = 0;
-    const double h = 2.0 / (kNodes - 1);
-    CQuadElement q;
-    CIntersections r;
-    for (int k = 0; k + 1 < kNodes; ++k) {
-      for (int j = 0; j + 1 < kNodes; ++j) {
-        const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
-        double lo = 1e300, hi = -1e300;
-        for (int c = 0; c < 4; ++c) {
-          q.x[c] = -1.0 + (j + dj[c]) * h;
-          q.y[c] = -1.0 + (k + dk[c]) * h;
-          q.z[c] = m_values[size_t(k + dk[c]) * kNodes + size_t(j + dj[c])];
-          lo = std::min(lo, q.z[c]);
-          hi = std::max(hi, q.z[c]);
-        }
-        // The finders move a level by a relative 1e-7; the margin keeps those in range.
-        const float* first = std::lower_bound(levels, levels + count, float(lo - 1e-6 * (1 + std::abs(lo))));
-        for (const float* level = first; level < levels + count && *level <= hi + 1e-6 * (1 + std::abs(hi));
-             ++level) {
-          const int crossed = _FindIntersections(&q, *level, &r);
-          if (!crossed) continue;
-          const int i = int(level - levels);
-          m_segments += AddLine(i, r.x[0], r.y[0], r.x[1], r.y[1], view) != 0;
-          if (crossed == 15) m_segments += AddLine(i, r.x[2], r.y[2], r.x[3], r.y[3], view) != 0;
+    // Rows of cells in parts on the threads; each level still gets its
+    // segments in row order.
+    _WalkInParts(kNodes - 1, [&](int firstRow, int lastRow) {
+      const double h = 2.0 / (kNodes - 1);
+      CQuadElement q;
+      CIntersections r;
+      for (int k = firstRow; k < lastRow; ++k) {
+        for (int j = 0; j + 1 < kNodes; ++j) {
+          const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
+          double lo = 1e300, hi = -1e300;
+          for (int c = 0; c < 4; ++c) {
+            q.x[c] = -1.0 + (j + dj[c]) * h;
+            q.y[c] = -1.0 + (k + dk[c]) * h;
+            q.z[c] = m_values[size_t(k + dk[c]) * kNodes + size_t(j + dj[c])];
+            lo = std::min(lo, q.z[c]);
+            hi = std::max(hi, q.z[c]);
+          }
+          // The finders move a level by a relative 1e-7; the margin keeps those in range.
+          const float* first =
+              std::lower_bound(levels, levels + count, float(lo - 1e-6 * (1 + std::abs(lo))));
+          for (const float* level = first; level < levels + count && *level <= hi + 1e-6 * (1 + std::abs(hi));
+               ++level) {
+            const int crossed = _FindIntersections(&q, *level, &r);
+            if (!crossed) continue;
+            const int i = int(level - levels);
+            AddLine(i, r.x[0], r.y[0], r.x[1], r.y[1], view);
+            if (crossed == 15) AddLine(i, r.x[2], r.y[2], r.x[3], r.y[3], view);
+          }
         }
       }
-    }
+    });
   }
   CString GetMapProjection() override { return CString(); }
 
  private:
   const std::vector<float>& m_values;
-  size_t m_segments = 0;
 };
 
-std::vector<float> Field(double noise) {
-  std::vector<float> values(size_t(kNodes) * kNodes);
-  std::mt19937 random(12345);
-  std::uniform_real_distribution<double> uniform(-noise, noise);
-  const double h = 2.0 / (kNodes - 1);
-  for (int k = 0; k < kNodes; ++k) {
-    for (int j = 0; j < kNodes; ++j) {
-      const double x = -1.0 + j * h, y = -1.0 + k * h;
-      values[size_t(k) * kNodes + j] = float((x * x + y * y) / 2 + (noise > 0 ? uniform(random) : 0.0));
-    }
-  }
-  return values;
-}
+struct Field {
+  const char* name;
+  std::vector<float> values;  // kNodes x kNodes, row k (y) after row k - 1
+  std::vector<float> levels;
+};
 
 std::vector<float> Levels(double first, double step, int count) {
   std::vector<float> levels;
@@ -85,39 +104,154 @@ std::vector<float> Levels(double first, double step, int count) {
   return levels;
 }
 
-void Run(benchmark::State& state, double noise, const std::vector<float>& levels) {
-  setenv("TQCHART_NO_REGISTRY", "1", 1);
-  const std::vector<float> values = Field(noise);
-  CTqChart chart;
-  LatticeIsolines overlay(values);
-  overlay.SetParent(&chart);
-  const CTqRectangle view(-1, -1, 1, 1);
-  double create = 0, connect = 0;
-  size_t lines = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    overlay.CreateIsolines(view, levels);
-    const auto t1 = std::chrono::steady_clock::now();
-    overlay.ConnectIsolines();
-    const auto t2 = std::chrono::steady_clock::now();
-    create += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    connect += std::chrono::duration<double, std::milli>(t2 - t1).count();
-    lines = 0;
-    for (int k = 0; k < overlay.GetIsoLevelCount(); ++k) lines += size_t(overlay.GetPolylineCount(k));
+// paraboloid + noise * uniform(-1, 1), or pure uniform noise in [0, 1).
+std::vector<float> Values(double paraboloid, double noise) {
+  std::vector<float> values(size_t(kNodes) * kNodes);
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<double> symmetric(-noise, noise), unit(0.0, 1.0);
+  const double h = 2.0 / (kNodes - 1);
+  for (int k = 0; k < kNodes; ++k) {
+    for (int j = 0; j < kNodes; ++j) {
+      const double x = -1.0 + j * h, y = -1.0 + k * h;
+      double z = paraboloid * (x * x + y * y) / 2;
+      if (paraboloid == 0)
+        z = unit(random);
+      else if (noise > 0)
+        z += symmetric(random);
+      values[size_t(k) * kNodes + j] = float(z);
+    }
   }
-  const double perLevel = double(state.iterations()) * double(levels.size());
-  state.counters["create_ms_per_level"] = create / perLevel;
-  state.counters["connect_ms_per_level"] = connect / perLevel;
-  state.counters["segments"] = double(overlay.SegmentCount());
-  state.counters["polylines"] = double(lines);
-  overlay.SetParent(nullptr);
+  return values;
 }
 
-void BM_IsolinesParaboloid(benchmark::State& state) { Run(state, 0.0, Levels(0.05, 0.05, 19)); }
-void BM_IsolinesNoisy(benchmark::State& state) { Run(state, 0.05, Levels(0.0, 0.1, 11)); }
+void WriteField(const Field& f) {
+  const char* dir = std::getenv("TQ_ISOLINE_FIELDS");
+  if (!dir || !*dir) return;
+  const std::string base = std::string(dir) + "/" + f.name;
+  if (FILE* out = std::fopen((base + ".f32").c_str(), "wb")) {
+    std::fwrite(f.values.data(), sizeof(float), f.values.size(), out);
+    std::fclose(out);
+  }
+  if (FILE* out = std::fopen((base + ".levels").c_str(), "w")) {
+    for (float level : f.levels) std::fprintf(out, "%.9g\n", double(level));
+    std::fclose(out);
+  }
+}
 
-BENCHMARK(BM_IsolinesParaboloid)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IsolinesNoisy)->Unit(benchmark::kMillisecond)->UseRealTime();
+const Field& GetField(int which) {
+  static const std::vector<Field> fields = [] {
+    std::vector<Field> all;
+    all.push_back({"paraboloid", Values(1, 0), Levels(0.05, 0.05, 19)});
+    all.push_back({"noisy", Values(1, 0.05), Levels(0.0, 0.1, 11)});
+    all.push_back({"noise", Values(0, 0), Levels(0.0, 0.1, 11)});
+    for (const Field& f : all) WriteField(f);
+    return all;
+  }();
+  return fields[size_t(which)];
+}
+
+void Run(benchmark::State& state, int which) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const Field& field = GetField(which);
+  const int threads = int(state.range(0));
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  CTqChart chart;
+  const CTqRectangle view(-1, -1, 1, 1);
+  double collect = 0, chain = 0, release = 0;
+  size_t lines = 0, vertices = 0;
+  for (auto _ : state) {
+    auto overlay = std::make_unique<LatticeIsolines>(field.values);
+    overlay->SetParent(&chart);
+    const auto t0 = Clock::now();
+    overlay->CreateIsolines(view, field.levels);
+    const auto t1 = Clock::now();
+    overlay->ConnectIsolines();
+    const auto t2 = Clock::now();
+    lines = vertices = 0;
+    for (int k = 0; k < overlay->GetIsoLevelCount(); ++k)
+      for (int i = 0; i < overlay->GetPolylineCount(k); ++i) {
+        ++lines;
+        vertices += size_t(overlay->GetPolylineVertexCount(overlay->GetPolyline(k, i)));
+      }
+    overlay->SetParent(nullptr);
+    const auto t3 = Clock::now();
+    overlay.reset();
+    const auto t4 = Clock::now();
+    collect += Ms(t0, t1);
+    chain += Ms(t1, t2);
+    release += Ms(t3, t4);
+  }
+  omp_set_num_threads(saved);
+  const double runs = double(state.iterations());
+  state.counters["collect_ms"] = collect / runs;
+  state.counters["chain_ms"] = chain / runs;
+  state.counters["collect_chain_ms"] = (collect + chain) / runs;
+  state.counters["release_ms"] = release / runs;
+  state.counters["polylines"] = double(lines);
+  state.counters["vertices"] = double(vertices);
+}
+
+void BM_IsolinesParaboloid(benchmark::State& state) { Run(state, 0); }
+void BM_IsolinesNoisy(benchmark::State& state) { Run(state, 1); }
+void BM_IsolinesNoise(benchmark::State& state) { Run(state, 2); }
+
+BENCHMARK(BM_IsolinesParaboloid)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IsolinesNoisy)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IsolinesNoise)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Maps the whole grid [-0.5, n - 0.5]^2 onto the image.
+class ImageChart : public CTqChart {
+ public:
+  ImageChart() {
+    auto* system = new CTqCoordinateSystem;
+    AddCoordinateSystem(system);
+    SetActiveCoordinateSystem(system);
+    m_view.Set(-0.5, -0.5, kNodes - 0.5, kNodes - 0.5);
+  }
+  void GetPixels(double x, double y, double* px, double* py) const override {
+    *px = (x + 0.5) * kWidth / kNodes;
+    *py = (kNodes - 0.5 - y) * kHeight / kNodes;
+  }
+  void GetPixels(double x, double y, long* px, long* py) const override {
+    double dx = 0, dy = 0;
+    GetPixels(x, y, &dx, &dy);
+    *px = std::lround(dx);
+    *py = std::lround(dy);
+  }
+  void GetPixels(double x, double y, int* px, int* py) const override {
+    long lx = 0, ly = 0;
+    GetPixels(x, y, &lx, &ly);
+    *px = int(lx);
+    *py = int(ly);
+  }
+};
+
+void BM_DrawIsolines(benchmark::State& state) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const Field& field = GetField(2);
+  CTq2DOrthoGridData data;
+  auto* array = new CTqArray2D<float>;
+  array->Create(kNodes, kNodes, 0, 0);
+  for (int k = 0; k < kNodes; ++k)
+    for (int j = 0; j < kNodes; ++j) (*array)(j, k) = field.values[size_t(k) * kNodes + size_t(j)];
+  delete data.SwapContents(array, kNodes, kNodes, 1000, 0, 0, 1, 1, -1e-155, -1e-155);
+  ImageChart chart;
+  CTq2DOrthoGridOverlay overlay;
+  overlay.SetParent(&chart);
+  overlay.SetGridData(&data);
+  overlay.CreatePalette(CTqZOverlay::Rainbow, 11, 0, 0.0, 1.0);
+  CTqImage target;
+  target.CreateNewBitmap(kWidth, kHeight, 24, 0);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap* old = dc.SelectObject(&target);
+  for (auto _ : state) overlay.DrawIsolines(&dc, 0);
+  dc.SelectObject(old);
+  overlay.SetGridData(nullptr);
+  overlay.SetParent(nullptr);
+}
+BENCHMARK(BM_DrawIsolines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -66,6 +66,9 @@ CDemoWindow::CDemoWindow() {
 
 void Render(CTqChart& chart, CDC* dc, int width, int height) {
   dc->FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
+  // Sizing comes first: the legends and headings measure their bands, and the
+  // coordinate systems lay out axes and plot for this DC's size and resolution.
+  // Drawn without it, the chart keeps the layout of another device, or none.
   chart.ComputeLayout();
   chart.OnSize(dc, 0, width, height);
   chart.Draw(dc);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "platform/gdi/DC.h"
 
@@ -33,7 +34,7 @@ void CTq2DGridOverlay::_GridColorTables(std::vector<unsigned char>& blue, std::v
 }
 
 int CTq2DGridOverlay::_GridCellColorIndex(float value, float deleteValue) const {
-  if (value == deleteValue) return m_nColors + 1;
+  if (TqIsDeleteValue(value, deleteValue)) return m_nColors + 1;
   return std::clamp(GetColorIndex(value), 0, m_nColors + 1);
 }
 

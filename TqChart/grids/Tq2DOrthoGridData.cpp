@@ -6,6 +6,7 @@
 
 #include "TqChart/grids/TqGridFileAccess.h"
 #include "TqChart/grids/TqPolygonScan.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "suite/TqCart/TqCartography.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -72,6 +73,7 @@ void CTq2DOrthoGridData::_installEmptyValues() {
   m_values = new CTqArray2D<float>;
   m_jCount = 0;
   m_kCount = 0;
+  m_maxValue = m_minValue = kUnset;
 }
 
 int CTq2DOrthoGridData::ReadDynamicItem(const char* path, int item, int timeStep) {
@@ -133,7 +135,9 @@ int CTq2DOrthoGridData::ReadBathymetryData(const char* path) {
   m_axisUnit = unit;
   grdSetItemUnitConversion(first, conversion, 0);
   m_axisUnitText = unitText ? unitText : "";
-  grdGetItemStatsGlobal(first, &m_minValue, &m_maxValue, nullptr);
+  // The file's range becomes the grid's only when the read succeeds.
+  double minimum = kUnset, maximum = kUnset;
+  grdGetItemStatsGlobal(first, &minimum, &maximum, nullptr);
   if (jCount <= 0 || kCount <= 0 || !m_values->Create(jCount, kCount, 0, 0)) return 0;
 
   int32_t itemType = 0, itemUnit = 0;
@@ -159,7 +163,12 @@ int CTq2DOrthoGridData::ReadBathymetryData(const char* path) {
   m_qtyItemUnit = itemUnit;
   m_jCount = jCount;
   m_kCount = kCount;
-  if (!dynamicForm) ZMinMax();
+  if (dynamicForm) {
+    m_minValue = minimum;
+    m_maxValue = maximum;
+  } else {
+    ZMinMax();
+  }
   return 1;
 }
 
@@ -367,7 +376,7 @@ float CTq2DOrthoGridData::GetMeanValue(CTqPolygon* polygon) {
     for (LONG j = 0; j < jCount; ++j) {
       for (LONG k = 0; k < kCount; ++k) {
         const float v = m_values->data[k * m_values->size + j];
-        if (marks->data[k * marks->size + j] && v != m_deleteValue) {
+        if (marks->data[k * marks->size + j] && !TqIsDeleteValue(v, m_deleteValue)) {
           sum += v;
           ++count;
         }

@@ -266,7 +266,7 @@ void CTq2DOrthoGridOverlay::Draw(CDC* dc) {
   const ActiveSystemScope scope(chart, GetCoordinateSystemNumber());
   CTqRectangle view;
   GetView(&view);
-  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(view) : CTqRectangle();
+  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
 
   switch (GetShadingType()) {
     case NoShading:
@@ -305,5 +305,5 @@ void CTq2DOrthoGridOverlay::Draw(CDC* dc) {
   }
 
   if (IsBorderEnabled()) DrawBorder(dc);
-  if (chart) chart->UpdateClipRegion(previousClip);
+  if (chart) chart->UpdateClipRegion(&previousClip);
 }

@@ -73,6 +73,10 @@ class CTq2DOrthoGridOverlay : public CTq2DGridOverlay {
   // The view clamped to the grid and its pixel raster, shared by the raster operations.
   struct SRasterFrame;
 
+  // Classes of values for discrete colouring, where a table can stand in for GetColorIndex.
+  struct SClassTable;
+  SClassTable _ClassTable() const;
+
   bool _PrepareRaster(CDC* dc, int jUpper, int kUpper, SRasterFrame& frame);
   void _ColorTables(std::vector<unsigned char>& blue, std::vector<unsigned char>& green,
                     std::vector<unsigned char>& red) const;

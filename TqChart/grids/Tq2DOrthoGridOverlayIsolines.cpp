@@ -12,6 +12,7 @@
 
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/grids/TqCellInterpolation.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "platform/gdi/DC.h"
 
@@ -97,14 +98,17 @@ bool CTq2DOrthoGridOverlay::_BuildIsolineSamples(CDC* dc, int withLand, CTqArray
       if (withLand) {
         float indicators[4];
         for (int i = 0; i < 4; ++i)
-          indicators[i] = (m_pPalette && m_pPalette->IsLandValue(corners[i])) ? 10.0f : -8.0f;
+          indicators[i] =
+              (m_pPalette && !TqIsDeleteValue(corners[i], D) && m_pPalette->IsLandValue(corners[i])) ? 10.0f
+                                                                                                     : -8.0f;
         if (InterpolateBilinear(indicators, s, t) > 0) {
           out = 10.0f;
           continue;
         }
       }
-      const int code = smooth | (corners[0] == D ? 1 : 0) | (corners[1] == D ? 2 : 0) |
-                       (corners[3] == D ? 4 : 0) | (corners[2] == D ? 8 : 0);
+      const int code = smooth | (TqIsDeleteValue(corners[0], D) ? 1 : 0) |
+                       (TqIsDeleteValue(corners[1], D) ? 2 : 0) | (TqIsDeleteValue(corners[3], D) ? 4 : 0) |
+                       (TqIsDeleteValue(corners[2], D) ? 8 : 0);
       out = static_cast<float>(InterpolateCellValue(code, corners, D, s, t));
     }
   }

@@ -5,10 +5,12 @@
 // one call, stretched when the scaling is above 1.
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/grids/TqCellInterpolation.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 
 // The view clamped to the grid [-0.5, J - 0.5] x [-0.5, K - 0.5], its pixel
 // corners, the visible cell range and the world sample of every image column
@@ -57,7 +59,100 @@ inline unsigned char* PixelAt(BYTE* bits, int scan, int height, int row, int col
   return bits + static_cast<size_t>(height - 1 - row) * scan + 3 * static_cast<size_t>(column);
 }
 
+// One image column (or row) of the raster frame, worked out once instead of
+// per pixel: whether its sample lies within the clamped view, the two cell
+// indices around it (clamped into the visible range), the fraction from the
+// unclamped lower one, and the index nearest to the sample.
+struct SAxisSample {
+  int lo, hi, nearest;
+  double fraction;
+  bool inside;
+};
+
+std::vector<SAxisSample> AxisSamples(const std::vector<double>& samples, double low, double high, int first,
+                                     int last) {
+  std::vector<SAxisSample> out(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double v = samples[i];
+    SAxisSample& a = out[i];
+    a.inside = v >= low && v <= high;
+    if (!a.inside) continue;
+    const int i0 = static_cast<int>(std::floor(v));
+    a.lo = std::max(i0, first);
+    a.hi = std::min(i0 + 1, last);
+    a.fraction = v - i0;
+    a.nearest = a.fraction < 0.5 ? a.lo : a.hi;
+  }
+  return out;
+}
+
+// The offset in the array's data of element (0, k), so that adding j gives (j, k).
+inline ptrdiff_t RowOffset(const CTqArray2D<float>& a, int k) {
+  return ptrdiff_t(k - a.lowerBound2) * a.size - a.lowerBound;
+}
+
 }  // namespace
+
+// GetColorIndex of the value-coloured overlay without a call per pixel, for
+// an overlay of exactly this class (nothing overrides it): an unlocked linear
+// palette divides the value range evenly; otherwise, with ascending class
+// values, the land test of the land-water palettes, then the first class
+// whose value is not below the value (the last class above all).
+struct CTq2DOrthoGridOverlay::SClassTable {
+  bool usable = false;
+  int n = 0;
+  bool linear = false;
+  double minimum = 0.0, maximum = 0.0;
+  const float* values = nullptr;
+  bool landCheck = false, landAbove = false;
+  float landValue = 0.0f;
+
+  int operator()(float x) const {
+    if (linear) {
+      const double r = (x - minimum) * n / (maximum - minimum);
+      if (!(r > 0)) return 0;
+      if (r > n - 1) return n - 1;
+      return int(r);
+    }
+    if (x != x) return 0;  // not a number: the first class, as the search gives
+    if (landCheck && (landAbove ? x >= landValue : x <= landValue)) return n;
+    int lo = 0, hi = n - 1;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (values[mid] >= x)
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  }
+};
+
+CTq2DOrthoGridOverlay::SClassTable CTq2DOrthoGridOverlay::_ClassTable() const {
+  SClassTable t;
+  if (typeid(*this) != typeid(CTq2DOrthoGridOverlay) || !m_pPalette || m_nColors < 1) return t;
+  const CTqPalette::EPaletteType type = m_pPalette->GetPaletteType();
+  if (type == CTqPalette::LinearAuto && !m_pPalette->IsLocked()) {
+    t.n = m_nColors;
+    t.linear = true;
+    t.minimum = m_cachedMinimum;
+    t.maximum = m_cachedMaximum;
+    t.usable = true;
+    return t;
+  }
+  if (m_nColors < 2 || !m_pValues) return t;
+  for (int i = 0; i < m_nColors; ++i) {
+    if (!std::isfinite(m_pValues[i])) return t;
+    if (i > 0 && m_pValues[i] < m_pValues[i - 1]) return t;
+  }
+  t.n = m_nColors;
+  t.values = m_pValues;
+  t.landCheck = type == CTqPalette::LandWaterAuto || type == CTqPalette::LandWaterFixed;
+  t.landAbove = m_pPalette->GetLandAbove() != 0;
+  t.landValue = m_pPalette->GetLandValue();
+  t.usable = true;
+  return t;
+}
 
 CTq2DOrthoGridOverlay::SCellRange CTq2DOrthoGridOverlay::_VisibleCells(int jUpper, int kUpper) {
   CTqRectangle view;
@@ -135,34 +230,52 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
   const EColoringType coloring = GetColoringType();
   const CTqPalette* palette = m_pPalette;
   const SCellRange cells = f.cells;
+  const std::vector<SAxisSample> columns = AxisSamples(f.xs, f.x0, f.x1, cells.jStart, cells.jEnd);
+  const std::vector<SAxisSample> rows = AxisSamples(f.ys, f.y0, f.y1, cells.kStart, cells.kEnd);
+  const SClassTable classes = coloring == DiscreteColoring ? _ClassTable() : SClassTable();
 
 #pragma omp parallel for schedule(static)
   for (int r = 0; r < f.height; ++r) {
-    const double y = f.ys[r];
-    for (int c = 0; c < f.width; ++c) {
-      const double x = f.xs[c];
-      unsigned char* p = PixelAt(bits, scan, f.height, r, c);
+    const SAxisSample& row = rows[r];
+    unsigned char* p = PixelAt(bits, scan, f.height, r, 0);
+    if (!row.inside) {
+      for (int c = 0; c < f.width; ++c, p += 3) {
+        p[0] = blue[deleted];
+        p[1] = green[deleted];
+        p[2] = red[deleted];
+      }
+      continue;
+    }
+    const float* lower = values->data + RowOffset(*values, row.lo);
+    const float* upper = values->data + RowOffset(*values, row.hi);
+    for (int c = 0; c < f.width; ++c, p += 3) {
+      const SAxisSample& column = columns[c];
       int index = deleted;
-      if (x >= f.x0 && x <= f.x1 && y >= f.y0 && y <= f.y1) {
-        const CellCorners cc = Corners(x, y, cells.jStart, cells.jEnd, cells.kStart, cells.kEnd);
-        const float corners[4] = {(*values)(cc.jLo, cc.kLo), (*values)(cc.jHi, cc.kLo),
-                                  (*values)(cc.jHi, cc.kHi), (*values)(cc.jLo, cc.kHi)};
+      if (column.inside) {
+        const float corners[4] = {lower[column.lo], lower[column.hi], upper[column.hi], upper[column.lo]};
         bool isLand = false;
         if (withLand) {
           float indicators[4];
           for (int i = 0; i < 4; ++i)
-            indicators[i] = (palette && palette->IsLandValue(corners[i])) ? 10.0f : -8.0f;
-          isLand = InterpolateBilinear(indicators, cc.s, cc.t) > 0;
+            indicators[i] = (palette && !TqIsDeleteValue(corners[i], D) && palette->IsLandValue(corners[i]))
+                                ? 10.0f
+                                : -8.0f;
+          isLand = InterpolateBilinear(indicators, column.fraction, row.fraction) > 0;
         }
         if (isLand) {
           index = land;
         } else {
-          const int code = smooth | (corners[0] == D ? 1 : 0) | (corners[1] == D ? 2 : 0) |
-                           (corners[3] == D ? 4 : 0) | (corners[2] == D ? 8 : 0);
-          const double value = InterpolateCellValue(code, corners, D, cc.s, cc.t);
-          if (value != static_cast<double>(D) &&
-              !_ColorForValue(p, static_cast<float>(value), coloring, blue, green, red, deleted, index))
-            continue;
+          const int code =
+              smooth | (TqIsDeleteValue(corners[0], D) ? 1 : 0) | (TqIsDeleteValue(corners[1], D) ? 2 : 0) |
+              (TqIsDeleteValue(corners[3], D) ? 4 : 0) | (TqIsDeleteValue(corners[2], D) ? 8 : 0);
+          const double value = InterpolateCellValue(code, corners, D, column.fraction, row.fraction);
+          if (value != static_cast<double>(D)) {
+            if (classes.usable)
+              index = std::clamp(classes(static_cast<float>(value)), 0, deleted);
+            else if (!_ColorForValue(p, static_cast<float>(value), coloring, blue, green, red, deleted,
+                                     index))
+              continue;
+          }
         }
       }
       p[0] = blue[index];
@@ -202,18 +315,26 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
   const int scan = image.GetScanLineWidth();
   const EColoringType coloring = GetColoringType();
   const SCellRange cells = f.cells;
+  const std::vector<SAxisSample> columns = AxisSamples(f.xs, f.x0, f.x1, cells.jStart, cells.jEnd);
+  const std::vector<SAxisSample> rows = AxisSamples(f.ys, f.y0, f.y1, cells.kStart, cells.kEnd);
+  const SClassTable classes = coloring == DiscreteColoring ? _ClassTable() : SClassTable();
 
 #pragma omp parallel for schedule(static)
   for (int r = 0; r < f.height; ++r) {
-    const double y = f.ys[r];
-    for (int c = 0; c < f.width; ++c) {
-      const double x = f.xs[c];
-      unsigned char* p = PixelAt(bits, scan, f.height, r, c);
+    const SAxisSample& row = rows[r];
+    unsigned char* p = PixelAt(bits, scan, f.height, r, 0);
+    const float* cellRow = row.inside ? values->data + RowOffset(*values, row.nearest) : nullptr;
+    for (int c = 0; c < f.width; ++c, p += 3) {
+      const SAxisSample& column = columns[c];
       int index = deleted;
-      if (x >= f.x0 && x <= f.x1 && y >= f.y0 && y <= f.y1) {
-        const CellCorners cc = Corners(x, y, cells.jStart, cells.jEnd, cells.kStart, cells.kEnd);
-        const float value = Nearest(*values, cc);
-        if (value != D && !_ColorForValue(p, value, coloring, blue, green, red, deleted, index)) continue;
+      if (cellRow && column.inside) {
+        const float value = cellRow[column.nearest];
+        if (!TqIsDeleteValue(value, D)) {
+          if (classes.usable)
+            index = std::clamp(classes(value), 0, deleted);
+          else if (!_ColorForValue(p, value, coloring, blue, green, red, deleted, index))
+            continue;
+        }
       }
       p[0] = blue[index];
       p[1] = green[index];

@@ -1,3 +1,4 @@
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridData.h"
 
 #include <algorithm>
@@ -416,7 +417,7 @@ float CTq2DOrthoNeqGridData::GetMeanValue(CTqPolygon* polygon) {
     for (LONG j = 0; j < jCount; ++j) {
       for (LONG k = 0; k < kCount; ++k) {
         const float v = m_values->data[k * m_values->size + j];
-        if (marks->data[k * marks->size + j] && v != m_deleteValue) {
+        if (marks->data[k * marks->size + j] && !TqIsDeleteValue(v, m_deleteValue)) {
           sum += v;
           ++count;
         }

@@ -181,7 +181,7 @@ void CTq2DOrthoNeqGridOverlay::Draw(CDC* dc) {
   const ActiveSystemScope scope(chart, GetCoordinateSystemNumber());
   CTqRectangle view;
   GetView(&view);
-  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(view) : CTqRectangle();
+  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
 
   switch (GetShadingType()) {
     case NoShading:
@@ -215,5 +215,5 @@ void CTq2DOrthoNeqGridOverlay::Draw(CDC* dc) {
   }
   if (IsElementMeshEnabled()) DrawMesh(dc);
   if (IsBorderEnabled()) DrawBorder(dc);
-  if (chart) chart->UpdateClipRegion(previousClip);
+  if (chart) chart->UpdateClipRegion(&previousClip);
 }

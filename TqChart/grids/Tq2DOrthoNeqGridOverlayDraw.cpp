@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/foundation/TqPolyLineSet.h"
 #include "TqChart/foundation/TqSegmentPresentation.h"
 #include "TqChart/frame/TqBitmapBrush.h"
@@ -108,7 +109,7 @@ bool CTq2DOrthoNeqGridOverlay::_RenderRaster(ERasterKind kind, const SUnevenFram
       if (inside) {
         if (kind == eBoxRaster) {
           const float v = (*values)(xs.Nearest(i), ys.Nearest(r));
-          if (v != D && !_GridColorForValue(p, v, coloring, blue, green, red, deleted, index)) continue;
+          if (!TqIsDeleteValue(v, D) && !_GridColorForValue(p, v, coloring, blue, green, red, deleted, index)) continue;
         } else {
           bool isLand = false;
           const double v =

@@ -56,12 +56,11 @@ inline int TimeStepCount(const GrdHeader* header) {
   return steps;
 }
 
-// The data-file library fills a buffer with the item's value count in the
-// item's value type: only float items of exactly J x K values fit the grid.
-inline bool FitsGrid(const GrdItem* item, LONG jCount, LONG kCount) {
-  int dataType = 0;
-  grdGetItemInfo(item, nullptr, nullptr, nullptr, nullptr, nullptr, &dataType);
-  return dataType == XFIO_FLOAT && jCount > 0 && kCount > 0 &&
+// The data-file library fills the value array with the item's values as
+// floats (double items are narrowed); an item fits the grid when it reads as
+// floats and holds exactly J x K values.
+inline bool FitsGrid(GrdItem* item, LONG jCount, LONG kCount) {
+  return grdSetItemReadType(item, XFIO_FLOAT) == XFIO_OK && jCount > 0 && kCount > 0 &&
          static_cast<long long>(grdGetItemElements(item)) == static_cast<long long>(jCount) * kCount;
 }
 

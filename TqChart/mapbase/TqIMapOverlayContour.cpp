@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 
@@ -105,7 +106,7 @@ int CTqIMapOverlay::_FindIntersections(const CQuadElement* element, double level
 int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out) {
   const float z[4] = {element->z00, element->z10, element->z11, element->z01};
   for (float value : z) {
-    if (value == element->deleteValue) return 0;
+    if (TqIsDeleteValue(value, element->deleteValue)) return 0;
   }
   const double x[4] = {element->x0, element->x1, element->x1, element->x0};
   const double y[4] = {element->y0, element->y0, element->y1, element->y1};

@@ -1,7 +1,10 @@
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 
@@ -16,9 +19,32 @@ CTqIsolineOverlay::CPolyLine::~CPolyLine() = default;
 // ---------------------------------------------------------------------------
 // Search grid
 
+namespace {
+
+// CTqPoint equality on one coordinate, inline: the cheap bound rejects almost
+// every other point before the division decides as TqNearlyEqual does.
+inline bool Near(double a, double b) {
+  if (a == b) return true;
+  const double d = std::fabs(a - b), m = std::max(std::fabs(a), std::fabs(b));
+  if (!(d <= 1.0000001e-12 * m)) return false;
+  return d / m <= 1e-12;
+}
+
+// The cell of offset in count cells over extent, as GetIndex computes it.
+inline int CellOf(double offset, int count, double extent) {
+  const double f = offset * count / extent;
+  if (!(f >= 0.0)) return 0;
+  if (f >= count - 1) return std::max(count - 1, 0);
+  return int(f);
+}
+
+}  // namespace
+
 CTqIsolineOverlay::CSegmentSearchGrid::CSegmentSearchGrid()
     : m_level(CTqVertexElement::GetDeleteValue()),
+      m_chained(false),
       m_cells(nullptr),
+      m_filed(false),
       m_columns(0),
       m_rows(0),
       m_cellWidth(1.0),
@@ -63,10 +89,13 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_copy(const CSegmentSearchGrid& othe
   m_cellWidth = other.m_cellWidth;
   m_cellHeight = other.m_cellHeight;
   m_firstUnused = other.m_firstUnused;
+  m_ends = other.m_ends;
+  m_chained = other.m_chained;
+  m_filed = other.m_filed;
   std::unordered_map<const CLineSegment*, CLineSegment*> copies;
   m_segments.reserve(other.m_segments.size());
   for (const CLineSegment* segment : other.m_segments) {
-    m_segments.push_back(new CLineSegment(*segment));
+    m_segments.push_back(m_arena.New<CLineSegment>(*segment));
     copies[segment] = m_segments.back();
   }
   if (!other.m_cells) return;
@@ -88,9 +117,16 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_copy(const CSegmentSearchGrid& othe
 
 void CTqIsolineOverlay::CSegmentSearchGrid::_take(CSegmentSearchGrid& other) {
   m_level = other.m_level;
+  m_ends.clear();
+  m_ends.Splice(other.m_ends);
+  m_chained = std::exchange(other.m_chained, false);
   m_segments = std::move(other.m_segments);
   other.m_segments.clear();
+  m_adopted = std::move(other.m_adopted);
+  other.m_adopted.clear();
+  m_arena = std::move(other.m_arena);
   m_cells = std::exchange(other.m_cells, nullptr);
+  m_filed = std::exchange(other.m_filed, false);
   m_area = other.m_area;
   m_columns = other.m_columns;
   m_rows = other.m_rows;
@@ -127,22 +163,21 @@ void CTqIsolineOverlay::CSegmentSearchGrid::Deallocate() {
     delete m_cells;
     m_cells = nullptr;
   }
-  for (CLineSegment* segment : m_segments) delete segment;
+  for (CLineSegment* segment : m_adopted) delete segment;
+  m_adopted.clear();
   m_segments.clear();
+  m_arena.Release();
+  m_ends.clear();
+  m_chained = false;
+  m_filed = false;
   m_firstUnused = 0;
 }
 
 void CTqIsolineOverlay::CSegmentSearchGrid::GetIndex(const CTqPoint& point, int& column, int& row) const {
   // Clamped in double before the conversion: a point far outside (or a
   // degenerate area) must not overflow the int.
-  auto index = [](double offset, int count, double extent) {
-    const double f = offset * count / extent;
-    if (!(f >= 0.0)) return 0;
-    if (f >= count - 1) return std::max(count - 1, 0);
-    return int(f);
-  };
-  column = index(point.x - m_area.x0, m_columns, m_area.GetWidth());
-  row = index(point.y - m_area.y0, m_rows, m_area.GetHeight());
+  column = CellOf(point.x - m_area.x0, m_columns, m_area.GetWidth());
+  row = CellOf(point.y - m_area.y0, m_rows, m_area.GetHeight());
 }
 
 void CTqIsolineOverlay::CSegmentSearchGrid::_fileInCell(int column, int row, CLineSegment* segment) {
@@ -151,9 +186,69 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_fileInCell(int column, int row, CLi
   cell->push_back(segment);
 }
 
-void CTqIsolineOverlay::CSegmentSearchGrid::AddSegment(CLineSegment* segment) {
-  m_segments.push_back(segment);
+void CTqIsolineOverlay::CSegmentSearchGrid::_fileAll() {
+  m_filed = true;
   if (!m_cells) return;
+  for (CLineSegment* segment : m_segments) {
+    int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
+    GetIndex(segment->begin, j0, k0);
+    GetIndex(segment->end, j1, k1);
+    _fileInCell(j0, k0, segment);
+    if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
+  }
+}
+
+void CTqIsolineOverlay::CSegmentSearchGrid::_Materialize() {
+  if (m_ends.empty()) return;
+  m_segments.reserve(m_segments.size() + m_ends.size());
+  m_ends.ForEach([&](const SSegmentEnds& e) {
+    CLineSegment* segment = m_arena.New<CLineSegment>(e.x0, e.y0, e.x1, e.y1);
+    segment->m_used = m_chained;
+    m_segments.push_back(segment);
+    if (m_filed && m_cells) {
+      int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
+      GetIndex(segment->begin, j0, k0);
+      GetIndex(segment->end, j1, k1);
+      _fileInCell(j0, k0, segment);
+      if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
+    }
+  });
+  m_ends.clear();
+  m_chained = false;
+}
+
+void CTqIsolineOverlay::CSegmentSearchGrid::_AddEnds(const SSegmentEnds& ends) {
+  // Compact only while nothing but compact, unused segments are held.
+  if (m_segments.empty() && !m_chained) {
+    m_ends.Add(ends);
+    return;
+  }
+  _Materialize();
+  CLineSegment* segment = m_arena.New<CLineSegment>(ends.x0, ends.y0, ends.x1, ends.y1);
+  m_segments.push_back(segment);
+  if (m_filed && m_cells) {
+    int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
+    GetIndex(segment->begin, j0, k0);
+    GetIndex(segment->end, j1, k1);
+    _fileInCell(j0, k0, segment);
+    if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
+  }
+}
+
+void CTqIsolineOverlay::CSegmentSearchGrid::_AddEnds(CEndBlocks& ends) {
+  if (m_segments.empty() && !m_chained) {
+    m_ends.Splice(ends);
+    return;
+  }
+  ends.ForEach([&](const SSegmentEnds& e) { _AddEnds(e); });
+  ends.clear();
+}
+
+void CTqIsolineOverlay::CSegmentSearchGrid::AddSegment(CLineSegment* segment) {
+  _Materialize();
+  m_segments.push_back(segment);
+  m_adopted.push_back(segment);
+  if (!m_cells || !m_filed) return;
   int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
   GetIndex(segment->begin, j0, k0);
   GetIndex(segment->end, j1, k1);
@@ -162,6 +257,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::AddSegment(CLineSegment* segment) {
 }
 
 CTqIsolineOverlay::CLineSegment* CTqIsolineOverlay::CSegmentSearchGrid::GetFirstUnusedSegment() {
+  _Materialize();
   for (; m_firstUnused < m_segments.size(); ++m_firstUnused) {
     CLineSegment* segment = m_segments[m_firstUnused];
     if (!segment->m_used) {
@@ -175,6 +271,8 @@ CTqIsolineOverlay::CLineSegment* CTqIsolineOverlay::CSegmentSearchGrid::GetFirst
 
 bool CTqIsolineOverlay::CSegmentSearchGrid::FindNextPoint(const CTqPoint& point, CTqPoint& next) {
   if (!m_cells) return false;
+  _Materialize();
+  if (!m_filed) _fileAll();
   int column = 0, row = 0;
   GetIndex(point, column, row);
   Cell* cell = (*m_cells)(column, row);
@@ -208,6 +306,200 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::FindNextPoint(const CTqPoint& point,
   return result;
 }
 
+// One end point of a segment in the index: its place, the node of the
+// segment's other end (twin) and the one node that a search at its point
+// finds (link).
+struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
+  struct SNode {
+    double x, y;
+    uint32_t twin, link;
+  };
+  std::vector<uint32_t> start;      // first node of each index cell, and the end
+  std::vector<SNode> nodes;         // cell by cell, within a cell in the order added
+  std::vector<uint32_t> beginNode;  // the node of each segment's begin, in the order added
+  std::vector<unsigned char> used;  // per node
+};
+
+void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena,
+                                                   SChainScratch& scratch) {
+  if (m_chained) return;
+  if (m_cells && !m_filed && m_segments.empty() && _ChainByIndex(lines, arena, scratch)) return;
+  // The index met a point where two unused segments meet: only the cells'
+  // own order decides there, so the level is chained again by search.
+  lines.clear();
+  arena.Release();
+  _ChainBySearch(lines, arena);
+}
+
+void CTqIsolineOverlay::CSegmentSearchGrid::_ChainBySearch(std::vector<CIsoPolyLine*>& lines,
+                                                           CTqBlockArena& arena) {
+  const CTqArenaAllocator<CTqPoint> allocator(&arena);
+  while (CLineSegment* segment = GetFirstUnusedSegment()) {
+    auto* line = arena.New<CIsoPolyLine>(allocator);
+    line->m_level = GetIsoLevel();
+    CPolyLine::VertexList& vertices = line->m_vertices;
+    vertices.push_back(segment->begin);
+    vertices.push_back(segment->end);
+    CTqPoint next;
+    while (FindNextPoint(vertices.back(), next)) vertices.push_back(next);
+    if (vertices.front() != vertices.back()) {
+      while (FindNextPoint(vertices.front(), next)) vertices.push_front(next);
+    }
+    if (vertices.front() == vertices.back()) {
+      vertices.pop_back();
+      line->m_closed = true;
+    }
+    lines.push_back(line);
+  }
+}
+
+// The chaining of _ChainBySearch on the compact segments, with the candidates
+// of a point found through a fine index over their end points instead of by
+// scanning a whole search cell. While every point offers at most one unused
+// segment in its search cell, the cells' order cannot matter and both give the
+// same polylines; the first point that offers two ends the attempt (false),
+// leaving the grid as it was.
+bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLine*>& lines,
+                                                          CTqBlockArena& arena, SChainScratch& scratch) {
+  const size_t n = m_ends.size();
+  if (n == 0) {
+    m_chained = true;
+    m_firstUnused = 0;
+    return true;
+  }
+  if (n > (size_t(1) << 30)) return false;
+
+  // Index cells over the box of the end points, about two per segment.
+  double bx0 = m_ends.front().x0, by0 = m_ends.front().y0, bx1 = bx0, by1 = by0;
+  m_ends.ForEach([&](const SSegmentEnds& e) {
+    bx0 = std::min({bx0, e.x0, e.x1});
+    bx1 = std::max({bx1, e.x0, e.x1});
+    by0 = std::min({by0, e.y0, e.y1});
+    by1 = std::max({by1, e.y0, e.y1});
+  });
+  const double bw = bx1 - bx0, bh = by1 - by0;
+  int nx = 1, ny = 1;
+  if (std::isfinite(bw) && std::isfinite(bh)) {
+    const double cells = 2.0 * double(n);
+    if (bw > 0 && bh > 0) {
+      nx = int(std::clamp(std::sqrt(cells * bw / bh), 1.0, 32768.0));
+      ny = int(std::clamp(cells / nx, 1.0, 32768.0));
+    } else if (bw > 0) {
+      nx = int(std::clamp(cells, 1.0, 1048576.0));
+    } else if (bh > 0) {
+      ny = int(std::clamp(cells, 1.0, 1048576.0));
+    }
+  }
+  auto column = [&](double x) { return CellOf(x - bx0, nx, bw); };
+  auto row = [&](double y) { return CellOf(y - by0, ny, bh); };
+  auto cellOf = [&](double x, double y) { return size_t(row(y)) * size_t(nx) + size_t(column(x)); };
+
+  // Every end point in one node, cell by cell and within a cell in the order
+  // added: a chain that runs through a neighbourhood stays in a small stretch
+  // of memory.
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  using SNode = SChainScratch::SNode;
+  std::vector<uint32_t>& start = scratch.start;
+  start.assign(size_t(nx) * ny + 1, 0);
+  m_ends.ForEach([&](const SSegmentEnds& e) {
+    ++start[cellOf(e.x0, e.y0) + 1];
+    ++start[cellOf(e.x1, e.y1) + 1];
+  });
+  for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+  std::vector<SNode>& nodes = scratch.nodes;
+  nodes.resize(2 * n);
+  std::vector<uint32_t>& beginNode = scratch.beginNode;
+  beginNode.resize(n);
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    size_t i = 0;
+    m_ends.ForEach([&](const SSegmentEnds& e) {
+      const uint32_t b = fill[cellOf(e.x0, e.y0)]++;
+      const uint32_t f = fill[cellOf(e.x1, e.y1)]++;
+      nodes[b] = {e.x0, e.y0, f, kNone};
+      nodes[f] = {e.x1, e.y1, b, kNone};
+      beginNode[i++] = b;
+    });
+  }
+
+  // Whether the segment of node t is filed in the search cell of (x, y):
+  // through the cell of either of its ends.
+  auto inSearchCell = [&](uint32_t t, double x, double y) {
+    const SNode& a = nodes[t];
+    const SNode& b = nodes[a.twin];
+    const int j = CellOf(x - m_area.x0, m_columns, m_area.GetWidth());
+    const int k = CellOf(y - m_area.y0, m_rows, m_area.GetHeight());
+    return (CellOf(a.x - m_area.x0, m_columns, m_area.GetWidth()) == j &&
+            CellOf(a.y - m_area.y0, m_rows, m_area.GetHeight()) == k) ||
+           (CellOf(b.x - m_area.x0, m_columns, m_area.GetWidth()) == j &&
+            CellOf(b.y - m_area.y0, m_rows, m_area.GetHeight()) == k);
+  };
+
+  // The links, in one pass over the nodes. A search at a point looks at the
+  // other segments with an end point equal to it and filed in its search
+  // cell; when there are two, the order of the cell decides, and the index
+  // gives up.
+  for (uint32_t q = 0; q < 2 * n; ++q) {
+    SNode& a = nodes[q];
+    const double dx = 2e-12 * std::fabs(a.x), dy = 2e-12 * std::fabs(a.y);
+    // Points within the tolerance may lie in a neighbouring cell; a tolerance
+    // wider than a few cells (huge coordinates in a small box) is left to the search.
+    const int j0 = column(a.x - dx), j1 = column(a.x + dx), k0 = row(a.y - dy), k1 = row(a.y + dy);
+    if (j1 - j0 > 2 || k1 - k0 > 2) return false;
+    for (int k = k0; k <= k1; ++k) {
+      for (int j = j0; j <= j1; ++j) {
+        const size_t c = size_t(k) * size_t(nx) + size_t(j);
+        for (uint32_t r = start[c]; r < start[c + 1]; ++r) {
+          const SNode& b = nodes[r];
+          if (r == q || !Near(b.x, a.x) || !Near(b.y, a.y)) continue;
+          if (r == a.twin) return false;
+          // An exact copy of the point lies in the point's search cell.
+          if ((b.x != a.x || b.y != a.y) && !inSearchCell(r, a.x, a.y)) continue;
+          if (a.link != kNone) return false;
+          a.link = r;
+        }
+      }
+    }
+  }
+  std::vector<unsigned char>& used = scratch.used;
+  used.assign(2 * n, 0);
+
+  // From the far end `at` of the last segment to the far end of the next.
+  auto step = [&](uint32_t at) {
+    const uint32_t p = nodes[at].link;
+    if (p == kNone || used[p]) return kNone;
+    const uint32_t t = nodes[p].twin;
+    used[p] = used[t] = 1;
+    return t;
+  };
+  auto point = [&](uint32_t q) { return CTqPoint(nodes[q].x, nodes[q].y); };
+
+  const CTqArenaAllocator<CTqPoint> allocator(&arena);
+  for (size_t first = m_firstUnused; first < n; ++first) {
+    const uint32_t b = beginNode[first];
+    if (used[b]) continue;
+    const uint32_t f = nodes[b].twin;
+    used[b] = used[f] = 1;
+    auto* line = arena.New<CIsoPolyLine>(allocator);
+    line->m_level = m_level;
+    CPolyLine::VertexList& vertices = line->m_vertices;
+    vertices.push_back(point(b));
+    vertices.push_back(point(f));
+    for (uint32_t at = step(f); at != kNone; at = step(at)) vertices.push_back(point(at));
+    if (vertices.front() != vertices.back()) {
+      for (uint32_t at = step(b); at != kNone; at = step(at)) vertices.push_front(point(at));
+    }
+    if (vertices.front() == vertices.back()) {
+      vertices.pop_back();
+      line->m_closed = true;
+    }
+    lines.push_back(line);
+  }
+  m_chained = true;
+  m_firstUnused = n;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Overlay
 
@@ -239,10 +531,14 @@ void CTqIsolineOverlay::_copy(const CTqIsolineOverlay& other) {
 }
 
 void CTqIsolineOverlay::_deletePolylines() {
+  // Polylines in arenas go with their arenas, all at once.
+  const bool inArenas = !m_polylineArenas.empty();
   for (auto& level : m_polylines) {
-    for (CIsoPolyLine* line : level) delete line;
+    if (!inArenas)
+      for (CIsoPolyLine* line : level) delete line;
     level.clear();
   }
+  m_polylineArenas.clear();
 }
 
 void CTqIsolineOverlay::_dealloc() {
@@ -288,40 +584,66 @@ void CTqIsolineOverlay::CreateIsolines() {
   CreateIsolines(view, m_pValues, m_pValues ? m_nColors : 0);
 }
 
+namespace {
+
+// The segments that AddLine receives on this thread while it walks one part
+// of _WalkInParts, per level.
+struct SPartSegments {
+  const CTqIsolineOverlay* owner;
+  std::vector<CTqIsolineOverlay::CEndBlocks> levels;
+};
+thread_local SPartSegments* t_part = nullptr;
+
+}  // namespace
+
 int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, double y2,
                                const CTqRectangle& clip) {
   if (level < 0 || level >= int(m_searchGrids.size())) return 0;
   const int result = ClipLine(&x1, &y1, &x2, &y2, clip);
   if (!result) return 0;
-  m_searchGrids[level].AddSegment(new CLineSegment(x1, y1, x2, y2));
+  const SSegmentEnds ends{x1, y1, x2, y2};
+  if (t_part && t_part->owner == this)
+    t_part->levels[size_t(level)].Add(ends);
+  else
+    m_searchGrids[level]._AddEnds(ends);
   return result;
+}
+
+void CTqIsolineOverlay::_WalkInParts(int count, const std::function<void(int first, int last)>& walk) {
+  if (count <= 0) return;
+  const int parts = std::min(count, omp_get_max_threads());
+  if (parts <= 1 || omp_in_parallel()) {
+    walk(0, count);
+    return;
+  }
+  std::vector<SPartSegments> collected(size_t(parts), SPartSegments{this, {}});
+#pragma omp parallel for schedule(static)
+  for (int p = 0; p < parts; ++p) {
+    SPartSegments& part = collected[size_t(p)];
+    part.levels.resize(m_searchGrids.size());
+    SPartSegments* const outer = t_part;
+    t_part = &part;
+    walk(int(int64_t(count) * p / parts), int(int64_t(count) * (p + 1) / parts));
+    t_part = outer;
+  }
+  const int levels = int(m_searchGrids.size());
+#pragma omp parallel for schedule(static)
+  for (int k = 0; k < levels; ++k) {
+    for (SPartSegments& part : collected) m_searchGrids[size_t(k)]._AddEnds(part.levels[size_t(k)]);
+  }
 }
 
 void CTqIsolineOverlay::ConnectIsolines() {
   _deletePolylines();
   const int levels = int(m_searchGrids.size());
   m_polylines.resize(size_t(levels));
-#pragma omp parallel for schedule(static)
-  for (int k = 0; k < levels; ++k) {
-    CSegmentSearchGrid& grid = m_searchGrids[k];
-    std::vector<CIsoPolyLine*>& lines = m_polylines[k];
-    while (CLineSegment* segment = grid.GetFirstUnusedSegment()) {
-      auto* line = new CIsoPolyLine;
-      line->m_level = grid.GetIsoLevel();
-      std::list<CTqPoint>& vertices = line->m_vertices;
-      vertices.push_back(segment->begin);
-      vertices.push_back(segment->end);
-      CTqPoint next;
-      while (grid.FindNextPoint(vertices.back(), next)) vertices.push_back(next);
-      if (vertices.front() != vertices.back()) {
-        while (grid.FindNextPoint(vertices.front(), next)) vertices.push_front(next);
-      }
-      if (vertices.front() == vertices.back()) {
-        vertices.pop_back();
-        line->m_closed = true;
-      }
-      lines.push_back(line);
-    }
+  m_polylineArenas.resize(size_t(levels));
+  for (auto& arena : m_polylineArenas) arena = std::make_unique<CTqBlockArena>();
+#pragma omp parallel
+  {
+    CSegmentSearchGrid::SChainScratch scratch;
+#pragma omp for schedule(static)
+    for (int k = 0; k < levels; ++k) m_searchGrids[k]._Chain(m_polylines[k], *m_polylineArenas[k], scratch);
   }
 }
 

@@ -13,10 +13,13 @@
 #include <shapefil.h>
 
 #include <cstdio>
+#include <functional>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "TqChart/foundation/TqArray2D.h"
+#include "TqChart/foundation/TqBlockArena.h"
 #include "TqChart/foundation/TqLineSegment.h"
 #include "TqChart/foundation/TqPoint.h"
 #include "TqChart/foundation/TqRectangle.h"
@@ -26,6 +29,47 @@ class CTqQuadrangle;
 
 class CTqIsolineOverlay : public CTqIMapOverlay {
  public:
+  // The two end points of a segment, without the object around them.
+  struct SSegmentEnds {
+    double x0, y0, x1, y1;
+  };
+
+  // Segment ends in blocks that never move once written: appending copies
+  // nothing, and the blocks of another list are taken over whole.
+  class CEndBlocks {
+   public:
+    void Add(const SSegmentEnds& ends) {
+      if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(kBlock);
+      }
+      m_blocks.back().push_back(ends);
+      ++m_size;
+    }
+    void Splice(CEndBlocks& other) {
+      for (auto& block : other.m_blocks) m_blocks.push_back(std::move(block));
+      m_size += other.m_size;
+      other.clear();
+    }
+    void clear() {
+      std::vector<std::vector<SSegmentEnds>>().swap(m_blocks);
+      m_size = 0;
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const SSegmentEnds& front() const { return m_blocks.front().front(); }
+    template <class F>
+    void ForEach(F&& f) const {
+      for (const auto& block : m_blocks)
+        for (const SSegmentEnds& ends : block) f(ends);
+    }
+
+   private:
+    static constexpr size_t kBlock = 4000;  // just under 128 KiB
+    std::vector<std::vector<SSegmentEnds>> m_blocks;
+    size_t m_size = 0;
+  };
+
   class CLineSegment : public CTqLineSegment {
    public:
     CLineSegment() = default;
@@ -35,9 +79,16 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     bool m_used = false;
   };
 
-  // A closed polyline does not repeat its first vertex at the end.
+  // A closed polyline does not repeat its first vertex at the end. The
+  // overlay's own polylines take their vertices from an arena of the overlay;
+  // a copy of a polyline keeps its vertices on the heap.
   class CPolyLine {
    public:
+    using VertexList = std::list<CTqPoint, CTqArenaAllocator<CTqPoint>>;
+    CPolyLine() = default;
+    explicit CPolyLine(const CTqArenaAllocator<CTqPoint>& allocator) : m_vertices(allocator) {}
+    CPolyLine(const CPolyLine& other) = default;
+    CPolyLine& operator=(const CPolyLine& other) = default;
     virtual ~CPolyLine();
     // The shoelace sum over the ring (the last vertex joined to the first, also
     // when open) is positive.
@@ -53,11 +104,12 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     }
 
     bool m_closed = false;
-    std::list<CTqPoint> m_vertices;
+    VertexList m_vertices;
   };
 
   class CIsoPolyLine : public CPolyLine {
    public:
+    using CPolyLine::CPolyLine;
     double m_level = 0.0;
   };
 
@@ -89,14 +141,36 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     void SetIsoLevel(double level) { m_level = level; }
 
    private:
+    friend class CTqIsolineOverlay;
     using Cell = std::vector<CLineSegment*>;
     void _fileInCell(int column, int row, CLineSegment* segment);
+    void _fileAll();
     void _copy(const CSegmentSearchGrid& other);
     void _take(CSegmentSearchGrid& other);
+    // Appends segments that AddLine made (unused, in order).
+    void _AddEnds(const SSegmentEnds& ends);
+    void _AddEnds(CEndBlocks& ends);
+    // Turns the compact segments into segment objects (used when the grid is chained).
+    void _Materialize();
+    // Working memory of the chaining, kept from level to level on a thread.
+    struct SChainScratch;
+    // Chains every unused segment into polylines made in the arena.
+    void _Chain(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena, SChainScratch& scratch);
+    void _ChainBySearch(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena);
+    bool _ChainByIndex(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena, SChainScratch& scratch);
 
     double m_level;
-    std::vector<CLineSegment*> m_segments;  // owned
-    CTqArray2D<Cell*>* m_cells;             // owned, columns x rows, a cell's vector made on first use
+    // Segments as AddLine makes them are kept compact (m_ends) until a caller
+    // asks for segment objects; then they move to m_segments. While compact,
+    // the grid's cells are implied: each holds its segments in the order
+    // added, and they are filed for real (m_filed) on the first search.
+    CEndBlocks m_ends;
+    bool m_chained;                         // every compact segment is used
+    std::vector<CLineSegment*> m_segments;  // owned: in m_arena, or in m_adopted when handed in
+    std::vector<CLineSegment*> m_adopted;
+    CTqBlockArena m_arena;
+    CTqArray2D<Cell*>* m_cells;  // owned, columns x rows, a cell's vector made on first use
+    bool m_filed;
     CTqRectangle m_area;
     int m_columns;
     int m_rows;
@@ -164,6 +238,11 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // delete values, otherwise 6 x 6.
   void _FindElementSubDimensionStatic(CTqQuadrangle* quadrangle, int& columns, int& rows) const;
   void _dealloc();
+  // Runs walk (first, last) over consecutive parts of [0, count) in an OpenMP
+  // loop. What AddLine receives within a part is kept apart and filed part
+  // after part, so every level gets its segments in the order of one walk
+  // over [0, count). ComputeIsolines may walk its elements this way.
+  void _WalkInParts(int count, const std::function<void(int first, int last)>& walk);
 
  private:
   void _deletePolylines();
@@ -175,6 +254,9 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   double _unitFactor() const;
 
   std::vector<std::vector<CIsoPolyLine*>> m_polylines;  // owned
+  // The arenas holding the polylines of ConnectIsolines, one per level; empty
+  // when the polylines are heap objects (copies).
+  std::vector<std::unique_ptr<CTqBlockArena>> m_polylineArenas;
   std::vector<CSegmentSearchGrid> m_searchGrids;
   int m_searchGridColumns;
   int m_searchGridRows;

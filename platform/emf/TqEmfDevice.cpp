@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/emf/EmfText.h"
@@ -166,8 +168,7 @@ std::vector<BYTE> TqEmfDevice::Finish() {
                                (LONG)std::lround((bounds.bottom + 1) * ky)}
                         : RECT{0, 0, -1, -1};
   }
-  DWORD handles = 1;
-  for (const ObjectSlot& s : m_objects) handles = std::max(handles, s.index + 1);
+  const DWORD handles = m_highestIndex + 1;
   ENHMETAHEADER h;
   std::memcpy(&h, w.bytes.data(), sizeof h);
   h.iType = EMR_HEADER;
@@ -307,6 +308,7 @@ bool TqEmfDevice::_ObjectIndex(HGDIOBJ handle, DWORD& index) {
     return false;
   }
   m_objects.push_back({object, index});
+  m_highestIndex = std::max(m_highestIndex, index);
   return true;
 }
 
@@ -711,10 +713,19 @@ BOOL TqEmfDevice::FillRect(const RECT* rect, HBRUSH brush) {
 BOOL TqEmfDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
                               const INT* dx) {
   if (!_Recording() || (count && !text) || count > 0x00FFFFFF) return FALSE;
-  // Advances are always stored: readers place characters by them.
-  std::vector<INT> advances(count);
+  // Advances are always stored: readers place characters by them. With
+  // ETO_PDY each character has an (advance, rise) pair.
+  if (!dx) options &= ~(UINT)ETO_PDY;
+  const bool pairs = (options & ETO_PDY) != 0;
+  std::vector<INT> advances(pairs ? 2 * (size_t)count : count);
+  int64_t rise = 0, travel = 0;
   for (UINT i = 0; i < count; ++i) {
-    if (dx) {
+    if (pairs) {
+      advances[2 * i] = dx[2 * i];
+      advances[2 * i + 1] = dx[2 * i + 1];
+      rise += std::abs((int64_t)dx[2 * i + 1]);
+      travel += std::abs((int64_t)dx[2 * i]);
+    } else if (dx) {
       advances[i] = dx[i];
     } else {
       SIZE before{0, 0}, after{0, 0};
@@ -726,7 +737,8 @@ BOOL TqEmfDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCS
   SIZE extent{0, 0};
   GetTextExtentPoint32A(text, (int)count, &extent);
   // A box that holds the text for any alignment and direction.
-  const LONG reach = extent.cx + extent.cy;
+  const LONG reach =
+      (LONG)std::min<int64_t>(std::max<int64_t>(extent.cx, travel) + extent.cy + rise, 1 << 28);
   const POINT corners[2] = {{x - reach, y - reach}, {x + reach, y + reach}};
   RECT box = _DeviceBox(corners, 2, false);
   if (rect && (options & ETO_CLIPPED)) {
@@ -759,7 +771,7 @@ BOOL TqEmfDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCS
   w.U32(stringAt + stringBytes);
   for (UINT i = 0; i < count; ++i) w.I16(TqEmfWideFromAnsi((BYTE)text[i]));
   w.Align4();
-  for (UINT i = 0; i < count; ++i) w.I32(advances[i]);
+  for (INT advance : advances) w.I32(advance);
   w.End(at);
   return TRUE;
 }

@@ -97,5 +97,8 @@ class TqEmfDevice : public TqDevice {
   bool m_hasBounds = false;
   RECT m_bounds{};
   std::vector<ObjectSlot> m_objects;  // index - 1 -> slot (index 0 is reserved for the metafile)
+  // Highest object index any record used; a player sizes its handle table from
+  // the header, so deleted objects count as much as those alive at the end.
+  DWORD m_highestIndex = 0;
   bool m_finished = false;
 };

@@ -357,13 +357,16 @@ void TqBitmapObject::PullRect(const RECT& r) {
   cairo_surface_flush(m_surface);
   BYTE* data = cairo_image_surface_get_data(m_surface);
   int sstride = cairo_image_surface_get_stride(m_surface);
-  std::vector<uint32_t> row(m_width);
+  // Whole-byte pixels are refreshed from the rectangle's left edge; packed
+  // ones from the row's start, as PushRect writes them back from there.
+  const LONG x0 = m_bitCount < 8 ? 0 : c.left;
+  const size_t offset = (size_t)x0 * m_bitCount / 8;
   for (LONG y = c.top; y < c.bottom; ++y) {
-    const BYTE* src = m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y);
-    TqDecodeDibRow(src, m_bitCount, m_colors.data(), (int)m_colors.size(), c.right, row.data());
-    std::memcpy(data + (size_t)sstride * y + 4 * c.left, row.data() + c.left, 4 * (c.right - c.left));
+    const BYTE* src = m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y) + offset;
+    uint32_t* dst = (uint32_t*)(data + (size_t)sstride * y) + x0;
+    TqDecodeDibRow(src, m_bitCount, m_colors.data(), (int)m_colors.size(), c.right - x0, dst);
   }
-  cairo_surface_mark_dirty_rectangle(m_surface, c.left, c.top, c.right - c.left, c.bottom - c.top);
+  cairo_surface_mark_dirty_rectangle(m_surface, x0, c.top, c.right - x0, c.bottom - c.top);
 }
 
 void TqBitmapObject::PushRect(const RECT& r) {
@@ -378,11 +381,10 @@ void TqBitmapObject::PushRect(const RECT& r) {
   // Indexed formats pack several pixels per byte: encode whole rows from the
   // left edge so the packing stays aligned.
   LONG x0 = m_bitCount < 8 ? 0 : c.left;
-  std::vector<uint32_t> row(m_width);
   for (LONG y = c.top; y < c.bottom; ++y) {
     BYTE* dst = m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y);
-    std::memcpy(row.data(), data + (size_t)sstride * y, 4 * c.right);
-    encoder.Encode(row.data() + x0, c.right - x0, dst + (size_t)x0 * m_bitCount / 8);
+    const uint32_t* src = (const uint32_t*)(data + (size_t)sstride * y) + x0;
+    encoder.Encode(src, c.right - x0, dst + (size_t)x0 * m_bitCount / 8);
   }
 }
 

@@ -663,6 +663,7 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
   double c = std::cos(theta), s = std::sin(theta);
   double ux = c, uy = -s, dxv = s, dyv = c;  // baseline and "down" directions, y-down device
   double emPerLogical;                       // ems per logical unit along the baseline
+  double emPerLogicalUp;                     // ems per logical unit across it
   cairo_matrix_t F;
   if (m_state.graphicsMode == GM_ADVANCED) {
     double emL = TqFontCache::EmPixels(lf, 1.0);  // em in logical units
@@ -671,11 +672,16 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
     cairo_matrix_init(&F, m.xx * lux + m.xy * luy, m.yx * lux + m.yy * luy, m.xx * ldx + m.xy * ldy,
                       m.yx * ldx + m.yy * ldy, 0, 0);
     emPerLogical = emL > 0 ? 1.0 / emL : 0;
+    emPerLogicalUp = emPerLogical;
   } else {
     double em = TqFontCache::EmPixels(lf, ScaleY());
     cairo_matrix_init(&F, em * ux, em * uy, em * dxv, em * dyv, 0, 0);
     emPerLogical = em > 0 ? ScaleX() / em : 0;
+    emPerLogicalUp = em > 0 ? ScaleY() / em : 0;
   }
+  // With pairs, the second value of each moves the following characters along
+  // the font's upward direction.
+  const bool pairs = dx && (options & ETO_PDY);
   auto apply = [&](double gx, double gy, double& ox, double& oy) {
     ox = F.xx * gx + F.xy * gy;
     oy = F.yx * gx + F.yy * gy;
@@ -685,6 +691,8 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
   std::vector<cairo_glyph_t> glyphs;
   std::vector<double> charStart;  // em offset of each character
   double width = 0;
+  double rise = 0, lowest = 0, highest = 0;  // in ems, y down
+  double inkLeft = 0, inkRight = 0;          // reach of the characters, whatever the advances
   {
     cairo_matrix_t big;
     cairo_matrix_init_scale(&big, 1000, 1000);
@@ -697,11 +705,18 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
       charStart.push_back(pen);
       if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.c_str(), (int)utf8.size(), &gl, &n, nullptr,
                                            nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
-        for (int k = 0; k < n; ++k) glyphs.push_back(cairo_glyph_t{gl[k].index, pen + gl[k].x / 1000, 0});
+        for (int k = 0; k < n; ++k) glyphs.push_back(cairo_glyph_t{gl[k].index, pen + gl[k].x / 1000, rise});
         cairo_text_extents_t te;
         cairo_scaled_font_text_extents(sf, utf8.c_str(), &te);
-        pen += dx ? dx[i] * emPerLogical : te.x_advance / 1000;
+        inkLeft = std::min(inkLeft, pen);
+        inkRight = std::max(inkRight, pen + te.x_advance / 1000);
+        pen += pairs ? dx[2 * i] * emPerLogical : dx ? dx[i] * emPerLogical : te.x_advance / 1000;
         cairo_glyph_free(gl);
+      }
+      if (pairs) {
+        rise -= dx[2 * i + 1] * emPerLogicalUp;
+        lowest = std::max(lowest, rise);
+        highest = std::min(highest, rise);
       }
     }
     width = pen;
@@ -733,6 +748,11 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
     apply(gx[i], gy[i], cellX[i], cellY[i]);
     cellX[i] += px, cellY[i] += py;
     box.Add(cellX[i], cellY[i]);
+    // Characters placed by given advances, or moved up or down by pairs,
+    // may reach beyond the cell.
+    double rx0, ry0;
+    apply(ox + (i == 0 || i == 3 ? inkLeft : inkRight), gy[i] + (i < 2 ? highest : lowest), rx0, ry0);
+    box.Add(px + rx0, py + ry0);
   }
   double rx[4], ry[4];
   if (rect) {
@@ -782,7 +802,7 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
     std::vector<cairo_glyph_t> placed(glyphs);
     for (auto& g : placed) {
       double gxDev, gyDev;
-      apply(ox + g.x, oy, gxDev, gyDev);
+      apply(ox + g.x, oy + g.y, gxDev, gyDev);
       g.x = px + gxDev, g.y = py + gyDev;
     }
     cairo_set_font_face(cr, TqFontCache::Face(lf));

@@ -270,7 +270,7 @@ Stats BlockStats(const GrdItem& item, const void* values, size_t count) {
   auto scan = [&s, count](const auto* v, auto deleteValue) {
     for (size_t i = 0; i < count; ++i) {
       const double x = static_cast<double>(v[i]);
-      if (v[i] == deleteValue || std::isnan(x)) continue;
+      if (v[i] == deleteValue || !std::isfinite(x)) continue;  // no value, like NaN and infinities
       if (s.count == 0) {
         s.minimum = s.maximum = x;
       } else if (x < s.minimum) {
@@ -310,6 +310,30 @@ void ConvertValues(const GrdItem& item, void* values, size_t count) {
     const double del = item.owner->deleteDouble;
     for (size_t i = 0; i < count; ++i)
       if (v[i] != del) v[i] = v[i] * item.factor + item.offset;
+  }
+}
+
+void DeliverValues(const GrdItem& item, const void* stored, size_t count, void* out) {
+  const GrdHeader& h = *item.owner;
+  if (item.readType == 0 || item.readType == item.dataType) {
+    if (out != stored) std::memcpy(out, stored, count * ValueSize(item.dataType));
+  } else if (item.dataType == XFIO_DOUBLE && item.readType == XFIO_FLOAT) {
+    const auto* from = static_cast<const double*>(stored);
+    auto* to = static_cast<float*>(out);
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    for (size_t i = 0; i < count; ++i) {
+      const double v = from[i];
+      if (v == h.deleteDouble)
+        to[i] = h.deleteFloat;
+      else if (std::fabs(v) > kLargest)  // NaN fails the test and stays NaN
+        to[i] = v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+      else
+        to[i] = static_cast<float>(v);
+    }
+  } else if (item.dataType == XFIO_FLOAT && item.readType == XFIO_DOUBLE) {
+    const auto* from = static_cast<const float*>(stored);
+    auto* to = static_cast<double*>(out);
+    for (size_t i = 0; i < count; ++i) to[i] = from[i] == h.deleteFloat ? h.deleteDouble : from[i];
   }
 }
 
@@ -458,9 +482,19 @@ GrdStatic* grdStaticRead(xfioFile* file, int* error) {
 int grdStaticGetData(const GrdStatic* staticItem, void* buffer) {
   if (!staticItem || (!buffer && !staticItem->data.empty()))
     return Fail(XFIO_ERR_ARGUMENT, "null static item or buffer");
-  if (!staticItem->data.empty()) std::memcpy(buffer, staticItem->data.data(), staticItem->data.size());
-  ConvertValues(*staticItem->item, buffer, static_cast<size_t>(staticItem->item->axis.elements));
-  return XFIO_OK;
+  const GrdItem& item = *staticItem->item;
+  const size_t count = static_cast<size_t>(item.axis.elements);
+  if (item.readType == 0 || item.readType == item.dataType) {
+    if (!staticItem->data.empty()) std::memcpy(buffer, staticItem->data.data(), staticItem->data.size());
+    ConvertValues(item, buffer, count);
+    return XFIO_OK;
+  }
+  return Guarded([&]() -> int {
+    std::vector<unsigned char> stored(staticItem->data);
+    ConvertValues(item, stored.data(), count);
+    DeliverValues(item, stored.data(), count, buffer);
+    return XFIO_OK;
+  });
 }
 
 int grdStaticDestroy(GrdStatic** staticItem) {
@@ -514,12 +548,23 @@ int grdReadItemTimeStep(GrdHeader* header, xfioFile* file, double* time, void* v
   const size_t count = static_cast<size_t>(item->axis.elements);
   const size_t bytes = count * ValueSize(item->dataType);
   if (bytes > 0 && !values) return Fail(XFIO_ERR_ARGUMENT, "null value buffer");
+  // Values delivered in another type than stored pass through a buffer of the stored type.
+  std::vector<unsigned char> stored;
+  if (item->readType != 0 && item->readType != item->dataType) {
+    if (int rc = Guarded([&]() -> int {
+          stored.resize(bytes);
+          return XFIO_OK;
+        }))
+      return rc;
+  }
+  void* block = stored.empty() ? values : stored.data();
   const uint64_t stepAt = StepOffset(*header, file->step);
-  if (!ReadAt(file->fd, values, bytes, stepAt + item->fileOffset))
+  if (!ReadAt(file->fd, block, bytes, stepAt + item->fileOffset))
     return Fail(XFIO_ERR_FORMAT, "%s: time step %lld of item %d is truncated", file->path.c_str(),
                 static_cast<long long>(file->step), item->number);
-  SwapToHost(values, count, ValueSize(item->dataType));
-  ConvertValues(*item, values, count);
+  SwapToHost(block, count, ValueSize(item->dataType));
+  ConvertValues(*item, block, count);
+  DeliverValues(*item, block, count, values);
   if (time) {
     if (IsEquidistant(*header)) {
       *time = static_cast<double>(file->step) * header->timeStep;

@@ -337,6 +337,17 @@ int grdGetItemStatsGlobal(const GrdItem* item, double* minimum, double* maximum,
   return XFIO_OK;
 }
 
+int grdSetItemReadType(GrdItem* item, int dataType) {
+  if (!item) return Fail(XFIO_ERR_ARGUMENT, "null item");
+  const bool real = item->dataType == XFIO_FLOAT || item->dataType == XFIO_DOUBLE;
+  if (dataType != 0 && dataType != item->dataType &&
+      !(real && (dataType == XFIO_FLOAT || dataType == XFIO_DOUBLE)))
+    return Fail(XFIO_ERR_MISMATCH, "item \"%s\": values of type %d cannot be read as type %d",
+                item->name.c_str(), item->dataType, dataType);
+  item->readType = dataType;
+  return XFIO_OK;
+}
+
 int grdSetItemUnitConversion(GrdItem* item, int conversion, int32_t unit) {
   if (!item) return Fail(XFIO_ERR_ARGUMENT, "null item");
   item->conversion = XFIO_CONVERT_NONE;

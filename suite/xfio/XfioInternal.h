@@ -78,6 +78,8 @@ struct GrdItem {
   int conversion = XFIO_CONVERT_NONE;
   int32_t targetUnit = 0;
   double factor = 1.0, offset = 0.0;
+  // Value type delivered on read (grdSetItemReadType); 0 for the stored type.
+  int readType = 0;
 
   mutable std::string itemTypeText, unitText, axisUnitText;  // last texts handed out
 };
@@ -252,6 +254,10 @@ std::string ItemTypeKey(int32_t itemType);
 
 // Applies an item's unit conversion to count values of its value type; delete values stay.
 void ConvertValues(const GrdItem& item, void* values, size_t count);
+
+// Copies count values of the item's stored type into out in its read type; a delete value stays a
+// delete value, and a double beyond the float range becomes an infinity of its sign.
+void DeliverValues(const GrdItem& item, const void* stored, size_t count, void* out);
 
 // Statistics of count values of item's value type, skipping the header's delete value.
 Stats BlockStats(const GrdItem& item, const void* values, size_t count);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -472,6 +473,124 @@ TEST(Tq2DOrthoGridOverlayRoad, ShadingThenIsolinesThenBorder) {
     EXPECT_EQ(overlay.IsSmoothEdge(), 1);  // switched off only around the isolines
     overlay.SetGridData(nullptr);
     overlay.SetParent(nullptr);
+  }
+}
+
+// Every pixel of a fixed noisy grid as each drawing path paints it, folded
+// into one digest per case. The digests were taken from the pixel-by-pixel
+// implementation; faster drawing must paint exactly the same pixels.
+class NoisyGridScene : public ::testing::Test {
+ protected:
+  static constexpr int J = 47, K = 31, W = 163, H = 109;
+
+  void SetUp() override {
+    setenv("TQCHART_NO_REGISTRY", "1", 1);
+    auto* array = new CTqArray2D<float>;
+    array->Create(J, K, 0, 0);
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int k = 0; k < K; ++k)
+      for (int j = 0; j < J; ++j) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const double noise = double(state >> 11) / 9007199254740992.0 - 0.5;
+        float z = float(18 + 11 * std::sin(j * 0.31) * std::cos(k * 0.23) + 6 * noise);
+        if (j + 2 * k < 9) z = 150;                    // land
+        if (std::abs(j - k - 12) < 2 && k > 4) z = D;  // a band without values
+        (*array)(j, k) = z;
+      }
+    delete data.SwapContents(array, J, K, 1000, 0, 0, 20, 10, -1e-155, -1e-155);
+    overlay.SetParent(&chart);
+    overlay.SetGridData(&data);
+    chart.SetViewDirect(-0.5, -0.5, J - 0.5, K - 0.5);
+    delete overlay.SwapCurrentPalette(ThreeClassPalette());
+    overlay.EnableBorder(0);
+    ASSERT_TRUE(canvasImage.CreateNewBitmap(W, H, 24, 0));
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    oldBitmap = dc.SelectObject(&canvasImage);
+  }
+  void TearDown() override {
+    dc.SelectObject(oldBitmap);
+    overlay.SetGridData(nullptr);
+    overlay.SetParent(nullptr);
+  }
+  uint64_t PixelDigest() {
+    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the 0x00BBGGRR values
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const COLORREF c = dc.GetPixel(x, y);
+        for (int b = 0; b < 3; ++b) hash = (hash ^ ((c >> (8 * b)) & 0xFF)) * 1099511628211ull;
+      }
+    return hash;
+  }
+
+  LinearChart chart{double(W) / J, double(H) / K, -0.5, K - 0.5};
+  CTq2DOrthoGridData data;
+  CTq2DOrthoGridOverlay overlay;
+  CTqImage canvasImage;
+  CDC dc;
+  CBitmap* oldBitmap = nullptr;
+};
+
+TEST_F(NoisyGridScene, EveryDrawingPathPaintsTheRecordedPixels) {
+  using O = CTqIMapOverlay;
+  struct Case {
+    const char* label;
+    O::EShadingType shading;
+    O::EBoxContourType box;
+    O::EColoringType coloring;
+    int smooth, printing;
+    O::EIsolineType isolines;
+    uint64_t digest;
+    bool linearPalette = false;  // classes spread evenly over the data's range
+  } cases[] = {
+      {"shaded", O::ShadedContour, O::BoxContourRasterized, O::DiscreteColoring, 1, 1, O::NoIsoline,
+       0xb8f0edb6b15add8cull},
+      {"shaded, staircase edges", O::ShadedContour, O::BoxContourRasterized, O::DiscreteColoring, 0, 1,
+       O::NoIsoline, 0x33b7aa3fff7ac3abull},
+      {"shaded, continuous", O::ShadedContour, O::BoxContourRasterized, O::ContinuousColoring, 1, 1,
+       O::NoIsoline, 0x4011dcafaf09af89ull},
+      {"shaded with land", O::ShadedContourWithLand, O::BoxContourRasterized, O::DiscreteColoring, 1, 1,
+       O::NoIsoline, 0xebf4dfa31f31bedull},
+      {"shaded, printer scaling 3", O::ShadedContour, O::BoxContourRasterized, O::DiscreteColoring, 1, 3,
+       O::NoIsoline, 0xa746b38b8b055a7dull},
+      {"raster boxes", O::BoxContour, O::BoxContourRasterized, O::DiscreteColoring, 1, 1, O::NoIsoline,
+       0x65ca7bd10ed19905ull},
+      {"raster boxes, continuous", O::BoxContour, O::BoxContourRasterized, O::ContinuousColoring, 1, 1,
+       O::NoIsoline, 0x449c1e4b96ecb654ull},
+      {"transparent raster boxes", O::BoxContourTransparent, O::BoxContourRasterized, O::DiscreteColoring, 1,
+       1, O::NoIsoline, 0x3ef82beeb109d0d9ull},
+      {"vector boxes", O::BoxContour, O::BoxContourVectorized, O::DiscreteColoring, 1, 1, O::NoIsoline,
+       0x7fc3cd233b981d13ull},
+      {"isolines over white", O::NoShading, O::BoxContourRasterized, O::DiscreteColoring, 1, 1,
+       O::IsolineSmooth, 0xd44a65286dd79d61ull},
+      {"isolines with land over shading", O::ShadedContour, O::BoxContourRasterized, O::DiscreteColoring, 1,
+       1, O::IsolineSmoothWithLand, 0xae288feeb63083c3ull},
+      {"shaded, linear palette", O::ShadedContour, O::BoxContourRasterized, O::DiscreteColoring, 1, 1,
+       O::NoIsoline, 0x7c7f11e1a167b815ull, true},
+      {"raster boxes, linear palette", O::BoxContour, O::BoxContourRasterized, O::DiscreteColoring, 1, 1,
+       O::NoIsoline, 0x9f6103c2ed390f5dull, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.linearPalette)
+      overlay.CreatePalette(CTqZOverlay::Rainbow, 9, 0, -1e-35, -1e-35);
+    else
+      delete overlay.SwapCurrentPalette(ThreeClassPalette());
+    const CRect all(0, 0, W, H);
+    CBrush grey;
+    grey.CreateSolidBrush(kCanvas);
+    dc.FillRect(&all, &grey);
+    overlay.SetShadingType(c.shading);
+    overlay.SetBoxContourType(c.box);
+    overlay.SetColoringType(c.coloring);
+    overlay.SetSmoothEdge(c.smooth);
+    overlay.SetPrinting(c.printing > 1, c.printing);
+    overlay.SetTransparencyIntensity(0.4f);
+    overlay.EnableIsoline(c.isolines != O::NoIsoline);
+    overlay.SetIsolineType(c.isolines);
+    overlay.SetBilinearIsolineResolution(2);
+    overlay.SetLineColor(O::Isoline, RGB(0, 0, 0));
+    overlay.Draw(&dc);
+    EXPECT_EQ(PixelDigest(), c.digest) << std::hex << PixelDigest();
   }
 }
 

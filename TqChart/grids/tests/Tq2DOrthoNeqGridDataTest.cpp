@@ -288,8 +288,6 @@ TEST_F(NeqGridFiles, RefusedFormsLeaveAnEmptyGrid) {
   repeated.dynamicItems[0].yEdges = {10, 10, 15};
   GridFile notFinite = base;
   notFinite.dynamicItems[0].xEdges = {0, 1, std::numeric_limits<double>::infinity(), 7};
-  GridFile doubles = base;  // J x K values, but not floats: the buffer would not fit
-  doubles.dynamicItems[0].valueType = XFIO_DOUBLE;
   GridFile oneDimensional = base;
   oneDimensional.dynamicItems[0].axisType = XFIO_AXIS_CURVILINEAR_D2;
   GridFile twoItems = base;
@@ -301,7 +299,6 @@ TEST_F(NeqGridFiles, RefusedFormsLeaveAnEmptyGrid) {
       {"edges decreasing", decreasing, 1, 1, 0},
       {"edges repeated", repeated, 1, 1, 0},
       {"edge not finite", notFinite, 0, 1, 0},
-      {"double values", doubles, 1, 1, 0},
       {"curvilinear axis", oneDimensional, 1, 1, 0},
       {"item 0", base, 1, 0, 0},
       {"item beyond the file", base, 1, 2, 0},

@@ -39,10 +39,14 @@ struct GridItem {
   float x0 = 0, y0 = 0, dx = 1, dy = 1;
   int axisType = XFIO_AXIS_EQ_D2;      // XFIO_AXIS_NEQ writes node coordinates instead
   std::vector<float> values;           // J x K, j fastest; empty: (k * J + j) + step * 100
+  std::vector<double> doubles;         // when given: a double item of these values, in every step
   std::vector<double> xEdges, yEdges;  // node coordinates of XFIO_AXIS_NEQ; empty: 0, 1, 2, ...
   int valueType = XFIO_FLOAT;          // XFIO_DOUBLE stores the same values as doubles
   int32_t itemType = 100079, unit = 1000;
 };
+
+// The delete value of double items in the files written here.
+constexpr double kDeleteDouble = -1e-255;
 
 struct GridFile {
   int dataType = 0;
@@ -90,22 +94,26 @@ inline void Write(const std::string& path, const GridFile& spec) {
             XFIO_OK);
   grdSetDataType(h, spec.dataType);
   grdSetDeleteValFloat(h, spec.deleteValue);
+  grdSetDeleteValDouble(h, kDeleteDouble);
   grdSetGeoInfoUTMProj(h, spec.projection, spec.originX, spec.originY, spec.orientation);
   if (spec.timeAxis == XFIO_TIME_EQ) grdSetEqTimeAxis(h, 1400, 0.0, 3600.0, 0);
   for (size_t i = 0; i < spec.dynamicItems.size(); ++i) {
     GrdItem* item = grdItemD(h, static_cast<int>(i) + 1);
     const GridItem& g = spec.dynamicItems[i];
-    grdSetItemInfo(h, item, g.itemType, "Depth", g.unit, g.valueType);
+    grdSetItemInfo(h, item, g.itemType, "Depth", g.unit, g.doubles.empty() ? g.valueType : XFIO_DOUBLE);
     SetAxis(item, g);
   }
   for (const GridItem& g : spec.staticItems) {
     GrdItem* item = nullptr;
     grdAddStaticItem(h, &item);
-    grdSetItemInfo(h, item, g.itemType, "Static", g.unit, g.valueType);
+    grdSetItemInfo(h, item, g.itemType, "Static", g.unit, g.doubles.empty() ? g.valueType : XFIO_DOUBLE);
     SetAxis(item, g);
     const std::vector<float> v = ValuesOf(g, 0);
     const std::vector<double> d(v.begin(), v.end());
-    grdSetStaticData(h, item, g.valueType == XFIO_DOUBLE ? static_cast<const void*>(d.data()) : v.data());
+    grdSetStaticData(h, item,
+                     !g.doubles.empty()              ? static_cast<const void*>(g.doubles.data())
+                     : g.valueType == XFIO_DOUBLE ? static_cast<const void*>(d.data())
+                                                  : v.data());
   }
   xfioFile* f = nullptr;
   ASSERT_EQ(grdFileCreate(path.c_str(), h, &f), XFIO_OK) << grdGetLastErrorText();
@@ -114,7 +122,9 @@ inline void Write(const std::string& path, const GridFile& spec) {
       for (const GridItem& g : spec.dynamicItems) {
         const std::vector<float> v = ValuesOf(g, s);
         const std::vector<double> d(v.begin(), v.end());
-        const void* block = g.valueType == XFIO_DOUBLE ? static_cast<const void*>(d.data()) : v.data();
+        const void* block = !g.doubles.empty()              ? static_cast<const void*>(g.doubles.data())
+                            : g.valueType == XFIO_DOUBLE ? static_cast<const void*>(d.data())
+                                                         : v.data();
         ASSERT_EQ(grdWriteItemTimeStep(h, f, 0.0, block), XFIO_OK) << grdGetLastErrorText();
       }
   }

@@ -32,6 +32,8 @@ class LatticeIsolines : public CTqIsolineOverlay {
   // Contour the lattice as axis-parallel rectangle cells with float values
   // instead of quadrangles.
   void SetRectCells(bool on) { m_rectCells = on; }
+  // Walk the rows of cells in parts on several threads.
+  void SetWalkInParts(bool on) { m_inParts = on; }
   void SetSegments(std::vector<Segment> segments) { m_segments = std::move(segments); }
   void SetProjection(const CString& projection) { m_projection = projection; }
   CString GetMapProjectionForTest() { return GetMapProjection(); }
@@ -43,11 +45,21 @@ class LatticeIsolines : public CTqIsolineOverlay {
     ++m_computeCalls;
     for (const Segment& s : m_segments) AddLine(s.level, s.x1, s.y1, s.x2, s.y2, view);
     if (!m_field) return;
+    if (m_inParts)
+      _WalkInParts(m_n, [&](int first, int last) { Walk(view, levels, count, first, last); });
+    else
+      Walk(view, levels, count, 0, m_n);
+  }
+  CString GetMapProjection() override { return m_projection; }
+
+ private:
+  // Rows first .. last - 1 of the lattice's cells.
+  void Walk(const CTqRectangle& view, const float* levels, int count, int first, int last) {
     CQuadElement q;
     CRectElement cell;
     cell.deleteValue = -1e-35f;
     CIntersections r;
-    for (int k = 0; k < m_n; ++k) {
+    for (int k = first; k < last; ++k) {
       for (int j = 0; j < m_n; ++j) {
         if (m_rectCells) {
           cell.x0 = m_x0 + j * m_h;
@@ -82,13 +94,12 @@ class LatticeIsolines : public CTqIsolineOverlay {
       }
     }
   }
-  CString GetMapProjection() override { return m_projection; }
 
- private:
   std::function<double(double, double)> m_field;
   double m_x0 = 0, m_y0 = 0, m_h = 1;
   int m_n = 0;
   bool m_rectCells = false;
+  bool m_inParts = false;
   std::vector<Segment> m_segments;
   CString m_projection =
       "LOCAL_CS[\"Local\",LOCAL_DATUM[\"Local\",0],UNIT[\"Meter\",1.0],AXIS[\"X\",EAST],AXIS[\"Y\",NORTH]]";

@@ -108,6 +108,42 @@ TEST(GdiBitmap, DrawingOnBytesKeepsWhatTheCallerWrote) {
   dc.SelectObject(old);
 }
 
+TEST(GdiBitmap, DrawingAwayFromTheLeftEdgeChangesOnlyWhatIsDrawn) {
+  // The working surface is refreshed from the bytes and written back around
+  // each call: in every format the pixels beside and left of a short line
+  // keep the bytes the caller wrote, whatever the packing.
+  for (int bitCount : {1, 4, 8, 16, 24, 32}) {
+    SCOPED_TRACE(bitCount);
+    const int w = 29, h = 9, row = TqDibRowBytes(w, bitCount);
+    Dib dib(w, h, bitCount);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HGDIOBJ old = dc.SelectObject((HGDIOBJ)dib.bitmap);
+    for (int i = 0; i < row * h; ++i) dib.bits[i] = BYTE(37 * i + 11);
+    if (bitCount == 16)  // the unused top bit of each 5-5-5 pixel stays clear
+      for (int i = 1; i < row * h; i += 2) dib.bits[i] &= 0x7F;
+    if (bitCount == 8)  // indices within the four-entry table
+      for (int i = 0; i < row * h; ++i) dib.bits[i] &= 3;
+    if (bitCount == 4)
+      for (int i = 0; i < row * h; ++i) dib.bits[i] &= 0x33;
+    const std::vector<BYTE> before(dib.bits, dib.bits + row * h);
+    std::vector<COLORREF> line(w);
+    for (int x = 0; x < w; ++x) line[x] = dc.GetPixel(x, 4);
+    CPen white(PS_SOLID, 0, kWhite);
+    dc.SelectObject(&white);
+    dc.MoveTo(19, 4);
+    dc.LineTo(24, 4);
+    for (int x = 0; x < w; ++x) EXPECT_EQ(dc.GetPixel(x, 4), x >= 19 && x < 24 ? kWhite : line[x]) << x;
+    // Every byte outside line 4 is as written.
+    for (int y = 0; y < h; ++y) {
+      if (y == 4) continue;
+      const int offset = row * (h - 1 - y);
+      EXPECT_EQ(std::memcmp(dib.bits + offset, before.data() + offset, row), 0) << "row " << y;
+    }
+    dc.SelectObject(old);
+  }
+}
+
 TEST(GdiBitmap, StretchBltScalesWithColorOnColor) {
   TqImageDC src(2, 2);
   src.dc.SetPixel(0, 0, kRed);

@@ -57,6 +57,7 @@ void ReadFile(GrdHeader* h, xfioFile* f) {
     grdGetItemInfo(item, &unit, &text, &text, &unit, &text, &type);
     grdGetItemStatsGlobal(item, &a, &b, &count);
     grdSetItemUnitConversion(item, XFIO_CONVERT_USER_UNIT, 0);
+    if (i % 2) grdSetItemReadType(item, type == XFIO_DOUBLE ? XFIO_FLOAT : XFIO_DOUBLE);
   }
   if (grdFindBlockDynamic(h, f) == XFIO_OK)
     for (int s = 0; s < steps; ++s)
@@ -69,6 +70,7 @@ void ReadFile(GrdHeader* h, xfioFile* f) {
     int error = 0;
     while (GrdStatic* st = grdStaticRead(f, &error)) {
       ReadAxis(grdItemS(st));
+      grdSetItemReadType(grdItemS(st), XFIO_FLOAT);
       buffer.resize(static_cast<size_t>(grdGetItemElements(grdItemS(st))) * 8);
       grdStaticGetData(st, buffer.data());
       grdStaticDestroy(&st);

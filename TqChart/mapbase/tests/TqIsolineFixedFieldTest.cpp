@@ -1,0 +1,146 @@
+// The polylines of a fixed noisy field, pinned down to the last bit: the
+// number of lines per level, their order, closed flags and every vertex.
+// The digests were taken from the straightforward chaining (one heap object
+// per segment and vertex, every cell scanned in full); any change to the
+// collection or chaining machinery must leave them as they are.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "TqChart/mapbase/tests/TqIsolineTestOverlay.h"
+
+namespace {
+
+using isoline_test::OnChart;
+
+constexpr int kCells = 48;  // lattice of (kCells + 1)^2 nodes on [0, 1]^2
+
+// Uniform noise in [0, 1) from a fixed linear congruential sequence, so the
+// field is the same on every platform.
+std::vector<double> Noise() {
+  std::vector<double> v(size_t(kCells + 1) * (kCells + 1));
+  uint64_t state = 88172645463325252ull;
+  for (double& x : v) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    x = double(state >> 11) / 9007199254740992.0;
+  }
+  return v;
+}
+
+// Segments between random points of a 5 x 5 lattice on [0, 1]^2: many meet
+// at one point, so the chaining depends on the order in which each cell of the
+// search grid offers its segments.
+std::vector<isoline_test::Segment> Tangle() {
+  std::vector<isoline_test::Segment> segments;
+  uint64_t state = 1234567;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return double(int(state >> 33) % 5) / 4;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const int level = int(state >> 40) % 2;
+    const double x1 = next(), y1 = next(), x2 = next(), y2 = next();
+    segments.push_back({level, x1, y1, x2, y2});
+  }
+  return segments;
+}
+
+double NoiseAt(const std::vector<double>& v, double x, double y) {
+  const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
+  return v[size_t(k) * (kCells + 1) + size_t(j)];
+}
+
+struct Digest {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  size_t lines = 0, closed = 0, vertices = 0;
+
+  void Add(const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+  }
+  void Add(double d) { Add(&d, sizeof d); }
+  void Add(int i) { Add(&i, sizeof i); }
+};
+
+Digest Polylines(OnChart& s) {
+  Digest d;
+  const int levels = s.overlay.GetIsoLevelCount();
+  d.Add(levels);
+  for (int k = 0; k < levels; ++k) {
+    const int count = s.overlay.GetPolylineCount(k);
+    d.Add(count);
+    for (int i = 0; i < count; ++i) {
+      CTqIsolineOverlay::CIsoPolyLine* line = s.overlay.GetPolyline(k, i);
+      const bool closed = s.overlay.IsPolylineClosed(line);
+      d.Add(int(closed));
+      d.Add(s.overlay.GetPolylineIsoLevel(line));
+      const std::vector<CTqPoint> points = s.Vertices(k, i);
+      d.Add(int(points.size()));
+      for (const CTqPoint& p : points) {
+        d.Add(p.x);
+        d.Add(p.y);
+      }
+      ++d.lines;
+      d.closed += closed;
+      d.vertices += points.size();
+    }
+  }
+  return d;
+}
+
+// The cases once walked on one thread and once in parts on several.
+class IsolineFixedField : public ::testing::TestWithParam<bool> {};
+
+TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
+  const std::vector<double> noise = Noise();
+  const std::vector<float> levels = {0.1f, 0.25f, 0.4f, 0.5f, 0.6f, 0.75f, 0.9f};
+  struct Case {
+    const char* label;
+    bool tangle;  // the hand-made segments instead of the field
+    bool rectCells;
+    CTqRectangle view;  // part of [0, 1]^2: lines are clipped at its edges
+    int searchCells;
+    size_t lines, closed, vertices;
+    uint64_t hash;
+  } cases[] = {
+      {"quadrangles, whole field", false, false, CTqRectangle(0, 0, 1, 1), 100, 1594, 1349, 12180,
+       13396754045509179874ull},
+      {"rectangles, whole field", false, true, CTqRectangle(0, 0, 1, 1), 100, 1594, 1349, 12180,
+       5016919560916875528ull},
+      {"quadrangles, clipped view", false, false, CTqRectangle(0.13, 0.21, 0.87, 0.74), 100, 609, 488, 4693,
+       649315733961015862ull},
+      {"rectangles, coarse search grid", false, true, CTqRectangle(0, 0, 1, 1), 3, 1594, 1349, 12180,
+       5016919560916875528ull},
+      {"tangle, one search cell", true, false, CTqRectangle(0, 0, 1, 1), 1, 12, 1, 301,
+       3371265678163767895ull},
+      {"tangle, 3 x 3 search cells", true, false, CTqRectangle(0, 0, 1, 1), 3, 12, 1, 301,
+       11466858723550258314ull},
+      {"tangle, 100 x 100 search cells", true, false, CTqRectangle(0, 0, 1, 1), 100, 11, 0, 301,
+       10832137614783636223ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    OnChart s;
+    if (c.tangle)
+      s.overlay.SetSegments(Tangle());
+    else
+      s.overlay.SetField([&](double x, double y) { return NoiseAt(noise, x, y); }, 0, 0, 1.0 / kCells,
+                         kCells);
+    s.overlay.SetRectCells(c.rectCells);
+    s.overlay.SetWalkInParts(GetParam());
+    s.overlay.SetNumberOfSearchGridCells(c.searchCells, c.searchCells);
+    s.overlay.CreateIsolines(c.view, c.tangle ? std::vector<float>{0.0f, 1.0f} : levels);
+    s.overlay.ConnectIsolines();
+    const Digest d = Polylines(s);
+    EXPECT_EQ(d.lines, c.lines);
+    EXPECT_EQ(d.closed, c.closed);
+    EXPECT_EQ(d.vertices, c.vertices);
+    EXPECT_EQ(d.hash, c.hash) << std::hex << d.hash;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneThreadAndParts, IsolineFixedField, ::testing::Values(false, true));
+
+}  // namespace
