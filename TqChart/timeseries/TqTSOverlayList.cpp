@@ -390,7 +390,9 @@ bool CTqTSOverlayList::_LoadFile(CTqChart* chart, const CString& fileName, CTqTS
     else
       MergeExtent(min, max, primarySet, m_yMin, m_yMax);
 
-    buffers[static_cast<size_t>(i)].reset(CRawVector::Create(static_cast<xfioSimpleType>(valueType)));
+    // Other value types (32-bit integers) get no buffer: their values stay missing.
+    if (valueType == XFIO_FLOAT || valueType == XFIO_DOUBLE)
+      buffers[static_cast<size_t>(i)].reset(CRawVector::Create(static_cast<xfioSimpleType>(valueType)));
     elements[static_cast<size_t>(i)] = grdGetItemElements(item);
     if (buffers[static_cast<size_t>(i)])
       buffers[static_cast<size_t>(i)]->Resize(elements[static_cast<size_t>(i)]);

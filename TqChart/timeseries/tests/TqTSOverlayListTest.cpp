@@ -374,3 +374,26 @@ TEST(TqTSOverlayList, RawVectorsByValueType) {
   EXPECT_EQ(f->GetValue(1), 1.5);
   EXPECT_EQ(f->GetValue(0), 0.0);
 }
+
+TEST_F(TqTSLoad, BuffersFollowTheFileValueTypeNotTheDefinition) {
+  const std::string path = folder.File("types.grd0");
+  TqTSFileSpec spec;
+  spec.items = {TqTSItemSpec{"double", 100000, 1000, XFIO_DOUBLE, 0, 4},
+                TqTSItemSpec{"ints", 100370, 99000, XFIO_INT32}};
+  spec.values = {{{1.0, 2.0, 3.0, 4.0}, {7.0}}, {{5.0, 6.0, 7.0, 8.0}, {7.0}}};
+  ASSERT_TRUE(TqWriteSeriesFile(path, spec));
+  // A definition that says single precision and keeps its own settings
+  // (no conversion): the read must still fit the file's double values.
+  CTqTSItemDef defs[2] = {Item(path, 1), Item(path, 2)};
+  defs[0].m_unitConvType = 0;
+  defs[0].m_dataType = XFIO_FLOAT;
+  defs[0].m_j = 3;
+  defs[0].m_jExtreme = 3;
+  CTqTSOverlayList list;
+  ASSERT_EQ(list.AddItemsToChart(&chart, defs, 2, &primary, &secondary), 1);
+  EXPECT_EQ(Overlay(0)->GetDataPtr()[0], 4.0);
+  EXPECT_EQ(Overlay(0)->GetDataPtr()[1], 8.0);
+  EXPECT_EQ(Overlay(0)->GetDeleteValue(), -1e-255);
+  // Integer items have no value buffer: their values are missing.
+  EXPECT_EQ(Overlay(1)->GetDataPtr()[1], Overlay(1)->GetDeleteValue());
+}
