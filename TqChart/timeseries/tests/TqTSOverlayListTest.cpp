@@ -397,3 +397,30 @@ TEST_F(TqTSLoad, BuffersFollowTheFileValueTypeNotTheDefinition) {
   // Integer items have no value buffer: their values are missing.
   EXPECT_EQ(Overlay(1)->GetDataPtr()[1], Overlay(1)->GetDeleteValue());
 }
+
+TEST_F(TqTSLoad, FilesOfDifferentStartsShareOneCalendarExtent) {
+  const std::string a = folder.File("a.grd0"), b = folder.File("b.grd0");
+  std::vector<double> day(25);
+  for (int i = 0; i < 25; ++i) day[i] = i;
+  TqTSFileSpec first = TqScalarSeries(std::vector<double>(day.begin(), day.begin() + 13));
+  TqTSFileSpec second = TqScalarSeries(day);
+  second.date = "2020-01-02";
+  ASSERT_TRUE(TqWriteSeriesFile(a, first));
+  ASSERT_TRUE(TqWriteSeriesFile(b, second));
+  CTqTSItemDef defs[3] = {Item(a, 1), Item(b, 1), Item(a, 1)};
+  CTqTSOverlayList list;
+  ASSERT_EQ(list.AddItemsToChart(&chart, defs, 3, &primary, &secondary), 1);
+  ASSERT_EQ(chart.GetOverlayCount(), 3);
+  // Sorted back into the order of the definitions.
+  EXPECT_DOUBLE_EQ(Overlay(0)->GetTimePtr()[0], kJan2020);
+  EXPECT_DOUBLE_EQ(Overlay(1)->GetTimePtr()[0], kJan2020 + 86400.0);
+  EXPECT_EQ(Overlay(2)->GetDataPtr()[12], 12.0);
+  CTqTimeAxisDef extent;
+  list.GetAxisExtreme(&extent);
+  const CTqDateTime min = extent.GetDateTimeMin(), max = extent.GetDateTimeMax();
+  EXPECT_EQ(min.GetDay(), 1);
+  EXPECT_EQ(min.GetHour(), 0);
+  EXPECT_EQ(max.GetDay(), 3);
+  EXPECT_EQ(max.GetHour(), 0);
+  EXPECT_EQ(std::string(list.GetFileTitle()), "test series");
+}
