@@ -13,15 +13,15 @@ function(tq_part)
   cmake_parse_arguments(ARG "" "NAME;DIR" "LIBS;TEST_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
   if(NOT sources)
-    set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    set(sources ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   # The objects are compiled once and used twice: by the static part (for tests
   # and the parts above it) and by the shared library that joins the parts.
   add_library(${ARG_NAME}_obj OBJECT ${sources})
-  target_include_directories(${ARG_NAME}_obj PUBLIC ${CMAKE_SOURCE_DIR} ${ARG_DIR})
+  target_include_directories(${ARG_NAME}_obj PUBLIC ${PROJECT_SOURCE_DIR} ${ARG_DIR})
   target_link_libraries(${ARG_NAME}_obj PUBLIC ${ARG_LIBS})
   add_library(${ARG_NAME} STATIC $<TARGET_OBJECTS:${ARG_NAME}_obj>)
-  target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${ARG_DIR})
+  target_include_directories(${ARG_NAME} PUBLIC ${PROJECT_SOURCE_DIR} ${ARG_DIR})
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})
   tq_tests(NAME ${ARG_NAME} DIR ${ARG_DIR} LIBS ${ARG_NAME} ${ARG_TEST_LIBS})
 endfunction()
@@ -41,22 +41,34 @@ function(tq_tests)
   target_include_directories(${ARG_NAME}_tests PRIVATE ${ARG_DIR}/tests)
   target_link_libraries(${ARG_NAME}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${ARG_NAME}_tests PRIVATE
-    TQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${ARG_NAME}_tests DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "TQ_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+    PROPERTIES ENVIRONMENT "TQ_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()
 
 function(tq_shared_library)
   cmake_parse_arguments(ARG "" "NAME" "PARTS;LIBS" ${ARGN})
-  add_library(${ARG_NAME} SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  add_library(${ARG_NAME} SHARED ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   foreach(part IN LISTS ARG_PARTS)
     # Every object of the part goes in; linking the static part as well brings
     # its outside dependencies and pulls no object twice.
     target_sources(${ARG_NAME} PRIVATE $<TARGET_OBJECTS:${part}_obj>)
     target_link_libraries(${ARG_NAME} PRIVATE ${part})
-    target_include_directories(${ARG_NAME} PUBLIC $<TARGET_PROPERTY:${part},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_include_directories(${ARG_NAME} PUBLIC
+      $<BUILD_INTERFACE:$<TARGET_PROPERTY:${part},INTERFACE_INCLUDE_DIRECTORIES>>)
   endforeach()
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_LIBS})
-  target_link_options(${ARG_NAME} PRIVATE -Wl,--no-undefined)
+  tq_library_properties(${ARG_NAME})
+endfunction()
+
+# tq_library_properties(<target>)
+#   What every deliverable shared library shares: a version in its file name,
+#   no undefined symbols, every library it links recorded as needed (a library
+#   whose symbols bind through another, as trkC's core does in TqChart, is not
+#   dropped), and installed headers below include/tq.
+function(tq_library_properties target)
+  set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--no-as-needed)
+  target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:include/tq>)
 endfunction()

@@ -5,18 +5,6 @@
 
 namespace {
 
-std::vector<CString> SplitPath(const CString& path) {
-  std::vector<CString> components;
-  int start = 0;
-  while (start <= path.GetLength()) {
-    int slash = path.Find('/', start);
-    if (slash < 0) slash = path.GetLength();
-    if (slash > start) components.push_back(path.Mid(start, slash - start));
-    start = slash + 1;
-  }
-  return components;
-}
-
 bool MatchesExactly(const CTqXMLNodeMessage& message, CTqXMLNode* node, const CString& currentPath) {
   return !message.m_pathComponents.empty() && message.m_pathComponents.back() == node->GetLocalName() &&
          message.m_path == currentPath;
@@ -32,47 +20,7 @@ bool Matches(const CTqXMLNodeMessage& message, CTqXMLNode* node, const CString& 
   return MatchesExactly(message, node, currentPath);
 }
 
-// Narrow text of a wide text from the parser; a null text is empty.
-CString Narrow(const WCHAR* text) { return TqAnsiFromWide(text); }
-
 }  // namespace
-
-// Nodes and attributes
-
-CTqXMLNode::CTqXMLNode(const CString& localName, const CString& prefix)
-    : m_localName(localName), m_prefix(prefix) {}
-CTqXMLNode::CTqXMLNode(const WCHAR* localName, const WCHAR* prefix)
-    : m_localName(Narrow(localName)), m_prefix(Narrow(prefix)) {}
-void CTqXMLNode::SetLocalName(const WCHAR* text) { m_localName = Narrow(text); }
-void CTqXMLNode::SetPrefix(const WCHAR* text) { m_prefix = Narrow(text); }
-void CTqXMLNode::SetText(const WCHAR* text) { m_text = Narrow(text); }
-
-CTqXMLAttribute::CTqXMLAttribute(const CString& localName, const CString& value, const CString& prefix)
-    : m_localName(localName), m_value(value), m_prefix(prefix) {}
-CTqXMLAttribute::CTqXMLAttribute(const WCHAR* localName, const WCHAR* value, const WCHAR* prefix)
-    : m_localName(Narrow(localName)), m_value(Narrow(value)), m_prefix(Narrow(prefix)) {}
-void CTqXMLAttribute::SetLocalName(const WCHAR* text) { m_localName = Narrow(text); }
-void CTqXMLAttribute::SetPrefix(const WCHAR* text) { m_prefix = Narrow(text); }
-void CTqXMLAttribute::SetValue(const WCHAR* text) { m_value = Narrow(text); }
-
-CTqXMLNodeMessage::CTqXMLNodeMessage(const CString& path, int id)
-    : m_id(id), m_pathComponents(SplitPath(path)), m_path(path), m_prefix(0) {
-  if (!m_pathComponents.empty() && m_pathComponents.back() == "*") {
-    m_path = path.Left(path.GetLength() - 2);
-    m_prefix = 1;
-  }
-}
-
-CTqXMLAttributeMessage::CTqXMLAttributeMessage(const CString& path, const CString& attributeName, int id)
-    : m_id(id), m_pathComponents(SplitPath(path)), m_attributeName(attributeName), m_path(path) {}
-
-void CTqXMLSocket::OnNodeNotify(int, CTqXMLNode*) {}
-void CTqXMLSocket::OnNodeValue(int, CTqXMLNode*) {}
-void CTqXMLSocket::OnNodeCData(int, CTqXMLNode*) {}
-void CTqXMLSocket::OnNodeCount(int, CTqXMLNode*) {}
-void CTqXMLSocket::OnAttributeNotify(int, CTqXMLNode*, CTqXMLAttribute*) {}
-
-// Reader
 
 CTqXMLReader::CTqXMLReader(CTqXMLSocket* socket) : m_socket(socket) {}
 

@@ -10,100 +10,15 @@
 #include <list>
 #include <vector>
 
+#include "TqChart/foundation/TqXMLAttribute.h"
+#include "TqChart/foundation/TqXMLAttributeMessage.h"
+#include "TqChart/foundation/TqXMLNode.h"
+#include "TqChart/foundation/TqXMLNodeMessage.h"
+#include "TqChart/foundation/TqXMLSocket.h"
 #include "platform/core/AfxString.h"
 #include "platform/core/WinTypes.h"
 
 class IXmlReader;
-
-class CTqXMLNode {
- public:
-  CTqXMLNode() = default;
-  CTqXMLNode(const CString& localName, const CString& prefix);
-  CTqXMLNode(const WCHAR* localName, const WCHAR* prefix);  // null gives an empty text
-  CTqXMLNode(const CTqXMLNode&) = default;
-  CTqXMLNode& operator=(const CTqXMLNode&) = default;
-  virtual ~CTqXMLNode() = default;
-
-  CString& GetLocalName() { return m_localName; }
-  CString& GetPrefix() { return m_prefix; }
-  CString& GetText() { return m_text; }
-  void SetLocalName(const CString& text) { m_localName = text; }
-  void SetLocalName(const WCHAR* text);
-  void SetPrefix(const CString& text) { m_prefix = text; }
-  void SetPrefix(const WCHAR* text);
-  void SetText(const CString& text) { m_text = text; }
-  void SetText(const WCHAR* text);
-
- protected:
-  CString m_localName;
-  CString m_prefix;
-  CString m_text;
-};
-
-class CTqXMLAttribute {
- public:
-  CTqXMLAttribute() = default;
-  CTqXMLAttribute(const CString& localName, const CString& value, const CString& prefix);
-  CTqXMLAttribute(const WCHAR* localName, const WCHAR* value, const WCHAR* prefix);
-  CTqXMLAttribute(const CTqXMLAttribute&) = default;
-  CTqXMLAttribute& operator=(const CTqXMLAttribute&) = default;
-  virtual ~CTqXMLAttribute() = default;
-
-  CString& GetLocalName() { return m_localName; }
-  CString& GetPrefix() { return m_prefix; }
-  CString& GetValue() { return m_value; }
-  void SetLocalName(const CString& text) { m_localName = text; }
-  void SetLocalName(const WCHAR* text);
-  void SetPrefix(const CString& text) { m_prefix = text; }
-  void SetPrefix(const WCHAR* text);
-  void SetValue(const CString& text) { m_value = text; }
-  void SetValue(const WCHAR* text);
-
- protected:
-  CString m_localName;
-  CString m_value;
-  CString m_prefix;
-};
-
-// A node subscription. A path ending in "/*" is a prefix subscription whose
-// path text is the path without that ending.
-class CTqXMLNodeMessage {
- public:
-  CTqXMLNodeMessage(const CString& path, int id);
-  CTqXMLNodeMessage(const CTqXMLNodeMessage&) = default;
-  CTqXMLNodeMessage& operator=(const CTqXMLNodeMessage&) = default;
-  virtual ~CTqXMLNodeMessage() = default;
-
-  int m_id;
-  std::vector<CString> m_pathComponents;
-  CString m_path;
-  int m_prefix;
-};
-
-class CTqXMLAttributeMessage {
- public:
-  CTqXMLAttributeMessage(const CString& path, const CString& attributeName, int id);
-  CTqXMLAttributeMessage(const CTqXMLAttributeMessage&) = default;
-  CTqXMLAttributeMessage& operator=(const CTqXMLAttributeMessage&) = default;
-  virtual ~CTqXMLAttributeMessage() = default;
-
-  int m_id;
-  std::vector<CString> m_pathComponents;
-  CString m_attributeName;
-  CString m_path;
-};
-
-// The listener: derive and override what you subscribe to. Nodes and
-// attributes live only during the reading pass; copy what you keep.
-class CTqXMLSocket {
- public:
-  virtual ~CTqXMLSocket() = default;
-  virtual void OnNodeNotify(int id, CTqXMLNode* node);
-  virtual void OnNodeValue(int id, CTqXMLNode* node);
-  virtual void OnNodeCData(int id, CTqXMLNode* node);
-  virtual void OnNodeCount(int id, CTqXMLNode* node);
-  virtual void OnAttributeNotify(int id, CTqXMLNode* node, CTqXMLAttribute* attribute);
-};
 
 class CTqXMLReader {
  public:

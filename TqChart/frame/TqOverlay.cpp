@@ -531,7 +531,9 @@ int CTqOverlay::SetFrame(int frame) { return m_parent ? m_parent->SetFrame(frame
 double CTqOverlay::CartesianAngleToCurrentMapping(double degrees) {
   return m_parent ? m_parent->CartesianAngleToCurrentMapping(degrees) : degrees;
 }
-double CTqOverlay::ConvertAngle(double degrees) { return m_parent ? m_parent->ConvertAngle(degrees) : degrees; }
+double CTqOverlay::ConvertAngle(double degrees) {
+  return m_parent ? m_parent->ConvertAngle(degrees) : degrees;
+}
 void CTqOverlay::ConvertAngleInterval(double& a, double& b) {
   if (m_parent) m_parent->ConvertAngleInterval(a, b);
 }
@@ -632,13 +634,3 @@ void CTqOverlay::DrawHatchPattern(CDC* dc, const CRect& area, const CRect&, cons
   dc->SetTextAlign(previousAlign);
   dc->SelectObject(previousFont);
 }
-
-// ---- Companions ----
-
-CTqDrawStyleOverlay::CTqDrawStyleOverlay(CTqChart* chart) { m_parent = chart; }
-CTqDrawStyleOverlay::~CTqDrawStyleOverlay() = default;
-void CTqDrawStyleOverlay::Draw(CDC*) {}
-
-CTqProgressSocket::~CTqProgressSocket() = default;
-
-CTqOverlayStyle::~CTqOverlayStyle() = default;

@@ -237,37 +237,3 @@ class CTqOverlay : public CTqChartDef {
   double m_horizontalRange[2] = {0.0, 0.0};
   double m_verticalRange[2] = {0.0, 0.0};
 };
-
-// An overlay that draws nothing: it lends the overlay's style, font and
-// mapping operations to code that has a chart but adds no layer.
-class CTqDrawStyleOverlay : public CTqOverlay {
- public:
-  // Sets the parent directly; the overlay is not added to the chart's list.
-  explicit CTqDrawStyleOverlay(CTqChart* chart);
-  ~CTqDrawStyleOverlay() override;
-  void Draw(CDC* dc) override;
-};
-
-// A progress listener that does nothing; long readers report through it.
-class CTqProgressSocket {
- public:
-  virtual ~CTqProgressSocket();
-  virtual void NotifyStart() {}
-  virtual void NotifyStop() {}
-  virtual void NotifyNumberOfIterations(int) {}
-  // Non-zero to go on.
-  virtual int Iterate(int) { return 1; }
-  virtual void ModifyText(const CString&) {}
-};
-
-// The persisted style record of an overlay class.
-class CTqOverlayStyle {
- public:
-  virtual ~CTqOverlayStyle();
-  virtual int ReadFromPset(void* section) = 0;
-  virtual void WriteToPset(void* builder) = 0;
-  // Applies the stored style to an overlay of the matching class.
-  virtual void SetStyle(CTqOverlay* overlay) = 0;
-  // Takes the style from such an overlay.
-  virtual void GetStyle(CTqOverlay* overlay) = 0;
-};

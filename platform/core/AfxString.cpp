@@ -1,5 +1,7 @@
 #include "platform/core/AfxString.h"
 
+#include "platform/core/TqTextCodec.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -13,102 +15,14 @@ bool IsSpace(char ch) { return std::isspace((unsigned char)ch) != 0; }
 char LowerAscii(char ch) { return (ch >= 'A' && ch <= 'Z') ? (char)(ch - 'A' + 'a') : ch; }
 char UpperAscii(char ch) { return (ch >= 'a' && ch <= 'z') ? (char)(ch - 'a' + 'A') : ch; }
 
-// Unicode code points of Windows-1252 bytes 0x80..0x9F; 0 marks an unassigned byte.
-const uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back((char)cp);
-  } else if (cp < 0x800) {
-    out.push_back((char)(0xC0 | (cp >> 6)));
-    out.push_back((char)(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back((char)(0xE0 | (cp >> 12)));
-    out.push_back((char)(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back((char)(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::string TqAnsiToUtf8(std::string_view ansi) {
-  std::string out;
-  out.reserve(ansi.size() + ansi.size() / 4);
-  for (char c : ansi) {
-    unsigned char b = (unsigned char)c;
-    if (b < 0x80) {
-      out.push_back(c);
-    } else if (b < 0xA0) {
-      uint16_t cp = kCp1252High[b - 0x80];
-      AppendUtf8(out, cp ? cp : b);  // unassigned bytes map to the C1 controls
-    } else {
-      AppendUtf8(out, b);
-    }
-  }
-  return out;
+  return TqConvertText(ansi, ETqEncoding::Windows1252, ETqEncoding::Utf8);
 }
 
 std::string TqUtf8ToAnsi(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    unsigned char b = (unsigned char)utf8[i];
-    uint32_t cp;
-    size_t len;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    if (i + len > utf8.size()) {
-      out.push_back('?');
-      break;
-    }
-    bool valid = true;
-    for (size_t k = 1; k < len; ++k) {
-      unsigned char cb = (unsigned char)utf8[i + k];
-      if ((cb & 0xC0) != 0x80) {
-        valid = false;
-        break;
-      }
-      cp = (cp << 6) | (cb & 0x3F);
-    }
-    if (!valid) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    i += len;
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-      out.push_back((char)cp);
-      continue;
-    }
-    char mapped = '?';
-    for (int k = 0; k < 32; ++k) {
-      if (kCp1252High[k] == cp) {
-        mapped = (char)(0x80 + k);
-        break;
-      }
-    }
-    out.push_back(mapped);
-  }
-  return out;
+  return TqConvertText(utf8, ETqEncoding::Utf8, ETqEncoding::Windows1252);
 }
 
 CString::CString(const char* pch, int length) {

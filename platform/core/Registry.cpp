@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -210,11 +211,19 @@ void AddKey(Hive& hive, const std::string& path) {
   }
 }
 
-bool Parse(const std::string& text, Hive& hive) {
+// Reads the text into the hive; on a syntax error, `error` says on which line
+// (counted from 1) and what was expected.
+bool Parse(const std::string& text, Hive& hive, std::string& error) {
   hive.clear();
   Key* current = nullptr;
   size_t start = 0;
+  int lineNo = 0;
+  const auto fail = [&](const char* cause) {
+    error = "line " + std::to_string(lineNo) + ": " + cause;
+    return false;
+  };
   while (start < text.size()) {
+    ++lineNo;
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
@@ -224,38 +233,40 @@ bool Parse(const std::string& text, Hive& hive) {
     if (line[0] == '[') {
       std::string path;
       if (line.back() != ']' || !UnescapeKeyPath(line.substr(1, line.size() - 2), path) || path.empty())
-        return false;
+        return fail("expected a key path in brackets");
       AddKey(hive, path);
       current = &hive[Fold(path)];
       current->path = path;
       continue;
     }
-    if (!current) return false;
+    if (!current) return fail("a value before the first [key]");
     Value v;
     size_t pos = 0;
-    if (!ParseQuoted(line, pos, v.name) || pos >= line.size() || line[pos] != '=') return false;
+    if (!ParseQuoted(line, pos, v.name) || pos >= line.size() || line[pos] != '=')
+      return fail("expected a quoted value name and '='");
     std::string rest = line.substr(pos + 1);
     if (rest.rfind("dword:", 0) == 0) {
       std::string digits = rest.substr(6);
-      if (digits.empty() || digits.size() > 8) return false;
+      if (digits.empty() || digits.size() > 8) return fail("expected 1 to 8 hexadecimal digits after dword:");
       for (char c : digits) {
-        if (HexDigit(c) < 0) return false;
+        if (HexDigit(c) < 0) return fail("expected 1 to 8 hexadecimal digits after dword:");
       }
       v.type = REG_DWORD;
       v.number = (DWORD)strtoul(digits.c_str(), nullptr, 16);
     } else {
       size_t colon = rest.find(':');
-      if (colon == std::string::npos) return false;
+      if (colon == std::string::npos) return fail("expected dword:, sz: or expand: after '='");
       std::string kind = rest.substr(0, colon);
       if (kind == "sz") {
         v.type = REG_SZ;
       } else if (kind == "expand") {
         v.type = REG_EXPAND_SZ;
       } else {
-        return false;
+        return fail("expected dword:, sz: or expand: after '='");
       }
       size_t p = colon + 1;
-      if (!ParseQuoted(rest, p, v.text) || p != rest.size()) return false;
+      if (!ParseQuoted(rest, p, v.text) || p != rest.size())
+        return fail("expected one quoted text after the type");
     }
     current->values.push_back(v);
   }
@@ -277,6 +288,17 @@ std::string RegistryPath() {
   return std::string(home) + "/.config/tq/registry.txt";
 }
 
+std::mutex g_parseErrorLock;
+std::string g_parseError;  // the last syntax error, "file:line: cause"
+
+// Keeps the error for TqGetRegistryParseError and says it once on standard
+// error, since every registry call reads the file again.
+void ReportParseError(const std::string& message) {
+  const std::lock_guard<std::mutex> lock(g_parseErrorLock);
+  if (message != g_parseError) std::fprintf(stderr, "registry: %s\n", message.c_str());
+  g_parseError = message;
+}
+
 // Loads the hive; a missing file is an empty registry.
 LONG Load(const std::string& file, Hive& hive) {
   hive.clear();
@@ -289,7 +311,10 @@ LONG Load(const std::string& file, Hive& hive) {
   bool failed = ferror(f) != 0;
   fclose(f);
   if (failed) return ERROR_ACCESS_DENIED;
-  return Parse(text, hive) ? ERROR_SUCCESS : ERROR_BADDB;
+  std::string error;
+  if (Parse(text, hive, error)) return ERROR_SUCCESS;
+  ReportParseError(file + ":" + error.substr(5));
+  return ERROR_BADDB;
 }
 
 bool MakeFolders(const std::string& file) {
@@ -366,6 +391,11 @@ HKEY NewHandle(const std::string& path, REGSAM access) {
 }
 
 }  // namespace
+
+std::string TqGetRegistryParseError() {
+  const std::lock_guard<std::mutex> lock(g_parseErrorLock);
+  return g_parseError;
+}
 
 const char* TqGetRegistryFilePath() {
   static thread_local std::string path;

@@ -18,6 +18,8 @@
 // Names of keys and values compare without regard to ASCII case.
 #pragma once
 
+#include <string>
+
 #include "platform/core/WinTypes.h"
 
 typedef DWORD REGSAM;
@@ -64,6 +66,9 @@ typedef HKEY* PHKEY;
 
 // The registry file in use now.
 const char* TqGetRegistryFilePath();
+// Where the registry file last failed to parse ("file:line: cause"; empty when
+// it never did). Calls on a file that does not parse answer ERROR_BADDB.
+std::string TqGetRegistryParseError();
 
 // `key` is a root (HKEY_CURRENT_USER...) or an open key. A handle with
 // KEY_SET_VALUE (KEY_WRITE, KEY_ALL_ACCESS) may change values; creating and

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -71,6 +72,8 @@ class StateDevice : public TqDevice {
  private:
   ENHMETAHEADER m_header;
 };
+
+bool FitsLong(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 // One record: its bytes, with reads that fail (return false) instead of
 // running past the record's end.
@@ -417,7 +420,9 @@ bool Player::_Play(DWORD type, const Record& r) {
       if (!_ApplyWorld()) return false;
       if (r.U32(88) == 0) {
         // No source: a pattern fill with the current brush, or black or white.
-        const RECT area{x, y, x + cx, y + cy};
+        const int64_t right = (int64_t)x + cx, bottom = (int64_t)y + cy;
+        if (!FitsLong(right) || !FitsLong(bottom)) return false;
+        const RECT area{x, y, (LONG)right, (LONG)bottom};
         HBRUSH brush = rop == PATCOPY     ? (HBRUSH)m_dc->GetCurrentObject(OBJ_BRUSH)
                        : rop == BLACKNESS ? (HBRUSH)GetStockObject(BLACK_BRUSH)
                        : rop == WHITENESS ? (HBRUSH)GetStockObject(WHITE_BRUSH)
@@ -431,9 +436,11 @@ bool Player::_Play(DWORD type, const Record& r) {
       const LONG cxSrc = type == EMR_STRETCHBLT ? r.I32(100) : cx,
                  cySrc = type == EMR_STRETCHBLT ? r.I32(104) : cy;
       // The source's y counts from its top row; a DIB's from its bottom row.
-      const LONG rows = std::abs(info->bmiHeader.biHeight);
-      return m_dc->StretchDIBits(x, y, cx, cy, xSrc, rows - ySrc - cySrc, cxSrc, cySrc, bits, info, usage,
-                                 rop) != 0;
+      const int64_t rows = std::abs(info->bmiHeader.biHeight);
+      const int64_t ySrcDib = rows - ySrc - cySrc;
+      if (!FitsLong(ySrcDib)) return false;
+      return m_dc->StretchDIBits(x, y, cx, cy, xSrc, (LONG)ySrcDib, cxSrc, cySrc, bits, info, usage, rop) !=
+             0;
     }
     case EMR_STRETCHDIBITS: {
       if (!r.Has(8, 72)) return false;

@@ -1,21 +1,32 @@
 #include "platform/emf/EmfText.h"
 
-namespace {
-// 0x80..0x9F of Windows-1252; 0 marks the five unassigned bytes (kept as is).
-const WCHAR kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                         0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-}  // namespace
+#include <array>
 
-WCHAR TqEmfWideFromAnsi(BYTE c) {
-  if (c >= 0x80 && c <= 0x9F && kHigh[c - 0x80]) return kHigh[c - 0x80];
-  return c;
+#include "platform/core/TqTextCodec.h"
+
+namespace {
+
+// Windows-1252 is one byte per character and every character fits one UTF-16
+// unit: a table of the 256 bytes, made once by the platform's converter.
+const std::array<WCHAR, 256>& WideTable() {
+  static const std::array<WCHAR, 256> table = [] {
+    std::array<WCHAR, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const char byte = (char)b;
+      const auto wide = TqToUtf16(std::string_view(&byte, 1), ETqEncoding::Windows1252);
+      t[b] = wide.size() == 1 ? wide[0] : (WCHAR)'?';
+    }
+    return t;
+  }();
+  return table;
 }
 
+}  // namespace
+
+WCHAR TqEmfWideFromAnsi(BYTE c) { return WideTable()[c]; }
+
 char TqEmfAnsiFromWide(WCHAR c) {
-  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return (char)c;
-  for (int i = 0; i < 32; ++i)
-    if (kHigh[i] == c || (!kHigh[i] && c == 0x80 + i)) return (char)(0x80 + i);
-  return '?';
+  if (c < 0x80) return (char)c;
+  const std::string ansi = TqFromUtf16(&c, 1, ETqEncoding::Windows1252);
+  return ansi.size() == 1 ? ansi[0] : '?';
 }

@@ -165,9 +165,10 @@ HENHMETAFILE CloseEnhMetaFile(HDC dc) {
 }
 
 // The decoders' hook: the metafile drawn on white at the size of its frame in
-// pixels of its reference device.
+// pixels of its reference device, scaled down (keeping its shape) to fit the
+// pixel budget and the caller's maximum.
 bool TqRasterizeEnhMetaFile(const unsigned char* data, size_t size, std::vector<unsigned char>& rows,
-                            LONG& width, LONG& height, std::string& error) {
+                            LONG& width, LONG& height, std::string& error, uint64_t maxPixels) {
   size_t length;
   if (!TqEmfValidate(data, size, length, error)) return false;
   ENHMETAHEADER h{};
@@ -184,8 +185,19 @@ bool TqRasterizeEnhMetaFile(const unsigned char* data, size_t size, std::vector<
     error = "the frame is empty or too large";
     return false;
   }
-  width = (LONG)std::lround(w);
-  height = (LONG)std::lround(hh);
+  // The header asks for the size; the bytes behind it may be few. A picture
+  // larger than the budget is drawn smaller rather than taking gigabytes.
+  const double budget =
+      (double)(maxPixels ? std::min(maxPixels, kEmfRasterPixelBudget) : kEmfRasterPixelBudget);
+  const double shrink = w * hh > budget ? std::sqrt(budget / (w * hh)) : 1.0;
+  width = std::max<LONG>(1, (LONG)std::floor(w * shrink + 0.5));
+  height = std::max<LONG>(1, (LONG)std::floor(hh * shrink + 0.5));
+  while ((double)width * height > budget && (width > 1 || height > 1)) {
+    if (width >= height)
+      --width;
+    else
+      --height;
+  }
   HENHMETAFILE metafile = SetEnhMetaFileBits((UINT)length, data);
   HDC dc = CreateCompatibleDC(nullptr);
   BITMAPINFO info{};

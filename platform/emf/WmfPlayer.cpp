@@ -3,10 +3,9 @@
 //
 // The picture's size comes from the placeable header's bounding box and
 // units per inch (at 96 pixels per inch), else from the first window extent
-// the records set (one unit a pixel). The window origin and extent records map
-// onto that picture; records that cannot be played are left out, as the
-// enhanced-metafile player does. Every size and count is checked against the
-// record it comes from before it is used.
+// the records set (one unit a pixel), within the decoders' pixel budget. The window origin and extent records
+// map onto that picture; records that cannot be played are left out, as the enhanced-metafile player does.
+// Every size and count is checked against the record it comes from before it is used.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/TqDibCodec.h"
+#include "platform/image/PLAnyPicDecoder.h"
 
 namespace {
 
@@ -397,6 +397,11 @@ bool Layout(const unsigned char* data, size_t size, SLayout& layout, std::string
   if (!(w >= 0.5 && h >= 0.5 && w <= kMaxSide && h <= kMaxSide)) {
     error = "the picture is empty or too large";
     return false;
+  }
+  // Beyond the decoders' pixel budget the picture is drawn smaller, its shape kept.
+  if (w * h > (double)kEmfRasterPixelBudget) {
+    const double f = std::sqrt((double)kEmfRasterPixelBudget / (w * h));
+    w = std::max(1.0, std::floor(w * f)), h = std::max(1.0, std::floor(h * f));
   }
   layout.width = (LONG)std::lround(w);
   layout.height = (LONG)std::lround(h);

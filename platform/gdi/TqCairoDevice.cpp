@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/gdi/TqDibCodec.h"
@@ -14,11 +15,24 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Cairo's largest image surface side.
+constexpr int64_t kMaxSurfaceSide = 32767;
+// Source coordinates of a blit beyond this lie far outside any surface.
+constexpr double kMaxSourceCoordinate = 1 << 24;
 
 cairo_matrix_t _ToCairo(const TqAffine& a) {
   cairo_matrix_t m;
   cairo_matrix_init(&m, a.xx, a.yx, a.xy, a.yy, a.x0, a.y0);
   return m;
+}
+
+// A device coordinate clamped into [lo, hi]; NaN gives lo. Shapes far off the
+// surface (huge coordinates or world transforms from a metafile) end up on its
+// edge instead of overflowing the integer.
+LONG _Clamp(double v, LONG lo, LONG hi) {
+  if (!(v > lo)) return lo;
+  if (!(v < hi)) return hi;
+  return (LONG)v;
 }
 
 void _SetRgb(cairo_t* cr, COLORREF c) {
@@ -97,7 +111,9 @@ void TqCairoDevice::Box::Add(double x, double y) {
 cairo_t* TqCairoDevice::_Context() {
   cairo_surface_t* s = _Surface();
   if (!s || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return nullptr;
-  if (m_cr && m_crSurface != s) {
+  // A context left in an error state by one call (a singular pattern matrix
+  // from a damaged record, say) would refuse every later one: start afresh.
+  if (m_cr && (m_crSurface != s || cairo_status(m_cr) != CAIRO_STATUS_SUCCESS)) {
     cairo_destroy(m_cr);
     m_cr = nullptr;
   }
@@ -137,11 +153,13 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body) {
   cairo_t* cr = _Context();
   if (!cr) return FALSE;
   if (bounds.Empty()) return TRUE;
+  if (std::isnan(bounds.x0) || std::isnan(bounds.y0) || std::isnan(bounds.x1) || std::isnan(bounds.y1))
+    return TRUE;  // no place on the device
   RECT dev = DeviceBounds();
-  RECT r{(LONG)std::max<double>(dev.left, std::floor(bounds.x0) - 2),
-         (LONG)std::max<double>(dev.top, std::floor(bounds.y0) - 2),
-         (LONG)std::min<double>(dev.right, std::ceil(bounds.x1) + 2),
-         (LONG)std::min<double>(dev.bottom, std::ceil(bounds.y1) + 2)};
+  RECT r{_Clamp(std::floor(bounds.x0) - 2, dev.left, dev.right),
+         _Clamp(std::floor(bounds.y0) - 2, dev.top, dev.bottom),
+         _Clamp(std::ceil(bounds.x1) + 2, dev.left, dev.right),
+         _Clamp(std::ceil(bounds.y1) + 2, dev.top, dev.bottom)};
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;  // nothing of it is visible
   _BeforeDraw(r);
   cairo_save(cr);
@@ -511,10 +529,11 @@ BOOL TqCairoDevice::FillRect(const RECT* rect, HBRUSH brush) {
 
 void TqCairoDevice::_EllipseBox(int l, int t, int r, int b, double& cx, double& cy, double& rx,
                                 double& ry) const {
-  cx = (l + r) / 2.0;
-  cy = (t + b) / 2.0;
-  rx = std::fabs(r - l) / 2.0;
-  ry = std::fabs(b - t) / 2.0;
+  // In double: the sums and differences of two int coordinates overflow int.
+  cx = ((double)l + r) / 2.0;
+  cy = ((double)t + b) / 2.0;
+  rx = std::fabs((double)r - l) / 2.0;
+  ry = std::fabs((double)b - t) / 2.0;
 }
 
 // kind 0: arc, 1: chord, 2: pie, 3: full ellipse. The arc runs counterclockwise
@@ -801,7 +820,7 @@ cairo_surface_t* TqCairoDevice::SourceSurface(const RECT&, TqAffine&) { return n
 BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, const TqAffine& srcToSurface,
                           double xs, double ys, double cxs, double cys, DWORD rop, bool stretch) {
   TqAffine m = LogicalToDevice();
-  double x0 = x, y0 = y, x1 = x + cx, y1 = y + cy;
+  double x0 = x, y0 = y, x1 = (double)x + cx, y1 = (double)y + cy;
   m.Apply(x0, y0);
   m.Apply(x1, y1);
   Box box;
@@ -809,6 +828,15 @@ BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, co
   box.Add(x1, y1);
   x0 = std::round(x0), y0 = std::round(y0), x1 = std::round(x1), y1 = std::round(y1);
   if (x0 == x1 || y0 == y1) return TRUE;
+  if (src) {
+    // A source rectangle far outside any surface, or a scale Cairo cannot
+    // invert, would leave the target surface itself in an error state.
+    const double scaleX = cxs / (x1 - x0), scaleY = cys / (y1 - y0);
+    for (double v : {xs, ys, xs + cxs, ys + cys})
+      if (!(std::fabs(v) <= kMaxSourceCoordinate)) return FALSE;
+    for (double k : {scaleX, scaleY})
+      if (!(std::fabs(k) >= 1.0 / kMaxSourceCoordinate && std::fabs(k) <= kMaxSurfaceSide)) return FALSE;
+  }
   return _Draw(box, [&](cairo_t* cr) {
     cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
     switch (rop) {
@@ -908,20 +936,22 @@ BOOL TqCairoDevice::StretchBlt(int x, int y, int cx, int cy, TqDevice* source, i
   auto* src = dynamic_cast<TqCairoDevice*>(source);
   if (!src || cxSrc == 0 || cySrc == 0) return FALSE;
   TqAffine sm = src->LogicalToDevice();
-  double sx0 = xSrc, sy0 = ySrc, sx1 = xSrc + cxSrc, sy1 = ySrc + cySrc;
+  double sx0 = xSrc, sy0 = ySrc, sx1 = (double)xSrc + cxSrc, sy1 = (double)ySrc + cySrc;
   sm.Apply(sx0, sy0);
   sm.Apply(sx1, sy1);
-  RECT sr{(LONG)std::floor(std::min(sx0, sx1)), (LONG)std::floor(std::min(sy0, sy1)),
-          (LONG)std::ceil(std::max(sx0, sx1)), (LONG)std::ceil(std::max(sy0, sy1))};
+  const LONG lo = std::numeric_limits<LONG>::min(), hi = std::numeric_limits<LONG>::max();
+  RECT sr{_Clamp(std::floor(std::min(sx0, sx1)), lo, hi), _Clamp(std::floor(std::min(sy0, sy1)), lo, hi),
+          _Clamp(std::ceil(std::max(sx0, sx1)), lo, hi), _Clamp(std::ceil(std::max(sy0, sy1)), lo, hi)};
   TqAffine toSurface;
   cairo_surface_t* surface = src->SourceSurface(sr, toSurface);
   if (!surface) return FALSE;
   // Blitting a surface onto itself goes through a copy of the source rectangle.
   cairo_surface_t* own = nullptr;
   if (src == this || surface == _Surface()) {
-    int w = sr.right - sr.left, h = sr.bottom - sr.top;
+    const int64_t w = (int64_t)sr.right - sr.left, h = (int64_t)sr.bottom - sr.top;
     if (w <= 0 || h <= 0) return TRUE;
-    own = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (w > kMaxSurfaceSide || h > kMaxSurfaceSide) return FALSE;  // larger than any surface
+    own = cairo_image_surface_create(CAIRO_FORMAT_RGB24, (int)w, (int)h);
     cairo_t* c = cairo_create(own);
     TqAffine shift;
     shift.x0 = sr.left, shift.y0 = sr.top;
@@ -966,7 +996,7 @@ int TqCairoDevice::StretchDIBits(int x, int y, int cx, int cy, int xSrc, int ySr
   if (!s) return 0;
   LONG height = std::abs(info->bmiHeader.biHeight);
   // ySrc counts from the bottom row for bottom-up DIBs.
-  double top = info->bmiHeader.biHeight > 0 ? height - ySrc - cySrc : ySrc;
+  double top = info->bmiHeader.biHeight > 0 ? (double)height - ySrc - cySrc : ySrc;
   BOOL ok = _Blit(x, y, cx, cy, s, TqAffine(), xSrc, top, cxSrc, cySrc, rop, true);
   cairo_surface_destroy(s);
   return ok ? cySrc : 0;

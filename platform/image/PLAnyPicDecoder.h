@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,21 @@ class PLAnyPicDecoder {
   void _DecodeWmf(const unsigned char* data, size_t size, PLBmp* bmp);
 };
 
-// Draws an enhanced metafile (its bytes) at the picture's own size in pixels
-// into 24-bit rows (bottom row first, rows padded to 4 bytes). Returns false
-// with a message when the metafile cannot be played. Defined by the metafile
-// part; a weak reference, so the decoders work (refusing metafiles) without it.
-bool TqRasterizeEnhMetaFile(const unsigned char* data, size_t size, std::vector<unsigned char>& rows,
-                            LONG& width, LONG& height, std::string& error) __attribute__((weak));
+// The most pixels a metafile is drawn with (a 4096 x 4096 picture).
+constexpr uint64_t kEmfRasterPixelBudget = 1ull << 24;
 
-// The same for a Windows metafile, with or without its placeable header.
+// Draws an enhanced metafile (its bytes) at the picture's own size in pixels
+// into 24-bit rows (bottom row first, rows padded to 4 bytes); a picture of
+// more than maxPixels (0: the budget above, which also caps it) is drawn
+// smaller with its shape kept, and width and height receive the size drawn.
+// Returns false with a message when the metafile cannot be played. Defined by
+// the metafile part; a weak reference, so the decoders work (refusing
+// metafiles) without it.
+bool TqRasterizeEnhMetaFile(const unsigned char* data, size_t size, std::vector<unsigned char>& rows,
+                            LONG& width, LONG& height, std::string& error, uint64_t maxPixels = 0)
+    __attribute__((weak));
+
+// The same for a Windows metafile, with or without its placeable header; a
+// picture of more pixels than the budget above is drawn smaller, its shape kept.
 bool TqRasterizeWinMetaFile(const unsigned char* data, size_t size, std::vector<unsigned char>& rows,
                             LONG& width, LONG& height, std::string& error) __attribute__((weak));

@@ -1,4 +1,6 @@
 #include "platform/ole/OleAuto.h"
+
+#include "platform/core/TqTextCodec.h"
 #include "platform/ole/CivilDays.h"
 
 #include <cmath>
@@ -396,81 +398,17 @@ INT VariantTimeToSystemTime(DOUBLE vtime, SYSTEMTIME* st) {
   return TRUE;
 }
 
-TqWString TqWideFromUtf8(std::string_view utf8) {
-  TqWString out;
-  out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const unsigned char c = (unsigned char)utf8[i];
-    uint32_t cp;
-    size_t extra;
-    if (c < 0x80)
-      cp = c, extra = 0;
-    else if ((c & 0xE0) == 0xC0)
-      cp = c & 0x1F, extra = 1;
-    else if ((c & 0xF0) == 0xE0)
-      cp = c & 0x0F, extra = 2;
-    else if ((c & 0xF8) == 0xF0)
-      cp = c & 0x07, extra = 3;
-    else
-      cp = 0xFFFD, extra = 0;
-    if (i + extra >= utf8.size() && extra) {
-      out.push_back(0xFFFD);
-      break;
-    }
-    bool ok = true;
-    for (size_t k = 1; k <= extra; ++k) {
-      const unsigned char cc = (unsigned char)utf8[i + k];
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    i += ok ? extra + 1 : 1;
-    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back((WCHAR)(0xD800 + (cp >> 10)));
-      out.push_back((WCHAR)(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back((WCHAR)cp);
-    }
-  }
-  return out;
-}
+TqWString TqWideFromUtf8(std::string_view utf8) { return TqToUtf16(utf8, ETqEncoding::Utf8); }
 
 std::string TqUtf8FromWide(const WCHAR* wide, size_t length) {
-  std::string out;
-  for (size_t i = 0; i < length; ++i) {
-    uint32_t cp = wide[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out += (char)cp;
-    } else if (cp < 0x800) {
-      out += (char)(0xC0 | (cp >> 6));
-      out += (char)(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += (char)(0xE0 | (cp >> 12));
-      out += (char)(0x80 | ((cp >> 6) & 0x3F));
-      out += (char)(0x80 | (cp & 0x3F));
-    } else {
-      out += (char)(0xF0 | (cp >> 18));
-      out += (char)(0x80 | ((cp >> 12) & 0x3F));
-      out += (char)(0x80 | ((cp >> 6) & 0x3F));
-      out += (char)(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
+  return TqFromUtf16(wide, length, ETqEncoding::Utf8);
 }
 
-TqWString TqWideFromAnsi(std::string_view ansi) { return TqWideFromUtf8(TqAnsiToUtf8(ansi)); }
+TqWString TqWideFromAnsi(std::string_view ansi) { return TqToUtf16(ansi, ETqEncoding::Windows1252); }
 
 CString TqAnsiFromWide(const WCHAR* wide, size_t length) {
   if (!wide) return CString();
-  return CString(TqUtf8ToAnsi(TqUtf8FromWide(wide, length)));
+  return CString(TqFromUtf16(wide, length, ETqEncoding::Windows1252));
 }
 
 CString TqAnsiFromWide(const WCHAR* wide) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/TqTextCodec.h"
 #include "platform/xml/XmlLite.h"
 
 const IID IID_IXmlReader = {0x7279FC81, 0x709D, 0x4095, {0xB6, 0x3D, 0x69, 0xFE, 0x4B, 0x0D, 0x90, 0x30}};
@@ -19,32 +20,7 @@ namespace {
 typedef std::basic_string<WCHAR> WString;
 
 // UTF-8 from Expat to UTF-16. Expat has checked the encoding already.
-WString Utf16(const char* s, size_t length) {
-  WString out;
-  out.reserve(length);
-  size_t i = 0;
-  while (i < length) {
-    const unsigned char c = (unsigned char)s[i];
-    uint32_t cp = c;
-    size_t extra = 0;
-    if (c >= 0xF0)
-      cp = c & 0x07, extra = 3;
-    else if (c >= 0xE0)
-      cp = c & 0x0F, extra = 2;
-    else if (c >= 0xC0)
-      cp = c & 0x1F, extra = 1;
-    for (size_t k = 1; k <= extra && i + k < length; ++k) cp = (cp << 6) | ((unsigned char)s[i + k] & 0x3F);
-    i += extra + 1;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back((WCHAR)(0xD800 + (cp >> 10)));
-      out.push_back((WCHAR)(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back((WCHAR)cp);
-    }
-  }
-  return out;
-}
+WString Utf16(const char* s, size_t length) { return TqToUtf16(std::string_view(s, length), ETqEncoding::Utf8); }
 
 WString Utf16(const char* s) { return s ? Utf16(s, std::char_traits<char>::length(s)) : WString(); }
 

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "trk/trkBase/trkException.h"
+#include "trk/trkC/trkC.h"
 #include "trk/trkC/trkCInternal.h"
 
 namespace TRK {
@@ -75,15 +76,15 @@ void CheckStringSize(const char* text, int length) {
 
 int CopyTRKString(void* buffer, int length, const std::string& text) {
   CheckStringSize(static_cast<const char*>(buffer), length);
-  if (text.size() > static_cast<size_t>(length)) return 1;
+  if (text.size() > static_cast<size_t>(length)) return trkBUFFER_TOO_SMALL;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
-  return 0;
+  return trkOK;
 }
 
 int CopySized(char* buffer, int size, const std::string& text) {
-  if (!buffer || size < 0 || static_cast<size_t>(size) <= text.size()) return 1;
+  if (!buffer || size < 0 || static_cast<size_t>(size) <= text.size()) return trkBUFFER_TOO_SMALL;
   std::memcpy(buffer, text.c_str(), text.size() + 1);
-  return 0;
+  return trkOK;
 }
 
 }  // namespace capi

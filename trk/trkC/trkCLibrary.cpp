@@ -173,9 +173,9 @@ int trkGetErrorMessage(int code, int size, char** text) {
   const SErrorText* entry = &kErrors[0];
   for (const SErrorText& e : kErrors)
     if (e.code == code && code != -1) entry = &e;
-  if (!text || CopySized(*text, size, entry->text) != 0) TRK_FAIL(1);
+  if (!text || CopySized(*text, size, entry->text) != 0) TRK_FAIL(trkBUFFER_TOO_SMALL);
   if (entry->code == -1) return -1;
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
@@ -184,8 +184,8 @@ int trkGetDetailDescription(int id, int size, char** text) {
   const SDetailText* entry = &kDetails[0];
   for (size_t i = 1; i < sizeof kDetails / sizeof kDetails[0]; ++i)
     if (kDetails[i].id == static_cast<unsigned>(id)) entry = &kDetails[i];
-  if (!text || CopySized(*text, size, entry->text) != 0) TRK_FAIL(1);
-  TRK_FAIL(0);
+  if (!text || CopySized(*text, size, entry->text) != 0) TRK_FAIL(trkBUFFER_TOO_SMALL);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
@@ -242,7 +242,7 @@ void trkFinalise(void) {
 
 int trkLibraryLoadFormat(int length, const char* path, int replace) {
   TRK_TRY
-  if (!path) TRK_FAIL(100);
+  if (!path) TRK_FAIL(trkUNDEFINED);
   CheckStringSize(path, length);
   // A name without a folder is taken from the current folder, not searched for.
   std::string name(path);
@@ -254,9 +254,9 @@ int trkLibraryLoadFormat(int length, const char* path, int replace) {
 
 int trkLibraryGetDetail(int id, int, void** value) {
   TRK_TRY
-  if (static_cast<unsigned>(id) != 0x40200002u || !value || !*value) TRK_FAIL(100);
+  if (static_cast<unsigned>(id) != 0x40200002u || !value || !*value) TRK_FAIL(trkUNDEFINED);
   *static_cast<int*>(*value) = static_cast<int>(CFileDriverFactory::GetInstance().FormatCount());
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
@@ -264,30 +264,30 @@ int trkLibraryGetFormatID(int position, int* id) {
   TRK_TRY
   int found = 0;
   if (position < 0 || !CFileDriverFactory::GetInstance().GetFormatID(static_cast<uint64_t>(position), found))
-    TRK_FAIL(7);
+    TRK_FAIL(trkUNKNOWN_FORMAT);
   if (id) *id = found;
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkLibraryGetDriver(int formatId, void** driver) {
   TRK_TRY
-  if (!driver || *driver) TRK_FAIL(8);
+  if (!driver || *driver) TRK_FAIL(trkINVALID_DRIVER);
   IFileDriver* clone = nullptr;
-  if (!CFileDriverFactory::GetInstance().CloneFormat(formatId, clone)) TRK_FAIL(7);
+  if (!CFileDriverFactory::GetInstance().CloneFormat(formatId, clone)) TRK_FAIL(trkUNKNOWN_FORMAT);
   AddDriver(clone);
   *driver = clone;
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkLibraryGetFormatDetail(int formatId, int id, int length, void** value) {
   TRK_TRY
   const IFileDriver* prototype = nullptr;
-  if (!CFileDriverFactory::GetInstance().GetFormat(formatId, prototype)) TRK_FAIL(7);
+  if (!CFileDriverFactory::GetInstance().GetFormat(formatId, prototype)) TRK_FAIL(trkUNKNOWN_FORMAT);
   // The properties are read from the registered prototype itself.
   auto* base = dynamic_cast<CFileDriver*>(const_cast<IFileDriver*>(prototype));
-  if (!base) TRK_FAIL(100);
+  if (!base) TRK_FAIL(trkUNDEFINED);
   if (IsTextFileProperty(id) && value) CheckStringSize(static_cast<const char*>(*value), length);
   TRK_FAIL(base->GetFileDetail(id, value, length));
   TRK_CATCH
@@ -296,29 +296,29 @@ int trkLibraryGetFormatDetail(int formatId, int id, int length, void** value) {
 int trkLibraryIsValidFormatID(int formatId, int* valid) {
   TRK_TRY
   if (valid) *valid = CFileDriverFactory::GetInstance().IsValidFormat(formatId) ? 1 : 0;
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkCreateFile(const char* name, int, int formatId, int, void** driver) {
   TRK_TRY
-  if (!driver || *driver) TRK_FAIL(8);
+  if (!driver || *driver) TRK_FAIL(trkINVALID_DRIVER);
   if (!CFileDriverFactory::GetInstance().IsValidFormat(formatId)) return -1;
-  if (!name) TRK_FAIL(100);
+  if (!name) TRK_FAIL(trkUNDEFINED);
   auto clone = CloneOf(formatId);
   auto* base = dynamic_cast<CFileDriver*>(clone.get());
   const std::string full = base ? base->CompleteFileName(name) : std::string(name);
   clone->Create(full.c_str());
   AddDriver(clone.get());
   *driver = clone.release();
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkOpenFile(const char* name, int length, int formatId, int mode, int, void** driver) {
   TRK_TRY
   CheckStringSize(name, length);
-  if (!driver || *driver) TRK_FAIL(8);
+  if (!driver || *driver) TRK_FAIL(trkINVALID_DRIVER);
   if (!CFileDriverFactory::GetInstance().IsValidFormat(formatId)) return -1;
   auto clone = CloneOf(formatId);
   auto* base = dynamic_cast<CFileDriver*>(clone.get());
@@ -326,29 +326,29 @@ int trkOpenFile(const char* name, int length, int formatId, int mode, int, void*
   clone->Open(full.c_str(), mode);
   AddDriver(clone.get());
   *driver = clone.release();
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkFlushFile(void* driver) {
-  if (!IsDriver(driver)) TRK_FAIL(8);
+  if (!IsDriver(driver)) TRK_FAIL(trkINVALID_DRIVER);
   TRK_TRY
   static_cast<IFileDriver*>(driver)->Flush();
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkCloseFile(void* driver) {
-  if (!IsDriver(driver)) TRK_FAIL(8);
+  if (!IsDriver(driver)) TRK_FAIL(trkINVALID_DRIVER);
   TRK_TRY
   static_cast<IFileDriver*>(driver)->Close();
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkReleaseFile(void** driver) {
   if (!driver || !*driver) return -1;
-  if (!IsDriver(*driver)) TRK_FAIL(8);
+  if (!IsDriver(*driver)) TRK_FAIL(trkINVALID_DRIVER);
   TRK_TRY
   IFileDriver* d = static_cast<IFileDriver*>(*driver);
   RemoveDriver(d);
@@ -356,23 +356,23 @@ int trkReleaseFile(void** driver) {
   UnbindTracks(d);
   std::unique_ptr<IFileDriver> owned(d);
   owned->Close();
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetFileOptionType(void* driver, int option, int* type) {
-  if (!IsDriver(driver)) TRK_FAIL(8);
+  if (!IsDriver(driver)) TRK_FAIL(trkINVALID_DRIVER);
   TRK_TRY
   if (type) *type = static_cast<IFileDriver*>(driver)->GetOptionType(option);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetFileOption(void* driver, int option, int length, void** value) {
-  if (!IsDriver(driver)) TRK_FAIL(8);
+  if (!IsDriver(driver)) TRK_FAIL(trkINVALID_DRIVER);
   TRK_TRY
   IFileDriver* d = static_cast<IFileDriver*>(driver);
-  if (!value || !*value) TRK_FAIL(100);
+  if (!value || !*value) TRK_FAIL(trkUNDEFINED);
   switch (d->GetOptionType(option)) {
     case IFileDriver::E_OPTION_INT:
       *static_cast<int*>(*value) = d->GetOptionInt(option);
@@ -385,25 +385,25 @@ int trkGetFileOption(void* driver, int option, int length, void** value) {
     default:
       break;
   }
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetFileOptionDescription(void* driver, int option, int size, char** text) {
-  if (!IsDriver(driver)) TRK_FAIL(8);
+  if (!IsDriver(driver)) TRK_FAIL(trkINVALID_DRIVER);
   TRK_TRY
   if (!text || CopySized(*text, size, static_cast<IFileDriver*>(driver)->GetOptionDescription(option)) != 0)
-    TRK_FAIL(1);
-  TRK_FAIL(0);
+    TRK_FAIL(trkBUFFER_TOO_SMALL);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkSetFileOption(void* driver, int option, int length, void* value) {
-  if (!IsDriver(driver)) TRK_FAIL(8);
+  if (!IsDriver(driver)) TRK_FAIL(trkINVALID_DRIVER);
   TRK_TRY
   IFileDriver* d = static_cast<IFileDriver*>(driver);
   const int type = d->GetOptionType(option);
-  if (type >= IFileDriver::E_OPTION_INT && type <= IFileDriver::E_OPTION_STRING && !value) TRK_FAIL(100);
+  if (type >= IFileDriver::E_OPTION_INT && type <= IFileDriver::E_OPTION_STRING && !value) TRK_FAIL(trkUNDEFINED);
   switch (type) {
     case IFileDriver::E_OPTION_INT:
       d->SetOptionInt(option, *static_cast<const int*>(value));
@@ -418,72 +418,72 @@ int trkSetFileOption(void* driver, int option, int length, void* value) {
     default:
       break;
   }
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
-int trkSetFileDetail(void*, int, int, void*) { TRK_FAIL(9); }
+int trkSetFileDetail(void*, int, int, void*) { TRK_FAIL(trkNOT_SUPPORTED); }
 
 int trkGetFileDetail(void* driver, int length, int id, void** value) {
-  if (!IsDriver(driver)) TRK_FAIL(8);
+  if (!IsDriver(driver)) TRK_FAIL(trkINVALID_DRIVER);
   TRK_TRY
   auto* base = dynamic_cast<CFileDriver*>(static_cast<IFileDriver*>(driver));
-  if (!base) TRK_FAIL(100);
+  if (!base) TRK_FAIL(trkUNDEFINED);
   if (IsTextFileProperty(id) && value) CheckStringSize(static_cast<const char*>(*value), length);
   TRK_FAIL(base->GetFileDetail(id, value, length));
   TRK_CATCH
 }
 
 int trkMergeTracks(void** target, void** source, trkProgressCallback callback) {
-  if (!target || !source || !IsTrack(*target) || !IsTrack(*source)) TRK_FAIL(3);
+  if (!target || !source || !IsTrack(*target) || !IsTrack(*source)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   static_cast<CTrack*>(*target)->ImportTrack(*static_cast<CTrack*>(*source), callback);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkMergeFiles(const char* target, int, const char* source, int, int formatId, int kind) {
-  if (!target || !source) TRK_FAIL(6);
+  if (!target || !source) TRK_FAIL(trkNO_TRACK_DATA);
   TRK_TRY
   if (kind == 1 || kind == 3) {
     if (!CFileDriverFactory::GetInstance().IsValidFormat(formatId)) return -1;
     auto driver = CloneOf(formatId);
-    if (!driver->IsFileMergeAvailable()) TRK_FAIL(9);
+    if (!driver->IsFileMergeAvailable()) TRK_FAIL(trkNOT_SUPPORTED);
     TRK_FAIL(driver->MergeFiles(target, source, kind, nullptr) ? 0 : 100);
   }
   if (kind == 2) {
     std::ifstream in(source, std::ios::binary);
-    if (!in) TRK_FAIL(100);
+    if (!in) TRK_FAIL(trkUNDEFINED);
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) TRK_FAIL(100);
+    if (!out) TRK_FAIL(trkUNDEFINED);
     char block[4096];
     while (in) {
       in.read(block, sizeof block);
       out.write(block, in.gcount());
     }
-    if (!out) TRK_FAIL(100);
-    TRK_FAIL(0);
+    if (!out) TRK_FAIL(trkUNDEFINED);
+    TRK_FAIL(trkOK);
   }
-  TRK_FAIL(100);
+  TRK_FAIL(trkUNDEFINED);
   TRK_CATCH
 }
 
 int trkInitMergeFiles(const char* target, int, int formatId, int flag) {
-  if (!target) TRK_FAIL(6);
+  if (!target) TRK_FAIL(trkNO_TRACK_DATA);
   TRK_TRY
   if (!CFileDriverFactory::GetInstance().IsValidFormat(formatId)) return -1;
   auto driver = CloneOf(formatId);
-  if (!driver->IsFileMergeAvailable()) TRK_FAIL(9);
+  if (!driver->IsFileMergeAvailable()) TRK_FAIL(trkNOT_SUPPORTED);
   TRK_FAIL(driver->InitMergeFiles(target, flag) ? 0 : 100);
   TRK_CATCH
 }
 
 int trkFinaliseMergeFiles(const char* target, int, int formatId, int flag, int more) {
-  if (!target) TRK_FAIL(6);
+  if (!target) TRK_FAIL(trkNO_TRACK_DATA);
   TRK_TRY
   if (!CFileDriverFactory::GetInstance().IsValidFormat(formatId)) return -1;
   auto driver = CloneOf(formatId);
-  if (!driver->IsFileMergeAvailable()) TRK_FAIL(9);
+  if (!driver->IsFileMergeAvailable()) TRK_FAIL(trkNOT_SUPPORTED);
   TRK_FAIL(driver->FinaliseMergeFiles(target, flag, more > 0) ? 0 : 100);
   TRK_CATCH
 }

@@ -33,35 +33,35 @@ extern "C" {
 
 int trkAddTrack(void* driver, void** track, int* trackNo) {
   if (trackNo) *trackNo = -1;
-  if (!IsDriver(driver)) TRK_FAIL(8);
-  if (!track || *track) TRK_FAIL(3);
+  if (!IsDriver(driver)) TRK_FAIL(trkINVALID_DRIVER);
+  if (!track || *track) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   IFileDriver* d = static_cast<IFileDriver*>(driver);
   const int n = d->AddTrack();
-  if (n <= 0) TRK_FAIL(2);
+  if (n <= 0) TRK_FAIL(trkTRACK_COUNT_EXCEEDED);
   CTrack* t = NewBoundTrack(d);
   t->m_Modified = true;
   AddTrack(t);
   if (trackNo) *trackNo = n;
   *track = t;
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkDeleteTrack(void* driver, int trackNo) {
-  if (!IsDriver(driver)) TRK_FAIL(8);
+  if (!IsDriver(driver)) TRK_FAIL(trkINVALID_DRIVER);
   TRK_TRY
   static_cast<IFileDriver*>(driver)->DeleteTrack(trackNo);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkOpenTrack(void* driver, int trackNo, void** track) {
-  if (!track) TRK_FAIL(3);
-  if (!IsDriver(driver)) TRK_FAIL(8);
+  if (!track) TRK_FAIL(trkINVALID_TRACK);
+  if (!IsDriver(driver)) TRK_FAIL(trkINVALID_DRIVER);
   IFileDriver* d = static_cast<IFileDriver*>(driver);
-  if (TrackOfDriver(d)) TRK_FAIL(5);
-  if (*track) TRK_FAIL(3);
+  if (TrackOfDriver(d)) TRK_FAIL(trkFILE_IN_USE);
+  if (*track) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   std::unique_ptr<CTrack> t(NewBoundTrack(d));
   t->m_OpenState |= CTrack::E_OPEN_READ;
@@ -75,47 +75,47 @@ int trkOpenTrack(void* driver, int trackNo, void** track) {
   t->m_Modified = false;
   AddTrack(t.get());
   *track = t.release();
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkPrepareDataAccess(void* track) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   const size_t n = T(track).CountParticleClasses();
   for (size_t number = 1; number <= n; ++number)
     T(track).GetParticleClass(static_cast<unsigned>(number)).PrepareDataAccess();
   T(track).PrepareDataAccess();
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkSaveTrack(void* track) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   T(track).SaveTrack(nullptr);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkLoadTrack(void* track) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   T(track).LoadTrack(1, nullptr);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkCloseTrack(void* track) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   T(track).CloseTrack();
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkRelaseTrack(void** track) {
-  if (!track || !IsTrack(*track)) TRK_FAIL(3);
+  if (!track || !IsTrack(*track)) TRK_FAIL(trkINVALID_TRACK);
   CTrack* t = static_cast<CTrack*>(*track);
   RemoveTrack(t);
   std::unique_ptr<CTrack> owned(t);
@@ -129,17 +129,17 @@ int trkRelaseTrack(void** track) {
       d->m_pTrack = nullptr;
     t->m_pFileDriver = nullptr;
   }
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkSetTrackDetail(void* track, int id, int length, void* value) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   CTrack& t = T(track);
   int result = 0;
   const bool needsValue = static_cast<unsigned>(id) != 0x10040009u;
-  if (needsValue && !value) TRK_FAIL(100);
+  if (needsValue && !value) TRK_FAIL(trkUNDEFINED);
   switch (static_cast<unsigned>(id)) {
     case 0x10C00001:
       CheckStringSize(static_cast<const char*>(value), length);
@@ -180,10 +180,10 @@ int trkSetTrackDetail(void* track, int id, int length, void* value) {
 }
 
 int trkGetTrackDetail(void* track, int id, int length, void** value) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   const CTrack& t = T(track);
-  if (!value || !*value) TRK_FAIL(100);
+  if (!value || !*value) TRK_FAIL(trkUNDEFINED);
   auto putInt = [value](int v) { *static_cast<int*>(*value) = v; };
   switch (static_cast<unsigned>(id)) {
     case 0x10C00001:
@@ -211,92 +211,92 @@ int trkGetTrackDetail(void* track, int id, int length, void** value) {
     case 0x10C0000A:
       TRK_FAIL(CopyTRKString(*value, length, t.m_Projection));
     default:
-      TRK_FAIL(4);
+      TRK_FAIL(trkNOT_AVAILABLE);
   }
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkCountParticleClass(void* track, int* count) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   if (count) *count = static_cast<int>(T(track).CountParticleClasses());
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
 }
 
 int trkAllClassesHaveXYCoord(void* track, int* result) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   if (result) *result = T(track).AllClassesHaveXYCoord() ? 1 : 0;
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
 }
 
 int trkAllClassesHaveXYZCoord(void* track, int* result) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   if (result) *result = T(track).AllClassesHaveXYZCoord() ? 1 : 0;
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
 }
 
 int trkAddParticleClass(void* track, void** cls, int* number) {
-  if (!IsTrack(track)) TRK_FAIL(3);
-  if (!cls || *cls) TRK_FAIL(10);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
+  if (!cls || *cls) TRK_FAIL(trkINVALID_CLASS);
   TRK_TRY
   unsigned n = 0;
   CParticleClass& c = T(track).AddParticleClass(&n);
   if (number) *number = static_cast<int>(n);
   *cls = &c;
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkRemoveParticleClass(void* track, int number) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   if (!T(track).RemoveParticleClass(static_cast<unsigned>(number))) return -1;
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetParticleClassFromID(void* track, int number, void** cls) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
-  if (!cls) TRK_FAIL(10);
+  if (!cls) TRK_FAIL(trkINVALID_CLASS);
   *cls = &T(track).GetParticleClass(static_cast<unsigned>(number));
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetParticleClassFromName(void* track, const char* name, int length, void** cls) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   CheckStringSize(name, length);
-  if (!cls) TRK_FAIL(10);
+  if (!cls) TRK_FAIL(trkINVALID_CLASS);
   size_t index = 0;
   if (!T(track).FindParticleClass(name, &index))
     throw trkException("particle class not found!", __FILE_NAME__, __LINE__, "TRK::CTrack::GetParticleClass");
   *cls = &T(track).GetnthParticleClass(index);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetnthParticleClass(void* track, int position, int* number, void** cls) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
-  if (position < 0 || !cls) TRK_FAIL(100);
+  if (position < 0 || !cls) TRK_FAIL(trkUNDEFINED);
   CParticleClass& c = T(track).GetnthParticleClass(static_cast<size_t>(position));
   *cls = &c;
   if (number) *number = static_cast<int>(c.m_Number);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkReleaseParticleClass(void** cls) {
-  if (!cls || !*cls) TRK_FAIL(10);
+  if (!cls || !*cls) TRK_FAIL(trkINVALID_CLASS);
   // Classes handed out by this interface belong to their track, which deletes
   // them; deleting one here would free it twice.
-  TRK_FAIL(10);
+  TRK_FAIL(trkINVALID_CLASS);
 }
 
 int trkSetParticleClassDetail(void* cls, int id, int length, const char* value) {
-  if (!IsClass(cls)) TRK_FAIL(10);
+  if (!IsClass(cls)) TRK_FAIL(trkINVALID_CLASS);
   TRK_TRY
   CheckStringSize(value, length);
   switch (static_cast<unsigned>(id)) {
@@ -307,16 +307,16 @@ int trkSetParticleClassDetail(void* cls, int id, int length, const char* value) 
       C(cls).m_Description = value;
       break;
     default:
-      TRK_FAIL(100);
+      TRK_FAIL(trkUNDEFINED);
   }
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetParticleClassDetail(void* cls, int id, int length, void** value) {
-  if (!IsClass(cls)) TRK_FAIL(10);
+  if (!IsClass(cls)) TRK_FAIL(trkINVALID_CLASS);
   TRK_TRY
-  if (!value) TRK_FAIL(100);
+  if (!value) TRK_FAIL(trkUNDEFINED);
   CheckStringSize(static_cast<const char*>(*value), length);
   const CParticleClass& c = C(cls);
   switch (static_cast<unsigned>(id)) {
@@ -331,71 +331,71 @@ int trkGetParticleClassDetail(void* cls, int id, int length, void** value) {
       *static_cast<int*>(*value) = static_cast<int>(c.m_Particles.m_MinNumber);
       break;
     default:
-      TRK_FAIL(100);
+      TRK_FAIL(trkUNDEFINED);
   }
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetParticelClassMinMaxParticleNumber(void* cls, int* smallest, int* largest) {
-  if (!IsClass(cls)) TRK_FAIL(10);
+  if (!IsClass(cls)) TRK_FAIL(trkINVALID_CLASS);
   if (smallest) *smallest = static_cast<int>(C(cls).m_Particles.m_MinNumber);
   if (largest) *largest = static_cast<int>(C(cls).m_Particles.m_MaxNumber);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
 }
 
 int trkCountClassVariables(void* cls, int* count) {
-  if (!IsClass(cls)) TRK_FAIL(10);
+  if (!IsClass(cls)) TRK_FAIL(trkINVALID_CLASS);
   if (count) *count = static_cast<int>(C(cls).CountVariables(true));
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
 }
 
 int trkAddClassVariable(void* cls, void** variable, int* index) {
-  if (!IsClass(cls)) TRK_FAIL(10);
-  if (!variable || *variable) TRK_FAIL(11);
+  if (!IsClass(cls)) TRK_FAIL(trkINVALID_CLASS);
+  if (!variable || *variable) TRK_FAIL(trkINVALID_VARIABLE);
   TRK_TRY
   const size_t i = C(cls).m_Variables.AddVariable();
   if (index) *index = static_cast<int>(i);
   *variable = &C(cls).m_Variables[i];
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkRemoveClassVariable(void* cls, int index) {
-  if (!IsClass(cls)) TRK_FAIL(10);
-  if (index < 0 || static_cast<size_t>(index) >= C(cls).m_Variables.Size()) TRK_FAIL(11);
+  if (!IsClass(cls)) TRK_FAIL(trkINVALID_CLASS);
+  if (index < 0 || static_cast<size_t>(index) >= C(cls).m_Variables.Size()) TRK_FAIL(trkINVALID_VARIABLE);
   TRK_TRY
   C(cls).m_Variables.RemoveVariable(static_cast<size_t>(index));
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetClassVariableFromID(void* cls, int index, void** variable) {
-  if (!IsClass(cls)) TRK_FAIL(10);
-  if (!variable || *variable) TRK_FAIL(11);
-  if (index < 0 || static_cast<size_t>(index) >= C(cls).m_Variables.Size()) TRK_FAIL(11);
+  if (!IsClass(cls)) TRK_FAIL(trkINVALID_CLASS);
+  if (!variable || *variable) TRK_FAIL(trkINVALID_VARIABLE);
+  if (index < 0 || static_cast<size_t>(index) >= C(cls).m_Variables.Size()) TRK_FAIL(trkINVALID_VARIABLE);
   *variable = &C(cls).m_Variables[static_cast<size_t>(index)];
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
 }
 
 int trkGetClassVariableFromName(void* cls, int, const char* code, void** variable) {
-  if (!IsClass(cls)) TRK_FAIL(10);
-  if (!variable || *variable || !code) TRK_FAIL(11);
+  if (!IsClass(cls)) TRK_FAIL(trkINVALID_CLASS);
+  if (!variable || *variable || !code) TRK_FAIL(trkINVALID_VARIABLE);
   const int64_t index = C(cls).m_Variables.FindVariable(code);
-  if (index < 0) TRK_FAIL(11);
+  if (index < 0) TRK_FAIL(trkINVALID_VARIABLE);
   *variable = &C(cls).m_Variables[static_cast<size_t>(index)];
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
 }
 
 int trkReleaseClassVariable(void** variable) {
-  if (!variable || !*variable) TRK_FAIL(11);
-  TRK_FAIL(0);
+  if (!variable || !*variable) TRK_FAIL(trkINVALID_VARIABLE);
+  TRK_FAIL(trkOK);
 }
 
 int trkSetClassVariableDetail(void* variable, int id, int length, void* value) {
-  if (!IsVariable(variable)) TRK_FAIL(11);
+  if (!IsVariable(variable)) TRK_FAIL(trkINVALID_VARIABLE);
   TRK_TRY
-  if (!value) TRK_FAIL(100);
+  if (!value) TRK_FAIL(trkUNDEFINED);
   CClassVariable& v = V(variable);
   switch (static_cast<unsigned>(id)) {
     case 0x04000001: {
@@ -430,16 +430,16 @@ int trkSetClassVariableDetail(void* variable, int id, int length, void* value) {
       v.m_Description = static_cast<const char*>(value);
       break;
     default:
-      TRK_FAIL(100);
+      TRK_FAIL(trkUNDEFINED);
   }
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetClassVariableDetail(void* variable, int id, int length, void** value) {
-  if (!IsVariable(variable)) TRK_FAIL(11);
+  if (!IsVariable(variable)) TRK_FAIL(trkINVALID_VARIABLE);
   TRK_TRY
-  if (!value || !*value) TRK_FAIL(100);
+  if (!value || !*value) TRK_FAIL(trkUNDEFINED);
   const CClassVariable& v = V(variable);
   auto putInt = [value](int x) { *static_cast<int*>(*value) = x; };
   switch (static_cast<unsigned>(id)) {
@@ -467,43 +467,43 @@ int trkGetClassVariableDetail(void* variable, int id, int length, void** value) 
     case 0x04C0000E:
       TRK_FAIL(CopyTRKString(*value, length, v.m_Description));
     default:
-      TRK_FAIL(100);
+      TRK_FAIL(trkUNDEFINED);
   }
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkCountTimesteps(void* track, int* count) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   if (count) *count = static_cast<int>(T(track).CountTimesteps());
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
 }
 
 int trkAddTimestep(void* track, const char* dateTime, int value, int* index) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
-  if (!dateTime) TRK_FAIL(100);
+  if (!dateTime) TRK_FAIL(trkUNDEFINED);
   tq::CDateTime time = TextToDateTime(dateTime);
   const size_t i = T(track).AddTimestep(time, static_cast<uint64_t>(static_cast<unsigned>(value)));
   if (index) *index = static_cast<int>(i);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkAddNextTimestep(void* track, int* index) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   tq::CDateTime time;
   const size_t i = T(track).AddTimestep(time, 0);
   if (index) *index = static_cast<int>(i);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkFindTimestep(void* track, const char* dateTime, int mode, int* index) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
-  if (!dateTime) TRK_FAIL(100);
+  if (!dateTime) TRK_FAIL(trkUNDEFINED);
   const tq::CDateTime time = TextToDateTime(dateTime);
   int inventoryMode = CDateTimeInventory::E_FIND_EXACT;
   switch (static_cast<unsigned>(mode)) {
@@ -522,43 +522,43 @@ int trkFindTimestep(void* track, const char* dateTime, int mode, int* index) {
   size_t found = 0;
   if (T(track).m_TimestepInventory.Find(time, found, inventoryMode, tq::CDateTimeSpan(0.0)) && index)
     *index = static_cast<int>(found);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkFinaliseTimestep(void* track) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   const int64_t current = T(track).m_TimestepInventory.m_CurrentTimestep;
-  if (current < 0) TRK_FAIL(100);
+  if (current < 0) TRK_FAIL(trkUNDEFINED);
   T(track).FinaliseTimestep(static_cast<size_t>(current));
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkAddParticle(void* track, int classNumber, unsigned number, int source, int* pid) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   const uint64_t p =
       T(track).GetParticleClass(static_cast<unsigned>(classNumber)).m_Particles.Insert(number, source);
   if (pid) *pid = static_cast<int>(p);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetPIDFromNumber(void* track, int classNumber, int number, int, int* pid) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   uint64_t p = 0;
   const CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
   if (c.m_Particles.FindPID(static_cast<uint64_t>(static_cast<unsigned>(number)), p) && pid)
     *pid = static_cast<int>(p);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkCountParticles(void* track, int timestep, int classNumber, int* count) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
   int n = 0;
@@ -571,63 +571,63 @@ int trkCountParticles(void* track, int timestep, int classNumber, int* count) {
     n = 0;
   }
   if (count) *count = n;
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetnthParticleInTimestep(void* track, int classNumber, int timestep, int n, int* number, int* source) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
-  if (timestep < 0 || n < 0) TRK_FAIL(100);
+  if (timestep < 0 || n < 0) TRK_FAIL(trkUNDEFINED);
   c.m_TimestepData.Prepare(static_cast<size_t>(timestep));
   const CParticleClassHorizontalData& data = c.m_TimestepData[static_cast<size_t>(timestep)];
-  if (static_cast<size_t>(n) >= data.m_Rows.size()) TRK_FAIL(100);
+  if (static_cast<size_t>(n) >= data.m_Rows.size()) TRK_FAIL(trkUNDEFINED);
   uint64_t particle = 0;
   int src = 0;
   if (c.m_Particles.FindNumber(data.m_Rows[static_cast<size_t>(n)].pid, particle, src)) {
     if (number) *number = static_cast<int>(particle);
     if (source) *source = src;
   }
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
-int trkPrepareParticles(void) { TRK_FAIL(100); }
+int trkPrepareParticles(void) { TRK_FAIL(trkUNDEFINED); }
 
 int trkSetParticleTimestepValues(void* track, int classNumber, int pid, int timestep, int,
                                  const double* values) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
-  if (!values || timestep < 0) TRK_FAIL(100);
+  if (!values || timestep < 0) TRK_FAIL(trkUNDEFINED);
   T(track)
       .GetParticleClass(static_cast<unsigned>(classNumber))
       .SetTimestepValues(static_cast<size_t>(timestep), static_cast<uint64_t>(static_cast<unsigned>(pid)),
                          values);
   T(track).m_Modified = true;
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkGetParticleTimestepValues(void* track, int classNumber, int pid, int timestep, int, double** values) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
-  if (!values || !*values || timestep < 0) TRK_FAIL(100);
+  if (!values || !*values || timestep < 0) TRK_FAIL(trkUNDEFINED);
   T(track)
       .GetParticleClass(static_cast<unsigned>(classNumber))
       .GetTimestepValues(static_cast<size_t>(timestep), static_cast<uint64_t>(static_cast<unsigned>(pid)),
                          *values);
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 
 int trkModifyParticleTimestepValue(void* track, int classNumber, int pid, int timestep, int variableIndex,
                                    double value) {
-  if (!IsTrack(track)) TRK_FAIL(3);
+  if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
-  if (timestep < 0) TRK_FAIL(100);
-  if (variableIndex < 0 || static_cast<size_t>(variableIndex) >= c.m_Variables.Size()) TRK_FAIL(11);
+  if (timestep < 0) TRK_FAIL(trkUNDEFINED);
+  if (variableIndex < 0 || static_cast<size_t>(variableIndex) >= c.m_Variables.Size()) TRK_FAIL(trkINVALID_VARIABLE);
   c.m_TimestepData.Prepare(static_cast<size_t>(timestep));
   CParticleClassHorizontalData& data = c.m_TimestepData[static_cast<size_t>(timestep)];
   const int64_t row = data.FindRow(static_cast<uint64_t>(static_cast<unsigned>(pid)));
@@ -637,7 +637,7 @@ int trkModifyParticleTimestepValue(void* track, int classNumber, int pid, int ti
     data.m_ValueRows[static_cast<size_t>(row)][static_cast<size_t>(column)] = value;
     data.m_Modified = true;
   }
-  TRK_FAIL(0);
+  TRK_FAIL(trkOK);
   TRK_CATCH
 }
 

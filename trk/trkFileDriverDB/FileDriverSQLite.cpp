@@ -129,6 +129,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_DataTableStatements.clear();
   m_ParticleTableStatements.clear();
   m_ClassRowIDs.clear();
+  m_ParticlesWritten.clear();
   m_TrackRowID = -1;
   m_BoundTrackNo = -1;
 }
@@ -454,23 +455,62 @@ void CFileDriverSQLite::WriteParticleInventory(ProgressCallback callback) {
   }
   TRK::CFileDriver::WriteParticleInventory(callback);
   transaction.Commit(kFunction);
+  m_ParticlesWritten.assign(m_pTrack->m_Classes.size(), 0);
+  for (std::size_t c = 0; c < m_pTrack->m_Classes.size(); ++c)
+    if (const CParticleClass* cls = m_pTrack->m_Classes[c].pClass)
+      m_ParticlesWritten[c] = cls->m_Particles.Size();
+}
+
+void CFileDriverSQLite::_WriteNewParticles(std::size_t position, const CParticleClass& cls) {
+  static const char kFunction[] = "CFileDriverSQLite::_WriteNewParticles";
+  if (m_ParticlesWritten.size() < position) m_ParticlesWritten.resize(position, 0);
+  std::size_t& written = m_ParticlesWritten[position - 1];
+  const TRK::CParticleIndexMap& particles = cls.m_Particles;
+  // Records are only ever appended; a shorter map was cleared and is written
+  // again at save.
+  if (written >= particles.Size()) return;
+  CSQLStatement stmt;
+  const STableStatements& statements = _Statements(m_ParticleTableStatements, m_TrackRowID, position);
+  if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
+  for (std::size_t r = written; r < particles.Size(); ++r) {
+    const TRK::CParticleIndexMap::SRecord& record = particles.m_Records[r];
+    SQLParameter params[] = {Int32(record.pid->first), Int32(record.number->first),
+                             SQLParameter(record.number->second.source)};
+    m_DB.Bind(stmt, params, 3);
+    _StepDone(stmt, kFunction);
+    m_DB.Reset(stmt);
+  }
+  m_DB.Finalize(stmt);
+  written = particles.Size();
 }
 
 void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
                                           ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTimestepData";
   CTransactionScope transaction(m_DB);
+  // The rows of a timestep are read through the particle table: the
+  // particles they refer to are committed with them, not only at save.
+  const std::vector<std::size_t> particlesWritten = m_ParticlesWritten;
   m_Batching = true;
   try {
+    if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1)
+      for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c)
+        if (const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass) _WriteNewParticles(c, *cls);
     TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
   } catch (...) {
+    m_ParticlesWritten = particlesWritten;
     m_Batching = false;
     if (m_BatchStatement) m_DB.Finalize(m_BatchStatement);
     throw;
   }
   m_Batching = false;
   if (m_BatchStatement) m_DB.Finalize(m_BatchStatement);
-  transaction.Commit(kFunction);
+  try {
+    transaction.Commit(kFunction);
+  } catch (...) {
+    m_ParticlesWritten = particlesWritten;
+    throw;
+  }
   if (GetWriteMode() == E_WRITE_AS_IT_GOES) {
     _EnsureTimestepRecord(m_TimestepDataStates, index);
     if (m_TimestepDataStates[index].write.wanted) m_TimestepDataStates[index].write.done = true;

@@ -2,10 +2,11 @@
 //
 // Writing follows the track: in write mode 2 the track writes its header and
 // classes with its first timestep, each timestep definition as it is added and
-// each timestep's data as it is finalised; the particle tables are filled when
-// the track is saved. Reading (mode 1) reads header, classes, variables,
-// timesteps and particles at once and the values of a timestep when the core
-// first needs them.
+// each timestep's data as it is finalised, together with the particles those
+// data refer to, so that a file cut short after any committed timestep reads
+// back whole; saving rewrites the particle tables from the track.
+// Reading (mode 1) reads header, classes, variables, timesteps and particles at
+// once and the values of a timestep when the core first needs them.
 #pragma once
 
 #include <cstddef>
@@ -122,6 +123,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   int _MakeDataTable(int track, std::size_t position, std::size_t variables);
   int _MakeParticleTable(int track, std::size_t position);
   void _StepDone(CSQLStatement& stmt, const char* function);
+  // Adds the particles of the class at position that joined its index map
+  // since the particle table was last written.
+  void _WriteNewParticles(std::size_t position, const TRK::CParticleClass& cls);
   void _EnsureTimestepRecord(std::vector<TRK::SRecordState>& table, std::size_t index);
   void _RecalculateStatistics(CSQL_DB& db, int trackNo);
 
@@ -129,6 +133,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   std::vector<STableStatements> m_DataTableStatements;
   std::vector<STableStatements> m_ParticleTableStatements;
   std::vector<SClassRow> m_ClassRowIDs;
+  // Per class position (1-based, index position - 1) of the written track: how
+  // many records of the class's index map its particle table holds.
+  std::vector<std::size_t> m_ParticlesWritten;
   int m_TrackRowID;
   int m_BoundTrackNo;
   // While a timestep's data are written, one insert statement per class is

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "TqChart/frame/TqActiveOverlay.h"
+#include "TqChart/frame/TqEasyInteractiveOverlay.h"
+#include "TqChart/frame/TqInteractiveOverlay.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqFrameTestSupport.h"
 #include "platform/gdi/DC.h"

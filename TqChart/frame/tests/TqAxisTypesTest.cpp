@@ -102,18 +102,36 @@ class TqRootConvert : public CTqConvert {
   double m_values[3] = {1, 2, 3};
 };
 
+// 0 to 50 over the pixels 10 to 210: 4 pixels per unit.
 TEST(TqCustomAxisTest, WithoutAConverterItIsALinearAxis) {
   TqOpenAxis<CTqCustomAxis> custom(Def::E_AXIS_VALUE_AXIS_CUSTOMX, 0, 50, {10, 0}, {210, 0});
-  TqOpenAxis<CTqBaseAxis> base(Def::E_AXIS_VALUE_AXIS_X, 0, 50, {10, 0}, {210, 0});
-  for (double v : {0.0, 7.3, 25.0, 50.0}) {
-    EXPECT_EQ(custom.GetPosition(v), base.GetPosition(v)) << v;
-    EXPECT_DOUBLE_EQ(custom.GetValue(static_cast<int>(v)), base.GetValue(static_cast<int>(v)));
+  const struct {
+    double value;
+    int position;
+  } positions[] = {{0.0, 10}, {7.3, 39}, {25.0, 110}, {50.0, 210}, {-2.5, 1}};  // offset -9.5 truncates to -9
+  for (const auto& c : positions) {
+    EXPECT_EQ(custom.GetPosition(c.value), c.position) << c.value;
+    EXPECT_DOUBLE_EQ(custom.GetDecimalPosition(c.value), 10 + 4 * c.value) << c.value;
   }
+  EXPECT_DOUBLE_EQ(custom.GetValue(7), -0.75);
+  EXPECT_DOUBLE_EQ(custom.GetValue(110.0), 25.0);
+  EXPECT_DOUBLE_EQ(custom.Convert(9.0), 9.0);
+
+  // Labels 40 px wide: five intervals of 10 would fill the 200 px exactly,
+  // so the step is 20 with tics 0, 20, 40 and 80 px per interval (10 minor).
   custom.ChangeScale(40, 24);
-  base.ChangeScale(40, 24);
-  EXPECT_EQ(custom.GetTicIntervals(), base.GetTicIntervals());
-  custom.SetConvertObject(nullptr);
-  EXPECT_EQ(custom.GetPosition(25.0), 110);
+  EXPECT_DOUBLE_EQ(custom.GetTicStep(), 20.0);
+  EXPECT_DOUBLE_EQ(custom.GetFirstTic(), 0.0);
+  EXPECT_DOUBLE_EQ(custom.GetLastTic(), 40.0);
+  EXPECT_EQ(custom.GetTicIntervals(), 2);
+  EXPECT_EQ(custom.GetMinorTicCount(), 10);
+  EXPECT_DOUBLE_EQ(custom.GetMinorTicStep(), 2.0);
+
+  // A descending vertical range keeps the linear mapping of the base axis.
+  TqOpenAxis<CTqCustomAxis> vertical(Def::E_AXIS_VALUE_AXIS_CUSTOMY, 50, 0, {0, 20}, {0, 220});
+  EXPECT_EQ(vertical.GetPosition(0.0), 20);
+  EXPECT_EQ(vertical.GetPosition(50.0), 220);
+  EXPECT_DOUBLE_EQ(vertical.GetValue(120), 25.0);
 }
 
 TEST(TqCustomAxisTest, MapsThroughTheConverterAndTakesItsTics) {

@@ -84,6 +84,8 @@ TEST(TqBaseAxisTest, TicChoiceForATableOfRanges) {
       {"metres shown as km", 0, 5000, 400, 60, 0.001, 1, 0, 5, 5, 10, 0.1},
       {"negative range", -35, -5, 300, 60, 1.0, 10, -30, -10, 2, 10, 1},
       {"short axis", 0, 100, 50, 60, 1.0, 100, 0, 100, 1, 0, 0},
+      // five labels of 80 px fill the 400 px exactly: they do not fit, step 50
+      {"labels exactly filling the axis", 0, 100, 400, 80, 1.0, 50, 0, 100, 2, 10, 5},
   };
   for (const Case& c : cases) {
     TqTestAxis axis(Def::E_AXIS_VALUE_AXIS_X, c.min, c.max, POINT{0, 0}, POINT{c.pixels, 0});
@@ -96,6 +98,32 @@ TEST(TqBaseAxisTest, TicChoiceForATableOfRanges) {
     EXPECT_EQ(axis.GetMinorTicCount(), c.minorCount) << c.name;
     EXPECT_NEAR(axis.GetMinorTicStep(), c.minorStep, 1e-12) << c.name;
   }
+}
+
+// The minor count follows the pixels per major interval q against the minor
+// spacing u (3 px by default): 2 above 4u, 4 above 8u, 5 above 10u, 10 above
+// 20u. Labels as wide as the axis less one pixel leave a single interval from
+// 0 to 100, so q is the axis length.
+TEST(TqBaseAxisTest, MinorTicCountForEachBandOfIntervalLength) {
+  const struct {
+    int pixels;
+    int minorCount;
+  } cases[] = {
+      {12, 1}, {13, 2}, {19, 2}, {20, 2}, {24, 2},  {25, 4},
+      {30, 4}, {31, 5}, {45, 5}, {60, 5}, {61, 10}, {200, 10},
+  };
+  for (const auto& c : cases) {
+    TqTestAxis axis(Def::E_AXIS_VALUE_AXIS_X, 0, 100, POINT{0, 0}, POINT{c.pixels, 0});
+    axis.ChangeScale(c.pixels - 1, 0);
+    ASSERT_EQ(axis.GetTicIntervals(), 1) << c.pixels;
+    EXPECT_DOUBLE_EQ(axis.GetTicStep(), 100.0) << c.pixels;
+    EXPECT_EQ(axis.GetMinorTicCount(), c.minorCount) << c.pixels << " px per interval";
+    EXPECT_DOUBLE_EQ(axis.GetMinorTicStep(), 100.0 / c.minorCount) << c.pixels << " px per interval";
+  }
+  // The same bands on a vertical axis, measured along y with the label height.
+  TqTestAxis vertical(Def::E_AXIS_VALUE_AXIS_Y, 0, 100, POINT{0, 0}, POINT{0, 22});
+  vertical.ChangeScale(0, 21);
+  EXPECT_EQ(vertical.GetMinorTicCount(), 2);
 }
 
 TEST(TqBaseAxisTest, TicChoiceEndsOnDegenerateRangesAndFactors) {

@@ -27,6 +27,9 @@ TEST(TqChartClipTest, ClipLineAgainstTheUnitSquare) {
       {"from inside out through the top", {0.5, 0.5, 0.5, 3}, 1, {0.5, 0.5, 0.5, 1}, false},
       {"zero length inside", {0.5, 0.5, 0.5, 0.5}, 0, {0.5, 0.5, 0.5, 0.5}, true},
       {"touches a corner only", {-1, 1, 1, 3}, 0, {}, false},
+      // each end moves onto two boundaries (below then left, above then right)
+      {"each end clipped twice", {-1, -0.5, 2, 1.5}, 1, {0, 1.0 / 6, 1, 5.0 / 6}, false},
+      {"each end clipped twice, reversed", {2, 1.5, -1, -0.5}, 1, {1, 5.0 / 6, 0, 1.0 / 6}, false},
   };
   TqMappedChart chart(false);
   for (const Case& c : cases) {
@@ -61,6 +64,13 @@ TEST(TqChartClipTest, ClipPolygonAgainstARectangle) {
        {{5, 2}, {15, 2}, {15, 6}, {5, 6}},
        1,
        {{10, 2}, {10, 6}, {5, 6}, {5, 2}}},
+      // points on a boundary count as inside: no vertex is added or doubled
+      {"vertex on the left edge", {{0, 5}, {5, 1}, {5, 9}}, 1, {{0, 5}, {5, 1}, {5, 9}}},
+      {"vertex on a corner", {{0, 0}, {5, 1}, {1, 5}}, 1, {{0, 0}, {5, 1}, {1, 5}}},
+      {"the rectangle itself",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+       1,
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
   };
   TqMappedChart chart(false);
   for (const Case& c : cases) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "TqAxisTestSupport.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqFrameTestSupport.h"
@@ -65,6 +69,103 @@ TEST_F(TqCoordinateSystemTest, FixedAspectKeepsOneScaleAndLeavesSpareRoomRightAn
   EXPECT_EQ(area.right, 310);
   EXPECT_EQ(cs->GetCoordinateOffset(Def::E_RECT_LEFT_OF), CPoint(0, 0));
   EXPECT_EQ(cs->GetAttachedRectangle(Def::ERectanglePosition(7)), CSize(0, 0));
+}
+
+// A fixed ratio r (vertical over horizontal scale) shapes the plotting area to
+// the width-to-height ratio a = xRange / (yRange * r) inside the 400 x 300
+// rectangle, keeping its top-left corner; the smaller scale stays and the other
+// follows it, so the data fill the shaped area.
+TEST_F(TqCoordinateSystemTest, FixedAspectScalesAndTheAreaTheDataFill) {
+  const struct {
+    const char* name;
+    double ratio, xMax, yMax;
+    int height;  // of the rectangle
+    double xScale, yScale;
+    RECT area;   // where the data range lands
+    CSize size;  // the shaped plotting area
+  } cases[] = {
+      // a = 0.5: the width shrinks to int(300 * 0.5)
+      {"ratio 2", 2.0, 100, 100, 300, 1.5, 3.0, {0, 0, 150, 300}, {150, 300}},
+      // a = 2: the height shrinks to int(400 / 2)
+      {"ratio 0.5", 0.5, 100, 100, 300, 4.0, 2.0, {0, 0, 400, 200}, {400, 200}},
+      // a = 5: height int(400 / 5) = 80 for the range 0..10
+      {"ratio 2, short y range", 2.0, 100, 10, 300, 4.0, 8.0, {0, 0, 400, 80}, {400, 80}},
+      // a = 0.2: width int(300 * 0.2) = 60 for the range 0..10
+      {"ratio 0.5, short x range", 0.5, 10, 100, 300, 6.0, 3.0, {0, 0, 60, 300}, {60, 300}},
+      // width int(301 * 0.5) = 150 gives 1.5; the vertical 3.01 yields to 2 x 1.5,
+      // so the data leave the top pixel row of the 301 free
+      {"ratio 2, odd height", 2.0, 100, 100, 301, 1.5, 3.0, {0, 1, 150, 301}, {150, 301}},
+  };
+  for (const auto& c : cases) {
+    auto cs = std::make_unique<CS>();
+    cs->Create(nullptr, CS::E_FIXED_ASPECT, c.ratio);
+    cs->AddAxis(Def::E_AXIS_VALUE_AXIS_X, 0, c.xMax, Def::E_AXIS_LOCATION_STANDARD, "m", 0);
+    cs->AddAxis(Def::E_AXIS_VALUE_AXIS_Y, 0, c.yMax, Def::E_AXIS_LOCATION_STANDARD, "m", 0);
+    cs->SetFont(nullptr, nullptr);
+    cs->EnableBorder(0);
+    cs->SetRect(RECT{0, 0, 400, c.height});
+    EXPECT_DOUBLE_EQ(cs->GetHorizontalAxis()->GetScale(), c.xScale) << c.name;
+    EXPECT_DOUBLE_EQ(cs->GetVerticalAxis()->GetScale(), c.yScale) << c.name;
+    EXPECT_DOUBLE_EQ(cs->GetAspectRatio(), c.ratio) << c.name;
+    RECT area;
+    cs->GetArea(&area);
+    EXPECT_EQ(CRect(area), CRect(c.area)) << c.name;
+    int x = 0, y = 0;
+    cs->GetPixels(0.0, 0.0, &x, &y);
+    EXPECT_EQ(CPoint(x, y), CPoint(c.area.left, c.area.bottom)) << c.name << ": the origin at bottom left";
+    cs->GetPixels(c.xMax, c.yMax, &x, &y);
+    EXPECT_EQ(CPoint(x, y), CPoint(c.area.right, c.area.top)) << c.name << ": the far corner at top right";
+    EXPECT_EQ(cs->GetSize(), c.size) << c.name;
+    EXPECT_EQ(cs->GetCoordinateOffset(Def::E_RECT_RIGHT_OF), CPoint(c.size.cx, 0)) << c.name;
+    EXPECT_EQ(cs->GetCoordinateOffset(Def::E_RECT_BELOW), CPoint(0, c.size.cy)) << c.name;
+  }
+}
+
+// An axis made by AddAxis takes its label decimals from its range r:
+// max(0, int(2 - log10 r)); the drawn labels carry exactly that many.
+TEST_F(TqCoordinateSystemTest, AxesMadeByAddAxisLabelWithTheDecimalsOfTheirRange) {
+  const struct {
+    double min, max;
+    int decimals;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {0, 100, 0, "0", "100"},   {0, 1000, 0, "0", "1000"},     {0, 10, 1, "0.0", "10.0"},
+      {0, 1, 2, "0.00", "1.00"}, {0, 0.1, 3, "0.000", "0.100"}, {-5, 5, 1, "-5.0", "5.0"},
+      {0, 50, 0, "0", "50"},     {100, 300, 0, "100", "300"},   {0, 5, 1, "0.0", "5.0"},
+  };
+  for (const auto& c : cases) {
+    for (bool vertical : {false, true}) {
+      const std::string name =
+          std::to_string(c.min) + ".." + std::to_string(c.max) + (vertical ? " y" : " x");
+      CS cs;
+      cs.Create(nullptr, CS::E_FREE_ASPECT, 0.0);
+      cs.AddAxis(Def::E_AXIS_VALUE_AXIS_X, vertical ? 0 : c.min, vertical ? 1 : c.max,
+                 Def::E_AXIS_LOCATION_STANDARD, "", 0);
+      cs.AddAxis(Def::E_AXIS_VALUE_AXIS_Y, vertical ? c.min : 0, vertical ? c.max : 1,
+                 Def::E_AXIS_LOCATION_STANDARD, "", 0);
+      cs.SetDrawAxis(vertical ? 0 : 1, vertical ? 1 : 0);
+      TqRecordingDC dc(700, 500);
+      LOGFONTA font = TqAxisTestFont();
+      cs.SetFont(&font, &dc);
+      cs.SetRect(RECT{0, 0, 700, 500});
+      cs.DrawAxis(&dc);
+      std::vector<std::string> labels;
+      for (const auto& t : dc.m_texts) {
+        CString text(t.text.c_str());
+        text.Trim();
+        labels.push_back(text.GetString());
+      }
+      ASSERT_GE(labels.size(), 2u) << name;
+      for (const auto& label : labels) {
+        const size_t point = label.find('.');
+        const int decimals = point == std::string::npos ? 0 : int(label.size() - point - 1);
+        EXPECT_EQ(decimals, c.decimals) << name << ": " << label;
+      }
+      EXPECT_NE(std::find(labels.begin(), labels.end(), c.first), labels.end()) << name;
+      EXPECT_NE(std::find(labels.begin(), labels.end(), c.last), labels.end()) << name;
+    }
+  }
 }
 
 TEST_F(TqCoordinateSystemTest, WorldPixelWorldRoundTrips) {

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/TqDrawStyleOverlay.h"
 #include "TqChart/frame/TqOverlay.h"
+#include "TqChart/frame/TqOverlayStyle.h"
+#include "TqChart/frame/TqProgressSocket.h"
 #include "TqFrameTestSupport.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"

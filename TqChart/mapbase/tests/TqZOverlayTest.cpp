@@ -175,6 +175,41 @@ TEST(TqZOverlay, ColourIndexOfValues) {
   EXPECT_EQ(automatic.RescaleLandWaterAutoPalette(), 0);
 }
 
+// A value on a class limit belongs to the class that limit closes, whether the
+// first guess of the search lies above the class (search down) or below it
+// (search up).
+TEST(TqZOverlay, ValueOnALimitOfUnevenFixedClasses) {
+  const struct {
+    float limits[4];
+    float value;
+    int index;
+  } cases[] = {
+      // guess int((x - 1) * 4 / 10) lies above: the search goes down
+      {{1, 9, 10, 11}, 9, 1},
+      {{1, 9, 10, 11}, 10, 2},
+      {{1, 9, 10, 11}, 9.5f, 2},
+      {{1, 9, 10, 11}, 1, 0},
+      {{1, 9, 10, 11}, 11, 3},
+      // guess 0 lies below: the search goes up
+      {{1, 2, 3, 11}, 3, 2},
+      {{1, 2, 3, 11}, 2, 1},
+      {{1, 2, 3, 11}, 2.5f, 2},
+      {{1, 2, 3, 11}, 12, 3},
+  };
+  for (const auto& c : cases) {
+    TestOverlay overlay(0, 20);
+    auto* palette = new CTqPalette;
+    palette->SetPaletteType(CTqPalette::Fixed);
+    palette->SetColorCount(4);
+    for (int i = 0; i < 4; ++i) {
+      (*palette)[i] = RGB(i, i, i);
+      palette->GetValues()[i] = c.limits[i];
+    }
+    EXPECT_EQ(overlay.SwapCurrentPalette(palette), nullptr);
+    EXPECT_EQ(overlay.GetColorIndex(c.value), c.index) << c.limits[1] << "," << c.limits[2] << ": " << c.value;
+  }
+}
+
 TEST(TqZOverlay, ColourBracket) {
   TestOverlay overlay(0, 4);
   ASSERT_EQ(overlay.CreatePalette(CTqZOverlay::Rainbow, 4, 0, 0, 4), 1);  // centres 0.5, 1.5, 2.5, 3.5

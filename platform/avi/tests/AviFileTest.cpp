@@ -176,7 +176,7 @@ TEST(AviFile, ThreeKeyFramesReadBackWithIndex) {
 }
 
 TEST(AviFile, OutsideReaderCountsThreeFrames) {
-  if (std::system("command -v ffprobe >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe is not installed";
+  if (std::system("command -v mediainfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "mediainfo is not installed";
   const fs::path path = TempDir() / "probe.avi";
   BITMAPINFOHEADER header = FrameHeader(48, 24);
   Recording rec;
@@ -187,10 +187,7 @@ TEST(AviFile, OutsideReaderCountsThreeFrames) {
                              nullptr),
               AVIERR_OK);
   rec.Stop();
-  const std::string cmd =
-      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-      "stream=width,height,nb_read_frames -of csv=p=0 '" +
-      path.string() + "'";
+  const std::string cmd = "mediainfo '--Inform=Video;%Width%,%Height%,%FrameCount%\\n' '" + path.string() + "'";
   FILE* pipe = popen(cmd.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char line[128] = {};

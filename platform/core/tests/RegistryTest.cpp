@@ -223,6 +223,27 @@ TEST_F(Registry, ACorruptFileIsNeverOverwritten) {
   EXPECT_EQ(FileText(), bad);
 }
 
+TEST_F(Registry, ASyntaxErrorNamesFileAndLine) {
+  RegCloseKey(Create("Software\\T"));
+  struct SCase {
+    const char* text;
+    const char* where;  // ":line: cause" after the file name
+  };
+  const SCase cases[] = {
+      {"# values\n\"a\"=sz:\"x\"\n", ":2: a value before the first [key]"},
+      {"[HKEY_CURRENT_USER\\Software\\T]\n\"a\"=dword:12345678Z\n",
+       ":2: expected 1 to 8 hexadecimal digits after dword:"},
+      {"[HKEY_CURRENT_USER\\Software\\T]\n\n\"a\"=bin:\"x\"\n", ":3: expected dword:, sz: or expand: after '='"},
+      {"[HKEY_CURRENT_USER\\Software\\T\n", ":1: expected a key path in brackets"},
+  };
+  for (const SCase& c : cases) {
+    std::ofstream(m_file, std::ios::trunc) << c.text;
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\T", &key), ERROR_BADDB) << c.text;
+    EXPECT_EQ(TqGetRegistryParseError(), m_file + c.where) << c.text;
+  }
+}
+
 TEST_F(Registry, WritesFailWithoutTheLockButReadsGoOn) {
   HKEY key = Create("Software\\T");
   ASSERT_EQ(SetText(key, "a", "1"), ERROR_SUCCESS);

@@ -452,6 +452,134 @@ TEST(EnhMetaFile, DamagedBytesNeverCrashThePlayer) {
   EXPECT_GT(loaded, 100);  // most damage hits record contents, which the player must survive
 }
 
+// A record of 32-bit fields after its type and size.
+std::vector<BYTE> Record(DWORD type, std::initializer_list<DWORD> fields) {
+  std::vector<BYTE> r(8 + 4 * fields.size());
+  Set32(r, 0, type);
+  Set32(r, 4, (DWORD)r.size());
+  size_t at = 8;
+  for (DWORD f : fields) Set32(r, at, f), at += 4;
+  return r;
+}
+
+DWORD FloatBits(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, 4);
+  return d;
+}
+
+constexpr DWORD kIntMax = 0x7FFFFFFF, kIntMin = 0x80000000;
+
+// Coordinates and transforms at the limits of the record fields draw what
+// fits on the target, or nothing, and playing goes on with the next record.
+TEST(EnhMetaFile, RecordsAtTheLimitsOfTheirFieldsPlayWithoutOverflow) {
+  HDC meta = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  SelectObject(meta, blue);
+  Rectangle(meta, 10, 10, 100, 100);
+  HENHMETAFILE recorded = CloseEnhMetaFile(meta);
+  DeleteObject(blue);
+  std::vector<BYTE> base(GetEnhMetaFileBits(recorded, 0, nullptr));
+  GetEnhMetaFileBits(recorded, (UINT)base.size(), base.data());
+  DeleteEnhMetaFile(recorded);
+
+  const DWORD huge = FloatBits(1e30f);
+  const std::vector<BYTE> scaleUp = Record(EMR_SETWORLDTRANSFORM, {huge, 0, 0, huge, 0, 0});
+  const std::vector<BYTE> save = Record(EMR_SAVEDC, {}), restore = Record(EMR_RESTOREDC, {(DWORD)-1});
+  const DWORD bounds[4] = {0, 0, 10, 10};
+  // A bit-block record without a source: bounds, x, y, cx, cy, raster operation, source x, y,
+  // transform, colour, usage and four zero bitmap fields.
+  auto blit = [&](DWORD x, DWORD y, DWORD cx, DWORD cy, DWORD rop) {
+    return Record(EMR_BITBLT,
+                  {bounds[0], bounds[1], bounds[2],    bounds[3], x, y, cx, cy, rop, 0, 0, FloatBits(1),
+                   0,         0,         FloatBits(1), 0,         0, 0, 0,  0,  0,   0, 0});
+  };
+  // A one-pixel 24-bit source drawn from rows far outside it.
+  std::vector<BYTE> stretch = Record(EMR_STRETCHBLT, {bounds[0],
+                                                      bounds[1],
+                                                      bounds[2],
+                                                      bounds[3],
+                                                      0,
+                                                      0,
+                                                      20,
+                                                      20,
+                                                      SRCCOPY,
+                                                      0,
+                                                      kIntMin + 5,
+                                                      FloatBits(1),
+                                                      0,
+                                                      0,
+                                                      FloatBits(1),
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      DIB_RGB_COLORS,
+                                                      108,
+                                                      40,
+                                                      148,
+                                                      4,
+                                                      1,
+                                                      kIntMax,
+                                                      40,
+                                                      1,
+                                                      1,
+                                                      0x00180001,
+                                                      BI_RGB,
+                                                      4,
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      0,
+                                                      0x00FF0000});
+  ASSERT_EQ(stretch.size(), 152u);
+  std::vector<BYTE> text =
+      Record(EMR_EXTTEXTOUTW, {bounds[0], bounds[1], bounds[2], bounds[3], GM_ADVANCED, FloatBits(1),
+                               FloatBits(1), 1000, 1000, 2, 76, 0, 0, 0, 0, 0, 0, 0x00420041});
+  struct Case {
+    const char* name;
+    std::vector<std::vector<BYTE>> records;
+  };
+  const Case cases[] = {
+      {"rectangle, enlarged", {save, scaleUp, Record(EMR_RECTANGLE, {1000, 1000, 2000, 2000}), restore}},
+      {"ellipse, enlarged",
+       {save, scaleUp, Record(EMR_ELLIPSE, {(DWORD)-2000, (DWORD)-2000, (DWORD)-1000, (DWORD)-1000}),
+        restore}},
+      {"polypolygon, enlarged",
+       {save, scaleUp, Record(EMR_POLYPOLYGON16, {0, 0, 0, 0, 1, 3, 3, 0x03E803E8, 0x03E807D0, 0x07D007D0}),
+        restore}},
+      {"bezier, enlarged",
+       {save, scaleUp,
+        Record(EMR_POLYBEZIER16, {0, 0, 0, 0, 4, 0x03E803E8, 0x04000400, 0x05000600, 0x07D007D0}), restore}},
+      {"text, enlarged", {save, scaleUp, text, restore}},
+      {"pattern fill, enlarged", {save, scaleUp, blit(1000, 1000, 1000, 1000, PATCOPY), restore}},
+      {"ellipse over the whole range", {Record(EMR_ELLIPSE, {kIntMin, kIntMin, kIntMax, kIntMax})}},
+      {"ellipse at the top of the range", {Record(EMR_ELLIPSE, {kIntMax, kIntMax, kIntMax, kIntMax})}},
+      {"arc over the whole range",
+       {Record(EMR_ARC, {kIntMin, kIntMin, kIntMax, kIntMax, kIntMax, 0, kIntMin, 0})}},
+      {"fill past the end of the range", {blit(kIntMax - 10, kIntMax - 10, kIntMax, kIntMax, BLACKNESS)}},
+      {"fill before the start of the range", {blit(kIntMin + 10, kIntMin + 10, kIntMin, kIntMin, PATCOPY)}},
+      {"stretched source rows out of range", {stretch}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> bytes = base;
+    const size_t first = bytes[4] | (bytes[5] << 8);
+    size_t at = first;
+    for (const std::vector<BYTE>& r : c.records) {
+      bytes.insert(bytes.begin() + (long)at, r.begin(), r.end());
+      at += r.size();
+    }
+    Set32(bytes, 48, (DWORD)bytes.size());
+    HENHMETAFILE metafile = SetEnhMetaFileBits((UINT)bytes.size(), bytes.data());
+    ASSERT_NE(metafile, nullptr);
+    ImageDC played;
+    const RECT area{10, 10, 100, 100};
+    PlayEnhMetaFile(played.dc, metafile, &area);
+    EXPECT_EQ(played.At(50, 50), RGB(0, 0, 255));  // the rectangle recorded after them
+    DeleteEnhMetaFile(metafile);
+  }
+}
+
 TEST(EnhMetaFile, MetaFileDCRecordsThroughCDC) {
   CMetaFileDC meta;
   ASSERT_TRUE(meta.CreateEnhanced(nullptr, nullptr, nullptr, nullptr));
@@ -487,6 +615,51 @@ TEST(EnhMetaFile, DecoderDrawsAMetafileAtItsSize) {
   const BYTE* p = rows.data() + (size_t)(height - 1 - 30) * stride + 3 * 35;  // (35, 30): blue rectangle
   EXPECT_EQ(RGB(p[2], p[1], p[0]), RGB(0, 0, 255));
   EXPECT_FALSE(TqRasterizeEnhMetaFile(bytes.data(), bytes.size() / 2, rows, width, height, error));
+}
+
+// A picture larger than the budget or than the caller wants is drawn smaller,
+// whole and with its shape kept, instead of at the size its header asks.
+TEST(EnhMetaFile, DecoderBoundsThePictureSize) {
+  const std::vector<BYTE> scene = SceneBytes();
+  // The same records under a header asking for 16384 x 16384 pixels: a
+  // 100 mm frame on a device of 16384 pixels per 100 mm.
+  std::vector<BYTE> huge = scene;
+  for (size_t at : {24, 28}) Set32(huge, at, 0);
+  for (size_t at : {32, 36}) Set32(huge, at, 10000);
+  for (size_t at : {72, 76}) Set32(huge, at, 16384);
+  for (size_t at : {80, 84}) Set32(huge, at, 100);
+  struct Case {
+    const char* name;
+    const std::vector<BYTE>& bytes;
+    uint64_t maxPixels;
+    LONG width, height;
+    POINT blue, yellow;  // where the blue rectangle and the yellow fill land
+  };
+  const Case cases[] = {
+      {"own size within the budget", scene, 0, kW, kH, {35, 30}, {180, 20}},
+      {"caller wants a quarter of the side", scene, 50 * 30, 50, 30, {8, 7}, {45, 5}},
+      {"header asks beyond the budget", huge, 0, 4096, 4096, {8, 7}, {45, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> rows;
+    LONG width = 0, height = 0;
+    std::string error;
+    ASSERT_TRUE(
+        TqRasterizeEnhMetaFile(c.bytes.data(), c.bytes.size(), rows, width, height, error, c.maxPixels))
+        << error;
+    EXPECT_LE((uint64_t)width * (uint64_t)height, kEmfRasterPixelBudget);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    const size_t stride = (size_t)TqDibRowBytes(width, 24);
+    ASSERT_EQ(rows.size(), stride * (size_t)height);
+    auto at = [&](POINT p) {
+      const BYTE* q = rows.data() + (size_t)(height - 1 - p.y) * stride + 3 * (size_t)p.x;
+      return RGB(q[2], q[1], q[0]);
+    };
+    EXPECT_EQ(at(c.blue), RGB(0, 0, 255));
+    EXPECT_EQ(at(c.yellow), RGB(255, 255, 0));
+  }
 }
 
 // An independent reader, when one is installed, converts our file.

@@ -129,6 +129,21 @@ TEST(WinMetaFile, WithoutPlaceableHeaderTheWindowExtentSizesIt) {
   EXPECT_EQ(p.At(1400, 100), kGreen);
 }
 
+// A picture beyond the decoders' pixel budget is drawn smaller, its shape kept.
+TEST(WinMetaFile, LargePicturesAreDrawnWithinTheBudget) {
+  WmfBuilder w;
+  w.Colour(0x02FC, {0}, kRed, {0});
+  w.Record(0x012D, {0});
+  w.Record(0x041B, {15000, 10000, 0, 0});  // the left third
+  const Picture p(w.Build(1, true, 15000, 15000, 96));
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_LE((uint64_t)p.width * (uint64_t)p.height, 1ull << 24);  // the decoders' budget
+  EXPECT_EQ(p.width, p.height);
+  EXPECT_GT(p.width, 4000);
+  EXPECT_EQ(p.At(p.width / 2, p.height / 2), kRed);
+  EXPECT_EQ(p.At(p.width - 10, p.height / 2), kWhite);
+}
+
 TEST(WinMetaFile, BitmapRecordsDrawTheirPixels) {
   // A 2 x 2 DIB (blue, green / red, white from the top) stretched over 4 x 4 pixels.
   WmfBuilder w;

@@ -1,7 +1,10 @@
 // The track database through the C interface of trkC: create, fill, save,
 // open, load and merge, as programs of the suite use it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +120,109 @@ TEST(TrackDBCApi, MergeKindSelectsStatisticsRecalculation) {
     EXPECT_EQ(Query(target, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1"), 24);
   }
   EXPECT_EQ(trkMergeFiles((dir / "none.track").c_str(), 0, source.c_str(), 0, kDatabase, 1), trkUNDEFINED);
+}
+
+// The writer of a host that crashes: one class with variables x, y; timestep i
+// holds particles 10, 20, ... 10 * (i + 2), so every step brings a new particle.
+// After each finalised timestep it writes one byte to report; it stops after
+// stopAfter timesteps (or at the expected count) and waits to be killed,
+// never saving. Returns only when a call fails.
+void WriteUntilKilled(const std::string& file, int stopAfter, int report) {
+  void* driver = nullptr;
+  if (trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver) != trkOK) return;
+  void* track = nullptr;
+  int trackNo = 0;
+  if (trkAddTrack(driver, &track, &trackNo) != trkOK) return;
+  int expected = 64;
+  if (trkSetTrackDetail(track, 0x10200007, sizeof expected, &expected) != trkOK) return;
+  void* cls = nullptr;
+  int classNo = 0;
+  if (trkAddParticleClass(track, &cls, &classNo) != trkOK) return;
+  for (int k = 0; k < 2; ++k) {
+    void* variable = nullptr;
+    int index = 0;
+    if (trkAddClassVariable(cls, &variable, &index) != trkOK) return;
+  }
+  if (trkPrepareDataAccess(track) != trkOK) return;
+  for (int i = 0; i < stopAfter && i < expected; ++i) {
+    int index = -1;
+    if (trkAddNextTimestep(track, &index) != trkOK || index != i) return;
+    for (int p = 1; p <= i + 2; ++p) {
+      int pid = 0;
+      if (trkAddParticle(track, classNo, static_cast<unsigned>(10 * p), p % 3, &pid) != trkOK) return;
+      const double values[] = {Value(0, 10 * p, i, 0), Value(0, 10 * p, i, 1)};
+      if (trkSetParticleTimestepValues(track, classNo, pid, i, 0, values) != trkOK) return;
+    }
+    if (trkFinaliseTimestep(track) != trkOK) return;
+    const char done = 1;
+    if (write(report, &done, 1) != 1) return;
+  }
+  for (;;) pause();
+}
+
+// Reads the file left by a killed writer through the C interface: timesteps
+// below finalised must hold all their particles and values; a later timestep
+// (caught mid-write) holds either all of them or none.
+void ExpectCommittedSteps(const std::string& file, int finalised) {
+  void* driver = nullptr;
+  ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+  void* track = nullptr;
+  ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+  int timesteps = 0;
+  ASSERT_EQ(trkCountTimesteps(track, &timesteps), trkOK);
+  EXPECT_GE(timesteps, finalised);
+  for (int i = 0; i < timesteps; ++i) {
+    SCOPED_TRACE("timestep " + std::to_string(i));
+    int count = -1;
+    ASSERT_EQ(trkCountParticles(track, i, 1, &count), trkOK);
+    if (i >= finalised && count == 0) continue;
+    ASSERT_EQ(count, i + 2);
+    for (int p = 1; p <= i + 2; ++p) {
+      int pid = 0;
+      ASSERT_EQ(trkGetPIDFromNumber(track, 1, 10 * p, 0, &pid), trkOK);
+      ASSERT_GT(pid, 0);
+      std::vector<double> values(2);
+      double* out = values.data();
+      ASSERT_EQ(trkGetParticleTimestepValues(track, 1, pid, i, 0, &out), trkOK);
+      EXPECT_EQ(values[0], Value(0, 10 * p, i, 0));
+      EXPECT_EQ(values[1], Value(0, 10 * p, i, 1));
+    }
+  }
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+TEST(TrackDBCApi, WriterKilledBeforeSavingLeavesEveryFinalisedTimestepReadable) {
+  struct Case {
+    int killAfter;  // finalised timesteps reported before the kill
+    bool busy;      // the writer goes on writing, so the kill lands mid-write
+  };
+  const Case cases[] = {{1, false}, {4, false}, {3, true}, {12, true}};
+  const std::filesystem::path dir = TempDir();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kill after " + std::to_string(c.killAfter) + (c.busy ? " while writing" : " when idle"));
+    const std::string file = (dir / ("killed" + std::to_string(c.killAfter) + ".track")).string();
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(channel[0]);
+      WriteUntilKilled(file, c.busy ? 1 << 30 : c.killAfter, channel[1]);
+      _exit(3);
+    }
+    close(channel[1]);
+    int reported = 0;
+    char byte = 0;
+    while (reported < c.killAfter && read(channel[0], &byte, 1) == 1) ++reported;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(channel[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed before it was killed";
+    ASSERT_EQ(reported, c.killAfter);
+    ExpectCommittedSteps(file, reported);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "TqChart/frame/TqOverlayStyle.h"
+
+CTqOverlayStyle::~CTqOverlayStyle() = default;

@@ -1,0 +1,3 @@
+#include "TqChart/frame/TqProgressSocket.h"
+
+CTqProgressSocket::~CTqProgressSocket() = default;

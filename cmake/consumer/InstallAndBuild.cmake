@@ -1,0 +1,51 @@
+# Installs the build tree into a fresh prefix, then builds and runs the outside
+# program against it twice: through find_package and through pkg-config.
+# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DCXX_FLAGS=... -DGENERATOR=... -P InstallAndBuild.cmake
+set(work ${BUILD_DIR}/test-tmp/install-consumer)
+set(prefix ${work}/prefix)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "failed (${result}): ${ARGN}\n${out}\n${err}")
+  endif()
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(header IN ITEMS TqChart/frame/TqChart.h platform/gdi/DC.h trk/trkC/trkC.h)
+  if(NOT EXISTS ${prefix}/include/tq/${header})
+    message(FATAL_ERROR "not installed: include/tq/${header}")
+  endif()
+endforeach()
+if(EXISTS ${prefix}/include/platform OR EXISTS ${prefix}/include/suite)
+  message(FATAL_ERROR "headers installed outside include/tq")
+endif()
+
+# Through find_package.
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/cmake/consumer -B ${work}/cmake-build -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CXX_FLAGS}")
+run(${CMAKE_COMMAND} --build ${work}/cmake-build)
+run(${work}/cmake-build/consumer ${work}/cmake.png)
+
+# Through pkg-config.
+find_program(PKG_CONFIG pkg-config REQUIRED)
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs TqChart RESULT_VARIABLE result OUTPUT_VARIABLE flags
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "pkg-config does not know TqChart")
+endif()
+separate_arguments(flags UNIX_COMMAND "${flags}")
+separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS}")
+run(c++ -std=c++20 ${extra} ${SOURCE_DIR}/cmake/consumer/main.cpp -o ${work}/consumer-pc ${flags}
+    -Wl,-rpath,${prefix}/lib)
+run(${work}/consumer-pc ${work}/pc.png)
+
+foreach(png IN ITEMS cmake.png pc.png)
+  file(SIZE ${work}/${png} size)
+  if(size LESS 1000)
+    message(FATAL_ERROR "${png} is only ${size} bytes")
+  endif()
+endforeach()

@@ -1,0 +1,121 @@
+#include "DemoScene.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/emf/MetaFileDC.h"
+
+namespace tqdemo {
+
+namespace {
+
+struct SSceneEntry {
+  const char* name;
+  int rank;
+  SceneFunction function;
+};
+
+// Filled by the static initialisers of the scene files, read only from main.
+std::vector<SSceneEntry>& Scenes() {
+  static std::vector<SSceneEntry> scenes;
+  return scenes;
+}
+
+}  // namespace
+
+void CSceneOutput::Report(bool ok, const std::filesystem::path& path) {
+  std::printf("%s %s\n", ok ? "wrote" : "could not write", path.c_str());
+  if (!ok) ++m_failures;
+}
+
+void CSceneOutput::Fail(const std::string& reason) {
+  std::fprintf(stderr, "tqdemo: %s\n", reason.c_str());
+  ++m_failures;
+}
+
+int RegisterScene(const char* name, int rank, SceneFunction function) {
+  Scenes().push_back({name, rank, function});
+  return rank;
+}
+
+int RunScenes(const std::filesystem::path& folder, int nameCount, char** names) {
+  std::vector<SSceneEntry> scenes = Scenes();
+  std::stable_sort(scenes.begin(), scenes.end(),
+                   [](const SSceneEntry& a, const SSceneEntry& b) { return a.rank < b.rank; });
+  CSceneOutput output(folder);
+  for (int i = 0; i < nameCount; ++i) {
+    const bool known = std::any_of(scenes.begin(), scenes.end(),
+                                   [&](const SSceneEntry& s) { return std::strcmp(s.name, names[i]) == 0; });
+    if (!known) output.Fail(std::string("no scene named ") + names[i]);
+  }
+  for (const SSceneEntry& scene : scenes) {
+    const bool wanted = nameCount == 0 || std::any_of(names, names + nameCount, [&](const char* n) {
+                          return std::strcmp(scene.name, n) == 0;
+                        });
+    if (wanted) scene.function(output);
+  }
+  return output.Failures();
+}
+
+CDemoWindow::CDemoWindow() {
+  const RECT rect{0, 0, kWidth, kHeight};
+  Create(nullptr, "tqdemo", WS_VISIBLE, rect, nullptr, 0);
+}
+
+void Render(CTqChart& chart, CDC* dc, int width, int height) {
+  dc->FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
+  chart.ComputeLayout();
+  chart.OnSize(dc, 0, width, height);
+  chart.Draw(dc);
+}
+
+bool WritePng(CTqChart& chart, const std::filesystem::path& path) {
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  Render(chart, &dc, kWidth, kHeight);
+  const bool ok = TqSaveDCAsPng(dc.GetSafeHdc(), path.c_str()) != FALSE;
+  dc.SelectObject(old);
+  return ok;
+}
+
+bool WritePdf(CTqChart& chart, const std::filesystem::path& path) {
+  // A landscape A5 page at 150 dpi.
+  HDC printer = TqCreatePdfPrinterDC(path.c_str(), 210.0, 148.0, 150);
+  if (!printer) return false;
+  CDC dc;
+  dc.Attach(printer);
+  dc.m_bPrinting = TRUE;
+  const int width = dc.GetDeviceCaps(HORZRES);
+  const int height = dc.GetDeviceCaps(VERTRES);
+  bool ok = dc.StartDoc("tqdemo") > 0 && dc.StartPage() > 0;
+  if (ok) {
+    // Printed pages are sized through SizeAndDraw, which scales the layout to the
+    // printer's fonts so that titles, labels and legends stay on the page; a
+    // 5 mm margin keeps text that ends at the chart's edge off the paper's edge.
+    dc.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
+    chart.ComputeLayout();
+    const int margin = dc.GetDeviceCaps(LOGPIXELSX) * 5 * 10 / 254;
+    const CRect page(margin, margin, width - margin, height - margin);
+    chart.SizeAndDraw(&dc, page, page, 1);
+    ok = dc.EndPage() > 0 && dc.EndDoc() > 0;
+  }
+  dc.DeleteDC();
+  return ok;
+}
+
+bool WriteEmf(CTqChart& chart, CDC* reference, const std::filesystem::path& path) {
+  CMetaFileDC dc;
+  if (!dc.CreateEnhanced(reference, path.c_str(), nullptr, "tqdemo\0scene\0\0")) return false;
+  Render(chart, &dc, kWidth, kHeight);
+  HENHMETAFILE metafile = dc.Close();
+  if (!metafile) return false;
+  DeleteEnhMetaFile(metafile);
+  return true;
+}
+
+}  // namespace tqdemo

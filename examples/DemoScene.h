@@ -1,0 +1,68 @@
+// The demonstration host's scenes and the output helpers they share.
+//
+// Each scene lives in a file of its own (SceneGrid.cpp, ...) and registers itself
+// with TQ_DEMO_SCENE; tqdemo runs the registered scenes in order of their rank,
+// or only the ones named on its command line.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "TqChart/frame/TqChart.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Wnd.h"
+
+namespace tqdemo {
+
+// Size of the PNG and EMF pictures, in pixels.
+constexpr int kWidth = 960;
+constexpr int kHeight = 640;
+
+// Where a scene writes its files and how it reports them.
+class CSceneOutput {
+ public:
+  explicit CSceneOutput(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+
+  std::filesystem::path Path(const char* fileName) const { return m_folder / fileName; }
+  // Prints what was written (or not) and counts failures.
+  void Report(bool ok, const std::filesystem::path& path);
+  // A failure that stops the scene, with its reason.
+  void Fail(const std::string& reason);
+  int Failures() const { return m_failures; }
+
+ private:
+  std::filesystem::path m_folder;
+  int m_failures = 0;
+};
+
+using SceneFunction = void (*)(CSceneOutput& output);
+
+// Adds a scene to the registry; returns its rank so it can initialise a static.
+int RegisterScene(const char* name, int rank, SceneFunction function);
+
+// Runs the registered scenes (all when names is empty); returns the number of failures.
+int RunScenes(const std::filesystem::path& folder, int nameCount, char** names);
+
+// A headless host window the size of the pictures.
+class CDemoWindow : public CWnd {
+ public:
+  CDemoWindow();
+};
+
+// Sizes the chart for the DC and draws it on a white page.
+void Render(CTqChart& chart, CDC* dc, int width, int height);
+// The chart drawn into an image DC of kWidth x kHeight and saved as PNG.
+bool WritePng(CTqChart& chart, const std::filesystem::path& path);
+// The chart drawn on a landscape A5 PDF page at 150 dpi.
+bool WritePdf(CTqChart& chart, const std::filesystem::path& path);
+// The chart recorded as an enhanced metafile, measured on the reference DC.
+bool WriteEmf(CTqChart& chart, CDC* reference, const std::filesystem::path& path);
+
+}  // namespace tqdemo
+
+#define TQ_DEMO_SCENE_JOIN2(a, b) a##b
+#define TQ_DEMO_SCENE_JOIN(a, b) TQ_DEMO_SCENE_JOIN2(a, b)
+// Registers function as the scene name; scenes run in ascending rank.
+#define TQ_DEMO_SCENE(name, rank, function)                                      \
+  static const int TQ_DEMO_SCENE_JOIN(tqDemoScene_, __LINE__) [[maybe_unused]] = \
+      ::tqdemo::RegisterScene(name, rank, function)

@@ -1,0 +1,215 @@
+// The grid scene: a small equidistant grid written as a data file "grid.grd2",
+// read back as a host would, shaded through a palette with land and labelled
+// isolines over it and a colour legend beside the plot; written as "grid.png"
+// and "grid.pdf", and as a box contour "grid-boxes.png" and "grid-boxes.pdf".
+// The grid's isolines at the palette's class values, in the grid's map
+// coordinates (UTM zone 32), exported as the shapefile set
+// "grid-isolines.shp" (with ".shx", ".dbf" and ".prj") and as the text file
+// "grid-isolines.xyz".
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "DemoScene.h"
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/geo/TqColorLegendOverlay.h"
+#include "TqChart/grids/Tq2DOrthoGridData.h"
+#include "TqChart/grids/Tq2DOrthoGridOverlay.h"
+#include "TqChart/mapbase/TqIsolineOverlay.h"
+#include "suite/TqCart/TqCartography.h"
+#include "suite/xfio/xfio.h"
+
+namespace {
+
+using namespace tqdemo;
+
+// The grid of the scene: a surface with two hills and a hollow, and a strip of
+// cells without a value.
+constexpr int kGridJ = 60;
+constexpr int kGridK = 40;
+constexpr float kGridDelete = -1e-35f;
+
+float GridValue(int j, int k) {
+  if (j >= 44 && j <= 47 && k >= 4 && k <= 14) return kGridDelete;
+  const auto bump = [](double dx, double dy, double width) { return std::exp(-(dx * dx + dy * dy) / width); };
+  return static_cast<float>(12.0 * bump(j - 18, k - 24, 120.0) + 8.0 * bump(j - 42, k - 28, 80.0) -
+                            6.0 * bump(j - 32, k - 8, 60.0) + 0.05 * j);
+}
+
+// Writes the grid as a one-item, one-step equidistant data file.
+bool WriteGridFile(const std::string& path) {
+  grdInitSystem();
+  GrdHeader* header = nullptr;
+  if (grdHeaderCreate(2, "tqdemo grid", "tqdemo", 1, 1, 1, &header) != 0 || !header) return false;
+  grdSetDeleteValFloat(header, kGridDelete);
+  // A projected grid in UTM zone 32: the lower-left cell centre lies at 9 E,
+  // 55 N on the zone's central meridian, so the grid's axes are the projection's.
+  grdSetGeoInfoUTMProj(header, "UTM-32", 9.0, 55.0, 0.0);
+  grdSetEqTimeAxis(header, 1400, 0, 3600, 0);
+  grdSetItemInfo(header, grdItemD(header, 1), 100000, "Surface level", 1000, XFIO_FLOAT);
+  grdSetItemAxisEqD2(grdItemD(header, 1), 1000, kGridJ, kGridK, 0, 0, 100, 100);
+  std::vector<float> values(static_cast<size_t>(kGridJ) * kGridK);
+  for (int k = 0; k < kGridK; ++k)
+    for (int j = 0; j < kGridJ; ++j) values[static_cast<size_t>(k) * kGridJ + j] = GridValue(j, k);
+  xfioFile* file = nullptr;
+  bool ok = grdFileCreate(path.c_str(), header, &file) == 0 && file;
+  if (ok) ok = grdWriteItemTimeStep(header, file, 0.0, values.data()) == 0;
+  if (file) grdFileClose(header, &file);
+  grdHeaderDestroy(&header);
+  return ok;
+}
+
+// An isoline overlay of an equidistant grid in the grid's map coordinates: a
+// host supplies the contour segments of its own data in ComputeIsolines, and
+// the base chains, draws and exports them.
+class CDemoGridIsolines : public CTqIsolineOverlay {
+ public:
+  CDemoGridIsolines(CTqIMapOverlay* source, CTq2DOrthoGridData* grid) : m_grid(grid) {
+    Init(source);
+    LONG jCount = 0, kCount = 0;
+    float dx = 0.0f, dy = 0.0f;
+    grid->GetXYAxisInfo(&jCount, &kCount, nullptr, nullptr, nullptr, nullptr, &dx, &dy);
+    double longitude = 0.0, latitude = 0.0, orientation = 0.0;
+    grid->GetGeoInfoA(&m_projection, &longitude, &latitude, &orientation);
+    const CTqCartography cartography(m_projection, longitude, latitude, orientation);
+    // Cell centres in map coordinates, column by column and row by row.
+    for (long j = 0; j < jCount; ++j) {
+      double x = 0.0, y = 0.0;
+      cartography.Xy2Proj(j * double(dx), 0.0, &x, &y);
+      m_x.push_back(x);
+    }
+    for (long k = 0; k < kCount; ++k) {
+      double x = 0.0, y = 0.0;
+      cartography.Xy2Proj(0.0, k * double(dy), &x, &y);
+      m_y.push_back(y);
+    }
+    if (!m_x.empty() && !m_y.empty()) {
+      const CTqRectangle area = GetArea();
+      SetHorizontalRange(area.x0, area.x1);
+      SetVerticalRange(area.y0, area.y1);
+      SetDataArea(&area, 1);
+    }
+  }
+
+  // The area between the first and last cell centres.
+  CTqRectangle GetArea() const {
+    if (m_x.empty() || m_y.empty()) return CTqRectangle();
+    return CTqRectangle(m_x.front(), m_y.front(), m_x.back(), m_y.back());
+  }
+
+ protected:
+  // Each square between four neighbouring cell centres is contoured at every level.
+  void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
+    CTqArray2D<float>* values = m_grid->GetData(nullptr, nullptr);
+    if (!values || !values->data) return;
+    float deleteValue = 0.0f;
+    m_grid->GetDeleteValue(deleteValue);
+    CRectElement cell;
+    cell.deleteValue = deleteValue;
+    CIntersections crossing;
+    const int columns = std::min(int(m_x.size()), int(values->upperBound));
+    const int rows = std::min(int(m_y.size()), int(values->upperBound2));
+    for (int k = 0; k + 1 < rows; ++k) {
+      for (int j = 0; j + 1 < columns; ++j) {
+        cell.x0 = m_x[j];
+        cell.x1 = m_x[j + 1];
+        cell.y0 = m_y[k];
+        cell.y1 = m_y[k + 1];
+        cell.z00 = (*values)(j, k);
+        cell.z10 = (*values)(j + 1, k);
+        cell.z01 = (*values)(j, k + 1);
+        cell.z11 = (*values)(j + 1, k + 1);
+        for (int i = 0; i < count; ++i) {
+          const int crossed = _FindIntersections(&cell, levels[i], &crossing);
+          if (!crossed) continue;
+          AddLine(i, crossing.x[0], crossing.y[0], crossing.x[1], crossing.y[1], view);
+          if (crossed == 15) AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
+        }
+      }
+    }
+  }
+  CString GetMapProjection() override { return m_projection; }
+
+ private:
+  CTq2DOrthoGridData* m_grid;  // not owned
+  CString m_projection;
+  std::vector<double> m_x;
+  std::vector<double> m_y;
+};
+
+// Contours the grid at the palette's class values and writes the lines as a
+// shapefile set and as XYZ text.
+bool WriteGridIsolines(CTq2DOrthoGridOverlay* overlay, CTq2DOrthoGridData* grid,
+                       const std::filesystem::path& shapeFile, const std::filesystem::path& xyzFile) {
+  const CTqPalette* palette = overlay->GetCurrentPalette();
+  if (!palette || palette->GetColorCount() < 1) return false;
+  CDemoGridIsolines isolines(overlay, grid);
+  const float* values = palette->GetValues();
+  const std::vector<float> levels(values, values + palette->GetColorCount());
+  isolines.CreateIsolines(isolines.GetArea(), levels);
+  isolines.ConnectIsolines();
+  int lines = 0;
+  for (int level = 0; level < isolines.GetIsoLevelCount(); ++level) lines += isolines.GetPolylineCount(level);
+  isolines.WriteShapeFile(CString(shapeFile.c_str()));
+  isolines.WriteXYZFile(CString(xyzFile.c_str()));
+  std::printf("%d isolines at %d levels\n", lines, isolines.GetIsoLevelCount());
+  std::error_code error;
+  return lines > 0 && std::filesystem::file_size(shapeFile, error) > 100 && !error &&
+         std::filesystem::file_size(xyzFile, error) > 0 && !error;
+}
+
+void GridScene(CSceneOutput& output) {
+  // The chart's world coordinates are the grid's cell coordinates.
+  const auto gridFile = output.Path("grid.grd2");
+  output.Report(WriteGridFile(gridFile.string()), gridFile);
+  CTq2DOrthoGridData grid;
+  if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0)) return output.Fail("cannot read " + gridFile.string());
+  CDemoWindow gridWindow;
+  CTqChart gridChart;
+  gridChart.Create(&gridWindow, CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5,
+                   CString("Cell j"), CString("Cell k"), 0, 0);
+  if (!gridChart.IsCreated()) return output.Fail("the chart library did not start");
+  gridChart.SetTitle(CString("Surface level on an equidistant grid"));
+  gridChart.SetDrawTitle(1);
+  gridChart.SetFrame(1);
+  auto* gridOverlay = new CTq2DOrthoGridOverlay();
+  gridChart.AddOverlay(gridOverlay);
+  gridOverlay->SetGridData(&grid);
+  gridOverlay->CreatePalette(CTqZOverlay::Rainbow, 12, 0, -1e-35, -1e-35);
+  gridOverlay->GetCurrentPalette()->SetTitle("Surface level (m)");
+  // The top of the higher hill stands above the land level and shows as land.
+  CTqPalette* palette = gridOverlay->GetCurrentPalette();
+  palette->SetLandValue(10.0f);
+  palette->SetLandAbove(1);
+  gridOverlay->SetShadingType(CTqIMapOverlay::ShadedContourWithLand);
+  gridOverlay->EnableIsoline(1);
+  gridOverlay->SetIsolineType(CTqIMapOverlay::IsolineSmooth);
+  gridOverlay->EnableIsolineLabelDraw(1);
+  auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  legend->SetPalette(gridOverlay->GetCurrentPalette());
+  gridChart.AddOverlay(legend);
+  legend->SetDataValid(1);
+
+  const auto gridPng = output.Path("grid.png");
+  output.Report(WritePng(gridChart, gridPng), gridPng);
+  const auto gridPdf = output.Path("grid.pdf");
+  output.Report(WritePdf(gridChart, gridPdf), gridPdf);
+  const auto isolineShp = output.Path("grid-isolines.shp");
+  const auto isolineXyz = output.Path("grid-isolines.xyz");
+  output.Report(WriteGridIsolines(gridOverlay, &grid, isolineShp, isolineXyz), isolineShp);
+  // The same grid as a box contour: one palette colour per cell, no isolines.
+  gridOverlay->SetShadingType(CTqIMapOverlay::BoxContour);
+  gridOverlay->EnableIsoline(0);
+  const auto boxesPng = output.Path("grid-boxes.png");
+  output.Report(WritePng(gridChart, boxesPng), boxesPng);
+  const auto boxesPdf = output.Path("grid-boxes.pdf");
+  output.Report(WritePdf(gridChart, boxesPdf), boxesPdf);
+  // The chart deletes its overlays; the grid overlay lets go of the data first.
+  gridOverlay->SetGridData(nullptr);
+}
+
+}  // namespace
+
+TQ_DEMO_SCENE("grid", 20, GridScene);
