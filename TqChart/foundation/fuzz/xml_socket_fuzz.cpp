@@ -48,8 +48,8 @@ void Subscribe(CTqXMLReader& reader) {
 
 void WriteSeeds(const std::string& dir) {
   const char* docs[] = {
-      "<?xml version=\"1.0\"?><kml><Document><Placemark><name>P</name><Point><coordinates>1,2,0"
-      "</coordinates></Point></Placemark><Placemark><name>Q</name></Placemark></Document><after/></kml>",
+      ("<?xml version=\"1.0\"?><kml><Document><Placemark><name>P</name><Point><coordinates>1,2,0"
+       "</coordinates></Point></Placemark><Placemark><name>Q</name></Placemark></Document><after/></kml>"),
       "<a x=\"1\"><b><![CDATA[raw]]><c><d><e/></d></c></b><f>v</f></a>",
       "<tracks><track><step><p n=\"10\" x=\"1\"/><p n=\"11\"/></step></track></tracks>",
   };
