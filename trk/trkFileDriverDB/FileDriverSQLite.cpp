@@ -54,6 +54,16 @@ class CTransactionScope {
   bool m_own;
 };
 
+// Whether the class knows the PID, without a tree search per row: PIDs are
+// issued from 1 without gaps, and a map whose least key is 1 and greatest its
+// size holds exactly 1 .. size.
+bool KnownPID(const TRK::CParticleIndexMap& particles, uint64_t pid) {
+  const TRK::CParticleIndexMap::PIDMap& pids = particles.m_PIDs;
+  if (!pids.empty() && pids.begin()->first == 1 && pids.rbegin()->first == pids.size())
+    return pid >= 1 && pid <= pids.size();
+  return pids.count(pid) != 0;
+}
+
 // Statistics columns of a VARIABLES row as they are stored.
 struct SStoredStatistics {
   double min = kNoValue, max = kNoValue, sum = kNoValue;
@@ -521,7 +531,7 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
                                                   const CParticleClass& cls, unsigned classNo, uint64_t pid,
                                                   const double* values, ProgressCallback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTimestepDataParticle";
-  if (!cls.m_Particles.m_PIDs.count(pid)) Fail("invalid PID", 1024, kFunction);
+  if (!KnownPID(cls.m_Particles, pid)) Fail("invalid PID", 1024, kFunction);
   if (!m_DB.IsOpen()) return;
   const std::size_t position = _ClassPosition(classNo);
   CSQLStatement single;
