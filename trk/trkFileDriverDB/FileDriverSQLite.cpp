@@ -545,15 +545,11 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
     m_DB.Reset(stmt);
   }
   const std::vector<CClassVariable>& variables = cls.m_Variables.m_Variables;
-  m_RowParameters.resize(2 + variables.size());
-  m_RowParameters[0] = SQLParameter(static_cast<int>(index + 1));
-  m_RowParameters[1] = Int32(pid);
-  for (std::size_t k = 0; k < variables.size(); ++k) {
-    const int64_t column = variables[k].m_StorageColumn;
-    // A variable without a value column has no value to store.
-    m_RowParameters[2 + k] = column >= 0 ? SQLParameter(values[column]) : SQLParameter();
-  }
-  m_DB.Bind(stmt, m_RowParameters.data(), m_RowParameters.size());
+  // A variable without a value column (negative) has no value to store.
+  m_RowColumns.resize(variables.size());
+  for (std::size_t k = 0; k < variables.size(); ++k) m_RowColumns[k] = variables[k].m_StorageColumn;
+  m_DB.BindRow(stmt, static_cast<int>(index + 1), static_cast<int>(static_cast<uint32_t>(pid)), values,
+               m_RowColumns.data(), m_RowColumns.size());
   _StepDone(stmt, kFunction);
   if (!m_Batching) m_DB.Finalize(stmt);
 }
