@@ -76,6 +76,9 @@ class CTq2DOrthoGridOverlay : public CTq2DGridOverlay {
   // Classes of values for discrete colouring, where a table can stand in for GetColorIndex.
   struct SClassTable;
   SClassTable _ClassTable() const;
+  // Whether a raster image must start with its fill pattern: only colouring
+  // types that leave pixels unpainted show it.
+  int _KeepsUnpaintedPixels() const;
 
   bool _PrepareRaster(CDC* dc, int jUpper, int kUpper, SRasterFrame& frame);
   void _ColorTables(std::vector<unsigned char>& blue, std::vector<unsigned char>& green,
