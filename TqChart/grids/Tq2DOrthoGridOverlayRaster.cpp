@@ -247,11 +247,9 @@ void Output(CDC* dc, CTqImage& image, const Frame& f) {
 }  // namespace
 
 void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
-  if (!m_pGridData) return;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   SRasterFrame f;
   if (!_PrepareRaster(dc, values->upperBound, values->upperBound2, f)) return;
   std::vector<unsigned char> blue, green, red;
@@ -333,11 +331,9 @@ bool CTq2DOrthoGridOverlay::_ColorForValue(unsigned char* p, float value, EColor
 
 void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawColorType colorType,
                                                       float transparency) {
-  if (!m_pGridData) return;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   SRasterFrame f;
   if (!_PrepareRaster(dc, values->upperBound, values->upperBound2, f)) return;
   std::vector<unsigned char> blue, green, red;
