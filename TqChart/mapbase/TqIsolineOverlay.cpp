@@ -199,7 +199,12 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_fileAll() {
 }
 
 void CTqIsolineOverlay::CSegmentSearchGrid::_Materialize() {
-  if (m_ends.empty()) return;
+  if (m_ends.empty()) {
+    // A chained grid whose compact segments went to its polylines: those were
+    // all used, and a search never looks at used segments.
+    m_chained = false;
+    return;
+  }
   m_segments.reserve(m_segments.size() + m_ends.size());
   m_ends.ForEach([&](const SSegmentEnds& e) {
     CLineSegment* segment = m_arena.New<CLineSegment>(e.x0, e.y0, e.x1, e.y1);
@@ -463,6 +468,10 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLi
   }
   std::vector<unsigned char>& used = scratch.used;
   used.assign(2 * n, 0);
+  // From here on the nodes hold every point; the compact segments are no
+  // longer read (a chained grid offers only used segments, whose points no
+  // search looks at), and their memory takes the polylines.
+  m_ends.GiveTo(arena);
 
   // From the far end `at` of the last segment to the far end of the next.
   auto step = [&](uint32_t at) {

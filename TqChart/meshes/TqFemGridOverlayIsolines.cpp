@@ -60,7 +60,7 @@ void CTqFemGridOverlay::_DrawNodeIsolines(CDC* dc, bool dryRule) {
       const int gap = std::max(1, _FeatherWidth2IsolineGap(feather, &buffer));
       for (int l = 0; l < n; l += gap) {
         const int code = _FindIntersections(&buffer, static_cast<double>(m_pValues[l]), &rec);
-        if (code) add(code == 15 ? 4 : 2);
+        if (code) add(code == kSaddleCrossing ? 4 : 2);
       }
     });
   }

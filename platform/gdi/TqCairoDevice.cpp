@@ -799,7 +799,10 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
       quad(cellX, cellY);
       cairo_fill(cr);
     }
-    if (glyphs.empty()) return;
+    // Glyphs with an em of no size, or of more pixels than any surface has, show
+    // nothing; Cairo would make (and keep) a failed font for them.
+    const double emPixels = std::sqrt(std::fabs(F.xx * F.yy - F.xy * F.yx));
+    if (glyphs.empty() || !(emPixels >= 1e-3 && emPixels <= kMaxSurfaceSide)) return;
     std::vector<cairo_glyph_t> placed(glyphs);
     for (auto& g : placed) {
       double gxDev, gyDev;
