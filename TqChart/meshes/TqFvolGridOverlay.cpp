@@ -132,7 +132,7 @@ void CTqFvolGridOverlay::_DrawCellIsolines(CDC* dc) {
           const int code = _FindIntersections(&buffer, static_cast<double>(m_pValues[l]), &rec);
           if (!code) continue;
           AddLineExtended(set, rec.x[0], rec.y[0], rec.x[1], rec.y[1], 1);
-          if (code == 15) AddLineExtended(set, rec.x[2], rec.y[2], rec.x[3], rec.y[3], 1);
+          if (code == kSaddleCrossing) AddLineExtended(set, rec.x[2], rec.y[2], rec.x[3], rec.y[3], 1);
         }
       });
     });

@@ -58,7 +58,7 @@ void CTqIsoFemGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float
           const int code = _FindIntersections(&buffer, static_cast<double>(levels[l]), &rec);
           if (!code) continue;
           AddLine(l, rec.x[0], rec.y[0], rec.x[1], rec.y[1], rect);
-          if (code == 15) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], rect);
+          if (code == kSaddleCrossing) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], rect);
         }
       });
     }
@@ -106,7 +106,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
             const int code = _FindIntersections(&buffer, static_cast<double>(levels[l]), &rec);
             if (!code) continue;
             AddLine(l, rec.x[0], rec.y[0], rec.x[1], rec.y[1], rect);
-            if (code == 15) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], rect);
+            if (code == kSaddleCrossing) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], rect);
           }
         });
       });
@@ -130,7 +130,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(const CTqRectangle& r
           const int code = _FindIntersections(&buffer, static_cast<double>(levels[l]), &rec);
           if (!code) continue;
           AddLine(l, rec.x[0], rec.y[0], rec.x[1], rec.y[1], rect);
-          if (code == 15) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], rect);
+          if (code == kSaddleCrossing) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], rect);
         }
       });
     }
