@@ -22,8 +22,8 @@ const SLanguage kLanguages[] = {
 };
 constexpr int kLanguageCount = sizeof kLanguages / sizeof kLanguages[0];
 
-// Process-wide, set at load and by TqLangSetLanguage; no lock (set before use).
-int g_languageIndex = 0;
+// The dialog whose languages tell the host program's language.
+constexpr WORD kLanguageDialog = 422;
 
 const char* LocaleName() {
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -33,9 +33,37 @@ const char* LocaleName() {
   return nullptr;
 }
 
-__attribute__((constructor)) void DetectLanguage() { g_languageIndex = TqLangIndexFromLocale(LocaleName()); }
+// Each language of the dialog in turn: one of the table's stops the
+// enumeration with its index; any other sets English and goes on.
+BOOL TakeDialogLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR param) {
+  int& index = *reinterpret_cast<int*>(param);
+  for (int i = 0; i < kLanguageCount; ++i) {
+    if (kLanguages[i].langId == language) {
+      index = i;
+      return FALSE;
+    }
+  }
+  index = 0;
+  return TRUE;
+}
+
+// Process-wide: detected on first use, so that a host's resources registered
+// before it count, and afterwards set only by TqLangSetLanguage. The first use
+// is the chart's start-up or the host's own call; no lock is needed after it.
+int& LanguageIndex() {
+  static int index = TqLangDetectLanguage();
+  return index;
+}
 
 }  // namespace
+
+int TqLangDetectLanguage() {
+  int index = 0;
+  if (EnumResourceLanguagesA(GetModuleHandleA(nullptr), RT_DIALOG, MAKEINTRESOURCE(kLanguageDialog),
+                             TakeDialogLanguage, reinterpret_cast<LONG_PTR>(&index)))
+    return index;
+  return TqLangIndexFromLocale(LocaleName());
+}
 
 int TqLangIndexFromLocale(const char* localeName) {
   if (!localeName) return 0;
@@ -51,14 +79,15 @@ int TqLangIndexFromLocale(const char* localeName) {
 }
 
 unsigned short TqLangGetLANGID() {
-  if (g_languageIndex < 0 || g_languageIndex >= kLanguageCount) return 0x409;
-  return kLanguages[g_languageIndex].langId;
+  const int index = LanguageIndex();
+  if (index < 0 || index >= kLanguageCount) return 0x409;
+  return kLanguages[index].langId;
 }
 
 LOGFONTA& TqLangGetUserFont(NONCLIENTMETRICSA& metrics) { return metrics.lfMessageFont; }
 
 HINSTANCE TqLangLoadResDll(const char* baseName, HINSTANCE* out, int japanese) {
-  const int index = g_languageIndex;
+  const int index = LanguageIndex();
   if (index <= 0 || index >= kLanguageCount || (index == 1 && !japanese) || !baseName) return nullptr;
   const CString folder = TqGetModuleFolder(TqThisModule());
   if (folder.IsEmpty()) return nullptr;
@@ -75,9 +104,9 @@ HINSTANCE TqLangLoadResDll(const char* baseName, HINSTANCE* out, int japanese) {
 }
 
 void TqLangSetLanguage(int index) {
-  if (index >= 0) g_languageIndex = index;
+  if (index >= 0) LanguageIndex() = index;
 }
 
-int fnGetLanguage() { return g_languageIndex; }
+int fnGetLanguage() { return LanguageIndex(); }
 
-extern "C" int FNGETLANGUAGE() { return g_languageIndex; }
+extern "C" int FNGETLANGUAGE() { return LanguageIndex(); }

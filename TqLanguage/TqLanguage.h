@@ -2,9 +2,16 @@
 // the loading of a library's language resource library.
 //
 // The language is an index into a fixed table (0 English ... 7 Vietnamese).
-// It is taken once, when the library is loaded, from the process locale: the
-// first non-empty of LC_ALL, LC_MESSAGES and LANG, by its language code
-// ("de_DE.UTF-8" is German). A host may set another with TqLangSetLanguage.
+// It is taken once, on the first query (the chart takes it when it loads),
+// from the host program: the languages of dialog resource 422 in the
+// executable's resource table, which the host gives through the platform's
+// resource calls (TqRegisterResourceTable before the first query, or the
+// TqGetResourceTable export of TQ_EXPORT_RESOURCE_TABLE, which the chart's
+// start-up sees too). The first of those languages that the table holds
+// wins; a dialog only in other languages gives English. A host without that
+// dialog gets the language of the process locale: the first non-empty of
+// LC_ALL, LC_MESSAGES and LANG, by its language code ("de_DE.UTF-8" is
+// German). A host may set another with TqLangSetLanguage.
 //
 // Language resource libraries lie in the folder of libTqLanguage itself and
 // are loaded by absolute path, never through the library search path. The
@@ -34,6 +41,9 @@ void TqLangSetLanguage(int index);
 int fnGetLanguage();
 extern "C" int FNGETLANGUAGE();
 
+// The language index the host program gives as described above, from its
+// resources or else from the locale; the current index is not changed.
+int TqLangDetectLanguage();
 // The language index of a locale name ("fr_FR.UTF-8" gives 5); 0 for English,
 // "C", "POSIX", an empty or null name and languages outside the table.
 int TqLangIndexFromLocale(const char* localeName);

@@ -66,6 +66,9 @@ CDemoWindow::CDemoWindow() {
 
 void Render(CTqChart& chart, CDC* dc, int width, int height) {
   dc->FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
+  // Sizing comes first: the legends and headings measure their bands, and the
+  // coordinate systems lay out axes and plot for this DC's size and resolution.
+  // Drawn without it, the chart keeps the layout of another device, or none.
   chart.ComputeLayout();
   chart.OnSize(dc, 0, width, height);
   chart.Draw(dc);
@@ -95,10 +98,12 @@ bool WritePdf(CTqChart& chart, const std::filesystem::path& path) {
   bool ok = dc.StartDoc("tqdemo") > 0 && dc.StartPage() > 0;
   if (ok) {
     // Printed pages are sized through SizeAndDraw, which scales the layout to the
-    // printer's fonts so that titles, labels and legends stay on the page.
+    // printer's fonts so that titles, labels and legends stay on the page; a
+    // 5 mm margin keeps text that ends at the chart's edge off the paper's edge.
     dc.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
     chart.ComputeLayout();
-    const CRect page(0, 0, width, height);
+    const int margin = dc.GetDeviceCaps(LOGPIXELSX) * 5 * 10 / 254;
+    const CRect page(margin, margin, width - margin, height - margin);
     chart.SizeAndDraw(&dc, page, page, 1);
     ok = dc.EndPage() > 0 && dc.EndDoc() > 0;
   }

@@ -125,7 +125,7 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
           const int crossed = _FindIntersections(&cell, levels[i], &crossing);
           if (!crossed) continue;
           AddLine(i, crossing.x[0], crossing.y[0], crossing.x[1], crossing.y[1], view);
-          if (crossed == 15) AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
+          if (crossed == CTqIMapOverlay::kSaddleCrossing) AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
         }
       }
     }
@@ -165,7 +165,9 @@ void GridScene(CSceneOutput& output) {
   const auto gridFile = output.Path("grid.grd2");
   output.Report(WriteGridFile(gridFile.string()), gridFile);
   CTq2DOrthoGridData grid;
-  if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0)) return output.Fail("cannot read " + gridFile.string());
+  // A failed read returns 0; the data-file library keeps the reason of its last failure.
+  if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0))
+    return output.Fail("cannot read " + gridFile.string() + ": " + grdGetLastErrorText());
   CDemoWindow gridWindow;
   CTqChart gridChart;
   gridChart.Create(&gridWindow, CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5,
@@ -176,11 +178,19 @@ void GridScene(CSceneOutput& output) {
   gridChart.SetFrame(1);
   auto* gridOverlay = new CTq2DOrthoGridOverlay();
   gridChart.AddOverlay(gridOverlay);
+  // Handing the data over marks the overlay's data valid; the chart draws only
+  // overlays whose data are valid. The overlay never owns the grid.
   gridOverlay->SetGridData(&grid);
+  // The axes in metres from the grid origin: cells times the grid spacing.
+  gridChart.SetSpatialDataUnits(1000, 1000);
+  gridChart.SetSpatialDisplayUnits(1000, 1000);
+  gridOverlay->UpdateAxisLabels(1);
   gridOverlay->CreatePalette(CTqZOverlay::Rainbow, 12, 0, -1e-35, -1e-35);
   gridOverlay->GetCurrentPalette()->SetTitle("Surface level (m)");
-  // The top of the higher hill stands above the land level and shows as land.
+  // The top of the higher hill stands above the land level and shows as land;
+  // a land-water palette type puts land into the legend too.
   CTqPalette* palette = gridOverlay->GetCurrentPalette();
+  palette->SetPaletteType(CTqPalette::LandWaterFixed);
   palette->SetLandValue(10.0f);
   palette->SetLandAbove(1);
   gridOverlay->SetShadingType(CTqIMapOverlay::ShadedContourWithLand);

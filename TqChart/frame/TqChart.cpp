@@ -22,9 +22,11 @@ namespace {
 
 const char kFontKey[] = "Chart\\Font Settings\\Graphical Font";
 
+}  // namespace
+
 // Reads the font values that the registry holds; a value it lacks keeps what
 // `font` has (the default font), and the face name is cut to fit its field.
-void GetFontFromRegistry(LOGFONTA* font) {
+void CTqChart::GetFontFromRegistry(LOGFONTA* font) {
   if (TqChartRegistryDisabled()) return;
   CNorhavenRegistry registry(1, 1, 1);
   if (!registry.Open(kFontKey, 0)) {
@@ -65,7 +67,7 @@ void GetFontFromRegistry(LOGFONTA* font) {
   registry.Close();
 }
 
-void SetFontToRegistry(const LOGFONTA* font) {
+void CTqChart::SetFontToRegistry(LOGFONTA* font) {
   if (TqChartRegistryDisabled()) return;
   CNorhavenRegistry registry(1, 1, 1);
   if (!registry.Open(kFontKey, 0)) {
@@ -97,6 +99,17 @@ void SetFontToRegistry(const LOGFONTA* font) {
   registry.Close();
 }
 
+namespace {
+
+// An extent without width would leave the chart without a data area and view
+// (both refuse empty rectangles), so that everything maps to one pixel: it is
+// widened by 0.5 each way, as an empty value range is.
+void WidenEmptyExtent(double& from, double& to) {
+  if (from != to) return;
+  from -= 0.5;
+  to += 0.5;
+}
+
 // A negative position counts as 0.
 int64_t ClampPosition(int64_t position) { return position < 0 ? 0 : position; }
 
@@ -121,6 +134,8 @@ void CTqChart::Create(CWnd* parent, EAxisType xType, double xMin, double xMax, c
                       CTqConvert* yConvert, EAxisType y2Type, double y2Min, double y2Max,
                       const CString& y2Label, CTqConvert* y2Convert) {
   if (TqChartProcess().startupFailed) return;
+  WidenEmptyExtent(xMin, xMax);
+  WidenEmptyExtent(yMin, yMax);
   m_parentWnd = parent;
   CDC* dc = parent ? parent->GetDC() : nullptr;
   CreateDefaultFont();
@@ -158,6 +173,8 @@ void CTqChart::Create(CWnd* parent, EAxisType xType, double xMin, double xMax, c
 void CTqChart::Create(CWnd* parent, EPlotType type, double x0, double y0, double x1, double y1,
                       const CString& xLabel, const CString& yLabel, int, int scientific) {
   if (TqChartProcess().startupFailed) return;
+  WidenEmptyExtent(x0, x1);
+  WidenEmptyExtent(y0, y1);
   m_parentWnd = parent;
   CDC* dc = parent ? parent->GetDC() : nullptr;
   CreateDefaultFont();

@@ -125,8 +125,8 @@ class CTqChart : public CTqChartDef {
   // ---- Text measures ----
   virtual void EnableVerticalTextCentering(int enable);
   virtual int CalculateFontHeight(CDC* dc);
-  virtual CTqRectangle GetTextBoundingRect(CDC* dc, double x, double y, const CString& text);
-  virtual CTqRectangle GetPointBoundingRect(CTqChartDef::EPointType type);
+  virtual CTqRectangle GetTextBoundingRect(CDC* dc, double x, double y, const CString& text) const;
+  virtual CTqRectangle GetPointBoundingRect(CTqChartDef::EPointType type) const;
   virtual ETextListVAlignType SetTextListVAlignType(ETextListVAlignType type);
   virtual ETextListVAlignType GetTextListVAlignType();
 
@@ -243,8 +243,11 @@ class CTqChart : public CTqChartDef {
   LOGFONTA* GetLogFont() { return &m_logFont; }
   void GetLogFontCopy(LOGFONTA* font) const;
   void SetFont(LOGFONTA* font, CDC* dc);
+  // The font values in the registry: read over font (values it lacks stay), and written.
+  void GetFontFromRegistry(LOGFONTA* font);
+  void SetFontToRegistry(LOGFONTA* font);
   double GetAspectRatio() const;
-  CTqRectangle UpdateClipRegion(const CTqRectangle& view);
+  CTqRectangle UpdateClipRegion(const CTqRectangle* view);
 
   // ---- Views, angles, fonts and printing ----
   void ClearViewStack();

@@ -310,7 +310,7 @@ int CTqChart::DrawPointSet(CDC* dc, double* xs, double* ys, int count, const CTq
       true);
 }
 
-CTqRectangle CTqChart::GetPointBoundingRect(CTqChartDef::EPointType type) {
+CTqRectangle CTqChart::GetPointBoundingRect(CTqChartDef::EPointType type) const {
   switch (type) {
     case E_CROSS:
     case E_PLUS:

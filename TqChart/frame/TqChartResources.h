@@ -1,5 +1,5 @@
 // The chart library's own resources: its string table (the English texts a
-// language library may translate) and the five 8 x 8 pattern bitmaps.
+// language library may translate), the five 8 x 8 pattern bitmaps and the zoom cursor.
 #pragma once
 
 #include "platform/core/Resources.h"

@@ -160,7 +160,7 @@ int CTqChart::DrawTextList(CDC* dc, int x, int y, const std::list<CString>& text
   return DrawTextList(dc, wx, wy, texts, asLines, clip);
 }
 
-CTqRectangle CTqChart::GetTextBoundingRect(CDC* dc, double x, double y, const CString& text) {
+CTqRectangle CTqChart::GetTextBoundingRect(CDC* dc, double x, double y, const CString& text) const {
   if (!m_activeCoordinateSystem) return CTqRectangle();
   CFont font;
   if (!_CreateTextFont(dc, font, 0)) return CTqRectangle();

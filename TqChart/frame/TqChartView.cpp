@@ -206,9 +206,9 @@ void CTqChart::GetViewWC(CTqRectangle* view) const {
   WorldToAxisUnits(m_activeCoordinateSystem, *view);
 }
 
-CTqRectangle CTqChart::UpdateClipRegion(const CTqRectangle& view) {
+CTqRectangle CTqChart::UpdateClipRegion(const CTqRectangle* view) {
   const CTqRectangle previous = m_view;
-  m_view.Set(view.x0, view.y0, view.x1, view.y1);
+  if (view) m_view.Set(view->x0, view->y0, view->x1, view->y1);
   return previous;
 }
 

@@ -606,7 +606,7 @@ CTqOverlay::CPartialView CTqOverlay::SetPartialView(CDC* dc, CPartialView::EType
   long left = 0, top = 0, right = 0, bottom = 0;
   GetPixels(r.x0, r.y1, &left, &top);
   GetPixels(r.x1, r.y0, &right, &bottom);
-  partial.previousView = m_parent->UpdateClipRegion(r);
+  partial.previousView = m_parent->UpdateClipRegion(&r);
   dc->IntersectClipRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
                         static_cast<int>(bottom));
   return partial;
@@ -614,7 +614,7 @@ CTqOverlay::CPartialView CTqOverlay::SetPartialView(CDC* dc, CPartialView::EType
 
 void CTqOverlay::RemovePartialView(CDC* dc, const CPartialView& partial) {
   dc->SelectClipRgn(nullptr);
-  if (m_parent) m_parent->UpdateClipRegion(partial.previousView);
+  if (m_parent) m_parent->UpdateClipRegion(&partial.previousView);
 }
 
 void CTqOverlay::DrawHatchPattern(CDC* dc, const CRect& area, const CRect&, const CString& text) {

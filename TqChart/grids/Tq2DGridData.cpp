@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
+
 namespace {
 const double kUnset = -1e-155;
 }
@@ -48,7 +50,7 @@ void CTq2DGridData::ZMinMax() {
     for (LONG j = 0; j < jCount; ++j) {
       for (LONG k = 0; k < kCount; ++k) {
         const float v = m_values->data[k * m_values->size + j];
-        if (v == m_deleteValue || !std::isfinite(v)) continue;
+        if (TqIsDeleteValue(v, m_deleteValue)) continue;
         if (!found) {
           minimum = maximum = v;
           found = true;

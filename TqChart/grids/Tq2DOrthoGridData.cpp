@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "TqChart/grids/TqGridFileAccess.h"
+#include "TqChart/grids/TqPolygonScan.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "suite/TqCart/TqCartography.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -12,64 +15,12 @@
 
 namespace {
 
+using tqgrid::FitsGrid;
+using tqgrid::OpenFile;
+using tqgrid::StaticItem;
+using tqgrid::TimeStepCount;
+
 const double kUnset = -1e-155;
-
-// Closes the file and destroys the header on every way out of a reader.
-class OpenFile {
- public:
-  explicit OpenFile(const char* path) { m_status = grdFileRead(path, &header, &file); }
-  ~OpenFile() {
-    if (file) grdFileClose(header, &file);
-    if (header) grdHeaderDestroy(&header);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  bool ok() const { return m_status == XFIO_OK && header && file; }
-
-  GrdHeader* header = nullptr;
-  xfioFile* file = nullptr;
-
- private:
-  int m_status = XFIO_ERR_OPEN;
-};
-
-// Destroys a static item on every way out.
-struct StaticItem {
-  ~StaticItem() {
-    if (item) grdStaticDestroy(&item);
-  }
-  GrdStatic* item = nullptr;
-};
-
-int TimeStepCount(const GrdHeader* header) {
-  int steps = 0;
-  switch (grdGetTimeAxisType(header)) {
-    case XFIO_TIME_EQ:
-      grdGetEqTimeAxis(header, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
-      break;
-    case XFIO_TIME_NEQ:
-      grdGetNeqTimeAxis(header, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
-      break;
-    case XFIO_TIME_EQ_CALENDAR:
-      grdGetEqCalendarAxis(header, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
-      break;
-    case XFIO_TIME_NEQ_CALENDAR:
-      grdGetNeqCalendarAxis(header, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
-      break;
-    default:
-      break;
-  }
-  return steps;
-}
-
-// The data-file library fills a buffer with the item's value count in the
-// item's value type: only float items of exactly J x K values fit the grid.
-bool FitsGrid(const GrdItem* item, LONG jCount, LONG kCount) {
-  int dataType = 0;
-  grdGetItemInfo(item, nullptr, nullptr, nullptr, nullptr, nullptr, &dataType);
-  return dataType == XFIO_FLOAT && jCount > 0 && kCount > 0 &&
-         static_cast<long long>(grdGetItemElements(item)) == static_cast<long long>(jCount) * kCount;
-}
 
 // Calls cell(j, k) for every cell whose centre a scan-line fill of the polygon
 // reaches, within [jLo, jHi) x [kLo, kHi). Rows are integer k; on each row the
@@ -87,27 +38,7 @@ void ScanPolygon(const CTqPolygon& polygon, int jLo, int jHi, int kLo, int kHi, 
   std::vector<double> xs;
   for (int k = static_cast<int>(std::ceil(yMax)); k >= static_cast<int>(std::floor(yMin)); --k) {
     const double h = k;
-    xs.clear();
-    for (int i = 1; i <= n; ++i) {
-      const CTqPoint& t = polygon[i % n];
-      const CTqPoint& p = polygon[(i - 1) % n];
-      const CTqPoint& q = polygon[(i + 1) % n];
-      if ((p.y < h && h < t.y) || (t.y < h && h < p.y)) {
-        xs.push_back(t.x == p.x ? t.x : p.x + (t.x - p.x) * (h - p.y) / (t.y - p.y));
-      }
-      if (t.y == h) {
-        const bool pBelow = p.y<h, pAbove = p.y> h, qBelow = q.y<h, qAbove = q.y> h;
-        if ((pBelow && qBelow) || (pAbove && qAbove)) {
-          xs.push_back(t.x);
-          xs.push_back(t.x);
-        } else if ((pBelow && qAbove) || (pAbove && qBelow)) {
-          xs.push_back(t.x);
-        } else if ((pBelow && q.y == h) || (p.y == h && qBelow)) {
-          xs.push_back(t.x);
-        }
-      }
-    }
-    std::sort(xs.begin(), xs.end());
+    CollectScanCrossings(polygon, h, xs);
     if (k < kLo || k >= kHi) continue;
     for (size_t i = 0; i + 1 < xs.size(); i += 2) {
       const int first = static_cast<int>(std::ceil(xs[i]));
@@ -142,6 +73,7 @@ void CTq2DOrthoGridData::_installEmptyValues() {
   m_values = new CTqArray2D<float>;
   m_jCount = 0;
   m_kCount = 0;
+  m_maxValue = m_minValue = kUnset;
 }
 
 int CTq2DOrthoGridData::ReadDynamicItem(const char* path, int item, int timeStep) {
@@ -203,7 +135,9 @@ int CTq2DOrthoGridData::ReadBathymetryData(const char* path) {
   m_axisUnit = unit;
   grdSetItemUnitConversion(first, conversion, 0);
   m_axisUnitText = unitText ? unitText : "";
-  grdGetItemStatsGlobal(first, &m_minValue, &m_maxValue, nullptr);
+  // The file's range becomes the grid's only when the read succeeds.
+  double minimum = kUnset, maximum = kUnset;
+  grdGetItemStatsGlobal(first, &minimum, &maximum, nullptr);
   if (jCount <= 0 || kCount <= 0 || !m_values->Create(jCount, kCount, 0, 0)) return 0;
 
   int32_t itemType = 0, itemUnit = 0;
@@ -229,7 +163,12 @@ int CTq2DOrthoGridData::ReadBathymetryData(const char* path) {
   m_qtyItemUnit = itemUnit;
   m_jCount = jCount;
   m_kCount = kCount;
-  if (!dynamicForm) ZMinMax();
+  if (dynamicForm) {
+    m_minValue = minimum;
+    m_maxValue = maximum;
+  } else {
+    ZMinMax();
+  }
   return 1;
 }
 
@@ -437,7 +376,7 @@ float CTq2DOrthoGridData::GetMeanValue(CTqPolygon* polygon) {
     for (LONG j = 0; j < jCount; ++j) {
       for (LONG k = 0; k < kCount; ++k) {
         const float v = m_values->data[k * m_values->size + j];
-        if (marks->data[k * marks->size + j] && v != m_deleteValue) {
+        if (marks->data[k * marks->size + j] && !TqIsDeleteValue(v, m_deleteValue)) {
           sum += v;
           ++count;
         }

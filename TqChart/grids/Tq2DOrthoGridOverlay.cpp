@@ -229,6 +229,14 @@ void CTq2DOrthoGridOverlay::DrawWhiteBackground(CDC* dc) {
   dc->FillRect(&rect, &white);
 }
 
+const CTqArray2D<float>* CTq2DOrthoGridOverlay::_GridValues(float& deleteValue) const {
+  if (!m_pGridData) return nullptr;
+  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
+  if (!values || !values->data) return nullptr;
+  m_pGridData->GetDeleteValue(deleteValue);
+  return values;
+}
+
 void CTq2DOrthoGridOverlay::DrawBoxContour(CDC* dc) {
   const EColoringType coloring = GetColoringType();
   const EBoxContourType box = GetBoxContourType();
@@ -266,7 +274,7 @@ void CTq2DOrthoGridOverlay::Draw(CDC* dc) {
   const ActiveSystemScope scope(chart, GetCoordinateSystemNumber());
   CTqRectangle view;
   GetView(&view);
-  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(view) : CTqRectangle();
+  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
 
   switch (GetShadingType()) {
     case NoShading:
@@ -305,5 +313,5 @@ void CTq2DOrthoGridOverlay::Draw(CDC* dc) {
   }
 
   if (IsBorderEnabled()) DrawBorder(dc);
-  if (chart) chart->UpdateClipRegion(previousClip);
+  if (chart) chart->UpdateClipRegion(&previousClip);
 }

@@ -98,6 +98,8 @@ class CTq2DOrthoGridOverlay : public CTq2DGridOverlay {
   void _DrawSelectionRasterized(CDC* dc, const CTqArray2D<bool>* marks);
   void _DrawSelectionVectorized(CDC* dc, const CTqArray2D<bool>* marks);
   SCellRange _VisibleCells(int jUpper, int kUpper);
+  // The grid's values with their delete value, or null when there are none to draw.
+  const CTqArray2D<float>* _GridValues(float& deleteValue) const;
   // n + 1 for a delete value, else the palette class.
   int _CellColorIndex(float value, float deleteValue) const;
   // Isolines: the visible grid resampled every few pixels (false when the

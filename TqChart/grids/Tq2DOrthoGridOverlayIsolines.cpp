@@ -12,6 +12,7 @@
 
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/grids/TqCellInterpolation.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "platform/gdi/DC.h"
 
@@ -59,11 +60,9 @@ bool TouchesAnyLabel(const std::list<CTqIsolineLabel*>& labels, const CTqIMapOve
 // The samples of the visible grid, or false when the view holds no sample
 // cell. Land (withLand) becomes a plateau at 10.
 bool CTq2DOrthoGridOverlay::_BuildIsolineSamples(CDC* dc, int withLand, CTqArray2D<float>& samples) {
-  if (!m_pGridData) return false;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return false;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return false;
   const int J = values->upperBound, K = values->upperBound2;
   CTqRectangle view;
   GetView(&view);
@@ -97,14 +96,18 @@ bool CTq2DOrthoGridOverlay::_BuildIsolineSamples(CDC* dc, int withLand, CTqArray
       if (withLand) {
         float indicators[4];
         for (int i = 0; i < 4; ++i)
-          indicators[i] = (m_pPalette && m_pPalette->IsLandValue(corners[i])) ? 10.0f : -8.0f;
+          indicators[i] =
+              (m_pPalette && !TqIsDeleteValue(corners[i], D) && m_pPalette->IsLandValue(corners[i]))
+                  ? kLandCorner
+                  : kWaterCorner;
         if (InterpolateBilinear(indicators, s, t) > 0) {
-          out = 10.0f;
+          out = kLandPlateau;
           continue;
         }
       }
-      const int code = smooth | (corners[0] == D ? 1 : 0) | (corners[1] == D ? 2 : 0) |
-                       (corners[3] == D ? 4 : 0) | (corners[2] == D ? 8 : 0);
+      const int code = smooth | (TqIsDeleteValue(corners[0], D) ? 1 : 0) |
+                       (TqIsDeleteValue(corners[1], D) ? 2 : 0) | (TqIsDeleteValue(corners[3], D) ? 4 : 0) |
+                       (TqIsDeleteValue(corners[2], D) ? 8 : 0);
       out = static_cast<float>(InterpolateCellValue(code, corners, D, s, t));
     }
   }
@@ -115,10 +118,10 @@ void CTq2DOrthoGridOverlay::_DrawIsolineSegments(CDC* dc, const CTqArray2D<float
                                                  const std::list<CTqIsolineLabel*>& labels,
                                                  const std::vector<CTqSegmentPresentation*>* presentations) {
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   CTqRectangle view;
   GetView(&view);
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
   const SClampedView v = ClampView(view, values->upperBound, values->upperBound2);
   const int n = m_pValues ? m_nColors : 0;
   const bool skipUnderLabels = IsIsolineLabelDrawEnabled() && GetIsolineLabelType() == TransparentLabel;
@@ -132,7 +135,7 @@ void CTq2DOrthoGridOverlay::_DrawIsolineSegments(CDC* dc, const CTqArray2D<float
       for (int m = 0; m < n; m += gap) {
         const int result = _FindIntersections(&cell, m_pValues[m], &rec);
         if (!result) continue;
-        const int points = result == 15 ? 4 : 2;
+        const int points = result == kSaddleCrossing ? 4 : 2;
         if (skipUnderLabels && TouchesAnyLabel(labels, rec, points)) continue;
         SLineStyle* style = presentations ? SelectLineStyle(dc, (*presentations)[m]) : nullptr;
         for (int i = 0; i < points; i += 2)
@@ -199,99 +202,14 @@ void CTq2DOrthoGridOverlay::DrawIsolinesColor(CDC* dc) {
 
 void CTq2DOrthoGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray2D<float>* samples, int,
                                                 std::list<CTqIsolineLabel*>& labels) {
-  if (!samples || !samples->data || !m_pGridData) return;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return;
+  if (!samples || !samples->data) return;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
-  const int nx = samples->size, ny = samples->size2;
-  const int n = m_pValues ? m_nColors : 0;
-  if (nx < 2 || ny < 2 || n <= 0) return;
-
-  const UINT oldAlign = dc->SetTextAlign(TA_BASELINE | TA_CENTER);
-  const int oldMode = dc->SetBkMode(OPAQUE);
-  SFontSize* font = ScaleFont(0.9);
-  CalculateFontHeight(dc);
-  SelectCurrentFontIntoDC(dc);
-  const CString key = GetAnnotationKey();
-  EnableVerticalTextCentering(1);
-
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   CTqRectangle view;
   GetView(&view);
   const SClampedView v = ClampView(view, values->upperBound, values->upperBound2);
-  int sx = 1, sy = 1;
-  GetIsolineLabelSlots(sx, sy);
-  const int columns = sx + 1, rows = sy + 1;
-  std::vector<CTqIsolineLabel*> slots(static_cast<size_t>(columns) * rows, nullptr);
-  auto slot = [&](int l, int m) -> CTqIsolineLabel*& { return slots[static_cast<size_t>(m) * columns + l]; };
-
-  // Windows of g x v sample cells, offset by a third of a window.
-  const int g = std::max(1, nx / sx), h = std::max(1, ny / sy);
-  CIntersections rec;
-  int cursor = 0;
-  for (int m = 0; m <= sy && h / 3 + m * h < ny - 1; ++m) {
-    const int rBegin = h / 3 + m * h, rEnd = std::min(rBegin + h, ny - 1);
-    for (int l = 0; l <= sx && g / 3 + l * g < nx - 1; ++l) {
-      const int cBegin = g / 3 + l * g, cEnd = std::min(cBegin + g, nx - 1);
-      bool placed = false;
-      for (int r = rBegin; r < rEnd && !placed; ++r) {
-        for (int c = cBegin; c < cEnd && !placed; ++c) {
-          const CRectElement cell = SampleCell(*samples, v, c, r, D);
-          for (int t = 0; t < n; ++t) {
-            const int i = (cursor + t) % n;
-            if (!_FindIntersections(&cell, m_pValues[i], &rec)) continue;
-            CString text;
-            text.Format(key, static_cast<double>(m_pValues[i]));
-            slot(l, m) = _CreateLabel(dc, text, &rec, i);
-            cursor = (i + 1) % n;
-            placed = true;
-            break;
-          }
-        }
-      }
-    }
-  }
-
-  // Thinning: a label removes the neighbours that overlap it, then the
-  // direct neighbours that repeat its text.
-  const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-  const int direct[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-  auto inside = [&](int l, int m) { return l >= 0 && l < columns && m >= 0 && m < rows; };
-  for (int m = 0; m < rows; ++m) {
-    for (int l = 0; l < columns; ++l) {
-      CTqIsolineLabel* label = slot(l, m);
-      if (!label) continue;
-      if (IsRemoveCollidingLabelsEnabled()) {
-        const CTqRectangle box = label->m_box.GetTranscribedBox();
-        for (const auto& d : around) {
-          if (!inside(l + d[0], m + d[1])) continue;
-          CTqIsolineLabel*& other = slot(l + d[0], m + d[1]);
-          if (other && box.IsOverlapping(other->m_box.GetTranscribedBox(), false)) {
-            delete other;
-            other = nullptr;
-          }
-        }
-      }
-      if (IsRemoveAdjacentIdenticalLabelsEnabled()) {
-        for (const auto& d : direct) {
-          if (!inside(l + d[0], m + d[1])) continue;
-          CTqIsolineLabel*& other = slot(l + d[0], m + d[1]);
-          if (other && other->m_text == label->m_text) {
-            delete other;
-            other = nullptr;
-          }
-        }
-      }
-    }
-  }
-  for (CTqIsolineLabel* label : slots)
-    if (label) labels.push_back(label);
-
-  SelectCurrentFontOutOfDC(dc);
-  EnableVerticalTextCentering(0);
-  dc->SetTextAlign(oldAlign);
-  dc->SetBkMode(oldMode);
-  RescaleFont(font);
+  _PlaceIsolineLabels(dc, *samples, v.x0, v.y0, v.x1, v.y1, D, labels);
 }
 
 void CTq2DOrthoGridOverlay::DrawIsolineLabelsColor(CDC* dc, const std::list<CTqIsolineLabel*>& labels,

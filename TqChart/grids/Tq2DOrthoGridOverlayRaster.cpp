@@ -13,6 +13,7 @@
 
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/grids/TqCellInterpolation.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 
 // The view clamped to the grid [-0.5, J - 0.5] x [-0.5, K - 0.5], its pixel
 // corners, the visible cell range and the world sample of every image column
@@ -201,27 +202,12 @@ CTq2DOrthoGridOverlay::SCellRange CTq2DOrthoGridOverlay::_VisibleCells(int jUppe
 }
 
 int CTq2DOrthoGridOverlay::_CellColorIndex(float value, float deleteValue) const {
-  if (value == deleteValue) return m_nColors + 1;
-  return std::clamp(GetColorIndex(value), 0, m_nColors + 1);
+  return _GridCellColorIndex(value, deleteValue);
 }
 
 void CTq2DOrthoGridOverlay::_ColorTables(std::vector<unsigned char>& blue, std::vector<unsigned char>& green,
                                          std::vector<unsigned char>& red) const {
-  const int n = m_nColors + 2;
-  blue.assign(n, 0);
-  green.assign(n, 0);
-  red.assign(n, 0);
-  for (int i = 0; i < n; ++i) {
-    COLORREF colour = 0;
-    LOGBRUSH lb{};
-    if (m_pBrushes && m_pBrushes[i].GetLogBrush(&lb))
-      colour = lb.lbColor;
-    else
-      colour = static_cast<COLORREF>(GetColor(i));
-    red[i] = GetRValue(colour);
-    green[i] = GetGValue(colour);
-    blue[i] = GetBValue(colour);
-  }
+  _GridColorTables(blue, green, red);
 }
 
 bool CTq2DOrthoGridOverlay::_PrepareRaster(CDC* dc, int jUpper, int kUpper, SRasterFrame& f) {
@@ -261,11 +247,9 @@ void Output(CDC* dc, CTqImage& image, const Frame& f) {
 }  // namespace
 
 void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
-  if (!m_pGridData) return;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   SRasterFrame f;
   if (!_PrepareRaster(dc, values->upperBound, values->upperBound2, f)) return;
   std::vector<unsigned char> blue, green, red;
@@ -309,14 +293,17 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
         if (withLand) {
           float indicators[4];
           for (int i = 0; i < 4; ++i)
-            indicators[i] = (palette && palette->IsLandValue(corners[i])) ? 10.0f : -8.0f;
+            indicators[i] = (palette && !TqIsDeleteValue(corners[i], D) && palette->IsLandValue(corners[i]))
+                                ? kLandCorner
+                                : kWaterCorner;
           isLand = InterpolateBilinear(indicators, column.fraction, row.fraction) > 0;
         }
         if (isLand) {
           index = land;
         } else {
-          const int code = smooth | (corners[0] == D ? 1 : 0) | (corners[1] == D ? 2 : 0) |
-                           (corners[3] == D ? 4 : 0) | (corners[2] == D ? 8 : 0);
+          const int code =
+              smooth | (TqIsDeleteValue(corners[0], D) ? 1 : 0) | (TqIsDeleteValue(corners[1], D) ? 2 : 0) |
+              (TqIsDeleteValue(corners[3], D) ? 4 : 0) | (TqIsDeleteValue(corners[2], D) ? 8 : 0);
           const double value = InterpolateCellValue(code, corners, D, column.fraction, row.fraction);
           if (value != static_cast<double>(D)) {
             if (classes.usable)
@@ -339,30 +326,14 @@ bool CTq2DOrthoGridOverlay::_ColorForValue(unsigned char* p, float value, EColor
                                            const std::vector<unsigned char>& blue,
                                            const std::vector<unsigned char>& green,
                                            const std::vector<unsigned char>& red, int deleted, int& index) {
-  if (coloring == DiscreteColoring) {
-    index = std::clamp(GetColorIndex(value), 0, deleted);
-    return true;
-  }
-  if (coloring == ContinuousColoring) {
-    int i1 = 0, i2 = 0;
-    double w1 = 0.0, w2 = 0.0;
-    GetColorIndexBracket(value, i1, w1, i2, w2);
-    i1 = std::clamp(i1, 0, deleted);
-    i2 = std::clamp(i2, 0, deleted);
-    p[0] = static_cast<unsigned char>(static_cast<int>(blue[i1] * w1 + blue[i2] * w2));
-    p[1] = static_cast<unsigned char>(static_cast<int>(green[i1] * w1 + green[i2] * w2));
-    p[2] = static_cast<unsigned char>(static_cast<int>(red[i1] * w1 + red[i2] * w2));
-  }
-  return false;
+  return _GridColorForValue(p, value, coloring, blue, green, red, deleted, index);
 }
 
 void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawColorType colorType,
                                                       float transparency) {
-  if (!m_pGridData) return;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   SRasterFrame f;
   if (!_PrepareRaster(dc, values->upperBound, values->upperBound2, f)) return;
   std::vector<unsigned char> blue, green, red;
@@ -392,7 +363,7 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
       int index = deleted;
       if (cellRow && column.inside) {
         const float value = cellRow[column.nearest];
-        if (value != D) {
+        if (!TqIsDeleteValue(value, D)) {
           if (classes.usable)
             index = std::clamp(classes(value), 0, deleted);
           else if (!_ColorForValue(p, value, coloring, blue, green, red, deleted, index))

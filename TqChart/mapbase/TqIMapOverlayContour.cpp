@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 
@@ -56,7 +57,7 @@ int WalkEdges(int corners, const double* x, const double* y, const T* z, T level
   // A saddle: all four edges crossed. The element's mean value stands for its
   // centre: when the centre lies on the other side of the level than corner 0,
   // the segments cut off corners 0 and 2 instead of corners 1 and 3.
-  if (crossed == 15) {
+  if (crossed == CTqIMapOverlay::kSaddleCrossing) {
     const T mean = (z[0] + z[1] + z[2] + z[3]) / T(4);
     if ((mean - level) * (z[0] - level) < T(0)) {
       std::swap(out->x[1], out->x[3]);
@@ -105,7 +106,7 @@ int CTqIMapOverlay::_FindIntersections(const CQuadElement* element, double level
 int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out) {
   const float z[4] = {element->z00, element->z10, element->z11, element->z01};
   for (float value : z) {
-    if (value == element->deleteValue) return 0;
+    if (TqIsDeleteValue(value, element->deleteValue)) return 0;
   }
   const double x[4] = {element->x0, element->x1, element->x1, element->x0};
   const double y[4] = {element->y0, element->y0, element->y1, element->y1};

@@ -7,6 +7,7 @@
 #include "TqChart/foundation/TqPolygon.h"
 #include "TqChart/foundation/TqSegmentPresentation.h"
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 
 CTqLandOverlay::CTqLandOverlay()
     : m_nested(0),
@@ -85,7 +86,7 @@ int CTqLandOverlay::IsLand(int column, int row) {
   column = std::clamp(column, m_firstColumn, m_endColumn - 1);
   row = std::clamp(row, m_firstRow, m_endRow - 1);
   const double value = (*m_pGrid)(column, row);
-  if (value == static_cast<double>(m_deleteValue)) return 1;
+  if (TqIsDeleteValue(value, static_cast<double>(m_deleteValue))) return 1;
   const double level = m_level;
   if (m_equal) return value == level ? 1 : 0;
   if (m_above) return value >= level ? 1 : 0;
@@ -118,7 +119,7 @@ void CTqLandOverlay::Draw(CDC* dc) {
   CTqRectangle view;
   GetView(&view);
   CTqRectangle previousClip;
-  if (m_parent) previousClip = m_parent->UpdateClipRegion(view);
+  if (m_parent) previousClip = m_parent->UpdateClipRegion(&view);
 
   if (m_gridMode && m_pGrid) {
     switch (m_edgeType) {
@@ -139,7 +140,7 @@ void CTqLandOverlay::Draw(CDC* dc) {
 
   dc->SetGraphicsMode(oldMode);
   if (m_parent) {
-    m_parent->UpdateClipRegion(previousClip);
+    m_parent->UpdateClipRegion(&previousClip);
     m_parent->SetActiveCoordinateSystem(previousSystem);
   }
 }

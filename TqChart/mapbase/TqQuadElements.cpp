@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "TqChart/grids/Tq2DCurveGridData.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 
 CTqQuadElements::CTqQuadElements() = default;
 
@@ -71,7 +72,7 @@ void CTqQuadElements::CreateFromCurvilinearGrid(CTq2DCurveGridData* grid, bool f
       int n = 0;
       for (int c = 0; c < 4; ++c) {
         const float v = cell(rows[c], columns[c]);
-        if (v == deleteValue) continue;
+        if (TqIsDeleteValue(v, deleteValue)) continue;
         sum += v;
         ++n;
       }

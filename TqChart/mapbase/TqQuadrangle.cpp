@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
+
 int CTqQuadrangle::Type = 25;
 
 CTqQuadrangle::CTqQuadrangle(bool femDelete)
@@ -67,9 +69,10 @@ void CTqQuadrangle::_CalculateCoefficients() {
 
 void CTqQuadrangle::_CalculateDeleteValueMask() {
   const double del = s_deleteValue;
-  m_deleteValueMask = (m_nodes[0]->z == del ? 1 : 0) | (m_nodes[1]->z == del ? 2 : 0) |
-                      (m_nodes[3]->z == del ? 4 : 0) | (m_nodes[2]->z == del ? 8 : 0) |
-                      (m_femDelete ? 16 : 0);
+  m_deleteValueMask = (TqIsDeleteValue(m_nodes[0]->z, del) ? 1 : 0) |
+                      (TqIsDeleteValue(m_nodes[1]->z, del) ? 2 : 0) |
+                      (TqIsDeleteValue(m_nodes[3]->z, del) ? 4 : 0) |
+                      (TqIsDeleteValue(m_nodes[2]->z, del) ? 8 : 0) | (m_femDelete ? 16 : 0);
 }
 
 void CTqQuadrangle::_Rectify(double& x, double& y) const {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
+
 int CTqTriangle::Type = 21;
 
 CTqTriangle::CTqTriangle()
@@ -36,8 +38,9 @@ void CTqTriangle::_FreeCut() {
 
 void CTqTriangle::_CalculateDeleteValueMask() {
   const double del = s_deleteValue;
-  m_deleteValueMask =
-      (m_nodes[0]->z == del ? 1 : 0) | (m_nodes[1]->z == del ? 2 : 0) | (m_nodes[2]->z == del ? 4 : 0);
+  m_deleteValueMask = (TqIsDeleteValue(m_nodes[0]->z, del) ? 1 : 0) |
+                      (TqIsDeleteValue(m_nodes[1]->z, del) ? 2 : 0) |
+                      (TqIsDeleteValue(m_nodes[2]->z, del) ? 4 : 0);
 }
 
 void CTqTriangle::_CalculateCoefficients() {

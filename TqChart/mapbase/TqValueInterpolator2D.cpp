@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 
 namespace {
@@ -64,7 +65,7 @@ double CTqValueInterpolator2D::GetValue(double x, double y) const {
     const double lambdaY = d != 0.0 ? (sx * sxy - sy * sxx) / d : 0.0;
     double sumWZ = 0.0, sumW = 0.0, sumVZ = 0.0, sumV = 0.0;
     for (const CTqZPoint& p : m_points) {
-      if (p.z == del) continue;
+      if (TqIsDeleteValue(p.z, del)) continue;
       double z = p.z;
       // Unwrap towards the largest value: whole turns up until z lies within half
       // a turn below it. Counted at once, so a far-off value cannot stall the loop.

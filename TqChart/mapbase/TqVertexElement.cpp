@@ -4,6 +4,7 @@
 
 #include "TqChart/foundation/TqPolygon.h"
 #include "TqChart/foundation/TqSegment.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 
 double CTqVertexElement::s_deleteValue = -1e-35;
 
@@ -184,7 +185,7 @@ void CTqVertexElement::_CalculateDeleteValueMask() {}
 void CTqVertexElement::_CountNoDeleteValues() {
   m_noDeleteValues = 0;
   for (int k = 0; k < m_noVertices; ++k) {
-    if (m_nodes[k]->z == s_deleteValue) ++m_noDeleteValues;
+    if (TqIsDeleteValue(m_nodes[k]->z, s_deleteValue)) ++m_noDeleteValues;
   }
 }
 

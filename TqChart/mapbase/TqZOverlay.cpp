@@ -229,6 +229,8 @@ void CTqZOverlay::_FillColors(const s_Color* stops, int rampCount, int reverse) 
 
 int CTqZOverlay::_CreatePaletteFromStops(const s_Color* stops, int rampCount, int colourCount, int reverse,
                                          double minimum, double maximum) {
+  // A palette without classes would colour every value as land: keep the current one.
+  if (colourCount <= 0) return 0;
   _dealloc();
   CTqPalette::EPaletteType type = CTqPalette::Fixed;
   if (minimum == kUnset && maximum == kUnset) {
@@ -240,7 +242,7 @@ int CTqZOverlay::_CreatePaletteFromStops(const s_Color* stops, int rampCount, in
     minimum -= 0.5;
     maximum += 0.5;
   }
-  const int n = std::max(colourCount, 0);
+  const int n = colourCount;
   if (m_niceValues) {
     // NiceValue reads the class count.
     m_nColors = n;

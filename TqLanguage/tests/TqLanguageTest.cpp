@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "TqLanguage/TqLanguage.h"
 #include "platform/core/Resources.h"
@@ -31,6 +34,77 @@ TEST_F(TqLanguageTest, LocaleNamesGiveTheTableIndex) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(TqLangIndexFromLocale(c.locale), c.index) << (c.locale ? c.locale : "(null)");
+}
+
+// The host program's dialog 422 decides the language when the host has one
+// (in the executable's resource table, registered through the platform's
+// resource calls); only without it the locale does.
+TEST_F(TqLanguageTest, HostDialogFirstThenTheLocale) {
+  struct Case {
+    const char* what;
+    std::vector<LANGID> dialogLanguages;  // empty: no dialog 422
+    bool table;                           // the host registers a resource table at all
+    const char* locale;
+    int index;
+  };
+  const Case cases[] = {
+      {"English variant outside the table, then French", {0x809, 0x40C}, true, "de_DE.UTF-8", 5},
+      {"German dialog over a French locale", {0x407}, true, "fr_FR.UTF-8", 2},
+      {"first table language wins", {0x411, 0x419}, true, "C", 1},
+      {"dialog only in a language outside the table", {0x809}, true, "ru_RU", 0},
+      {"table without the dialog: the locale", {}, true, "ru_RU", 6},
+      {"no table: the locale", {}, false, "vi_VN.UTF-8", 7},
+      {"no table, no locale", {}, false, "", 0},
+  };
+  const HINSTANCE host = GetModuleHandleA(nullptr);
+  const char* previous = std::getenv("LC_ALL");
+  const std::string saved = previous ? previous : "";
+  static const unsigned char kDialog[4] = {1, 0, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TqBinaryResource> resources;
+    // Another resource of the host keeps the table from being empty.
+    resources.push_back({2, nullptr, 423, nullptr, 0x40C, kDialog, sizeof kDialog});
+    for (LANGID language : c.dialogLanguages)
+      resources.push_back({5, nullptr, 422, nullptr, language, kDialog, sizeof kDialog});
+    const TqResourceTable table{nullptr, 0, resources.data(), resources.size()};
+    TqRegisterResourceTable(host, c.table ? &table : nullptr);
+    setenv("LC_ALL", c.locale, 1);
+    EXPECT_EQ(TqLangDetectLanguage(), c.index);
+    TqRegisterResourceTable(host, nullptr);
+  }
+  if (previous)
+    setenv("LC_ALL", saved.c_str(), 1);
+  else
+    unsetenv("LC_ALL");
+  EXPECT_EQ(fnGetLanguage(), 0) << "detection leaves the current index alone";
+}
+
+// The same in a host program of its own: the language is taken on the first
+// query, after the host registered its resources at the start of main.
+TEST_F(TqLanguageTest, HostProgramsRegisteredDialogDecidesOnFirstUse) {
+  struct Case {
+    const char* languages;  // LANGIDs of the host's dialog 422
+    const char* locale;
+    int index;
+  };
+  const Case cases[] = {
+      {"809 40C", "de_DE.UTF-8", 5},
+      {"407", "fr_FR.UTF-8", 2},
+      {"", "fr_FR.UTF-8", 5},
+      {"", "C", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.languages) + " / " + c.locale);
+    const std::string command =
+        std::string("LC_ALL=") + c.locale + " '" + TQ_LANGUAGE_HOST + "' " + c.languages;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    int index = -1;
+    EXPECT_EQ(std::fscanf(pipe, "%d", &index), 1);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(index, c.index);
+  }
 }
 
 TEST_F(TqLanguageTest, IndexGivesLangIdAndOutOfTableFallsBackToEnglish) {

@@ -300,17 +300,17 @@ bool Player::_Text(const Record& r, bool wide) {
     text[i] = wide ? TqEmfAnsiFromWide((WCHAR)(r.p[offString + 2 * i] | (r.p[offString + 2 * i + 1] << 8)))
                    : (char)r.p[offString + i];
   std::vector<INT> dx;
+  const bool pairs = offDx && (options & ETO_PDY);  // an (advance, rise) pair per character
   if (offDx) {
-    const bool pairs = options & 0x2000;  // ETO_PDY: x and y advance for each character
     const size_t entries = (size_t)count * (pairs ? 2 : 1);
     if (!r.Has(offDx, entries * 4)) return false;
-    dx.resize(count);
-    for (DWORD i = 0; i < count; ++i) dx[i] = r.I32(offDx + 4 * (pairs ? 2 * i : i));
+    dx.resize(entries);
+    for (size_t i = 0; i < entries; ++i) dx[i] = r.I32(offDx + 4 * i);
   }
   if (!_ApplyWorld()) return false;
-  const UINT playOptions = options & (ETO_OPAQUE | ETO_CLIPPED);
-  return m_dc->ExtTextOutA(x, y, playOptions, playOptions ? &rect : nullptr, text.data(), count,
-                           dx.empty() ? nullptr : dx.data());
+  const UINT playOptions = (options & (ETO_OPAQUE | ETO_CLIPPED)) | (pairs ? ETO_PDY : 0);
+  return m_dc->ExtTextOutA(x, y, playOptions, (playOptions & (ETO_OPAQUE | ETO_CLIPPED)) ? &rect : nullptr,
+                           text.data(), count, dx.empty() ? nullptr : dx.data());
 }
 
 bool Player::_Play(DWORD type, const Record& r) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/emf/EmfText.h"
@@ -166,8 +168,7 @@ std::vector<BYTE> TqEmfDevice::Finish() {
                                (LONG)std::lround((bounds.bottom + 1) * ky)}
                         : RECT{0, 0, -1, -1};
   }
-  DWORD handles = 1;
-  for (const ObjectSlot& s : m_objects) handles = std::max(handles, s.index + 1);
+  const DWORD handles = m_highestIndex + 1;
   ENHMETAHEADER h;
   std::memcpy(&h, w.bytes.data(), sizeof h);
   h.iType = EMR_HEADER;
@@ -307,6 +308,7 @@ bool TqEmfDevice::_ObjectIndex(HGDIOBJ handle, DWORD& index) {
     return false;
   }
   m_objects.push_back({object, index});
+  m_highestIndex = std::max(m_highestIndex, index);
   return true;
 }
 
@@ -522,6 +524,40 @@ RECT TqEmfDevice::_DeviceBox(const POINT* points, size_t count, bool withPen) co
               (LONG)std::ceil(y1 + half) - 1};
 }
 
+RECT TqEmfDevice::_TextBox(int x, int y, LONG width) {
+  TEXTMETRICA tm{};
+  if (!GetTextMetricsA(&tm)) {
+    SIZE extent{0, 0};
+    GetTextExtentPoint32A("H", 1, &extent);
+    tm.tmAscent = extent.cy, tm.tmDescent = 0;
+  }
+  if (m_state.textAlign & TA_UPDATECP) x = m_state.currentPosition.x, y = m_state.currentPosition.y;
+  const double theta =
+      m_state.font ? m_state.font->m_log.lfEscapement / 10.0 * 3.14159265358979323846 / 180.0 : 0;
+  const TqAffine map = LogicalToDevice();
+  // Text space: x along the baseline, y down across it; in compatible mode the
+  // cell is upright on the device, in advanced mode it follows the transform.
+  const bool advanced = m_state.graphicsMode == GM_ADVANCED;
+  const double sx = advanced ? 1 : std::fabs(ScaleX()), sy = advanced ? 1 : std::fabs(ScaleY());
+  const double w = width * sx, ascent = tm.tmAscent * sy, height = (tm.tmAscent + tm.tmDescent) * sy;
+  const UINT h = m_state.textAlign & (TA_CENTER | TA_RIGHT), v = m_state.textAlign & TA_BASELINE;
+  const double left = h == TA_CENTER ? -w / 2 : (h == TA_RIGHT ? -w : 0);
+  const double top = v == TA_BASELINE ? -ascent : (v == TA_BOTTOM ? -height : 0);
+  const double down = advanced && map.Determinant() < 0 ? -1 : 1;  // glyphs stay upright when y grows upwards
+  const double ux = std::cos(theta), uy = -std::sin(theta) * down, vx = std::sin(theta),
+               vy = std::cos(theta) * down;
+  double px = x, py = y;
+  if (!advanced) map.Apply(px, py);
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  const double gx[4] = {left, left + w, left + w, left}, gy[4] = {top, top, top + height, top + height};
+  for (int i = 0; i < 4; ++i) {
+    double cx = px + gx[i] * ux + gy[i] * vx, cy = py + gx[i] * uy + gy[i] * vy;
+    if (advanced) map.Apply(cx, cy);
+    x0 = std::min(x0, cx), y0 = std::min(y0, cy), x1 = std::max(x1, cx), y1 = std::max(y1, cy);
+  }
+  return RECT{(LONG)std::floor(x0), (LONG)std::floor(y0), (LONG)std::ceil(x1) - 1, (LONG)std::ceil(y1) - 1};
+}
+
 void TqEmfDevice::_AddBounds(const RECT& box) {
   if (box.right < box.left || box.bottom < box.top) return;
   if (!m_hasBounds) {
@@ -711,10 +747,19 @@ BOOL TqEmfDevice::FillRect(const RECT* rect, HBRUSH brush) {
 BOOL TqEmfDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
                               const INT* dx) {
   if (!_Recording() || (count && !text) || count > 0x00FFFFFF) return FALSE;
-  // Advances are always stored: readers place characters by them.
-  std::vector<INT> advances(count);
+  // Advances are always stored: readers place characters by them. With
+  // ETO_PDY each character has an (advance, rise) pair.
+  if (!dx) options &= ~(UINT)ETO_PDY;
+  const bool pairs = (options & ETO_PDY) != 0;
+  std::vector<INT> advances(pairs ? 2 * (size_t)count : count);
+  int64_t rise = 0, travel = 0;
   for (UINT i = 0; i < count; ++i) {
-    if (dx) {
+    if (pairs) {
+      advances[2 * i] = dx[2 * i];
+      advances[2 * i + 1] = dx[2 * i + 1];
+      rise += std::abs((int64_t)dx[2 * i + 1]);
+      travel += std::abs((int64_t)dx[2 * i]);
+    } else if (dx) {
       advances[i] = dx[i];
     } else {
       SIZE before{0, 0}, after{0, 0};
@@ -725,10 +770,20 @@ BOOL TqEmfDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCS
   }
   SIZE extent{0, 0};
   GetTextExtentPoint32A(text, (int)count, &extent);
-  // A box that holds the text for any alignment and direction.
-  const LONG reach = extent.cx + extent.cy;
-  const POINT corners[2] = {{x - reach, y - reach}, {x + reach, y + reach}};
-  RECT box = _DeviceBox(corners, 2, false);
+  int64_t width = 0;
+  if (pairs)
+    width = travel;
+  else
+    for (INT advance : advances) width += advance;
+  // Characters drawn past their advances (a last advance of 0) still lie in the box.
+  width = std::max<int64_t>(width, extent.cx);
+  RECT box = _TextBox(x, y, (LONG)std::clamp<int64_t>(width, -(1 << 28), 1 << 28));
+  if (rise) {
+    // Rises move characters across the baseline, in the font's direction.
+    const double scale = std::max(std::fabs(ScaleX()), std::fabs(ScaleY()));
+    const LONG reach = (LONG)std::min<double>((double)rise * scale, 1 << 28);
+    box.left -= reach, box.top -= reach, box.right += reach, box.bottom += reach;
+  }
   if (rect && (options & ETO_CLIPPED)) {
     const POINT r[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
     const RECT clip = _DeviceBox(r, 2, false);
@@ -759,7 +814,7 @@ BOOL TqEmfDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCS
   w.U32(stringAt + stringBytes);
   for (UINT i = 0; i < count; ++i) w.I16(TqEmfWideFromAnsi((BYTE)text[i]));
   w.Align4();
-  for (UINT i = 0; i < count; ++i) w.I32(advances[i]);
+  for (INT advance : advances) w.I32(advance);
   w.End(at);
   return TRUE;
 }

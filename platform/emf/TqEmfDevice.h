@@ -89,6 +89,10 @@ class TqEmfDevice : public TqDevice {
   // Bounds in device pixels of logical points, widened by the pen.
   RECT _DeviceBox(const POINT* points, size_t count, bool withPen) const;
   void _AddBounds(const RECT& box);
+  // The device box of the text cell that ExtTextOut puts at (x, y): the
+  // advance width by ascent plus descent, placed by the text alignment and
+  // turned by the font's escapement.
+  RECT _TextBox(int x, int y, LONG width);
 
   std::unique_ptr<Writer> m_writer;
   int m_caps[128] = {};  // the reference device's capabilities, read when recording starts
@@ -97,5 +101,8 @@ class TqEmfDevice : public TqDevice {
   bool m_hasBounds = false;
   RECT m_bounds{};
   std::vector<ObjectSlot> m_objects;  // index - 1 -> slot (index 0 is reserved for the metafile)
+  // Highest object index any record used; a player sizes its handle table from
+  // the header, so deleted objects count as much as those alive at the end.
+  DWORD m_highestIndex = 0;
   bool m_finished = false;
 };

@@ -35,6 +35,10 @@ TqAffine GpGraphics::ToDevice() const {
   }
   TqAffine page;
   page.xx = page.yy = perUnit * m_pageScale;
+  // A DC in the advanced graphics mode turns what is drawn through it by its
+  // world transform, images included.
+  if (m_dc && m_dc->State().graphicsMode == GM_ADVANCED)
+    return m_world.Then(page).Then(TqAffine::FromXform(m_dc->State().world));
   return m_world.Then(page);
 }
 

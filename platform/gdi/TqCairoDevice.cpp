@@ -131,7 +131,8 @@ void TqCairoDevice::_ApplyClip(cairo_t* cr) {
       cairo_rectangle(cr, 0, 0, 0, 0);
     } else if (rgn->m_isRect && rgn->m_polygons.size() == 1) {
       RECT b = rgn->Box();
-      cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+      // In double: the width of a region as wide as the int range overflows int.
+      cairo_rectangle(cr, b.left, b.top, (double)b.right - b.left, (double)b.bottom - b.top);
     } else {
       for (const auto& poly : rgn->m_polygons) {
         if (poly.empty()) continue;
@@ -663,6 +664,7 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
   double c = std::cos(theta), s = std::sin(theta);
   double ux = c, uy = -s, dxv = s, dyv = c;  // baseline and "down" directions, y-down device
   double emPerLogical;                       // ems per logical unit along the baseline
+  double emPerLogicalUp;                     // ems per logical unit across it
   cairo_matrix_t F;
   if (m_state.graphicsMode == GM_ADVANCED) {
     double emL = TqFontCache::EmPixels(lf, 1.0);  // em in logical units
@@ -671,11 +673,16 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
     cairo_matrix_init(&F, m.xx * lux + m.xy * luy, m.yx * lux + m.yy * luy, m.xx * ldx + m.xy * ldy,
                       m.yx * ldx + m.yy * ldy, 0, 0);
     emPerLogical = emL > 0 ? 1.0 / emL : 0;
+    emPerLogicalUp = emPerLogical;
   } else {
     double em = TqFontCache::EmPixels(lf, ScaleY());
     cairo_matrix_init(&F, em * ux, em * uy, em * dxv, em * dyv, 0, 0);
     emPerLogical = em > 0 ? ScaleX() / em : 0;
+    emPerLogicalUp = em > 0 ? ScaleY() / em : 0;
   }
+  // With pairs, the second value of each moves the following characters along
+  // the font's upward direction.
+  const bool pairs = dx && (options & ETO_PDY);
   auto apply = [&](double gx, double gy, double& ox, double& oy) {
     ox = F.xx * gx + F.xy * gy;
     oy = F.yx * gx + F.yy * gy;
@@ -685,6 +692,8 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
   std::vector<cairo_glyph_t> glyphs;
   std::vector<double> charStart;  // em offset of each character
   double width = 0;
+  double rise = 0, lowest = 0, highest = 0;  // in ems, y down
+  double inkLeft = 0, inkRight = 0;          // reach of the characters, whatever the advances
   {
     cairo_matrix_t big;
     cairo_matrix_init_scale(&big, 1000, 1000);
@@ -697,11 +706,18 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
       charStart.push_back(pen);
       if (cairo_scaled_font_text_to_glyphs(sf, 0, 0, utf8.c_str(), (int)utf8.size(), &gl, &n, nullptr,
                                            nullptr, nullptr) == CAIRO_STATUS_SUCCESS) {
-        for (int k = 0; k < n; ++k) glyphs.push_back(cairo_glyph_t{gl[k].index, pen + gl[k].x / 1000, 0});
+        for (int k = 0; k < n; ++k) glyphs.push_back(cairo_glyph_t{gl[k].index, pen + gl[k].x / 1000, rise});
         cairo_text_extents_t te;
         cairo_scaled_font_text_extents(sf, utf8.c_str(), &te);
-        pen += dx ? dx[i] * emPerLogical : te.x_advance / 1000;
+        inkLeft = std::min(inkLeft, pen);
+        inkRight = std::max(inkRight, pen + te.x_advance / 1000);
+        pen += pairs ? dx[2 * i] * emPerLogical : dx ? dx[i] * emPerLogical : te.x_advance / 1000;
         cairo_glyph_free(gl);
+      }
+      if (pairs) {
+        rise -= dx[2 * i + 1] * emPerLogicalUp;
+        lowest = std::max(lowest, rise);
+        highest = std::min(highest, rise);
       }
     }
     width = pen;
@@ -733,6 +749,11 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
     apply(gx[i], gy[i], cellX[i], cellY[i]);
     cellX[i] += px, cellY[i] += py;
     box.Add(cellX[i], cellY[i]);
+    // Characters placed by given advances, or moved up or down by pairs,
+    // may reach beyond the cell.
+    double rx0, ry0;
+    apply(ox + (i == 0 || i == 3 ? inkLeft : inkRight), gy[i] + (i < 2 ? highest : lowest), rx0, ry0);
+    box.Add(px + rx0, py + ry0);
   }
   double rx[4], ry[4];
   if (rect) {
@@ -778,11 +799,14 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
       quad(cellX, cellY);
       cairo_fill(cr);
     }
-    if (glyphs.empty()) return;
+    // Glyphs with an em of no size, or of more pixels than any surface has, show
+    // nothing; Cairo would make (and keep) a failed font for them.
+    const double emPixels = std::sqrt(std::fabs(F.xx * F.yy - F.xy * F.yx));
+    if (glyphs.empty() || !(emPixels >= 1e-3 && emPixels <= kMaxSurfaceSide)) return;
     std::vector<cairo_glyph_t> placed(glyphs);
     for (auto& g : placed) {
       double gxDev, gyDev;
-      apply(ox + g.x, oy, gxDev, gyDev);
+      apply(ox + g.x, oy + g.y, gxDev, gyDev);
       g.x = px + gxDev, g.y = py + gyDev;
     }
     cairo_set_font_face(cr, TqFontCache::Face(lf));
@@ -820,6 +844,7 @@ cairo_surface_t* TqCairoDevice::SourceSurface(const RECT&, TqAffine&) { return n
 BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, const TqAffine& srcToSurface,
                           double xs, double ys, double cxs, double cys, DWORD rop, bool stretch) {
   TqAffine m = LogicalToDevice();
+  if (m.xy != 0 || m.yx != 0) return _BlitTurned(m, x, y, cx, cy, src, srcToSurface, xs, ys, cxs, cys, rop);
   double x0 = x, y0 = y, x1 = (double)x + cx, y1 = (double)y + cy;
   m.Apply(x0, y0);
   m.Apply(x1, y1);
@@ -894,6 +919,85 @@ BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, co
       cairo_fill_preserve(cr);
       _SetRgb(cr, RGB(255, 255, 255));
       cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    }
+    cairo_fill(cr);
+  });
+}
+
+BOOL TqCairoDevice::_BlitTurned(const TqAffine& m, int x, int y, int cx, int cy, cairo_surface_t* src,
+                                const TqAffine& srcToSurface, double xs, double ys, double cxs, double cys,
+                                DWORD rop) {
+  if (cx == 0 || cy == 0) return TRUE;
+  double px[4] = {double(x), double(x + cx), double(x + cx), double(x)};
+  double py[4] = {double(y), double(y), double(y + cy), double(y + cy)};
+  Box box;
+  for (int i = 0; i < 4; ++i) {
+    m.Apply(px[i], py[i]);
+    box.Add(px[i], py[i]);
+  }
+  TqAffine toLogical;
+  if (!m.Invert(toLogical)) return FALSE;
+  if (src) {
+    // As for axis-parallel blits: sources Cairo cannot map leave the target alone.
+    const double scaleX = cxs / cx, scaleY = cys / cy;
+    for (double v : {xs, ys, xs + cxs, ys + cys})
+      if (!(std::fabs(v) <= kMaxSourceCoordinate)) return FALSE;
+    for (double k : {scaleX, scaleY})
+      if (!(std::fabs(k) >= 1.0 / kMaxSourceCoordinate && std::fabs(k) <= kMaxSurfaceSide)) return FALSE;
+  }
+  return _Draw(box, [&](cairo_t* cr) {
+    cairo_move_to(cr, px[0], py[0]);
+    for (int i = 1; i < 4; ++i) cairo_line_to(cr, px[i], py[i]);
+    cairo_close_path(cr);
+    switch (rop) {
+      case BLACKNESS:
+      case WHITENESS:
+        _SetRgb(cr, rop == BLACKNESS ? 0 : RGB(255, 255, 255));
+        cairo_fill(cr);
+        return;
+      case DSTINVERT:
+        _SetRgb(cr, RGB(255, 255, 255));
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        cairo_fill(cr);
+        return;
+      case PATCOPY:
+      case PATINVERT:
+        if (_SetBrush(cr, m_state.brush.get(), false)) {
+          if (rop == PATINVERT) cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+          cairo_fill(cr);
+        }
+        return;
+      default:
+        break;
+    }
+    if (!src) return;
+    // Destination device -> destination logical -> source device -> source surface.
+    TqAffine toSrc;
+    toSrc.xx = cxs / cx;
+    toSrc.yy = cys / cy;
+    toSrc.x0 = xs - x * toSrc.xx;
+    toSrc.y0 = ys - y * toSrc.yy;
+    const TqAffine full = toLogical.Then(toSrc).Then(srcToSurface);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
+    cairo_matrix_t pm = _ToCairo(full);
+    cairo_pattern_set_matrix(pattern, &pm);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+    switch (rop) {
+      case SRCAND:
+        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+        break;
+      case SRCPAINT:
+        cairo_set_operator(cr, CAIRO_OPERATOR_LIGHTEN);
+        break;
+      case SRCINVERT:
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        break;
+      default:
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        break;
     }
     cairo_fill(cr);
   });

@@ -80,6 +80,10 @@ class TqCairoDevice : public TqDevice {
   BOOL _ArcShape(int kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye);
   BOOL _Blit(int x, int y, int cx, int cy, cairo_surface_t* src, const TqAffine& srcDeviceToSurface,
              double xs, double ys, double cxs, double cys, DWORD rop, bool stretch);
+  // _Blit under a world transform that turns or shears: the destination
+  // rectangle becomes a parallelogram, sampled nearest-neighbour.
+  BOOL _BlitTurned(const TqAffine& m, int x, int y, int cx, int cy, cairo_surface_t* src,
+                   const TqAffine& srcDeviceToSurface, double xs, double ys, double cxs, double cys, DWORD rop);
 
   cairo_t* m_cr = nullptr;
   cairo_surface_t* m_crSurface = nullptr;

@@ -101,6 +101,7 @@ typedef XFORM* LPXFORM;
 #define ETO_OPAQUE 0x0002
 #define ETO_CLIPPED 0x0004
 #define ETO_GLYPH_INDEX 0x0010
+#define ETO_PDY 0x2000  // dx holds an (x advance, rise) pair per character
 
 struct TEXTMETRICA {
   LONG tmHeight;

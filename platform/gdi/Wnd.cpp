@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -279,6 +280,73 @@ BOOL SetCursorPos(int x, int y) {
   CursorState& c = Cursor();
   std::lock_guard<std::mutex> lock(c.mutex);
   c.position = POINT{std::clamp(x, 0, 1919), std::clamp(y, 0, 1079)};
+  return TRUE;
+}
+
+namespace {
+
+struct TqCursor {
+  SIZE size;
+  POINT hotSpot;
+};
+
+struct LoadedCursors {
+  std::mutex mutex;
+  std::map<std::pair<HINSTANCE, HRSRC>, TqCursor*> byResource;  // never freed: shared cursors
+  std::unordered_set<const TqCursor*> handles;
+};
+LoadedCursors& Cursors() {
+  static LoadedCursors* c = new LoadedCursors;
+  return *c;
+}
+
+WORD ReadWord(const BYTE* b) { return (WORD)(b[0] | (b[1] << 8)); }
+
+// The resource's bytes, or null; `size` receives their count.
+const BYTE* ResourceBytes(HINSTANCE module, HRSRC resource, DWORD& size) {
+  size = resource ? SizeofResource(module, resource) : 0;
+  return size ? static_cast<const BYTE*>(LockResource(LoadResource(module, resource))) : nullptr;
+}
+
+}  // namespace
+
+HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name) {
+  HRSRC group = FindResourceA(module, name, RT_GROUP_CURSOR);
+  DWORD groupSize = 0;
+  const BYTE* directory = ResourceBytes(module, group, groupSize);
+  // Directory: reserved, type 2, count; then 14-byte entries, the image id last.
+  constexpr DWORD kHeader = 6, kEntry = 14;
+  if (!directory || groupSize < kHeader + kEntry || ReadWord(directory + 2) != 2 ||
+      ReadWord(directory + 4) < 1)
+    return nullptr;
+  const WORD imageId = ReadWord(directory + kHeader + 12);
+  HRSRC image = FindResourceA(module, MAKEINTRESOURCE(imageId), RT_CURSOR);
+  DWORD imageSize = 0;
+  const BYTE* bytes = ResourceBytes(module, image, imageSize);
+  if (!bytes || imageSize < 4 + sizeof(BITMAPINFOHEADER)) return nullptr;
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, bytes + 4, sizeof header);
+  if (header.biSize < sizeof header || header.biWidth <= 0 || header.biHeight <= 0 || header.biHeight % 2 ||
+      header.biWidth > 256 || header.biHeight > 512)
+    return nullptr;
+  LoadedCursors& c = Cursors();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  TqCursor*& cursor = c.byResource[{module, group}];
+  if (!cursor) {
+    cursor =
+        new TqCursor{SIZE{header.biWidth, header.biHeight / 2}, POINT{ReadWord(bytes), ReadWord(bytes + 2)}};
+    c.handles.insert(cursor);
+  }
+  return (HCURSOR)cursor;
+}
+
+BOOL TqGetCursorShape(HCURSOR cursor, SIZE* size, POINT* hotSpot) {
+  LoadedCursors& c = Cursors();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  const auto* known = reinterpret_cast<const TqCursor*>(cursor);
+  if (!c.handles.count(known)) return FALSE;
+  if (size) *size = known->size;
+  if (hotSpot) *hotSpot = known->hotSpot;
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/core/AfxObject.h"
+#include "platform/core/Resources.h"
 #include "platform/gdi/DC.h"
 
 #define WS_OVERLAPPED 0x00000000L
@@ -118,6 +119,14 @@ HWND GetDesktopWindow();
 HCURSOR SetCursor(HCURSOR cursor);  // returns the previous cursor
 HCURSOR GetCursor();
 BOOL GetCursorPos(LPPOINT point);
+// A cursor resource of `module`: `name` of type RT_GROUP_CURSOR, a cursor
+// directory whose first entry names an RT_CURSOR resource (hot spot, then a
+// 1-bit DIB of doubled height: XOR mask over AND mask). The cursor is shared:
+// loading the same resource again gives the same handle, which stays valid
+// for the whole process. Null when the resource is missing or malformed.
+HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name);
+// The size and hot spot of a loaded cursor; FALSE for an unknown handle.
+BOOL TqGetCursorShape(HCURSOR cursor, SIZE* size, POINT* hotSpot);
 BOOL SetCursorPos(int x, int y);
 // The virtual screen: 1920 x 1080, 32 bits, 60 Hz. Only ENUM_CURRENT_SETTINGS (or mode 0).
 BOOL EnumDisplaySettingsA(LPCSTR device, DWORD mode, DEVMODEA* devMode);

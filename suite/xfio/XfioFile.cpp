@@ -172,6 +172,8 @@ int Open(const char* path, bool writable, GrdHeader** header, xfioFile** file) {
   f->header = h.get();
   h->file = f.get();
   h->sealed = true;
+  RegisterHeader(h.get());
+  RegisterFile(f.get());
   *header = h.release();
   *file = f.release();
   return XFIO_OK;
@@ -179,7 +181,7 @@ int Open(const char* path, bool writable, GrdHeader** header, xfioFile** file) {
 
 // Checks that header and file belong together and the file is still attached to its header.
 int CheckPair(const GrdHeader* header, const xfioFile* file) {
-  if (!header || !file) return Fail(XFIO_ERR_ARGUMENT, "null header or file");
+  if (!Live(header) || !Live(file)) return Fail(XFIO_ERR_ARGUMENT, "null or released header or file");
   if (file->header != header || file->fd < 0)
     return Fail(XFIO_ERR_ARGUMENT, "the file does not belong to the header");
   return XFIO_OK;
@@ -245,7 +247,7 @@ void Advance(GrdHeader* h, xfioFile* f) {
 
 // Reads the static item at the file's position into *result.
 int ReadStatic(xfioFile* file, GrdStatic** result) {
-  if (!file || !file->header) return Fail(XFIO_ERR_ARGUMENT, "null or detached file");
+  if (!Live(file) || !file->header) return Fail(XFIO_ERR_ARGUMENT, "null, released or detached file");
   GrdHeader* h = file->header;
   if (file->staticIndex >= static_cast<int>(h->staticItems.size()))
     return Fail(XFIO_ERR_END, "%s: no further static item", file->path.c_str());
@@ -257,6 +259,7 @@ int ReadStatic(xfioFile* file, GrdStatic** result) {
     return Fail(XFIO_ERR_FORMAT, "%s: static item %d is truncated", file->path.c_str(), item->number);
   SwapToHost(s->data.data(), static_cast<size_t>(item->axis.elements), ValueSize(item->dataType));
   ++file->staticIndex;
+  RegisterStatic(s.get());
   *result = s.release();
   return XFIO_OK;
 }
@@ -270,7 +273,7 @@ Stats BlockStats(const GrdItem& item, const void* values, size_t count) {
   auto scan = [&s, count](const auto* v, auto deleteValue) {
     for (size_t i = 0; i < count; ++i) {
       const double x = static_cast<double>(v[i]);
-      if (v[i] == deleteValue || std::isnan(x)) continue;
+      if (v[i] == deleteValue || !std::isfinite(x)) continue;  // no value, like NaN and infinities
       if (s.count == 0) {
         s.minimum = s.maximum = x;
       } else if (x < s.minimum) {
@@ -313,6 +316,30 @@ void ConvertValues(const GrdItem& item, void* values, size_t count) {
   }
 }
 
+void DeliverValues(const GrdItem& item, const void* stored, size_t count, void* out) {
+  const GrdHeader& h = *item.owner;
+  if (item.readType == 0 || item.readType == item.dataType) {
+    if (out != stored) std::memcpy(out, stored, count * ValueSize(item.dataType));
+  } else if (item.dataType == XFIO_DOUBLE && item.readType == XFIO_FLOAT) {
+    const auto* from = static_cast<const double*>(stored);
+    auto* to = static_cast<float*>(out);
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    for (size_t i = 0; i < count; ++i) {
+      const double v = from[i];
+      if (v == h.deleteDouble)
+        to[i] = h.deleteFloat;
+      else if (std::fabs(v) > kLargest)  // NaN fails the test and stays NaN
+        to[i] = v > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+      else
+        to[i] = static_cast<float>(v);
+    }
+  } else if (item.dataType == XFIO_FLOAT && item.readType == XFIO_DOUBLE) {
+    const auto* from = static_cast<const float*>(stored);
+    auto* to = static_cast<double*>(out);
+    for (size_t i = 0; i < count; ++i) to[i] = from[i] == h.deleteFloat ? h.deleteDouble : from[i];
+  }
+}
+
 }  // namespace xfio
 
 extern "C" {
@@ -331,7 +358,7 @@ int grdFileCreate(const char* path, GrdHeader* header, xfioFile** file) {
   return Guarded([&]() -> int {
     if (!file) return Fail(XFIO_ERR_ARGUMENT, "null file output");
     *file = nullptr;
-    if (!path || !header) return Fail(XFIO_ERR_ARGUMENT, "null path or header");
+    if (!path || !Live(header)) return Fail(XFIO_ERR_ARGUMENT, "null path, or a null or released header");
     if (header->sealed) return Fail(XFIO_ERR_ARGUMENT, "the header already belongs to a file");
     for (const auto& item : header->items)
       if (item->axis.type == 0)
@@ -385,6 +412,7 @@ int grdFileCreate(const char* path, GrdHeader* header, xfioFile** file) {
     header->lastTime = 0;
     for (auto& item : header->staticItems)
       std::vector<unsigned char>().swap(item->staticData);  // now in the file
+    RegisterFile(f.get());
     *file = f.release();
     return XFIO_OK;
   });
@@ -399,7 +427,7 @@ int grdFileFlushTimeStep(GrdHeader* header, xfioFile* file) {
 
 int grdFileClose(GrdHeader* header, xfioFile** file) {
   return Guarded([&]() -> int {
-    if (!file || !*file) return Fail(XFIO_ERR_ARGUMENT, "null file");
+    if (!file || !Live(*file)) return Fail(XFIO_ERR_ARGUMENT, "null or released file");
     xfioFile* f = *file;
     int rc = XFIO_OK;
     if (header && f->header && f->header != header)
@@ -410,6 +438,7 @@ int grdFileClose(GrdHeader* header, xfioFile** file) {
     }
     if (close(f->fd) != 0 && rc == XFIO_OK)
       rc = Fail(XFIO_ERR_OPEN, "%s: cannot close: %s", f->path.c_str(), std::strerror(errno));
+    ReleaseFile(f);
     delete f;
     *file = nullptr;
     return rc;
@@ -418,13 +447,14 @@ int grdFileClose(GrdHeader* header, xfioFile** file) {
 
 int grdHeaderDestroy(GrdHeader** header) {
   return Guarded([&]() -> int {
-    if (!header || !*header) return Fail(XFIO_ERR_ARGUMENT, "null header");
+    if (!header || !Live(*header)) return Fail(XFIO_ERR_ARGUMENT, "null or released header");
     GrdHeader* h = *header;
     int rc = XFIO_OK;
     if (h->file) {  // the file stays open but can only be closed now
       rc = Flush(h, h->file);
       h->file->header = nullptr;
     }
+    ReleaseHeader(h);
     delete h;
     *header = nullptr;
     return rc;
@@ -456,15 +486,27 @@ GrdStatic* grdStaticRead(xfioFile* file, int* error) {
 }
 
 int grdStaticGetData(const GrdStatic* staticItem, void* buffer) {
-  if (!staticItem || (!buffer && !staticItem->data.empty()))
-    return Fail(XFIO_ERR_ARGUMENT, "null static item or buffer");
-  if (!staticItem->data.empty()) std::memcpy(buffer, staticItem->data.data(), staticItem->data.size());
-  ConvertValues(*staticItem->item, buffer, static_cast<size_t>(staticItem->item->axis.elements));
-  return XFIO_OK;
+  if (!Live(staticItem) || (!buffer && !staticItem->data.empty()))
+    return Fail(XFIO_ERR_ARGUMENT, "null or released static item, or null buffer");
+  if (!Live(staticItem->item)) return Fail(XFIO_ERR_ARGUMENT, "the static item's header was destroyed");
+  const GrdItem& item = *staticItem->item;
+  const size_t count = static_cast<size_t>(item.axis.elements);
+  if (item.readType == 0 || item.readType == item.dataType) {
+    if (!staticItem->data.empty()) std::memcpy(buffer, staticItem->data.data(), staticItem->data.size());
+    ConvertValues(item, buffer, count);
+    return XFIO_OK;
+  }
+  return Guarded([&]() -> int {
+    std::vector<unsigned char> stored(staticItem->data);
+    ConvertValues(item, stored.data(), count);
+    DeliverValues(item, stored.data(), count, buffer);
+    return XFIO_OK;
+  });
 }
 
 int grdStaticDestroy(GrdStatic** staticItem) {
-  if (!staticItem || !*staticItem) return Fail(XFIO_ERR_ARGUMENT, "null static item");
+  if (!staticItem || !Live(*staticItem)) return Fail(XFIO_ERR_ARGUMENT, "null or released static item");
+  ReleaseStatic(*staticItem);
   delete *staticItem;
   *staticItem = nullptr;
   return XFIO_OK;
@@ -514,12 +556,23 @@ int grdReadItemTimeStep(GrdHeader* header, xfioFile* file, double* time, void* v
   const size_t count = static_cast<size_t>(item->axis.elements);
   const size_t bytes = count * ValueSize(item->dataType);
   if (bytes > 0 && !values) return Fail(XFIO_ERR_ARGUMENT, "null value buffer");
+  // Values delivered in another type than stored pass through a buffer of the stored type.
+  std::vector<unsigned char> stored;
+  if (item->readType != 0 && item->readType != item->dataType) {
+    if (int rc = Guarded([&]() -> int {
+          stored.resize(bytes);
+          return XFIO_OK;
+        }))
+      return rc;
+  }
+  void* block = stored.empty() ? values : stored.data();
   const uint64_t stepAt = StepOffset(*header, file->step);
-  if (!ReadAt(file->fd, values, bytes, stepAt + item->fileOffset))
+  if (!ReadAt(file->fd, block, bytes, stepAt + item->fileOffset))
     return Fail(XFIO_ERR_FORMAT, "%s: time step %lld of item %d is truncated", file->path.c_str(),
                 static_cast<long long>(file->step), item->number);
-  SwapToHost(values, count, ValueSize(item->dataType));
-  ConvertValues(*item, values, count);
+  SwapToHost(block, count, ValueSize(item->dataType));
+  ConvertValues(*item, block, count);
+  DeliverValues(*item, block, count, values);
   if (time) {
     if (IsEquidistant(*header)) {
       *time = static_cast<double>(file->step) * header->timeStep;

@@ -78,6 +78,8 @@ struct GrdItem {
   int conversion = XFIO_CONVERT_NONE;
   int32_t targetUnit = 0;
   double factor = 1.0, offset = 0.0;
+  // Value type delivered on read (grdSetItemReadType); 0 for the stored type.
+  int readType = 0;
 
   mutable std::string itemTypeText, unitText, axisUnitText;  // last texts handed out
 };
@@ -151,6 +153,27 @@ int Guarded(Body&& body) {
     return Fail(XFIO_ERR_MEMORY, "not enough memory");
   }
 }
+
+// The table of live handles (XfioHandles.cpp). A header registers with its items and custom
+// blocks when it is handed out and releases them all when destroyed.
+void RegisterHeader(const GrdHeader* header);
+void ReleaseHeader(const GrdHeader* header);
+void RegisterItem(const GrdItem* item);
+void RegisterBlock(const GrdCustomBlock* block);
+void RegisterFile(const xfioFile* file);
+void ReleaseFile(const xfioFile* file);
+void RegisterStatic(const GrdStatic* staticItem);
+void ReleaseStatic(const GrdStatic* staticItem);
+// True for a handle given out and not yet released (false for null).
+bool Live(const GrdHeader* header);
+bool Live(const xfioFile* file);
+bool Live(const GrdItem* item);
+bool Live(const GrdCustomBlock* block);
+bool Live(const GrdStatic* staticItem);
+
+// Items of one kind (dynamic or static) a header may hold: a file needs a description, a
+// statistics record and a data block for each, and no data file of the suite comes near it.
+inline constexpr int kMaxItems = 1 << 16;
 
 // Size in bytes of one value of a value type; 0 for an unknown type.
 inline size_t ValueSize(int dataType) {
@@ -252,6 +275,10 @@ std::string ItemTypeKey(int32_t itemType);
 
 // Applies an item's unit conversion to count values of its value type; delete values stay.
 void ConvertValues(const GrdItem& item, void* values, size_t count);
+
+// Copies count values of the item's stored type into out in its read type; a delete value stays a
+// delete value, and a double beyond the float range becomes an infinity of its sign.
+void DeliverValues(const GrdItem& item, const void* stored, size_t count, void* out);
 
 // Statistics of count values of item's value type, skipping the header's delete value.
 Stats BlockStats(const GrdItem& item, const void* values, size_t count);

@@ -164,6 +164,12 @@ int grdGetItemElements(const GrdItem* item);
 // Smallest and largest value and the number of values other than the delete value, over every
 // block of the item. With no such value minimum and maximum are the delete value and count is 0.
 int grdGetItemStatsGlobal(const GrdItem* item, double* minimum, double* maximum, int* count);
+// The value type in which later reads of the item (grdReadItemTimeStep, grdStaticGetData) deliver
+// its values: 0 (the default) for the stored type; a float item may be read as XFIO_DOUBLE and a
+// double item as XFIO_FLOAT. In a float read the double delete value becomes the float delete value
+// and a value beyond the float range an infinity of its sign. XFIO_ERR_MISMATCH (and no change) for
+// other types; grdGetItemInfo still reports the stored type.
+int grdSetItemReadType(GrdItem* item, int dataType);
 // conversion: XFIO_CONVERT_*; unit: the target of XFIO_CONVERT_TO_UNIT. XFIO_ERR_UNITS (and no
 // conversion) when the units are not equivalent.
 int grdSetItemUnitConversion(GrdItem* item, int conversion, int32_t unit);
@@ -198,7 +204,7 @@ int grdFindItemStatic(GrdHeader* header, xfioFile* file, int n);
 // failure. Release the result with grdStaticDestroy, before the header is destroyed.
 GrdStatic* grdStaticRead(xfioFile* file, int* error);
 // Copies the values (converted when the item's conversion is on) into buffer, which holds
-// grdGetItemElements values of the item's value type.
+// grdGetItemElements values of the item's read type.
 int grdStaticGetData(const GrdStatic* staticItem, void* buffer);
 int grdStaticDestroy(GrdStatic** staticItem);
 
@@ -211,7 +217,7 @@ int grdFindBlockDynamic(GrdHeader* header, xfioFile* file);
 int grdFindTimeStep(GrdHeader* header, xfioFile* file, int step);
 // Positions at item (from 1) of time step step.
 int grdFindItemDynamic(GrdHeader* header, xfioFile* file, int step, int item);
-// Reads the item at the position into values (grdGetItemElements values of its value type) and
+// Reads the item at the position into values (grdGetItemElements values of its read type) and
 // its time: for an equidistant axis step x step length, else the time written with the step,
 // both after the axis start in the time unit.
 int grdReadItemTimeStep(GrdHeader* header, xfioFile* file, double* time, void* values);

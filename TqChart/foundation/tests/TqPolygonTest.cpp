@@ -183,6 +183,37 @@ TEST(TqPolygon, LabelPlacementWalksLeftToRight) {
   EXPECT_EQ(line.FindVisiblePosition(1, elsewhere, position, angle), 0);
 }
 
+// Two stretches that are equally straight (both end vertices without a bend):
+// the search keeps the first one met from the left; a view that leaves out the
+// first one's start gives the second.
+TEST(TqPolygon, EquallyStraightStretchesGiveTheFirstFromTheLeft) {
+  const std::vector<CTqPoint> leftToRight = {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 3}, {5, 3}, {6, 3}, {7, 5}};
+  const std::vector<CTqPoint> rightToLeft(leftToRight.rbegin(), leftToRight.rend());
+  const CTqRectangle everything(-10, -10, 10, 10);
+  const CTqRectangle rightPart(1.5, -10, 10, 10);
+  const struct {
+    const char* name;
+    const std::vector<CTqPoint>& points;
+    const CTqRectangle& view;
+    int start;  // in walking order
+    CTqPoint position;
+  } cases[] = {
+      {"left to right", leftToRight, everything, 1, {1, 1}},
+      {"right to left", rightToLeft, everything, 1, {1, 1}},
+      {"first stretch outside the view", leftToRight, rightPart, 4, {4, 3}},
+  };
+  for (const auto& c : cases) {
+    CTqPolygon line;
+    for (const CTqPoint& p : c.points) line.AddPoint(p);
+    EXPECT_EQ(line.FindMostStraightPart(c.view), c.start) << c.name;
+    CTqPoint position;
+    double angle = -1;
+    ASSERT_EQ(line.FindVisiblePosition(1, c.view, position, angle), 1) << c.name;
+    EXPECT_TRUE(position == c.position) << c.name << ": " << position.x << "," << position.y;
+    EXPECT_DOUBLE_EQ(angle, 0) << c.name;
+  }
+}
+
 TEST(TqPolygon, QsortComparison) {
   const double a = 1, b = 2;
   EXPECT_EQ(CTqPolygon::_qsdouble(&a, &b), -1);

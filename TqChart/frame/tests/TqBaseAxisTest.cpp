@@ -20,6 +20,7 @@ class TqTestAxis : public CTqBaseAxis {
   }
   using CTqBaseAxis::ChangeScale;
   using CTqBaseAxis::NumberToPosH;
+  void SetMinorTicSpacing(int pixels) { m_minorTicSpacing = pixels; }
   using CTqBaseAxis::NumberToPosV;
 };
 
@@ -101,23 +102,26 @@ TEST(TqBaseAxisTest, TicChoiceForATableOfRanges) {
 }
 
 // The minor count follows the pixels per major interval q against the minor
-// spacing u (3 px by default): 2 above 4u, 4 above 8u, 5 above 10u, 10 above
-// 20u. Labels as wide as the axis less one pixel leave a single interval from
-// 0 to 100, so q is the axis length.
+// spacing u (3 px by default, 0.76 mm on a device): 2 above 4u, 4 above 8u,
+// 5 above 10u, 10 above 20u. Labels as wide as the axis less one pixel leave a
+// single interval from 0 to 100, so q is the axis length.
 TEST(TqBaseAxisTest, MinorTicCountForEachBandOfIntervalLength) {
   const struct {
+    int spacing;
     int pixels;
     int minorCount;
   } cases[] = {
-      {12, 1}, {13, 2}, {19, 2}, {20, 2}, {24, 2},  {25, 4},
-      {30, 4}, {31, 5}, {45, 5}, {60, 5}, {61, 10}, {200, 10},
+      {3, 12, 1}, {3, 13, 2}, {3, 19, 2},  {3, 20, 2},   {3, 24, 2}, {3, 25, 4}, {3, 30, 4}, {3, 31, 5},
+      {3, 45, 5}, {3, 60, 5}, {3, 61, 10}, {3, 200, 10}, {2, 8, 1},  {2, 9, 2},  {2, 16, 2}, {2, 17, 4},
+      {2, 20, 4}, {2, 21, 5}, {2, 40, 5},  {2, 41, 10},  {4, 24, 2}, {4, 33, 4}, {4, 41, 5}, {4, 81, 10},
   };
   for (const auto& c : cases) {
     TqTestAxis axis(Def::E_AXIS_VALUE_AXIS_X, 0, 100, POINT{0, 0}, POINT{c.pixels, 0});
+    axis.SetMinorTicSpacing(c.spacing);
     axis.ChangeScale(c.pixels - 1, 0);
     ASSERT_EQ(axis.GetTicIntervals(), 1) << c.pixels;
     EXPECT_DOUBLE_EQ(axis.GetTicStep(), 100.0) << c.pixels;
-    EXPECT_EQ(axis.GetMinorTicCount(), c.minorCount) << c.pixels << " px per interval";
+    EXPECT_EQ(axis.GetMinorTicCount(), c.minorCount) << c.pixels << " px per interval, u = " << c.spacing;
     EXPECT_DOUBLE_EQ(axis.GetMinorTicStep(), 100.0 / c.minorCount) << c.pixels << " px per interval";
   }
   // The same bands on a vertical axis, measured along y with the label height.

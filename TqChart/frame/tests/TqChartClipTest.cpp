@@ -120,9 +120,12 @@ TEST(TqChartClipTest, ClampsAndViewTests) {
 TEST(TqChartClipTest, UpdateClipRegionReturnsWhatThePreviousCallSet) {
   TqMappedChart chart;
   const CTqRectangle first(1, 2, 3, 4);
-  const CTqRectangle original = chart.UpdateClipRegion(first);
+  const CTqRectangle original = chart.UpdateClipRegion(&first);
   EXPECT_EQ(original, CTqRectangle(0, 0, 100, 100));
-  EXPECT_EQ(chart.UpdateClipRegion(original), first);
+  EXPECT_EQ(chart.UpdateClipRegion(&original), first);
+  // Without a rectangle the view stays.
+  EXPECT_EQ(chart.UpdateClipRegion(nullptr), original);
+  EXPECT_EQ(chart.UpdateClipRegion(nullptr), original);
 }
 
 TEST(TqChartClipTest, GdiClippingIsRestoredToTheBoxBefore) {

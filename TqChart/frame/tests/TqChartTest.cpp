@@ -358,6 +358,43 @@ TEST_F(TqChartCreateTest, AxisFormWithASecondVerticalAxisOnTheRight) {
   EXPECT_EQ(area.x1, 8);
 }
 
+// An extent of zero width or height is widened by 0.5 each way in both forms,
+// so that the chart has a data area and a view and distinct world points land
+// on distinct pixels.
+TEST_F(TqChartCreateTest, EmptyExtentsAreWidened) {
+  struct Case {
+    const char* label;
+    double x0, y0, x1, y1;
+    CTqRectangle expected;
+  } cases[] = {
+      {"zero width", 3, 0, 3, 10, CTqRectangle(2.5, 0, 3.5, 10)},
+      {"zero height", 0, -2, 10, -2, CTqRectangle(0, -2.5, 10, -1.5)},
+      {"a point", 7, 7, 7, 7, CTqRectangle(6.5, 6.5, 7.5, 7.5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TqHostWindow window(200, 100);
+    CTqChart plot, axes;
+    plot.Create(&window, CTqChart::EPlotType(2), c.x0, c.y0, c.x1, c.y1, "x", "y", 0, 0);
+    axes.Create(&window, CTqChartDef::E_AXIS_VALUE_AXIS_X, c.x0, c.x1, "x", nullptr,
+                CTqChartDef::E_AXIS_VALUE_AXIS_Y, c.y0, c.y1, "y", nullptr, CTqChartDef::EAxisType(0), 0, 0,
+                "", nullptr);
+    for (CTqChart* chart : {&plot, &axes}) {
+      CTqRectangle area, view;
+      chart->GetDataArea(&area);
+      chart->GetView(&view);
+      EXPECT_EQ(area, c.expected);
+      EXPECT_EQ(view, c.expected);
+      chart->OnSize(nullptr, 0, 200, 100);
+      int ax = 0, ay = 0, bx = 0, by = 0;
+      chart->GetPixels(c.expected.x0, c.expected.y0, &ax, &ay);
+      chart->GetPixels(c.expected.x1, c.expected.y1, &bx, &by);
+      EXPECT_LT(ax, bx);
+      EXPECT_GT(ay, by);
+    }
+  }
+}
+
 TEST_F(TqChartCreateTest, CreateRefusesAfterAFailedStartUp) {
   TqChartProcess().startupFailed = true;
   CTqChart chart;

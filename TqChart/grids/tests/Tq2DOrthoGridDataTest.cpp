@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,11 @@ TEST_F(OrthoGridFiles, RejectedRequestsEmptyTheGrid) {
     grid.GetXYAxisInfo(&J, &K, nullptr, nullptr);
     EXPECT_EQ(J, 0);
     EXPECT_EQ(K, 0);
-    CTqArray2D<float>* values = grid.GetData(nullptr, nullptr);
+    // The range of the old values went with them: unset, as in a new grid.
+    double minimum = 0, maximum = 0;
+    CTqArray2D<float>* values = grid.GetData(&minimum, &maximum);
+    EXPECT_EQ(minimum, -1e-155);
+    EXPECT_EQ(maximum, -1e-155);
     ASSERT_NE(values, nullptr);
     EXPECT_EQ(values->data, nullptr);
     CTqPolygon square = Polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
@@ -183,6 +188,60 @@ TEST_F(OrthoGridFiles, BathymetryFormsAndRejections) {
     EXPECT_EQ(minimum, c.minimum);
     EXPECT_EQ(maximum, c.maximum);
   }
+}
+
+// Items stored as doubles read into the float values with each reader; the
+// double delete value becomes the grid's delete value. An item that does not
+// give J x K values on an equidistant axis is still refused.
+TEST_F(OrthoGridFiles, DoubleItemsReadAsFloats) {
+  GridItem doubles;
+  doubles.doubles = {0.5, 1.25, gridtest::kDeleteDouble, 3.0, 1e300, 123456.789};
+  GridItem misfit = doubles;
+  misfit.axisType = XFIO_AXIS_NEQ;
+  GridFile dynamicFile;
+  dynamicFile.dynamicItems = {doubles, misfit};
+  GridFile staticFile;
+  staticFile.staticItems = {doubles, misfit};
+  const std::string dynamicPath = Write(dynamicFile);
+  const std::string staticPath = Write(staticFile);
+  struct Case {
+    const char* label;
+    int (*read)(CTq2DOrthoGridData&, const std::string&, int);
+    const std::string* path;
+  } cases[] = {
+      {"dynamic item",
+       [](CTq2DOrthoGridData& g, const std::string& p, int item) {
+         return g.ReadDynamicItem(p.c_str(), item, 0);
+       },
+       &dynamicPath},
+      {"static item",
+       [](CTq2DOrthoGridData& g, const std::string& p, int item) {
+         return g.ReadStaticItem(p.c_str(), item);
+       },
+       &staticPath},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CTq2DOrthoGridData grid;
+    ASSERT_EQ(c.read(grid, *c.path, 1), 1);
+    float del = 0;
+    grid.GetDeleteValue(del);
+    double minimum = 0, maximum = 0;
+    const CTqArray2D<float>& v = *grid.GetData(&minimum, &maximum);
+    EXPECT_EQ(v(0, 0), 0.5f);
+    EXPECT_EQ(v(1, 0), 1.25f);
+    EXPECT_EQ(v(2, 0), del);
+    EXPECT_EQ(v(1, 1), std::numeric_limits<float>::infinity()) << "beyond the float range";
+    EXPECT_EQ(v(2, 1), 123456.789f);
+    EXPECT_EQ(minimum, 0.5);
+    EXPECT_FLOAT_EQ(maximum, 123456.789f);
+    EXPECT_EQ(c.read(grid, *c.path, 2), 0);
+  }
+  GridFile bathymetry;
+  bathymetry.dynamicItems = {doubles};
+  CTq2DOrthoGridData grid;
+  ASSERT_EQ(grid.ReadBathymetryData(Write(bathymetry).c_str()), 1);
+  EXPECT_EQ((*grid.GetData(nullptr, nullptr))(0, 1), 3.0f);
 }
 
 TEST_F(OrthoGridFiles, StaticItemNeedsAnEquidistantAxis) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <list>
 #include <map>
 #include <string>
@@ -239,6 +240,71 @@ TEST_F(GridIsolines, MissingValuesAndLand) {
   overlay.DrawIsolines(&dc, 0);  // without land the line runs where 200 s = 150 between cells 5 and 6
   ASSERT_FALSE(overlay.segments.empty());
   for (const Drawn& s : overlay.segments) EXPECT_NEAR(s.x0, 5.75, 0.21);
+}
+
+// A block of values that are not finite (NaN, infinities) is drawn exactly
+// like a block of delete values: the same shading, the same boxes, the same
+// isolines ending half way to it, and the value range and mean ignore it.
+TEST_F(GridIsolines, NonFiniteValuesActLikeTheDeleteValue) {
+  const auto field = [](float block) {
+    return [block](int j, int k) {
+      if (j >= 4 && j <= 6 && k >= 3 && k <= 6) return block;
+      return float(j + 0.5 * k);
+    };
+  };
+  SetLevels({2.5f, 4.75f, 7.0f, 9.5f},
+            {RGB(250, 220, 220), RGB(220, 250, 220), RGB(220, 220, 250), RGB(250, 250, 200)});
+  overlay.EnableIsoline(1);
+  overlay.SetIsolineType(CTqIMapOverlay::IsolineSmooth);
+  overlay.EnableBorder(0);
+  overlay.SetDeleteValueDraw(0);
+  struct Picture {
+    std::vector<BYTE> pixels;
+    std::vector<Drawn> segments;
+    double minimum, maximum;
+    float mean;
+  };
+  const auto draw = [&](float block, CTqIMapOverlay::EShadingType shading) {
+    SetField(field(block));
+    overlay.SetShadingType(shading);
+    canvas.Init(255, 255, 255);
+    overlay.segments.clear();
+    overlay.Draw(&dc);
+    Picture p;
+    const BYTE* bits = canvas.GetBits();
+    p.pixels.assign(bits, bits + size_t(canvas.GetScanLineWidth()) * canvas.GetHeight());
+    p.segments = overlay.segments;
+    data.GetData(&p.minimum, &p.maximum);
+    CTqPolygon around;
+    for (const CTqPoint& q : {CTqPoint(3.5, 2.5), CTqPoint(7.5, 2.5), CTqPoint(7.5, 7.5), CTqPoint(3.5, 7.5)})
+      around.AddPoint(q);
+    p.mean = data.GetMeanValue(&around);
+    return p;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  for (auto shading : {CTqIMapOverlay::ShadedContour, CTqIMapOverlay::BoxContour}) {
+    SCOPED_TRACE(shading);
+    const Picture deleted = draw(D, shading);
+    ASSERT_FALSE(deleted.segments.empty());
+    EXPECT_EQ(deleted.minimum, 0);
+    EXPECT_EQ(deleted.maximum, 15);
+    EXPECT_FALSE(std::isnan(deleted.mean));
+    for (float block : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+      SCOPED_TRACE(block);
+      const Picture other = draw(block, shading);
+      EXPECT_TRUE(other.pixels == deleted.pixels) << "the block is painted like delete values";
+      ASSERT_EQ(other.segments.size(), deleted.segments.size());
+      for (size_t i = 0; i < other.segments.size(); ++i) {
+        EXPECT_EQ(other.segments[i].x0, deleted.segments[i].x0);
+        EXPECT_EQ(other.segments[i].y0, deleted.segments[i].y0);
+        EXPECT_EQ(other.segments[i].x1, deleted.segments[i].x1);
+        EXPECT_EQ(other.segments[i].y1, deleted.segments[i].y1);
+      }
+      EXPECT_EQ(other.minimum, deleted.minimum);
+      EXPECT_EQ(other.maximum, deleted.maximum);
+      EXPECT_EQ(other.mean, deleted.mean);
+    }
+  }
 }
 
 // A view narrower than the sample step draws nothing and places no labels.

@@ -37,9 +37,16 @@ class TempFolder {
 struct GridItem {
   int J = 3, K = 2;
   float x0 = 0, y0 = 0, dx = 1, dy = 1;
-  int axisType = XFIO_AXIS_EQ_D2;  // XFIO_AXIS_NEQ writes node coordinates instead
-  std::vector<float> values;       // J x K, j fastest; empty: (k * J + j) + step * 100
+  int axisType = XFIO_AXIS_EQ_D2;      // XFIO_AXIS_NEQ writes node coordinates instead
+  std::vector<float> values;           // J x K, j fastest; empty: (k * J + j) + step * 100
+  std::vector<double> doubles;         // when given: a double item of these values, in every step
+  std::vector<double> xEdges, yEdges;  // node coordinates of XFIO_AXIS_NEQ; empty: 0, 1, 2, ...
+  int valueType = XFIO_FLOAT;          // XFIO_DOUBLE stores the same values as doubles
+  int32_t itemType = 100079, unit = 1000;
 };
+
+// The delete value of double items in the files written here.
+constexpr double kDeleteDouble = -1e-255;
 
 struct GridFile {
   int dataType = 0;
@@ -57,7 +64,17 @@ inline void SetAxis(GrdItem* item, const GridItem& g) {
     std::vector<double> x(g.J + 1), y(g.K + 1);
     for (int j = 0; j <= g.J; ++j) x[j] = j;
     for (int k = 0; k <= g.K; ++k) y[k] = k;
+    if (!g.xEdges.empty()) x = g.xEdges;
+    if (!g.yEdges.empty()) y = g.yEdges;
     grdSetItemAxisNeqD2(item, 1000, g.J, g.K, x.data(), y.data());
+  } else if (g.axisType == XFIO_AXIS_CURVILINEAR_D2) {
+    std::vector<double> x, y;
+    for (int k = 0; k <= g.K; ++k)
+      for (int j = 0; j <= g.J; ++j) {
+        x.push_back(j);
+        y.push_back(k);
+      }
+    grdSetItemAxisCurveLinearD2(item, 1000, g.J, g.K, x.data(), y.data());
   } else {
     grdSetItemAxisEqD2(item, 1000, g.J, g.K, g.x0, g.y0, g.dx, g.dy);
   }
@@ -77,20 +94,26 @@ inline void Write(const std::string& path, const GridFile& spec) {
             XFIO_OK);
   grdSetDataType(h, spec.dataType);
   grdSetDeleteValFloat(h, spec.deleteValue);
+  grdSetDeleteValDouble(h, kDeleteDouble);
   grdSetGeoInfoUTMProj(h, spec.projection, spec.originX, spec.originY, spec.orientation);
   if (spec.timeAxis == XFIO_TIME_EQ) grdSetEqTimeAxis(h, 1400, 0.0, 3600.0, 0);
   for (size_t i = 0; i < spec.dynamicItems.size(); ++i) {
     GrdItem* item = grdItemD(h, static_cast<int>(i) + 1);
-    grdSetItemInfo(h, item, 100079, "Depth", 1000, XFIO_FLOAT);
-    SetAxis(item, spec.dynamicItems[i]);
+    const GridItem& g = spec.dynamicItems[i];
+    grdSetItemInfo(h, item, g.itemType, "Depth", g.unit, g.doubles.empty() ? g.valueType : XFIO_DOUBLE);
+    SetAxis(item, g);
   }
   for (const GridItem& g : spec.staticItems) {
     GrdItem* item = nullptr;
     grdAddStaticItem(h, &item);
-    grdSetItemInfo(h, item, 100079, "Static", 1000, XFIO_FLOAT);
+    grdSetItemInfo(h, item, g.itemType, "Static", g.unit, g.doubles.empty() ? g.valueType : XFIO_DOUBLE);
     SetAxis(item, g);
     const std::vector<float> v = ValuesOf(g, 0);
-    grdSetStaticData(h, item, v.data());
+    const std::vector<double> d(v.begin(), v.end());
+    grdSetStaticData(h, item,
+                     !g.doubles.empty()              ? static_cast<const void*>(g.doubles.data())
+                     : g.valueType == XFIO_DOUBLE ? static_cast<const void*>(d.data())
+                                                  : v.data());
   }
   xfioFile* f = nullptr;
   ASSERT_EQ(grdFileCreate(path.c_str(), h, &f), XFIO_OK) << grdGetLastErrorText();
@@ -98,7 +121,11 @@ inline void Write(const std::string& path, const GridFile& spec) {
     for (int s = 0; s < spec.steps; ++s)
       for (const GridItem& g : spec.dynamicItems) {
         const std::vector<float> v = ValuesOf(g, s);
-        ASSERT_EQ(grdWriteItemTimeStep(h, f, 0.0, v.data()), XFIO_OK) << grdGetLastErrorText();
+        const std::vector<double> d(v.begin(), v.end());
+        const void* block = !g.doubles.empty()              ? static_cast<const void*>(g.doubles.data())
+                            : g.valueType == XFIO_DOUBLE ? static_cast<const void*>(d.data())
+                                                         : v.data();
+        ASSERT_EQ(grdWriteItemTimeStep(h, f, 0.0, block), XFIO_OK) << grdGetLastErrorText();
       }
   }
   grdFileClose(h, &f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "TqChart/foundation/TqPolygon.h"
@@ -8,6 +9,8 @@
 namespace {
 
 const double kDel = -1e-35;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 // Restores the process-wide delete value after each test.
 class MeshElementTest : public ::testing::Test {
@@ -55,28 +58,32 @@ TEST_F(TriangleTest, PlaneCoefficientsAndValues) {
 }
 
 TEST_F(TriangleTest, OneDeletedCornerCutsAtTheMidpointLine) {
-  TriFixture f(kDel, 1, 2);
-  ASSERT_NE(f.tri->GetQuadrangle(), nullptr);
-  EXPECT_EQ(f.tri->GetNoDeleteValues(), 1);
-  // The midpoint line of node 1's edges is x + y = 0.5; the line itself is on the deleted side.
-  EXPECT_EQ(f.tri->GetValue(0.1, 0.1), kDel);
-  EXPECT_EQ(f.tri->GetValue(0.25, 0.25), kDel);
-  const double v = f.tri->GetValue(0.4, 0.4);
-  EXPECT_NE(v, kDel);
-  EXPECT_DOUBLE_EQ(v, f.tri->GetQuadrangle()->GetValue(0.4, 0.4));
-  EXPECT_DOUBLE_EQ(f.tri->GetBoxValue(0.4, 0.4), f.tri->GetQuadrangle()->GetBoxValue(0.4, 0.4));
+  // A corner that is not a number is missing just like one holding the delete value.
+  for (const double missing : {kDel, kNaN}) {
+    SCOPED_TRACE(missing);
+    TriFixture f(missing, 1, 2);
+    ASSERT_NE(f.tri->GetQuadrangle(), nullptr);
+    EXPECT_EQ(f.tri->GetNoDeleteValues(), 1);
+    // The midpoint line of node 1's edges is x + y = 0.5; the line itself is on the deleted side.
+    EXPECT_EQ(f.tri->GetValue(0.1, 0.1), kDel);
+    EXPECT_EQ(f.tri->GetValue(0.25, 0.25), kDel);
+    const double v = f.tri->GetValue(0.4, 0.4);
+    EXPECT_NE(v, kDel);
+    EXPECT_DOUBLE_EQ(v, f.tri->GetQuadrangle()->GetValue(0.4, 0.4));
+    EXPECT_DOUBLE_EQ(f.tri->GetBoxValue(0.4, 0.4), f.tri->GetQuadrangle()->GetBoxValue(0.4, 0.4));
 
-  std::set<CTqTriNode> cuts;
-  const CTqTriNode* v4[4];
-  ASSERT_EQ(f.tri->XDeleteGetNoVertices(0), 4);
-  const double value = f.tri->XDeleteGetVertices(0, v4, cuts);
-  EXPECT_EQ(cuts.size(), 2u);
-  EXPECT_DOUBLE_EQ(v4[0]->x, 0.5);  // A on edge 1-2 with z2
-  EXPECT_DOUBLE_EQ(v4[0]->z, 1.0);
-  EXPECT_EQ(v4[1], &f.n[1]);
-  EXPECT_EQ(v4[2], &f.n[2]);
-  EXPECT_DOUBLE_EQ(v4[3]->y, 0.5);  // B on edge 1-3 with z3
-  EXPECT_DOUBLE_EQ(value, (1 + 1 + 2 + 2) / 4.0);
+    std::set<CTqTriNode> cuts;
+    const CTqTriNode* v4[4];
+    ASSERT_EQ(f.tri->XDeleteGetNoVertices(0), 4);
+    const double value = f.tri->XDeleteGetVertices(0, v4, cuts);
+    EXPECT_EQ(cuts.size(), 2u);
+    EXPECT_DOUBLE_EQ(v4[0]->x, 0.5);  // A on edge 1-2 with z2
+    EXPECT_DOUBLE_EQ(v4[0]->z, 1.0);
+    EXPECT_EQ(v4[1], &f.n[1]);
+    EXPECT_EQ(v4[2], &f.n[2]);
+    EXPECT_DOUBLE_EQ(v4[3]->y, 0.5);  // B on edge 1-3 with z3
+    EXPECT_DOUBLE_EQ(value, (1 + 1 + 2 + 2) / 4.0);
+  }
 }
 
 TEST_F(TriangleTest, TwoDeletedCornersKeepTheValidCornerValue) {
@@ -183,12 +190,21 @@ TEST_F(QuadrangleTest, CuttingPolygonsByMask) {
     double value0, value1;
   };
   const Case cases[] = {
-      {1, 2, 3, 4, false, 0, 1, 4, 2.5, 0},         {kDel, 2, 3, 4, false, 1, 1, 6, 3.0, 0},
-      {kDel, 2, 3, 4, true, 17, 1, 5, 3.0, 0},      {1, 2, kDel, 4, false, 8, 1, 6, 7.0 / 3, 0},
-      {kDel, kDel, 3, 4, false, 3, 1, 4, 3.5, 0},   {1, kDel, 3, kDel, false, 6, 2, 4, 1, 3},
-      {1, kDel, 3, kDel, true, 22, 2, 3, 1, 3},     {kDel, 2, kDel, 4, false, 9, 2, 4, 2, 4},
-      {kDel, 2, kDel, 4, true, 25, 2, 3, 2, 4},     {kDel, kDel, 3, kDel, true, 23, 1, 3, 3, 0},
-      {1, kDel, kDel, kDel, false, 14, 1, 4, 1, 0}, {kDel, kDel, kDel, kDel, false, 15, 1, 0, kDel, 0},
+      {1, 2, 3, 4, false, 0, 1, 4, 2.5, 0},
+      {kDel, 2, 3, 4, false, 1, 1, 6, 3.0, 0},
+      {kDel, 2, 3, 4, true, 17, 1, 5, 3.0, 0},
+      {1, 2, kDel, 4, false, 8, 1, 6, 7.0 / 3, 0},
+      {kDel, kDel, 3, 4, false, 3, 1, 4, 3.5, 0},
+      {1, kDel, 3, kDel, false, 6, 2, 4, 1, 3},
+      {1, kDel, 3, kDel, true, 22, 2, 3, 1, 3},
+      {kDel, 2, kDel, 4, false, 9, 2, 4, 2, 4},
+      {kDel, 2, kDel, 4, true, 25, 2, 3, 2, 4},
+      {kDel, kDel, 3, kDel, true, 23, 1, 3, 3, 0},
+      {1, kDel, kDel, kDel, false, 14, 1, 4, 1, 0},
+      {kDel, kDel, kDel, kDel, false, 15, 1, 0, kDel, 0},
+      // Values that are not finite count as delete values.
+      {kNaN, 2, 3, 4, false, 1, 1, 6, 3.0, 0},
+      {1, kInf, 3, -kInf, false, 6, 2, 4, 1, 3},
   };
   for (const Case& c : cases) {
     QuadFixture f(c.z1, c.z2, c.z3, c.z4, c.fem);

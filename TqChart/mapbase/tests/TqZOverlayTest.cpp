@@ -96,6 +96,23 @@ TEST(TqZOverlay, PaletteBuildingCases) {
   EXPECT_EQ(CTqZOverlay::_GetColorArray(static_cast<CTqZOverlay::EColorRamp>(10), none), nullptr);
 }
 
+// A palette without classes is refused with both builders and the previous
+// palette stays: values keep their class colours instead of turning into land.
+TEST(TqZOverlay, PaletteWithoutClassesIsRefused) {
+  TestOverlay overlay(0, 4);
+  ASSERT_EQ(overlay.CreatePalette(CTqZOverlay::Rainbow, 4, 0, 0, 4), 1);
+  CTqPalette* previous = overlay.GetCurrentPalette();
+  COLORREF colours[] = {RGB(0, 0, 0), RGB(200, 100, 50)};
+  for (int classes : {0, -3}) {
+    SCOPED_TRACE(classes);
+    EXPECT_EQ(overlay.CreatePalette(CTqZOverlay::Grayscale, classes, 0, 0, 4), 0);
+    EXPECT_EQ(overlay.CreatePalette(colours, 2, classes, 0, 0, 4), 0);
+    EXPECT_EQ(overlay.GetCurrentPalette(), previous);
+    EXPECT_EQ(Values(overlay), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(overlay.GetColorIndex(2.5f), 2);
+  }
+}
+
 TEST(TqZOverlay, NiceValuesCountWholeStepsTowardsZero) {
   const struct {
     double min, max;

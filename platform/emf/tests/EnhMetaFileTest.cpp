@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/emf/EmfRecords.h"
 #include "platform/emf/EnhMetaFile.h"
 #include "platform/emf/MetaFileDC.h"
 #include "platform/image/PLAnyPicDecoder.h"
@@ -579,6 +582,184 @@ TEST(EnhMetaFile, RecordsAtTheLimitsOfTheirFieldsPlayWithoutOverflow) {
   }
 }
 
+// The records of a metafile of the given type, as (offset, size) pairs.
+std::vector<std::pair<size_t, size_t>> RecordsOfType(const std::vector<BYTE>& bytes, DWORD type) {
+  std::vector<std::pair<size_t, size_t>> found;
+  for (size_t at = 0; at + 8 <= bytes.size();) {
+    const DWORD t = TqEmfU32(&bytes[at]), size = TqEmfU32(&bytes[at + 4]);
+    if (size < 8) break;
+    if (t == type) found.push_back({at, size});
+    at += size;
+  }
+  return found;
+}
+
+std::vector<BYTE> BytesOf(HENHMETAFILE metafile) {
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(metafile, 0, nullptr));
+  GetEnhMetaFileBits(metafile, (UINT)bytes.size(), bytes.data());
+  return bytes;
+}
+
+// RestoreDC(1) after two saves goes back to the first saved state; the record
+// holds it relative to the depth at that point (-2), as the format requires.
+TEST(EnhMetaFile, RestoreToAnAbsoluteLevelIsRecordedRelative) {
+  const RECT frame = ScreenFrame();
+  HDC meta = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  SelectObject(meta, blue);
+  SelectObject(meta, GetStockObject(NULL_PEN));
+  EXPECT_EQ(SaveDC(meta), 1);  // origin (0, 0)
+  SetViewportOrgEx(meta, 50, 0, nullptr);
+  EXPECT_EQ(SaveDC(meta), 2);  // origin (50, 0)
+  SetViewportOrgEx(meta, 100, 0, nullptr);
+  EXPECT_TRUE(RestoreDC(meta, 1));
+  Rectangle(meta, 10, 10, 31, 31);
+  // One more pair, restored the relative way.
+  SaveDC(meta);
+  SetViewportOrgEx(meta, 0, 50, nullptr);
+  RestoreDC(meta, -1);
+  Rectangle(meta, 10, 60, 31, 81);
+  HENHMETAFILE metafile = CloseEnhMetaFile(meta);
+  DeleteObject(blue);
+  ASSERT_NE(metafile, nullptr);
+
+  const std::vector<BYTE> bytes = BytesOf(metafile);
+  const auto restores = RecordsOfType(bytes, EMR_RESTOREDC);
+  ASSERT_EQ(restores.size(), 2u);
+  EXPECT_EQ(TqEmfI32(&bytes[restores[0].first + 8]), -2);
+  EXPECT_EQ(TqEmfI32(&bytes[restores[1].first + 8]), -1);
+
+  ImageDC played;
+  const RECT area{0, 0, kW, kH};
+  EXPECT_TRUE(PlayEnhMetaFile(played.dc, metafile, &area));
+  const Probe probes[] = {
+      {20, 20, RGB(0, 0, 255)},                                     // at the first saved origin
+      {70, 20, RGB(255, 255, 255)},                                 // not at the second one
+      {120, 20, RGB(255, 255, 255)},     {20, 70, RGB(0, 0, 255)},  // the relative restore
+      {20, 120 - 1, RGB(255, 255, 255)},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(played.At(p.x, p.y), p.expected) << p.x << "," << p.y;
+  DeleteEnhMetaFile(metafile);
+}
+
+// An L-shaped clip region is recorded as the rectangles that make it up and
+// clips the playback to the same L.
+TEST(EnhMetaFile, NonRectangularClipRegionIsRecordedAndPlayedBack) {
+  const RECT frame = ScreenFrame();
+  HDC meta = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+  HRGN across = CreateRectRgn(10, 10, 60, 30);
+  HRGN down = CreateRectRgn(10, 30, 30, 80);
+  HRGN shape = CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(CombineRgn(shape, across, down, RGN_OR), COMPLEXREGION);
+  ExtSelectClipRgn(meta, shape, RGN_COPY);
+  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+  SelectObject(meta, brush);
+  SelectObject(meta, GetStockObject(NULL_PEN));
+  Rectangle(meta, 0, 0, kW + 1, kH + 1);
+  HENHMETAFILE metafile = CloseEnhMetaFile(meta);
+  ASSERT_NE(metafile, nullptr);
+
+  // The record's rectangles cover exactly the L.
+  const std::vector<BYTE> bytes = BytesOf(metafile);
+  const auto clips = RecordsOfType(bytes, EMR_EXTSELECTCLIPRGN);
+  ASSERT_EQ(clips.size(), 1u);
+  const size_t at = clips[0].first;
+  EXPECT_EQ(TqEmfU32(&bytes[at + 12]), (DWORD)RGN_COPY);
+  const DWORD count = TqEmfU32(&bytes[at + 24]);
+  EXPECT_GE(count, 2u);
+  int covered = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      int in = 0;
+      for (DWORD i = 0; i < count; ++i) {
+        const size_t r = at + 16 + 32 + 16 * i;
+        in += x >= TqEmfI32(&bytes[r]) && y >= TqEmfI32(&bytes[r + 4]) && x < TqEmfI32(&bytes[r + 8]) &&
+              y < TqEmfI32(&bytes[r + 12]);
+      }
+      EXPECT_LE(in, 1) << "rectangles overlap at " << x << "," << y;
+      EXPECT_EQ(in, PtInRegion(shape, x, y) ? 1 : 0) << x << "," << y;
+      covered += in;
+    }
+  EXPECT_EQ(covered, 50 * 20 + 20 * 50);
+
+  ImageDC played;
+  const RECT area{0, 0, kW, kH};
+  EXPECT_TRUE(PlayEnhMetaFile(played.dc, metafile, &area));
+  int painted = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool inside = PtInRegion(shape, x, y);
+      painted += played.At(x, y) == RGB(0, 0, 255);
+      if (inside != (played.At(x, y) == RGB(0, 0, 255))) ADD_FAILURE() << "at " << x << "," << y;
+    }
+  EXPECT_EQ(painted, 50 * 20 + 20 * 50);
+  EXPECT_EQ(played.At(50, 50), RGB(255, 255, 255)) << "the notch of the L";
+  DeleteEnhMetaFile(metafile);
+  DeleteObject(brush);
+  DeleteObject(across);
+  DeleteObject(down);
+  DeleteObject(shape);
+}
+
+// Text with ETO_PDY: each character has an (advance, rise) pair, the rise
+// lifting the following characters along the font's upward direction.
+TEST(EnhMetaFile, TextWithAdvanceAndRisePairsPlacesEachCharacter) {
+  LOGFONTA lf{};
+  lf.lfHeight = -24;
+  std::strcpy(lf.lfFaceName, "DejaVu Sans");
+  HFONT font = CreateFontIndirectA(&lf);
+  const INT pairs[6] = {40, 30, 40, -10, 0, 0};
+  // Where the three characters start: each after the pairs before it.
+  const POINT origins[3] = {{20, 70}, {60, 40}, {100, 50}};
+  auto draw = [&](HDC dc) {
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    EXPECT_TRUE(ExtTextOutA(dc, 20, 70, ETO_PDY, nullptr, "HHH", 3, pairs));
+    SelectObject(dc, old);
+  };
+  const RECT frame = ScreenFrame();
+  HDC meta = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+  draw(meta);
+  HENHMETAFILE metafile = CloseEnhMetaFile(meta);
+  ASSERT_NE(metafile, nullptr);
+
+  // The record keeps the flag and all six values.
+  const std::vector<BYTE> bytes = BytesOf(metafile);
+  const auto texts = RecordsOfType(bytes, EMR_EXTTEXTOUTW);
+  ASSERT_EQ(texts.size(), 1u);
+  const size_t at = texts[0].first;
+  EXPECT_TRUE(TqEmfU32(&bytes[at + 52]) & ETO_PDY);
+  const DWORD offDx = TqEmfU32(&bytes[at + 72]);
+  ASSERT_LE(offDx + 24, texts[0].second);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(TqEmfI32(&bytes[at + offDx + 4 * i]), pairs[i]) << i;
+
+  // Each character lands where it would alone at its origin.
+  ImageDC expected;
+  HGDIOBJ old = SelectObject(expected.dc, font);
+  SetBkMode(expected.dc, TRANSPARENT);
+  for (const POINT& o : origins) TextOutA(expected.dc, o.x, o.y, "H", 1);
+  SelectObject(expected.dc, old);
+  ImageDC direct;
+  draw(direct.dc);
+  ImageDC played;
+  const RECT area{0, 0, kW, kH};
+  EXPECT_TRUE(PlayEnhMetaFile(played.dc, metafile, &area));
+  int dark = 0, differingDirect = 0, differingPlayed = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool ink = expected.At(x, y) != RGB(255, 255, 255);
+      dark += ink;
+      differingDirect += ink != (direct.At(x, y) != RGB(255, 255, 255));
+      differingPlayed += ink != (played.At(x, y) != RGB(255, 255, 255));
+    }
+  EXPECT_GT(dark, 100);
+  EXPECT_LT(differingDirect, dark / 10 + 1);
+  EXPECT_LT(differingPlayed, dark / 10 + 1);
+  DeleteEnhMetaFile(metafile);
+  DeleteObject(font);
+}
+
 TEST(EnhMetaFile, MetaFileDCRecordsThroughCDC) {
   CMetaFileDC meta;
   ASSERT_TRUE(meta.CreateEnhanced(nullptr, nullptr, nullptr, nullptr));
@@ -661,6 +842,83 @@ TEST(EnhMetaFile, DecoderBoundsThePictureSize) {
   }
 }
 
+// Pens, brushes and fonts created, used and deleted in turn: the header's
+// handle count covers every object index in the records even though few
+// objects are alive at the end, and an outside reader accepts the file.
+TEST(EnhMetaFile, HandleCountCoversEveryIndexUsed) {
+  const fs::path path = TempDir() / "handles.emf";
+  HDC meta = CreateEnhMetaFileA(nullptr, path.c_str(), nullptr, "Tq\0Handles\0");
+  LOGFONTA lf{};
+  lf.lfHeight = -12;
+  std::strcpy(lf.lfFaceName, "Liberation Sans");
+  for (int round = 0; round < 3; ++round) {
+    // Three objects selected at once, then released and deleted.
+    HPEN pen = CreatePen(PS_SOLID, 1 + round, RGB(200, 0, 0));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 50 * round));
+    HFONT font = CreateFontIndirectA(&lf);
+    HGDIOBJ oldPen = SelectObject(meta, pen);
+    HGDIOBJ oldBrush = SelectObject(meta, brush);
+    HGDIOBJ oldFont = SelectObject(meta, font);
+    Rectangle(meta, 10 * round, 10, 10 * round + 8, 30);
+    TextOutA(meta, 10 * round, 40, "x", 1);
+    SelectObject(meta, oldFont);
+    SelectObject(meta, oldBrush);
+    SelectObject(meta, oldPen);
+    DeleteObject(font);
+    DeleteObject(brush);
+    DeleteObject(pen);
+  }
+  // One last object, alive while the metafile closes.
+  HPEN last = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  HGDIOBJ oldPen = SelectObject(meta, last);
+  MoveToEx(meta, 0, 0, nullptr);
+  LineTo(meta, 20, 20);
+  SelectObject(meta, oldPen);
+  HENHMETAFILE metafile = CloseEnhMetaFile(meta);
+  DeleteObject(last);
+  ASSERT_NE(metafile, nullptr);
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(metafile, 0, nullptr));
+  GetEnhMetaFileBits(metafile, (UINT)bytes.size(), bytes.data());
+  DeleteEnhMetaFile(metafile);
+
+  ENHMETAHEADER h{};
+  ASSERT_GE(bytes.size(), sizeof h);
+  std::memcpy(&h, bytes.data(), sizeof h);
+  const auto u32 = [&](size_t at) {
+    DWORD v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  DWORD highest = 0;
+  for (size_t at = 0; at + 12 <= bytes.size();) {
+    const DWORD type = u32(at), size = u32(at + 4);
+    ASSERT_GE(size, 8u);
+    switch (type) {
+      case EMR_SELECTOBJECT:
+      case EMR_DELETEOBJECT:
+      case EMR_CREATEPEN:
+      case EMR_CREATEBRUSHINDIRECT:
+      case EMR_EXTCREATEFONTINDIRECTW:
+      case EMR_EXTCREATEPEN:
+      case EMR_CREATEDIBPATTERNBRUSHPT:
+        if (!(u32(at + 8) & 0x80000000u)) highest = std::max(highest, u32(at + 8));  // not a stock object
+        break;
+      default:
+        break;
+    }
+    at += size;
+  }
+  EXPECT_GE(highest, 3u);  // three objects were alive at once
+  EXPECT_EQ(h.nHandles, highest + 1);
+
+  if (std::system("command -v emf2svg-conv >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "emf2svg-conv is not installed";
+  const fs::path svg = TempDir() / "handles.svg";
+  const std::string cmd = "emf2svg-conv -i '" + path.string() + "' -o '" + svg.string() + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  EXPECT_TRUE(fs::exists(svg) && fs::file_size(svg) > 0);
+}
+
 // An independent reader, when one is installed, converts our file.
 TEST(EnhMetaFile, OutsideReaderAcceptsOurFile) {
   const char* tools[] = {"emf2svg-conv", "inkscape", "soffice", "libreoffice"};
@@ -689,6 +947,61 @@ TEST(EnhMetaFile, OutsideReaderAcceptsOurFile) {
   }
   ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
   EXPECT_TRUE(fs::exists(out) && fs::file_size(out) > 0);
+}
+
+// The header's bounds are the device box of what was drawn: for a text its
+// cell placed by the alignment, so that readers size and centre the picture
+// on the drawing. An outside reader sizes its picture by them.
+TEST(EnhMetaFile, HeaderBoundsAreWhatWasDrawn) {
+  const struct {
+    UINT align;
+    double dx, dy;  // cell's top-left from the reference point, in widths and in (ascent, height)
+  } cases[] = {
+      {TA_LEFT | TA_TOP, 0, 0},
+      {TA_CENTER | TA_BASELINE, -0.5, -1},  // dy -1: one ascent up
+      {TA_RIGHT | TA_BOTTOM, -1, -2},       // dy -2: one height up
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.align);
+    const fs::path emf = TempDir() / "text.emf";
+    HDC dc = CreateEnhMetaFileA(nullptr, emf.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    SetTextAlign(dc, c.align);
+    TextOutA(dc, 300, 200, "Bounds", 6);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, "Bounds", 6, &extent);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    ASSERT_GT(extent.cx, 0);
+    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    ASSERT_NE(metafile, nullptr);
+    ENHMETAHEADER header{};
+    ASSERT_GT(GetEnhMetaFileHeader(metafile, sizeof header, &header), 0u);
+    DeleteEnhMetaFile(metafile);
+    const double top = c.dy == 0 ? 0 : (c.dy == -1 ? -tm.tmAscent : -(tm.tmAscent + tm.tmDescent));
+    const double left = 300 + c.dx * extent.cx;
+    EXPECT_NEAR(header.rclBounds.left, left, 1);
+    EXPECT_NEAR(header.rclBounds.right, left + extent.cx - 1, 1);
+    EXPECT_NEAR(header.rclBounds.top, 200 + top, 1);
+    EXPECT_NEAR(header.rclBounds.bottom, 200 + top + tm.tmAscent + tm.tmDescent - 1, 1);
+
+    if (std::system("command -v emf2svg-conv >/dev/null 2>&1") != 0) continue;
+    const fs::path svg = TempDir() / "text.svg";
+    ASSERT_EQ(std::system(("emf2svg-conv -i '" + emf.string() + "' -o '" + svg.string() + "'").c_str()), 0);
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The reader's picture is the bounds: as wide and high, the drawing moved to its origin.
+    auto value = [&](const char* key) {
+      const std::size_t at = text.find(key);
+      return at == std::string::npos ? -1e9 : std::atof(text.c_str() + at + std::strlen(key));
+    };
+    const std::size_t comma = text.find(',', text.find("translate("));
+    ASSERT_NE(comma, std::string::npos);
+    EXPECT_NEAR(value("translate("), -header.rclBounds.left, 0.5);
+    EXPECT_NEAR(std::atof(text.c_str() + comma + 1), -header.rclBounds.top, 0.5);
+    EXPECT_NEAR(value("width=\""), header.rclBounds.right - header.rclBounds.left, 1.5);
+    EXPECT_NEAR(value("height=\""), header.rclBounds.bottom - header.rclBounds.top, 1.5);
+  }
 }
 
 }  // namespace

@@ -287,6 +287,20 @@ TEST(GdiDrawing, ExtSelectClipRgnCopyReplacesEarlierClips) {
   EXPECT_EQ(box, CRect(20, 20, 30, 30));
 }
 
+// A clip rectangle wider than the int range (a damaged metafile's clip, say)
+// still clips: drawing fills the visible part of it.
+TEST(GdiDrawing, ClipRectangleWiderThanTheIntRangeStillClips) {
+  TqImageDC img(40, 40);
+  CRgn rgn;
+  rgn.CreateRectRgn(-2000000000, 10, 2000000000, 20);
+  EXPECT_EQ(img.dc.SelectClipRgn(&rgn), SIMPLEREGION);
+  img.dc.FillSolidRect(0, 0, 40, 40, RGB(0, 0, 255));
+  img.dc.SelectClipRgn(nullptr);  // pixels outside a clip region do not read
+  EXPECT_EQ(img.At(20, 15), RGB(0, 0, 255));
+  EXPECT_EQ(img.At(20, 5), RGB(255, 255, 255));
+  EXPECT_EQ(img.At(20, 25), RGB(255, 255, 255));
+}
+
 TEST(GdiDrawing, SaveAndRestoreBringBackObjectsAndClip) {
   TqImageDC img(40, 40);
   CPen red(PS_SOLID, 0, kRed);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GdiTestSupport.h"
+#include "platform/gdi/GdiPlusFlat.h"
 
 namespace {
 
@@ -160,3 +161,61 @@ TEST(GdiMapping, MulDivRoundsHalfAwayFromZero) {
 }
 
 }  // namespace
+
+// Image blits and images drawn through GDI+ on a DC follow its turned world
+// transform: a 2 x 1 picture (red, blue) turned 90 degrees stands upright.
+TEST(GdiMapping, RotatedWorldTransformTurnsImages) {
+  const uint32_t pixels[2] = {0x00FF0000u, 0x000000FFu};  // red, blue (BGRA in memory)
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 2;
+  info.bmiHeader.biHeight = 1;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  // 90 degrees about (50, 50): x' = 100 - y, y' = x.
+  const XFORM rot{0, 1, -1, 0, 100, 0};
+  for (int path = 0; path < 2; ++path) {
+    SCOPED_TRACE(path == 0 ? "StretchDIBits" : "GDI+ image");
+    TqImageDC img(100, 100);
+    img.dc.SetGraphicsMode(GM_ADVANCED);
+    img.dc.SetWorldTransform(&rot);
+    if (path == 0) {
+      ASSERT_TRUE(StretchDIBits(img.dc.m_hDC, 40, 10, 40, 20, 0, 0, 2, 1, pixels, &info, DIB_RGB_COLORS, SRCCOPY));
+    } else {
+      GpBitmap* bitmap = nullptr;
+      GpGraphics* graphics = nullptr;
+      ASSERT_EQ(GdipCreateBitmapFromGdiDib(&info, const_cast<uint32_t*>(pixels), &bitmap), Ok);
+      ASSERT_EQ(GdipCreateFromHDC(img.dc.m_hDC, &graphics), Ok);
+      GdipSetPageUnit(graphics, UnitPixel);
+      GdipDrawImageRectRect(graphics, bitmap, 40, 10, 40, 20, 0, 0, 2, 1, UnitPixel, nullptr, nullptr, nullptr);
+      GdipDeleteGraphics(graphics);
+      GdipDisposeImage(bitmap);
+    }
+    img.dc.ModifyWorldTransform(nullptr, MWT_IDENTITY);
+    // Logical (40..80, 10..30) lands on x' in 70..90, y' in 40..80: red above, blue below.
+    EXPECT_EQ(img.At(80, 44), RGB(255, 0, 0));
+    EXPECT_EQ(img.At(80, 76), RGB(0, 0, 255));
+    EXPECT_EQ(img.At(50, 20), RGB(255, 255, 255));
+  }
+}
+
+// Rectangle fills with a pattern brush cover the turned rectangle; the pattern
+// stays aligned with the device.
+TEST(GdiMapping, RotatedWorldTransformTurnsPatternFills) {
+  TqImageDC img(100, 100);
+  img.dc.SetGraphicsMode(GM_ADVANCED);
+  const XFORM rot{0, 1, -1, 0, 100, 0};  // x' = 100 - y, y' = x
+  img.dc.SetWorldTransform(&rot);
+  CBrush hatch;
+  hatch.CreateHatchBrush(HS_CROSS, RGB(0, 0, 0));
+  const RECT bar{60, 10, 90, 20};
+  img.dc.FillRect(&bar, &hatch);
+  img.dc.ModifyWorldTransform(nullptr, MWT_IDENTITY);
+  // Turned: x' in [80, 90], y' in [60, 90]; a cross hatch has a full black row every 8 pixels.
+  int dark = 0;
+  for (int y = 60; y < 90; ++y) dark += img.At(85, y) == RGB(0, 0, 0);
+  EXPECT_GE(dark, 3);
+  for (int y = 10; y < 20; ++y) EXPECT_EQ(img.At(75, y), RGB(255, 255, 255));
+  for (int y = 60; y < 90; ++y) EXPECT_EQ(img.At(70, y), RGB(255, 255, 255));
+}

@@ -68,6 +68,56 @@ TEST(GdiWindow, CursorStateIsKept) {
   EXPECT_EQ(p.y, 0);
 }
 
+// A cursor image: hot spot, then a 1-bit DIB of doubled height.
+struct CursorImage {
+  WORD hotX, hotY;
+  BITMAPINFOHEADER header;
+  RGBQUAD colours[2];
+  BYTE masks[2 * 16 * 4];
+};
+
+TEST(GdiWindow, CursorsLoadFromResourcesAndAreShared) {
+  CursorImage image{};
+  image.hotX = 3;
+  image.hotY = 4;
+  image.header =
+      BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 16, 32, 1, 1, BI_RGB, sizeof image.masks, 0, 0, 0, 0};
+  CursorImage oddHeight = image;
+  oddHeight.header.biHeight = 31;
+  // Directories: reserved, type, count, then width, height, planes, bits, bytes (4), image id.
+  const BYTE group[] = {0, 0, 2, 0, 1, 0, 16, 0, 32, 0, 1, 0, 1, 0, sizeof image, 0, 0, 0, 5, 0};
+  const BYTE iconGroup[] = {0, 0, 1, 0, 1, 0, 16, 0, 32, 0, 1, 0, 1, 0, sizeof image, 0, 0, 0, 5, 0};
+  const BYTE missingImage[] = {0, 0, 2, 0, 1, 0, 16, 0, 32, 0, 1, 0, 1, 0, sizeof image, 0, 0, 0, 9, 0};
+  const BYTE oddGroup[] = {0, 0, 2, 0, 1, 0, 16, 0, 32, 0, 1, 0, 1, 0, sizeof image, 0, 0, 0, 6, 0};
+  const BYTE shortGroup[] = {0, 0, 2, 0, 1, 0};
+  const TqBinaryResource resources[] = {
+      {12, nullptr, 100, nullptr, 0, group, sizeof group},
+      {12, nullptr, 101, nullptr, 0, iconGroup, sizeof iconGroup},
+      {12, nullptr, 102, nullptr, 0, missingImage, sizeof missingImage},
+      {12, nullptr, 103, nullptr, 0, oddGroup, sizeof oddGroup},
+      {12, nullptr, 104, nullptr, 0, shortGroup, sizeof shortGroup},
+      {1, nullptr, 5, nullptr, 0, &image, sizeof image},
+      {1, nullptr, 6, nullptr, 0, &oddHeight, sizeof oddHeight},
+  };
+  const TqResourceTable table{nullptr, 0, resources, sizeof resources / sizeof resources[0]};
+  const HINSTANCE module = TqThisModule();
+  TqRegisterResourceTable(module, &table);
+
+  const HCURSOR cursor = LoadCursorA(module, MAKEINTRESOURCE(100));
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(LoadCursorA(module, MAKEINTRESOURCE(100)), cursor) << "shared";
+  SIZE size{};
+  POINT hotSpot{};
+  ASSERT_TRUE(TqGetCursorShape(cursor, &size, &hotSpot));
+  EXPECT_EQ(size.cx, 16);
+  EXPECT_EQ(size.cy, 16);
+  EXPECT_EQ(hotSpot.x, 3);
+  EXPECT_EQ(hotSpot.y, 4);
+  for (int id : {101, 102, 103, 104, 105}) EXPECT_EQ(LoadCursorA(module, MAKEINTRESOURCE(id)), nullptr) << id;
+  EXPECT_FALSE(TqGetCursorShape((HCURSOR)&image, &size, &hotSpot));
+  TqRegisterResourceTable(module, nullptr);
+}
+
 class TestView : public CView {
  public:
   void OnDraw(CDC*) override {}

@@ -1,5 +1,7 @@
-// Damaged files: every failure is a clear status, never a crash or an oversized allocation.
+// Damaged files: every failure is a clear status, never a crash or an oversized allocation; what
+// opens reads as its header describes it.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -128,34 +130,156 @@ TEST(XfioCorrupt, UnreadablePathsAreOpenErrors) {
   grdHeaderDestroy(&h);
 }
 
-// Every byte inverted in turn: the file opens or is refused, and whatever opens reads safely.
-TEST(XfioCorrupt, SingleByteDamageNeverCrashes) {
+uint64_t Get64(const std::vector<unsigned char>& b, size_t at) {
+  uint64_t v = 0;
+  std::memcpy(&v, b.data() + at, 8);
+  return v;
+}
+
+size_t ValueBytes(int dataType) { return dataType == XFIO_DOUBLE ? 8 : 4; }
+
+// The value count an item's spatial axis implies, or -1 for an axis the getters refuse.
+int64_t ElementsOfAxis(const GrdItem* item) {
+  int J = 0, K = 0, n = 0, dimension = 0;
+  float a = 0, b = 0, c = 0, d = 0;
+  const float* xyz = nullptr;
+  const double *x = nullptr, *y = nullptr;
+  switch (grdGetItemAxisType(item)) {
+    case XFIO_AXIS_EQ_D0:
+      return grdGetItemAxisEqD0(item, nullptr, nullptr) == XFIO_OK ? 1 : -1;
+    case XFIO_AXIS_EQ_D1:
+      return grdGetItemAxisEqD1(item, nullptr, nullptr, &n, &a, &b) == XFIO_OK ? n : -1;
+    case XFIO_AXIS_EQ_D2:
+      return grdGetItemAxisEqD2(item, nullptr, nullptr, &J, &K, &a, &b, &c, &d) == XFIO_OK ? int64_t{J} * K
+                                                                                           : -1;
+    case XFIO_AXIS_NEQ:
+      if (grdGetItemAxisNeqD2(item, nullptr, nullptr, &J, &K, &x, &y) == XFIO_OK) return int64_t{J} * K;
+      return grdGetItemAxisNeqD1(item, nullptr, nullptr, &n, &xyz) == XFIO_OK ? n : -1;
+    case XFIO_AXIS_CURVILINEAR_D2:
+      return grdGetItemAxisCurveLinearD2(item, nullptr, nullptr, &J, &K, &x, &y) == XFIO_OK ? int64_t{J} * K
+                                                                                            : -1;
+    case XFIO_AXIS_MESH_D2:
+    case XFIO_AXIS_MESH_D3:
+      return grdGetItemAxisMesh(item, nullptr, nullptr, &dimension, &n) == XFIO_OK ? n : -1;
+    default:
+      return -1;
+  }
+}
+
+// Everything an opened file holds past its header, as raw bytes: each step's time and item blocks,
+// then each static block. Checks on the way that the file reads as its header describes it.
+std::vector<unsigned char> ReadConsistently(const Reader& r, uint64_t fileSize) {
+  std::vector<unsigned char> out;
+  auto append = [&out](const void* p, size_t n) {
+    out.insert(out.end(), static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+  };
+  const int items = grdGetNoOfItems(r.header);
+  EXPECT_GE(items, 0);
+  std::vector<size_t> blockBytes;
+  for (int i = 1; i <= items; ++i) {
+    const GrdItem* item = grdItemD(r.header, i);
+    const int n = grdGetItemElements(item);
+    EXPECT_EQ(ElementsOfAxis(item), n) << "item " << i;
+    int dataType = 0;
+    grdGetItemInfo(item, nullptr, nullptr, nullptr, nullptr, nullptr, &dataType);
+    blockBytes.push_back(static_cast<size_t>(std::max(n, 0)) * ValueBytes(dataType));
+    EXPECT_LE(blockBytes.back(), fileSize) << "item " << i;
+  }
+  int steps = 0;
+  double span = 0;
+  const int axis = grdGetTimeAxisType(r.header);
+  if (axis == XFIO_TIME_NEQ)
+    EXPECT_EQ(grdGetNeqTimeAxis(r.header, nullptr, nullptr, nullptr, &span, &steps, nullptr), XFIO_OK);
+  else if (axis == XFIO_TIME_EQ)
+    EXPECT_EQ(grdGetEqTimeAxis(r.header, nullptr, nullptr, nullptr, nullptr, &steps, nullptr), XFIO_OK);
+  else
+    ADD_FAILURE() << "time axis type " << axis << " accepted";
+  for (int i = 1; i <= items; ++i) {
+    double minimum = 0, maximum = 0;
+    int count = -1;
+    EXPECT_EQ(grdGetItemStatsGlobal(grdItemD(r.header, i), &minimum, &maximum, &count), XFIO_OK);
+    EXPECT_GE(count, 0);
+    EXPECT_LE(static_cast<int64_t>(count), int64_t{grdGetItemElements(grdItemD(r.header, i))} * steps);
+    if (count > 0) {
+      EXPECT_LE(minimum, maximum);
+    }
+  }
+  std::vector<unsigned char> buffer;
+  for (int s = 0; s < steps; ++s) {
+    EXPECT_EQ(grdFindTimeStep(r.header, r.file, s), XFIO_OK) << "step " << s;
+    for (int i = 1; i <= items; ++i) {
+      buffer.assign(blockBytes[i - 1] + 8, 0);
+      double time = 0;
+      EXPECT_EQ(grdReadItemTimeStep(r.header, r.file, &time, buffer.data()), XFIO_OK) << "step " << s;
+      if (i == 1) append(&time, sizeof time);
+      append(buffer.data(), blockBytes[i - 1]);
+      if (axis == XFIO_TIME_NEQ && i == 1 && s == steps - 1 && !std::isnan(time)) {
+        EXPECT_EQ(time, span) << "the span is the time of the last step";
+      }
+    }
+  }
+  if (items > 0) {
+    EXPECT_NE(grdFindItemDynamic(r.header, r.file, steps, 1), XFIO_OK) << "a step past the end";
+  }
+  int statics = 0;
+  if (grdFindBlockStatic(r.header, r.file) == XFIO_OK) {
+    int error = 0;
+    while (GrdStatic* st = grdStaticRead(r.file, &error)) {
+      ++statics;
+      const GrdItem* item = grdItemS(st);
+      int dataType = 0;
+      grdGetItemInfo(item, nullptr, nullptr, nullptr, nullptr, nullptr, &dataType);
+      EXPECT_EQ(ElementsOfAxis(item), grdGetItemElements(item));
+      buffer.assign(static_cast<size_t>(grdGetItemElements(item)) * ValueBytes(dataType), 0);
+      EXPECT_EQ(grdStaticGetData(st, buffer.data()), XFIO_OK);
+      append(buffer.data(), buffer.size());
+      grdStaticDestroy(&st);
+    }
+    EXPECT_EQ(error, XFIO_ERR_END);
+  }
+  EXPECT_EQ(statics, grdGetNoOfStaticItems(r.header));
+  return out;
+}
+
+// Every byte inverted in turn: the file is refused with a format status, or it reads as its header
+// says. Damage to the header that is accepted leaves every value and time as written; damage to the
+// data changes exactly the byte that was hit (the data are not checked) and is never refused.
+TEST(XfioCorrupt, SingleByteDamageIsRefusedOrReadsConsistently) {
   TempDir dir;
   const std::vector<unsigned char> valid = ValidFile(dir);
+  const uint64_t dataStart = Get64(valid, 40);  // the static block, then the time steps
+  ASSERT_LT(dataStart, valid.size());
   const std::string path = dir.File("flipped.grd2");
+  WriteBytes(path, valid);
+  std::vector<unsigned char> original;
+  {
+    Reader r(path);
+    ASSERT_TRUE(r.ok());
+    original = ReadConsistently(r, valid.size());
+  }
+  ASSERT_EQ(original.size(), 8 * 2 + 2 * 2 * 4 + 3 * 4u);  // 2 steps of a time and 2 floats, 3 codes
+  int refused = 0;
   for (size_t at = 0; at < valid.size(); ++at) {
+    SCOPED_TRACE("byte " + std::to_string(at));
     std::vector<unsigned char> bytes = valid;
     bytes[at] ^= 0xff;
     WriteBytes(path, bytes);
     Reader r(path, false, true);
-    if (!r.ok()) continue;
-    std::vector<unsigned char> buffer;
-    for (int i = 1; i <= grdGetNoOfItems(r.header); ++i) {
-      const int n = grdGetItemElements(grdItemD(r.header, i));
-      if (n > (1 << 20)) continue;  // declared but without data: not ours to allocate
-      buffer.resize(static_cast<size_t>(n) * 8 + 8);
-      for (int s = 0; grdFindItemDynamic(r.header, r.file, s, i) == XFIO_OK; ++s)
-        grdReadItemTimeStep(r.header, r.file, nullptr, buffer.data());
+    if (!r.ok()) {
+      ++refused;
+      EXPECT_LT(at, dataStart) << "data bytes are not checked";
+      EXPECT_EQ(grdFileRead(path.c_str(), &r.header, &r.file), XFIO_ERR_FORMAT) << grdGetLastErrorText();
+      EXPECT_EQ(r.header, nullptr);
+      EXPECT_STRNE(grdGetLastErrorText(), "");
+      continue;
     }
-    if (grdFindBlockStatic(r.header, r.file) == XFIO_OK) {
-      int error = 0;
-      while (GrdStatic* st = grdStaticRead(r.file, &error)) {
-        buffer.resize(static_cast<size_t>(grdGetItemElements(grdItemS(st))) * 8 + 8);
-        grdStaticGetData(st, buffer.data());
-        grdStaticDestroy(&st);
-      }
-    }
+    const std::vector<unsigned char> read = ReadConsistently(r, bytes.size());
+    ASSERT_EQ(read.size(), original.size());
+    size_t differing = 0;
+    for (size_t k = 0; k < read.size(); ++k) differing += read[k] != original[k];
+    EXPECT_EQ(differing, at < dataStart ? 0u : 1u);
   }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -214,4 +214,70 @@ TEST(XfioTimeSeries, ReadItemInfoAsTheTrackLibraryDoes) {
   EXPECT_EQ(grdGetItemValueType(grdItemD(r.header, 2)), 3);
 }
 
+// The span of a non-equidistant axis is the time of its last step: rewriting
+// that step with a new time moves it, at once and in the closed file; another
+// step's new time leaves it.
+TEST(XfioTimeSeries, RewritingTheLastStepOfAnUnevenAxisMovesItsSpan) {
+  const struct {
+    const char* name;
+    bool calendar;
+    int step;
+    double time, span;
+  } cases[] = {
+      {"later last step", false, 2, 40.0, 40.0},      {"earlier last step", false, 2, 20.0, 20.0},
+      {"middle step", false, 1, 12.0, 25.0},          {"calendar, later last step", true, 2, 40.0, 40.0},
+      {"calendar, middle step", true, 1, 12.0, 25.0},
+  };
+  auto span = [](GrdHeader* h, bool calendar) {
+    double value = -1;
+    int steps = 0;
+    const int rc = calendar ? grdGetNeqCalendarAxis(h, nullptr, nullptr, nullptr, nullptr, nullptr, &value,
+                                                    &steps, nullptr)
+                            : grdGetNeqTimeAxis(h, nullptr, nullptr, nullptr, &value, &steps, nullptr);
+    EXPECT_EQ(rc, XFIO_OK);
+    EXPECT_EQ(steps, 3);
+    return value;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("uneven.grd0");
+    GrdHeader* h = nullptr;
+    ASSERT_EQ(grdHeaderCreate(1, "Uneven", "", 1, 2, 1, &h), XFIO_OK);
+    ASSERT_EQ(c.calendar ? grdSetNeqCalendarAxis(h, "2020-01-01", "00:00:00", 1400, 0.0, 0)
+                         : grdSetNeqTimeAxis(h, 1400, 0.0, 0),
+              XFIO_OK);
+    for (int i = 1; i <= 2; ++i) ASSERT_EQ(grdSetItemAxisEqD0(grdItemD(h, i), 0), XFIO_OK);
+    xfioFile* f = nullptr;
+    ASSERT_EQ(grdFileCreate(path.c_str(), h, &f), XFIO_OK);
+    const double times[] = {0.0, 10.0, 25.0};
+    for (double t : times) {
+      const float v[2] = {float(t), float(t) + 1};
+      ASSERT_EQ(grdWriteItemTimeStep(h, f, t, &v[0]), XFIO_OK);
+      ASSERT_EQ(grdWriteItemTimeStep(h, f, t, &v[1]), XFIO_OK);
+    }
+    ASSERT_EQ(grdFileClose(h, &f), XFIO_OK);
+    ASSERT_EQ(grdHeaderDestroy(&h), XFIO_OK);
+    {
+      Reader r(path, true);
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(span(r.header, c.calendar), 25.0);
+      ASSERT_EQ(grdFindTimeStep(r.header, r.file, c.step), XFIO_OK);
+      const float v[2] = {7, 8};
+      ASSERT_EQ(grdWriteItemTimeStep(r.header, r.file, c.time, &v[0]), XFIO_OK);
+      ASSERT_EQ(grdWriteItemTimeStep(r.header, r.file, c.time, &v[1]), XFIO_OK);
+      EXPECT_EQ(span(r.header, c.calendar), c.span) << "before closing";
+    }
+    Reader r(path);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(span(r.header, c.calendar), c.span) << "after closing";
+    ASSERT_EQ(grdFindTimeStep(r.header, r.file, c.step), XFIO_OK);
+    double t = -1;
+    float v = 0;
+    ASSERT_EQ(grdReadItemTimeStep(r.header, r.file, &t, &v), XFIO_OK);
+    EXPECT_EQ(t, c.time);
+    EXPECT_EQ(v, 7);
+  }
+}
+
 }  // namespace

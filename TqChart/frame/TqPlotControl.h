@@ -1,0 +1,27 @@
+// CTqPlotControl: announces a graphics control to the suite's shell through
+// the registry ("Tools\Graphics\<control key>" of the Velmora tools, local
+// machine) and removes that entry again. Static operations only.
+#pragma once
+
+#include "platform/core/AfxString.h"
+#include "platform/core/WinTypes.h"
+
+class CTqPlotControl {
+ public:
+  // Writes "CLSID", "Name", "ChmFile" and the number "HelpID" under the
+  // control's key after removing any earlier entry. 0 on success, else
+  // E_UNEXPECTED; a key that is empty or holds a path separator is refused.
+  static LONG RegisterAsTqShellPlotControl(const CString& controlKey, const CString& classId,
+                                           const CString& name, const CString& helpFile, unsigned helpId);
+  // Deletes the control's key with everything below it. The registry's status:
+  // 0 on success, ERROR_FILE_NOT_FOUND when there is no such entry, and
+  // ERROR_INVALID_PARAMETER for a key that is empty or holds a path
+  // separator, which would name another key.
+  static LONG UnRegisterAsTqShellPlotControl(const CString& controlKey);
+
+  CTqPlotControl& operator=(const CTqPlotControl&) { return *this; }
+
+ private:
+  CTqPlotControl() = default;
+  ~CTqPlotControl() = default;
+};

@@ -1,0 +1,69 @@
+// libFuzzer target: the uneven and rotated grid readers on arbitrary bytes.
+// Whatever a reader accepts is then searched, masked and averaged, so a count
+// or edge array the readers failed to check shows up as an overflow.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "TqChart/grids/Tq2DOrthoNeqGridData.h"
+#include "TqChart/grids/Tq2DOrthoRotatedGridData.h"
+
+namespace {
+
+void Use(CTq2DOrthoNeqGridData& grid) {
+  CTqRectangle area;
+  grid.GetDataArea(&area);
+  LONG J = 0, K = 0;
+  grid.GetXYAxisInfo(&J, &K, nullptr, nullptr);
+  CTqArray2D<float>* values = grid.GetData(nullptr, nullptr);
+  if (values && values->data && J > 0 && K > 0) (void)(*values)(int(J) - 1, int(K) - 1);
+  for (double t : {-0.5, 0.0, 0.3, 0.5, 0.99, 1.0, 1.5}) {
+    const double x = area.x0 + t * (area.x1 - area.x0), y = area.y0 + t * (area.y1 - area.y0);
+    grid.XWorld2JCell(x, 1);
+    grid.XWorld2JCell(x, 0);
+    grid.YWorld2KCell(y, 1);
+    grid.YWorld2KCell(y, 0);
+  }
+  CTqPolygon polygon;
+  polygon.AddPoint(CTqPoint(area.x0, area.y0));
+  polygon.AddPoint(CTqPoint(area.x1, area.y0));
+  polygon.AddPoint(CTqPoint((area.x0 + area.x1) / 2, area.y1));
+  grid.GetMeanValue(&polygon);
+  grid.AssignPointsInsidePolygon(&polygon, 1.0f);
+  grid.ZMinMax();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const int fd = memfd_create("grid-fuzz", 0);
+  if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
+  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const char* p = path.c_str();
+  for (int reader = 0; reader < 4; ++reader) {
+    CTq2DOrthoNeqGridData uneven;
+    CTq2DOrthoRotatedGridData rotated;
+    uneven.SetUBGConversion(reader & 1);
+    rotated.EnableMapProjCoords(reader & 1);
+    switch (reader) {
+      case 0:
+        uneven.ReadBathymetryData(p);
+        rotated.ReadBathymetryData(p);
+        break;
+      case 1:
+        uneven.ReadDynamicItem(p, 1, 0);
+        rotated.ReadDynamicItem(p, 2, 1);
+        break;
+      default:
+        uneven.ReadStaticItem(p, reader - 1);
+        rotated.ReadStaticItem(p, 1);
+        break;
+    }
+    Use(uneven);
+    Use(rotated);
+  }
+  return 0;
+}

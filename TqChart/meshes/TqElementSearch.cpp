@@ -1,0 +1,115 @@
+#include "TqChart/meshes/TqElementSearch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "TqChart/mapbase/TqVertexElement.h"
+
+CTqElementSearch::CCoordIt::~CCoordIt() = default;
+
+CTqStructuredElements::CCoordIterator& CTqElementSearch::CCoordIt::Advance() {
+  ++m_index;
+  return *this;
+}
+
+double CTqElementSearch::CCoordIt::Current() { return (m_index + 0.5) * m_step + m_origin; }
+
+void CTqElementSearch::CCoordIt::Rewind() { m_index = 0; }
+
+CTqElementSearch::~CTqElementSearch() = default;
+
+namespace {
+
+// sqrt(ratio x n) truncated, then 10 below 110 and a tenth above; a ratio that
+// is zero, infinite or not a number gives 10.
+int CellsAlong(double ratio, int n) {
+  const double s = std::sqrt(ratio * n);
+  if (!std::isfinite(s) || s < 110.0) return 10;
+  // 46,340 cells a side at most keep the cell count within an int.
+  return static_cast<int>(std::min(s, 463400.0)) / 10;
+}
+
+// The cell index of a box coordinate, kept within [-1, cells] before the int conversion.
+int CellIndex(double v, int cells) {
+  if (std::isnan(v)) return -1;
+  return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(cells)));
+}
+
+}  // namespace
+
+void CTqElementSearch::GridSize(double w, double h, int n, int& columns, int& rows) {
+  if (!(w > 0.0) || !(h > 0.0) || n <= 0) {
+    columns = rows = 10;
+    return;
+  }
+  columns = CellsAlong(w / h, n);
+  rows = CellsAlong(h / w, n);
+}
+
+void CTqElementSearch::Build(const CTqRectangle& area, const CTqArray1D<CTqVertexElement*>* elements) {
+  const int n = elements ? elements->size : 0;
+  CTqRectangle a = area;
+  a.Sort();
+  double w = a.GetWidth(), h = a.GetHeight();
+  if (!std::isfinite(w)) w = 0.0;
+  if (!std::isfinite(h)) h = 0.0;
+  int columns = 10, rows = 10;
+  GridSize(w, h, n, columns, rows);
+  // A degenerate side still gets cells of a positive size, so that entering
+  // and looking up never divide by zero.
+  CCoordIt xs((w > 0.0 ? w : 1.0) / columns, a.x0);
+  CCoordIt ys((h > 0.0 ? h : 1.0) / rows, a.y0);
+  Create(columns, rows, xs, ys, a);
+  m_boxes.clear();
+  m_boxes.reserve(4 * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const CTqVertexElement* e = (*elements)[elements->lowerBound + i];
+    if (e) AddElement(*e, i);
+  }
+}
+
+void CTqElementSearch::AddElement(const CTqVertexElement& element, int index) {
+  CTqArray2D<std::vector<int>*>* cells = GetElements();
+  if (!cells || !cells->data) return;
+  const CTqRectangle box = element.GetTranscribedBox();
+  if (index >= 0) {
+    const size_t at = 4 * static_cast<size_t>(index);
+    if (m_boxes.size() < at + 4) m_boxes.resize(at + 4, 0.0f);
+    auto down = [](double v) { return std::nextafter(static_cast<float>(v), -HUGE_VALF); };
+    auto up = [](double v) { return std::nextafter(static_cast<float>(v), HUGE_VALF); };
+    m_boxes[at] = down(std::min(box.x0, box.x1));
+    m_boxes[at + 1] = down(std::min(box.y0, box.y1));
+    m_boxes[at + 2] = up(std::max(box.x0, box.x1));
+    m_boxes[at + 3] = up(std::max(box.y0, box.y1));
+  }
+  const double ox = GetArea().x0, oy = GetArea().y0;
+  const double dx = GetDx(), dy = GetDy();
+  const int nx = GetNx(), ny = GetNy();
+  const int c0 = std::max(CellIndex(std::floor((box.x0 - ox) / dx), nx), 0);
+  const int c1 = std::min(CellIndex(std::ceil((box.x1 - ox) / dx), nx), nx - 1);
+  const int r0 = std::max(CellIndex(std::floor((box.y0 - oy) / dy), ny), 0);
+  const int r1 = std::min(CellIndex(std::ceil((box.y1 - oy) / dy), ny), ny - 1);
+  for (int c = c0; c <= c1; ++c) {
+    for (int r = r0; r <= r1; ++r) {
+      std::vector<int>*& list = (*cells)(c, r);
+      if (!list) list = new std::vector<int>;
+      list->push_back(index);
+    }
+  }
+}
+
+const std::vector<int>* CTqElementSearch::GetCandidates(double x, double y) const {
+  auto* self = const_cast<CTqElementSearch*>(this);
+  const CTqArray2D<std::vector<int>*>* cells = self->GetElements();
+  if (!cells || !cells->data) return nullptr;
+  const CTqRectangle& area = GetArea();
+  const double fx = (x - area.x0) / GetDx(), fy = (y - area.y0) / GetDy();
+  if (!(fx > -1.0 && fy > -1.0)) return nullptr;  // also NaN
+  const int nx = GetNx(), ny = GetNy();
+  if (fx >= nx + 1.0 || fy >= ny + 1.0) return nullptr;
+  int c = static_cast<int>(fx), r = static_cast<int>(fy);  // toward zero
+  if (c == nx && x <= area.x1) c = nx - 1;
+  if (r == ny && y <= area.y1) r = ny - 1;
+  if (c < 0 || c >= nx || r < 0 || r >= ny) return nullptr;
+  return (*cells)(c, r);
+}

@@ -1,0 +1,469 @@
+#include "TqChart/meshes/TqFemGridData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "TqChart/mapbase/TqAreaReprojector.h"
+#include "TqChart/mapbase/TqQuadrangle.h"
+#include "TqChart/mapbase/TqTriangle.h"
+#include "suite/TqCart/TqDatumConverter.h"
+#include "suite/TqCart/TqMapProjection.h"
+
+namespace {
+
+const double kUnset = -1e-155;
+// The float 1e-35: node values come as floats and are compared after widening.
+const double kDefaultDeleteValue = static_cast<double>(1e-35f);
+
+// Edge keys of the distinct-edge walk: equal by node identity, hashed by ids.
+struct SegmentHash {
+  size_t operator()(const CTqSegment& s) const {
+    return static_cast<size_t>(static_cast<long long>(s.node2->id) * 1597 + s.node1->id);
+  }
+};
+
+}  // namespace
+
+CTqFemGridData::CTqFemGridData()
+    : m_numberLocale(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))),
+      m_nodes(nullptr),
+      m_elements(nullptr),
+      m_totalArea(0.0),
+      m_xMax(kUnset),
+      m_xMin(kUnset),
+      m_yMax(kUnset),
+      m_yMin(kUnset),
+      m_zMax(kUnset),
+      m_zMin(kUnset),
+      m_elementDeleteValue(kDefaultDeleteValue) {
+  SetDeleteValue(static_cast<float>(kDefaultDeleteValue));
+}
+
+CTqFemGridData::CTqFemGridData(const CTqFemGridData& other)
+    : CTqIMapData(other),
+      m_numberLocale(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))),
+      m_nodes(nullptr),
+      m_elements(nullptr),
+      m_totalArea(0.0),
+      m_xMax(kUnset),
+      m_xMin(kUnset),
+      m_yMax(kUnset),
+      m_yMin(kUnset),
+      m_zMax(kUnset),
+      m_zMin(kUnset),
+      m_elementDeleteValue(other.m_elementDeleteValue) {
+  _copyFrom(other);
+}
+
+CTqFemGridData& CTqFemGridData::operator=(const CTqFemGridData& other) {
+  if (this != &other) {
+    CTqIMapData::operator=(other);
+    m_elementDeleteValue = other.m_elementDeleteValue;
+    _copyFrom(other);
+  }
+  return *this;
+}
+
+CTqFemGridData::~CTqFemGridData() {
+  _dealloc();
+  if (m_numberLocale) freelocale(m_numberLocale);
+}
+
+void CTqFemGridData::_copyFrom(const CTqFemGridData& other) {
+  _dealloc();
+  if (!other.m_nodes) return;
+  m_nodes = new CTqArray1D<CTqTriNode>;
+  m_nodes->Create(other.m_nodes->size, 0);
+  std::copy_n(other.m_nodes->data, m_nodes->count, m_nodes->data);
+  m_elements = new CTqArray1D<CTqVertexElement*>;
+  const int n = other.m_elements ? other.m_elements->size : 0;
+  m_elements->Create(n, 0);
+  int built = 0;
+  for (int i = 0; i < n; ++i) {
+    CTqVertexElement* source = other.m_elements->data[i];
+    CTqTriNode* corners[4] = {nullptr, nullptr, nullptr, nullptr};
+    const int count = source->GetNoVertices();
+    CTqTriNode** raw = source->GetRawData();
+    bool inside = true;
+    for (int k = 0; k < count && k < 4; ++k) {
+      const ptrdiff_t p = raw[k] - other.m_nodes->data;
+      inside = inside && p >= 0 && p < m_nodes->count;
+      if (inside) corners[k] = m_nodes->data + p;
+    }
+    if (!inside) continue;
+    CTqVertexElement* e = nullptr;
+    if (count == 4)
+      e = new CTqQuadrangle(corners[0], corners[1], corners[2], corners[3], true);
+    else
+      e = new CTqTriangle(corners[0], corners[1], corners[2]);
+    e->SetIDNo(source->GetIDNo());
+    m_elements->data[built++] = e;
+  }
+  if (built < n) {
+    auto* compact = new CTqArray1D<CTqVertexElement*>;
+    compact->Create(built, 0);
+    std::copy_n(m_elements->data, built, compact->data);
+    delete m_elements;
+    m_elements = compact;
+  }
+  UpdateDerivedData(true);
+  UpdateBorder();
+  XYMinMax();
+}
+
+void CTqFemGridData::_dealloc() {
+  delete m_nodes;
+  m_nodes = nullptr;
+  if (m_elements) {
+    for (int i = 0; i < m_elements->count; ++i) delete m_elements->data[i];
+    delete m_elements;
+    m_elements = nullptr;
+  }
+  m_elementSearch.Deallocate();
+  m_borderList.clear();
+  m_areas.clear();
+  m_totalArea = kUnset;
+  m_xMax = m_xMin = m_yMax = m_yMin = m_zMax = m_zMin = kUnset;
+}
+
+void CTqFemGridData::GetDataArea(CTqRectangle* area) {
+  if (area) area->Set(m_xMin, m_yMin, m_xMax, m_yMax);
+}
+
+void CTqFemGridData::GetXRange(double& minimum, double& maximum) {
+  minimum = m_xMin;
+  maximum = m_xMax;
+}
+
+void CTqFemGridData::GetYRange(double& minimum, double& maximum) {
+  minimum = m_yMin;
+  maximum = m_yMax;
+}
+
+void CTqFemGridData::GetZRange(double& minimum, double& maximum) {
+  minimum = m_zMin;
+  maximum = m_zMax;
+}
+
+CTqArray1D<CTqVertexElement*>* CTqFemGridData::GetElements() { return m_elements; }
+
+CTqArray1D<CTqTriNode>* CTqFemGridData::GetNodes(double* valueMinimum, double* valueMaximum) {
+  if (valueMinimum) *valueMinimum = m_zMin;
+  if (valueMaximum) *valueMaximum = m_zMax;
+  return m_nodes;
+}
+
+std::list<CTqSegment>* CTqFemGridData::GetBorderList() { return &m_borderList; }
+
+void CTqFemGridData::XYMinMax() {
+  m_xMin = m_xMax = m_yMin = m_yMax = kUnset;
+  if (!m_nodes || m_nodes->count == 0) return;
+  const CTqTriNode* p = m_nodes->data;
+  m_xMin = m_xMax = p[0].x;
+  m_yMin = m_yMax = p[0].y;
+  for (int i = 1; i < m_nodes->count; ++i) {
+    m_xMin = std::min(m_xMin, p[i].x);
+    m_xMax = std::max(m_xMax, p[i].x);
+    m_yMin = std::min(m_yMin, p[i].y);
+    m_yMax = std::max(m_yMax, p[i].y);
+  }
+}
+
+void CTqFemGridData::ZMinMax() {
+  bool any = false;
+  double lo = 0.0, hi = 0.0;
+  if (m_nodes) {
+    for (int i = 0; i < m_nodes->count; ++i) {
+      const double z = m_nodes->data[i].z;
+      if (z == m_elementDeleteValue) continue;
+      if (!any) {
+        lo = hi = z;
+        any = true;
+      } else {
+        lo = std::min(lo, z);
+        hi = std::max(hi, z);
+      }
+    }
+  }
+  if (!any) {
+    lo = -0.5;
+    hi = 0.5;
+  } else if (lo == hi) {
+    lo -= 0.5;
+    hi += 0.5;
+  }
+  m_zMin = lo;
+  m_zMax = hi;
+}
+
+CTqArray1D<CTqVertexElement*>* CTqFemGridData::SwapElements(CTqArray1D<CTqVertexElement*>* elements) {
+  CTqArray1D<CTqVertexElement*>* previous = m_elements;
+  m_elements = elements;
+  UpdateDerivedData(false);
+  UpdateBorder();
+  return previous;
+}
+
+CTqArray1D<CTqTriNode>* CTqFemGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes) {
+  CTqArray1D<CTqTriNode>* previous = m_nodes;
+  m_nodes = nodes;
+  XYMinMax();
+  m_zMin = m_zMax = kUnset;
+  bool any = false;
+  if (m_nodes) {
+    for (int i = 0; i < m_nodes->count; ++i) {
+      const double z = m_nodes->data[i].z;
+      if (z == m_elementDeleteValue) continue;
+      if (!any) {
+        m_zMin = m_zMax = z;
+        any = true;
+      } else {
+        m_zMin = std::min(m_zMin, z);
+        m_zMax = std::max(m_zMax, z);
+      }
+    }
+  }
+  return previous;
+}
+
+template <class T>
+void CTqFemGridData::_create(int nNodes, int nElements, const T* x, const T* y, const float* z,
+                             const int* nodesPerElement, const int* connectivity) {
+  _dealloc();
+  nNodes = std::max(nNodes, 0);
+  nElements = std::max(nElements, 0);
+  const float d = static_cast<float>(m_elementDeleteValue);
+  m_nodes = new CTqArray1D<CTqTriNode>;
+  if (!m_nodes->Create(nNodes, 0)) nNodes = 0;
+  bool anyValue = false;
+  for (int i = 0; i < nNodes; ++i) {
+    CTqTriNode& node = m_nodes->data[i];
+    node.SetData(static_cast<double>(x[i]), static_cast<double>(y[i]), static_cast<double>(z[i]), i + 1);
+    if (i == 0) {
+      m_xMin = m_xMax = node.x;
+      m_yMin = m_yMax = node.y;
+    } else {
+      m_xMin = std::min(m_xMin, node.x);
+      m_xMax = std::max(m_xMax, node.x);
+      m_yMin = std::min(m_yMin, node.y);
+      m_yMax = std::max(m_yMax, node.y);
+    }
+    if (z[i] != d) {
+      if (!anyValue) {
+        m_zMin = m_zMax = node.z;
+        anyValue = true;
+      } else {
+        m_zMin = std::min(m_zMin, node.z);
+        m_zMax = std::max(m_zMax, node.z);
+      }
+    }
+  }
+  _createElements(nNodes > 0 ? nElements : 0, nodesPerElement, connectivity);
+  UpdateDerivedData(false);
+  UpdateBorder();
+}
+
+void CTqFemGridData::_createElements(int nElements, const int* nodesPerElement, const int* connectivity) {
+  m_elements = new CTqArray1D<CTqVertexElement*>;
+  if (!m_elements->Create(nElements, 0)) nElements = 0;
+  const int nNodes = m_nodes ? m_nodes->count : 0;
+  long long p = 0;
+  int built = 0;
+  for (int i = 0; i < nElements; ++i) {
+    const int count = nodesPerElement[i];
+    const long long offset = p;
+    if (count > 0) p += count;
+    if (count != 3 && count != 4) continue;
+    CTqTriNode* corners[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool valid = true;
+    for (int k = 0; k < count; ++k) {
+      const int number = connectivity[offset + k];
+      valid = valid && number >= 1 && number <= nNodes;
+      if (valid) corners[k] = m_nodes->data + (number - 1);
+    }
+    if (!valid) continue;
+    CTqVertexElement* e = nullptr;
+    if (count == 3)
+      e = new CTqTriangle(corners[0], corners[1], corners[2]);
+    else
+      e = new CTqQuadrangle(corners[0], corners[1], corners[2], corners[3], true);
+    e->SetIDNo(i + 1);
+    m_elements->data[built++] = e;
+  }
+  if (built < nElements) {
+    // Left-out elements leave no gaps in the array.
+    auto* compact = new CTqArray1D<CTqVertexElement*>;
+    compact->Create(built, 0);
+    std::copy_n(m_elements->data, built, compact->data);
+    delete m_elements;
+    m_elements = compact;
+  }
+}
+
+void CTqFemGridData::CreateNodesAndElements(int nNodes, int nElements, float* const x, float* const y,
+                                            float* const z, int* const nodesPerElement,
+                                            int* const connectivity) {
+  _create(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
+}
+
+void CTqFemGridData::CreateNodesAndElements(int nNodes, int nElements, double* const x, double* const y,
+                                            float* const z, int* const nodesPerElement,
+                                            int* const connectivity) {
+  _create(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
+}
+
+void CTqFemGridData::SetNodeValues(float* const values) {
+  if (!m_nodes || !values) return;
+  for (int i = 0; i < m_nodes->count; ++i) m_nodes->data[i].z = static_cast<double>(values[i]);
+  UpdateDerivedData(false);
+}
+
+void CTqFemGridData::UpdateDerivedData(bool) {
+  const int n = m_elements ? m_elements->count : 0;
+  m_areas.resize(static_cast<size_t>(n));
+  {
+    const CTqElementDeleteValueScope scope(m_elementDeleteValue);
+    CTqVertexElement** elements = n > 0 ? m_elements->data : nullptr;
+    double* areas = m_areas.data();
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) {
+      elements[i]->UpdateDerivedData();
+      areas[i] = elements[i]->GetArea();
+    }
+  }
+  m_totalArea = 0.0;
+  for (double a : m_areas) m_totalArea += a;
+  UpdateElementSearch();
+  ZMinMax();
+}
+
+void CTqFemGridData::UpdateElementSearch() {
+  CTqRectangle area;
+  GetDataArea(&area);
+  m_elementSearch.Build(area, m_elements);
+}
+
+void CTqFemGridData::UpdateBorder() {
+  m_borderList.clear();
+  if (!m_nodes || !m_elements) return;
+  const int nNodes = m_nodes->count;
+  const CTqTriNode* base = m_nodes->data;
+  // Per node, the higher-numbered neighbours met so far; -1 marks an edge seen twice.
+  std::vector<std::vector<int>> lists(static_cast<size_t>(nNodes));
+  for (int i = 0; i < m_elements->count; ++i) {
+    CTqVertexElement* e = m_elements->data[i];
+    const int n = e->GetNoVertices();
+    CTqTriNode** raw = e->GetRawData();
+    for (int j = 0; j < n; ++j) {
+      // Positions from the node addresses, not from the ids: the ids of a file
+      // need not number the nodes.
+      ptrdiff_t a = raw[j] - base, b = raw[(j + 1) % n] - base;
+      if (a < 0 || a >= nNodes || b < 0 || b >= nNodes || a == b) continue;
+      if (a > b) std::swap(a, b);
+      std::vector<int>& list = lists[static_cast<size_t>(a)];
+      if (list.empty()) list.reserve(6);
+      auto it = std::find(list.begin(), list.end(), static_cast<int>(b));
+      if (it != list.end())
+        *it = -1;
+      else
+        list.push_back(static_cast<int>(b));
+    }
+  }
+  for (int a = 0; a < nNodes; ++a)
+    for (int b : lists[static_cast<size_t>(a)])
+      if (b != -1) m_borderList.emplace_back(&m_nodes->data[a], &m_nodes->data[b]);
+}
+
+double CTqFemGridData::GetAverageNodeDistance() {
+  if (!m_elements) return 0.0;
+  std::unordered_set<CTqSegment, SegmentHash> open;
+  open.max_load_factor(1.0f);
+  open.reserve(static_cast<size_t>(m_elements->count));
+  double sum = 0.0;
+  long long count = 0;
+  for (int i = 0; i < m_elements->count; ++i) {
+    CTqVertexElement* e = m_elements->data[i];
+    const int n = e->GetNoVertices();
+    CTqTriNode** raw = e->GetRawData();
+    for (int j = 0; j < n; ++j) {
+      const CTqSegment s(raw[j], raw[(j + 1) % n]);
+      auto it = open.find(s);
+      if (it == open.end()) {
+        open.insert(s);
+      } else {
+        sum += s.GetLengthXY();
+        ++count;
+        open.erase(it);
+      }
+    }
+  }
+  for (const CTqSegment& s : open) {
+    sum += s.GetLengthXY();
+    ++count;
+  }
+  return count > 0 ? sum / static_cast<double>(count) : 0.0;
+}
+
+void CTqFemGridData::FindElements(const CTqTriNode* node, std::vector<CTqVertexElement*>& out) {
+  if (!m_elements) return;
+  for (int i = 0; i < m_elements->count; ++i)
+    if (m_elements->data[i]->IsMemberOf(node)) out.push_back(m_elements->data[i]);
+}
+
+void CTqFemGridData::ConvertGeometry(const CString& from, const CString& to, EConvertType type,
+                                     double accuracy) {
+  if (type != E_FULL_DATUM_TRANSFORMATION && type != E_AREA_REPROJECT_TRANSFORMATION) return;
+  const CTqDatumConverter converter(from, to);
+  if (type == E_FULL_DATUM_TRANSFORMATION) {
+    ConvertGeometry(&converter);
+  } else {
+    CTqRectangle area;
+    GetDataArea(&area);
+    const CTqAreaReprojector reprojector(area, converter, accuracy, 8);
+    ConvertGeometry(&reprojector);
+  }
+}
+
+namespace {
+
+template <class Converter>
+void ConvertMesh(CTqArray1D<CTqTriNode>* nodes, CTqArray1D<CTqVertexElement*>* elements,
+                 const Converter& converter) {
+  const int nNodes = nodes ? nodes->count : 0;
+  CTqTriNode* p = nNodes > 0 ? nodes->data : nullptr;
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < nNodes; ++i) converter.Convert(p[i].x, p[i].y);
+  const int nElements = elements ? elements->count : 0;
+  CTqVertexElement** e = nElements > 0 ? elements->data : nullptr;
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < nElements; ++i) {
+    CTqTriNode* centre = e[i]->GetMassCenter();
+    converter.Convert(centre->x, centre->y);
+  }
+}
+
+}  // namespace
+
+void CTqFemGridData::ConvertGeometry(const CTqAreaReprojector* reprojector) {
+  if (!reprojector) return;
+  ConvertMesh(m_nodes, m_elements, *reprojector);
+  XYMinMax();
+  UpdateDerivedData(true);
+}
+
+void CTqFemGridData::ConvertGeometry(const CTqDatumConverter* converter) {
+  if (!converter) return;
+  ConvertMesh(m_nodes, m_elements, *converter);
+  XYMinMax();
+  UpdateDerivedData(true);
+}
+
+void CTqFemGridData::_setGeoOriginFromExtremes() {
+  const CTqMapProjection projection(m_projection);
+  double longitude = 0.0, latitude = 0.0;
+  projection.Proj2Geo(m_xMin, m_yMin, &longitude, &latitude);
+  m_geoOriginX = longitude;
+  m_geoOriginY = latitude;
+  m_orientation = projection.GetConvergence(longitude, latitude);
+}

@@ -1,0 +1,149 @@
+// CTqFemGridData: a flexible 2-D mesh of triangles and quadrangles with one
+// value per node.
+//
+// The nodes (CTqTriNode: x, y and the node value as z) and the elements
+// (CTqTriangle, CTqQuadrangle, whose corners point into the node array) are
+// owned by the mesh. Around them it keeps the x, y and value extremes, the
+// element areas and their sum, the border edges and an element search grid,
+// all rebuilt whenever the mesh is built or changed.
+//
+// Missing node values are marked by the mesh's own element delete value
+// (1e-35 unless a data file or the host sets another). Elements compare their
+// corners with the one process-wide value of CTqVertexElement, so every
+// operation of the mesh and of its overlay that works through elements makes
+// the mesh's value the process-wide one for its duration
+// (CTqElementDeleteValueScope) and gives the previous one back: meshes with
+// different delete values can be used and drawn side by side.
+//
+// Readers (TqFemGridDataRead.cpp) take mesh text files and ".grdu" data files.
+// Hosts call the operations through the table of virtual operations, so their
+// order is part of the interface.
+#pragma once
+
+#include <locale.h>
+
+#include <list>
+#include <vector>
+
+#include "TqChart/foundation/TqArray1D.h"
+#include "TqChart/foundation/TqSegment.h"
+#include "TqChart/foundation/TqTriNode.h"
+#include "TqChart/mapbase/TqIMapData.h"
+#include "TqChart/mapbase/TqVertexElement.h"
+#include "TqChart/meshes/TqElementSearch.h"
+
+struct GrdHeader;
+struct xfioFile;
+
+// Makes a delete value the process-wide element delete value while it lives.
+class CTqElementDeleteValueScope {
+ public:
+  explicit CTqElementDeleteValueScope(double value) : m_previous(CTqVertexElement::SetDeleteValue(value)) {}
+  ~CTqElementDeleteValueScope() { CTqVertexElement::SetDeleteValue(m_previous); }
+  CTqElementDeleteValueScope(const CTqElementDeleteValueScope&) = delete;
+  CTqElementDeleteValueScope& operator=(const CTqElementDeleteValueScope&) = delete;
+
+ private:
+  double m_previous;
+};
+
+class CTqFemGridData : public CTqIMapData {
+ public:
+  CTqFemGridData();
+  // Copies own their nodes and elements: the copy's elements point into its own nodes.
+  CTqFemGridData(const CTqFemGridData& other);
+  CTqFemGridData& operator=(const CTqFemGridData& other);
+
+  ~CTqFemGridData() override;
+  // ".grdu" (any case) selects the data-file reader, anything else the mesh text reader.
+  int ReadBathymetryData(const char* path) override;
+  void GetDataArea(CTqRectangle* area) override;
+  void ConvertGeometry(const CString& from, const CString& to, EConvertType type, double accuracy) override;
+  void ConvertGeometry(const CTqAreaReprojector* reprojector) override;
+  void ConvertGeometry(const CTqDatumConverter* converter) override;
+  void XYMinMax() override;
+  void ZMinMax() override;
+  void GetXRange(double& minimum, double& maximum) override;
+  void GetYRange(double& minimum, double& maximum) override;
+  void GetZRange(double& minimum, double& maximum) override;
+
+  virtual int ReadCodeValueData(const char* path);
+  virtual CTqArray1D<CTqVertexElement*>* GetElements();
+  // The value extremes go through the pointers that are not null.
+  virtual CTqArray1D<CTqTriNode>* GetNodes(double* valueMinimum, double* valueMaximum);
+  // Takes ownership of the new array (whose elements point into the current
+  // nodes) and hands back the previous one.
+  virtual CTqArray1D<CTqVertexElement*>* SwapElements(CTqArray1D<CTqVertexElement*>* elements);
+  // Takes ownership of the new array and hands back the previous one; only the
+  // extremes are recomputed (no widening of the value range).
+  virtual CTqArray1D<CTqTriNode>* SwapNodes(CTqArray1D<CTqTriNode>* nodes);
+  // connectivity: 1-based node numbers, element after element; 3 or 4 nodes per
+  // element. Negative counts count as 0; an element with another node count or
+  // with a corner outside 1 .. nNodes is left out (the others keep their ids).
+  virtual void CreateNodesAndElements(int nNodes, int nElements, float* const x, float* const y,
+                                      float* const z, int* const nodesPerElement, int* const connectivity);
+  virtual void CreateNodesAndElements(int nNodes, int nElements, double* const x, double* const y,
+                                      float* const z, int* const nodesPerElement, int* const connectivity);
+  // One value per node.
+  virtual void SetNodeValues(float* const values);
+  virtual std::list<CTqSegment>* GetBorderList();
+  // The argument is not used.
+  virtual void UpdateDerivedData(bool all);
+  virtual void UpdateBorder();
+  virtual void UpdateElementSearch();
+  // The mean plane length of the distinct element edges; 0 without edges.
+  virtual double GetAverageNodeDistance();
+  // Appends every element that has node (the object itself) as a corner.
+  virtual void FindElements(const CTqTriNode* node, std::vector<CTqVertexElement*>& out);
+
+  // The area of element i, 0 <= i < element count.
+  double GetArea(int i) const { return m_areas[static_cast<size_t>(i)]; }
+  double GetTotalArea() const { return m_totalArea; }
+  const CTqElementSearch& GetElementSearch() const { return m_elementSearch; }
+  // The value that marks missing node values of this mesh.
+  double GetElementDeleteValue() const { return m_elementDeleteValue; }
+  // Takes effect for the element data at the next UpdateDerivedData.
+  void SetElementDeleteValue(double value) { m_elementDeleteValue = value; }
+
+ protected:
+  void _dealloc();
+  // Builds from arrays of any coordinate type (see CreateNodesAndElements).
+  template <class T>
+  void _create(int nNodes, int nElements, const T* x, const T* y, const float* z, const int* nodesPerElement,
+               const int* connectivity);
+  // Builds the elements over the current nodes; returns the element count.
+  void _createElements(int nElements, const int* nodesPerElement, const int* connectivity);
+  void _copyFrom(const CTqFemGridData& other);
+  // Geo origin at the lower-left extreme and the meridian convergence there.
+  void _setGeoOriginFromExtremes();
+
+  // Readers. Each returns 1 when a mesh was read; on failure 0, with the mesh
+  // unchanged when the file could not be opened and empty otherwise.
+  int _read_bathymetry_mesh(const char* path);
+  int _read_codevalue_mesh(const char* path);
+  int _read_bathymetry_grdu(const char* path);
+  int _read_codevalue_grdu(const char* path);
+  int _read_bathymetry_grdu_2d(GrdHeader* header, xfioFile* file, const int32_t* customBlock);
+  int _read_bathymetry_grdu_3d(GrdHeader* header, xfioFile* file, const int32_t* customBlock);
+  int _read_codevalue_grdu_2d(GrdHeader* header, xfioFile* file, const int32_t* customBlock);
+  int _read_codevalue_grdu_3d(GrdHeader* header, xfioFile* file, const int32_t* customBlock);
+  // The text reader behind both text forms; codes selects the fifth number as the value.
+  int _read_mesh(const char* path, bool codes);
+  // The data-file reader behind both forms.
+  int _read_grdu(const char* path, bool codes);
+
+  locale_t m_numberLocale;
+  CTqArray1D<CTqTriNode>* m_nodes;            // owned
+  CTqArray1D<CTqVertexElement*>* m_elements;  // owned, with every element
+  CTqElementSearch m_elementSearch;
+  std::list<CTqSegment> m_borderList;
+  std::vector<double> m_areas;
+  double m_totalArea;
+  double m_xMax;
+  double m_xMin;
+  double m_yMax;
+  double m_yMin;
+  double m_zMax;
+  double m_zMin;
+  double m_elementDeleteValue;
+};

@@ -1,0 +1,240 @@
+#include "TqChart/meshes/TqFemGridOverlay.h"
+
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
+
+namespace {
+
+// Makes the overlay's own coordinate system the chart's active one while it
+// lives and gives the chart its previous one back afterwards.
+class ActiveSystemScope {
+ public:
+  ActiveSystemScope(CTqChart* chart, int number) : m_chart(chart) {
+    if (!m_chart) return;
+    m_previous = m_chart->GetActiveCoordinateSystem();
+    m_chart->SetActiveCoordinateSystemByNum(number);
+  }
+  ~ActiveSystemScope() {
+    if (m_chart && m_previous) m_chart->SetActiveCoordinateSystem(m_previous);
+  }
+  ActiveSystemScope(const ActiveSystemScope&) = delete;
+  ActiveSystemScope& operator=(const ActiveSystemScope&) = delete;
+
+ private:
+  CTqChart* m_chart;
+  CTqCoordinateSystem* m_previous = nullptr;
+};
+
+}  // namespace
+
+CTqFemGridOverlay::CTqFemGridOverlay()
+    : m_pGridData(nullptr),
+      m_drawNodeValues(0),
+      m_drawElementNumbers(0),
+      m_drawNodeNumbers(0),
+      m_visibleSegmentsThreshold(500000) {
+  SetShadingType(ShadedContour);
+}
+
+CTqFemGridOverlay::~CTqFemGridOverlay() = default;
+
+CString CTqFemGridOverlay::GetOverlayType() { return "Finite Element Grid Overlay"; }
+
+double CTqFemGridOverlay::GetZMin() {
+  if (!m_pGridData) return CTqZOverlay::GetZMin();
+  double minimum = 0.0, maximum = 0.0;
+  m_pGridData->GetZRange(minimum, maximum);
+  return minimum;
+}
+
+double CTqFemGridOverlay::GetZMax() {
+  if (!m_pGridData) return CTqZOverlay::GetZMax();
+  double minimum = 0.0, maximum = 0.0;
+  m_pGridData->GetZRange(minimum, maximum);
+  return maximum;
+}
+
+CTqIsolineOverlay* CTqFemGridOverlay::CreateIsolineOverlay() { return nullptr; }
+
+CTqFemGridData* CTqFemGridOverlay::SetGridData(CTqFemGridData* data) {
+  CTqFemGridData* previous = m_pGridData;
+  m_pGridData = data;
+  if (!data) {
+    SetDataValid(0);
+    return previous;
+  }
+  SetDataValid(1);
+  CTqRectangle area;
+  data->GetDataArea(&area);
+  area.Inflate(2.0, IsFixedAspectRatio() != 0);
+  SetHorizontalRange(area.x0, area.x1);
+  SetVerticalRange(area.y0, area.y1);
+  SetDataArea(&area, 1);
+  return previous;
+}
+
+CTqFemGridData* CTqFemGridOverlay::GetGridData() { return m_pGridData; }
+
+CTqVertexElement* CTqFemGridOverlay::_FindElement(double x, double y, CTqFemGridData* data) {
+  CTqArray1D<CTqVertexElement*>* elements = data ? data->GetElements() : nullptr;
+  if (!elements || elements->size == 0) return nullptr;
+  const CTqElementSearch& search = data->GetElementSearch();
+  const std::vector<int>* candidates = search.GetCandidates(x, y);
+  if (!candidates) return nullptr;
+  for (int i : *candidates) {
+    if (i < 0 || i >= elements->size || !search.BoxMayHold(i, x, y)) continue;
+    CTqVertexElement* e = elements->data[i];
+    if (e->IsInside(x, y)) return e;
+  }
+  return nullptr;
+}
+
+CTqVertexElement* CTqFemGridOverlay::FindElement(double x, double y) {
+  return m_pGridData ? _FindElement(x, y, m_pGridData) : nullptr;
+}
+
+CTqVertexElement* CTqFemGridOverlay::FindElement(const CPoint& pixel) {
+  double x = 0.0, y = 0.0;
+  GetWorldCoords(static_cast<int>(pixel.x), static_cast<int>(pixel.y), &x, &y);
+  return FindElement(x, y);
+}
+
+void CTqFemGridOverlay::FindElements(const CTqTriNode* node, std::vector<CTqVertexElement*>& out) {
+  if (m_pGridData) m_pGridData->FindElements(node, out);
+}
+
+int CTqFemGridOverlay::EnableDrawNodeValues(int enable) {
+  const int previous = m_drawNodeValues;
+  m_drawNodeValues = enable;
+  return previous;
+}
+
+int CTqFemGridOverlay::IsDrawNodeValues() { return m_drawNodeValues; }
+
+int CTqFemGridOverlay::EnableDrawElementNumbers(int enable) {
+  const int previous = m_drawElementNumbers;
+  m_drawElementNumbers = enable;
+  return previous;
+}
+
+int CTqFemGridOverlay::EnableDrawNodeNumbers(int enable) {
+  const int previous = m_drawNodeNumbers;
+  m_drawNodeNumbers = enable;
+  return previous;
+}
+
+int CTqFemGridOverlay::IsDry(CTqVertexElement*) { return 0; }
+
+CTqNodeIterator* CTqFemGridOverlay::CreateNodeIterator() {
+  return new (std::nothrow) CTqFemNodeIterator(m_pGridData);
+}
+
+void CTqFemGridOverlay::DestroyNodeIterator(CTqNodeIterator* iterator) { delete iterator; }
+
+uint32_t CTqFemGridOverlay::_CountSegments(const CTqRectangle& view,
+                                           CTqArray1D<CTqVertexElement*>* elements) {
+  uint32_t count = 0;
+  if (!elements) return 0;
+  for (int i = 0; i < elements->count; ++i)
+    if (elements->data[i]->IsVisible(view))
+      count += static_cast<uint32_t>(elements->data[i]->GetNoVertices());
+  return count;
+}
+
+void CTqFemGridOverlay::DrawBoxContour(CDC* dc) {
+  switch (GetBoxContourType()) {
+    case BoxContourRasterized:
+      DrawBoxContourRasterized(dc, CTqImage::CopyColorsWithTransparancy, 0.0f);
+      break;
+    case BoxContourVectorized:
+      DrawBoxContourVectorized(dc, CTqImage::CopyColorsWithTransparancy, 0.0f);
+      break;
+  }
+}
+
+void CTqFemGridOverlay::DrawBoxContourTransparent(CDC* dc) {
+  switch (GetBoxContourType()) {
+    case BoxContourRasterized:
+      DrawBoxContourRasterized(dc, CTqImage::blendColors, GetTransparencyIntensity());
+      break;
+    case BoxContourVectorized:
+      DrawBoxContourVectorized(dc, CTqImage::blendColors, GetTransparencyIntensity());
+      break;
+  }
+}
+
+void CTqFemGridOverlay::DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawColorType colorType,
+                                                 float transparency) {
+  switch (GetColoringType()) {
+    case DiscreteColoring:
+      _DrawBoxContourRasterizedDiscrete(dc, colorType, transparency);
+      break;
+    case ContinuousColoring:
+      _DrawBoxContourRasterizedContinuous(dc, colorType, transparency);
+      break;
+  }
+}
+
+void CTqFemGridOverlay::DrawShadedContour(CDC* dc) {
+  switch (GetColoringType()) {
+    case DiscreteColoring:
+      _DrawShadedContourDiscrete(dc);
+      break;
+    case ContinuousColoring:
+      _DrawShadedContourContinuous(dc);
+      break;
+  }
+}
+
+void CTqFemGridOverlay::Draw(CDC* dc) {
+  PreRender();
+  CTqChart* chart = GetParent();
+  const ActiveSystemScope scope(chart, GetCoordinateSystemNumber());
+  CTqRectangle view;
+  GetView(&view);
+  const CTqRectangle previousView = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
+  // The mesh's delete value is the elements' for the whole draw.
+  const CTqElementDeleteValueScope deleteValue(m_pGridData ? m_pGridData->GetElementDeleteValue()
+                                                           : CTqVertexElement::GetDeleteValue());
+
+  if (!m_drawNodeValues) {
+    switch (GetShadingType()) {
+      case BoxContour:
+        DrawBoxContour(dc);
+        if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
+        break;
+      case ShadedContour:
+        DrawShadedContour(dc);
+        break;
+      case BoxContourTransparent:
+        DrawBoxContourTransparent(dc);
+        if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
+        break;
+      default:
+        break;
+    }
+  }
+  if (IsIsolineEnabled()) DrawIsolines(dc);
+  if (IsElementMeshEnabled()) DrawMesh(dc);
+  if (IsBorderEnabled()) DrawBorder(dc);
+  if (m_drawNodeValues || m_drawNodeNumbers) DrawNodes(dc);
+  if (chart) chart->UpdateClipRegion(&previousView);
+}
+
+CTqFemNodeIterator::~CTqFemNodeIterator() = default;
+
+int CTqFemNodeIterator::FirstNodeIndex() const {
+  CTqArray1D<CTqTriNode>* nodes = m_pData ? m_pData->GetNodes(nullptr, nullptr) : nullptr;
+  return nodes ? nodes->lowerBound : -1;
+}
+
+int CTqFemNodeIterator::LastNodeIndex() const {
+  CTqArray1D<CTqTriNode>* nodes = m_pData ? m_pData->GetNodes(nullptr, nullptr) : nullptr;
+  return nodes ? nodes->lowerBound + nodes->size - 1 : -1;
+}
+
+CTqTriNode* CTqFemNodeIterator::GetNode(int i) const {
+  CTqArray1D<CTqTriNode>* nodes = m_pData ? m_pData->GetNodes(nullptr, nullptr) : nullptr;
+  if (!nodes || i < nodes->lowerBound || i >= nodes->upperBound) return nullptr;
+  return &(*nodes)[i];
+}

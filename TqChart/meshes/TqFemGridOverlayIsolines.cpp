@@ -1,0 +1,210 @@
+// Isolines of CTqFemGridOverlay and their labels, element by element on the
+// node values. Triangles are contoured as planes, quadrangles bilinearly
+// (subdivided when they are large on the device); corners that hold the
+// delete value take no part: a triangle with one such corner is contoured
+// through the quadrangle that remains of it, and quadrangle cells with such a
+// corner are left out. Labels are placed first, at most one per view slot,
+// cycling through the levels, so that transparent labels keep the lines off
+// their text.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "TqChart/foundation/TqPolyLineSet.h"
+#include "TqChart/mapbase/TqIsolineLabel.h"
+#include "TqChart/mapbase/TqTriangle.h"
+#include "TqChart/meshes/TqFemGridOverlay.h"
+
+namespace {
+
+void FillQuad(CTqIMapOverlay::CQuadElement& q, CTqTriNode* const* nodes) {
+  for (int k = 0; k < 4; ++k) {
+    q.x[k] = nodes[k]->x;
+    q.y[k] = nodes[k]->y;
+    q.z[k] = nodes[k]->z;
+  }
+}
+
+}  // namespace
+
+template <class Visit>
+void CTqFemGridOverlay::_ContourElement(CTqVertexElement* e, Visit visit) {
+  const double d = CTqVertexElement::GetDeleteValue();
+  const int deleted = e->GetNoDeleteValues();
+  CTqTriNode** raw = e->GetRawData();
+  if (e->GetNoVertices() == 3) {
+    if (deleted == 0) {
+      CTriangleElement t;
+      for (int k = 0; k < 3; ++k) {
+        t.x[k] = raw[k]->x;
+        t.y[k] = raw[k]->y;
+        t.z[k] = raw[k]->z;
+      }
+      visit(t);
+    } else if (deleted == 1) {
+      const auto* triangle = dynamic_cast<const CTqTriangle*>(e);
+      if (CTqQuadrangle* part = triangle ? triangle->GetQuadrangle() : nullptr) {
+        CQuadElement q;
+        FillQuad(q, part->GetRawData());
+        visit(q);
+      }
+    }
+    return;
+  }
+  auto* quadrangle = dynamic_cast<CTqQuadrangle*>(e);
+  if (!quadrangle) return;
+  int a = 1, b = 1;
+  _FindElementSubDimension(e, a, b);
+  if (a <= 1 && b <= 1) {
+    // A corner without a value would be contoured as if it held one.
+    if (deleted > 0) return;
+    CQuadElement q;
+    FillQuad(q, raw);
+    visit(q);
+    return;
+  }
+  std::unique_ptr<CTqArray2D<CTqTriNode>> sub(quadrangle->GetSubQuadrangles(a, b));
+  if (!sub) return;
+  for (int j = 0; j < b; ++j) {
+    for (int k = 0; k < a; ++k) {
+      CQuadElement q;
+      q.SetFromNodes(sub.get(), k, j);
+      if (q.z[0] == d || q.z[1] == d || q.z[2] == d || q.z[3] == d) continue;
+      visit(q);
+    }
+  }
+}
+
+void CTqFemGridOverlay::DrawIsolines(CDC* dc) {
+  if (!m_pGridData) return;
+  CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
+  if (!elements || elements->size == 0) return;
+  const CTqElementDeleteValueScope scope(m_pGridData->GetElementDeleteValue());
+  CTqSegmentPresentation presentation(GetLineThickness(Isoline), 0, CString(), CString(),
+                                      static_cast<COLORREF>(GetLineColor(Isoline)), 1);
+  SLineStyle* style = SelectLineStyle(dc, &presentation);
+  const int mode = dc->SetGraphicsMode(GM_ADVANCED);
+  CalculatePrinterScaling(dc);
+  CTqRectangle view;
+  GetView(&view);
+  std::list<CTqIsolineLabel*> labels;
+  const bool withLabels = IsIsolineLabelDrawEnabled() != 0;
+  if (withLabels) CreateIsolineLabels(dc, elements, labels);
+
+  const int n = m_pValues ? m_nColors : 0;
+  const int feather = _GetFeatherWidth(dc);
+  const bool gaps = withLabels && GetIsolineLabelType() == TransparentLabel;
+  CTqPolyLineSet set(dc);
+  CIntersections rec;
+  auto add = [&](int points) {
+    for (int first = 0; first < points; first += 2) {
+      if (gaps)
+        AddLineLabelsExcluded(set, labels, &rec, first);
+      else
+        AddLineExtended(set, rec.x[first], rec.y[first], rec.x[first + 1], rec.y[first + 1], 1);
+    }
+  };
+  for (int i = 0; i < elements->size && n > 0; ++i) {
+    CTqVertexElement* e = elements->data[i];
+    if (!e->IsVisible(view) || !e->HasZIntersections(m_pValues, n)) continue;
+    _ContourElement(e, [&](const auto& buffer) {
+      const int gap = std::max(1, _FeatherWidth2IsolineGap(feather, &buffer));
+      for (int l = 0; l < n; l += gap) {
+        const int code = _FindIntersections(&buffer, static_cast<double>(m_pValues[l]), &rec);
+        if (code) add(code == kSaddleCrossing ? 4 : 2);
+      }
+    });
+  }
+  set.Draw();
+  dc->SetGraphicsMode(mode);
+  RestoreLineStyle(dc, style);
+
+  if (withLabels) {
+    DrawIsolineLabels(dc, labels);
+    for (CTqIsolineLabel* label : labels) delete label;
+    labels.clear();
+  }
+}
+
+void CTqFemGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray1D<CTqVertexElement*>* elements,
+                                            std::list<CTqIsolineLabel*>& labels) {
+  if (!elements || !m_pGridData) return;
+  const int n = m_pValues ? m_nColors : 0;
+  if (n <= 0) return;
+  int sx = 1, sy = 1;
+  GetIsolineLabelSlots(sx, sy);
+  const int columns = sx + 1, rows = sy + 1;
+  std::vector<CTqIsolineLabel*> slots(static_cast<size_t>(columns) * rows, nullptr);
+  auto slot = [&](int c, int r) -> CTqIsolineLabel*& { return slots[static_cast<size_t>(r) * columns + c]; };
+  CTqRectangle view;
+  GetView(&view);
+  const UINT oldAlign = dc->SetTextAlign(TA_BASELINE | TA_CENTER);
+  const int oldMode = dc->SetBkMode(OPAQUE);
+  SFontSize* font = ScaleFont(0.9);
+  CalculateFontHeight(dc);
+  SelectCurrentFontIntoDC(dc);
+  const CString key = GetAnnotationKey();
+  EnableVerticalTextCentering(1);
+
+  int start = 0;
+  CIntersections rec;
+  for (int i = 0; i < elements->size; ++i) {
+    CTqVertexElement* e = elements->data[elements->lowerBound + i];
+    if (IsDry(e) || !e->HasZIntersections(m_pValues, n) || !e->IsVisible(view)) continue;
+    _ContourElement(e, [&](const auto& buffer) {
+      int next = start;
+      for (int t = 0; t < n; ++t) {
+        const int l = (start + t) % n;
+        if (!_FindIntersections(&buffer, static_cast<double>(m_pValues[l]), &rec)) continue;
+        int c = 0, r = 0;
+        if (!_Segment2jk(&rec, c, r) || c < 0 || c >= columns || r < 0 || r >= rows || slot(c, r)) continue;
+        CString text;
+        text.Format(key, static_cast<double>(m_pValues[l]));
+        slot(c, r) = _CreateLabel(dc, text, &rec, l);
+        next = (l + 1) % n;
+      }
+      start = next;
+    });
+  }
+
+  // Thinning: a label removes the neighbours that overlap it, then the
+  // direct neighbours that repeat its text.
+  const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+  const int direct[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+  auto inside = [&](int c, int r) { return c >= 0 && c < columns && r >= 0 && r < rows; };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      CTqIsolineLabel* label = slot(c, r);
+      if (!label) continue;
+      if (IsRemoveCollidingLabelsEnabled()) {
+        const CTqRectangle box = label->m_box.GetTranscribedBox();
+        for (const auto& step : around) {
+          if (!inside(c + step[0], r + step[1])) continue;
+          CTqIsolineLabel*& other = slot(c + step[0], r + step[1]);
+          if (other && box.IsOverlapping(other->m_box.GetTranscribedBox(), false)) {
+            delete other;
+            other = nullptr;
+          }
+        }
+      }
+      if (IsRemoveAdjacentIdenticalLabelsEnabled()) {
+        for (const auto& step : direct) {
+          if (!inside(c + step[0], r + step[1])) continue;
+          CTqIsolineLabel*& other = slot(c + step[0], r + step[1]);
+          if (other && other->m_text == label->m_text) {
+            delete other;
+            other = nullptr;
+          }
+        }
+      }
+    }
+  }
+  for (CTqIsolineLabel* label : slots)
+    if (label) labels.push_back(label);
+
+  SelectCurrentFontOutOfDC(dc);
+  EnableVerticalTextCentering(0);
+  dc->SetTextAlign(oldAlign);
+  dc->SetBkMode(oldMode);
+  RescaleFont(font);
+}

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "TqChart/mapbase/TqQuadrangle.h"
+#include "TqChart/mapbase/TqTriangle.h"
+#include "TqChart/meshes/TqFemGridData.h"
+#include "TqGrduTestFile.h"
+#include "suite/TqCart/TqMapProjection.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  const char* root = std::getenv("TQ_TEST_TMP");
+  return std::string(root && *root ? root : "/tmp") + "/meshread_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string WriteText(const std::string& name, const std::string& text) {
+  const std::string path = TempPath(name);
+  std::ofstream(path) << text;
+  return path;
+}
+
+const char* const kNodes3 =
+    "1 0.0 0.0 1.5 7\n"
+    "2 10.0 0.0 2.5 8\n"
+    "3 0.0 10.0 3.5 9\n";
+
+int ElementCount(CTqFemGridData& mesh) { return mesh.GetElements() ? mesh.GetElements()->size : -1; }
+
+TEST(MeshTextFile, HeaderForms) {
+  const CString fallback = CTqMapProjection::IDtoProjectionString(1);
+  struct Case {
+    const char* header;
+    long itemType, unit;
+    const char* projection;  // null: the fallback
+  } cases[] = {
+      {"100000 1003 3 UTM-32", 100000, 1003, "UTM-32"},
+      {"3 UTM-33  ", 100079, 1000, "UTM-33"},
+      {"3", 100079, 1000, nullptr},
+      {"3 17 42", 100079, 1000, "17 42"},  // three numbers alone are form B
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const std::string path =
+        WriteText("header.mesh", std::string(c.header) + "\n" + kNodes3 + "1 3\n1 1 2 3\n");
+    CTqFemGridData mesh;
+    ASSERT_EQ(mesh.ReadBathymetryData(path.c_str()), 1);
+    EXPECT_EQ(mesh.GetQtyItemType(), c.itemType);
+    EXPECT_EQ(mesh.GetQtyItemUnit(), c.unit);
+    CString projection;
+    mesh.GetGeoInfoA(&projection, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(projection.GetString(), c.projection ? c.projection : fallback.GetString());
+    EXPECT_EQ(mesh.GetNodes(nullptr, nullptr)->size, 3);
+    EXPECT_EQ(ElementCount(mesh), 1);
+    unlink(path.c_str());
+  }
+}
+
+TEST(MeshTextFile, NodesElementsAndValues) {
+  const std::string path = WriteText("body.mesh",
+                                     "100079 1000 4 UTM-32\n"
+                                     "1 0.0 0.0 1.5 7\n"
+                                     "2 10.0 0.0 2.5 8\n"
+                                     "3 10.0 10.0 3.5 9\n"
+                                     "4 0.0 10.0 4.5 10\n"
+                                     "012 4 further text\n"  // octal: 10 elements
+                                     "21 1 2 3 4\n"
+                                     "22 1 2 3 0\n"
+                                     "23 1 2 3 0\n24 1 2 3 0\n25 1 2 3 0\n26 1 2 3 0\n27 1 2 3 0\n"
+                                     "28 1 2 3 0\n29 1 2 3 0\n30 1 2 3 0\n");
+  CTqFemGridData mesh;
+  ASSERT_EQ(mesh.ReadBathymetryData(path.c_str()), 1);
+  ASSERT_EQ(ElementCount(mesh), 10);
+  CTqArray1D<CTqVertexElement*>& e = *mesh.GetElements();
+  EXPECT_NE(dynamic_cast<CTqQuadrangle*>(e[0]), nullptr);
+  EXPECT_NE(dynamic_cast<CTqTriangle*>(e[1]), nullptr);
+  EXPECT_EQ(e[0]->GetIDNo(), 21);
+  double lo = 0, hi = 0;
+  mesh.GetZRange(lo, hi);
+  EXPECT_EQ(lo, 1.5);
+  EXPECT_EQ(hi, 4.5);
+  // The geo origin is the geographic position of the lower-left extreme.
+  double lon = 0, lat = 0, orientation = 0;
+  mesh.GetGeoInfoA(nullptr, &lon, &lat, &orientation);
+  double elon = 0, elat = 0;
+  CTqMapProjection("UTM-32").Proj2Geo(0.0, 0.0, &elon, &elat);
+  EXPECT_DOUBLE_EQ(lon, elon);
+  EXPECT_DOUBLE_EQ(lat, elat);
+
+  // Code values: the fifth number, item type 100370.
+  CTqFemGridData codes;
+  ASSERT_EQ(codes.ReadCodeValueData(path.c_str()), 1);
+  EXPECT_EQ(codes.GetQtyItemType(), 100370);
+  EXPECT_EQ(codes.GetQtyItemUnit(), 0);
+  EXPECT_EQ((*codes.GetNodes(nullptr, nullptr))[3].z, 10.0);
+  unlink(path.c_str());
+}
+
+TEST(MeshTextFile, TrianglesIgnoreAFifthNumberAndQuadranglesNeedTheirFourthCorner) {
+  const std::string path = WriteText("tri.mesh", std::string("3\n") + kNodes3 + "1 3\n5 1 2 3 3\n");
+  CTqFemGridData mesh;
+  ASSERT_EQ(mesh.ReadBathymetryData(path.c_str()), 1);
+  ASSERT_EQ(ElementCount(mesh), 1);
+  EXPECT_EQ(mesh.GetBorderList()->size(), 3u);
+  unlink(path.c_str());
+}
+
+TEST(MeshTextFile, NumbersIgnoreTheHostLocale) {
+  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  auto useComma = [&] {
+    for (const char* name : names)
+      if (std::setlocale(LC_NUMERIC, name)) return true;
+    return false;
+  };
+  bool comma = useComma();
+  if (!comma) {
+    // No such locale installed: compile one from the system's locale sources into a test folder.
+    const std::string folder = TempPath("locales");
+    const std::string command =
+        "mkdir -p " + folder + " && localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) {
+      setenv("LOCPATH", folder.c_str(), 1);
+      comma = useComma();
+    }
+    std::system(("rm -rf " + folder).c_str());
+  }
+  if (comma) {
+    EXPECT_EQ(std::atof("1.5"), 1.0);  // the locale reads a decimal comma
+  }
+  const std::string path = WriteText("locale.mesh", std::string("3\n") + kNodes3 + "1 3\n1 1 2 3\n");
+  CTqFemGridData mesh;
+  const int read = mesh.ReadBathymetryData(path.c_str());
+  std::setlocale(LC_NUMERIC, previous.c_str());
+  unsetenv("LOCPATH");
+  ASSERT_EQ(read, 1);
+  EXPECT_EQ((*mesh.GetNodes(nullptr, nullptr))[0].z, 1.5);
+  unlink(path.c_str());
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
+}
+
+TEST(MeshTextFile, UserUnitConversion) {
+  const std::string path =
+      WriteText("feet.mesh", std::string("100079 1003 3 UTM-32\n") + kNodes3 + "1 3\n1 1 2 3\n");
+  CTqFemGridData mesh;
+  mesh.SetUBGConversion(true);
+  ASSERT_EQ(mesh.ReadBathymetryData(path.c_str()), 1);
+  EXPECT_EQ(mesh.GetQtyItemUnit(), 1000);
+  EXPECT_NEAR((*mesh.GetNodes(nullptr, nullptr))[0].z, 1.5 * 0.3048, 1e-9);
+  unlink(path.c_str());
+}
+
+TEST(MeshTextFile, BadFilesFailWithAnEmptyMesh) {
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"empty file", ""},
+      {"no node count", "UTM-32\n"},
+      {"negative node count", "-3\n"},
+      {"count beyond the lines", std::string("2000000000\n") + kNodes3},
+      {"node id out of range", "3\n1 0 0 1 1\n2 1 0 1 1\n7 0 1 1 1\n1 3\n1 1 2 3\n"},
+      {"node id zero", "3\n0 0 0 1 1\n2 1 0 1 1\n3 0 1 1 1\n1 3\n1 1 2 3\n"},
+      {"truncated node line", "3\n1 0 0 1 1\n2 1 0\n3 0 1 1 1\n1 3\n1 1 2 3\n"},
+      {"corner out of range", std::string("3\n") + kNodes3 + "1 3\n1 1 2 4\n"},
+      {"corner zero", std::string("3\n") + kNodes3 + "1 3\n1 0 2 3\n"},
+      {"fourth corner out of range", std::string("3\n") + kNodes3 + "1 4\n1 1 2 3 -1\n"},
+      {"element count beyond the lines", std::string("3\n") + kNodes3 + "99999999 3\n1 1 2 3\n"},
+      {"negative element count", std::string("3\n") + kNodes3 + "-1 3\n"},
+      {"no element header", std::string("3\n") + kNodes3},
+      {"number too large", std::string("3\n") + kNodes3 + "1 3\n1 1 2 99999999999999999999\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteText("bad.mesh", c.text);
+    CTqFemGridData mesh;
+    tqmesh::GrduFile ok = tqmesh::SmallGrdu();
+    std::vector<double> x = ok.x, y = ok.y;
+    mesh.CreateNodesAndElements(6, 3, x.data(), y.data(), ok.z.data(), ok.nodesPerElement.data(),
+                                ok.connectivity.data());
+    EXPECT_EQ(mesh.ReadBathymetryData(path.c_str()), 0);
+    EXPECT_EQ(mesh.GetNodes(nullptr, nullptr), nullptr);
+    EXPECT_EQ(mesh.GetElements(), nullptr);
+    EXPECT_EQ(mesh.ReadCodeValueData(path.c_str()), 0);
+    unlink(path.c_str());
+  }
+  // A file that cannot be opened leaves the mesh as it was.
+  CTqFemGridData mesh;
+  tqmesh::GrduFile ok = tqmesh::SmallGrdu();
+  mesh.CreateNodesAndElements(6, 3, ok.x.data(), ok.y.data(), ok.z.data(), ok.nodesPerElement.data(),
+                              ok.connectivity.data());
+  EXPECT_EQ(mesh.ReadBathymetryData("/nonexistent/folder/a.mesh"), 0);
+  EXPECT_EQ(ElementCount(mesh), 3);
+}
+
+// ---- Mesh data files ----
+
+TEST(MeshDataFile, TwoDimensionalMeshesInBothCoordinateTypes) {
+  for (int type : {XFIO_FLOAT, XFIO_DOUBLE}) {
+    SCOPED_TRACE(type);
+    tqmesh::GrduFile m = tqmesh::SmallGrdu();
+    m.coordinateType = type;
+    m.deleteValue = -99.0f;
+    m.z[5] = -99.0f;
+    const std::string path = TempPath("small.GRDU");  // the extension in any case
+    ASSERT_TRUE(tqmesh::WriteGrdu(path, m));
+    CTqFemGridData mesh;
+    ASSERT_EQ(mesh.ReadBathymetryData(path.c_str()), 1);
+    ASSERT_EQ(ElementCount(mesh), 3);
+    EXPECT_EQ(mesh.GetNodes(nullptr, nullptr)->size, 6);
+    EXPECT_EQ(mesh.GetQtyItemType(), 100079);
+    EXPECT_EQ(mesh.GetQtyItemUnit(), 1000);
+    EXPECT_EQ(mesh.GetElementDeleteValue(), -99.0);
+    double lo = 0, hi = 0;
+    mesh.GetZRange(lo, hi);
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, 20.0);  // node 6 holds the delete value
+    EXPECT_EQ((*mesh.GetElements())[2]->GetNoDeleteValues(), 1);
+    EXPECT_EQ(mesh.GetBorderList()->size(), 6u);
+    EXPECT_DOUBLE_EQ(mesh.GetTotalArea(), 2.0);
+    CString projection;
+    mesh.GetGeoInfoA(&projection, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(projection.GetString(), "UTM-32");
+
+    CTqFemGridData codes;
+    ASSERT_EQ(codes.ReadCodeValueData(path.c_str()), 1);
+    EXPECT_EQ(codes.GetQtyItemType(), 100370);
+    EXPECT_EQ((*codes.GetNodes(nullptr, nullptr))[4].z, 5.0);
+    unlink(path.c_str());
+  }
+}
+
+TEST(MeshDataFile, LayeredMeshesGiveTheBedAndTheTopLayer) {
+  tqmesh::GrduFile m = tqmesh::LayeredGrdu();
+  const std::string path = TempPath("layered.grdu");
+  ASSERT_TRUE(tqmesh::WriteGrdu(path, m));
+  CTqFemGridData bed;
+  ASSERT_EQ(bed.ReadBathymetryData(path.c_str()), 1);
+  ASSERT_EQ(ElementCount(bed), 2);
+  ASSERT_EQ(bed.GetNodes(nullptr, nullptr)->size, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ((*bed.GetNodes(nullptr, nullptr))[i].z, -3.0);
+  CTqFemGridData codes;
+  ASSERT_EQ(codes.ReadCodeValueData(path.c_str()), 1);
+  ASSERT_EQ(codes.GetNodes(nullptr, nullptr)->size, 4);
+  // The top faces' nodes in order of first use: verticals 1, 2, 3, then 4, at level 3.
+  const double expected[4] = {103, 203, 303, 403};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ((*codes.GetNodes(nullptr, nullptr))[i].z, expected[i]);
+  unlink(path.c_str());
+}
+
+TEST(MeshDataFile, BadFilesAreRefused) {
+  struct Case {
+    const char* name;
+    void (*spoil)(tqmesh::GrduFile&);
+  } cases[] = {
+      {"dimension 4",
+       [](tqmesh::GrduFile& m) {
+         m.block = {6, 3, 4};
+       }},
+      {"no dimension",
+       [](tqmesh::GrduFile& m) {
+         m.block = {6, 3};
+       }},
+      {"3-D without layer counts",
+       [](tqmesh::GrduFile& m) {
+         m.block = {6, 3, 3};
+       }},
+      {"integer coordinates", [](tqmesh::GrduFile& m) { m.coordinateType = XFIO_INT32; }},
+      {"node count above the items",
+       [](tqmesh::GrduFile& m) {
+         m.block = {600000, 3, 2};
+       }},
+      {"element count above the items",
+       [](tqmesh::GrduFile& m) {
+         m.block = {6, 3000000, 2};
+       }},
+      {"negative count",
+       [](tqmesh::GrduFile& m) {
+         m.block = {-6, 3, 2};
+       }},
+      {"corner out of range", [](tqmesh::GrduFile& m) { m.connectivity[4] = 7; }},
+      {"corner zero", [](tqmesh::GrduFile& m) { m.connectivity[0] = 0; }},
+      {"five nodes per element",
+       [](tqmesh::GrduFile& m) {
+         m.nodesPerElement[2] = 5;
+         m.connectivity.push_back(1);
+       }},
+      {"connectivity too short", [](tqmesh::GrduFile& m) { m.connectivity.pop_back(); }},
+      {"prisms in a 2-D file",
+       [](tqmesh::GrduFile& m) {
+         m.nodesPerElement = {6};
+         m.connectivity = {1, 2, 3, 4, 5, 6};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqmesh::GrduFile m = tqmesh::SmallGrdu();
+    c.spoil(m);
+    const std::string path = TempPath("bad.grdu");
+    ASSERT_TRUE(tqmesh::WriteGrdu(path, m));
+    CTqFemGridData mesh;
+    EXPECT_EQ(mesh.ReadBathymetryData(path.c_str()), 0);
+    EXPECT_EQ(mesh.GetElements(), nullptr);
+    EXPECT_EQ(mesh.ReadCodeValueData(path.c_str()), 0);
+    unlink(path.c_str());
+  }
+  CTqFemGridData mesh;
+  EXPECT_EQ(mesh.ReadBathymetryData("/nonexistent/folder/a.grdu"), 0);
+  const std::string text = TempPath("text.grdu");
+  std::ofstream(text) << "3\n0 0 0 0 0\n";
+  EXPECT_EQ(mesh.ReadBathymetryData(text.c_str()), 0);
+  unlink(text.c_str());
+}
+
+}  // namespace

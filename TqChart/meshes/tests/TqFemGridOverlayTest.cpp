@@ -1,0 +1,562 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TqChart/mapbase/TqImage.h"
+#include "TqChart/mapbase/TqIsolineLabel.h"
+#include "TqChart/meshes/TqFemGridOverlay.h"
+#include "TqMeshChart.h"
+#include "TqMeshFixtures.h"
+#include "platform/gdi/DC.h"
+
+using tqmesh::kCanvas;
+using tqmesh::kClass;
+using tqmesh::kDelete;
+using tqmesh::MeshArrays;
+
+namespace {
+
+// Keeps the world segments and points the overlay hands to the chart.
+class RecordingOverlay : public CTqFemGridOverlay {
+ public:
+  struct Segment {
+    double x0, y0, x1, y1;
+  };
+  int AddLine(CTqPolyLineSet& set, double x0, double y0, double x1, double y1, int clip) override {
+    lines.push_back({x0, y0, x1, y1});
+    return CTqFemGridOverlay::AddLine(set, x0, y0, x1, y1, clip);
+  }
+  int AddLineExtended(CTqPolyLineSet& set, double x0, double y0, double x1, double y1, int clip) override {
+    extended.push_back({x0, y0, x1, y1});
+    return CTqFemGridOverlay::AddLineExtended(set, x0, y0, x1, y1, clip);
+  }
+  int DrawPoint(CDC* dc, double x, double y, float sizeMm, EPointType type, int clip) override {
+    points.push_back({x, y, x, y});
+    return CTqFemGridOverlay::DrawPoint(dc, x, y, sizeMm, type, clip);
+  }
+  int DrawTextA(CDC* dc, double x, double y, const CString& text, int clip) override {
+    texts.push_back(text.GetString());
+    return CTqFemGridOverlay::DrawTextA(dc, x, y, text, clip);
+  }
+  // The drawing road: each step is recorded before it runs.
+  void DrawBoxContour(CDC* dc) override {
+    calls += "box ";
+    CTqFemGridOverlay::DrawBoxContour(dc);
+  }
+  void DrawBoxContourTransparent(CDC* dc) override {
+    calls += "transparent ";
+    CTqFemGridOverlay::DrawBoxContourTransparent(dc);
+  }
+  void DrawBoxContourDivider(CDC* dc) override {
+    calls += "divider ";
+    CTqFemGridOverlay::DrawBoxContourDivider(dc);
+  }
+  void DrawShadedContour(CDC* dc) override {
+    calls += "shaded ";
+    CTqFemGridOverlay::DrawShadedContour(dc);
+  }
+  void DrawIsolines(CDC* dc) override {
+    calls += "isolines ";
+    CTqFemGridOverlay::DrawIsolines(dc);
+  }
+  void DrawMesh(CDC* dc) override {
+    calls += "mesh ";
+    CTqFemGridOverlay::DrawMesh(dc);
+  }
+  void DrawBorder(CDC* dc) override {
+    calls += "border ";
+    CTqFemGridOverlay::DrawBorder(dc);
+  }
+  void DrawNodes(CDC* dc) override {
+    calls += "nodes ";
+    CTqFemGridOverlay::DrawNodes(dc);
+  }
+  int IsDry(CTqVertexElement* e) override { return dry && dry(e); }
+  using CTqFemGridOverlay::_CountSegments;
+
+  void Reset() {
+    lines.clear();
+    extended.clear();
+    points.clear();
+    texts.clear();
+    calls.clear();
+  }
+  std::vector<Segment> lines, extended, points;
+  std::vector<std::string> texts;
+  std::string calls;
+  std::function<bool(CTqVertexElement*)> dry;
+};
+
+// A mesh over [0, 1] x [0, 1] drawn over exactly 41 x 41 pixels: pixel (c, r)
+// shows the world point (c / 40, 1 - r / 40).
+class MeshScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TQCHART_NO_REGISTRY", "1", 1);
+    overlay.SetParent(&chart);
+    chart.SetViewDirect(0, 0, 1, 1);
+    delete overlay.SwapCurrentPalette(tqmesh::ThreeClassPalette());
+    overlay.EnableBorder(0);
+    ASSERT_TRUE(canvasImage.CreateNewBitmap(41, 41, 24, 0));
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    oldBitmap = dc.SelectObject(&canvasImage);
+    Clear();
+  }
+  void TearDown() override {
+    dc.SelectObject(oldBitmap);
+    overlay.SetGridData(nullptr);
+    overlay.SetParent(nullptr);
+  }
+  void Clear() {
+    const CRect all(0, 0, 41, 41);
+    CBrush grey;
+    grey.CreateSolidBrush(kCanvas);
+    dc.FillRect(&all, &grey);
+  }
+  // The pixel showing world (x, y).
+  COLORREF At(double x, double y) { return dc.GetPixel(std::lround(40 * x), std::lround(40 * (1 - y))); }
+  void Use(MeshArrays m) {
+    arrays = std::move(m);
+    arrays.Build(mesh);
+    overlay.SetGridData(&mesh);
+    chart.SetViewDirect(0, 0, 1, 1);
+  }
+
+  tqmesh::LinearChart chart{40, 40, 0, 1};
+  CTqFemGridData mesh;
+  MeshArrays arrays;
+  RecordingOverlay overlay;
+  CTqImage canvasImage;
+  CDC dc;
+  CBitmap* oldBitmap = nullptr;
+};
+
+// z = 5 + 10 x + 10 y on the unit square's two triangles.
+MeshArrays Plane() { return tqmesh::TwoTriangles(5, 15, 25, 15); }
+
+TEST_F(MeshScene, ShadingProbesOnTwoTriangles) {
+  Use(Plane());
+  struct Probe {
+    double x, y;
+    COLORREF shaded;
+  } probes[] = {{0.1, 0.1, kClass[0]}, {0.5, 0.4, kClass[1]}, {0.9, 0.8, kClass[2]}, {0.2, 0.9, kClass[1]}};
+  overlay.Draw(&dc);
+  for (const Probe& p : probes) EXPECT_EQ(At(p.x, p.y), p.shaded) << p.x << ", " << p.y;
+
+  // Continuous colouring blends the two classes around the interpolated value.
+  Clear();
+  overlay.SetColoringType(CTqIMapOverlay::ContinuousColoring);
+  overlay.Draw(&dc);
+  for (const Probe& p : probes) {
+    int i1 = 0, i2 = 0;
+    double w1 = 0, w2 = 0;
+    overlay.GetColorIndexBracket(static_cast<float>(5 + 10 * p.x + 10 * p.y), i1, w1, i2, w2);
+    const COLORREF c1 = kClass[std::min(i1, 2)], c2 = kClass[std::min(i2, 2)];
+    const COLORREF got = At(p.x, p.y);
+    EXPECT_NEAR(GetRValue(got), GetRValue(c1) * w1 + GetRValue(c2) * w2, 1.01);
+    EXPECT_NEAR(GetGValue(got), GetGValue(c1) * w1 + GetGValue(c2) * w2, 1.01);
+    EXPECT_NEAR(GetBValue(got), GetBValue(c1) * w1 + GetBValue(c2) * w2, 1.01);
+  }
+}
+
+TEST_F(MeshScene, BoxContoursColourWholeElementsOrTheirParts) {
+  struct Case {
+    const char* name;
+    CTqIMapOverlay::EBoxContourType type;
+    COLORREF deleted;  // what the deleted corner's part shows
+  } cases[] = {
+      {"raster", CTqIMapOverlay::BoxContourRasterized, kCanvas},
+      {"vector", CTqIMapOverlay::BoxContourVectorized, kCanvas},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Lower triangle 5, 15, 25 (centre 15); the upper one has its corner (0, 1) deleted.
+    Use(tqmesh::TwoTriangles(5, 15, 25, 1e-35f));
+    overlay.SetShadingType(CTqIMapOverlay::BoxContour);
+    overlay.SetBoxContourType(c.type);
+    Clear();
+    overlay.Draw(&dc);
+    EXPECT_EQ(At(0.9, 0.2), kClass[1]);
+    EXPECT_EQ(At(0.6, 0.3), kClass[1]);
+    EXPECT_EQ(At(0.05, 0.92), c.deleted);  // next to the deleted corner
+    EXPECT_EQ(At(0.45, 0.55), kClass[1]);  // the kept part: between 5 and 25 near the diagonal
+  }
+}
+
+TEST_F(MeshScene, TransparentBoxesBlendOverWhatLiesBelow) {
+  Use(tqmesh::TwoTriangles(1, 1, 1, 1));  // class 0: red (255, 0, 0)
+  overlay.SetShadingType(CTqIMapOverlay::BoxContourTransparent);
+  overlay.SetTransparencyIntensity(0.5f);
+  for (auto box : {CTqIMapOverlay::BoxContourRasterized, CTqIMapOverlay::BoxContourVectorized}) {
+    SCOPED_TRACE(box);
+    Clear();
+    overlay.SetBoxContourType(box);
+    overlay.Draw(&dc);
+    // Half over grey 200: about (227, 100, 100), inside both triangles.
+    for (const COLORREF c : {At(0.7, 0.2), At(0.2, 0.7)}) {
+      EXPECT_NEAR(GetRValue(c), 227, 2);
+      EXPECT_NEAR(GetGValue(c), 100, 2);
+    }
+  }
+}
+
+TEST_F(MeshScene, UncoveredPixelsStayTransparent) {
+  MeshArrays m;
+  m.AddNode(0, 0, 5);
+  m.AddNode(1, 0, 5);
+  m.AddNode(1, 1, 5);
+  m.AddElement({1, 2, 3});
+  Use(m);
+  // The box contour leaves the delete colour out; shading copies it unless its
+  // colour type keeps the transparent colour out too.
+  struct Case {
+    CTqIMapOverlay::EShadingType shading;
+    CTqImage::EDrawColorType shadingColours;
+    COLORREF uncovered;
+  } cases[] = {{CTqIMapOverlay::BoxContour, CTqImage::CopyColors, kCanvas},
+               {CTqIMapOverlay::ShadedContour, CTqImage::CopyColors, kDelete},
+               {CTqIMapOverlay::ShadedContour, CTqImage::CopyColorsWithTransparancy, kCanvas}};
+  for (const Case& c : cases) {
+    Clear();
+    overlay.SetShadingType(c.shading);
+    overlay.SetShadingColorType(c.shadingColours);
+    overlay.Draw(&dc);
+    EXPECT_EQ(At(0.8, 0.2), kClass[0]) << c.shading;
+    EXPECT_EQ(At(0.2, 0.8), c.uncovered) << c.shading;
+  }
+}
+
+TEST_F(MeshScene, ViewOutsideTheMeshOrBelowTwoPixelsDrawsNothing) {
+  Use(Plane());
+  chart.SetViewDirect(5, 5, 6, 6);
+  overlay.Draw(&dc);
+  chart.SetViewDirect(0, 0, 1, 1);
+  tqmesh::LinearChart tiny(1.0 / 40, 1.0 / 40, 0, 1);  // the square on a single pixel
+  overlay.SetParent(&tiny);
+  tiny.SetViewDirect(0, 0, 1, 1);
+  overlay.Draw(&dc);
+  overlay.SetParent(&chart);
+  for (int c = 0; c < 41; c += 4)
+    for (int r = 0; r < 41; r += 4) EXPECT_EQ(dc.GetPixel(c, r), kCanvas) << c << ", " << r;
+}
+
+// The parallel element loops count the visible elements towards the chart's
+// flush threshold once, after the threads are done.
+TEST_F(MeshScene, VisibleElementsCountTowardsTheFlushThreshold) {
+  Use(Plane());
+  const int before = chart.GetFlushCount();
+  overlay.DrawShadedContour(&dc);
+  EXPECT_EQ(chart.GetFlushCount(), before + 2);
+  overlay.SetShadingType(CTqIMapOverlay::BoxContour);
+  overlay.DrawBoxContour(&dc);
+  EXPECT_EQ(chart.GetFlushCount(), before + 4);
+}
+
+TEST_F(MeshScene, PrinterScalingStretchesAReducedImage) {
+  Use(Plane());
+  overlay.SetPrinting(1, 3);
+  overlay.Draw(&dc);
+  EXPECT_EQ(At(0.1, 0.1), kClass[0]);
+  EXPECT_EQ(At(0.9, 0.8), kClass[2]);
+}
+
+// Two meshes with different delete values, side by side: each leaves out only
+// what its own delete value marks.
+TEST_F(MeshScene, MeshesWithDifferentDeleteValuesDrawSideBySide) {
+  const double before = CTqVertexElement::GetDeleteValue();
+  MeshArrays left = tqmesh::TwoTriangles(5, 5, 5, -999);  // -999 is an ordinary value here
+  CTqFemGridData other;
+  other.SetElementDeleteValue(-999.0);
+  MeshArrays right = tqmesh::TwoTriangles(5, 5, 5, -999);
+  for (double& x : right.x) x += 2;
+  right.Build(other);
+  Use(left);
+  RecordingOverlay second;
+  second.SetParent(&chart);
+  delete second.SwapCurrentPalette(tqmesh::ThreeClassPalette());
+  second.EnableBorder(0);
+  second.SetGridData(&other);
+  tqmesh::LinearChart wide(40, 40, 0, 1);
+  overlay.SetParent(&wide);
+  second.SetParent(&wide);
+  CTqImage image;
+  ASSERT_TRUE(image.CreateNewBitmap(121, 41, 24, 0));
+  CDC wideDc;
+  ASSERT_TRUE(wideDc.CreateCompatibleDC(nullptr));
+  CBitmap* old = wideDc.SelectObject(&image);
+  CBrush grey;
+  grey.CreateSolidBrush(kCanvas);
+  const CRect all(0, 0, 121, 41);
+  wideDc.FillRect(&all, &grey);
+  wide.SetViewDirect(0, 0, 3, 1);
+  overlay.SetShadingType(CTqIMapOverlay::BoxContour);
+  second.SetShadingType(CTqIMapOverlay::BoxContour);
+  overlay.Draw(&wideDc);
+  second.Draw(&wideDc);
+  // Near (0, 1): the left mesh paints its value -999 (class 0), the right one nothing.
+  EXPECT_EQ(wideDc.GetPixel(2, 2), kClass[0]);
+  EXPECT_EQ(wideDc.GetPixel(82, 2), kCanvas);
+  EXPECT_EQ(wideDc.GetPixel(118, 38), kClass[0]);
+  wideDc.SelectObject(old);
+  EXPECT_EQ(CTqVertexElement::GetDeleteValue(), before);
+  overlay.SetParent(&chart);
+  second.SetGridData(nullptr);
+  second.SetParent(nullptr);
+}
+
+// Isolines of the plane z = x + 2 y on a mesh of unit squares, some split
+// into triangles, over [0, 8] x [0, 6]: every segment lies on its level line
+// and the segments of a level add up to the line's length inside the mesh.
+TEST_F(MeshScene, IsolinesOfAPlaneLieOnTheAnalyticLines) {
+  MeshArrays m = tqmesh::RandomMesh(
+      8, 6, 3, [](double x, double y) { return x + 2 * y; }, 0.0);
+  Use(m);
+  tqmesh::LinearChart big(40, 40, 0, 6);  // quadrangles of 40 pixels are subdivided
+  overlay.SetParent(&big);
+  big.SetViewDirect(0, 0, 8, 6);
+  auto* palette = new CTqPalette;
+  palette->SetColorCount(4);
+  const float levels[4] = {2.5f, 7.0f, 11.25f, 17.5f};
+  for (int i = 0; i < 4; ++i) palette->GetValues()[i] = levels[i];
+  palette->SetPaletteType(CTqPalette::LandWaterFixed);
+  palette->SetLandValue(1000);
+  palette->SetLandAbove(1);
+  delete overlay.SwapCurrentPalette(palette);
+  overlay.SetShadingType(CTqIMapOverlay::NoShading);
+  overlay.EnableIsoline(1);
+  overlay.EnableIsolineLabelDraw(0);
+  overlay.Reset();
+  overlay.Draw(&dc);
+  std::map<int, double> lengths;
+  for (const auto& s : overlay.extended) {
+    const double z0 = s.x0 + 2 * s.y0, z1 = s.x1 + 2 * s.y1;
+    int level = -1;
+    for (int i = 0; i < 4; ++i)
+      if (std::fabs(z0 - levels[i]) < 1e-5) level = i;
+    ASSERT_GE(level, 0) << z0;
+    EXPECT_NEAR(z1, levels[level], 1e-5);
+    lengths[level] += std::hypot(s.x1 - s.x0, s.y1 - s.y0);
+  }
+  // The line x + 2 y = L inside [0, 8] x [0, 6].
+  for (int i = 0; i < 4; ++i) {
+    const double L = levels[i];
+    const double xa = std::max(0.0, L - 12.0), xb = std::min(8.0, L);
+    EXPECT_NEAR(lengths[i], (xb - xa) * std::sqrt(1.25), 1e-4) << L;
+  }
+  overlay.SetParent(&chart);
+}
+
+TEST_F(MeshScene, IsolinesLeaveOutDeleteValues) {
+  // The upper triangle's corner (0, 1) is deleted: it is contoured as the
+  // quadrangle that remains below the cut from (0, 0.5) to (0.5, 1).
+  Use(tqmesh::TwoTriangles(5, 15, 25, 1e-35f));
+  overlay.SetShadingType(CTqIMapOverlay::NoShading);
+  overlay.EnableIsoline(1);
+  overlay.EnableIsolineLabelDraw(0);
+  overlay.Reset();
+  overlay.Draw(&dc);
+  bool upper = false;
+  for (const auto& s : overlay.extended) {
+    EXPECT_LE(s.y0, s.x0 + 0.5 + 1e-9);
+    EXPECT_LE(s.y1, s.x1 + 0.5 + 1e-9);
+    upper = upper || s.y0 > s.x0 + 1e-9 || s.y1 > s.x1 + 1e-9;
+  }
+  EXPECT_TRUE(upper);
+  // With two deleted corners the upper triangle gives nothing.
+  mesh.GetNodes(nullptr, nullptr)->data[2].z = 1e-35f;
+  mesh.UpdateDerivedData(false);
+  overlay.Reset();
+  overlay.Draw(&dc);
+  for (const auto& s : overlay.extended) {
+    EXPECT_LE(s.y0, s.x0 + 1e-9);
+    EXPECT_LE(s.y1, s.x1 + 1e-9);
+  }
+}
+
+TEST_F(MeshScene, LabelsSkipDryElementsAndThinOut) {
+  Use(tqmesh::RandomMesh(
+      8, 6, 5, [](double x, double y) { return 3 * x + 2 * y; }, 0.2));
+  tqmesh::LinearChart big(40, 40, 0, 6);
+  overlay.SetParent(&big);
+  big.SetViewDirect(0, 0, 8, 6);
+  overlay.EnableIsolineLabelDraw(1);
+  overlay.SetIsolineLabelSlots(4, 3);
+  std::list<CTqIsolineLabel*> labels;
+  overlay.CreateIsolineLabels(&dc, mesh.GetElements(), labels);
+  EXPECT_FALSE(labels.empty());
+  EXPECT_LE(labels.size(), 20u);  // at most one per slot of the 5 x 4 grid
+  for (CTqIsolineLabel* label : labels) delete label;
+  labels.clear();
+  overlay.dry = [](CTqVertexElement*) { return true; };
+  overlay.CreateIsolineLabels(&dc, mesh.GetElements(), labels);
+  EXPECT_TRUE(labels.empty());
+  overlay.dry = nullptr;
+  overlay.SetParent(&chart);
+}
+
+TEST_F(MeshScene, DrawingRoad) {
+  Use(Plane());
+  struct Case {
+    const char* name;
+    CTqIMapOverlay::EShadingType shading;
+    int dividers, nodeValues, nodeNumbers, isolines, meshLines, border;
+    const char* calls;
+  } cases[] = {
+      {"shaded", CTqIMapOverlay::ShadedContour, 1, 0, 0, 0, 0, 0, "shaded "},
+      {"box with dividers", CTqIMapOverlay::BoxContour, 1, 0, 0, 0, 0, 0, "box divider "},
+      {"transparent box", CTqIMapOverlay::BoxContourTransparent, 0, 0, 0, 0, 0, 0, "transparent "},
+      {"no shading", CTqIMapOverlay::NoShading, 1, 0, 0, 1, 1, 1, "isolines mesh border "},
+      {"shading with land draws none", CTqIMapOverlay::ShadedContourWithLand, 1, 0, 0, 0, 0, 1, "border "},
+      {"node values instead of shading", CTqIMapOverlay::ShadedContour, 0, 1, 0, 0, 0, 0, "nodes "},
+      {"node numbers", CTqIMapOverlay::BoxContour, 0, 0, 1, 0, 0, 0, "box nodes "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    overlay.SetShadingType(c.shading);
+    overlay.EnableBoxContourDivider(c.dividers);
+    overlay.EnableDrawNodeValues(c.nodeValues);
+    overlay.EnableDrawNodeNumbers(c.nodeNumbers);
+    overlay.EnableIsoline(c.isolines);
+    overlay.EnableElementMesh(c.meshLines);
+    overlay.EnableBorder(c.border);
+    overlay.Reset();
+    overlay.Draw(&dc);
+    EXPECT_EQ(overlay.calls, c.calls);
+  }
+}
+
+TEST_F(MeshScene, DividersOutlineClassChanges) {
+  // Three triangles: two of class 1 sharing the diagonal, one of class 2 to the right.
+  MeshArrays m;
+  m.AddNode(0, 0, 15);
+  m.AddNode(0.5, 0, 15);
+  m.AddNode(0.5, 1, 15);
+  m.AddNode(0, 1, 15);
+  m.AddNode(1, 0, 55);
+  m.AddElement({1, 2, 3});
+  m.AddElement({1, 3, 4});
+  m.AddElement({2, 5, 3});
+  Use(m);
+  overlay.SetShadingType(CTqIMapOverlay::BoxContour);
+  overlay.EnableBoxContourDivider(1);
+  overlay.Reset();
+  overlay.DrawBoxContourDivider(&dc);
+  auto has = [&](double x0, double y0, double x1, double y1) {
+    for (const auto& s : overlay.extended)
+      if ((s.x0 == x0 && s.y0 == y0 && s.x1 == x1 && s.y1 == y1) ||
+          (s.x0 == x1 && s.y0 == y1 && s.x1 == x0 && s.y1 == y0))
+        return true;
+    return false;
+  };
+  EXPECT_FALSE(has(0, 0, 0.5, 1));         // inside one class
+  EXPECT_TRUE(has(0.5, 0, 0.5, 1));        // between classes 1 and 2
+  EXPECT_TRUE(has(0, 0, 0.5, 0));          // the boundary
+  EXPECT_EQ(overlay.extended.size(), 6u);  // five outer edges and the class change
+  overlay.SetColoringType(CTqIMapOverlay::ContinuousColoring);
+  overlay.Reset();
+  overlay.DrawBoxContourDivider(&dc);
+  EXPECT_TRUE(overlay.extended.empty());
+}
+
+TEST_F(MeshScene, MeshLinesThinOutAboveTheThreshold) {
+  Use(tqmesh::RandomMesh(
+      10, 10, 9, [](double, double) { return 1.0; }, 0.0));
+  tqmesh::LinearChart big(4, 4, 0, 10);
+  overlay.SetParent(&big);
+  big.SetViewDirect(0, 0, 10, 10);
+  CTqRectangle view(0, 0, 10, 10);
+  const uint32_t edges = overlay._CountSegments(view, mesh.GetElements());
+  struct Case {
+    uint32_t threshold;
+    double low, high;  // drawn edges as a share of the visible ones
+  } cases[] = {{0, 1, 1}, {edges, 1, 1}, {edges - 1, 0.9, 1}, {edges / 2, 0.4, 0.6}, {edges / 4, 0.2, 0.3}};
+  for (const Case& c : cases) {
+    overlay.SetVisibleSegmentsThreshold(c.threshold);
+    overlay.Reset();
+    overlay.DrawMesh(&dc);
+    const double share = static_cast<double>(overlay.lines.size()) / edges;
+    EXPECT_GE(share, c.low) << c.threshold;
+    EXPECT_LE(share, c.high) << c.threshold;
+  }
+  overlay.SetParent(&chart);
+}
+
+TEST_F(MeshScene, ElementNumbersOnlyWhereTheyFit) {
+  Use(Plane());
+  overlay.EnableDrawElementNumbers(1);
+  overlay.DrawMesh(&dc);
+  EXPECT_EQ(overlay.texts, (std::vector<std::string>{"1", "2"}));
+  tqmesh::LinearChart tiny(4, 4, 0, 1);  // the square on 4 x 4 pixels: no text fits
+  overlay.SetParent(&tiny);
+  tiny.SetViewDirect(0, 0, 1, 1);
+  overlay.Reset();
+  overlay.DrawMesh(&dc);
+  EXPECT_TRUE(overlay.texts.empty());
+  overlay.SetParent(&chart);
+}
+
+TEST_F(MeshScene, BorderAndNodes) {
+  Use(tqmesh::TwoTriangles(0, 15, 25, 5));
+  overlay.DrawBorder(&dc);
+  EXPECT_EQ(overlay.extended.size(), 4u);
+  // Node values without numbers: the node of value 0 gets no circle.
+  overlay.EnableDrawNodeValues(1);
+  overlay.DrawNodes(&dc);
+  EXPECT_EQ(overlay.points.size(), 3u);
+  EXPECT_TRUE(overlay.texts.empty());
+  overlay.Reset();
+  overlay.EnableDrawNodeNumbers(1);
+  overlay.DrawNodes(&dc);
+  EXPECT_EQ(overlay.points.size(), 4u);
+  EXPECT_EQ(overlay.texts, (std::vector<std::string>{"  1", "  2", "  3", "  4"}));
+}
+
+TEST_F(MeshScene, FindElementAgreesWithTestingEveryElement) {
+  Use(tqmesh::RandomMesh(30, 20, 13, [](double x, double) { return x; }));
+  tqmesh::LinearChart big(10, 10, 0, 20);
+  overlay.SetParent(&big);
+  CTqArray1D<CTqVertexElement*>* elements = mesh.GetElements();
+  for (double x = -0.5; x <= 30.5; x += 0.37) {
+    for (double y = -0.5; y <= 20.5; y += 0.41) {
+      CTqVertexElement* expected = nullptr;
+      for (int i = 0; i < elements->size && !expected; ++i)
+        if ((*elements)[i]->IsInside(x, y)) expected = (*elements)[i];
+      ASSERT_EQ(overlay.FindElement(x, y), expected) << x << ", " << y;
+    }
+  }
+  // Through a device pixel: pixel (15, 185) shows world (1.5, 1.5).
+  EXPECT_EQ(overlay.FindElement(CPoint(15, 185)), overlay.FindElement(1.5, 1.5));
+  EXPECT_NE(overlay.FindElement(1.5, 1.5), nullptr);
+  overlay.SetParent(&chart);
+}
+
+TEST_F(MeshScene, DataBindingAndNodeIterator) {
+  Use(Plane());
+  EXPECT_EQ(overlay.GetOverlayType(), CString("Finite Element Grid Overlay"));
+  EXPECT_EQ(overlay.GetZMin(), 5.0);
+  EXPECT_EQ(overlay.GetZMax(), 25.0);
+  CTqNodeIterator* it = overlay.CreateNodeIterator();
+  ASSERT_NE(it, nullptr);
+  EXPECT_EQ(it->FirstNodeIndex(), 0);
+  EXPECT_EQ(it->LastNodeIndex(), 3);
+  EXPECT_EQ(it->GetNode(2)->z, 25.0);
+  overlay.DestroyNodeIterator(it);
+  EXPECT_EQ(overlay.SetGridData(nullptr), &mesh);
+  EXPECT_EQ(overlay.IsDataValid(), 0);
+  EXPECT_EQ(overlay.FindElement(0.5, 0.2), nullptr);
+  it = overlay.CreateNodeIterator();
+  EXPECT_EQ(it->FirstNodeIndex(), -1);
+  EXPECT_EQ(it->GetNode(0), nullptr);
+  overlay.DestroyNodeIterator(it);
+  CTqFemGridOverlay fresh;
+  EXPECT_EQ(fresh.GetShadingType(), CTqIMapOverlay::ShadedContour);
+  EXPECT_EQ(fresh.GetVisibleSegmentsThreshold(), 500000u);
+  EXPECT_EQ(fresh.CreateIsolineOverlay(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Small meshes shared by the mesh tests.
+#pragma once
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "TqChart/meshes/TqFemGridData.h"
+
+namespace tqmesh {
+
+// Arrays of a mesh as a host hands them in.
+struct MeshArrays {
+  std::vector<double> x, y;
+  std::vector<float> z;
+  std::vector<int> nodesPerElement, connectivity;
+
+  int AddNode(double px, double py, float pz) {
+    x.push_back(px);
+    y.push_back(py);
+    z.push_back(pz);
+    return static_cast<int>(x.size());  // 1-based
+  }
+  void AddElement(std::initializer_list<int> corners) {
+    nodesPerElement.push_back(static_cast<int>(corners.size()));
+    connectivity.insert(connectivity.end(), corners);
+  }
+  void Build(CTqFemGridData& mesh) {
+    mesh.CreateNodesAndElements(static_cast<int>(x.size()), static_cast<int>(nodesPerElement.size()),
+                                x.data(), y.data(), z.data(), nodesPerElement.data(), connectivity.data());
+  }
+};
+
+// (0, 0), (1, 0), (1, 1), (0, 1) cut along the diagonal from (0, 0) to (1, 1).
+inline MeshArrays TwoTriangles(float z1 = 1, float z2 = 2, float z3 = 3, float z4 = 4) {
+  MeshArrays m;
+  m.AddNode(0, 0, z1);
+  m.AddNode(1, 0, z2);
+  m.AddNode(1, 1, z3);
+  m.AddNode(0, 1, z4);
+  m.AddElement({1, 2, 3});
+  m.AddElement({1, 3, 4});
+  return m;
+}
+
+// A jittered grid of nx x ny cells over [0, nx] x [0, ny], each cell a
+// quadrangle or two triangles by chance, with node value f(x, y). All
+// elements counter-clockwise.
+template <class F>
+MeshArrays RandomMesh(int nx, int ny, unsigned seed, F f, double jitter = 0.3) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> shift(-jitter, jitter);
+  std::bernoulli_distribution split(0.5);
+  MeshArrays m;
+  for (int k = 0; k <= ny; ++k) {
+    for (int j = 0; j <= nx; ++j) {
+      const bool edge = j == 0 || k == 0 || j == nx || k == ny;
+      const double x = j + (edge ? 0.0 : shift(random));
+      const double y = k + (edge ? 0.0 : shift(random));
+      m.AddNode(x, y, static_cast<float>(f(x, y)));
+    }
+  }
+  auto node = [nx](int j, int k) { return k * (nx + 1) + j + 1; };
+  for (int k = 0; k < ny; ++k) {
+    for (int j = 0; j < nx; ++j) {
+      const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
+      if (split(random)) {
+        m.AddElement({a, b, c});
+        m.AddElement({a, c, d});
+      } else {
+        m.AddElement({a, b, c, d});
+      }
+    }
+  }
+  return m;
+}
+
+}  // namespace tqmesh

@@ -1,0 +1,288 @@
+// The mesh scene: a flexible mesh of a harbour (triangles at sea, quadrangles
+// in the harbour basin behind two breakwaters) with its water depths, written
+// as a mesh data file "harbour.grdu" and read back as a host would, shaded
+// through a palette with labelled isolines, its mesh lines and its border and
+// a colour legend beside the plot: "mesh.png". Then the same mesh extruded
+// into five sigma layers with a salinity per 3-D element, cut along a line
+// through the harbour entrance: the transect shaded in the plane of distance
+// and elevation, "mesh-transect.png".
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "DemoScene.h"
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/geo/TqColorLegendOverlay.h"
+#include "TqChart/meshes/TqFemGridData.h"
+#include "TqChart/meshes/TqFemGridOverlay.h"
+#include "TqChart/meshes/TqGrduVolume2Layer.h"
+#include "suite/xfio/xfio.h"
+
+namespace {
+
+using namespace tqdemo;
+
+// The harbour in local metres: 40 x 30 cells of 100 m; land north of
+// y = 2400 except the basin, two breakwaters at y = 2000 .. 2100 with the
+// entrance between x = 1800 and 2300.
+constexpr int kCellsX = 40;
+constexpr int kCellsY = 30;
+constexpr double kCell = 100.0;
+// The mesh lies in UTM zone 32: local (0, 0) is this projected point.
+constexpr double kEast = 520000.0;
+constexpr double kNorth = 6100000.0;
+
+bool IsLand(int j, int k) {
+  const bool basin = j >= 14 && j < 28 && k >= 21 && k < 29;
+  if (k >= 24 && !basin) return true;
+  const bool breakwater = k == 20 && ((j >= 11 && j < 18) || (j >= 23 && j < 30));
+  return breakwater;
+}
+
+bool InBasin(int j, int k) { return j >= 11 && j < 30 && k >= 20; }
+
+// Water depth (negative down): deeper to the south, a dredged fairway into the basin.
+double Depth(double x, double y) {
+  const double fairway = 7.0 * std::exp(-std::pow((x - 2050.0) / 300.0, 2));
+  return -(2.0 + 16.0 * (1.0 - y / (kCellsY * kCell)) + fairway);
+}
+
+// A host's mesh arrays: projected coordinates, depths, elements.
+struct SMesh {
+  std::vector<double> x, y;
+  std::vector<float> z;
+  std::vector<int> nodesPerElement, connectivity;
+};
+
+SMesh BuildHarbour() {
+  SMesh m;
+  std::map<int, int> numbers;  // grid node -> 1-based mesh node
+  auto node = [&](int j, int k) {
+    const int key = k * (kCellsX + 1) + j;
+    auto it = numbers.find(key);
+    if (it != numbers.end()) return it->second;
+    // Sea nodes away from the harbour are shifted a little, so the triangles vary.
+    double dx = 0.0, dy = 0.0;
+    if (k > 0 && k < 18 && j > 0 && j < kCellsX) {
+      dx = 25.0 * std::sin(j * 1.7 + k * 0.9);
+      dy = 25.0 * std::cos(j * 0.8 - k * 1.3);
+    }
+    const double x = j * kCell + dx, y = k * kCell + dy;
+    m.x.push_back(kEast + x);
+    m.y.push_back(kNorth + y);
+    m.z.push_back(static_cast<float>(Depth(x, y)));
+    return numbers[key] = static_cast<int>(m.x.size());
+  };
+  for (int k = 0; k < kCellsY; ++k) {
+    for (int j = 0; j < kCellsX; ++j) {
+      if (IsLand(j, k)) continue;
+      const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
+      if (InBasin(j, k)) {
+        m.nodesPerElement.push_back(4);
+        m.connectivity.insert(m.connectivity.end(), {a, b, c, d});
+      } else if ((j + k) % 2 == 0) {
+        m.nodesPerElement.insert(m.nodesPerElement.end(), {3, 3});
+        m.connectivity.insert(m.connectivity.end(), {a, b, c, a, c, d});
+      } else {
+        m.nodesPerElement.insert(m.nodesPerElement.end(), {3, 3});
+        m.connectivity.insert(m.connectivity.end(), {a, b, d, b, c, d});
+      }
+    }
+  }
+  return m;
+}
+
+bool AddStatic(GrdHeader* h, const char* name, int32_t itemType, int32_t unit, int dataType, int n,
+               const void* values) {
+  GrdItem* item = nullptr;
+  return grdAddStaticItem(h, &item) == 0 && grdSetItemInfo(h, item, itemType, name, unit, dataType) == 0 &&
+         grdSetItemAxisMesh(item, 1000, 2, n) == 0 && grdSetStaticData(h, item, values) == 0;
+}
+
+// Writes the mesh as a 2-D mesh data file: the mesh block, then node ids, x,
+// y, z, codes, element ids, element types, nodes per element, connectivity.
+bool WriteMeshFile(const std::string& path, const SMesh& m) {
+  grdInitSystem();
+  GrdHeader* h = nullptr;
+  if (grdHeaderCreate(4, "Harbour", "tqdemo", 1, 0, 1, &h) != 0 || !h) return false;
+  grdSetDeleteValFloat(h, 1e-35f);
+  grdSetGeoInfoUTMProj(h, "UTM-32", 9.0, 55.0, 0.0);
+  const int nodes = static_cast<int>(m.x.size()), elements = static_cast<int>(m.nodesPerElement.size());
+  const int32_t block[3] = {nodes, elements, 2};
+  grdAddCustomBlock(h, "Mesh", 3, block);
+  std::vector<int32_t> ids(static_cast<size_t>(std::max(nodes, elements)));
+  for (size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int32_t>(i + 1);
+  const std::vector<int32_t> codes(static_cast<size_t>(nodes), 1), types(static_cast<size_t>(elements), 21);
+  bool ok = AddStatic(h, "Node id", 999, 0, XFIO_INT32, nodes, ids.data()) &&
+            AddStatic(h, "X", 100183, 1000, XFIO_DOUBLE, nodes, m.x.data()) &&
+            AddStatic(h, "Y", 100183, 1000, XFIO_DOUBLE, nodes, m.y.data()) &&
+            AddStatic(h, "Bathymetry", 100079, 1000, XFIO_FLOAT, nodes, m.z.data()) &&
+            AddStatic(h, "Code", 100370, 0, XFIO_INT32, nodes, codes.data()) &&
+            AddStatic(h, "Element id", 999, 0, XFIO_INT32, elements, ids.data()) &&
+            AddStatic(h, "Element type", 999, 0, XFIO_INT32, elements, types.data()) &&
+            AddStatic(h, "No of nodes", 999, 0, XFIO_INT32, elements, m.nodesPerElement.data()) &&
+            AddStatic(h, "Connectivity", 999, 0, XFIO_INT32, static_cast<int>(m.connectivity.size()),
+                      m.connectivity.data());
+  xfioFile* file = nullptr;
+  ok = ok && grdFileCreate(path.c_str(), h, &file) == 0;
+  if (file) grdFileClose(h, &file);
+  grdHeaderDestroy(&h);
+  return ok;
+}
+
+// The mesh extruded into five sigma levels from the bed to the surface: node
+// (v, level) is v x 5 + level + 1; each element becomes a column of four
+// prisms or hexahedra; the salinity of each 3-D element rises with depth and
+// towards the open sea.
+struct SLayered {
+  std::vector<double> x, y;
+  std::vector<float> z;
+  std::vector<int> nodesPerElement, connectivity;
+  std::vector<float> salinity;
+};
+
+SLayered Extrude(const SMesh& m) {
+  constexpr int kLevels = 5;
+  SLayered l;
+  for (size_t v = 0; v < m.x.size(); ++v) {
+    for (int level = 0; level < kLevels; ++level) {
+      l.x.push_back(m.x[v]);
+      l.y.push_back(m.y[v]);
+      l.z.push_back(m.z[v] * (1.0f - level / float(kLevels - 1)));
+    }
+  }
+  size_t offset = 0;
+  for (int count : m.nodesPerElement) {
+    const int* corners = &m.connectivity[offset];
+    offset += static_cast<size_t>(count);
+    double cy = 0.0, cz = 0.0;
+    for (int k = 0; k < count; ++k) {
+      cy += m.y[static_cast<size_t>(corners[k] - 1)] / count;
+      cz += m.z[static_cast<size_t>(corners[k] - 1)] / count;
+    }
+    for (int level = 0; level + 1 < kLevels; ++level) {
+      l.nodesPerElement.push_back(2 * count);
+      for (int face = 0; face < 2; ++face)
+        for (int k = 0; k < count; ++k)
+          l.connectivity.push_back((corners[k] - 1) * kLevels + level + face + 1);
+      const double depth = -cz * (1.0 - (level + 0.5) / (kLevels - 1));
+      l.salinity.push_back(static_cast<float>(24.0 + 0.4 * depth - 6.0 * (cy - kNorth) / 3000.0));
+    }
+  }
+  return l;
+}
+
+// A chart over a world rectangle with a fixed or free aspect.
+void SetUpChart(CTqChart& chart, CDemoWindow& window, const CTqRectangle& area, const char* xLabel,
+                const char* yLabel, const char* title, bool fixedAspect) {
+  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString(xLabel),
+               CString(yLabel), 0, 0);
+  chart.SetTitle(CString(title));
+  chart.SetDrawTitle(1);
+  chart.SetFrame(1);
+  if (fixedAspect)
+    if (CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem())
+      system->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
+}
+
+CTqColorLegendOverlay* AddLegend(CTqChart& chart, CTqFemGridOverlay* overlay) {
+  auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  legend->SetPalette(overlay->GetCurrentPalette());
+  chart.AddOverlay(legend);
+  legend->SetDataValid(1);
+  return legend;
+}
+
+void HarbourScene(CSceneOutput& output) {
+  const SMesh harbour = BuildHarbour();
+  const auto meshFile = output.Path("harbour.grdu");
+  output.Report(WriteMeshFile(meshFile.string(), harbour), meshFile);
+  CTqFemGridData mesh;
+  if (!mesh.ReadBathymetryData(meshFile.c_str())) return output.Fail("cannot read " + meshFile.string());
+  std::printf("harbour mesh: %d nodes, %d elements, %zu border edges\n",
+              mesh.GetNodes(nullptr, nullptr)->size, mesh.GetElements()->size, mesh.GetBorderList()->size());
+
+  CDemoWindow window;
+  CTqChart chart;
+  CTqRectangle area;
+  mesh.GetDataArea(&area);
+  SetUpChart(chart, window, area, "Easting (m)", "Northing (m)",
+             "Water depth of a harbour on a flexible mesh", true);
+  if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  auto* overlay = new CTqFemGridOverlay();
+  chart.AddOverlay(overlay);
+  overlay->SetGridData(&mesh);
+  overlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 12, 0, -1e-35, -1e-35);
+  overlay->GetCurrentPalette()->SetTitle("Depth (m)");
+  overlay->EnableIsoline(1);
+  overlay->EnableIsolineLabelDraw(1);
+  overlay->SetIsolineLabelSlots(6, 5);
+  overlay->EnableElementMesh(1);
+  overlay->SetLineColor(CTqIMapOverlay::Mesh, RGB(150, 150, 150));
+  overlay->SetLineThickness(CTqIMapOverlay::Mesh, 0.05f);
+  overlay->SetLineColor(CTqIMapOverlay::Border, RGB(90, 60, 20));
+  overlay->SetLineThickness(CTqIMapOverlay::Border, 0.5f);
+  AddLegend(chart, overlay);
+  const auto png = output.Path("mesh.png");
+  output.Report(WritePng(chart, png), png);
+  overlay->SetGridData(nullptr);
+
+  // The transect: from the open sea in the south-west through the entrance into the basin.
+  SLayered layered = Extrude(harbour);
+  CTqGrduVolume2Layer volume(true);
+  volume.SetNodesAndElements(
+      static_cast<int>(layered.x.size()), static_cast<int>(layered.nodesPerElement.size()), layered.x.data(),
+      layered.y.data(), layered.z.data(), layered.nodesPerElement.data(), layered.connectivity.data());
+  volume.AddItem(layered.salinity.data());
+  std::vector<CTqPoint> line = {
+      {kEast + 500, kNorth + 300}, {kEast + 2050, kNorth + 1500}, {kEast + 2050, kNorth + 2750}};
+  volume.ExtractTransect(line);
+  const int nodes = volume.GetLayerNodeCount(), elements = volume.GetLayerElementCount();
+  if (elements == 0) return output.Fail("the transect crossed no column");
+  // The section's values sit on its quadrangles; the nodes take the mean of the quadrangles around them.
+  std::vector<float> sum(static_cast<size_t>(nodes), 0.0f);
+  std::vector<int> count(static_cast<size_t>(nodes), 0);
+  const float* values = volume.GetLayerItem(0);
+  const int* ids = volume.GetLayerElementNodeID();
+  for (int e = 0, p = 0; e < elements; ++e) {
+    for (int k = 0; k < volume.GetLayerElementNode()[e]; ++k, ++p) {
+      sum[static_cast<size_t>(ids[p] - 1)] += values[e];
+      ++count[static_cast<size_t>(ids[p] - 1)];
+    }
+  }
+  std::vector<float> nodeValues(static_cast<size_t>(nodes));
+  for (int i = 0; i < nodes; ++i)
+    nodeValues[static_cast<size_t>(i)] =
+        count[static_cast<size_t>(i)] ? sum[static_cast<size_t>(i)] / count[static_cast<size_t>(i)] : 1e-35f;
+  CTqFemGridData section;
+  section.CreateNodesAndElements(nodes, elements, volume.GetLayerNodeX(), volume.GetLayerNodeY(),
+                                 nodeValues.data(), volume.GetLayerElementNode(),
+                                 volume.GetLayerElementNodeID());
+  std::printf("transect: %d nodes, %d quadrangles\n", nodes, elements);
+
+  CDemoWindow sectionWindow;
+  CTqChart sectionChart;
+  section.GetDataArea(&area);
+  SetUpChart(sectionChart, sectionWindow, area, "Distance along the transect (m)", "Elevation (m)",
+             "Salinity along a transect of the layered harbour mesh", false);
+  auto* sectionOverlay = new CTqFemGridOverlay();
+  sectionChart.AddOverlay(sectionOverlay);
+  sectionOverlay->SetGridData(&section);
+  sectionOverlay->CreatePalette(CTqZOverlay::Rainbow, 10, 0, -1e-35, -1e-35);
+  sectionOverlay->GetCurrentPalette()->SetTitle("Salinity (PSU)");
+  sectionOverlay->EnableIsoline(1);
+  sectionOverlay->EnableIsolineLabelDraw(1);
+  sectionOverlay->EnableElementMesh(1);
+  sectionOverlay->SetLineColor(CTqIMapOverlay::Mesh, RGB(120, 120, 120));
+  AddLegend(sectionChart, sectionOverlay);
+  const auto sectionPng = output.Path("mesh-transect.png");
+  output.Report(WritePng(sectionChart, sectionPng), sectionPng);
+  sectionOverlay->SetGridData(nullptr);
+}
+
+}  // namespace
+
+TQ_DEMO_SCENE("mesh", 40, HarbourScene);

@@ -1,0 +1,104 @@
+// The user's guide in docs/ quotes the demonstration scenes. A code block
+// opened with "```cpp examples/<file>" must be a run of lines of that file
+// (compared without their leading and trailing blanks), so that the guide
+// shows what the demonstration builds and runs; every link to a file of the
+// project must lead to one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRoot = TQ_SOURCE_DIR;
+
+std::string Trim(const std::string& line) {
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  const size_t last = line.find_last_not_of(" \t\r");
+  return line.substr(first, last - first + 1);
+}
+
+std::vector<std::string> Lines(const fs::path& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<fs::path> GuidePages() {
+  std::vector<fs::path> pages;
+  for (const auto& entry : fs::directory_iterator(kRoot / "docs"))
+    if (entry.path().extension() == ".md") pages.push_back(entry.path());
+  std::sort(pages.begin(), pages.end());
+  return pages;
+}
+
+struct SQuote {
+  std::string file;                // relative to the project
+  std::vector<std::string> lines;  // trimmed
+  int line;                        // of the opening fence in the page
+};
+
+std::vector<SQuote> Quotes(const fs::path& page) {
+  std::vector<SQuote> quotes;
+  const std::vector<std::string> lines = Lines(page);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string fence = "```cpp ";
+    if (lines[i].rfind(fence, 0) != 0) continue;
+    SQuote quote{Trim(lines[i].substr(fence.size())), {}, int(i) + 1};
+    for (++i; i < lines.size() && Trim(lines[i]) != "```"; ++i) quote.lines.push_back(Trim(lines[i]));
+    quotes.push_back(quote);
+  }
+  return quotes;
+}
+
+bool ContainsRun(const std::vector<std::string>& haystack, const std::vector<std::string>& run) {
+  if (run.empty() || run.size() > haystack.size()) return false;
+  for (size_t start = 0; start + run.size() <= haystack.size(); ++start)
+    if (std::equal(run.begin(), run.end(), haystack.begin() + start)) return true;
+  return false;
+}
+
+TEST(Guide, CodeBlocksAreWhatTheScenesRun) {
+  const std::vector<fs::path> pages = GuidePages();
+  ASSERT_FALSE(pages.empty());
+  int quoted = 0;
+  for (const fs::path& page : pages) {
+    for (const SQuote& quote : Quotes(page)) {
+      SCOPED_TRACE(page.filename().string() + ":" + std::to_string(quote.line) + " quotes " + quote.file);
+      ASSERT_EQ(quote.file.rfind("examples/", 0), 0u) << "a quote names the scene file it comes from";
+      ASSERT_TRUE(fs::exists(kRoot / quote.file));
+      std::vector<std::string> source;
+      for (const std::string& line : Lines(kRoot / quote.file)) source.push_back(Trim(line));
+      EXPECT_TRUE(ContainsRun(source, quote.lines)) << "the block is not a run of lines of the file";
+      ++quoted;
+    }
+  }
+  EXPECT_GT(quoted, 0);
+}
+
+TEST(Guide, LinksLeadToFilesOfTheProject) {
+  for (const fs::path& page : GuidePages()) {
+    std::ifstream in(page);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string content = text.str();
+    // Markdown links "](target)"; addresses with a scheme or an anchor are not files.
+    for (size_t at = content.find("]("); at != std::string::npos; at = content.find("](", at + 2)) {
+      const size_t end = content.find(')', at + 2);
+      if (end == std::string::npos) break;
+      const std::string target = content.substr(at + 2, end - at - 2);
+      if (target.find(':') != std::string::npos || target.find('#') != std::string::npos) continue;
+      EXPECT_TRUE(fs::exists(page.parent_path() / target)) << page.filename() << " links to " << target;
+    }
+  }
+}
+
+}  // namespace
