@@ -97,10 +97,11 @@ bool CTq2DOrthoGridOverlay::_BuildIsolineSamples(CDC* dc, int withLand, CTqArray
         float indicators[4];
         for (int i = 0; i < 4; ++i)
           indicators[i] =
-              (m_pPalette && !TqIsDeleteValue(corners[i], D) && m_pPalette->IsLandValue(corners[i])) ? 10.0f
-                                                                                                     : -8.0f;
+              (m_pPalette && !TqIsDeleteValue(corners[i], D) && m_pPalette->IsLandValue(corners[i]))
+                  ? kLandCorner
+                  : kWaterCorner;
         if (InterpolateBilinear(indicators, s, t) > 0) {
-          out = 10.0f;
+          out = kLandPlateau;
           continue;
         }
       }

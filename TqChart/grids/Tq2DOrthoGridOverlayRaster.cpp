@@ -294,8 +294,8 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
           float indicators[4];
           for (int i = 0; i < 4; ++i)
             indicators[i] = (palette && !TqIsDeleteValue(corners[i], D) && palette->IsLandValue(corners[i]))
-                                ? 10.0f
-                                : -8.0f;
+                                ? kLandCorner
+                                : kWaterCorner;
           isLand = InterpolateBilinear(indicators, column.fraction, row.fraction) > 0;
         }
         if (isLand) {

@@ -405,11 +405,25 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLi
   constexpr uint32_t kNone = 0xFFFFFFFFu;
   using SNode = SChainScratch::SNode;
   std::vector<uint32_t>& start = scratch.start;
-  start.assign(size_t(nx) * ny + 1, 0);
-  m_ends.ForEach([&](const SSegmentEnds& e) {
-    ++start[cellOf(e.x0, e.y0) + 1];
-    ++start[cellOf(e.x1, e.y1) + 1];
-  });
+  auto count = [&] {
+    start.assign(size_t(nx) * ny + 1, 0);
+    m_ends.ForEach([&](const SSegmentEnds& e) {
+      ++start[cellOf(e.x0, e.y0) + 1];
+      ++start[cellOf(e.x1, e.y1) + 1];
+    });
+  };
+  count();
+  // Lines that fill only a narrow part of the box (smooth fields) crowd the
+  // cells they pass: finer cells, once, bring them back to a few points each.
+  size_t filled = 0;
+  for (size_t c = 1; c < start.size(); ++c) filled += start[c] != 0;
+  const double crowding = double(2 * n) / double(std::max<size_t>(filled, 1));
+  if (crowding > 6 && nx > 1 && ny > 1) {
+    const double refine = std::sqrt(std::min(crowding / 2, 64.0));
+    nx = int(std::min(nx * refine, 32768.0));
+    ny = int(std::min(ny * refine, 32768.0));
+    count();
+  }
   for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
   std::vector<SNode>& nodes = scratch.nodes;
   nodes.resize(2 * n);
