@@ -114,6 +114,7 @@ CTqArray1D<CTqVertexElement*>* CTqFvolGridData::SwapElements(CTqArray1D<CTqVerte
   m_elements = elements;
   UpdateDerivedData(false);
   UpdateBorder();
+  _OnMeshRebuilt();
   return previous;
 }
 
@@ -140,15 +141,21 @@ struct KeepNodeValues {
 void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, float* const x, float* const y,
                                              float* const z, int* const nodesPerElement,
                                              int* const connectivity) {
-  const KeepNodeValues keep;
-  CTqFemGridData::CreateNodesAndElements(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
+  {
+    const KeepNodeValues keep;
+    CTqFemGridData::CreateNodesAndElements(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
+  }
+  _OnMeshRebuilt();
 }
 
 void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, double* const x, double* const y,
                                              float* const z, int* const nodesPerElement,
                                              int* const connectivity) {
-  const KeepNodeValues keep;
-  CTqFemGridData::CreateNodesAndElements(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
+  {
+    const KeepNodeValues keep;
+    CTqFemGridData::CreateNodesAndElements(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
+  }
+  _OnMeshRebuilt();
 }
 
 void CTqFvolGridData::UpdateDerivedData(bool refreshOnly) {
@@ -320,6 +327,7 @@ void CTqFvolGridData::_createCells(int nNodes, int nElements, const T* x, const 
   }
   UpdateDerivedData(false);
   UpdateBorder();
+  _OnMeshRebuilt();
 }
 
 void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, float* const x, float* const y,
@@ -436,4 +444,5 @@ void CTqFvolGridData::CreateNodesAndElements(const CString& projection, double l
   }
   UpdateDerivedData(false);
   UpdateBorder();
+  _OnMeshRebuilt();
 }

@@ -20,7 +20,7 @@
 class CTqFvolGridData : public CTqFemGridData {
  public:
   // How a node value is weighted together from the valid cells around the node.
-  enum EInterpolationType {
+  enum EInterpolationType : int {
     E_AREA = 0,              // element area / number of its nodes
     E_EQUAL = 1,             // plain mean
     E_DISTANCE = 2,          // distance node - cell centre
@@ -29,7 +29,7 @@ class CTqFvolGridData : public CTqFemGridData {
   };
   // Which regular-grid cells are left out: cell value v against threshold t.
   // "Near" is v == t or a relative difference of at most 1e-6; NaN is near to all.
-  enum EOperator { E_LT = 0, E_LTE, E_GT, E_GTE, E_EQ, E_NEQ, E_UNUSED };
+  enum EOperator : int { E_LT = 0, E_LTE, E_GT, E_GTE, E_EQ, E_NEQ, E_UNUSED };
   // A node on the outer border of a regular grid: grid column, grid row, node index (0-based).
   struct SBoundaryNode {
     int j;
@@ -106,6 +106,8 @@ class CTqFvolGridData : public CTqFemGridData {
   int _read_dynamic_item_3d(GrdHeader* header, xfioFile* file, const int32_t* block, int item, int timeStep);
   // Takes over the mesh of other (a freshly read one) and gives it this object's old mesh.
   void _swapMesh(CTqFvolGridData& other);
+  // Called after every rebuild of the mesh, so that data tied to the elements can follow.
+  virtual void _OnMeshRebuilt() {}
 
   template <class T>
   void _createCells(int nNodes, int nElements, const T* x, const T* y, const int* nodesPerElement,

@@ -109,6 +109,7 @@ int CTqFvolGridData::ReadDynamicItem(const char* path, int item, int timeStep) {
   _swapMesh(fresh);
   CTqVertexElement::SetDeleteValue(m_elementDeleteValue);
   _setGeoOriginFromExtremes();
+  _OnMeshRebuilt();
   return 1;
 }
 
