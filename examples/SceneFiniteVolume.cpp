@@ -1,0 +1,229 @@
+// The finite-volume scene: a tidal bay on a flexible mesh (quadrangles in the
+// channel, triangles over the flats), whose model result (salinity and the
+// two current components per cell, two time steps) is written as a mesh data
+// file "bay-result.grdu" and read back as a host would. The cells are shaded
+// by salinity with isolines, the cells that fell dry on the flats are left
+// out, and the currents are drawn as arrows on a regular resampling grid:
+// "finite-volume.png" and "finite-volume.pdf".
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DemoScene.h"
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/geo/TqColorLegendOverlay.h"
+#include "TqChart/meshes/TqFvolGridOverlay.h"
+#include "TqChart/meshes/TqFvolVectorOverlay.h"
+#include "suite/xfio/xfio.h"
+
+namespace {
+
+using namespace tqdemo;
+
+constexpr double kEast = 500000.0, kNorth = 6100000.0;
+constexpr int kColumns = 36, kRows = 24;
+constexpr double kCell = 100.0;
+constexpr float kDry = 1e-35f;
+
+struct SBay {
+  std::vector<double> x, y;
+  std::vector<int> nodesPerElement, connectivity;
+  // Per time step: salinity, u, v per element.
+  std::vector<std::vector<std::vector<float>>> steps;
+};
+
+// Bed level (m, negative below the still water) of a point: a channel running
+// up the bay, shallow flats to the east.
+double Bed(double x, double y) {
+  const double fx = (x - kEast) / (kColumns * kCell), fy = (y - kNorth) / (kRows * kCell);
+  const double channel = 0.35 + 0.1 * std::sin(3.0 * fy);
+  return -12.0 * std::exp(-std::pow((fx - channel) / 0.18, 2)) - 1.5 + 3.2 * fx;
+}
+
+SBay BuildBay() {
+  SBay bay;
+  for (int k = 0; k <= kRows; ++k)
+    for (int j = 0; j <= kColumns; ++j) {
+      bay.x.push_back(kEast + j * kCell);
+      bay.y.push_back(kNorth + k * kCell);
+    }
+  auto node = [](int j, int k) { return k * (kColumns + 1) + j + 1; };
+  std::vector<double> cx, cy;
+  for (int k = 0; k < kRows; ++k)
+    for (int j = 0; j < kColumns; ++j) {
+      const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
+      if (j < kColumns / 2) {
+        bay.nodesPerElement.push_back(4);
+        bay.connectivity.insert(bay.connectivity.end(), {a, b, c, d});
+        cx.push_back(kEast + (j + 0.5) * kCell);
+        cy.push_back(kNorth + (k + 0.5) * kCell);
+      } else {
+        for (int half = 0; half < 2; ++half) {
+          bay.nodesPerElement.push_back(3);
+          if (half == 0)
+            bay.connectivity.insert(bay.connectivity.end(), {a, b, c});
+          else
+            bay.connectivity.insert(bay.connectivity.end(), {a, c, d});
+          cx.push_back(kEast + (j + (half == 0 ? 0.67 : 0.33)) * kCell);
+          cy.push_back(kNorth + (k + (half == 0 ? 0.33 : 0.67)) * kCell);
+        }
+      }
+    }
+  // Two time steps: flood and ebb, the water level 0.6 m above and 0.4 m below still water.
+  for (double level : {0.6, -0.4}) {
+    std::vector<float> salinity, u, v;
+    for (size_t e = 0; e < cx.size(); ++e) {
+      const double depth = level - Bed(cx[e], cy[e]);
+      const double fy = (cy[e] - kNorth) / (kRows * kCell);
+      if (depth < 0.3) {
+        salinity.push_back(kDry);
+        u.push_back(kDry);
+        v.push_back(kDry);
+        continue;
+      }
+      salinity.push_back(static_cast<float>(8.0 + 22.0 * (1.0 - fy) + 0.3 * depth));
+      // The tide runs along the channel, fastest where it is deep, bending with it.
+      const double speed = (level > 0 ? 1.0 : -1.0) * 0.15 * std::sqrt(depth);
+      const double bend = 0.3 * std::cos(3.0 * fy);
+      u.push_back(static_cast<float>(speed * bend));
+      v.push_back(static_cast<float>(speed));
+    }
+    bay.steps.push_back({salinity, u, v});
+  }
+  return bay;
+}
+
+bool AddStatic(GrdHeader* h, const char* name, int32_t itemType, int32_t unit, int dataType, int n,
+               const void* values) {
+  GrdItem* item = nullptr;
+  return grdAddStaticItem(h, &item) == 0 && grdSetItemInfo(h, item, itemType, name, unit, dataType) == 0 &&
+         grdSetItemAxisMesh(item, 1000, 2, n) == 0 && grdSetStaticData(h, item, values) == 0;
+}
+
+bool WriteResult(const std::string& path, const SBay& bay) {
+  grdInitSystem();
+  const int nodes = static_cast<int>(bay.x.size()), elements = static_cast<int>(bay.nodesPerElement.size());
+  GrdHeader* h = nullptr;
+  if (grdHeaderCreate(4, "Bay", "tqdemo", 1, 3, 1, &h) != 0 || !h) return false;
+  grdSetDeleteValFloat(h, kDry);
+  grdSetGeoInfoUTMProj(h, "UTM-32", 9.0, 55.0, 0.0);
+  grdSetEqTimeAxis(h, 1400, 0.0, 21600.0, 0);
+  const int32_t block[3] = {nodes, elements, 2};
+  grdAddCustomBlock(h, "Mesh", 3, block);
+  const char* names[3] = {"Salinity", "U velocity", "V velocity"};
+  bool ok = true;
+  for (int i = 0; i < 3; ++i) {
+    GrdItem* item = grdItemD(h, i + 1);
+    ok = ok && item && grdSetItemInfo(h, item, 100000 + i, names[i], i == 0 ? 0 : 2000, XFIO_FLOAT) == 0 &&
+         grdSetItemAxisMesh(item, 1000, 2, elements) == 0;
+  }
+  std::vector<int32_t> ids(static_cast<size_t>(std::max(nodes, elements)));
+  for (size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int32_t>(i + 1);
+  std::vector<float> z(static_cast<size_t>(nodes));
+  for (int i = 0; i < nodes; ++i) z[static_cast<size_t>(i)] = static_cast<float>(Bed(bay.x[i], bay.y[i]));
+  std::vector<int32_t> codes(static_cast<size_t>(nodes), 0), types(static_cast<size_t>(elements), 1);
+  ok = ok && AddStatic(h, "Node id", 999, 0, XFIO_INT32, nodes, ids.data()) &&
+       AddStatic(h, "X", 100183, 1000, XFIO_DOUBLE, nodes, bay.x.data()) &&
+       AddStatic(h, "Y", 100183, 1000, XFIO_DOUBLE, nodes, bay.y.data()) &&
+       AddStatic(h, "Z", 100079, 1000, XFIO_FLOAT, nodes, z.data()) &&
+       AddStatic(h, "Code", 100370, 0, XFIO_INT32, nodes, codes.data()) &&
+       AddStatic(h, "Element id", 999, 0, XFIO_INT32, elements, ids.data()) &&
+       AddStatic(h, "Element type", 999, 0, XFIO_INT32, elements, types.data()) &&
+       AddStatic(h, "No of nodes", 999, 0, XFIO_INT32, elements, bay.nodesPerElement.data()) &&
+       AddStatic(h, "Connectivity", 999, 0, XFIO_INT32, static_cast<int>(bay.connectivity.size()),
+                 bay.connectivity.data());
+  xfioFile* file = nullptr;
+  ok = ok && grdFileCreate(path.c_str(), h, &file) == 0;
+  for (size_t t = 0; ok && t < bay.steps.size(); ++t) {
+    for (const auto& values : bay.steps[t]) ok = ok && grdWriteItemTimeStep(h, file, 0.0, values.data()) == 0;
+    ok = ok && grdFileFlushTimeStep(h, file) == 0;
+  }
+  if (file) grdFileClose(h, &file);
+  grdHeaderDestroy(&h);
+  return ok;
+}
+
+// The cell values of one item at one time step, as a host takes a component.
+std::vector<float> ReadCells(const std::string& path, int item, int step) {
+  CTqFvolGridData scratch;
+  std::vector<float> values;
+  if (!scratch.ReadDynamicItem(path.c_str(), item, step)) return values;
+  CTqArray1D<CTqVertexElement*>* elements = scratch.GetElements();
+  for (int i = 0; i < elements->size; ++i)
+    values.push_back(static_cast<float>(elements->data[i]->GetMassCenter()->z));
+  return values;
+}
+
+void FiniteVolumeScene(CSceneOutput& output) {
+  const SBay bay = BuildBay();
+  const auto file = output.Path("bay-result.grdu");
+  output.Report(WriteResult(file.string(), bay), file);
+  const int step = 1;  // ebb: the flats have fallen dry
+  CTqFvolVectorDataEx data;
+  if (!data.ReadDynamicItem(file.c_str(), 1, step)) return output.Fail("cannot read " + file.string());
+  std::vector<float> u = ReadCells(file.string(), 2, step), v = ReadCells(file.string(), 3, step);
+  const int elements = data.GetElements()->size;
+  if (static_cast<int>(u.size()) != elements || static_cast<int>(v.size()) != elements)
+    return output.Fail("the current components do not fit the mesh");
+  data.CreateUV(elements, u.data(), v.data());
+  data.SetMinMaxUV(-0.6, 0.6, -0.6, 0.6);
+  data.CreateStructuredElements(18, 12);
+  int dry = 0;
+  for (int i = 0; i < elements; ++i) dry += data.GetElements()->data[i]->GetMassCenter()->z == kDry ? 1 : 0;
+  std::printf("bay result: %d cells, %d dry\n", elements, dry);
+
+  CDemoWindow window;
+  CTqChart chart;
+  CTqRectangle area;
+  data.GetDataArea(&area);
+  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString("Easting (m)"),
+               CString("Northing (m)"), 0, 0);
+  if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  chart.SetTitle(CString("Salinity and currents at ebb tide in a bay (finite volumes)"));
+  chart.SetDrawTitle(1);
+  chart.SetFrame(1);
+  if (CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem())
+    system->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
+
+  auto* overlay = new CTqFvolGridOverlay();
+  chart.AddOverlay(overlay);
+  overlay->SetGridData(&data);
+  overlay->CreatePalette(CTqZOverlay::Rainbow, 10, 0, -1e-35, -1e-35);
+  overlay->GetCurrentPalette()->SetTitle("Salinity (PSU)");
+  overlay->SetSmoothEdge(0);
+  overlay->SetShadingColorType(CTqImage::CopyColorsWithTransparancy);
+  overlay->EnableIsoline(1);
+  overlay->EnableIsolineLabelDraw(1);
+  overlay->SetIsolineLabelSlots(5, 4);
+  overlay->SetLineColor(CTqIMapOverlay::Border, RGB(90, 60, 20));
+  overlay->SetLineThickness(CTqIMapOverlay::Border, 0.4f);
+
+  auto* arrows = new CTqFvolVectorOverlay();
+  chart.AddOverlay(arrows);
+  arrows->SetVectorData(&data);
+  arrows->SetVectorStyle(CTqFvolVectorOverlay::StructuredVectors);
+  arrows->SetLineColor(RGB(20, 20, 20));
+  arrows->SetLineThickness(CTqIVectorOverlay::NormalVector, 0.25f);
+  arrows->UpdateAutoscaleFactor();
+  // The strongest declared current is drawn over about one and a half resampling cells.
+  arrows->SetScale(CTqIVectorOverlay::AutomaticScale,
+                   1.5 * (area.x1 - area.x0) / 18 / data.LengthMax());
+
+  auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  legend->SetPalette(overlay->GetCurrentPalette());
+  chart.AddOverlay(legend);
+  legend->SetDataValid(1);
+
+  const auto png = output.Path("finite-volume.png");
+  output.Report(WritePng(chart, png), png);
+  const auto pdf = output.Path("finite-volume.pdf");
+  output.Report(WritePdf(chart, pdf), pdf);
+  arrows->SetVectorData(nullptr);
+  overlay->SetGridData(nullptr);
+}
+
+}  // namespace
+
+TQ_DEMO_SCENE("finite-volume", 45, FiniteVolumeScene);
