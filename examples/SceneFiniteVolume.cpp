@@ -208,8 +208,7 @@ void FiniteVolumeScene(CSceneOutput& output) {
   arrows->SetLineThickness(CTqIVectorOverlay::NormalVector, 0.25f);
   arrows->UpdateAutoscaleFactor();
   // The strongest declared current is drawn over about one and a half resampling cells.
-  arrows->SetScale(CTqIVectorOverlay::AutomaticScale,
-                   1.5 * (area.x1 - area.x0) / 18 / data.LengthMax());
+  arrows->SetScale(CTqIVectorOverlay::AutomaticScale, 1.5 * (area.x1 - area.x0) / 18 / data.LengthMax());
 
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(overlay->GetCurrentPalette());

@@ -60,13 +60,20 @@ bool CTqFvolGridData::_exclude_element(float value, float threshold, EOperator o
     near = std::fabs(value - threshold) / scale <= 1e-6f;
   }
   switch (op) {
-    case E_LT: return !near && value < threshold;
-    case E_LTE: return near || value < threshold;
-    case E_GT: return !near && value > threshold;
-    case E_GTE: return near || value > threshold;
-    case E_EQ: return near;
-    case E_NEQ: return !near;
-    case E_UNUSED: return false;
+    case E_LT:
+      return !near && value < threshold;
+    case E_LTE:
+      return near || value < threshold;
+    case E_GT:
+      return !near && value > threshold;
+    case E_GTE:
+      return near || value > threshold;
+    case E_EQ:
+      return near;
+    case E_NEQ:
+      return !near;
+    case E_UNUSED:
+      return false;
   }
   return true;
 }
@@ -169,7 +176,8 @@ void CTqFvolGridData::UpdateDerivedData(bool refreshOnly) {
 }
 
 void CTqFvolGridData::_deriveNodeValues() {
-  if (!m_nodes || !m_elements || m_interpolationType < E_AREA || m_interpolationType > E_PSEUDO_LAPLACE) return;
+  if (!m_nodes || !m_elements || m_interpolationType < E_AREA || m_interpolationType > E_PSEUDO_LAPLACE)
+    return;
   const CTqElementDeleteValueScope scope(m_elementDeleteValue);
   const double d = m_elementDeleteValue;
   int idMin = 0, idMax = 0;
@@ -203,10 +211,17 @@ void CTqFvolGridData::_deriveNodeValues() {
         const double dx = c->x - raw[k]->x, dy = c->y - raw[k]->y;
         double w = 1.0;
         switch (m_interpolationType) {
-          case E_AREA: w = area; break;
-          case E_DISTANCE: w = std::sqrt(dx * dx + dy * dy); break;
-          case E_SQUARED_DISTANCE: w = dx * dx + dy * dy; break;
-          default: break;
+          case E_AREA:
+            w = area;
+            break;
+          case E_DISTANCE:
+            w = std::sqrt(dx * dx + dy * dy);
+            break;
+          case E_SQUARED_DISTANCE:
+            w = dx * dx + dy * dy;
+            break;
+          default:
+            break;
         }
         weights[slot(raw[k])] += w;
         sums[slot(raw[k])] += w * c->z;
@@ -304,8 +319,9 @@ void CTqFvolGridData::SetElementValues(float* const values) {
 }
 
 template <class T>
-void CTqFvolGridData::_createCells(int nNodes, int nElements, const T* x, const T* y, const int* nodesPerElement,
-                                   const int* connectivity, const float* elementValues) {
+void CTqFvolGridData::_createCells(int nNodes, int nElements, const T* x, const T* y,
+                                   const int* nodesPerElement, const int* connectivity,
+                                   const float* elementValues) {
   _dealloc();
   nNodes = std::max(nNodes, 0);
   nElements = std::max(nElements, 0);
@@ -343,35 +359,36 @@ void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, double* 
 }
 
 void CTqFvolGridData::CreateNodesAndElements(const CString& projection, double lon0, double lat0,
-                                             double orientation, long jnum, long knum, long axisUnit, double dx,
-                                             double dy, float z) {
+                                             double orientation, long jnum, long knum, long axisUnit,
+                                             double dx, double dy, float z) {
   const long cells = std::max(jnum, 0L) * std::max(knum, 0L);
   std::vector<float> values(static_cast<size_t>(cells), z);
   CreateNodesAndElements(projection, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, values.data());
 }
 
 void CTqFvolGridData::CreateNodesAndElements(const CString& projection, double lon0, double lat0,
-                                             double orientation, long jnum, long knum, long axisUnit, double dx,
-                                             double dy, float* const z) {
+                                             double orientation, long jnum, long knum, long axisUnit,
+                                             double dx, double dy, float* const z) {
   // Every cell kept: the exclusion builder with the operator that keeps all.
-  CreateNodesAndElements(projection, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, z, 0.0f, E_UNUSED);
+  CreateNodesAndElements(projection, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, z, 0.0f,
+                         E_UNUSED);
 }
 
 void CTqFvolGridData::CreateNodesAndElements(const CString& projection, double lon0, double lat0,
-                                             double orientation, long jnum, long knum, long axisUnit, double dx,
-                                             double dy, float* const z, float excludeThreshold, EOperator op) {
+                                             double orientation, long jnum, long knum, long axisUnit,
+                                             double dx, double dy, float* const z, float excludeThreshold,
+                                             EOperator op) {
   std::vector<int> cells;
   std::vector<SBoundaryNode> b, r, t, l;
-  CreateNodesAndElements(projection, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, z, excludeThreshold,
-                         op, cells, b, r, t, l);
+  CreateNodesAndElements(projection, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, z,
+                         excludeThreshold, op, cells, b, r, t, l);
 }
 
-void CTqFvolGridData::CreateNodesAndElements(const CString& projection, double lon0, double lat0,
-                                             double orientation, long jnum, long knum, long axisUnit, double dx,
-                                             double dy, float* const z, float excludeThreshold, EOperator op,
-                                             std::vector<int>& elementToCell, std::vector<SBoundaryNode>& bottom,
-                                             std::vector<SBoundaryNode>& right, std::vector<SBoundaryNode>& top,
-                                             std::vector<SBoundaryNode>& left) {
+void CTqFvolGridData::CreateNodesAndElements(
+    const CString& projection, double lon0, double lat0, double orientation, long jnum, long knum,
+    long axisUnit, double dx, double dy, float* const z, float excludeThreshold, EOperator op,
+    std::vector<int>& elementToCell, std::vector<SBoundaryNode>& bottom, std::vector<SBoundaryNode>& right,
+    std::vector<SBoundaryNode>& top, std::vector<SBoundaryNode>& left) {
   _dealloc();
   elementToCell.clear();
   bottom.clear();
@@ -396,7 +413,8 @@ void CTqFvolGridData::CreateNodesAndElements(const CString& projection, double l
     for (long j = 0; j < jnum; ++j) {
       const long c = k * jnum + j;
       if (_exclude_element(z[c], excludeThreshold, op)) continue;
-      SCell cell{{k * rowNodes + j, k * rowNodes + j + 1, (k + 1) * rowNodes + j + 1, (k + 1) * rowNodes + j}, c};
+      SCell cell{{k * rowNodes + j, k * rowNodes + j + 1, (k + 1) * rowNodes + j + 1, (k + 1) * rowNodes + j},
+                 c};
       for (long g : cell.corners) ++gridNodes[g];
       kept.push_back(cell);
       elementToCell.push_back(static_cast<int>(c));

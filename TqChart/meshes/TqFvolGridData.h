@@ -63,17 +63,19 @@ class CTqFvolGridData : public CTqFemGridData {
   // origin at (lon0, lat0) turned by orientation; dx and dy are in the qty unit axisUnit.
   // z holds jnum x knum values, x fastest (index k * jnum + j).
   virtual void CreateNodesAndElements(const CString& projection, double lon0, double lat0, double orientation,
-                                      long jnum, long knum, long axisUnit, double dx, double dy, float* const z,
-                                      float excludeThreshold, EOperator op, std::vector<int>& elementToCell,
-                                      std::vector<SBoundaryNode>& bottom, std::vector<SBoundaryNode>& right,
-                                      std::vector<SBoundaryNode>& top, std::vector<SBoundaryNode>& left);
+                                      long jnum, long knum, long axisUnit, double dx, double dy,
+                                      float* const z, float excludeThreshold, EOperator op,
+                                      std::vector<int>& elementToCell, std::vector<SBoundaryNode>& bottom,
+                                      std::vector<SBoundaryNode>& right, std::vector<SBoundaryNode>& top,
+                                      std::vector<SBoundaryNode>& left);
   virtual void CreateNodesAndElements(const CString& projection, double lon0, double lat0, double orientation,
-                                      long jnum, long knum, long axisUnit, double dx, double dy, float* const z,
-                                      float excludeThreshold, EOperator op);
+                                      long jnum, long knum, long axisUnit, double dx, double dy,
+                                      float* const z, float excludeThreshold, EOperator op);
   virtual void CreateNodesAndElements(const CString& projection, double lon0, double lat0, double orientation,
                                       long jnum, long knum, long axisUnit, double dx, double dy, float z);
   virtual void CreateNodesAndElements(const CString& projection, double lon0, double lat0, double orientation,
-                                      long jnum, long knum, long axisUnit, double dx, double dy, float* const z);
+                                      long jnum, long knum, long axisUnit, double dx, double dy,
+                                      float* const z);
   // One value per element; 1-based connectivity, element after element, 3 or 4 nodes each.
   virtual void CreateNodesAndElements(int nNodes, int nElements, float* const x, float* const y,
                                       int* const nodesPerElement, int* const connectivity,

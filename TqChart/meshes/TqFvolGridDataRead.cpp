@@ -24,21 +24,29 @@ int TimeStepCount(const GrdHeader* header) {
   int steps = 0;
   int rc = 1;
   switch (grdGetTimeAxisType(header)) {
-    case 1: rc = grdGetEqTimeAxis(header, nullptr, nullptr, nullptr, nullptr, &steps, nullptr); break;
-    case 2: rc = grdGetNeqTimeAxis(header, nullptr, nullptr, nullptr, nullptr, &steps, nullptr); break;
+    case 1:
+      rc = grdGetEqTimeAxis(header, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
+      break;
+    case 2:
+      rc = grdGetNeqTimeAxis(header, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
+      break;
     case 3:
-      rc = grdGetEqCalendarAxis(header, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
+      rc =
+          grdGetEqCalendarAxis(header, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
       break;
     case 4:
-      rc = grdGetNeqCalendarAxis(header, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &steps, nullptr);
+      rc = grdGetNeqCalendarAxis(header, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &steps,
+                                 nullptr);
       break;
-    default: break;
+    default:
+      break;
   }
   return rc == 0 ? std::max(steps, 0) : 0;
 }
 
 // Reads dynamic item `item` at `step` into values, which must hold exactly `expected` floats.
-bool ReadDynamic(GrdHeader* header, xfioFile* file, int step, int item, int expected, std::vector<float>& values) {
+bool ReadDynamic(GrdHeader* header, xfioFile* file, int step, int item, int expected,
+                 std::vector<float>& values) {
   GrdItem* info = grdItemD(header, item);
   if (!info || grdGetItemElements(info) != expected) return false;
   if (grdSetItemReadType(info, XFIO_FLOAT) != 0) return false;
@@ -52,7 +60,8 @@ bool ReadDynamic(GrdHeader* header, xfioFile* file, int step, int item, int expe
 bool TakeQuantity(GrdHeader* header, int item, bool convert, LONG& itemType, LONG& unit) {
   GrdItem* info = grdItemD(header, item);
   if (!info) return false;
-  if (grdSetItemUnitConversion(info, convert ? XFIO_CONVERT_USER_UNIT : XFIO_CONVERT_NONE, 0) != 0) return false;
+  if (grdSetItemUnitConversion(info, convert ? XFIO_CONVERT_USER_UNIT : XFIO_CONVERT_NONE, 0) != 0)
+    return false;
   int32_t t = 0, u = 0;
   if (grdGetItemInfo(info, &t, nullptr, nullptr, &u, nullptr, nullptr) != 0) return false;
   itemType = t;

@@ -166,7 +166,8 @@ void CTqFvolGridOverlay::DrawBoxContourVectorized(CDC* dc, CTqImage::EDrawColorT
     CTqVertexElement* e = elements->data[i];
     if (!e->IsVisible(view)) continue;
     const double v = e->GetMassCenter()->z;
-    const int index = v == d ? m_nColors + 1 : std::clamp(GetColorIndex(static_cast<float>(v)), 0, m_nColors + 1);
+    const int index =
+        v == d ? m_nColors + 1 : std::clamp(GetColorIndex(static_cast<float>(v)), 0, m_nColors + 1);
     if (index != current) {
       target->SelectObject(&m_pBrushes[index]);
       current = index;

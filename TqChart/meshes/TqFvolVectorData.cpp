@@ -17,7 +17,9 @@ CTqArray1D<float>* NewArray(int count, const float* values, float fill) {
   return a;
 }
 
-CTqArray1D<float>* CopyArray(const CTqArray1D<float>* a) { return a ? NewArray(a->count, a->data, 0.0f) : nullptr; }
+CTqArray1D<float>* CopyArray(const CTqArray1D<float>* a) {
+  return a ? NewArray(a->count, a->data, 0.0f) : nullptr;
+}
 
 }  // namespace
 

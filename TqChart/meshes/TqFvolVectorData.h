@@ -46,7 +46,8 @@ class CTqFvolVectorData : public CTqFvolGridData, public CTqVectorStat {
   virtual void CreateUV(int count, float u, float v);
   // Two new arrays of count entries copied from u and v; a null source gives zeros.
   virtual void CreateUV(int count, float* const u, float* const v);
-  // Copies into the existing arrays as many values as each holds; missing arrays and null sources are skipped.
+  // Copies into the existing arrays as many values as each holds; missing arrays and null sources are
+  // skipped.
   virtual void SetUV(float* const u, float* const v);
   // Turns the vectors from the grid directions of projection `from` into those of `to`.
   virtual void ConvertUV(const CString& from, const CString& to);

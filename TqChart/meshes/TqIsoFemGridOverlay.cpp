@@ -66,7 +66,8 @@ void CTqIsoFemGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float
 }
 
 CTqIsoFvolGridOverlay::CTqIsoFvolGridOverlay(CTqFvolGridOverlay* source)
-    : CTqIsoFemGridOverlay(source), m_drawAsFiniteElement(source ? source->IsDrawAsFiniteElementEnabled() : 1) {}
+    : CTqIsoFemGridOverlay(source),
+      m_drawAsFiniteElement(source ? source->IsDrawAsFiniteElementEnabled() : 1) {}
 
 CTqIsoFvolGridOverlay::~CTqIsoFvolGridOverlay() = default;
 

@@ -1,15 +1,20 @@
 // libFuzzer target: the mesh readers on arbitrary bytes, as a mesh text file
-// and as a mesh data file (".grdu"), both with node values and with codes. A
-// mesh that reads is then walked (nodes, elements, border, search grid), so a
-// count or corner number the readers failed to check shows up as an overflow.
+// and as a mesh data file (".grdu"), both with node values and with codes,
+// and the finite-volume time-step reader (two items and time steps, by layer
+// and by depth). A mesh that reads is then walked (nodes, elements, border,
+// search grid), so a count or corner number the readers failed to check shows
+// up as an overflow. With TQ_FUZZ_SEED_DIR set, seeds made by our own
+// writers (2-D and layered finite-volume results) are put there first.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
-#include "TqChart/meshes/TqFemGridData.h"
+#include "../tests/TqFvolTestFile.h"
+#include "TqChart/meshes/TqFvolGridData.h"
 
 namespace {
 
@@ -29,7 +34,26 @@ void Walk(CTqFemGridData& mesh) {
   (void)sum;
 }
 
+void WriteSeeds(const std::string& dir) {
+  tqmesh::FvolResult flat;
+  flat.mesh = tqmesh::SmallGrdu();
+  for (int t = 0; t < 2; ++t) flat.steps.push_back({{1.0f + t, 2.0f, 1e-35f}, {-1.0f, -2.0f, -3.0f}});
+  tqmesh::WriteFvolGrdu(dir + "/fvol-2d.grdu", flat);
+  flat.mesh.coordinateType = XFIO_FLOAT;
+  flat.timeAxis = 3;
+  tqmesh::WriteFvolGrdu(dir + "/fvol-2d-float.grdu", flat);
+  tqmesh::FvolResult layered;
+  layered.mesh = tqmesh::LayeredGrdu();
+  for (int t = 0; t < 2; ++t) layered.steps.push_back({layered.mesh.z, {0, 1, 2, 100, 101, 102}});
+  tqmesh::WriteFvolGrdu(dir + "/fvol-3d.grdu", layered);
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* dir = std::getenv("TQ_FUZZ_SEED_DIR")) WriteSeeds(dir);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int fd = memfd_create("mesh-fuzz", 0);
@@ -47,6 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTqFemGridData values, codes;
     if (values.ReadBathymetryData(path.c_str())) Walk(values);
     if (codes.ReadCodeValueData(path.c_str())) Walk(codes);
+  }
+  if (!grdu.empty()) {
+    for (int slice = 0; slice < 2; ++slice) {
+      CTqFvolGridData cells;
+      cells.Set3DHorizontalSlice(slice, 2, -1.5f);
+      for (int item = 1; item <= 2; ++item)
+        for (int step = 0; step <= 1; ++step)
+          if (cells.ReadDynamicItem(grdu.c_str(), item, step)) Walk(cells);
+    }
   }
   return 0;
 }

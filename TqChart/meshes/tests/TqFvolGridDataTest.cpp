@@ -59,7 +59,8 @@ TEST(TqFvolGridData, UniformGridInteriorNodeIsTheMeanOfItsCells) {
     D data;
     data.SetInterpolationType(static_cast<D::EInterpolationType>(type));
     float z[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.0, 0.0, 0.0, 3, 3, 1000, 1.0, 1.0, z);
+    data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.0, 0.0, 0.0, 3, 3, 1000, 1.0,
+                                1.0, z);
     // Grid node (1, 1) is node 5 of the 4 x 4 nodes: cells 0, 1, 3, 4.
     EXPECT_NEAR(NodeValue(data, 5), (1 + 2 + 4 + 5) / 4.0, 1e-9) << "type " << type;
   }
@@ -106,11 +107,12 @@ TEST(TqFvolGridData, RegularGridBoundaryListsAndCellOrder) {
   float z[2] = {7, 8};
   std::vector<int> cells;
   std::vector<D::SBoundaryNode> lists[4];
-  data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 100.0, 200.0, 0.0, 2, 1, 1000, 10.0, 5.0,
-                              z, 0.0f, D::E_UNUSED, cells, lists[0], lists[1], lists[2], lists[3]);
+  data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 100.0, 200.0, 0.0, 2, 1, 1000, 10.0,
+                              5.0, z, 0.0f, D::E_UNUSED, cells, lists[0], lists[1], lists[2], lists[3]);
   auto text = [](const std::vector<D::SBoundaryNode>& l) {
     std::string s;
-    for (const auto& b : l) s += "{" + std::to_string(b.j) + "," + std::to_string(b.k) + "," + std::to_string(b.index) + "}";
+    for (const auto& b : l)
+      s += "{" + std::to_string(b.j) + "," + std::to_string(b.k) + "," + std::to_string(b.index) + "}";
     return s;
   };
   EXPECT_EQ(text(lists[0]), "{1,0,1}{2,0,2}");
@@ -152,8 +154,8 @@ TEST(TqFvolGridData, ExclusionOperators) {
   for (const auto& c : cases) {
     D data;
     float z[2] = {c.value, 100.0f};
-    data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.0, 0.0, 0.0, 2, 1, 1000, 1.0, 1.0, z,
-                                5.0f, c.op);
+    data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.0, 0.0, 0.0, 2, 1, 1000, 1.0,
+                                1.0, z, 5.0f, c.op);
     const CTqArray1D<CTqVertexElement*>* e = data.GetElements();
     bool kept = false;
     for (int i = 0; i < e->size; ++i) kept = kept || e->data[i]->GetMassCenter()->x < 0.5;
@@ -164,8 +166,8 @@ TEST(TqFvolGridData, ExclusionOperators) {
   float z[3] = {1, 9, 1};
   std::vector<int> cells;
   std::vector<D::SBoundaryNode> b, r, t, l;
-  data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.0, 0.0, 0.0, 3, 1, 1000, 1.0, 1.0, z,
-                              5.0f, D::E_GT, cells, b, r, t, l);
+  data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.0, 0.0, 0.0, 3, 1, 1000, 1.0, 1.0,
+                              z, 5.0f, D::E_GT, cells, b, r, t, l);
   EXPECT_EQ(cells, (std::vector<int>{0, 2}));
   EXPECT_EQ(data.GetNodes(nullptr, nullptr)->size, 8);
 }
@@ -268,14 +270,20 @@ TEST(TqFvolGridData, RefusedReadsKeepThePreviousMesh) {
       {"step past the last", 1, 3, [](tqmesh::FvolResult&) {}},
       {"negative step", 1, -1, [](tqmesh::FvolResult&) {}},
       {"no time axis", 1, 0, [](tqmesh::FvolResult& r) { r.timeAxis = 0; }},
-      {"other dimension", 1, 0, [](tqmesh::FvolResult& r) { r.mesh.block = {6, 3, 1}; }},
+      {"other dimension", 1, 0,
+       [](tqmesh::FvolResult& r) {
+         r.mesh.block = {6, 3, 1};
+       }},
       {"mixed x and y types", 1, 0, [](tqmesh::FvolResult& r) { r.yCoordinateType = XFIO_FLOAT; }},
       {"integer coordinates", 1, 0, [](tqmesh::FvolResult& r) { r.mesh.coordinateType = XFIO_INT32; }},
       {"fewer cell values than cells", 1, 0,
        [](tqmesh::FvolResult& r) {
          for (auto& s : r.steps) s[0].pop_back();
        }},
-      {"element count beyond the file", 1, 0, [](tqmesh::FvolResult& r) { r.mesh.block = {6, 4, 2}; }},
+      {"element count beyond the file", 1, 0,
+       [](tqmesh::FvolResult& r) {
+         r.mesh.block = {6, 4, 2};
+       }},
   };
   for (const SCase& c : cases) {
     const std::string path = c.spoil ? TempPath("bad.grdu") : TempPath("absent.grdu");
@@ -312,7 +320,8 @@ TEST(TqFvolGridData, LayeredFileBySliceLayerAndDepth) {
   ASSERT_TRUE(tqmesh::WriteFvolGrdu(path, r));
   auto values = [](D& data) {
     std::vector<double> v;
-    for (int i = 0; i < data.GetElements()->size; ++i) v.push_back(data.GetElements()->data[i]->GetMassCenter()->z);
+    for (int i = 0; i < data.GetElements()->size; ++i)
+      v.push_back(data.GetElements()->data[i]->GetMassCenter()->z);
     return v;
   };
   D data;

@@ -182,10 +182,10 @@ TEST_F(FvolScene, DividersRunBetweenClassesAndAlongDryCells) {
         return true;
     return false;
   };
-  EXPECT_FALSE(has(0.5, 0, 0.5, 0.5));   // the two cells of 5
-  EXPECT_TRUE(has(0.5, 0.5, 1, 0.5));    // 5 below 25
-  EXPECT_TRUE(has(0, 0.5, 0.5, 0.5));    // towards the dry cell
-  EXPECT_FALSE(has(0, 0.5, 0, 1));       // the dry cell's own sides
+  EXPECT_FALSE(has(0.5, 0, 0.5, 0.5));     // the two cells of 5
+  EXPECT_TRUE(has(0.5, 0.5, 1, 0.5));      // 5 below 25
+  EXPECT_TRUE(has(0, 0.5, 0.5, 0.5));      // towards the dry cell
+  EXPECT_FALSE(has(0, 0.5, 0, 1));         // the dry cell's own sides
   EXPECT_EQ(overlay.extended.size(), 9u);  // six outer sides, three class changes
   overlay.SetColoringType(CTqIMapOverlay::ContinuousColoring);
   overlay.extended.clear();
@@ -234,9 +234,10 @@ class FvolPlane : public ::testing::Test {
     setenv("TQCHART_NO_REGISTRY", "1", 1);
     std::vector<float> z;
     for (int k = 0; k < 6; ++k)
-      for (int j = 0; j < 8; ++j) z.push_back(j == 3 && k == 2 ? kDry : static_cast<float>(j + 0.5 + 2 * (k + 0.5)));
-    mesh.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.5, 0.5, 0.0, 8, 6, 1000, 1.0, 1.0,
-                                z.data());
+      for (int j = 0; j < 8; ++j)
+        z.push_back(j == 3 && k == 2 ? kDry : static_cast<float>(j + 0.5 + 2 * (k + 0.5)));
+    mesh.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.5, 0.5, 0.0, 8, 6, 1000, 1.0,
+                                1.0, z.data());
     overlay.SetParent(&chart);
     chart.SetViewDirect(0, 0, 8, 6);
     auto* palette = new CTqPalette;

@@ -28,7 +28,11 @@ TEST(TqFvolVectorData, RotationTurnsClockwiseAndKeepsMissingVectors) {
     double angle;
     float u, v, ru, rv;
   } cases[] = {
-      {90, 1, 0, 0, -1}, {90, 0, 1, 1, 0}, {-90, 1, 0, 0, 1}, {180, 3, 4, -3, -4}, {45, 1, 1, std::sqrt(2.0f), 0},
+      {90, 1, 0, 0, -1},
+      {90, 0, 1, 1, 0},
+      {-90, 1, 0, 0, 1},
+      {180, 3, 4, -3, -4},
+      {45, 1, 1, std::sqrt(2.0f), 0},
       {90, kDelete, 5, kDelete, 5},  // a missing vector stays as it is
   };
   for (const auto& c : cases) {
@@ -82,7 +86,8 @@ TEST(TqFvolVectorData, ComponentsAndResamplingFollowARebuiltMesh) {
   data.CreateStructuredElements(4, 2);
   // Three cells now: the components no longer belong to any of them.
   float z[3] = {1, 2, 3};
-  data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.5, 0.5, 0.0, 3, 1, 1000, 1.0, 1.0, z);
+  data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.5, 0.5, 0.0, 3, 1, 1000, 1.0, 1.0,
+                              z);
   ASSERT_EQ(data.GetUSpeed()->count, 3);
   ASSERT_EQ(data.GetVSpeed()->count, 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(data.GetUSpeed()->data[i], kDelete);
