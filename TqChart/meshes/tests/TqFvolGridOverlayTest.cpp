@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -324,6 +326,71 @@ TEST_F(FvolPlane, IsolineOverlaysLieOnTheLevelLinesInBothModes) {
     }
     EXPECT_GT(exact, 20);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The finite-element isoline overlay on the plane z = x + 2 y given at the
+// nodes of 6 x 4 unit quadrangles: every vertex of every chained line lies on
+// its level, and the lines export like any isoline overlay's.
+TEST(TqIsoFemGridOverlay, IsolinesOfAPlaneLieOnTheirLevels) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  std::vector<double> x, y;
+  std::vector<float> z;
+  for (int k = 0; k <= 4; ++k)
+    for (int j = 0; j <= 6; ++j) {
+      x.push_back(j);
+      y.push_back(k);
+      z.push_back(static_cast<float>(j + 2 * k));
+    }
+  std::vector<int> per, connectivity;
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 6; ++j) {
+      const int a = k * 7 + j + 1;
+      per.push_back(4);
+      connectivity.insert(connectivity.end(), {a, a + 1, a + 8, a + 7});
+    }
+  CTqFemGridData mesh;
+  mesh.CreateNodesAndElements(35, 24, x.data(), y.data(), z.data(), per.data(), connectivity.data());
+  tqmesh::LinearChart chart(50, 50, 0, 4);
+  chart.SetViewDirect(0, 0, 6, 4);
+  CTqFemGridOverlay source;
+  source.SetParent(&chart);
+  source.SetGridData(&mesh);
+  std::unique_ptr<CTqIsolineOverlay> iso(source.CreateIsolineOverlay());
+  ASSERT_NE(iso, nullptr);
+  EXPECT_EQ(iso->GetZMin(), 0.0);
+  EXPECT_EQ(iso->GetZMax(), 14.0);
+  // Closer levels than any feathering would keep: all of them appear.
+  const float levels[5] = {3.5f, 3.6f, 3.7f, 7.25f, 11.5f};
+  iso->CreateIsolines(CTqRectangle(0, 0, 6, 4), levels, 5);
+  iso->ConnectIsolines();
+  for (int l = 0; l < 5; ++l) {
+    ASSERT_GT(iso->GetPolylineCount(l), 0) << l;
+    for (int p = 0; p < iso->GetPolylineCount(l); ++p) {
+      auto* line = iso->GetPolyline(l, p);
+      const int n = iso->GetPolylineVertexCount(line);
+      std::vector<double> px(static_cast<size_t>(n)), py(static_cast<size_t>(n));
+      iso->GetPolylineVertices(line, px.data(), py.data());
+      for (int v = 0; v < n; ++v) EXPECT_NEAR(px[v] + 2 * py[v], levels[l], 1e-4);
+    }
+  }
+  const char* root = std::getenv("TQ_TEST_TMP");
+  const std::string path =
+      std::string(root && *root ? root : "/tmp") + "/fem_iso_" + std::to_string(getpid()) + ".xyz";
+  iso->WriteXYZFile(CString(path.c_str()));
+  FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  double a = 0, b = 0, level = 0;
+  int flag = 0;
+  ASSERT_EQ(std::fscanf(f, "%lf %lf %lf %d", &a, &b, &level, &flag), 4);
+  EXPECT_NEAR(a + 2 * b, level, 1e-4);
+  std::fclose(f);
+  std::remove(path.c_str());
+  source.SetGridData(nullptr);
+  source.SetParent(nullptr);
 }
 
 }  // namespace
