@@ -181,7 +181,6 @@ int CTqFvolGridData::_read_dynamic_item_3d(GrdHeader* header, xfioFile* file, co
 void CTqFvolGridData::_swapMesh(CTqFvolGridData& other) {
   std::swap(m_nodes, other.m_nodes);
   std::swap(m_elements, other.m_elements);
-  std::swap(m_elementSearch, other.m_elementSearch);
   std::swap(m_borderList, other.m_borderList);
   std::swap(m_areas, other.m_areas);
   std::swap(m_totalArea, other.m_totalArea);
@@ -195,4 +194,7 @@ void CTqFvolGridData::_swapMesh(CTqFvolGridData& other) {
   std::swap(m_projection, other.m_projection);
   std::swap(m_qtyItemType, other.m_qtyItemType);
   std::swap(m_qtyItemUnit, other.m_qtyItemUnit);
+  // The search grid has no cheap swap (a copy of a wide grid is slow): it is built anew.
+  UpdateElementSearch();
+  other.m_elementSearch.Deallocate();
 }
