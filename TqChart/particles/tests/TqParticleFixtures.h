@@ -52,6 +52,7 @@ struct SXmlOptions {
   int xItem = 100183;
   int yItem = 100183;
   int timeSteps = kTimeSteps;
+  std::string projection;
 };
 
 inline std::string Number(double v) {
@@ -66,7 +67,7 @@ inline std::string TrackXml(const SXmlOptions& o = SXmlOptions()) {
   std::string s = "<?xml version=\"1.0\" encoding=\"US-ASCII\" ?><norhavendata xmlns:NorhavenParticleTrack=\"urn:x\">" + nl;
   s += "<DataAttributes>" + nl + "<TimeStepSeconds>3600</TimeStepSeconds>" + nl + "<Engine>test</Engine>" + nl;
   s += "<StartTime>2026-06-01 00:00:00</StartTime>" + nl + "<ExpectedEndTime>2026-06-01 03:00:00</ExpectedEndTime>" + nl;
-  s += "<Projection></Projection>" + nl + "<ParticleClassDefinition>" + nl;
+  s += "<Projection>" + o.projection + "</Projection>" + nl + "<ParticleClassDefinition>" + nl;
   s += "<ClassID>" + std::to_string(o.classId) + "</ClassID>" + nl + "<Name>Drifters</Name>" + nl;
   s += "<NrVariables>" + std::to_string(o.variables) + "</NrVariables>" + nl;
   const struct {
