@@ -49,12 +49,13 @@ std::string WriteTrack(const char* name, int n, int steps) {
   qtyGetUnitIdent(1000, &unit);
   out << "<?xml version=\"1.0\" encoding=\"US-ASCII\" ?><norhavendata>\r\n<DataAttributes>\r\n"
       << "<TimeStepSeconds>600</TimeStepSeconds>\r\n<StartTime>2026-01-01 00:00:00</StartTime>\r\n"
-      << "<ParticleClassDefinition>\r\n<ClassID>1</ClassID>\r\n<Name>Bench</Name>\r\n<NrVariables>3</NrVariables>\r\n";
+      << "<ParticleClassDefinition>\r\n<ClassID>1</ClassID>\r\n<Name>Bench</Name>\r\n<NrVariables>3</"
+         "NrVariables>\r\n";
   const char* codes[] = {"x", "y", "z"};
   const int items[] = {100183, 100183, 100001};
   for (int i = 0; i < 3; ++i)
-    out << "<var>\r\n<code>" << codes[i] << "</code>\r\n<QTYType>" << Ident(items[i]) << "</QTYType>\r\n<QTYUnit>"
-        << (unit ? unit : "") << "</QTYUnit>\r\n</var>\r\n";
+    out << "<var>\r\n<code>" << codes[i] << "</code>\r\n<QTYType>" << Ident(items[i])
+        << "</QTYType>\r\n<QTYUnit>" << (unit ? unit : "") << "</QTYUnit>\r\n</var>\r\n";
   out << "</ParticleClassDefinition>\r\n</DataAttributes>\r\n";
   std::mt19937 random(7);
   std::uniform_real_distribution<double> start(0.0, kExtent), step(-40.0, 40.0);
@@ -69,8 +70,8 @@ std::string WriteTrack(const char* name, int n, int steps) {
     for (int p = 0; p < n; ++p) {
       x[size_t(p)] += step(random);
       y[size_t(p)] += step(random);
-      std::snprintf(line, sizeof line, "<Particle Nr=\"%d\"><![CDATA[%.8g, %.8g, %.8g]]></Particle>\r\n", p + 1,
-                    x[size_t(p)], y[size_t(p)], std::fmod(x[size_t(p)] + y[size_t(p)], 1000.0));
+      std::snprintf(line, sizeof line, "<Particle Nr=\"%d\"><![CDATA[%.8g, %.8g, %.8g]]></Particle>\r\n",
+                    p + 1, x[size_t(p)], y[size_t(p)], std::fmod(x[size_t(p)] + y[size_t(p)], 1000.0));
       out << line;
     }
     out << "</ParticleClass>\r\n</TimeStep>\r\n";
@@ -151,7 +152,8 @@ class DirectOverlay : public CTqOverlay {
   }
   bool points = true;
   std::vector<std::vector<double>> x, y;
-  CTqPointPresentation pointStyle{CTqChartDef::E_SQUARE, 0.8f, CTqPointPresentation::EPointStyle(2), "", "", 0, 1};
+  CTqPointPresentation pointStyle{
+      CTqChartDef::E_SQUARE, 0.8f, CTqPointPresentation::EPointStyle(2), "", "", 0, 1};
   CTqSegmentPresentation lineStyle{0.4f, 0, "", "", RGB(0, 0, 0), 1};
 };
 

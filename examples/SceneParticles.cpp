@@ -73,7 +73,8 @@ bool WriteSpeedGrid(const std::string& path) {
 }
 
 int SetText(void* variable, int id, const char* text) {
-  return trkSetClassVariableDetail(variable, id, static_cast<int>(std::string(text).size()), const_cast<char*>(text));
+  return trkSetClassVariableDetail(variable, id, static_cast<int>(std::string(text).size()),
+                                   const_cast<char*>(text));
 }
 
 // Drifters released in pairs every quarter-hour from a line across the
@@ -176,7 +177,8 @@ void ParticleScene(CSceneOutput& output) {
   if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0)) return output.Fail("cannot read " + gridFile.string());
   // The chart reads the track file; its map coordinates become grid cells.
   CTqParticleData particles;
-  if (!particles.ReadData(trackFile.c_str(), nullptr)) return output.Fail("cannot read " + trackFile.string());
+  if (!particles.ReadData(trackFile.c_str(), nullptr))
+    return output.Fail("cannot read " + trackFile.string());
   particles.TransformToLocalCoordinates(kProjection, 9.0, 55.0, 0.0, kCell, kCell);
 
   CDemoWindow window;

@@ -64,7 +64,8 @@ class CTqParticleInstantaneousOverlay : public CTqParticleOverlay {
    public:
     enum EKind : int { E_VALUE = 0, E_CLASS_NAME = 1, E_PARTICLE_ID = 2 };
     CAnnotation() = default;
-    CAnnotation(const CString& label, int variable, int kind) : m_label(label), m_variable(variable), m_kind(kind) {}
+    CAnnotation(const CString& label, int variable, int kind)
+        : m_label(label), m_variable(variable), m_kind(kind) {}
     virtual ~CAnnotation() = default;
     CString m_first;  // not drawn
     CString m_label;

@@ -8,9 +8,9 @@
 #include "TqChart/particles/TqParticleData.h"
 #include "TqChart/particles/TqParticleStorage.h"
 #include "TqChart/particles/TqParticleValidator.h"
-#include "suite/TqCart/TqCartography.h"
 #include "TqParticleFixtures.h"
 #include "platform/core/MessageBox.h"
+#include "suite/TqCart/TqCartography.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ void ExpectModel(const CTqParticleData& data) {
 TEST_F(ParticleFiles, TrackDatabaseAndBothXmlLayoutsGiveTheSameParticles) {
   SXmlOptions compressed;
   compressed.compressed = true;
-  const std::string files[] = {Database("same.track"), Xml("same.xml"), Xml("same_compressed.xml", compressed)};
+  const std::string files[] = {Database("same.track"), Xml("same.xml"),
+                               Xml("same_compressed.xml", compressed)};
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     CTqParticleData data;
