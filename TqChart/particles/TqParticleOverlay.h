@@ -20,8 +20,9 @@ class CTqUnitConverter;
 class CTqParticleOverlay : public CTqZOverlay {
  public:
   CTqParticleOverlay() = default;
-  CTqParticleOverlay(const CTqParticleOverlay&) = delete;
-  CTqParticleOverlay& operator=(const CTqParticleOverlay&) = delete;
+  // Copies share the data (never owned) and keep the selected class.
+  CTqParticleOverlay(const CTqParticleOverlay&) = default;
+  CTqParticleOverlay& operator=(const CTqParticleOverlay&) = default;
   ~CTqParticleOverlay() override = default;
 
   CString GetOverlayType() override;

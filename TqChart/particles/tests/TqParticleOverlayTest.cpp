@@ -169,6 +169,11 @@ TEST_F(ParticleScene, FilterByVariableRangeThinsTheSymbols) {
   EXPECT_EQ(overlay.SelectClassByNum(-1), 0);
   EXPECT_EQ(overlay.GetSelectedClassNum(), 0);
   EXPECT_EQ(overlay.GetQtyItem(3), 999);
+  // Handing the data back clears the selection and marks the data invalid.
+  EXPECT_EQ(overlay.SetData(nullptr), &data);
+  EXPECT_EQ(overlay.IsDataValid(), 0);
+  EXPECT_EQ(overlay.GetSelectedClassID(), -1);
+  EXPECT_EQ(overlay.GetVariableCount(), 0);
 }
 
 TEST_F(ParticleScene, AnnotationsAndLastTimeSteps) {
