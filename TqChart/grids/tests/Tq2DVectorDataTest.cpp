@@ -5,6 +5,8 @@
 
 #include "TqChart/grids/Tq2DCurveVectorData.h"
 #include "TqChart/grids/Tq2DOrthoNeqVectorData.h"
+#include "TqChart/grids/Tq2DOrthoRotatedGridData.h"
+#include "suite/TqCart/TqDatumConverter.h"
 
 namespace {
 
@@ -142,6 +144,45 @@ TEST(VectorData, CurvilinearGeometry) {
   delete data.SwapGeometry(other);
   EXPECT_EQ(data.GetJCount(), 2);
   EXPECT_FALSE(data.HasConsistentGeometry());
+}
+
+TEST(VectorData, ReprojectionTurnsRotatedArrowsByTheConvergence) {
+  // The vector grid moves and turns exactly as the scalar grid of the same cells.
+  std::vector<double> x = {500000, 500100, 500300}, y = {6100000, 6100200, 6100300};
+  struct Case {
+    const char* label;
+    CTqIVectorData::EConvertType type;
+  } cases[] = {{"datum converter", CTqIVectorData::E_FULL_DATUM_TRANSFORMATION},
+               {"area reprojector", CTqIVectorData::E_AREA_REPROJECT_TRANSFORMATION}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CTq2DOrthoRotatedVectorDataEx vectors;
+    vectors.CreateUVandGeometry(2, 2, x.data(), y.data(), 1.0f, 0.0f, true);
+    vectors.SetRotation(10, true);
+    CTq2DOrthoRotatedGridData grid;
+    grid.CreateGridAndGeometry(2, 2, 1000, x.data(), y.data(), 1.0f, true);
+    grid.SetRotation(10, true);
+    vectors.ConvertGeometry("UTM-32", "UTM-33", c.type, 1.0);
+    grid.ConvertGeometry("UTM-32", "UTM-33", CTqIMapData::EConvertType(c.type), 1.0);
+    EXPECT_GT(std::fabs(vectors.GetRotation() * 180 / kPi - 10), 1.0);
+    EXPECT_NEAR(vectors.GetRotation(), grid.GetRotation(), 1e-9);
+    EXPECT_NEAR(vectors.GetXCoords()->data[0], grid.GetXCoords()->data[0], 1e-6);
+    EXPECT_NEAR(vectors.GetYCoords()->data[2] - vectors.GetYCoords()->data[0], 300, 1e-6);
+    double px = 0, py = 0;
+    vectors.GetPivotPoint(px, py);
+    EXPECT_EQ(px, vectors.GetXCoords()->data[0]);
+  }
+
+  // Curvilinear nodes are each converted.
+  CTq2DCurveVectorDataEx curve;
+  std::vector<double> cx = {500000, 500100, 500000, 500100}, cy = {6100000, 6100000, 6100100, 6100100};
+  curve.CreateUVandGeometry(1, 1, cx.data(), cy.data(), 0.0f, 0.0f);
+  const CTqDatumConverter converter("UTM-32", "UTM-33");
+  curve.ConvertGeometry(&converter);
+  double ex = cx[3], ey = cy[3];
+  converter.Convert(ex, ey);
+  EXPECT_NEAR((*curve.GetGeometry())(1, 1).x, ex, 1e-6);
+  EXPECT_NEAR((*curve.GetGeometry())(1, 1).y, ey, 1e-6);
 }
 
 }  // namespace
