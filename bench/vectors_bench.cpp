@@ -3,7 +3,8 @@
 // scale brought up to date before each drawing; by the index-space arrow
 // overlay with its automatic scale (a pass over every vector for the longest,
 // then the arrows). The floor is a memcpy of the u and v bytes the drawing
-// reads; the ratios to it are what matter.
+// reads; the peer hands the same arrows straight to the chart's arrow
+// primitive. The ratios to the peer and to the floor are what matter.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -134,6 +135,23 @@ void BM_IndexArrowsAutoscale(benchmark::State& state) {
   overlay.SetParent(nullptr);
 }
 
+// The peer: the same arrows handed straight to the chart's arrow primitive,
+// without the overlay's loop, delete test, scaling and pen passes.
+void BM_BareChartArrows(benchmark::State& state) {
+  std::vector<float> u, v;
+  Field(u, v);
+  ImageChart chart(CTqRectangle(0, 0, kCells, kCells));
+  Canvas canvas;
+  for (auto _ : state) {
+    for (int k = 0; k < kCells; ++k)
+      for (int j = 0; j < kCells; ++j) {
+        const size_t i = size_t(k) * kCells + j;
+        chart.DrawArrow(&canvas.dc, j + 0.5, k + 0.5, j + 0.5 + u[i], k + 0.5 + v[i], 1);
+      }
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(kCells) * kCells);
+}
+
 // The floor: copying the u and v bytes once.
 void BM_MemcpyFloor(benchmark::State& state) {
   std::vector<float> u, v, out(size_t(kCells) * kCells * 2);
@@ -151,5 +169,6 @@ void BM_MemcpyFloor(benchmark::State& state) {
 BENCHMARK(BM_GridArrowsSkip1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridArrowsAutoscale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexArrowsAutoscale)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareChartArrows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
