@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -77,6 +78,13 @@ TEST(VectorData, UnevenSpacingAndNodeDistance) {
   }
   CTq2DOrthoNeqVectorDataEx empty;
   EXPECT_EQ(empty.GetAverageNodeDistance(), 0.0);
+  // Counts whose node counts do not fit create no geometry.
+  empty.CreateUVandGeometry(INT_MAX, 0, 0.0, 0.0, 1.0, 1.0, 0.0f, 0.0f, false);
+  EXPECT_EQ(empty.GetXCoords(), nullptr);
+  EXPECT_FALSE(empty.HasConsistentGeometry());
+  CTq2DCurveVectorDataEx curve;
+  curve.CreateUVandGeometry(0, INT_MAX, static_cast<double*>(nullptr), nullptr, 0.0f, 0.0f);
+  EXPECT_EQ(curve.GetGeometry(), nullptr);
 }
 
 TEST(VectorData, RotationIsReducedAndRefusedWhenNotFinite) {
