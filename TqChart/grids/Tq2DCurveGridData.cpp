@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <new>
 
 #include "TqChart/foundation/TqRectangle.h"
@@ -77,14 +78,6 @@ CTq2DCurveGridData::~CTq2DCurveGridData() {
   delete m_boundary;
 }
 
-// Reading grid files is not available yet: every reader reports failure and
-// leaves the grid as it was.
-int CTq2DCurveGridData::ReadBathymetryData(const char*) { return 0; }
-int CTq2DCurveGridData::ReadDynamicItem(const char*, int, int) { return 0; }
-int CTq2DCurveGridData::ReadStaticItem(const char*, int) { return 0; }
-int CTq2DCurveGridData::ReadBathymetryDataFromAscii(const char*) { return 0; }
-int CTq2DCurveGridData::UpdateDynamicItem(const char*, int, int) { return 0; }
-
 void CTq2DCurveGridData::GetDataArea(CTqRectangle* area) {
   if (!area) return;
   area->x0 = m_xMin;
@@ -127,6 +120,8 @@ void CTq2DCurveGridData::XYMinMax() {
   for (LONG k = 0; k <= m_kCount; ++k) {
     for (LONG j = 0; j <= m_jCount; ++j) {
       const CTqPoint& p = _node(j, k);
+      // A node without finite coordinates is missing; its cells are not drawn.
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
       if (first) {
         m_xMin = m_xMax = p.x;
         m_yMin = m_yMax = p.y;

@@ -13,6 +13,8 @@
 #include "TqChart/foundation/TqPolygon.h"
 #include "TqChart/grids/Tq2DGridData.h"
 
+struct GrdItem;
+
 class CTq2DCurveGridData : public CTq2DGridData {
  public:
   CTq2DCurveGridData();
@@ -68,6 +70,13 @@ class CTq2DCurveGridData : public CTq2DGridData {
   void _dealloc();
 
  private:
+  enum EReader { eBathymetry, eDynamic, eStatic, eUpdate };
+  // The data-file readers; see Tq2DCurveGridDataRead.cpp.
+  int _ReadFile(EReader reader, const char* path, int item, int timeStep);
+  // Node geometry from an item's equidistant, uneven or curvilinear axis.
+  bool _ReadAxis(GrdItem* item);
+  // Empty value and node arrays with counts 0.
+  void _installEmpty();
   // Releases both arrays and sets up empty ones for nj x nk cells; false (and an
   // empty grid) for negative counts or when storage is not obtained.
   bool _allocate(LONG nj, LONG nk, LONG axisUnit);

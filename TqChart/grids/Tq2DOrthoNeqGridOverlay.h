@@ -32,6 +32,8 @@ class CTq2DOrthoNeqGridOverlay : public CTq2DGridOverlay {
   CString GetOverlayType() override;
   double GetZMin() override;
   double GetZMax() override;
+  // A new CTqIso2DOrthoNeqGridOverlay on this overlay, owned by the caller.
+  CTqIsolineOverlay* CreateIsolineOverlay() override;
   // The cell under a device pixel; the right and top edges of the grid are outside.
   int FindElement(const CPoint& pixel, CTqPoint& cell) override;
 

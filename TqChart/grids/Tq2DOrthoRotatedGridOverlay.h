@@ -23,6 +23,8 @@ class CTq2DOrthoRotatedGridOverlay : public CTq2DOrthoNeqGridOverlay {
 
   ~CTq2DOrthoRotatedGridOverlay() override;
   CString GetOverlayType() override;
+  // A new CTqIso2DOrthoRotatedGridOverlay on this overlay, owned by the caller.
+  CTqIsolineOverlay* CreateIsolineOverlay() override;
   void DrawIsolineLabels(CDC* dc, const std::list<CTqIsolineLabel*>& labels) override;
   // The cell under a device pixel, the pixel turned back into the grid frame.
   int FindElement(const CPoint& pixel, CTqPoint& cell) override;

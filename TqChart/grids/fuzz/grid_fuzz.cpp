@@ -1,4 +1,5 @@
-// libFuzzer target: the uneven and rotated grid readers on arbitrary bytes.
+// libFuzzer target: the uneven, rotated and curvilinear grid readers on
+// arbitrary bytes, the curvilinear ones also as a text grid.
 // Whatever a reader accepts is then searched, masked and averaged, so a count
 // or edge array the readers failed to check shows up as an overflow.
 #include <sys/mman.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "TqChart/grids/Tq2DCurveGridData.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridData.h"
 #include "TqChart/grids/Tq2DOrthoRotatedGridData.h"
 
@@ -34,6 +36,26 @@ void Use(CTq2DOrthoNeqGridData& grid) {
   grid.GetMeanValue(&polygon);
   grid.AssignPointsInsidePolygon(&polygon, 1.0f);
   grid.ZMinMax();
+}
+
+// Every node and value the counts claim is read, and the boundary walked.
+void Use(CTq2DCurveGridData& grid) {
+  LONG J = 0, K = 0;
+  grid.GetXYAxisInfo(&J, &K, nullptr, nullptr);
+  CTqArray2D<float>* values = grid.GetData(nullptr, nullptr);
+  CTqArray2D<CTqPoint>* nodes = grid.GetGeometry();
+  double sum = 0.0;
+  if (values && values->data)
+    for (LONG k = 0; k < K; ++k)
+      for (LONG j = 0; j < J; ++j) sum += (*values)(int(j), int(k));
+  if (nodes && nodes->data)
+    for (LONG k = 0; k <= K && J > 0; ++k)
+      for (LONG j = 0; j <= J; ++j) sum += (*nodes)(int(j), int(k)).x;
+  if (CTqPolygon* ring = grid.GetBoundary())
+    for (LONG i = 0; i < ring->GetCount(); ++i) sum += (*ring)[i].y;
+  grid.ZMinMax();
+  grid.XYMinMax();
+  (void)sum;
 }
 
 }  // namespace
@@ -64,6 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Use(uneven);
     Use(rotated);
+    CTq2DCurveGridData curve;
+    curve.EnableMapProjCoords(reader & 1);
+    switch (reader) {
+      case 0:
+        curve.ReadBathymetryData(p);
+        break;
+      case 1:
+        curve.ReadDynamicItem(p, 1, 0);
+        curve.UpdateDynamicItem(p, 1, 1);
+        break;
+      case 2:
+        curve.ReadStaticItem(p, 1);
+        break;
+      default:
+        curve.ReadBathymetryDataFromAscii(p);
+        break;
+    }
+    Use(curve);
   }
   return 0;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-void Write(const std::string& path, bool uneven, int items, int statics, int dataType) {
+void Write(const std::string& path, bool uneven, int items, int statics, int dataType, bool curve = false) {
   grdInitSystem();
   GrdHeader* h = nullptr;
   if (grdHeaderCreate(2, "seed", "seed", 1, items, 1, &h) != XFIO_OK) return;
@@ -19,7 +19,15 @@ void Write(const std::string& path, bool uneven, int items, int statics, int dat
   const int J = 4, K = 3;
   const std::vector<double> x = {0, 1, 3, 6, 10}, y = {0, 2, 3, 6};
   auto axis = [&](GrdItem* item) {
-    if (uneven)
+    if (curve) {
+      std::vector<double> cx, cy;
+      for (int k = 0; k <= K; ++k)
+        for (int j = 0; j <= J; ++j) {
+          cx.push_back(j + 0.2 * k);
+          cy.push_back(k * k);
+        }
+      grdSetItemAxisCurveLinearD2(item, 1000, J, K, cx.data(), cy.data());
+    } else if (uneven)
       grdSetItemAxisNeqD2(item, 1000, J, K, x.data(), y.data());
     else
       grdSetItemAxisEqD2(item, 1000, J, K, 0, 0, 10, 10);
@@ -47,6 +55,21 @@ void Write(const std::string& path, bool uneven, int items, int statics, int dat
   grdHeaderDestroy(&h);
 }
 
+// A text curvilinear grid of 3 x 2 cells.
+void WriteText(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return;
+  std::fprintf(f, "1\n0 0 2 3\nnodes\n-\n");
+  int n = 1;
+  for (int j = 0; j <= 3; ++j)
+    for (int k = 0; k <= 2; ++k) std::fprintf(f, "%d %g %g\n", n++, j + 0.5 * k, 2.0 * k);
+  std::fprintf(f, "cells\n");
+  n = 1;
+  for (int j = 0; j < 3; ++j)
+    for (int k = 0; k < 2; ++k) std::fprintf(f, "%d 0 0 %g\n", n++, 1.5 * j - k);
+  std::fclose(f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +78,8 @@ int main(int argc, char** argv) {
   Write(dir + "/equidistant.grd2", false, 2, 0, 0);
   Write(dir + "/three-items.grd2", true, 3, 1, 1);
   Write(dir + "/static.grd2", true, 1, 2, 0);
+  Write(dir + "/curvilinear.grd2", false, 1, 1, 0, true);
+  WriteText(dir + "/curvilinear.txt");
   std::printf("seeds in %s\n", dir.c_str());
   return 0;
 }
