@@ -133,7 +133,7 @@ void TqCairoDevice::_ApplyClip(cairo_t* cr) {
       cairo_rectangle(cr, 0, 0, 0, 0);
     } else if (rgn->m_isRect && rgn->m_polygons.size() == 1) {
       RECT b = rgn->Box();
-      cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+      cairo_rectangle(cr, b.left, b.top, (double)b.right - b.left, (double)b.bottom - b.top);
     } else {
       for (const auto& poly : rgn->m_polygons) {
         if (poly.empty()) continue;

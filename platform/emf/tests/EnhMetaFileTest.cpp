@@ -558,6 +558,9 @@ TEST(EnhMetaFile, RecordsAtTheLimitsOfTheirFieldsPlayWithoutOverflow) {
       {"fill past the end of the range", {blit(kIntMax - 10, kIntMax - 10, kIntMax, kIntMax, BLACKNESS)}},
       {"fill before the start of the range", {blit(kIntMin + 10, kIntMin + 10, kIntMin, kIntMin, PATCOPY)}},
       {"stretched source rows out of range", {stretch}},
+      {"clip over the whole range",
+       {save, Record(EMR_INTERSECTCLIPRECT, {kIntMin, kIntMin, kIntMax, kIntMax}),
+        Record(EMR_ELLIPSE, {0, 0, 50, 50}), restore}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
