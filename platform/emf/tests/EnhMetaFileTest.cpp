@@ -640,7 +640,7 @@ TEST(EnhMetaFile, DecoderBoundsThePictureSize) {
   const Case cases[] = {
       {"own size within the budget", scene, 0, kW, kH, {35, 30}, {180, 20}},
       {"caller wants a quarter of the side", scene, 50 * 30, 50, 30, {8, 7}, {45, 5}},
-      {"header asks beyond the budget", huge, 0, 4096, 4096, {8, 7}, {45, 5}},
+      {"header asks beyond the budget", huge, 0, 2048, 2048, {4, 3}, {22, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
