@@ -13,6 +13,8 @@
 #include "TqChart/grids/Tq2DOrthoRotatedGridOverlay.h"
 #include "TqChart/grids/TqIso2DCurveGridOverlay.h"
 #include "TqChart/grids/tests/TqUnevenGridScene.h"
+#include "TqChart/mapbase/TqQuadElements.h"
+#include "TqChart/mapbase/TqQuadrangle.h"
 
 namespace {
 
@@ -120,6 +122,45 @@ TEST_F(CurveScene, CellCentresTakeTheColoursOfTheRotatedGrid) {
     EXPECT_EQ(canvas.At(Centre(0, 0)), kClass[0]);
     EXPECT_EQ(canvas.At(chart.Pixel(12, 1.5)), kCanvas);
   }
+}
+
+TEST_F(CurveScene, FiniteVolumesShadeFromTheirNodes) {
+  CTq2DCurveGridOverlayEx volumes;
+  volumes.SetParent(&chart);
+  delete volumes.SwapCurrentPalette(ThreeClassPalette());
+  volumes.EnableBorder(0);
+  volumes.SetGridData(&curve);
+  EXPECT_TRUE(volumes.IsFiniteVolumeRendering());
+  EXPECT_EQ(volumes.GetOverlayType(), CString("2-D Extended Curvilinear Grid Overlay"));
+  // At a cell's centre the shading shows the mean of its four node values,
+  // each node the mean of the valid cells around it; with smooth edges off a
+  // delete cell is painted in the delete colour.
+  volumes.SetSmoothEdge(0);
+  CTqQuadElements cells;
+  cells.CreateFromCurvilinearGrid(&curve, false);
+  std::vector<COLORREF> expected;
+  for (CTqQuadrangle& q : *cells.GetElements()) {
+    CTqTriNode** n = q.GetRawData();
+    const float mean = float((n[0]->z + n[1]->z + n[2]->z + n[3]->z) / 4);
+    expected.push_back(volumes.GetColor(volumes.GetColorIndex(mean)));
+  }
+  expected[4] = kDelete;
+  volumes.SetShadingType(CTqIMapOverlay::ShadedContour);
+  canvas.Clear();
+  volumes.Draw(&canvas.dc);
+  EXPECT_EQ(Centres(), expected);
+  // Switched off, it draws as the plain overlay.
+  volumes.SetFiniteVolumeRendering(false);
+  volumes.SetSmoothEdge(overlay.IsSmoothEdge());
+  overlay.SetShadingType(CTqIMapOverlay::ShadedContour);
+  canvas.Clear();
+  overlay.Draw(&canvas.dc);
+  const std::vector<COLORREF> plain = canvas.Pixels();
+  canvas.Clear();
+  volumes.Draw(&canvas.dc);
+  EXPECT_TRUE(canvas.Pixels() == plain);
+  volumes.SetGridData(nullptr);
+  volumes.SetParent(nullptr);
 }
 
 TEST_F(CurveScene, MissingNodesLeaveTheirCellsUndrawn) {
