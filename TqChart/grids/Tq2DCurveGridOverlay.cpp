@@ -549,57 +549,54 @@ void CTq2DCurveGridOverlay::AddElementIsolineLabels(CDC* dc, CTqQuadrangle* quad
   const int n = m_pValues ? m_nColors : 0;
   if (n <= 0 || !quadrangle->HasZIntersections(m_pValues, n)) return;
   const int columns = slots.size, rows = slots.size2;
-  CQuadElement element;
-  CTqTriNode** raw = quadrangle->GetRawData();
-  for (int i = 0; i < 4; ++i) {
-    element.x[i] = raw[i]->x;
-    element.y[i] = raw[i]->y;
-    element.z[i] = raw[i]->z;
-  }
   CIntersections rec;
-  int next = m_labelCursor;
-  for (int t = 0; t < n; ++t) {
-    const int l = (m_labelCursor + t) % n;
-    if (!_FindIntersections(&element, double(m_pValues[l]), &rec)) continue;
+  // Tries level l on the element; a label in a free slot gives true.
+  auto label = [&](const CQuadElement& element, int l) {
+    if (!_FindIntersections(&element, double(m_pValues[l]), &rec)) return false;
     int c = 0, r = 0;
-    if (!_Segment2jk(&rec, c, r) || c < 0 || c >= columns || r < 0 || r >= rows) continue;
+    if (!_Segment2jk(&rec, c, r) || c < 0 || c >= columns || r < 0 || r >= rows) return false;
     CTqIsolineLabel*& slot = slots.data[size_t(r) * size_t(columns) + size_t(c)];
-    if (slot) continue;
+    if (slot) return false;
     CString text;
     text.Format(format, double(m_pValues[l]));
     slot = _CreateLabel(dc, text, &rec, l);
-    next = (l + 1) % n;
+    return slot != nullptr;
+  };
+  int nx = 1, ny = 1;
+  _FindElementSubDimension(quadrangle, nx, ny);
+  if (nx <= 1 && ny <= 1) {
+    CQuadElement element;
+    CTqTriNode** raw = quadrangle->GetRawData();
+    for (int i = 0; i < 4; ++i) {
+      element.x[i] = raw[i]->x;
+      element.y[i] = raw[i]->y;
+      element.z[i] = raw[i]->z;
+    }
+    for (int l = 0; l < n; ++l) label(element, l);
+    return;
   }
-  m_labelCursor = next;
+  std::unique_ptr<CTqArray2D<CTqTriNode>> sub(quadrangle->GetSubQuadrangles(nx, ny));
+  if (!sub) return;
+  const double d = CTqVertexElement::GetDeleteValue();
+  // Successive labels within the element show successive levels.
+  int start = 0;
+  for (int i = 0; i < ny; ++i)
+    for (int j = 0; j < nx; ++j) {
+      CQuadElement element;
+      element.SetFromNodes(sub.get(), j, i);
+      if (element.z[0] == d || element.z[1] == d || element.z[2] == d || element.z[3] == d) continue;
+      int next = start;
+      for (int m = start; m < start + n; ++m)
+        if (label(element, m % n)) next = (m % n + 1) % n;
+      start = next;
+    }
 }
 
-void CTq2DCurveGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray2D<float>*,
-                                                const CTqArray2D<CTqPoint>*,
-                                                std::list<CTqIsolineLabel*>& labels) {
-  tqcurve::SGrid g;
-  if (!g.Bind(m_pGridData)) return;
-  int sx = 1, sy = 1;
-  GetIsolineLabelSlots(sx, sy);
-  CTqArray2D<CTqIsolineLabel*> slots;
-  if (!slots.Create(sx + 1, sy + 1, 0, 0)) return;
-  std::fill_n(slots.data, slots.count, nullptr);
-  const UINT oldAlign = dc->SetTextAlign(TA_BASELINE | TA_CENTER);
-  const int oldMode = dc->SetBkMode(OPAQUE);
-  SFontSize* font = ScaleFont(0.9);
-  CalculateFontHeight(dc);
-  SelectCurrentFontIntoDC(dc);
-  const CString format = GetAnnotationKey();
-  EnableVerticalTextCentering(1);
-  m_labelCursor = 0;
-  CTqQuadrangle quadrangle(IsSmoothEdge() != 0);
-  g.ForEachCentre(m_wrapAround, [&](CTqTriNode* nodes) {
-    quadrangle.SetNodes(nodes);
-    if (quadrangle.IsVisible(m_imageRect)) AddElementIsolineLabels(dc, &quadrangle, format, slots);
-  });
-
-  // Thinning: a label removes the neighbours that overlap it, then the direct
-  // neighbours that repeat its text.
-  const int columns = sx + 1, rows = sy + 1;
+void CTq2DCurveGridOverlay::_ThinLabels(CTqArray2D<CTqIsolineLabel*>& slots,
+                                        std::list<CTqIsolineLabel*>& labels) {
+  // A label removes the neighbours that overlap it, then the direct
+  // neighbours that repeat its text; the first in visiting order wins.
+  const int columns = slots.size, rows = slots.size2;
   auto slot = [&](int c, int r) -> CTqIsolineLabel*& {
     return slots.data[size_t(r) * size_t(columns) + size_t(c)];
   };
@@ -635,6 +632,32 @@ void CTq2DCurveGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray2D<float>
   }
   for (int i = 0; i < slots.count; ++i)
     if (slots.data[i]) labels.push_back(slots.data[i]);
+}
+
+void CTq2DCurveGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray2D<float>*,
+                                                const CTqArray2D<CTqPoint>*,
+                                                std::list<CTqIsolineLabel*>& labels) {
+  tqcurve::SGrid g;
+  if (!g.Bind(m_pGridData)) return;
+  int sx = 1, sy = 1;
+  GetIsolineLabelSlots(sx, sy);
+  CTqArray2D<CTqIsolineLabel*> slots;
+  if (!slots.Create(sx + 1, sy + 1, 0, 0)) return;
+  std::fill_n(slots.data, slots.count, nullptr);
+  const UINT oldAlign = dc->SetTextAlign(TA_BASELINE | TA_CENTER);
+  const int oldMode = dc->SetBkMode(OPAQUE);
+  SFontSize* font = ScaleFont(0.9);
+  CalculateFontHeight(dc);
+  SelectCurrentFontIntoDC(dc);
+  const CString format = GetAnnotationKey();
+  EnableVerticalTextCentering(1);
+  CTqQuadrangle quadrangle(IsSmoothEdge() != 0);
+  g.ForEachCentre(m_wrapAround, [&](CTqTriNode* nodes) {
+    quadrangle.SetNodes(nodes);
+    if (quadrangle.IsVisible(m_imageRect)) AddElementIsolineLabels(dc, &quadrangle, format, slots);
+  });
+
+  _ThinLabels(slots, labels);
   SelectCurrentFontOutOfDC(dc);
   EnableVerticalTextCentering(0);
   dc->SetTextAlign(oldAlign);

@@ -91,6 +91,8 @@ class CTq2DCurveGridOverlay : public CTq2DGridOverlay {
   int TranscribedBox(const CTqArray2D<CTqPoint>* geometry, int j, int k, int nj, int nk, CTqRectangle& box);
   // The four corner nodes of cell (j, k) with z = 0.
   void FillNodes(CTqTriNode* const nodes, const CTqArray2D<CTqPoint>* geometry, int j, int k);
+  // Removes colliding and repeated labels from the slot grid and appends the rest in slot order.
+  void _ThinLabels(CTqArray2D<CTqIsolineLabel*>& slots, std::list<CTqIsolineLabel*>& labels);
 
   // The raster being painted: image rectangle, size and staging pixels.
   struct SRaster {
@@ -141,6 +143,4 @@ class CTq2DCurveGridOverlay : public CTq2DGridOverlay {
   template <class Build>
   void _DrawLines(CDC* dc, ELineType type, Build build);
   bool _CellContains(const CTqPoint& p, int j, int k, CTqQuadrangle& quadrangle, CTqTriNode* nodes);
-
-  int m_labelCursor = 0;
 };

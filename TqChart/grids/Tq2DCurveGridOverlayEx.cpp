@@ -131,8 +131,7 @@ void CTq2DCurveGridOverlayEx::CreateIsolineLabels(CDC* dc, std::list<CTqIsolineL
   const CString format = GetAnnotationKey();
   EnableVerticalTextCentering(1);
   _ForEachCell([&](CTqQuadrangle& q) { AddElementIsolineLabels(dc, &q, format, slots); });
-  for (int i = 0; i < slots.count; ++i)
-    if (slots.data[i]) labels.push_back(slots.data[i]);
+  _ThinLabels(slots, labels);
   SelectCurrentFontOutOfDC(dc);
   EnableVerticalTextCentering(0);
   dc->SetTextAlign(oldAlign);

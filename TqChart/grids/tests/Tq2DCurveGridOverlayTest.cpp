@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "TqChart/grids/Tq2DOrthoRotatedGridOverlay.h"
 #include "TqChart/grids/TqIso2DCurveGridOverlay.h"
 #include "TqChart/grids/tests/TqUnevenGridScene.h"
+#include "TqChart/mapbase/TqIsolineLabel.h"
 #include "TqChart/mapbase/TqQuadElements.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 
@@ -284,6 +286,46 @@ TEST(Tq2DCurveGridOverlay, WrappedGridSearchAcrossTheSeam) {
     EXPECT_EQ(cell.y, 1);
     EXPECT_EQ(int(cell.x) % 12, angle < 0 ? 11 : angle > 1 ? 5 : 0);
   }
+  overlay.SetParent(nullptr);
+}
+
+// Labels of the ring grid, placed over the whole grid on a canvas.
+struct LabelProbe : CTq2DCurveGridOverlay {
+  std::list<CTqIsolineLabel*> Labels(CDC* dc) {
+    _UpdateImageRect();
+    std::list<CTqIsolineLabel*> labels;
+    CreateIsolineLabels(dc, nullptr, nullptr, labels);
+    return labels;
+  }
+};
+
+TEST(Tq2DCurveGridOverlay, LabelsOnePerSlotAndThinned) {
+  LinearChart chart{50, -6, 6};
+  Canvas canvas{600, 600};
+  Ring ring;
+  LabelProbe overlay;
+  overlay.SetParent(&chart);
+  overlay.SetGridData(&ring.grid);
+  chart.SetViewDirect(-6, -6, 6, 6);
+  ASSERT_TRUE(overlay.CreatePalette(CTqZOverlay::Rainbow, 3, 0, 2.5, 5.5));
+  overlay.SetWrapAround(CTq2DCurveGridOverlay::HorizontalWrapAround);
+  struct Case {
+    int sx, sy;
+    int colliding, identical;
+  } cases[] = {{1, 1, 0, 0}, {6, 6, 0, 0}, {6, 6, 1, 1}};
+  size_t kept = 0, all = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sx * 10 + c.colliding);
+    overlay.SetIsolineLabelSlots(c.sx, c.sy);
+    overlay.EnableRemoveCollidingLabels(c.colliding);
+    overlay.EnableRemoveAdjacentIdenticalLabels(c.identical);
+    std::list<CTqIsolineLabel*> labels = overlay.Labels(&canvas.dc);
+    EXPECT_LE(labels.size(), size_t((c.sx + 1) * (c.sy + 1)));
+    EXPECT_GT(labels.size(), 0u);
+    if (c.sx == 6) (c.colliding ? kept : all) = labels.size();
+    for (CTqIsolineLabel* label : labels) delete label;
+  }
+  EXPECT_LT(kept, all);
   overlay.SetParent(nullptr);
 }
 
