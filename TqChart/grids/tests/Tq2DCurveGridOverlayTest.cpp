@@ -126,6 +126,45 @@ TEST_F(CurveScene, CellCentresTakeTheColoursOfTheRotatedGrid) {
   }
 }
 
+TEST_F(CurveScene, TransparentBoxesBlendWithTheCanvas) {
+  overlay.SetShadingType(CTqIMapOverlay::BoxContourTransparent);
+  overlay.SetTransparencyIntensity(0.5f);
+  for (auto box : {CTqIMapOverlay::BoxContourRasterized, CTqIMapOverlay::BoxContourVectorized}) {
+    SCOPED_TRACE(box);
+    overlay.SetBoxContourType(box);
+    canvas.Clear();
+    overlay.Draw(&canvas.dc);
+    // Red over the grey canvas: between the two in every channel.
+    const COLORREF c = canvas.At(Centre(0, 0));
+    EXPECT_GT(GetRValue(c), GetRValue(kCanvas));
+    EXPECT_LT(GetGValue(c), GetGValue(kCanvas));
+    EXPECT_EQ(canvas.At(chart.Pixel(12, 1.5)), kCanvas);
+  }
+}
+
+TEST_F(CurveScene, DividersSeparateClassesWithDiscreteColouringOnly) {
+  const COLORREF line = RGB(1, 2, 3);
+  overlay.SetShadingType(CTqIMapOverlay::BoxContour);
+  overlay.EnableBoxContourDivider(1);
+  overlay.SetLineColor(CTqIMapOverlay::Isoline, line);
+  overlay.SetLineThickness(CTqIMapOverlay::Isoline, 0.5f);
+  const CTqArray2D<CTqPoint>& n = *curve.GetGeometry();
+  auto edge = [&](int j0, int k0, int j1, int k1) {
+    return chart.Pixel((n(j0, k0).x + n(j1, k1).x) / 2, (n(j0, k0).y + n(j1, k1).y) / 2);
+  };
+  for (auto coloring : {CTqIMapOverlay::DiscreteColoring, CTqIMapOverlay::ContinuousColoring}) {
+    SCOPED_TRACE(coloring);
+    overlay.SetColoringType(coloring);
+    canvas.Clear();
+    overlay.Draw(&canvas.dc);
+    const bool drawn = coloring == CTqIMapOverlay::DiscreteColoring;
+    // Cells (0, 0) and (1, 0) differ in class; so do (0, 0) and the delete cell (0, 1).
+    EXPECT_EQ(canvas.At(edge(1, 0, 1, 1)) == line, drawn);
+    EXPECT_EQ(canvas.At(edge(0, 1, 1, 1)) == line, drawn);
+  }
+  overlay.EnableBoxContourDivider(0);
+}
+
 TEST_F(CurveScene, FiniteVolumesShadeFromTheirNodes) {
   CTq2DCurveGridOverlayEx volumes;
   volumes.SetParent(&chart);
