@@ -40,14 +40,14 @@ class ImageChart : public CTqChart {
     *px = (x - m_view.x0) * kWidth / (m_view.x1 - m_view.x0);
     *py = (m_view.y1 - y) * kHeight / (m_view.y1 - m_view.y0);
   }
-  void GetPixels(double x, double y, LONG* px, LONG* py) const override {
+  void GetPixels(double x, double y, long* px, long* py) const override {
     double dx = 0, dy = 0;
     GetPixels(x, y, &dx, &dy);
     *px = std::lround(dx);
     *py = std::lround(dy);
   }
   void GetPixels(double x, double y, int* px, int* py) const override {
-    LONG lx = 0, ly = 0;
+    long lx = 0, ly = 0;
     GetPixels(x, y, &lx, &ly);
     *px = int(lx);
     *py = int(ly);

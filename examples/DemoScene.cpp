@@ -98,10 +98,12 @@ bool WritePdf(CTqChart& chart, const std::filesystem::path& path) {
   bool ok = dc.StartDoc("tqdemo") > 0 && dc.StartPage() > 0;
   if (ok) {
     // Printed pages are sized through SizeAndDraw, which scales the layout to the
-    // printer's fonts so that titles, labels and legends stay on the page.
+    // printer's fonts so that titles, labels and legends stay on the page; a
+    // 5 mm margin keeps text that ends at the chart's edge off the paper's edge.
     dc.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
     chart.ComputeLayout();
-    const CRect page(0, 0, width, height);
+    const int margin = dc.GetDeviceCaps(LOGPIXELSX) * 5 * 10 / 254;
+    const CRect page(margin, margin, width - margin, height - margin);
     chart.SizeAndDraw(&dc, page, page, 1);
     ok = dc.EndPage() > 0 && dc.EndDoc() > 0;
   }

@@ -125,7 +125,7 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
           const int crossed = _FindIntersections(&cell, levels[i], &crossing);
           if (!crossed) continue;
           AddLine(i, crossing.x[0], crossing.y[0], crossing.x[1], crossing.y[1], view);
-          if (crossed == 15) AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
+          if (crossed == CTqIMapOverlay::kSaddleCrossing) AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
         }
       }
     }

@@ -45,10 +45,18 @@ class CTqBlockArena {
     return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
   }
 
+  // Takes over a block from std::malloc: it serves later allocations (its
+  // pages are already in use) and is freed with the arena.
+  void AdoptBlock(void* block, size_t size) {
+    m_blocks.push_back(block);
+    m_spare.push_back({block, size});
+  }
+
   // Frees every block; all memory handed out becomes invalid.
   void Release() {
     for (void* block : m_blocks) std::free(block);
     m_blocks.clear();
+    m_spare.clear();
     m_next = m_end = 0;
     m_blockSize = kFirstBlock;
   }
@@ -59,6 +67,14 @@ class CTqBlockArena {
   static constexpr size_t kHugePage = size_t(2) << 20;
 
   void* _Grow(size_t bytes, size_t alignment) {
+    while (!m_spare.empty()) {
+      const SSpare spare = m_spare.back();
+      m_spare.pop_back();
+      if (spare.size < bytes + alignment) continue;
+      m_next = reinterpret_cast<uintptr_t>(spare.block);
+      m_end = m_next + spare.size;
+      return Allocate(bytes, alignment);
+    }
     size_t size = std::max(m_blockSize, bytes + alignment);
     void* block = nullptr;
     if (size >= kLargestBlock) {
@@ -79,12 +95,19 @@ class CTqBlockArena {
   void _Take(CTqBlockArena& other) {
     m_blocks = std::move(other.m_blocks);
     other.m_blocks.clear();
+    m_spare = std::move(other.m_spare);
+    other.m_spare.clear();
     m_next = std::exchange(other.m_next, 0);
     m_end = std::exchange(other.m_end, 0);
     m_blockSize = std::exchange(other.m_blockSize, kFirstBlock);
   }
 
-  std::vector<void*> m_blocks;
+  struct SSpare {
+    void* block;
+    size_t size;
+  };
+  std::vector<void*> m_blocks;  // owned, from std::malloc or std::aligned_alloc
+  std::vector<SSpare> m_spare;  // adopted blocks not used yet
   uintptr_t m_next = 0;
   uintptr_t m_end = 0;
   size_t m_blockSize = kFirstBlock;

@@ -194,7 +194,7 @@ void CTq2DGridOverlay::_ContourSampleGrid(CDC* dc, const CTqArray2D<float>& samp
       for (int m = 0; m < n; m += gap) {
         const int result = _FindIntersections(&cell, m_pValues[m], &rec);
         if (!result) continue;
-        const int points = result == 15 ? 4 : 2;
+        const int points = result == kSaddleCrossing ? 4 : 2;
         if (skipUnderLabels && TouchesAnyLabel(labels, rec, points)) continue;
         if (turn)
           for (int i = 0; i < points; ++i) turn->Apply(rec.x[i], rec.y[i]);

@@ -34,6 +34,15 @@ class CTq2DGridOverlay : public CTqIMapOverlay {
     }
   };
 
+  // Land indicators of cell corners for shading and isolines with land: the
+  // four are interpolated like values and a point is land where the result is
+  // positive. The uneven weights move the coast towards the water: a point
+  // counts as land once more than 8/18 of its corner weight is land.
+  static constexpr float kLandCorner = 10.0f;
+  static constexpr float kWaterCorner = -8.0f;
+  // The sample value of a point on land in isoline grids: a plateau at the land level.
+  static constexpr float kLandPlateau = 10.0f;
+
   // Blue, green and red of the n + 2 shading brushes.
   void _GridColorTables(std::vector<unsigned char>& blue, std::vector<unsigned char>& green,
                         std::vector<unsigned char>& red) const;

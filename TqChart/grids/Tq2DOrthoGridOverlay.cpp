@@ -229,6 +229,14 @@ void CTq2DOrthoGridOverlay::DrawWhiteBackground(CDC* dc) {
   dc->FillRect(&rect, &white);
 }
 
+const CTqArray2D<float>* CTq2DOrthoGridOverlay::_GridValues(float& deleteValue) const {
+  if (!m_pGridData) return nullptr;
+  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
+  if (!values || !values->data) return nullptr;
+  m_pGridData->GetDeleteValue(deleteValue);
+  return values;
+}
+
 void CTq2DOrthoGridOverlay::DrawBoxContour(CDC* dc) {
   const EColoringType coloring = GetColoringType();
   const EBoxContourType box = GetBoxContourType();

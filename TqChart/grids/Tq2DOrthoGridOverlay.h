@@ -76,6 +76,9 @@ class CTq2DOrthoGridOverlay : public CTq2DGridOverlay {
   // Classes of values for discrete colouring, where a table can stand in for GetColorIndex.
   struct SClassTable;
   SClassTable _ClassTable() const;
+  // Whether a raster image must start with its fill pattern: only colouring
+  // types that leave pixels unpainted show it.
+  int _KeepsUnpaintedPixels() const;
 
   bool _PrepareRaster(CDC* dc, int jUpper, int kUpper, SRasterFrame& frame);
   void _ColorTables(std::vector<unsigned char>& blue, std::vector<unsigned char>& green,
@@ -95,6 +98,8 @@ class CTq2DOrthoGridOverlay : public CTq2DGridOverlay {
   void _DrawSelectionRasterized(CDC* dc, const CTqArray2D<bool>* marks);
   void _DrawSelectionVectorized(CDC* dc, const CTqArray2D<bool>* marks);
   SCellRange _VisibleCells(int jUpper, int kUpper);
+  // The grid's values with their delete value, or null when there are none to draw.
+  const CTqArray2D<float>* _GridValues(float& deleteValue) const;
   // n + 1 for a delete value, else the palette class.
   int _CellColorIndex(float value, float deleteValue) const;
   // Isolines: the visible grid resampled every few pixels (false when the

@@ -27,11 +27,9 @@ struct PixelBounds {
 
 void CTq2DOrthoGridOverlay::_GetBoxContourRectangles(std::vector<std::vector<CRect>>& lists) {
   lists.resize(m_nColors + 2);
-  if (!m_pGridData) return;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   const SCellRange r = _VisibleCells(values->upperBound, values->upperBound2);
   CTqRectangle view;
   GetView(&view);
@@ -133,11 +131,10 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourTransparentVectorized(CDC* dc) {
 }
 
 void CTq2DOrthoGridOverlay::DrawBoxContourDivider(CDC* dc) {
-  if (GetColoringType() != DiscreteColoring || !m_pGridData) return;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return;
+  if (GetColoringType() != DiscreteColoring) return;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   const SCellRange r = _VisibleCells(values->upperBound, values->upperBound2);
   CTqRectangle view;
   GetView(&view);

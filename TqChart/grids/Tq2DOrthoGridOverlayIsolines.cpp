@@ -60,11 +60,9 @@ bool TouchesAnyLabel(const std::list<CTqIsolineLabel*>& labels, const CTqIMapOve
 // The samples of the visible grid, or false when the view holds no sample
 // cell. Land (withLand) becomes a plateau at 10.
 bool CTq2DOrthoGridOverlay::_BuildIsolineSamples(CDC* dc, int withLand, CTqArray2D<float>& samples) {
-  if (!m_pGridData) return false;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return false;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return false;
   const int J = values->upperBound, K = values->upperBound2;
   CTqRectangle view;
   GetView(&view);
@@ -99,10 +97,11 @@ bool CTq2DOrthoGridOverlay::_BuildIsolineSamples(CDC* dc, int withLand, CTqArray
         float indicators[4];
         for (int i = 0; i < 4; ++i)
           indicators[i] =
-              (m_pPalette && !TqIsDeleteValue(corners[i], D) && m_pPalette->IsLandValue(corners[i])) ? 10.0f
-                                                                                                     : -8.0f;
+              (m_pPalette && !TqIsDeleteValue(corners[i], D) && m_pPalette->IsLandValue(corners[i]))
+                  ? kLandCorner
+                  : kWaterCorner;
         if (InterpolateBilinear(indicators, s, t) > 0) {
-          out = 10.0f;
+          out = kLandPlateau;
           continue;
         }
       }
@@ -119,10 +118,10 @@ void CTq2DOrthoGridOverlay::_DrawIsolineSegments(CDC* dc, const CTqArray2D<float
                                                  const std::list<CTqIsolineLabel*>& labels,
                                                  const std::vector<CTqSegmentPresentation*>* presentations) {
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   CTqRectangle view;
   GetView(&view);
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
   const SClampedView v = ClampView(view, values->upperBound, values->upperBound2);
   const int n = m_pValues ? m_nColors : 0;
   const bool skipUnderLabels = IsIsolineLabelDrawEnabled() && GetIsolineLabelType() == TransparentLabel;
@@ -136,7 +135,7 @@ void CTq2DOrthoGridOverlay::_DrawIsolineSegments(CDC* dc, const CTqArray2D<float
       for (int m = 0; m < n; m += gap) {
         const int result = _FindIntersections(&cell, m_pValues[m], &rec);
         if (!result) continue;
-        const int points = result == 15 ? 4 : 2;
+        const int points = result == kSaddleCrossing ? 4 : 2;
         if (skipUnderLabels && TouchesAnyLabel(labels, rec, points)) continue;
         SLineStyle* style = presentations ? SelectLineStyle(dc, (*presentations)[m]) : nullptr;
         for (int i = 0; i < points; i += 2)
@@ -203,11 +202,10 @@ void CTq2DOrthoGridOverlay::DrawIsolinesColor(CDC* dc) {
 
 void CTq2DOrthoGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray2D<float>* samples, int,
                                                 std::list<CTqIsolineLabel*>& labels) {
-  if (!samples || !samples->data || !m_pGridData) return;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return;
+  if (!samples || !samples->data) return;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   CTqRectangle view;
   GetView(&view);
   const SClampedView v = ClampView(view, values->upperBound, values->upperBound2);

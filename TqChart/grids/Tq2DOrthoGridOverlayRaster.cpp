@@ -5,6 +5,9 @@
 // one call, stretched when the scaling is above 1.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <typeinfo>
 #include <vector>
 
@@ -94,62 +97,97 @@ inline ptrdiff_t RowOffset(const CTqArray2D<float>& a, int k) {
 }  // namespace
 
 // GetColorIndex of the value-coloured overlay without a call per pixel, for
-// an overlay of exactly this class (nothing overrides it): an unlocked linear
-// palette divides the value range evenly; otherwise, with ascending class
-// values, the land test of the land-water palettes, then the first class
-// whose value is not below the value (the last class above all).
+// an overlay of exactly this class (nothing overrides it). Both of its class
+// rules that apply here grow with the value: an unlocked linear palette
+// divides the value range evenly, and with ascending class values a value
+// takes the first class whose value is not below it (the last class above
+// all), after the land test of the land-water palettes. A value's class is
+// therefore the number of class thresholds at or below it.
 struct CTq2DOrthoGridOverlay::SClassTable {
   bool usable = false;
-  int n = 0;
-  bool linear = false;
-  double minimum = 0.0, maximum = 0.0;
-  const float* values = nullptr;
   bool landCheck = false, landAbove = false;
   float landValue = 0.0f;
+  int land = 0;
+  std::vector<float> thresholds;  // the least value of classes 1, 2, ...
 
   int operator()(float x) const {
-    if (linear) {
-      const double r = (x - minimum) * n / (maximum - minimum);
-      if (!(r > 0)) return 0;
-      if (r > n - 1) return n - 1;
-      return int(r);
-    }
-    if (x != x) return 0;  // not a number: the first class, as the search gives
-    if (landCheck && (landAbove ? x >= landValue : x <= landValue)) return n;
-    int lo = 0, hi = n - 1;
-    while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      if (values[mid] >= x)
-        hi = mid;
-      else
-        lo = mid + 1;
-    }
-    return lo;
+    if (x != x) return 0;  // not a number: the first class, as both rules give
+    if (landCheck && (landAbove ? x >= landValue : x <= landValue)) return land;
+    return int(std::upper_bound(thresholds.begin(), thresholds.end(), x) - thresholds.begin());
   }
 };
+
+namespace {
+
+// Floats in their order as unsigned integers, and back (no NaN in between).
+uint32_t OrderedKey(float f) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
+  return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+float FromOrderedKey(uint32_t key) {
+  const uint32_t bits = (key & 0x80000000u) ? key & 0x7FFFFFFFu : ~key;
+  float f = 0.0f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// The least float from -infinity to +infinity whose class is at least k, for
+// a class rule that never falls as the value grows.
+template <class Rule>
+float LeastValueOfClass(const Rule& rule, int k) {
+  uint32_t lo = OrderedKey(-std::numeric_limits<float>::infinity());
+  uint32_t hi = OrderedKey(std::numeric_limits<float>::infinity());
+  if (rule(FromOrderedKey(hi)) < k) return std::numeric_limits<float>::infinity();
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (rule(FromOrderedKey(mid)) >= k)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return FromOrderedKey(lo);
+}
+
+}  // namespace
+
+int CTq2DOrthoGridOverlay::_KeepsUnpaintedPixels() const {
+  // Discrete and continuous colouring paint every pixel: the image's own
+  // pattern would be overwritten anyway.
+  const EColoringType coloring = GetColoringType();
+  return coloring != DiscreteColoring && coloring != ContinuousColoring;
+}
 
 CTq2DOrthoGridOverlay::SClassTable CTq2DOrthoGridOverlay::_ClassTable() const {
   SClassTable t;
   if (typeid(*this) != typeid(CTq2DOrthoGridOverlay) || !m_pPalette || m_nColors < 1) return t;
+  const int n = m_nColors;
   const CTqPalette::EPaletteType type = m_pPalette->GetPaletteType();
   if (type == CTqPalette::LinearAuto && !m_pPalette->IsLocked()) {
-    t.n = m_nColors;
-    t.linear = true;
-    t.minimum = m_cachedMinimum;
-    t.maximum = m_cachedMaximum;
+    const double minimum = m_cachedMinimum, maximum = m_cachedMaximum;
+    if (!(maximum - minimum > 0)) return t;
+    // The overlay's own arithmetic, rounding for rounding.
+    auto rule = [&](float value) {
+      const double r = (value - minimum) * n / (maximum - minimum);
+      if (!(r > 0)) return 0;
+      if (r > n - 1) return n - 1;
+      return int(r);
+    };
+    for (int k = 1; k < n; ++k) t.thresholds.push_back(LeastValueOfClass(rule, k));
     t.usable = true;
     return t;
   }
-  if (m_nColors < 2 || !m_pValues) return t;
-  for (int i = 0; i < m_nColors; ++i) {
+  if (n < 2 || !m_pValues) return t;
+  for (int i = 0; i < n; ++i) {
     if (!std::isfinite(m_pValues[i])) return t;
     if (i > 0 && m_pValues[i] < m_pValues[i - 1]) return t;
   }
-  t.n = m_nColors;
-  t.values = m_pValues;
+  // The first class whose value is not below x: class k starts just above class value k - 1.
+  for (int k = 1; k < n; ++k) t.thresholds.push_back(std::nextafter(m_pValues[k - 1], HUGE_VALF));
   t.landCheck = type == CTqPalette::LandWaterAuto || type == CTqPalette::LandWaterFixed;
   t.landAbove = m_pPalette->GetLandAbove() != 0;
   t.landValue = m_pPalette->GetLandValue();
+  t.land = n;
   t.usable = true;
   return t;
 }
@@ -209,18 +247,16 @@ void Output(CDC* dc, CTqImage& image, const Frame& f) {
 }  // namespace
 
 void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
-  if (!m_pGridData) return;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   SRasterFrame f;
   if (!_PrepareRaster(dc, values->upperBound, values->upperBound2, f)) return;
   std::vector<unsigned char> blue, green, red;
   _ColorTables(blue, green, red);
 
   CTqImage image;
-  if (!image.CreateNewBitmap(f.width, f.height, 24, 1)) return;
+  if (!image.CreateNewBitmap(f.width, f.height, 24, _KeepsUnpaintedPixels())) return;
   image.SetDrawColorType(GetShadingColorType());
   image.SetTransparency(GetTransparencyIntensity());
   BYTE* bits = image.GetBits();
@@ -258,8 +294,8 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
           float indicators[4];
           for (int i = 0; i < 4; ++i)
             indicators[i] = (palette && !TqIsDeleteValue(corners[i], D) && palette->IsLandValue(corners[i]))
-                                ? 10.0f
-                                : -8.0f;
+                                ? kLandCorner
+                                : kWaterCorner;
           isLand = InterpolateBilinear(indicators, column.fraction, row.fraction) > 0;
         }
         if (isLand) {
@@ -295,18 +331,16 @@ bool CTq2DOrthoGridOverlay::_ColorForValue(unsigned char* p, float value, EColor
 
 void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawColorType colorType,
                                                       float transparency) {
-  if (!m_pGridData) return;
-  const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
-  if (!values || !values->data) return;
   float D = 0.0f;
-  m_pGridData->GetDeleteValue(D);
+  const CTqArray2D<float>* values = _GridValues(D);
+  if (!values) return;
   SRasterFrame f;
   if (!_PrepareRaster(dc, values->upperBound, values->upperBound2, f)) return;
   std::vector<unsigned char> blue, green, red;
   _ColorTables(blue, green, red);
 
   CTqImage image;
-  if (!image.CreateNewBitmap(f.width, f.height, 24, 1)) return;
+  if (!image.CreateNewBitmap(f.width, f.height, 24, _KeepsUnpaintedPixels())) return;
   const int deleted = m_nColors + 1;
   image.SetDrawColorType(colorType);
   image.SetTransparentColor(static_cast<COLORREF>(GetColor(deleted)));

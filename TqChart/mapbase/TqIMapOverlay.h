@@ -29,6 +29,10 @@ class CTqVertexElement;
 
 class CTqIMapOverlay : public CTqZOverlay {
  public:
+  // What _FindIntersections answers when all four edges of a quadrangle are
+  // crossed (bits 0-3): a saddle, cut by two segments instead of one.
+  static constexpr int kSaddleCrossing = 0xF;
+
   enum EShadingType {
     NoShading = 0,
     BoxContour = 1,
@@ -158,7 +162,7 @@ class CTqIMapOverlay : public CTqZOverlay {
   // The level moved away from zero by a relative 1e-7 (0 becomes -1e-18), so
   // that it never equals a node value at the nominal level.
   static double _ContourValueAdjust(double level);
-  // Bit i set for each crossed edge i; 0 for no segment, 15 for a saddle with two segments.
+  // Bit i set for each crossed edge i; 0 for no segment, kSaddleCrossing for two segments.
   static int _FindIntersections(const CQuadElement* element, double level, CIntersections* out);
   static int _FindIntersections(const CRectElement* element, float level, CIntersections* out);
   static int _FindIntersections(const CTriangleElement* element, double level, CIntersections* out);

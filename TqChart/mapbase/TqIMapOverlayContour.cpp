@@ -57,7 +57,7 @@ int WalkEdges(int corners, const double* x, const double* y, const T* z, T level
   // A saddle: all four edges crossed. The element's mean value stands for its
   // centre: when the centre lies on the other side of the level than corner 0,
   // the segments cut off corners 0 and 2 instead of corners 1 and 3.
-  if (crossed == 15) {
+  if (crossed == CTqIMapOverlay::kSaddleCrossing) {
     const T mean = (z[0] + z[1] + z[2] + z[3]) / T(4);
     if ((mean - level) * (z[0] - level) < T(0)) {
       std::swap(out->x[1], out->x[3]);

@@ -199,7 +199,12 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_fileAll() {
 }
 
 void CTqIsolineOverlay::CSegmentSearchGrid::_Materialize() {
-  if (m_ends.empty()) return;
+  if (m_ends.empty()) {
+    // A chained grid whose compact segments went to its polylines: those were
+    // all used, and a search never looks at used segments.
+    m_chained = false;
+    return;
+  }
   m_segments.reserve(m_segments.size() + m_ends.size());
   m_ends.ForEach([&](const SSegmentEnds& e) {
     CLineSegment* segment = m_arena.New<CLineSegment>(e.x0, e.y0, e.x1, e.y1);
@@ -400,11 +405,25 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLi
   constexpr uint32_t kNone = 0xFFFFFFFFu;
   using SNode = SChainScratch::SNode;
   std::vector<uint32_t>& start = scratch.start;
-  start.assign(size_t(nx) * ny + 1, 0);
-  m_ends.ForEach([&](const SSegmentEnds& e) {
-    ++start[cellOf(e.x0, e.y0) + 1];
-    ++start[cellOf(e.x1, e.y1) + 1];
-  });
+  auto count = [&] {
+    start.assign(size_t(nx) * ny + 1, 0);
+    m_ends.ForEach([&](const SSegmentEnds& e) {
+      ++start[cellOf(e.x0, e.y0) + 1];
+      ++start[cellOf(e.x1, e.y1) + 1];
+    });
+  };
+  count();
+  // Lines that fill only a narrow part of the box (smooth fields) crowd the
+  // cells they pass: finer cells, once, bring them back to a few points each.
+  size_t filled = 0;
+  for (size_t c = 1; c < start.size(); ++c) filled += start[c] != 0;
+  const double crowding = double(2 * n) / double(std::max<size_t>(filled, 1));
+  if (crowding > 6 && nx > 1 && ny > 1) {
+    const double refine = std::sqrt(std::min(crowding / 2, 64.0));
+    nx = int(std::min(nx * refine, 32768.0));
+    ny = int(std::min(ny * refine, 32768.0));
+    count();
+  }
   for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
   std::vector<SNode>& nodes = scratch.nodes;
   nodes.resize(2 * n);
@@ -463,6 +482,10 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLi
   }
   std::vector<unsigned char>& used = scratch.used;
   used.assign(2 * n, 0);
+  // From here on the nodes hold every point; the compact segments are no
+  // longer read (a chained grid offers only used segments, whose points no
+  // search looks at), and their memory takes the polylines.
+  m_ends.GiveTo(arena);
 
   // From the far end `at` of the last segment to the far end of the next.
   auto step = [&](uint32_t at) {

@@ -13,6 +13,7 @@
 #include <shapefil.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <list>
 #include <memory>
@@ -38,35 +39,65 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // nothing, and the blocks of another list are taken over whole.
   class CEndBlocks {
    public:
-    void Add(const SSegmentEnds& ends) {
-      if (m_blocks.empty() || m_blocks.back().size() == m_blocks.back().capacity()) {
-        m_blocks.emplace_back();
-        m_blocks.back().reserve(kBlock);
+    CEndBlocks() = default;
+    CEndBlocks(const CEndBlocks& other) { _CopyFrom(other); }
+    CEndBlocks& operator=(const CEndBlocks& other) {
+      if (this != &other) {
+        clear();
+        _CopyFrom(other);
       }
-      m_blocks.back().push_back(ends);
+      return *this;
+    }
+    ~CEndBlocks() { clear(); }
+
+    void Add(const SSegmentEnds& ends) {
+      if (m_blocks.empty() || m_blocks.back().count == kBlock) _NewBlock();
+      SBlock& block = m_blocks.back();
+      block.data[block.count++] = ends;
       ++m_size;
     }
     void Splice(CEndBlocks& other) {
-      for (auto& block : other.m_blocks) m_blocks.push_back(std::move(block));
+      m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
       m_size += other.m_size;
-      other.clear();
+      other.m_blocks.clear();
+      other.m_size = 0;
+    }
+    // Hands the blocks to the arena as memory for what it makes next.
+    void GiveTo(CTqBlockArena& arena) {
+      for (const SBlock& block : m_blocks) arena.AdoptBlock(block.data, kBlock * sizeof(SSegmentEnds));
+      m_blocks.clear();
+      m_size = 0;
     }
     void clear() {
-      std::vector<std::vector<SSegmentEnds>>().swap(m_blocks);
+      for (const SBlock& block : m_blocks) std::free(block.data);
+      m_blocks.clear();
       m_size = 0;
     }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    const SSegmentEnds& front() const { return m_blocks.front().front(); }
+    const SSegmentEnds& front() const { return m_blocks.front().data[0]; }
     template <class F>
     void ForEach(F&& f) const {
-      for (const auto& block : m_blocks)
-        for (const SSegmentEnds& ends : block) f(ends);
+      for (const SBlock& block : m_blocks)
+        for (size_t i = 0; i < block.count; ++i) f(block.data[i]);
     }
 
    private:
     static constexpr size_t kBlock = 4000;  // just under 128 KiB
-    std::vector<std::vector<SSegmentEnds>> m_blocks;
+    struct SBlock {
+      SSegmentEnds* data;
+      size_t count;
+    };
+    void _NewBlock() {
+      auto* data = static_cast<SSegmentEnds*>(std::malloc(kBlock * sizeof(SSegmentEnds)));
+      if (!data) throw std::bad_alloc();
+      m_blocks.push_back({data, 0});
+    }
+    void _CopyFrom(const CEndBlocks& other) {
+      other.ForEach([&](const SSegmentEnds& ends) { Add(ends); });
+    }
+
+    std::vector<SBlock> m_blocks;  // owned, from std::malloc
     size_t m_size = 0;
   };
 

@@ -3,6 +3,7 @@
 #include <shapefil.h>
 
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "TqChart/mapbase/TqIsolineOverlay.h"
@@ -16,6 +17,15 @@ namespace {
 // Polylines at the mesh elements' delete value are placeholders, never exported.
 bool IsExported(const CTqIsolineOverlay::CIsoPolyLine* line) {
   return line->m_level != CTqVertexElement::GetDeleteValue();
+}
+
+// A table's header carries the date of its last change; without this the
+// library would write a fixed date of its own.
+void StampToday(DBFHandle table) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  DBFSetLastModifiedDate(table, local.tm_year, local.tm_mon + 1, local.tm_mday);
 }
 
 }  // namespace
@@ -57,6 +67,7 @@ void CTqIsolineOverlay::WriteShapeFile(const CString& path) const {
   const CString tablePath = base + ".dbf";
   DBFHandle table = DBFCreate(tablePath);
   if (!table) return;
+  StampToday(table);
   DBFAddField(table, "Iso Depth", FTDouble, 25, 10);
   DBFClose(table);
 
@@ -69,6 +80,7 @@ void CTqIsolineOverlay::WriteShapeFile(const CString& path) const {
   }
 
   table = DBFOpen(tablePath, "rb+");
+  if (table) StampToday(table);
   shape = SHPOpen(path, "rb+");
   if (table && shape) WriteShapeFile(shape, table);
   if (shape) SHPClose(shape);

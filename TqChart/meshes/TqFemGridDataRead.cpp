@@ -18,6 +18,7 @@
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/mapbase/TqUnitConverter.h"
 #include "TqChart/meshes/TqFemGridData.h"
+#include "TqChart/meshes/TqGrduArrays.h"
 #include "TqChart/meshes/TqGrduVolume2Layer.h"
 #include "suite/TqCart/TqMapProjection.h"
 #include "suite/qty/qty.h"
@@ -282,21 +283,7 @@ int CTqFemGridData::_read_grdu(const char* path, bool codes) {
   return 1;
 }
 
-namespace {
-
-// The arrays of a mesh data file, checked against each other.
-struct SGrduArrays {
-  int nodes = 0;
-  int elements = 0;
-  int coordinateType = 0;
-  std::vector<float> xf, yf;
-  std::vector<double> xd, yd;
-  std::vector<float> values;
-  std::vector<int> nodesPerElement;
-  std::vector<int> connectivity;
-  int32_t itemType = 999;
-  int32_t unit = 0;
-};
+namespace tqgrdu {
 
 // Reads the next static item (which must hold `expected` values, any count
 // when negative) with its values converted to type `as` (null: passed over).
@@ -415,7 +402,10 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
   return true;
 }
 
-}  // namespace
+}  // namespace tqgrdu
+
+using tqgrdu::SGrduArrays;
+using tqgrdu::ReadGrduArrays;
 
 int CTqFemGridData::_read_bathymetry_grdu_2d(GrdHeader* header, xfioFile* file, const int32_t* block) {
   SGrduArrays a;

@@ -1,7 +1,10 @@
 #include "TqChart/meshes/TqFemGridOverlay.h"
 
+#include <new>
+
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/meshes/TqIsoFemGridOverlay.h"
 
 namespace {
 
@@ -54,7 +57,10 @@ double CTqFemGridOverlay::GetZMax() {
   return maximum;
 }
 
-CTqIsolineOverlay* CTqFemGridOverlay::CreateIsolineOverlay() { return nullptr; }
+CTqIsolineOverlay* CTqFemGridOverlay::CreateIsolineOverlay() {
+  if (!m_pGridData) return nullptr;
+  return new (std::nothrow) CTqIsoFemGridOverlay(this);
+}
 
 CTqFemGridData* CTqFemGridOverlay::SetGridData(CTqFemGridData* data) {
   CTqFemGridData* previous = m_pGridData;

@@ -34,7 +34,7 @@ class CTqFemGridOverlay : public CTqIMapOverlay {
   CString GetOverlayType() override;
   double GetZMin() override;
   double GetZMax() override;
-  // The mesh isoline overlay is built with the finite-volume layers; none here yet.
+  // A CTqIsoFemGridOverlay over this overlay's data, owned by the caller; null without data.
   CTqIsolineOverlay* CreateIsolineOverlay() override;
 
   // Returns the data held before; the caller keeps ownership of both.
@@ -82,14 +82,19 @@ class CTqFemGridOverlay : public CTqIMapOverlay {
   uint32_t _CountSegments(const CTqRectangle& view, CTqArray1D<CTqVertexElement*>* elements);
   CTqVertexElement* _FindElement(double x, double y, CTqFemGridData* data);
 
- private:
-  // The raster frame shared by the four raster painters.
+ protected:
+  // The raster frame shared by the raster painters.
   struct SRaster;
   bool _PrepareRaster(CDC* dc, SRaster& r);
   void _ColorTables(std::vector<unsigned char>& red, std::vector<unsigned char>& green,
                     std::vector<unsigned char>& blue) const;
-  // kind: 0 box discrete, 1 box continuous, 2 shaded discrete, 3 shaded continuous.
-  void _DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType colorType, float transparency);
+  // kind: 0 box discrete, 1 box continuous, 2 shaded discrete, 3 shaded continuous,
+  // 4 shaded discrete on the side triangles of each cell (corners and centre).
+  // dryRule: elements that IsDry are painted whole in the delete colour.
+  void _DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType colorType, float transparency,
+                   bool dryRule = false);
+  // The isolines on the node values; dryRule: elements that IsDry are left out.
+  void _DrawNodeIsolines(CDC* dc, bool dryRule);
   void _DrawBoxContourRasterizedDiscrete(CDC* dc, CTqImage::EDrawColorType colorType, float transparency);
   void _DrawBoxContourRasterizedContinuous(CDC* dc, CTqImage::EDrawColorType colorType, float transparency);
   void _DrawShadedContourDiscrete(CDC* dc);

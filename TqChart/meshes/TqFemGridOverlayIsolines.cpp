@@ -14,68 +14,17 @@
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
-
-namespace {
-
-void FillQuad(CTqIMapOverlay::CQuadElement& q, CTqTriNode* const* nodes) {
-  for (int k = 0; k < 4; ++k) {
-    q.x[k] = nodes[k]->x;
-    q.y[k] = nodes[k]->y;
-    q.z[k] = nodes[k]->z;
-  }
-}
-
-}  // namespace
+#include "TqChart/meshes/TqMeshContour.h"
 
 template <class Visit>
 void CTqFemGridOverlay::_ContourElement(CTqVertexElement* e, Visit visit) {
-  const double d = CTqVertexElement::GetDeleteValue();
-  const int deleted = e->GetNoDeleteValues();
-  CTqTriNode** raw = e->GetRawData();
-  if (e->GetNoVertices() == 3) {
-    if (deleted == 0) {
-      CTriangleElement t;
-      for (int k = 0; k < 3; ++k) {
-        t.x[k] = raw[k]->x;
-        t.y[k] = raw[k]->y;
-        t.z[k] = raw[k]->z;
-      }
-      visit(t);
-    } else if (deleted == 1) {
-      const auto* triangle = dynamic_cast<const CTqTriangle*>(e);
-      if (CTqQuadrangle* part = triangle ? triangle->GetQuadrangle() : nullptr) {
-        CQuadElement q;
-        FillQuad(q, part->GetRawData());
-        visit(q);
-      }
-    }
-    return;
-  }
-  auto* quadrangle = dynamic_cast<CTqQuadrangle*>(e);
-  if (!quadrangle) return;
-  int a = 1, b = 1;
-  _FindElementSubDimension(e, a, b);
-  if (a <= 1 && b <= 1) {
-    // A corner without a value would be contoured as if it held one.
-    if (deleted > 0) return;
-    CQuadElement q;
-    FillQuad(q, raw);
-    visit(q);
-    return;
-  }
-  std::unique_ptr<CTqArray2D<CTqTriNode>> sub(quadrangle->GetSubQuadrangles(a, b));
-  if (!sub) return;
-  for (int j = 0; j < b; ++j) {
-    for (int k = 0; k < a; ++k) {
-      CQuadElement q;
-      q.SetFromNodes(sub.get(), k, j);
-      if (q.z[0] == d || q.z[1] == d || q.z[2] == d || q.z[3] == d) continue;
-      visit(q);
-    }
-  }
+  tqmesh_contour::ContourElement(
+      e, [this](const CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); }, visit);
 }
 
-void CTqFemGridOverlay::DrawIsolines(CDC* dc) {
+void CTqFemGridOverlay::DrawIsolines(CDC* dc) { _DrawNodeIsolines(dc, false); }
+
+void CTqFemGridOverlay::_DrawNodeIsolines(CDC* dc, bool dryRule) {
   if (!m_pGridData) return;
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   if (!elements || elements->size == 0) return;
@@ -106,12 +55,12 @@ void CTqFemGridOverlay::DrawIsolines(CDC* dc) {
   };
   for (int i = 0; i < elements->size && n > 0; ++i) {
     CTqVertexElement* e = elements->data[i];
-    if (!e->IsVisible(view) || !e->HasZIntersections(m_pValues, n)) continue;
+    if ((dryRule && IsDry(e)) || !e->IsVisible(view) || !e->HasZIntersections(m_pValues, n)) continue;
     _ContourElement(e, [&](const auto& buffer) {
       const int gap = std::max(1, _FeatherWidth2IsolineGap(feather, &buffer));
       for (int l = 0; l < n; l += gap) {
         const int code = _FindIntersections(&buffer, static_cast<double>(m_pValues[l]), &rec);
-        if (code) add(code == 15 ? 4 : 2);
+        if (code) add(code == kSaddleCrossing ? 4 : 2);
       }
     });
   }

@@ -15,6 +15,7 @@
 
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
+#include "TqChart/meshes/TqMeshContour.h"
 
 struct CTqFemGridOverlay::SRaster {
   CTqRectangle view;  // the overlay's view clipped to the data area
@@ -82,7 +83,7 @@ void CTqFemGridOverlay::_DrawShadedContourContinuous(CDC* dc) {
 }
 
 void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType colorType,
-                                    float transparency) {
+                                    float transparency, bool dryRule) {
   if (!m_pGridData) return;
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   if (!elements || elements->size == 0) return;
@@ -105,6 +106,8 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   std::fill_n(pixels.get(), static_cast<size_t>(W) * H, background);
 
   const bool box = kind < 2, continuous = kind == 1 || kind == 3;
+  const CTqRectangle view = r.view;
+  uint32_t* out = pixels.get();
   // Colour of a value: a palette class, or the blend of the two around it.
   auto colour = [&](double v) -> uint32_t {
     if (v == d) return background;
@@ -122,10 +125,28 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     return mix(blue) | mix(green) << 8 | mix(red) << 16;
   };
 
-  const CTqRectangle view = r.view;
   CTqVertexElement** list = elements->data;
   const int count = elements->size;
-  uint32_t* out = pixels.get();
+  // Paints the pixels of a shape: in one colour when whole, else by its value at each pixel.
+  auto paint = [&](const CTqVertexElement& e, bool whole, uint32_t fixed, std::vector<double>& xs,
+                   std::vector<double>& ys) {
+    CTqVertexElement::SRect range{};
+    if (!e.CalculateIndexTable(view, W, H, range, xs, ys)) return;
+    for (size_t iy = 0; iy < ys.size(); ++iy) {
+      const double y = ys[iy];
+      if (y < view.y0 || y > view.y1) continue;
+      const int line = H - 1 - range.bottom + static_cast<int>(iy);
+      if (line < 0 || line >= H) continue;
+      for (size_t ix = 0; ix < xs.size(); ++ix) {
+        const double x = xs[ix];
+        if (x < view.x0 || x > view.x1) continue;
+        const int column = range.left + static_cast<int>(ix);
+        if (column < 0 || column >= W || !e.IsInside(x, y)) continue;
+        const uint32_t c = whole ? fixed : colour(box ? e.GetBoxValue(x, y) : e.GetValue(x, y));
+        std::atomic_ref<uint32_t>(out[static_cast<size_t>(line) * W + column]).store(c, std::memory_order_relaxed);
+      }
+    }
+  };
   int visible = 0;
 #pragma omp parallel reduction(+ : visible)
   {
@@ -136,11 +157,25 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       CTqVertexElement* e = list[i];
       if (!e->IsVisible(view)) continue;
       ++visible;
-      CTqVertexElement::SRect range{};
-      if (!e->CalculateIndexTable(view, W, H, range, xs, ys)) continue;
+      if (kind == 4 && !(dryRule && IsDry(e))) {
+        // Each side triangle is painted on its own, on the values it interpolates.
+        tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t) {
+          if (!t.IsVisible(view)) return;
+          int index = 0;
+          if (IsSolidColor(&t, index)) {
+            paint(t, true, pack(std::clamp(index, 0, deleted)), xs, ys);
+          } else {
+            paint(t, false, 0, xs, ys);
+          }
+        });
+        continue;
+      }
       bool whole = false;
       uint32_t fixed = 0;
-      if (box && e->GetNoDeleteValues() == 0) {
+      if (dryRule && IsDry(e)) {
+        whole = true;
+        fixed = background;
+      } else if (box && e->GetNoDeleteValues() == 0) {
         whole = true;
         fixed = colour(static_cast<float>(e->GetMassCenter()->z));
       } else if (kind == 2) {
@@ -150,21 +185,7 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
           fixed = pack(std::clamp(index, 0, deleted));
         }
       }
-      for (size_t iy = 0; iy < ys.size(); ++iy) {
-        const double y = ys[iy];
-        if (y < view.y0 || y > view.y1) continue;
-        const int line = H - 1 - range.bottom + static_cast<int>(iy);
-        if (line < 0 || line >= H) continue;
-        for (size_t ix = 0; ix < xs.size(); ++ix) {
-          const double x = xs[ix];
-          if (x < view.x0 || x > view.x1) continue;
-          const int column = range.left + static_cast<int>(ix);
-          if (column < 0 || column >= W || !e->IsInside(x, y)) continue;
-          const uint32_t c = whole ? fixed : colour(box ? e->GetBoxValue(x, y) : e->GetValue(x, y));
-          std::atomic_ref<uint32_t>(out[static_cast<size_t>(line) * W + column])
-              .store(c, std::memory_order_relaxed);
-        }
-      }
+      paint(*e, whole, fixed, xs, ys);
     }
   }
   // The visible elements count towards the chart's flush threshold, once the threads are done.

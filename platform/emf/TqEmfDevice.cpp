@@ -524,6 +524,40 @@ RECT TqEmfDevice::_DeviceBox(const POINT* points, size_t count, bool withPen) co
               (LONG)std::ceil(y1 + half) - 1};
 }
 
+RECT TqEmfDevice::_TextBox(int x, int y, LONG width) {
+  TEXTMETRICA tm{};
+  if (!GetTextMetricsA(&tm)) {
+    SIZE extent{0, 0};
+    GetTextExtentPoint32A("H", 1, &extent);
+    tm.tmAscent = extent.cy, tm.tmDescent = 0;
+  }
+  if (m_state.textAlign & TA_UPDATECP) x = m_state.currentPosition.x, y = m_state.currentPosition.y;
+  const double theta =
+      m_state.font ? m_state.font->m_log.lfEscapement / 10.0 * 3.14159265358979323846 / 180.0 : 0;
+  const TqAffine map = LogicalToDevice();
+  // Text space: x along the baseline, y down across it; in compatible mode the
+  // cell is upright on the device, in advanced mode it follows the transform.
+  const bool advanced = m_state.graphicsMode == GM_ADVANCED;
+  const double sx = advanced ? 1 : std::fabs(ScaleX()), sy = advanced ? 1 : std::fabs(ScaleY());
+  const double w = width * sx, ascent = tm.tmAscent * sy, height = (tm.tmAscent + tm.tmDescent) * sy;
+  const UINT h = m_state.textAlign & (TA_CENTER | TA_RIGHT), v = m_state.textAlign & TA_BASELINE;
+  const double left = h == TA_CENTER ? -w / 2 : (h == TA_RIGHT ? -w : 0);
+  const double top = v == TA_BASELINE ? -ascent : (v == TA_BOTTOM ? -height : 0);
+  const double down = advanced && map.Determinant() < 0 ? -1 : 1;  // glyphs stay upright when y grows upwards
+  const double ux = std::cos(theta), uy = -std::sin(theta) * down, vx = std::sin(theta),
+               vy = std::cos(theta) * down;
+  double px = x, py = y;
+  if (!advanced) map.Apply(px, py);
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  const double gx[4] = {left, left + w, left + w, left}, gy[4] = {top, top, top + height, top + height};
+  for (int i = 0; i < 4; ++i) {
+    double cx = px + gx[i] * ux + gy[i] * vx, cy = py + gx[i] * uy + gy[i] * vy;
+    if (advanced) map.Apply(cx, cy);
+    x0 = std::min(x0, cx), y0 = std::min(y0, cy), x1 = std::max(x1, cx), y1 = std::max(y1, cy);
+  }
+  return RECT{(LONG)std::floor(x0), (LONG)std::floor(y0), (LONG)std::ceil(x1) - 1, (LONG)std::ceil(y1) - 1};
+}
+
 void TqEmfDevice::_AddBounds(const RECT& box) {
   if (box.right < box.left || box.bottom < box.top) return;
   if (!m_hasBounds) {
@@ -736,11 +770,20 @@ BOOL TqEmfDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCS
   }
   SIZE extent{0, 0};
   GetTextExtentPoint32A(text, (int)count, &extent);
-  // A box that holds the text for any alignment and direction.
-  const LONG reach =
-      (LONG)std::min<int64_t>(std::max<int64_t>(extent.cx, travel) + extent.cy + rise, 1 << 28);
-  const POINT corners[2] = {{x - reach, y - reach}, {x + reach, y + reach}};
-  RECT box = _DeviceBox(corners, 2, false);
+  int64_t width = 0;
+  if (pairs)
+    width = travel;
+  else
+    for (INT advance : advances) width += advance;
+  // Characters drawn past their advances (a last advance of 0) still lie in the box.
+  width = std::max<int64_t>(width, extent.cx);
+  RECT box = _TextBox(x, y, (LONG)std::clamp<int64_t>(width, -(1 << 28), 1 << 28));
+  if (rise) {
+    // Rises move characters across the baseline, in the font's direction.
+    const double scale = std::max(std::fabs(ScaleX()), std::fabs(ScaleY()));
+    const LONG reach = (LONG)std::min<double>((double)rise * scale, 1 << 28);
+    box.left -= reach, box.top -= reach, box.right += reach, box.bottom += reach;
+  }
   if (rect && (options & ETO_CLIPPED)) {
     const POINT r[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
     const RECT clip = _DeviceBox(r, 2, false);

@@ -89,6 +89,10 @@ class TqEmfDevice : public TqDevice {
   // Bounds in device pixels of logical points, widened by the pen.
   RECT _DeviceBox(const POINT* points, size_t count, bool withPen) const;
   void _AddBounds(const RECT& box);
+  // The device box of the text cell that ExtTextOut puts at (x, y): the
+  // advance width by ascent plus descent, placed by the text alignment and
+  // turned by the font's escapement.
+  RECT _TextBox(int x, int y, LONG width);
 
   std::unique_ptr<Writer> m_writer;
   int m_caps[128] = {};  // the reference device's capabilities, read when recording starts

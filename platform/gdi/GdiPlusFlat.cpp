@@ -221,6 +221,11 @@ GpStatus GpBitmap::DrawTo(GpGraphics& graphics, const REAL dst[4], const REAL sr
       ARGB p = m_pixels[(size_t)y * m_width + x];
       if (attributes) p = attributes->Apply(p);
       unsigned a = p >> 24;
+      // Opaque pixels premultiply to themselves, transparent ones to 0.
+      if (a == 255 || a == 0) {
+        row[x - sx] = a ? p : 0;
+        continue;
+      }
       auto pre = [a](unsigned v) { return (v * a + 127) / 255; };
       row[x - sx] = (a << 24) | (pre((p >> 16) & 0xFF) << 16) | (pre((p >> 8) & 0xFF) << 8) | pre(p & 0xFF);
     }

@@ -17,6 +17,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // Cairo's largest image surface side.
 constexpr int64_t kMaxSurfaceSide = 32767;
+// Device coordinates this far beyond the surface's edges matter to no pixel.
+constexpr double kFarOutside = 1 << 20;
 // Source coordinates of a blit beyond this lie far outside any surface.
 constexpr double kMaxSourceCoordinate = 1 << 24;
 
@@ -198,7 +200,10 @@ double TqCairoDevice::_PenDeviceWidth() const {
   const TqPenObject* pen = m_state.pen.get();
   if (!pen || pen->m_width == 0 || (pen->m_extended && !pen->IsGeometric())) return 1;
   double scale = std::sqrt(std::fabs(LogicalToDevice().Determinant()));
-  return std::max(1.0, pen->m_width * scale);
+  // A pen wider than this covers any surface from anywhere that matters; a
+  // wider one (a damaged metafile) would only cost Cairo minutes.
+  const double width = pen->m_width * scale;
+  return width > 1.0 ? std::min(width, 2 * kFarOutside) : 1.0;
 }
 
 // The ROP2 mix of the pen or brush colour with the destination, with Cairo's
@@ -242,6 +247,16 @@ void TqCairoDevice::_SetColor(cairo_t* cr, COLORREF c, bool useRop) {
 }
 
 void TqCairoDevice::_Stroke(cairo_t* cr) {
+  // A styled pen on a path reaching far beyond the surface would make Cairo
+  // walk every dash of it, perhaps billions: such a path is drawn solid.
+  if (cairo_get_dash_count(cr) > 0) {
+    double x0, y0, x1, y1;
+    cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+    const RECT dev = DeviceBounds();
+    if (!(x0 >= dev.left - kFarOutside && y0 >= dev.top - kFarOutside && x1 <= dev.right + kFarOutside &&
+          y1 <= dev.bottom + kFarOutside))
+      cairo_set_dash(cr, nullptr, 0, 0);
+  }
   // Gaps of styled pens take the background colour in OPAQUE mode.
   if (m_state.bkMode == OPAQUE && cairo_get_dash_count(cr) > 0 && m_state.rop2 == R2_COPYPEN) {
     cairo_save(cr);
@@ -617,10 +632,15 @@ BOOL TqCairoDevice::PolyBezier(const POINT* points, DWORD count) {
     if (!_SetPen(cr, width)) return;
     double off = ((long)std::lround(width) % 2) ? 0.5 : 0.0;
     std::vector<double> xy(2 * count);
+    // Cairo cuts a curve into pieces by its length: control points far off
+    // the surface (a damaged metafile) are brought to a box around it, which
+    // changes only what lies far outside.
+    const RECT dev = DeviceBounds();
     for (DWORD i = 0; i < count; ++i) {
       xy[2 * i] = points[i].x, xy[2 * i + 1] = points[i].y;
       m.Apply(xy[2 * i], xy[2 * i + 1]);
-      xy[2 * i] += off, xy[2 * i + 1] += off;
+      xy[2 * i] = std::clamp(xy[2 * i] + off, dev.left - kFarOutside, dev.right + kFarOutside);
+      xy[2 * i + 1] = std::clamp(xy[2 * i + 1] + off, dev.top - kFarOutside, dev.bottom + kFarOutside);
     }
     cairo_move_to(cr, xy[0], xy[1]);
     for (DWORD i = 1; i + 2 < count; i += 3)
@@ -799,6 +819,12 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
       quad(cellX, cellY);
       cairo_fill(cr);
     }
+    // Glyphs with an em of no size, or of more pixels than any surface has (in
+    // either direction), show nothing; Cairo would make and keep a failed font.
+    const double emPixels = std::sqrt(std::fabs(F.xx * F.yy - F.xy * F.yx));
+    const double emX = std::hypot(F.xx, F.yx), emY = std::hypot(F.xy, F.yy);
+    for (double size : {emPixels, emX, emY})
+      if (!(size >= 1e-2 && size <= kMaxSurfaceSide)) return;
     if (glyphs.empty()) return;
     std::vector<cairo_glyph_t> placed(glyphs);
     for (auto& g : placed) {

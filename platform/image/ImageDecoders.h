@@ -23,6 +23,11 @@ void DecodePsd(const BYTE* data, size_t size, PLBmp& bmp);
 // The TIFF preview of an EPS file with a binary header.
 void DecodeEpsPreview(const BYTE* data, size_t size, PLBmp& bmp);
 
+// Mac PICT version 2 (with or without the 512-byte file header): the pixel
+// map opcodes drawn on white at the picture frame's size.
+void DecodePict(const BYTE* data, size_t size, PLBmp& bmp);
+bool LooksLikePict(const BYTE* data, size_t size);
+
 // Whether the first bytes look like a TGA header (the format has no signature).
 bool LooksLikeTga(const BYTE* data, size_t size);
 

@@ -16,9 +16,9 @@ namespace {
 // size needs it.
 constexpr long kMaxFileBytes = 1L << 30;
 
-bool HasEmfExtension(const char* path) {
+bool HasExtension(const char* path, const char* extension) {
   const size_t n = std::strlen(path);
-  return n >= 4 && strcasecmp(path + n - 4, ".emf") == 0;
+  return n >= 4 && strcasecmp(path + n - 4, extension) == 0;
 }
 
 bool IsEmf(const unsigned char* d, size_t size) {
@@ -40,6 +40,8 @@ PLAnyPicDecoder::EFormat PLAnyPicDecoder::DetectFormat(const unsigned char* d, s
   if (size >= 4 && std::memcmp(d, "8BPS", 4) == 0) return kPsd;
   if (size >= 4 && d[0] == 0xC5 && d[1] == 0xD0 && d[2] == 0xD3 && d[3] == 0xC6) return kEps;
   if (IsEmf(d, size)) return kEmf;
+  if (size >= 4 && d[0] == 0xD7 && d[1] == 0xCD && d[2] == 0xC6 && d[3] == 0x9A) return kWmf;  // placeable
+  if (tqimage::LooksLikePict(d, size)) return kPict;
   if (size >= 3 && d[0] == 'P' && (d[1] == '2' || d[1] == '3' || d[1] == '5' || d[1] == '6') &&
       (d[2] == ' ' || d[2] == '\n' || d[2] == '\r' || d[2] == '\t' || d[2] == '#'))
     return kPnm;
@@ -71,7 +73,9 @@ void PLAnyPicDecoder::MakeBmpFromFile(const char* path, PLBmp* bmp, int bitsPerP
   const size_t got = length ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
   std::fclose(f);
   if (got != bytes.size()) throw PLTextException(PL_ERRINTERNAL, std::string("Reading ") + path + " failed");
-  EFormat format = HasEmfExtension(path) ? kEmf : DetectFormat(bytes.data(), bytes.size());
+  EFormat format = HasExtension(path, ".emf")   ? kEmf
+                   : HasExtension(path, ".wmf") ? kWmf
+                                                : DetectFormat(bytes.data(), bytes.size());
   _Decode(bytes.data(), bytes.size(), format, bmp, bitsPerPixelWanted);
 }
 
@@ -90,6 +94,20 @@ void PLAnyPicDecoder::_DecodeEmf(const unsigned char* data, size_t size, PLBmp* 
   LONG width = 0, height = 0;
   std::string error;
   if (!TqRasterizeEnhMetaFile(data, size, rows, width, height, error))
+    throw PLTextException(PL_ERRBAD_DATA, "Metafile cannot be played: " + error + ".");
+  bmp->Create(width, height, 24);
+  if (rows.size() != (size_t)bmp->GetBytesPerLine() * (size_t)height)
+    throw PLTextException(PL_ERRINTERNAL, "Metafile was drawn at the wrong size.");
+  std::memcpy(bmp->GetBits(), rows.data(), rows.size());
+}
+
+void PLAnyPicDecoder::_DecodeWmf(const unsigned char* data, size_t size, PLBmp* bmp) {
+  if (!TqRasterizeWinMetaFile)
+    throw PLTextException(PL_ERRFORMAT_NOT_SUPPORTED, "Windows metafiles cannot be decoded here.");
+  std::vector<unsigned char> rows;
+  LONG width = 0, height = 0;
+  std::string error;
+  if (!TqRasterizeWinMetaFile(data, size, rows, width, height, error))
     throw PLTextException(PL_ERRBAD_DATA, "Metafile cannot be played: " + error + ".");
   bmp->Create(width, height, 24);
   if (rows.size() != (size_t)bmp->GetBytesPerLine() * (size_t)height)
@@ -133,6 +151,12 @@ void PLAnyPicDecoder::_Decode(const unsigned char* data, size_t size, EFormat fo
         break;
       case kEmf:
         _DecodeEmf(data, size, bmp);
+        break;
+      case kWmf:
+        _DecodeWmf(data, size, bmp);
+        break;
+      case kPict:
+        tqimage::DecodePict(data, size, *bmp);
         break;
       case kUnknown:
         throw PLTextException(PL_ERRUNKNOWN_FILE_TYPE, "Unknown file type.");

@@ -3,10 +3,12 @@
 //
 // Recognised by content: Windows bitmap, TGA, TIFF, the TIFF preview of an
 // EPS file, JPEG, PNG, PCX, GIF, PGM, PPM and the merged picture of PSD files
-// (8 bits per channel, grey, indexed or RGB). Mac PICT and Windows metafiles
-// (WMF) are not decoded. Enhanced metafiles are recognised by the extension ".EMF" of a file
-// name or by their header, and are drawn at their own size by the metafile
-// player when it is linked in (see TqRasterizeEnhMetaFile).
+// (8 bits per channel, grey, indexed or RGB) and the pixel maps of Mac PICT
+// version 2 files. Enhanced metafiles and Windows metafiles are recognised by
+// the extensions ".EMF" and ".WMF" of a file name or by their headers (for
+// Windows metafiles the placeable header), and are drawn at their own size
+// by the metafile players when they are linked in (TqRasterizeEnhMetaFile,
+// TqRasterizeWinMetaFile).
 // Every failure throws PLTextException; the target picture is then empty.
 #pragma once
 
@@ -22,7 +24,7 @@ class PLIProgressNotification;
 
 class PLAnyPicDecoder {
  public:
-  enum EFormat { kUnknown, kBmp, kTga, kTiff, kJpeg, kPng, kPcx, kGif, kPnm, kEmf, kPsd, kEps };
+  enum EFormat { kUnknown, kBmp, kTga, kTiff, kJpeg, kPng, kPcx, kGif, kPnm, kEmf, kPsd, kEps, kWmf, kPict };
 
   PLAnyPicDecoder() = default;
   virtual ~PLAnyPicDecoder() = default;
@@ -39,6 +41,7 @@ class PLAnyPicDecoder {
  private:
   void _Decode(const unsigned char* data, size_t size, EFormat format, PLBmp* bmp, int bitsPerPixelWanted);
   void _DecodeEmf(const unsigned char* data, size_t size, PLBmp* bmp);
+  void _DecodeWmf(const unsigned char* data, size_t size, PLBmp* bmp);
 };
 
 // The most pixels a metafile is drawn with (a 4096 x 4096 picture).
@@ -54,3 +57,8 @@ constexpr uint64_t kEmfRasterPixelBudget = 1ull << 24;
 bool TqRasterizeEnhMetaFile(const unsigned char* data, size_t size, std::vector<unsigned char>& rows,
                             LONG& width, LONG& height, std::string& error, uint64_t maxPixels = 0)
     __attribute__((weak));
+
+// The same for a Windows metafile, with or without its placeable header; a
+// picture of more pixels than the budget above is drawn smaller, its shape kept.
+bool TqRasterizeWinMetaFile(const unsigned char* data, size_t size, std::vector<unsigned char>& rows,
+                            LONG& width, LONG& height, std::string& error) __attribute__((weak));

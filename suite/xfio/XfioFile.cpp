@@ -172,6 +172,8 @@ int Open(const char* path, bool writable, GrdHeader** header, xfioFile** file) {
   f->header = h.get();
   h->file = f.get();
   h->sealed = true;
+  RegisterHeader(h.get());
+  RegisterFile(f.get());
   *header = h.release();
   *file = f.release();
   return XFIO_OK;
@@ -179,7 +181,7 @@ int Open(const char* path, bool writable, GrdHeader** header, xfioFile** file) {
 
 // Checks that header and file belong together and the file is still attached to its header.
 int CheckPair(const GrdHeader* header, const xfioFile* file) {
-  if (!header || !file) return Fail(XFIO_ERR_ARGUMENT, "null header or file");
+  if (!Live(header) || !Live(file)) return Fail(XFIO_ERR_ARGUMENT, "null or released header or file");
   if (file->header != header || file->fd < 0)
     return Fail(XFIO_ERR_ARGUMENT, "the file does not belong to the header");
   return XFIO_OK;
@@ -245,7 +247,7 @@ void Advance(GrdHeader* h, xfioFile* f) {
 
 // Reads the static item at the file's position into *result.
 int ReadStatic(xfioFile* file, GrdStatic** result) {
-  if (!file || !file->header) return Fail(XFIO_ERR_ARGUMENT, "null or detached file");
+  if (!Live(file) || !file->header) return Fail(XFIO_ERR_ARGUMENT, "null, released or detached file");
   GrdHeader* h = file->header;
   if (file->staticIndex >= static_cast<int>(h->staticItems.size()))
     return Fail(XFIO_ERR_END, "%s: no further static item", file->path.c_str());
@@ -257,6 +259,7 @@ int ReadStatic(xfioFile* file, GrdStatic** result) {
     return Fail(XFIO_ERR_FORMAT, "%s: static item %d is truncated", file->path.c_str(), item->number);
   SwapToHost(s->data.data(), static_cast<size_t>(item->axis.elements), ValueSize(item->dataType));
   ++file->staticIndex;
+  RegisterStatic(s.get());
   *result = s.release();
   return XFIO_OK;
 }
@@ -355,7 +358,7 @@ int grdFileCreate(const char* path, GrdHeader* header, xfioFile** file) {
   return Guarded([&]() -> int {
     if (!file) return Fail(XFIO_ERR_ARGUMENT, "null file output");
     *file = nullptr;
-    if (!path || !header) return Fail(XFIO_ERR_ARGUMENT, "null path or header");
+    if (!path || !Live(header)) return Fail(XFIO_ERR_ARGUMENT, "null path, or a null or released header");
     if (header->sealed) return Fail(XFIO_ERR_ARGUMENT, "the header already belongs to a file");
     for (const auto& item : header->items)
       if (item->axis.type == 0)
@@ -409,6 +412,7 @@ int grdFileCreate(const char* path, GrdHeader* header, xfioFile** file) {
     header->lastTime = 0;
     for (auto& item : header->staticItems)
       std::vector<unsigned char>().swap(item->staticData);  // now in the file
+    RegisterFile(f.get());
     *file = f.release();
     return XFIO_OK;
   });
@@ -423,7 +427,7 @@ int grdFileFlushTimeStep(GrdHeader* header, xfioFile* file) {
 
 int grdFileClose(GrdHeader* header, xfioFile** file) {
   return Guarded([&]() -> int {
-    if (!file || !*file) return Fail(XFIO_ERR_ARGUMENT, "null file");
+    if (!file || !Live(*file)) return Fail(XFIO_ERR_ARGUMENT, "null or released file");
     xfioFile* f = *file;
     int rc = XFIO_OK;
     if (header && f->header && f->header != header)
@@ -434,6 +438,7 @@ int grdFileClose(GrdHeader* header, xfioFile** file) {
     }
     if (close(f->fd) != 0 && rc == XFIO_OK)
       rc = Fail(XFIO_ERR_OPEN, "%s: cannot close: %s", f->path.c_str(), std::strerror(errno));
+    ReleaseFile(f);
     delete f;
     *file = nullptr;
     return rc;
@@ -442,13 +447,14 @@ int grdFileClose(GrdHeader* header, xfioFile** file) {
 
 int grdHeaderDestroy(GrdHeader** header) {
   return Guarded([&]() -> int {
-    if (!header || !*header) return Fail(XFIO_ERR_ARGUMENT, "null header");
+    if (!header || !Live(*header)) return Fail(XFIO_ERR_ARGUMENT, "null or released header");
     GrdHeader* h = *header;
     int rc = XFIO_OK;
     if (h->file) {  // the file stays open but can only be closed now
       rc = Flush(h, h->file);
       h->file->header = nullptr;
     }
+    ReleaseHeader(h);
     delete h;
     *header = nullptr;
     return rc;
@@ -480,8 +486,9 @@ GrdStatic* grdStaticRead(xfioFile* file, int* error) {
 }
 
 int grdStaticGetData(const GrdStatic* staticItem, void* buffer) {
-  if (!staticItem || (!buffer && !staticItem->data.empty()))
-    return Fail(XFIO_ERR_ARGUMENT, "null static item or buffer");
+  if (!Live(staticItem) || (!buffer && !staticItem->data.empty()))
+    return Fail(XFIO_ERR_ARGUMENT, "null or released static item, or null buffer");
+  if (!Live(staticItem->item)) return Fail(XFIO_ERR_ARGUMENT, "the static item's header was destroyed");
   const GrdItem& item = *staticItem->item;
   const size_t count = static_cast<size_t>(item.axis.elements);
   if (item.readType == 0 || item.readType == item.dataType) {
@@ -498,7 +505,8 @@ int grdStaticGetData(const GrdStatic* staticItem, void* buffer) {
 }
 
 int grdStaticDestroy(GrdStatic** staticItem) {
-  if (!staticItem || !*staticItem) return Fail(XFIO_ERR_ARGUMENT, "null static item");
+  if (!staticItem || !Live(*staticItem)) return Fail(XFIO_ERR_ARGUMENT, "null or released static item");
+  ReleaseStatic(*staticItem);
   delete *staticItem;
   *staticItem = nullptr;
   return XFIO_OK;

@@ -139,7 +139,7 @@ int DecodeItems(ByteReader* r, GrdHeader* header, bool isStatic, const char* pat
   const uint32_t count = r->U32();
   auto& list = isStatic ? header->staticItems : header->items;
   // Every item takes at least its fixed fields, so the count is bounded by the bytes left.
-  if (!r->Ok() || count > r->Left() / 32)
+  if (!r->Ok() || count > r->Left() / 32 || count > static_cast<uint32_t>(kMaxItems))
     return Fail(XFIO_ERR_FORMAT, "%s: item count %u at offset %llu exceeds the file", path, count,
                 static_cast<unsigned long long>(r->FileOffset()));
   for (uint32_t i = 0; i < count; ++i) {

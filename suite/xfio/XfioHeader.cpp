@@ -10,13 +10,13 @@ namespace {
 
 // A header may be changed only until a file is made from it or read into it.
 int CheckEditable(const GrdHeader* header) {
-  if (!header) return Fail(XFIO_ERR_ARGUMENT, "null header");
+  if (!Live(header)) return Fail(XFIO_ERR_ARGUMENT, "null or released header");
   if (header->sealed) return Fail(XFIO_ERR_ARGUMENT, "the header belongs to a file and cannot be changed");
   return XFIO_OK;
 }
 
 int CheckEditable(const GrdItem* item) {
-  if (!item) return Fail(XFIO_ERR_ARGUMENT, "null item");
+  if (!Live(item)) return Fail(XFIO_ERR_ARGUMENT, "null or released item");
   return CheckEditable(item->owner);
 }
 
@@ -52,7 +52,7 @@ int SetTimeAxis(GrdHeader* header, int type, const char* date, const char* time,
 // The outputs common to the four time-axis getters.
 int GetTimeAxis(const GrdHeader* header, int type, const char** date, const char** time, int32_t* unit,
                 const char** unitText, double* start, double* stepOrSpan, int* steps, int* firstIndex) {
-  if (!header) return Fail(XFIO_ERR_ARGUMENT, "null header");
+  if (!Live(header)) return Fail(XFIO_ERR_ARGUMENT, "null or released header");
   if (header->timeAxisType != type)
     return Fail(XFIO_ERR_MISMATCH, "the time axis is of type %d, not %d", header->timeAxisType, type);
   if (date) *date = header->date.c_str();
@@ -78,8 +78,8 @@ int SetAxis(GrdItem* item, Axis axis) {
 }
 
 const Axis* GetAxis(const GrdItem* item, int type, int dimension, int32_t* unit, const char** unitText) {
-  if (!item) {
-    Fail(XFIO_ERR_ARGUMENT, "null item");
+  if (!Live(item)) {
+    Fail(XFIO_ERR_ARGUMENT, "null or released item");
     return nullptr;
   }
   if (item->axis.type != type || (dimension && item->axis.dimension != dimension)) {
@@ -106,7 +106,8 @@ int grdHeaderCreate(int fileType, const char* title, const char* appTitle, int a
   return Guarded([&]() -> int {
     if (!header) return Fail(XFIO_ERR_ARGUMENT, "null header output");
     *header = nullptr;
-    if (noOfItems < 0) return Fail(XFIO_ERR_ARGUMENT, "negative item count %d", noOfItems);
+    if (noOfItems < 0 || noOfItems > kMaxItems)
+      return Fail(XFIO_ERR_ARGUMENT, "item count %d is not within 0 .. %d", noOfItems, kMaxItems);
     auto h = std::make_unique<GrdHeader>();
     h->fileType = fileType;
     h->title = title ? title : "";
@@ -119,22 +120,25 @@ int grdHeaderCreate(int fileType, const char* title, const char* appTitle, int a
       item->number = i + 1;
       h->items.push_back(std::move(item));
     }
+    RegisterHeader(h.get());
     *header = h.release();
     return XFIO_OK;
   });
 }
 
-int grdGetFileType(const GrdHeader* header) { return header ? header->fileType : 0; }
-int grdGetAppVersionNo(const GrdHeader* header) { return header ? header->appVersionNo : 0; }
-const char* grdGetFileTitle(const GrdHeader* header) { return header ? header->title.c_str() : ""; }
-const char* grdGetAppTitle(const GrdHeader* header) { return header ? header->appTitle.c_str() : ""; }
-int grdGetDataType(const GrdHeader* header) { return header ? header->dataType : 0; }
-int grdGetNoOfItems(const GrdHeader* header) { return header ? static_cast<int>(header->items.size()) : 0; }
-int grdGetNoOfStaticItems(const GrdHeader* header) {
-  return header ? static_cast<int>(header->staticItems.size()) : 0;
+int grdGetFileType(const GrdHeader* header) { return Live(header) ? header->fileType : 0; }
+int grdGetAppVersionNo(const GrdHeader* header) { return Live(header) ? header->appVersionNo : 0; }
+const char* grdGetFileTitle(const GrdHeader* header) { return Live(header) ? header->title.c_str() : ""; }
+const char* grdGetAppTitle(const GrdHeader* header) { return Live(header) ? header->appTitle.c_str() : ""; }
+int grdGetDataType(const GrdHeader* header) { return Live(header) ? header->dataType : 0; }
+int grdGetNoOfItems(const GrdHeader* header) {
+  return Live(header) ? static_cast<int>(header->items.size()) : 0;
 }
-float grdGetDeleteValFloat(const GrdHeader* header) { return header ? header->deleteFloat : 1e-35f; }
-double grdGetDeleteValDouble(const GrdHeader* header) { return header ? header->deleteDouble : 1e-255; }
+int grdGetNoOfStaticItems(const GrdHeader* header) {
+  return Live(header) ? static_cast<int>(header->staticItems.size()) : 0;
+}
+float grdGetDeleteValFloat(const GrdHeader* header) { return Live(header) ? header->deleteFloat : 1e-35f; }
+double grdGetDeleteValDouble(const GrdHeader* header) { return Live(header) ? header->deleteDouble : 1e-255; }
 
 int grdSetDeleteValFloat(GrdHeader* header, float value) {
   if (int rc = CheckEditable(header)) return rc;
@@ -154,11 +158,11 @@ int grdSetDataType(GrdHeader* header, int dataType) {
   return XFIO_OK;
 }
 
-int grdGetGeoInfoType(const GrdHeader* header) { return header && header->hasGeo ? 1 : 0; }
+int grdGetGeoInfoType(const GrdHeader* header) { return Live(header) && header->hasGeo ? 1 : 0; }
 
 int grdGetGeoInfoUTMProj(const GrdHeader* header, const char** projection, double* x, double* y,
                          double* orientation) {
-  if (!header) return Fail(XFIO_ERR_ARGUMENT, "null header");
+  if (!Live(header)) return Fail(XFIO_ERR_ARGUMENT, "null or released header");
   if (!header->hasGeo) return Fail(XFIO_ERR_MISMATCH, "the file has no geographic information");
   if (projection) *projection = header->projection.c_str();
   if (x) *x = header->geoX;
@@ -181,14 +185,14 @@ int grdSetGeoInfoUTMProj(GrdHeader* header, const char* projection, double x, do
 }
 
 int grdGetCustomBlockRef(const GrdHeader* header, const GrdCustomBlock** block) {
-  if (!header || !block) return Fail(XFIO_ERR_ARGUMENT, "null header or block output");
+  if (!Live(header) || !block) return Fail(XFIO_ERR_ARGUMENT, "null header or block output");
   *block = header->customBlocks.empty() ? nullptr : header->customBlocks.front().get();
   return *block ? XFIO_OK : Fail(XFIO_ERR_END, "the file has no custom block");
 }
 
 int grdGetCustomBlock(const GrdCustomBlock* block, const char** name, int* dataType, int* count,
                       const int32_t** values, const GrdCustomBlock** next) {
-  if (!block) return Fail(XFIO_ERR_ARGUMENT, "null custom block");
+  if (!Live(block)) return Fail(XFIO_ERR_ARGUMENT, "null or released custom block");
   if (name) *name = block->name.c_str();
   if (dataType) *dataType = XFIO_INT32;
   if (count) *count = static_cast<int>(block->values.size());
@@ -206,11 +210,14 @@ int grdAddCustomBlock(GrdHeader* header, const char* name, int count, const int3
     block->values.assign(values, values + count);
     if (!header->customBlocks.empty()) header->customBlocks.back()->next = block.get();
     header->customBlocks.push_back(std::move(block));
+    RegisterBlock(header->customBlocks.back().get());
     return XFIO_OK;
   });
 }
 
-int grdGetTimeAxisType(const GrdHeader* header) { return header ? header->timeAxisType : XFIO_TIME_NONE; }
+int grdGetTimeAxisType(const GrdHeader* header) {
+  return Live(header) ? header->timeAxisType : XFIO_TIME_NONE;
+}
 
 int grdGetEqTimeAxis(const GrdHeader* header, int32_t* unit, const char** unitText, double* start,
                      double* step, int* steps, int* firstIndex) {
@@ -267,16 +274,18 @@ int grdSetNeqCalendarAxis(GrdHeader* header, const char* date, const char* time,
 }
 
 GrdItem* grdItemD(GrdHeader* header, int n) {
-  if (!header || n < 1 || n > static_cast<int>(header->items.size())) return nullptr;
+  if (!Live(header) || n < 1 || n > static_cast<int>(header->items.size())) return nullptr;
   return header->items[n - 1].get();
 }
 
-GrdItem* grdItemS(GrdStatic* staticItem) { return staticItem ? staticItem->item : nullptr; }
+GrdItem* grdItemS(GrdStatic* staticItem) {
+  return Live(staticItem) && Live(staticItem->item) ? staticItem->item : nullptr;
+}
 
 int grdGetItemInfo(const GrdItem* item, int32_t* itemType, const char** itemTypeText, const char** name,
                    int32_t* unit, const char** unitText, int* dataType) {
   return Guarded([&]() -> int {
-    if (!item) return Fail(XFIO_ERR_ARGUMENT, "null item");
+    if (!Live(item)) return Fail(XFIO_ERR_ARGUMENT, "null or released item");
     const int32_t reported = item->conversion != XFIO_CONVERT_NONE ? item->targetUnit : item->unit;
     if (itemType) *itemType = item->itemType;
     if (itemTypeText) {
@@ -310,7 +319,7 @@ int grdSetItemInfo(GrdHeader* header, GrdItem* item, int32_t itemType, const cha
   });
 }
 
-int grdGetItemValueType(const GrdItem* item) { return item ? item->valueType : 0; }
+int grdGetItemValueType(const GrdItem* item) { return Live(item) ? item->valueType : 0; }
 
 int grdSetItemValueType(GrdItem* item, DataValueType valueType) {
   if (int rc = CheckEditable(item)) return rc;
@@ -318,10 +327,10 @@ int grdSetItemValueType(GrdItem* item, DataValueType valueType) {
   return XFIO_OK;
 }
 
-int grdGetItemElements(const GrdItem* item) { return item ? static_cast<int>(item->axis.elements) : 0; }
+int grdGetItemElements(const GrdItem* item) { return Live(item) ? static_cast<int>(item->axis.elements) : 0; }
 
 int grdGetItemStatsGlobal(const GrdItem* item, double* minimum, double* maximum, int* count) {
-  if (!item) return Fail(XFIO_ERR_ARGUMENT, "null item");
+  if (!Live(item)) return Fail(XFIO_ERR_ARGUMENT, "null or released item");
   const Stats& s = item->stats;
   double lo, hi;
   if (s.count == 0) {
@@ -338,7 +347,7 @@ int grdGetItemStatsGlobal(const GrdItem* item, double* minimum, double* maximum,
 }
 
 int grdSetItemReadType(GrdItem* item, int dataType) {
-  if (!item) return Fail(XFIO_ERR_ARGUMENT, "null item");
+  if (!Live(item)) return Fail(XFIO_ERR_ARGUMENT, "null or released item");
   const bool real = item->dataType == XFIO_FLOAT || item->dataType == XFIO_DOUBLE;
   if (dataType != 0 && dataType != item->dataType &&
       !(real && (dataType == XFIO_FLOAT || dataType == XFIO_DOUBLE)))
@@ -349,7 +358,7 @@ int grdSetItemReadType(GrdItem* item, int dataType) {
 }
 
 int grdSetItemUnitConversion(GrdItem* item, int conversion, int32_t unit) {
-  if (!item) return Fail(XFIO_ERR_ARGUMENT, "null item");
+  if (!Live(item)) return Fail(XFIO_ERR_ARGUMENT, "null or released item");
   item->conversion = XFIO_CONVERT_NONE;
   item->targetUnit = item->unit;
   item->factor = 1.0;
@@ -371,7 +380,7 @@ int grdSetItemUnitConversion(GrdItem* item, int conversion, int32_t unit) {
   return XFIO_OK;
 }
 
-int grdGetItemAxisType(const GrdItem* item) { return item ? item->axis.type : 0; }
+int grdGetItemAxisType(const GrdItem* item) { return Live(item) ? item->axis.type : 0; }
 
 int grdGetItemAxisEqD0(const GrdItem* item, int32_t* unit, const char** unitText) {
   return GetAxis(item, XFIO_AXIS_EQ_D0, 0, unit, unitText) ? XFIO_OK : XFIO_ERR_MISMATCH;
@@ -380,7 +389,7 @@ int grdGetItemAxisEqD0(const GrdItem* item, int32_t* unit, const char** unitText
 int grdGetItemAxisEqD1(const GrdItem* item, int32_t* unit, const char** unitText, int* n, float* x0,
                        float* dx) {
   const Axis* a = GetAxis(item, XFIO_AXIS_EQ_D1, 1, unit, unitText);
-  if (!a) return XFIO_ERR_MISMATCH;
+  if (!a) return Live(item) ? XFIO_ERR_MISMATCH : XFIO_ERR_ARGUMENT;
   if (n) *n = a->n;
   if (x0) *x0 = a->x0;
   if (dx) *dx = a->dx;
@@ -390,7 +399,7 @@ int grdGetItemAxisEqD1(const GrdItem* item, int32_t* unit, const char** unitText
 int grdGetItemAxisNeqD1(const GrdItem* item, int32_t* unit, const char** unitText, int* n,
                         const float** xyz) {
   const Axis* a = GetAxis(item, XFIO_AXIS_NEQ, 1, unit, unitText);
-  if (!a) return XFIO_ERR_MISMATCH;
+  if (!a) return Live(item) ? XFIO_ERR_MISMATCH : XFIO_ERR_ARGUMENT;
   if (n) *n = a->n;
   if (xyz) *xyz = a->xyz.data();
   return XFIO_OK;
@@ -399,7 +408,7 @@ int grdGetItemAxisNeqD1(const GrdItem* item, int32_t* unit, const char** unitTex
 int grdGetItemAxisEqD2(const GrdItem* item, int32_t* unit, const char** unitText, int* J, int* K, float* x0,
                        float* y0, float* dx, float* dy) {
   const Axis* a = GetAxis(item, XFIO_AXIS_EQ_D2, 2, unit, unitText);
-  if (!a) return XFIO_ERR_MISMATCH;
+  if (!a) return Live(item) ? XFIO_ERR_MISMATCH : XFIO_ERR_ARGUMENT;
   if (J) *J = a->J;
   if (K) *K = a->K;
   if (x0) *x0 = a->x0;
@@ -412,7 +421,7 @@ int grdGetItemAxisEqD2(const GrdItem* item, int32_t* unit, const char** unitText
 int grdGetItemAxisNeqD2(const GrdItem* item, int32_t* unit, const char** unitText, int* J, int* K,
                         const double** x, const double** y) {
   const Axis* a = GetAxis(item, XFIO_AXIS_NEQ, 2, unit, unitText);
-  if (!a) return XFIO_ERR_MISMATCH;
+  if (!a) return Live(item) ? XFIO_ERR_MISMATCH : XFIO_ERR_ARGUMENT;
   if (J) *J = a->J;
   if (K) *K = a->K;
   if (x) *x = a->x.data();
@@ -423,7 +432,7 @@ int grdGetItemAxisNeqD2(const GrdItem* item, int32_t* unit, const char** unitTex
 int grdGetItemAxisCurveLinearD2(const GrdItem* item, int32_t* unit, const char** unitText, int* J, int* K,
                                 const double** X, const double** Y) {
   const Axis* a = GetAxis(item, XFIO_AXIS_CURVILINEAR_D2, 2, unit, unitText);
-  if (!a) return XFIO_ERR_MISMATCH;
+  if (!a) return Live(item) ? XFIO_ERR_MISMATCH : XFIO_ERR_ARGUMENT;
   if (J) *J = a->J;
   if (K) *K = a->K;
   if (X) *X = a->x.data();
@@ -432,10 +441,10 @@ int grdGetItemAxisCurveLinearD2(const GrdItem* item, int32_t* unit, const char**
 }
 
 int grdGetItemAxisMesh(const GrdItem* item, int32_t* unit, const char** unitText, int* dimension, int* n) {
-  if (!item) return Fail(XFIO_ERR_ARGUMENT, "null item");
+  if (!Live(item)) return Fail(XFIO_ERR_ARGUMENT, "null or released item");
   const int type = item->axis.type == XFIO_AXIS_MESH_D3 ? XFIO_AXIS_MESH_D3 : XFIO_AXIS_MESH_D2;
   const Axis* a = GetAxis(item, type, 0, unit, unitText);
-  if (!a) return XFIO_ERR_MISMATCH;
+  if (!a) return Live(item) ? XFIO_ERR_MISMATCH : XFIO_ERR_ARGUMENT;
   if (dimension) *dimension = a->dimension;
   if (n) *n = a->n;
   return XFIO_OK;
@@ -539,12 +548,15 @@ int grdAddStaticItem(GrdHeader* header, GrdItem** item) {
   return Guarded([&]() -> int {
     if (int rc = CheckEditable(header)) return rc;
     if (!item) return Fail(XFIO_ERR_ARGUMENT, "null item output");
+    if (header->staticItems.size() >= static_cast<size_t>(kMaxItems))
+      return Fail(XFIO_ERR_ARGUMENT, "a header holds at most %d static items", kMaxItems);
     auto s = std::make_unique<GrdItem>();
     s->owner = header;
     s->isStatic = true;
     s->number = static_cast<int>(header->staticItems.size()) + 1;
     *item = s.get();
     header->staticItems.push_back(std::move(s));
+    RegisterItem(*item);
     return XFIO_OK;
   });
 }

@@ -154,6 +154,27 @@ int Guarded(Body&& body) {
   }
 }
 
+// The table of live handles (XfioHandles.cpp). A header registers with its items and custom
+// blocks when it is handed out and releases them all when destroyed.
+void RegisterHeader(const GrdHeader* header);
+void ReleaseHeader(const GrdHeader* header);
+void RegisterItem(const GrdItem* item);
+void RegisterBlock(const GrdCustomBlock* block);
+void RegisterFile(const xfioFile* file);
+void ReleaseFile(const xfioFile* file);
+void RegisterStatic(const GrdStatic* staticItem);
+void ReleaseStatic(const GrdStatic* staticItem);
+// True for a handle given out and not yet released (false for null).
+bool Live(const GrdHeader* header);
+bool Live(const xfioFile* file);
+bool Live(const GrdItem* item);
+bool Live(const GrdCustomBlock* block);
+bool Live(const GrdStatic* staticItem);
+
+// Items of one kind (dynamic or static) a header may hold: a file needs a description, a
+// statistics record and a data block for each, and no data file of the suite comes near it.
+inline constexpr int kMaxItems = 1 << 16;
+
 // Size in bytes of one value of a value type; 0 for an unknown type.
 inline size_t ValueSize(int dataType) {
   switch (dataType) {

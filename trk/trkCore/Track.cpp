@@ -1,5 +1,7 @@
 #include "trk/trkCore/Track.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -150,6 +152,16 @@ void CTrack::FinaliseTimestep(size_t index) {
 
 void CTrack::PrepareDataAccess() {
   const size_t count = static_cast<size_t>(std::max(m_ExpectedTimestepCount, 0));
+  // Every expected timestep takes an inventory entry, a slot in each class and
+  // two record states in the driver, all reserved here: a count whose tables
+  // the machine's memory cannot hold is refused before anything changes.
+  const double perTimestep = sizeof(void*) + sizeof(uint64_t) +
+                             m_Classes.size() * sizeof(CParticleClassVerticalData::SSlot) +
+                             2 * sizeof(SRecordState);
+  const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  if (memory > 0 && static_cast<double>(count) * perTimestep > memory)
+    throw trkException("not enough memory for the expected timestep count!", __FILE_NAME__, __LINE__,
+                       "TRK::CTrack::PrepareDataAccess");
   m_TimestepInventory.Reserve(count);
   for (SClassEntry& entry : m_Classes)
     if (entry.pClass) entry.pClass->SetTimestepCount(count);

@@ -76,6 +76,15 @@ class CTrack {
   // Merges the source track into this one.
   void ImportTrack(const CTrack& source, ProgressCallback callback);
 
+  // Chart-only members (defined in the chart library's copy of the core).
+  // The value of a particle (by number) at a timestep; class numbers count
+  // from 1. -1e-35 for a class, particle, timestep or variable the track
+  // does not hold.
+  double GetValue(int classNo, int particleNo, int timestep, int variable) const;
+  // The stored value itself; a process-wide scratch value for a position the
+  // track does not hold.
+  double& GetValue(int classNo, int particleNo, int timestep, int variable);
+
   uint64_t m_ClassCounter;
   bool m_Prepared;
   IFileDriver* m_pFileDriver;  // not owned
@@ -91,5 +100,9 @@ class CTrack {
   CDateTimeInventory m_TimestepInventory;
   std::vector<SKeyedText> m_KeyedTexts;
 };
+
+// Deletes a driver through its virtual destructor (so the library that made
+// it frees it) and sets the pointer to null. Chart-only.
+void ReleaseFileDriver(IFileDriver*& driver);
 
 }  // namespace TRK

@@ -54,6 +54,16 @@ class CTransactionScope {
   bool m_own;
 };
 
+// Whether the class knows the PID, without a tree search per row: PIDs are
+// issued from 1 without gaps, and a map whose least key is 1 and greatest its
+// size holds exactly 1 .. size.
+bool KnownPID(const TRK::CParticleIndexMap& particles, uint64_t pid) {
+  const TRK::CParticleIndexMap::PIDMap& pids = particles.m_PIDs;
+  if (!pids.empty() && pids.begin()->first == 1 && pids.rbegin()->first == pids.size())
+    return pid >= 1 && pid <= pids.size();
+  return pids.count(pid) != 0;
+}
+
 // Statistics columns of a VARIABLES row as they are stored.
 struct SStoredStatistics {
   double min = kNoValue, max = kNoValue, sum = kNoValue;
@@ -521,7 +531,7 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
                                                   const CParticleClass& cls, unsigned classNo, uint64_t pid,
                                                   const double* values, ProgressCallback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTimestepDataParticle";
-  if (!cls.m_Particles.m_PIDs.count(pid)) Fail("invalid PID", 1024, kFunction);
+  if (!KnownPID(cls.m_Particles, pid)) Fail("invalid PID", 1024, kFunction);
   if (!m_DB.IsOpen()) return;
   const std::size_t position = _ClassPosition(classNo);
   CSQLStatement single;
@@ -535,15 +545,11 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
     m_DB.Reset(stmt);
   }
   const std::vector<CClassVariable>& variables = cls.m_Variables.m_Variables;
-  m_RowParameters.resize(2 + variables.size());
-  m_RowParameters[0] = SQLParameter(static_cast<int>(index + 1));
-  m_RowParameters[1] = Int32(pid);
-  for (std::size_t k = 0; k < variables.size(); ++k) {
-    const int64_t column = variables[k].m_StorageColumn;
-    // A variable without a value column has no value to store.
-    m_RowParameters[2 + k] = column >= 0 ? SQLParameter(values[column]) : SQLParameter();
-  }
-  m_DB.Bind(stmt, m_RowParameters.data(), m_RowParameters.size());
+  // A variable without a value column (negative) has no value to store.
+  m_RowColumns.resize(variables.size());
+  for (std::size_t k = 0; k < variables.size(); ++k) m_RowColumns[k] = variables[k].m_StorageColumn;
+  m_DB.BindRow(stmt, static_cast<int>(index + 1), static_cast<int>(static_cast<uint32_t>(pid)), values,
+               m_RowColumns.data(), m_RowColumns.size());
   _StepDone(stmt, kFunction);
   if (!m_Batching) m_DB.Finalize(stmt);
 }

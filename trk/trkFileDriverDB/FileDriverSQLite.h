@@ -143,5 +143,5 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   bool m_Batching;
   CSQLStatement m_BatchStatement;
   std::size_t m_BatchPosition;
-  std::vector<SQLParameter> m_RowParameters;
+  std::vector<int64_t> m_RowColumns;  // storage column of each variable of the row being written
 };

@@ -226,6 +226,19 @@ void CSQL_DB::Bind(CSQLStatement& stmt, SQLParameter* params, std::size_t count)
   }
 }
 
+void CSQL_DB::BindRow(CSQLStatement& stmt, int first, int second, const double* values,
+                      const int64_t* columns, std::size_t count) {
+  int rc = sqlite3_bind_int(stmt.m_stmt, 1, first);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(stmt.m_stmt, 2, second);
+  for (std::size_t k = 0; k < count && rc == SQLITE_OK; ++k)
+    if (columns[k] >= 0) rc = sqlite3_bind_double(stmt.m_stmt, static_cast<int>(k + 3), values[columns[k]]);
+  if (rc != SQLITE_OK) {
+    _CopyError();
+    Finalize(stmt);
+    throw trkException(m_lastError.c_str(), kModule, 188, "CSQL_DB::DoPrepare");
+  }
+}
+
 int CSQL_DB::DoPrepare(const std::string& sql, CSQLStatement& stmt, SQLParameter* params, std::size_t count) {
   int rc = Prepare(sql, stmt);
   if (rc != SQLITE_OK) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace tq {
@@ -100,6 +101,11 @@ class CSQL_DB {
   int DoPrepare(const std::string& sql, CSQLStatement& stmt, std::size_t param1, std::size_t param2);
   // Rebinds a prepared statement for its next row; throws on a failed bind.
   void Bind(CSQLStatement& stmt, SQLParameter* params, std::size_t count);
+  // Binds a data row without parameter objects: two integers, then per value
+  // values[columns[k]] as a double, a negative column leaving its parameter
+  // unbound. Fails as Bind does.
+  void BindRow(CSQLStatement& stmt, int first, int second, const double* values, const int64_t* columns,
+               std::size_t count);
   int Step(CSQLStatement& stmt);
   int Reset(CSQLStatement& stmt);
   int Finalize(CSQLStatement& stmt);

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,6 +131,36 @@ TEST(IsolineExport, ShapefileHoldsOneArcPerPolylineWithItsLevel) {
   EXPECT_EQ(ReadLevels(base + ".dbf"), (std::vector<double>{5, 7, 9}));
   const CTqMapProjection projection(t.overlay.GetMapProjectionForTest());
   EXPECT_EQ(ReadText(base + ".prj"), std::string(projection.GetProjectionString()));
+}
+
+// The table carries the date it was written, as an outside dBASE reader shows it.
+TEST(IsolineExport, TableCarriesTheDateItWasWritten) {
+  const char* reader = std::system("command -v dbfdump >/dev/null 2>&1") == 0    ? "dbfdump"
+                       : std::system("command -v dbf_dump >/dev/null 2>&1") == 0 ? "dbf_dump"
+                                                                                 : nullptr;
+  if (!reader) GTEST_SKIP() << "no dBASE reader is installed";
+  auto today = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d/%d/%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return std::string(text);
+  };
+  const std::string before = today();
+  OnChart t;
+  MakeLines(t);
+  const std::string base = TempPath("dated");
+  t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
+  const std::string after = today();
+  const std::string info = TempPath("dated-info.txt");
+  ASSERT_EQ(std::system((std::string(reader) + " --info '" + base + ".dbf' > '" + info + "'").c_str()), 0);
+  const std::string text = ReadText(info);
+  const std::size_t at = text.find("Last change:");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::string date = text.substr(at + 12, text.find('\n', at) - at - 12);
+  date.erase(0, date.find_first_not_of(" \t"));
+  EXPECT_TRUE(date == before || date == after) << date << " written on " << before;
 }
 
 // Coordinates are written in the projection's length unit.

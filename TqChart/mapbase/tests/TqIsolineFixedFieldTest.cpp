@@ -5,6 +5,7 @@
 // collection or chaining machinery must leave them as they are.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -46,6 +47,10 @@ std::vector<isoline_test::Segment> Tangle() {
   }
   return segments;
 }
+
+// Long smooth lines that pass through few of the square's parts (on a lattice
+// of 200 x 200 cells).
+double Smooth(double x, double y) { return 0.5 + 0.4 * std::sin(3 * x) * std::cos(2 * y) + 0.1 * x; }
 
 double NoiseAt(const std::vector<double>& v, double x, double y) {
   const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
@@ -99,31 +104,38 @@ TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
   struct Case {
     const char* label;
     bool tangle;  // the hand-made segments instead of the field
+    bool smooth;  // a smooth field instead of the noise
     bool rectCells;
     CTqRectangle view;  // part of [0, 1]^2: lines are clipped at its edges
     int searchCells;
     size_t lines, closed, vertices;
     uint64_t hash;
   } cases[] = {
-      {"quadrangles, whole field", false, false, CTqRectangle(0, 0, 1, 1), 100, 1594, 1349, 12180,
+      {"quadrangles, whole field", false, false, false, CTqRectangle(0, 0, 1, 1), 100, 1594, 1349, 12180,
        13396754045509179874ull},
-      {"rectangles, whole field", false, true, CTqRectangle(0, 0, 1, 1), 100, 1594, 1349, 12180,
+      {"rectangles, whole field", false, false, true, CTqRectangle(0, 0, 1, 1), 100, 1594, 1349, 12180,
        5016919560916875528ull},
-      {"quadrangles, clipped view", false, false, CTqRectangle(0.13, 0.21, 0.87, 0.74), 100, 609, 488, 4693,
-       649315733961015862ull},
-      {"rectangles, coarse search grid", false, true, CTqRectangle(0, 0, 1, 1), 3, 1594, 1349, 12180,
+      {"quadrangles, clipped view", false, false, false, CTqRectangle(0.13, 0.21, 0.87, 0.74), 100, 609, 488,
+       4693, 649315733961015862ull},
+      {"rectangles, coarse search grid", false, false, true, CTqRectangle(0, 0, 1, 1), 3, 1594, 1349, 12180,
        5016919560916875528ull},
-      {"tangle, one search cell", true, false, CTqRectangle(0, 0, 1, 1), 1, 12, 1, 301,
+      {"smooth field", false, true, false, CTqRectangle(0, 0, 1, 1), 100, 5, 0, 1321,
+       13175024838957644173ull},
+      {"smooth field, rectangles, clipped view", false, true, true, CTqRectangle(0.13, 0.21, 0.87, 0.74), 100,
+       3, 0, 464, 10899378832707049409ull},
+      {"tangle, one search cell", true, false, false, CTqRectangle(0, 0, 1, 1), 1, 12, 1, 301,
        3371265678163767895ull},
-      {"tangle, 3 x 3 search cells", true, false, CTqRectangle(0, 0, 1, 1), 3, 12, 1, 301,
+      {"tangle, 3 x 3 search cells", true, false, false, CTqRectangle(0, 0, 1, 1), 3, 12, 1, 301,
        11466858723550258314ull},
-      {"tangle, 100 x 100 search cells", true, false, CTqRectangle(0, 0, 1, 1), 100, 11, 0, 301,
+      {"tangle, 100 x 100 search cells", true, false, false, CTqRectangle(0, 0, 1, 1), 100, 11, 0, 301,
        10832137614783636223ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     OnChart s;
-    if (c.tangle)
+    if (c.smooth)
+      s.overlay.SetField(Smooth, 0, 0, 1.0 / 200, 200);
+    else if (c.tangle)
       s.overlay.SetSegments(Tangle());
     else
       s.overlay.SetField([&](double x, double y) { return NoiseAt(noise, x, y); }, 0, 0, 1.0 / kCells,

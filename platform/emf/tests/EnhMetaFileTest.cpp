@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -946,6 +947,61 @@ TEST(EnhMetaFile, OutsideReaderAcceptsOurFile) {
   }
   ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
   EXPECT_TRUE(fs::exists(out) && fs::file_size(out) > 0);
+}
+
+// The header's bounds are the device box of what was drawn: for a text its
+// cell placed by the alignment, so that readers size and centre the picture
+// on the drawing. An outside reader sizes its picture by them.
+TEST(EnhMetaFile, HeaderBoundsAreWhatWasDrawn) {
+  const struct {
+    UINT align;
+    double dx, dy;  // cell's top-left from the reference point, in widths and in (ascent, height)
+  } cases[] = {
+      {TA_LEFT | TA_TOP, 0, 0},
+      {TA_CENTER | TA_BASELINE, -0.5, -1},  // dy -1: one ascent up
+      {TA_RIGHT | TA_BOTTOM, -1, -2},       // dy -2: one height up
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.align);
+    const fs::path emf = TempDir() / "text.emf";
+    HDC dc = CreateEnhMetaFileA(nullptr, emf.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    SetTextAlign(dc, c.align);
+    TextOutA(dc, 300, 200, "Bounds", 6);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, "Bounds", 6, &extent);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    ASSERT_GT(extent.cx, 0);
+    HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+    ASSERT_NE(metafile, nullptr);
+    ENHMETAHEADER header{};
+    ASSERT_GT(GetEnhMetaFileHeader(metafile, sizeof header, &header), 0u);
+    DeleteEnhMetaFile(metafile);
+    const double top = c.dy == 0 ? 0 : (c.dy == -1 ? -tm.tmAscent : -(tm.tmAscent + tm.tmDescent));
+    const double left = 300 + c.dx * extent.cx;
+    EXPECT_NEAR(header.rclBounds.left, left, 1);
+    EXPECT_NEAR(header.rclBounds.right, left + extent.cx - 1, 1);
+    EXPECT_NEAR(header.rclBounds.top, 200 + top, 1);
+    EXPECT_NEAR(header.rclBounds.bottom, 200 + top + tm.tmAscent + tm.tmDescent - 1, 1);
+
+    if (std::system("command -v emf2svg-conv >/dev/null 2>&1") != 0) continue;
+    const fs::path svg = TempDir() / "text.svg";
+    ASSERT_EQ(std::system(("emf2svg-conv -i '" + emf.string() + "' -o '" + svg.string() + "'").c_str()), 0);
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The reader's picture is the bounds: as wide and high, the drawing moved to its origin.
+    auto value = [&](const char* key) {
+      const std::size_t at = text.find(key);
+      return at == std::string::npos ? -1e9 : std::atof(text.c_str() + at + std::strlen(key));
+    };
+    const std::size_t comma = text.find(',', text.find("translate("));
+    ASSERT_NE(comma, std::string::npos);
+    EXPECT_NEAR(value("translate("), -header.rclBounds.left, 0.5);
+    EXPECT_NEAR(std::atof(text.c_str() + comma + 1), -header.rclBounds.top, 0.5);
+    EXPECT_NEAR(value("width=\""), header.rclBounds.right - header.rclBounds.left, 1.5);
+    EXPECT_NEAR(value("height=\""), header.rclBounds.bottom - header.rclBounds.top, 1.5);
+  }
 }
 
 }  // namespace

@@ -367,6 +367,115 @@ Bytes MakeEps() {
   return b;
 }
 
+// Mac PICT version 2, big-endian: opcodes on even offsets after the version.
+void BeRect(Bytes& b, int top, int left, int bottom, int right) {
+  Be16(b, (unsigned)top), Be16(b, (unsigned)left), Be16(b, (unsigned)bottom), Be16(b, (unsigned)right);
+}
+// Header (with the 512-byte file header or without), frame, version, the
+// version 2 header opcode and some drawing opcodes the decoder steps over.
+Bytes PictStart(bool fileHeader) {
+  Bytes b(fileHeader ? 512 : 0, 0);
+  Be16(b, 0);
+  BeRect(b, 0, 0, kH, kW);
+  Be16(b, 0x0011), Be16(b, 0x02FF);
+  Be16(b, 0x0C00);
+  b.insert(b.end(), 24, 0);
+  Be16(b, 0x001E);               // default highlight
+  Be16(b, 0x0001), Be16(b, 10);  // clip region: the frame
+  BeRect(b, 0, 0, kH, kW);
+  Be16(b, 0x0031), BeRect(b, 0, 0, 1, 1);  // a painted rectangle: vector, drawn on nothing
+  Be16(b, 0x00A1), Be16(b, 100), Be16(b, 3), b.insert(b.end(), {1, 2, 3}), b.push_back(0);  // long comment
+  return b;
+}
+void PixMapFields(Bytes& b, unsigned packType, unsigned pixelType, unsigned pixelSize, unsigned components) {
+  Be16(b, 0), Be16(b, packType), Be32(b, 0), Be32(b, 0x00480000), Be32(b, 0x00480000);
+  Be16(b, pixelType), Be16(b, pixelSize), Be16(b, components), Be16(b, pixelSize >= 16 ? 8 : pixelSize);
+  Be32(b, 0), Be32(b, 0), Be32(b, 0);
+}
+void PictEnd(Bytes& b, size_t versionAt) {
+  if ((b.size() - versionAt) & 1) b.push_back(0);
+  Be16(b, 0x00FF);
+}
+// PackBitsRect, 8 bits with a colour table, rows of 8 bytes packed as one
+// literal run each.
+Bytes MakePict8() {
+  Bytes b = PictStart(true);
+  Be16(b, 0x0098);
+  Be16(b, 0x8000 | 8);
+  BeRect(b, 0, 0, kH, kW);
+  PixMapFields(b, 0, 0, 8, 1);
+  Be32(b, 0), Be16(b, 0), Be16(b, 3);
+  for (int i = 0; i < 4; ++i)
+    Be16(b, i), Be16(b, GetRValue(kColours[i]) * 257), Be16(b, GetGValue(kColours[i]) * 257),
+        Be16(b, GetBValue(kColours[i]) * 257);
+  BeRect(b, 0, 0, kH, kW), BeRect(b, 0, 0, kH, kW), Be16(b, 0);
+  for (int y = 0; y < kH; ++y) {
+    b.push_back(9), b.push_back(7);
+    for (int x = 0; x < 8; ++x) b.push_back((unsigned char)(x < kW ? IndexAt(x, y) : 0));
+  }
+  PictEnd(b, 512 + 10);
+  return b;
+}
+// DirectBitsRect, 32 bits packed by component planes (red, green, blue),
+// each row one literal run of all planes; no file header.
+Bytes MakePict32() {
+  Bytes b = PictStart(false);
+  Be16(b, 0x009A);
+  Be32(b, 0xFF);
+  Be16(b, 0x8000 | (4 * kW));
+  BeRect(b, 0, 0, kH, kW);
+  PixMapFields(b, 4, 16, 32, 3);
+  BeRect(b, 0, 0, kH, kW), BeRect(b, 0, 0, kH, kW), Be16(b, 0);
+  for (int y = 0; y < kH; ++y) {
+    b.push_back(1 + 3 * kW), b.push_back(3 * kW - 1);
+    for (int x = 0; x < kW; ++x) b.push_back(GetRValue(ColourAt(x, y)));
+    for (int x = 0; x < kW; ++x) b.push_back(GetGValue(ColourAt(x, y)));
+    for (int x = 0; x < kW; ++x) b.push_back(GetBValue(ColourAt(x, y)));
+  }
+  PictEnd(b, 10);
+  return b;
+}
+// DirectBitsRect, 16 bits (x5-5-5) packed by 16-bit units: the first two
+// pixels of each row as a repeat when they agree, the rest as literals.
+Bytes MakePict16() {
+  Bytes b = PictStart(true);
+  Be16(b, 0x009A);
+  Be32(b, 0xFF);
+  Be16(b, 0x8000 | (2 * kW));
+  BeRect(b, 0, 0, kH, kW);
+  PixMapFields(b, 3, 16, 16, 3);
+  BeRect(b, 0, 0, kH, kW), BeRect(b, 0, 0, kH, kW), Be16(b, 0);
+  auto word = [](COLORREF c) {
+    return (unsigned)(GetRValue(c) >> 3) << 10 | (unsigned)(GetGValue(c) >> 3) << 5 | (GetBValue(c) >> 3);
+  };
+  for (int y = 0; y < kH; ++y) {
+    Bytes row;
+    row.push_back(kW - 1);
+    for (int x = 0; x < kW; ++x) Be16(row, word(ColourAt(x, y)));
+    b.push_back((unsigned char)row.size());
+    b.insert(b.end(), row.begin(), row.end());
+  }
+  PictEnd(b, 512 + 10);
+  return b;
+}
+// BitsRect, a 1-bit bit map of 2-byte rows stored unpacked; set bits are black.
+Bytes MakePict1() {
+  Bytes b = PictStart(false);
+  Be16(b, 0x0090);
+  Be16(b, 2);
+  BeRect(b, 0, 0, kH, kW);
+  BeRect(b, 0, 0, kH, kW), BeRect(b, 0, 0, kH, kW), Be16(b, 0);
+  for (int y = 0; y < kH; ++y) {
+    unsigned bits = 0;
+    for (int x = 0; x < kW; ++x)
+      if ((x + y) % 2) bits |= 0x8000u >> x;
+    Be16(b, bits);
+  }
+  PictEnd(b, 10);
+  return b;
+}
+COLORREF CheckerAt(int x, int y) { return (x + y) % 2 ? RGB(0, 0, 0) : RGB(255, 255, 255); }
+
 struct Case {
   const char* name;
   std::function<Bytes()> make;
@@ -397,6 +506,10 @@ const Case kCases[] = {
     {"psd", [] { return MakePsd(false); }, PLAnyPicDecoder::kPsd, 0, ColourAt},
     {"psd rle", [] { return MakePsd(true); }, PLAnyPicDecoder::kPsd, 0, ColourAt},
     {"eps tiff preview", MakeEps, PLAnyPicDecoder::kEps, 0, ColourAt},
+    {"pict 8-bit packed", MakePict8, PLAnyPicDecoder::kPict, 0, ColourAt},
+    {"pict 32-bit planes", MakePict32, PLAnyPicDecoder::kPict, 0, ColourAt},
+    {"pict 16-bit", MakePict16, PLAnyPicDecoder::kPict, 0, ColourAt},
+    {"pict 1-bit", MakePict1, PLAnyPicDecoder::kPict, 0, CheckerAt},
 };
 
 bool Near(COLORREF a, COLORREF b, int tolerance) {
@@ -552,6 +665,35 @@ TEST(PLAnyPicDecoder, FileByContentAndWantedDepth) {
   ASSERT_EQ(bmp.GetBitsPerPixel(), 24);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) EXPECT_EQ(bmp.GetPixelColor(x, y), ColourAt(x, y));
+}
+
+// Windows metafiles go to their player by the extension ".WMF" or by the
+// placeable header; version 1 pictures are refused as unsupported.
+TEST(PLAnyPicDecoder, WindowsMetafilesAndOldPicturesAreRecognised) {
+  ASSERT_FALSE(TqRasterizeWinMetaFile);
+  const unsigned char placeable[] = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0};
+  EXPECT_EQ(PLAnyPicDecoder::DetectFormat(placeable, sizeof placeable), PLAnyPicDecoder::kWmf);
+  const fs::path path = TempDir() / "SYMBOL.WMF";
+  std::ofstream(path, std::ios::binary) << "a metafile without placeable header";
+  PLWinBmp bmp;
+  try {
+    PLAnyPicDecoder().MakeBmpFromFile(path.c_str(), &bmp);
+    ADD_FAILURE();
+  } catch (const PLTextException& e) {
+    EXPECT_EQ(e.GetCode(), PL_ERRFORMAT_NOT_SUPPORTED);
+  }
+
+  Bytes old(10, 0);
+  old[0] = 0, old[1] = 30, old[6] = 0, old[7] = kH, old[8] = 0, old[9] = kW;
+  old.insert(old.end(), {0x11, 0x01, 0xA0, 0x00, 0x82, 0xFF});
+  EXPECT_EQ(PLAnyPicDecoder::DetectFormat(old.data(), old.size()), PLAnyPicDecoder::kPict);
+  try {
+    PLAnyPicDecoder().MakeBmpFromMemory(old.data(), (int)old.size(), &bmp);
+    ADD_FAILURE();
+  } catch (const PLTextException& e) {
+    EXPECT_EQ(e.GetCode(), PL_ERRFORMAT_UNKNOWN);
+  }
+  EXPECT_TRUE(bmp.IsEmpty());
 }
 
 TEST(PLAnyPicDecoder, EnhancedMetafileNeedsThePlayer) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,55 @@ void ReadFile(GrdHeader* h, xfioFile* f) {
   }
 }
 
+// Files of every axis type, with custom blocks, static items and both kinds of time axis, written
+// by the library itself into the corpus folder given by TQ_FUZZ_SEED_DIR.
+void WriteSeed(const std::string& path, int timeAxis) {
+  GrdHeader* h = nullptr;
+  if (grdHeaderCreate(2, "seed", "fuzz", 1, 7, 1, &h) != XFIO_OK) return;
+  grdSetGeoInfoUTMProj(h, "UTM-33", 1, 2, 3);
+  const int32_t block[] = {4, 2, 2};
+  grdAddCustomBlock(h, "MESH", 3, block);
+  if (timeAxis == XFIO_TIME_EQ_CALENDAR)
+    grdSetEqCalendarAxis(h, "2020-01-02", "03:04:05", 1400, 0, 60, 0);
+  else
+    grdSetNeqTimeAxis(h, 1400, 0, 0);
+  const float xyz[] = {0, 0, 0, 1, 1, 1};
+  const double x[] = {0, 1, 2}, y[] = {0, 1, 2};
+  const double X[] = {0, 1, 2, 0, 1, 2, 0, 1, 2}, Y[] = {0, 0, 0, 1, 1, 1, 2, 2, 2};
+  grdSetItemAxisEqD0(grdItemD(h, 1), 1000);
+  grdSetItemAxisEqD1(grdItemD(h, 2), 1000, 2, 0, 1);
+  grdSetItemAxisNeqD1(grdItemD(h, 3), 1000, 2, xyz);
+  grdSetItemAxisEqD2(grdItemD(h, 4), 1000, 2, 2, 0, 0, 1, 1);
+  grdSetItemAxisNeqD2(grdItemD(h, 5), 1000, 2, 2, x, y);
+  grdSetItemAxisCurveLinearD2(grdItemD(h, 6), 1000, 2, 2, X, Y);
+  grdSetItemAxisMesh(grdItemD(h, 7), 1000, 3, 4);
+  for (int i = 1; i <= 7; ++i)
+    grdSetItemInfo(h, grdItemD(h, i), 100000 + i, "item", 1000, i == 4 ? XFIO_DOUBLE : XFIO_FLOAT);
+  GrdItem* item = nullptr;
+  grdAddStaticItem(h, &item);
+  grdSetItemInfo(h, item, 999, "ids", 0, XFIO_INT32);
+  grdSetItemAxisMesh(item, 0, 2, 3);
+  const int32_t ids[] = {1, 2, 3};
+  grdSetStaticData(h, item, ids);
+  xfioFile* f = nullptr;
+  if (grdFileCreate(path.c_str(), h, &f) == XFIO_OK) {
+    const double values[4] = {1.5, -2, 3, 1e-35};
+    for (int s = 0; s < 2; ++s)
+      for (int i = 1; i <= 7; ++i) grdWriteItemTimeStep(h, f, 10.0 * s, values);
+    grdFileClose(h, &f);
+  }
+  grdHeaderDestroy(&h);
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* dir = std::getenv("TQ_FUZZ_SEED_DIR")) {
+    WriteSeed(std::string(dir) + "/calendar.grd2", XFIO_TIME_EQ_CALENDAR);
+    WriteSeed(std::string(dir) + "/neq.grd2", XFIO_TIME_NEQ);
+  }
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int fd = memfd_create("xfio-fuzz", 0);

@@ -1,4 +1,5 @@
 // Calls out of order or with wrong handles answer with a status and change nothing.
+#include <climits>
 #include <tuple>
 
 #include "XfioTestUtil.h"
@@ -6,6 +7,11 @@
 using namespace xfiotest;
 
 namespace {
+
+struct Case {
+  const char* name;
+  int status;
+};
 
 TEST(XfioUsage, FileCreationNeedsCompleteItems) {
   TempDir dir;
@@ -46,10 +52,6 @@ TEST(XfioUsage, BadArgumentsAreRefused) {
   EXPECT_EQ(h, nullptr);
   ASSERT_EQ(grdHeaderCreate(1, nullptr, nullptr, 1, 1, 1, &h), XFIO_OK);
   GrdItem* item = grdItemD(h, 1);
-  struct Case {
-    const char* name;
-    int status;
-  };
   const int32_t one = 1;
   const Case cases[] = {
       {"unknown value type", grdSetItemInfo(h, item, 1, "x", 0, 3)},
@@ -103,6 +105,101 @@ TEST(XfioUsage, HandlesMustBelongTogether) {
   EXPECT_EQ(grdFindItemDynamic(r.header, r.file, 0, 1), XFIO_OK);
   EXPECT_EQ(grdFindItemDynamic(r.header, r.file, 1, 1), XFIO_ERR_ARGUMENT);
   EXPECT_EQ(grdFindItemDynamic(r.header, r.file, 0, 2), XFIO_ERR_ARGUMENT);
+}
+
+// Handles that were released, or never given out, are answered with an error
+// and never used; getters give what they give for a null handle.
+TEST(XfioUsage, ReleasedAndUnknownHandlesAreRefused) {
+  TempDir dir;
+  const std::string path = dir.File("h.grd1");
+  {
+    GrdHeader* h = nullptr;
+    ASSERT_EQ(grdHeaderCreate(1, "t", "a", 1, 1, 1, &h), XFIO_OK);
+    ASSERT_EQ(grdSetItemAxisEqD1(grdItemD(h, 1), 0, 2, 0, 1), XFIO_OK);
+    const int32_t block[] = {1, 2};
+    ASSERT_EQ(grdAddCustomBlock(h, "b", 2, block), XFIO_OK);
+    GrdItem* st = nullptr;
+    ASSERT_EQ(grdAddStaticItem(h, &st), XFIO_OK);
+    ASSERT_EQ(grdSetItemAxisEqD1(st, 0, 2, 0, 1), XFIO_OK);
+    const float values[] = {1, 2};
+    ASSERT_EQ(grdSetStaticData(h, st, values), XFIO_OK);
+    xfioFile* f = nullptr;
+    ASSERT_EQ(grdFileCreate(path.c_str(), h, &f), XFIO_OK);
+    ASSERT_EQ(grdWriteItemTimeStep(h, f, 0, values), XFIO_OK);
+    ASSERT_EQ(grdFileClose(h, &f), XFIO_OK);
+    ASSERT_EQ(grdHeaderDestroy(&h), XFIO_OK);
+  }
+  GrdHeader* h = nullptr;
+  xfioFile* f = nullptr;
+  ASSERT_EQ(grdFileRead(path.c_str(), &h, &f), XFIO_OK);
+  GrdItem* item = grdItemD(h, 1);
+  const GrdCustomBlock* block = nullptr;
+  ASSERT_EQ(grdGetCustomBlockRef(h, &block), XFIO_OK);
+  ASSERT_EQ(grdFindBlockStatic(h, f), XFIO_OK);
+  int error = 0;
+  GrdStatic* st = grdStaticRead(f, &error);
+  ASSERT_NE(st, nullptr);
+
+  // The file closed: calls with it are refused, the header still answers.
+  xfioFile* staleFile = f;
+  ASSERT_EQ(grdFileClose(h, &f), XFIO_OK);
+  float buffer[2] = {0, 0};
+  double time = 0;
+  EXPECT_EQ(grdFindTimeStep(h, staleFile, 0), XFIO_ERR_ARGUMENT);
+  EXPECT_EQ(grdReadItemTimeStep(h, staleFile, &time, buffer), XFIO_ERR_ARGUMENT);
+  EXPECT_EQ(grdStaticRead(staleFile, &error), nullptr);
+  EXPECT_EQ(grdFileClose(h, &staleFile), XFIO_ERR_ARGUMENT) << "closed twice";
+  EXPECT_EQ(grdGetNoOfItems(h), 1);
+
+  // The header destroyed: it, its items, its custom blocks and the static
+  // items read from it are all refused.
+  GrdHeader* staleHeader = h;
+  ASSERT_EQ(grdHeaderDestroy(&h), XFIO_OK);
+  int32_t unit = 0;
+  double lo = 0, hi = 0;
+  int count = 0;
+  const Case cases[] = {
+      {"header destroyed twice", grdHeaderDestroy(&staleHeader)},
+      {"item info", grdGetItemInfo(item, &unit, nullptr, nullptr, nullptr, nullptr, nullptr)},
+      {"item statistics", grdGetItemStatsGlobal(item, &lo, &hi, &count)},
+      {"item conversion", grdSetItemUnitConversion(item, XFIO_CONVERT_USER_UNIT, 0)},
+      {"item axis", grdGetItemAxisEqD1(item, &unit, nullptr, &count, nullptr, nullptr)},
+      {"custom block", grdGetCustomBlock(block, nullptr, nullptr, &count, nullptr, nullptr)},
+      {"time axis", grdGetEqTimeAxis(staleHeader, &unit, nullptr, &lo, &hi, &count, nullptr)},
+      {"static data", grdStaticGetData(st, buffer)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.status, XFIO_ERR_ARGUMENT) << c.name;
+  EXPECT_EQ(grdGetNoOfItems(staleHeader), 0);
+  EXPECT_EQ(grdItemD(staleHeader, 1), nullptr);
+  EXPECT_EQ(grdItemS(st), nullptr);
+  EXPECT_EQ(grdGetItemElements(item), 0);
+  EXPECT_EQ(grdStaticDestroy(&st), XFIO_OK) << "a static item outlives its header until destroyed";
+  EXPECT_EQ(grdStaticDestroy(&st), XFIO_ERR_ARGUMENT);
+
+  // Pointers the library never gave out.
+  alignas(64) unsigned char junk[512] = {};
+  auto* fakeHeader = reinterpret_cast<GrdHeader*>(junk);
+  auto* fakeFile = reinterpret_cast<xfioFile*>(junk);
+  EXPECT_EQ(grdGetNoOfItems(fakeHeader), 0);
+  EXPECT_EQ(grdFindBlockDynamic(fakeHeader, fakeFile), XFIO_ERR_ARGUMENT);
+  EXPECT_EQ(
+      grdGetItemInfo(reinterpret_cast<GrdItem*>(junk), &unit, nullptr, nullptr, nullptr, nullptr, nullptr),
+      XFIO_ERR_ARGUMENT);
+  EXPECT_EQ(grdHeaderDestroy(&fakeHeader), XFIO_ERR_ARGUMENT);
+}
+
+// Item counts are bounded by what a file may hold; a count beyond it is
+// refused at once instead of building millions of items.
+TEST(XfioUsage, ItemCountsAreBoundedByWhatAFileHolds) {
+  for (int count : {65537, INT_MAX}) {
+    GrdHeader* h = nullptr;
+    EXPECT_EQ(grdHeaderCreate(1, "", "", 1, count, 1, &h), XFIO_ERR_ARGUMENT) << count;
+    EXPECT_EQ(h, nullptr);
+  }
+  GrdHeader* h = nullptr;
+  ASSERT_EQ(grdHeaderCreate(1, "", "", 1, 65536, 1, &h), XFIO_OK);
+  EXPECT_EQ(grdGetNoOfItems(h), 65536);
+  grdHeaderDestroy(&h);
 }
 
 }  // namespace

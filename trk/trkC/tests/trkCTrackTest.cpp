@@ -232,6 +232,29 @@ TEST_F(trkCTrack, MisuseGivesErrorCodes) {
   EXPECT_EQ(n, 3);
 }
 
+// An expected count whose per-timestep tables no memory could hold is refused
+// with an error code; the track keeps what it has and takes a sensible count.
+TEST_F(trkCTrack, ExpectedTimestepCountBeyondMemoryIsRefused) {
+  const int huge = 2147483647;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, const_cast<int*>(&huge)), 0);
+  EXPECT_EQ(trkPrepareDataAccess(track), 100);
+  int n = 0;
+  EXPECT_EQ(trkCountTimesteps(track, &n), 0);
+  EXPECT_EQ(n, 3);
+  const int count = 5;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, const_cast<int*>(&count)), 0);
+  ASSERT_EQ(trkPrepareDataAccess(track), 0);
+  int index = -1;
+  EXPECT_EQ(trkAddNextTimestep(track, &index), 0);
+  EXPECT_EQ(index, 3);
+  int pid = 0;
+  ASSERT_EQ(trkGetPIDFromNumber(track, 1, 11, 0, &pid), 0);
+  std::vector<double> values(2);
+  double* out = values.data();
+  ASSERT_EQ(trkGetParticleTimestepValues(track, 1, pid, 2, 0, &out), 0);
+  EXPECT_EQ(values[0], 12.0);
+}
+
 TEST_F(trkCTrack, ReleasedHandlesAreRefused) {
   void* staleTrack = track;
   void* staleFile = file;

@@ -403,6 +403,41 @@ TEST(FileDriverSQLite, WritingWithoutConnectionOrWithBadInputFails) {
   EXPECT_EQ(driver.AddTrack(), -1);
 }
 
+TEST(FileDriverSQLite, OnlyParticleIdsOfTheClassAreWritten) {
+  // Ids issued 1 .. n without a gap are checked by range; a gap in the
+  // class's index sends the check back to the index itself.
+  CFileDriverSQLite driver;  // without a connection a known id passes and writes nothing
+  TRK::CTrack track;
+  track.SetFileDriver(&driver);
+  driver.AttachTrack(track);
+  DefineTrack(track, {{{"a", {"x"}, 0}}, 1});
+  TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+  for (uint64_t number : {10, 20, 30, 40}) cls.m_Particles.Insert(number, 0);
+  const double values[] = {1.0};
+  struct Case {
+    const char* label;
+    bool gap;  // id 3 taken out of the index
+    uint64_t pid;
+    bool known;
+  } cases[] = {
+      {"zero", false, 0, false},
+      {"first", false, 1, true},
+      {"last", false, 4, true},
+      {"beyond the last", false, 5, false},
+      {"in the gap", true, 3, false},
+      {"after the gap", true, 4, true},
+      {"beyond, with a gap", true, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.gap) cls.m_Particles.m_PIDs.erase(3);
+    const std::string error = ErrorOf([&] {
+      driver.WriteTimestepDataParticle(0, SampleStart(), 0, cls, cls.m_Number, c.pid, values, nullptr);
+    });
+    EXPECT_EQ(error.find("invalid PID") != std::string::npos, !c.known) << error;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,439 @@
+#include "TqChart/meshes/TqFvolGridData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "TqChart/mapbase/TqQuadrangle.h"
+#include "TqChart/mapbase/TqTriangle.h"
+#include "suite/TqCart/TqCartography.h"
+#include "suite/qty/qty.h"
+
+namespace {
+
+const int kMetre = 1000;
+
+}  // namespace
+
+CTqFvolGridData::CTqFvolGridData()
+    : m_interpolationType(E_PSEUDO_LAPLACE), m_sliceByLayer(1), m_sliceLayer(1), m_sliceDepth(0.0f) {}
+
+CTqFvolGridData::CTqFvolGridData(const CTqFvolGridData& other)
+    : CTqFemGridData(),
+      m_interpolationType(other.m_interpolationType),
+      m_sliceByLayer(other.m_sliceByLayer),
+      m_sliceLayer(other.m_sliceLayer),
+      m_sliceDepth(other.m_sliceDepth) {
+  *this = other;
+}
+
+CTqFvolGridData& CTqFvolGridData::operator=(const CTqFvolGridData& other) {
+  if (this == &other) return *this;
+  m_interpolationType = other.m_interpolationType;
+  m_sliceByLayer = other.m_sliceByLayer;
+  m_sliceLayer = other.m_sliceLayer;
+  m_sliceDepth = other.m_sliceDepth;
+  // The base copy rebuilds the elements, whose centres then hold node means:
+  // the cell values are put back by element id.
+  CTqFemGridData::operator=(other);
+  if (m_elements && other.m_elements) {
+    std::map<int, double> values;
+    for (int i = 0; i < other.m_elements->count; ++i)
+      values[other.m_elements->data[i]->GetIDNo()] = other.m_elements->data[i]->GetMassCenter()->z;
+    for (int i = 0; i < m_elements->count; ++i) {
+      auto it = values.find(m_elements->data[i]->GetIDNo());
+      if (it != values.end()) m_elements->data[i]->GetMassCenter()->z = it->second;
+    }
+    // Node values are copied as they are; only the derived element data follow.
+    _refresh();
+  }
+  return *this;
+}
+
+CTqFvolGridData::~CTqFvolGridData() = default;
+
+bool CTqFvolGridData::_exclude_element(float value, float threshold, EOperator op) const {
+  bool near = std::isnan(value) || std::isnan(threshold) || value == threshold;
+  if (!near) {
+    const float scale = std::max(std::fabs(value), std::fabs(threshold));
+    near = std::fabs(value - threshold) / scale <= 1e-6f;
+  }
+  switch (op) {
+    case E_LT: return !near && value < threshold;
+    case E_LTE: return near || value < threshold;
+    case E_GT: return !near && value > threshold;
+    case E_GTE: return near || value > threshold;
+    case E_EQ: return near;
+    case E_NEQ: return !near;
+    case E_UNUSED: return false;
+  }
+  return true;
+}
+
+void CTqFvolGridData::_getIDMinMax(int& minimum, int& maximum) const {
+  minimum = maximum = -1;
+  if (!m_nodes || m_nodes->count == 0) return;
+  minimum = maximum = m_nodes->data[0].id;
+  for (int i = 1; i < m_nodes->count; ++i) {
+    minimum = std::min(minimum, m_nodes->data[i].id);
+    maximum = std::max(maximum, m_nodes->data[i].id);
+  }
+}
+
+void CTqFvolGridData::ZMinMax() {
+  bool any = false;
+  double lo = 0.0, hi = 0.0;
+  if (m_elements) {
+    for (int i = 0; i < m_elements->count; ++i) {
+      const double z = m_elements->data[i]->GetMassCenter()->z;
+      if (z == m_elementDeleteValue) continue;
+      if (!any) {
+        lo = hi = z;
+        any = true;
+      } else {
+        lo = std::min(lo, z);
+        hi = std::max(hi, z);
+      }
+    }
+  }
+  if (!any) {
+    lo = -0.5;
+    hi = 0.5;
+  } else if (lo == hi) {
+    lo -= 0.5;
+    hi += 0.5;
+  }
+  m_zMin = lo;
+  m_zMax = hi;
+}
+
+CTqArray1D<CTqVertexElement*>* CTqFvolGridData::SwapElements(CTqArray1D<CTqVertexElement*>* elements) {
+  if (!elements) return nullptr;
+  CTqArray1D<CTqVertexElement*>* previous = m_elements;
+  m_elements = elements;
+  UpdateDerivedData(false);
+  UpdateBorder();
+  return previous;
+}
+
+CTqArray1D<CTqTriNode>* CTqFvolGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes) {
+  if (!nodes) return nullptr;
+  CTqArray1D<CTqTriNode>* previous = m_nodes;
+  m_nodes = nodes;
+  XYMinMax();
+  return previous;
+}
+
+namespace {
+
+// Set while a base builder with given node values runs: nothing is derived.
+thread_local bool t_keepNodeValues = false;
+
+struct KeepNodeValues {
+  KeepNodeValues() { t_keepNodeValues = true; }
+  ~KeepNodeValues() { t_keepNodeValues = false; }
+};
+
+}  // namespace
+
+void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, float* const x, float* const y,
+                                             float* const z, int* const nodesPerElement,
+                                             int* const connectivity) {
+  const KeepNodeValues keep;
+  CTqFemGridData::CreateNodesAndElements(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
+}
+
+void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, double* const x, double* const y,
+                                             float* const z, int* const nodesPerElement,
+                                             int* const connectivity) {
+  const KeepNodeValues keep;
+  CTqFemGridData::CreateNodesAndElements(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
+}
+
+void CTqFvolGridData::UpdateDerivedData(bool refreshOnly) {
+  if (!refreshOnly && !t_keepNodeValues) _deriveNodeValues();
+  if (t_keepNodeValues) {
+    // A mesh built on node values: each cell takes the mean of its corners.
+    CTqFemGridData::UpdateDerivedData(true);
+    return;
+  }
+  _refresh();
+}
+
+void CTqFvolGridData::_deriveNodeValues() {
+  if (!m_nodes || !m_elements || m_interpolationType < E_AREA || m_interpolationType > E_PSEUDO_LAPLACE) return;
+  const CTqElementDeleteValueScope scope(m_elementDeleteValue);
+  const double d = m_elementDeleteValue;
+  int idMin = 0, idMax = 0;
+  _getIDMinMax(idMin, idMax);
+  if (idMin < 0 && idMax < 0) return;
+  const size_t size = static_cast<size_t>(idMax - idMin + 1);
+  std::vector<double> weights(size, 0.0), sums(size, 0.0);
+  auto slot = [&](const CTqTriNode* node) { return static_cast<size_t>(node->id - idMin); };
+
+  // Mass centres from the current nodes, with the cell value kept.
+  auto centre = [&](CTqVertexElement* e) {
+    CTqTriNode* c = e->GetMassCenter();
+    const double value = c->z;
+    e->UpdateDerivedData(true, false, false, false);
+    c = e->GetMassCenter();
+    c->z = value;
+    c->id = e->GetIDNo();
+    return c;
+  };
+
+  const int nElements = m_elements->count;
+  if (m_interpolationType != E_PSEUDO_LAPLACE) {
+    for (int i = 0; i < nElements; ++i) {
+      CTqVertexElement* e = m_elements->data[i];
+      const CTqTriNode* c = centre(e);
+      if (c->z == d) continue;
+      const int m = e->GetNoVertices();
+      CTqTriNode** raw = e->GetRawData();
+      const double area = m_interpolationType == E_AREA ? e->GetArea() / m : 0.0;
+      for (int k = 0; k < m; ++k) {
+        const double dx = c->x - raw[k]->x, dy = c->y - raw[k]->y;
+        double w = 1.0;
+        switch (m_interpolationType) {
+          case E_AREA: w = area; break;
+          case E_DISTANCE: w = std::sqrt(dx * dx + dy * dy); break;
+          case E_SQUARED_DISTANCE: w = dx * dx + dy * dy; break;
+          default: break;
+        }
+        weights[slot(raw[k])] += w;
+        sums[slot(raw[k])] += w * c->z;
+      }
+    }
+  } else {
+    struct SMoments {
+      double xx = 0, yy = 0, xy = 0, rx = 0, ry = 0;
+    };
+    std::vector<SMoments> moments(size);
+    std::vector<double> inverseWeights(size, 0.0), inverseSums(size, 0.0);
+    for (int i = 0; i < nElements; ++i) {
+      CTqVertexElement* e = m_elements->data[i];
+      const CTqTriNode* c = centre(e);
+      if (c->z == d) continue;
+      CTqTriNode** raw = e->GetRawData();
+      for (int k = 0; k < e->GetNoVertices(); ++k) {
+        const double dx = c->x - raw[k]->x, dy = c->y - raw[k]->y;
+        SMoments& s = moments[slot(raw[k])];
+        s.xx += dx * dx;
+        s.yy += dy * dy;
+        s.xy += dx * dy;
+        s.rx += dx;
+        s.ry += dy;
+      }
+    }
+    for (int i = 0; i < nElements; ++i) {
+      CTqVertexElement* e = m_elements->data[i];
+      const CTqTriNode* c = e->GetMassCenter();
+      if (c->z == d) continue;
+      CTqTriNode** raw = e->GetRawData();
+      for (int k = 0; k < e->GetNoVertices(); ++k) {
+        const size_t n = slot(raw[k]);
+        const double dx = c->x - raw[k]->x, dy = c->y - raw[k]->y;
+        const SMoments& s = moments[n];
+        const double det = s.xx * s.yy - s.xy * s.xy;
+        if (det != 0.0) {
+          const double lx = (s.xy * s.ry - s.yy * s.rx) / det;
+          const double ly = (s.xy * s.rx - s.xx * s.ry) / det;
+          const double w = std::clamp(1.0 + lx * dx + ly * dy, 0.0, 2.0);
+          weights[n] += w;
+          sums[n] += w * c->z;
+        }
+        const double distance = std::sqrt(dx * dx + dy * dy);
+        // A corner on the cell centre (a degenerate cell) has no distance weight.
+        if (distance > 0.0) {
+          inverseWeights[n] += 1.0 / distance;
+          inverseSums[n] += c->z / distance;
+        }
+      }
+    }
+    for (size_t n = 0; n < size; ++n)
+      if (!(weights[n] > 0.0) && inverseWeights[n] > 0.0) {
+        weights[n] = inverseWeights[n];
+        sums[n] = inverseSums[n];
+      }
+  }
+  CTqTriNode* nodes = m_nodes->data;
+  const int nNodes = m_nodes->count;
+  const double* w = weights.data();
+  const double* s = sums.data();
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < nNodes; ++i) {
+    const size_t n = static_cast<size_t>(nodes[i].id - idMin);
+    nodes[i].z = w[n] > 0.0 ? s[n] / w[n] : d;
+  }
+}
+
+void CTqFvolGridData::_refresh() {
+  const int n = m_elements ? m_elements->count : 0;
+  m_areas.resize(static_cast<size_t>(n));
+  {
+    const CTqElementDeleteValueScope scope(m_elementDeleteValue);
+    CTqVertexElement** elements = n > 0 ? m_elements->data : nullptr;
+    double* areas = m_areas.data();
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) {
+      elements[i]->UpdateDerivedData(false, true, true, true);
+      areas[i] = elements[i]->GetArea();
+    }
+  }
+  m_totalArea = 0.0;
+  for (double a : m_areas) m_totalArea += a;
+  UpdateElementSearch();
+  ZMinMax();
+}
+
+void CTqFvolGridData::SetElementValues(float* const values) {
+  if (!m_elements || !values) return;
+  CTqVertexElement** elements = m_elements->data;
+  const int n = m_elements->count;
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < n; ++i) elements[i]->GetMassCenter()->z = static_cast<double>(values[i]);
+  UpdateDerivedData(false);
+}
+
+template <class T>
+void CTqFvolGridData::_createCells(int nNodes, int nElements, const T* x, const T* y, const int* nodesPerElement,
+                                   const int* connectivity, const float* elementValues) {
+  _dealloc();
+  nNodes = std::max(nNodes, 0);
+  nElements = std::max(nElements, 0);
+  m_nodes = new CTqArray1D<CTqTriNode>;
+  if (!m_nodes->Create(nNodes, 0)) nNodes = 0;
+  for (int i = 0; i < nNodes; ++i)
+    m_nodes->data[i].SetData(static_cast<double>(x[i]), static_cast<double>(y[i]), 0.0, i + 1);
+  XYMinMax();
+  _createElements(nNodes > 0 ? nElements : 0, nodesPerElement, connectivity);
+  {
+    const CTqElementDeleteValueScope scope(m_elementDeleteValue);
+    // An element left out by the base builder keeps the id of its place in
+    // the lists, so the values stay in step by id.
+    for (int i = 0; i < m_elements->count; ++i) {
+      CTqVertexElement* e = m_elements->data[i];
+      e->UpdateDerivedData(true, false, false, false);
+      e->GetMassCenter()->z = static_cast<double>(elementValues[e->GetIDNo() - 1]);
+    }
+  }
+  UpdateDerivedData(false);
+  UpdateBorder();
+}
+
+void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, float* const x, float* const y,
+                                             int* const nodesPerElement, int* const connectivity,
+                                             float* const elementValues) {
+  _createCells(nNodes, nElements, x, y, nodesPerElement, connectivity, elementValues);
+}
+
+void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, double* const x, double* const y,
+                                             int* const nodesPerElement, int* const connectivity,
+                                             float* const elementValues) {
+  _createCells(nNodes, nElements, x, y, nodesPerElement, connectivity, elementValues);
+}
+
+void CTqFvolGridData::CreateNodesAndElements(const CString& projection, double lon0, double lat0,
+                                             double orientation, long jnum, long knum, long axisUnit, double dx,
+                                             double dy, float z) {
+  const long cells = std::max(jnum, 0L) * std::max(knum, 0L);
+  std::vector<float> values(static_cast<size_t>(cells), z);
+  CreateNodesAndElements(projection, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, values.data());
+}
+
+void CTqFvolGridData::CreateNodesAndElements(const CString& projection, double lon0, double lat0,
+                                             double orientation, long jnum, long knum, long axisUnit, double dx,
+                                             double dy, float* const z) {
+  // Every cell kept: the exclusion builder with the operator that keeps all.
+  CreateNodesAndElements(projection, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, z, 0.0f, E_UNUSED);
+}
+
+void CTqFvolGridData::CreateNodesAndElements(const CString& projection, double lon0, double lat0,
+                                             double orientation, long jnum, long knum, long axisUnit, double dx,
+                                             double dy, float* const z, float excludeThreshold, EOperator op) {
+  std::vector<int> cells;
+  std::vector<SBoundaryNode> b, r, t, l;
+  CreateNodesAndElements(projection, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, z, excludeThreshold,
+                         op, cells, b, r, t, l);
+}
+
+void CTqFvolGridData::CreateNodesAndElements(const CString& projection, double lon0, double lat0,
+                                             double orientation, long jnum, long knum, long axisUnit, double dx,
+                                             double dy, float* const z, float excludeThreshold, EOperator op,
+                                             std::vector<int>& elementToCell, std::vector<SBoundaryNode>& bottom,
+                                             std::vector<SBoundaryNode>& right, std::vector<SBoundaryNode>& top,
+                                             std::vector<SBoundaryNode>& left) {
+  _dealloc();
+  elementToCell.clear();
+  bottom.clear();
+  right.clear();
+  top.clear();
+  left.clear();
+  SetGeoInfo(projection, lon0, lat0, orientation);
+  double dxm = dx, dym = dy;
+  qtyConvertUnit(static_cast<int>(axisUnit), dx, kMetre, &dxm);
+  qtyConvertUnit(static_cast<int>(axisUnit), dy, kMetre, &dym);
+  jnum = std::max(jnum, 0L);
+  knum = std::max(knum, 0L);
+  const long rowNodes = jnum + 1;
+
+  struct SCell {
+    long corners[4];
+    long value;
+  };
+  std::vector<SCell> kept;
+  std::map<long, long> gridNodes;  // grid-node number -> use count, then -> node index
+  for (long k = 0; k < knum; ++k) {
+    for (long j = 0; j < jnum; ++j) {
+      const long c = k * jnum + j;
+      if (_exclude_element(z[c], excludeThreshold, op)) continue;
+      SCell cell{{k * rowNodes + j, k * rowNodes + j + 1, (k + 1) * rowNodes + j + 1, (k + 1) * rowNodes + j}, c};
+      for (long g : cell.corners) ++gridNodes[g];
+      kept.push_back(cell);
+      elementToCell.push_back(static_cast<int>(c));
+    }
+  }
+
+  const std::unique_ptr<CTqCartography> local(
+      new CTqCartography(static_cast<const char*>(projection), lon0, lat0, orientation));
+  m_nodes = new CTqArray1D<CTqTriNode>;
+  m_nodes->Create(static_cast<int>(gridNodes.size()), 0);
+  // The map is ordered by grid-node number, which is the row-after-row order of the pass.
+  int n = 0;
+  for (auto& [g, use] : gridNodes) {
+    const long k = g / rowNodes, j = g % rowNodes;
+    double px = 0.0, py = 0.0;
+    local->Xy2Proj((static_cast<double>(j) - 0.5) * dxm, (static_cast<double>(k) - 0.5) * dym, &px, &py);
+    m_nodes->data[n].SetData(px, py, 0.0, n + 1);
+    use = n;
+    const SBoundaryNode b{static_cast<int>(j), static_cast<int>(k), n};
+    if (k == 0 && j > 0)
+      bottom.push_back(b);
+    else if (j == jnum && k > 0)
+      right.push_back(b);
+    else if (k == knum && j < jnum)
+      top.push_back(b);
+    else if (j == 0 && k < knum)
+      left.push_back(b);
+    ++n;
+  }
+  XYMinMax();
+
+  m_elements = new CTqArray1D<CTqVertexElement*>;
+  m_elements->Create(static_cast<int>(kept.size()), 0);
+  {
+    const CTqElementDeleteValueScope scope(m_elementDeleteValue);
+    for (size_t e = 0; e < kept.size(); ++e) {
+      CTqTriNode* corners[4];
+      for (int q = 0; q < 4; ++q) corners[q] = m_nodes->data + gridNodes[kept[e].corners[q]];
+      auto* cell = new CTqQuadrangle(corners[0], corners[1], corners[2], corners[3], true);
+      cell->SetIDNo(static_cast<int>(e) + 1);
+      cell->UpdateDerivedData();
+      cell->GetMassCenter()->z = static_cast<double>(z[kept[e].value]);
+      m_elements->data[e] = cell;
+    }
+  }
+  UpdateDerivedData(false);
+  UpdateBorder();
+}

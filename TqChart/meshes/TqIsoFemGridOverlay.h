@@ -1,0 +1,58 @@
+// Isoline-only overlays of meshes: they feed the isoline base
+// (CTqIsolineOverlay) with the contour segments of a mesh, which the base
+// chains, labels, draws and exports.
+//
+// CTqIsoFemGridOverlay contours the elements of a finite-element mesh on its
+// node values; CTqIsoFvolGridOverlay contours a finite-volume mesh in the
+// mode its source overlay had when it was made: on the side triangles of the
+// cells (cell mode) or on the elements with dry cells left out.
+//
+// Both keep the data object of their source (not owned; it must outlive the
+// overlay) and a copy of its palette.
+#pragma once
+
+#include "TqChart/mapbase/TqIsolineOverlay.h"
+#include "TqChart/meshes/TqFemGridOverlay.h"
+
+class CTqFvolGridOverlay;
+class CTqTriangle;
+
+class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
+ public:
+  // The source must hold mesh data.
+  explicit CTqIsoFemGridOverlay(CTqFemGridOverlay* source);
+  CTqIsoFemGridOverlay(const CTqIsoFemGridOverlay& other) = default;
+  CTqIsoFemGridOverlay& operator=(const CTqIsoFemGridOverlay& other) = default;
+
+  ~CTqIsoFemGridOverlay() override;
+  CString GetOverlayType() override;
+  // The data's value range, followed as the data change.
+  double GetZMin() override;
+  double GetZMax() override;
+
+ protected:
+  void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override;
+  CString GetMapProjection() override;
+
+  CTqFemGridData* m_pGridData;  // not owned
+};
+
+class CTqIsoFvolGridOverlay : public CTqIsoFemGridOverlay {
+ public:
+  explicit CTqIsoFvolGridOverlay(CTqFvolGridOverlay* source);
+  CTqIsoFvolGridOverlay(const CTqIsoFvolGridOverlay& other) = default;
+  CTqIsoFvolGridOverlay& operator=(const CTqIsoFvolGridOverlay& other) = default;
+
+  ~CTqIsoFvolGridOverlay() override;
+  CString GetOverlayType() override;
+
+ protected:
+  void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override;
+  virtual void ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels, int count);
+  // 1 when the cell's value is the delete value.
+  virtual int IsDry(CTqVertexElement* element);
+  // A triangle over nodes[0..2] (referenced, not copied); null when memory runs out.
+  CTqTriangle* CreateTriangle(CTqTriNode* const nodes);
+
+  int m_drawAsFiniteElement;
+};

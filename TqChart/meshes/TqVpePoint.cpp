@@ -1,0 +1,3 @@
+#include "TqChart/meshes/TqVpePoint.h"
+
+CTqVpePoint::~CTqVpePoint() = default;

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TqChart/meshes/TqFvolGridData.h"
+#include "TqFvolTestFile.h"
+#include "suite/TqCart/TqMapProjection.h"
+
+namespace {
+
+using D = CTqFvolGridData;
+
+std::string TempPath(const std::string& name) {
+  const char* root = std::getenv("TQ_TEST_TMP");
+  return std::string(root && *root ? root : "/tmp") + "/fvol_" + std::to_string(getpid()) + "_" + name;
+}
+
+// Two quadrangles [0, 1] x [0, 1] (value a) and [1, 3] x [0, 1] (value b); node 2 is (1, 0).
+void TwoCells(D& data, float a, float b) {
+  double x[6] = {0, 1, 3, 0, 1, 3}, y[6] = {0, 0, 0, 1, 1, 1};
+  int per[2] = {4, 4}, connectivity[8] = {1, 2, 5, 4, 2, 3, 6, 5};
+  float values[2] = {a, b};
+  data.CreateNodesAndElements(6, 2, x, y, per, connectivity, values);
+}
+
+double NodeValue(D& data, int index) { return data.GetNodes(nullptr, nullptr)->data[index].z; }
+
+TEST(TqFvolGridData, NodeValuesByEachWeightingRule) {
+  // Node (1, 0) lies between cell A (centre (0.5, 0.5), area 1, value 1) and
+  // cell B (centre (2, 0.5), area 2, value 3); node (0, 0) has only cell A.
+  const double a = std::sqrt(0.5), b = std::sqrt(1.25);
+  const struct {
+    D::EInterpolationType type;
+    double shared;
+  } cases[] = {
+      {D::E_AREA, (0.25 * 1 + 0.5 * 3) / 0.75},
+      {D::E_EQUAL, 2.0},
+      {D::E_DISTANCE, (a * 1 + b * 3) / (a + b)},
+      {D::E_SQUARED_DISTANCE, (0.5 * 1 + 1.25 * 3) / 1.75},
+      // Both pseudo-Laplacian weights clamp to 0 here: the inverse-distance fall-back decides.
+      {D::E_PSEUDO_LAPLACE, (1 / a + 3 / b) / (1 / a + 1 / b)},
+  };
+  for (const auto& c : cases) {
+    D data;
+    data.SetInterpolationType(c.type);
+    TwoCells(data, 1.0f, 3.0f);
+    EXPECT_NEAR(NodeValue(data, 1), c.shared, 1e-9) << "type " << c.type;
+    EXPECT_NEAR(NodeValue(data, 0), 1.0, 1e-9) << "type " << c.type;
+    EXPECT_NEAR(NodeValue(data, 2), 3.0, 1e-9) << "type " << c.type;
+  }
+}
+
+TEST(TqFvolGridData, UniformGridInteriorNodeIsTheMeanOfItsCells) {
+  for (int type = 0; type <= 4; ++type) {
+    D data;
+    data.SetInterpolationType(static_cast<D::EInterpolationType>(type));
+    float z[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.0, 0.0, 0.0, 3, 3, 1000, 1.0, 1.0, z);
+    // Grid node (1, 1) is node 5 of the 4 x 4 nodes: cells 0, 1, 3, 4.
+    EXPECT_NEAR(NodeValue(data, 5), (1 + 2 + 4 + 5) / 4.0, 1e-9) << "type " << type;
+  }
+}
+
+TEST(TqFvolGridData, DeleteValuedCellsGiveNoNodeValuesAndNoRange) {
+  const float d = 1e-35f;
+  for (int type = 0; type <= 4; ++type) {
+    D data;
+    data.SetInterpolationType(static_cast<D::EInterpolationType>(type));
+    TwoCells(data, d, 3.0f);
+    EXPECT_EQ(NodeValue(data, 0), static_cast<double>(d)) << "type " << type;
+    EXPECT_NEAR(NodeValue(data, 1), 3.0, 1e-9) << "type " << type;
+    double lo = 0, hi = 0;
+    data.GetZRange(lo, hi);
+    EXPECT_EQ(lo, 2.5);
+    EXPECT_EQ(hi, 3.5);
+  }
+  D data;
+  TwoCells(data, d, d);
+  double lo = 0, hi = 0;
+  data.GetZRange(lo, hi);
+  EXPECT_EQ(lo, -0.5);
+  EXPECT_EQ(hi, 0.5);
+}
+
+TEST(TqFvolGridData, RangeIsOverCellsNotNodes) {
+  D data;
+  TwoCells(data, -4.0f, 10.0f);
+  double lo = 0, hi = 0;
+  data.GetZRange(lo, hi);
+  EXPECT_EQ(lo, -4.0);
+  EXPECT_EQ(hi, 10.0);
+  float again[2] = {2.0f, 5.0f};
+  data.SetElementValues(again);
+  data.GetZRange(lo, hi);
+  EXPECT_EQ(lo, 2.0);
+  EXPECT_EQ(hi, 5.0);
+  EXPECT_EQ(data.GetElements()->data[1]->GetMassCenter()->z, 5.0);
+}
+
+TEST(TqFvolGridData, RegularGridBoundaryListsAndCellOrder) {
+  D data;
+  float z[2] = {7, 8};
+  std::vector<int> cells;
+  std::vector<D::SBoundaryNode> lists[4];
+  data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 100.0, 200.0, 0.0, 2, 1, 1000, 10.0, 5.0,
+                              z, 0.0f, D::E_UNUSED, cells, lists[0], lists[1], lists[2], lists[3]);
+  auto text = [](const std::vector<D::SBoundaryNode>& l) {
+    std::string s;
+    for (const auto& b : l) s += "{" + std::to_string(b.j) + "," + std::to_string(b.k) + "," + std::to_string(b.index) + "}";
+    return s;
+  };
+  EXPECT_EQ(text(lists[0]), "{1,0,1}{2,0,2}");
+  EXPECT_EQ(text(lists[1]), "{2,1,5}");
+  EXPECT_EQ(text(lists[2]), "{0,1,3}{1,1,4}");
+  EXPECT_EQ(text(lists[3]), "{0,0,0}");
+  EXPECT_EQ(cells, (std::vector<int>{0, 1}));
+  // Cell (j, k) is centred on the local point (j dx, k dy) from the origin.
+  CTqArray1D<CTqVertexElement*>* e = data.GetElements();
+  ASSERT_EQ(e->size, 2);
+  EXPECT_NEAR(e->data[1]->GetMassCenter()->x, 110.0, 1e-9);
+  EXPECT_NEAR(e->data[1]->GetMassCenter()->y, 200.0, 1e-9);
+  EXPECT_EQ(e->data[1]->GetMassCenter()->z, 8.0);
+  EXPECT_EQ(e->data[1]->GetIDNo(), 2);
+}
+
+TEST(TqFvolGridData, RotatedGridFollowsTheOrientation) {
+  D data;
+  data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.0, 0.0, 90.0, 2, 1, 1000, 1.0, 1.0,
+                              4.0f);
+  // Turned 90 degrees clockwise: the local x axis points south.
+  const CTqTriNode* c = data.GetElements()->data[1]->GetMassCenter();
+  EXPECT_NEAR(c->x, 0.0, 1e-9);
+  EXPECT_NEAR(c->y, -1.0, 1e-9);
+}
+
+TEST(TqFvolGridData, ExclusionOperators) {
+  const struct {
+    D::EOperator op;
+    float value;
+    bool kept;
+  } cases[] = {
+      {D::E_LT, 5.000001f, true}, {D::E_LTE, 5.000001f, false}, {D::E_LT, 4.99f, false},
+      {D::E_LTE, 4.99f, false},   {D::E_GT, 6.0f, false},       {D::E_GTE, 5.0f, false},
+      {D::E_GT, 5.0f, true},      {D::E_EQ, 5.0f, false},       {D::E_NEQ, 5.0f, true},
+      {D::E_NEQ, 4.0f, false},    {D::E_UNUSED, 4.0f, true},    {static_cast<D::EOperator>(7), 9.0f, false},
+      {D::E_GT, NAN, true},       {D::E_EQ, NAN, false},
+  };
+  for (const auto& c : cases) {
+    D data;
+    float z[2] = {c.value, 100.0f};
+    data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.0, 0.0, 0.0, 2, 1, 1000, 1.0, 1.0, z,
+                                5.0f, c.op);
+    const CTqArray1D<CTqVertexElement*>* e = data.GetElements();
+    bool kept = false;
+    for (int i = 0; i < e->size; ++i) kept = kept || e->data[i]->GetMassCenter()->x < 0.5;
+    EXPECT_EQ(kept, c.kept) << "operator " << c.op << " value " << c.value;
+  }
+  // Nodes only where a kept cell uses them.
+  D data;
+  float z[3] = {1, 9, 1};
+  std::vector<int> cells;
+  std::vector<D::SBoundaryNode> b, r, t, l;
+  data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.0, 0.0, 0.0, 3, 1, 1000, 1.0, 1.0, z,
+                              5.0f, D::E_GT, cells, b, r, t, l);
+  EXPECT_EQ(cells, (std::vector<int>{0, 2}));
+  EXPECT_EQ(data.GetNodes(nullptr, nullptr)->size, 8);
+}
+
+TEST(TqFvolGridData, CopyKeepsCellValuesAndSettings) {
+  D data;
+  data.SetInterpolationType(D::E_EQUAL);
+  data.Set3DHorizontalSlice(0, 3, -2.5f);
+  TwoCells(data, 1.0f, 3.0f);
+  D copy(data);
+  EXPECT_EQ(copy.GetElements()->data[0]->GetMassCenter()->z, 1.0);
+  EXPECT_EQ(copy.GetElements()->data[1]->GetMassCenter()->z, 3.0);
+  EXPECT_NEAR(copy.GetNodes(nullptr, nullptr)->data[1].z, 2.0, 1e-12);
+  int byLayer = 1, layer = 0;
+  float depth = 0;
+  copy.Get3DHorizontalSlice(byLayer, layer, depth);
+  EXPECT_EQ(byLayer, 0);
+  EXPECT_EQ(layer, 3);
+  EXPECT_EQ(depth, -2.5f);
+  EXPECT_EQ(copy.GetInterpolationType(), D::E_EQUAL);
+}
+
+TEST(TqFvolGridData, SwapNodesMovesOnlyTheExtremes) {
+  D data;
+  TwoCells(data, 1.0f, 3.0f);
+  auto* moved = new CTqArray1D<CTqTriNode>;
+  moved->Create(6, 0);
+  for (int i = 0; i < 6; ++i) moved->data[i] = data.GetNodes(nullptr, nullptr)->data[i];
+  for (int i = 0; i < 6; ++i) moved->data[i].x += 100;
+  CTqArray1D<CTqTriNode>* previous = data.SwapNodes(moved);
+  double lo = 0, hi = 0;
+  data.GetXRange(lo, hi);
+  EXPECT_EQ(lo, 100.0);
+  EXPECT_EQ(hi, 103.0);
+  EXPECT_NEAR(data.GetElements()->data[0]->GetMassCenter()->x, 0.5, 1e-12);
+  EXPECT_EQ(data.SwapNodes(nullptr), nullptr);
+  // The elements still point into the previous nodes: give those back before releasing.
+  delete data.SwapNodes(previous);
+}
+
+// ----- reading -----
+
+tqmesh::FvolResult SmallResult() {
+  tqmesh::FvolResult r;
+  r.mesh = tqmesh::SmallGrdu();
+  // Two items, three time steps: item 1 = 10 t + element, item 2 = -(element).
+  for (int t = 0; t < 3; ++t) {
+    std::vector<float> a, b;
+    for (int e = 0; e < 3; ++e) {
+      a.push_back(static_cast<float>(10 * t + e + 1));
+      b.push_back(static_cast<float>(-(e + 1)));
+    }
+    r.steps.push_back({a, b});
+  }
+  r.itemTypes = {100000, 100001};
+  return r;
+}
+
+TEST(TqFvolGridData, ReadsOneItemAtOneTimeStep) {
+  const std::string path = TempPath("small.grdu");
+  ASSERT_TRUE(tqmesh::WriteFvolGrdu(path, SmallResult()));
+  D data;
+  ASSERT_EQ(data.ReadDynamicItem(path.c_str(), 1, 2), 1);
+  CTqArray1D<CTqVertexElement*>* e = data.GetElements();
+  ASSERT_EQ(e->size, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(e->data[i]->GetMassCenter()->z, 20.0 + i + 1);
+  double lo = 0, hi = 0;
+  data.GetZRange(lo, hi);
+  EXPECT_EQ(lo, 21.0);
+  EXPECT_EQ(hi, 23.0);
+  EXPECT_EQ(data.GetQtyItemType(), 100000);
+  ASSERT_EQ(data.ReadDynamicItem(path.c_str(), 2, 0), 1);
+  EXPECT_EQ(data.GetElements()->data[2]->GetMassCenter()->z, -3.0);
+  EXPECT_EQ(data.GetQtyItemType(), 100001);
+  // The origin is the geographic position of the lower-left extreme.
+  CString projection;
+  double lon = 0, lat = 0, orientation = 0;
+  data.GetGeoInfoA(&projection, &lon, &lat, &orientation);
+  const CTqMapProjection utm("UTM-32");
+  double elon = 0, elat = 0;
+  utm.Proj2Geo(0.0, 0.0, &elon, &elat);
+  EXPECT_NEAR(lon, elon, 1e-9);
+  EXPECT_NEAR(lat, elat, 1e-9);
+  EXPECT_NEAR(orientation, utm.GetConvergence(elon, elat), 1e-9);
+  std::remove(path.c_str());
+}
+
+TEST(TqFvolGridData, RefusedReadsKeepThePreviousMesh) {
+  const std::string good = TempPath("good.grdu");
+  ASSERT_TRUE(tqmesh::WriteFvolGrdu(good, SmallResult()));
+  struct SCase {
+    const char* name;
+    int item, step;
+    void (*spoil)(tqmesh::FvolResult&);
+  };
+  const SCase cases[] = {
+      {"missing file", 1, 0, nullptr},
+      {"item 0", 0, 0, [](tqmesh::FvolResult&) {}},
+      {"item past the last", 3, 0, [](tqmesh::FvolResult&) {}},
+      {"step past the last", 1, 3, [](tqmesh::FvolResult&) {}},
+      {"negative step", 1, -1, [](tqmesh::FvolResult&) {}},
+      {"no time axis", 1, 0, [](tqmesh::FvolResult& r) { r.timeAxis = 0; }},
+      {"other dimension", 1, 0, [](tqmesh::FvolResult& r) { r.mesh.block = {6, 3, 1}; }},
+      {"mixed x and y types", 1, 0, [](tqmesh::FvolResult& r) { r.yCoordinateType = XFIO_FLOAT; }},
+      {"integer coordinates", 1, 0, [](tqmesh::FvolResult& r) { r.mesh.coordinateType = XFIO_INT32; }},
+      {"fewer cell values than cells", 1, 0,
+       [](tqmesh::FvolResult& r) {
+         for (auto& s : r.steps) s[0].pop_back();
+       }},
+      {"element count beyond the file", 1, 0, [](tqmesh::FvolResult& r) { r.mesh.block = {6, 4, 2}; }},
+  };
+  for (const SCase& c : cases) {
+    const std::string path = c.spoil ? TempPath("bad.grdu") : TempPath("absent.grdu");
+    if (c.spoil) {
+      tqmesh::FvolResult r = SmallResult();
+      c.spoil(r);
+      ASSERT_TRUE(tqmesh::WriteFvolGrdu(path, r)) << c.name;
+    }
+    D data;
+    ASSERT_EQ(data.ReadDynamicItem(good.c_str(), 1, 1), 1);
+    EXPECT_EQ(data.ReadDynamicItem(path.c_str(), c.item, c.step), 0) << c.name;
+    ASSERT_NE(data.GetElements(), nullptr) << c.name;
+    EXPECT_EQ(data.GetElements()->size, 3) << c.name;
+    EXPECT_EQ(data.GetElements()->data[0]->GetMassCenter()->z, 11.0) << c.name;
+    std::remove(path.c_str());
+  }
+  std::remove(good.c_str());
+}
+
+TEST(TqFvolGridData, LayeredFileBySliceLayerAndDepth) {
+  tqmesh::FvolResult r;
+  r.mesh = tqmesh::LayeredGrdu();
+  // Item 1: node z per step (the static z lifted by 10 at step 1); item 2: 3-D cell values
+  // column by column from the bed: column c, level l -> 100 c + l.
+  for (int t = 0; t < 2; ++t) {
+    std::vector<float> z = r.mesh.z;
+    for (float& v : z) v += static_cast<float>(10 * t);
+    std::vector<float> cells;
+    for (int c = 0; c < 2; ++c)
+      for (int l = 0; l < 3; ++l) cells.push_back(static_cast<float>(100 * c + l));
+    r.steps.push_back({z, cells});
+  }
+  const std::string path = TempPath("layered.grdu");
+  ASSERT_TRUE(tqmesh::WriteFvolGrdu(path, r));
+  auto values = [](D& data) {
+    std::vector<double> v;
+    for (int i = 0; i < data.GetElements()->size; ++i) v.push_back(data.GetElements()->data[i]->GetMassCenter()->z);
+    return v;
+  };
+  D data;
+  ASSERT_EQ(data.ReadDynamicItem(path.c_str(), 1, 0), 1);
+  EXPECT_EQ(values(data), (std::vector<double>{2, 102}));  // top layer
+  data.Set3DHorizontalSlice(1, 3, 0.0f);
+  ASSERT_EQ(data.ReadDynamicItem(path.c_str(), 1, 0), 1);
+  EXPECT_EQ(values(data), (std::vector<double>{0, 100}));  // bottom layer
+  // A depth slice cuts by the node z of the step: -2.5 lies in level 0 at step 0,
+  // and below the lifted bed (-3 + 10) at step 1.
+  data.Set3DHorizontalSlice(0, 1, -2.5f);
+  ASSERT_EQ(data.ReadDynamicItem(path.c_str(), 1, 0), 1);
+  EXPECT_EQ(values(data), (std::vector<double>{0, 100}));
+  data.Set3DHorizontalSlice(0, 1, 8.5f);
+  ASSERT_EQ(data.ReadDynamicItem(path.c_str(), 1, 1), 1);
+  EXPECT_EQ(values(data), (std::vector<double>{1, 101}));
+  // The z item is not a data item: item 2 does not exist behind it.
+  EXPECT_EQ(data.ReadDynamicItem(path.c_str(), 2, 0), 0);
+  std::remove(path.c_str());
+}
+
+}  // namespace

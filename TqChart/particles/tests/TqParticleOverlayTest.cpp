@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TqChart/mapbase/TqImage.h"
+#include "TqChart/foundation/TqPalette.h"
+#include "platform/gdi/Wnd.h"
+#include "TqChart/particles/TqParticleOverlay.h"
+#include "TqParticleFixtures.h"
+
+namespace {
+
+using namespace tqparticles;
+
+const COLORREF kCanvas = RGB(200, 200, 200);
+const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+
+// Depth classes up to 2.5, 4 and 6: at time step 3 particle 1 (2.25) is red,
+// particle 2 (3.75) green and particle 3 (5.25) blue.
+CTqPalette* DepthPalette() {
+  auto* p = new CTqPalette;
+  p->SetColorCount(3);
+  const COLORREF colours[3] = {kRed, kGreen, kBlue};
+  const float values[3] = {2.5f, 4.0f, 6.0f};
+  for (int i = 0; i < 3; ++i) {
+    (*p)[i] = colours[i];
+    p->GetValues()[i] = values[i];
+  }
+  p->SetPaletteType(CTqPalette::LandWaterFixed);
+  p->SetLandValue(1000);
+  p->SetLandAbove(1);
+  return p;
+}
+
+class HostWindow : public CWnd {
+ public:
+  HostWindow(int width, int height) {
+    const RECT rect{0, 0, width, height};
+    Create(nullptr, "chart host", WS_VISIBLE, rect, nullptr, 0);
+  }
+};
+
+constexpr int kW = 800, kH = 400;
+
+// The model's track in a chart laid out on a kW x kH canvas.
+class ParticleScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TQCHART_NO_REGISTRY", "1", 1);
+    const char* tmp = std::getenv("TQ_TEST_TMP");
+    const std::filesystem::path folder = std::filesystem::path(tmp ? tmp : ".") / "particles";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "scene.xml").string();
+    WriteFile(file, TrackXml());
+    ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1);
+    chart.Create(&window, CTqChart::E_XY_PLOT, 0, -100, 400, 100, "x", "y", 0, 0);
+    ASSERT_EQ(chart.IsCreated(), 1);
+    ASSERT_TRUE(image.CreateNewBitmap(kW, kH, 24, 0));
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    oldBitmap = dc.SelectObject(&image);
+    chart.ComputeLayout();
+    chart.OnSize(&dc, 0, kW, kH);
+    Clear();
+  }
+  void TearDown() override { dc.SelectObject(oldBitmap); }
+  void Clear() {
+    const CRect all(0, 0, kW, kH);
+    CBrush grey;
+    grey.CreateSolidBrush(kCanvas);
+    dc.FillRect(&all, &grey);
+  }
+  // The pixel showing world (x, y), dx pixels to the right.
+  COLORREF At(double x, double y, int dx = 0) {
+    int px = 0, py = 0;
+    chart.GetPixels(x, y, &px, &py);
+    return dc.GetPixel(px + dx, py);
+  }
+  // Whether any pixel within one of world (x, y) is drawn.
+  bool Drawn(double x, double y) {
+    int px = 0, py = 0;
+    chart.GetPixels(x, y, &px, &py);
+    for (int i = -1; i <= 1; ++i)
+      for (int j = -1; j <= 1; ++j)
+        if (dc.GetPixel(px + i, py + j) != kCanvas) return true;
+    return false;
+  }
+  // A point of the path of particle p between time steps t and t + 1.
+  bool PathDrawn(int p, int t) {
+    const SValues a = Values(p, t), b = Values(p, t + 1);
+    return Drawn((a.x + b.x) / 2, (a.y + b.y) / 2);
+  }
+  void Attach(CTqParticleOverlay& overlay) {
+    overlay.SetParent(&chart);
+    overlay.SetData(&data);
+    ASSERT_EQ(overlay.SelectClassByName("Drifters"), 1);
+  }
+
+  CTqParticleData data;
+  HostWindow window{kW, kH};
+  CTqChart chart;
+  CTqImage image;
+  CDC dc;
+  CBitmap* oldBitmap = nullptr;
+};
+
+TEST_F(ParticleScene, ParticlesShowAtTheirPixelsColouredByAVariable) {
+  CTqParticleInstantaneousOverlay overlay;
+  Attach(overlay);
+  delete overlay.SwapCurrentPalette(DepthPalette());
+  ASSERT_EQ(overlay.SelectColorVariable(2), 1);
+  ASSERT_EQ(overlay.SetCurrentTimeStep(3), 1);
+  EXPECT_DOUBLE_EQ(overlay.GetZMin(), 1.5);
+  overlay.Draw(&dc);
+  const COLORREF expected[kParticles] = {kRed, kGreen, kBlue};
+  for (int p = 1; p <= kParticles; ++p) EXPECT_EQ(At(Values(p, 3).x, Values(p, 3).y), expected[p - 1]) << p;
+  // Positions of other time steps stay empty.
+  EXPECT_EQ(At(Values(1, 0).x, Values(1, 0).y), kCanvas);
+
+  // The same step sized by depth: the half-width is the depth in pixels of
+  // the map scale, times the scale factor; between the half-widths of
+  // particle 1 (2.25) and particle 3 (5.25) lies inside 3 only.
+  Clear();
+  overlay.SetSizeType(CTqParticleInstantaneousOverlay::E_SIZE_BY_VARIABLE);
+  overlay.SetScaleFactor(2.0);
+  ASSERT_EQ(overlay.SelectSizeVariable(2), 1);
+  overlay.Draw(&dc);
+  const int between = static_cast<int>(chart.WorldToPixels((2.25 + 5.25) / 2, 0) * 2.0);
+  ASSERT_GT(between, 3);
+  EXPECT_EQ(At(Values(1, 3).x, Values(1, 3).y, between), kCanvas);
+  EXPECT_EQ(At(Values(3, 3).x, Values(3, 3).y, between), kBlue);
+
+  // A particle whose colour value is missing is not drawn: particle 2 has no
+  // depth at time step 1.
+  Clear();
+  ASSERT_EQ(overlay.SetCurrentTimeStep(1), 1);
+  overlay.Draw(&dc);
+  EXPECT_NE(At(Values(1, 1).x, Values(1, 1).y), kCanvas);
+  EXPECT_EQ(At(Values(2, 1).x, Values(2, 1).y), kCanvas);
+  EXPECT_EQ(overlay.SetCurrentTimeStep(kTimeSteps), 0);
+}
+
+TEST_F(ParticleScene, FilterByVariableRangeThinsTheSymbols) {
+  CTqParticleInstantaneousOverlay overlay;
+  Attach(overlay);
+  delete overlay.SwapCurrentPalette(DepthPalette());
+  overlay.SetCurrentTimeStep(3);
+  CTqParticleFilter filter;
+  filter.AddSubFilter(new CTqParticleFilter::CVariableFilter(100001, "Depth", 2,
+                                                             CTqParticleFilter::CVariableFilter::E_GE, 3.0),
+                      CTqParticleFilter::E_AND);
+  filter.AddSubFilter(new CTqParticleFilter::CVariableFilter(100001, "Depth", 2,
+                                                             CTqParticleFilter::CVariableFilter::E_LT, 5.0),
+                      CTqParticleFilter::E_AND);
+  // Applied to annotations only, every symbol is still drawn.
+  overlay.SetFilter(filter, CTqParticleInstantaneousOverlay::E_FILTER_ANNOTATIONS);
+  overlay.Draw(&dc);
+  for (int p = 1; p <= kParticles; ++p) EXPECT_NE(At(Values(p, 3).x, Values(p, 3).y), kCanvas) << p;
+  Clear();
+  overlay.SetFilter(filter, CTqParticleInstantaneousOverlay::E_FILTER_ALL);
+  overlay.Draw(&dc);
+  EXPECT_EQ(At(Values(1, 3).x, Values(1, 3).y), kCanvas);
+  EXPECT_EQ(At(Values(2, 3).x, Values(2, 3).y), kGreen);
+  EXPECT_EQ(At(Values(3, 3).x, Values(3, 3).y), kCanvas);
+  // A class the data does not have selects nothing and keeps the selection.
+  EXPECT_EQ(overlay.SelectClassByName("Floats"), 0);
+  EXPECT_EQ(overlay.SelectClassByNum(-1), 0);
+  EXPECT_EQ(overlay.GetSelectedClassNum(), 0);
+  EXPECT_EQ(overlay.GetQtyItem(3), 999);
+}
+
+TEST_F(ParticleScene, AnnotationsAndLastTimeSteps) {
+  CTqParticleInstantaneousOverlay overlay;
+  Attach(overlay);
+  delete overlay.SwapCurrentPalette(DepthPalette());
+  overlay.SetTimeStepsDisplayed(CTqParticleInstantaneousOverlay::E_LAST_N_TSTEPS, 2);
+  overlay.SetCurrentTimeStep(3);
+  overlay.SetAnnotationParameters(CTqParticleInstantaneousOverlay::E_LABEL_AND_VALUE, 1,
+                                  CTqParticleInstantaneousOverlay::E_ALIGNED, CTqChart::E_TEXTLIST_CENTER, 0);
+  overlay.SetAnnotations({{"Depth", 2, 0}, {"Id", 0, 2}});
+  overlay.Draw(&dc);
+  // Time steps 2 and 3 are drawn, 1 is not.
+  EXPECT_NE(At(Values(1, 2).x, Values(1, 2).y), kCanvas);
+  EXPECT_EQ(At(Values(1, 1).x, Values(1, 1).y), kCanvas);
+  // Text was written to the right of particle 3 at time step 3.
+  int px = 0, py = 0;
+  chart.GetPixels(Values(3, 3).x, Values(3, 3).y, &px, &py);
+  bool text = false;
+  for (int dx = 8; dx < 80 && !text; ++dx)
+    for (int dy = -20; dy <= 20 && !text; ++dy)
+      text = dc.GetPixel(px + dx, py + dy) == RGB(0, 0, 0);
+  EXPECT_TRUE(text);
+}
+
+TEST_F(ParticleScene, TracksWholeStartToCurrentAndTail) {
+  CTqParticleTrackOverlay overlay;
+  Attach(overlay);
+  overlay.GetTrackStyle()->SetColor(RGB(0, 0, 0));
+  const struct {
+    CTqParticleTrackOverlay::ETrackLength length;
+    int tail;
+    int current;
+    bool drawn[3];  // paths 0-1, 1-2 and 2-3 of particle 1
+  } cases[] = {
+      // A new overlay (tail, no current time step) has only time step 0: no line.
+      {CTqParticleTrackOverlay::E_CURRENT_TSTEP_WITH_TAIL, 10, -1, {false, false, false}},
+      {CTqParticleTrackOverlay::E_TOTAL, 10, -1, {true, true, true}},
+      {CTqParticleTrackOverlay::E_START_TO_CURRENT_TSTEP, 10, 1, {true, false, false}},
+      {CTqParticleTrackOverlay::E_START_TO_CURRENT_TSTEP, 10, 3, {true, true, true}},
+      {CTqParticleTrackOverlay::E_CURRENT_TSTEP_WITH_TAIL, 2, 3, {false, false, true}},
+      {CTqParticleTrackOverlay::E_CURRENT_TSTEP_WITH_TAIL, 3, 3, {false, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "length " << c.length << " tail " << c.tail << " current " << c.current);
+    Clear();
+    overlay.SetTrackLength(c.length, c.tail);
+    if (c.current >= 0) {
+      ASSERT_EQ(overlay.SetCurrentTimeStep(c.current), 1);
+    }
+    overlay.Draw(&dc);
+    for (int t = 0; t < 3; ++t) EXPECT_EQ(PathDrawn(1, t), c.drawn[t]) << t;
+  }
+  // Particle 3 appears at time step 2: its path starts there.
+  Clear();
+  overlay.SetTrackLength(CTqParticleTrackOverlay::E_TOTAL, 0);
+  overlay.Draw(&dc);
+  EXPECT_TRUE(PathDrawn(3, 2));
+  CTqParticleTrackOverlay::ETrackLength length;
+  int tail = 0;
+  overlay.GetTrackLength(length, tail);
+  EXPECT_EQ(tail, 3);
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "TqChart/frame/TqProgressSocket.h"
+#include "TqChart/particles/TqParticleData.h"
+#include "TqChart/particles/TqParticleStorage.h"
+#include "TqChart/particles/TqParticleValidator.h"
+#include "TqParticleFixtures.h"
+#include "platform/core/MessageBox.h"
+
+namespace {
+
+using namespace tqparticles;
+
+std::string g_lastMessage;
+int g_messages = 0;
+int CaptureMessage(const char* text, const char*, UINT, UINT) {
+  g_lastMessage = text ? text : "";
+  ++g_messages;
+  return IDOK;
+}
+
+class ParticleFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TQCHART_NO_REGISTRY", "1", 1);
+    const char* tmp = std::getenv("TQ_TEST_TMP");
+    folder = std::filesystem::path(tmp ? tmp : ".") / "particles";
+    std::filesystem::create_directories(folder);
+    previous = TqSetMessageBoxHandler(CaptureMessage);
+    g_lastMessage.clear();
+    g_messages = 0;
+  }
+  void TearDown() override { TqSetMessageBoxHandler(previous); }
+  std::string Path(const std::string& name) const { return (folder / name).string(); }
+  std::string Xml(const std::string& name, const SXmlOptions& o = SXmlOptions()) {
+    const std::string path = Path(name);
+    WriteFile(path, TrackXml(o));
+    return path;
+  }
+  std::string Database(const std::string& name, int variables = 3, int xItem = 100183, int yItem = 100183) {
+    const std::string path = Path(name);
+    EXPECT_EQ(WriteTrackDatabase(path, variables, xItem, yItem), trkOK);
+    return path;
+  }
+
+  std::filesystem::path folder;
+  TqMessageBoxHandler previous = nullptr;
+};
+
+// Every value of the model, as the data gives it back.
+void ExpectModel(const CTqParticleData& data) {
+  ASSERT_EQ(data.GetParticleClassCount(), 1);
+  EXPECT_EQ(data.GetTimeStepCount(), kTimeSteps);
+  const CTqParticleClass* cls = data.GetParticleClass(1);
+  EXPECT_EQ(cls->GetName(), CString("Drifters"));
+  ASSERT_EQ(cls->GetVariableCount(), 3);
+  EXPECT_EQ(cls->GetVariable(2)->GetText(CTqParticleVariable::E_TEXT_CODE), CString("Depth"));
+  EXPECT_EQ(cls->GetVariable(0)->GetQtyItem(), 100183);
+  ASSERT_EQ(cls->GetParticleCount(), uint64_t(kParticles));
+  for (const CTqParticle* particle : cls->GetParticleVector()) {
+    const int p = particle->GetParticleID();
+    for (int t = 0; t < kTimeSteps; ++t) {
+      const SValues v = Values(p, t);
+      double x = 0, y = 0;
+      const bool present = particle->GetCoordinates(t, x, y);
+      EXPECT_EQ(present, v.x != kMissing) << p << " at " << t;
+      if (present) {
+        EXPECT_DOUBLE_EQ(x, v.x) << p << " at " << t;
+        EXPECT_DOUBLE_EQ(y, v.y) << p << " at " << t;
+        EXPECT_DOUBLE_EQ((*particle)(t, 0), v.x);
+      }
+      EXPECT_DOUBLE_EQ((*particle)(t, 2), v.depth) << p << " at " << t;
+    }
+  }
+  // The colour range comes from the depths that exist.
+  EXPECT_DOUBLE_EQ(cls->GetVariable(2)->GetMin(), 1.5);
+  EXPECT_DOUBLE_EQ(cls->GetVariable(2)->GetMax(), 4.5 + 0.75);
+}
+
+TEST_F(ParticleFiles, TrackDatabaseAndBothXmlLayoutsGiveTheSameParticles) {
+  SXmlOptions compressed;
+  compressed.compressed = true;
+  const std::string files[] = {Database("same.track"), Xml("same.xml"), Xml("same_compressed.xml", compressed)};
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    CTqParticleData data;
+    ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1) << g_lastMessage;
+    EXPECT_EQ(data.GetFileName(), CString(file.c_str()));
+    ExpectModel(data);
+  }
+  EXPECT_EQ(g_messages, 0) << g_lastMessage;
+}
+
+TEST_F(ParticleFiles, FilesThatCannotBeShownFailClearlyAndLeaveNothing) {
+  SXmlOptions two;
+  two.variables = 2;
+  SXmlOptions swapped;
+  swapped.xItem = 100157;
+  swapped.yItem = 2;  // an item that is not a coordinate
+  SXmlOptions noSteps;
+  noSteps.timeSteps = 0;
+  const std::string comma = Path("comma.xml");
+  {
+    std::string text = TrackXml();
+    text.replace(text.find("<x>100</x>"), 10, "<x>100,5</x>");
+    WriteFile(comma, text);
+  }
+  const std::string extra = Path("extra.xml");
+  {
+    SXmlOptions o;
+    o.compressed = true;
+    std::string text = TrackXml(o);
+    const size_t at = text.find("]]>");
+    text.insert(at, ", 9");
+    WriteFile(extra, text);
+  }
+  const std::string truncated = Path("truncated.xml");
+  {
+    const std::string text = TrackXml();
+    WriteFile(truncated, text.substr(0, text.size() / 2));
+  }
+  const std::string damaged = Path("damaged.track");
+  WriteFile(damaged, std::string(4096, 'Z'));
+  const struct {
+    std::string file;
+    const char* message;  // a part of the message shown, or null for none
+  } cases[] = {
+      {Xml("two.xml", two), "Each particle class should contain at least 3 variables."},
+      {Database("two.track", 2), "Each particle class should contain at least 3 variables."},
+      {Xml("swapped.xml", swapped), "XY-position is missing from particle file."},
+      {Database("swapped.track", 3, 100183, 100157), "XY-position is missing from particle file."},
+      {comma, "Node: <x>, value: 100,5 could not be converted"},
+      {extra, "CDATA section (Time step no.: 0, Particle no.: 1)"},
+      {truncated, "File may be corrupt or not completely written!"},
+      {Path("missing.xml"), "File may be corrupt or not completely written!"},
+      {damaged, ""},
+      {Xml("nosteps.xml", noSteps), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    CTqParticleData data;
+    ASSERT_EQ(data.ReadData(Database("before.track").c_str(), nullptr), 1);
+    g_lastMessage.clear();
+    g_messages = 0;
+    EXPECT_EQ(data.ReadData(c.file.c_str(), nullptr), 0);
+    EXPECT_EQ(data.IsEmpty(), 1);
+    EXPECT_TRUE(data.GetFileName().IsEmpty());
+    if (c.message) {
+      EXPECT_EQ(g_messages, 1);
+      EXPECT_NE(g_lastMessage.find(c.message), std::string::npos) << g_lastMessage;
+    } else {
+      EXPECT_EQ(g_messages, 0) << g_lastMessage;
+    }
+  }
+}
+
+TEST_F(ParticleFiles, XmlClassesAreAddressedByTheirId) {
+  SXmlOptions byId;
+  byId.classId = byId.referencedClass = 7;
+  SXmlOptions byPosition;
+  byPosition.classId = 7;
+  byPosition.referencedClass = 1;
+  CTqParticleData data;
+  ASSERT_EQ(data.ReadData(Xml("class7.xml", byId).c_str(), nullptr), 1);
+  ASSERT_EQ(data.GetParticleClassCount(), 1);
+  EXPECT_EQ(data.GetParticleClass(1)->GetClassID(), 7);
+  EXPECT_EQ(data.GetParticleClass(1)->GetParticleCount(), uint64_t(kParticles));
+  double x = 0, y = 0;
+  EXPECT_TRUE(data.GetParticleClass(1)->GetParticleVector()[0]->GetCoordinates(3, x, y));
+  EXPECT_DOUBLE_EQ(x, Values(1, 3).x);
+  // Time steps that name a class the header does not define add nothing.
+  ASSERT_EQ(data.ReadData(Xml("class7by1.xml", byPosition).c_str(), nullptr), 1);
+  EXPECT_EQ(data.GetParticleClass(1)->GetParticleCount(), 0u);
+}
+
+// Cancels when asked for the given time step.
+class CancellingSocket : public CTqProgressSocket {
+ public:
+  explicit CancellingSocket(int at) : m_at(at) {}
+  void NotifyStart() override { ++started; }
+  void NotifyStop() override { ++stopped; }
+  void NotifyNumberOfIterations(int n) override { iterations = n; }
+  int Iterate(int t) override {
+    last = t;
+    return t < m_at ? 1 : 0;
+  }
+  int started = 0, stopped = 0, iterations = 0, last = -1;
+
+ private:
+  int m_at;
+};
+
+TEST_F(ParticleFiles, CancellingALoadKeepsThePreviousData) {
+  const std::string first = Database("first.track");
+  CTqParticleData data;
+  ASSERT_EQ(data.ReadData(first.c_str(), nullptr), 1);
+  CancellingSocket socket(2);
+  EXPECT_EQ(data.ReadData(Xml("cancelled.xml").c_str(), &socket), 0);
+  EXPECT_EQ(socket.started, 1);
+  EXPECT_GE(socket.stopped, 1);
+  EXPECT_EQ(socket.iterations, kTimeSteps);
+  EXPECT_EQ(socket.last, 2);
+  EXPECT_EQ(g_messages, 0) << g_lastMessage;
+  EXPECT_EQ(data.GetFileName(), CString(first.c_str()));
+  ExpectModel(data);
+  // Without cancelling the same socket sees every time step.
+  CancellingSocket patient(100);
+  EXPECT_EQ(data.ReadData(Xml("cancelled.xml").c_str(), &patient), 1);
+  EXPECT_EQ(patient.last, kTimeSteps - 1);
+  ExpectModel(data);
+}
+
+TEST_F(ParticleFiles, ValidatorsTellWhetherAFileCanBeShown) {
+  SXmlOptions two;
+  two.variables = 2;
+  SXmlOptions noSteps;
+  noSteps.timeSteps = 0;
+  const std::string damaged = Path("damaged2.track");
+  WriteFile(damaged, std::string(2048, 'Q'));
+  const struct {
+    std::string file;
+    int result;
+    const char* error;
+  } cases[] = {
+      {Database("good.track"), 1, ""},
+      {Xml("good.xml"), 1, ""},
+      {Xml("nosteps2.xml", noSteps), 1, ""},
+      {Database("bad2.track", 2), 0, "Each particle class should contain at least 3 variables."},
+      {Xml("bad2.xml", two), 0, "Each particle class should contain at least 3 variables."},
+      {Database("xy.track", 3, 100157, 100183), 0, "XY-position is missing"},
+      {damaged, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::unique_ptr<CTqParticleFileValidator> validator(CTqParticleFileValidator::Create(c.file.c_str()));
+    ASSERT_TRUE(validator);
+    CString error("stale");
+    EXPECT_EQ(validator->ValidateData(c.file.c_str(), error), c.result);
+    if (c.error)
+      EXPECT_NE(std::string(error).find(c.error), std::string::npos) << error;
+    else
+      EXPECT_FALSE(error.IsEmpty());
+  }
+  // Unlike the library's validator, the XML one only wants coordinate items.
+  SXmlOptions mixed;
+  mixed.xItem = 100157;
+  CString error;
+  EXPECT_EQ(CTqParticleXMLValidator().ValidateData(Xml("mixed.xml", mixed).c_str(), error), 1) << error;
+  EXPECT_EQ(CTqParticleFileValidator::Create("tracks.dat"), nullptr);
+}
+
+TEST(ParticleModel, ClassesParticlesAndVariables) {
+  CTqParticleClass cls(nullptr);
+  cls.SetVariableCount(3);
+  cls.GetVariable(0)->SetText(CTqParticleVariable::E_TEXT_CODE, "x");
+  EXPECT_EQ(cls.VariableNameToIndex("x"), 0);
+  EXPECT_EQ(cls.VariableNameToIndex("X"), -1);
+  CTqParticle* found = cls.FindParticle(5);
+  EXPECT_EQ(cls.FindParticle(5), found);
+  EXPECT_NE(cls.AddParticle(6), cls.AddParticle(6));
+  EXPECT_EQ(cls.GetParticleCount(), 3u);
+
+  CTqParticleVariable v;
+  v.ScanMinMax(4.0);
+  EXPECT_EQ(v.GetMin(), 4.0);
+  EXPECT_EQ(v.GetMax(), 4.0);
+  v.SetMinMax(5, 2);
+  EXPECT_EQ(v.GetMin(), 2.0);
+  EXPECT_EQ(v.GetMax(), 5.0);
+  const struct {
+    long item;
+    long user;
+  } units[] = {{999, 0}, {100157, 2401}, {100183, 1000}};
+  for (const auto& u : units) {
+    v.SetQtyItem(u.item);
+    EXPECT_EQ(v.GetQtyUserUnit(), u.user) << u.item;
+  }
+}
+
+TEST(ParticleTrackCore, ValuesOutsideTheTrackAreMissing) {
+  TRK::CTrack track;
+  const TRK::CTrack& reading = track;
+  EXPECT_EQ(reading.GetValue(0, 1, 0, 0), -1e-35);
+  EXPECT_EQ(reading.GetValue(1, 1, -1, 0), -1e-35);
+  // Writing to a position the track does not hold reaches only a scratch value.
+  double& scratch = track.GetValue(3, 1, 0, 0);
+  scratch = 42.0;
+  EXPECT_EQ(reading.GetValue(3, 1, 0, 0), -1e-35);
+  TRK::IFileDriver* none = nullptr;
+  TRK::ReleaseFileDriver(none);
+  EXPECT_EQ(none, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The time-series scene: a month of tide at a harbour mouth written as a
+// data file "timeseries.grd0" (water level, current speed and current
+// direction every 30 minutes), read back as a host would through the
+// direction overlay list: the water level on the left axis, the current
+// speed on the right axis, the current direction as a row of arrows, a legend
+// beside the plot and a time indicator at midday of the 12th; written as
+// "timeseries.png" and "timeseries.pdf".
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "DemoScene.h"
+#include "TqChart/foundation/TqTSItemDef.h"
+#include "TqChart/foundation/TqTimeAxisDef.h"
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/timeseries/TqTSDirLegendOverlay.h"
+#include "TqChart/timeseries/TqTSDirOverlayList.h"
+#include "TqChart/timeseries/TqTimeIndicatorOverlay.h"
+#include "suite/xfio/xfio.h"
+
+namespace {
+
+using namespace tqdemo;
+
+constexpr int kSteps = 30 * 48;        // a month of half hours
+constexpr double kStepSeconds = 1800;  // 30 minutes
+constexpr double kPi = 3.14159265358979323846;
+
+struct STide {
+  float level;      // m
+  float speed;      // m/s
+  float direction;  // degrees clockwise from north, towards
+};
+
+// A semidiurnal tide with a spring-neap cycle: the current runs in on the
+// rising tide and out on the falling one.
+STide Tide(int step) {
+  const double hours = step * kStepSeconds / 3600.0;
+  const double spring = 1.0 + 0.35 * std::cos(2.0 * kPi * hours / (14.77 * 24.0));
+  const double phase = 2.0 * kPi * hours / 12.42;
+  const double level = 1.2 * spring * std::sin(phase) + 0.1 * std::sin(2.0 * kPi * hours / 24.0);
+  const double flow = spring * std::cos(phase);  // > 0 flooding
+  STide t;
+  t.level = static_cast<float>(level);
+  t.speed = static_cast<float>(0.9 * std::fabs(flow) + 0.05);
+  t.direction = static_cast<float>(flow >= 0.0 ? 65.0 + 10.0 * flow : 245.0 + 10.0 * flow);
+  return t;
+}
+
+bool WriteTideFile(const std::string& path) {
+  grdInitSystem();
+  GrdHeader* header = nullptr;
+  if (grdHeaderCreate(1, "Harbour mouth, tide", "tqdemo", 1, 3, 1, &header) != 0 || !header) return false;
+  grdSetDeleteValFloat(header, -1e-35f);
+  grdSetEqCalendarAxis(header, "2024-03-01", "00:00:00", 1400, 0.0, kStepSeconds, 0);
+  const struct {
+    int itemType;
+    const char* name;
+    int unit;
+  } items[3] = {
+      {100000, "Water level", 1000}, {100002, "Current speed", 2000}, {100099, "Current direction", 2401}};
+  for (int i = 0; i < 3; ++i) {
+    GrdItem* item = grdItemD(header, i + 1);
+    grdSetItemInfo(header, item, items[i].itemType, items[i].name, items[i].unit, XFIO_FLOAT);
+    grdSetItemAxisEqD0(item, 1000);
+  }
+  xfioFile* file = nullptr;
+  bool ok = grdFileCreate(path.c_str(), header, &file) == 0 && file;
+  for (int s = 0; ok && s < kSteps; ++s) {
+    const STide t = Tide(s);
+    ok = grdWriteItemTimeStep(header, file, 0.0, &t.level) == 0 &&
+         grdWriteItemTimeStep(header, file, 0.0, &t.speed) == 0 &&
+         grdWriteItemTimeStep(header, file, 0.0, &t.direction) == 0;
+  }
+  if (file) ok = grdFileClose(header, &file) == 0 && ok;
+  grdHeaderDestroy(&header);
+  return ok;
+}
+
+void TimeSeriesScene(CSceneOutput& output) {
+  const auto dataFile = output.Path("timeseries.grd0");
+  output.Report(WriteTideFile(dataFile.string()), dataFile);
+
+  // What a host keeps: one definition per series, and the axis definitions.
+  std::vector<CTqTSItemDef> items(3);
+  for (int i = 0; i < 3; ++i) {
+    items[i].m_fileName = dataFile.c_str();
+    items[i].m_itemNo = i + 1;
+  }
+  items[0].m_itemName = "Water level";
+  items[0].m_linePresentation.SetColor(RGB(20, 70, 200));
+  items[0].m_linePresentation.SetThicknessIn_mm(0.4f);
+  items[1].m_itemName = "Current speed";
+  items[1].m_secondaryYAxis = 1;
+  items[1].m_linePresentation.SetColor(RGB(210, 60, 30));
+  items[1].m_linePresentation.SetThicknessIn_mm(0.3f);
+  // The direction as arrows: 4 mm long, every 6 mm, 5 mm above the lower edge.
+  items[2].m_itemName = "Current direction";
+  items[2].m_pointPresentation.SetDisplayOn(1);
+  items[2].m_pointPresentation.SetColor(RGB(0, 120, 60));
+  items[2].m_pointPresentation.SetPointStyle(CTqPointPresentation::E_POINT_COLOR_FILLED);
+  items[2].m_pointPresentation.SetSizeIn_mm(4.0f);
+  items[2].m_linePresentation.SetThicknessIn_mm(5.0f);
+  items[2].m_horizontalSpacing = 6.0;
+  CTqTimeAxisDef primary, secondary;
+
+  CDemoWindow window;
+  CTqChart chart;
+  chart.Create(&window, CTqChart::E_TIME_PLOT, 0, 0, 1, 1, CString("Time"), CString("Water level [m]"), 0, 0);
+  if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  CTqTSDirOverlayList list;
+  if (!list.AddItemsToChart(&chart, items.data(), 3, &primary, &secondary) || chart.GetOverlayCount() != 3)
+    return output.Fail("cannot read " + dataFile.string());
+  // The level in the upper part of the plot, the speed in the lower part on
+  // its own axis, and room at the bottom for the arrow row.
+  double y0 = 0.0, y1 = 0.0, s0 = 0.0, s1 = 0.0;
+  list.GetPrimaryYExtent(y0, y1);
+  list.GetSecondaryYExtent(s0, s1);
+  const double levelLow = y0 - 1.6 * (y1 - y0);
+  chart.SetDataArea(list.GetTMin(), levelLow, list.GetTMax(), y1, 0);
+  chart.SetView(list.GetTMin(), levelLow, list.GetTMax(), y1, 1);
+  if (CTqCoordinateSystem* second = chart.GetCoordinateSystemByNum(1))
+    second->SetMinMax2(list.GetTMin(), list.GetTMax(), -0.15 * s1, 2.6 * s1);
+  chart.SetAxisLabel(CTqChartDef::E_AXIS_VALUE_AXIS_Y, "Water level [m]");
+  if (CTqCoordinateSystem* second = chart.GetCoordinateSystemByNum(1))
+    second->SetAxisLabel(CTqChartDef::E_AXIS_VALUE_AXIS_Y, "Current speed [m/s]");
+  chart.SetTitle(CString("Harbour mouth, March 2024"));
+  chart.SetDrawTitle(1);
+  chart.SetFrame(1);
+
+  auto* legend = new CTqTSDirLegendOverlay();
+  chart.AddOverlay(legend);
+  legend->AddItems(items.data(), 3);
+  legend->SetDataValid(1);
+
+  auto* indicator = new CTqTimeIndicatorOverlay();
+  chart.AddOverlay(indicator);
+  indicator->SetTimeStart(CTqDateTime(0.0));  // world x 0 of a calendar chart
+  indicator->SetTimeNow(CTqDateTime(2024, 3, 12, 12, 0, 0, 0));
+  indicator->SetDataValid(1);
+
+  const auto png = output.Path("timeseries.png");
+  output.Report(WritePng(chart, png), png);
+  const auto pdf = output.Path("timeseries.pdf");
+  output.Report(WritePdf(chart, pdf), pdf);
+}
+
+}  // namespace
+
+TQ_DEMO_SCENE("timeseries", 60, TimeSeriesScene);
