@@ -68,7 +68,7 @@ inline unsigned char* PixelAt(BYTE* bits, int scan, int height, int row, int col
 // unclamped lower one, and the index nearest to the sample.
 struct SAxisSample {
   int lo, hi, nearest;
-  double fraction;
+  double fraction, rest;  // rest = 1 - fraction
   bool inside;
 };
 
@@ -84,6 +84,7 @@ std::vector<SAxisSample> AxisSamples(const std::vector<double>& samples, double 
     a.lo = std::max(i0, first);
     a.hi = std::min(i0 + 1, last);
     a.fraction = v - i0;
+    a.rest = 1 - a.fraction;
     a.nearest = a.fraction < 0.5 ? a.lo : a.hi;
   }
   return out;
@@ -301,10 +302,21 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
         if (isLand) {
           index = land;
         } else {
-          const int code =
-              smooth | (TqIsDeleteValue(corners[0], D) ? 1 : 0) | (TqIsDeleteValue(corners[1], D) ? 2 : 0) |
+          const int missing =
+              (TqIsDeleteValue(corners[0], D) ? 1 : 0) | (TqIsDeleteValue(corners[1], D) ? 2 : 0) |
               (TqIsDeleteValue(corners[3], D) ? 4 : 0) | (TqIsDeleteValue(corners[2], D) ? 8 : 0);
-          const double value = InterpolateCellValue(code, corners, D, column.fraction, row.fraction);
+          double value;
+          if (missing == 0) {
+            // InterpolateCellValue of a cell with all four corners, inline and
+            // with the column's and row's factors worked out once.
+            if (corners[0] == corners[1] && corners[0] == corners[3] && corners[0] == corners[2])
+              value = corners[0];
+            else
+              value = column.rest * row.rest * corners[0] + column.fraction * row.rest * corners[1] +
+                      column.fraction * row.fraction * corners[2] + column.rest * row.fraction * corners[3];
+          } else {
+            value = InterpolateCellValue(smooth | missing, corners, D, column.fraction, row.fraction);
+          }
           if (value != static_cast<double>(D)) {
             if (classes.usable)
               index = std::clamp(classes(static_cast<float>(value)), 0, deleted);
