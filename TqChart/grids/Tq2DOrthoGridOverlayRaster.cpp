@@ -116,6 +116,16 @@ struct CTq2DOrthoGridOverlay::SClassTable {
     if (landCheck && (landAbove ? x >= landValue : x <= landValue)) return land;
     return int(std::upper_bound(thresholds.begin(), thresholds.end(), x) - thresholds.begin());
   }
+
+  // The same, trying first the class of the previous value (hint, kept up to
+  // date): neighbouring pixels mostly share their class.
+  int operator()(float x, int& hint) const {
+    if (x != x) return 0;
+    if (landCheck && (landAbove ? x >= landValue : x <= landValue)) return land;
+    const int k = hint, n = int(thresholds.size());
+    if ((k == 0 || thresholds[size_t(k) - 1] <= x) && (k == n || x < thresholds[size_t(k)])) return k;
+    return hint = int(std::upper_bound(thresholds.begin(), thresholds.end(), x) - thresholds.begin());
+  }
 };
 
 namespace {
@@ -285,6 +295,7 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
     }
     const float* lower = values->data + RowOffset(*values, row.lo);
     const float* upper = values->data + RowOffset(*values, row.hi);
+    int hint = 0;
     for (int c = 0; c < f.width; ++c, p += 3) {
       const SAxisSample& column = columns[c];
       int index = deleted;
@@ -319,7 +330,7 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
           }
           if (value != static_cast<double>(D)) {
             if (classes.usable)
-              index = std::clamp(classes(static_cast<float>(value)), 0, deleted);
+              index = std::clamp(classes(static_cast<float>(value), hint), 0, deleted);
             else if (!_ColorForValue(p, static_cast<float>(value), coloring, blue, green, red, deleted,
                                      index))
               continue;
@@ -370,6 +381,7 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
     const SAxisSample& row = rows[r];
     unsigned char* p = PixelAt(bits, scan, f.height, r, 0);
     const float* cellRow = row.inside ? values->data + RowOffset(*values, row.nearest) : nullptr;
+    int hint = 0;
     for (int c = 0; c < f.width; ++c, p += 3) {
       const SAxisSample& column = columns[c];
       int index = deleted;
@@ -377,7 +389,7 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
         const float value = cellRow[column.nearest];
         if (!TqIsDeleteValue(value, D)) {
           if (classes.usable)
-            index = std::clamp(classes(value), 0, deleted);
+            index = std::clamp(classes(value, hint), 0, deleted);
           else if (!_ColorForValue(p, value, coloring, blue, green, red, deleted, index))
             continue;
         }
