@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -100,17 +101,28 @@ void BM_ReadGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadGrid)->Unit(benchmark::kMillisecond);
 
-// The fastest of a few memcpy passes over as many bytes as a drawing touches.
-double MemcpySeconds() {
+// CPU seconds this process has used, all threads together.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The fastest of a few memcpy passes over as many bytes as a drawing touches,
+// by the clock on the wall and in CPU time (the latter holds on a loaded machine).
+double MemcpySeconds(double* cpuSeconds = nullptr) {
   const size_t bytes = sizeof(float) * size_t(kCells) * kCells + 2 * 3 * size_t(kWidth) * kHeight;
   std::vector<char> from(bytes, 1), to(bytes, 0);
-  double best = 1e300;
+  double best = 1e300, bestCpu = 1e300;
   for (int i = 0; i < 5; ++i) {
+    const double c0 = CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     std::memcpy(to.data(), from.data(), bytes);
     benchmark::DoNotOptimize(to.data());
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    bestCpu = std::min(bestCpu, CpuSeconds() - c0);
   }
+  if (cpuSeconds) *cpuSeconds = bestCpu;
   return best;
 }
 
@@ -134,14 +146,19 @@ void Shade(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
   CBitmap* old = dc.SelectObject(&target);
   const int saved = omp_get_max_threads();
   omp_set_num_threads(int(state.range(0)));
-  double total = 0;
+  double total = 0, totalCpu = 0;
   for (auto _ : state) {
+    const double c0 = CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     overlay.Draw(&dc);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    totalCpu += CpuSeconds() - c0;
   }
   omp_set_num_threads(saved);
-  state.counters["x_memcpy"] = total / double(state.iterations()) / MemcpySeconds();
+  double memcpyCpu = 0;
+  state.counters["x_memcpy"] = total / double(state.iterations()) / MemcpySeconds(&memcpyCpu);
+  // On one thread: the CPU time of a drawing against that of the memcpy.
+  if (state.range(0) == 1) state.counters["x_memcpy_cpu"] = totalCpu / double(state.iterations()) / memcpyCpu;
   dc.SelectObject(old);
   overlay.SetGridData(nullptr);
   overlay.SetParent(nullptr);

@@ -68,7 +68,7 @@ inline unsigned char* PixelAt(BYTE* bits, int scan, int height, int row, int col
 // unclamped lower one, and the index nearest to the sample.
 struct SAxisSample {
   int lo, hi, nearest;
-  double fraction;
+  double fraction, rest;  // rest = 1 - fraction
   bool inside;
 };
 
@@ -84,6 +84,7 @@ std::vector<SAxisSample> AxisSamples(const std::vector<double>& samples, double 
     a.lo = std::max(i0, first);
     a.hi = std::min(i0 + 1, last);
     a.fraction = v - i0;
+    a.rest = 1 - a.fraction;
     a.nearest = a.fraction < 0.5 ? a.lo : a.hi;
   }
   return out;
@@ -114,6 +115,16 @@ struct CTq2DOrthoGridOverlay::SClassTable {
     if (x != x) return 0;  // not a number: the first class, as both rules give
     if (landCheck && (landAbove ? x >= landValue : x <= landValue)) return land;
     return int(std::upper_bound(thresholds.begin(), thresholds.end(), x) - thresholds.begin());
+  }
+
+  // The same, trying first the class of the previous value (hint, kept up to
+  // date): neighbouring pixels mostly share their class.
+  int operator()(float x, int& hint) const {
+    if (x != x) return 0;
+    if (landCheck && (landAbove ? x >= landValue : x <= landValue)) return land;
+    const int k = hint, n = int(thresholds.size());
+    if ((k == 0 || thresholds[size_t(k) - 1] <= x) && (k == n || x < thresholds[size_t(k)])) return k;
+    return hint = int(std::upper_bound(thresholds.begin(), thresholds.end(), x) - thresholds.begin());
   }
 };
 
@@ -284,6 +295,7 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
     }
     const float* lower = values->data + RowOffset(*values, row.lo);
     const float* upper = values->data + RowOffset(*values, row.hi);
+    int hint = 0;
     for (int c = 0; c < f.width; ++c, p += 3) {
       const SAxisSample& column = columns[c];
       int index = deleted;
@@ -301,13 +313,24 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
         if (isLand) {
           index = land;
         } else {
-          const int code =
-              smooth | (TqIsDeleteValue(corners[0], D) ? 1 : 0) | (TqIsDeleteValue(corners[1], D) ? 2 : 0) |
+          const int missing =
+              (TqIsDeleteValue(corners[0], D) ? 1 : 0) | (TqIsDeleteValue(corners[1], D) ? 2 : 0) |
               (TqIsDeleteValue(corners[3], D) ? 4 : 0) | (TqIsDeleteValue(corners[2], D) ? 8 : 0);
-          const double value = InterpolateCellValue(code, corners, D, column.fraction, row.fraction);
+          double value;
+          if (missing == 0) {
+            // InterpolateCellValue of a cell with all four corners, inline and
+            // with the column's and row's factors worked out once.
+            if (corners[0] == corners[1] && corners[0] == corners[3] && corners[0] == corners[2])
+              value = corners[0];
+            else
+              value = column.rest * row.rest * corners[0] + column.fraction * row.rest * corners[1] +
+                      column.fraction * row.fraction * corners[2] + column.rest * row.fraction * corners[3];
+          } else {
+            value = InterpolateCellValue(smooth | missing, corners, D, column.fraction, row.fraction);
+          }
           if (value != static_cast<double>(D)) {
             if (classes.usable)
-              index = std::clamp(classes(static_cast<float>(value)), 0, deleted);
+              index = std::clamp(classes(static_cast<float>(value), hint), 0, deleted);
             else if (!_ColorForValue(p, static_cast<float>(value), coloring, blue, green, red, deleted,
                                      index))
               continue;
@@ -358,6 +381,7 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
     const SAxisSample& row = rows[r];
     unsigned char* p = PixelAt(bits, scan, f.height, r, 0);
     const float* cellRow = row.inside ? values->data + RowOffset(*values, row.nearest) : nullptr;
+    int hint = 0;
     for (int c = 0; c < f.width; ++c, p += 3) {
       const SAxisSample& column = columns[c];
       int index = deleted;
@@ -365,7 +389,7 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
         const float value = cellRow[column.nearest];
         if (!TqIsDeleteValue(value, D)) {
           if (classes.usable)
-            index = std::clamp(classes(value), 0, deleted);
+            index = std::clamp(classes(value, hint), 0, deleted);
           else if (!_ColorForValue(p, value, coloring, blue, green, red, deleted, index))
             continue;
         }

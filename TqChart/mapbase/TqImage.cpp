@@ -494,18 +494,14 @@ int CTqImage::_DrawWithGdiPlus(CDC* dc, int mode, int x, int y, int width, int h
   const int imageWidth = GetWidth(), imageHeight = GetHeight();
   const int oldMode = dc->SetStretchBltMode(m_stretchMode);
   BITMAPINFO* info = GetBitmapInfo();
-  GpBitmap* bitmap = nullptr;
   GpGraphics* graphics = nullptr;
-  if (info) GdipCreateBitmapFromGdiDib(info, GetBits(), &bitmap);
   GdipCreateFromHDC(dc->m_hDC, &graphics);
   if (width < 1) width = imageWidth;
   if (height < 1) height = imageHeight;
   if (sourceWidth < 1) sourceWidth = imageWidth;
   if (sourceHeight < 1) sourceHeight = imageHeight;
 
-  if (bitmap && graphics) {
-    GdipBitmapSetResolution(bitmap, REAL(double(sourceWidth) * dc->GetDeviceCaps(LOGPIXELSX) / width),
-                            REAL(double(sourceHeight) * dc->GetDeviceCaps(LOGPIXELSY) / height));
+  if (info && graphics) {
     GdipSetPageUnit(graphics, UnitPixel);
     GdipTranslateWorldTransform(graphics, REAL(x), REAL(y), MatrixOrderAppend);
     GpImageAttributes* attributes = nullptr;
@@ -522,12 +518,22 @@ int CTqImage::_DrawWithGdiPlus(CDC* dc, int mode, int x, int y, int width, int h
                                           ColorMatrixFlagsDefault);
       }
     }
-    GdipDrawImageRectRect(graphics, bitmap, 0, 0, REAL(width), REAL(height), REAL(sourceX), REAL(sourceY),
-                          REAL(sourceWidth), REAL(sourceHeight), UnitPixel, attributes, nullptr, nullptr);
+    // Unscaled onto a plain image: straight into the target's bytes.
+    const bool copied = width == sourceWidth && height == sourceHeight &&
+                        TqDrawDibUnscaled(graphics, info, GetBits(), 0, 0, sourceX, sourceY, sourceWidth,
+                                          sourceHeight, attributes);
+    GpBitmap* bitmap = nullptr;
+    if (!copied) GdipCreateBitmapFromGdiDib(info, GetBits(), &bitmap);
+    if (bitmap) {
+      GdipBitmapSetResolution(bitmap, REAL(double(sourceWidth) * dc->GetDeviceCaps(LOGPIXELSX) / width),
+                              REAL(double(sourceHeight) * dc->GetDeviceCaps(LOGPIXELSY) / height));
+      GdipDrawImageRectRect(graphics, bitmap, 0, 0, REAL(width), REAL(height), REAL(sourceX), REAL(sourceY),
+                            REAL(sourceWidth), REAL(sourceHeight), UnitPixel, attributes, nullptr, nullptr);
+      GdipDisposeImage(bitmap);
+    }
     if (attributes) GdipDisposeImageAttributes(attributes);
   }
   if (graphics) GdipDeleteGraphics(graphics);
-  if (bitmap) GdipDisposeImage(bitmap);
   free(info);
   dc->SetStretchBltMode(oldMode);
   return 1;

@@ -297,6 +297,9 @@ BOOL OffsetRgn(HRGN rgn, int dx, int dy) {
 
 // ---- Bitmaps ----
 
+// The longest side of a Cairo image surface.
+static const LONG kMaxCairoSide = 32767;
+
 TqBitmapObject::~TqBitmapObject() {
   if (m_surface) cairo_surface_destroy(m_surface);
 }
@@ -328,14 +331,19 @@ bool TqBitmapObject::Create(LONG width, LONG height, int bitCount, bool isDib, c
       m_colors[1] = RGBQUAD{255, 255, 255, 0};
   }
   m_direct = bitCount == 32;
-  if (m_direct) {
-    m_surface = cairo_image_surface_create_for_data(m_bits, CAIRO_FORMAT_RGB24, width, h, m_stride);
-  } else {
-    m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, h);
-  }
+  if (!m_direct) return cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width) > 0 && h <= kMaxCairoSide;
+  m_surface = cairo_image_surface_create_for_data(m_bits, CAIRO_FORMAT_RGB24, width, h, m_stride);
   if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) return false;
   PullAll();
   return true;
+}
+
+cairo_surface_t* TqBitmapObject::Surface() {
+  if (!m_surface && !m_direct && m_bits) {
+    m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
+    if (cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS) PullAll();
+  }
+  return m_surface;
 }
 
 static bool _ClampRect(const RECT& r, LONG w, LONG h, RECT& out) {
@@ -347,7 +355,7 @@ static bool _ClampRect(const RECT& r, LONG w, LONG h, RECT& out) {
 }
 
 void TqBitmapObject::PullRect(const RECT& r) {
-  if (!m_surface) return;
+  if (!m_surface || cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) return;
   if (m_direct) {
     cairo_surface_mark_dirty(m_surface);
     return;
@@ -370,7 +378,7 @@ void TqBitmapObject::PullRect(const RECT& r) {
 }
 
 void TqBitmapObject::PushRect(const RECT& r) {
-  if (!m_surface) return;
+  if (!m_surface || cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) return;
   cairo_surface_flush(m_surface);
   if (m_direct) return;
   RECT c;

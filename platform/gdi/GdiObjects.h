@@ -331,7 +331,10 @@ class TqBitmapObject : public TqGdiObject {
   LONG m_stride = 0;              // bytes per row
   BYTE* m_bits = nullptr;         // Windows layout bytes
   std::vector<RGBQUAD> m_colors;  // colour table of 1, 4 and 8-bit bitmaps
-  cairo_surface_t* m_surface = nullptr;
+  // The Cairo surface drawing goes through: the bytes themselves for 32-bit
+  // bitmaps, else a 32-bit copy made (and filled from the bytes) on first use,
+  // so bitmaps only ever written and read as bytes never pay for one.
+  cairo_surface_t* Surface();
 
   // Cairo's y runs opposite to the image's rows: true for in-place bottom-up surfaces.
   bool SurfaceFlipped() const { return m_direct && !m_topDown; }
@@ -347,6 +350,7 @@ class TqBitmapObject : public TqGdiObject {
   BITMAPINFOHEADER InfoHeader() const;
 
  private:
+  cairo_surface_t* m_surface = nullptr;
   std::vector<BYTE> m_storage;
   bool m_direct = false;
 };

@@ -280,3 +280,61 @@ GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y,
   return GdipDrawImageRectRect(graphics, image, x, y, width, height, 0, 0, (REAL)image->Width(),
                                (REAL)image->Height(), UnitPixel, nullptr, nullptr, nullptr);
 }
+
+bool TqDrawDibUnscaled(GpGraphics* graphics, const BITMAPINFO* info, const void* bits, int dstX, int dstY,
+                       int srcX, int srcY, int width, int height, const GpImageAttributes* attributes) {
+  if (!graphics || !info || !bits || width <= 0 || height <= 0) return false;
+  if (attributes && attributes->m_matrixEnabled) return false;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biCompression != BI_RGB || h.biBitCount != 24 || h.biWidth <= 0 || h.biHeight == 0) return false;
+  const LONG sourceHeight = std::abs(h.biHeight);
+  if (srcX < 0 || srcY < 0 || (int64_t)srcX + width > h.biWidth || (int64_t)srcY + height > sourceHeight)
+    return false;
+  auto* device = dynamic_cast<TqImageDevice*>(graphics->Dc());
+  if (!device) return false;
+  const std::shared_ptr<TqBitmapObject>& target = device->State().bitmap;
+  if (!target || target->m_bitCount != 24 || !target->m_bits) return false;
+  // Only a whole-pixel translation maps source pixels one to one onto device pixels.
+  const TqAffine toDevice = graphics->ToDevice();
+  if (toDevice.xx != 1 || toDevice.yy != 1 || toDevice.xy != 0 || toDevice.yx != 0) return false;
+  const double ox = dstX + toDevice.x0, oy = dstY + toDevice.y0;
+  if (ox != std::floor(ox) || oy != std::floor(oy) || std::fabs(ox) > 1e9 || std::fabs(oy) > 1e9)
+    return false;
+  // The device rectangle covered, cut by the bitmap and by every clip rectangle.
+  RECT r{(LONG)ox, (LONG)oy, (LONG)(ox + width), (LONG)(oy + height)};
+  auto cut = [&r](const RECT& b) {
+    r.left = std::max(r.left, b.left), r.top = std::max(r.top, b.top);
+    r.right = std::min(r.right, b.right), r.bottom = std::min(r.bottom, b.bottom);
+  };
+  cut(RECT{0, 0, target->m_width, target->m_height});
+  for (const auto& region : device->State().clip) {
+    if (!region->m_isRect || region->m_polygons.size() > 1) return false;
+    cut(region->m_polygons.empty() ? RECT{0, 0, 0, 0} : region->Box());
+  }
+  if (r.right <= r.left || r.bottom <= r.top) return true;
+  const LONG sourceStride = TqDibRowBytes(h.biWidth, 24);
+  const bool keyed = attributes && attributes->m_keyEnabled;
+  const ARGB low = keyed ? attributes->m_keyLow : 0, high = keyed ? attributes->m_keyHigh : 0;
+  const BYTE lowB = low & 0xFF, lowG = (low >> 8) & 0xFF, lowR = (low >> 16) & 0xFF;
+  const BYTE highB = high & 0xFF, highG = (high >> 8) & 0xFF, highR = (high >> 16) & 0xFF;
+  const size_t columns = size_t(r.right - r.left);
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    const LONG sy = srcY + (y - (LONG)oy);
+    const BYTE* from = (const BYTE*)bits +
+                       (size_t)sourceStride * (h.biHeight < 0 ? sy : sourceHeight - 1 - sy) +
+                       3 * size_t(srcX + (r.left - (LONG)ox));
+    BYTE* to = target->m_bits +
+               (size_t)target->m_stride * (target->m_topDown ? y : target->m_height - 1 - y) +
+               3 * size_t(r.left);
+    if (!keyed) {
+      std::memcpy(to, from, 3 * columns);
+      continue;
+    }
+    for (size_t x = 0; x < columns; ++x, from += 3, to += 3) {
+      const bool isKey = from[0] >= lowB && from[0] <= highB && from[1] >= lowG && from[1] <= highG &&
+                         from[2] >= lowR && from[2] <= highR;
+      if (!isKey) to[0] = from[0], to[1] = from[1], to[2] = from[2];
+    }
+  }
+  return true;
+}

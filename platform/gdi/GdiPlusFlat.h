@@ -133,6 +133,16 @@ GpStatus GdipResetWorldTransform(GpGraphics* graphics);
 // Copies the DIB (BI_RGB, 1 to 32 bits) into a new bitmap.
 GpStatus GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, void* bits, GpBitmap** bitmap);
 GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi);
+
+// Copies the source rectangle of a 24-bit DIB unscaled onto a memory DC
+// holding a 24-bit bitmap, byte for byte, where that gives exactly the pixels
+// GdipDrawImageRectRect of its GpBitmap would: the graphics place it by a
+// whole-pixel translation, the clip is made of rectangles and no colour matrix
+// is set (pixels matching the colour key keep the target's). This skips the
+// 32-bit copies and the compositing of the general path. Returns false,
+// drawing nothing, where it does not apply.
+bool TqDrawDibUnscaled(GpGraphics* graphics, const BITMAPINFO* info, const void* bits, int dstX, int dstY,
+                       int srcX, int srcY, int width, int height, const GpImageAttributes* attributes);
 GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
 GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
 GpStatus GdipDisposeImage(GpImage* image);

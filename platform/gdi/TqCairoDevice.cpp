@@ -152,7 +152,7 @@ void TqCairoDevice::_ApplyClip(cairo_t* cr) {
 }
 
 template <class F>
-BOOL TqCairoDevice::_Draw(Box bounds, F&& body) {
+BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring) {
   cairo_t* cr = _Context();
   if (!cr) return FALSE;
   if (bounds.Empty()) return TRUE;
@@ -164,7 +164,25 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body) {
          _Clamp(std::ceil(bounds.x1) + 2, dev.left, dev.right),
          _Clamp(std::ceil(bounds.y1) + 2, dev.top, dev.bottom)};
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;  // nothing of it is visible
-  _BeforeDraw(r);
+  // The bands along the unclamped box's edges, each cut to the visible part.
+  std::vector<RECT> parts{r};
+  if (ring > 0 && ring < kFarOutside && bounds.x0 > -kFarOutside && bounds.x1 < kFarOutside &&
+      bounds.y0 > -kFarOutside && bounds.y1 < kFarOutside) {
+    const LONG band = (LONG)std::ceil(ring);
+    const LONG bl = (LONG)std::floor(bounds.x0) - 2, bt = (LONG)std::floor(bounds.y0) - 2;
+    const LONG br = (LONG)std::ceil(bounds.x1) + 2, bb = (LONG)std::ceil(bounds.y1) + 2;
+    if (br - bl > 2 * band && bb - bt > 2 * band) {
+      parts.clear();
+      for (const RECT& b :
+           {RECT{bl, bt, br, bt + band}, RECT{bl, bb - band, br, bb},
+            RECT{bl, bt + band, bl + band, bb - band}, RECT{br - band, bt + band, br, bb - band}}) {
+        const RECT cut{std::max(b.left, r.left), std::max(b.top, r.top), std::min(b.right, r.right),
+                       std::min(b.bottom, r.bottom)};
+        if (cut.right > cut.left && cut.bottom > cut.top) parts.push_back(cut);
+      }
+    }
+  }
+  for (const RECT& part : parts) _BeforeDraw(part);
   cairo_save(cr);
   cairo_matrix_t m = _ToCairo(_SurfaceMatrix());
   cairo_set_matrix(cr, &m);
@@ -173,7 +191,7 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body) {
   cairo_new_path(cr);
   body(cr);
   cairo_restore(cr);
-  _AfterDraw(r);
+  for (const RECT& part : parts) _AfterDraw(part);
   return TRUE;
 }
 
@@ -354,7 +372,7 @@ bool TqCairoDevice::_SetBrush(cairo_t* cr, const TqBrushObject* brush, bool useR
         }
       cairo_surface_mark_dirty(tile);
     } else {
-      tile = cairo_surface_reference(bm->m_surface);
+      tile = cairo_surface_reference(bm->Surface());
       if (bm->SurfaceFlipped()) cairo_matrix_init(&pm, 1, 0, 0, -1, 0, bm->m_height);
     }
   }
@@ -497,19 +515,26 @@ BOOL TqCairoDevice::Rectangle(int left, int top, int right, int bottom) {
   box.Add(l, t);
   box.Add(r, b);
   _Inflate(box);
-  return _Draw(box, [&](cairo_t* cr) {
-    if (r - l < 1 || b - t < 1) return;
-    if (_SetBrush(cr, m_state.brush.get(), true)) {
-      cairo_rectangle(cr, l, t, std::max(0.0, r - l - 1), std::max(0.0, b - t - 1));
-      cairo_fill(cr);
-    }
-    double width;
-    if (_SetPen(cr, width)) {
-      double off = ((long)std::lround(width) % 2) ? 0.5 : 0.0;
-      cairo_rectangle(cr, l + off, t + off, std::max(0.0, r - l - 1), std::max(0.0, b - t - 1));
-      _Stroke(cr);
-    }
-  });
+  // Without a fill only the outline's bands change.
+  const TqBrushObject* brush = m_state.brush.get();
+  const bool hollow = !brush || brush->m_log.lbStyle == BS_NULL || m_state.rop2 == R2_NOP;
+  const double ring = hollow ? 2 * _PenDeviceWidth() + 8 : 0;
+  return _Draw(
+      box,
+      [&](cairo_t* cr) {
+        if (r - l < 1 || b - t < 1) return;
+        if (_SetBrush(cr, brush, true)) {
+          cairo_rectangle(cr, l, t, std::max(0.0, r - l - 1), std::max(0.0, b - t - 1));
+          cairo_fill(cr);
+        }
+        double width;
+        if (_SetPen(cr, width)) {
+          double off = ((long)std::lround(width) % 2) ? 0.5 : 0.0;
+          cairo_rectangle(cr, l + off, t + off, std::max(0.0, r - l - 1), std::max(0.0, b - t - 1));
+          _Stroke(cr);
+        }
+      },
+      ring);
 }
 
 BOOL TqCairoDevice::FillRect(const RECT* rect, HBRUSH brush) {
@@ -1180,7 +1205,7 @@ int TqImageDevice::GetDeviceCaps(int index) const {
   }
 }
 
-cairo_surface_t* TqImageDevice::_Surface() { return m_state.bitmap ? m_state.bitmap->m_surface : nullptr; }
+cairo_surface_t* TqImageDevice::_Surface() { return m_state.bitmap ? m_state.bitmap->Surface() : nullptr; }
 
 TqAffine TqImageDevice::_SurfaceMatrix() const {
   TqAffine a;
@@ -1213,7 +1238,7 @@ cairo_surface_t* TqImageDevice::SourceSurface(const RECT& r, TqAffine& deviceToS
   if (!m_state.bitmap) return nullptr;
   m_state.bitmap->PullRect(r);
   deviceToSurface = _SurfaceMatrix();
-  return m_state.bitmap->m_surface;
+  return m_state.bitmap->Surface();
 }
 
 // ---- PDF printer ----

@@ -66,7 +66,9 @@ class TqCairoDevice : public TqDevice {
     bool Empty() const { return x1 < x0; }
   };
   template <class F>
-  BOOL _Draw(Box bounds, F&& body);
+  // ring > 0: the body touches only pixels within ring of the bounds' edges
+  // (an outline), so only those bands are read and written back.
+  BOOL _Draw(Box bounds, F&& body, double ring = 0);
   cairo_t* _Context();
   void _ApplyClip(cairo_t* cr);
   bool _SetPen(cairo_t* cr, double& width);
@@ -83,7 +85,8 @@ class TqCairoDevice : public TqDevice {
   // _Blit under a world transform that turns or shears: the destination
   // rectangle becomes a parallelogram, sampled nearest-neighbour.
   BOOL _BlitTurned(const TqAffine& m, int x, int y, int cx, int cy, cairo_surface_t* src,
-                   const TqAffine& srcDeviceToSurface, double xs, double ys, double cxs, double cys, DWORD rop);
+                   const TqAffine& srcDeviceToSurface, double xs, double ys, double cxs, double cys,
+                   DWORD rop);
 
   cairo_t* m_cr = nullptr;
   cairo_surface_t* m_crSurface = nullptr;

@@ -1,6 +1,9 @@
 // The flat GDI+ subset drawing DIBs onto image DCs.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "GdiTestSupport.h"
 #include "platform/gdi/GdiPlusFlat.h"
 
@@ -119,6 +122,97 @@ TEST(GdiPlus, BadArgumentsAreReported) {
             NotImplemented);
   GdipDeleteGraphics(g);
   GdipDisposeImage(bm);
+}
+
+// The byte copy of an unscaled DIB gives the pixels of the general path
+// wherever it applies, and declines (drawing nothing) where it does not.
+TEST(GdiPlus, UnscaledDibCopyMatchesTheGeneralPath) {
+  // A 5 x 4 source whose pixels differ, one of them the key colour.
+  const int sw = 5, sh = 4;
+  const LONG stride = 16;
+  struct Case {
+    const char* name;
+    bool topDown;          // source row order
+    REAL tx, ty;           // graphics translation
+    int srcX, srcY, w, h;  // source rectangle
+    RECT clip;             // device clip; empty: none
+    bool keyed, blend;
+    bool applies;  // the byte copy takes it
+  };
+  const Case cases[] = {
+      {"inside", false, 3, 2, 0, 0, 5, 4, {}, false, false, true},
+      {"top-down source", true, 3, 2, 0, 0, 5, 4, {}, false, false, true},
+      {"sub-rectangle", false, 1, 1, 1, 1, 3, 2, {}, false, false, true},
+      {"over the target's edges", false, -2, 8, 0, 0, 5, 4, {}, false, false, true},
+      {"clipped", false, 3, 2, 0, 0, 5, 4, {4, 3, 6, 9}, false, false, true},
+      {"colour key", false, 3, 2, 0, 0, 5, 4, {}, true, false, true},
+      {"half-pixel offset", false, 2.5f, 2, 0, 0, 5, 4, {}, false, false, false},
+      {"colour matrix", false, 3, 2, 0, 0, 5, 4, {}, true, true, false},
+  };
+  const COLORREF key = RGB(10, 20, 30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = sw;
+    info.bmiHeader.biHeight = c.topDown ? -sh : sh;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    BYTE bits[stride * sh] = {};
+    for (int y = 0; y < sh; ++y)
+      for (int x = 0; x < sw; ++x) {
+        BYTE* p = bits + stride * y + 3 * x;
+        p[0] = BYTE(40 * x), p[1] = BYTE(60 * y), p[2] = BYTE(200 - 30 * x - 10 * y);
+      }
+    BYTE* keyed = bits + stride * 1 + 3 * 2;
+    keyed[0] = GetBValue(key), keyed[1] = GetGValue(key), keyed[2] = GetRValue(key);
+
+    GpImageAttributes* attributes = nullptr;
+    if (c.keyed || c.blend) {
+      GdipCreateImageAttributes(&attributes);
+      const ARGB argb = 0xFF000000u | (GetRValue(key) << 16) | (GetGValue(key) << 8) | GetBValue(key);
+      if (c.keyed) GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeDefault, TRUE, argb, argb);
+      if (c.blend) {
+        ColorMatrix m{};
+        for (int i = 0; i < 5; ++i) m.m[i][i] = 1;
+        m.m[3][3] = 0.5f;
+        GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeDefault, TRUE, &m, nullptr,
+                                          ColorMatrixFlagsDefault);
+      }
+    }
+    TqImageDC copied(10, 10, 24), general(10, 10, 24);
+    for (TqImageDC* img : {&copied, &general}) {
+      RECT band{0, 0, 10, 5};
+      img->dc.FillRect(&band, CBrush::FromHandle((HBRUSH)GetStockObject(GRAY_BRUSH)));
+      if (c.clip.right > c.clip.left) img->dc.IntersectClipRect(&c.clip);
+    }
+    auto graphicsOf = [&](TqImageDC& img) {
+      GpGraphics* g = nullptr;
+      GdipCreateFromHDC(img.dc, &g);
+      GdipSetPageUnit(g, UnitPixel);
+      GdipTranslateWorldTransform(g, c.tx, c.ty, MatrixOrderAppend);
+      return g;
+    };
+    const std::vector<BYTE> before(general.Bits(), general.Bits() + 32 * 10);
+    GpGraphics* g = graphicsOf(copied);
+    EXPECT_EQ(TqDrawDibUnscaled(g, &info, bits, 0, 0, c.srcX, c.srcY, c.w, c.h, attributes), c.applies);
+    GdipDeleteGraphics(g);
+    g = graphicsOf(general);
+    GpBitmap* bm = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromGdiDib(&info, bits, &bm), Ok);
+    GdipDrawImageRectRect(g, bm, 0, 0, REAL(c.w), REAL(c.h), REAL(c.srcX), REAL(c.srcY), REAL(c.w), REAL(c.h),
+                          UnitPixel, attributes, nullptr, nullptr);
+    GdipDisposeImage(bm);
+    GdipDeleteGraphics(g);
+    if (attributes) GdipDisposeImageAttributes(attributes);
+    const size_t bytes = 32 * 10;  // 10 rows of 30 bytes padded to 32
+    if (!c.applies) {
+      EXPECT_EQ(std::memcmp(copied.Bits(), before.data(), bytes), 0) << "declined, yet drew";
+      continue;
+    }
+    EXPECT_NE(std::memcmp(general.Bits(), before.data(), bytes), 0) << "the general path drew nothing";
+    EXPECT_EQ(std::memcmp(copied.Bits(), general.Bits(), bytes), 0);
+  }
 }
 
 }  // namespace
