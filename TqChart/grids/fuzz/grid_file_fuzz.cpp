@@ -70,7 +70,7 @@ void WriteSeeds(const std::string& dir) {
 void Walk(CTq2DOrthoGridData& grid) {
   double minimum = 0, maximum = 0;
   CTqArray2D<float>* values = grid.GetData(&minimum, &maximum);
-  long J = 0, K = 0, unit = 0;
+  LONG J = 0, K = 0, unit = 0;
   float x0, y0, dx, dy;
   CString unitText;
   grid.GetXYAxisInfo(&J, &K, &unit, &unitText, &x0, &y0, &dx, &dy);
