@@ -193,6 +193,8 @@ int CTqVpeGrduData::_readMeshText(const char* path) {
     if (!ScanLong(p, 10, id) || !ScanDouble(p, m_numberLocale, x) || !ScanDouble(p, m_numberLocale, y) ||
         !ScanDouble(p, m_numberLocale, z))
       return 0;
+    // Node values are gathered by id: ids beyond the node count are refused.
+    if (id < 1 || id > nodeCount) return 0;
     nodes.emplace_back(x, y, z, static_cast<int>(id));
   }
 
@@ -243,7 +245,11 @@ int CTqVpeGrduData::_readGrduGeometry() {
 
   std::vector<CTqTriNode> nodes;
   nodes.reserve(nodeCount);
-  for (size_t i = 0; i < nodeCount; ++i) nodes.emplace_back(x[i], y[i], z[i], ids[i]);
+  for (size_t i = 0; i < nodeCount; ++i) {
+    // Node values are gathered by id: ids beyond the node count are refused.
+    if (ids[i] < 1 || static_cast<size_t>(ids[i]) > nodeCount) return 0;
+    nodes.emplace_back(x[i], y[i], z[i], ids[i]);
+  }
   std::vector<SElement> elements;
   elements.reserve(elementIds.size());
   size_t position = 0;

@@ -226,6 +226,7 @@ TEST(TqVpeGrduData, BrokenMeshTextFilesFailAndKeepTheMesh) {
       {"node number 0", std::string("4\n") + kSquareNodes + "1 3\n1 0 2 3\n"},
       {"five nodes per element", std::string("4\n") + kSquareNodes + "1 5\n1 1 2 3 4 1\n"},
       {"unreadable coordinate", "1\n1 east 0 0\n0 3\n"},
+      {"node id beyond the node count", "3\n1 0 0 0\n2 1 0 0\n2000000000 0 1 0\n1 3\n1 1 2 3\n"},
       {"no node count", "UTM-32\n"},
       {"empty", ""},
   };
