@@ -1,6 +1,7 @@
 #include "TqChart/grids/Tq2DCurveVectorData.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "TqChart/mapbase/TqAreaReprojector.h"
@@ -33,7 +34,7 @@ CTqArray2D<CTqPoint>* CTq2DCurveVectorData::SwapGeometry(CTqArray2D<CTqPoint>* g
 }
 
 void CTq2DCurveVectorData::_createGeometry(LONG nj, LONG nk) {
-  if (nj < 0 || nk < 0) return;
+  if (nj < 0 || nk < 0 || nj == INT_MAX || nk == INT_MAX) return;
   m_geometry = new CTqArray2D<CTqPoint>;
   if (!m_geometry->Create(nj + 1, nk + 1, 0, 0)) _dealloc();
 }

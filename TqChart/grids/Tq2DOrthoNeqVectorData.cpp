@@ -1,6 +1,7 @@
 #include "TqChart/grids/Tq2DOrthoNeqVectorData.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "TqChart/mapbase/TqAreaReprojector.h"
@@ -47,7 +48,7 @@ CTqArray1D<double>* CTq2DOrthoNeqVectorData::SwapYCoords(CTqArray1D<double>* y) 
 }
 
 void CTq2DOrthoNeqVectorData::_createGeometry(LONG nj, LONG nk) {
-  if (nj < 0 || nk < 0) return;
+  if (nj < 0 || nk < 0 || nj == INT_MAX || nk == INT_MAX) return;
   m_x = new CTqArray1D<double>;
   m_y = new CTqArray1D<double>;
   if (!m_x->Create(nj + 1, 0) || !m_y->Create(nk + 1, 0)) _dealloc();

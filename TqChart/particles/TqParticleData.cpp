@@ -223,8 +223,8 @@ void CTqParticleData::TransformToReferenceMapProjection(const CString& projectio
   m_projection = projection;
 }
 
-void CTqParticleData::TransformToLocalCoordinates(const CString& projection, double longitude, double latitude,
-                                                  double orientation, double dx, double dy) {
+void CTqParticleData::TransformToLocalCoordinates(const CString& projection, double longitude,
+                                                  double latitude, double orientation, double dx, double dy) {
   m_dx = dx;
   m_dy = dy;
   if (!m_pStorage || projection.IsEmpty() || m_pStorage->GetMapProjection().IsEmpty()) return;

@@ -118,8 +118,8 @@ class CTqParticleClass {
   int m_currentTimeStep = 0;
   int m_variableCount = 0;
   CTqParticleVariable* m_pVariables = nullptr;  // owned array
-  std::vector<CTqParticle*> m_particles;         // owned
-  std::map<int, int> m_index;                    // particle id -> position
+  std::vector<CTqParticle*> m_particles;        // owned
+  std::map<int, int> m_index;                   // particle id -> position
 };
 
 class CTqParticleData {

@@ -33,8 +33,9 @@ void CTqParticleFilter::AddSubFilter(CSubFilter* subFilter, EOperator op) {
 }
 
 CTqParticleFilter::CSubFilter* CTqParticleFilter::GetSubFilter(int i, EOperator& op) const {
-  op = static_cast<size_t>(i) < m_operators.size() ? static_cast<EOperator>(m_operators[static_cast<size_t>(i)])
-                                                   : E_AND;
+  op = static_cast<size_t>(i) < m_operators.size()
+           ? static_cast<EOperator>(m_operators[static_cast<size_t>(i)])
+           : E_AND;
   return m_subFilters[static_cast<size_t>(i)];
 }
 
@@ -114,7 +115,9 @@ CString CTqParticleFilter::CFrequencyFilter::Format() {
   return text;
 }
 
-CTqParticleFilter::CSubFilter* CTqParticleFilter::CFrequencyFilter::Clone() { return new CFrequencyFilter(*this); }
+CTqParticleFilter::CSubFilter* CTqParticleFilter::CFrequencyFilter::Clone() {
+  return new CFrequencyFilter(*this);
+}
 
 int CTqParticleFilter::CFrequencyFilter::ReadFromPset(void* keyword) {
   if (!keyword) return 0;
@@ -194,7 +197,9 @@ CString CTqParticleFilter::CVariableFilter::Format() {
   return text;
 }
 
-CTqParticleFilter::CSubFilter* CTqParticleFilter::CVariableFilter::Clone() { return new CVariableFilter(*this); }
+CTqParticleFilter::CSubFilter* CTqParticleFilter::CVariableFilter::Clone() {
+  return new CVariableFilter(*this);
+}
 
 int CTqParticleFilter::CVariableFilter::ReadFromPset(void* keyword) {
   if (!keyword) return 0;
@@ -231,8 +236,8 @@ void CTqParticleFilter::CVariableFilter::GetProperties(long& item, CString& name
   value = m_value;
 }
 
-void CTqParticleFilter::CVariableFilter::SetProperties(long item, CString name, int index, EOperator comparison,
-                                                       double value) {
+void CTqParticleFilter::CVariableFilter::SetProperties(long item, CString name, int index,
+                                                       EOperator comparison, double value) {
   m_item = item;
   m_name = name;
   m_index = index;

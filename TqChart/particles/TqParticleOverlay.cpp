@@ -68,7 +68,8 @@ int CTqParticleOverlay::GetVariableCount() {
   return c ? c->GetVariableCount() : 0;
 }
 
-void CTqParticleOverlay::SetVariableText(CTqParticleVariable::ETextType type, int variable, const CString& text) {
+void CTqParticleOverlay::SetVariableText(CTqParticleVariable::ETextType type, int variable,
+                                         const CString& text) {
   const CTqParticleClass* c = SelectedClass();
   if (c && variable >= 0 && variable < c->GetVariableCount()) c->GetVariable(variable)->SetText(type, text);
 }
@@ -88,9 +89,8 @@ long CTqParticleOverlay::GetQtyItem(int variable) {
 int CTqParticleOverlay::TimeStepAt(const CTqDateTime& time) const {
   const double step = m_pData->GetTimeStepSize();
   if (!(step > 0.0)) return 0;
-  const double t = std::floor((static_cast<double>(time) - static_cast<double>(m_pData->GetStartTime())) * 86400.0 /
-                                  step +
-                              1e-6);
+  const double t = std::floor(
+      (static_cast<double>(time) - static_cast<double>(m_pData->GetStartTime())) * 86400.0 / step + 1e-6);
   const double last = m_pData->GetTimeStepCount() - 1;
   return static_cast<int>(std::max(std::min(t, last), -1.0));
 }
@@ -98,8 +98,8 @@ int CTqParticleOverlay::TimeStepAt(const CTqDateTime& time) const {
 // ---- instantaneous ----
 
 CTqParticleInstantaneousOverlay::CTqParticleInstantaneousOverlay()
-    : m_particleStyle(CTqChartDef::E_SQUARE, 0.8f, CTqPointPresentation::EPointStyle(2), "Particle Instantaneous",
-                      "", 0, 1) {}
+    : m_particleStyle(CTqChartDef::E_SQUARE, 0.8f, CTqPointPresentation::EPointStyle(2),
+                      "Particle Instantaneous", "", 0, 1) {}
 
 CTqParticleInstantaneousOverlay::~CTqParticleInstantaneousOverlay() = default;
 
@@ -107,13 +107,15 @@ CString CTqParticleInstantaneousOverlay::GetOverlayType() { return "Particle Ins
 
 double CTqParticleInstantaneousOverlay::GetZMin() {
   const CTqParticleClass* c = SelectedClass();
-  if (!c || m_colorVariable < 0 || m_colorVariable >= c->GetVariableCount()) return CTqParticle::GetDeleteValue();
+  if (!c || m_colorVariable < 0 || m_colorVariable >= c->GetVariableCount())
+    return CTqParticle::GetDeleteValue();
   return c->GetVariable(m_colorVariable)->GetMin();
 }
 
 double CTqParticleInstantaneousOverlay::GetZMax() {
   const CTqParticleClass* c = SelectedClass();
-  if (!c || m_colorVariable < 0 || m_colorVariable >= c->GetVariableCount()) return CTqParticle::GetDeleteValue();
+  if (!c || m_colorVariable < 0 || m_colorVariable >= c->GetVariableCount())
+    return CTqParticle::GetDeleteValue();
   return c->GetVariable(m_colorVariable)->GetMax();
 }
 
@@ -182,7 +184,8 @@ void CTqParticleInstantaneousOverlay::GetEnhancedMetafileProperties(CString& fil
   m_metafile.GetPivotPoint(pivotX, pivotY);
 }
 
-void CTqParticleInstantaneousOverlay::SetEnhancedMetafileOrientation(EParticleOrientationType type, double angle) {
+void CTqParticleInstantaneousOverlay::SetEnhancedMetafileOrientation(EParticleOrientationType type,
+                                                                     double angle) {
   m_orientation = type;
   m_orientationAngle = angle;
 }
@@ -241,17 +244,20 @@ void CTqParticleInstantaneousOverlay::SetAnnotations(const std::vector<CAnnotati
   }
 }
 
-void CTqParticleInstantaneousOverlay::SetFilter(const CTqParticleFilter& filter, EApplyParticleFilterTo target) {
+void CTqParticleInstantaneousOverlay::SetFilter(const CTqParticleFilter& filter,
+                                                EApplyParticleFilterTo target) {
   m_filter = filter;
   m_filterTarget = target;
 }
 
-void CTqParticleInstantaneousOverlay::GetFilter(CTqParticleFilter& filter, EApplyParticleFilterTo& target) const {
+void CTqParticleInstantaneousOverlay::GetFilter(CTqParticleFilter& filter,
+                                                EApplyParticleFilterTo& target) const {
   filter = m_filter;
   target = m_filterTarget;
 }
 
-void CTqParticleInstantaneousOverlay::CreateOverlays(std::list<CTqOverlay*>& overlays, CTqParticleData* data) {
+void CTqParticleInstantaneousOverlay::CreateOverlays(std::list<CTqOverlay*>& overlays,
+                                                     CTqParticleData* data) {
   if (!data) return;
   for (int i = 0; i < data->GetParticleClassCount(); ++i) {
     CTqParticleInstantaneousOverlay* overlay = new CTqParticleInstantaneousOverlay();
@@ -319,7 +325,8 @@ void CTqParticleInstantaneousOverlay::DrawUsingEMF(CDC* dc) {
   for (int t = first; t <= last; ++t) DrawUsingEMFTStep(dc, t, &m_filter);
 }
 
-void CTqParticleInstantaneousOverlay::DrawUsingPaletteTStep(CDC* dc, int timeStep, const CTqParticleFilter* filter) {
+void CTqParticleInstantaneousOverlay::DrawUsingPaletteTStep(CDC* dc, int timeStep,
+                                                            const CTqParticleFilter* filter) {
   DrawSymbols(dc, timeStep, filter, true);
 }
 
@@ -330,7 +337,8 @@ void CTqParticleInstantaneousOverlay::DrawUsingSolidColorTStep(CDC* dc, int time
 
 bool CTqParticleInstantaneousOverlay::FilterAllows(const CTqParticle& particle, int ordinal, int timeStep,
                                                    bool annotation) const {
-  const bool applies = m_filterTarget == E_FILTER_ALL || (annotation && m_filterTarget == E_FILTER_ANNOTATIONS);
+  const bool applies =
+      m_filterTarget == E_FILTER_ALL || (annotation && m_filterTarget == E_FILTER_ANNOTATIONS);
   return !applies || m_filter.Passed(particle, ordinal, timeStep);
 }
 
@@ -390,7 +398,8 @@ void CTqParticleInstantaneousOverlay::DrawSymbols(CDC* dc, int timeStep, const C
   RestorePointStyle(dc, style);
 }
 
-void CTqParticleInstantaneousOverlay::DrawUsingEMFTStep(CDC* dc, int timeStep, const CTqParticleFilter* filter) {
+void CTqParticleInstantaneousOverlay::DrawUsingEMFTStep(CDC* dc, int timeStep,
+                                                        const CTqParticleFilter* filter) {
   const CTqParticleClass* cls = SelectedClass();
   if (!cls || timeStep < 0 || !static_cast<HENHMETAFILE>(m_metafile)) return;
   const int variables = cls->GetVariableCount();
@@ -452,8 +461,8 @@ double CTqParticleInstantaneousOverlay::GetParticleAngle(const CTqParticle* part
 }
 
 std::list<CString> CTqParticleInstantaneousOverlay::AnnotationLines(const CTqParticleClass& cls,
-                                                                   const CTqParticle& particle,
-                                                                   const CString& prefix) const {
+                                                                    const CTqParticle& particle,
+                                                                    const CString& prefix) const {
   std::list<CString> lines;
   const bool labelled = m_annotationType == E_LABEL_AND_VALUE;
   for (size_t i = 0; i < m_annotations.size(); ++i) {
@@ -501,8 +510,10 @@ void CTqParticleInstantaneousOverlay::DrawAnnotations(CDC* dc) {
   const double none = CTqParticle::GetDeleteValue();
   const int t = m_currentTimeStep;
   CString fixedBlanks;
-  if (m_sizeType == E_FIXED_SIZE) fixedBlanks = mm2WhiteSpaces(dc, static_cast<float>(m_particleStyle.GetSizeIn_mm() * right));
-  else if (m_sizeType == E_SCALABLE) fixedBlanks = devPoints2WhiteSpaces(dc, static_cast<int>(SizeInPixels(1.0) * right));
+  if (m_sizeType == E_FIXED_SIZE)
+    fixedBlanks = mm2WhiteSpaces(dc, static_cast<float>(m_particleStyle.GetSizeIn_mm() * right));
+  else if (m_sizeType == E_SCALABLE)
+    fixedBlanks = devPoints2WhiteSpaces(dc, static_cast<int>(SizeInPixels(1.0) * right));
   int ordinal = 0;
   for (const CTqParticle* particle : cls->GetParticleVector()) {
     ++ordinal;

@@ -20,8 +20,9 @@ class CTqUnitConverter;
 class CTqParticleOverlay : public CTqZOverlay {
  public:
   CTqParticleOverlay() = default;
-  CTqParticleOverlay(const CTqParticleOverlay&) = delete;
-  CTqParticleOverlay& operator=(const CTqParticleOverlay&) = delete;
+  // Copies share the data (never owned) and keep the selected class.
+  CTqParticleOverlay(const CTqParticleOverlay&) = default;
+  CTqParticleOverlay& operator=(const CTqParticleOverlay&) = default;
   ~CTqParticleOverlay() override = default;
 
   CString GetOverlayType() override;
@@ -64,7 +65,8 @@ class CTqParticleInstantaneousOverlay : public CTqParticleOverlay {
    public:
     enum EKind : int { E_VALUE = 0, E_CLASS_NAME = 1, E_PARTICLE_ID = 2 };
     CAnnotation() = default;
-    CAnnotation(const CString& label, int variable, int kind) : m_label(label), m_variable(variable), m_kind(kind) {}
+    CAnnotation(const CString& label, int variable, int kind)
+        : m_label(label), m_variable(variable), m_kind(kind) {}
     virtual ~CAnnotation() = default;
     CString m_first;  // not drawn
     CString m_label;

@@ -35,12 +35,14 @@ CString ItemKey(int item) {
 
 }  // namespace
 
-const char* const CTqParticleStorage::kTooFewVariables = "Each particle class should contain at least 3 variables.";
+const char* const CTqParticleStorage::kTooFewVariables =
+    "Each particle class should contain at least 3 variables.";
 
 CString CTqParticleStorage::XYItemMessage() {
   CString text;
   text.Format(
-      "XY-position is missing from particle file. 1st and 2nd variable should be of either type \"%s\" or \"%s\".",
+      "XY-position is missing from particle file. 1st and 2nd variable should be of either type \"%s\" or "
+      "\"%s\".",
       static_cast<const char*>(ItemKey(100183)), static_cast<const char*>(ItemKey(100157)));
   return text;
 }
@@ -93,12 +95,13 @@ int CTqParticleStorage::FormatOfFile(const CString& file) {
   return -1;
 }
 
-bool CTqParticleStorage::IsXMLExtension(const CString& file) { return ExtensionOf(file).CompareNoCase(".xml") == 0; }
+bool CTqParticleStorage::IsXMLExtension(const CString& file) {
+  return ExtensionOf(file).CompareNoCase(".xml") == 0;
+}
 
 CTqParticleStorage* CTqParticleStorage::Create(const CString& file) {
   const int format = FormatOfFile(file);
-  if (format == 0 || format == 1)
-    return Create(CTqChart::GetXMLreaderLibraryType() == "xml" ? E_XML : E_TRK);
+  if (format == 0 || format == 1) return Create(CTqChart::GetXMLreaderLibraryType() == "xml" ? E_XML : E_TRK);
   if (format == 2) return Create(E_TRK);
   return Create(E_XML);
 }

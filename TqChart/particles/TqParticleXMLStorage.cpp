@@ -32,8 +32,9 @@ CTqXMLExceptionCDATA::CTqXMLExceptionCDATA(int timeStep, int particleId) {
 }
 
 CTqXMLExceptionParseDouble::CTqXMLExceptionParseDouble(const CString& element, const CString& text) {
-  m_message.Format("XML parsing error! Node: <%s>, value: %s could not be converted to a floating point number.",
-                   static_cast<const char*>(element), static_cast<const char*>(text));
+  m_message.Format(
+      "XML parsing error! Node: <%s>, value: %s could not be converted to a floating point number.",
+      static_cast<const char*>(element), static_cast<const char*>(text));
 }
 
 CTqParticleXMLStorage::CTqParticleXMLStorage() : m_numeric(newlocale(LC_NUMERIC_MASK, "C", nullptr)) {}
@@ -112,10 +113,11 @@ int CTqParticleXMLStorage::ReadData(const CString& file, CTqProgressSocket* sock
   static const struct {
     const char* path;
     int id;
-  } header[] = {{"ClassID", 1},          {"Name", 2},          {"NrVariables", 3},     {"var/code", 4},
-                {"var/Name", 5},         {"var/QTYType", 6},   {"var/QTYUnit", 7}};
+  } header[] = {{"ClassID", 1},  {"Name", 2},        {"NrVariables", 3}, {"var/code", 4},
+                {"var/Name", 5}, {"var/QTYType", 6}, {"var/QTYUnit", 7}};
   for (const auto& h : header)
-    reader.SubscribeToNodeValue(CString("//norhavendata/DataAttributes/ParticleClassDefinition/") + h.path, h.id);
+    reader.SubscribeToNodeValue(CString("//norhavendata/DataAttributes/ParticleClassDefinition/") + h.path,
+                                h.id);
   reader.SubscribeToNodeValue("//norhavendata/DataAttributes/TimeStepSeconds", 8);
   reader.SubscribeToNodeValue("//norhavendata/DataAttributes/StartTime", 9);
   reader.SubscribeToNodeValue("//norhavendata/DataAttributes/ExpectedEndTime", 10);
@@ -145,7 +147,8 @@ int CTqParticleXMLStorage::ReadData(const CString& file, CTqProgressSocket* sock
     m_pDataReader = new CTqXMLReader(this);
     m_pDataReader->SubscribeToNodeNotification("//norhavendata/TimeStep", 12);
     m_pDataReader->SubscribeToAttributeNotification("//norhavendata/TimeStep/ParticleClass", "id", 1);
-    m_pDataReader->SubscribeToAttributeNotification("//norhavendata/TimeStep/ParticleClass/Particle", "Nr", 2);
+    m_pDataReader->SubscribeToAttributeNotification("//norhavendata/TimeStep/ParticleClass/Particle", "Nr",
+                                                    2);
     m_pDataReader->SubscribeToNodeValue("//norhavendata/TimeStep/ParticleClass/Particle/*", 13);
     m_pDataReader->SubscribeToNodeCData("//norhavendata/TimeStep/ParticleClass/Particle", 14);
     m_pActiveReader = m_pDataReader;
@@ -164,7 +167,8 @@ int CTqParticleXMLStorage::ReadData(const CString& file, CTqProgressSocket* sock
 }
 
 CTqParticleClass* CTqParticleXMLStorage::CurrentClass() const {
-  if (!m_pClasses || m_classIndex < 0 || static_cast<size_t>(m_classIndex) >= m_pClasses->size()) return nullptr;
+  if (!m_pClasses || m_classIndex < 0 || static_cast<size_t>(m_classIndex) >= m_pClasses->size())
+    return nullptr;
   return (*m_pClasses)[static_cast<size_t>(m_classIndex)];
 }
 
@@ -282,7 +286,8 @@ void CTqParticleXMLStorage::OnNodeCData(int id, CTqXMLNode* node) {
       if (!*p) break;
       const char* start = p;
       while (*p && !IsBlank(*p) && *p != ',') ++p;
-      if (i >= m_pClass->GetVariableCount()) throw CTqXMLExceptionCDATA(m_timeStep, m_pParticle->GetParticleID());
+      if (i >= m_pClass->GetVariableCount())
+        throw CTqXMLExceptionCDATA(m_timeStep, m_pParticle->GetParticleID());
       StoreValue(i, std::atof(std::string(start, p).c_str()));
       ++i;
     }
@@ -333,7 +338,8 @@ const CTqParticleXMLStorage::SParticleValues* CTqParticleXMLStorage::Find(int cl
   return p == c->second.end() ? nullptr : &p->second;
 }
 
-void CTqParticleXMLStorage::AllocateData(int classId, int particleId, int timeSteps, int variables, double fill) {
+void CTqParticleXMLStorage::AllocateData(int classId, int particleId, int timeSteps, int variables,
+                                         double fill) {
   if (classId < 1) throw CAccessException(classId);
   if (particleId < 1) throw CAccessException(particleId);
   SParticleValues& values = m_values[classId][particleId];
@@ -357,7 +363,8 @@ double CTqParticleXMLStorage::operator()(int classId, int particleId, int timeSt
   const SParticleValues* values = Find(classId, particleId);
   if (!values) throw CAccessException(m_values.count(classId) ? particleId : classId);
   const double none = CTqParticle::GetDeleteValue();
-  if (timeStep < 0 || timeStep >= values->timeSteps || variable < 0 || variable >= values->variables) return none;
+  if (timeStep < 0 || timeStep >= values->timeSteps || variable < 0 || variable >= values->variables)
+    return none;
   if (variable > 1) return values->At(timeStep, variable);
   if (values->variables < 2) return none;
   double x = values->At(timeStep, 0), y = values->At(timeStep, 1);
@@ -365,7 +372,8 @@ double CTqParticleXMLStorage::operator()(int classId, int particleId, int timeSt
   return variable == 0 ? x : y;
 }
 
-bool CTqParticleXMLStorage::GetCoordinates(int classId, int particleId, int timeStep, double& x, double& y) const {
+bool CTqParticleXMLStorage::GetCoordinates(int classId, int particleId, int timeStep, double& x,
+                                           double& y) const {
   const SParticleValues* values = Find(classId, particleId);
   const double none = CTqParticle::GetDeleteValue();
   if (!values || timeStep < 0 || timeStep >= values->timeSteps || values->variables < 2) {

@@ -85,10 +85,10 @@ class CTqParticleXMLStorage : public CTqParticleStorage, public CTqXMLSocket {
   int64_t m_nextProgress = 0;
   CTqParticleClass* m_pClass = nullptr;  // the class of the current "ParticleClass"
   CTqParticle* m_pParticle = nullptr;
-  CTqProgressSocket* m_pSocket = nullptr;  // not owned
-  CTqXMLReader* m_pDataReader = nullptr;   // owned while the data pass runs
-  CTqXMLReader* m_pActiveReader = nullptr; // the reader of the running pass
-  CString m_error;                         // why a callback stopped the reading
+  CTqProgressSocket* m_pSocket = nullptr;   // not owned
+  CTqXMLReader* m_pDataReader = nullptr;    // owned while the data pass runs
+  CTqXMLReader* m_pActiveReader = nullptr;  // the reader of the running pass
+  CString m_error;                          // why a callback stopped the reading
   bool m_failed = false;
   locale_t m_numeric;
 };

@@ -7,8 +7,8 @@
 
 #include "TqChart/foundation/TqParticleFilter.h"
 #include "TqChart/particles/TqParticleData.h"
-#include "suite/pset2004/pset2004.h"
 #include "TqParticleFixtures.h"
+#include "suite/pset2004/pset2004.h"
 
 namespace {
 
@@ -102,11 +102,12 @@ TEST_F(VariableFilter, ComparesValuesWithARelativeTolerance) {
     double value;
     bool expected;
   } cases[] = {
-      {2, Var::E_EQ, 2.0 + 1e-12, true},   {2, Var::E_EQ, 2.0 + 1e-10, false}, {2, Var::E_NE, 2.0 + 1e-12, false},
-      {2, Var::E_LT, 2.0 + 1e-12, false},  {2, Var::E_LE, 2.0 + 1e-12, true},  {2, Var::E_GT, 1.5, true},
-      {2, Var::E_GE, 2.0, true},           {2, Var::E_LT, 2.5, true},          {-1, Var::E_GT, 0.5, true},
-      {-1, Var::E_EQ, 1.0, true},          {-1, Var::E_GT, 1.0, false},
-      {2, static_cast<Var::EOperator>(9), 2.0, false},
+      {2, Var::E_EQ, 2.0 + 1e-12, true},  {2, Var::E_EQ, 2.0 + 1e-10, false},
+      {2, Var::E_NE, 2.0 + 1e-12, false}, {2, Var::E_LT, 2.0 + 1e-12, false},
+      {2, Var::E_LE, 2.0 + 1e-12, true},  {2, Var::E_GT, 1.5, true},
+      {2, Var::E_GE, 2.0, true},          {2, Var::E_LT, 2.5, true},
+      {-1, Var::E_GT, 0.5, true},         {-1, Var::E_EQ, 1.0, true},
+      {-1, Var::E_GT, 1.0, false},        {2, static_cast<Var::EOperator>(9), 2.0, false},
   };
   for (const auto& c : cases) {
     const Var f(100001, "Depth", c.index, c.op, c.value);

@@ -52,6 +52,7 @@ struct SXmlOptions {
   int xItem = 100183;
   int yItem = 100183;
   int timeSteps = kTimeSteps;
+  std::string projection;
 };
 
 inline std::string Number(double v) {
@@ -63,10 +64,14 @@ inline std::string Number(double v) {
 // The XML track file of the model, with CR LF line breaks as the track writer makes.
 inline std::string TrackXml(const SXmlOptions& o = SXmlOptions()) {
   const std::string nl = "\r\n";
-  std::string s = "<?xml version=\"1.0\" encoding=\"US-ASCII\" ?><norhavendata xmlns:NorhavenParticleTrack=\"urn:x\">" + nl;
-  s += "<DataAttributes>" + nl + "<TimeStepSeconds>3600</TimeStepSeconds>" + nl + "<Engine>test</Engine>" + nl;
-  s += "<StartTime>2026-06-01 00:00:00</StartTime>" + nl + "<ExpectedEndTime>2026-06-01 03:00:00</ExpectedEndTime>" + nl;
-  s += "<Projection></Projection>" + nl + "<ParticleClassDefinition>" + nl;
+  std::string s =
+      "<?xml version=\"1.0\" encoding=\"US-ASCII\" ?><norhavendata xmlns:NorhavenParticleTrack=\"urn:x\">" +
+      nl;
+  s +=
+      "<DataAttributes>" + nl + "<TimeStepSeconds>3600</TimeStepSeconds>" + nl + "<Engine>test</Engine>" + nl;
+  s += "<StartTime>2026-06-01 00:00:00</StartTime>" + nl +
+       "<ExpectedEndTime>2026-06-01 03:00:00</ExpectedEndTime>" + nl;
+  s += "<Projection>" + o.projection + "</Projection>" + nl + "<ParticleClassDefinition>" + nl;
   s += "<ClassID>" + std::to_string(o.classId) + "</ClassID>" + nl + "<Name>Drifters</Name>" + nl;
   s += "<NrVariables>" + std::to_string(o.variables) + "</NrVariables>" + nl;
   const struct {
@@ -74,9 +79,9 @@ inline std::string TrackXml(const SXmlOptions& o = SXmlOptions()) {
     int item;
   } vars[] = {{"x", o.xItem}, {"y", o.yItem}, {"Depth", 100001}};
   for (int i = 0; i < o.variables && i < 3; ++i)
-    s += "<var>" + nl + "<code>" + vars[i].code + "</code>" + nl + "<Name>" + vars[i].code + " value</Name>" + nl +
-         "<QTYType>" + Ident(vars[i].item) + "</QTYType>" + nl + "<QTYUnit>" + UnitIdent(1000) + "</QTYUnit>" + nl +
-         "</var>" + nl;
+    s += "<var>" + nl + "<code>" + vars[i].code + "</code>" + nl + "<Name>" + vars[i].code + " value</Name>" +
+         nl + "<QTYType>" + Ident(vars[i].item) + "</QTYType>" + nl + "<QTYUnit>" + UnitIdent(1000) +
+         "</QTYUnit>" + nl + "</var>" + nl;
   s += "</ParticleClassDefinition>" + nl + "</DataAttributes>" + nl;
   for (int t = 0; t < o.timeSteps; ++t) {
     s += "<TimeStep nr=\"" + std::to_string(t) + "\">" + nl + "<DateTime>2026-06-01 0" + std::to_string(t) +
@@ -89,8 +94,8 @@ inline std::string TrackXml(const SXmlOptions& o = SXmlOptions()) {
       if (o.compressed)
         s += "<![CDATA[" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.depth) + "]]>" + nl;
       else
-        s += "<x>" + Number(v.x) + "</x>" + nl + "<y>" + Number(v.y) + "</y>" + nl + "<Depth>" + Number(v.depth) +
-             "</Depth>" + nl;
+        s += "<x>" + Number(v.x) + "</x>" + nl + "<y>" + Number(v.y) + "</y>" + nl + "<Depth>" +
+             Number(v.depth) + "</Depth>" + nl;
       s += "</Particle>" + nl;
     }
     s += "</ParticleClass>" + nl + "</TimeStep>" + nl;
@@ -104,7 +109,8 @@ inline void WriteFile(const std::string& path, const std::string& text) {
 }
 
 // The model as a track database; 0 when every call succeeded, else the failing code.
-inline int WriteTrackDatabase(const std::string& path, int variables = 3, int xItem = 100183, int yItem = 100183) {
+inline int WriteTrackDatabase(const std::string& path, int variables = 3, int xItem = 100183,
+                              int yItem = 100183) {
   std::remove(path.c_str());
   void* file = nullptr;
   int rc = trkCreateFile(path.c_str(), static_cast<int>(path.size()), 2, 0, &file);

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "TqChart/mapbase/TqImage.h"
 #include "TqChart/foundation/TqPalette.h"
-#include "platform/gdi/Wnd.h"
+#include "TqChart/mapbase/TqImage.h"
 #include "TqChart/particles/TqParticleOverlay.h"
 #include "TqParticleFixtures.h"
+#include "platform/gdi/Wnd.h"
 
 namespace {
 
@@ -169,6 +169,11 @@ TEST_F(ParticleScene, FilterByVariableRangeThinsTheSymbols) {
   EXPECT_EQ(overlay.SelectClassByNum(-1), 0);
   EXPECT_EQ(overlay.GetSelectedClassNum(), 0);
   EXPECT_EQ(overlay.GetQtyItem(3), 999);
+  // Handing the data back clears the selection and marks the data invalid.
+  EXPECT_EQ(overlay.SetData(nullptr), &data);
+  EXPECT_EQ(overlay.IsDataValid(), 0);
+  EXPECT_EQ(overlay.GetSelectedClassID(), -1);
+  EXPECT_EQ(overlay.GetVariableCount(), 0);
 }
 
 TEST_F(ParticleScene, AnnotationsAndLastTimeSteps) {
@@ -189,8 +194,7 @@ TEST_F(ParticleScene, AnnotationsAndLastTimeSteps) {
   chart.GetPixels(Values(3, 3).x, Values(3, 3).y, &px, &py);
   bool text = false;
   for (int dx = 8; dx < 80 && !text; ++dx)
-    for (int dy = -20; dy <= 20 && !text; ++dy)
-      text = dc.GetPixel(px + dx, py + dy) == RGB(0, 0, 0);
+    for (int dy = -20; dy <= 20 && !text; ++dy) text = dc.GetPixel(px + dx, py + dy) == RGB(0, 0, 0);
   EXPECT_TRUE(text);
 }
 
@@ -213,7 +217,8 @@ TEST_F(ParticleScene, TracksWholeStartToCurrentAndTail) {
       {CTqParticleTrackOverlay::E_CURRENT_TSTEP_WITH_TAIL, 3, 3, {false, true, true}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "length " << c.length << " tail " << c.tail << " current " << c.current);
+    SCOPED_TRACE(testing::Message() << "length " << c.length << " tail " << c.tail << " current "
+                                    << c.current);
     Clear();
     overlay.SetTrackLength(c.length, c.tail);
     if (c.current >= 0) {

@@ -10,6 +10,7 @@
 #include "TqChart/particles/TqParticleValidator.h"
 #include "TqParticleFixtures.h"
 #include "platform/core/MessageBox.h"
+#include "suite/TqCart/TqCartography.h"
 
 namespace {
 
@@ -84,7 +85,8 @@ void ExpectModel(const CTqParticleData& data) {
 TEST_F(ParticleFiles, TrackDatabaseAndBothXmlLayoutsGiveTheSameParticles) {
   SXmlOptions compressed;
   compressed.compressed = true;
-  const std::string files[] = {Database("same.track"), Xml("same.xml"), Xml("same_compressed.xml", compressed)};
+  const std::string files[] = {Database("same.track"), Xml("same.xml"),
+                               Xml("same_compressed.xml", compressed)};
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     CTqParticleData data;
@@ -175,6 +177,33 @@ TEST_F(ParticleFiles, XmlClassesAreAddressedByTheirId) {
   // Time steps that name a class the header does not define add nothing.
   ASSERT_EQ(data.ReadData(Xml("class7by1.xml", byPosition).c_str(), nullptr), 1);
   EXPECT_EQ(data.GetParticleClass(1)->GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleFiles, MapCoordinatesBecomeLocalGridCells) {
+  SXmlOptions utm;
+  utm.projection = "UTM-32";
+  CTqParticleData data;
+  ASSERT_EQ(data.ReadData(Xml("utm.xml", utm).c_str(), nullptr), 1);
+  EXPECT_EQ(data.GetMapProjection(), CString("UTM-32"));
+  // Without a projection nothing changes.
+  data.TransformToReferenceMapProjection("");
+  const CTqParticle& first = *data.GetParticleClass(1)->GetParticleVector()[0];
+  double x = 0, y = 0;
+  ASSERT_TRUE(first.GetCoordinates(1, x, y));
+  EXPECT_DOUBLE_EQ(x, Values(1, 1).x);
+  // A grid of 100 m cells placed at 9 E, 55 N turned by 30 degrees.
+  data.TransformToLocalCoordinates("UTM-32", 9.0, 55.0, 30.0, 100.0, 50.0);
+  EXPECT_EQ(data.GetDx(), 100.0);
+  const CTqCartography grid("UTM-32", 9.0, 55.0, 30.0);
+  double lx = 0, ly = 0;
+  grid.Proj2Xy(Values(1, 1).x, Values(1, 1).y, &lx, &ly);
+  ASSERT_TRUE(first.GetCoordinates(1, x, y));
+  EXPECT_NEAR(x, lx / 100.0, 1e-9);
+  EXPECT_NEAR(y, ly / 50.0, 1e-9);
+  EXPECT_NEAR(first(1, 1), ly / 50.0, 1e-9);
+  // A missing position stays missing.
+  const CTqParticle& late = *data.GetParticleClass(1)->GetParticleVector()[2];
+  EXPECT_FALSE(late.GetCoordinates(0, x, y));
 }
 
 // Cancels when asked for the given time step.

@@ -1,0 +1,237 @@
+// The particle scene: drifters released in a current field. The example
+// writes a track database "drifters.track" through the particle-track
+// library's C interface, as a model program would: one class "Drifters" with
+// X, Y (UTM zone 32 metres) and Speed (m/s), released from a line over twelve
+// quarter-hours into an eddy carried by a steady drift. The chart reads the
+// file back, places the particles on the grid of the current speed (the
+// track's map coordinates become grid cells) and draws them twice: the
+// particles of the last time step coloured by speed, and their tracks with
+// tails over the whole run.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "DemoScene.h"
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/geo/TqColorLegendOverlay.h"
+#include "TqChart/grids/Tq2DOrthoGridData.h"
+#include "TqChart/grids/Tq2DOrthoGridOverlay.h"
+#include "TqChart/particles/TqParticleOverlay.h"
+#include "suite/TqCart/TqCartography.h"
+#include "suite/xfio/xfio.h"
+#include "trk/trkC/trkC.h"
+
+namespace {
+
+using namespace tqdemo;
+
+constexpr int kCellsJ = 48, kCellsK = 32;
+constexpr double kCell = 100.0;  // metres
+constexpr int kDrifters = 40;
+constexpr int kSteps = 48;
+constexpr double kStepSeconds = 900.0;
+const char* const kProjection = "UTM-32";
+
+// The grid's lower-left cell centre lies at 9 E, 55 N; its axes are the projection's.
+void GridOrigin(double& x, double& y) {
+  CTqCartography grid(kProjection, 9.0, 55.0, 0.0);
+  grid.Xy2Proj(0.0, 0.0, &x, &y);
+}
+
+// The current at a point in cell coordinates: an eddy around the centre of
+// the grid plus a drift to the east, in m/s.
+void Current(double j, double k, double& u, double& v) {
+  const double cj = 22.0, ck = 16.0, r0 = 8.0;
+  const double dj = j - cj, dk = k - ck;
+  const double strength = 0.25 * std::exp(-(dj * dj + dk * dk) / (2 * r0 * r0));
+  u = 0.05 - strength * dk / r0;
+  v = strength * dj / r0;
+}
+
+bool WriteSpeedGrid(const std::string& path) {
+  grdInitSystem();
+  GrdHeader* header = nullptr;
+  if (grdHeaderCreate(2, "tqdemo current", "tqdemo", 1, 1, 1, &header) != 0 || !header) return false;
+  grdSetDeleteValFloat(header, -1e-35f);
+  grdSetGeoInfoUTMProj(header, kProjection, 9.0, 55.0, 0.0);
+  grdSetEqTimeAxis(header, 1400, 0, 3600, 0);
+  grdSetItemInfo(header, grdItemD(header, 1), 100002, "Current speed", 2000, XFIO_FLOAT);
+  grdSetItemAxisEqD2(grdItemD(header, 1), 1000, kCellsJ, kCellsK, 0, 0, kCell, kCell);
+  std::vector<float> values(static_cast<size_t>(kCellsJ) * kCellsK);
+  for (int k = 0; k < kCellsK; ++k)
+    for (int j = 0; j < kCellsJ; ++j) {
+      double u, v;
+      Current(j, k, u, v);
+      values[static_cast<size_t>(k) * kCellsJ + j] = static_cast<float>(std::hypot(u, v));
+    }
+  xfioFile* file = nullptr;
+  bool ok = grdFileCreate(path.c_str(), header, &file) == 0 && file;
+  if (ok) ok = grdWriteItemTimeStep(header, file, 0.0, values.data()) == 0;
+  if (file) grdFileClose(header, &file);
+  grdHeaderDestroy(&header);
+  return ok;
+}
+
+int SetText(void* variable, int id, const char* text) {
+  return trkSetClassVariableDetail(variable, id, static_cast<int>(std::string(text).size()),
+                                   const_cast<char*>(text));
+}
+
+// Drifters released in pairs every quarter-hour from a line across the
+// inflow, moved with the current in small substeps.
+bool WriteDrifters(CSceneOutput& output, const std::string& path) {
+  void* file = nullptr;
+  int rc = trkCreateFile(path.c_str(), static_cast<int>(path.size()), 2, 0, &file);
+  if (rc != trkOK) {
+    output.Fail("trkCreateFile failed with " + std::to_string(rc));
+    return false;
+  }
+  // The first failure and where in the library it arose.
+  int location = 0;
+  auto ok = [&](int code) {
+    if (rc == trkOK && code != trkOK) {
+      rc = code;
+      location = trkGetLastErrorLocation();
+    }
+    return rc == trkOK;
+  };
+  void* track = nullptr;
+  int trackNo = 0, classNo = 0;
+  void* drifters = nullptr;
+  ok(trkAddTrack(file, &track, &trackNo));
+  ok(trkSetTrackDetail(track, 0x10C0000A, static_cast<int>(std::string(kProjection).size()),
+                       const_cast<char*>(kProjection)));
+  double length = kStepSeconds;
+  ok(trkSetTrackDetail(track, 0x10200006, 0, &length));
+  // The track keeps room for the expected number of time steps.
+  int expected = kSteps;
+  ok(trkSetTrackDetail(track, 0x10200007, 0, &expected));
+  ok(trkAddParticleClass(track, &drifters, &classNo));
+  ok(trkSetParticleClassDetail(drifters, 0x08C00001, 8, const_cast<char*>("Drifters")));
+  const struct {
+    const char* code;
+    int item, unit;
+  } variables[] = {{"X", 100183, 1000}, {"Y", 100183, 1000}, {"Speed", 100002, 2000}};
+  for (const auto& v : variables) {
+    void* variable = nullptr;
+    int index = 0, item = v.item, unit = v.unit;
+    ok(trkAddClassVariable(drifters, &variable, &index));
+    ok(SetText(variable, 0x04C0000D, v.code));
+    ok(trkSetClassVariableDetail(variable, 0x04200007, 0, &item));
+    ok(trkSetClassVariableDetail(variable, 0x04200008, 0, &unit));
+  }
+  ok(trkPrepareDataAccess(track));
+  double x0 = 0, y0 = 0;
+  GridOrigin(x0, y0);
+  std::vector<double> j(kDrifters), k(kDrifters);
+  for (int p = 0; p < kDrifters; ++p) {
+    j[static_cast<size_t>(p)] = 3.0;
+    k[static_cast<size_t>(p)] = 6.0 + 20.0 * (p % 2 == 0 ? p : kDrifters - p) / kDrifters;
+  }
+  for (int t = 0; t < kSteps && rc == trkOK; ++t) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-06-01 %02d:%02d:00", t / 4, 15 * (t % 4));
+    int index = -1;
+    ok(trkAddTimestep(track, time, 0, &index));
+    for (int p = 0; p < kDrifters && rc == trkOK; ++p) {
+      if (p / 2 > t) continue;  // not yet released
+      double& pj = j[static_cast<size_t>(p)];
+      double& pk = k[static_cast<size_t>(p)];
+      double u = 0, v = 0;
+      if (p / 2 < t)
+        for (int s = 0; s < 10; ++s) {
+          Current(pj, pk, u, v);
+          pj += u * kStepSeconds / 10 / kCell;
+          pk += v * kStepSeconds / 10 / kCell;
+        }
+      if (pj > kCellsJ - 1) continue;  // left the grid
+      Current(pj, pk, u, v);
+      int pid = 0;
+      double values[3] = {x0 + pj * kCell, y0 + pk * kCell, std::hypot(u, v)};
+      ok(trkAddParticle(track, classNo, static_cast<unsigned>(p + 1), 0, &pid));
+      ok(trkSetParticleTimestepValues(track, classNo, pid, index, 0, values));
+    }
+    ok(trkFinaliseTimestep(track));
+  }
+  ok(trkSaveTrack(track));
+  if (track) trkRelaseTrack(&track);
+  trkReleaseFile(&file);
+  if (rc != trkOK) {
+    char buffer[256] = {};
+    char* text = buffer;
+    trkGetErrorMessage(rc, sizeof buffer, &text);
+    output.Fail("writing the drifters failed: " + std::to_string(rc) + " (" + buffer + ") at " +
+                std::to_string(location));
+  }
+  return rc == trkOK;
+}
+
+void ParticleScene(CSceneOutput& output) {
+  const auto gridFile = output.Path("current.grd2");
+  output.Report(WriteSpeedGrid(gridFile.string()), gridFile);
+  const auto trackFile = output.Path("drifters.track");
+  if (!WriteDrifters(output, trackFile.string())) return;
+  output.Report(true, trackFile);
+
+  CTq2DOrthoGridData grid;
+  if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0)) return output.Fail("cannot read " + gridFile.string());
+  // The chart reads the track file; its map coordinates become grid cells.
+  CTqParticleData particles;
+  if (!particles.ReadData(trackFile.c_str(), nullptr))
+    return output.Fail("cannot read " + trackFile.string());
+  particles.TransformToLocalCoordinates(kProjection, 9.0, 55.0, 0.0, kCell, kCell);
+
+  CDemoWindow window;
+  CTqChart chart;
+  chart.Create(&window, CTqChart::E_XY_PLOT, -0.5, -0.5, kCellsJ - 0.5, kCellsK - 0.5, CString("Cell j"),
+               CString("Cell k"), 0, 0);
+  if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  chart.SetTitle(CString("Drifters in a current field"));
+  chart.SetDrawTitle(1);
+  chart.SetFrame(1);
+  auto* gridOverlay = new CTq2DOrthoGridOverlay();
+  chart.AddOverlay(gridOverlay);
+  gridOverlay->SetGridData(&grid);
+  gridOverlay->SetShadingType(CTqIMapOverlay::BoxContour);
+  gridOverlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 8, 0, -1e-35, -1e-35);
+  gridOverlay->GetCurrentPalette()->SetTitle("Current speed (m/s)");
+
+  // Tracks with a tail of eight quarter-hours behind the last time step.
+  auto* tracks = new CTqParticleTrackOverlay();
+  chart.AddOverlay(tracks);
+  tracks->SetData(&particles);
+  tracks->SelectClassByName("Drifters");
+  tracks->GetTrackStyle()->SetColor(RGB(40, 40, 40));
+  tracks->SetTrackLength(CTqParticleTrackOverlay::E_CURRENT_TSTEP_WITH_TAIL, 8);
+  tracks->SetCurrentTimeStep(kSteps - 1);
+
+  // The particles of the last time step, coloured by their speed.
+  auto* drifters = new CTqParticleInstantaneousOverlay();
+  chart.AddOverlay(drifters);
+  drifters->SetData(&particles);
+  drifters->SelectClassByName("Drifters");
+  drifters->SelectColorVariable(2);
+  drifters->CreatePalette(CTqZOverlay::Rainbow, 8, 0, -1e-35, -1e-35);
+  drifters->GetCurrentPalette()->SetTitle("Drifter speed (m/s)");
+  drifters->GetParticleStyle()->SetColor(RGB(0, 0, 0));
+  drifters->SetCurrentTimeStep(kSteps - 1);
+  auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  legend->SetPalette(drifters->GetCurrentPalette());
+  chart.AddOverlay(legend);
+  legend->SetDataValid(1);
+
+  const auto tailsPng = output.Path("particles.png");
+  output.Report(WritePng(chart, tailsPng), tailsPng);
+  // The whole run, every track from its release.
+  tracks->SetTrackLength(CTqParticleTrackOverlay::E_TOTAL, 0);
+  const auto wholePng = output.Path("particles-whole.png");
+  output.Report(WritePng(chart, wholePng), wholePng);
+  // The chart deletes its overlays; they let go of the data first.
+  tracks->SetData(nullptr);
+  drifters->SetData(nullptr);
+  gridOverlay->SetGridData(nullptr);
+}
+
+}  // namespace
+
+TQ_DEMO_SCENE("particles", 70, ParticleScene);
