@@ -132,3 +132,4 @@ void ThreadArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_NeqIsolinesParaboloid)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NeqIsolinesNoisy)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();

@@ -60,6 +60,8 @@ XFORM TqAffine::ToXform() const {
 // ---- State ----
 
 namespace {
+
+constexpr double kFarClipEdge = 1 << 29;
 struct LiveDevices {
   std::mutex mutex;
   std::unordered_set<const TqDevice*> devices;
@@ -384,7 +386,10 @@ int TqDevice::IntersectClipRect(int left, int top, int right, int bottom) {
     x0 = std::min(x0, xs[i]), x1 = std::max(x1, xs[i]);
     y0 = std::min(y0, ys[i]), y1 = std::max(y1, ys[i]);
   }
-  RECT r{(LONG)std::lround(x0), (LONG)std::lround(y0), (LONG)std::lround(x1), (LONG)std::lround(y1)};
+  // Far beyond any surface a clip edge has the same effect anywhere: kept in a
+  // range whose widths and heights still fit a LONG.
+  auto edge = [](double v) { return (LONG)std::lround(std::clamp(v, -kFarClipEdge, kFarClipEdge)); };
+  RECT r{edge(x0), edge(y0), edge(x1), edge(y1)};
   // A clip of rectangles stays one rectangle, so repeated calls do not pile up regions.
   bool rects = true;
   for (const auto& c : m_state.clip) rects = rects && _IsRect(*c);

@@ -44,8 +44,9 @@ class PLAnyPicDecoder {
   void _DecodeWmf(const unsigned char* data, size_t size, PLBmp* bmp);
 };
 
-// The most pixels a metafile is drawn with (a 4096 x 4096 picture).
-constexpr uint64_t kEmfRasterPixelBudget = 1ull << 24;
+// The most pixels a metafile is drawn with (a 2048 x 2048 picture, an A4 page
+// at 200 dots per inch).
+constexpr uint64_t kEmfRasterPixelBudget = 1ull << 22;
 
 // Draws an enhanced metafile (its bytes) at the picture's own size in pixels
 // into 24-bit rows (bottom row first, rows padded to 4 bytes); a picture of

@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "TqChart/grids/Tq2DCurveGridData.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridData.h"
 #include "TqChart/grids/Tq2DOrthoRotatedGridData.h"
+#include "TqChart/grids/fuzz/grid_fuzz_seeds.h"
 
 namespace {
 
@@ -59,6 +61,12 @@ void Use(CTq2DCurveGridData& grid) {
 }
 
 }  // namespace
+
+// With TQ_FUZZ_SEED_DIR set, the seeds are written there first.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* dir = std::getenv("TQ_FUZZ_SEED_DIR")) gridfuzz::WriteSeeds(dir);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int fd = memfd_create("grid-fuzz", 0);

@@ -77,6 +77,15 @@ TEST(TqIso2DOrthoNeqGridOverlay, PlaneGivesStraightLinesAtTheLevels) {
   iso->SetMinimumResolution(101, 61);
   EXPECT_EQ(iso->GetZMin(), 0.5);
   EXPECT_EQ(iso->GetZMax(), 9.0);
+  {
+    // The range follows the grid's values.
+    CTq2DOrthoNeqGridData other;
+    MakePlane(other, 1, 2, 0);
+    CTqIso2DOrthoNeqGridOverlay follower(&overlay);
+    grid.SetGridValues(other.GetData(nullptr, nullptr)->data);
+    EXPECT_EQ(follower.GetZMax(), 19.0);
+    MakePlane(grid, 0, 1, 0);
+  }
 
   const std::vector<float> levels = {1.25f, 2.0f, 5.5f, 8.75f};
   const std::vector<SLine> lines = Contour(*iso, CTqRectangle(-5, -5, 15, 15), levels);
@@ -177,7 +186,7 @@ TEST(TqIso2DOrthoRotatedGridOverlay, LinesTurnWithTheGrid) {
     grid.SetRotation(degrees, true);
     grid.SetPivotPoint(2, 1);
     CTq2DOrthoRotatedGridOverlay overlay;
-  overlay.SetParent(&chart);
+    overlay.SetParent(&chart);
     overlay.SetParent(&chart);
     overlay.SetGridData(&grid);
     std::unique_ptr<CTqIsolineOverlay> made(overlay.CreateIsolineOverlay());

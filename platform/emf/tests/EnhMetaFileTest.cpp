@@ -561,6 +561,9 @@ TEST(EnhMetaFile, RecordsAtTheLimitsOfTheirFieldsPlayWithoutOverflow) {
       {"fill past the end of the range", {blit(kIntMax - 10, kIntMax - 10, kIntMax, kIntMax, BLACKNESS)}},
       {"fill before the start of the range", {blit(kIntMin + 10, kIntMin + 10, kIntMin, kIntMin, PATCOPY)}},
       {"stretched source rows out of range", {stretch}},
+      {"clip over the whole range",
+       {save, Record(EMR_INTERSECTCLIPRECT, {kIntMin, kIntMin, kIntMax, kIntMax}),
+        Record(EMR_ELLIPSE, {0, 0, 50, 50}), restore}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -818,7 +821,7 @@ TEST(EnhMetaFile, DecoderBoundsThePictureSize) {
   const Case cases[] = {
       {"own size within the budget", scene, 0, kW, kH, {35, 30}, {180, 20}},
       {"caller wants a quarter of the side", scene, 50 * 30, 50, 30, {8, 7}, {45, 5}},
-      {"header asks beyond the budget", huge, 0, 4096, 4096, {8, 7}, {45, 5}},
+      {"header asks beyond the budget", huge, 0, 2048, 2048, {4, 3}, {22, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -137,9 +137,10 @@ TEST(WinMetaFile, LargePicturesAreDrawnWithinTheBudget) {
   w.Record(0x041B, {15000, 10000, 0, 0});  // the left third
   const Picture p(w.Build(1, true, 15000, 15000, 96));
   ASSERT_TRUE(p.ok) << p.error;
-  EXPECT_LE((uint64_t)p.width * (uint64_t)p.height, 1ull << 24);  // the decoders' budget
+  const uint64_t budget = 1ull << 22;  // the decoders' pixel budget, 2048 x 2048
+  EXPECT_LE((uint64_t)p.width * (uint64_t)p.height, budget);
   EXPECT_EQ(p.width, p.height);
-  EXPECT_GT(p.width, 4000);
+  EXPECT_GT((uint64_t)p.width * (uint64_t)p.height, budget / 2);  // as large as the budget allows
   EXPECT_EQ(p.At(p.width / 2, p.height / 2), kRed);
   EXPECT_EQ(p.At(p.width - 10, p.height / 2), kWhite);
 }

@@ -1,0 +1,56 @@
+// Isoline-only overlays of curvilinear grids.
+//
+// CTqIso2DCurveGridOverlay contours the centre quadrangles of its grid (cell
+// values at the cell centres, strips out to the edge midpoints), every level
+// on every quadrangle, without feathering; quadrangles that vary in both
+// directions or hold a delete value are split 6 x 6. The Ex form made from a
+// finite-volume overlay contours the cell quadrangles with node values
+// averaged from the cells instead. Wrap-around and the finite-volume flag are
+// taken once, at construction. The grid data must outlive the overlay.
+#pragma once
+
+#include "TqChart/grids/Tq2DCurveGridData.h"
+#include "TqChart/mapbase/TqIsolineOverlay.h"
+#include "TqChart/mapbase/TqQuadElements.h"
+
+class CTq2DCurveGridOverlay;
+class CTq2DCurveGridOverlayEx;
+class CTqQuadrangle;
+
+class CTqIso2DCurveGridOverlay : public CTqIsolineOverlay {
+ public:
+  explicit CTqIso2DCurveGridOverlay(CTq2DCurveGridOverlay* source);
+  CTqIso2DCurveGridOverlay(const CTqIso2DCurveGridOverlay& other) = default;
+  CTqIso2DCurveGridOverlay& operator=(const CTqIso2DCurveGridOverlay& other) = default;
+
+  ~CTqIso2DCurveGridOverlay() override;
+  CString GetOverlayType() override;
+  double GetZMin() override;
+  double GetZMax() override;
+
+ protected:
+  void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override;
+  CString GetMapProjection() override;
+  // Contours one quadrangle at every level into the search grids.
+  void AddElementIsolines(const CTqRectangle& view, const float* levels, int count,
+                          CTqQuadrangle* quadrangle);
+
+  CTq2DCurveGridData* m_pGridData;  // not owned
+  int m_wrapAround;                 // CTq2DCurveGridOverlay::EWrapAroundType
+};
+
+class CTqIso2DCurveGridOverlayEx : public CTqIso2DCurveGridOverlay {
+ public:
+  explicit CTqIso2DCurveGridOverlayEx(CTq2DCurveGridOverlayEx* source);
+  CTqIso2DCurveGridOverlayEx(const CTqIso2DCurveGridOverlayEx& other) = default;
+  CTqIso2DCurveGridOverlayEx& operator=(const CTqIso2DCurveGridOverlayEx& other) = default;
+
+  ~CTqIso2DCurveGridOverlayEx() override;
+  CString GetOverlayType() override;
+
+ protected:
+  void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override;
+
+  CTqQuadElements m_elements;
+  bool m_finiteVolume;
+};

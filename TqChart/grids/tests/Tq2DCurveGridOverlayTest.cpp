@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "TqChart/foundation/TqPoint.h"
+#include "TqChart/grids/Tq2DCurveGridOverlay.h"
+#include "TqChart/grids/Tq2DCurveGridOverlayEx.h"
+#include "TqChart/grids/Tq2DOrthoRotatedGridData.h"
+#include "TqChart/grids/Tq2DOrthoRotatedGridOverlay.h"
+#include "TqChart/grids/TqIso2DCurveGridOverlay.h"
+#include "TqChart/grids/tests/TqUnevenGridScene.h"
+#include "TqChart/mapbase/TqIsolineLabel.h"
+#include "TqChart/mapbase/TqQuadElements.h"
+#include "TqChart/mapbase/TqQuadrangle.h"
+
+namespace {
+
+using namespace uneventest;
+
+const float D = -1e-35f;
+
+// The same 4 x 3 cells twice: as a rotated uneven grid and as a curvilinear
+// grid whose nodes are the rotated grid's turned nodes.
+class CurveScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<double> x = {2, 4, 5, 9, 12}, y = {1, 3, 4, 7};
+    const std::vector<float> v = {5,  15,  25, 5,   //
+                                  D,  5,   15, 25,  //
+                                  25, 200, 5,  15};
+    rotated.CreateGridAndGeometry(4, 3, 1000, const_cast<double*>(x.data()), const_cast<double*>(y.data()),
+                                  const_cast<float*>(v.data()), false);
+    rotated.SetRotation(30, true);
+    double px = 0, py = 0;
+    rotated.GetPivotPoint(px, py);
+    std::vector<double> nx, ny;
+    for (int k = 0; k <= 3; ++k)
+      for (int j = 0; j <= 4; ++j) {
+        nx.push_back(x[size_t(j)]);
+        ny.push_back(y[size_t(k)]);
+      }
+    rotated.RotateVector(px, py, nx, ny);
+    curve.CreateGridAndGeometry(4, 3, 1000, nx.data(), ny.data(), const_cast<float*>(v.data()));
+    for (CTqIMapOverlay* o :
+         {static_cast<CTqIMapOverlay*>(&rotatedOverlay), static_cast<CTqIMapOverlay*>(&overlay)}) {
+      o->SetParent(&chart);
+      delete o->SwapCurrentPalette(ThreeClassPalette());
+      o->EnableBorder(0);
+    }
+    rotatedOverlay.SetGridData(&rotated);
+    overlay.SetGridData(&curve);
+    chart.SetViewDirect(-4, -2, 16, 14);
+  }
+  void TearDown() override {
+    rotatedOverlay.SetGridData(nullptr);
+    overlay.SetGridData(nullptr);
+    rotatedOverlay.SetParent(nullptr);
+    overlay.SetParent(nullptr);
+  }
+  POINT Centre(int j, int k) {
+    CTqPoint c;
+    overlay_centre(j, k, c);
+    return chart.Pixel(c.x, c.y);
+  }
+  void overlay_centre(int j, int k, CTqPoint& c) {
+    const CTqArray2D<CTqPoint>& n = *curve.GetGeometry();
+    c.x = (n(j, k).x + n(j + 1, k).x + n(j + 1, k + 1).x + n(j, k + 1).x) / 4;
+    c.y = (n(j, k).y + n(j + 1, k).y + n(j + 1, k + 1).y + n(j, k + 1).y) / 4;
+  }
+  std::vector<COLORREF> Centres() {
+    std::vector<COLORREF> all;
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 4; ++j) all.push_back(canvas.At(Centre(j, k)));
+    return all;
+  }
+
+  LinearChart chart{20, -4, 14};
+  CTq2DOrthoRotatedGridData rotated;
+  CTq2DCurveGridData curve;
+  CTq2DOrthoRotatedGridOverlay rotatedOverlay;
+  CTq2DCurveGridOverlay overlay;
+  Canvas canvas{401, 321};
+};
+
+TEST_F(CurveScene, CellCentresTakeTheColoursOfTheRotatedGrid) {
+  struct Case {
+    const char* label;
+    CTqIMapOverlay::EShadingType shading;
+    CTqIMapOverlay::EBoxContourType box;
+  } cases[] = {
+      {"raster boxes", CTqIMapOverlay::BoxContour, CTqIMapOverlay::BoxContourRasterized},
+      {"polygon boxes", CTqIMapOverlay::BoxContour, CTqIMapOverlay::BoxContourVectorized},
+      {"shaded", CTqIMapOverlay::ShadedContour, CTqIMapOverlay::BoxContourRasterized},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (CTqIMapOverlay* o :
+         {static_cast<CTqIMapOverlay*>(&rotatedOverlay), static_cast<CTqIMapOverlay*>(&overlay)}) {
+      o->SetShadingType(c.shading);
+      o->SetBoxContourType(c.box);
+    }
+    canvas.Clear();
+    rotatedOverlay.Draw(&canvas.dc);
+    const std::vector<COLORREF> expected = Centres();
+    canvas.Clear();
+    overlay.Draw(&canvas.dc);
+    std::vector<COLORREF> centres = Centres();
+    if (c.box == CTqIMapOverlay::BoxContourVectorized && c.shading == CTqIMapOverlay::BoxContour) {
+      // Polygons draw the delete cell with the delete brush, unless delete-value drawing is off.
+      EXPECT_EQ(centres[4], kDelete);
+      overlay.SetDeleteValueDraw(0);
+      canvas.Clear();
+      overlay.Draw(&canvas.dc);
+      overlay.SetDeleteValueDraw(1);
+      centres = Centres();
+    }
+    EXPECT_EQ(centres, expected);
+    // Something of every class was drawn, and outside the grid nothing.
+    EXPECT_EQ(canvas.At(Centre(0, 0)), kClass[0]);
+    EXPECT_EQ(canvas.At(chart.Pixel(12, 1.5)), kCanvas);
+  }
+}
+
+TEST_F(CurveScene, TransparentBoxesBlendWithTheCanvas) {
+  overlay.SetShadingType(CTqIMapOverlay::BoxContourTransparent);
+  overlay.SetTransparencyIntensity(0.5f);
+  for (auto box : {CTqIMapOverlay::BoxContourRasterized, CTqIMapOverlay::BoxContourVectorized}) {
+    SCOPED_TRACE(box);
+    overlay.SetBoxContourType(box);
+    canvas.Clear();
+    overlay.Draw(&canvas.dc);
+    // Red over the grey canvas: between the two in every channel.
+    const COLORREF c = canvas.At(Centre(0, 0));
+    EXPECT_GT(GetRValue(c), GetRValue(kCanvas));
+    EXPECT_LT(GetGValue(c), GetGValue(kCanvas));
+    EXPECT_EQ(canvas.At(chart.Pixel(12, 1.5)), kCanvas);
+  }
+}
+
+TEST_F(CurveScene, DividersSeparateClassesWithDiscreteColouringOnly) {
+  const COLORREF line = RGB(1, 2, 3);
+  overlay.SetShadingType(CTqIMapOverlay::BoxContour);
+  overlay.EnableBoxContourDivider(1);
+  overlay.SetLineColor(CTqIMapOverlay::Isoline, line);
+  overlay.SetLineThickness(CTqIMapOverlay::Isoline, 0.5f);
+  const CTqArray2D<CTqPoint>& n = *curve.GetGeometry();
+  auto edge = [&](int j0, int k0, int j1, int k1) {
+    return chart.Pixel((n(j0, k0).x + n(j1, k1).x) / 2, (n(j0, k0).y + n(j1, k1).y) / 2);
+  };
+  for (auto coloring : {CTqIMapOverlay::DiscreteColoring, CTqIMapOverlay::ContinuousColoring}) {
+    SCOPED_TRACE(coloring);
+    overlay.SetColoringType(coloring);
+    canvas.Clear();
+    overlay.Draw(&canvas.dc);
+    const bool drawn = coloring == CTqIMapOverlay::DiscreteColoring;
+    // Cells (0, 0) and (1, 0) differ in class; so do (0, 0) and the delete cell (0, 1).
+    EXPECT_EQ(canvas.At(edge(1, 0, 1, 1)) == line, drawn);
+    EXPECT_EQ(canvas.At(edge(0, 1, 1, 1)) == line, drawn);
+  }
+  overlay.EnableBoxContourDivider(0);
+}
+
+TEST_F(CurveScene, FiniteVolumesShadeFromTheirNodes) {
+  CTq2DCurveGridOverlayEx volumes;
+  volumes.SetParent(&chart);
+  delete volumes.SwapCurrentPalette(ThreeClassPalette());
+  volumes.EnableBorder(0);
+  volumes.SetGridData(&curve);
+  EXPECT_TRUE(volumes.IsFiniteVolumeRendering());
+  EXPECT_EQ(volumes.GetOverlayType(), CString("2-D Extended Curvilinear Grid Overlay"));
+  // At a cell's centre the shading shows the mean of its four node values,
+  // each node the mean of the valid cells around it; with smooth edges off a
+  // delete cell is painted in the delete colour.
+  volumes.SetSmoothEdge(0);
+  CTqQuadElements cells;
+  cells.CreateFromCurvilinearGrid(&curve, false);
+  std::vector<COLORREF> expected;
+  for (CTqQuadrangle& q : *cells.GetElements()) {
+    CTqTriNode** n = q.GetRawData();
+    const float mean = float((n[0]->z + n[1]->z + n[2]->z + n[3]->z) / 4);
+    expected.push_back(volumes.GetColor(volumes.GetColorIndex(mean)));
+  }
+  expected[4] = kDelete;
+  volumes.SetShadingType(CTqIMapOverlay::ShadedContour);
+  canvas.Clear();
+  volumes.Draw(&canvas.dc);
+  EXPECT_EQ(Centres(), expected);
+  // Switched off, it draws as the plain overlay.
+  volumes.SetFiniteVolumeRendering(false);
+  volumes.SetSmoothEdge(overlay.IsSmoothEdge());
+  overlay.SetShadingType(CTqIMapOverlay::ShadedContour);
+  canvas.Clear();
+  overlay.Draw(&canvas.dc);
+  const std::vector<COLORREF> plain = canvas.Pixels();
+  canvas.Clear();
+  volumes.Draw(&canvas.dc);
+  EXPECT_TRUE(canvas.Pixels() == plain);
+  volumes.SetGridData(nullptr);
+  volumes.SetParent(nullptr);
+}
+
+TEST_F(CurveScene, MissingNodesLeaveTheirCellsUndrawn) {
+  CTqArray2D<CTqPoint>& nodes = *curve.GetGeometry();
+  const CTqPoint kept = nodes(4, 3);
+  nodes(4, 3) = CTqPoint(std::numeric_limits<double>::quiet_NaN(), 0);  // the corner of cell (3, 2)
+  curve.XYMinMax();
+  CTqRectangle area;
+  curve.GetDataArea(&area);
+  EXPECT_TRUE(std::isfinite(area.x1));
+  for (auto shading : {CTqIMapOverlay::BoxContour, CTqIMapOverlay::ShadedContour}) {
+    SCOPED_TRACE(shading);
+    overlay.SetShadingType(shading);
+    overlay.EnableElementMesh(1);
+    overlay.EnableBorder(1);
+    canvas.Clear();
+    overlay.Draw(&canvas.dc);
+    const CTqArray2D<CTqPoint>& n = nodes;
+    const CTqPoint c((n(3, 2).x + n(4, 2).x + n(3, 3).x + kept.x) / 4,
+                     (n(3, 2).y + n(4, 2).y + n(3, 3).y + kept.y) / 4);
+    // Left in the image's delete colour (transparent for boxes), not in the cell's class.
+    EXPECT_EQ(canvas.At(chart.Pixel(c.x, c.y)), shading == CTqIMapOverlay::BoxContour ? kCanvas : kDelete);
+    EXPECT_EQ(canvas.At(Centre(0, 0)), kClass[0]);
+  }
+  overlay.EnableElementMesh(0);
+}
+
+TEST_F(CurveScene, CellSearch) {
+  // Pixel of each cell's centre; a walk from far away, a repeat, a point on a
+  // shared edge and points outside.
+  for (int k = 2; k >= 0; --k)
+    for (int j = 3; j >= 0; --j) {
+      SCOPED_TRACE(j * 10 + k);
+      CTqZPoint cell(-1, -1, -1);
+      const POINT p = Centre(j, k);
+      ASSERT_EQ(overlay.FindElement(CPoint(p.x, p.y), cell), 1);
+      EXPECT_EQ(cell.x, j);
+      EXPECT_EQ(cell.y, k);
+      CTqPoint plain(-1, -1);
+      ASSERT_EQ(overlay.FindElement(CPoint(p.x, p.y), plain), 1);
+      EXPECT_EQ(plain.x, j);
+    }
+  CTqZPoint cell(-1, -1, -1);
+  const POINT p = Centre(1, 1);
+  ASSERT_EQ(overlay.FindElement(CPoint(p.x, p.y), cell), 1);
+  EXPECT_EQ(cell.z, 5.0);
+  for (POINT outside : {chart.Pixel(12, 1.5), chart.Pixel(-3, 13), chart.Pixel(15, -1)}) {
+    CTqPoint untouched(7, 7);
+    EXPECT_EQ(overlay.FindElement(CPoint(outside.x, outside.y), untouched), 0);
+    EXPECT_EQ(untouched.x, 7);
+  }
+}
+
+// A long strip of cells folded back over itself: the walk gets stuck, the scan finds it.
+TEST(Tq2DCurveGridOverlay, CellSearchEndsOnLongAndFoldedGrids) {
+  LinearChart chart{4, 0, 10};
+  const int nj = 400;
+  std::vector<double> x, y;
+  for (int k = 0; k <= 1; ++k)
+    for (int j = 0; j <= nj; ++j) {
+      x.push_back(j);
+      y.push_back(k);
+    }
+  std::vector<float> v(nj, 1.0f);
+  CTq2DCurveGridData grid;
+  grid.CreateGridAndGeometry(nj, 1, 1000, x.data(), y.data(), v.data());
+  CTq2DCurveGridOverlay overlay;
+  overlay.SetParent(&chart);
+  overlay.SetGridData(&grid);
+  struct Case {
+    double x, y;
+    int found, j;
+  } cases[] = {
+      {399.5, 0.5, 1, 399}, {0.5, 0.5, 1, 0}, {200.5, 0.5, 1, 200}, {250.25, 0.5, 1, 250}, {450, 0.5, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    const POINT p = chart.Pixel(c.x, c.y);
+    CTqPoint cell(-1, -1);
+    EXPECT_EQ(overlay.FindElement(CPoint(p.x, p.y), cell), c.found);
+    if (c.found) {
+      EXPECT_EQ(cell.x, c.j);
+    }
+  }
+  overlay.SetParent(nullptr);
+}
+
+// A ring of 12 sectors by 3 rings, the last sector repeating the first so the
+// grid closes in j; values are the radius of the cell centre.
+struct Ring {
+  explicit Ring(int sectors = 12) {
+    nj = sectors + 1;
+    for (int k = 0; k <= nk; ++k)
+      for (int j = 0; j <= nj; ++j) {
+        const double a = 2 * M_PI * (j % sectors) / sectors, r = 2.0 + k;  // columns 12, 13 repeat 0, 1
+        x.push_back(r * std::cos(a));
+        y.push_back(r * std::sin(a));
+      }
+    for (int k = 0; k < nk; ++k)
+      for (int j = 0; j < nj; ++j) v.push_back(float(2.5 + k));
+    grid.CreateGridAndGeometry(nj, nk, 1000, x.data(), y.data(), v.data());
+  }
+  int nj, nk = 3;
+  std::vector<double> x, y;
+  std::vector<float> v;
+  CTq2DCurveGridData grid;
+};
+
+TEST(Tq2DCurveGridOverlay, WrappedGridSearchAcrossTheSeam) {
+  LinearChart chart{50, -6, 6};
+  Ring ring;
+  CTq2DCurveGridOverlay overlay;
+  overlay.SetParent(&chart);
+  overlay.SetGridData(&ring.grid);
+  overlay.SetWrapAround(CTq2DCurveGridOverlay::HorizontalWrapAround);
+  // Just below and just above the seam at angle 0, each on the far side of the last search.
+  for (double angle : {-0.1, 0.1, -0.1, 3.0, 0.1}) {
+    SCOPED_TRACE(angle);
+    const POINT p = chart.Pixel(3.5 * std::cos(angle), 3.5 * std::sin(angle));
+    CTqPoint cell(-1, -1);
+    ASSERT_EQ(overlay.FindElement(CPoint(p.x, p.y), cell), 1);
+    EXPECT_EQ(cell.y, 1);
+    EXPECT_EQ(int(cell.x) % 12, angle < 0 ? 11 : angle > 1 ? 5 : 0);
+  }
+  overlay.SetParent(nullptr);
+}
+
+// Labels of the ring grid, placed over the whole grid on a canvas.
+struct LabelProbe : CTq2DCurveGridOverlay {
+  std::list<CTqIsolineLabel*> Labels(CDC* dc) {
+    _UpdateImageRect();
+    std::list<CTqIsolineLabel*> labels;
+    CreateIsolineLabels(dc, nullptr, nullptr, labels);
+    return labels;
+  }
+};
+
+TEST(Tq2DCurveGridOverlay, LabelsOnePerSlotAndThinned) {
+  LinearChart chart{50, -6, 6};
+  Canvas canvas{600, 600};
+  Ring ring;
+  LabelProbe overlay;
+  overlay.SetParent(&chart);
+  overlay.SetGridData(&ring.grid);
+  chart.SetViewDirect(-6, -6, 6, 6);
+  ASSERT_TRUE(overlay.CreatePalette(CTqZOverlay::Rainbow, 3, 0, 2.5, 5.5));
+  overlay.SetWrapAround(CTq2DCurveGridOverlay::HorizontalWrapAround);
+  struct Case {
+    int sx, sy;
+    int colliding, identical;
+  } cases[] = {{1, 1, 0, 0}, {6, 6, 0, 0}, {6, 6, 1, 1}};
+  size_t kept = 0, all = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sx * 10 + c.colliding);
+    overlay.SetIsolineLabelSlots(c.sx, c.sy);
+    overlay.EnableRemoveCollidingLabels(c.colliding);
+    overlay.EnableRemoveAdjacentIdenticalLabels(c.identical);
+    std::list<CTqIsolineLabel*> labels = overlay.Labels(&canvas.dc);
+    EXPECT_LE(labels.size(), size_t((c.sx + 1) * (c.sy + 1)));
+    EXPECT_GT(labels.size(), 0u);
+    if (c.sx == 6) (c.colliding ? kept : all) = labels.size();
+    for (CTqIsolineLabel* label : labels) delete label;
+  }
+  EXPECT_LT(kept, all);
+  overlay.SetParent(nullptr);
+}
+
+struct SChart : CTqChart {
+  SChart() { setenv("TQCHART_NO_REGISTRY", "1", 1); }
+};
+
+std::vector<std::vector<CTqPoint>> Polylines(CTqIsolineOverlay& iso, const std::vector<float>& levels,
+                                             std::vector<bool>* closed = nullptr) {
+  iso.CreateIsolines(CTqRectangle(-100, -100, 100, 100), levels);
+  iso.ConnectIsolines();
+  std::vector<std::vector<CTqPoint>> lines;
+  for (int l = 0; l < iso.GetIsoLevelCount(); ++l)
+    for (int i = 0; i < iso.GetPolylineCount(l); ++i) {
+      CTqIsolineOverlay::CIsoPolyLine* line = iso.GetPolyline(l, i);
+      lines.emplace_back(size_t(iso.GetPolylineVertexCount(line)));
+      iso.GetPolylineVertices(line, lines.back().data());
+      if (closed) closed->push_back(iso.IsPolylineClosed(line));
+    }
+  return lines;
+}
+
+TEST(TqIso2DCurveGridOverlay, PlaneGivesStraightLines) {
+  // A sheared grid whose cell values are 2 x + 1 at the cell centres: the lines
+  // are x = (level - 1) / 2 from the bottom to the top midpoint outline.
+  SChart chart;
+  const int nj = 6, nk = 4;
+  std::vector<double> x, y;
+  for (int k = 0; k <= nk; ++k)
+    for (int j = 0; j <= nj; ++j) {
+      x.push_back(j + 0.0 * k);
+      y.push_back(k * 1.5 + 0.2 * j);
+    }
+  std::vector<float> v;
+  for (int k = 0; k < nk; ++k)
+    for (int j = 0; j < nj; ++j) v.push_back(float(2 * (j + 0.5) + 1));
+  CTq2DCurveGridData grid;
+  grid.CreateGridAndGeometry(nj, nk, 1000, x.data(), y.data(), v.data());
+  const std::vector<float> levels = {3.0f, 6.0f, 10.5f};
+  CTq2DCurveGridOverlay plainOverlay;
+  CTq2DCurveGridOverlayEx exOverlay;
+  exOverlay.SetFiniteVolumeRendering(false);
+  CTq2DCurveGridOverlayEx volumeOverlay;
+  for (CTq2DCurveGridOverlay* o : {&plainOverlay, static_cast<CTq2DCurveGridOverlay*>(&exOverlay),
+                                   static_cast<CTq2DCurveGridOverlay*>(&volumeOverlay)}) {
+    o->SetParent(&chart);
+    o->SetGridData(&grid);
+  }
+  struct Case {
+    const char* name;
+    CTq2DCurveGridOverlay* overlay;
+    const char* type;
+  } cases[] = {
+      {"centre quadrangles", &plainOverlay, "2-D Curvilinear Grid Isoline Overlay"},
+      {"extended, mode off", &exOverlay, "2-D Extended Curvilinear Grid Isoline Overlay"},
+      {"finite volumes", &volumeOverlay, "2-D Extended Curvilinear Grid Isoline Overlay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<CTqIsolineOverlay> iso(c.overlay->CreateIsolineOverlay());
+    ASSERT_NE(iso, nullptr);
+    EXPECT_EQ(iso->GetOverlayType(), CString(c.type));
+    EXPECT_EQ(iso->GetZMin(), 2.0);
+    EXPECT_EQ(iso->GetZMax(), 12.0);
+    const auto lines = Polylines(*iso, levels);
+    ASSERT_EQ(lines.size(), levels.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      double yMin = 1e9, yMax = -1e9;
+      for (const CTqPoint& p : lines[i]) {
+        EXPECT_NEAR(p.x, (levels[i] - 1) / 2, 1e-5);
+        yMin = std::min(yMin, p.y);
+        yMax = std::max(yMax, p.y);
+      }
+      // The centre-quadrangle lines run out to the edge midpoints; the cell
+      // quadrangles reach the boundary itself.
+      EXPECT_NEAR(yMin, 0.2 * (levels[i] - 1) / 2, 1e-5);
+      EXPECT_NEAR(yMax, 6 + 0.2 * (levels[i] - 1) / 2, 1e-5);
+    }
+    iso->SetParent(nullptr);
+  }
+  for (CTq2DCurveGridOverlay* o : {&plainOverlay, static_cast<CTq2DCurveGridOverlay*>(&exOverlay),
+                                   static_cast<CTq2DCurveGridOverlay*>(&volumeOverlay)})
+    o->SetParent(nullptr);
+}
+
+TEST(TqIso2DCurveGridOverlay, WrappedGridGivesClosedRings) {
+  SChart chart;
+  Ring ring;
+  CTq2DCurveGridOverlay overlay;
+  overlay.SetParent(&chart);
+  overlay.SetGridData(&ring.grid);
+  for (auto wrap : {CTq2DCurveGridOverlay::HorizontalWrapAround, CTq2DCurveGridOverlay::NoWrapAround}) {
+    SCOPED_TRACE(wrap);
+    overlay.SetWrapAround(wrap);
+    std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
+    std::vector<bool> closed;
+    const auto lines = Polylines(*iso, {3.0f, 4.0f}, &closed);
+    const bool wrapped = wrap == CTq2DCurveGridOverlay::HorizontalWrapAround;
+    if (!wrapped) {
+      // The strips along the seam add open ends over the repeated column.
+      EXPECT_GT(std::count(closed.begin(), closed.end(), false), 0);
+      iso->SetParent(nullptr);
+      continue;
+    }
+    // Wrapped, each level is one ring closed across the seam.
+    ASSERT_EQ(lines.size(), 2u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(closed[i]);
+      for (const CTqPoint& p : lines[i]) EXPECT_NEAR(std::hypot(p.x, p.y), 3.0 + double(i), 0.25);
+    }
+    iso->SetParent(nullptr);
+  }
+  overlay.SetParent(nullptr);
+}
+
+}  // namespace
