@@ -10,8 +10,6 @@
 class CTqVpePoint : public CObject {
  public:
   CTqVpePoint() = default;
-  CTqVpePoint(const CTqVpePoint& other) = default;
-  CTqVpePoint& operator=(const CTqVpePoint& other) = default;
   ~CTqVpePoint() override;
 
   CString m_name;  // a file path or name that identifies the point

@@ -85,3 +85,30 @@ TEST(TqVpeGrd2Data, ItemsOutsideTheNamesAndRangesThrow) {
   EXPECT_TRUE(ThrowsInvalidArg([&] { data.SetItemRange(1, 0, 1); }));
   EXPECT_FALSE(data.HasItemRange(1));
 }
+
+TEST(TqVpeGrd2Data, SteppingThroughTheFilesStepsGivesEachStepsValues) {
+  gridtest::TempFolder folder;
+  const std::string path = folder.File("steps.grd2");
+  gridtest::GridFile spec;
+  spec.steps = 3;
+  spec.dynamicItems = {gridtest::GridItem{}, gridtest::GridItem{}};
+  spec.dynamicItems[1].values = {9, 9, 9, 9, 9, 9};
+  gridtest::Write(path, spec);
+
+  CTqVpeGrd2Data data;
+  data.ReadItemNames(path.c_str());
+  const CString file = data.GetFilePath();
+  for (int step = 0; step < 3; ++step) {
+    ASSERT_EQ(data.ReadDynamicItem(file.GetString(), 1, step), 1) << step;
+    double lo = 0, hi = 0;
+    data.GetZMinMax(&lo, &hi);
+    EXPECT_EQ(lo, 100.0 * step);  // cell e holds e + 100 step
+    EXPECT_EQ(hi, 100.0 * step + 5);
+  }
+  data.SetCurrentItem(2);
+  ASSERT_EQ(data.ReadDynamicItem(file.GetString(), data.GetCurrentItem(), 1), 1);
+  double lo = 0, hi = 0;
+  data.GetZMinMax(&lo, &hi);
+  EXPECT_EQ(lo, 8.5);  // a flat item is widened by 0.5 each way
+  EXPECT_EQ(hi, 9.5);
+}
