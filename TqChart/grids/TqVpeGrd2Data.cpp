@@ -1,5 +1,6 @@
 #include "TqChart/grids/TqVpeGrd2Data.h"
 
+#include "TqChart/grids/TqDataFileItems.h"
 #include "suite/qty/qty.h"
 #include "suite/xfio/xfio.h"
 
@@ -28,27 +29,7 @@ void CTqVpeGrd2Data::_copyItems(const CTqVpeGrd2Data& other) {
 }
 
 void CTqVpeGrd2Data::ReadItemNames(const char* path) {
-  if (!path) return;
-  GrdHeader* header = nullptr;
-  xfioFile* file = nullptr;
-  if (grdFileRead(path, &header, &file) != 0) {
-    if (header) grdHeaderDestroy(&header);
-    return;
-  }
-  const int count = grdGetNoOfItems(header);
-  m_itemNames.RemoveAll();
-  m_itemMinimum.RemoveAll();
-  m_itemMaximum.RemoveAll();
-  for (int n = 1; n <= count; ++n) {
-    const char* name = "";
-    grdGetItemInfo(grdItemD(header, n), nullptr, nullptr, &name, nullptr, nullptr, nullptr);
-    m_itemNames.Add(name ? name : "");
-    m_itemMinimum.Add(kUnset);
-    m_itemMaximum.Add(kUnset);
-  }
-  m_filePath = path;
-  grdFileClose(header, &file);
-  grdHeaderDestroy(&header);
+  if (TqReadDataFileItems(path, m_itemNames, m_itemMinimum, m_itemMaximum, kUnset)) m_filePath = path;
 }
 
 CString CTqVpeGrd2Data::GetItemName() const { return m_itemNames.GetAt(m_currentItem - 1); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 
+#include "TqChart/grids/TqDataFileItems.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "platform/core/PathUtil.h"
@@ -431,27 +432,7 @@ bool CTqVpeGrduData::readDynamicItem(GrdHeader* header, xfioFile* file, int item
 // ---- Items ----
 
 void CTqVpeGrduData::ReadItemNames(const char* path) {
-  if (!path) return;
-  GrdHeader* header = nullptr;
-  xfioFile* file = nullptr;
-  if (grdFileRead(path, &header, &file) != 0) {
-    if (header) grdHeaderDestroy(&header);
-    return;
-  }
-  const int count = grdGetNoOfItems(header);
-  m_itemNames.RemoveAll();
-  m_itemMinimum.RemoveAll();
-  m_itemMaximum.RemoveAll();
-  for (int n = 1; n <= count; ++n) {
-    const char* name = "";
-    grdGetItemInfo(grdItemD(header, n), nullptr, nullptr, &name, nullptr, nullptr, nullptr);
-    m_itemNames.Add(name ? name : "");
-    m_itemMinimum.Add(kUnset);
-    m_itemMaximum.Add(kUnset);
-  }
-  m_filePath = path;
-  grdFileClose(header, &file);
-  grdHeaderDestroy(&header);
+  if (TqReadDataFileItems(path, m_itemNames, m_itemMinimum, m_itemMaximum, kUnset)) m_filePath = path;
 }
 
 CString CTqVpeGrduData::GetItemName() const { return m_itemNames.GetAt(m_currentItem - 1); }
