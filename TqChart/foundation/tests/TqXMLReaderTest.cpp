@@ -43,7 +43,9 @@ class TqXMLReaderTest : public ::testing::Test {
  protected:
   CString Write(const std::string& name, const std::string& xml) {
     const char* tmp = std::getenv("TQ_TEST_TMP");
-    const std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / "TqXMLReaderTest";
+    // A folder per test: the tests run in parallel processes and reuse file names.
+    const std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / "TqXMLReaderTest" /
+                                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir);
     const std::string path = (dir / name).string();
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -85,7 +85,9 @@ class VariableFilter : public ::testing::Test {
     const char* tmp = std::getenv("TQ_TEST_TMP");
     folder = std::filesystem::path(tmp ? tmp : ".") / "particles";
     std::filesystem::create_directories(folder);
-    const std::string file = (folder / "filter.xml").string();
+    // One file per test: the tests of this fixture run in parallel processes.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string file = (folder / ("filter-" + name + ".xml")).string();
     tqparticles::WriteFile(file, tqparticles::TrackXml());
     ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1);
   }

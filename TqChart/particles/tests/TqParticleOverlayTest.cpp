@@ -53,7 +53,9 @@ class ParticleScene : public ::testing::Test {
     const char* tmp = std::getenv("TQ_TEST_TMP");
     const std::filesystem::path folder = std::filesystem::path(tmp ? tmp : ".") / "particles";
     std::filesystem::create_directories(folder);
-    const std::string file = (folder / "scene.xml").string();
+    // One file per test: the tests of this fixture run in parallel processes.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string file = (folder / ("scene-" + name + ".xml")).string();
     WriteFile(file, TrackXml());
     ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1);
     chart.Create(&window, CTqChart::E_XY_PLOT, 0, -100, 400, 100, "x", "y", 0, 0);
