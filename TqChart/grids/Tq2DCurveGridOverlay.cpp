@@ -11,31 +11,12 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/grids/TqCurveGridQuads.h"
 #include "TqChart/grids/TqIso2DCurveGridOverlay.h"
+#include "TqChart/mapbase/TqActiveSystemScope.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "TqChart/mapbase/TqPlotContext.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 
 namespace {
-
-// Makes the overlay's own coordinate system the chart's active one for its
-// lifetime and gives the chart its previous one back afterwards.
-class ActiveSystemScope {
- public:
-  ActiveSystemScope(CTqChart* chart, int number) : m_chart(chart) {
-    if (!m_chart) return;
-    m_previous = m_chart->GetActiveCoordinateSystem();
-    m_chart->SetActiveCoordinateSystemByNum(number);
-  }
-  ~ActiveSystemScope() {
-    if (m_chart && m_previous) m_chart->SetActiveCoordinateSystem(m_previous);
-  }
-  ActiveSystemScope(const ActiveSystemScope&) = delete;
-  ActiveSystemScope& operator=(const ActiveSystemScope&) = delete;
-
- private:
-  CTqChart* m_chart;
-  CTqCoordinateSystem* m_previous = nullptr;
-};
 
 // The grid's delete value as the process-wide element delete value while it lives.
 class DeleteValueScope {
@@ -112,7 +93,7 @@ void CTq2DCurveGridOverlay::Draw(CDC* dc) {
   if (!m_pGridData) return;
   PreRender();
   CTqChart* chart = GetParent();
-  const ActiveSystemScope scope(chart, GetCoordinateSystemNumber());
+  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
   CTqRectangle view;
   GetView(&view);
   const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
@@ -868,7 +849,7 @@ bool CTq2DCurveGridOverlay::_CellContains(const CTqPoint& p, int j, int k, CTqQu
 int CTq2DCurveGridOverlay::FindElement(const CPoint& pixel, CTqPoint& cell) {
   tqcurve::SGrid g;
   if (!g.Bind(m_pGridData)) return 0;
-  const ActiveSystemScope scope(GetParent(), GetCoordinateSystemNumber());
+  const CTqActiveSystemScope scope(GetParent(), GetCoordinateSystemNumber());
   CTqPoint p;
   GetWorldCoords(int(pixel.x), int(pixel.y), &p.x, &p.y);
   if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;

@@ -6,6 +6,7 @@
 #include "TqChart/foundation/TqSegmentPresentation.h"
 #include "TqChart/frame/TqChartProcess.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/mapbase/TqActiveSystemScope.h"
 #include "platform/gdi/TqDevice.h"
 #include "suite/TqCart/TqCartography.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -14,26 +15,6 @@
 namespace {
 
 const LONG kDegreeUnit = 2401;
-
-// Makes the overlay's own coordinate system the chart's active one for its
-// lifetime and gives the chart its previous one back afterwards.
-class ActiveSystemScope {
- public:
-  ActiveSystemScope(CTqChart* chart, int number) : m_chart(chart) {
-    if (!m_chart) return;
-    m_previous = m_chart->GetActiveCoordinateSystem();
-    m_chart->SetActiveCoordinateSystemByNum(number);
-  }
-  ~ActiveSystemScope() {
-    if (m_chart && m_previous) m_chart->SetActiveCoordinateSystem(m_previous);
-  }
-  ActiveSystemScope(const ActiveSystemScope&) = delete;
-  ActiveSystemScope& operator=(const ActiveSystemScope&) = delete;
-
- private:
-  CTqChart* m_chart;
-  CTqCoordinateSystem* m_previous = nullptr;
-};
 
 }  // namespace
 
@@ -137,7 +118,7 @@ int CTq2DOrthoGridOverlay::FindElement(const CPoint& pixel, CTqPoint& cell) {
   if (!m_pGridData) return 0;
   CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
   if (!values || !values->data) return 0;
-  const ActiveSystemScope scope(GetParent(), GetCoordinateSystemNumber());
+  const CTqActiveSystemScope scope(GetParent(), GetCoordinateSystemNumber());
   double x = 0.0, y = 0.0;
   GetWorldCoords(int(pixel.x), int(pixel.y), &x, &y);
   if (!(x >= -0.5 && x < values->upperBound - 0.5 && y >= -0.5 && y < values->upperBound2 - 0.5)) return 0;
@@ -271,7 +252,7 @@ void CTq2DOrthoGridOverlay::DrawSelection(CDC* dc, const CTqArray2D<bool>* marks
 void CTq2DOrthoGridOverlay::Draw(CDC* dc) {
   PreRender();
   CTqChart* chart = GetParent();
-  const ActiveSystemScope scope(chart, GetCoordinateSystemNumber());
+  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
   CTqRectangle view;
   GetView(&view);
   const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();

@@ -5,32 +5,9 @@
 #include "TqChart/foundation/TqSegmentPresentation.h"
 #include "TqChart/frame/TqChartProcess.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/mapbase/TqActiveSystemScope.h"
 #include "platform/gdi/TqDevice.h"
 #include "suite/TqCart/TqCartography.h"
-
-namespace {
-
-// Makes the overlay's own coordinate system the chart's active one for its
-// lifetime and gives the chart its previous one back afterwards.
-class ActiveSystemScope {
- public:
-  ActiveSystemScope(CTqChart* chart, int number) : m_chart(chart) {
-    if (!m_chart) return;
-    m_previous = m_chart->GetActiveCoordinateSystem();
-    m_chart->SetActiveCoordinateSystemByNum(number);
-  }
-  ~ActiveSystemScope() {
-    if (m_chart && m_previous) m_chart->SetActiveCoordinateSystem(m_previous);
-  }
-  ActiveSystemScope(const ActiveSystemScope&) = delete;
-  ActiveSystemScope& operator=(const ActiveSystemScope&) = delete;
-
- private:
-  CTqChart* m_chart;
-  CTqCoordinateSystem* m_previous = nullptr;
-};
-
-}  // namespace
 
 CTq2DOrthoNeqGridOverlay::CTq2DOrthoNeqGridOverlay() : m_pGridData(nullptr), m_eraseBackground(0) {}
 
@@ -99,7 +76,7 @@ int CTq2DOrthoNeqGridOverlay::FindElement(const CPoint& pixel, CTqPoint& cell) {
   const double *x = nullptr, *y = nullptr;
   int nj = 0, nk = 0;
   if (!_Arrays(values, x, y, nj, nk)) return 0;
-  const ActiveSystemScope scope(GetParent(), GetCoordinateSystemNumber());
+  const CTqActiveSystemScope scope(GetParent(), GetCoordinateSystemNumber());
   double wx = 0.0, wy = 0.0;
   GetWorldCoords(int(pixel.x), int(pixel.y), &wx, &wy);
   CTqRectangle area;
@@ -178,7 +155,7 @@ void CTq2DOrthoNeqGridOverlay::DrawSelection(CDC* dc, const CTqArray2D<bool>* ma
 void CTq2DOrthoNeqGridOverlay::Draw(CDC* dc) {
   PreRender();
   CTqChart* chart = GetParent();
-  const ActiveSystemScope scope(chart, GetCoordinateSystemNumber());
+  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
   CTqRectangle view;
   GetView(&view);
   const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();

@@ -9,30 +9,13 @@
 #include "TqChart/frame/TqChartProcess.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/grids/TqUnevenSampling.h"
+#include "TqChart/mapbase/TqActiveSystemScope.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "platform/gdi/DC.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
-
-class ActiveSystemScope {
- public:
-  ActiveSystemScope(CTqChart* chart, int number) : m_chart(chart) {
-    if (!m_chart) return;
-    m_previous = m_chart->GetActiveCoordinateSystem();
-    m_chart->SetActiveCoordinateSystemByNum(number);
-  }
-  ~ActiveSystemScope() {
-    if (m_chart && m_previous) m_chart->SetActiveCoordinateSystem(m_previous);
-  }
-  ActiveSystemScope(const ActiveSystemScope&) = delete;
-  ActiveSystemScope& operator=(const ActiveSystemScope&) = delete;
-
- private:
-  CTqChart* m_chart;
-  CTqCoordinateSystem* m_previous = nullptr;
-};
 
 // Sets the shading colour type of an overlay for its lifetime.
 class ShadingColorTypeScope {
@@ -299,7 +282,7 @@ int CTq2DOrthoRotatedGridOverlay::FindElement(const CPoint& pixel, CTqPoint& cel
   const double *x = nullptr, *y = nullptr;
   int nj = 0, nk = 0;
   if (!grid || !_Arrays(values, x, y, nj, nk)) return 0;
-  const ActiveSystemScope scope(GetParent(), GetCoordinateSystemNumber());
+  const CTqActiveSystemScope scope(GetParent(), GetCoordinateSystemNumber());
   double wx = 0, wy = 0;
   GetWorldCoords(int(pixel.x), int(pixel.y), &wx, &wy);
   double px = 0, py = 0;

@@ -3,16 +3,6 @@
 #include "TqChart/frame/TqChart.h"
 #include "platform/gdi/DC.h"
 
-CTqActiveSystemScope::CTqActiveSystemScope(CTqChart* chart, int number) : m_chart(chart) {
-  if (!m_chart) return;
-  m_previous = m_chart->GetActiveCoordinateSystem();
-  m_chart->SetActiveCoordinateSystemByNum(number);
-}
-
-CTqActiveSystemScope::~CTqActiveSystemScope() {
-  if (m_chart && m_previous) m_chart->SetActiveCoordinateSystem(m_previous);
-}
-
 CTqSegmentPresentation CTqVectorArrowPass::_pen(CTqIVectorOverlay::EVectorType type) const {
   return CTqSegmentPresentation(m_overlay->GetLineThickness(type), 0, CString(), CString(),
                                 m_overlay->GetLineColor(), 1);

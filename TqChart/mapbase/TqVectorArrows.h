@@ -1,8 +1,5 @@
 // Shared drawing road of the vector overlays.
 //
-// CTqActiveSystemScope activates an overlay's coordinate system for a drawing
-// pass and gives the chart back the one active before.
-//
 // CTqVectorArrowPass draws the arrows of one pass of a vector overlay: arrows
 // within the overlay's length limit go straight to the chart with the pen of
 // normal vectors; longer ones are cut to the limit, kept, and drawn after all
@@ -12,21 +9,10 @@
 #include <vector>
 
 #include "TqChart/foundation/TqLimitVector.h"
+#include "TqChart/mapbase/TqActiveSystemScope.h"
 #include "TqChart/mapbase/TqIVectorOverlay.h"
 
 class CTqCoordinateSystem;
-
-class CTqActiveSystemScope {
- public:
-  CTqActiveSystemScope(CTqChart* chart, int number);
-  ~CTqActiveSystemScope();
-  CTqActiveSystemScope(const CTqActiveSystemScope&) = delete;
-  CTqActiveSystemScope& operator=(const CTqActiveSystemScope&) = delete;
-
- private:
-  CTqChart* m_chart;
-  CTqCoordinateSystem* m_previous = nullptr;
-};
 
 class CTqVectorArrowPass {
  public:

@@ -4,31 +4,8 @@
 
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/mapbase/TqActiveSystemScope.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
-
-namespace {
-
-// Makes the overlay's own coordinate system the chart's active one while it
-// lives and gives the chart its previous one back afterwards.
-class ActiveSystemScope {
- public:
-  ActiveSystemScope(CTqChart* chart, int number) : m_chart(chart) {
-    if (!m_chart) return;
-    m_previous = m_chart->GetActiveCoordinateSystem();
-    m_chart->SetActiveCoordinateSystemByNum(number);
-  }
-  ~ActiveSystemScope() {
-    if (m_chart && m_previous) m_chart->SetActiveCoordinateSystem(m_previous);
-  }
-  ActiveSystemScope(const ActiveSystemScope&) = delete;
-  ActiveSystemScope& operator=(const ActiveSystemScope&) = delete;
-
- private:
-  CTqChart* m_chart;
-  CTqCoordinateSystem* m_previous = nullptr;
-};
-
-}  // namespace
 
 CTqFemGridOverlay::CTqFemGridOverlay()
     : m_pGridData(nullptr),
@@ -195,7 +172,7 @@ void CTqFemGridOverlay::DrawShadedContour(CDC* dc) {
 void CTqFemGridOverlay::Draw(CDC* dc) {
   PreRender();
   CTqChart* chart = GetParent();
-  const ActiveSystemScope scope(chart, GetCoordinateSystemNumber());
+  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
   CTqRectangle view;
   GetView(&view);
   const CTqRectangle previousView = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
