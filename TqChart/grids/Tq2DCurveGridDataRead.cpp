@@ -213,78 +213,25 @@ int CTq2DCurveGridData::_ReadFile(EReader reader, const char* path, int item, in
   grdGetGeoInfoUTMProj(f.header, &projection, &m_geoOriginX, &m_geoOriginY, &m_orientation);
   m_projection = projection ? projection : "";
 
+  // The readers other than the update come in the order of the shared item kinds.
+  static_assert(int(tqgrid::EItemRead::Bathymetry) == eBathymetry && int(tqgrid::EItemRead::Dynamic) == eDynamic &&
+                int(tqgrid::EItemRead::Static) == eStatic);
+  const auto read = static_cast<tqgrid::EItemRead>(reader);
   tqgrid::StaticItem s;
-  GrdItem* handle = nullptr;
-  switch (reader) {
-    case eBathymetry:
-      handle = grdItemD(f.header, 1);
-      break;
-    case eDynamic:
-      handle = grdItemD(f.header, item);
-      grdSetItemUnitConversion(handle, conversion, 0);
-      break;
-    default: {
-      if (grdFindItemStatic(f.header, f.file, item) != XFIO_OK) return 0;
-      int error = 0;
-      s.item = grdStaticRead(f.file, &error);
-      if (!s.item) return 0;
-      handle = grdItemS(s.item);
-      break;
-    }
-  }
+  GrdItem* handle = tqgrid::SelectItem(f, s, read, item, conversion);
   if (!handle || !_ReadAxis(handle)) {
     _installEmpty();
     return 0;
   }
-  const LONG nj = m_jCount, nk = m_kCount;
-  int32_t itemType = 0, itemUnit = 0;
-  bool ok = false;
-  if (m_values->Create(int(nj), int(nk), 0, 0)) {
-    switch (reader) {
-      case eBathymetry:
-        grdSetItemUnitConversion(handle, conversion, 0);
-        grdGetItemStatsGlobal(handle, &m_minValue, &m_maxValue, nullptr);
-        if (oneItem) {
-          grdSetItemUnitConversion(handle, conversion, 0);
-          grdGetItemInfo(handle, &itemType, nullptr, nullptr, &itemUnit, nullptr, nullptr);
-          if (!tqgrid::FitsGrid(handle, nj, nk)) break;
-          double time = 0.0;
-          grdFindBlockDynamic(f.header, f.file);
-          ok = grdReadItemTimeStep(f.header, f.file, &time, m_values->data) == XFIO_OK;
-        } else {
-          int error = 0;
-          s.item = grdStaticRead(f.file, &error);
-          if (!s.item) break;
-          GrdItem* first = grdItemS(s.item);
-          grdSetItemUnitConversion(first, conversion, 0);
-          grdGetItemInfo(first, &itemType, nullptr, nullptr, &itemUnit, nullptr, nullptr);
-          if (!tqgrid::FitsGrid(first, nj, nk)) break;
-          ok = grdStaticGetData(s.item, m_values->data) == XFIO_OK;
-        }
-        break;
-      case eDynamic: {
-        grdGetItemInfo(handle, &itemType, nullptr, nullptr, &itemUnit, nullptr, nullptr);
-        if (!tqgrid::FitsGrid(handle, nj, nk)) break;
-        double time = 0.0;
-        grdFindItemDynamic(f.header, f.file, timeStep, item);
-        ok = grdReadItemTimeStep(f.header, f.file, &time, m_values->data) == XFIO_OK;
-        break;
-      }
-      default:
-        // The unit is asked for after the conversion is on, so it is the unit of the values read.
-        grdSetItemUnitConversion(handle, conversion, 0);
-        grdGetItemInfo(handle, &itemType, nullptr, nullptr, &itemUnit, nullptr, nullptr);
-        if (!tqgrid::FitsGrid(handle, nj, nk)) break;
-        ok = grdStaticGetData(s.item, m_values->data) == XFIO_OK;
-        break;
-    }
-  }
+  tqgrid::SItemValues info;
+  const bool ok = tqgrid::ReadValues(f, s, handle, read, oneItem, item, timeStep, conversion, m_jCount, m_kCount,
+                                     *m_values, info, &m_minValue, &m_maxValue);
   if (!ok) {
     _installEmpty();
     return 0;
   }
-  m_qtyItemType = itemType;
-  m_qtyItemUnit = itemUnit;
+  m_qtyItemType = info.itemType;
+  m_qtyItemUnit = info.itemUnit;
   XYMinMax();
   if (!(reader == eBathymetry && oneItem)) ZMinMax();
   FillBoundary();

@@ -3,6 +3,9 @@
 // axis, and the check that an item's data fit a grid of J x K floats.
 #pragma once
 
+#include <cstdint>
+
+#include "TqChart/foundation/TqArray2D.h"
 #include "platform/core/WinTypes.h"
 #include "suite/xfio/xfio.h"
 
@@ -63,5 +66,24 @@ inline bool FitsGrid(GrdItem* item, LONG jCount, LONG kCount) {
   return grdSetItemReadType(item, XFIO_FLOAT) == XFIO_OK && jCount > 0 && kCount > 0 &&
          static_cast<long long>(grdGetItemElements(item)) == static_cast<long long>(jCount) * kCount;
 }
+
+// What a grid reader reads: the depths of a bathymetry file (its one item, or
+// the first of three static items), one dynamic item at a time step, or one
+// static item.
+enum class EItemRead { Bathymetry, Dynamic, Static };
+
+// The item whose axis the reader takes: the first dynamic item of a
+// bathymetry file, the given dynamic item with its unit conversion on, or the
+// given static item, read into `stored`. Null when the file does not have it.
+GrdItem* SelectItem(OpenFile& f, StaticItem& stored, EItemRead read, int item, int conversion);
+
+// The item's type, unit and (for bathymetry) value range, and its J x K
+// values as floats in `values`, which is created only for an item that fits.
+struct SItemValues {
+  int32_t itemType = 0, itemUnit = 0;
+};
+bool ReadValues(OpenFile& f, StaticItem& stored, GrdItem* handle, EItemRead read, bool oneItem, int item,
+                int timeStep, int conversion, LONG jCount, LONG kCount, CTqArray2D<float>& values,
+                SItemValues& info, double* minimum, double* maximum);
 
 }  // namespace tqgrid
