@@ -575,44 +575,8 @@ void CTq2DCurveGridOverlay::AddElementIsolineLabels(CDC* dc, CTqQuadrangle* quad
 
 void CTq2DCurveGridOverlay::_ThinLabels(CTqArray2D<CTqIsolineLabel*>& slots,
                                         std::list<CTqIsolineLabel*>& labels) {
-  // A label removes the neighbours that overlap it, then the direct
-  // neighbours that repeat its text; the first in visiting order wins.
-  const int columns = slots.size, rows = slots.size2;
-  auto slot = [&](int c, int r) -> CTqIsolineLabel*& {
-    return slots.data[size_t(r) * size_t(columns) + size_t(c)];
-  };
-  const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-  const int direct[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-  auto inside = [&](int c, int r) { return c >= 0 && c < columns && r >= 0 && r < rows; };
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      CTqIsolineLabel* label = slot(c, r);
-      if (!label) continue;
-      if (IsRemoveCollidingLabelsEnabled()) {
-        const CTqRectangle box = label->m_box.GetTranscribedBox();
-        for (const auto& step : around) {
-          if (!inside(c + step[0], r + step[1])) continue;
-          CTqIsolineLabel*& other = slot(c + step[0], r + step[1]);
-          if (other && box.IsOverlapping(other->m_box.GetTranscribedBox(), false)) {
-            delete other;
-            other = nullptr;
-          }
-        }
-      }
-      if (IsRemoveAdjacentIdenticalLabelsEnabled()) {
-        for (const auto& step : direct) {
-          if (!inside(c + step[0], r + step[1])) continue;
-          CTqIsolineLabel*& other = slot(c + step[0], r + step[1]);
-          if (other && other->m_text == label->m_text) {
-            delete other;
-            other = nullptr;
-          }
-        }
-      }
-    }
-  }
-  for (int i = 0; i < slots.count; ++i)
-    if (slots.data[i]) labels.push_back(slots.data[i]);
+  // The first label in visiting order wins.
+  _ThinLabelSlots(slots.data, slots.size, slots.size2, labels);
 }
 
 void CTq2DCurveGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray2D<float>*,

@@ -138,40 +138,7 @@ void CTq2DGridOverlay::_PlaceIsolineLabels(CDC* dc, const CTqArray2D<float>& sam
     }
   }
 
-  // Thinning: a label removes the neighbours that overlap it, then the
-  // direct neighbours that repeat its text.
-  const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-  const int direct[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-  auto inside = [&](int l, int m) { return l >= 0 && l < columns && m >= 0 && m < rows; };
-  for (int m = 0; m < rows; ++m) {
-    for (int l = 0; l < columns; ++l) {
-      CTqIsolineLabel* label = slot(l, m);
-      if (!label) continue;
-      if (IsRemoveCollidingLabelsEnabled()) {
-        const CTqRectangle box = label->m_box.GetTranscribedBox();
-        for (const auto& d : around) {
-          if (!inside(l + d[0], m + d[1])) continue;
-          CTqIsolineLabel*& other = slot(l + d[0], m + d[1]);
-          if (other && box.IsOverlapping(other->m_box.GetTranscribedBox(), false)) {
-            delete other;
-            other = nullptr;
-          }
-        }
-      }
-      if (IsRemoveAdjacentIdenticalLabelsEnabled()) {
-        for (const auto& d : direct) {
-          if (!inside(l + d[0], m + d[1])) continue;
-          CTqIsolineLabel*& other = slot(l + d[0], m + d[1]);
-          if (other && other->m_text == label->m_text) {
-            delete other;
-            other = nullptr;
-          }
-        }
-      }
-    }
-  }
-  for (CTqIsolineLabel* label : slots)
-    if (label) labels.push_back(label);
+  _ThinLabelSlots(slots.data(), columns, rows, labels);
 
   SelectCurrentFontOutOfDC(dc);
   EnableVerticalTextCentering(0);

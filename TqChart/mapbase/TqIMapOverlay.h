@@ -172,6 +172,13 @@ class CTqIMapOverlay : public CTqZOverlay {
   int _FeatherWidth2IsolineGap(int featherWidth, const CQuadElement* element) const;
   int _FeatherWidth2IsolineGap(int featherWidth, const CRectElement* element) const;
   int _FeatherWidth2IsolineGap(int featherWidth, const CTriangleElement* element) const;
+
+  // Thins labels placed in a grid of slots (row-major, columns x rows, null
+  // where a slot has none): visiting the slots in order, a label removes the
+  // neighbours that overlap it, then the direct neighbours that repeat its
+  // text, as the overlay's thinning switches say. The survivors go to labels
+  // in slot order; removed labels are deleted.
+  void _ThinLabelSlots(CTqIsolineLabel** slots, int columns, int rows, std::list<CTqIsolineLabel*>& labels) const;
   // The feather size in device pixels.
   int _GetFeatherWidth(CDC* dc) const;
   // Columns and rows of about 5 x 5 pixels each, clamped to 1..100.

@@ -234,3 +234,41 @@ void CTqIMapOverlay::DrawIsolineLabels(CDC* dc, const std::list<CTqIsolineLabel*
   dc->SetTextColor(oldColor);
   RescaleFont(font);
 }
+
+void CTqIMapOverlay::_ThinLabelSlots(CTqIsolineLabel** slots, int columns, int rows,
+                                     std::list<CTqIsolineLabel*>& labels) const {
+  auto slot = [&](int c, int r) -> CTqIsolineLabel*& { return slots[static_cast<size_t>(r) * columns + c]; };
+  const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+  const int direct[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+  auto inside = [&](int c, int r) { return c >= 0 && c < columns && r >= 0 && r < rows; };
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      CTqIsolineLabel* label = slot(c, r);
+      if (!label) continue;
+      if (IsRemoveCollidingLabelsEnabled()) {
+        const CTqRectangle box = label->m_box.GetTranscribedBox();
+        for (const auto& step : around) {
+          if (!inside(c + step[0], r + step[1])) continue;
+          CTqIsolineLabel*& other = slot(c + step[0], r + step[1]);
+          if (other && box.IsOverlapping(other->m_box.GetTranscribedBox(), false)) {
+            delete other;
+            other = nullptr;
+          }
+        }
+      }
+      if (IsRemoveAdjacentIdenticalLabelsEnabled()) {
+        for (const auto& step : direct) {
+          if (!inside(c + step[0], r + step[1])) continue;
+          CTqIsolineLabel*& other = slot(c + step[0], r + step[1]);
+          if (other && other->m_text == label->m_text) {
+            delete other;
+            other = nullptr;
+          }
+        }
+      }
+    }
+  }
+  const size_t count = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+  for (size_t i = 0; i < count; ++i)
+    if (slots[i]) labels.push_back(slots[i]);
+}

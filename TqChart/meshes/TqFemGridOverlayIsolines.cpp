@@ -116,40 +116,7 @@ void CTqFemGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray1D<CTqVertexE
     });
   }
 
-  // Thinning: a label removes the neighbours that overlap it, then the
-  // direct neighbours that repeat its text.
-  const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-  const int direct[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
-  auto inside = [&](int c, int r) { return c >= 0 && c < columns && r >= 0 && r < rows; };
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      CTqIsolineLabel* label = slot(c, r);
-      if (!label) continue;
-      if (IsRemoveCollidingLabelsEnabled()) {
-        const CTqRectangle box = label->m_box.GetTranscribedBox();
-        for (const auto& step : around) {
-          if (!inside(c + step[0], r + step[1])) continue;
-          CTqIsolineLabel*& other = slot(c + step[0], r + step[1]);
-          if (other && box.IsOverlapping(other->m_box.GetTranscribedBox(), false)) {
-            delete other;
-            other = nullptr;
-          }
-        }
-      }
-      if (IsRemoveAdjacentIdenticalLabelsEnabled()) {
-        for (const auto& step : direct) {
-          if (!inside(c + step[0], r + step[1])) continue;
-          CTqIsolineLabel*& other = slot(c + step[0], r + step[1]);
-          if (other && other->m_text == label->m_text) {
-            delete other;
-            other = nullptr;
-          }
-        }
-      }
-    }
-  }
-  for (CTqIsolineLabel* label : slots)
-    if (label) labels.push_back(label);
+  _ThinLabelSlots(slots.data(), columns, rows, labels);
 
   SelectCurrentFontOutOfDC(dc);
   EnableVerticalTextCentering(0);
