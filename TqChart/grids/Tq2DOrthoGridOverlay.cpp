@@ -62,10 +62,7 @@ CTq2DOrthoGridData* CTq2DOrthoGridOverlay::SetGridData(CTq2DOrthoGridData* data)
   SetDataValid(1);
   CTqRectangle area;
   data->GetDataArea(&area);
-  area.Inflate(2.0, IsFixedAspectRatio() != 0);
-  SetHorizontalRange(area.x0, area.x1);
-  SetVerticalRange(area.y0, area.y1);
-  SetDataArea(&area, 1);
+  _ShowDataArea(area);
   if (CTqChart* chart = GetParent()) {
     if (CTqCoordinateSystem* system = chart->GetCoordinateSystemByNum(GetCoordinateSystemNumber()))
       system->SetAspectRatio(system->GetAspectType(), data->GetAspectRatio());

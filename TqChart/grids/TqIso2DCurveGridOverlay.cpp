@@ -38,10 +38,7 @@ CTqIso2DCurveGridOverlay::CTqIso2DCurveGridOverlay(CTq2DCurveGridOverlay* source
   if (!m_pGridData) return;
   CTqRectangle area;
   m_pGridData->GetDataArea(&area);
-  area.Inflate(2.0, IsFixedAspectRatio() != 0);
-  SetHorizontalRange(area.x0, area.x1);
-  SetVerticalRange(area.y0, area.y1);
-  SetDataArea(&area, 1);
+  _ShowDataArea(area);
 }
 
 CTqIso2DCurveGridOverlay::~CTqIso2DCurveGridOverlay() = default;

@@ -174,3 +174,10 @@ CTqPlotContext* CTqIMapOverlay::_CreatePlotContext(CDC* dc, CTqImage::EDrawColor
   }
   return nullptr;
 }
+
+void CTqIMapOverlay::_ShowDataArea(CTqRectangle area) {
+  area.Inflate(2.0, IsFixedAspectRatio() != 0);
+  SetHorizontalRange(area.x0, area.x1);
+  SetVerticalRange(area.y0, area.y1);
+  SetDataArea(&area, 1);
+}

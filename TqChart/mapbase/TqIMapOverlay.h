@@ -173,6 +173,10 @@ class CTqIMapOverlay : public CTqZOverlay {
   int _FeatherWidth2IsolineGap(int featherWidth, const CRectElement* element) const;
   int _FeatherWidth2IsolineGap(int featherWidth, const CTriangleElement* element) const;
 
+  // Shows the data's area: widened by 2 % (keeping its shape when the aspect
+  // ratio is fixed), it becomes the overlay's ranges and data area, and the view.
+  void _ShowDataArea(CTqRectangle area);
+
   // Thins labels placed in a grid of slots (row-major, columns x rows, null
   // where a slot has none): visiting the slots in order, a label removes the
   // neighbours that overlap it, then the direct neighbours that repeat its

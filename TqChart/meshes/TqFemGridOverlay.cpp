@@ -49,10 +49,7 @@ CTqFemGridData* CTqFemGridOverlay::SetGridData(CTqFemGridData* data) {
   SetDataValid(1);
   CTqRectangle area;
   data->GetDataArea(&area);
-  area.Inflate(2.0, IsFixedAspectRatio() != 0);
-  SetHorizontalRange(area.x0, area.x1);
-  SetVerticalRange(area.y0, area.y1);
-  SetDataArea(&area, 1);
+  _ShowDataArea(area);
   return previous;
 }
 

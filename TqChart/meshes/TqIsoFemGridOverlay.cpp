@@ -12,10 +12,7 @@ CTqIsoFemGridOverlay::CTqIsoFemGridOverlay(CTqFemGridOverlay* source)
   if (!m_pGridData) return;
   CTqRectangle area;
   m_pGridData->GetDataArea(&area);
-  area.Inflate(2.0, IsFixedAspectRatio() != 0);
-  SetHorizontalRange(area.x0, area.x1);
-  SetVerticalRange(area.y0, area.y1);
-  SetDataArea(&area, 1);
+  _ShowDataArea(area);
 }
 
 CTqIsoFemGridOverlay::~CTqIsoFemGridOverlay() = default;
