@@ -18,9 +18,13 @@ namespace {
 // An edge from p to q is crossed when the level lies in [z[p], z[q]) or
 // [z[q], z[p]): a node exactly at the level counts as below it, so the
 // crossings always pair up.
+//
+// With edges given, edges[i] names the edge that point i lies on (edge p runs
+// from corner p to corner p + 1), or is -1 when the point lies within margin
+// (a fraction of the edge) of either of its corners.
 template <typename T>
 int WalkEdges(int corners, const double* x, const double* y, const T* z, T level,
-              CTqIMapOverlay::CIntersections* out) {
+              CTqIMapOverlay::CIntersections* out, int* edges = nullptr, double margin = 0.0) {
   const T high = *std::max_element(z, z + corners);
   const T low = *std::min_element(z, z + corners);
   if (level >= high || low > level) return 0;
@@ -38,6 +42,7 @@ int WalkEdges(int corners, const double* x, const double* y, const T* z, T level
       const T t = (level - z[a]) / (z[b] - z[a]);
       out->x[n] = x[a] + t * (x[b] - x[a]);
       out->y[n] = y[a] + t * (y[b] - y[a]);
+      if (edges) edges[n] = (t > margin && t < 1 - margin) ? p : -1;
       ++n;
       crossed |= 1 << p;
     }
@@ -48,9 +53,11 @@ int WalkEdges(int corners, const double* x, const double* y, const T* z, T level
   if (z[0] > level) {
     std::swap(out->x[0], out->x[1]);
     std::swap(out->y[0], out->y[1]);
+    if (edges) std::swap(edges[0], edges[1]);
     if (corners == 4) {
       std::swap(out->x[2], out->x[3]);
       std::swap(out->y[2], out->y[3]);
+      if (edges) std::swap(edges[2], edges[3]);
     }
   }
 
@@ -62,6 +69,7 @@ int WalkEdges(int corners, const double* x, const double* y, const T* z, T level
     if ((mean - level) * (z[0] - level) < T(0)) {
       std::swap(out->x[1], out->x[3]);
       std::swap(out->y[1], out->y[3]);
+      if (edges) std::swap(edges[1], edges[3]);
     }
   }
   return crossed;
@@ -100,10 +108,20 @@ double CTqIMapOverlay::_ContourValueAdjust(double level) {
 }
 
 int CTqIMapOverlay::_FindIntersections(const CQuadElement* element, double level, CIntersections* out) {
-  return WalkEdges<double>(4, element->x, element->y, element->z, _ContourValueAdjust(level), out);
+  return _FindIntersections(element, level, out, nullptr, 0.0);
 }
 
 int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out) {
+  return _FindIntersections(element, level, out, nullptr, 0.0);
+}
+
+int CTqIMapOverlay::_FindIntersections(const CQuadElement* element, double level, CIntersections* out,
+                                       int* edges, double margin) {
+  return WalkEdges<double>(4, element->x, element->y, element->z, _ContourValueAdjust(level), out, edges, margin);
+}
+
+int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out, int* edges,
+                                       double margin) {
   const float z[4] = {element->z00, element->z10, element->z11, element->z01};
   for (float value : z) {
     if (TqIsDeleteValue(value, element->deleteValue)) return 0;
@@ -111,7 +129,7 @@ int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level,
   const double x[4] = {element->x0, element->x1, element->x1, element->x0};
   const double y[4] = {element->y0, element->y0, element->y1, element->y1};
   const float adjusted = static_cast<float>(_ContourValueAdjust(level));
-  return WalkEdges<float>(4, x, y, z, adjusted, out);
+  return WalkEdges<float>(4, x, y, z, adjusted, out, edges, margin);
 }
 
 int CTqIMapOverlay::_FindIntersections(const CTriangleElement* element, double level, CIntersections* out) {
