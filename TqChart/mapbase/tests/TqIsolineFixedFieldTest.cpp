@@ -157,20 +157,29 @@ TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
   }
 }
 
-// Fields where ends meet at lattice nodes or lie on the view's edge: naming
-// the cell sides must not change a single polyline, whether the named
-// chaining applies or has to give way to the search by position.
+// Naming the cell sides must not change a single polyline, whether the named
+// chaining applies (long lines joined from many pieces) or has to give way to
+// the search by position (ends meeting at lattice nodes or on the view's edge).
 TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
   const std::vector<double> noise = Noise();
   const std::vector<float> levels = {0.25f, 0.5f, 0.75f};
   const double atHalf = 0.5 + 0.5 / 1e7;  // the level 0.5 as the finders move it
   const double atHalfFloat = double(float(atHalf));
+  // Noise on a finer lattice: long lines that wander through most of the
+  // field near the middle level, joined from many pieces.
+  auto fine = [](double x, double y) {
+    const double v = std::sin(x * 12.9898e3 + y * 78.233e3) * 43758.5453;
+    return v - std::floor(v);
+  };
   struct Case {
     const char* label;
     std::function<double(double, double)> field;
     bool rectCells;
     CTqRectangle view;
+    int cells = kCells;
   } cases[] = {
+      {"noise on 400 x 400 cells", fine, false, CTqRectangle(0, 0, 1, 1), 400},
+      {"noise on 400 x 400 rectangles, clipped view", fine, true, CTqRectangle(0.1, 0.2, 0.7, 0.9), 400},
       {"nodes at a level, quadrangles",
        [&](double x, double y) {
          const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
@@ -195,7 +204,7 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
     Digest digests[2];
     for (int named = 0; named < 2; ++named) {
       OnChart s;
-      s.overlay.SetField(c.field, 0, 0, 1.0 / kCells, kCells);
+      s.overlay.SetField(c.field, 0, 0, 1.0 / c.cells, c.cells);
       s.overlay.SetRectCells(c.rectCells);
       s.overlay.SetEdgeNames(named == 1);
       s.overlay.CreateIsolines(c.view, levels);
