@@ -399,11 +399,13 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     }
   }
 
-  // Pieces of line, each a run of points in a chunk of the point pool that
-  // grows at both ends; chunks hold 2^size class points and are reused.
   using SPoint = CTqIsolineVertices::SPoint;
+  // Pieces of line, each a run of points in a chunk that grows at both ends.
+  // Chunks hold 2^size class points; they come from the arena of the level's
+  // polylines, so that a finished piece's chunk becomes its polyline's
+  // vertices, and chunks given up are reused within the level.
   struct SPiece {
-    size_t chunk;          // first point of the chunk in the pool
+    SPoint* chunk;
     uint32_t sizeClass;
     uint32_t lo, hi;       // the points in use: chunk + [lo, hi)
     int64_t edge[2];       // the names of the open front (0) and back (1) ends; kNoEdge for a dead end
@@ -414,27 +416,24 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     bool alive;            // not taken into another piece
     uint32_t Size() const { return hi - lo; }
   };
-  std::vector<SPoint> pool;
-  std::vector<size_t> freeChunks[48];
+  CTqBlockArena* chunks = nullptr;
+  std::vector<SPoint*> freeChunks[40];
   std::vector<SPiece> pieces;
   std::vector<uint32_t> byFirst;
 
-  void ResetPieces() {
+  void ResetPieces(CTqBlockArena& arena) {
     pieces.clear();
-    for (auto& chunks : freeChunks) chunks.clear();
-    pool.clear();
+    for (auto& list : freeChunks) list.clear();
+    chunks = &arena;
   }
-  size_t NewChunk(uint32_t sizeClass) {
-    std::vector<size_t>& chunks = freeChunks[sizeClass];
-    if (!chunks.empty()) {
-      const size_t chunk = chunks.back();
-      chunks.pop_back();
+  SPoint* NewChunk(uint32_t sizeClass) {
+    std::vector<SPoint*>& list = freeChunks[sizeClass];
+    if (!list.empty()) {
+      SPoint* chunk = list.back();
+      list.pop_back();
       return chunk;
     }
-    const size_t chunk = pool.size();
-    if (pool.capacity() < chunk + (size_t(1) << sizeClass)) pool.reserve(std::max(2 * pool.capacity(), size_t(1) << 16));
-    pool.resize(chunk + (size_t(1) << sizeClass));
-    return chunk;
+    return static_cast<SPoint*>(chunks->Allocate(sizeof(SPoint) << sizeClass, alignof(SPoint)));
   }
   // Room for `front` more points before and `back` more after the piece's
   // points, which move into a larger chunk, centred, when needed.
@@ -444,10 +443,9 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     const uint32_t size = piece.Size();
     uint32_t sizeClass = piece.sizeClass;
     while ((uint64_t(1) << sizeClass) < 2 * (uint64_t(size) + front + back)) ++sizeClass;
-    const size_t chunk = NewChunk(sizeClass);
+    SPoint* chunk = NewChunk(sizeClass);
     const uint32_t lo = front + (uint32_t((uint64_t(1) << sizeClass) - size - front - back)) / 2;
-    std::copy(pool.begin() + std::ptrdiff_t(piece.chunk + piece.lo),
-              pool.begin() + std::ptrdiff_t(piece.chunk + piece.hi), pool.begin() + std::ptrdiff_t(chunk + lo));
+    std::copy(piece.chunk + piece.lo, piece.chunk + piece.hi, chunk + lo);
     freeChunks[piece.sizeClass].push_back(piece.chunk);
     piece.anchor = piece.anchor - piece.lo + lo;
     piece.chunk = chunk;
@@ -455,7 +453,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     piece.lo = lo;
     piece.hi = lo + size;
   }
-  SPoint& At(const SPiece& piece, uint32_t i) { return pool[piece.chunk + i]; }
+  SPoint& At(const SPiece& piece, uint32_t i) { return piece.chunk[i]; }
   // The point at the front (side 0) or back (side 1) end.
   SPoint& End(const SPiece& piece, int side) { return At(piece, side ? piece.hi - 1 : piece.lo); }
   void Push(SPiece& piece, int side, SPoint point) {
@@ -696,7 +694,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLi
   if (!unnamed.empty() && !_UnnamedStandAlone(unnamed, scratch)) return false;
 
   std::vector<SPiece>& pieces = scratch.pieces;
-  scratch.ResetPieces();
+  scratch.ResetPieces(arena);
   scratch.ResetEdges();
   // An open end in the table: piece * 2 + side.
   auto file = [&](int64_t edge, uint32_t piece, int side) {
@@ -793,7 +791,10 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLi
       join(g, gs, f, fs);
     }
   });
-  if (!consistent) return false;
+  if (!consistent) {
+    arena.Recycle();
+    return false;
+  }
 
   // The pieces in the order of their first segments.
   std::vector<uint32_t>& byFirst = scratch.byFirst;
@@ -806,28 +807,27 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLi
     auto* line = arena.New<CIsoPolyLine>(&arena);
     line->m_level = m_level;
     CPolyLine::VertexList& vertices = line->m_vertices;
-    const SPoint* p = scratch.pool.data() + piece.chunk;
+    // The piece's points become the polyline's vertices, turned and
+    // rotated in place into the order of the search.
+    SPoint* const p = piece.chunk;
     const uint32_t lo = piece.lo, hi = piece.hi, a = piece.anchor;
-    SPoint* to = vertices.Append(hi - lo);
     if (piece.closed) {
       // The ring from the first segment's begin, towards its end.
       if (piece.forward) {
-        to = std::copy(p + a, p + hi, to);
-        std::copy(p + lo, p + a, to);
+        std::rotate(p + lo, p + a, p + hi);
       } else {
-        to = std::reverse_copy(p + lo, p + a + 1, to);
-        std::reverse_copy(p + a + 1, p + hi, to);
+        std::rotate(p + lo, p + a + 1, p + hi);
+        std::reverse(p + lo, p + hi);
       }
+    } else if (!piece.forward) {
+      std::reverse(p + lo, p + hi);
+    }
+    vertices.Adopt(p, lo, hi, size_t(1) << piece.sizeClass);
+    if (piece.closed) {
       line->m_closed = true;
-    } else {
-      if (piece.forward)
-        std::copy(p + lo, p + hi, to);
-      else
-        std::reverse_copy(p + lo, p + hi, to);
-      if (vertices.front() == vertices.back()) {
-        vertices.pop_back();
-        line->m_closed = true;
-      }
+    } else if (vertices.front() == vertices.back()) {
+      vertices.pop_back();
+      line->m_closed = true;
     }
     lines.push_back(line);
   }

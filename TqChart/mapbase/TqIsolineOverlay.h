@@ -43,10 +43,11 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   };
 
   // Segment ends in blocks that never move once written: appending copies
-  // nothing, and the blocks of another list are taken over whole. Every block
-  // has room for 2^kShift entries, so that a slot number (block << kShift,
-  // plus the place within the block) finds an entry in one step; blocks
-  // taken over from another list may be partly filled.
+  // nothing, and the blocks of another list are taken over whole. A slot
+  // number (block << kShift, plus the place within the block) finds an entry
+  // in one step; blocks may be partly filled. Blocks grow from 48 KiB to one
+  // huge page each, so that a large result costs few page faults and a small
+  // one little memory.
   class CEndBlocks {
    public:
     CEndBlocks() = default;
@@ -61,7 +62,7 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     ~CEndBlocks() { clear(); }
 
     void Add(const SSegmentEnds& ends) {
-      if (m_blocks.empty() || m_blocks.back().count == kBlock) _NewBlock();
+      if (m_blocks.empty() || m_blocks.back().count == m_blocks.back().capacity) _NewBlock();
       SBlock& block = m_blocks.back();
       block.data[block.count++] = ends;
       ++m_size;
@@ -77,13 +78,19 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     }
     // Hands the blocks to the arena as memory for what it makes next.
     void GiveTo(CTqBlockArena& arena) {
-      for (const SBlock& block : m_blocks) arena.AdoptBlock(block.data, kBlock * sizeof(SSegmentEnds));
+      for (const SBlock& block : m_blocks)
+        arena.AdoptBlock(block.data, block.capacity * sizeof(SSegmentEnds), block.capacity == kLargest);
       m_blocks.clear();
       m_size = 0;
       m_named = 0;
     }
     void clear() {
-      for (const SBlock& block : m_blocks) std::free(block.data);
+      for (const SBlock& block : m_blocks) {
+        if (block.capacity == kLargest)
+          CTqHugeBlocks::Release(block.data);
+        else
+          std::free(block.data);
+      }
       m_blocks.clear();
       m_size = 0;
       m_named = 0;
@@ -95,8 +102,8 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     const SSegmentEnds* BlockData(size_t b) const { return m_blocks[b].data; }
     SSegmentEnds* BlockData(size_t b) { return m_blocks[b].data; }
     size_t BlockSize(size_t b) const { return m_blocks[b].count; }
-    const SSegmentEnds& AtSlot(size_t slot) const { return m_blocks[slot >> kShift].data[slot & (kBlock - 1)]; }
-    SSegmentEnds& AtSlot(size_t slot) { return m_blocks[slot >> kShift].data[slot & (kBlock - 1)]; }
+    const SSegmentEnds& AtSlot(size_t slot) const { return m_blocks[slot >> kShift].data[slot & kSlotMask]; }
+    SSegmentEnds& AtSlot(size_t slot) { return m_blocks[slot >> kShift].data[slot & kSlotMask]; }
     bool empty() const { return m_size == 0; }
     const SSegmentEnds& front() const { return m_blocks.front().data[0]; }
     template <class F>
@@ -111,24 +118,30 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
         for (size_t i = 0; i < m_blocks[b].count; ++i) f((b << kShift) + i, m_blocks[b].data[i]);
     }
 
-    static constexpr unsigned kShift = 12;
+    static constexpr unsigned kShift = 16;
 
    private:
-    static constexpr size_t kBlock = size_t(1) << kShift;  // 192 KiB
+    static constexpr size_t kSlotMask = (size_t(1) << kShift) - 1;
+    static constexpr size_t kLargest = CTqHugeBlocks::kSize / sizeof(SSegmentEnds);
+    static_assert(kLargest <= kSlotMask + 1, "a block's places must fit its slot numbers");
     struct SBlock {
       SSegmentEnds* data;
       size_t count;
+      size_t capacity;
     };
     void _NewBlock() {
-      auto* data = static_cast<SSegmentEnds*>(std::malloc(kBlock * sizeof(SSegmentEnds)));
+      // 1024, 4096, 16384 entries, then a huge page each.
+      const size_t held = m_blocks.size();
+      const size_t capacity = held < 3 ? size_t(1024) << (2 * held) : kLargest;
+      void* data = capacity == kLargest ? CTqHugeBlocks::Acquire() : std::malloc(capacity * sizeof(SSegmentEnds));
       if (!data) throw std::bad_alloc();
-      m_blocks.push_back({data, 0});
+      m_blocks.push_back({static_cast<SSegmentEnds*>(data), 0, capacity});
     }
     void _CopyFrom(const CEndBlocks& other) {
       other.ForEach([&](const SSegmentEnds& ends) { Add(ends); });
     }
 
-    std::vector<SBlock> m_blocks;  // owned, from std::malloc
+    std::vector<SBlock> m_blocks;  // owned: huge blocks at the largest capacity, else from std::malloc
     size_t m_size = 0;
     size_t m_named = 0;
   };

@@ -103,6 +103,15 @@ class CTqIsolineVertices {
   }
   void pop_back() { --m_end; }
   void clear() { m_begin = m_end = m_capacity / 4; }
+  // Takes points begin .. end - 1 of data (capacity points, from the arena
+  // this sequence was made with) as the vertices; the earlier ones are dropped.
+  void Adopt(SPoint* data, size_t begin, size_t end, size_t capacity) {
+    if (!m_arena) std::free(m_data);
+    m_data = data;
+    m_begin = begin;
+    m_end = end;
+    m_capacity = capacity;
+  }
   // Room for n more points at the back, to be written through the pointer
   // returned; they count as vertices at once.
   SPoint* Append(size_t n) {
