@@ -22,9 +22,9 @@ namespace {
 // With edges given, edges[i] names the edge that point i lies on (edge p runs
 // from corner p to corner p + 1), or is -1 when the point lies within margin
 // (a fraction of the edge) of either of its corners.
-template <typename T>
-int WalkEdges(int corners, const double* x, const double* y, const T* z, T level,
-              CTqIMapOverlay::CIntersections* out, int* edges = nullptr, double margin = 0.0) {
+template <int corners, typename T>
+int WalkEdges(const double* x, const double* y, const T* z, T level, CTqIMapOverlay::CIntersections* out,
+              int* edges = nullptr, double margin = 0.0) {
   const T high = *std::max_element(z, z + corners);
   const T low = *std::min_element(z, z + corners);
   if (level >= high || low > level) return 0;
@@ -117,7 +117,7 @@ int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level,
 
 int CTqIMapOverlay::_FindIntersections(const CQuadElement* element, double level, CIntersections* out,
                                        int* edges, double margin) {
-  return WalkEdges<double>(4, element->x, element->y, element->z, _ContourValueAdjust(level), out, edges, margin);
+  return WalkEdges<4, double>(element->x, element->y, element->z, _ContourValueAdjust(level), out, edges, margin);
 }
 
 int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out, int* edges,
@@ -129,11 +129,11 @@ int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level,
   const double x[4] = {element->x0, element->x1, element->x1, element->x0};
   const double y[4] = {element->y0, element->y0, element->y1, element->y1};
   const float adjusted = static_cast<float>(_ContourValueAdjust(level));
-  return WalkEdges<float>(4, x, y, z, adjusted, out, edges, margin);
+  return WalkEdges<4, float>(x, y, z, adjusted, out, edges, margin);
 }
 
 int CTqIMapOverlay::_FindIntersections(const CTriangleElement* element, double level, CIntersections* out) {
-  return WalkEdges<double>(3, element->x, element->y, element->z, _ContourValueAdjust(level), out);
+  return WalkEdges<3, double>(element->x, element->y, element->z, _ContourValueAdjust(level), out);
 }
 
 int CTqIMapOverlay::_GapForValueChange(double change) const {

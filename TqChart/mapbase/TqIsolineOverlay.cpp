@@ -333,13 +333,24 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
 
   // The open ends of the pieces of line assembled so far, by edge name:
   // an entry leaves when the edge's second end arrives, so for an ordered
-  // walk the table holds about one row of edges and stays in cache.
-  // Open addressing; kNoEdge marks an empty place.
+  // walk only about two rows of edges wait at a time. A name first goes to
+  // the place its low bits give in a direct table (names from a lattice walk
+  // follow each other, so they rarely meet there), else to an
+  // open-addressed table. kNoEdge marks an empty place.
+  std::vector<int64_t> directKeys;  // a power of two long, at most 2^14
+  size_t directMask = 0;
+  std::vector<uint32_t> directValues;
   std::vector<int64_t> keys;
   std::vector<uint32_t> values;
-  size_t open = 0;
+  size_t open = 0;  // entries in the open-addressed table
 
-  void ResetEdges() {
+  // For a level of n segments.
+  void ResetEdges(size_t n) {
+    size_t direct = 256;
+    while (direct < n && direct < (size_t(1) << 14)) direct *= 2;
+    directKeys.assign(direct, kNoEdge);
+    directValues.resize(direct);
+    directMask = direct - 1;
     if (keys.size() != 4096) {
       keys.assign(4096, kNoEdge);
       values.resize(4096);
@@ -357,8 +368,15 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     while (keys[i] != kNoEdge && keys[i] != key) i = (i + 1) & mask;
     return i;
   }
-  // The value filed for key, which leaves the table.
+  // The value filed for key, which leaves the tables.
   bool Take(int64_t key, uint32_t& value) {
+    const size_t d = size_t(key) & directMask;
+    if (directKeys[d] == key) {
+      value = directValues[d];
+      directKeys[d] = kNoEdge;
+      return true;
+    }
+    if (!open) return false;
     const size_t mask = keys.size() - 1;
     const size_t i = Find(key);
     if (keys[i] == kNoEdge) return false;
@@ -378,13 +396,26 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     --open;
     return true;
   }
-  // Files or refiles key.
+  // Files a key not filed yet.
   void Put(int64_t key, uint32_t value) {
+    const size_t d = size_t(key) & directMask;
+    if (directKeys[d] == kNoEdge) {
+      directKeys[d] = key;
+      directValues[d] = value;
+      return;
+    }
     const size_t i = Find(key);
-    values[i] = value;
-    if (keys[i] == key) return;
     keys[i] = key;
+    values[i] = value;
     if (++open * 2 > keys.size()) _Grow();
+  }
+  // Gives a filed key a new value.
+  void Refile(int64_t key, uint32_t value) {
+    const size_t d = size_t(key) & directMask;
+    if (directKeys[d] == key)
+      directValues[d] = value;
+    else
+      values[Find(key)] = value;
   }
   void _Grow() {
     std::vector<int64_t> oldKeys(keys.size() * 2, kNoEdge);
@@ -695,7 +726,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLi
 
   std::vector<SPiece>& pieces = scratch.pieces;
   scratch.ResetPieces(arena);
-  scratch.ResetEdges();
+  scratch.ResetEdges(m_ends.size());
   // An open end in the table: piece * 2 + side.
   auto file = [&](int64_t edge, uint32_t piece, int side) {
     if (edge >= 0) scratch.Put(edge, piece * 2 + uint32_t(side));
@@ -722,7 +753,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLi
     else
       h.lo -= n;
     h.edge[intoSide] = a.edge[1 - fromSide];
-    file(h.edge[intoSide], into, intoSide);
+    if (h.edge[intoSide] >= 0) scratch.Refile(h.edge[intoSide], into * 2 + uint32_t(intoSide));
     scratch.freeChunks[a.sizeClass].push_back(a.chunk);
     a.alive = false;
   };
@@ -1013,7 +1044,9 @@ struct SPartSegments {
   const CTqIsolineOverlay* owner;
   std::vector<CTqIsolineOverlay::CEndBlocks> levels;
 };
-thread_local SPartSegments* t_part = nullptr;
+// Initial-exec: AddLine reads it for every segment, and one pointer fits the
+// room the loader keeps for such variables of libraries loaded later.
+thread_local SPartSegments* t_part __attribute__((tls_model("initial-exec"))) = nullptr;
 
 }  // namespace
 
@@ -1038,10 +1071,15 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
   }
   if (!result) return 0;
   const SSegmentEnds ends{x1, y1, x2, y2, edge1, edge2};
-  if (t_part && t_part->owner == this)
+  if (t_part && t_part->owner == this) {
     t_part->levels[size_t(level)].Add(ends);
-  else
-    m_searchGrids[level]._AddEnds(ends);
+  } else {
+    CSegmentSearchGrid& grid = m_searchGrids[size_t(level)];
+    if (grid.m_segments.empty() && !grid.m_chained)
+      grid.m_ends.Add(ends);
+    else
+      grid._AddEnds(ends);
+  }
   return result;
 }
 
