@@ -129,7 +129,7 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       size_t count;
       size_t capacity;
     };
-    void _NewBlock() {
+    [[gnu::noinline]] void _NewBlock() {
       // 1024, 4096, 16384 entries, then a huge page each.
       const size_t held = m_blocks.size();
       const size_t capacity = held < 3 ? size_t(1024) << (2 * held) : kLargest;
