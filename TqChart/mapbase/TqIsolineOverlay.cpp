@@ -841,19 +841,33 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLi
     // The piece's points become the polyline's vertices, turned and
     // rotated in place into the order of the search.
     SPoint* const p = piece.chunk;
-    const uint32_t lo = piece.lo, hi = piece.hi, a = piece.anchor;
+    const size_t capacity = size_t(1) << piece.sizeClass;
+    size_t lo = piece.lo, hi = piece.hi;
     if (piece.closed) {
-      // The ring from the first segment's begin, towards its end.
-      if (piece.forward) {
-        std::rotate(p + lo, p + a, p + hi);
+      // The ring from the first segment's begin, towards its end: [a, hi)
+      // then [lo, a) running forward, else the reverse of [a + 1, hi) then
+      // [lo, a + 1). The shorter part moves into the free room beside the
+      // other where there is room.
+      const size_t a = piece.forward ? piece.anchor : piece.anchor + 1;
+      if (a == lo || a == hi) {
+        // Already in order.
+      } else if (capacity - hi >= a - lo) {
+        std::copy(p + lo, p + a, p + hi);
+        hi += a - lo;
+        lo = a;
+      } else if (lo >= hi - a) {
+        std::copy(p + a, p + hi, p + lo - (hi - a));
+        const size_t moved = hi - a;
+        hi = a;
+        lo -= moved;
       } else {
-        std::rotate(p + lo, p + a + 1, p + hi);
-        std::reverse(p + lo, p + hi);
+        std::rotate(p + lo, p + a, p + hi);
       }
+      if (!piece.forward) std::reverse(p + lo, p + hi);
     } else if (!piece.forward) {
       std::reverse(p + lo, p + hi);
     }
-    vertices.Adopt(p, lo, hi, size_t(1) << piece.sizeClass);
+    vertices.Adopt(p, lo, hi, capacity);
     if (piece.closed) {
       line->m_closed = true;
     } else if (vertices.front() == vertices.back()) {
@@ -1070,15 +1084,14 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
     if (x2 != bx || y2 != by) edge2 = kNoEdge;
   }
   if (!result) return 0;
-  const SSegmentEnds ends{x1, y1, x2, y2, edge1, edge2};
   if (t_part && t_part->owner == this) {
-    t_part->levels[size_t(level)].Add(ends);
+    t_part->levels[size_t(level)].Add(x1, y1, x2, y2, edge1, edge2);
   } else {
     CSegmentSearchGrid& grid = m_searchGrids[size_t(level)];
     if (grid.m_segments.empty() && !grid.m_chained)
-      grid.m_ends.Add(ends);
+      grid.m_ends.Add(x1, y1, x2, y2, edge1, edge2);
     else
-      grid._AddEnds(ends);
+      grid._AddEnds(SSegmentEnds{x1, y1, x2, y2, edge1, edge2});
   }
   return result;
 }

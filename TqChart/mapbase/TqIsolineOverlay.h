@@ -61,12 +61,21 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     }
     ~CEndBlocks() { clear(); }
 
-    void Add(const SSegmentEnds& ends) {
+    void Add(const SSegmentEnds& ends) { Add(ends.x0, ends.y0, ends.x1, ends.y1, ends.edge0, ends.edge1); }
+    // The fields one by one: a record built on the stack and copied as a
+    // whole would be read back before its parts reach the cache.
+    void Add(double x0, double y0, double x1, double y1, int64_t edge0, int64_t edge1) {
       if (m_blocks.empty() || m_blocks.back().count == m_blocks.back().capacity) _NewBlock();
       SBlock& block = m_blocks.back();
-      block.data[block.count++] = ends;
+      SSegmentEnds& e = block.data[block.count++];
+      e.x0 = x0;
+      e.y0 = y0;
+      e.x1 = x1;
+      e.y1 = y1;
+      e.edge0 = edge0;
+      e.edge1 = edge1;
       ++m_size;
-      m_named += size_t(ends.edge0 >= 0) + size_t(ends.edge1 >= 0);
+      m_named += size_t(edge0 >= 0) + size_t(edge1 >= 0);
     }
     void Splice(CEndBlocks& other) {
       m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
