@@ -1091,7 +1091,7 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
     if (grid.m_segments.empty() && !grid.m_chained)
       grid.m_ends.Add(x1, y1, x2, y2, edge1, edge2);
     else
-      grid._AddEnds(SSegmentEnds{x1, y1, x2, y2, edge1, edge2});
+      grid._AddEnds(SSegmentEnds{x1, y1, x2, y2, _StoredEdge(edge1), _StoredEdge(edge2)});
   }
   return result;
 }

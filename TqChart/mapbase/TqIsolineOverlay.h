@@ -36,11 +36,13 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   static constexpr int64_t kNoEdge = -1;
 
   // The two end points of a segment, without the object around them, and the
-  // element edges they lie on (kNoEdge when not named).
+  // element edges they lie on (kNoEdge when not named). Names are kept in 32
+  // bits: a name beyond that range is dropped, its end counts as unnamed.
   struct SSegmentEnds {
     double x0, y0, x1, y1;
-    int64_t edge0 = kNoEdge, edge1 = kNoEdge;
+    int32_t edge0 = int32_t(kNoEdge), edge1 = int32_t(kNoEdge);
   };
+  static int32_t _StoredEdge(int64_t edge) { return edge >= 0 && edge <= INT32_MAX ? int32_t(edge) : int32_t(kNoEdge); }
 
   // Segment ends in blocks that never move once written: appending copies
   // nothing, and the blocks of another list are taken over whole. A slot
@@ -72,10 +74,10 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       e.y0 = y0;
       e.x1 = x1;
       e.y1 = y1;
-      e.edge0 = edge0;
-      e.edge1 = edge1;
+      e.edge0 = _StoredEdge(edge0);
+      e.edge1 = _StoredEdge(edge1);
       ++m_size;
-      m_named += size_t(edge0 >= 0) + size_t(edge1 >= 0);
+      m_named += size_t(e.edge0 >= 0) + size_t(e.edge1 >= 0);
     }
     void Splice(CEndBlocks& other) {
       m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
