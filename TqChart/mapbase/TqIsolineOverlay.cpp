@@ -450,7 +450,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   CTqBlockArena* chunks = nullptr;
   std::vector<SPoint*> freeChunks[40];
   std::vector<SPiece> pieces;
-  std::vector<uint32_t> byFirst;
+  std::vector<CIsoPolyLine*> made;
 
   void ResetPieces(CTqBlockArena& arena) {
     pieces.clear();
@@ -718,12 +718,6 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLi
 
   std::vector<uint32_t>& unnamed = scratch.unnamed;
   unnamed.clear();
-  m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
-    if (e.edge0 < 0) unnamed.push_back(uint32_t(2 * slot));
-    if (e.edge1 < 0) unnamed.push_back(uint32_t(2 * slot + 1));
-  });
-  if (!unnamed.empty() && !_UnnamedStandAlone(unnamed, scratch)) return false;
-
   std::vector<SPiece>& pieces = scratch.pieces;
   scratch.ResetPieces(arena);
   scratch.ResetEdges(m_ends.size());
@@ -771,75 +765,15 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLi
     return p.x == x && p.y == y;
   };
 
-  bool consistent = true;
-  m_ends.ForEach([&](const SSegmentEnds& e) {
-    if (!consistent) return;
-    if (e.edge0 >= 0 && e.edge0 == e.edge1) {
-      consistent = false;
-      return;
-    }
-    uint32_t f = kNone, g = kNone;
-    int fs = 0, gs = 0;
-    if (!take(e.edge0, e.x0, e.y0, f, fs) || !take(e.edge1, e.x1, e.y1, g, gs)) {
-      consistent = false;
-      return;
-    }
-    if (f == kNone && g == kNone) {
-      // A new piece: begin, end.
-      const uint32_t id = uint32_t(pieces.size());
-      SPiece piece{};
-      piece.sizeClass = 3;
-      piece.chunk = scratch.NewChunk(piece.sizeClass);
-      piece.lo = 3;
-      piece.hi = 5;
-      piece.edge[0] = e.edge0;
-      piece.edge[1] = e.edge1;
-      piece.first = id;
-      piece.anchor = 3;
-      piece.forward = true;
-      piece.alive = true;
-      pieces.push_back(piece);
-      scratch.At(pieces.back(), 3) = {e.x0, e.y0};
-      scratch.At(pieces.back(), 4) = {e.x1, e.y1};
-      file(e.edge0, id, 0);
-      file(e.edge1, id, 1);
-    } else if (g == kNone) {
-      // The begin continues a piece: the end goes on there.
-      scratch.Push(pieces[f], fs, {e.x1, e.y1});
-      pieces[f].edge[fs] = e.edge1;
-      file(e.edge1, f, fs);
-    } else if (f == kNone) {
-      scratch.Push(pieces[g], gs, {e.x0, e.y0});
-      pieces[g].edge[gs] = e.edge0;
-      file(e.edge0, g, gs);
-    } else if (f == g) {
-      // The segment closes the piece into a ring.
-      pieces[f].closed = true;
-      pieces[f].edge[0] = pieces[f].edge[1] = kNoEdge;
-    } else if (pieces[f].Size() >= pieces[g].Size()) {
-      join(f, fs, g, gs);
-    } else {
-      join(g, gs, f, fs);
-    }
-  });
-  if (!consistent) {
-    arena.Recycle();
-    return false;
-  }
-
-  // The pieces in the order of their first segments.
-  std::vector<uint32_t>& byFirst = scratch.byFirst;
-  byFirst.assign(pieces.size(), kNone);
-  for (uint32_t i = 0; i < pieces.size(); ++i)
-    if (pieces[i].alive) byFirst[pieces[i].first] = i;
-  for (uint32_t i : byFirst) {
-    if (i == kNone) continue;
+  // The polyline of a finished piece: its points become the vertices,
+  // turned and rotated in place into the order of the search.
+  std::vector<CIsoPolyLine*>& made = scratch.made;  // by first segment
+  made.clear();
+  auto finish = [&](uint32_t i) {
     const SPiece& piece = pieces[i];
     auto* line = arena.New<CIsoPolyLine>(&arena);
     line->m_level = m_level;
     CPolyLine::VertexList& vertices = line->m_vertices;
-    // The piece's points become the polyline's vertices, turned and
-    // rotated in place into the order of the search.
     SPoint* const p = piece.chunk;
     const size_t capacity = size_t(1) << piece.sizeClass;
     size_t lo = piece.lo, hi = piece.hi;
@@ -874,8 +808,74 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLi
       vertices.pop_back();
       line->m_closed = true;
     }
-    lines.push_back(line);
+    made[piece.first] = line;
+  };
+
+  bool consistent = true;
+  m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
+    if (!consistent) return;
+    if (e.edge0 < 0) unnamed.push_back(uint32_t(2 * slot));
+    if (e.edge1 < 0) unnamed.push_back(uint32_t(2 * slot + 1));
+    if (e.edge0 >= 0 && e.edge0 == e.edge1) {
+      consistent = false;
+      return;
+    }
+    uint32_t f = kNone, g = kNone;
+    int fs = 0, gs = 0;
+    if (!take(e.edge0, e.x0, e.y0, f, fs) || !take(e.edge1, e.x1, e.y1, g, gs)) {
+      consistent = false;
+      return;
+    }
+    if (f == kNone && g == kNone) {
+      // A new piece: begin, end.
+      const uint32_t id = uint32_t(pieces.size());
+      SPiece piece{};
+      piece.sizeClass = 3;
+      piece.chunk = scratch.NewChunk(piece.sizeClass);
+      piece.lo = 3;
+      piece.hi = 5;
+      piece.edge[0] = e.edge0;
+      piece.edge[1] = e.edge1;
+      piece.first = id;
+      piece.anchor = 3;
+      piece.forward = true;
+      piece.alive = true;
+      pieces.push_back(piece);
+      made.push_back(nullptr);
+      scratch.At(pieces.back(), 3) = {e.x0, e.y0};
+      scratch.At(pieces.back(), 4) = {e.x1, e.y1};
+      file(e.edge0, id, 0);
+      file(e.edge1, id, 1);
+    } else if (g == kNone) {
+      // The begin continues a piece: the end goes on there.
+      scratch.Push(pieces[f], fs, {e.x1, e.y1});
+      pieces[f].edge[fs] = e.edge1;
+      file(e.edge1, f, fs);
+    } else if (f == kNone) {
+      scratch.Push(pieces[g], gs, {e.x0, e.y0});
+      pieces[g].edge[gs] = e.edge0;
+      file(e.edge0, g, gs);
+    } else if (f == g) {
+      // The segment closes the piece into a ring.
+      pieces[f].closed = true;
+      pieces[f].edge[0] = pieces[f].edge[1] = kNoEdge;
+      finish(f);  // while its points are at hand
+    } else if (pieces[f].Size() >= pieces[g].Size()) {
+      join(f, fs, g, gs);
+    } else {
+      join(g, gs, f, fs);
+    }
+  });
+  if (!consistent || (!unnamed.empty() && !_UnnamedStandAlone(unnamed, scratch))) {
+    arena.Recycle();
+    return false;
   }
+  // Open pieces become polylines now; then all go out in the order of their
+  // first segments.
+  for (uint32_t i = 0; i < pieces.size(); ++i)
+    if (pieces[i].alive && !pieces[i].closed) finish(i);
+  for (CIsoPolyLine* line : made)
+    if (line) lines.push_back(line);
   const size_t n = m_ends.size();
   // The blocks serve the polylines of the next level chained on this thread.
   scratch.spare.Splice(m_ends);
