@@ -452,6 +452,25 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   std::vector<SPiece> pieces;
   std::vector<CIsoPolyLine*> made;
 
+  // After a call: segment blocks go back, oversized buffers too.
+  void EndCall() {
+    spare.clear();
+    chunks = nullptr;
+    constexpr size_t kKeep = size_t(4) << 20;
+    auto trim = [&](auto& v) {
+      if (v.capacity() * sizeof(v[0]) > kKeep) std::decay_t<decltype(v)>().swap(v);
+    };
+    trim(start);
+    trim(nodes);
+    trim(beginNode);
+    trim(used);
+    trim(unnamed);
+    trim(cellStart);
+    trim(cellNodes);
+    trim(pieces);
+    trim(made);
+    for (auto& list : freeChunks) list.clear();
+  }
   void ResetPieces(CTqBlockArena& arena) {
     pieces.clear();
     for (auto& list : freeChunks) list.clear();
@@ -1098,13 +1117,16 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
 
 void CTqIsolineOverlay::_WalkInParts(int count, const std::function<void(int first, int last)>& walk) {
   if (count <= 0) return;
-  const int parts = std::min(count, omp_get_max_threads());
-  if (parts <= 1 || omp_in_parallel()) {
+  const int threads = omp_get_max_threads();
+  if (threads <= 1 || count <= 1 || omp_in_parallel()) {
     walk(0, count);
     return;
   }
+  // Several parts per thread, handed out as threads come free: the parts of
+  // a field rarely cost the same.
+  const int parts = std::min(count, 4 * threads);
   std::vector<SPartSegments> collected(size_t(parts), SPartSegments{this, {}});
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(dynamic, 1)
   for (int p = 0; p < parts; ++p) {
     SPartSegments& part = collected[size_t(p)];
     part.levels.resize(m_searchGrids.size());
@@ -1128,9 +1150,15 @@ void CTqIsolineOverlay::ConnectIsolines() {
   for (auto& arena : m_polylineArenas) arena = std::make_unique<CTqBlockArena>();
 #pragma omp parallel
   {
-    CSegmentSearchGrid::SChainScratch scratch;
-#pragma omp for schedule(static)
+    // Working memory stays with the thread from call to call: no fresh pages
+    // for the tables of every drawing. What one call left larger than
+    // ordinary is given back.
+    static thread_local CSegmentSearchGrid::SChainScratch scratch;
+    // Levels differ widely in their number of segments: each thread takes the
+    // next level when it is done with one.
+#pragma omp for schedule(dynamic, 1)
     for (int k = 0; k < levels; ++k) m_searchGrids[k]._Chain(m_polylines[k], *m_polylineArenas[k], scratch);
+    scratch.EndCall();
   }
 }
 
