@@ -47,7 +47,7 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // Segment ends in blocks that never move once written: appending copies
   // nothing, and the blocks of another list are taken over whole. A slot
   // number (block << kShift, plus the place within the block) finds an entry
-  // in one step; blocks may be partly filled. Blocks grow from 48 KiB to one
+  // in one step; blocks may be partly filled. Blocks grow from 10 KiB to one
   // huge page each, so that a large result costs few page faults and a small
   // one little memory.
   class CEndBlocks {
@@ -141,9 +141,10 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       size_t capacity;
     };
     [[gnu::noinline]] void _NewBlock() {
-      // 1024, 4096, 16384 entries, then a huge page each.
+      // 256, 1024, 4096, 16384 entries, then a huge page each: the many
+      // lists of a walk in parts start small.
       const size_t held = m_blocks.size();
-      const size_t capacity = held < 3 ? size_t(1024) << (2 * held) : kLargest;
+      const size_t capacity = held < 4 ? size_t(256) << (2 * held) : kLargest;
       void* data = capacity == kLargest ? CTqHugeBlocks::Acquire() : std::malloc(capacity * sizeof(SSegmentEnds));
       if (!data) throw std::bad_alloc();
       m_blocks.push_back({static_cast<SSegmentEnds*>(data), 0, capacity});
