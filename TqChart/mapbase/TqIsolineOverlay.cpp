@@ -1,6 +1,7 @@
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 
 #include <omp.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -311,6 +312,35 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::FindNextPoint(const CTqPoint& point,
   return result;
 }
 
+// Allocates large buffers on huge pages where the system allows it: the
+// chaining's tables are read all over, and small pages would cost a TLB miss
+// on nearly every access.
+template <class T>
+struct SHugePageAllocator {
+  using value_type = T;
+  SHugePageAllocator() = default;
+  template <class U>
+  SHugePageAllocator(const SHugePageAllocator<U>&) {}
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    constexpr size_t kHuge = size_t(2) << 20;
+    void* p = nullptr;
+    if (bytes >= kHuge) {
+      p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) & ~(kHuge - 1));
+      if (p) madvise(p, bytes, MADV_HUGEPAGE);
+    } else {
+      p = std::malloc(bytes);
+    }
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <class U>
+  bool operator==(const SHugePageAllocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const SHugePageAllocator<U>&) const { return false; }
+};
+
 // One end point of a segment in the index: its place, the node of the
 // segment's other end (twin) and the one node that a search at its point
 // finds (link).
@@ -449,14 +479,14 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   };
   CTqBlockArena* chunks = nullptr;
   std::vector<SPoint*> freeChunks[40];
-  std::vector<SPiece> pieces;
-  std::vector<CIsoPolyLine*> made;
+  std::vector<SPiece, SHugePageAllocator<SPiece>> pieces;
+  std::vector<CIsoPolyLine*, SHugePageAllocator<CIsoPolyLine*>> made;
 
   // After a call: segment blocks go back, oversized buffers too.
   void EndCall() {
     spare.clear();
     chunks = nullptr;
-    constexpr size_t kKeep = size_t(4) << 20;
+    constexpr size_t kKeep = size_t(16) << 20;
     auto trim = [&](auto& v) {
       if (v.capacity() * sizeof(v[0]) > kKeep) std::decay_t<decltype(v)>().swap(v);
     };
@@ -737,7 +767,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLi
 
   std::vector<uint32_t>& unnamed = scratch.unnamed;
   unnamed.clear();
-  std::vector<SPiece>& pieces = scratch.pieces;
+  auto& pieces = scratch.pieces;
   scratch.ResetPieces(arena);
   scratch.ResetEdges(m_ends.size());
   // An open end in the table: piece * 2 + side.
@@ -786,7 +816,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLi
 
   // The polyline of a finished piece: its points become the vertices,
   // turned and rotated in place into the order of the search.
-  std::vector<CIsoPolyLine*>& made = scratch.made;  // by first segment
+  auto& made = scratch.made;  // by first segment
   made.clear();
   auto finish = [&](uint32_t i) {
     const SPiece& piece = pieces[i];
