@@ -67,7 +67,8 @@ class CTqBlockArena {
   void Recycle() {
     m_spare.clear();
     // Spare blocks are taken from the back: the first block serves first.
-    for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block) m_spare.push_back({block->data, block->size});
+    for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block)
+      m_spare.push_back({block->data, block->size});
     m_next = m_end = 0;
   }
 

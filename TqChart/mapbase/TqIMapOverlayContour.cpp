@@ -108,11 +108,12 @@ int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level,
 
 int CTqIMapOverlay::_FindIntersections(const CQuadElement* element, double level, CIntersections* out,
                                        int* edges, double margin) {
-  return WalkEdges<4, double>(element->x, element->y, element->z, _ContourValueAdjust(level), out, edges, margin);
+  return WalkEdges<4, double>(element->x, element->y, element->z, _ContourValueAdjust(level), out, edges,
+                              margin);
 }
 
-int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out, int* edges,
-                                       double margin) {
+int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out,
+                                       int* edges, double margin) {
   const float z[4] = {element->z00, element->z10, element->z11, element->z01};
   for (float value : z) {
     if (TqIsDeleteValue(value, element->deleteValue)) return 0;

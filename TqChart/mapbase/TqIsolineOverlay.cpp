@@ -336,9 +336,13 @@ struct SHugePageAllocator {
   }
   void deallocate(T* p, size_t) { std::free(p); }
   template <class U>
-  bool operator==(const SHugePageAllocator<U>&) const { return true; }
+  bool operator==(const SHugePageAllocator<U>&) const {
+    return true;
+  }
   template <class U>
-  bool operator!=(const SHugePageAllocator<U>&) const { return false; }
+  bool operator!=(const SHugePageAllocator<U>&) const {
+    return false;
+  }
 };
 
 // One end point of a segment in the index: its place, the node of the
@@ -468,13 +472,13 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   struct SPiece {
     SPoint* chunk;
     uint32_t sizeClass;
-    uint32_t lo, hi;       // the points in use: chunk + [lo, hi)
-    int64_t edge[2];       // the names of the open front (0) and back (1) ends; kNoEdge for a dead end
-    uint32_t first;        // the piece holding the first segment in the order added
-    uint32_t anchor;       // the first segment's begin point, chunk + anchor
-    bool forward;          // its end point follows at anchor + 1 (else anchor - 1)
+    uint32_t lo, hi;  // the points in use: chunk + [lo, hi)
+    int64_t edge[2];  // the names of the open front (0) and back (1) ends; kNoEdge for a dead end
+    uint32_t first;   // the piece holding the first segment in the order added
+    uint32_t anchor;  // the first segment's begin point, chunk + anchor
+    bool forward;     // its end point follows at anchor + 1 (else anchor - 1)
     bool closed;
-    bool alive;            // not taken into another piece
+    bool alive;  // not taken into another piece
     uint32_t Size() const { return hi - lo; }
   };
   CTqBlockArena* chunks = nullptr;
@@ -992,27 +996,23 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector
   // Filing moved each cell's start to the next cell's: one place back.
   std::copy_backward(start.begin(), start.end() - 1, start.end());
   start[0] = 0;
-  for (size_t b = 0; b < m_ends.Blocks(); ++b) {
-    const SSegmentEnds* data = m_ends.BlockData(b);
-    const size_t count = m_ends.BlockSize(b);
-    for (size_t i = 0; i < count; ++i) {
-      const SSegmentEnds& e = data[i];
-      for (uint32_t end = 0; end < 2; ++end) {
-        const double x = end ? e.x1 : e.x0, y = end ? e.y1 : e.y0;
-        if (!(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
-        const size_t c = size_t(row(y)) * size_t(side) + size_t(column(x));
-        const uint32_t q = uint32_t(((b << CEndBlocks::kShift) + i) * 2 + end);
-        for (uint32_t r = start[c]; r < start[c + 1]; ++r) {
-          const uint32_t u = filed[r];
-          if (u == q) continue;
-          double ux = 0, uy = 0;
-          coordinates(u, ux, uy);
-          if (Near(ux, x) && Near(uy, y)) return false;
-        }
+  bool alone = true;
+  m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
+    for (uint32_t end = 0; end < 2 && alone; ++end) {
+      const double x = end ? e.x1 : e.x0, y = end ? e.y1 : e.y0;
+      if (!(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
+      const size_t c = size_t(row(y)) * size_t(side) + size_t(column(x));
+      const uint32_t q = uint32_t(slot * 2 + end);
+      for (uint32_t r = start[c]; r < start[c + 1]; ++r) {
+        const uint32_t u = filed[r];
+        if (u == q) continue;
+        double ux = 0, uy = 0;
+        coordinates(u, ux, uy);
+        if (Near(ux, x) && Near(uy, y)) alone = false;
       }
     }
-  }
-  return true;
+  });
+  return alone;
 }
 
 // ---------------------------------------------------------------------------
@@ -1118,8 +1118,8 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
   return AddLine(level, x1, y1, x2, y2, clip, kNoEdge, kNoEdge);
 }
 
-int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, double y2, const CTqRectangle& clip,
-                               int64_t edge1, int64_t edge2) {
+int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, double y2,
+                               const CTqRectangle& clip, int64_t edge1, int64_t edge2) {
   if (level < 0 || level >= int(m_searchGrids.size())) return 0;
   int result = 0;
   if (m_parent && clip.x0 <= x1 && x1 <= clip.x1 && clip.x0 <= x2 && x2 <= clip.x1 && clip.y0 <= y1 &&

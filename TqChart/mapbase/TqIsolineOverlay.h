@@ -42,7 +42,9 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     double x0, y0, x1, y1;
     int32_t edge0 = int32_t(kNoEdge), edge1 = int32_t(kNoEdge);
   };
-  static int32_t _StoredEdge(int64_t edge) { return edge >= 0 && edge <= INT32_MAX ? int32_t(edge) : int32_t(kNoEdge); }
+  static int32_t _StoredEdge(int64_t edge) {
+    return edge >= 0 && edge <= INT32_MAX ? int32_t(edge) : int32_t(kNoEdge);
+  }
 
   // Segment ends in blocks that never move once written: appending copies
   // nothing, and the blocks of another list are taken over whole. A slot
@@ -110,11 +112,7 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     // End points that name an edge.
     size_t Named() const { return m_named; }
     size_t Blocks() const { return m_blocks.size(); }
-    const SSegmentEnds* BlockData(size_t b) const { return m_blocks[b].data; }
-    SSegmentEnds* BlockData(size_t b) { return m_blocks[b].data; }
-    size_t BlockSize(size_t b) const { return m_blocks[b].count; }
     const SSegmentEnds& AtSlot(size_t slot) const { return m_blocks[slot >> kShift].data[slot & kSlotMask]; }
-    SSegmentEnds& AtSlot(size_t slot) { return m_blocks[slot >> kShift].data[slot & kSlotMask]; }
     bool empty() const { return m_size == 0; }
     const SSegmentEnds& front() const { return m_blocks.front().data[0]; }
     template <class F>
@@ -145,7 +143,8 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       // lists of a walk in parts start small.
       const size_t held = m_blocks.size();
       const size_t capacity = held < 4 ? size_t(256) << (2 * held) : kLargest;
-      void* data = capacity == kLargest ? CTqHugeBlocks::Acquire() : std::malloc(capacity * sizeof(SSegmentEnds));
+      void* data =
+          capacity == kLargest ? CTqHugeBlocks::Acquire() : std::malloc(capacity * sizeof(SSegmentEnds));
       if (!data) throw std::bad_alloc();
       m_blocks.push_back({static_cast<SSegmentEnds*>(data), 0, capacity});
     }
@@ -345,11 +344,16 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // one name.
   static int64_t _LatticeEdge(int64_t columns, int64_t j, int64_t k, int edge) {
     switch (edge) {
-      case 0: return 2 * (k * (columns + 1) + j);
-      case 1: return 2 * (k * (columns + 1) + j + 1) + 1;
-      case 2: return 2 * ((k + 1) * (columns + 1) + j);
-      case 3: return 2 * (k * (columns + 1) + j) + 1;
-      default: return kNoEdge;
+      case 0:
+        return 2 * (k * (columns + 1) + j);
+      case 1:
+        return 2 * (k * (columns + 1) + j + 1) + 1;
+      case 2:
+        return 2 * ((k + 1) * (columns + 1) + j);
+      case 3:
+        return 2 * (k * (columns + 1) + j) + 1;
+      default:
+        return kNoEdge;
     }
   }
   // The margin to give the intersection finders so that ends named on

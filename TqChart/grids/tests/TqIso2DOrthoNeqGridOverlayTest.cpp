@@ -225,7 +225,6 @@ TEST(TqIso2DOrthoRotatedGridOverlay, LinesTurnWithTheGrid) {
   EXPECT_TRUE(Contour(iso, everywhere, levels).empty());
 }
 
-
 // The polylines of a noisy uneven grid, plain and turned, pinned to the last
 // bit (FNV-1a over counts, closed flags and vertex bits): the digests were
 // taken from the chaining by position, which naming the raster cell sides

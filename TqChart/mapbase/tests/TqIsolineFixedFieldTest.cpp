@@ -192,8 +192,9 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
          return (j * k) % 4 == 1 ? atHalfFloat : NoiseAt(noise, x, y);
        },
        true, CTqRectangle(0, 0, 1, 1)},
-      {"a plateau at a level", [&](double x, double y) { return x > 0.3 && x < 0.6 ? atHalf : NoiseAt(noise, x, y); },
-       false, CTqRectangle(0, 0, 1, 1)},
+      {"a plateau at a level",
+       [&](double x, double y) { return x > 0.3 && x < 0.6 ? atHalf : NoiseAt(noise, x, y); }, false,
+       CTqRectangle(0, 0, 1, 1)},
       {"view edges on lattice lines", [&](double x, double y) { return NoiseAt(noise, x, y); }, false,
        CTqRectangle(0.25, 0.125, 0.75, 0.875)},
       {"view edges through crossings", [&](double x, double y) { return x + y / 8; }, false,

@@ -63,8 +63,8 @@ class LatticeIsolines : public CTqIsolineOverlay {
     CRectElement cell;
     cell.deleteValue = -1e-35f;
     CIntersections r;
-    const double maxAbs = std::max({std::fabs(m_x0), std::fabs(m_y0), std::fabs(m_x0 + m_n * m_h),
-                                    std::fabs(m_y0 + m_n * m_h)});
+    const double maxAbs = std::max(
+        {std::fabs(m_x0), std::fabs(m_y0), std::fabs(m_x0 + m_n * m_h), std::fabs(m_y0 + m_n * m_h)});
     const double margin = _LatticeMargin(m_h, maxAbs);
     int sides[4] = {-1, -1, -1, -1};
     int* const edges = m_edgeNames ? sides : nullptr;

@@ -10,7 +10,9 @@
 
 namespace {
 
-std::vector<CTqPoint> Points(const CTqIsolineVertices& v) { return std::vector<CTqPoint>(v.begin(), v.end()); }
+std::vector<CTqPoint> Points(const CTqIsolineVertices& v) {
+  return std::vector<CTqPoint>(v.begin(), v.end());
+}
 
 // Appending and prepending many points, as chaining does, keeps them in
 // order; in an arena and on the heap alike.
