@@ -2,7 +2,9 @@
 // contours and the rasterised selection. Each paints the visible part of the
 // grid pixel by pixel into a 24-bit bottom-up image (rows in parallel) at the
 // device resolution divided by the printer scaling, then draws the image in
-// one call, stretched when the scaling is above 1.
+// one call, stretched when the scaling is above 1. Where that drawing would
+// only copy the pixels into the device's own bytes, the shadings and boxes
+// hand each row over as it is painted instead, without an image.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -255,6 +257,37 @@ void Output(CDC* dc, CTqImage& image, const Frame& f) {
   image.DeleteContents();
 }
 
+// Paints the frame's rows, in parallel, with paint(row, pixels) (top row 0,
+// 3 bytes a pixel, blue first) and draws them with the image's drawing
+// settings. Where the drawing would only copy the pixels unscaled into the
+// device's bytes, each row goes there as soon as it is painted, from a small
+// buffer of its thread, and only the rows the device shows are painted; else
+// they fill a whole image drawn in one call. `fill`: the image's test pattern
+// under pixels the painter leaves alone (the row buffers have none).
+template <class Frame, class PaintRow>
+void PaintRows(CDC* dc, CTqImage& image, const Frame& f, int fill, const PaintRow& paint) {
+  CTqImage::CRowDraw direct;
+  if (f.scaling == 1 && !fill && direct.Open(image, dc, f.px0, f.py1, f.width, f.height)) {
+    const int first = direct.FirstRow(), end = direct.EndRow();
+#pragma omp parallel
+    {
+      std::vector<unsigned char> row(3 * static_cast<size_t>(f.width));
+#pragma omp for schedule(dynamic, 4)
+      for (int r = first; r < end; ++r) {
+        paint(r, row.data());
+        direct.Put(r, row.data());
+      }
+    }
+    return;
+  }
+  if (!image.CreateNewBitmap(f.width, f.height, 24, fill)) return;
+  BYTE* bits = image.GetBits();
+  const int scan = image.GetScanLineWidth();
+#pragma omp parallel for schedule(dynamic, 4)
+  for (int r = 0; r < f.height; ++r) paint(r, PixelAt(bits, scan, f.height, r, 0));
+  Output(dc, image, f);
+}
+
 }  // namespace
 
 void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
@@ -267,11 +300,8 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
   _ColorTables(blue, green, red);
 
   CTqImage image;
-  if (!image.CreateNewBitmap(f.width, f.height, 24, _KeepsUnpaintedPixels())) return;
   image.SetDrawColorType(GetShadingColorType());
   image.SetTransparency(GetTransparencyIntensity());
-  BYTE* bits = image.GetBits();
-  const int scan = image.GetScanLineWidth();
   const int land = m_nColors, deleted = m_nColors + 1;
   const int smooth = IsSmoothEdge() ? 16 : 0;
   const EColoringType coloring = GetColoringType();
@@ -281,17 +311,15 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
   const std::vector<SAxisSample> rows = AxisSamples(f.ys, f.y0, f.y1, cells.kStart, cells.kEnd);
   const SClassTable classes = coloring == DiscreteColoring ? _ClassTable() : SClassTable();
 
-#pragma omp parallel for schedule(static)
-  for (int r = 0; r < f.height; ++r) {
+  PaintRows(dc, image, f, _KeepsUnpaintedPixels(), [&](int r, unsigned char* p) {
     const SAxisSample& row = rows[r];
-    unsigned char* p = PixelAt(bits, scan, f.height, r, 0);
     if (!row.inside) {
       for (int c = 0; c < f.width; ++c, p += 3) {
         p[0] = blue[deleted];
         p[1] = green[deleted];
         p[2] = red[deleted];
       }
-      continue;
+      return;
     }
     const float* lower = values->data + RowOffset(*values, row.lo);
     const float* upper = values->data + RowOffset(*values, row.hi);
@@ -341,8 +369,7 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
       p[1] = green[index];
       p[2] = red[index];
     }
-  }
-  Output(dc, image, f);
+  });
 }
 
 bool CTq2DOrthoGridOverlay::_ColorForValue(unsigned char* p, float value, EColoringType coloring,
@@ -363,23 +390,18 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
   _ColorTables(blue, green, red);
 
   CTqImage image;
-  if (!image.CreateNewBitmap(f.width, f.height, 24, _KeepsUnpaintedPixels())) return;
   const int deleted = m_nColors + 1;
   image.SetDrawColorType(colorType);
   image.SetTransparentColor(static_cast<COLORREF>(GetColor(deleted)));
   image.SetTransparency(transparency);
-  BYTE* bits = image.GetBits();
-  const int scan = image.GetScanLineWidth();
   const EColoringType coloring = GetColoringType();
   const SCellRange cells = f.cells;
   const std::vector<SAxisSample> columns = AxisSamples(f.xs, f.x0, f.x1, cells.jStart, cells.jEnd);
   const std::vector<SAxisSample> rows = AxisSamples(f.ys, f.y0, f.y1, cells.kStart, cells.kEnd);
   const SClassTable classes = coloring == DiscreteColoring ? _ClassTable() : SClassTable();
 
-#pragma omp parallel for schedule(static)
-  for (int r = 0; r < f.height; ++r) {
+  PaintRows(dc, image, f, _KeepsUnpaintedPixels(), [&](int r, unsigned char* p) {
     const SAxisSample& row = rows[r];
-    unsigned char* p = PixelAt(bits, scan, f.height, r, 0);
     const float* cellRow = row.inside ? values->data + RowOffset(*values, row.nearest) : nullptr;
     int hint = 0;
     for (int c = 0; c < f.width; ++c, p += 3) {
@@ -398,8 +420,7 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
       p[1] = green[index];
       p[2] = red[index];
     }
-  }
-  Output(dc, image, f);
+  });
 }
 
 void CTq2DOrthoGridOverlay::_DrawSelectionRasterized(CDC* dc, const CTqArray2D<bool>* marks) {
