@@ -362,9 +362,17 @@ void TqUnscaledRowCopy::CopyRow(int row, const BYTE* pixels) const {
   if (!m_keyed) {
     std::memcpy(to, from, 3 * columns);
   } else if (m_oneKey) {
-    for (size_t x = 0; x < columns; ++x, from += 3, to += 3) {
-      if ((uint32_t(from[0]) | uint32_t(from[1]) << 8 | uint32_t(from[2]) << 16) != m_key)
-        to[0] = from[0], to[1] = from[1], to[2] = from[2];
+    // Runs of pixels other than the key colour, each copied in one go.
+    auto isKey = [&](size_t x) {
+      const BYTE* p = from + 3 * x;
+      return (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) == m_key;
+    };
+    size_t x = 0;
+    while (x < columns) {
+      while (x < columns && isKey(x)) ++x;
+      const size_t start = x;
+      while (x < columns && !isKey(x)) ++x;
+      std::memcpy(to + 3 * start, from + 3 * start, 3 * (x - start));
     }
   } else {
     for (size_t x = 0; x < columns; ++x, from += 3, to += 3) {
