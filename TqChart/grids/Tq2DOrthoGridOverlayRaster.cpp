@@ -312,38 +312,47 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
   const SClassTable classes = coloring == DiscreteColoring ? _ClassTable() : SClassTable();
 
   PaintRows(dc, image, f, _KeepsUnpaintedPixels(), [&](int r, unsigned char* p) {
-    const SAxisSample& row = rows[r];
+    // Working copies of what the loop reads: the pixel stores could alias the
+    // captured objects and would force a reload of them after every pixel.
+    const float deleteValue = D;
+    const int width = f.width, landIndex = land, deletedIndex = deleted, shadeLand = withLand;
+    const bool useClasses = classes.usable;
+    const unsigned char *const b = blue.data(), *const g = green.data(), *const rd = red.data();
+    const SAxisSample* const cols = columns.data();
+    const SAxisSample row = rows[r];
     if (!row.inside) {
-      for (int c = 0; c < f.width; ++c, p += 3) {
-        p[0] = blue[deleted];
-        p[1] = green[deleted];
-        p[2] = red[deleted];
+      for (int c = 0; c < width; ++c, p += 3) {
+        p[0] = b[deletedIndex];
+        p[1] = g[deletedIndex];
+        p[2] = rd[deletedIndex];
       }
       return;
     }
     const float* lower = values->data + RowOffset(*values, row.lo);
     const float* upper = values->data + RowOffset(*values, row.hi);
     int hint = 0;
-    for (int c = 0; c < f.width; ++c, p += 3) {
-      const SAxisSample& column = columns[c];
-      int index = deleted;
+    for (int c = 0; c < width; ++c, p += 3) {
+      const SAxisSample& column = cols[c];
+      int index = deletedIndex;
       if (column.inside) {
         const float corners[4] = {lower[column.lo], lower[column.hi], upper[column.hi], upper[column.lo]};
         bool isLand = false;
-        if (withLand) {
+        if (shadeLand) {
           float indicators[4];
           for (int i = 0; i < 4; ++i)
-            indicators[i] = (palette && !TqIsDeleteValue(corners[i], D) && palette->IsLandValue(corners[i]))
-                                ? kLandCorner
-                                : kWaterCorner;
+            indicators[i] =
+                (palette && !TqIsDeleteValue(corners[i], deleteValue) && palette->IsLandValue(corners[i]))
+                    ? kLandCorner
+                    : kWaterCorner;
           isLand = InterpolateBilinear(indicators, column.fraction, row.fraction) > 0;
         }
         if (isLand) {
-          index = land;
+          index = landIndex;
         } else {
-          const int missing =
-              (TqIsDeleteValue(corners[0], D) ? 1 : 0) | (TqIsDeleteValue(corners[1], D) ? 2 : 0) |
-              (TqIsDeleteValue(corners[3], D) ? 4 : 0) | (TqIsDeleteValue(corners[2], D) ? 8 : 0);
+          const int missing = (TqIsDeleteValue(corners[0], deleteValue) ? 1 : 0) |
+                              (TqIsDeleteValue(corners[1], deleteValue) ? 2 : 0) |
+                              (TqIsDeleteValue(corners[3], deleteValue) ? 4 : 0) |
+                              (TqIsDeleteValue(corners[2], deleteValue) ? 8 : 0);
           double value;
           if (missing == 0) {
             // InterpolateCellValue of a cell with all four corners, inline and
@@ -354,20 +363,21 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
               value = column.rest * row.rest * corners[0] + column.fraction * row.rest * corners[1] +
                       column.fraction * row.fraction * corners[2] + column.rest * row.fraction * corners[3];
           } else {
-            value = InterpolateCellValue(smooth | missing, corners, D, column.fraction, row.fraction);
+            value =
+                InterpolateCellValue(smooth | missing, corners, deleteValue, column.fraction, row.fraction);
           }
-          if (value != static_cast<double>(D)) {
-            if (classes.usable)
-              index = std::clamp(classes(static_cast<float>(value), hint), 0, deleted);
+          if (value != static_cast<double>(deleteValue)) {
+            if (useClasses)
+              index = std::clamp(classes(static_cast<float>(value), hint), 0, deletedIndex);
             else if (!_ColorForValue(p, static_cast<float>(value), coloring, blue, green, red, deleted,
                                      index))
               continue;
           }
         }
       }
-      p[0] = blue[index];
-      p[1] = green[index];
-      p[2] = red[index];
+      p[0] = b[index];
+      p[1] = g[index];
+      p[2] = rd[index];
     }
   });
 }
@@ -401,24 +411,30 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
   const SClassTable classes = coloring == DiscreteColoring ? _ClassTable() : SClassTable();
 
   PaintRows(dc, image, f, _KeepsUnpaintedPixels(), [&](int r, unsigned char* p) {
-    const SAxisSample& row = rows[r];
+    // Working copies, as for the shading.
+    const float deleteValue = D;
+    const int width = f.width, deletedIndex = deleted;
+    const bool useClasses = classes.usable;
+    const unsigned char *const b = blue.data(), *const g = green.data(), *const rd = red.data();
+    const SAxisSample* const cols = columns.data();
+    const SAxisSample row = rows[r];
     const float* cellRow = row.inside ? values->data + RowOffset(*values, row.nearest) : nullptr;
     int hint = 0;
-    for (int c = 0; c < f.width; ++c, p += 3) {
-      const SAxisSample& column = columns[c];
-      int index = deleted;
+    for (int c = 0; c < width; ++c, p += 3) {
+      const SAxisSample& column = cols[c];
+      int index = deletedIndex;
       if (cellRow && column.inside) {
         const float value = cellRow[column.nearest];
-        if (!TqIsDeleteValue(value, D)) {
-          if (classes.usable)
-            index = std::clamp(classes(value, hint), 0, deleted);
+        if (!TqIsDeleteValue(value, deleteValue)) {
+          if (useClasses)
+            index = std::clamp(classes(value, hint), 0, deletedIndex);
           else if (!_ColorForValue(p, value, coloring, blue, green, red, deleted, index))
             continue;
         }
       }
-      p[0] = blue[index];
-      p[1] = green[index];
-      p[2] = red[index];
+      p[0] = b[index];
+      p[1] = g[index];
+      p[2] = rd[index];
     }
   });
 }
