@@ -32,8 +32,8 @@ class TqDibEncoder {
 // A bitmap-info's colour table size: biClrUsed, or 2^bits for indexed formats.
 int TqDibColorCount(const BITMAPINFOHEADER& h);
 
-// Rows of an image above this many bytes are worth sharing among threads.
-constexpr size_t kTqParallelBytes = size_t(1) << 18;
+// Pixel blocks of at least this many bytes are worth sharing among threads.
+constexpr size_t kTqParallelBytes = size_t(1) << 20;
 
 // Sets n bytes to zero. Large blocks are shared among the OpenMP threads, so
 // the first touch of fresh pages is spread over them as well.
