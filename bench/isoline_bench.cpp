@@ -58,8 +58,11 @@ class LatticeIsolines : public CTqIsolineOverlay {
     // segments in row order.
     _WalkInParts(kNodes - 1, [&](int firstRow, int lastRow) {
       const double h = 2.0 / (kNodes - 1);
+      // Ends are named by the cell side they lie on, as the grid layers do.
+      const double margin = _LatticeMargin(h, 1.0);
       CQuadElement q;
       CIntersections r;
+      int sides[4];
       for (int k = firstRow; k < lastRow; ++k) {
         for (int j = 0; j + 1 < kNodes; ++j) {
           const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
@@ -76,11 +79,14 @@ class LatticeIsolines : public CTqIsolineOverlay {
               std::lower_bound(levels, levels + count, float(lo - 1e-6 * (1 + std::abs(lo))));
           for (const float* level = first; level < levels + count && *level <= hi + 1e-6 * (1 + std::abs(hi));
                ++level) {
-            const int crossed = _FindIntersections(&q, *level, &r);
+            const int crossed = _FindIntersections(&q, *level, &r, sides, margin);
             if (!crossed) continue;
             const int i = int(level - levels);
-            AddLine(i, r.x[0], r.y[0], r.x[1], r.y[1], view);
-            if (crossed == 15) AddLine(i, r.x[2], r.y[2], r.x[3], r.y[3], view);
+            AddLine(i, r.x[0], r.y[0], r.x[1], r.y[1], view, _LatticeEdge(kNodes - 1, j, k, sides[0]),
+                    _LatticeEdge(kNodes - 1, j, k, sides[1]));
+            if (crossed == 15)
+              AddLine(i, r.x[2], r.y[2], r.x[3], r.y[3], view, _LatticeEdge(kNodes - 1, j, k, sides[2]),
+                      _LatticeEdge(kNodes - 1, j, k, sides[3]));
           }
         }
       }

@@ -1,20 +1,30 @@
 // CTqBlockArena: memory handed out from large blocks and given back all at
 // once, for the many small objects of one result (polyline vertices, contour
-// segments) that live and die together. CTqArenaAllocator lets a standard
-// container take its nodes from an arena.
+// segments) that live and die together.
 #pragma once
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <new>
-#include <type_traits>
 #include <utility>
 #include <vector>
+
+// Blocks of one huge page (2 MiB) kept for reuse: a block handed back stays
+// mapped, so that the next large result finds its pages in use instead of
+// faulting in and clearing fresh ones. Up to a bound (an eighth of the
+// physical memory, at most 512 MiB) is kept; beyond it blocks go back to the
+// system. Safe to use from several threads.
+class CTqHugeBlocks {
+ public:
+  static constexpr size_t kSize = size_t(2) << 20;
+  // A block of kSize bytes, aligned to kSize; throws std::bad_alloc.
+  static void* Acquire();
+  static void Release(void* block);
+  // How many blocks are kept for reuse now.
+  static size_t Kept();
+};
 
 class CTqBlockArena {
  public:
@@ -45,16 +55,30 @@ class CTqBlockArena {
     return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
   }
 
-  // Takes over a block from std::malloc: it serves later allocations (its
-  // pages are already in use) and is freed with the arena.
-  void AdoptBlock(void* block, size_t size) {
-    m_blocks.push_back(block);
+  // Takes over a block (from std::malloc, or a CTqHugeBlocks block when huge):
+  // it serves later allocations (its pages are already in use) and is given
+  // back with the arena.
+  void AdoptBlock(void* block, size_t size, bool huge = false) {
+    m_blocks.push_back({block, size, huge});
     m_spare.push_back({block, size});
   }
 
-  // Frees every block; all memory handed out becomes invalid.
+  // Every block serves again from its start; all memory handed out becomes invalid.
+  void Recycle() {
+    m_spare.clear();
+    // Spare blocks are taken from the back: the first block serves first.
+    for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block) m_spare.push_back({block->data, block->size});
+    m_next = m_end = 0;
+  }
+
+  // Gives every block back; all memory handed out becomes invalid.
   void Release() {
-    for (void* block : m_blocks) std::free(block);
+    for (const SBlock& block : m_blocks) {
+      if (block.huge)
+        CTqHugeBlocks::Release(block.data);
+      else
+        std::free(block.data);
+    }
     m_blocks.clear();
     m_spare.clear();
     m_next = m_end = 0;
@@ -63,10 +87,8 @@ class CTqBlockArena {
 
  private:
   static constexpr size_t kFirstBlock = size_t(64) << 10;
-  static constexpr size_t kLargestBlock = size_t(16) << 20;
-  static constexpr size_t kHugePage = size_t(2) << 20;
 
-  void* _Grow(size_t bytes, size_t alignment) {
+  [[gnu::noinline]] void* _Grow(size_t bytes, size_t alignment) {
     while (!m_spare.empty()) {
       const SSpare spare = m_spare.back();
       m_spare.pop_back();
@@ -75,19 +97,18 @@ class CTqBlockArena {
       m_end = m_next + spare.size;
       return Allocate(bytes, alignment);
     }
+    // Blocks double up to a huge page; from there on they come from the
+    // shared huge blocks, and only a request too large for one gets its own.
     size_t size = std::max(m_blockSize, bytes + alignment);
     void* block = nullptr;
-    if (size >= kLargestBlock) {
-      // Large blocks on huge pages where the system allows it: far fewer page faults.
-      size = (size + kHugePage - 1) & ~(kHugePage - 1);
-      block = std::aligned_alloc(kHugePage, size);
-      if (block) madvise(block, size, MADV_HUGEPAGE);
-    } else {
+    const bool huge = size == CTqHugeBlocks::kSize;
+    if (huge)
+      block = CTqHugeBlocks::Acquire();
+    else
       block = std::malloc(size);
-    }
     if (!block) throw std::bad_alloc();
-    m_blocks.push_back(block);
-    m_blockSize = std::min(m_blockSize * 2, kLargestBlock);
+    m_blocks.push_back({block, size, huge});
+    m_blockSize = std::min(m_blockSize * 2, CTqHugeBlocks::kSize);
     m_next = reinterpret_cast<uintptr_t>(block);
     m_end = m_next + size;
     return Allocate(bytes, alignment);
@@ -102,51 +123,18 @@ class CTqBlockArena {
     m_blockSize = std::exchange(other.m_blockSize, kFirstBlock);
   }
 
+  struct SBlock {
+    void* data;
+    size_t size;
+    bool huge;  // from CTqHugeBlocks, else from std::malloc
+  };
   struct SSpare {
     void* block;
     size_t size;
   };
-  std::vector<void*> m_blocks;  // owned, from std::malloc or std::aligned_alloc
-  std::vector<SSpare> m_spare;  // adopted blocks not used yet
+  std::vector<SBlock> m_blocks;  // owned
+  std::vector<SSpare> m_spare;   // blocks not serving yet
   uintptr_t m_next = 0;
   uintptr_t m_end = 0;
   size_t m_blockSize = kFirstBlock;
-};
-
-// Allocates from an arena, or from the heap without one. A copy of a
-// container starts on the heap, so that it may outlive the arena of its
-// source; nothing is freed one by one inside an arena.
-template <class T>
-class CTqArenaAllocator {
- public:
-  using value_type = T;
-  using propagate_on_container_copy_assignment = std::false_type;
-  using propagate_on_container_move_assignment = std::false_type;
-  using propagate_on_container_swap = std::false_type;
-  using is_always_equal = std::false_type;
-
-  CTqArenaAllocator() noexcept = default;
-  explicit CTqArenaAllocator(CTqBlockArena* arena) noexcept : m_arena(arena) {}
-  template <class U>
-  CTqArenaAllocator(const CTqArenaAllocator<U>& other) noexcept : m_arena(other.m_arena) {}
-
-  T* allocate(size_t n) {
-    if (m_arena) return static_cast<T*>(m_arena->Allocate(n * sizeof(T), alignof(T)));
-    return std::allocator<T>().allocate(n);
-  }
-  void deallocate(T* p, size_t n) noexcept {
-    if (!m_arena) std::allocator<T>().deallocate(p, n);
-  }
-  CTqArenaAllocator select_on_container_copy_construction() const { return CTqArenaAllocator(); }
-
-  template <class U>
-  bool operator==(const CTqArenaAllocator<U>& other) const noexcept {
-    return m_arena == other.m_arena;
-  }
-  template <class U>
-  bool operator!=(const CTqArenaAllocator<U>& other) const noexcept {
-    return m_arena != other.m_arena;
-  }
-
-  CTqBlockArena* m_arena = nullptr;
 };

@@ -143,16 +143,23 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
   const double wx = (right - left) / (mx - 1), wy = (top - bottom) / (my - 1);
   const bool turn = angle != 0.0;
   const double c = std::cos(angle), s = std::sin(angle);
-  auto emit = [&](int level, double x1, double y1, double x2, double y2) {
-    if (turn) {
-      const double ax = (x1 - pivotX) * c - (y1 - pivotY) * s + pivotX;
-      const double ay = (y1 - pivotY) * c + (x1 - pivotX) * s + pivotY;
-      const double bx = (x2 - pivotX) * c - (y2 - pivotY) * s + pivotX;
-      const double by = (y2 - pivotY) * c + (x2 - pivotX) * s + pivotY;
-      AddLine(level, ax, ay, bx, by, clip);
-    } else {
-      AddLine(level, x1, y1, x2, y2, clip);
-    }
+  auto turnX = [&](double x, double y) { return (x - pivotX) * c - (y - pivotY) * s + pivotX; };
+  auto turnY = [&](double x, double y) { return (y - pivotY) * c + (x - pivotX) * s + pivotY; };
+  // Segment ends are named by the raster cell side they lie on; the margin
+  // keeps ends on different sides apart by more than the point tolerance,
+  // measured in the coordinates the segments are filed in.
+  double maxAbs = 0.0;
+  for (const double X : {left, right})
+    for (const double Y : {bottom, top})
+      maxAbs = std::max({maxAbs, std::fabs(turn ? turnX(X, Y) : X), std::fabs(turn ? turnY(X, Y) : Y)});
+  const double margin = _LatticeMargin(std::min(wx, wy), maxAbs);
+  auto emit = [&](int level, const CIntersections& cut, const int* sides, int a, int i, int r) {
+    const int64_t e1 = _LatticeEdge(mx - 1, i, r, sides[a]), e2 = _LatticeEdge(mx - 1, i, r, sides[a + 1]);
+    const double x1 = cut.x[a], y1 = cut.y[a], x2 = cut.x[a + 1], y2 = cut.y[a + 1];
+    if (turn)
+      AddLine(level, turnX(x1, y1), turnY(x1, y1), turnX(x2, y2), turnY(x2, y2), clip, e1, e2);
+    else
+      AddLine(level, x1, y1, x2, y2, clip, e1, e2);
   };
 
   _WalkInParts(my - 1, [&](int firstRow, int lastRow) {
@@ -161,6 +168,7 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
     CRectElement element;
     element.deleteValue = d;
     CIntersections cut;
+    int sides[4];
     for (int r = firstRow; r < lastRow; ++r) {
       sampleRow(r + 1, upper.data());
       element.y0 = bottom + r * wy;
@@ -184,10 +192,10 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
           // A level outside [low, high) crosses no edge.
           const float level = adjusted[size_t(l)];
           if (!(level < high) || low > level) continue;
-          const int crossed = _FindIntersections(&element, levels[l], &cut);
+          const int crossed = _FindIntersections(&element, levels[l], &cut, sides, margin);
           if (!crossed) continue;
-          emit(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1]);
-          if (crossed == 15) emit(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3]);
+          emit(l, cut, sides, 0, i, r);
+          if (crossed == kSaddleCrossing) emit(l, cut, sides, 2, i, r);
         }
       }
       lower.swap(upper);

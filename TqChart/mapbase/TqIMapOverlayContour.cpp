@@ -18,51 +18,50 @@ namespace {
 // An edge from p to q is crossed when the level lies in [z[p], z[q]) or
 // [z[q], z[p]): a node exactly at the level counts as below it, so the
 // crossings always pair up.
-template <typename T>
-int WalkEdges(int corners, const double* x, const double* y, const T* z, T level,
-              CTqIMapOverlay::CIntersections* out) {
+//
+// With edges given, edges[i] names the edge that point i lies on (edge p runs
+// from corner p to corner p + 1), or is -1 when the point lies within margin
+// (a fraction of the edge) of either of its corners.
+template <int corners, typename T>
+int WalkEdges(const double* x, const double* y, const T* z, T level, CTqIMapOverlay::CIntersections* out,
+              int* edges = nullptr, double margin = 0.0) {
   const T high = *std::max_element(z, z + corners);
   const T low = *std::min_element(z, z + corners);
   if (level >= high || low > level) return 0;
 
   int crossed = 0;
-  int n = 0;
   for (int p = 0; p < corners; ++p) {
     const int q = (p + 1) % corners;
-    if ((z[p] <= level && level < z[q]) || (z[q] <= level && level < z[p])) {
-      // The neighbouring element walks the shared edge the other way; starting
-      // from the same end (the lower corner) in both gives the very same point,
-      // so the segments of the two elements join exactly when chained.
-      const bool forward = x[p] < x[q] || (x[p] == x[q] && y[p] <= y[q]);
-      const int a = forward ? p : q, b = forward ? q : p;
-      const T t = (level - z[a]) / (z[b] - z[a]);
-      out->x[n] = x[a] + t * (x[b] - x[a]);
-      out->y[n] = y[a] + t * (y[b] - y[a]);
-      ++n;
-      crossed |= 1 << p;
-    }
+    if ((z[p] <= level && level < z[q]) || (z[q] <= level && level < z[p])) crossed |= 1 << p;
   }
-
-  // Orient the segments so that, with counter-clockwise corners, the values
-  // above the level lie on their right.
-  if (z[0] > level) {
-    std::swap(out->x[0], out->x[1]);
-    std::swap(out->y[0], out->y[1]);
-    if (corners == 4) {
-      std::swap(out->x[2], out->x[3]);
-      std::swap(out->y[2], out->y[3]);
-    }
-  }
-
-  // A saddle: all four edges crossed. The element's mean value stands for its
-  // centre: when the centre lies on the other side of the level than corner 0,
-  // the segments cut off corners 0 and 2 instead of corners 1 and 3.
+  // Where the n-th crossing goes. With counter-clockwise corners, the values
+  // above the level lie on the segments' right: when corner 0 is above, the
+  // ends of each segment change places. A saddle (all four edges crossed)
+  // has its element's mean value stand for its centre: when the centre lies
+  // on the other side of the level than corner 0, the segments cut off
+  // corners 0 and 2 instead of corners 1 and 3 (points 1 and 3 change places).
+  const int flip = z[0] > level ? 1 : 0;
+  int saddle = 0;
   if (crossed == CTqIMapOverlay::kSaddleCrossing) {
     const T mean = (z[0] + z[1] + z[2] + z[3]) / T(4);
-    if ((mean - level) * (z[0] - level) < T(0)) {
-      std::swap(out->x[1], out->x[3]);
-      std::swap(out->y[1], out->y[3]);
-    }
+    if ((mean - level) * (z[0] - level) < T(0)) saddle = 2;
+  }
+  int n = 0;
+  for (int p = 0; p < corners; ++p) {
+    if (!(crossed & (1 << p))) continue;
+    const int q = (p + 1) % corners;
+    // The neighbouring element walks the shared edge the other way; starting
+    // from the same end (the lower corner) in both gives the very same point,
+    // so the segments of the two elements join exactly when chained.
+    const bool forward = x[p] < x[q] || (x[p] == x[q] && y[p] <= y[q]);
+    const int a = forward ? p : q, b = forward ? q : p;
+    const T t = (level - z[a]) / (z[b] - z[a]);
+    int at = n ^ flip;
+    if (at & 1) at ^= saddle;
+    out->x[at] = x[a] + t * (x[b] - x[a]);
+    out->y[at] = y[a] + t * (y[b] - y[a]);
+    if (edges) edges[at] = (t > margin && t < 1 - margin) ? p : -1;
+    ++n;
   }
   return crossed;
 }
@@ -100,10 +99,20 @@ double CTqIMapOverlay::_ContourValueAdjust(double level) {
 }
 
 int CTqIMapOverlay::_FindIntersections(const CQuadElement* element, double level, CIntersections* out) {
-  return WalkEdges<double>(4, element->x, element->y, element->z, _ContourValueAdjust(level), out);
+  return _FindIntersections(element, level, out, nullptr, 0.0);
 }
 
 int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out) {
+  return _FindIntersections(element, level, out, nullptr, 0.0);
+}
+
+int CTqIMapOverlay::_FindIntersections(const CQuadElement* element, double level, CIntersections* out,
+                                       int* edges, double margin) {
+  return WalkEdges<4, double>(element->x, element->y, element->z, _ContourValueAdjust(level), out, edges, margin);
+}
+
+int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out, int* edges,
+                                       double margin) {
   const float z[4] = {element->z00, element->z10, element->z11, element->z01};
   for (float value : z) {
     if (TqIsDeleteValue(value, element->deleteValue)) return 0;
@@ -111,11 +120,11 @@ int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level,
   const double x[4] = {element->x0, element->x1, element->x1, element->x0};
   const double y[4] = {element->y0, element->y0, element->y1, element->y1};
   const float adjusted = static_cast<float>(_ContourValueAdjust(level));
-  return WalkEdges<float>(4, x, y, z, adjusted, out);
+  return WalkEdges<4, float>(x, y, z, adjusted, out, edges, margin);
 }
 
 int CTqIMapOverlay::_FindIntersections(const CTriangleElement* element, double level, CIntersections* out) {
-  return WalkEdges<double>(3, element->x, element->y, element->z, _ContourValueAdjust(level), out);
+  return WalkEdges<3, double>(element->x, element->y, element->z, _ContourValueAdjust(level), out);
 }
 
 int CTqIMapOverlay::_GapForValueChange(double change) const {

@@ -323,12 +323,187 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   std::vector<SNode> nodes;         // cell by cell, within a cell in the order added
   std::vector<uint32_t> beginNode;  // the node of each segment's begin, in the order added
   std::vector<unsigned char> used;  // per node
+
+  // Chaining through named edges. The ends without a name (nodes 2 slot + end):
+  std::vector<uint32_t> unnamed;
+  std::vector<uint32_t> cellStart;  // the unnamed nodes by cell of a coarse grid
+  std::vector<uint32_t> cellNodes;
+  // Segment blocks of a level chained before, whose pages are in use already.
+  CEndBlocks spare;
+
+  // The open ends of the pieces of line assembled so far, by edge name:
+  // an entry leaves when the edge's second end arrives, so for an ordered
+  // walk only about two rows of edges wait at a time. A name first goes to
+  // the place its low bits give in a direct table (names from a lattice walk
+  // follow each other, so they rarely meet there), else to an
+  // open-addressed table. kNoEdge marks an empty place.
+  std::vector<int64_t> directKeys;  // a power of two long, at most 2^14
+  size_t directMask = 0;
+  std::vector<uint32_t> directValues;
+  std::vector<int64_t> keys;
+  std::vector<uint32_t> values;
+  size_t open = 0;  // entries in the open-addressed table
+
+  // For a level of n segments.
+  void ResetEdges(size_t n) {
+    size_t direct = 256;
+    while (direct < n && direct < (size_t(1) << 14)) direct *= 2;
+    directKeys.assign(direct, kNoEdge);
+    directValues.resize(direct);
+    directMask = direct - 1;
+    if (keys.size() != 4096) {
+      keys.assign(4096, kNoEdge);
+      values.resize(4096);
+    } else if (open) {
+      std::fill(keys.begin(), keys.end(), kNoEdge);
+    }
+    open = 0;
+  }
+  size_t Home(int64_t key) const {
+    return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32) & (keys.size() - 1);
+  }
+  size_t Find(int64_t key) const {
+    const size_t mask = keys.size() - 1;
+    size_t i = Home(key);
+    while (keys[i] != kNoEdge && keys[i] != key) i = (i + 1) & mask;
+    return i;
+  }
+  // The value filed for key, which leaves the tables.
+  bool Take(int64_t key, uint32_t& value) {
+    const size_t d = size_t(key) & directMask;
+    if (directKeys[d] == key) {
+      value = directValues[d];
+      directKeys[d] = kNoEdge;
+      return true;
+    }
+    if (!open) return false;
+    const size_t mask = keys.size() - 1;
+    const size_t i = Find(key);
+    if (keys[i] == kNoEdge) return false;
+    value = values[i];
+    // Backward-shift deletion keeps every probe run unbroken.
+    size_t hole = i;
+    for (size_t j = (i + 1) & mask; keys[j] != kNoEdge; j = (j + 1) & mask) {
+      const size_t home = Home(keys[j]);
+      // Move j into the hole unless its home lies cyclically in (hole, j].
+      if (((j - home) & mask) >= ((j - hole) & mask)) {
+        keys[hole] = keys[j];
+        values[hole] = values[j];
+        hole = j;
+      }
+    }
+    keys[hole] = kNoEdge;
+    --open;
+    return true;
+  }
+  // Files a key not filed yet.
+  void Put(int64_t key, uint32_t value) {
+    const size_t d = size_t(key) & directMask;
+    if (directKeys[d] == kNoEdge) {
+      directKeys[d] = key;
+      directValues[d] = value;
+      return;
+    }
+    const size_t i = Find(key);
+    keys[i] = key;
+    values[i] = value;
+    if (++open * 2 > keys.size()) _Grow();
+  }
+  // Gives a filed key a new value.
+  void Refile(int64_t key, uint32_t value) {
+    const size_t d = size_t(key) & directMask;
+    if (directKeys[d] == key)
+      directValues[d] = value;
+    else
+      values[Find(key)] = value;
+  }
+  void _Grow() {
+    std::vector<int64_t> oldKeys(keys.size() * 2, kNoEdge);
+    std::vector<uint32_t> oldValues(values.size() * 2);
+    oldKeys.swap(keys);
+    oldValues.swap(values);
+    for (size_t i = 0; i < oldKeys.size(); ++i) {
+      if (oldKeys[i] == kNoEdge) continue;
+      const size_t j = Find(oldKeys[i]);
+      keys[j] = oldKeys[i];
+      values[j] = oldValues[i];
+    }
+  }
+
+  using SPoint = CTqIsolineVertices::SPoint;
+  // Pieces of line, each a run of points in a chunk that grows at both ends.
+  // Chunks hold 2^size class points; they come from the arena of the level's
+  // polylines, so that a finished piece's chunk becomes its polyline's
+  // vertices, and chunks given up are reused within the level.
+  struct SPiece {
+    SPoint* chunk;
+    uint32_t sizeClass;
+    uint32_t lo, hi;       // the points in use: chunk + [lo, hi)
+    int64_t edge[2];       // the names of the open front (0) and back (1) ends; kNoEdge for a dead end
+    uint32_t first;        // the piece holding the first segment in the order added
+    uint32_t anchor;       // the first segment's begin point, chunk + anchor
+    bool forward;          // its end point follows at anchor + 1 (else anchor - 1)
+    bool closed;
+    bool alive;            // not taken into another piece
+    uint32_t Size() const { return hi - lo; }
+  };
+  CTqBlockArena* chunks = nullptr;
+  std::vector<SPoint*> freeChunks[40];
+  std::vector<SPiece> pieces;
+  std::vector<uint32_t> byFirst;
+
+  void ResetPieces(CTqBlockArena& arena) {
+    pieces.clear();
+    for (auto& list : freeChunks) list.clear();
+    chunks = &arena;
+  }
+  SPoint* NewChunk(uint32_t sizeClass) {
+    std::vector<SPoint*>& list = freeChunks[sizeClass];
+    if (!list.empty()) {
+      SPoint* chunk = list.back();
+      list.pop_back();
+      return chunk;
+    }
+    return static_cast<SPoint*>(chunks->Allocate(sizeof(SPoint) << sizeClass, alignof(SPoint)));
+  }
+  // Room for `front` more points before and `back` more after the piece's
+  // points, which move into a larger chunk, centred, when needed.
+  void MakeRoom(SPiece& piece, uint32_t front, uint32_t back) {
+    const uint32_t capacity = uint32_t(1) << piece.sizeClass;
+    if (piece.lo >= front && capacity - piece.hi >= back) return;
+    const uint32_t size = piece.Size();
+    uint32_t sizeClass = piece.sizeClass;
+    while ((uint64_t(1) << sizeClass) < 2 * (uint64_t(size) + front + back)) ++sizeClass;
+    SPoint* chunk = NewChunk(sizeClass);
+    const uint32_t lo = front + (uint32_t((uint64_t(1) << sizeClass) - size - front - back)) / 2;
+    std::copy(piece.chunk + piece.lo, piece.chunk + piece.hi, chunk + lo);
+    freeChunks[piece.sizeClass].push_back(piece.chunk);
+    piece.anchor = piece.anchor - piece.lo + lo;
+    piece.chunk = chunk;
+    piece.sizeClass = sizeClass;
+    piece.lo = lo;
+    piece.hi = lo + size;
+  }
+  SPoint& At(const SPiece& piece, uint32_t i) { return piece.chunk[i]; }
+  // The point at the front (side 0) or back (side 1) end.
+  SPoint& End(const SPiece& piece, int side) { return At(piece, side ? piece.hi - 1 : piece.lo); }
+  void Push(SPiece& piece, int side, SPoint point) {
+    MakeRoom(piece, side ? 0 : 1, side ? 1 : 0);
+    if (side)
+      At(piece, piece.hi++) = point;
+    else
+      At(piece, --piece.lo) = point;
+  }
 };
 
 void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena,
                                                    SChainScratch& scratch) {
   if (m_chained) return;
-  if (m_cells && !m_filed && m_segments.empty() && _ChainByIndex(lines, arena, scratch)) return;
+  scratch.spare.GiveTo(arena);
+  if (m_cells && !m_filed && m_segments.empty()) {
+    if (m_ends.Named() > 0 && _ChainByEdges(lines, arena, scratch)) return;
+    if (_ChainByIndex(lines, arena, scratch)) return;
+  }
   // The index met a point where two unused segments meet: only the cells'
   // own order decides there, so the level is chained again by search.
   lines.clear();
@@ -338,9 +513,8 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(std::vector<CIsoPolyLine*>& l
 
 void CTqIsolineOverlay::CSegmentSearchGrid::_ChainBySearch(std::vector<CIsoPolyLine*>& lines,
                                                            CTqBlockArena& arena) {
-  const CTqArenaAllocator<CTqPoint> allocator(&arena);
   while (CLineSegment* segment = GetFirstUnusedSegment()) {
-    auto* line = arena.New<CIsoPolyLine>(allocator);
+    auto* line = arena.New<CIsoPolyLine>(&arena);
     line->m_level = GetIsoLevel();
     CPolyLine::VertexList& vertices = line->m_vertices;
     vertices.push_back(segment->begin);
@@ -497,13 +671,12 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLi
   };
   auto point = [&](uint32_t q) { return CTqPoint(nodes[q].x, nodes[q].y); };
 
-  const CTqArenaAllocator<CTqPoint> allocator(&arena);
   for (size_t first = m_firstUnused; first < n; ++first) {
     const uint32_t b = beginNode[first];
     if (used[b]) continue;
     const uint32_t f = nodes[b].twin;
     used[b] = used[f] = 1;
-    auto* line = arena.New<CIsoPolyLine>(allocator);
+    auto* line = arena.New<CIsoPolyLine>(&arena);
     line->m_level = m_level;
     CPolyLine::VertexList& vertices = line->m_vertices;
     vertices.push_back(point(b));
@@ -520,6 +693,262 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLi
   }
   m_chained = true;
   m_firstUnused = n;
+  return true;
+}
+
+// The chaining of _ChainByIndex for segments whose ends name the element
+// edges they lie on: the ends of one edge are partners. Ends without a name
+// must stand alone (no other end within the point tolerance); then the
+// partners are exactly those a search by position finds, and so are the
+// polylines. Read in order, the segments are assembled into pieces of line
+// whose open ends wait in a small table by edge name; each finished piece is
+// one polyline, listed in the order of its first segment and turned to run
+// from that segment's begin to its end, as the search gives them. Anything
+// else (partners that are not the same point, an unnamed end with a
+// neighbour) ends the attempt (false), leaving the grid as it was.
+bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLine*>& lines,
+                                                          CTqBlockArena& arena, SChainScratch& scratch) {
+  using SPiece = SChainScratch::SPiece;
+  using SPoint = SChainScratch::SPoint;
+  constexpr unsigned kShift = CEndBlocks::kShift;
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  const size_t blocks = m_ends.Blocks();
+  const size_t slots = blocks << kShift;
+  if (slots == 0 || slots >= (size_t(1) << 31)) return false;
+
+  std::vector<uint32_t>& unnamed = scratch.unnamed;
+  unnamed.clear();
+  m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
+    if (e.edge0 < 0) unnamed.push_back(uint32_t(2 * slot));
+    if (e.edge1 < 0) unnamed.push_back(uint32_t(2 * slot + 1));
+  });
+  if (!unnamed.empty() && !_UnnamedStandAlone(unnamed, scratch)) return false;
+
+  std::vector<SPiece>& pieces = scratch.pieces;
+  scratch.ResetPieces(arena);
+  scratch.ResetEdges(m_ends.size());
+  // An open end in the table: piece * 2 + side.
+  auto file = [&](int64_t edge, uint32_t piece, int side) {
+    if (edge >= 0) scratch.Put(edge, piece * 2 + uint32_t(side));
+  };
+  // Takes piece `from` into piece `into`: the end of `from` at fromSide joins
+  // the end of `into` at intoSide.
+  auto join = [&](uint32_t into, int intoSide, uint32_t from, int fromSide) {
+    SPiece& a = pieces[from];
+    SPiece& h = pieces[into];
+    const uint32_t n = a.Size();
+    scratch.MakeRoom(h, intoSide ? 0 : n, intoSide ? n : 0);
+    // From the joining end of `from` inwards, k = 0 .. n - 1, onto `into`.
+    auto source = [&](uint32_t k) { return fromSide ? a.hi - 1 - k : a.lo + k; };
+    auto target = [&](uint32_t k) { return intoSide ? h.hi + k : h.lo - 1 - k; };
+    for (uint32_t k = 0; k < n; ++k) scratch.At(h, target(k)) = scratch.At(a, source(k));
+    if (a.first < h.first) {
+      const uint32_t k = fromSide ? a.hi - 1 - a.anchor : a.anchor - a.lo;
+      h.anchor = target(k);
+      h.forward = (a.forward != (fromSide == 1)) != (intoSide == 0);
+      h.first = a.first;
+    }
+    if (intoSide)
+      h.hi += n;
+    else
+      h.lo -= n;
+    h.edge[intoSide] = a.edge[1 - fromSide];
+    if (h.edge[intoSide] >= 0) scratch.Refile(h.edge[intoSide], into * 2 + uint32_t(intoSide));
+    scratch.freeChunks[a.sizeClass].push_back(a.chunk);
+    a.alive = false;
+  };
+  // The piece end waiting at edge, if its point is the given one; false
+  // when the partner is not the same point.
+  auto take = [&](int64_t edge, double x, double y, uint32_t& piece, int& side) {
+    uint32_t value = kNone;
+    if (edge < 0 || !scratch.Take(edge, value)) {
+      piece = kNone;
+      return true;
+    }
+    piece = value >> 1;
+    side = int(value & 1);
+    const SPoint& p = scratch.End(pieces[piece], side);
+    return p.x == x && p.y == y;
+  };
+
+  bool consistent = true;
+  m_ends.ForEach([&](const SSegmentEnds& e) {
+    if (!consistent) return;
+    if (e.edge0 >= 0 && e.edge0 == e.edge1) {
+      consistent = false;
+      return;
+    }
+    uint32_t f = kNone, g = kNone;
+    int fs = 0, gs = 0;
+    if (!take(e.edge0, e.x0, e.y0, f, fs) || !take(e.edge1, e.x1, e.y1, g, gs)) {
+      consistent = false;
+      return;
+    }
+    if (f == kNone && g == kNone) {
+      // A new piece: begin, end.
+      const uint32_t id = uint32_t(pieces.size());
+      SPiece piece{};
+      piece.sizeClass = 3;
+      piece.chunk = scratch.NewChunk(piece.sizeClass);
+      piece.lo = 3;
+      piece.hi = 5;
+      piece.edge[0] = e.edge0;
+      piece.edge[1] = e.edge1;
+      piece.first = id;
+      piece.anchor = 3;
+      piece.forward = true;
+      piece.alive = true;
+      pieces.push_back(piece);
+      scratch.At(pieces.back(), 3) = {e.x0, e.y0};
+      scratch.At(pieces.back(), 4) = {e.x1, e.y1};
+      file(e.edge0, id, 0);
+      file(e.edge1, id, 1);
+    } else if (g == kNone) {
+      // The begin continues a piece: the end goes on there.
+      scratch.Push(pieces[f], fs, {e.x1, e.y1});
+      pieces[f].edge[fs] = e.edge1;
+      file(e.edge1, f, fs);
+    } else if (f == kNone) {
+      scratch.Push(pieces[g], gs, {e.x0, e.y0});
+      pieces[g].edge[gs] = e.edge0;
+      file(e.edge0, g, gs);
+    } else if (f == g) {
+      // The segment closes the piece into a ring.
+      pieces[f].closed = true;
+      pieces[f].edge[0] = pieces[f].edge[1] = kNoEdge;
+    } else if (pieces[f].Size() >= pieces[g].Size()) {
+      join(f, fs, g, gs);
+    } else {
+      join(g, gs, f, fs);
+    }
+  });
+  if (!consistent) {
+    arena.Recycle();
+    return false;
+  }
+
+  // The pieces in the order of their first segments.
+  std::vector<uint32_t>& byFirst = scratch.byFirst;
+  byFirst.assign(pieces.size(), kNone);
+  for (uint32_t i = 0; i < pieces.size(); ++i)
+    if (pieces[i].alive) byFirst[pieces[i].first] = i;
+  for (uint32_t i : byFirst) {
+    if (i == kNone) continue;
+    const SPiece& piece = pieces[i];
+    auto* line = arena.New<CIsoPolyLine>(&arena);
+    line->m_level = m_level;
+    CPolyLine::VertexList& vertices = line->m_vertices;
+    // The piece's points become the polyline's vertices, turned and
+    // rotated in place into the order of the search.
+    SPoint* const p = piece.chunk;
+    const uint32_t lo = piece.lo, hi = piece.hi, a = piece.anchor;
+    if (piece.closed) {
+      // The ring from the first segment's begin, towards its end.
+      if (piece.forward) {
+        std::rotate(p + lo, p + a, p + hi);
+      } else {
+        std::rotate(p + lo, p + a + 1, p + hi);
+        std::reverse(p + lo, p + hi);
+      }
+    } else if (!piece.forward) {
+      std::reverse(p + lo, p + hi);
+    }
+    vertices.Adopt(p, lo, hi, size_t(1) << piece.sizeClass);
+    if (piece.closed) {
+      line->m_closed = true;
+    } else if (vertices.front() == vertices.back()) {
+      vertices.pop_back();
+      line->m_closed = true;
+    }
+    lines.push_back(line);
+  }
+  const size_t n = m_ends.size();
+  // The blocks serve the polylines of the next level chained on this thread.
+  scratch.spare.Splice(m_ends);
+  m_chained = true;
+  m_firstUnused = n;
+  return true;
+}
+
+bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector<uint32_t>& unnamed,
+                                                               SChainScratch& scratch) const {
+  // Mostly unnamed ends: the position index serves better.
+  if (unnamed.size() * 4 > m_ends.size() * 2) return false;
+  auto coordinates = [&](uint32_t q, double& x, double& y) {
+    const SSegmentEnds& e = m_ends.AtSlot(q >> 1);
+    x = (q & 1) ? e.x1 : e.x0;
+    y = (q & 1) ? e.y1 : e.y0;
+  };
+  // The box of the unnamed points, widened by the tolerance of any point
+  // close enough to one of them.
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  for (uint32_t q : unnamed) {
+    double x = 0, y = 0;
+    coordinates(q, x, y);
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    y0 = std::min(y0, y);
+    y1 = std::max(y1, y);
+  }
+  const double tx = 2e-12 * std::max(std::fabs(x0), std::fabs(x1));
+  const double ty = 2e-12 * std::max(std::fabs(y0), std::fabs(y1));
+  x0 -= tx;
+  x1 += tx;
+  y0 -= ty;
+  y1 += ty;
+  // A coarse grid over the box; each unnamed point is filed in every cell
+  // its tolerance reaches.
+  const int side = int(std::clamp(std::sqrt(double(unnamed.size())), 1.0, 1024.0));
+  const double w = x1 - x0, h = y1 - y0;
+  auto column = [&](double x) { return CellOf(x - x0, side, w); };
+  auto row = [&](double y) { return CellOf(y - y0, side, h); };
+  std::vector<uint32_t>& start = scratch.cellStart;
+  std::vector<uint32_t>& filed = scratch.cellNodes;
+  start.assign(size_t(side) * side + 1, 0);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint32_t q : unnamed) {
+      double x = 0, y = 0;
+      coordinates(q, x, y);
+      const int j0 = column(x - tx), j1 = column(x + tx), k0 = row(y - ty), k1 = row(y + ty);
+      if (j1 - j0 > 1 || k1 - k0 > 1) return false;
+      for (int k = k0; k <= k1; ++k)
+        for (int j = j0; j <= j1; ++j) {
+          const size_t c = size_t(k) * size_t(side) + size_t(j);
+          if (pass == 0)
+            ++start[c + 1];
+          else
+            filed[start[c]++] = q;
+        }
+    }
+    if (pass == 0) {
+      for (size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+      filed.resize(start.back());
+    }
+  }
+  // Filing moved each cell's start to the next cell's: one place back.
+  std::copy_backward(start.begin(), start.end() - 1, start.end());
+  start[0] = 0;
+  for (size_t b = 0; b < m_ends.Blocks(); ++b) {
+    const SSegmentEnds* data = m_ends.BlockData(b);
+    const size_t count = m_ends.BlockSize(b);
+    for (size_t i = 0; i < count; ++i) {
+      const SSegmentEnds& e = data[i];
+      for (uint32_t end = 0; end < 2; ++end) {
+        const double x = end ? e.x1 : e.x0, y = end ? e.y1 : e.y0;
+        if (!(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
+        const size_t c = size_t(row(y)) * size_t(side) + size_t(column(x));
+        const uint32_t q = uint32_t(((b << CEndBlocks::kShift) + i) * 2 + end);
+        for (uint32_t r = start[c]; r < start[c + 1]; ++r) {
+          const uint32_t u = filed[r];
+          if (u == q) continue;
+          double ux = 0, uy = 0;
+          coordinates(u, ux, uy);
+          if (Near(ux, x) && Near(uy, y)) return false;
+        }
+      }
+    }
+  }
   return true;
 }
 
@@ -615,20 +1044,42 @@ struct SPartSegments {
   const CTqIsolineOverlay* owner;
   std::vector<CTqIsolineOverlay::CEndBlocks> levels;
 };
-thread_local SPartSegments* t_part = nullptr;
+// Initial-exec: AddLine reads it for every segment, and one pointer fits the
+// room the loader keeps for such variables of libraries loaded later.
+thread_local SPartSegments* t_part __attribute__((tls_model("initial-exec"))) = nullptr;
 
 }  // namespace
 
 int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, double y2,
                                const CTqRectangle& clip) {
+  return AddLine(level, x1, y1, x2, y2, clip, kNoEdge, kNoEdge);
+}
+
+int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, double y2, const CTqRectangle& clip,
+                               int64_t edge1, int64_t edge2) {
   if (level < 0 || level >= int(m_searchGrids.size())) return 0;
-  const int result = ClipLine(&x1, &y1, &x2, &y2, clip);
+  int result = 0;
+  if (m_parent && clip.x0 <= x1 && x1 <= clip.x1 && clip.x0 <= x2 && x2 <= clip.x1 && clip.y0 <= y1 &&
+      y1 <= clip.y1 && clip.y0 <= y2 && y2 <= clip.y1) {
+    // Wholly inside: what the clipping answers without moving a point.
+    result = (x1 != x2 || y1 != y2) ? 1 : 0;
+  } else {
+    const double ax = x1, ay = y1, bx = x2, by = y2;
+    result = ClipLine(&x1, &y1, &x2, &y2, clip);
+    if (x1 != ax || y1 != ay) edge1 = kNoEdge;
+    if (x2 != bx || y2 != by) edge2 = kNoEdge;
+  }
   if (!result) return 0;
-  const SSegmentEnds ends{x1, y1, x2, y2};
-  if (t_part && t_part->owner == this)
+  const SSegmentEnds ends{x1, y1, x2, y2, edge1, edge2};
+  if (t_part && t_part->owner == this) {
     t_part->levels[size_t(level)].Add(ends);
-  else
-    m_searchGrids[level]._AddEnds(ends);
+  } else {
+    CSegmentSearchGrid& grid = m_searchGrids[size_t(level)];
+    if (grid.m_segments.empty() && !grid.m_chained)
+      grid.m_ends.Add(ends);
+    else
+      grid._AddEnds(ends);
+  }
   return result;
 }
 

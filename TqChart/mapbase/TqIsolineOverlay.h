@@ -12,6 +12,7 @@
 
 #include <shapefil.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -25,18 +26,28 @@
 #include "TqChart/foundation/TqPoint.h"
 #include "TqChart/foundation/TqRectangle.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
+#include "TqChart/mapbase/TqIsolineVertices.h"
 
 class CTqQuadrangle;
 
 class CTqIsolineOverlay : public CTqIMapOverlay {
  public:
-  // The two end points of a segment, without the object around them.
+  // What an end point lying on no named edge carries (see AddLine).
+  static constexpr int64_t kNoEdge = -1;
+
+  // The two end points of a segment, without the object around them, and the
+  // element edges they lie on (kNoEdge when not named).
   struct SSegmentEnds {
     double x0, y0, x1, y1;
+    int64_t edge0 = kNoEdge, edge1 = kNoEdge;
   };
 
   // Segment ends in blocks that never move once written: appending copies
-  // nothing, and the blocks of another list are taken over whole.
+  // nothing, and the blocks of another list are taken over whole. A slot
+  // number (block << kShift, plus the place within the block) finds an entry
+  // in one step; blocks may be partly filled. Blocks grow from 48 KiB to one
+  // huge page each, so that a large result costs few page faults and a small
+  // one little memory.
   class CEndBlocks {
    public:
     CEndBlocks() = default;
@@ -51,29 +62,48 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     ~CEndBlocks() { clear(); }
 
     void Add(const SSegmentEnds& ends) {
-      if (m_blocks.empty() || m_blocks.back().count == kBlock) _NewBlock();
+      if (m_blocks.empty() || m_blocks.back().count == m_blocks.back().capacity) _NewBlock();
       SBlock& block = m_blocks.back();
       block.data[block.count++] = ends;
       ++m_size;
+      m_named += size_t(ends.edge0 >= 0) + size_t(ends.edge1 >= 0);
     }
     void Splice(CEndBlocks& other) {
       m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
       m_size += other.m_size;
+      m_named += other.m_named;
       other.m_blocks.clear();
       other.m_size = 0;
+      other.m_named = 0;
     }
     // Hands the blocks to the arena as memory for what it makes next.
     void GiveTo(CTqBlockArena& arena) {
-      for (const SBlock& block : m_blocks) arena.AdoptBlock(block.data, kBlock * sizeof(SSegmentEnds));
+      for (const SBlock& block : m_blocks)
+        arena.AdoptBlock(block.data, block.capacity * sizeof(SSegmentEnds), block.capacity == kLargest);
       m_blocks.clear();
       m_size = 0;
+      m_named = 0;
     }
     void clear() {
-      for (const SBlock& block : m_blocks) std::free(block.data);
+      for (const SBlock& block : m_blocks) {
+        if (block.capacity == kLargest)
+          CTqHugeBlocks::Release(block.data);
+        else
+          std::free(block.data);
+      }
       m_blocks.clear();
       m_size = 0;
+      m_named = 0;
     }
     size_t size() const { return m_size; }
+    // End points that name an edge.
+    size_t Named() const { return m_named; }
+    size_t Blocks() const { return m_blocks.size(); }
+    const SSegmentEnds* BlockData(size_t b) const { return m_blocks[b].data; }
+    SSegmentEnds* BlockData(size_t b) { return m_blocks[b].data; }
+    size_t BlockSize(size_t b) const { return m_blocks[b].count; }
+    const SSegmentEnds& AtSlot(size_t slot) const { return m_blocks[slot >> kShift].data[slot & kSlotMask]; }
+    SSegmentEnds& AtSlot(size_t slot) { return m_blocks[slot >> kShift].data[slot & kSlotMask]; }
     bool empty() const { return m_size == 0; }
     const SSegmentEnds& front() const { return m_blocks.front().data[0]; }
     template <class F>
@@ -81,24 +111,39 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       for (const SBlock& block : m_blocks)
         for (size_t i = 0; i < block.count; ++i) f(block.data[i]);
     }
+    // f (slot, entry) in order.
+    template <class F>
+    void ForEachSlot(F&& f) const {
+      for (size_t b = 0; b < m_blocks.size(); ++b)
+        for (size_t i = 0; i < m_blocks[b].count; ++i) f((b << kShift) + i, m_blocks[b].data[i]);
+    }
+
+    static constexpr unsigned kShift = 16;
 
    private:
-    static constexpr size_t kBlock = 4000;  // just under 128 KiB
+    static constexpr size_t kSlotMask = (size_t(1) << kShift) - 1;
+    static constexpr size_t kLargest = CTqHugeBlocks::kSize / sizeof(SSegmentEnds);
+    static_assert(kLargest <= kSlotMask + 1, "a block's places must fit its slot numbers");
     struct SBlock {
       SSegmentEnds* data;
       size_t count;
+      size_t capacity;
     };
-    void _NewBlock() {
-      auto* data = static_cast<SSegmentEnds*>(std::malloc(kBlock * sizeof(SSegmentEnds)));
+    [[gnu::noinline]] void _NewBlock() {
+      // 1024, 4096, 16384 entries, then a huge page each.
+      const size_t held = m_blocks.size();
+      const size_t capacity = held < 3 ? size_t(1024) << (2 * held) : kLargest;
+      void* data = capacity == kLargest ? CTqHugeBlocks::Acquire() : std::malloc(capacity * sizeof(SSegmentEnds));
       if (!data) throw std::bad_alloc();
-      m_blocks.push_back({data, 0});
+      m_blocks.push_back({static_cast<SSegmentEnds*>(data), 0, capacity});
     }
     void _CopyFrom(const CEndBlocks& other) {
       other.ForEach([&](const SSegmentEnds& ends) { Add(ends); });
     }
 
-    std::vector<SBlock> m_blocks;  // owned, from std::malloc
+    std::vector<SBlock> m_blocks;  // owned: huge blocks at the largest capacity, else from std::malloc
     size_t m_size = 0;
+    size_t m_named = 0;
   };
 
   class CLineSegment : public CTqLineSegment {
@@ -112,24 +157,26 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
 
   // A closed polyline does not repeat its first vertex at the end. The
   // overlay's own polylines take their vertices from an arena of the overlay;
-  // a copy of a polyline keeps its vertices on the heap.
+  // a copy of a polyline keeps its vertices on the heap. The vertices are one
+  // run of points rather than a chain of nodes: readers walk them in order.
   class CPolyLine {
    public:
-    using VertexList = std::list<CTqPoint, CTqArenaAllocator<CTqPoint>>;
+    using VertexList = CTqIsolineVertices;
     CPolyLine() = default;
-    explicit CPolyLine(const CTqArenaAllocator<CTqPoint>& allocator) : m_vertices(allocator) {}
+    explicit CPolyLine(CTqBlockArena* arena) : m_vertices(arena) {}
     CPolyLine(const CPolyLine& other) = default;
     CPolyLine& operator=(const CPolyLine& other) = default;
     virtual ~CPolyLine();
     // The shoelace sum over the ring (the last vertex joined to the first, also
     // when open) is positive.
     bool IsCounterClockwise() const {
-      if (m_vertices.empty()) return false;
+      const size_t n = m_vertices.size();
+      if (n == 0) return false;
+      const CTqIsolineVertices::SPoint* p = m_vertices.data();
       double sum = 0.0;
-      auto next = m_vertices.begin();
-      for (auto it = m_vertices.begin(); it != m_vertices.end(); ++it) {
-        if (++next == m_vertices.end()) next = m_vertices.begin();
-        sum += it->x * next->y - next->x * it->y;
+      for (size_t i = 0; i < n; ++i) {
+        const size_t next = i + 1 == n ? 0 : i + 1;
+        sum += p[i].x * p[next].y - p[next].x * p[i].y;
       }
       return sum > 0.0;
     }
@@ -189,6 +236,10 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     void _Chain(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena, SChainScratch& scratch);
     void _ChainBySearch(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena);
     bool _ChainByIndex(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena, SChainScratch& scratch);
+    bool _ChainByEdges(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena, SChainScratch& scratch);
+    // Whether no end point lies within the point tolerance of one of the
+    // unnamed end points (nodes 2 slot + end) but that point itself.
+    bool _UnnamedStandAlone(const std::vector<uint32_t>& unnamed, SChainScratch& scratch) const;
 
     double m_level;
     // Segments as AddLine makes them are kept compact (m_ends) until a caller
@@ -265,6 +316,35 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // Clips the segment to the rectangle and files it for the level index;
   // 0 when it is dropped, else the clipping result.
   int AddLine(int level, double x1, double y1, double x2, double y2, const CTqRectangle& clip);
+  // As above, naming the element edges (numbers >= 0, or kNoEdge) that the
+  // two end points lie on. A walk over a partition into elements may name
+  // them so that chaining joins the ends of one edge directly instead of
+  // searching by position. The caller guarantees, per level: the ends that
+  // name one edge are the same point, bit for bit; no more than two ends name
+  // an edge; and ends naming different edges never lie within the point
+  // tolerance of each other (an end near a corner of its edge names none).
+  // An end moved by the clipping loses its name. Where these hold, the
+  // polylines are those of the search by position.
+  int AddLine(int level, double x1, double y1, double x2, double y2, const CTqRectangle& clip, int64_t edge1,
+              int64_t edge2);
+  // The name of side `edge` (0 bottom, 1 right, 2 top, 3 left, as the
+  // intersection finders number them; -1 gives kNoEdge) of cell (j, k) in a
+  // lattice of cells `columns` to a row: the two cells sharing a side give it
+  // one name.
+  static int64_t _LatticeEdge(int64_t columns, int64_t j, int64_t k, int edge) {
+    switch (edge) {
+      case 0: return 2 * (k * (columns + 1) + j);
+      case 1: return 2 * (k * (columns + 1) + j + 1) + 1;
+      case 2: return 2 * ((k + 1) * (columns + 1) + j);
+      case 3: return 2 * (k * (columns + 1) + j) + 1;
+      default: return kNoEdge;
+    }
+  }
+  // The margin to give the intersection finders so that ends named on
+  // different sides of a lattice (rectangular cells, turned or not, whose
+  // sides are at least `side` long; coordinates up to maxAbs in size) never
+  // lie within the point tolerance of each other.
+  static double _LatticeMargin(double side, double maxAbs) { return 8e-12 * maxAbs / side; }
   // 1 x 1 for a quadrangle varying along one direction only and without
   // delete values, otherwise 6 x 6.
   void _FindElementSubDimensionStatic(CTqQuadrangle* quadrangle, int& columns, int& rows) const;

@@ -127,13 +127,14 @@ void CTqIsolineOverlay::WriteXYZFile(FILE* file) const {
       const double z = line->m_level;
       // Only the position in the list ends a polyline: an inner vertex that
       // happens to equal the last one must not split it in two.
-      const CTqPoint& last = line->m_vertices.back();
-      for (const CTqPoint& p : line->m_vertices) {
-        const int flag = (!line->m_closed && &p == &last) ? 0 : 1;
-        fprintf(file, "%lf %lf %lf %d\n", p.x, p.y, z, flag);
+      const size_t n = line->m_vertices.size();
+      const CTqIsolineVertices::SPoint* points = line->m_vertices.data();
+      for (size_t i = 0; i < n; ++i) {
+        const int flag = (!line->m_closed && i + 1 == n) ? 0 : 1;
+        fprintf(file, "%lf %lf %lf %d\n", points[i].x, points[i].y, z, flag);
       }
       if (line->m_closed) {
-        const CTqPoint& first = line->m_vertices.front();
+        const CTqPoint first = line->m_vertices.front();
         fprintf(file, "%lf %lf %lf %d\n", first.x, first.y, z, 0);
       }
     }

@@ -2,6 +2,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -222,6 +223,70 @@ TEST(TqIso2DOrthoRotatedGridOverlay, LinesTurnWithTheGrid) {
   CTqIso2DOrthoRotatedGridOverlay iso(&overlay);
   iso.SetMinimumResolution(80, 40);
   EXPECT_TRUE(Contour(iso, everywhere, levels).empty());
+}
+
+
+// The polylines of a noisy uneven grid, plain and turned, pinned to the last
+// bit (FNV-1a over counts, closed flags and vertex bits): the digests were
+// taken from the chaining by position, which naming the raster cell sides
+// must not change.
+TEST(TqIso2DOrthoNeqGridOverlay, NoisyGridGivesTheRecordedPolylines) {
+  SChart chart;
+  std::vector<double> x, y;
+  for (int i = 0; i <= 60; ++i) x.push_back(i + 0.3 * (i % 4));
+  for (int i = 0; i <= 45; ++i) y.push_back(1.25 * i + 0.1 * (i % 3));
+  std::vector<float> v;
+  uint64_t state = 99991;
+  for (int k = 0; k < 45; ++k)
+    for (int j = 0; j < 60; ++j) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      v.push_back(float(double(state >> 11) / 9007199254740992.0));
+    }
+  v[200] = v[1001] = -1e-35f;
+  struct Case {
+    const char* label;
+    double degrees;
+    CTqRectangle view;
+    uint64_t hash;
+    size_t lines;
+  } cases[] = {
+      {"plain, whole grid", 0, CTqRectangle(-1, -1, 70, 70), 18338001528861749711ull, 769},
+      {"plain, clipped view", 0, CTqRectangle(10.5, 7.25, 41.3, 33.8), 1128431712151670967ull, 227},
+      {"turned 30 degrees", 30, CTqRectangle(-100, -100, 100, 100), 15737032293490856570ull, 769},
+      {"turned, clipped view", 30, CTqRectangle(0, 10, 30, 40), 16613625451698592942ull, 235},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CTq2DOrthoRotatedGridData grid;
+    grid.CreateGridAndGeometry(60, 45, 1000, x.data(), y.data(), v.data());
+    grid.SetRotation(c.degrees, true);
+    grid.SetPivotPoint(3, 2);
+    CTq2DOrthoRotatedGridOverlay overlay;
+    overlay.SetParent(&chart);
+    overlay.SetGridData(&grid);
+    std::unique_ptr<CTqIsolineOverlay> made(overlay.CreateIsolineOverlay());
+    auto* iso = dynamic_cast<CTqIso2DOrthoNeqGridOverlay*>(made.get());
+    ASSERT_NE(iso, nullptr);
+    iso->SetMinimumResolution(240, 180);
+    const std::vector<SLine> lines = Contour(*iso, c.view, {0.2f, 0.5f, 0.8f});
+    uint64_t hash = 1469598103934665603ull;
+    auto add = [&](const void* data, size_t size) {
+      const auto* p = static_cast<const unsigned char*>(data);
+      for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    };
+    for (const SLine& line : lines) {
+      const int closed = line.closed, count = int(line.points.size());
+      add(&line.level, sizeof line.level);
+      add(&closed, sizeof closed);
+      add(&count, sizeof count);
+      for (const CTqPoint& p : line.points) {
+        add(&p.x, sizeof p.x);
+        add(&p.y, sizeof p.y);
+      }
+    }
+    EXPECT_EQ(lines.size(), c.lines);
+    EXPECT_EQ(hash, c.hash) << std::hex << hash;
+  }
 }
 
 }  // namespace

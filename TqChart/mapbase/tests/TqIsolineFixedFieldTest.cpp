@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <tuple>
 #include <vector>
 
 #include "TqChart/mapbase/tests/TqIsolineTestOverlay.h"
@@ -95,8 +97,9 @@ Digest Polylines(OnChart& s) {
   return d;
 }
 
-// The cases once walked on one thread and once in parts on several.
-class IsolineFixedField : public ::testing::TestWithParam<bool> {};
+// The cases walked on one thread and in parts on several, each with and
+// without naming the cell sides that the ends lie on.
+class IsolineFixedField : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
   const std::vector<double> noise = Noise();
@@ -141,7 +144,8 @@ TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
       s.overlay.SetField([&](double x, double y) { return NoiseAt(noise, x, y); }, 0, 0, 1.0 / kCells,
                          kCells);
     s.overlay.SetRectCells(c.rectCells);
-    s.overlay.SetWalkInParts(GetParam());
+    s.overlay.SetWalkInParts(std::get<0>(GetParam()));
+    s.overlay.SetEdgeNames(std::get<1>(GetParam()));
     s.overlay.SetNumberOfSearchGridCells(c.searchCells, c.searchCells);
     s.overlay.CreateIsolines(c.view, c.tangle ? std::vector<float>{0.0f, 1.0f} : levels);
     s.overlay.ConnectIsolines();
@@ -153,6 +157,68 @@ TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OneThreadAndParts, IsolineFixedField, ::testing::Values(false, true));
+// Naming the cell sides must not change a single polyline, whether the named
+// chaining applies (long lines joined from many pieces) or has to give way to
+// the search by position (ends meeting at lattice nodes or on the view's edge).
+TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
+  const std::vector<double> noise = Noise();
+  const std::vector<float> levels = {0.25f, 0.5f, 0.75f};
+  const double atHalf = 0.5 + 0.5 / 1e7;  // the level 0.5 as the finders move it
+  const double atHalfFloat = double(float(atHalf));
+  // Noise on a finer lattice: long lines that wander through most of the
+  // field near the middle level, joined from many pieces.
+  auto fine = [](double x, double y) {
+    const double v = std::sin(x * 12.9898e3 + y * 78.233e3) * 43758.5453;
+    return v - std::floor(v);
+  };
+  struct Case {
+    const char* label;
+    std::function<double(double, double)> field;
+    bool rectCells;
+    CTqRectangle view;
+    int cells = kCells;
+  } cases[] = {
+      {"noise on 400 x 400 cells", fine, false, CTqRectangle(0, 0, 1, 1), 400},
+      {"noise on 400 x 400 rectangles, clipped view", fine, true, CTqRectangle(0.1, 0.2, 0.7, 0.9), 400},
+      {"nodes at a level, quadrangles",
+       [&](double x, double y) {
+         const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
+         return (j + k) % 3 == 0 ? atHalf : NoiseAt(noise, x, y);
+       },
+       false, CTqRectangle(0, 0, 1, 1)},
+      {"nodes at a level, rectangles",
+       [&](double x, double y) {
+         const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
+         return (j * k) % 4 == 1 ? atHalfFloat : NoiseAt(noise, x, y);
+       },
+       true, CTqRectangle(0, 0, 1, 1)},
+      {"a plateau at a level", [&](double x, double y) { return x > 0.3 && x < 0.6 ? atHalf : NoiseAt(noise, x, y); },
+       false, CTqRectangle(0, 0, 1, 1)},
+      {"view edges on lattice lines", [&](double x, double y) { return NoiseAt(noise, x, y); }, false,
+       CTqRectangle(0.25, 0.125, 0.75, 0.875)},
+      {"view edges through crossings", [&](double x, double y) { return x + y / 8; }, false,
+       CTqRectangle(0.5 + 0.5e-7, 0, 1, 0.5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Digest digests[2];
+    for (int named = 0; named < 2; ++named) {
+      OnChart s;
+      s.overlay.SetField(c.field, 0, 0, 1.0 / c.cells, c.cells);
+      s.overlay.SetRectCells(c.rectCells);
+      s.overlay.SetEdgeNames(named == 1);
+      s.overlay.CreateIsolines(c.view, levels);
+      s.overlay.ConnectIsolines();
+      digests[named] = Polylines(s);
+    }
+    EXPECT_GT(digests[0].lines, 0u);
+    EXPECT_EQ(digests[1].lines, digests[0].lines);
+    EXPECT_EQ(digests[1].vertices, digests[0].vertices);
+    EXPECT_EQ(digests[1].hash, digests[0].hash);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneThreadAndParts, IsolineFixedField,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
 
 }  // namespace

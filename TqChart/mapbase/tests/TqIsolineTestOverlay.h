@@ -2,6 +2,8 @@
 // segments given by hand, on a plain chart.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -34,6 +36,8 @@ class LatticeIsolines : public CTqIsolineOverlay {
   void SetRectCells(bool on) { m_rectCells = on; }
   // Walk the rows of cells in parts on several threads.
   void SetWalkInParts(bool on) { m_inParts = on; }
+  // Name the cell sides that the segments' ends lie on.
+  void SetEdgeNames(bool on) { m_edgeNames = on; }
   void SetSegments(std::vector<Segment> segments) { m_segments = std::move(segments); }
   void SetProjection(const CString& projection) { m_projection = projection; }
   CString GetMapProjectionForTest() { return GetMapProjection(); }
@@ -59,8 +63,19 @@ class LatticeIsolines : public CTqIsolineOverlay {
     CRectElement cell;
     cell.deleteValue = -1e-35f;
     CIntersections r;
-    for (int k = first; k < last; ++k) {
-      for (int j = 0; j < m_n; ++j) {
+    const double maxAbs = std::max({std::fabs(m_x0), std::fabs(m_y0), std::fabs(m_x0 + m_n * m_h),
+                                    std::fabs(m_y0 + m_n * m_h)});
+    const double margin = _LatticeMargin(m_h, maxAbs);
+    int sides[4] = {-1, -1, -1, -1};
+    int* const edges = m_edgeNames ? sides : nullptr;
+    int j = 0, k = 0;
+    // The segment of points a and a + 1 of r, for level index i.
+    auto add = [&](int i, int a) {
+      AddLine(i, r.x[a], r.y[a], r.x[a + 1], r.y[a + 1], view, _LatticeEdge(m_n, j, k, sides[a]),
+              _LatticeEdge(m_n, j, k, sides[a + 1]));
+    };
+    for (k = first; k < last; ++k) {
+      for (j = 0; j < m_n; ++j) {
         if (m_rectCells) {
           cell.x0 = m_x0 + j * m_h;
           cell.x1 = m_x0 + (j + 1) * m_h;
@@ -71,10 +86,10 @@ class LatticeIsolines : public CTqIsolineOverlay {
           cell.z01 = float(m_field(cell.x0, cell.y1));
           cell.z11 = float(m_field(cell.x1, cell.y1));
           for (int i = 0; i < count; ++i) {
-            const int crossed = _FindIntersections(&cell, levels[i], &r);
+            const int crossed = _FindIntersections(&cell, levels[i], &r, edges, margin);
             if (!crossed) continue;
-            AddLine(i, r.x[0], r.y[0], r.x[1], r.y[1], view);
-            if (crossed == 15) AddLine(i, r.x[2], r.y[2], r.x[3], r.y[3], view);
+            add(i, 0);
+            if (crossed == 15) add(i, 2);
           }
           continue;
         }
@@ -86,10 +101,10 @@ class LatticeIsolines : public CTqIsolineOverlay {
           q.z[c] = m_field(q.x[c], q.y[c]);
         }
         for (int i = 0; i < count; ++i) {
-          const int crossed = _FindIntersections(&q, levels[i], &r);
+          const int crossed = _FindIntersections(&q, levels[i], &r, edges, margin);
           if (!crossed) continue;
-          AddLine(i, r.x[0], r.y[0], r.x[1], r.y[1], view);
-          if (crossed == 15) AddLine(i, r.x[2], r.y[2], r.x[3], r.y[3], view);
+          add(i, 0);
+          if (crossed == 15) add(i, 2);
         }
       }
     }
@@ -100,6 +115,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
   int m_n = 0;
   bool m_rectCells = false;
   bool m_inParts = false;
+  bool m_edgeNames = false;
   std::vector<Segment> m_segments;
   CString m_projection =
       "LOCAL_CS[\"Local\",LOCAL_DATUM[\"Local\",0],UNIT[\"Meter\",1.0],AXIS[\"X\",EAST],AXIS[\"Y\",NORTH]]";
