@@ -16,6 +16,7 @@
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/grids/TqCellInterpolation.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
+#include "TqChart/mapbase/TqImageRowDraw.h"
 
 // The view clamped to the grid [-0.5, J - 0.5] x [-0.5, K - 0.5], its pixel
 // corners, the visible cell range and the world sample of every image column
@@ -266,7 +267,7 @@ void Output(CDC* dc, CTqImage& image, const Frame& f) {
 // under pixels the painter leaves alone (the row buffers have none).
 template <class Frame, class PaintRow>
 void PaintRows(CDC* dc, CTqImage& image, const Frame& f, int fill, const PaintRow& paint) {
-  CTqImage::CRowDraw direct;
+  CTqImageRowDraw direct;
   if (f.scaling == 1 && !fill && direct.Open(image, dc, f.px0, f.py1, f.width, f.height)) {
     const int first = direct.FirstRow(), end = direct.EndRow();
 #pragma omp parallel

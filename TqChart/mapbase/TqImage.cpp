@@ -31,25 +31,6 @@ class ScreenDC {
   HDC m_dc;
 };
 
-// The attributes GDI+ draws an image of the draw colour type with: none for
-// a plain copy, else the transparent colour as key and, for blending, the opacity.
-GpImageAttributes* _Attributes(int mode, COLORREF transparent, float opacity) {
-  if (mode == CTqImage::CopyColors) return nullptr;
-  GpImageAttributes* attributes = nullptr;
-  GdipCreateImageAttributes(&attributes);
-  const ARGB key =
-      0xFF000000u | (GetRValue(transparent) << 16) | (GetGValue(transparent) << 8) | GetBValue(transparent);
-  GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeDefault, TRUE, key, key);
-  if (mode == CTqImage::blendColors) {
-    ColorMatrix matrix{};
-    for (int i = 0; i < 5; ++i) matrix.m[i][i] = 1.0f;
-    matrix.m[3][3] = opacity;
-    GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeDefault, TRUE, &matrix, nullptr,
-                                      ColorMatrixFlagsDefault);
-  }
-  return attributes;
-}
-
 }  // namespace
 
 CTqImage::CTqImage()
@@ -523,7 +504,20 @@ int CTqImage::_DrawWithGdiPlus(CDC* dc, int mode, int x, int y, int width, int h
   if (info && graphics) {
     GdipSetPageUnit(graphics, UnitPixel);
     GdipTranslateWorldTransform(graphics, REAL(x), REAL(y), MatrixOrderAppend);
-    GpImageAttributes* attributes = _Attributes(mode, m_transparentColor, m_opacity);
+    GpImageAttributes* attributes = nullptr;
+    if (mode != CopyColors) {
+      GdipCreateImageAttributes(&attributes);
+      const ARGB key = 0xFF000000u | (GetRValue(m_transparentColor) << 16) |
+                       (GetGValue(m_transparentColor) << 8) | GetBValue(m_transparentColor);
+      GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeDefault, TRUE, key, key);
+      if (mode == blendColors) {
+        ColorMatrix matrix{};
+        for (int i = 0; i < 5; ++i) matrix.m[i][i] = 1.0f;
+        matrix.m[3][3] = m_opacity;
+        GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeDefault, TRUE, &matrix, nullptr,
+                                          ColorMatrixFlagsDefault);
+      }
+    }
     // Unscaled onto a plain image: straight into the target's bytes.
     const bool copied = width == sourceWidth && height == sourceHeight &&
                         TqDrawDibUnscaled(graphics, info, GetBits(), 0, 0, sourceX, sourceY, sourceWidth,
@@ -543,35 +537,6 @@ int CTqImage::_DrawWithGdiPlus(CDC* dc, int mode, int x, int y, int width, int h
   free(info);
   dc->SetStretchBltMode(oldMode);
   return 1;
-}
-
-CTqImage::CRowDraw::CRowDraw() = default;
-CTqImage::CRowDraw::~CRowDraw() = default;
-
-bool CTqImage::CRowDraw::Open(const CTqImage& settings, CDC* dc, int x, int y, int width, int height) {
-  m_copy.reset();
-  // The cases DrawArea sends elsewhere than the GDI+ copy, and blending.
-  if (!dc || !dc->m_hDC || settings.m_useGdi || dc->IsKindOf(RUNTIME_CLASS(CMetaFileDC))) return false;
-  const EDrawColorType mode = settings.m_drawColorType;
-  if (mode != CopyColors && mode != CopyColorsWithTransparancy) return false;
-  // The graphics and attributes _DrawWithGdiPlus would draw with.
-  GpGraphics* graphics = nullptr;
-  if (GdipCreateFromHDC(dc->m_hDC, &graphics) != Ok) return false;
-  GdipSetPageUnit(graphics, UnitPixel);
-  GdipTranslateWorldTransform(graphics, REAL(x), REAL(y), MatrixOrderAppend);
-  GpImageAttributes* attributes = _Attributes(mode, settings.m_transparentColor, settings.m_opacity);
-  auto copy = std::make_unique<TqUnscaledRowCopy>();
-  if (copy->Prepare(graphics, 0, 0, width, height, attributes)) m_copy = std::move(copy);
-  if (attributes) GdipDisposeImageAttributes(attributes);
-  GdipDeleteGraphics(graphics);
-  return m_copy != nullptr;
-}
-
-int CTqImage::CRowDraw::FirstRow() const { return m_copy ? m_copy->FirstRow() : 0; }
-int CTqImage::CRowDraw::EndRow() const { return m_copy ? m_copy->EndRow() : 0; }
-
-void CTqImage::CRowDraw::Put(int row, const BYTE* pixels) const {
-  if (m_copy) m_copy->CopyRow(row, pixels);
 }
 
 int CTqImage::CopyColorsUsingGdi(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY,

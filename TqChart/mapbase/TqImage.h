@@ -11,11 +11,7 @@
 // and are released by the caller with free.
 #pragma once
 
-#include <memory>
-
 #include "platform/gdi/DC.h"
-
-class TqUnscaledRowCopy;
 
 class CTqImage : public CBitmap {
  public:
@@ -50,29 +46,6 @@ class CTqImage : public CBitmap {
   virtual int Draw(CDC* dc, int x, int y, int width, int height);
   virtual int DrawArea(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY,
                        int sourceWidth, int sourceHeight);
-
-  // A 24-bit image drawn as it is made, a row at a time. Where Draw(dc, x, y,
-  // 0, 0) of such an image, with these drawing settings, would only copy its
-  // pixels into the bytes of the DC's 24-bit bitmap, each row goes there
-  // straight from its maker (from any thread) and no image is held.
-  class CRowDraw {
-   public:
-    CRowDraw();
-    ~CRowDraw();
-    CRowDraw(const CRowDraw&) = delete;
-    CRowDraw& operator=(const CRowDraw&) = delete;
-    // False, drawing nothing, where Draw would do more than copy.
-    bool Open(const CTqImage& settings, CDC* dc, int x, int y, int width, int height);
-    // The rows that reach the device, [FirstRow(), EndRow()), top row 0;
-    // the others need not be made.
-    int FirstRow() const;
-    int EndRow() const;
-    // Row `row`: its width pixels, 3 bytes each, blue first.
-    void Put(int row, const BYTE* pixels) const;
-
-   private:
-    std::unique_ptr<TqUnscaledRowCopy> m_copy;
-  };
 
   // ---- Construction and bitmap ----
   // Depths 1, 4, 8 and 24; fill writes a test pattern. 0 leaves the image unchanged.
