@@ -2,7 +2,9 @@
 // contours and the rasterised selection. Each paints the visible part of the
 // grid pixel by pixel into a 24-bit bottom-up image (rows in parallel) at the
 // device resolution divided by the printer scaling, then draws the image in
-// one call, stretched when the scaling is above 1.
+// one call, stretched when the scaling is above 1. Where that drawing would
+// only copy the pixels into the device's own bytes, the shadings and boxes
+// hand each row over as it is painted instead, without an image.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/grids/TqCellInterpolation.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
+#include "TqChart/mapbase/TqImageRowDraw.h"
 
 // The view clamped to the grid [-0.5, J - 0.5] x [-0.5, K - 0.5], its pixel
 // corners, the visible cell range and the world sample of every image column
@@ -255,6 +258,37 @@ void Output(CDC* dc, CTqImage& image, const Frame& f) {
   image.DeleteContents();
 }
 
+// Paints the frame's rows, in parallel, with paint(row, pixels) (top row 0,
+// 3 bytes a pixel, blue first) and draws them with the image's drawing
+// settings. Where the drawing would only copy the pixels unscaled into the
+// device's bytes, each row goes there as soon as it is painted, from a small
+// buffer of its thread, and only the rows the device shows are painted; else
+// they fill a whole image drawn in one call. `fill`: the image's test pattern
+// under pixels the painter leaves alone (the row buffers have none).
+template <class Frame, class PaintRow>
+void PaintRows(CDC* dc, CTqImage& image, const Frame& f, int fill, const PaintRow& paint) {
+  CTqImageRowDraw direct;
+  if (f.scaling == 1 && !fill && direct.Open(image, dc, f.px0, f.py1, f.width, f.height)) {
+    const int first = direct.FirstRow(), end = direct.EndRow();
+#pragma omp parallel
+    {
+      std::vector<unsigned char> row(3 * static_cast<size_t>(f.width));
+#pragma omp for schedule(dynamic, 4)
+      for (int r = first; r < end; ++r) {
+        paint(r, row.data());
+        direct.Put(r, row.data());
+      }
+    }
+    return;
+  }
+  if (!image.CreateNewBitmap(f.width, f.height, 24, fill)) return;
+  BYTE* bits = image.GetBits();
+  const int scan = image.GetScanLineWidth();
+#pragma omp parallel for schedule(dynamic, 4)
+  for (int r = 0; r < f.height; ++r) paint(r, PixelAt(bits, scan, f.height, r, 0));
+  Output(dc, image, f);
+}
+
 }  // namespace
 
 void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
@@ -267,11 +301,8 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
   _ColorTables(blue, green, red);
 
   CTqImage image;
-  if (!image.CreateNewBitmap(f.width, f.height, 24, _KeepsUnpaintedPixels())) return;
   image.SetDrawColorType(GetShadingColorType());
   image.SetTransparency(GetTransparencyIntensity());
-  BYTE* bits = image.GetBits();
-  const int scan = image.GetScanLineWidth();
   const int land = m_nColors, deleted = m_nColors + 1;
   const int smooth = IsSmoothEdge() ? 16 : 0;
   const EColoringType coloring = GetColoringType();
@@ -281,41 +312,48 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
   const std::vector<SAxisSample> rows = AxisSamples(f.ys, f.y0, f.y1, cells.kStart, cells.kEnd);
   const SClassTable classes = coloring == DiscreteColoring ? _ClassTable() : SClassTable();
 
-#pragma omp parallel for schedule(static)
-  for (int r = 0; r < f.height; ++r) {
-    const SAxisSample& row = rows[r];
-    unsigned char* p = PixelAt(bits, scan, f.height, r, 0);
+  PaintRows(dc, image, f, _KeepsUnpaintedPixels(), [&](int r, unsigned char* p) {
+    // Working copies of what the loop reads: the pixel stores could alias the
+    // captured objects and would force a reload of them after every pixel.
+    const float deleteValue = D;
+    const int width = f.width, landIndex = land, deletedIndex = deleted, shadeLand = withLand;
+    const bool useClasses = classes.usable;
+    const unsigned char *const b = blue.data(), *const g = green.data(), *const rd = red.data();
+    const SAxisSample* const cols = columns.data();
+    const SAxisSample row = rows[r];
     if (!row.inside) {
-      for (int c = 0; c < f.width; ++c, p += 3) {
-        p[0] = blue[deleted];
-        p[1] = green[deleted];
-        p[2] = red[deleted];
+      for (int c = 0; c < width; ++c, p += 3) {
+        p[0] = b[deletedIndex];
+        p[1] = g[deletedIndex];
+        p[2] = rd[deletedIndex];
       }
-      continue;
+      return;
     }
     const float* lower = values->data + RowOffset(*values, row.lo);
     const float* upper = values->data + RowOffset(*values, row.hi);
     int hint = 0;
-    for (int c = 0; c < f.width; ++c, p += 3) {
-      const SAxisSample& column = columns[c];
-      int index = deleted;
+    for (int c = 0; c < width; ++c, p += 3) {
+      const SAxisSample& column = cols[c];
+      int index = deletedIndex;
       if (column.inside) {
         const float corners[4] = {lower[column.lo], lower[column.hi], upper[column.hi], upper[column.lo]};
         bool isLand = false;
-        if (withLand) {
+        if (shadeLand) {
           float indicators[4];
           for (int i = 0; i < 4; ++i)
-            indicators[i] = (palette && !TqIsDeleteValue(corners[i], D) && palette->IsLandValue(corners[i]))
-                                ? kLandCorner
-                                : kWaterCorner;
+            indicators[i] =
+                (palette && !TqIsDeleteValue(corners[i], deleteValue) && palette->IsLandValue(corners[i]))
+                    ? kLandCorner
+                    : kWaterCorner;
           isLand = InterpolateBilinear(indicators, column.fraction, row.fraction) > 0;
         }
         if (isLand) {
-          index = land;
+          index = landIndex;
         } else {
-          const int missing =
-              (TqIsDeleteValue(corners[0], D) ? 1 : 0) | (TqIsDeleteValue(corners[1], D) ? 2 : 0) |
-              (TqIsDeleteValue(corners[3], D) ? 4 : 0) | (TqIsDeleteValue(corners[2], D) ? 8 : 0);
+          const int missing = (TqIsDeleteValue(corners[0], deleteValue) ? 1 : 0) |
+                              (TqIsDeleteValue(corners[1], deleteValue) ? 2 : 0) |
+                              (TqIsDeleteValue(corners[3], deleteValue) ? 4 : 0) |
+                              (TqIsDeleteValue(corners[2], deleteValue) ? 8 : 0);
           double value;
           if (missing == 0) {
             // InterpolateCellValue of a cell with all four corners, inline and
@@ -326,23 +364,23 @@ void CTq2DOrthoGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
               value = column.rest * row.rest * corners[0] + column.fraction * row.rest * corners[1] +
                       column.fraction * row.fraction * corners[2] + column.rest * row.fraction * corners[3];
           } else {
-            value = InterpolateCellValue(smooth | missing, corners, D, column.fraction, row.fraction);
+            value =
+                InterpolateCellValue(smooth | missing, corners, deleteValue, column.fraction, row.fraction);
           }
-          if (value != static_cast<double>(D)) {
-            if (classes.usable)
-              index = std::clamp(classes(static_cast<float>(value), hint), 0, deleted);
+          if (value != static_cast<double>(deleteValue)) {
+            if (useClasses)
+              index = std::clamp(classes(static_cast<float>(value), hint), 0, deletedIndex);
             else if (!_ColorForValue(p, static_cast<float>(value), coloring, blue, green, red, deleted,
                                      index))
               continue;
           }
         }
       }
-      p[0] = blue[index];
-      p[1] = green[index];
-      p[2] = red[index];
+      p[0] = b[index];
+      p[1] = g[index];
+      p[2] = rd[index];
     }
-  }
-  Output(dc, image, f);
+  });
 }
 
 bool CTq2DOrthoGridOverlay::_ColorForValue(unsigned char* p, float value, EColoringType coloring,
@@ -363,43 +401,43 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCo
   _ColorTables(blue, green, red);
 
   CTqImage image;
-  if (!image.CreateNewBitmap(f.width, f.height, 24, _KeepsUnpaintedPixels())) return;
   const int deleted = m_nColors + 1;
   image.SetDrawColorType(colorType);
   image.SetTransparentColor(static_cast<COLORREF>(GetColor(deleted)));
   image.SetTransparency(transparency);
-  BYTE* bits = image.GetBits();
-  const int scan = image.GetScanLineWidth();
   const EColoringType coloring = GetColoringType();
   const SCellRange cells = f.cells;
   const std::vector<SAxisSample> columns = AxisSamples(f.xs, f.x0, f.x1, cells.jStart, cells.jEnd);
   const std::vector<SAxisSample> rows = AxisSamples(f.ys, f.y0, f.y1, cells.kStart, cells.kEnd);
   const SClassTable classes = coloring == DiscreteColoring ? _ClassTable() : SClassTable();
 
-#pragma omp parallel for schedule(static)
-  for (int r = 0; r < f.height; ++r) {
-    const SAxisSample& row = rows[r];
-    unsigned char* p = PixelAt(bits, scan, f.height, r, 0);
+  PaintRows(dc, image, f, _KeepsUnpaintedPixels(), [&](int r, unsigned char* p) {
+    // Working copies, as for the shading.
+    const float deleteValue = D;
+    const int width = f.width, deletedIndex = deleted;
+    const bool useClasses = classes.usable;
+    const unsigned char *const b = blue.data(), *const g = green.data(), *const rd = red.data();
+    const SAxisSample* const cols = columns.data();
+    const SAxisSample row = rows[r];
     const float* cellRow = row.inside ? values->data + RowOffset(*values, row.nearest) : nullptr;
     int hint = 0;
-    for (int c = 0; c < f.width; ++c, p += 3) {
-      const SAxisSample& column = columns[c];
-      int index = deleted;
+    for (int c = 0; c < width; ++c, p += 3) {
+      const SAxisSample& column = cols[c];
+      int index = deletedIndex;
       if (cellRow && column.inside) {
         const float value = cellRow[column.nearest];
-        if (!TqIsDeleteValue(value, D)) {
-          if (classes.usable)
-            index = std::clamp(classes(value, hint), 0, deleted);
+        if (!TqIsDeleteValue(value, deleteValue)) {
+          if (useClasses)
+            index = std::clamp(classes(value, hint), 0, deletedIndex);
           else if (!_ColorForValue(p, value, coloring, blue, green, red, deleted, index))
             continue;
         }
       }
-      p[0] = blue[index];
-      p[1] = green[index];
-      p[2] = red[index];
+      p[0] = b[index];
+      p[1] = g[index];
+      p[2] = rd[index];
     }
-  }
-  Output(dc, image, f);
+  });
 }
 
 void CTq2DOrthoGridOverlay::_DrawSelectionRasterized(CDC* dc, const CTqArray2D<bool>* marks) {

@@ -317,8 +317,11 @@ bool TqBitmapObject::Create(LONG width, LONG height, int bitCount, bool isDib, c
   m_isDib = isDib;
   m_topDown = topDown;
   m_stride = TqDibRowBytes(width, bitCount);
-  m_storage.assign((size_t)m_stride * h, 0);
-  m_bits = m_storage.data();
+  const size_t bytes = (size_t)m_stride * h;
+  m_storage.reset(new (std::nothrow) BYTE[bytes]);
+  if (!m_storage) return false;
+  m_bits = m_storage.get();
+  TqZeroBytes(m_bits, bytes);
   m_colors.clear();
   if (bitCount <= 8) {
     // The table holds the entries given (biClrUsed), else the format's full count.

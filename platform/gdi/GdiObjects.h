@@ -351,7 +351,7 @@ class TqBitmapObject : public TqGdiObject {
 
  private:
   cairo_surface_t* m_surface = nullptr;
-  std::vector<BYTE> m_storage;
+  std::unique_ptr<BYTE[]> m_storage;
   bool m_direct = false;
 };
 

@@ -284,17 +284,37 @@ GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y,
 bool TqDrawDibUnscaled(GpGraphics* graphics, const BITMAPINFO* info, const void* bits, int dstX, int dstY,
                        int srcX, int srcY, int width, int height, const GpImageAttributes* attributes) {
   if (!graphics || !info || !bits || width <= 0 || height <= 0) return false;
-  if (attributes && attributes->m_matrixEnabled) return false;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biCompression != BI_RGB || h.biBitCount != 24 || h.biWidth <= 0 || h.biHeight == 0) return false;
   const LONG sourceHeight = std::abs(h.biHeight);
   if (srcX < 0 || srcY < 0 || (int64_t)srcX + width > h.biWidth || (int64_t)srcY + height > sourceHeight)
     return false;
+  TqUnscaledRowCopy copy;
+  if (!copy.Prepare(graphics, dstX, dstY, width, height, attributes)) return false;
+  const LONG sourceStride = TqDibRowBytes(h.biWidth, 24);
+  const int first = copy.FirstRow(), end = copy.EndRow();
+  const bool parallel = size_t(sourceStride) * size_t(std::max(0, end - first)) >= kTqParallelBytes;
+#pragma omp parallel for schedule(dynamic, 8) if (parallel)
+  for (int row = first; row < end; ++row) {
+    const LONG sy = srcY + row;
+    copy.CopyRow(row, (const BYTE*)bits +
+                          (size_t)sourceStride * (h.biHeight < 0 ? sy : sourceHeight - 1 - sy) +
+                          3 * size_t(srcX));
+  }
+  return true;
+}
+
+bool TqUnscaledRowCopy::Prepare(GpGraphics* graphics, int dstX, int dstY, int width, int height,
+                                const GpImageAttributes* attributes) {
+  m_target.reset();
+  m_firstRow = m_endRow = 0;
+  if (!graphics || width <= 0 || height <= 0) return false;
+  if (attributes && attributes->m_matrixEnabled) return false;
   auto* device = dynamic_cast<TqImageDevice*>(graphics->Dc());
   if (!device) return false;
   const std::shared_ptr<TqBitmapObject>& target = device->State().bitmap;
   if (!target || target->m_bitCount != 24 || !target->m_bits) return false;
-  // Only a whole-pixel translation maps source pixels one to one onto device pixels.
+  // Only a whole-pixel translation maps image pixels one to one onto device pixels.
   const TqAffine toDevice = graphics->ToDevice();
   if (toDevice.xx != 1 || toDevice.yy != 1 || toDevice.xy != 0 || toDevice.yx != 0) return false;
   const double ox = dstX + toDevice.x0, oy = dstY + toDevice.y0;
@@ -311,30 +331,54 @@ bool TqDrawDibUnscaled(GpGraphics* graphics, const BITMAPINFO* info, const void*
     if (!region->m_isRect || region->m_polygons.size() > 1) return false;
     cut(region->m_polygons.empty() ? RECT{0, 0, 0, 0} : region->Box());
   }
-  if (r.right <= r.left || r.bottom <= r.top) return true;
-  const LONG sourceStride = TqDibRowBytes(h.biWidth, 24);
-  const bool keyed = attributes && attributes->m_keyEnabled;
-  const ARGB low = keyed ? attributes->m_keyLow : 0, high = keyed ? attributes->m_keyHigh : 0;
-  const BYTE lowB = low & 0xFF, lowG = (low >> 8) & 0xFF, lowR = (low >> 16) & 0xFF;
-  const BYTE highB = high & 0xFF, highG = (high >> 8) & 0xFF, highR = (high >> 16) & 0xFF;
-  const size_t columns = size_t(r.right - r.left);
-  for (LONG y = r.top; y < r.bottom; ++y) {
-    const LONG sy = srcY + (y - (LONG)oy);
-    const BYTE* from = (const BYTE*)bits +
-                       (size_t)sourceStride * (h.biHeight < 0 ? sy : sourceHeight - 1 - sy) +
-                       3 * size_t(srcX + (r.left - (LONG)ox));
-    BYTE* to = target->m_bits +
-               (size_t)target->m_stride * (target->m_topDown ? y : target->m_height - 1 - y) +
-               3 * size_t(r.left);
-    if (!keyed) {
-      std::memcpy(to, from, 3 * columns);
-      continue;
+  m_target = target;
+  m_x = (LONG)ox;
+  m_y = (LONG)oy;
+  m_visible = r;
+  if (r.right > r.left && r.bottom > r.top) {
+    m_firstRow = int(r.top - m_y);
+    m_endRow = int(r.bottom - m_y);
+  }
+  m_keyed = attributes && attributes->m_keyEnabled;
+  const ARGB low = m_keyed ? attributes->m_keyLow : 0, high = m_keyed ? attributes->m_keyHigh : 0;
+  for (int i = 0; i < 3; ++i) {
+    m_low[i] = BYTE(low >> (8 * i));
+    m_high[i] = BYTE(high >> (8 * i));
+  }
+  // One key colour (the usual case) is matched as a whole 24-bit value.
+  m_oneKey = m_keyed && (low & 0xFFFFFF) == (high & 0xFFFFFF);
+  m_key = low & 0xFFFFFF;
+  return true;
+}
+
+void TqUnscaledRowCopy::CopyRow(int row, const BYTE* pixels) const {
+  if (row < m_firstRow || row >= m_endRow || !pixels) return;
+  const LONG y = m_y + row;
+  const TqBitmapObject& target = *m_target;
+  const BYTE* from = pixels + 3 * size_t(m_visible.left - m_x);
+  BYTE* to = target.m_bits + (size_t)target.m_stride * (target.m_topDown ? y : target.m_height - 1 - y) +
+             3 * size_t(m_visible.left);
+  const size_t columns = size_t(m_visible.right - m_visible.left);
+  if (!m_keyed) {
+    std::memcpy(to, from, 3 * columns);
+  } else if (m_oneKey) {
+    // Runs of pixels other than the key colour, each copied in one go.
+    auto isKey = [&](size_t x) {
+      const BYTE* p = from + 3 * x;
+      return (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) == m_key;
+    };
+    size_t x = 0;
+    while (x < columns) {
+      while (x < columns && isKey(x)) ++x;
+      const size_t start = x;
+      while (x < columns && !isKey(x)) ++x;
+      std::memcpy(to + 3 * start, from + 3 * start, 3 * (x - start));
     }
+  } else {
     for (size_t x = 0; x < columns; ++x, from += 3, to += 3) {
-      const bool isKey = from[0] >= lowB && from[0] <= highB && from[1] >= lowG && from[1] <= highG &&
-                         from[2] >= lowR && from[2] <= highR;
+      const bool isKey = from[0] >= m_low[0] && from[0] <= m_high[0] && from[1] >= m_low[1] &&
+                         from[1] <= m_high[1] && from[2] >= m_low[2] && from[2] <= m_high[2];
       if (!isKey) to[0] = from[0], to[1] = from[1], to[2] = from[2];
     }
   }
-  return true;
 }

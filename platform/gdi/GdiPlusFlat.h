@@ -143,6 +143,33 @@ GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi);
 // drawing nothing, where it does not apply.
 bool TqDrawDibUnscaled(GpGraphics* graphics, const BITMAPINFO* info, const void* bits, int dstX, int dstY,
                        int srcX, int srcY, int width, int height, const GpImageAttributes* attributes);
+
+// The copy TqDrawDibUnscaled makes, open to callers that make a 24-bit image
+// a row at a time and need not hold all of it: each row goes straight into
+// the device's bytes once made. Rows may be copied from several threads.
+class TqUnscaledRowCopy {
+ public:
+  // Prepares the copy of a width x height image whose top left pixel is
+  // drawn at graphics point (dstX, dstY). False, copying nothing, where
+  // TqDrawDibUnscaled would not apply.
+  bool Prepare(GpGraphics* graphics, int dstX, int dstY, int width, int height,
+               const GpImageAttributes* attributes);
+  // The image rows that reach the device, [FirstRow(), EndRow()), top row 0.
+  int FirstRow() const { return m_firstRow; }
+  int EndRow() const { return m_endRow; }
+  // Copies image row `row` (its width pixels, 3 bytes each, blue first);
+  // rows outside [FirstRow(), EndRow()) are left out.
+  void CopyRow(int row, const BYTE* pixels) const;
+
+ private:
+  std::shared_ptr<TqBitmapObject> m_target;
+  LONG m_x = 0, m_y = 0;  // device pixel of the image's top left pixel
+  RECT m_visible{};       // device pixels that change
+  int m_firstRow = 0, m_endRow = 0;
+  bool m_keyed = false, m_oneKey = false;
+  BYTE m_low[3]{}, m_high[3]{};  // key range, blue first
+  uint32_t m_key = 0;            // the one key colour as 0x00RRGGBB
+};
 GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
 GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
 GpStatus GdipDisposeImage(GpImage* image);

@@ -1,5 +1,6 @@
 #include "platform/gdi/TqDibCodec.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool TqDibBitCountSupported(int bitCount) {
@@ -121,4 +122,14 @@ int TqDibColorCount(const BITMAPINFOHEADER& h) {
   int full = 1 << h.biBitCount;
   if (h.biClrUsed == 0 || (int)h.biClrUsed > full) return full;
   return (int)h.biClrUsed;
+}
+
+void TqZeroBytes(BYTE* bytes, size_t n) {
+  const size_t block = size_t(1) << 16;
+  const long blocks = long((n + block - 1) / block);
+#pragma omp parallel for schedule(dynamic) if (n >= kTqParallelBytes)
+  for (long i = 0; i < blocks; ++i) {
+    const size_t start = size_t(i) * block;
+    std::memset(bytes + start, 0, std::min(block, n - start));
+  }
 }

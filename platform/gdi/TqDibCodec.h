@@ -1,7 +1,9 @@
 // Conversion between DIB rows (1, 4, 8, 16, 24, 32 bits per pixel, Windows
-// byte order) and 32-bit 0x00RRGGBB pixels as Cairo's RGB24 format holds them.
+// byte order) and 32-bit 0x00RRGGBB pixels as Cairo's RGB24 format holds them,
+// and a zero fill for large pixel blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,3 +31,10 @@ class TqDibEncoder {
 
 // A bitmap-info's colour table size: biClrUsed, or 2^bits for indexed formats.
 int TqDibColorCount(const BITMAPINFOHEADER& h);
+
+// Pixel blocks of at least this many bytes are worth sharing among threads.
+constexpr size_t kTqParallelBytes = size_t(1) << 20;
+
+// Sets n bytes to zero. Large blocks are shared among the OpenMP threads, so
+// the first touch of fresh pages is spread over them as well.
+void TqZeroBytes(BYTE* bytes, size_t n);

@@ -594,4 +594,55 @@ TEST_F(NoisyGridScene, EveryDrawingPathPaintsTheRecordedPixels) {
   }
 }
 
+// Under a clip on the device the shadings change the pixels inside it, as
+// drawn without a clip, and nothing else: one clip rectangle (the rows go
+// straight into the device, cut to it) and two (drawn through an image).
+TEST_F(NoisyGridScene, ClippedShadingPaintsOnlyInsideTheClip) {
+  using O = CTqIMapOverlay;
+  const O::EShadingType shadings[] = {O::ShadedContour, O::BoxContour};
+  const std::vector<CRect> clips[] = {{CRect(17, 9, 131, 77)},
+                                      {CRect(3, 4, 60, 50), CRect(90, 60, 160, 105)}};
+  auto clear = [this] {
+    const CRect all(0, 0, W, H);
+    CBrush grey;
+    grey.CreateSolidBrush(kCanvas);
+    dc.FillRect(&all, &grey);
+  };
+  for (const O::EShadingType shading : shadings) {
+    for (const std::vector<CRect>& clip : clips) {
+      SCOPED_TRACE(testing::Message() << "shading " << int(shading) << ", clip rectangles " << clip.size());
+      overlay.SetShadingType(shading);
+      clear();
+      overlay.Draw(&dc);
+      std::vector<COLORREF> unclipped;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) unclipped.push_back(dc.GetPixel(x, y));
+
+      clear();
+      CRgn region;
+      region.CreateRectRgnIndirect(&clip[0]);
+      for (size_t i = 1; i < clip.size(); ++i) {
+        CRgn more;
+        more.CreateRectRgnIndirect(&clip[i]);
+        region.CombineRgn(&region, &more, RGN_OR);
+      }
+      dc.SelectClipRgn(&region);
+      overlay.Draw(&dc);
+      dc.SelectClipRgn(nullptr);
+      int wrong = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          bool inside = false;
+          for (const CRect& r : clip)
+            inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+          const COLORREF expected = inside ? unclipped[size_t(y) * W + x] : kCanvas;
+          if (dc.GetPixel(x, y) != expected && ++wrong <= 3)
+            ADD_FAILURE() << "pixel (" << x << ", " << y << ") " << std::hex << dc.GetPixel(x, y) << " not "
+                          << expected;
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 }  // namespace
