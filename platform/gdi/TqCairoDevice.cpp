@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <iterator>
 #include <vector>
 
 #include "platform/gdi/TqDibCodec.h"
@@ -164,25 +165,27 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring) {
          _Clamp(std::ceil(bounds.x1) + 2, dev.left, dev.right),
          _Clamp(std::ceil(bounds.y1) + 2, dev.top, dev.bottom)};
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;  // nothing of it is visible
-  // The bands along the unclamped box's edges, each cut to the visible part.
-  std::vector<RECT> parts{r};
+  // The bands along the unclamped box's edges, each cut to the visible part
+  // (at most four; kept on the stack, as this runs for every drawing call).
+  RECT parts[4] = {r};
+  int partCount = 1;
   if (ring > 0 && ring < kFarOutside && bounds.x0 > -kFarOutside && bounds.x1 < kFarOutside &&
       bounds.y0 > -kFarOutside && bounds.y1 < kFarOutside) {
     const LONG band = (LONG)std::ceil(ring);
     const LONG bl = (LONG)std::floor(bounds.x0) - 2, bt = (LONG)std::floor(bounds.y0) - 2;
     const LONG br = (LONG)std::ceil(bounds.x1) + 2, bb = (LONG)std::ceil(bounds.y1) + 2;
     if (br - bl > 2 * band && bb - bt > 2 * band) {
-      parts.clear();
+      partCount = 0;
       for (const RECT& b :
            {RECT{bl, bt, br, bt + band}, RECT{bl, bb - band, br, bb},
             RECT{bl, bt + band, bl + band, bb - band}, RECT{br - band, bt + band, br, bb - band}}) {
         const RECT cut{std::max(b.left, r.left), std::max(b.top, r.top), std::min(b.right, r.right),
                        std::min(b.bottom, r.bottom)};
-        if (cut.right > cut.left && cut.bottom > cut.top) parts.push_back(cut);
+        if (cut.right > cut.left && cut.bottom > cut.top) parts[partCount++] = cut;
       }
     }
   }
-  for (const RECT& part : parts) _BeforeDraw(part);
+  for (int i = 0; i < partCount; ++i) _BeforeDraw(parts[i]);
   cairo_save(cr);
   cairo_matrix_t m = _ToCairo(_SurfaceMatrix());
   cairo_set_matrix(cr, &m);
@@ -191,7 +194,7 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring) {
   cairo_new_path(cr);
   body(cr);
   cairo_restore(cr);
-  for (const RECT& part : parts) _AfterDraw(part);
+  for (int i = 0; i < partCount; ++i) _AfterDraw(parts[i]);
   return TRUE;
 }
 
@@ -421,10 +424,16 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
     // and the last one left out, as GDI does. Styled pens keep one path so
     // the dash pattern runs on across the corners.
     bool segments = std::lround(width) == 1 && cairo_get_dash_count(cr) == 0;
-    std::vector<double> xy;
+    // Short polylines (most calls draw one segment) keep their points on the stack.
+    double local[32];
+    std::vector<double> large;
     const POINT* p = points;
     for (DWORD i = 0; i < polylines; ++i) {
-      xy.resize(2 * counts[i]);
+      double* xy = local;
+      if (2 * size_t(counts[i]) > std::size(local)) {
+        large.resize(2 * size_t(counts[i]));
+        xy = large.data();
+      }
       for (DWORD k = 0; k < counts[i]; ++k) {
         xy[2 * k] = p[k].x, xy[2 * k + 1] = p[k].y;
         m.Apply(xy[2 * k], xy[2 * k + 1]);
