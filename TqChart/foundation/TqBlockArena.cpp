@@ -36,9 +36,18 @@ void* CTqHugeBlocks::Acquire() {
       return block;
     }
   }
-  void* block = std::aligned_alloc(kSize, kSize);
+  return AllocatePages(kSize);
+}
+
+void* CTqHugeBlocks::AllocatePages(size_t bytes) {
+  void* block = nullptr;
+  if (bytes >= kSize) {
+    block = std::aligned_alloc(kSize, (bytes + kSize - 1) & ~(kSize - 1));
+    if (block) madvise(block, bytes, MADV_HUGEPAGE);
+  } else {
+    block = std::malloc(bytes);
+  }
   if (!block) throw std::bad_alloc();
-  madvise(block, kSize, MADV_HUGEPAGE);
   return block;
 }
 

@@ -21,6 +21,10 @@ class CTqHugeBlocks {
   static constexpr size_t kSize = size_t(2) << 20;
   // A block of kSize bytes, aligned to kSize; throws std::bad_alloc.
   static void* Acquire();
+  // Fresh memory of at least `bytes` from the system, on huge pages when it
+  // spans one or more (then aligned to kSize); freed with std::free. Throws
+  // std::bad_alloc.
+  static void* AllocatePages(size_t bytes);
   static void Release(void* block);
   // How many blocks are kept for reuse now.
   static size_t Kept();

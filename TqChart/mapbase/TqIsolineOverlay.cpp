@@ -1,7 +1,6 @@
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 
 #include <omp.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -321,19 +320,7 @@ struct SHugePageAllocator {
   SHugePageAllocator() = default;
   template <class U>
   SHugePageAllocator(const SHugePageAllocator<U>&) {}
-  T* allocate(size_t n) {
-    const size_t bytes = n * sizeof(T);
-    constexpr size_t kHuge = size_t(2) << 20;
-    void* p = nullptr;
-    if (bytes >= kHuge) {
-      p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) & ~(kHuge - 1));
-      if (p) madvise(p, bytes, MADV_HUGEPAGE);
-    } else {
-      p = std::malloc(bytes);
-    }
-    if (!p) throw std::bad_alloc();
-    return static_cast<T*>(p);
-  }
+  T* allocate(size_t n) { return static_cast<T*>(CTqHugeBlocks::AllocatePages(n * sizeof(T))); }
   void deallocate(T* p, size_t) { std::free(p); }
   template <class U>
   bool operator==(const SHugePageAllocator<U>&) const {

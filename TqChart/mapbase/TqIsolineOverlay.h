@@ -117,8 +117,7 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     const SSegmentEnds& front() const { return m_blocks.front().data[0]; }
     template <class F>
     void ForEach(F&& f) const {
-      for (const SBlock& block : m_blocks)
-        for (size_t i = 0; i < block.count; ++i) f(block.data[i]);
+      ForEachSlot([&](size_t, const SSegmentEnds& ends) { f(ends); });
     }
     // f (slot, entry) in order.
     template <class F>
