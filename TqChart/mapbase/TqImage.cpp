@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "TqChart/mapbase/TqImageRowDraw.h"
 #include "platform/core/PathUtil.h"
 #include "platform/core/Resources.h"
 #include "platform/emf/MetaFileDC.h"
@@ -494,30 +495,14 @@ int CTqImage::_DrawWithGdiPlus(CDC* dc, int mode, int x, int y, int width, int h
   const int imageWidth = GetWidth(), imageHeight = GetHeight();
   const int oldMode = dc->SetStretchBltMode(m_stretchMode);
   BITMAPINFO* info = GetBitmapInfo();
-  GpGraphics* graphics = nullptr;
-  GdipCreateFromHDC(dc->m_hDC, &graphics);
+  GpGraphics* graphics = TqImageDrawGraphics(dc, x, y);
   if (width < 1) width = imageWidth;
   if (height < 1) height = imageHeight;
   if (sourceWidth < 1) sourceWidth = imageWidth;
   if (sourceHeight < 1) sourceHeight = imageHeight;
 
   if (info && graphics) {
-    GdipSetPageUnit(graphics, UnitPixel);
-    GdipTranslateWorldTransform(graphics, REAL(x), REAL(y), MatrixOrderAppend);
-    GpImageAttributes* attributes = nullptr;
-    if (mode != CopyColors) {
-      GdipCreateImageAttributes(&attributes);
-      const ARGB key = 0xFF000000u | (GetRValue(m_transparentColor) << 16) |
-                       (GetGValue(m_transparentColor) << 8) | GetBValue(m_transparentColor);
-      GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeDefault, TRUE, key, key);
-      if (mode == blendColors) {
-        ColorMatrix matrix{};
-        for (int i = 0; i < 5; ++i) matrix.m[i][i] = 1.0f;
-        matrix.m[3][3] = m_opacity;
-        GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeDefault, TRUE, &matrix, nullptr,
-                                          ColorMatrixFlagsDefault);
-      }
-    }
+    GpImageAttributes* attributes = TqImageDrawAttributes(mode, m_transparentColor, m_opacity);
     // Unscaled onto a plain image: straight into the target's bytes.
     const bool copied = width == sourceWidth && height == sourceHeight &&
                         TqDrawDibUnscaled(graphics, info, GetBits(), 0, 0, sourceX, sourceY, sourceWidth,

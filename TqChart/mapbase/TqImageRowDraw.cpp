@@ -4,6 +4,31 @@
 #include "platform/emf/MetaFileDC.h"
 #include "platform/gdi/GdiPlusFlat.h"
 
+GpGraphics* TqImageDrawGraphics(CDC* dc, int x, int y) {
+  GpGraphics* graphics = nullptr;
+  if (!dc || GdipCreateFromHDC(dc->m_hDC, &graphics) != Ok || !graphics) return nullptr;
+  GdipSetPageUnit(graphics, UnitPixel);
+  GdipTranslateWorldTransform(graphics, REAL(x), REAL(y), MatrixOrderAppend);
+  return graphics;
+}
+
+GpImageAttributes* TqImageDrawAttributes(int drawColorType, COLORREF transparentColor, float opacity) {
+  if (drawColorType == CTqImage::CopyColors) return nullptr;
+  GpImageAttributes* attributes = nullptr;
+  GdipCreateImageAttributes(&attributes);
+  const ARGB key = 0xFF000000u | (GetRValue(transparentColor) << 16) | (GetGValue(transparentColor) << 8) |
+                   GetBValue(transparentColor);
+  GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeDefault, TRUE, key, key);
+  if (drawColorType == CTqImage::blendColors) {
+    ColorMatrix matrix{};
+    for (int i = 0; i < 5; ++i) matrix.m[i][i] = 1.0f;
+    matrix.m[3][3] = opacity;
+    GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeDefault, TRUE, &matrix, nullptr,
+                                      ColorMatrixFlagsDefault);
+  }
+  return attributes;
+}
+
 CTqImageRowDraw::CTqImageRowDraw() = default;
 CTqImageRowDraw::~CTqImageRowDraw() = default;
 
@@ -14,17 +39,9 @@ bool CTqImageRowDraw::Open(const CTqImage& settings, CDC* dc, int x, int y, int 
   const CTqImage::EDrawColorType mode = settings.GetDrawColorType();
   if (mode != CTqImage::CopyColors && mode != CTqImage::CopyColorsWithTransparancy) return false;
   // The graphics and attributes Draw would use.
-  GpGraphics* graphics = nullptr;
-  if (GdipCreateFromHDC(dc->m_hDC, &graphics) != Ok) return false;
-  GdipSetPageUnit(graphics, UnitPixel);
-  GdipTranslateWorldTransform(graphics, REAL(x), REAL(y), MatrixOrderAppend);
-  GpImageAttributes* attributes = nullptr;
-  if (mode == CTqImage::CopyColorsWithTransparancy) {
-    const COLORREF c = settings.GetTransparentColor();
-    const ARGB key = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-    GdipCreateImageAttributes(&attributes);
-    GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeDefault, TRUE, key, key);
-  }
+  GpGraphics* graphics = TqImageDrawGraphics(dc, x, y);
+  if (!graphics) return false;
+  GpImageAttributes* attributes = TqImageDrawAttributes(mode, settings.GetTransparentColor(), 1.0f);
   auto copy = std::make_unique<TqUnscaledRowCopy>();
   if (copy->Prepare(graphics, 0, 0, width, height, attributes)) m_copy = std::move(copy);
   if (attributes) GdipDisposeImageAttributes(attributes);

@@ -13,7 +13,17 @@
 #include "platform/gdi/DC.h"
 
 class CTqImage;
+class GpGraphics;
+class GpImageAttributes;
 class TqUnscaledRowCopy;
+
+// What CTqImage draws through: a GDI+ graphics on dc in pixels with its
+// origin at (x, y) (null when none can be made), and for a draw colour type
+// other than a plain copy, attributes keying out the transparent colour and,
+// for blending, scaling alpha by the opacity (null for a plain copy). The
+// caller deletes and disposes of them.
+GpGraphics* TqImageDrawGraphics(CDC* dc, int x, int y);
+GpImageAttributes* TqImageDrawAttributes(int drawColorType, COLORREF transparentColor, float opacity);
 
 class CTqImageRowDraw {
  public:
