@@ -23,6 +23,17 @@ constexpr double kFarOutside = 1 << 20;
 // Source coordinates of a blit beyond this lie far outside any surface.
 constexpr double kMaxSourceCoordinate = 1 << 24;
 
+// Whether Cairo can map a blit's source rectangle (xs, ys, cxs, cys) at
+// these scales: a source far outside any surface, or a scale Cairo cannot
+// invert, would leave the target surface itself in an error state.
+bool SourceMappable(double xs, double ys, double cxs, double cys, double scaleX, double scaleY) {
+  for (double v : {xs, ys, xs + cxs, ys + cys})
+    if (!(std::fabs(v) <= kMaxSourceCoordinate)) return false;
+  for (double k : {scaleX, scaleY})
+    if (!(std::fabs(k) >= 1.0 / kMaxSourceCoordinate && std::fabs(k) <= kMaxSurfaceSide)) return false;
+  return true;
+}
+
 cairo_matrix_t _ToCairo(const TqAffine& a) {
   cairo_matrix_t m;
   cairo_matrix_init(&m, a.xx, a.yx, a.xy, a.yy, a.x0, a.y0);
@@ -911,38 +922,12 @@ BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, co
   x0 = std::round(x0), y0 = std::round(y0), x1 = std::round(x1), y1 = std::round(y1);
   if (x0 == x1 || y0 == y1) return TRUE;
   if (src) {
-    // A source rectangle far outside any surface, or a scale Cairo cannot
-    // invert, would leave the target surface itself in an error state.
     const double scaleX = cxs / (x1 - x0), scaleY = cys / (y1 - y0);
-    for (double v : {xs, ys, xs + cxs, ys + cys})
-      if (!(std::fabs(v) <= kMaxSourceCoordinate)) return FALSE;
-    for (double k : {scaleX, scaleY})
-      if (!(std::fabs(k) >= 1.0 / kMaxSourceCoordinate && std::fabs(k) <= kMaxSurfaceSide)) return FALSE;
+    if (!SourceMappable(xs, ys, cxs, cys, scaleX, scaleY)) return FALSE;
   }
   return _Draw(box, [&](cairo_t* cr) {
     cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
-    switch (rop) {
-      case BLACKNESS:
-      case WHITENESS:
-        _SetRgb(cr, rop == BLACKNESS ? 0 : RGB(255, 255, 255));
-        cairo_fill(cr);
-        return;
-      case DSTINVERT:
-        _SetRgb(cr, RGB(255, 255, 255));
-        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-        cairo_fill(cr);
-        return;
-      case PATCOPY:
-      case PATINVERT:
-        if (_SetBrush(cr, m_state.brush.get(), false)) {
-          if (rop == PATINVERT) cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-          cairo_fill(cr);
-        }
-        return;
-      default:
-        break;
-    }
-    if (!src) return;
+    if (_FillWithoutSource(cr, rop) || !src) return;
     // User space (destination device) -> source device -> source surface.
     TqAffine toSrc;
     toSrc.xx = cxs / (x1 - x0);
@@ -950,28 +935,7 @@ BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, co
     toSrc.x0 = xs - x0 * toSrc.xx;
     toSrc.y0 = ys - y0 * toSrc.yy;
     TqAffine full = toSrc.Then(srcToSurface);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
-    cairo_matrix_t pm = _ToCairo(full);
-    cairo_pattern_set_matrix(pattern, &pm);
-    cairo_pattern_set_filter(
-        pattern, (stretch && m_state.stretchMode == HALFTONE) ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_source(cr, pattern);
-    cairo_pattern_destroy(pattern);
-    switch (rop) {
-      case SRCAND:
-        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-        break;
-      case SRCPAINT:
-        cairo_set_operator(cr, CAIRO_OPERATOR_LIGHTEN);
-        break;
-      case SRCINVERT:
-        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-        break;
-      default:
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        break;
-    }
+    _SetBlitSource(cr, src, full, stretch && m_state.stretchMode == HALFTONE, rop);
     if (rop == NOTSRCCOPY) {
       cairo_fill_preserve(cr);
       _SetRgb(cr, RGB(255, 255, 255));
@@ -979,6 +943,55 @@ BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, co
     }
     cairo_fill(cr);
   });
+}
+
+bool TqCairoDevice::_FillWithoutSource(cairo_t* cr, DWORD rop) {
+  switch (rop) {
+    case BLACKNESS:
+    case WHITENESS:
+      _SetRgb(cr, rop == BLACKNESS ? 0 : RGB(255, 255, 255));
+      cairo_fill(cr);
+      return true;
+    case DSTINVERT:
+      _SetRgb(cr, RGB(255, 255, 255));
+      cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+      cairo_fill(cr);
+      return true;
+    case PATCOPY:
+    case PATINVERT:
+      if (_SetBrush(cr, m_state.brush.get(), false)) {
+        if (rop == PATINVERT) cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        cairo_fill(cr);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TqCairoDevice::_SetBlitSource(cairo_t* cr, cairo_surface_t* src, const TqAffine& toSurface, bool smooth,
+                                   DWORD rop) {
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
+  cairo_matrix_t pm = _ToCairo(toSurface);
+  cairo_pattern_set_matrix(pattern, &pm);
+  cairo_pattern_set_filter(pattern, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_set_source(cr, pattern);
+  cairo_pattern_destroy(pattern);
+  switch (rop) {
+    case SRCAND:
+      cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
+      break;
+    case SRCPAINT:
+      cairo_set_operator(cr, CAIRO_OPERATOR_LIGHTEN);
+      break;
+    case SRCINVERT:
+      cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+      break;
+    default:
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      break;
+  }
 }
 
 BOOL TqCairoDevice::_BlitTurned(const TqAffine& m, int x, int y, int cx, int cy, cairo_surface_t* src,
@@ -997,37 +1010,13 @@ BOOL TqCairoDevice::_BlitTurned(const TqAffine& m, int x, int y, int cx, int cy,
   if (src) {
     // As for axis-parallel blits: sources Cairo cannot map leave the target alone.
     const double scaleX = cxs / cx, scaleY = cys / cy;
-    for (double v : {xs, ys, xs + cxs, ys + cys})
-      if (!(std::fabs(v) <= kMaxSourceCoordinate)) return FALSE;
-    for (double k : {scaleX, scaleY})
-      if (!(std::fabs(k) >= 1.0 / kMaxSourceCoordinate && std::fabs(k) <= kMaxSurfaceSide)) return FALSE;
+    if (!SourceMappable(xs, ys, cxs, cys, scaleX, scaleY)) return FALSE;
   }
   return _Draw(box, [&](cairo_t* cr) {
     cairo_move_to(cr, px[0], py[0]);
     for (int i = 1; i < 4; ++i) cairo_line_to(cr, px[i], py[i]);
     cairo_close_path(cr);
-    switch (rop) {
-      case BLACKNESS:
-      case WHITENESS:
-        _SetRgb(cr, rop == BLACKNESS ? 0 : RGB(255, 255, 255));
-        cairo_fill(cr);
-        return;
-      case DSTINVERT:
-        _SetRgb(cr, RGB(255, 255, 255));
-        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-        cairo_fill(cr);
-        return;
-      case PATCOPY:
-      case PATINVERT:
-        if (_SetBrush(cr, m_state.brush.get(), false)) {
-          if (rop == PATINVERT) cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-          cairo_fill(cr);
-        }
-        return;
-      default:
-        break;
-    }
-    if (!src) return;
+    if (_FillWithoutSource(cr, rop) || !src) return;
     // Destination device -> destination logical -> source device -> source surface.
     TqAffine toSrc;
     toSrc.xx = cxs / cx;
@@ -1035,27 +1024,7 @@ BOOL TqCairoDevice::_BlitTurned(const TqAffine& m, int x, int y, int cx, int cy,
     toSrc.x0 = xs - x * toSrc.xx;
     toSrc.y0 = ys - y * toSrc.yy;
     const TqAffine full = toLogical.Then(toSrc).Then(srcToSurface);
-    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
-    cairo_matrix_t pm = _ToCairo(full);
-    cairo_pattern_set_matrix(pattern, &pm);
-    cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_set_source(cr, pattern);
-    cairo_pattern_destroy(pattern);
-    switch (rop) {
-      case SRCAND:
-        cairo_set_operator(cr, CAIRO_OPERATOR_MULTIPLY);
-        break;
-      case SRCPAINT:
-        cairo_set_operator(cr, CAIRO_OPERATOR_LIGHTEN);
-        break;
-      case SRCINVERT:
-        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-        break;
-      default:
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        break;
-    }
+    _SetBlitSource(cr, src, full, false, rop);
     cairo_fill(cr);
   });
 }

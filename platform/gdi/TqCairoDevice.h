@@ -87,6 +87,14 @@ class TqCairoDevice : public TqDevice {
   BOOL _BlitTurned(const TqAffine& m, int x, int y, int cx, int cy, cairo_surface_t* src,
                    const TqAffine& srcDeviceToSurface, double xs, double ys, double cxs, double cys,
                    DWORD rop);
+  // Fills the current path for a raster operation that reads no source
+  // (black, white, inverting, pattern); false for one that does.
+  bool _FillWithoutSource(cairo_t* cr, DWORD rop);
+  // The blit source as the fill: src seen through `toSurface` (user space to
+  // source surface), sampled smoothly or nearest-neighbour, with the operator
+  // of the raster operation.
+  static void _SetBlitSource(cairo_t* cr, cairo_surface_t* src, const TqAffine& toSurface, bool smooth,
+                             DWORD rop);
 
   cairo_t* m_cr = nullptr;
   cairo_surface_t* m_crSurface = nullptr;
