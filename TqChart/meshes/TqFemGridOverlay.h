@@ -14,6 +14,7 @@
 // order is part of the interface.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -99,6 +100,13 @@ class CTqFemGridOverlay : public CTqIMapOverlay {
   void _DrawBoxContourRasterizedContinuous(CDC* dc, CTqImage::EDrawColorType colorType, float transparency);
   void _DrawShadedContourDiscrete(CDC* dc);
   void _DrawShadedContourContinuous(CDC* dc);
+  // fill (vertices, count, class index): one polygon of a vector box contour.
+  using BoxPolygonFill = std::function<void(const CTqTriNode* const* vertices, int count, int index)>;
+  // A vector box contour in the plot context of colorType: for each visible
+  // element, polygons (element, fill) hands its polygons (at most six
+  // vertices each) to fill, which paints them in their class brushes.
+  void _FillBoxPolygons(CDC* dc, CTqImage::EDrawColorType colorType, float transparency,
+                        const std::function<void(CTqVertexElement*, const BoxPolygonFill&)>& polygons);
   // Calls visit(buffer) for each contouring buffer of an element (see the isoline file).
   template <class Visit>
   void _ContourElement(CTqVertexElement* element, Visit visit);

@@ -43,6 +43,17 @@ struct SegmentHash {
 
 void CTqFemGridOverlay::DrawBoxContourVectorized(CDC* dc, CTqImage::EDrawColorType colorType,
                                                  float transparency) {
+  std::set<CTqTriNode> cutNodes;
+  _FillBoxPolygons(dc, colorType, transparency, [&](CTqVertexElement* e, const BoxPolygonFill& fill) {
+    ElementPolygons(e, cutNodes, [&](const CTqTriNode* const* vertices, int n, float value) {
+      fill(vertices, n, std::clamp(GetColorIndex(value), 0, m_nColors + 1));
+    });
+  });
+}
+
+void CTqFemGridOverlay::_FillBoxPolygons(
+    CDC* dc, CTqImage::EDrawColorType colorType, float transparency,
+    const std::function<void(CTqVertexElement*, const BoxPolygonFill&)>& polygons) {
   if (!m_pGridData || !m_pBrushes) return;
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   if (!elements || elements->size == 0) return;
@@ -60,31 +71,30 @@ void CTqFemGridOverlay::DrawBoxContourVectorized(CDC* dc, CTqImage::EDrawColorTy
   CBrush* oldBrush = target->SelectObject(&m_pBrushes[0]);
   int current = -1;
   const int scaling = std::max(1, GetPrinterScaling());
-  std::set<CTqTriNode> cutNodes;
+  const BoxPolygonFill fill = [&](const CTqTriNode* const* vertices, int n, int index) {
+    if (n > 6) return;
+    if (index != current) {
+      target->SelectObject(&m_pBrushes[index]);
+      current = index;
+    }
+    if (raster) {
+      POINT pixels[6];
+      for (int k = 0; k < n; ++k) {
+        long px = 0, py = 0;
+        GetPixels(vertices[k]->x, vertices[k]->y, &px, &py);
+        pixels[k].x = static_cast<LONG>((px - origin.x) / scaling);
+        pixels[k].y = static_cast<LONG>((py - origin.y) / scaling);
+      }
+      DrawPolygon(target, pixels, n, 0);
+    } else {
+      CTqPoint points[6];
+      for (int k = 0; k < n; ++k) points[k] = CTqPoint(vertices[k]->x, vertices[k]->y);
+      DrawPolygon(target, points, n, 1);
+    }
+  };
   for (int i = 0; i < elements->size; ++i) {
     CTqVertexElement* e = elements->data[i];
-    if (!e->IsVisible(view)) continue;
-    ElementPolygons(e, cutNodes, [&](const CTqTriNode* const* vertices, int n, float value) {
-      const int index = std::clamp(GetColorIndex(value), 0, m_nColors + 1);
-      if (index != current) {
-        target->SelectObject(&m_pBrushes[index]);
-        current = index;
-      }
-      if (raster) {
-        POINT pixels[6];
-        for (int k = 0; k < n; ++k) {
-          long px = 0, py = 0;
-          GetPixels(vertices[k]->x, vertices[k]->y, &px, &py);
-          pixels[k].x = static_cast<LONG>((px - origin.x) / scaling);
-          pixels[k].y = static_cast<LONG>((py - origin.y) / scaling);
-        }
-        DrawPolygon(target, pixels, n, 0);
-      } else {
-        CTqPoint points[6];
-        for (int k = 0; k < n; ++k) points[k] = CTqPoint(vertices[k]->x, vertices[k]->y);
-        DrawPolygon(target, points, n, 1);
-      }
-    });
+    if (e->IsVisible(view)) polygons(e, fill);
   }
   target->SelectObject(oldPen);
   target->SelectObject(oldBrush);

@@ -144,55 +144,14 @@ void CTqFvolGridOverlay::_DrawCellIsolines(CDC* dc) {
 
 void CTqFvolGridOverlay::DrawBoxContourVectorized(CDC* dc, CTqImage::EDrawColorType colorType,
                                                   float transparency) {
-  if (!m_pGridData || !m_pBrushes) return;
-  CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
-  if (!elements || elements->size == 0) return;
-  const CTqElementDeleteValueScope scope(m_pGridData->GetElementDeleteValue());
-  const double d = CTqVertexElement::GetDeleteValue();
-  CTqRectangle view, area;
-  GetView(&view);
-  m_pGridData->GetDataArea(&area);
-  CTqPlotContext* context = _CreatePlotContext(dc, colorType, transparency, area);
-  if (!context) return;
-  const POINT origin = context->GetOrigin();
-  CDC* target = context->GetDC();
-  const bool raster = context->IsRasterType();
-  CPen nullPen(PS_NULL, 0, COLORREF(0));
-  CPen* oldPen = target->SelectObject(&nullPen);
-  CBrush* oldBrush = target->SelectObject(&m_pBrushes[0]);
-  int current = -1;
-  const int scaling = std::max(1, GetPrinterScaling());
-  for (int i = 0; i < elements->size; ++i) {
-    CTqVertexElement* e = elements->data[i];
-    if (!e->IsVisible(view)) continue;
+  // One polygon per element, in the class of its centre value.
+  _FillBoxPolygons(dc, colorType, transparency, [&](CTqVertexElement* e, const BoxPolygonFill& fill) {
     const double v = e->GetMassCenter()->z;
-    const int index =
-        v == d ? m_nColors + 1 : std::clamp(GetColorIndex(static_cast<float>(v)), 0, m_nColors + 1);
-    if (index != current) {
-      target->SelectObject(&m_pBrushes[index]);
-      current = index;
-    }
-    CTqTriNode** raw = e->GetRawData();
-    const int m = e->GetNoVertices();
-    if (raster) {
-      POINT pixels[4];
-      for (int k = 0; k < m; ++k) {
-        long px = 0, py = 0;
-        GetPixels(raw[k]->x, raw[k]->y, &px, &py);
-        pixels[k].x = static_cast<LONG>((px - origin.x) / scaling);
-        pixels[k].y = static_cast<LONG>((py - origin.y) / scaling);
-      }
-      DrawPolygon(target, pixels, m, 0);
-    } else {
-      CTqPoint points[4];
-      for (int k = 0; k < m; ++k) points[k] = CTqPoint(raw[k]->x, raw[k]->y);
-      DrawPolygon(target, points, m, 1);
-    }
-  }
-  target->SelectObject(oldPen);
-  target->SelectObject(oldBrush);
-  context->Flush(dc);
-  delete context;
+    const int index = v == CTqVertexElement::GetDeleteValue()
+                          ? m_nColors + 1
+                          : std::clamp(GetColorIndex(static_cast<float>(v)), 0, m_nColors + 1);
+    fill(e->GetRawData(), e->GetNoVertices(), index);
+  });
 }
 
 void CTqFvolGridOverlay::DrawBoxContourDivider(CDC* dc) {
