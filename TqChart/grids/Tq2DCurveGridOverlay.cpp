@@ -438,27 +438,7 @@ void CTq2DCurveGridOverlay::_ContourElement(CTqQuadrangle* quadrangle, Add add) 
       if (code) add(rec, code == 15 ? 4 : 2);
     }
   };
-  if (nx <= 1 && ny <= 1) {
-    CQuadElement element;
-    CTqTriNode** raw = quadrangle->GetRawData();
-    for (int i = 0; i < 4; ++i) {
-      element.x[i] = raw[i]->x;
-      element.y[i] = raw[i]->y;
-      element.z[i] = raw[i]->z;
-    }
-    contour(element);
-    return;
-  }
-  std::unique_ptr<CTqArray2D<CTqTriNode>> sub(quadrangle->GetSubQuadrangles(nx, ny));
-  if (!sub) return;
-  const double d = CTqVertexElement::GetDeleteValue();
-  for (int i = 0; i < ny; ++i)
-    for (int j = 0; j < nx; ++j) {
-      CQuadElement element;
-      element.SetFromNodes(sub.get(), j, i);
-      if (element.z[0] == d || element.z[1] == d || element.z[2] == d || element.z[3] == d) continue;
-      contour(element);
-    }
+  tqcurve::ForEachSubElement(quadrangle, nx, ny, contour);
 }
 
 void CTq2DCurveGridOverlay::AddElementIsolines(CTqPolyLineSet& set, CTqQuadrangle* quadrangle) {
@@ -542,32 +522,15 @@ void CTq2DCurveGridOverlay::AddElementIsolineLabels(CDC* dc, CTqQuadrangle* quad
   };
   int nx = 1, ny = 1;
   _FindElementSubDimension(quadrangle, nx, ny);
-  if (nx <= 1 && ny <= 1) {
-    CQuadElement element;
-    CTqTriNode** raw = quadrangle->GetRawData();
-    for (int i = 0; i < 4; ++i) {
-      element.x[i] = raw[i]->x;
-      element.y[i] = raw[i]->y;
-      element.z[i] = raw[i]->z;
-    }
-    for (int l = 0; l < n; ++l) label(element, l);
-    return;
-  }
-  std::unique_ptr<CTqArray2D<CTqTriNode>> sub(quadrangle->GetSubQuadrangles(nx, ny));
-  if (!sub) return;
-  const double d = CTqVertexElement::GetDeleteValue();
-  // Successive labels within the element show successive levels.
+  // Successive labels within the element show successive levels (a whole
+  // element tries them from the first).
   int start = 0;
-  for (int i = 0; i < ny; ++i)
-    for (int j = 0; j < nx; ++j) {
-      CQuadElement element;
-      element.SetFromNodes(sub.get(), j, i);
-      if (element.z[0] == d || element.z[1] == d || element.z[2] == d || element.z[3] == d) continue;
-      int next = start;
-      for (int m = start; m < start + n; ++m)
-        if (label(element, m % n)) next = (m % n + 1) % n;
-      start = next;
-    }
+  tqcurve::ForEachSubElement(quadrangle, nx, ny, [&](const CQuadElement& element) {
+    int next = start;
+    for (int m = start; m < start + n; ++m)
+      if (label(element, m % n)) next = (m % n + 1) % n;
+    start = next;
+  });
 }
 
 void CTq2DCurveGridOverlay::_ThinLabels(CTqArray2D<CTqIsolineLabel*>& slots,

@@ -10,13 +10,45 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 
 #include "TqChart/foundation/TqArray2D.h"
 #include "TqChart/foundation/TqPoint.h"
 #include "TqChart/foundation/TqTriNode.h"
 #include "TqChart/grids/Tq2DCurveGridData.h"
+#include "TqChart/mapbase/TqIMapOverlay.h"
+#include "TqChart/mapbase/TqQuadrangle.h"
+#include "TqChart/mapbase/TqVertexElement.h"
 
 namespace tqcurve {
+
+// The quadrangle as one contouring element when columns and rows are both at
+// most 1, else its columns x rows sub-quadrangles row after row, leaving out
+// those with a delete-value corner: visit (element) for each.
+template <class Visit>
+void ForEachSubElement(CTqQuadrangle* quadrangle, int columns, int rows, Visit visit) {
+  if (columns <= 1 && rows <= 1) {
+    CTqIMapOverlay::CQuadElement element;
+    CTqTriNode** raw = quadrangle->GetRawData();
+    for (int i = 0; i < 4; ++i) {
+      element.x[i] = raw[i]->x;
+      element.y[i] = raw[i]->y;
+      element.z[i] = raw[i]->z;
+    }
+    visit(element);
+    return;
+  }
+  std::unique_ptr<CTqArray2D<CTqTriNode>> sub(quadrangle->GetSubQuadrangles(columns, rows));
+  if (!sub) return;
+  const double d = CTqVertexElement::GetDeleteValue();
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < columns; ++j) {
+      CTqIMapOverlay::CQuadElement element;
+      element.SetFromNodes(sub.get(), j, i);
+      if (element.z[0] == d || element.z[1] == d || element.z[2] == d || element.z[3] == d) continue;
+      visit(element);
+    }
+}
 
 enum EWrap { eNoWrap = 0, eWrapJ = 1, eWrapK = 2 };
 enum EPart { eInterior, eBottom, eTop, eLeft, eRight, eCorner };

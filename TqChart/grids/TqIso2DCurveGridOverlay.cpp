@@ -79,27 +79,7 @@ void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, cons
       if (code == 15) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], view);
     }
   };
-  if (nx <= 1 && ny <= 1) {
-    CQuadElement element;
-    CTqTriNode** raw = quadrangle->GetRawData();
-    for (int i = 0; i < 4; ++i) {
-      element.x[i] = raw[i]->x;
-      element.y[i] = raw[i]->y;
-      element.z[i] = raw[i]->z;
-    }
-    contour(element);
-    return;
-  }
-  std::unique_ptr<CTqArray2D<CTqTriNode>> sub(quadrangle->GetSubQuadrangles(nx, ny));
-  if (!sub) return;
-  const double d = CTqVertexElement::GetDeleteValue();
-  for (int i = 0; i < ny; ++i)
-    for (int j = 0; j < nx; ++j) {
-      CQuadElement element;
-      element.SetFromNodes(sub.get(), j, i);
-      if (element.z[0] == d || element.z[1] == d || element.z[2] == d || element.z[3] == d) continue;
-      contour(element);
-    }
+  tqcurve::ForEachSubElement(quadrangle, nx, ny, contour);
 }
 
 void CTqIso2DCurveGridOverlay::ComputeIsolines(const CTqRectangle& view, const float* levels, int count) {
