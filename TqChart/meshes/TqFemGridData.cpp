@@ -171,21 +171,13 @@ void CTqFemGridData::XYMinMax() {
 }
 
 void CTqFemGridData::ZMinMax() {
-  bool any = false;
   double lo = 0.0, hi = 0.0;
-  if (m_nodes) {
-    for (int i = 0; i < m_nodes->count; ++i) {
-      const double z = m_nodes->data[i].z;
-      if (z == m_elementDeleteValue) continue;
-      if (!any) {
-        lo = hi = z;
-        any = true;
-      } else {
-        lo = std::min(lo, z);
-        hi = std::max(hi, z);
-      }
-    }
-  }
+  const bool any = m_nodes && _ValueRange(
+                                  m_nodes->count, [&](int i) { return m_nodes->data[i].z; }, lo, hi);
+  _SetZRange(any, lo, hi);
+}
+
+void CTqFemGridData::_SetZRange(bool any, double lo, double hi) {
   if (!any) {
     lo = -0.5;
     hi = 0.5;
@@ -210,20 +202,9 @@ CTqArray1D<CTqTriNode>* CTqFemGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes)
   m_nodes = nodes;
   XYMinMax();
   m_zMin = m_zMax = kUnset;
-  bool any = false;
-  if (m_nodes) {
-    for (int i = 0; i < m_nodes->count; ++i) {
-      const double z = m_nodes->data[i].z;
-      if (z == m_elementDeleteValue) continue;
-      if (!any) {
-        m_zMin = m_zMax = z;
-        any = true;
-      } else {
-        m_zMin = std::min(m_zMin, z);
-        m_zMax = std::max(m_zMax, z);
-      }
-    }
-  }
+  if (m_nodes)
+    _ValueRange(
+        m_nodes->count, [&](int i) { return m_nodes->data[i].z; }, m_zMin, m_zMax);
   return previous;
 }
 

@@ -22,6 +22,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <list>
 #include <vector>
 
@@ -131,6 +132,27 @@ class CTqFemGridData : public CTqIMapData {
   int _read_mesh(const char* path, bool codes);
   // The data-file reader behind both forms.
   int _read_grdu(const char* path, bool codes);
+  // The smallest and largest of value (i) for i < count, the element delete
+  // value left out; false when no value is left.
+  template <class Value>
+  bool _ValueRange(int count, Value value, double& lo, double& hi) const {
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+      const double z = value(i);
+      if (z == m_elementDeleteValue) continue;
+      if (!any) {
+        lo = hi = z;
+        any = true;
+      } else {
+        lo = std::min(lo, z);
+        hi = std::max(hi, z);
+      }
+    }
+    return any;
+  }
+  // The value range as ZMinMax keeps it: -0.5 .. 0.5 without values, a single
+  // value widened by 0.5 each way.
+  void _SetZRange(bool any, double lo, double hi);
 
   locale_t m_numberLocale;
   CTqArray1D<CTqTriNode>* m_nodes;            // owned

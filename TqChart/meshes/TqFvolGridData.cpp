@@ -89,30 +89,11 @@ void CTqFvolGridData::_getIDMinMax(int& minimum, int& maximum) const {
 }
 
 void CTqFvolGridData::ZMinMax() {
-  bool any = false;
   double lo = 0.0, hi = 0.0;
-  if (m_elements) {
-    for (int i = 0; i < m_elements->count; ++i) {
-      const double z = m_elements->data[i]->GetMassCenter()->z;
-      if (z == m_elementDeleteValue) continue;
-      if (!any) {
-        lo = hi = z;
-        any = true;
-      } else {
-        lo = std::min(lo, z);
-        hi = std::max(hi, z);
-      }
-    }
-  }
-  if (!any) {
-    lo = -0.5;
-    hi = 0.5;
-  } else if (lo == hi) {
-    lo -= 0.5;
-    hi += 0.5;
-  }
-  m_zMin = lo;
-  m_zMax = hi;
+  const bool any = m_elements && _ValueRange(
+                                     m_elements->count,
+                                     [&](int i) { return m_elements->data[i]->GetMassCenter()->z; }, lo, hi);
+  _SetZRange(any, lo, hi);
 }
 
 CTqArray1D<CTqVertexElement*>* CTqFvolGridData::SwapElements(CTqArray1D<CTqVertexElement*>* elements) {
