@@ -1,5 +1,6 @@
 #include "TqChart/grids/Tq2DGridData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -126,4 +127,24 @@ void CTq2DGridData::_widenEqualRange() {
     m_minValue -= 0.5;
     m_maxValue += 0.5;
   }
+}
+
+float CTq2DGridData::_MeanOfMarked(CTqArray2D<bool>* marks) const {
+  double sum = 0.0;
+  LONG count = 0;
+  if (marks && marks->data && m_values && m_values->data) {
+    const LONG jCount = std::min<LONG>(m_jCount, m_values->size);
+    const LONG kCount = std::min<LONG>(m_kCount, m_values->size2);
+    for (LONG j = 0; j < jCount; ++j) {
+      for (LONG k = 0; k < kCount; ++k) {
+        const float v = m_values->data[k * m_values->size + j];
+        if (marks->data[k * marks->size + j] && !TqIsDeleteValue(v, m_deleteValue)) {
+          sum += v;
+          ++count;
+        }
+      }
+    }
+  }
+  delete marks;
+  return static_cast<float>(sum / count);  // 0 / 0 gives NaN: no valid cell inside
 }

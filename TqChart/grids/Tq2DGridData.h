@@ -32,6 +32,9 @@ class CTq2DGridData : public CTqIMapData {
   void _dealloc();
   // Widens an empty range by 0.5 each way.
   void _widenEqualRange();
+  // The mean of the values that are not delete values in the cells marked
+  // (a J x K mask); NaN when there is none (0 / 0). Deletes the marks.
+  float _MeanOfMarked(CTqArray2D<bool>* marks) const;
 
   LONG m_jCount;
   LONG m_kCount;

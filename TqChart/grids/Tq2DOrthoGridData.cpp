@@ -367,24 +367,7 @@ void CTq2DOrthoGridData::AssignPointsInsidePolygon(CTqPolygon* polygon, float va
 }
 
 float CTq2DOrthoGridData::GetMeanValue(CTqPolygon* polygon) {
-  CTqArray2D<bool>* marks = MarkPointsInsidePolygon(polygon, true, nullptr);
-  double sum = 0.0;
-  LONG count = 0;
-  if (marks && marks->data && m_values && m_values->data) {
-    const LONG jCount = std::min<LONG>(m_jCount, m_values->size);
-    const LONG kCount = std::min<LONG>(m_kCount, m_values->size2);
-    for (LONG j = 0; j < jCount; ++j) {
-      for (LONG k = 0; k < kCount; ++k) {
-        const float v = m_values->data[k * m_values->size + j];
-        if (marks->data[k * marks->size + j] && !TqIsDeleteValue(v, m_deleteValue)) {
-          sum += v;
-          ++count;
-        }
-      }
-    }
-  }
-  delete marks;
-  return static_cast<float>(sum / count);  // 0 / 0 gives NaN: no valid cell inside
+  return _MeanOfMarked(MarkPointsInsidePolygon(polygon, true, nullptr));
 }
 
 float CTq2DOrthoGridData::GetAspectRatio() { return m_dy / m_dx; }
