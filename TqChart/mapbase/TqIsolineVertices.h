@@ -102,7 +102,6 @@ class CTqIsolineVertices {
     m_data[--m_begin] = {p.x, p.y};
   }
   void pop_back() { --m_end; }
-  void clear() { m_begin = m_end = m_capacity / 4; }
   // Takes points begin .. end - 1 of data (capacity points, from the arena
   // this sequence was made with) as the vertices; the earlier ones are dropped.
   void Adopt(SPoint* data, size_t begin, size_t end, size_t capacity) {
@@ -112,16 +111,16 @@ class CTqIsolineVertices {
     m_end = end;
     m_capacity = capacity;
   }
+
+ private:
   // Room for n more points at the back, to be written through the pointer
   // returned; they count as vertices at once.
-  SPoint* Append(size_t n) {
+  SPoint* _Append(size_t n) {
     if (m_capacity - m_end < n) _Grow(0, n);
     SPoint* at = m_data + m_end;
     m_end += n;
     return at;
   }
-
- private:
   void _Assign(const CTqIsolineVertices& other) {
     // Copies start on the heap: they may outlive the arena of their source.
     if (m_arena) {
@@ -130,7 +129,7 @@ class CTqIsolineVertices {
       m_capacity = 0;
     }
     m_begin = m_end = 0;
-    SPoint* to = Append(other.size());
+    SPoint* to = _Append(other.size());
     for (size_t i = 0; i < other.size(); ++i) to[i] = other.m_data[other.m_begin + i];
   }
   // At least `front` free places before the points and `back` after them.
