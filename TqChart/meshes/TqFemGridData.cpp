@@ -172,8 +172,7 @@ void CTqFemGridData::XYMinMax() {
 
 void CTqFemGridData::ZMinMax() {
   double lo = 0.0, hi = 0.0;
-  const bool any = m_nodes && _ValueRange(
-                                  m_nodes->count, [&](int i) { return m_nodes->data[i].z; }, lo, hi);
+  const bool any = _NodeValueRange(lo, hi);
   _SetZRange(any, lo, hi);
 }
 
@@ -202,9 +201,7 @@ CTqArray1D<CTqTriNode>* CTqFemGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes)
   m_nodes = nodes;
   XYMinMax();
   m_zMin = m_zMax = kUnset;
-  if (m_nodes)
-    _ValueRange(
-        m_nodes->count, [&](int i) { return m_nodes->data[i].z; }, m_zMin, m_zMax);
+  _NodeValueRange(m_zMin, m_zMax);
   return previous;
 }
 

@@ -150,6 +150,11 @@ class CTqFemGridData : public CTqIMapData {
     }
     return any;
   }
+  // _ValueRange over the node values.
+  bool _NodeValueRange(double& lo, double& hi) const {
+    return m_nodes && _ValueRange(
+                          m_nodes->count, [this](int i) { return m_nodes->data[i].z; }, lo, hi);
+  }
   // The value range as ZMinMax keeps it: -0.5 .. 0.5 without values, a single
   // value widened by 0.5 each way.
   void _SetZRange(bool any, double lo, double hi);

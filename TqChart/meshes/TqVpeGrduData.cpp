@@ -377,22 +377,8 @@ bool CTqVpeGrduData::UpdateNodesAndElements(int, std::vector<float>& values) {
 }
 
 void CTqVpeGrduData::SetMinMaxForScaling() {
-  bool any = false;
-  double lo = kUnset, hi = kUnset;
-  const int n = m_nodes ? m_nodes->count : 0;
-  for (int i = 0; i < n; ++i) {
-    const double z = m_nodes->data[i].z;
-    if (z == m_elementDeleteValue) continue;
-    if (!any) {
-      lo = hi = z;
-      any = true;
-    } else {
-      lo = std::min(lo, z);
-      hi = std::max(hi, z);
-    }
-  }
-  m_zMin = lo;
-  m_zMax = hi;
+  m_zMin = m_zMax = kUnset;
+  _NodeValueRange(m_zMin, m_zMax);
 }
 
 int CTqVpeGrduData::readStaticItem(GrdHeader* header, xfioFile* file, int n, std::vector<int>& out) {
