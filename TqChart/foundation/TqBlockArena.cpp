@@ -3,14 +3,18 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
 
 struct SKept {
   std::mutex lock;
-  std::vector<void*> blocks;
-  size_t bound = 0;
+  std::vector<void*> blocks;  // huge ones
+  // Other sizes, each with its kept blocks; a handful of sizes recur.
+  std::vector<std::pair<size_t, std::vector<void*>>> sized;
+  size_t bytes = 0;  // kept in all
+  size_t bound = 0;  // in bytes
 };
 
 SKept& KeptBlocks() {
@@ -18,7 +22,7 @@ SKept& KeptBlocks() {
     auto* k = new SKept;  // never destroyed: blocks may come back during exit
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     const size_t memory = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
-    k->bound = std::min(memory / 8, size_t(512) << 20) / CTqHugeBlocks::kSize;
+    k->bound = std::min(memory / 8, size_t(512) << 20);
     return k;
   }();
   return *kept;
@@ -33,6 +37,7 @@ void* CTqHugeBlocks::Acquire() {
     if (!kept.blocks.empty()) {
       void* block = kept.blocks.back();
       kept.blocks.pop_back();
+      kept.bytes -= kSize;
       return block;
     }
   }
@@ -56,9 +61,48 @@ void CTqHugeBlocks::Release(void* block) {
   SKept& kept = KeptBlocks();
   {
     std::lock_guard<std::mutex> guard(kept.lock);
-    if (kept.blocks.size() < kept.bound) {
+    if (kept.bytes + kSize <= kept.bound) {
       kept.blocks.push_back(block);
+      kept.bytes += kSize;
       return;
+    }
+  }
+  std::free(block);
+}
+
+void* CTqHugeBlocks::AcquireSized(size_t bytes) {
+  if (bytes == kSize) return Acquire();
+  if (bytes >= kSmallest && bytes < kSize) {
+    SKept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    for (auto& [size, blocks] : kept.sized) {
+      if (size != bytes || blocks.empty()) continue;
+      void* block = blocks.back();
+      blocks.pop_back();
+      kept.bytes -= bytes;
+      return block;
+    }
+  }
+  return AllocatePages(bytes);
+}
+
+void CTqHugeBlocks::ReleaseSized(void* block, size_t bytes) {
+  if (!block) return;
+  if (bytes == kSize) return Release(block);
+  if (bytes >= kSmallest && bytes < kSize) {
+    SKept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    if (kept.bytes + bytes <= kept.bound) {
+      auto it = std::find_if(kept.sized.begin(), kept.sized.end(),
+                             [&](const auto& entry) { return entry.first == bytes; });
+      // Sizes beyond the first few go back: the kept ones are those that recur.
+      if (it == kept.sized.end() && kept.sized.size() < 32)
+        it = kept.sized.insert(kept.sized.end(), {bytes, {}});
+      if (it != kept.sized.end()) {
+        it->second.push_back(block);
+        kept.bytes += bytes;
+        return;
+      }
     }
   }
   std::free(block);

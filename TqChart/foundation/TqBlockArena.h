@@ -13,12 +13,17 @@
 
 // Blocks of one huge page (2 MiB) kept for reuse: a block handed back stays
 // mapped, so that the next large result finds its pages in use instead of
-// faulting in and clearing fresh ones. Up to a bound (an eighth of the
-// physical memory, at most 512 MiB) is kept; beyond it blocks go back to the
-// system. Safe to use from several threads.
+// faulting in and clearing fresh ones. Blocks of other sizes from 64 KiB up
+// are kept the same way by their exact size (given back, the allocator would
+// unmap them, and unmapping in a process with many threads interrupts them
+// all). Up to a bound (an eighth of the physical memory, at most 512 MiB) is
+// kept; beyond it blocks go back to the system. Safe to use from several
+// threads.
 class CTqHugeBlocks {
  public:
   static constexpr size_t kSize = size_t(2) << 20;
+  // Sizes below this come straight from std::malloc and go back to std::free.
+  static constexpr size_t kSmallest = size_t(64) << 10;
   // A block of kSize bytes, aligned to kSize; throws std::bad_alloc.
   static void* Acquire();
   // Fresh memory of at least `bytes` from the system, on huge pages when it
@@ -26,8 +31,33 @@ class CTqHugeBlocks {
   // std::bad_alloc.
   static void* AllocatePages(size_t bytes);
   static void Release(void* block);
-  // How many blocks are kept for reuse now.
+  // A block of `bytes` (a kept one of that size when there is one), given
+  // back with ReleaseSized and the same size; throws std::bad_alloc.
+  static void* AcquireSized(size_t bytes);
+  static void ReleaseSized(void* block, size_t bytes);
+  // How many huge blocks are kept for reuse now.
   static size_t Kept();
+};
+
+// A standard allocator drawing on the kept blocks, for vectors that grow
+// large and are given back as often as they are made; what spans huge pages
+// lies on them.
+template <class T>
+struct CTqPooledAllocator {
+  using value_type = T;
+  CTqPooledAllocator() = default;
+  template <class U>
+  CTqPooledAllocator(const CTqPooledAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(CTqHugeBlocks::AcquireSized(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { CTqHugeBlocks::ReleaseSized(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const CTqPooledAllocator<U>&) const {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const CTqPooledAllocator<U>&) const {
+    return false;
+  }
 };
 
 class CTqBlockArena {
@@ -59,7 +89,7 @@ class CTqBlockArena {
     return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
   }
 
-  // Takes over a block (from std::malloc, or a CTqHugeBlocks block when huge):
+  // Takes over a block (from CTqHugeBlocks::AcquireSized, or a huge block):
   // it serves later allocations (its pages are already in use) and is given
   // back with the arena.
   void AdoptBlock(void* block, size_t size, bool huge = false) {
@@ -82,7 +112,7 @@ class CTqBlockArena {
       if (block.huge)
         CTqHugeBlocks::Release(block.data);
       else
-        std::free(block.data);
+        CTqHugeBlocks::ReleaseSized(block.data, block.size);
     }
     m_blocks.clear();
     m_spare.clear();
@@ -110,8 +140,7 @@ class CTqBlockArena {
     if (huge)
       block = CTqHugeBlocks::Acquire();
     else
-      block = std::malloc(size);
-    if (!block) throw std::bad_alloc();
+      block = CTqHugeBlocks::AcquireSized(size);
     m_blocks.push_back({block, size, huge});
     m_blockSize = std::min(m_blockSize * 2, CTqHugeBlocks::kSize);
     m_next = reinterpret_cast<uintptr_t>(block);
@@ -131,7 +160,7 @@ class CTqBlockArena {
   struct SBlock {
     void* data;
     size_t size;
-    bool huge;  // from CTqHugeBlocks, else from std::malloc
+    bool huge;  // a huge block, else from CTqHugeBlocks::AcquireSized
   };
   struct SSpare {
     void* block;

@@ -311,27 +311,6 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::FindNextPoint(const CTqPoint& point,
   return result;
 }
 
-// Allocates large buffers on huge pages where the system allows it: the
-// chaining's tables are read all over, and small pages would cost a TLB miss
-// on nearly every access.
-template <class T>
-struct SHugePageAllocator {
-  using value_type = T;
-  SHugePageAllocator() = default;
-  template <class U>
-  SHugePageAllocator(const SHugePageAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(CTqHugeBlocks::AllocatePages(n * sizeof(T))); }
-  void deallocate(T* p, size_t) { std::free(p); }
-  template <class U>
-  bool operator==(const SHugePageAllocator<U>&) const {
-    return true;
-  }
-  template <class U>
-  bool operator!=(const SHugePageAllocator<U>&) const {
-    return false;
-  }
-};
-
 // One end point of a segment in the index: its place, the node of the
 // segment's other end (twin) and the one node that a search at its point
 // finds (link).
@@ -470,8 +449,10 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   };
   CTqBlockArena* chunks = nullptr;
   std::vector<SPoint*> freeChunks[40];
-  std::vector<SPiece, SHugePageAllocator<SPiece>> pieces;
-  std::vector<CIsoPolyLine*, SHugePageAllocator<CIsoPolyLine*>> made;
+  // Large ones lie on huge pages: they are read all over, and small pages
+  // would cost a TLB miss on nearly every access.
+  std::vector<SPiece, CTqPooledAllocator<SPiece>> pieces;
+  std::vector<CIsoPolyLine*, CTqPooledAllocator<CIsoPolyLine*>> made;
 
   // After a call: segment blocks go back, oversized buffers too.
   void EndCall() {
@@ -536,7 +517,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   }
 };
 
-void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena,
+void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(CLineList& lines, CTqBlockArena& arena,
                                                    SChainScratch& scratch) {
   if (m_chained) return;
   scratch.spare.GiveTo(arena);
@@ -551,7 +532,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(std::vector<CIsoPolyLine*>& l
   _ChainBySearch(lines, arena);
 }
 
-void CTqIsolineOverlay::CSegmentSearchGrid::_ChainBySearch(std::vector<CIsoPolyLine*>& lines,
+void CTqIsolineOverlay::CSegmentSearchGrid::_ChainBySearch(CLineList& lines,
                                                            CTqBlockArena& arena) {
   while (CLineSegment* segment = GetFirstUnusedSegment()) {
     auto* line = arena.New<CIsoPolyLine>(&arena);
@@ -578,7 +559,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_ChainBySearch(std::vector<CIsoPolyL
 // segment in its search cell, the cells' order cannot matter and both give the
 // same polylines; the first point that offers two ends the attempt (false),
 // leaving the grid as it was.
-bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLine*>& lines,
+bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(CLineList& lines,
                                                           CTqBlockArena& arena, SChainScratch& scratch) {
   const size_t n = m_ends.size();
   if (n == 0) {
@@ -746,7 +727,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(std::vector<CIsoPolyLi
 // from that segment's begin to its end, as the search gives them. Anything
 // else (partners that are not the same point, an unnamed end with a
 // neighbour) ends the attempt (false), leaving the grid as it was.
-bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(std::vector<CIsoPolyLine*>& lines,
+bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines,
                                                           CTqBlockArena& arena, SChainScratch& scratch) {
   using SPiece = SChainScratch::SPiece;
   using SPoint = SChainScratch::SPoint;

@@ -92,18 +92,13 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     // Hands the blocks to the arena as memory for what it makes next.
     void GiveTo(CTqBlockArena& arena) {
       for (const SBlock& block : m_blocks)
-        arena.AdoptBlock(block.data, block.capacity * sizeof(SSegmentEnds), block.capacity == kLargest);
+        arena.AdoptBlock(block.data, _Bytes(block.capacity), block.capacity == kLargest);
       m_blocks.clear();
       m_size = 0;
       m_named = 0;
     }
     void clear() {
-      for (const SBlock& block : m_blocks) {
-        if (block.capacity == kLargest)
-          CTqHugeBlocks::Release(block.data);
-        else
-          std::free(block.data);
-      }
+      for (const SBlock& block : m_blocks) CTqHugeBlocks::ReleaseSized(block.data, _Bytes(block.capacity));
       m_blocks.clear();
       m_size = 0;
       m_named = 0;
@@ -142,16 +137,18 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       // lists of a walk in parts start small.
       const size_t held = m_blocks.size();
       const size_t capacity = held < 4 ? size_t(256) << (2 * held) : kLargest;
-      void* data =
-          capacity == kLargest ? CTqHugeBlocks::Acquire() : std::malloc(capacity * sizeof(SSegmentEnds));
-      if (!data) throw std::bad_alloc();
+      void* data = CTqHugeBlocks::AcquireSized(_Bytes(capacity));
       m_blocks.push_back({static_cast<SSegmentEnds*>(data), 0, capacity});
+    }
+    // The largest blocks are whole huge blocks.
+    static size_t _Bytes(size_t capacity) {
+      return capacity == kLargest ? CTqHugeBlocks::kSize : capacity * sizeof(SSegmentEnds);
     }
     void _CopyFrom(const CEndBlocks& other) {
       other.ForEach([&](const SSegmentEnds& ends) { Add(ends); });
     }
 
-    std::vector<SBlock> m_blocks;  // owned: huge blocks at the largest capacity, else from std::malloc
+    std::vector<SBlock> m_blocks;  // owned, from CTqHugeBlocks::AcquireSized
     size_t m_size = 0;
     size_t m_named = 0;
   };
@@ -200,6 +197,9 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     using CPolyLine::CPolyLine;
     double m_level = 0.0;
   };
+  // The polylines of a level: a list that grows large and goes with every
+  // new result, on kept blocks.
+  using CLineList = std::vector<CIsoPolyLine*, CTqPooledAllocator<CIsoPolyLine*>>;
 
   // The segments of one level, filed by the cells their end points lie in.
   class CSegmentSearchGrid {
@@ -243,10 +243,10 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     // Working memory of the chaining, kept from level to level on a thread.
     struct SChainScratch;
     // Chains every unused segment into polylines made in the arena.
-    void _Chain(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena, SChainScratch& scratch);
-    void _ChainBySearch(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena);
-    bool _ChainByIndex(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena, SChainScratch& scratch);
-    bool _ChainByEdges(std::vector<CIsoPolyLine*>& lines, CTqBlockArena& arena, SChainScratch& scratch);
+    void _Chain(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch);
+    void _ChainBySearch(CLineList& lines, CTqBlockArena& arena);
+    bool _ChainByIndex(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch);
+    bool _ChainByEdges(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch);
     // Whether no end point lies within the point tolerance of one of the
     // unnamed end points (nodes 2 slot + end) but that point itself.
     bool _UnnamedStandAlone(const std::vector<uint32_t>& unnamed, SChainScratch& scratch) const;
@@ -379,7 +379,7 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // Metres per coordinate unit of the layer's projection, 1 when it has none.
   double _unitFactor() const;
 
-  std::vector<std::vector<CIsoPolyLine*>> m_polylines;  // owned
+  std::vector<CLineList> m_polylines;  // owned
   // The arenas holding the polylines of ConnectIsolines, one per level; empty
   // when the polylines are heap objects (copies).
   std::vector<std::unique_ptr<CTqBlockArena>> m_polylineArenas;

@@ -63,6 +63,7 @@ TEST(IsolineVertices, CopyOutlivesTheArena) {
 
 // Released huge blocks are kept and handed out again, so a repeated large
 // result finds its pages in use; an arena's blocks serve again after Recycle.
+// The bound (an eighth of the memory, at most 512 MiB) leaves room for these.
 TEST(IsolineVertices, BlocksAreReused) {
   void* block = CTqHugeBlocks::Acquire();
   const size_t kept = CTqHugeBlocks::Kept();
@@ -70,6 +71,21 @@ TEST(IsolineVertices, BlocksAreReused) {
   if (CTqHugeBlocks::Kept() == kept + 1) {
     EXPECT_EQ(CTqHugeBlocks::Acquire(), block);
     CTqHugeBlocks::Release(block);
+  }
+
+  // Blocks of other sizes from 64 KiB up come back by their exact size;
+  // a block of another size is never handed out for them.
+  for (const size_t bytes : {CTqHugeBlocks::kSmallest, size_t(163840), size_t(1) << 20, CTqHugeBlocks::kSize}) {
+    SCOPED_TRACE(bytes);
+    auto* sized = static_cast<unsigned char*>(CTqHugeBlocks::AcquireSized(bytes));
+    sized[0] = sized[bytes - 1] = 1;  // the whole size is usable
+    CTqHugeBlocks::ReleaseSized(sized, bytes);
+    void* other = CTqHugeBlocks::AcquireSized(bytes + 64);
+    EXPECT_NE(other, sized);
+    void* again = CTqHugeBlocks::AcquireSized(bytes);
+    EXPECT_EQ(again, sized);
+    CTqHugeBlocks::ReleaseSized(again, bytes);
+    CTqHugeBlocks::ReleaseSized(other, bytes + 64);
   }
 
   CTqBlockArena arena;
