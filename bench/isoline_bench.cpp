@@ -54,40 +54,34 @@ class LatticeIsolines : public CTqIsolineOverlay {
   // Each cell looks only at the levels inside its value range (the levels are
   // sorted), so the work grows with cells plus crossings.
   void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
+    // The levels as the intersection finders move them.
+    std::vector<double> adjusted(static_cast<size_t>(count));
+    for (int l = 0; l < count; ++l) adjusted[size_t(l)] = _ContourValueAdjust(levels[l]);
     // Rows of cells in parts on the threads; each level still gets its
     // segments in row order.
     _WalkInParts(kNodes - 1, [&](int firstRow, int lastRow) {
       const double h = 2.0 / (kNodes - 1);
       // Ends are named by the cell side they lie on, as the grid layers do.
       const double margin = _LatticeMargin(h, 1.0);
-      CQuadElement q;
-      CIntersections r;
-      int sides[4];
+      double x[4], y[4], z[4];
       for (int k = firstRow; k < lastRow; ++k) {
         for (int j = 0; j + 1 < kNodes; ++j) {
           const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
           double lo = 1e300, hi = -1e300;
           for (int c = 0; c < 4; ++c) {
-            q.x[c] = -1.0 + (j + dj[c]) * h;
-            q.y[c] = -1.0 + (k + dk[c]) * h;
-            q.z[c] = m_values[size_t(k + dk[c]) * kNodes + size_t(j + dj[c])];
-            lo = std::min(lo, q.z[c]);
-            hi = std::max(hi, q.z[c]);
+            x[c] = -1.0 + (j + dj[c]) * h;
+            y[c] = -1.0 + (k + dk[c]) * h;
+            z[c] = m_values[size_t(k + dk[c]) * kNodes + size_t(j + dj[c])];
+            lo = std::min(lo, z[c]);
+            hi = std::max(hi, z[c]);
           }
           // The finders move a level by a relative 1e-7; the margin keeps those in range.
           const float* first =
               std::lower_bound(levels, levels + count, float(lo - 1e-6 * (1 + std::abs(lo))));
-          for (const float* level = first; level < levels + count && *level <= hi + 1e-6 * (1 + std::abs(hi));
-               ++level) {
-            const int crossed = _FindIntersections(&q, *level, &r, sides, margin);
-            if (!crossed) continue;
-            const int i = int(level - levels);
-            AddLine(i, r.x[0], r.y[0], r.x[1], r.y[1], view, _LatticeEdge(kNodes - 1, j, k, sides[0]),
-                    _LatticeEdge(kNodes - 1, j, k, sides[1]));
-            if (crossed == 15)
-              AddLine(i, r.x[2], r.y[2], r.x[3], r.y[3], view, _LatticeEdge(kNodes - 1, j, k, sides[2]),
-                      _LatticeEdge(kNodes - 1, j, k, sides[3]));
-          }
+          const float* end = first;
+          while (end < levels + count && *end <= hi + 1e-6 * (1 + std::abs(hi))) ++end;
+          _ContourLatticeCell(x, y, z, adjusted.data(), int(first - levels), int(end - levels), kNodes - 1, j, k,
+                              margin, view);
         }
       }
     });

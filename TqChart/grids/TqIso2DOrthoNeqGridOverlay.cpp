@@ -184,6 +184,14 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
         if (low == high) continue;
         element.x0 = left + i * wx;
         element.x1 = left + (i + 1) * wx;
+        if (!turn) {
+          // The corners as the rectangle cell finder takes them.
+          const double xs4[4] = {element.x0, element.x1, element.x1, element.x0};
+          const double ys4[4] = {element.y0, element.y0, element.y1, element.y1};
+          const float zs4[4] = {z00, z10, z11, z01};
+          _ContourLatticeCell(xs4, ys4, zs4, adjusted.data(), 0, count, mx - 1, i, r, margin, clip);
+          continue;
+        }
         element.z00 = z00;
         element.z10 = z10;
         element.z01 = z01;

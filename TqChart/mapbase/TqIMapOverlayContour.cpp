@@ -8,62 +8,18 @@
 #include <utility>
 
 #include "TqChart/mapbase/TqDeleteValue.h"
+#include "TqChart/mapbase/TqEdgeWalk.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 
 namespace {
 
-// The edge walk shared by all element kinds. T is the type in which values,
-// level and interpolation factors are compared (float for rectangle cells).
-// An edge from p to q is crossed when the level lies in [z[p], z[q]) or
-// [z[q], z[p]): a node exactly at the level counts as below it, so the
-// crossings always pair up.
-//
-// With edges given, edges[i] names the edge that point i lies on (edge p runs
-// from corner p to corner p + 1), or is -1 when the point lies within margin
-// (a fraction of the edge) of either of its corners.
+// The edge walk shared by all element kinds (see TqEdgeWalk.h).
 template <int corners, typename T>
 int WalkEdges(const double* x, const double* y, const T* z, T level, CTqIMapOverlay::CIntersections* out,
               int* edges = nullptr, double margin = 0.0) {
-  const T high = *std::max_element(z, z + corners);
-  const T low = *std::min_element(z, z + corners);
-  if (level >= high || low > level) return 0;
-
-  int crossed = 0;
-  for (int p = 0; p < corners; ++p) {
-    const int q = (p + 1) % corners;
-    if ((z[p] <= level && level < z[q]) || (z[q] <= level && level < z[p])) crossed |= 1 << p;
-  }
-  // Where the n-th crossing goes. With counter-clockwise corners, the values
-  // above the level lie on the segments' right: when corner 0 is above, the
-  // ends of each segment change places. A saddle (all four edges crossed)
-  // has its element's mean value stand for its centre: when the centre lies
-  // on the other side of the level than corner 0, the segments cut off
-  // corners 0 and 2 instead of corners 1 and 3 (points 1 and 3 change places).
-  const int flip = z[0] > level ? 1 : 0;
-  int saddle = 0;
-  if (crossed == CTqIMapOverlay::kSaddleCrossing) {
-    const T mean = (z[0] + z[1] + z[2] + z[3]) / T(4);
-    if ((mean - level) * (z[0] - level) < T(0)) saddle = 2;
-  }
-  int n = 0;
-  for (int p = 0; p < corners; ++p) {
-    if (!(crossed & (1 << p))) continue;
-    const int q = (p + 1) % corners;
-    // The neighbouring element walks the shared edge the other way; starting
-    // from the same end (the lower corner) in both gives the very same point,
-    // so the segments of the two elements join exactly when chained.
-    const bool forward = x[p] < x[q] || (x[p] == x[q] && y[p] <= y[q]);
-    const int a = forward ? p : q, b = forward ? q : p;
-    const T t = (level - z[a]) / (z[b] - z[a]);
-    int at = n ^ flip;
-    if (at & 1) at ^= saddle;
-    out->x[at] = x[a] + t * (x[b] - x[a]);
-    out->y[at] = y[a] + t * (y[b] - y[a]);
-    if (edges) edges[at] = (t > margin && t < 1 - margin) ? p : -1;
-    ++n;
-  }
-  return crossed;
+  return tqcontour::CrossEdges<corners, T>(x, y, z, level, tqcontour::ForwardEdges<corners>(x, y), out, edges,
+                                           margin);
 }
 
 // Corner indices of the largest and smallest value in corner order (the

@@ -10,6 +10,7 @@
 
 #include "TqChart/foundation/TqPalette.h"
 #include "TqChart/foundation/TqSegmentPresentation.h"
+#include "TqChart/mapbase/TqEdgeWalk.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 
@@ -1088,6 +1089,11 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
 
 int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, double y2,
                                const CTqRectangle& clip, int64_t edge1, int64_t edge2) {
+  return _File(level, x1, y1, x2, y2, clip, edge1, edge2);
+}
+
+[[gnu::always_inline]] inline int CTqIsolineOverlay::_File(int level, double x1, double y1, double x2, double y2,
+                                    const CTqRectangle& clip, int64_t edge1, int64_t edge2) {
   if (level < 0 || level >= int(m_searchGrids.size())) return 0;
   int result = 0;
   if (m_parent && clip.x0 <= x1 && x1 <= clip.x1 && clip.x0 <= x2 && x2 <= clip.x1 && clip.y0 <= y1 &&
@@ -1111,6 +1117,36 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
       grid._AddEnds(SSegmentEnds{x1, y1, x2, y2, _StoredEdge(edge1), _StoredEdge(edge2)});
   }
   return result;
+}
+
+template <typename T>
+void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* z, const T* adjusted, int first,
+                                     int end, int64_t columns, int j, int k, double margin,
+                                     const CTqRectangle& clip) {
+  const unsigned forward = tqcontour::ForwardEdges<4>(x, y);
+  CIntersections cut;
+  int sides[4];
+  for (int l = first; l < end; ++l) {
+    const int crossed = tqcontour::CrossEdges<4, T>(x, y, z, adjusted[l], forward, &cut, sides, margin);
+    if (!crossed) continue;
+    _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, _LatticeEdge(columns, j, k, sides[0]),
+          _LatticeEdge(columns, j, k, sides[1]));
+    if (crossed == kSaddleCrossing)
+      _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, _LatticeEdge(columns, j, k, sides[2]),
+            _LatticeEdge(columns, j, k, sides[3]));
+  }
+}
+
+void CTqIsolineOverlay::_ContourLatticeCell(const double* x, const double* y, const double* z,
+                                            const double* adjusted, int first, int end, int64_t columns, int j,
+                                            int k, double margin, const CTqRectangle& clip) {
+  _ContourCell(x, y, z, adjusted, first, end, columns, j, k, margin, clip);
+}
+
+void CTqIsolineOverlay::_ContourLatticeCell(const double* x, const double* y, const float* z,
+                                            const float* adjusted, int first, int end, int64_t columns, int j,
+                                            int k, double margin, const CTqRectangle& clip) {
+  _ContourCell(x, y, z, adjusted, first, end, columns, j, k, margin, clip);
 }
 
 void CTqIsolineOverlay::_WalkInParts(int count, const std::function<void(int first, int last)>& walk) {

@@ -337,6 +337,17 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // polylines are those of the search by position.
   int AddLine(int level, double x1, double y1, double x2, double y2, const CTqRectangle& clip, int64_t edge1,
               int64_t edge2);
+  // Contours cell (j, k) of a lattice of cells `columns` to a row at the
+  // levels [first, end): for each level what _FindIntersections with the
+  // margin and then AddLine with the ends named by _LatticeEdge do, in one
+  // pass over the cell. The corners run counter-clockwise from (j, k) as the
+  // quadrangle finder takes them; `adjusted` holds the levels as the finders
+  // move them (_ContourValueAdjust), in the type the values are compared in
+  // (float as the rectangle cell finder compares).
+  void _ContourLatticeCell(const double* x, const double* y, const double* z, const double* adjusted, int first,
+                           int end, int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
+  void _ContourLatticeCell(const double* x, const double* y, const float* z, const float* adjusted, int first,
+                           int end, int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
   // The name of side `edge` (0 bottom, 1 right, 2 top, 3 left, as the
   // intersection finders number them; -1 gives kNoEdge) of cell (j, k) in a
   // lattice of cells `columns` to a row: the two cells sharing a side give it
@@ -373,6 +384,12 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
  private:
   void _deletePolylines();
   void _copy(const CTqIsolineOverlay& other);
+  // AddLine with edge names, inlined into the walks of the overlay itself.
+  int _File(int level, double x1, double y1, double x2, double y2, const CTqRectangle& clip, int64_t edge1,
+            int64_t edge2);
+  template <typename T>
+  void _ContourCell(const double* x, const double* y, const T* z, const T* adjusted, int first, int end,
+                    int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
   // A closed line as a polygon, an open one as a polyline; the first vertex
   // marked (circle closed, square open) and an arrow showing the direction.
   void _drawPolyline(CDC* dc, CIsoPolyLine* line);

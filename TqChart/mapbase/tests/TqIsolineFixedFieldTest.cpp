@@ -97,9 +97,10 @@ Digest Polylines(OnChart& s) {
   return d;
 }
 
-// The cases walked on one thread and in parts on several, each with and
-// without naming the cell sides that the ends lie on.
-class IsolineFixedField : public ::testing::TestWithParam<std::tuple<bool, bool>> {};
+// The cases walked on one thread and in parts on several, each without
+// naming the cell sides that the ends lie on (0), naming them level by
+// level (1) and contouring each cell at all levels at once (2).
+class IsolineFixedField : public ::testing::TestWithParam<std::tuple<bool, int>> {};
 
 TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
   const std::vector<double> noise = Noise();
@@ -145,7 +146,8 @@ TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
                          kCells);
     s.overlay.SetRectCells(c.rectCells);
     s.overlay.SetWalkInParts(std::get<0>(GetParam()));
-    s.overlay.SetEdgeNames(std::get<1>(GetParam()));
+    s.overlay.SetEdgeNames(std::get<1>(GetParam()) > 0);
+    s.overlay.SetWholeCells(std::get<1>(GetParam()) == 2);
     s.overlay.SetNumberOfSearchGridCells(c.searchCells, c.searchCells);
     s.overlay.CreateIsolines(c.view, c.tangle ? std::vector<float>{0.0f, 1.0f} : levels);
     s.overlay.ConnectIsolines();
@@ -202,24 +204,28 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    Digest digests[2];
-    for (int named = 0; named < 2; ++named) {
+    // Unnamed, named level by level, named a whole cell at a time.
+    Digest digests[3];
+    for (int named = 0; named < 3; ++named) {
       OnChart s;
       s.overlay.SetField(c.field, 0, 0, 1.0 / c.cells, c.cells);
       s.overlay.SetRectCells(c.rectCells);
-      s.overlay.SetEdgeNames(named == 1);
+      s.overlay.SetEdgeNames(named > 0);
+      s.overlay.SetWholeCells(named == 2);
       s.overlay.CreateIsolines(c.view, levels);
       s.overlay.ConnectIsolines();
       digests[named] = Polylines(s);
     }
     EXPECT_GT(digests[0].lines, 0u);
-    EXPECT_EQ(digests[1].lines, digests[0].lines);
-    EXPECT_EQ(digests[1].vertices, digests[0].vertices);
-    EXPECT_EQ(digests[1].hash, digests[0].hash);
+    for (int named = 1; named < 3; ++named) {
+      EXPECT_EQ(digests[named].lines, digests[0].lines);
+      EXPECT_EQ(digests[named].vertices, digests[0].vertices);
+      EXPECT_EQ(digests[named].hash, digests[0].hash);
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(OneThreadAndParts, IsolineFixedField,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1, 2)));
 
 }  // namespace

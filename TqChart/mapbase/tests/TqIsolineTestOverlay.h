@@ -38,6 +38,8 @@ class LatticeIsolines : public CTqIsolineOverlay {
   void SetWalkInParts(bool on) { m_inParts = on; }
   // Name the cell sides that the segments' ends lie on.
   void SetEdgeNames(bool on) { m_edgeNames = on; }
+  // With names: contour each cell at all levels in one call.
+  void SetWholeCells(bool on) { m_wholeCells = on; }
   void SetSegments(std::vector<Segment> segments) { m_segments = std::move(segments); }
   void SetProjection(const CString& projection) { m_projection = projection; }
   CString GetMapProjectionForTest() { return GetMapProjection(); }
@@ -74,6 +76,12 @@ class LatticeIsolines : public CTqIsolineOverlay {
       AddLine(i, r.x[a], r.y[a], r.x[a + 1], r.y[a + 1], view, _LatticeEdge(m_n, j, k, sides[a]),
               _LatticeEdge(m_n, j, k, sides[a + 1]));
     };
+    std::vector<double> adjusted(static_cast<size_t>(count));
+    std::vector<float> adjustedFloat(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      adjusted[size_t(i)] = _ContourValueAdjust(levels[i]);
+      adjustedFloat[size_t(i)] = float(adjusted[size_t(i)]);
+    }
     for (k = first; k < last; ++k) {
       for (j = 0; j < m_n; ++j) {
         if (m_rectCells) {
@@ -85,6 +93,13 @@ class LatticeIsolines : public CTqIsolineOverlay {
           cell.z10 = float(m_field(cell.x1, cell.y0));
           cell.z01 = float(m_field(cell.x0, cell.y1));
           cell.z11 = float(m_field(cell.x1, cell.y1));
+          if (m_edgeNames && m_wholeCells) {
+            const double x[4] = {cell.x0, cell.x1, cell.x1, cell.x0};
+            const double y[4] = {cell.y0, cell.y0, cell.y1, cell.y1};
+            const float z[4] = {cell.z00, cell.z10, cell.z11, cell.z01};
+            _ContourLatticeCell(x, y, z, adjustedFloat.data(), 0, count, m_n, j, k, margin, view);
+            continue;
+          }
           for (int i = 0; i < count; ++i) {
             const int crossed = _FindIntersections(&cell, levels[i], &r, edges, margin);
             if (!crossed) continue;
@@ -99,6 +114,10 @@ class LatticeIsolines : public CTqIsolineOverlay {
           q.x[c] = m_x0 + (j + dj[c]) * m_h;
           q.y[c] = m_y0 + (k + dk[c]) * m_h;
           q.z[c] = m_field(q.x[c], q.y[c]);
+        }
+        if (m_edgeNames && m_wholeCells) {
+          _ContourLatticeCell(q.x, q.y, q.z, adjusted.data(), 0, count, m_n, j, k, margin, view);
+          continue;
         }
         for (int i = 0; i < count; ++i) {
           const int crossed = _FindIntersections(&q, levels[i], &r, edges, margin);
@@ -116,6 +135,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
   bool m_rectCells = false;
   bool m_inParts = false;
   bool m_edgeNames = false;
+  bool m_wholeCells = false;
   std::vector<Segment> m_segments;
   CString m_projection =
       "LOCAL_CS[\"Local\",LOCAL_DATUM[\"Local\",0],UNIT[\"Meter\",1.0],AXIS[\"X\",EAST],AXIS[\"Y\",NORTH]]";
