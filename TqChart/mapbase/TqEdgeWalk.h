@@ -63,20 +63,29 @@ template <int corners, typename T>
       if ((mean - level) * (z[0] - level) < T(0)) saddle = 2;
     }
   }
-  int n = 0;
-#pragma GCC unroll 4
-  for (int p = 0; p < corners; ++p) {
-    if (!(crossed & (1 << p))) continue;
-    const int q = p + 1 == corners ? 0 : p + 1;
-    const bool fromP = (forward >> p) & 1u;
-    const int a = fromP ? p : q, b = fromP ? q : p;
+  // Crossing n on edge p.
+  auto cross = [&](int n, int p) __attribute__((always_inline)) {
+    const int q = corners == 4 ? (p + 1) & 3 : (p == int(kLast) ? 0 : p + 1);
+    // Chosen by arithmetic: which edges are crossed is a guess on noisy values.
+    const int swap = int((forward >> p) & 1u) - 1;  // 0 when walked from corner p, else -1
+    const int a = p ^ ((p ^ q) & swap), b = q ^ ((p ^ q) & swap);
     const T t = (level - z[a]) / (z[b] - z[a]);
     int at = n ^ flip;
-    if (at & 1) at ^= saddle;
+    at ^= saddle & -(at & 1);  // points 1 and 3 of a saddle
     out->x[at] = x[a] + t * (x[b] - x[a]);
     out->y[at] = y[a] + t * (y[b] - y[a]);
     if (edges) edges[at] = (t > margin && t < 1 - margin) ? p : -1;
-    ++n;
+  };
+  const unsigned rest = unsigned(crossed) & (unsigned(crossed) - 1);  // all but the lowest edge
+  if (rest && !(rest & (rest - 1))) {
+    // One segment, the common case: its edges without a test per edge.
+    cross(0, __builtin_ctz(unsigned(crossed)));
+    cross(1, __builtin_ctz(rest));
+  } else {
+    // A saddle, or an odd count where a value compares with nothing.
+    int n = 0;
+    for (int p = 0; p < corners; ++p)
+      if (crossed & (1 << p)) cross(n++, p);
   }
   return crossed;
 }

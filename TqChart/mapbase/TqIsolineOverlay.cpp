@@ -1124,16 +1124,19 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
                                      int end, int64_t columns, int j, int k, double margin,
                                      const CTqRectangle& clip) {
   const unsigned forward = tqcontour::ForwardEdges<4>(x, y);
+  // The names of the cell's sides, looked up rather than chosen by a switch
+  // per end: which side an end lies on is a guess on noisy values.
+  const int64_t names[4] = {_LatticeEdge(columns, j, k, 0), _LatticeEdge(columns, j, k, 1),
+                            _LatticeEdge(columns, j, k, 2), _LatticeEdge(columns, j, k, 3)};
+  auto name = [&](int side) { return side >= 0 ? names[side] : kNoEdge; };
   CIntersections cut;
   int sides[4];
   for (int l = first; l < end; ++l) {
     const int crossed = tqcontour::CrossEdges<4, T>(x, y, z, adjusted[l], forward, &cut, sides, margin);
     if (!crossed) continue;
-    _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, _LatticeEdge(columns, j, k, sides[0]),
-          _LatticeEdge(columns, j, k, sides[1]));
+    _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, name(sides[0]), name(sides[1]));
     if (crossed == kSaddleCrossing)
-      _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, _LatticeEdge(columns, j, k, sides[2]),
-            _LatticeEdge(columns, j, k, sides[3]));
+      _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, name(sides[2]), name(sides[3]));
   }
 }
 

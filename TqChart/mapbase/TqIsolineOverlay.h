@@ -68,7 +68,7 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     void Add(const SSegmentEnds& ends) { Add(ends.x0, ends.y0, ends.x1, ends.y1, ends.edge0, ends.edge1); }
     // The fields one by one: a record built on the stack and copied as a
     // whole would be read back before its parts reach the cache.
-    void Add(double x0, double y0, double x1, double y1, int64_t edge0, int64_t edge1) {
+    [[gnu::always_inline]] void Add(double x0, double y0, double x1, double y1, int64_t edge0, int64_t edge1) {
       if (m_blocks.empty() || m_blocks.back().count == m_blocks.back().capacity) _NewBlock();
       SBlock& block = m_blocks.back();
       SSegmentEnds& e = block.data[block.count++];

@@ -208,6 +208,23 @@ TEST(ElementIntersections, DeleteValuedRectangleCornerGivesNothing) {
   }
 }
 
+// A corner without a value (NaN) compares with no level: none of its edges
+// is crossed, and the crossings of the others keep their places.
+TEST(ElementIntersections, CornerWithoutValueCrossesNoEdge) {
+  const double nan = std::nan("");
+  Element::CIntersections s;
+  const auto lone = UnitQuad(nan, 0, 2, 2);
+  ASSERT_EQ(ContourOverlay::_FindIntersections(&lone, 1.0, &s), 2);
+  EXPECT_NEAR(s.x[0], 1.0, 1e-6);
+  EXPECT_NEAR(s.y[0], 0.5, 1e-6);
+  const auto pair = UnitQuad(nan, 0, 2, 0);
+  ASSERT_EQ(ContourOverlay::_FindIntersections(&pair, 1.0, &s), 6);
+  EXPECT_NEAR(s.x[0], 1.0, 1e-6);
+  EXPECT_NEAR(s.y[0], 0.5, 1e-6);
+  EXPECT_NEAR(s.x[1], 0.5, 1e-6);
+  EXPECT_NEAR(s.y[1], 1.0, 1e-6);
+}
+
 TEST(ElementIntersections, TriangleTable) {
   struct Case {
     const char* name;
