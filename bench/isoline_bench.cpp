@@ -80,6 +80,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
               std::lower_bound(levels, levels + count, float(lo - 1e-6 * (1 + std::abs(lo))));
           const float* end = first;
           while (end < levels + count && *end <= hi + 1e-6 * (1 + std::abs(hi))) ++end;
+          if (first == end) continue;
           _ContourLatticeCell(x, y, z, adjusted.data(), int(first - levels), int(end - levels), kNodes - 1, j, k,
                               margin, view);
         }

@@ -1123,6 +1123,7 @@ template <typename T>
 void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* z, const T* adjusted, int first,
                                      int end, int64_t columns, int j, int k, double margin,
                                      const CTqRectangle& clip) {
+  if (first >= end) return;
   const unsigned forward = tqcontour::ForwardEdges<4>(x, y);
   // The names of the cell's sides, looked up rather than chosen by a switch
   // per end: which side an end lies on is a guess on noisy values.
