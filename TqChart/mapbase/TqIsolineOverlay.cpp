@@ -1089,15 +1089,16 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
 
 int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, double y2,
                                const CTqRectangle& clip, int64_t edge1, int64_t edge2) {
-  return _File(level, x1, y1, x2, y2, clip, edge1, edge2);
+  return _File(level, x1, y1, x2, y2, clip, edge1, edge2, false);
 }
 
 [[gnu::always_inline]] inline int CTqIsolineOverlay::_File(int level, double x1, double y1, double x2, double y2,
-                                    const CTqRectangle& clip, int64_t edge1, int64_t edge2) {
+                                    const CTqRectangle& clip, int64_t edge1, int64_t edge2,
+                                    bool inside) {
   if (level < 0 || level >= int(m_searchGrids.size())) return 0;
   int result = 0;
-  if (m_parent && clip.x0 <= x1 && x1 <= clip.x1 && clip.x0 <= x2 && x2 <= clip.x1 && clip.y0 <= y1 &&
-      y1 <= clip.y1 && clip.y0 <= y2 && y2 <= clip.y1) {
+  if (inside || (m_parent && clip.x0 <= x1 && x1 <= clip.x1 && clip.x0 <= x2 && x2 <= clip.x1 &&
+                 clip.y0 <= y1 && y1 <= clip.y1 && clip.y0 <= y2 && y2 <= clip.y1)) {
     // Wholly inside: what the clipping answers without moving a point.
     result = (x1 != x2 || y1 != y2) ? 1 : 0;
   } else {
@@ -1130,14 +1131,22 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
   const int64_t names[4] = {_LatticeEdge(columns, j, k, 0), _LatticeEdge(columns, j, k, 1),
                             _LatticeEdge(columns, j, k, 2), _LatticeEdge(columns, j, k, 3)};
   auto name = [&](int side) { return side >= 0 ? names[side] : kNoEdge; };
+  // Every crossing lies on an edge, within rounding of its corners: a cell
+  // inside the clip by more than that needs no test per segment.
+  const double left = std::min({x[0], x[1], x[2], x[3]}), right = std::max({x[0], x[1], x[2], x[3]});
+  const double bottom = std::min({y[0], y[1], y[2], y[3]}), top = std::max({y[0], y[1], y[2], y[3]});
+  const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
+  const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
+  const bool inside = m_parent && clip.x0 < left - mx && right + mx < clip.x1 && clip.y0 < bottom - my &&
+                      top + my < clip.y1;
   CIntersections cut;
   int sides[4];
   for (int l = first; l < end; ++l) {
     const int crossed = tqcontour::CrossEdges<4, T>(x, y, z, adjusted[l], forward, &cut, sides, margin);
     if (!crossed) continue;
-    _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, name(sides[0]), name(sides[1]));
+    _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, name(sides[0]), name(sides[1]), inside);
     if (crossed == kSaddleCrossing)
-      _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, name(sides[2]), name(sides[3]));
+      _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, name(sides[2]), name(sides[3]), inside);
   }
 }
 
