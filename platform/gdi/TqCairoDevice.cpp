@@ -134,8 +134,35 @@ cairo_t* TqCairoDevice::_Context() {
   if (!m_cr) {
     m_cr = cairo_create(s);
     m_crSurface = s;
+    m_baseValid = false;
+    m_strokeLevel = false;
   }
   return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? m_cr : nullptr;
+}
+
+void TqCairoDevice::_LeaveStrokeLevel(cairo_t* cr) {
+  if (!m_strokeLevel) return;
+  cairo_restore(cr);
+  m_strokeLevel = false;
+}
+
+void TqCairoDevice::_SyncBase(cairo_t* cr) {
+  const TqAffine m = _SurfaceMatrix();
+  const bool antialias = _Antialias();
+  if (m_baseValid && m.xx == m_baseMatrix.xx && m.yx == m_baseMatrix.yx && m.xy == m_baseMatrix.xy &&
+      m.yy == m_baseMatrix.yy && m.x0 == m_baseMatrix.x0 && m.y0 == m_baseMatrix.y0 &&
+      antialias == m_baseAntialias && m_baseClip == m_state.clip)
+    return;
+  _LeaveStrokeLevel(cr);
+  cairo_reset_clip(cr);
+  cairo_matrix_t cm = _ToCairo(m);
+  cairo_set_matrix(cr, &cm);
+  cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  _ApplyClip(cr);
+  m_baseValid = true;
+  m_baseMatrix = m;
+  m_baseAntialias = antialias;
+  m_baseClip = m_state.clip;
 }
 
 void TqCairoDevice::_ApplyClip(cairo_t* cr) {
@@ -164,17 +191,18 @@ void TqCairoDevice::_ApplyClip(cairo_t* cr) {
 }
 
 template <class F>
-BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring) {
+BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring, EBody kind) {
   cairo_t* cr = _Context();
   if (!cr) return FALSE;
   if (bounds.Empty()) return TRUE;
   if (std::isnan(bounds.x0) || std::isnan(bounds.y0) || std::isnan(bounds.x1) || std::isnan(bounds.y1))
     return TRUE;  // no place on the device
   RECT dev = DeviceBounds();
-  RECT r{_Clamp(std::floor(bounds.x0) - 2, dev.left, dev.right),
-         _Clamp(std::floor(bounds.y0) - 2, dev.top, dev.bottom),
-         _Clamp(std::ceil(bounds.x1) + 2, dev.left, dev.right),
-         _Clamp(std::ceil(bounds.y1) + 2, dev.top, dev.bottom)};
+  const int margin = bounds.margin;
+  RECT r{_Clamp(std::floor(bounds.x0) - margin, dev.left, dev.right),
+         _Clamp(std::floor(bounds.y0) - margin, dev.top, dev.bottom),
+         _Clamp(std::ceil(bounds.x1) + margin, dev.left, dev.right),
+         _Clamp(std::ceil(bounds.y1) + margin, dev.top, dev.bottom)};
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;  // nothing of it is visible
   // The bands along the unclamped box's edges, each cut to the visible part
   // (at most four; kept on the stack, as this runs for every drawing call).
@@ -183,8 +211,8 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring) {
   if (ring > 0 && ring < kFarOutside && bounds.x0 > -kFarOutside && bounds.x1 < kFarOutside &&
       bounds.y0 > -kFarOutside && bounds.y1 < kFarOutside) {
     const LONG band = (LONG)std::ceil(ring);
-    const LONG bl = (LONG)std::floor(bounds.x0) - 2, bt = (LONG)std::floor(bounds.y0) - 2;
-    const LONG br = (LONG)std::ceil(bounds.x1) + 2, bb = (LONG)std::ceil(bounds.y1) + 2;
+    const LONG bl = (LONG)std::floor(bounds.x0) - margin, bt = (LONG)std::floor(bounds.y0) - margin;
+    const LONG br = (LONG)std::ceil(bounds.x1) + margin, bb = (LONG)std::ceil(bounds.y1) + margin;
     if (br - bl > 2 * band && bb - bt > 2 * band) {
       partCount = 0;
       for (const RECT& b :
@@ -197,14 +225,23 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring) {
     }
   }
   for (int i = 0; i < partCount; ++i) _BeforeDraw(parts[i]);
-  cairo_save(cr);
-  cairo_matrix_t m = _ToCairo(_SurfaceMatrix());
-  cairo_set_matrix(cr, &m);
-  cairo_set_antialias(cr, _Antialias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-  _ApplyClip(cr);
-  cairo_new_path(cr);
-  body(cr);
-  cairo_restore(cr);
+  _SyncBase(cr);
+  if (kind == kStroke) {
+    // Every stroke body sets the same parameters, so consecutive ones share
+    // one save level instead of saving and restoring the state each time.
+    if (!m_strokeLevel) {
+      cairo_save(cr);
+      m_strokeLevel = true;
+    }
+    cairo_new_path(cr);
+    body(cr);
+  } else {
+    _LeaveStrokeLevel(cr);
+    cairo_save(cr);
+    cairo_new_path(cr);
+    body(cr);
+    cairo_restore(cr);
+  }
   for (int i = 0; i < partCount; ++i) _AfterDraw(parts[i]);
   return TRUE;
 }
@@ -236,6 +273,13 @@ double TqCairoDevice::_PenDeviceWidth() const {
   // wider one (a damaged metafile) would only cost Cairo minutes.
   const double width = pen->m_width * scale;
   return width > 1.0 ? std::min(width, 2 * kFarOutside) : 1.0;
+}
+
+bool TqCairoDevice::_ThinSolidPen(double width) const {
+  const TqPenObject* pen = m_state.pen.get();
+  if (!pen || std::lround(width) != 1) return false;
+  const bool geometric = pen->m_extended ? pen->IsGeometric() : pen->m_width > 1;
+  return !geometric && (pen->Style() == PS_SOLID || pen->Style() == PS_INSIDEFRAME);
 }
 
 // The ROP2 mix of the pen or brush colour with the destination, with Cairo's
@@ -333,7 +377,10 @@ bool TqCairoDevice::_SetPen(cairo_t* cr, double& width) {
   }
   double total = 0;
   for (double d : dashes) total += d;
-  if (total > 0) cairo_set_dash(cr, dashes.data(), (int)dashes.size(), 0);
+  if (total > 0)
+    cairo_set_dash(cr, dashes.data(), (int)dashes.size(), 0);
+  else if (cairo_get_dash_count(cr) > 0)
+    cairo_set_dash(cr, nullptr, 0, 0);
   _SetColor(cr, pen->m_extended ? pen->m_brush.lbColor : pen->m_color, true);
   return true;
 }
@@ -424,11 +471,23 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
   if (!points || !counts) return FALSE;
   size_t total = 0;
   for (DWORD i = 0; i < polylines; ++i) total += counts[i];
-  Box box = _PointsBox(points, (int)total);
-  return _Draw(box, [&](cairo_t* cr) {
+  const TqAffine m = LogicalToDevice();
+  const double penWidth = _PenDeviceWidth();
+  Box box;
+  for (size_t i = 0; i < total; ++i) {
+    double x = points[i].x, y = points[i].y;
+    m.Apply(x, y);
+    box.Add(x, y);
+  }
+  const double grow = penWidth / 2 + 1;
+  box.x0 -= grow, box.y0 -= grow, box.x1 += grow, box.y1 += grow;
+  // A thin solid pen's segments, flat-ended strokes one pixel wide from
+  // pixel centre to pixel centre, stay well inside the grown box: no margin
+  // beyond it is read and written back.
+  if (_ThinSolidPen(penWidth)) box.margin = 0;
+  auto body = [&](cairo_t* cr) {
     double width;
     if (!_SetPen(cr, width)) return;
-    TqAffine m = LogicalToDevice();
     double off = ((long)std::lround(width) % 2) ? 0.5 : 0.0;
     // Solid one-pixel lines go segment by segment, each from the centre of its
     // first pixel's near edge to its last pixel's, so the first pixel is drawn
@@ -471,7 +530,8 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
       _Stroke(cr);
       p += counts[i];
     }
-  });
+  };
+  return _Draw(box, body, 0, kStroke);
 }
 
 BOOL TqCairoDevice::Polygon(const POINT* points, int count) {
