@@ -325,16 +325,18 @@ void TqCairoDevice::_SetColor(cairo_t* cr, COLORREF c, bool useRop) {
 void TqCairoDevice::_Stroke(cairo_t* cr) {
   // A styled pen on a path reaching far beyond the surface would make Cairo
   // walk every dash of it, perhaps billions: such a path is drawn solid.
-  if (cairo_get_dash_count(cr) > 0) {
+  if (m_penDashed) {
     double x0, y0, x1, y1;
     cairo_path_extents(cr, &x0, &y0, &x1, &y1);
     const RECT dev = DeviceBounds();
     if (!(x0 >= dev.left - kFarOutside && y0 >= dev.top - kFarOutside && x1 <= dev.right + kFarOutside &&
-          y1 <= dev.bottom + kFarOutside))
+          y1 <= dev.bottom + kFarOutside)) {
       cairo_set_dash(cr, nullptr, 0, 0);
+      m_penDashed = false;
+    }
   }
   // Gaps of styled pens take the background colour in OPAQUE mode.
-  if (m_state.bkMode == OPAQUE && cairo_get_dash_count(cr) > 0 && m_state.rop2 == R2_COPYPEN) {
+  if (m_state.bkMode == OPAQUE && m_penDashed && m_state.rop2 == R2_COPYPEN) {
     cairo_save(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
     _SetRgb(cr, m_state.bkColor);
@@ -365,7 +367,9 @@ bool TqCairoDevice::_SetPen(cairo_t* cr, double& width) {
   }
   std::vector<double> dashes;
   int style = pen->Style();
-  if (style == PS_USERSTYLE) {
+  if (style == PS_SOLID || style == PS_INSIDEFRAME) {
+    // no dashes
+  } else if (style == PS_USERSTYLE) {
     double scale = pen->IsGeometric() ? std::sqrt(std::fabs(LogicalToDevice().Determinant())) : 1.0;
     for (DWORD d : pen->m_userStyle) dashes.push_back(std::max(0.0, d * scale));
   } else if (pen->m_extended && pen->IsGeometric()) {
@@ -377,7 +381,8 @@ bool TqCairoDevice::_SetPen(cairo_t* cr, double& width) {
   }
   double total = 0;
   for (double d : dashes) total += d;
-  if (total > 0)
+  m_penDashed = total > 0;
+  if (m_penDashed)
     cairo_set_dash(cr, dashes.data(), (int)dashes.size(), 0);
   else if (cairo_get_dash_count(cr) > 0)
     cairo_set_dash(cr, nullptr, 0, 0);
@@ -479,12 +484,16 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
     m.Apply(x, y);
     box.Add(x, y);
   }
-  const double grow = penWidth / 2 + 1;
+  // A thin solid pen strokes each segment on its own, flat-ended and less
+  // than 1.5 pixels wide, from half a pixel before one end point (shifted to
+  // the pixel centre) to half a pixel before the other: it paints no pixel
+  // whose centre lies more than 1.41 beyond the end points, that is no pixel
+  // more than 0.91 beyond them. So only a pixel around them is read and
+  // written back.
+  const bool thin = _ThinSolidPen(penWidth);
+  const double grow = thin ? 1 : penWidth / 2 + 1;
   box.x0 -= grow, box.y0 -= grow, box.x1 += grow, box.y1 += grow;
-  // A thin solid pen's segments, flat-ended strokes one pixel wide from
-  // pixel centre to pixel centre, stay well inside the grown box: no margin
-  // beyond it is read and written back.
-  if (_ThinSolidPen(penWidth)) box.margin = 0;
+  if (thin) box.margin = 0;
   auto body = [&](cairo_t* cr) {
     double width;
     if (!_SetPen(cr, width)) return;
@@ -493,7 +502,7 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
     // first pixel's near edge to its last pixel's, so the first pixel is drawn
     // and the last one left out, as GDI does. Styled pens keep one path so
     // the dash pattern runs on across the corners.
-    bool segments = std::lround(width) == 1 && cairo_get_dash_count(cr) == 0;
+    bool segments = std::lround(width) == 1 && !m_penDashed;
     // Short polylines (most calls draw one segment) keep their points on the stack.
     double local[32];
     std::vector<double> large;

@@ -122,6 +122,8 @@ class TqCairoDevice : public TqDevice {
   // Stroke bodies draw inside one save level kept open across calls; any
   // other body, or a change of the base state, closes it first.
   bool m_strokeLevel = false;
+  // _SetPen gave the context a dash pattern (until _Stroke drops it).
+  bool m_penDashed = false;
 };
 
 // An image device: draws into m_state.bitmap. Memory DCs select bitmaps;
