@@ -136,6 +136,7 @@ cairo_t* TqCairoDevice::_Context() {
     m_crSurface = s;
     m_baseValid = false;
     m_strokeLevel = false;
+    m_strokePen.reset();
   }
   return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? m_cr : nullptr;
 }
@@ -144,6 +145,7 @@ void TqCairoDevice::_LeaveStrokeLevel(cairo_t* cr) {
   if (!m_strokeLevel) return;
   cairo_restore(cr);
   m_strokeLevel = false;
+  m_strokePen.reset();
 }
 
 void TqCairoDevice::_SyncBase(cairo_t* cr) {
@@ -232,6 +234,7 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring, EBody kind) {
     if (!m_strokeLevel) {
       cairo_save(cr);
       m_strokeLevel = true;
+      m_strokePen.reset();
     }
     cairo_new_path(cr);
     body(cr);
@@ -390,6 +393,19 @@ bool TqCairoDevice::_SetPen(cairo_t* cr, double& width) {
   return true;
 }
 
+bool TqCairoDevice::_SetStrokePen(cairo_t* cr, double& width) {
+  if (m_strokePen && m_strokePen->pen == m_state.pen && m_strokePen->rop2 == m_state.rop2 &&
+      m_strokePen->width == _PenDeviceWidth()) {
+    width = m_strokePen->width;
+    m_penDashed = false;
+    return true;
+  }
+  m_strokePen.reset();
+  if (!_SetPen(cr, width)) return false;
+  if (!m_penDashed) m_strokePen = StrokePen{m_state.pen, m_state.rop2, width};
+  return true;
+}
+
 bool TqCairoDevice::_SetBrush(cairo_t* cr, const TqBrushObject* brush, bool useRop) {
   if (!brush || brush->m_log.lbStyle == BS_NULL || (useRop && m_state.rop2 == R2_NOP)) return false;
   if (brush->m_log.lbStyle == BS_SOLID) {
@@ -496,7 +512,7 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
   if (thin) box.margin = 0;
   auto body = [&](cairo_t* cr) {
     double width;
-    if (!_SetPen(cr, width)) return;
+    if (!_SetStrokePen(cr, width)) return;
     double off = ((long)std::lround(width) % 2) ? 0.5 : 0.0;
     // Solid one-pixel lines go segment by segment, each from the centre of its
     // first pixel's near edge to its last pixel's, so the first pixel is drawn

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ class TqCairoDevice : public TqDevice {
   void _LeaveStrokeLevel(cairo_t* cr);
   void _ApplyClip(cairo_t* cr);
   bool _SetPen(cairo_t* cr, double& width);
+  // _SetPen for stroke bodies: nothing to set when the last one on the open
+  // stroke level set the same solid pen, mix mode and width.
+  bool _SetStrokePen(cairo_t* cr, double& width);
   void _Stroke(cairo_t* cr);
   bool _SetBrush(cairo_t* cr, const TqBrushObject* brush, bool useRop);
   void _SetColor(cairo_t* cr, COLORREF color, bool useRop);
@@ -124,6 +128,13 @@ class TqCairoDevice : public TqDevice {
   bool m_strokeLevel = false;
   // _SetPen gave the context a dash pattern (until _Stroke drops it).
   bool m_penDashed = false;
+  // The undashed pen the last stroke body set on the open stroke level.
+  struct StrokePen {
+    std::shared_ptr<TqPenObject> pen;
+    int rop2 = 0;
+    double width = 0;
+  };
+  std::optional<StrokePen> m_strokePen;
 };
 
 // An image device: draws into m_state.bitmap. Memory DCs select bitmaps;
