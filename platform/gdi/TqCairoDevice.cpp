@@ -280,7 +280,7 @@ double TqCairoDevice::_PenDeviceWidth() const {
 
 bool TqCairoDevice::_ThinSolidPen(double width) const {
   const TqPenObject* pen = m_state.pen.get();
-  if (!pen || std::lround(width) != 1) return false;
+  if (!pen || !(width < 1.5)) return false;  // rounds to one pixel (device widths are at least 1)
   const bool geometric = pen->m_extended ? pen->IsGeometric() : pen->m_width > 1;
   return !geometric && (pen->Style() == PS_SOLID || pen->Style() == PS_INSIDEFRAME);
 }
@@ -513,12 +513,13 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
   auto body = [&](cairo_t* cr) {
     double width;
     if (!_SetStrokePen(cr, width)) return;
-    double off = ((long)std::lround(width) % 2) ? 0.5 : 0.0;
+    const long rounded = std::lround(width);
+    double off = (rounded % 2) ? 0.5 : 0.0;
     // Solid one-pixel lines go segment by segment, each from the centre of its
     // first pixel's near edge to its last pixel's, so the first pixel is drawn
     // and the last one left out, as GDI does. Styled pens keep one path so
     // the dash pattern runs on across the corners.
-    bool segments = std::lround(width) == 1 && !m_penDashed;
+    bool segments = rounded == 1 && !m_penDashed;
     // Short polylines (most calls draw one segment) keep their points on the stack.
     double local[32];
     std::vector<double> large;
