@@ -4,10 +4,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "platform/gdi/TqDibCodec.h"
@@ -47,6 +48,27 @@ LONG _Clamp(double v, LONG lo, LONG hi) {
   if (!(v > lo)) return lo;
   if (!(v < hi)) return hi;
   return (LONG)v;
+}
+
+// Lengths of segments whose sides are whole numbers of pixels below
+// kShortSide, as std::hypot gives them: most segments drawn are a few pixels
+// long, and looking the length up costs far less than hypot.
+constexpr int kShortSide = 16, kShortCount = kShortSide * kShortSide;
+const std::array<double, kShortCount> kShortLengths = [] {
+  std::array<double, kShortCount> lengths{};
+  for (int x = 0; x < kShortSide; ++x)
+    for (int y = 0; y < kShortSide; ++y) lengths[x * kShortSide + y] = std::hypot(double(x), double(y));
+  return lengths;
+}();
+
+// std::hypot(dx, dy), exactly.
+double _SegmentLength(double dx, double dy) {
+  const double ax = std::fabs(dx), ay = std::fabs(dy);
+  if (ax < kShortSide && ay < kShortSide) {
+    const int ix = int(ax), iy = int(ay);
+    if (ix == ax && iy == ay) return kShortLengths[ix * kShortSide + iy];
+  }
+  return std::hypot(dx, dy);
 }
 
 void _SetRgb(cairo_t* cr, COLORREF c) {
@@ -545,7 +567,7 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
         }
         if (k == 0) continue;
         double x0 = xy[2 * k - 2], y0 = xy[2 * k - 1], x1 = xy[2 * k], y1 = xy[2 * k + 1];
-        double len = std::hypot(x1 - x0, y1 - y0);
+        double len = _SegmentLength(x1 - x0, y1 - y0);
         if (len == 0) continue;
         double ux = 0.5 * (x1 - x0) / len, uy = 0.5 * (y1 - y0) / len;
         cairo_move_to(cr, x0 - ux, y0 - uy);
