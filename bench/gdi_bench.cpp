@@ -1,6 +1,7 @@
 // Drawing through the device-context layer into a 1920x1080 image DC: many
-// small filled polygons (as value-coloured cells are drawn) and many short
-// polylines (as isolines and tracks are drawn).
+// small filled polygons (as value-coloured cells are drawn), many short
+// polylines (as isolines and tracks are drawn), and many one-segment lines
+// into a 24-bit DIB section, drawn there and back as grid isolines are.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -76,6 +77,45 @@ void BM_ShortPolylinesBatched(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ShortPolylinesBatched)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Segments of 1 to 3 pixels over a 24-bit bottom-up DIB section, walked
+// down columns 2 pixels apart a pixel at a time, each drawn there and back
+// (MoveTo, LineTo, LineTo) in advanced graphics mode, as a grid's isolines
+// are: one drawing call per LineTo, each touching a few pixels.
+void BM_DibSegments(benchmark::State& state) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = kWidth;
+  info.bmiHeader.biHeight = kHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+  HPEN pen = ::CreatePen(PS_SOLID, 0, RGB(200, 30, 0));
+  HGDIOBJ oldPen = ::SelectObject(dc, pen);
+  const int mode = ::SetGraphicsMode(dc, GM_ADVANCED);
+  const int n = (int)state.range(0);
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) {
+      const int x = (i / (kHeight - 4) * 2) % (kWidth - 4), y = i % (kHeight - 4);
+      const int x1 = x + 1 + i % 3, y1 = y + (i / 3) % 3;
+      ::MoveToEx(dc, x, y, nullptr);
+      ::LineTo(dc, x1, y1);
+      ::LineTo(dc, x, y);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  ::SetGraphicsMode(dc, mode);
+  ::SelectObject(dc, oldPen);
+  ::SelectObject(dc, oldBitmap);
+  ::DeleteObject(pen);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(dc);
+}
+BENCHMARK(BM_DibSegments)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -302,6 +302,7 @@ static const LONG kMaxCairoSide = 32767;
 
 TqBitmapObject::~TqBitmapObject() {
   if (m_surface) cairo_surface_destroy(m_surface);
+  TqFreePixels(m_storage, m_storageBytes);
 }
 
 bool TqBitmapObject::Create(LONG width, LONG height, int bitCount, bool isDib, const RGBQUAD* colors,
@@ -318,9 +319,11 @@ bool TqBitmapObject::Create(LONG width, LONG height, int bitCount, bool isDib, c
   m_topDown = topDown;
   m_stride = TqDibRowBytes(width, bitCount);
   const size_t bytes = (size_t)m_stride * h;
-  m_storage.reset(new (std::nothrow) BYTE[bytes]);
+  TqFreePixels(m_storage, m_storageBytes);
+  m_storage = TqAllocPixels(bytes);
+  m_storageBytes = m_storage ? bytes : 0;
+  m_bits = m_storage;
   if (!m_storage) return false;
-  m_bits = m_storage.get();
   TqZeroBytes(m_bits, bytes);
   m_colors.clear();
   if (bitCount <= 8) {
@@ -343,7 +346,33 @@ bool TqBitmapObject::Create(LONG width, LONG height, int bitCount, bool isDib, c
 
 cairo_surface_t* TqBitmapObject::Surface() {
   if (!m_surface && !m_direct && m_bits) {
-    m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
+    // The surface's pixels live as long as the surface, which may outlive
+    // the bitmap in a pattern that still refers to it.
+    struct Pixels {
+      BYTE* block;
+      size_t bytes;
+    };
+    static cairo_user_data_key_t pixelsKey;
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, m_width);
+    const size_t bytes = stride > 0 ? (size_t)stride * m_height : 0;
+    Pixels* pixels = bytes ? new (std::nothrow) Pixels{TqAllocPixels(bytes), bytes} : nullptr;
+    if (pixels && pixels->block) {
+      TqZeroBytes(pixels->block, bytes);
+      m_surface =
+          cairo_image_surface_create_for_data(pixels->block, CAIRO_FORMAT_RGB24, m_width, m_height, stride);
+      auto release = [](void* p) {
+        TqFreePixels(static_cast<Pixels*>(p)->block, static_cast<Pixels*>(p)->bytes);
+        delete static_cast<Pixels*>(p);
+      };
+      if (cairo_surface_set_user_data(m_surface, &pixelsKey, pixels, release) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(m_surface);
+        release(pixels);
+        m_surface = nullptr;
+      }
+    } else {
+      delete pixels;
+    }
+    if (!m_surface) m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
     if (cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS) PullAll();
   }
   return m_surface;
@@ -357,6 +386,28 @@ static bool _ClampRect(const RECT& r, LONG w, LONG h, RECT& out) {
   return out.right > out.left && out.bottom > out.top;
 }
 
+// 24-bit rows <-> 0x00RRGGBB pixels, inline for the small rectangles most
+// drawing calls touch. All but a row's last pixel are read as one 4-byte load
+// (the fourth byte belongs to the next pixel), so no read passes the row's end.
+static inline void _Pull24(const BYTE* src, uint32_t* dst, LONG count) {
+  LONG x = 0;
+  for (; x + 1 < count; ++x) {
+    uint32_t v;
+    std::memcpy(&v, src + 3 * x, 4);
+    dst[x] = v & 0x00FFFFFF;
+  }
+  if (x < count) dst[x] = ((uint32_t)src[3 * x + 2] << 16) | ((uint32_t)src[3 * x + 1] << 8) | src[3 * x];
+}
+
+static inline void _Push24(const uint32_t* src, BYTE* dst, LONG count) {
+  for (LONG x = 0; x < count; ++x) {
+    const uint32_t p = src[x];
+    dst[3 * x] = (BYTE)p;
+    dst[3 * x + 1] = (BYTE)(p >> 8);
+    dst[3 * x + 2] = (BYTE)(p >> 16);
+  }
+}
+
 void TqBitmapObject::PullRect(const RECT& r) {
   if (!m_surface || cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) return;
   if (m_direct) {
@@ -367,17 +418,21 @@ void TqBitmapObject::PullRect(const RECT& r) {
   if (!_ClampRect(r, m_width, m_height, c)) return;
   cairo_surface_flush(m_surface);
   BYTE* data = cairo_image_surface_get_data(m_surface);
-  int sstride = cairo_image_surface_get_stride(m_surface);
+  const size_t sstride = (size_t)cairo_image_surface_get_stride(m_surface);
   // Whole-byte pixels are refreshed from the rectangle's left edge; packed
   // ones from the row's start, as PushRect writes them back from there.
   const LONG x0 = m_bitCount < 8 ? 0 : c.left;
+  const LONG count = c.right - x0;
   const size_t offset = (size_t)x0 * m_bitCount / 8;
-  for (LONG y = c.top; y < c.bottom; ++y) {
-    const BYTE* src = m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y) + offset;
-    uint32_t* dst = (uint32_t*)(data + (size_t)sstride * y) + x0;
-    TqDecodeDibRow(src, m_bitCount, m_colors.data(), (int)m_colors.size(), c.right - x0, dst);
+  auto row = [&](LONG y) { return m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y) + offset; };
+  auto out = [&](LONG y) { return (uint32_t*)(data + sstride * y) + x0; };
+  if (m_bitCount == 24) {
+    for (LONG y = c.top; y < c.bottom; ++y) _Pull24(row(y), out(y), count);
+  } else {
+    for (LONG y = c.top; y < c.bottom; ++y)
+      TqDecodeDibRow(row(y), m_bitCount, m_colors.data(), (int)m_colors.size(), count, out(y));
   }
-  cairo_surface_mark_dirty_rectangle(m_surface, x0, c.top, c.right - x0, c.bottom - c.top);
+  cairo_surface_mark_dirty_rectangle(m_surface, x0, c.top, count, c.bottom - c.top);
 }
 
 void TqBitmapObject::PushRect(const RECT& r) {
@@ -387,16 +442,20 @@ void TqBitmapObject::PushRect(const RECT& r) {
   RECT c;
   if (!_ClampRect(r, m_width, m_height, c)) return;
   const BYTE* data = cairo_image_surface_get_data(m_surface);
-  int sstride = cairo_image_surface_get_stride(m_surface);
-  TqDibEncoder encoder(m_bitCount, m_colors.data(), (int)m_colors.size());
+  const size_t sstride = (size_t)cairo_image_surface_get_stride(m_surface);
   // Indexed formats pack several pixels per byte: encode whole rows from the
   // left edge so the packing stays aligned.
-  LONG x0 = m_bitCount < 8 ? 0 : c.left;
-  for (LONG y = c.top; y < c.bottom; ++y) {
-    BYTE* dst = m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y);
-    const uint32_t* src = (const uint32_t*)(data + (size_t)sstride * y) + x0;
-    encoder.Encode(src, c.right - x0, dst + (size_t)x0 * m_bitCount / 8);
+  const LONG x0 = m_bitCount < 8 ? 0 : c.left;
+  const LONG count = c.right - x0;
+  const size_t offset = (size_t)x0 * m_bitCount / 8;
+  auto in = [&](LONG y) { return (const uint32_t*)(data + sstride * y) + x0; };
+  auto row = [&](LONG y) { return m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y) + offset; };
+  if (m_bitCount == 24) {
+    for (LONG y = c.top; y < c.bottom; ++y) _Push24(in(y), row(y), count);
+    return;
   }
+  TqDibEncoder encoder(m_bitCount, m_colors.data(), (int)m_colors.size());
+  for (LONG y = c.top; y < c.bottom; ++y) encoder.Encode(in(y), count, row(y));
 }
 
 void TqBitmapObject::PullAll() { PullRect(RECT{0, 0, m_width, m_height}); }

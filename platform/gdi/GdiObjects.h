@@ -351,7 +351,8 @@ class TqBitmapObject : public TqGdiObject {
 
  private:
   cairo_surface_t* m_surface = nullptr;
-  std::unique_ptr<BYTE[]> m_storage;
+  BYTE* m_storage = nullptr;  // from TqAllocPixels
+  size_t m_storageBytes = 0;
   bool m_direct = false;
 };
 

@@ -4,10 +4,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "platform/gdi/TqDibCodec.h"
@@ -47,6 +48,27 @@ LONG _Clamp(double v, LONG lo, LONG hi) {
   if (!(v > lo)) return lo;
   if (!(v < hi)) return hi;
   return (LONG)v;
+}
+
+// Lengths of segments whose sides are whole numbers of pixels below
+// kShortSide, as std::hypot gives them: most segments drawn are a few pixels
+// long, and looking the length up costs far less than hypot.
+constexpr int kShortSide = 16, kShortCount = kShortSide * kShortSide;
+const std::array<double, kShortCount> kShortLengths = [] {
+  std::array<double, kShortCount> lengths{};
+  for (int x = 0; x < kShortSide; ++x)
+    for (int y = 0; y < kShortSide; ++y) lengths[x * kShortSide + y] = std::hypot(double(x), double(y));
+  return lengths;
+}();
+
+// std::hypot(dx, dy), exactly.
+double _SegmentLength(double dx, double dy) {
+  const double ax = std::fabs(dx), ay = std::fabs(dy);
+  if (ax < kShortSide && ay < kShortSide) {
+    const int ix = int(ax), iy = int(ay);
+    if (ix == ax && iy == ay) return kShortLengths[ix * kShortSide + iy];
+  }
+  return std::hypot(dx, dy);
 }
 
 void _SetRgb(cairo_t* cr, COLORREF c) {
@@ -134,8 +156,37 @@ cairo_t* TqCairoDevice::_Context() {
   if (!m_cr) {
     m_cr = cairo_create(s);
     m_crSurface = s;
+    m_baseValid = false;
+    m_strokeLevel = false;
+    m_strokePen.reset();
   }
   return cairo_status(m_cr) == CAIRO_STATUS_SUCCESS ? m_cr : nullptr;
+}
+
+void TqCairoDevice::_LeaveStrokeLevel(cairo_t* cr) {
+  if (!m_strokeLevel) return;
+  cairo_restore(cr);
+  m_strokeLevel = false;
+  m_strokePen.reset();
+}
+
+void TqCairoDevice::_SyncBase(cairo_t* cr) {
+  const TqAffine m = _SurfaceMatrix();
+  const bool antialias = _Antialias();
+  if (m_baseValid && m.xx == m_baseMatrix.xx && m.yx == m_baseMatrix.yx && m.xy == m_baseMatrix.xy &&
+      m.yy == m_baseMatrix.yy && m.x0 == m_baseMatrix.x0 && m.y0 == m_baseMatrix.y0 &&
+      antialias == m_baseAntialias && m_baseClip == m_state.clip)
+    return;
+  _LeaveStrokeLevel(cr);
+  cairo_reset_clip(cr);
+  cairo_matrix_t cm = _ToCairo(m);
+  cairo_set_matrix(cr, &cm);
+  cairo_set_antialias(cr, antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  _ApplyClip(cr);
+  m_baseValid = true;
+  m_baseMatrix = m;
+  m_baseAntialias = antialias;
+  m_baseClip = m_state.clip;
 }
 
 void TqCairoDevice::_ApplyClip(cairo_t* cr) {
@@ -164,17 +215,18 @@ void TqCairoDevice::_ApplyClip(cairo_t* cr) {
 }
 
 template <class F>
-BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring) {
+BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring, EBody kind) {
   cairo_t* cr = _Context();
   if (!cr) return FALSE;
   if (bounds.Empty()) return TRUE;
   if (std::isnan(bounds.x0) || std::isnan(bounds.y0) || std::isnan(bounds.x1) || std::isnan(bounds.y1))
     return TRUE;  // no place on the device
   RECT dev = DeviceBounds();
-  RECT r{_Clamp(std::floor(bounds.x0) - 2, dev.left, dev.right),
-         _Clamp(std::floor(bounds.y0) - 2, dev.top, dev.bottom),
-         _Clamp(std::ceil(bounds.x1) + 2, dev.left, dev.right),
-         _Clamp(std::ceil(bounds.y1) + 2, dev.top, dev.bottom)};
+  const int margin = bounds.margin;
+  RECT r{_Clamp(std::floor(bounds.x0) - margin, dev.left, dev.right),
+         _Clamp(std::floor(bounds.y0) - margin, dev.top, dev.bottom),
+         _Clamp(std::ceil(bounds.x1) + margin, dev.left, dev.right),
+         _Clamp(std::ceil(bounds.y1) + margin, dev.top, dev.bottom)};
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;  // nothing of it is visible
   // The bands along the unclamped box's edges, each cut to the visible part
   // (at most four; kept on the stack, as this runs for every drawing call).
@@ -183,8 +235,8 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring) {
   if (ring > 0 && ring < kFarOutside && bounds.x0 > -kFarOutside && bounds.x1 < kFarOutside &&
       bounds.y0 > -kFarOutside && bounds.y1 < kFarOutside) {
     const LONG band = (LONG)std::ceil(ring);
-    const LONG bl = (LONG)std::floor(bounds.x0) - 2, bt = (LONG)std::floor(bounds.y0) - 2;
-    const LONG br = (LONG)std::ceil(bounds.x1) + 2, bb = (LONG)std::ceil(bounds.y1) + 2;
+    const LONG bl = (LONG)std::floor(bounds.x0) - margin, bt = (LONG)std::floor(bounds.y0) - margin;
+    const LONG br = (LONG)std::ceil(bounds.x1) + margin, bb = (LONG)std::ceil(bounds.y1) + margin;
     if (br - bl > 2 * band && bb - bt > 2 * band) {
       partCount = 0;
       for (const RECT& b :
@@ -197,14 +249,24 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring) {
     }
   }
   for (int i = 0; i < partCount; ++i) _BeforeDraw(parts[i]);
-  cairo_save(cr);
-  cairo_matrix_t m = _ToCairo(_SurfaceMatrix());
-  cairo_set_matrix(cr, &m);
-  cairo_set_antialias(cr, _Antialias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-  _ApplyClip(cr);
-  cairo_new_path(cr);
-  body(cr);
-  cairo_restore(cr);
+  _SyncBase(cr);
+  if (kind == kStroke) {
+    // Every stroke body sets the same parameters, so consecutive ones share
+    // one save level instead of saving and restoring the state each time.
+    if (!m_strokeLevel) {
+      cairo_save(cr);
+      m_strokeLevel = true;
+      m_strokePen.reset();
+    }
+    cairo_new_path(cr);
+    body(cr);
+  } else {
+    _LeaveStrokeLevel(cr);
+    cairo_save(cr);
+    cairo_new_path(cr);
+    body(cr);
+    cairo_restore(cr);
+  }
   for (int i = 0; i < partCount; ++i) _AfterDraw(parts[i]);
   return TRUE;
 }
@@ -236,6 +298,13 @@ double TqCairoDevice::_PenDeviceWidth() const {
   // wider one (a damaged metafile) would only cost Cairo minutes.
   const double width = pen->m_width * scale;
   return width > 1.0 ? std::min(width, 2 * kFarOutside) : 1.0;
+}
+
+bool TqCairoDevice::_ThinSolidPen(double width) const {
+  const TqPenObject* pen = m_state.pen.get();
+  if (!pen || !(width < 1.5)) return false;  // rounds to one pixel (device widths are at least 1)
+  const bool geometric = pen->m_extended ? pen->IsGeometric() : pen->m_width > 1;
+  return !geometric && (pen->Style() == PS_SOLID || pen->Style() == PS_INSIDEFRAME);
 }
 
 // The ROP2 mix of the pen or brush colour with the destination, with Cairo's
@@ -281,16 +350,18 @@ void TqCairoDevice::_SetColor(cairo_t* cr, COLORREF c, bool useRop) {
 void TqCairoDevice::_Stroke(cairo_t* cr) {
   // A styled pen on a path reaching far beyond the surface would make Cairo
   // walk every dash of it, perhaps billions: such a path is drawn solid.
-  if (cairo_get_dash_count(cr) > 0) {
+  if (m_penDashed) {
     double x0, y0, x1, y1;
     cairo_path_extents(cr, &x0, &y0, &x1, &y1);
     const RECT dev = DeviceBounds();
     if (!(x0 >= dev.left - kFarOutside && y0 >= dev.top - kFarOutside && x1 <= dev.right + kFarOutside &&
-          y1 <= dev.bottom + kFarOutside))
+          y1 <= dev.bottom + kFarOutside)) {
       cairo_set_dash(cr, nullptr, 0, 0);
+      m_penDashed = false;
+    }
   }
   // Gaps of styled pens take the background colour in OPAQUE mode.
-  if (m_state.bkMode == OPAQUE && cairo_get_dash_count(cr) > 0 && m_state.rop2 == R2_COPYPEN) {
+  if (m_state.bkMode == OPAQUE && m_penDashed && m_state.rop2 == R2_COPYPEN) {
     cairo_save(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
     _SetRgb(cr, m_state.bkColor);
@@ -321,7 +392,9 @@ bool TqCairoDevice::_SetPen(cairo_t* cr, double& width) {
   }
   std::vector<double> dashes;
   int style = pen->Style();
-  if (style == PS_USERSTYLE) {
+  if (style == PS_SOLID || style == PS_INSIDEFRAME) {
+    // no dashes
+  } else if (style == PS_USERSTYLE) {
     double scale = pen->IsGeometric() ? std::sqrt(std::fabs(LogicalToDevice().Determinant())) : 1.0;
     for (DWORD d : pen->m_userStyle) dashes.push_back(std::max(0.0, d * scale));
   } else if (pen->m_extended && pen->IsGeometric()) {
@@ -333,8 +406,25 @@ bool TqCairoDevice::_SetPen(cairo_t* cr, double& width) {
   }
   double total = 0;
   for (double d : dashes) total += d;
-  if (total > 0) cairo_set_dash(cr, dashes.data(), (int)dashes.size(), 0);
+  m_penDashed = total > 0;
+  if (m_penDashed)
+    cairo_set_dash(cr, dashes.data(), (int)dashes.size(), 0);
+  else if (cairo_get_dash_count(cr) > 0)
+    cairo_set_dash(cr, nullptr, 0, 0);
   _SetColor(cr, pen->m_extended ? pen->m_brush.lbColor : pen->m_color, true);
+  return true;
+}
+
+bool TqCairoDevice::_SetStrokePen(cairo_t* cr, double& width) {
+  if (m_strokePen && m_strokePen->pen == m_state.pen && m_strokePen->rop2 == m_state.rop2 &&
+      m_strokePen->width == _PenDeviceWidth()) {
+    width = m_strokePen->width;
+    m_penDashed = false;
+    return true;
+  }
+  m_strokePen.reset();
+  if (!_SetPen(cr, width)) return false;
+  if (!m_penDashed) m_strokePen = StrokePen{m_state.pen, m_state.rop2, width};
   return true;
 }
 
@@ -424,17 +514,34 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
   if (!points || !counts) return FALSE;
   size_t total = 0;
   for (DWORD i = 0; i < polylines; ++i) total += counts[i];
-  Box box = _PointsBox(points, (int)total);
-  return _Draw(box, [&](cairo_t* cr) {
+  const TqAffine m = LogicalToDevice();
+  const double penWidth = _PenDeviceWidth();
+  Box box;
+  for (size_t i = 0; i < total; ++i) {
+    double x = points[i].x, y = points[i].y;
+    m.Apply(x, y);
+    box.Add(x, y);
+  }
+  // A thin solid pen strokes each segment on its own, flat-ended and less
+  // than 1.5 pixels wide, from half a pixel before one end point (shifted to
+  // the pixel centre) to half a pixel before the other: it paints no pixel
+  // whose centre lies more than 1.41 beyond the end points, that is no pixel
+  // more than 0.91 beyond them. So only a pixel around them is read and
+  // written back.
+  const bool thin = _ThinSolidPen(penWidth);
+  const double grow = thin ? 1 : penWidth / 2 + 1;
+  box.x0 -= grow, box.y0 -= grow, box.x1 += grow, box.y1 += grow;
+  if (thin) box.margin = 0;
+  auto body = [&](cairo_t* cr) {
     double width;
-    if (!_SetPen(cr, width)) return;
-    TqAffine m = LogicalToDevice();
-    double off = ((long)std::lround(width) % 2) ? 0.5 : 0.0;
+    if (!_SetStrokePen(cr, width)) return;
+    const long rounded = std::lround(width);
+    double off = (rounded % 2) ? 0.5 : 0.0;
     // Solid one-pixel lines go segment by segment, each from the centre of its
     // first pixel's near edge to its last pixel's, so the first pixel is drawn
     // and the last one left out, as GDI does. Styled pens keep one path so
     // the dash pattern runs on across the corners.
-    bool segments = std::lround(width) == 1 && cairo_get_dash_count(cr) == 0;
+    bool segments = rounded == 1 && !m_penDashed;
     // Short polylines (most calls draw one segment) keep their points on the stack.
     double local[32];
     std::vector<double> large;
@@ -460,7 +567,7 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
         }
         if (k == 0) continue;
         double x0 = xy[2 * k - 2], y0 = xy[2 * k - 1], x1 = xy[2 * k], y1 = xy[2 * k + 1];
-        double len = std::hypot(x1 - x0, y1 - y0);
+        double len = _SegmentLength(x1 - x0, y1 - y0);
         if (len == 0) continue;
         double ux = 0.5 * (x1 - x0) / len, uy = 0.5 * (y1 - y0) / len;
         cairo_move_to(cr, x0 - ux, y0 - uy);
@@ -471,7 +578,8 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
       _Stroke(cr);
       p += counts[i];
     }
-  });
+  };
+  return _Draw(box, body, 0, kStroke);
 }
 
 BOOL TqCairoDevice::Polygon(const POINT* points, int count) {

@@ -9,7 +9,10 @@
 // outlines of odd width sit on pixel centres.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/TqDevice.h"
 
@@ -62,20 +65,36 @@ class TqCairoDevice : public TqDevice {
  private:
   struct Box {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    // Whole pixels beyond the rounded bounds the body may still touch.
+    int margin = 2;
     void Add(double x, double y);
     bool Empty() const { return x1 < x0; }
   };
-  template <class F>
   // ring > 0: the body touches only pixels within ring of the bounds' edges
-  // (an outline), so only those bands are read and written back.
-  BOOL _Draw(Box bounds, F&& body, double ring = 0);
+  // (an outline), so only those bands are read and written back. A stroke
+  // body (kStroke) sets every stroke parameter itself (_SetPen), so it runs
+  // without a save level of its own.
+  enum EBody { kAny, kStroke };
+  template <class F>
+  BOOL _Draw(Box bounds, F&& body, double ring = 0, EBody kind = kAny);
   cairo_t* _Context();
+  // Brings the state every body starts from up to date on m_cr: the surface
+  // matrix, the antialiasing mode and the DC's clip.
+  void _SyncBase(cairo_t* cr);
+  // Drops the parameters stroke bodies left on m_cr.
+  void _LeaveStrokeLevel(cairo_t* cr);
   void _ApplyClip(cairo_t* cr);
   bool _SetPen(cairo_t* cr, double& width);
+  // _SetPen for stroke bodies: nothing to set when the last one on the open
+  // stroke level set the same solid pen, mix mode and width.
+  bool _SetStrokePen(cairo_t* cr, double& width);
   void _Stroke(cairo_t* cr);
   bool _SetBrush(cairo_t* cr, const TqBrushObject* brush, bool useRop);
   void _SetColor(cairo_t* cr, COLORREF color, bool useRop);
   double _PenDeviceWidth() const;
+  // Whether the pen, `width` device pixels wide, strokes each segment of a
+  // polyline on its own with flat ends: solid, cosmetic, one pixel wide.
+  bool _ThinSolidPen(double width) const;
   Box _PointsBox(const POINT* points, int count) const;
   void _Inflate(Box& b) const;
   void _EllipseBox(int l, int t, int r, int b, double& cx, double& cy, double& rx, double& ry) const;
@@ -98,6 +117,24 @@ class TqCairoDevice : public TqDevice {
 
   cairo_t* m_cr = nullptr;
   cairo_surface_t* m_crSurface = nullptr;
+  // The base state applied to m_cr, outside any save level. The clip's
+  // regions are held, so a region at the same address is the same region.
+  bool m_baseValid = false;
+  TqAffine m_baseMatrix;
+  bool m_baseAntialias = false;
+  std::vector<std::shared_ptr<const TqRegionObject>> m_baseClip;
+  // Stroke bodies draw inside one save level kept open across calls; any
+  // other body, or a change of the base state, closes it first.
+  bool m_strokeLevel = false;
+  // _SetPen gave the context a dash pattern (until _Stroke drops it).
+  bool m_penDashed = false;
+  // The undashed pen the last stroke body set on the open stroke level.
+  struct StrokePen {
+    std::shared_ptr<TqPenObject> pen;
+    int rop2 = 0;
+    double width = 0;
+  };
+  std::optional<StrokePen> m_strokePen;
 };
 
 // An image device: draws into m_state.bitmap. Memory DCs select bitmaps;

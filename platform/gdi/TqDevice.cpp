@@ -11,13 +11,6 @@
 
 // ---- TqAffine ----
 
-void TqAffine::Apply(double& x, double& y) const {
-  double nx = xx * x + xy * y + x0;
-  double ny = yx * x + yy * y + y0;
-  x = nx;
-  y = ny;
-}
-
 TqAffine TqAffine::Then(const TqAffine& n) const {
   TqAffine r;
   r.xx = n.xx * xx + n.xy * yx;

@@ -177,7 +177,12 @@ typedef DOCINFOA DOCINFO;
 // A 2-D affine map p' = (xx*x + xy*y + x0, yx*x + yy*y + y0), in doubles.
 struct TqAffine {
   double xx = 1, yx = 0, xy = 0, yy = 1, x0 = 0, y0 = 0;
-  void Apply(double& x, double& y) const;
+  void Apply(double& x, double& y) const {
+    const double nx = xx * x + xy * y + x0;
+    const double ny = yx * x + yy * y + y0;
+    x = nx;
+    y = ny;
+  }
   TqAffine Then(const TqAffine& next) const;  // first this, then next
   bool Invert(TqAffine& inverse) const;
   double Determinant() const { return xx * yy - xy * yx; }

@@ -1,6 +1,9 @@
 #include "platform/gdi/TqDibCodec.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 bool TqDibBitCountSupported(int bitCount) {
@@ -122,6 +125,35 @@ int TqDibColorCount(const BITMAPINFOHEADER& h) {
   int full = 1 << h.biBitCount;
   if (h.biClrUsed == 0 || (int)h.biClrUsed > full) return full;
   return (int)h.biClrUsed;
+}
+
+namespace {
+constexpr size_t kHugePage = size_t(1) << 21;
+size_t _HugeRounded(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
+}  // namespace
+
+BYTE* TqAllocPixels(size_t n) {
+  if (n < 2 * kHugePage) return static_cast<BYTE*>(std::malloc(n ? n : 1));
+  const size_t rounded = _HugeRounded(n);
+  // Map one huge page more than needed and unmap what lies before and after
+  // the aligned block.
+  void* map = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(map);
+  const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(map, aligned - start);
+  munmap(reinterpret_cast<void*>(aligned + rounded), start + kHugePage - aligned);
+  BYTE* block = reinterpret_cast<BYTE*>(aligned);
+  madvise(block, rounded, MADV_HUGEPAGE);  // a hint: without huge pages the block works all the same
+  return block;
+}
+
+void TqFreePixels(BYTE* block, size_t n) {
+  if (!block) return;
+  if (n < 2 * kHugePage)
+    std::free(block);
+  else
+    munmap(block, _HugeRounded(n));
 }
 
 void TqZeroBytes(BYTE* bytes, size_t n) {

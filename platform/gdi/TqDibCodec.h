@@ -35,6 +35,15 @@ int TqDibColorCount(const BITMAPINFOHEADER& h);
 // Pixel blocks of at least this many bytes are worth sharing among threads.
 constexpr size_t kTqParallelBytes = size_t(1) << 20;
 
+// Allocates a pixel block of n bytes (uninitialised; null when out of
+// memory), freed with TqFreePixels(block, n). Blocks of a few megabytes and
+// more are fresh mappings on huge-page boundaries that ask the kernel for
+// huge pages: drawing walks such images a few pixels per row over many rows,
+// each row on another 4 KiB page, and huge pages spare most of those address
+// translations.
+BYTE* TqAllocPixels(size_t n);
+void TqFreePixels(BYTE* block, size_t n);
+
 // Sets n bytes to zero. Large blocks are shared among the OpenMP threads, so
 // the first touch of fresh pages is spread over them as well.
 void TqZeroBytes(BYTE* bytes, size_t n);

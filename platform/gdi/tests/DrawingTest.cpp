@@ -1,6 +1,10 @@
 // Shapes, pens, brushes, ROP2 and clipping, tested by the pixels they leave.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <iterator>
+
 #include "GdiTestSupport.h"
 
 namespace {
@@ -373,6 +377,79 @@ TEST(GdiDrawing, StockWhiteBrushAndFillSolidRect) {
   EXPECT_EQ(img.At(2, 2), kBlue);
   EXPECT_EQ(img.At(6, 6), kBlue);
   EXPECT_EQ(img.At(7, 7), kWhite);
+}
+
+// A drawing DC keeps what its calls share (transform, clip, stroke settings)
+// between calls. Each step below changes some state and draws; run on one DC
+// the steps must paint exactly what they paint when every draw runs on a
+// fresh DC given the same state from scratch, on bitmaps drawn in place and
+// through a working surface.
+TEST(GdiDrawing, CallsAfterStateChangesPaintAsOnAFreshDc) {
+  HPEN thin = CreatePen(PS_SOLID, 0, RGB(200, 30, 0));
+  HPEN other = CreatePen(PS_SOLID, 1, RGB(0, 90, 255));
+  HPEN dashed = CreatePen(PS_DASH, 0, RGB(0, 0, 0));
+  HPEN wide = CreatePen(PS_SOLID, 3, RGB(20, 160, 20));
+  HBRUSH brush = CreateSolidBrush(RGB(250, 200, 0));
+  const POINT triangle[3] = {{4, 30}, {40, 2}, {60, 36}};
+  using Op = void (*)(HDC, const POINT*);
+  auto lines = [](HDC dc, const POINT*) {
+    for (int i = 0; i < 12; ++i) {
+      MoveToEx(dc, 3 + 5 * i, 2 + (i % 4), nullptr);
+      LineTo(dc, 9 + 5 * i, 30 - 2 * (i % 5));
+      LineTo(dc, 3 + 5 * i, 2 + (i % 4));
+    }
+  };
+  struct Step {
+    std::function<void(HDC)> set;
+    Op draw;
+  } steps[] = {
+      {[&](HDC dc) { SelectObject(dc, thin); }, lines},
+      {[](HDC dc) { IntersectClipRect(dc, 10, 5, 50, 25); }, lines},
+      {[&](HDC dc) { SelectObject(dc, brush); }, [](HDC dc, const POINT*) { Ellipse(dc, 5, 3, 45, 33); }},
+      {[](HDC dc) { SelectClipRgn(dc, nullptr); }, lines},
+      {[](HDC dc) { SetROP2(dc, R2_XORPEN); }, lines},
+      {[&](HDC dc) { SelectObject(dc, other); }, [](HDC dc, const POINT* t) { Polygon(dc, t, 3); }},
+      {[](HDC dc) { SaveDC(dc); }, lines},
+      {[&](HDC dc) {
+         HRGN region = CreatePolygonRgn(triangle, 3, ALTERNATE);
+         SelectClipRgn(dc, region);
+         DeleteObject(region);
+         SetROP2(dc, R2_COPYPEN);
+         SetGraphicsMode(dc, GM_ADVANCED);
+         const XFORM turn{0.8f, 0.6f, -0.6f, 0.8f, 20, -6};
+         SetWorldTransform(dc, &turn);
+       },
+       lines},
+      {[&](HDC dc) { SelectObject(dc, dashed); }, lines},
+      {[](HDC dc) { RestoreDC(dc, -1); }, lines},
+      {[&](HDC dc) { SelectObject(dc, wide); }, lines},
+      {[&](HDC dc) { SelectObject(dc, thin); }, [](HDC dc, const POINT*) { TextOutA(dc, 8, 10, "Wq7", 3); }},
+      {[](HDC dc) { SetROP2(dc, R2_NOT); }, lines},
+  };
+  for (int bitCount : {24, 32}) {
+    for (bool topDown : {false, true}) {
+      SCOPED_TRACE(testing::Message() << bitCount << " bits, " << (topDown ? "top-down" : "bottom-up"));
+      // 64 pixels: 24-bit rows end without padding, so a read past a row's
+      // last pixel would leave the block.
+      TqImageDC once(64, 40, bitCount, topDown), fresh(64, 40, bitCount, topDown);
+      const size_t bytes = (size_t)TqDibRowBytes(64, bitCount) * 40;
+      for (size_t i = 0; i < bytes; ++i) once.Bits()[i] = fresh.Bits()[i] = BYTE(i * 7 / 5);
+      HDC dc = once.dc.GetSafeHdc();
+      for (size_t s = 0; s < std::size(steps); ++s) {
+        steps[s].set(dc);
+        steps[s].draw(dc, triangle);
+        HDC replay = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(replay, fresh.Bitmap());
+        for (size_t k = 0; k <= s; ++k) steps[k].set(replay);
+        steps[s].draw(replay, triangle);
+        SelectObject(replay, old);
+        DeleteDC(replay);
+        ASSERT_EQ(std::memcmp(once.Bits(), fresh.Bits(), bytes), 0) << "after step " << s;
+      }
+    }
+  }
+  for (HGDIOBJ object : {(HGDIOBJ)thin, (HGDIOBJ)other, (HGDIOBJ)dashed, (HGDIOBJ)wide, (HGDIOBJ)brush})
+    DeleteObject(object);
 }
 
 }  // namespace
