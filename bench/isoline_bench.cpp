@@ -9,8 +9,8 @@
 // number of segments, polylines and vertices.
 //
 // BM_DrawIsolines draws the pure-noise field as a grid layer with DrawIsolines
-// into a 1920 x 1080 image, to be set against collecting and chaining its
-// isolines.
+// into a 1920 x 1080 image (the mean of three draws), to be set against
+// collecting and chaining its isolines.
 //
 // With TQ_ISOLINE_FIELDS set to a folder, each field is written there as
 // <name>.f32 (1000 x 1000 little-endian floats, rows of constant y from the
@@ -252,7 +252,7 @@ void BM_DrawIsolines(benchmark::State& state) {
   overlay.SetGridData(nullptr);
   overlay.SetParent(nullptr);
 }
-BENCHMARK(BM_DrawIsolines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DrawIsolines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
