@@ -3,46 +3,127 @@
 // adds, so that a walk over many levels of one element does the first once.
 #pragma once
 
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "TqChart/mapbase/TqIMapOverlay.h"
 
 namespace tqcontour {
 
-// Bit p set when edge p (from corner p to corner p + 1) is walked from
-// corner p: the lower corner, by x and then y. The neighbouring element walks
-// a shared edge the other way; starting from the same end in both gives the
-// very same point, so the segments of the two elements join exactly when
-// chained.
-template <int corners>
-unsigned ForwardEdges(const double* x, const double* y) {
-  unsigned forward = 0;
+// An element's edges as the walk reads them, gathered once for all levels.
+// Edge p (from corner p to corner p + 1) is walked from its lower corner a,
+// by x and then y, to the other corner b: the neighbouring element walks a
+// shared edge the other way, and starting from the same end in both gives
+// the very same point, so the segments of the two elements join exactly
+// when chained. T is the type in which values, level and interpolation
+// factors are compared (float for rectangle cells).
+template <int corners, typename T>
+struct SEdges {
+  static constexpr int kCorners = corners;
+  using Value = T;
+  T z[corners];                     // the corner values
+  double ax[corners], dx[corners];  // x[a] and x[b] - x[a] of each edge
+  double ay[corners], dy[corners];
+  T za[corners], dz[corners];  // z[a] and z[b] - z[a]
+
+  const T* Z() const { return z; }
+  T ZA(int p) const { return za[p]; }
+  T DZ(int p) const { return dz[p]; }
+  double AX(int p) const { return ax[p]; }
+  double DX(int p) const { return dx[p]; }
+  double AY(int p) const { return ay[p]; }
+  double DY(int p) const { return dy[p]; }
+};
+
+// The same edges read straight from the corners, for an element cut at one
+// level only: then only the crossed edges are looked at.
+template <int corners, typename T>
+struct SCornerEdges {
+  static constexpr int kCorners = corners;
+  using Value = T;
+  const double* x;
+  const double* y;
+  const T* z;
+
+  static int Next(int p) { return corners == 4 ? (p + 1) & 3 : (p + 1 == corners ? 0 : p + 1); }
+  // The walked-from (a) and walked-to (b) corner of edge p, chosen by
+  // arithmetic: which edges are crossed is a guess on noisy values.
+  int A(int p) const {
+    const int q = Next(p);
+    const int swap = int((x[p] < x[q]) | ((x[p] == x[q]) & (y[p] <= y[q]))) - 1;  // 0 from p, else -1
+    return p ^ ((p ^ q) & swap);
+  }
+  const T* Z() const { return z; }
+  T ZA(int p) const { return z[A(p)]; }
+  T DZ(int p) const { return z[A(p) ^ p ^ Next(p)] - z[A(p)]; }
+  double AX(int p) const { return x[A(p)]; }
+  double DX(int p) const { return x[A(p) ^ p ^ Next(p)] - x[A(p)]; }
+  double AY(int p) const { return y[A(p)]; }
+  double DY(int p) const { return y[A(p) ^ p ^ Next(p)] - y[A(p)]; }
+};
+
+template <int corners, typename T>
+[[gnu::always_inline]] inline void PrepareEdges(const double* x, const double* y, const T* z,
+                                                SEdges<corners, T>& e) {
   for (int p = 0; p < corners; ++p) {
     const int q = p + 1 == corners ? 0 : p + 1;
-    forward |= unsigned((x[p] < x[q]) | ((x[p] == x[q]) & (y[p] <= y[q]))) << p;
+    const bool fromP = (x[p] < x[q]) | ((x[p] == x[q]) & (y[p] <= y[q]));
+    const int a = fromP ? p : q, b = fromP ? q : p;
+    e.z[p] = z[p];
+    e.ax[p] = x[a];
+    e.dx[p] = x[b] - x[a];
+    e.ay[p] = y[a];
+    e.dy[p] = y[b] - y[a];
+    e.za[p] = z[a];
+    e.dz[p] = z[b] - z[a];
   }
-  return forward;
 }
 
-// The crossings of one level (already moved as _ContourValueAdjust moves it).
-// T is the type in which values, level and interpolation factors are
-// compared (float for rectangle cells). An edge is crossed when the level
-// lies in [z[p], z[q]) or [z[q], z[p]): a node exactly at the level counts as
-// below it, so the crossings always pair up; a value that compares with
-// nothing (NaN) crosses no edge. Returns bit p for each crossed edge p.
-//
-// With edges given, edges[i] names the edge that point i lies on, or is -1
-// when the point lies within margin (a fraction of the edge) of either of
-// its corners.
+// Bit p set for each corner p at or below (below) and above the level.
 template <int corners, typename T>
-[[gnu::always_inline]] inline int CrossEdges(const double* x, const double* y, const T* z, T level,
-                                             unsigned forward, CTqIMapOverlay::CIntersections* out,
-                                             int* edges, double margin) {
-  // Corners at or below and above the level as bit masks: no branch per
-  // corner, which on noisy values would be a guess.
-  unsigned below = 0, above = 0;
+[[gnu::always_inline]] inline void CornerMasks(const T* z, T level, unsigned& below, unsigned& above) {
+#if defined(__SSE2__)
+  if constexpr (corners == 4 && std::is_same_v<T, double>) {
+    const __m128d l = _mm_set1_pd(level), z01 = _mm_loadu_pd(z), z23 = _mm_loadu_pd(z + 2);
+    below = unsigned(_mm_movemask_pd(_mm_cmple_pd(z01, l)) | (_mm_movemask_pd(_mm_cmple_pd(z23, l)) << 2));
+    above = unsigned(_mm_movemask_pd(_mm_cmplt_pd(l, z01)) | (_mm_movemask_pd(_mm_cmplt_pd(l, z23)) << 2));
+    return;
+  }
+  if constexpr (corners == 4 && std::is_same_v<T, float>) {
+    const __m128 l = _mm_set1_ps(level), z4 = _mm_loadu_ps(z);
+    below = unsigned(_mm_movemask_ps(_mm_cmple_ps(z4, l)));
+    above = unsigned(_mm_movemask_ps(_mm_cmplt_ps(l, z4)));
+    return;
+  }
+#endif
+  below = above = 0;
   for (int p = 0; p < corners; ++p) {
     below |= unsigned(z[p] <= level) << p;
     above |= unsigned(level < z[p]) << p;
   }
+}
+
+// The crossings of one level (already moved as _ContourValueAdjust moves it).
+// An edge is crossed when the level lies in [z[p], z[q]) or [z[q], z[p]): a
+// node exactly at the level counts as below it, so the crossings always pair
+// up; a value that compares with nothing (NaN) crosses no edge. Returns bit p
+// for each crossed edge p.
+//
+// With edges given, edges[i] names the edge that point i lies on, or is -1
+// when the point lies within margin (a fraction of the edge) of either of
+// its corners.
+template <class E>
+[[gnu::always_inline]] inline int CrossEdges(const E& e, typename E::Value level,
+                                             CTqIMapOverlay::CIntersections* out, int* edges, double margin) {
+  constexpr int corners = E::kCorners;
+  using T = typename E::Value;
+  // Corners at or below and above the level as bit masks: no branch per
+  // corner, which on noisy values would be a guess.
+  unsigned below, above;
+  CornerMasks<corners, T>(e.Z(), level, below, above);
   // Bit p of the turned masks is the bit of corner p + 1.
   constexpr unsigned kLast = corners - 1;
   const unsigned belowNext = (below >> 1) | ((below & 1u) << kLast);
@@ -59,22 +140,20 @@ template <int corners, typename T>
   int saddle = 0;
   if constexpr (corners == 4) {
     if (crossed == CTqIMapOverlay::kSaddleCrossing) {
+      const T* z = e.Z();
       const T mean = (z[0] + z[1] + z[2] + z[3]) / T(4);
-      if ((mean - level) * (z[0] - level) < T(0)) saddle = 2;
+      saddle = 2 * int((mean - level) * (z[0] - level) < T(0));
     }
   }
+  const double upper = 1 - margin;
   // Crossing n on edge p.
   auto cross = [&](int n, int p) __attribute__((always_inline)) {
-    const int q = corners == 4 ? (p + 1) & 3 : (p == int(kLast) ? 0 : p + 1);
-    // Chosen by arithmetic: which edges are crossed is a guess on noisy values.
-    const int swap = int((forward >> p) & 1u) - 1;  // 0 when walked from corner p, else -1
-    const int a = p ^ ((p ^ q) & swap), b = q ^ ((p ^ q) & swap);
-    const T t = (level - z[a]) / (z[b] - z[a]);
+    const T t = (level - e.ZA(p)) / e.DZ(p);
     int at = n ^ flip;
     at ^= saddle & -(at & 1);  // points 1 and 3 of a saddle
-    out->x[at] = x[a] + t * (x[b] - x[a]);
-    out->y[at] = y[a] + t * (y[b] - y[a]);
-    if (edges) edges[at] = (t > margin && t < 1 - margin) ? p : -1;
+    out->x[at] = e.AX(p) + t * e.DX(p);
+    out->y[at] = e.AY(p) + t * e.DY(p);
+    if (edges) edges[at] = ((t > margin) & (t < upper)) ? p : -1;
   };
   const unsigned rest = unsigned(crossed) & (unsigned(crossed) - 1);  // all but the lowest edge
   if (rest && !(rest & (rest - 1))) {

@@ -18,8 +18,7 @@ namespace {
 template <int corners, typename T>
 int WalkEdges(const double* x, const double* y, const T* z, T level, CTqIMapOverlay::CIntersections* out,
               int* edges = nullptr, double margin = 0.0) {
-  return tqcontour::CrossEdges<corners, T>(x, y, z, level, tqcontour::ForwardEdges<corners>(x, y), out, edges,
-                                           margin);
+  return tqcontour::CrossEdges(tqcontour::SCornerEdges<corners, T>{x, y, z}, level, out, edges, margin);
 }
 
 // Corner indices of the largest and smallest value in corner order (the

@@ -1125,12 +1125,29 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
                                      int end, int64_t columns, int j, int k, double margin,
                                      const CTqRectangle& clip) {
   if (first >= end) return;
-  const unsigned forward = tqcontour::ForwardEdges<4>(x, y);
   // The names of the cell's sides, looked up rather than chosen by a switch
   // per end: which side an end lies on is a guess on noisy values.
   const int64_t names[4] = {_LatticeEdge(columns, j, k, 0), _LatticeEdge(columns, j, k, 1),
                             _LatticeEdge(columns, j, k, 2), _LatticeEdge(columns, j, k, 3)};
   auto name = [&](int side) { return side >= 0 ? names[side] : kNoEdge; };
+  CIntersections cut;
+  int sides[4];
+  // The segments of level l, from edges gathered one way or the other.
+  auto contour = [&](const auto& edges, int l, bool inside) __attribute__((always_inline)) {
+    const int crossed = tqcontour::CrossEdges(edges, adjusted[l], &cut, sides, margin);
+    if (!crossed) return;
+    _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, name(sides[0]), name(sides[1]), inside);
+    if (crossed == kSaddleCrossing)
+      _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, name(sides[2]), name(sides[3]), inside);
+  };
+  if (end - first == 1) {
+    // One level: only its crossed edges are looked at, and each segment is
+    // tested against the clip itself.
+    contour(tqcontour::SCornerEdges<4, T>{x, y, z}, first, false);
+    return;
+  }
+  tqcontour::SEdges<4, T> edges;
+  tqcontour::PrepareEdges<4, T>(x, y, z, edges);
   // Every crossing lies on an edge, within rounding of its corners: a cell
   // inside the clip by more than that needs no test per segment.
   const double left = std::min({x[0], x[1], x[2], x[3]}), right = std::max({x[0], x[1], x[2], x[3]});
@@ -1139,15 +1156,7 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
   const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
   const bool inside = m_parent && clip.x0 < left - mx && right + mx < clip.x1 && clip.y0 < bottom - my &&
                       top + my < clip.y1;
-  CIntersections cut;
-  int sides[4];
-  for (int l = first; l < end; ++l) {
-    const int crossed = tqcontour::CrossEdges<4, T>(x, y, z, adjusted[l], forward, &cut, sides, margin);
-    if (!crossed) continue;
-    _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, name(sides[0]), name(sides[1]), inside);
-    if (crossed == kSaddleCrossing)
-      _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, name(sides[2]), name(sides[3]), inside);
-  }
+  for (int l = first; l < end; ++l) contour(edges, l, inside);
 }
 
 void CTqIsolineOverlay::_ContourLatticeCell(const double* x, const double* y, const double* z,
