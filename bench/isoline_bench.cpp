@@ -63,14 +63,17 @@ class LatticeIsolines : public CTqIsolineOverlay {
       const double h = 2.0 / (kNodes - 1);
       // Ends are named by the cell side they lie on, as the grid layers do.
       const double margin = _LatticeMargin(h, 1.0);
+      // The node coordinates, each computed once.
+      std::vector<double> at(kNodes);
+      for (int n = 0; n < kNodes; ++n) at[size_t(n)] = -1.0 + n * h;
       double x[4], y[4], z[4];
       for (int k = firstRow; k < lastRow; ++k) {
         for (int j = 0; j + 1 < kNodes; ++j) {
           const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
           double lo = 1e300, hi = -1e300;
           for (int c = 0; c < 4; ++c) {
-            x[c] = -1.0 + (j + dj[c]) * h;
-            y[c] = -1.0 + (k + dk[c]) * h;
+            x[c] = at[size_t(j + dj[c])];
+            y[c] = at[size_t(k + dk[c])];
             z[c] = m_values[size_t(k + dk[c]) * kNodes + size_t(j + dj[c])];
             lo = std::min(lo, z[c]);
             hi = std::max(hi, z[c]);

@@ -48,10 +48,10 @@ struct SCornerEdges {
   const double* y;
   const T* z;
 
-  static int Next(int p) { return corners == 4 ? (p + 1) & 3 : (p + 1 == corners ? 0 : p + 1); }
+  [[gnu::always_inline]] static int Next(int p) { return corners == 4 ? (p + 1) & 3 : (p + 1 == corners ? 0 : p + 1); }
   // The walked-from (a) and walked-to (b) corner of edge p, chosen by
   // arithmetic: which edges are crossed is a guess on noisy values.
-  int A(int p) const {
+  [[gnu::always_inline]] int A(int p) const {
     const int q = Next(p);
     const int swap = int((x[p] < x[q]) | ((x[p] == x[q]) & (y[p] <= y[q]))) - 1;  // 0 from p, else -1
     return p ^ ((p ^ q) & swap);
