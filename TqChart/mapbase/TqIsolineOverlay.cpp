@@ -1089,13 +1089,17 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
 
 int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, double y2,
                                const CTqRectangle& clip, int64_t edge1, int64_t edge2) {
-  return _File(level, x1, y1, x2, y2, clip, edge1, edge2, false);
+  if (level < 0 || level >= int(m_searchGrids.size())) return 0;
+  return _File(level, x1, y1, x2, y2, clip, edge1, edge2, false, _PartLists());
+}
+
+inline CTqIsolineOverlay::CEndBlocks* CTqIsolineOverlay::_PartLists() const {
+  return t_part && t_part->owner == this ? t_part->levels.data() : nullptr;
 }
 
 [[gnu::always_inline]] inline int CTqIsolineOverlay::_File(int level, double x1, double y1, double x2, double y2,
                                     const CTqRectangle& clip, int64_t edge1, int64_t edge2,
-                                    bool inside) {
-  if (level < 0 || level >= int(m_searchGrids.size())) return 0;
+                                    bool inside, CEndBlocks* partLists) {
   int result = 0;
   if (inside || (m_parent && clip.x0 <= x1 && x1 <= clip.x1 && clip.x0 <= x2 && x2 <= clip.x1 &&
                  clip.y0 <= y1 && y1 <= clip.y1 && clip.y0 <= y2 && y2 <= clip.y1)) {
@@ -1108,8 +1112,8 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
     if (x2 != bx || y2 != by) edge2 = kNoEdge;
   }
   if (!result) return 0;
-  if (t_part && t_part->owner == this) {
-    t_part->levels[size_t(level)].Add(x1, y1, x2, y2, edge1, edge2);
+  if (partLists) {
+    partLists[level].Add(x1, y1, x2, y2, edge1, edge2);
   } else {
     CSegmentSearchGrid& grid = m_searchGrids[size_t(level)];
     if (grid.m_segments.empty() && !grid.m_chained)
@@ -1124,7 +1128,10 @@ template <typename T>
 void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* z, const T* adjusted, int first,
                                      int end, int64_t columns, int j, int k, double margin,
                                      const CTqRectangle& clip) {
+  end = std::min(end, int(m_searchGrids.size()));  // no segments for levels beyond the lists
+  first = std::max(first, 0);
   if (first >= end) return;
+  CEndBlocks* const partLists = _PartLists();
   // The names of the cell's sides, looked up rather than chosen by a switch
   // per end: which side an end lies on is a guess on noisy values.
   const int64_t names[4] = {_LatticeEdge(columns, j, k, 0), _LatticeEdge(columns, j, k, 1),
@@ -1136,9 +1143,9 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
   auto contour = [&](const auto& edges, int l, bool inside) __attribute__((always_inline)) {
     const int crossed = tqcontour::CrossEdges(edges, adjusted[l], &cut, sides, margin);
     if (!crossed) return;
-    _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, name(sides[0]), name(sides[1]), inside);
+    _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, name(sides[0]), name(sides[1]), inside, partLists);
     if (crossed == kSaddleCrossing)
-      _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, name(sides[2]), name(sides[3]), inside);
+      _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, name(sides[2]), name(sides[3]), inside, partLists);
   };
   if (end - first == 1) {
     // One level: only its crossed edges are looked at, and each segment is

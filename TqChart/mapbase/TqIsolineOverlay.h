@@ -384,10 +384,14 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
  private:
   void _deletePolylines();
   void _copy(const CTqIsolineOverlay& other);
-  // AddLine with edge names, inlined into the walks of the overlay itself;
-  // `inside` when both points are known to lie well inside the clip.
+  // AddLine with edge names for a level within the lists, inlined into the
+  // walks of the overlay itself; `inside` when both points are known to lie
+  // well inside the clip, partLists as _PartLists gives them.
   int _File(int level, double x1, double y1, double x2, double y2, const CTqRectangle& clip, int64_t edge1,
-            int64_t edge2, bool inside);
+            int64_t edge2, bool inside, CEndBlocks* partLists);
+  // The segment lists of the part of a walk this thread runs for this
+  // overlay (see _WalkInParts), else null.
+  CEndBlocks* _PartLists() const;
   template <typename T>
   void _ContourCell(const double* x, const double* y, const T* z, const T* adjusted, int first, int end,
                     int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
