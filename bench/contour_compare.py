@@ -4,7 +4,7 @@
 Runs bench/isoline_bench (which writes its 1000 x 1000 fields and levels to a
 temporary folder), then contourpy's `serial` algorithm on the same values and
 levels, and prints the time of collecting plus chaining the isolines for both
-and their ratio. Installs python3-contourpy (Debian) when it is missing; the
+(the best single run of each) and their ratio. Installs python3-contourpy (Debian) when it is missing; the
 tests do not need it.
 
 usage: bench/contour_compare.py [path/to/isoline_bench] [--repeat N]
@@ -56,7 +56,8 @@ def run_ours(bench, folder, repeat):
         name, threads = b["run_name"].split("/")[0], int(b["run_name"].split("/")[1])
         key = (name, threads)
         row = results.setdefault(key, {"collect_chain_ms": [], "release_ms": [], "polylines": 0})
-        row["collect_chain_ms"].append(b["collect_chain_ms"])
+        # The best single run, as for contourpy.
+        row["collect_chain_ms"].append(b["collect_chain_best_ms"])
         row["release_ms"].append(b["release_ms"])
         row["polylines"] = int(b["polylines"])
     return results

@@ -5,8 +5,9 @@
 // Three fields over [-1, 1] x [-1, 1]: the paraboloid (x*x + y*y)/2 with 19
 // levels 0.05 .. 0.95, the same paraboloid with uniform noise of +-0.05 and
 // 11 levels 0.0 .. 1.0, and pure uniform noise in [0, 1) with 11 levels
-// 0.0 .. 1.0. The counters give milliseconds per run for each phase, and the
-// number of segments, polylines and vertices.
+// 0.0 .. 1.0. The counters give milliseconds per run for each phase, the best
+// run of collecting plus chaining, and the number of segments, polylines and
+// vertices.
 //
 // BM_DrawIsolines draws the pure-noise field as a grid layer with DrawIsolines
 // into a 1920 x 1080 image (the mean of three draws), to be set against
@@ -162,7 +163,7 @@ void Run(benchmark::State& state, int which) {
   omp_set_num_threads(threads);
   CTqChart chart;
   const CTqRectangle view(-1, -1, 1, 1);
-  double collect = 0, chain = 0, release = 0;
+  double collect = 0, chain = 0, release = 0, best = HUGE_VAL;
   size_t lines = 0, vertices = 0;
   for (auto _ : state) {
     auto overlay = std::make_unique<LatticeIsolines>(field.values);
@@ -183,6 +184,7 @@ void Run(benchmark::State& state, int which) {
     overlay.reset();
     const auto t4 = Clock::now();
     collect += Ms(t0, t1);
+    best = std::min(best, Ms(t0, t2));
     chain += Ms(t1, t2);
     release += Ms(t3, t4);
   }
@@ -191,6 +193,7 @@ void Run(benchmark::State& state, int which) {
   state.counters["collect_ms"] = collect / runs;
   state.counters["chain_ms"] = chain / runs;
   state.counters["collect_chain_ms"] = (collect + chain) / runs;
+  state.counters["collect_chain_best_ms"] = best;
   state.counters["release_ms"] = release / runs;
   state.counters["polylines"] = double(lines);
   state.counters["vertices"] = double(vertices);
