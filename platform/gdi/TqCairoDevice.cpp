@@ -271,20 +271,17 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring, EBody kind) {
   return TRUE;
 }
 
-void TqCairoDevice::_Inflate(Box& b) const {
-  double w = _PenDeviceWidth() / 2 + 1;
-  b.x0 -= w, b.y0 -= w, b.x1 += w, b.y1 += w;
-}
+void TqCairoDevice::_Inflate(Box& b) const { _Inflate(b, _PenDeviceWidth() / 2 + 1); }
 
-TqCairoDevice::Box TqCairoDevice::_PointsBox(const POINT* points, int count) const {
+void TqCairoDevice::_Inflate(Box& b, double grow) { b.x0 -= grow, b.y0 -= grow, b.x1 += grow, b.y1 += grow; }
+
+TqCairoDevice::Box TqCairoDevice::_PointsBox(const POINT* points, int count, const TqAffine& m) {
   Box b;
-  TqAffine m = LogicalToDevice();
   for (int i = 0; i < count; ++i) {
     double x = points[i].x, y = points[i].y;
     m.Apply(x, y);
     b.Add(x, y);
   }
-  _Inflate(b);
   return b;
 }
 
@@ -516,12 +513,7 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
   for (DWORD i = 0; i < polylines; ++i) total += counts[i];
   const TqAffine m = LogicalToDevice();
   const double penWidth = _PenDeviceWidth();
-  Box box;
-  for (size_t i = 0; i < total; ++i) {
-    double x = points[i].x, y = points[i].y;
-    m.Apply(x, y);
-    box.Add(x, y);
-  }
+  Box box = _PointsBox(points, (int)total, m);
   // A thin solid pen strokes each segment on its own, flat-ended and less
   // than 1.5 pixels wide, from half a pixel before one end point (shifted to
   // the pixel centre) to half a pixel before the other: it paints no pixel
@@ -529,8 +521,7 @@ BOOL TqCairoDevice::PolyPolyline(const POINT* points, const DWORD* counts, DWORD
   // more than 0.91 beyond them. So only a pixel around them is read and
   // written back.
   const bool thin = _ThinSolidPen(penWidth);
-  const double grow = thin ? 1 : penWidth / 2 + 1;
-  box.x0 -= grow, box.y0 -= grow, box.x1 += grow, box.y1 += grow;
+  _Inflate(box, thin ? 1 : penWidth / 2 + 1);
   if (thin) box.margin = 0;
   auto body = [&](cairo_t* cr) {
     double width;
@@ -595,8 +586,9 @@ BOOL TqCairoDevice::PolyPolygon(const POINT* points, const INT* counts, int poly
     if (counts[i] < 2) return FALSE;
     total += counts[i];
   }
-  Box box = _PointsBox(points, (int)total);
   TqAffine m = LogicalToDevice();
+  Box box = _PointsBox(points, (int)total, m);
+  _Inflate(box);
   return _Draw(box, [&](cairo_t* cr) {
     auto path = [&](double off) {
       const POINT* p = points;
@@ -778,8 +770,9 @@ BOOL TqCairoDevice::Pie(int l, int t, int r, int b, int xs, int ys, int xe, int 
 
 BOOL TqCairoDevice::PolyBezier(const POINT* points, DWORD count) {
   if (!points || count < 1 || (count - 1) % 3 != 0) return FALSE;
-  Box box = _PointsBox(points, (int)count);
   TqAffine m = LogicalToDevice();
+  Box box = _PointsBox(points, (int)count, m);
+  _Inflate(box);
   return _Draw(box, [&](cairo_t* cr) {
     double width;
     if (!_SetPen(cr, width)) return;

@@ -95,8 +95,11 @@ class TqCairoDevice : public TqDevice {
   // Whether the pen, `width` device pixels wide, strokes each segment of a
   // polyline on its own with flat ends: solid, cosmetic, one pixel wide.
   bool _ThinSolidPen(double width) const;
-  Box _PointsBox(const POINT* points, int count) const;
+  // The device box of the points mapped by m.
+  static Box _PointsBox(const POINT* points, int count, const TqAffine& m);
+  // Grows the box by half the pen's width and a pixel, or by `grow`.
   void _Inflate(Box& b) const;
+  static void _Inflate(Box& b, double grow);
   void _EllipseBox(int l, int t, int r, int b, double& cx, double& cy, double& rx, double& ry) const;
   BOOL _ArcShape(int kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye);
   BOOL _Blit(int x, int y, int cx, int cy, cairo_surface_t* src, const TqAffine& srcDeviceToSurface,
