@@ -89,11 +89,11 @@ class CTqBlockArena {
     return new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
   }
 
-  // Takes over a block (from CTqHugeBlocks::AcquireSized, or a huge block):
-  // it serves later allocations (its pages are already in use) and is given
-  // back with the arena.
-  void AdoptBlock(void* block, size_t size, bool huge = false) {
-    m_blocks.push_back({block, size, huge});
+  // Takes over a block of `size` bytes from CTqHugeBlocks::AcquireSized: it
+  // serves later allocations (its pages are already in use) and is given back
+  // with the arena.
+  void AdoptBlock(void* block, size_t size) {
+    m_blocks.push_back({block, size});
     m_spare.push_back({block, size});
   }
 
@@ -108,12 +108,7 @@ class CTqBlockArena {
 
   // Gives every block back; all memory handed out becomes invalid.
   void Release() {
-    for (const SBlock& block : m_blocks) {
-      if (block.huge)
-        CTqHugeBlocks::Release(block.data);
-      else
-        CTqHugeBlocks::ReleaseSized(block.data, block.size);
-    }
+    for (const SBlock& block : m_blocks) CTqHugeBlocks::ReleaseSized(block.data, block.size);
     m_blocks.clear();
     m_spare.clear();
     m_next = m_end = 0;
@@ -134,14 +129,9 @@ class CTqBlockArena {
     }
     // Blocks double up to a huge page; from there on they come from the
     // shared huge blocks, and only a request too large for one gets its own.
-    size_t size = std::max(m_blockSize, bytes + alignment);
-    void* block = nullptr;
-    const bool huge = size == CTqHugeBlocks::kSize;
-    if (huge)
-      block = CTqHugeBlocks::Acquire();
-    else
-      block = CTqHugeBlocks::AcquireSized(size);
-    m_blocks.push_back({block, size, huge});
+    const size_t size = std::max(m_blockSize, bytes + alignment);
+    void* block = CTqHugeBlocks::AcquireSized(size);
+    m_blocks.push_back({block, size});
     m_blockSize = std::min(m_blockSize * 2, CTqHugeBlocks::kSize);
     m_next = reinterpret_cast<uintptr_t>(block);
     m_end = m_next + size;
@@ -159,8 +149,7 @@ class CTqBlockArena {
 
   struct SBlock {
     void* data;
-    size_t size;
-    bool huge;  // a huge block, else from CTqHugeBlocks::AcquireSized
+    size_t size;  // as given to CTqHugeBlocks::AcquireSized
   };
   struct SSpare {
     void* block;

@@ -91,8 +91,7 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     }
     // Hands the blocks to the arena as memory for what it makes next.
     void GiveTo(CTqBlockArena& arena) {
-      for (const SBlock& block : m_blocks)
-        arena.AdoptBlock(block.data, _Bytes(block.capacity), block.capacity == kLargest);
+      for (const SBlock& block : m_blocks) arena.AdoptBlock(block.data, _Bytes(block.capacity));
       m_blocks.clear();
       m_size = 0;
       m_named = 0;
