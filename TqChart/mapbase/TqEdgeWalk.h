@@ -13,13 +13,41 @@
 
 namespace tqcontour {
 
-// An element's edges as the walk reads them, gathered once for all levels.
-// Edge p (from corner p to corner p + 1) is walked from its lower corner a,
-// by x and then y, to the other corner b: the neighbouring element walks a
-// shared edge the other way, and starting from the same end in both gives
-// the very same point, so the segments of the two elements join exactly
-// when chained. T is the type in which values, level and interpolation
-// factors are compared (float for rectangle cells).
+// The edges of an element with corners (x, y, z) as the walk reads them,
+// straight from the corners: edge p (from corner p to corner p + 1) is
+// walked from its lower corner a, by x and then y, to the other corner b.
+// The neighbouring element walks a shared edge the other way; starting from
+// the same end in both gives the very same point, so the segments of the two
+// elements join exactly when chained. T is the type in which values, level
+// and interpolation factors are compared (float for rectangle cells).
+template <int corners, typename T>
+struct SCornerEdges {
+  static constexpr int kCorners = corners;
+  using Value = T;
+  const double* x;
+  const double* y;
+  const T* z;
+
+  [[gnu::always_inline]] static int Next(int p) {
+    return corners == 4 ? (p + 1) & 3 : (p + 1 == corners ? 0 : p + 1);
+  }
+  // Corner a of edge p, chosen by arithmetic: which edges are crossed is a
+  // guess on noisy values. Corner b is A(p) ^ p ^ Next(p).
+  [[gnu::always_inline]] int A(int p) const {
+    const int q = Next(p);
+    const int swap = int((x[p] < x[q]) | ((x[p] == x[q]) & (y[p] <= y[q]))) - 1;  // 0 from p, else -1
+    return p ^ ((p ^ q) & swap);
+  }
+  const T* Z() const { return z; }
+  T ZA(int p) const { return z[A(p)]; }
+  T DZ(int p) const { return z[A(p) ^ p ^ Next(p)] - z[A(p)]; }
+  double AX(int p) const { return x[A(p)]; }
+  double DX(int p) const { return x[A(p) ^ p ^ Next(p)] - x[A(p)]; }
+  double AY(int p) const { return y[A(p)]; }
+  double DY(int p) const { return y[A(p) ^ p ^ Next(p)] - y[A(p)]; }
+};
+
+// The same edges gathered once, for an element cut at many levels.
 template <int corners, typename T>
 struct SEdges {
   static constexpr int kCorners = corners;
@@ -38,47 +66,18 @@ struct SEdges {
   double DY(int p) const { return dy[p]; }
 };
 
-// The same edges read straight from the corners, for an element cut at one
-// level only: then only the crossed edges are looked at.
-template <int corners, typename T>
-struct SCornerEdges {
-  static constexpr int kCorners = corners;
-  using Value = T;
-  const double* x;
-  const double* y;
-  const T* z;
-
-  [[gnu::always_inline]] static int Next(int p) { return corners == 4 ? (p + 1) & 3 : (p + 1 == corners ? 0 : p + 1); }
-  // The walked-from (a) and walked-to (b) corner of edge p, chosen by
-  // arithmetic: which edges are crossed is a guess on noisy values.
-  [[gnu::always_inline]] int A(int p) const {
-    const int q = Next(p);
-    const int swap = int((x[p] < x[q]) | ((x[p] == x[q]) & (y[p] <= y[q]))) - 1;  // 0 from p, else -1
-    return p ^ ((p ^ q) & swap);
-  }
-  const T* Z() const { return z; }
-  T ZA(int p) const { return z[A(p)]; }
-  T DZ(int p) const { return z[A(p) ^ p ^ Next(p)] - z[A(p)]; }
-  double AX(int p) const { return x[A(p)]; }
-  double DX(int p) const { return x[A(p) ^ p ^ Next(p)] - x[A(p)]; }
-  double AY(int p) const { return y[A(p)]; }
-  double DY(int p) const { return y[A(p) ^ p ^ Next(p)] - y[A(p)]; }
-};
-
 template <int corners, typename T>
 [[gnu::always_inline]] inline void PrepareEdges(const double* x, const double* y, const T* z,
                                                 SEdges<corners, T>& e) {
+  const SCornerEdges<corners, T> c{x, y, z};
   for (int p = 0; p < corners; ++p) {
-    const int q = p + 1 == corners ? 0 : p + 1;
-    const bool fromP = (x[p] < x[q]) | ((x[p] == x[q]) & (y[p] <= y[q]));
-    const int a = fromP ? p : q, b = fromP ? q : p;
     e.z[p] = z[p];
-    e.ax[p] = x[a];
-    e.dx[p] = x[b] - x[a];
-    e.ay[p] = y[a];
-    e.dy[p] = y[b] - y[a];
-    e.za[p] = z[a];
-    e.dz[p] = z[b] - z[a];
+    e.ax[p] = c.AX(p);
+    e.dx[p] = c.DX(p);
+    e.ay[p] = c.AY(p);
+    e.dy[p] = c.DY(p);
+    e.za[p] = c.ZA(p);
+    e.dz[p] = c.DZ(p);
   }
 }
 
