@@ -3,6 +3,7 @@
 // adds, so that a walk over many levels of one element does the first once.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #if defined(__SSE2__)
@@ -105,11 +106,39 @@ template <int corners, typename T>
   }
 }
 
+// Bit i for each of the levels [0, count) (count at most 64) with
+// lo <= level < hi: for the corner values' least and greatest, the levels
+// that cross an edge of the element. Found without a test per level, which
+// on noisy values would be a guess.
+template <typename T>
+[[gnu::always_inline]] inline uint64_t LevelsWithin(const T* levels, int count, T lo, T hi) {
+  uint64_t mask = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<T, float>) {
+    const __m128 l = _mm_set1_ps(lo), h = _mm_set1_ps(hi);
+    for (; i + 4 <= count; i += 4) {
+      const __m128 v = _mm_loadu_ps(levels + i);
+      mask |= uint64_t(unsigned(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(l, v), _mm_cmplt_ps(v, h))))) << i;
+    }
+  } else if constexpr (std::is_same_v<T, double>) {
+    const __m128d l = _mm_set1_pd(lo), h = _mm_set1_pd(hi);
+    for (; i + 2 <= count; i += 2) {
+      const __m128d v = _mm_loadu_pd(levels + i);
+      mask |= uint64_t(unsigned(_mm_movemask_pd(_mm_and_pd(_mm_cmple_pd(l, v), _mm_cmplt_pd(v, h))))) << i;
+    }
+  }
+#endif
+  for (; i < count; ++i) mask |= uint64_t((lo <= levels[i]) & (levels[i] < hi)) << i;
+  return mask;
+}
+
 // The crossings of one level (already moved as _ContourValueAdjust moves it).
 // An edge is crossed when the level lies in [z[p], z[q]) or [z[q], z[p]): a
 // node exactly at the level counts as below it, so the crossings always pair
-// up; a value that compares with nothing (NaN) crosses no edge. Returns bit p
-// for each crossed edge p.
+// up; a value that compares with nothing (NaN) crosses no edge, and crossings
+// that do not pair up then give none. Returns bit p for each crossed edge p
+// (0 for no segment).
 //
 // With edges given, edges[i] names the edge that point i lies on, or is -1
 // when the point lies within margin (a fraction of the edge) of either of
@@ -160,7 +189,11 @@ template <class E>
     cross(0, __builtin_ctz(unsigned(crossed)));
     cross(1, __builtin_ctz(rest));
   } else {
-    // A saddle, or an odd count where a value compares with nothing.
+    // A line that enters past a value that compares with nothing (NaN) has
+    // no way out that can be told: an odd count of crossings gives no
+    // segment, rather than one ending where nothing was computed.
+    if (__builtin_popcount(unsigned(crossed)) & 1) return 0;
+    // A saddle.
     int n = 0;
     for (int p = 0; p < corners; ++p)
       if (crossed & (1 << p)) cross(n++, p);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <utility>
 
@@ -523,7 +524,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(CLineList& lines, CTqBlockAre
   if (m_chained) return;
   scratch.spare.GiveTo(arena);
   if (m_cells && !m_filed && m_segments.empty()) {
-    if (m_ends.Named() > 0 && _ChainByEdges(lines, arena, scratch)) return;
+    if (m_ends.AnyNamed() && _ChainByEdges(lines, arena, scratch)) return;
     if (_ChainByIndex(lines, arena, scratch)) return;
   }
   // The index met a point where two unused segments meet: only the cells'
@@ -1131,39 +1132,64 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
   end = std::min(end, int(m_searchGrids.size()));  // no segments for levels beyond the lists
   first = std::max(first, 0);
   if (first >= end) return;
+  // Only levels from the least corner value up to (not including) the
+  // greatest cross an edge. A value that compares with nothing leaves every
+  // level to the crossing test.
+  T lo = std::min(std::min(z[0], z[1]), std::min(z[2], z[3]));
+  T hi = std::max(std::max(z[0], z[1]), std::max(z[2], z[3]));
+  if ((z[0] != z[0]) | (z[1] != z[1]) | (z[2] != z[2]) | (z[3] != z[3])) {
+    lo = -std::numeric_limits<T>::infinity();
+    hi = std::numeric_limits<T>::infinity();
+  }
   CEndBlocks* const partLists = _PartLists();
-  // The names of the cell's sides, looked up rather than chosen by a switch
-  // per end: which side an end lies on is a guess on noisy values.
-  const int64_t names[4] = {_LatticeEdge(columns, j, k, 0), _LatticeEdge(columns, j, k, 1),
-                            _LatticeEdge(columns, j, k, 2), _LatticeEdge(columns, j, k, 3)};
-  auto name = [&](int side) { return side >= 0 ? names[side] : kNoEdge; };
+  // The names of the cell's sides, looked up by side + 1 rather than chosen
+  // by a switch per end: which side an end lies on is a guess on noisy values.
+  int32_t names[5] = {int32_t(kNoEdge)};
+  for (int side = 0; side < 4; ++side) names[side + 1] = _StoredEdge(_LatticeEdge(columns, j, k, side));
   CIntersections cut;
-  int sides[4];
+  int sides[4] = {-1, -1, -1, -1};
   // The segments of level l, from edges gathered one way or the other.
   auto contour = [&](const auto& edges, int l, bool inside) __attribute__((always_inline)) {
     const int crossed = tqcontour::CrossEdges(edges, adjusted[l], &cut, sides, margin);
     if (!crossed) return;
-    _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, name(sides[0]), name(sides[1]), inside, partLists);
+    const int32_t named[4] = {names[sides[0] + 1], names[sides[1] + 1], names[sides[2] + 1], names[sides[3] + 1]};
+    CSegmentSearchGrid& grid = m_searchGrids[size_t(l)];
+    CEndBlocks* const list =
+        partLists ? partLists + l : (grid.m_segments.empty() && !grid.m_chained ? &grid.m_ends : nullptr);
+    if (inside && list) {
+      list->AddCut(cut.x, cut.y, named, crossed == kSaddleCrossing);
+      return;
+    }
+    _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, named[0], named[1], inside, partLists);
     if (crossed == kSaddleCrossing)
-      _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, name(sides[2]), name(sides[3]), inside, partLists);
+      _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, named[2], named[3], inside, partLists);
   };
-  if (end - first == 1) {
-    // One level: only its crossed edges are looked at, and each segment is
-    // tested against the clip itself.
-    contour(tqcontour::SCornerEdges<4, T>{x, y, z}, first, false);
-    return;
+  for (int base = first; base < end; base += 64) {
+    uint64_t levels = tqcontour::LevelsWithin(adjusted + base, std::min(end - base, 64), lo, hi);
+    if (!levels) continue;
+    if (!(levels & (levels - 1)) && end - base <= 64) {
+      // One level: only its crossed edges are looked at, and each segment is
+      // tested against the clip itself.
+      contour(tqcontour::SCornerEdges<4, T>{x, y, z}, base + __builtin_ctzll(levels), false);
+      return;
+    }
+    tqcontour::SEdges<4, T> edges;
+    tqcontour::PrepareEdges<4, T>(x, y, z, edges);
+    // Every crossing lies on an edge, within rounding of its corners: a cell
+    // inside the clip by more than that needs no test per segment.
+    const double left = std::min({x[0], x[1], x[2], x[3]}), right = std::max({x[0], x[1], x[2], x[3]});
+    const double bottom = std::min({y[0], y[1], y[2], y[3]}), top = std::max({y[0], y[1], y[2], y[3]});
+    const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
+    const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
+    const bool inside = m_parent && clip.x0 < left - mx && right + mx < clip.x1 && clip.y0 < bottom - my &&
+                        top + my < clip.y1;
+    for (;;) {
+      for (; levels; levels &= levels - 1) contour(edges, base + __builtin_ctzll(levels), inside);
+      base += 64;
+      if (base >= end) return;
+      levels = tqcontour::LevelsWithin(adjusted + base, std::min(end - base, 64), lo, hi);
+    }
   }
-  tqcontour::SEdges<4, T> edges;
-  tqcontour::PrepareEdges<4, T>(x, y, z, edges);
-  // Every crossing lies on an edge, within rounding of its corners: a cell
-  // inside the clip by more than that needs no test per segment.
-  const double left = std::min({x[0], x[1], x[2], x[3]}), right = std::max({x[0], x[1], x[2], x[3]});
-  const double bottom = std::min({y[0], y[1], y[2], y[3]}), top = std::max({y[0], y[1], y[2], y[3]});
-  const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
-  const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
-  const bool inside = m_parent && clip.x0 < left - mx && right + mx < clip.x1 && clip.y0 < bottom - my &&
-                      top + my < clip.y1;
-  for (int l = first; l < end; ++l) contour(edges, l, inside);
 }
 
 void CTqIsolineOverlay::_ContourLatticeCell(const double* x, const double* y, const double* z,

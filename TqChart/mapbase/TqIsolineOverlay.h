@@ -79,32 +79,67 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       e.edge0 = _StoredEdge(edge0);
       e.edge1 = _StoredEdge(edge1);
       ++m_size;
-      m_named += size_t(e.edge0 >= 0) + size_t(e.edge1 >= 0);
+      m_named |= (e.edge0 & e.edge1) >= 0;
+    }
+    // The segments of an element cut at one level, both ends already known
+    // to lie within the clip: (x, y)[0] to [1], then [2] to [3] when `two`,
+    // with the stored edge names of the four points. A segment that is a
+    // point is dropped. Both are written, and the count moves past those
+    // kept: a saddle costs no guess.
+    [[gnu::always_inline]] void AddCut(const double* x, const double* y, const int32_t* edges, bool two) {
+      if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().count < 2) _NewBlock();
+      SBlock& block = m_blocks.back();
+      SSegmentEnds* e = block.data + block.count;
+      double p[8];  // x0 y0 x1 y1 x2 y2 x3 y3
+      for (int i = 0; i < 4; ++i) {
+        p[2 * i] = _Read(x + i);
+        p[2 * i + 1] = _Read(y + i);
+      }
+      e->x0 = p[0];
+      e->y0 = p[1];
+      e->x1 = p[2];
+      e->y1 = p[3];
+      e->edge0 = edges[0];
+      e->edge1 = edges[1];
+      // The first and the second segment is more than a point.
+      const size_t first = size_t((p[0] != p[2]) | (p[1] != p[3]));
+      const size_t second = size_t(two & ((p[4] != p[6]) | (p[5] != p[7])));
+      e += first;
+      e->x0 = p[4];
+      e->y0 = p[5];
+      e->x1 = p[6];
+      e->y1 = p[7];
+      e->edge0 = edges[2];
+      e->edge1 = edges[3];
+      block.count += first + second;
+      m_size += first + second;
+      // An end is named when either name of a segment is not negative.
+      m_named |= bool(first & size_t((edges[0] & edges[1]) >= 0)) | bool(second & size_t((edges[2] & edges[3]) >= 0));
     }
     void Splice(CEndBlocks& other) {
       m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
       m_size += other.m_size;
-      m_named += other.m_named;
+      m_named |= other.m_named;
       other.m_blocks.clear();
       other.m_size = 0;
-      other.m_named = 0;
+      other.m_named = false;
     }
     // Hands the blocks to the arena as memory for what it makes next.
     void GiveTo(CTqBlockArena& arena) {
       for (const SBlock& block : m_blocks) arena.AdoptBlock(block.data, _Bytes(block.capacity));
       m_blocks.clear();
       m_size = 0;
-      m_named = 0;
+      m_named = false;
     }
     void clear() {
       for (const SBlock& block : m_blocks) CTqHugeBlocks::ReleaseSized(block.data, _Bytes(block.capacity));
       m_blocks.clear();
       m_size = 0;
-      m_named = 0;
+      m_named = false;
     }
     size_t size() const { return m_size; }
-    // End points that name an edge.
-    size_t Named() const { return m_named; }
+    // Whether an end point names an edge.
+    bool AnyNamed() const { return m_named; }
     size_t Blocks() const { return m_blocks.size(); }
     const SSegmentEnds& AtSlot(size_t slot) const { return m_blocks[slot >> kShift].data[slot & kSlotMask]; }
     bool empty() const { return m_size == 0; }
@@ -131,6 +166,16 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       size_t count;
       size_t capacity;
     };
+    // One value, read on its own: the points of a cut were just written one
+    // by one, and a read spanning two of them would wait until they reach
+    // the cache.
+    [[gnu::always_inline]] static double _Read(const double* at) {
+      double value = *at;
+#if defined(__x86_64__) || defined(__i386__)
+      asm("" : "+x"(value));
+#endif
+      return value;
+    }
     [[gnu::noinline]] void _NewBlock() {
       // 256, 1024, 4096, 16384 entries, then a huge page each: the many
       // lists of a walk in parts start small.
@@ -149,7 +194,7 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
 
     std::vector<SBlock> m_blocks;  // owned, from CTqHugeBlocks::AcquireSized
     size_t m_size = 0;
-    size_t m_named = 0;
+    bool m_named = false;
   };
 
   class CLineSegment : public CTqLineSegment {

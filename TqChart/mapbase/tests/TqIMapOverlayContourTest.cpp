@@ -209,14 +209,14 @@ TEST(ElementIntersections, DeleteValuedRectangleCornerGivesNothing) {
 }
 
 // A corner without a value (NaN) compares with no level: none of its edges
-// is crossed, and the crossings of the others keep their places.
+// is crossed, and the crossings of the others keep their places. A single
+// crossing has no second end to pair with: no segment, rather than one whose
+// second point was never computed.
 TEST(ElementIntersections, CornerWithoutValueCrossesNoEdge) {
   const double nan = std::nan("");
   Element::CIntersections s;
   const auto lone = UnitQuad(nan, 0, 2, 2);
-  ASSERT_EQ(ContourOverlay::_FindIntersections(&lone, 1.0, &s), 2);
-  EXPECT_NEAR(s.x[0], 1.0, 1e-6);
-  EXPECT_NEAR(s.y[0], 0.5, 1e-6);
+  EXPECT_EQ(ContourOverlay::_FindIntersections(&lone, 1.0, &s), 0);
   const auto pair = UnitQuad(nan, 0, 2, 0);
   ASSERT_EQ(ContourOverlay::_FindIntersections(&pair, 1.0, &s), 6);
   EXPECT_NEAR(s.x[0], 1.0, 1e-6);

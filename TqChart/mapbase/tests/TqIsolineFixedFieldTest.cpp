@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -221,6 +222,63 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
       EXPECT_EQ(digests[named].lines, digests[0].lines);
       EXPECT_EQ(digests[named].vertices, digests[0].vertices);
       EXPECT_EQ(digests[named].hash, digests[0].hash);
+    }
+  }
+}
+
+// A whole cell looks only at the levels within its corner values. That
+// choice must not lose a level, whatever the levels and values: levels out
+// of order and more of them than fit one word, nodes without a value (NaN;
+// quadrangles only, as rectangle cells with one are dropped before), nodes
+// exactly at a level. Where a line runs into a node without a value, no
+// segment is made up.
+TEST(IsolineWholeCells, LevelsAreChosenAsTheFindersWouldCross) {
+  const std::vector<double> noise = Noise();
+  const double nan = std::nan("");
+  // 97 levels in [0, 1), out of order, one of them repeated.
+  std::vector<float> many;
+  for (int i = 0; i < 96; ++i) many.push_back(float((i * 37 % 96) / 96.0));
+  many.push_back(many[5]);
+  const std::vector<float> few = {0.75f, 0.25f, 0.5f};
+  struct Case {
+    const char* label;
+    std::function<double(double, double)> field;
+    const std::vector<float>& levels;
+    bool quadranglesOnly = false;
+  } cases[] = {
+      {"97 levels out of order", [&](double x, double y) { return NoiseAt(noise, x, y); }, many},
+      {"nodes without a value",
+       [&](double x, double y) {
+         const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
+         return (j * 7 + k * 3) % 11 == 0 ? nan : NoiseAt(noise, x, y);
+       },
+       few, true},
+      {"nodes at a level, many levels",
+       [&](double x, double y) {
+         const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
+         return (j + 2 * k) % 5 == 0 ? double(many[(j + k) % 97]) : NoiseAt(noise, x, y);
+       },
+       many},
+  };
+  for (const Case& c : cases) {
+    for (const bool rectCells : {false, true}) {
+      if (rectCells && c.quadranglesOnly) continue;
+      SCOPED_TRACE(std::string(c.label) + (rectCells ? ", rectangles" : ", quadrangles"));
+      Digest digests[2];
+      for (int whole = 0; whole < 2; ++whole) {
+        OnChart s;
+        s.overlay.SetField(c.field, 0, 0, 1.0 / kCells, kCells);
+        s.overlay.SetRectCells(rectCells);
+        s.overlay.SetEdgeNames(true);
+        s.overlay.SetWholeCells(whole == 1);
+        s.overlay.CreateIsolines(CTqRectangle(0, 0, 1, 1), c.levels);
+        s.overlay.ConnectIsolines();
+        digests[whole] = Polylines(s);
+      }
+      EXPECT_GT(digests[0].lines, 0u);
+      EXPECT_EQ(digests[1].lines, digests[0].lines);
+      EXPECT_EQ(digests[1].vertices, digests[0].vertices);
+      EXPECT_EQ(digests[1].hash, digests[0].hash);
     }
   }
 }
