@@ -335,16 +335,21 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
 
   // The open ends of the pieces of line assembled so far, by edge name:
   // an entry leaves when the edge's second end arrives, so for an ordered
-  // walk only about two rows of edges wait at a time. A name first goes to
-  // the place its low bits give in a direct table (names from a lattice walk
-  // follow each other, so they rarely meet there), else to an
-  // open-addressed table. kNoEdge marks an empty place.
+  // walk only about two rows of edges wait at a time. A name goes to the
+  // place its low bits give in a direct table (names from a lattice walk
+  // follow each other, so they rarely meet there). A name found there
+  // already is one whose partner never came (an edge on the border, or one
+  // whose other end is unnamed): it moves to an open-addressed table, and a
+  // bit filter over that table spares nearly every lookup a probe there.
+  // kNoEdge marks an empty place.
   std::vector<int64_t> directKeys;  // a power of two long, at most 2^14
   size_t directMask = 0;
   std::vector<uint32_t> directValues;
   std::vector<int64_t> keys;
   std::vector<uint32_t> values;
   size_t open = 0;  // entries in the open-addressed table
+  static constexpr size_t kFilterBits = size_t(1) << 16;
+  std::vector<uint64_t> filter;  // kFilterBits bits
 
   // For a level of n segments.
   void ResetEdges(size_t n) {
@@ -359,10 +364,16 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     } else if (open) {
       std::fill(keys.begin(), keys.end(), kNoEdge);
     }
+    filter.assign(kFilterBits / 64, 0);
     open = 0;
   }
   size_t Home(int64_t key) const {
     return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32) & (keys.size() - 1);
+  }
+  static size_t FilterBit(int64_t key) { return size_t((uint64_t(key) * 0xC2B2AE3D27D4EB4Full) >> 48); }
+  bool MayBeOpen(int64_t key) const {
+    const size_t bit = FilterBit(key);
+    return open && (filter[bit >> 6] >> (bit & 63) & 1u);
   }
   size_t Find(int64_t key) const {
     const size_t mask = keys.size() - 1;
@@ -378,7 +389,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       directKeys[d] = kNoEdge;
       return true;
     }
-    if (!open) return false;
+    if (!MayBeOpen(key)) return false;
     const size_t mask = keys.size() - 1;
     const size_t i = Find(key);
     if (keys[i] == kNoEdge) return false;
@@ -398,18 +409,12 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     --open;
     return true;
   }
-  // Files a key not filed yet.
+  // Files a key not filed yet; one in its direct place moves to the open table.
   void Put(int64_t key, uint32_t value) {
     const size_t d = size_t(key) & directMask;
-    if (directKeys[d] == kNoEdge) {
-      directKeys[d] = key;
-      directValues[d] = value;
-      return;
-    }
-    const size_t i = Find(key);
-    keys[i] = key;
-    values[i] = value;
-    if (++open * 2 > keys.size()) _Grow();
+    if (directKeys[d] != kNoEdge) _Evict(d);
+    directKeys[d] = key;
+    directValues[d] = value;
   }
   // Gives a filed key a new value.
   void Refile(int64_t key, uint32_t value) {
@@ -418,6 +423,15 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       directValues[d] = value;
     else
       values[Find(key)] = value;
+  }
+  [[gnu::noinline]] void _Evict(size_t d) {
+    const int64_t key = directKeys[d];
+    const size_t i = Find(key);
+    keys[i] = key;
+    values[i] = directValues[d];
+    const size_t bit = FilterBit(key);
+    filter[bit >> 6] |= uint64_t(1) << (bit & 63);
+    if (++open * 2 > keys.size()) _Grow();
   }
   void _Grow() {
     std::vector<int64_t> oldKeys(keys.size() * 2, kNoEdge);
