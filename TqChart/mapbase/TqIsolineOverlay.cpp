@@ -1158,15 +1158,15 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
   CEndBlocks* const partLists = _PartLists();
   // The names of the cell's sides, looked up by side + 1 rather than chosen
   // by a switch per end: which side an end lies on is a guess on noisy values.
-  int32_t names[5] = {int32_t(kNoEdge)};
+  static_assert(sizeof(int) == sizeof(int32_t), "stored names are ints");
+  int names[5] = {int(kNoEdge)};
   for (int side = 0; side < 4; ++side) names[side + 1] = _StoredEdge(_LatticeEdge(columns, j, k, side));
   CIntersections cut;
-  int sides[4] = {-1, -1, -1, -1};
+  int named[4] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
   // The segments of level l, from edges gathered one way or the other.
   auto contour = [&](const auto& edges, int l, bool inside) __attribute__((always_inline)) {
-    const int crossed = tqcontour::CrossEdges(edges, adjusted[l], &cut, sides, margin);
+    const int crossed = tqcontour::CrossEdges(edges, adjusted[l], &cut, named, margin, names);
     if (!crossed) return;
-    const int32_t named[4] = {names[sides[0] + 1], names[sides[1] + 1], names[sides[2] + 1], names[sides[3] + 1]};
     CSegmentSearchGrid& grid = m_searchGrids[size_t(l)];
     CEndBlocks* const list =
         partLists ? partLists + l : (grid.m_segments.empty() && !grid.m_chained ? &grid.m_ends : nullptr);

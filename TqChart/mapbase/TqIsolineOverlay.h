@@ -86,7 +86,7 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     // with the stored edge names of the four points. A segment that is a
     // point is dropped. Both are written, and the count moves past those
     // kept: a saddle costs no guess.
-    [[gnu::always_inline]] void AddCut(const double* x, const double* y, const int32_t* edges, bool two) {
+    [[gnu::always_inline]] void AddCut(const double* x, const double* y, const int* edges, bool two) {
       if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().count < 2) _NewBlock();
       SBlock& block = m_blocks.back();
       SSegmentEnds* e = block.data + block.count;
@@ -113,8 +113,8 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       e->edge1 = edges[3];
       block.count += first + second;
       m_size += first + second;
-      // An end is named when either name of a segment is not negative.
-      m_named |= bool(first & size_t((edges[0] & edges[1]) >= 0)) | bool(second & size_t((edges[2] & edges[3]) >= 0));
+      // Names of a segment dropped as a point count too (see AnyNamed).
+      m_named |= ((edges[0] & edges[1]) >= 0) | (two & ((edges[2] & edges[3]) >= 0));
     }
     void Splice(CEndBlocks& other) {
       m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
@@ -138,7 +138,9 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       m_named = false;
     }
     size_t size() const { return m_size; }
-    // Whether an end point names an edge.
+    // Whether an end point names an edge; may also be true when only a
+    // segment dropped as a point had one (chaining by names is then tried
+    // in vain, not missed).
     bool AnyNamed() const { return m_named; }
     size_t Blocks() const { return m_blocks.size(); }
     const SSegmentEnds& AtSlot(size_t slot) const { return m_blocks[slot >> kShift].data[slot & kSlotMask]; }
