@@ -52,8 +52,9 @@ class LatticeIsolines : public CTqIsolineOverlay {
   explicit LatticeIsolines(const std::vector<float>& values) : m_values(values) {}
 
  protected:
-  // Each cell is handed every level, as the grid layers hand it; the cell
-  // walk itself skips those outside its value range.
+  // Each cell looks only at the levels inside its value range (the levels are
+  // sorted), so the work grows with cells plus crossings. A cell of noise,
+  // whose range ends at a level no neighbour predicts, is handed them all.
   void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
     // The levels as the intersection finders move them.
     std::vector<double> adjusted(static_cast<size_t>(count));
@@ -68,15 +69,33 @@ class LatticeIsolines : public CTqIsolineOverlay {
       std::vector<double> at(kNodes);
       for (int n = 0; n < kNodes; ++n) at[size_t(n)] = -1.0 + n * h;
       double x[4], y[4], z[4];
+      // A cell whose values span more than a quarter of the levels' range.
+      const double wide = count > 1 ? (levels[count - 1] - levels[0]) / 4 : HUGE_VAL;
       for (int k = firstRow; k < lastRow; ++k) {
         for (int j = 0; j + 1 < kNodes; ++j) {
           const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
+          double lo = 1e300, hi = -1e300;
           for (int c = 0; c < 4; ++c) {
             x[c] = at[size_t(j + dj[c])];
             y[c] = at[size_t(k + dk[c])];
             z[c] = m_values[size_t(k + dk[c]) * kNodes + size_t(j + dj[c])];
+            lo = std::min(lo, z[c]);
+            hi = std::max(hi, z[c]);
           }
-          _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, kNodes - 1, j, k, margin, view);
+          if (hi - lo > wide) {
+            // Values spread over many levels (noise): the cell walk picks its
+            // levels itself, without a guess per level.
+            _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, kNodes - 1, j, k, margin, view);
+            continue;
+          }
+          // The finders move a level by a relative 1e-7; the margin keeps those in range.
+          const float* first =
+              std::lower_bound(levels, levels + count, float(lo - 1e-6 * (1 + std::abs(lo))));
+          const float* end = first;
+          while (end < levels + count && *end <= hi + 1e-6 * (1 + std::abs(hi))) ++end;
+          if (first == end) continue;
+          _ContourLatticeCell(x, y, z, adjusted.data(), int(first - levels), int(end - levels), kNodes - 1, j, k,
+                              margin, view);
         }
       }
     });

@@ -1155,6 +1155,9 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
     lo = -std::numeric_limits<T>::infinity();
     hi = std::numeric_limits<T>::infinity();
   }
+  // Most cells of a smooth field cross no level: they end here.
+  uint64_t levels = tqcontour::LevelsWithin(adjusted + first, std::min(end - first, 64), lo, hi);
+  if (!levels && end - first <= 64) return;
   CEndBlocks* const partLists = _PartLists();
   // The names of the cell's sides, looked up by side + 1 rather than chosen
   // by a switch per end: which side an end lies on is a guess on noisy values.
@@ -1179,7 +1182,7 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
       _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, named[2], named[3], inside, partLists);
   };
   for (int base = first; base < end; base += 64) {
-    uint64_t levels = tqcontour::LevelsWithin(adjusted + base, std::min(end - base, 64), lo, hi);
+    if (base != first) levels = tqcontour::LevelsWithin(adjusted + base, std::min(end - base, 64), lo, hi);
     if (!levels) continue;
     if (!(levels & (levels - 1)) && end - base <= 64) {
       // One level: only its crossed edges are looked at, and each segment is
