@@ -66,18 +66,11 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     ~CEndBlocks() { clear(); }
 
     void Add(const SSegmentEnds& ends) { Add(ends.x0, ends.y0, ends.x1, ends.y1, ends.edge0, ends.edge1); }
-    // The fields one by one: a record built on the stack and copied as a
-    // whole would be read back before its parts reach the cache.
     [[gnu::always_inline]] void Add(double x0, double y0, double x1, double y1, int64_t edge0, int64_t edge1) {
       if (m_blocks.empty() || m_blocks.back().count == m_blocks.back().capacity) _NewBlock();
       SBlock& block = m_blocks.back();
       SSegmentEnds& e = block.data[block.count++];
-      e.x0 = x0;
-      e.y0 = y0;
-      e.x1 = x1;
-      e.y1 = y1;
-      e.edge0 = _StoredEdge(edge0);
-      e.edge1 = _StoredEdge(edge1);
+      _Write(e, x0, y0, x1, y1, _StoredEdge(edge0), _StoredEdge(edge1));
       ++m_size;
       m_named |= (e.edge0 & e.edge1) >= 0;
     }
@@ -95,22 +88,12 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
         p[2 * i] = _Read(x + i);
         p[2 * i + 1] = _Read(y + i);
       }
-      e->x0 = p[0];
-      e->y0 = p[1];
-      e->x1 = p[2];
-      e->y1 = p[3];
-      e->edge0 = edges[0];
-      e->edge1 = edges[1];
+      _Write(*e, p[0], p[1], p[2], p[3], edges[0], edges[1]);
       // The first and the second segment is more than a point.
       const size_t first = size_t((p[0] != p[2]) | (p[1] != p[3]));
       const size_t second = size_t(two & ((p[4] != p[6]) | (p[5] != p[7])));
       e += first;
-      e->x0 = p[4];
-      e->y0 = p[5];
-      e->x1 = p[6];
-      e->y1 = p[7];
-      e->edge0 = edges[2];
-      e->edge1 = edges[3];
+      _Write(*e, p[4], p[5], p[6], p[7], edges[2], edges[3]);
       block.count += first + second;
       m_size += first + second;
       // Names of a segment dropped as a point count too (see AnyNamed).
@@ -168,6 +151,17 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       size_t count;
       size_t capacity;
     };
+    // The fields one by one: a record built on the stack and copied as a
+    // whole would be read back before its parts reach the cache.
+    [[gnu::always_inline]] static void _Write(SSegmentEnds& e, double x0, double y0, double x1, double y1,
+                                              int32_t edge0, int32_t edge1) {
+      e.x0 = x0;
+      e.y0 = y0;
+      e.x1 = x1;
+      e.y1 = y1;
+      e.edge0 = edge0;
+      e.edge1 = edge1;
+    }
     // One value, read on its own: the points of a cut were just written one
     // by one, and a read spanning two of them would wait until they reach
     // the cache.
