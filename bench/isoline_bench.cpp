@@ -10,8 +10,9 @@
 // vertices.
 //
 // BM_DrawIsolines draws the pure-noise field as a grid layer with DrawIsolines
-// into a 1920 x 1080 image (the mean of three draws), to be set against
-// collecting and chaining its isolines.
+// into a 1920 x 1080 image (the mean of three draws) and, between the draws,
+// collects and chains its isolines on one thread (the best of three): the
+// counters give both and their ratio.
 //
 // With TQ_ISOLINE_FIELDS set to a folder, each field is written there as
 // <name>.f32 (1000 x 1000 little-endian floats, rows of constant y from the
@@ -164,6 +165,19 @@ const Field& GetField(int which) {
   return fields[size_t(which)];
 }
 
+// One collecting and chaining of the field's isolines on the current threads, in milliseconds.
+double CollectChainMs(const Field& field) {
+  CTqChart chart;
+  LatticeIsolines overlay(field.values);
+  overlay.SetParent(&chart);
+  const auto t0 = Clock::now();
+  overlay.CreateIsolines(CTqRectangle(-1, -1, 1, 1), field.levels);
+  overlay.ConnectIsolines();
+  const double ms = Ms(t0, Clock::now());
+  overlay.SetParent(nullptr);
+  return ms;
+}
+
 void Run(benchmark::State& state, int which) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   const Field& field = GetField(which);
@@ -262,7 +276,24 @@ void BM_DrawIsolines(benchmark::State& state) {
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   CBitmap* old = dc.SelectObject(&target);
-  for (auto _ : state) overlay.DrawIsolines(&dc, 0);
+  // Between the draws, the field's isolines are collected and chained on one
+  // thread, so that the two are set side by side in one run.
+  double draws = 0, best = HUGE_VAL;
+  const int saved = omp_get_max_threads();
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    overlay.DrawIsolines(&dc, 0);
+    const auto t1 = Clock::now();
+    draws += Ms(t0, t1);
+    state.PauseTiming();
+    omp_set_num_threads(1);
+    best = std::min(best, CollectChainMs(field));
+    omp_set_num_threads(saved);
+    state.ResumeTiming();
+  }
+  state.counters["draw_ms"] = draws / double(state.iterations());
+  state.counters["collect_chain_best_ms"] = best;
+  state.counters["draw_over_collect_chain"] = draws / double(state.iterations()) / best;
   dc.SelectObject(old);
   overlay.SetGridData(nullptr);
   overlay.SetParent(nullptr);
