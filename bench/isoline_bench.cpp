@@ -10,9 +10,9 @@
 // vertices.
 //
 // BM_DrawIsolines draws the pure-noise field as a grid layer with DrawIsolines
-// into a 1920 x 1080 image (the mean of three draws) and, between the draws,
-// collects and chains its isolines on one thread (the best of three): the
-// counters give both and their ratio.
+// into a 1920 x 1080 image three times and, between the draws, collects and
+// chains its isolines on one thread: the counters give the mean and the best
+// draw, the best collecting and chaining, and the ratio of the two bests.
 //
 // With TQ_ISOLINE_FIELDS set to a folder, each field is written there as
 // <name>.f32 (1000 x 1000 little-endian floats, rows of constant y from the
@@ -278,13 +278,14 @@ void BM_DrawIsolines(benchmark::State& state) {
   CBitmap* old = dc.SelectObject(&target);
   // Between the draws, the field's isolines are collected and chained on one
   // thread, so that the two are set side by side in one run.
-  double draws = 0, best = HUGE_VAL;
+  double draws = 0, bestDraw = HUGE_VAL, best = HUGE_VAL;
   const int saved = omp_get_max_threads();
   for (auto _ : state) {
     const auto t0 = Clock::now();
     overlay.DrawIsolines(&dc, 0);
     const auto t1 = Clock::now();
     draws += Ms(t0, t1);
+    bestDraw = std::min(bestDraw, Ms(t0, t1));
     state.PauseTiming();
     omp_set_num_threads(1);
     best = std::min(best, CollectChainMs(field));
@@ -292,8 +293,10 @@ void BM_DrawIsolines(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["draw_ms"] = draws / double(state.iterations());
+  state.counters["draw_best_ms"] = bestDraw;
   state.counters["collect_chain_best_ms"] = best;
-  state.counters["draw_over_collect_chain"] = draws / double(state.iterations()) / best;
+  // Best against best, as bench/contour_compare.py sets ours against contourpy.
+  state.counters["draw_over_collect_chain"] = bestDraw / best;
   dc.SelectObject(old);
   overlay.SetGridData(nullptr);
   overlay.SetParent(nullptr);
