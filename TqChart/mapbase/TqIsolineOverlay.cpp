@@ -1127,15 +1127,10 @@ inline CTqIsolineOverlay::CEndBlocks* CTqIsolineOverlay::_PartLists() const {
     if (x2 != bx || y2 != by) edge2 = kNoEdge;
   }
   if (!result) return 0;
-  if (partLists) {
-    partLists[level].Add(x1, y1, x2, y2, edge1, edge2);
-  } else {
-    CSegmentSearchGrid& grid = m_searchGrids[size_t(level)];
-    if (grid.m_segments.empty() && !grid.m_chained)
-      grid.m_ends.Add(x1, y1, x2, y2, edge1, edge2);
-    else
-      grid._AddEnds(SSegmentEnds{x1, y1, x2, y2, _StoredEdge(edge1), _StoredEdge(edge2)});
-  }
+  if (CEndBlocks* list = _CompactList(level, partLists))
+    list->Add(x1, y1, x2, y2, edge1, edge2);
+  else
+    m_searchGrids[size_t(level)]._AddEnds(SSegmentEnds{x1, y1, x2, y2, _StoredEdge(edge1), _StoredEdge(edge2)});
   return result;
 }
 
@@ -1170,42 +1165,38 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
   auto contour = [&](const auto& edges, int l, bool inside) __attribute__((always_inline)) {
     const int crossed = tqcontour::CrossEdges(edges, adjusted[l], &cut, named, margin, names);
     if (!crossed) return;
-    CSegmentSearchGrid& grid = m_searchGrids[size_t(l)];
-    CEndBlocks* const list =
-        partLists ? partLists + l : (grid.m_segments.empty() && !grid.m_chained ? &grid.m_ends : nullptr);
-    if (inside && list) {
-      list->AddCut(cut.x, cut.y, named, crossed == kSaddleCrossing);
-      return;
+    if (inside) {
+      if (CEndBlocks* list = _CompactList(l, partLists)) {
+        list->AddCut(cut.x, cut.y, named, crossed == kSaddleCrossing);
+        return;
+      }
     }
     _File(l, cut.x[0], cut.y[0], cut.x[1], cut.y[1], clip, named[0], named[1], inside, partLists);
     if (crossed == kSaddleCrossing)
       _File(l, cut.x[2], cut.y[2], cut.x[3], cut.y[3], clip, named[2], named[3], inside, partLists);
   };
-  for (int base = first; base < end; base += 64) {
-    if (base != first) levels = tqcontour::LevelsWithin(adjusted + base, std::min(end - base, 64), lo, hi);
-    if (!levels) continue;
-    if (!(levels & (levels - 1)) && end - base <= 64) {
-      // One level: only its crossed edges are looked at, and each segment is
-      // tested against the clip itself.
-      contour(tqcontour::SCornerEdges<4, T>{x, y, z}, base + __builtin_ctzll(levels), false);
-      return;
-    }
-    tqcontour::SEdges<4, T> edges;
-    tqcontour::PrepareEdges<4, T>(x, y, z, edges);
-    // Every crossing lies on an edge, within rounding of its corners: a cell
-    // inside the clip by more than that needs no test per segment.
-    const double left = std::min({x[0], x[1], x[2], x[3]}), right = std::max({x[0], x[1], x[2], x[3]});
-    const double bottom = std::min({y[0], y[1], y[2], y[3]}), top = std::max({y[0], y[1], y[2], y[3]});
-    const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
-    const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
-    const bool inside = m_parent && clip.x0 < left - mx && right + mx < clip.x1 && clip.y0 < bottom - my &&
-                        top + my < clip.y1;
-    for (;;) {
-      for (; levels; levels &= levels - 1) contour(edges, base + __builtin_ctzll(levels), inside);
-      base += 64;
-      if (base >= end) return;
-      levels = tqcontour::LevelsWithin(adjusted + base, std::min(end - base, 64), lo, hi);
-    }
+  if (!(levels & (levels - 1)) && end - first <= 64) {
+    // One level: only its crossed edges are looked at, and each segment is
+    // tested against the clip itself.
+    contour(tqcontour::SCornerEdges<4, T>{x, y, z}, first + __builtin_ctzll(levels), false);
+    return;
+  }
+  tqcontour::SEdges<4, T> edges;
+  tqcontour::PrepareEdges<4, T>(x, y, z, edges);
+  // Every crossing lies on an edge, within rounding of its corners: a cell
+  // inside the clip by more than that needs no test per segment.
+  const double left = std::min({x[0], x[1], x[2], x[3]}), right = std::max({x[0], x[1], x[2], x[3]});
+  const double bottom = std::min({y[0], y[1], y[2], y[3]}), top = std::max({y[0], y[1], y[2], y[3]});
+  const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
+  const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
+  const bool inside = m_parent && clip.x0 < left - mx && right + mx < clip.x1 && clip.y0 < bottom - my &&
+                      top + my < clip.y1;
+  // The levels 64 at a time.
+  for (int base = first;;) {
+    for (; levels; levels &= levels - 1) contour(edges, base + __builtin_ctzll(levels), inside);
+    base += 64;
+    if (base >= end) return;
+    levels = tqcontour::LevelsWithin(adjusted + base, std::min(end - base, 64), lo, hi);
   }
 }
 

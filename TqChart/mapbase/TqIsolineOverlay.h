@@ -432,6 +432,14 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // The segment lists of the part of a walk this thread runs for this
   // overlay (see _WalkInParts), else null.
   CEndBlocks* _PartLists() const;
+  // The list that takes level's segments as they are: the part's own when
+  // partLists are given, else the grid's compact one while it has no
+  // segment objects and is not chained; null when the grid must file them.
+  CEndBlocks* _CompactList(int level, CEndBlocks* partLists) {
+    if (partLists) return partLists + level;
+    CSegmentSearchGrid& grid = m_searchGrids[size_t(level)];
+    return grid.m_segments.empty() && !grid.m_chained ? &grid.m_ends : nullptr;
+  }
   template <typename T>
   void _ContourCell(const double* x, const double* y, const T* z, const T* adjusted, int first, int end,
                     int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
