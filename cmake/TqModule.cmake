@@ -39,6 +39,13 @@ function(tq_tests)
   endif()
   add_executable(${ARG_NAME}_tests ${tests})
   target_include_directories(${ARG_NAME}_tests PRIVATE ${ARG_DIR}/tests)
+  # Test programs are most of the build: the test framework's headers are parsed
+  # once per program, and the tests' own code is not optimised (the libraries
+  # under test keep their flags). Sanitizers stay on for both.
+  target_precompile_headers(${ARG_NAME}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(TQ_SANITIZE)
+    target_compile_options(${ARG_NAME}_tests PRIVATE -O0)
+  endif()
   target_link_libraries(${ARG_NAME}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${ARG_NAME}_tests PRIVATE
     TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
