@@ -28,12 +28,9 @@ void SplitAtLast(const std::string& text, const std::string& separator, std::str
 
 std::string SafeFileNamePart(const std::string& name) {
   std::string safe = name;
-  bool onlyDots = !safe.empty();
-  for (char& c : safe) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
-    if (c != '.') onlyDots = false;
-  }
-  return onlyDots ? std::string(safe.size(), '_') : safe;
+  for (char& c : safe)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+  return safe;
 }
 
 namespace {

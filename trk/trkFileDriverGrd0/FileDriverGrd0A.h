@@ -32,8 +32,8 @@ class CFileDriverGrd0A : public CFilerDriverPCountGrd0 {
 
 // head: text before the last separator (all of it without one); tail: the rest, separator included.
 void SplitAtLast(const std::string& text, const std::string& separator, std::string& head, std::string& tail);
-// A class name as it may stand in a file name: characters other than letters,
-// digits, '-', '_' and '.' become '_', and a name of dots only becomes '_'.
+// A class name as it may stand in a file name: characters other than ASCII
+// letters, digits, '-' and '_' become '_' (no folder separator, no dot).
 std::string SafeFileNamePart(const std::string& name);
 
 }  // namespace TRK
