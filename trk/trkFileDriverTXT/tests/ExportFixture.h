@@ -35,6 +35,7 @@ struct ExportTrack {
   std::string projection = "UTM-32";
   double timestepLength = 30.0;
   int expected = -1;  // expected timestep count; -1: the timesteps
+  tq::CDateTime start = tq::CDateTime(2000, 1, 1, 0, 0, 0, 0);
 };
 
 // Builds the track on the driver (which must have a file): the header with the
@@ -47,7 +48,7 @@ inline void WriteExport(TRK::CFileDriver& driver, const ExportTrack& spec, bool 
   track.m_EngineName = "engine";
   track.m_Projection = spec.projection;
   track.m_TimestepLength = spec.timestepLength;
-  track.m_StartTime = tq::CDateTime(2000, 1, 1, 0, 0, 0, 0);
+  track.m_StartTime = spec.start;
   track.m_ExpectedTimestepCount = spec.expected >= 0 ? spec.expected : spec.timesteps;
   for (const ExportClass& c : spec.classes) {
     unsigned number = 0;
