@@ -131,6 +131,9 @@ void CKMLFileMerger::Merge() {
   CopyCommonLinesUntil_(IsFolderOrDocumentEnd);
   MergeFolders_();
   CopyCommonLinesUntil_(IsKmlEnd);
+  // Both documents must end here together: a source with more classes or
+  // another layout would otherwise lose lines or leave a cut document.
+  if (!IsKmlEnd(m_Lines[0]) || !IsKmlEnd(m_Lines[1])) Fail(__LINE__, "TRK::CKMLFileMerger::Merge");
   *m_pOutput << m_Lines[0];
 }
 
