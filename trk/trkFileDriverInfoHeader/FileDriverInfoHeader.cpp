@@ -25,15 +25,7 @@ void CFileDriverInfoHeader::Flush() {}
 int CFileDriverInfoHeader::GetTrackCount() { return 1; }
 int CFileDriverInfoHeader::AddTrack() { return 1; }
 
-void CFileDriverInfoHeader::Create(const std::string& name) {
-  try {
-    m_FileName = name;
-    m_FileMode = 0;
-    CTextFile::Open(name);
-  } catch (const std::exception& e) {
-    throw std::runtime_error(e.what());
-  }
-}
+void CFileDriverInfoHeader::Create(const std::string& name) { CreateFor(*this, name); }
 void CFileDriverInfoHeader::Create(const char* name) { Create(std::string(name ? name : "")); }
 
 void CFileDriverInfoHeader::Open(const std::string& name, int mode) {
@@ -92,12 +84,11 @@ void CFileDriverInfoHeader::Close() {
           EndLine();
         }
       }
-      if (m_TimeStamps) WriteTimeStampLine("file closed ");
     }
-    CTextFile::Close();
   } catch (const std::exception& e) {
     throw std::runtime_error(e.what());
   }
+  CloseWithStamp(m_ReportMode && m_TimeStamps);
 }
 
 int CFileDriverInfoHeader::GetOptionType(int option) {

@@ -62,15 +62,7 @@ int CFileDriverPCountTxt::GetTrackCount() { return 1; }
 int CFileDriverPCountTxt::AddTrack() { return 1; }
 void CFileDriverPCountTxt::Flush() { m_Stream.flush(); }
 
-void CFileDriverPCountTxt::Create(const std::string& name) {
-  try {
-    m_FileName = name;
-    m_FileMode = 0;
-    CTextFile::Open(name);
-  } catch (const std::exception& e) {
-    throw std::runtime_error(e.what());
-  }
-}
+void CFileDriverPCountTxt::Create(const std::string& name) { CreateFor(*this, name); }
 
 void CFileDriverPCountTxt::Open(const std::string& name, int mode) {
   if (mode != 0)
@@ -78,14 +70,7 @@ void CFileDriverPCountTxt::Open(const std::string& name, int mode) {
   Create(name);
 }
 
-void CFileDriverPCountTxt::Close() {
-  try {
-    if (m_TimeStamps && m_Stream.is_open()) WriteTimeStampLine("file closed ");
-    CTextFile::Close();
-  } catch (const std::exception& e) {
-    throw std::runtime_error(e.what());
-  }
-}
+void CFileDriverPCountTxt::Close() { CloseWithStamp(m_TimeStamps); }
 
 void CFileDriverPCountTxt::WriteTrackHeader(ProgressCallback) {
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done || !m_pTrack) return;
@@ -138,26 +123,24 @@ int CFileDriverPCountTxt::GetOptionType(int option) {
   return 0;
 }
 void CFileDriverPCountTxt::SetOptionInt(int option, int value) {
-  if (option == 3) SetNumberFormat(m_NumberFormat, m_Precision, value);
-  if (option == 4) SetNumberFormat(m_NumberFormat, value, m_Width);
+  if (SetSharedOptionInt(option, value)) return;
   if (option == 5) m_TimeStamps = value > 0;
   if (option == 6) m_ClassNamesInHeading = value > 0;
 }
 int CFileDriverPCountTxt::GetOptionInt(int option) {
-  if (option == 3) return m_Width;
-  if (option == 4) return m_Precision;
+  int value = INT_MIN;
+  if (GetSharedOptionInt(option, value)) return value;
   if (option == 5) return m_TimeStamps ? 1 : 0;
   if (option == 6) return m_ClassNamesInHeading ? 1 : 0;
-  return INT_MIN;
+  return value;
 }
 void CFileDriverPCountTxt::SetOptionString(int option, const std::string& value) {
-  if (option == 1) SetNumberFormat(value, m_Precision, m_Width);
-  if (option == 2) SetSeparators(value, m_CommentPrefix);
+  SetSharedOptionString(option, value);
 }
 std::string CFileDriverPCountTxt::GetOptionString(int option) {
-  if (option == 1) return m_NumberFormat;
-  if (option == 2) return m_Separator;
-  return std::string();
+  std::string value;
+  GetSharedOptionString(option, value);
+  return value;
 }
 
 // ---- grd0 counts ----

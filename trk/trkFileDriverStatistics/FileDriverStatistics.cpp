@@ -40,21 +40,12 @@ CStatisticsRecord::CStatisticsRecord(const std::string& label, int kind)
 }
 
 void CStatisticsRecord::AddValue(double value, uint64_t info) {
-  if (m_Count == 0) {
-    m_Min = m_Max = m_Sum = value;
-    m_MinInfo = m_MaxInfo = info;
-  } else {
-    m_Sum += value;
-    if (value < m_Min) {
-      m_Min = value;
-      m_MinInfo = info;
-    }
-    if (value > m_Max) {
-      m_Max = value;
-      m_MaxInfo = info;
-    }
-  }
-  ++m_Count;
+  // The base's own test drops magnitudes up to the delete value's; the caller
+  // has tested the value already.
+  const bool hasDeleteValue = m_HasDeleteValue;
+  m_HasDeleteValue = false;
+  Add(value, info);
+  m_HasDeleteValue = hasDeleteValue;
 }
 
 CFileDriverStatistics::CFileDriverStatistics()
@@ -77,11 +68,7 @@ void CFileDriverStatistics::Flush() {}
 int CFileDriverStatistics::GetTrackCount() { return 1; }
 int CFileDriverStatistics::AddTrack() { return 1; }
 
-void CFileDriverStatistics::Create(const std::string& name) {
-  m_FileName = name;
-  m_FileMode = 0;
-  CTextFile::Open(name);
-}
+void CFileDriverStatistics::Create(const std::string& name) { CreateFor(*this, name); }
 void CFileDriverStatistics::Create(const char* name) { Create(std::string(name ? name : "")); }
 
 void CFileDriverStatistics::Open(const std::string& name, int mode) {
@@ -389,28 +376,26 @@ int CFileDriverStatistics::GetOptionType(int option) {
 }
 
 void CFileDriverStatistics::SetOptionInt(int option, int value) {
-  if (option == 3) SetNumberFormat(m_NumberFormat, m_Precision, value);
-  if (option == 4) SetNumberFormat(m_NumberFormat, value, m_Width);
+  if (SetSharedOptionInt(option, value)) return;
   if (option == 8) m_Options[8] = value != 0;
   if (option >= 5 && option <= 15 && option != 8) m_Options[option] = value > 0;
 }
 
 int CFileDriverStatistics::GetOptionInt(int option) {
-  if (option == 3) return m_Width;
-  if (option == 4) return m_Precision;
+  int value = INT_MIN;
+  if (GetSharedOptionInt(option, value)) return value;
   if (option >= 5 && option <= 15) return m_Options[option] ? 1 : 0;
-  return INT_MIN;
+  return value;
 }
 
 void CFileDriverStatistics::SetOptionString(int option, const std::string& value) {
-  if (option == 1) SetNumberFormat(value, m_Precision, m_Width);
-  if (option == 2) SetSeparators(value, m_CommentPrefix);
+  SetSharedOptionString(option, value);
 }
 
 std::string CFileDriverStatistics::GetOptionString(int option) {
-  if (option == 1) return m_NumberFormat;
-  if (option == 2) return m_Separator;
-  return std::string();
+  std::string value;
+  GetSharedOptionString(option, value);
+  return value;
 }
 
 }  // namespace TRK

@@ -21,15 +21,7 @@ int CFileDriverTXT::GetFormatTraitA() { return 0; }
 int CFileDriverTXT::GetFormatTraitB() { return 1; }
 TRK::IFileDriver* CFileDriverTXT::Clone() const { return new CFileDriverTXT(); }
 
-void CFileDriverTXT::Create(const std::string& name) {
-  try {
-    m_FileName = name;
-    m_FileMode = 0;
-    TRK::CTextFile::Open(name);
-  } catch (const std::exception& e) {
-    throw std::runtime_error(e.what());
-  }
-}
+void CFileDriverTXT::Create(const std::string& name) { CreateFor(*this, name); }
 void CFileDriverTXT::Create(const char* name) { Create(std::string(name ? name : "")); }
 
 void CFileDriverTXT::Open(const std::string& name, int mode) {
@@ -38,14 +30,7 @@ void CFileDriverTXT::Open(const std::string& name, int mode) {
 }
 void CFileDriverTXT::Open(const char* name, int mode) { Open(std::string(name ? name : ""), mode); }
 
-void CFileDriverTXT::Close() {
-  try {
-    if (m_TimeStamps && m_Stream.is_open()) WriteTimeStampLine("file closed ");
-    TRK::CTextFile::Close();
-  } catch (const std::exception& e) {
-    throw std::runtime_error(e.what());
-  }
-}
+void CFileDriverTXT::Close() { CloseWithStamp(m_TimeStamps); }
 
 void CFileDriverTXT::Flush() {}
 int CFileDriverTXT::GetTrackCount() { return 1; }
@@ -105,25 +90,19 @@ int CFileDriverTXT::GetOptionType(int option) {
 }
 
 void CFileDriverTXT::SetOptionInt(int option, int value) {
-  if (option == 3) SetNumberFormat(m_NumberFormat, m_Precision, value);
-  if (option == 4) SetNumberFormat(m_NumberFormat, value, m_Width);
-  if (option == 5) m_TimeStamps = value > 0;
+  if (!SetSharedOptionInt(option, value) && option == 5) m_TimeStamps = value > 0;
 }
 
 int CFileDriverTXT::GetOptionInt(int option) {
-  if (option == 3) return m_Width;
-  if (option == 4) return m_Precision;
-  if (option == 5) return m_TimeStamps ? 1 : 0;
-  return INT_MIN;
+  int value = INT_MIN;
+  if (!GetSharedOptionInt(option, value) && option == 5) value = m_TimeStamps ? 1 : 0;
+  return value;
 }
 
-void CFileDriverTXT::SetOptionString(int option, const std::string& value) {
-  if (option == 1) SetNumberFormat(value, m_Precision, m_Width);
-  if (option == 2) SetSeparators(value, m_CommentPrefix);
-}
+void CFileDriverTXT::SetOptionString(int option, const std::string& value) { SetSharedOptionString(option, value); }
 
 std::string CFileDriverTXT::GetOptionString(int option) {
-  if (option == 1) return m_NumberFormat;
-  if (option == 2) return m_Separator;
-  return std::string();
+  std::string value;
+  GetSharedOptionString(option, value);
+  return value;
 }

@@ -33,6 +33,49 @@ void CTextFile::Close() {
   m_TextFileName.clear();
 }
 
+void CTextFile::CreateFor(IFileDriver& driver, const std::string& name) {
+  try {
+    driver.m_FileName = name;
+    driver.m_FileMode = 0;
+    Open(name);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+void CTextFile::CloseWithStamp(bool timeStamp) {
+  try {
+    if (timeStamp && m_Stream.is_open()) WriteTimeStampLine("file closed ");
+    Close();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+bool CTextFile::SetSharedOptionString(int option, const std::string& value) {
+  if (option == 1) SetNumberFormat(value, m_Precision, m_Width);
+  if (option == 2) SetSeparators(value, m_CommentPrefix);
+  return option == 1 || option == 2;
+}
+
+bool CTextFile::SetSharedOptionInt(int option, int value) {
+  if (option == 3) SetNumberFormat(m_NumberFormat, m_Precision, value);
+  if (option == 4) SetNumberFormat(m_NumberFormat, value, m_Width);
+  return option == 3 || option == 4;
+}
+
+bool CTextFile::GetSharedOptionString(int option, std::string& value) const {
+  if (option == 1) value = m_NumberFormat;
+  if (option == 2) value = m_Separator;
+  return option == 1 || option == 2;
+}
+
+bool CTextFile::GetSharedOptionInt(int option, int& value) const {
+  if (option == 3) value = m_Width;
+  if (option == 4) value = m_Precision;
+  return option == 3 || option == 4;
+}
+
 void CTextFile::SetSeparators(const std::string& separator, const std::string& commentPrefix) {
   m_Separator = separator;
   m_CommentPrefix = commentPrefix;

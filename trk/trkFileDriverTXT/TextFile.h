@@ -28,6 +28,20 @@ class CTextFile {
   void SetNumberFormat(const std::string& format, int precision, int width);
   std::string FormatNumber(double value) const;
 
+  // The driver's Create: names the driver's file, sets its mode to created and
+  // opens the file; a failure leaves as std::runtime_error with the same message.
+  void CreateFor(IFileDriver& driver, const std::string& name);
+  // Writes the "file closed" line when asked and the file is open, then
+  // closes; a failure leaves as std::runtime_error with the same message.
+  void CloseWithStamp(bool timeStamp);
+  // The shared options: 1 number format, 2 separator (text), 3 width, 4
+  // precision (int). Setters answer false for another id; getters too, and
+  // leave value unchanged.
+  bool SetSharedOptionString(int option, const std::string& value);
+  bool SetSharedOptionInt(int option, int value);
+  bool GetSharedOptionString(int option, std::string& value) const;
+  bool GetSharedOptionInt(int option, int& value) const;
+
   // Writes a line end and flushes, so that the file is complete up to here.
   void EndLine() { m_Stream << std::endl; }
   // The settings block of the table and info reports: rule, time step, engine,
