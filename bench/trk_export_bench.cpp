@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,15 +83,19 @@ void Export(TRK::CFileDriver& driver, const std::string& file) {
 }
 
 template <typename Driver>
-void BM_Export(benchmark::State& state, const char* name, const char* file) {
+TRK::CFileDriver* Make() {
+  return new Driver();
+}
+
+void BM_Export(benchmark::State& state, const char* name, const char* file, TRK::CFileDriver* (*make)()) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::filesystem::path dir = BenchDir(name);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     {
-      Driver driver;
-      Export(driver, (dir / file).string());
+      std::unique_ptr<TRK::CFileDriver> driver(make());
+      Export(*driver, (dir / file).string());
     }
     Seconds()[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
@@ -100,13 +105,13 @@ void BM_Export(benchmark::State& state, const char* name, const char* file) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kParticles * kTimesteps));
 }
 
-BENCHMARK_CAPTURE(BM_Export<CFileDriverSQLite>, sqlite, "sqlite", "track.track")
+BENCHMARK_CAPTURE(BM_Export, sqlite, "sqlite", "track.track", &Make<CFileDriverSQLite>)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Export<CFileDriverKML>, kml, "kml", "track.kml")
+BENCHMARK_CAPTURE(BM_Export, kml, "kml", "track.kml", &Make<CFileDriverKML>)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Export<CFileDriverTXT>, txt, "txt", "track.txt")
+BENCHMARK_CAPTURE(BM_Export, txt, "txt", "track.txt", &Make<CFileDriverTXT>)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Export<TRK::CFileDriverGrd0A>, grd0, "grd0", "track.grd0")
+BENCHMARK_CAPTURE(BM_Export, grd0, "grd0", "track.grd0", &Make<TRK::CFileDriverGrd0A>)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -145,20 +145,22 @@ int CGrd0File::MergeCountFiles(const std::string& destination, const std::string
   };
   if (target.m_Start != other.m_Start || end(target) != end(other) || target.m_TimeStep != other.m_TimeStep) return 2;
   const double deleteValue = static_cast<float>(target.m_DeleteValue);
+  if (target.m_Items.empty()) return 0;  // nothing to add
   std::vector<double> mine(target.m_Items.size());
   std::vector<double> theirs(other.m_Items.size());
   for (int t = 0; t < target.m_TimestepCount; ++t) {
     // Both files are read at their current position: the destination is moved
-    // back to the step after reading it, so the reads follow step by step.
-    target.ReadItemValues(mine);
-    other.ReadItemValues(theirs);
+    // back to the step after reading it, so the reads follow step by step. A
+    // step that cannot be read or written ends the merge with answer 4 rather
+    // than leaving a file that is only partly added without notice.
+    if (!target.ReadItemValues(mine) || !other.ReadItemValues(theirs)) return 4;
     for (size_t i = 0; i < mine.size(); ++i) {
       if (mine[i] == deleteValue)
         mine[i] = theirs[i];
       else if (theirs[i] != deleteValue)
         mine[i] += theirs[i];
     }
-    grdFindTimeStep(target.m_pHeader, target.m_pFile, t);
+    if (grdFindTimeStep(target.m_pHeader, target.m_pFile, t) != 0) return 4;
     for (size_t i = 0; i < mine.size(); ++i) {
       int status;
       if (target.m_Items[i].dataType == 1) {
@@ -167,7 +169,7 @@ int CGrd0File::MergeCountFiles(const std::string& destination, const std::string
       } else {
         status = grdWriteItemTimeStep(target.m_pHeader, target.m_pFile, 0.0, &mine[i]);
       }
-      if (status != 0) break;
+      if (status != 0) return 4;
     }
   }
   return 0;

@@ -37,7 +37,8 @@ class CGrd0File {
   // One whole time step; false when values has not one entry per item.
   bool ReadItemValues(std::vector<double>& values);
   // Adds the values of source into destination: 0 merged, 1 a file cannot be
-  // opened, 2 the time axes differ, 3 the items differ.
+  // opened, 2 the time axes differ, 3 the items differ, 4 a time step could not
+  // be read or written.
   static int MergeCountFiles(const std::string& destination, const std::string& source);
 
   void Close();
