@@ -19,6 +19,25 @@
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #define TRK_REGISTER_FILEDRIVERDB 1
 #endif
+// The export drivers (formats 3 and 10-15).
+#ifdef TRK_HAVE_trkFileDriverKMLPart
+#include "trk/trkFileDriverKML/FileDriverKML.h"
+#endif
+#ifdef TRK_HAVE_trkFileDriverTXTPart
+#include "trk/trkFileDriverTXT/FileDriverTXT.h"
+#endif
+#ifdef TRK_HAVE_trkFileDriverPCountPart
+#include "trk/trkFileDriverPCount/FileDriverPCount.h"
+#endif
+#ifdef TRK_HAVE_trkFileDriverInfoHeaderPart
+#include "trk/trkFileDriverInfoHeader/FileDriverInfoHeader.h"
+#endif
+#ifdef TRK_HAVE_trkFileDriverGrd0Part
+#include "trk/trkFileDriverGrd0/FileDriverGrd0A.h"
+#endif
+#ifdef TRK_HAVE_trkFileDriverStatisticsPart
+#include "trk/trkFileDriverStatistics/FileDriverStatistics.h"
+#endif
 
 using namespace TRK;
 using namespace TRK::capi;
@@ -217,6 +236,25 @@ void trkInit(void) {
     // ids (0-3, then 10-15).
 #ifdef TRK_REGISTER_FILEDRIVERDB
     add(new CFileDriverSQLite());
+#endif
+#ifdef TRK_HAVE_trkFileDriverKMLPart
+    add(new CFileDriverKML());
+#endif
+#ifdef TRK_HAVE_trkFileDriverTXTPart
+    add(new CFileDriverTXT());
+#endif
+#ifdef TRK_HAVE_trkFileDriverPCountPart
+    add(new TRK::CFileDriverPCountTxt());
+    add(new TRK::CFilerDriverPCountGrd0());
+#endif
+#ifdef TRK_HAVE_trkFileDriverInfoHeaderPart
+    add(new TRK::CFileDriverInfoHeader());
+#endif
+#ifdef TRK_HAVE_trkFileDriverGrd0Part
+    add(new TRK::CFileDriverGrd0A());
+#endif
+#ifdef TRK_HAVE_trkFileDriverStatisticsPart
+    add(new TRK::CFileDriverStatistics());
 #endif
     InitFileFormatPlugins();
   } catch (...) {

@@ -1,0 +1,193 @@
+#include "FileDriverGrd0A.h"
+
+#include <cctype>
+#include <climits>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "trk/trkBase/trkException.h"
+#include "trk/trkCore/Track.h"
+
+namespace TRK {
+
+namespace fs = std::filesystem;
+
+void SplitAtLast(const std::string& text, const std::string& separator, std::string& head, std::string& tail) {
+  const size_t position = separator.empty() ? std::string::npos : text.rfind(separator);
+  if (position == std::string::npos) {
+    head = text;
+    tail.clear();
+  } else {
+    head = text.substr(0, position);
+    tail = text.substr(position);
+  }
+}
+
+std::string SafeFileNamePart(const std::string& name) {
+  std::string safe = name;
+  for (char& c : safe)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+  return safe;
+}
+
+namespace {
+// Base B and part suffix S of a count file name N: the extension is cut at the
+// last dot of the file name itself (never of a folder), and a trailing "_p"
+// with digits becomes the part suffix.
+void CountFileBase(const std::string& name, std::string& base, std::string& suffix) {
+  const size_t slash = name.find_last_of('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = name.rfind('.');
+  base = dot != std::string::npos && dot >= start ? name.substr(0, dot) : name;
+  suffix.clear();
+  const size_t p = base.rfind("_p");
+  if (p == std::string::npos || p < start || p + 2 >= base.size()) return;
+  for (size_t i = p + 2; i < base.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(base[i]))) return;
+  suffix = base.substr(p);
+  base.erase(p);
+}
+}  // namespace
+
+CFileDriverGrd0A::CFileDriverGrd0A()
+    : CFilerDriverPCountGrd0("GRD0", "Norhaven Grd0 Particle Track"),
+      m_ClassNamesInFileNames(true),
+      m_ParticlesWritten(false) {}
+
+CFileDriverGrd0A::~CFileDriverGrd0A() = default;
+IFileDriver* CFileDriverGrd0A::Clone() const { return new CFileDriverGrd0A(); }
+
+int CFileDriverGrd0A::GetOptionType(int option) { return option == 0 ? E_OPTION_INT : 0; }
+void CFileDriverGrd0A::SetOptionInt(int option, int value) {
+  if (option == 0) m_ClassNamesInFileNames = value > 0;
+}
+int CFileDriverGrd0A::GetOptionInt(int option) {
+  return option == 0 ? (m_ClassNamesInFileNames ? 1 : 0) : INT_MIN;
+}
+
+void CFileDriverGrd0A::Close() {
+  try {
+    WriteAllParticles();
+    CFilerDriverPCountGrd0::Close();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+std::string CFileDriverGrd0A::ParticleFileName(const CParticleClass& cls, uint64_t number) const {
+  std::string base, suffix;
+  CountFileBase(m_FileName, base, suffix);
+  return base + "_" + ParticlePart(cls, number) + suffix + ".grd0";
+}
+
+std::string CFileDriverGrd0A::ParticlePart(const CParticleClass& cls, uint64_t number) const {
+  return m_ClassNamesInFileNames ? SafeFileNamePart(cls.m_Name) + "_N" + std::to_string(number)
+                                 : "_C" + std::to_string(cls.m_Number) + "_N" + std::to_string(number);
+}
+
+void CFileDriverGrd0A::WriteAllParticles() {
+  static constexpr const char* kFunction = "TRK::CFileDriverGrd0A::WriteAllParticles";
+  if (m_ParticlesWritten) return;
+  if (!m_WriteEnabled) throw trkException("not a write-enabled TRK file driver!", "trkFileDriverGrd0", 133, kFunction);
+  m_ParticlesWritten = true;
+  if (!m_pTrack || m_FileMode != 0) return;
+  const CTrack& track = *m_pTrack;
+  const std::string start = DateTimeToText(track.m_StartTime);
+  const size_t timesteps = track.m_TimestepInventory.Size();
+  const float deleteValue = static_cast<float>(1e-35);
+  for (const CTrack::SClassEntry& entry : track.m_Classes) {
+    if (!entry.pClass) continue;
+    CParticleClass& cls = *entry.pClass;
+    const size_t n = cls.CountVariables(true);
+    for (size_t r = 0; r < cls.m_Particles.Size(); ++r) {
+      uint64_t number = 0;
+      int source = 0;
+      cls.m_Particles.GetnthParticle(r, number, source);
+      uint64_t pid = 0;
+      cls.m_Particles.FindPID(number, pid);
+      CGrd0File file;
+      file.CreateHeader("Particle track " + ParticlePart(cls, number), static_cast<int>(n));
+      bool ok = file.m_pHeader && file.SetTimeAxis(start.substr(0, 10), start.substr(11, 8), track.m_TimestepLength);
+      for (size_t k = 0; k < n; ++k)
+        file.AddItem(cls.m_Variables[k].m_Code, cls.m_Variables[k].m_QtyItem, cls.m_Variables[k].m_QtyUnit);
+      ok = file.WriteItemDefinitions() && ok;
+      const std::string name = ParticleFileName(cls, number);
+      file.CreateFile(name);
+      if (!ok || !file.m_pFile) FailGrd0("error creating file", __LINE__, kFunction);
+      for (size_t t = 0; t < timesteps; ++t) {
+        cls.m_TimestepData.Prepare(t);
+        const CParticleClassHorizontalData& data = cls.m_TimestepData[t];
+        const int64_t row = data.FindRow(pid);
+        const double* values = row >= 0 ? data.GetValueRow(static_cast<size_t>(row)) : nullptr;
+        for (size_t k = 0; k < n; ++k)
+          if (file.WriteValue(values ? static_cast<float>(values[k]) : deleteValue) != 0)
+            FailGrd0("error writing file", __LINE__, kFunction);
+      }
+      const int status = file.m_pFile ? grdFileClose(file.m_pHeader, &file.m_pFile) : 0;
+      if (status != 0) FailGrd0("error closing file", __LINE__, kFunction);
+    }
+  }
+}
+
+bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, bool removeParts) {
+  const fs::path countPath(countFile);
+  const fs::path folder = countPath.has_parent_path() ? countPath.parent_path() : fs::path(".");
+  std::vector<std::string> prefixes;
+  {
+    CGrd0File file;
+    if (!file.OpenEdit(countFile)) return false;
+    for (size_t i = 0; i < file.m_Items.size(); ++i) {
+      GrdItem* item = grdItemD(file.m_pHeader, static_cast<int>(i) + 1);
+      if (!item) continue;
+      double first = 0.0, second = 0.0;
+      int count = 0;
+      grdGetItemStatsGlobal(item, &first, &second, &count);
+      if (second > 0) prefixes.push_back(SafeFileNamePart(file.m_Items[i].name) + "_N");
+    }
+  }
+  const std::string stem = countPath.stem().string();
+  std::map<std::string, std::set<std::string>> groups;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.is_directory()) continue;
+    std::string head, tail;
+    SplitAtLast(entry.path().filename().string(), "_p", head, tail);
+    if (tail.size() < 5 || tail.find(".grd0") == std::string::npos) continue;
+    // Only the parts this driver writes: "_p", digits, ".grd0", nothing else.
+    bool exact = tail.size() > 7 && tail.compare(tail.size() - 5, 5, ".grd0") == 0;
+    for (size_t i = 2; exact && i + 5 < tail.size(); ++i)
+      exact = std::isdigit(static_cast<unsigned char>(tail[i])) != 0;
+    if (!exact) continue;
+    for (const std::string& prefix : prefixes) {
+      const std::string lead = stem + "_" + prefix;
+      if (head.size() <= lead.size() || head.compare(0, lead.size(), lead) != 0) continue;
+      bool digits = true;
+      for (size_t i = lead.size(); digits && i < head.size(); ++i)
+        digits = std::isdigit(static_cast<unsigned char>(head[i])) != 0;
+      if (digits) {
+        groups[head].insert(tail);
+        break;
+      }
+    }
+  }
+  bool answer = true;
+  for (const auto& [head, tails] : groups) {
+    const fs::path target = folder / (head + ".grd0");
+    bool first = true;
+    for (const std::string& tail : tails) {
+      const fs::path part = folder / (head + tail);
+      if (first) {
+        fs::copy_file(part, target, fs::copy_options::overwrite_existing);
+        first = false;
+      } else if (CGrd0File::MergeCountFiles(target.string(), part.string()) != 0) {
+        answer = false;
+      }
+      if (removeParts && !fs::remove(part)) answer = false;
+    }
+  }
+  return answer;
+}
+
+}  // namespace TRK

@@ -1,0 +1,115 @@
+#include "FileDriverInfoHeader.h"
+
+#include <climits>
+#include <stdexcept>
+
+#include "trk/trkBase/trkException.h"
+#include "trk/trkCore/Track.h"
+
+namespace TRK {
+
+CFileDriverInfoHeader::CFileDriverInfoHeader()
+    : CFileDriver(13, "HEADER", 3, 1, "Norhaven Particle Track Info", "txt", false, 4),
+      m_ReportMode(true),
+      m_TimeStamps(true) {
+  m_WriteAccessModes = {E_WRITE_AS_IT_GOES, E_WRITE_WHOLE_TRACK};
+  m_CurrentWriteAccessMode = 0;
+  InitRecordStates({false, true, 0}, {true, false, 0});
+}
+
+CFileDriverInfoHeader::~CFileDriverInfoHeader() = default;
+int CFileDriverInfoHeader::GetFormatTraitA() { return 0; }
+int CFileDriverInfoHeader::GetFormatTraitB() { return 1; }
+IFileDriver* CFileDriverInfoHeader::Clone() const { return new CFileDriverInfoHeader(); }
+void CFileDriverInfoHeader::Flush() {}
+int CFileDriverInfoHeader::GetTrackCount() { return 1; }
+int CFileDriverInfoHeader::AddTrack() { return 1; }
+
+void CFileDriverInfoHeader::Create(const std::string& name) { CreateFor(*this, name); }
+void CFileDriverInfoHeader::Create(const char* name) { Create(std::string(name ? name : "")); }
+
+void CFileDriverInfoHeader::Open(const std::string& name, int mode) {
+  if (mode != 0)
+    throw trkException("invalid file mode", "trkFileDriverInfoHeader", 117, "TRK::CFileDriverInfoHeader::Open");
+  Create(name);
+}
+void CFileDriverInfoHeader::Open(const char* name, int mode) { Open(std::string(name ? name : ""), mode); }
+
+void CFileDriverInfoHeader::WriteTrackHeader(ProgressCallback) {
+  if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done || !m_pTrack) return;
+  const CTrack& track = *m_pTrack;
+  if (m_ReportMode) {
+    m_Stream << m_CommentPrefix << " - Norhaven Particle Track Info output- ";
+    EndLine();
+    if (m_TimeStamps) WriteTimeStampLine("file created ");
+    WriteSettingsBlock(track);
+    WriteClassBlocks(track);
+  } else {
+    for (const CTrack::SClassEntry& entry : track.m_Classes) {
+      if (!entry.pClass) continue;
+      const CParticleClass& cls = *entry.pClass;
+      for (const CClassVariable& v : cls.m_Variables.m_Variables) {
+        m_Stream << cls.m_Number << m_Separator << cls.m_Name << m_Separator << v.m_Code << m_Separator
+                 << v.m_Description;
+        EndLine();
+      }
+    }
+  }
+  MarkHeaderRecordsDone(*this);
+}
+
+void CFileDriverInfoHeader::WriteTrack(ProgressCallback callback) {
+  if (!m_WriteEnabled)
+    throw trkException("not a write-enabled TRK file driver!", "trkFileDriverInfoHeader", 274,
+                       "TRK::CFileDriverInfoHeader::WriteTrack");
+  if (callback) {
+    bool cancel = false;
+    bool pause = false;
+    callback(-1, &cancel, &pause);
+  }
+  if (m_TrackHeaderState.write.wanted && !m_TrackHeaderState.write.done) WriteTrackHeader(callback);
+}
+
+void CFileDriverInfoHeader::Close() {
+  try {
+    if (m_ReportMode && m_Stream.is_open()) {
+      if (m_pTrack) {
+        m_Stream << m_CommentPrefix << "Total timestep count " << m_Separator << m_pTrack->m_TimestepInventory.Size();
+        EndLine();
+        m_Stream << m_CommentPrefix << "Total particle counts";
+        EndLine();
+        for (const CTrack::SClassEntry& entry : m_pTrack->m_Classes) {
+          if (!entry.pClass) continue;
+          m_Stream << m_CommentPrefix << entry.pClass->m_Name << m_Separator << entry.pClass->m_Particles.Size();
+          EndLine();
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+  CloseWithStamp(m_ReportMode && m_TimeStamps);
+}
+
+int CFileDriverInfoHeader::GetOptionType(int option) {
+  if (option == 1 || option == 5) return E_OPTION_INT;
+  if (option == 2) return E_OPTION_STRING;
+  return 0;
+}
+void CFileDriverInfoHeader::SetOptionInt(int option, int value) {
+  if (option == 1) m_ReportMode = value > 0;
+  if (option == 5) m_TimeStamps = value > 0;
+}
+int CFileDriverInfoHeader::GetOptionInt(int option) {
+  if (option == 1) return m_ReportMode ? 1 : 0;
+  if (option == 5) return m_TimeStamps ? 1 : 0;
+  return INT_MIN;
+}
+void CFileDriverInfoHeader::SetOptionString(int option, const std::string& value) {
+  if (option == 2) SetSeparators(value, m_CommentPrefix);
+}
+std::string CFileDriverInfoHeader::GetOptionString(int option) {
+  return option == 2 ? m_Separator : std::string();
+}
+
+}  // namespace TRK

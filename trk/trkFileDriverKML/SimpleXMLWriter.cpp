@@ -1,0 +1,53 @@
+#include "SimpleXMLWriter.h"
+
+namespace TRK {
+
+CSimpleXMLWriter::~CSimpleXMLWriter() = default;
+
+void CSimpleXMLWriter::WriteDeclaration(const std::string& version, const std::string& encoding) {
+  *m_pStream << "<?xml";
+  WriteAttribute("version", version);
+  WriteAttribute("encoding", encoding);
+  *m_pStream << "?>";
+}
+
+void CSimpleXMLWriter::NewLine() {
+  *m_pStream << '\n';
+  if (m_Indent)
+    for (size_t i = 0; i < m_Depth * m_IndentWidth; ++i) *m_pStream << m_IndentCharacter;
+}
+
+void CSimpleXMLWriter::WriteText(const std::string& text) { *m_pStream << EscapeXMLText(text); }
+
+void CSimpleXMLWriter::WriteAttribute(const std::string& name, const std::string& value) {
+  *m_pStream << ' ' << name << "=\"" << EscapeXMLText(value) << '"';
+}
+
+std::string EscapeXMLText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    switch (text[i]) {
+      case '"':
+        out += "&quot;";
+        break;
+      case '&':
+        out += i + 1 < text.size() && text[i + 1] == '#' ? "&" : "&amp;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace TRK

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+#include <proj.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "FileDriverKML.h"
+#include "suite/TqCart/TqMapProjection.h"
+#include "trk/trkBase/trkException.h"
+#include "trk/trkFileDriverTXT/tests/ExportFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LongLat() { return static_cast<const char*>(CTqMapProjection::IDtoProjectionString(4)); }
+
+// Class oil (x, y, temp): particle 5 at both timesteps, particle 2 at the second only.
+ExportTrack Oil() {
+  ExportTrack spec;
+  spec.timesteps = 2;
+  spec.projection = LongLat();
+  spec.classes = {{"oil", {"x", "y", "temp"}, {5, 2},
+                   {{{5, {10.5, 55.25, 12.3456789}}}, {{5, {10.75, 55.5, 4}}, {2, {-3, 40, 0}}}}}};
+  return spec;
+}
+
+std::string Styles() {
+  const char* colours[] = {"bf00fc7c", "bf00a5ff", "bfff00ff", "bfffffff"};
+  std::string text;
+  for (int k = 0; k < 4; ++k)
+    text += "\t\t<Style id=\"particle_style_" + std::to_string(k) +
+            "\">\n\t\t\t<IconStyle>\n\t\t\t\t<scale>0.7</scale>\n\t\t\t\t<Icon>particle_icon.png</Icon>\n"
+            "\t\t\t</IconStyle>\n\t\t\t<LabelStyle>\n\t\t\t\t<scale>0</scale>\n\t\t\t</LabelStyle>\n"
+            "\t\t\t<LineStyle>\n\t\t\t\t<color>" +
+            colours[k] +
+            "</color>\n\t\t\t\t<width>4</width>\n\t\t\t</LineStyle>\n\t\t\t<BalloonStyle>\n"
+            "\t\t\t\t<displayMode>hide</displayMode>\n\t\t\t</BalloonStyle>\n\t\t</Style>\n";
+  return text;
+}
+
+const std::string kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"urn:norhaven:kml:gx:2.2\">\n"
+    "\t<Document>\n"
+    "\t\t<name>QUOR Particle Track</name>\n";
+
+std::string Write(const ExportFolder& folder, const ExportTrack& spec, const char* name = "track.kml") {
+  const std::string file = folder.File(name);
+  CFileDriverKML driver;
+  driver.Create(file);
+  WriteExport(driver, spec);
+  return file;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(FileDriverKMLTest, WritesTheDocumentOfAKnownTrack) {
+  ExportFolder folder;
+  const std::string text = ReadText(Write(folder, Oil()));
+  EXPECT_EQ(text, kHead + Styles() +
+                      "\t\t<Schema id=\"schema_class_1\">\n"
+                      "\t\t\t<gx:SimpleArrayField name=\"temp\" type=\"double\">\n"
+                      "\t\t\t\t<displayName>about temp [m]</displayName>\n"
+                      "\t\t\t</gx:SimpleArrayField>\n"
+                      "\t\t</Schema>\n"
+                      "\t\t<Folder id=\"folder_class_1\">\n"
+                      "\t\t\t<name>oil</name>\n"
+                      "\t\t\t<Snippet>oil particles</Snippet>\n"
+                      "\t\t\t<Placemark id=\"placemark_particle_2_class_1\">\n"
+                      "\t\t\t\t<styleUrl>#particle_style_0</styleUrl>\n"
+                      "\t\t\t\t<name>Particle #2</name>\n"
+                      "\t\t\t\t<gx:Track>\n"
+                      "\t\t\t\t\t<altitudeMode>clampToGround</altitudeMode>\n"
+                      "\t\t\t\t\t<when>2000-01-01T00:00:30Z</when>\n"
+                      "\t\t\t\t\t<gx:coord>-3 40 0</gx:coord>\n"
+                      "\t\t\t\t\t<ExtendedData>\n"
+                      "\t\t\t\t\t\t<SchemaData schemaUrl=\"#schema_class_1\">\n"
+                      "\t\t\t\t\t\t\t<gx:SimpleArrayData name=\"temp\">\n"
+                      "\t\t\t\t\t\t\t\t<gx:value>0</gx:value>\n"
+                      "\t\t\t\t\t\t\t</gx:SimpleArrayData>\n"
+                      "\t\t\t\t\t\t</SchemaData>\n"
+                      "\t\t\t\t\t</ExtendedData>\n"
+                      "\t\t\t\t</gx:Track>\n"
+                      "\t\t\t</Placemark>\n"
+                      "\t\t\t<Placemark id=\"placemark_particle_5_class_1\">\n"
+                      "\t\t\t\t<styleUrl>#particle_style_0</styleUrl>\n"
+                      "\t\t\t\t<name>Particle #5</name>\n"
+                      "\t\t\t\t<gx:Track>\n"
+                      "\t\t\t\t\t<altitudeMode>clampToGround</altitudeMode>\n"
+                      "\t\t\t\t\t<when>2000-01-01T00:00:00Z</when>\n"
+                      "\t\t\t\t\t<when>2000-01-01T00:00:30Z</when>\n"
+                      "\t\t\t\t\t<gx:coord>10.5 55.25 0</gx:coord>\n"
+                      "\t\t\t\t\t<gx:coord>10.75 55.5 0</gx:coord>\n"
+                      "\t\t\t\t\t<ExtendedData>\n"
+                      "\t\t\t\t\t\t<SchemaData schemaUrl=\"#schema_class_1\">\n"
+                      "\t\t\t\t\t\t\t<gx:SimpleArrayData name=\"temp\">\n"
+                      "\t\t\t\t\t\t\t\t<gx:value>12.345679</gx:value>\n"
+                      "\t\t\t\t\t\t\t\t<gx:value>4</gx:value>\n"
+                      "\t\t\t\t\t\t\t</gx:SimpleArrayData>\n"
+                      "\t\t\t\t\t\t</SchemaData>\n"
+                      "\t\t\t\t\t</ExtendedData>\n"
+                      "\t\t\t\t</gx:Track>\n"
+                      "\t\t\t</Placemark>\n"
+                      "\t\t</Folder>\n"
+                      "\t</Document>\n"
+                      "</kml>");
+}
+
+TEST(FileDriverKMLTest, ClassesWithoutXAndYAreLeftOutAndStylesRepeat) {
+  struct Case {
+    const char* name;
+    std::vector<ExportClass> classes;
+    std::vector<std::string> present;  // texts the document holds
+    std::vector<std::string> absent;
+  };
+  const ExportClass upper{"upper", {"X", "Y"}, {1}, {{{1, {1, 2}}}}};
+  const ExportClass xyz{"deep", {"x", "y", "z", "temp"}, {1}, {{{1, {1, 2, -7.5, 9}}}}};
+  const ExportClass idle{"idle", {"x", "y", "m"}, {8}, {}};
+  std::vector<ExportClass> five;
+  for (int i = 0; i < 5; ++i) five.push_back({"c" + std::to_string(i), {"x", "y"}, {1}, {{{1, {1, 2}}}}});
+  const Case cases[] = {
+      {"upper-case codes", {upper, xyz}, {"folder_class_2", "schema_class_2", "placemark_particle_1_class_2"},
+       {"folder_class_1", "schema_class_1"}},
+      {"z", {xyz}, {"<gx:coord>1 2 -7.5</gx:coord>", "<gx:SimpleArrayData name=\"z\">\n\t\t\t\t\t\t\t\t<gx:value>-7.5",
+                    "name=\"z\" type=\"double\">\n\t\t\t\t<displayName>about z [m]</displayName>\n\t\t\t</gx:SimpleArrayField>\n"
+                    "\t\t\t<gx:SimpleArrayField name=\"temp\""}, {}},
+      {"particle without rows", {idle}, {"<altitudeMode>clampToGround</altitudeMode>\n\t\t\t\t\t<ExtendedData>",
+                                         "<gx:SimpleArrayData name=\"m\">\n\t\t\t\t\t\t\t</gx:SimpleArrayData>"},
+       {"<when>"}},
+      {"five classes", five, {"folder_class_5\">\n\t\t\t<name>c4</name>\n\t\t\t<Snippet>c4 particles</Snippet>\n"
+                              "\t\t\t<Placemark id=\"placemark_particle_1_class_5\">\n\t\t\t\t<styleUrl>#particle_style_0<"},
+       {"particle_style_4"}},
+      {"no classes", {}, {"</Style>\n\t</Document>\n</kml>"}, {"<Schema", "<Folder"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportFolder folder;
+    ExportTrack spec;
+    spec.timesteps = 1;
+    spec.projection = LongLat();
+    spec.classes = c.classes;
+    const std::string text = ReadText(Write(folder, spec));
+    for (const std::string& t : c.present) EXPECT_NE(text.find(t), std::string::npos) << t;
+    for (const std::string& t : c.absent) EXPECT_EQ(text.find(t), std::string::npos) << t;
+    EXPECT_EQ(Count(text, "<?xml"), 1u);
+  }
+}
+
+TEST(FileDriverKMLTest, ProjectedPositionsBecomeDegreesAndTheFileIsWellFormedXML) {
+  ExportFolder folder;
+  ExportTrack spec;
+  spec.timesteps = 2;
+  spec.projection = "UTM-32";
+  const double points[][2] = {{500000, 6000000}, {612345.5, 5432100.25}};
+  spec.classes = {{"a&b <c>", {"x", "y"}, {1}, {{{1, {points[0][0], points[0][1]}}}, {{1, {points[1][0], points[1][1]}}}}}};
+  const std::string file = Write(folder, spec);
+  ASSERT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0);
+  const std::string text = ReadText(file);
+  PJ* pj = proj_create_crs_to_crs(nullptr, "EPSG:32632", "EPSG:4326", nullptr);
+  ASSERT_NE(pj, nullptr);
+  PJ* norm = proj_normalize_for_visualization(nullptr, pj);
+  const std::regex coord("<gx:coord>([^ ]+) ([^ ]+) 0</gx:coord>");
+  auto it = std::sregex_iterator(text.begin(), text.end(), coord);
+  for (const auto& point : points) {
+    ASSERT_NE(it, std::sregex_iterator());
+    const PJ_COORD geo = proj_trans(norm, PJ_FWD, proj_coord(point[0], point[1], 0, 0));
+    EXPECT_NEAR(std::stod((*it)[1]), geo.lp.lam, 1e-6);
+    EXPECT_NEAR(std::stod((*it)[2]), geo.lp.phi, 1e-6);
+    ++it;
+  }
+  proj_destroy(norm);
+  proj_destroy(pj);
+}
+
+TEST(FileDriverKMLTest, OneDocumentPerFileAndNoEmptyFile) {
+  ExportFolder folder;
+  {
+    // Saved, modified and saved again: the second document replaces the first.
+    const std::string file = folder.File("twice.kml");
+    CFileDriverKML driver;
+    driver.Create(file);
+    TRK::CTrack track;
+    track.SetFileDriver(&driver);
+    driver.AttachTrack(track);
+    track.m_Projection = LongLat();
+    track.m_ExpectedTimestepCount = 1;
+    unsigned number = 0;
+    TRK::CParticleClass& cls = track.AddParticleClass(&number);
+    cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = "x";
+    cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = "y";
+    cls.PrepareDataAccess();
+    track.PrepareDataAccess();
+    tq::CDateTime time(2001, 2, 3, 4, 5, 6, 0);
+    track.AddTimestep(time, 0);
+    track.SaveTrack(nullptr);
+    const double values[] = {1, 2};
+    cls.SetTimestepValues(0, cls.m_Particles.Insert(9, 0), values);
+    track.m_Modified = true;
+    track.SaveTrack(nullptr);
+    track.CloseTrack();
+    const std::string text = ReadText(file);
+    EXPECT_EQ(Count(text, "<?xml"), 1u);
+    EXPECT_EQ(Count(text, "<Placemark "), 1u);
+    EXPECT_NE(text.find("<when>2001-02-03T04:05:06Z</when>"), std::string::npos);
+  }
+  {
+    const std::string file = folder.File("unsaved.kml");
+    CFileDriverKML driver;
+    driver.Create(file);
+    EXPECT_TRUE(fs::exists(file));
+    driver.Close();
+    EXPECT_FALSE(fs::exists(file));
+  }
+  {
+    const std::string file = folder.File("mode1.kml");
+    CFileDriverKML driver;
+    EXPECT_THROW(driver.Open(file, 1), trkException);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_THROW(driver.Create(folder.File("missing/x.kml")), trkException);
+    EXPECT_EQ(driver.GetFileMode(), -1);
+  }
+}

@@ -1,0 +1,243 @@
+#include "TextFile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "trk/trkBase/trkBase.h"
+#include "trk/trkBase/trkException.h"
+#include "trk/trkCore/Track.h"
+#include "trk/trkFileDriver/IFileDriver.h"
+#include "suite/qty/qty.h"
+
+namespace TRK {
+
+CTextFile::CTextFile(const std::string& separator, const std::string& commentPrefix,
+                     const std::string& numberFormat, int precision, int width)
+    : m_Separator(separator),
+      m_CommentPrefix(commentPrefix),
+      m_NumberFormat(numberFormat),
+      m_Precision(precision),
+      m_Width(width) {}
+
+CTextFile::~CTextFile() { Close(); }
+
+void CTextFile::Open(const std::string& name) {
+  m_Stream.open(name, std::ios::out | std::ios::trunc);
+  if (!m_Stream.is_open()) throw std::runtime_error("Error opening file");
+  m_TextFileName = name;
+}
+
+void CTextFile::Close() {
+  if (m_Stream.is_open()) m_Stream.close();
+  m_TextFileName.clear();
+}
+
+void CTextFile::CreateFor(IFileDriver& driver, const std::string& name) {
+  try {
+    driver.m_FileName = name;
+    driver.m_FileMode = 0;
+    Open(name);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+void CTextFile::CloseWithStamp(bool timeStamp) {
+  try {
+    if (timeStamp && m_Stream.is_open()) WriteTimeStampLine("file closed ");
+    Close();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+bool CTextFile::SetSharedOptionString(int option, const std::string& value) {
+  if (option == 1) SetNumberFormat(value, m_Precision, m_Width);
+  if (option == 2) SetSeparators(value, m_CommentPrefix);
+  return option == 1 || option == 2;
+}
+
+bool CTextFile::SetSharedOptionInt(int option, int value) {
+  if (option == 3) SetNumberFormat(m_NumberFormat, m_Precision, value);
+  if (option == 4) SetNumberFormat(m_NumberFormat, value, m_Width);
+  return option == 3 || option == 4;
+}
+
+bool CTextFile::GetSharedOptionString(int option, std::string& value) const {
+  if (option == 1) value = m_NumberFormat;
+  if (option == 2) value = m_Separator;
+  return option == 1 || option == 2;
+}
+
+bool CTextFile::GetSharedOptionInt(int option, int& value) const {
+  if (option == 3) value = m_Width;
+  if (option == 4) value = m_Precision;
+  return option == 3 || option == 4;
+}
+
+void CTextFile::SetSeparators(const std::string& separator, const std::string& commentPrefix) {
+  m_Separator = separator;
+  m_CommentPrefix = commentPrefix;
+  UnescapeString(m_Separator);
+  UnescapeString(m_CommentPrefix);
+}
+
+void CTextFile::SetNumberFormat(const std::string& format, int precision, int width) {
+  // The format goes to the C library's formatter: anything but one
+  // floating-point conversion would read arguments that are not there.
+  if (!IsValidNumberFormat(format))
+    throw trkException("invalid number format", __FILE_NAME__, __LINE__, "TRK::CTextFile::SetNumberFormat",
+                       format.c_str());
+  m_NumberFormat = format;
+  m_Precision = precision;
+  m_Width = width;
+}
+
+bool IsValidNumberFormat(const std::string& format) {
+  int conversions = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') continue;
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    int stars = 0;
+    while (j < format.size() && std::string("-+ #0").find(format[j]) != std::string::npos) ++j;
+    if (j < format.size() && format[j] == '*') {
+      ++stars;
+      ++j;
+    } else {
+      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+    }
+    if (j < format.size() && format[j] == '.') {
+      ++j;
+      if (j < format.size() && format[j] == '*') {
+        ++stars;
+        ++j;
+      } else {
+        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+      }
+    }
+    if (j >= format.size() || std::string("aAeEfFgG").find(format[j]) == std::string::npos) return false;
+    if (stars > 2) return false;
+    ++conversions;
+    i = j;
+  }
+  return conversions == 1;
+}
+
+std::string CTextFile::FormatNumber(double value) const {
+  if (std::isnan(value)) return " *";
+  // The arguments follow the stars the format holds, so that a format never
+  // reads an argument of the wrong type.
+  int stars = 0;
+  for (size_t i = 0; i < m_NumberFormat.size(); ++i) {
+    if (m_NumberFormat[i] == '%' && i + 1 < m_NumberFormat.size() && m_NumberFormat[i + 1] == '%')
+      ++i;
+    else if (m_NumberFormat[i] == '*')
+      ++stars;
+  }
+  char buffer[64];
+  const char* format = m_NumberFormat.c_str();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  if (stars == 0)
+    std::snprintf(buffer, sizeof buffer, format, value);
+  else if (stars == 1)
+    std::snprintf(buffer, sizeof buffer, format, m_Precision, value);
+  else
+    std::snprintf(buffer, sizeof buffer, format, m_Width, m_Precision, value);
+#pragma GCC diagnostic pop
+  return buffer;
+}
+
+void CTextFile::WriteTimeStampLine(const char* label) {
+  m_Stream << m_CommentPrefix << label << TimeStampText(std::time(nullptr));
+  EndLine();
+}
+
+void CTextFile::WriteSettingsBlock(const CTrack& track) {
+  std::ostream& out = m_Stream;
+  out << m_CommentPrefix << "- Settings " << std::string(65, '-');
+  EndLine();
+  out << m_CommentPrefix << "TimeStep (sec)  : " << track.m_TimestepLength;
+  EndLine();
+  out << m_CommentPrefix << "Engine          : " << track.m_EngineName;
+  EndLine();
+  out << m_CommentPrefix << "StartTime       : " << DateTimeToText(track.m_StartTime);
+  EndLine();
+  out << m_CommentPrefix << "ExpectedEndTime : " << ExpectedEndText(track);
+  EndLine();
+  out << m_CommentPrefix << "Projection      : " << track.m_Projection;
+  EndLine();
+}
+
+void CTextFile::WriteClassBlocks(const CTrack& track) {
+  static const std::string kNoIdent(47, '.');
+  auto ident = [](int (*get)(int, const char**), int code) {
+    const char* text = nullptr;
+    return get(code, &text) && text ? std::string(text) : kNoIdent;
+  };
+  const std::string& sep = m_Separator;
+  for (const CTrack::SClassEntry& entry : track.m_Classes) {
+    if (!entry.pClass) continue;
+    const CParticleClass& cls = *entry.pClass;
+    m_Stream << m_CommentPrefix << "- Classes " << std::string(66, '-');
+    EndLine();
+    m_Stream << m_CommentPrefix << "ClassID : " << cls.m_Number << sep << "Name : " << cls.m_Name << sep
+             << "NrVariables : " << cls.m_Variables.Size();
+    EndLine();
+    m_Stream << m_CommentPrefix << "Variable" << sep << "Code" << sep << "Description" << sep << "QTYType" << sep
+             << "QTYUnit";
+    EndLine();
+    for (size_t k = 0; k < cls.m_Variables.Size(); ++k) {
+      const CClassVariable& v = cls.m_Variables[k];
+      m_Stream << m_CommentPrefix << k + 1 << sep << v.m_Code << sep << v.m_Description << sep
+               << ident(qtyGetItemTypeIdent, v.m_QtyItem) << sep << ident(qtyGetUnitIdent, v.m_QtyUnit);
+      EndLine();
+    }
+  }
+}
+
+void UnescapeString(std::string& text) {
+  static const struct {
+    char code;
+    char replacement;
+  } kPairs[] = {{'\'', '\''}, {'"', '"'},  {'?', '?'},  {'\\', '\\'}, {'a', '\a'}, {'b', '\b'},
+                {'f', '\f'},  {'n', '\n'}, {'r', '\r'}, {'t', '\t'},  {'v', '\v'}};
+  for (const auto& pair : kPairs) {
+    size_t position = 0;
+    while ((position = text.find(std::string{'\\', pair.code}, position)) != std::string::npos) {
+      text.replace(position, 2, 1, pair.replacement);
+      ++position;
+    }
+  }
+}
+
+std::string TimeStampText(time_t seconds) {
+  struct tm local {};
+  localtime_r(&seconds, &local);
+  char buffer[64] = {};
+  std::strftime(buffer, sizeof buffer, "%F %T", &local);
+  return buffer;
+}
+
+std::string ExpectedEndText(const CTrack& track) {
+  const double seconds = (static_cast<double>(track.m_ExpectedTimestepCount) - 1.0) * track.m_TimestepLength;
+  return DateTimeToText(track.m_StartTime + tq::CDateTimeSpan(seconds / 86400.0));
+}
+
+void MarkHeaderRecordsDone(IFileDriver& driver) {
+  auto mark = [](SRecordState& state) {
+    if (state.write.wanted) state.write.done = true;
+  };
+  mark(driver.m_TrackHeaderState);
+  mark(driver.m_ClassInventoryState);
+  mark(driver.m_ParticleInventoryState);
+  mark(driver.m_DateTimeInventoryState);
+  for (SRecordState& state : driver.m_ClassStates) mark(state);
+}
+
+}  // namespace TRK
