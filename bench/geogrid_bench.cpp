@@ -115,9 +115,9 @@ void BM_GraticuleAgainstLines(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     grid.Draw(&canvas.dc);
     const auto t1 = std::chrono::steady_clock::now();
-    SLineStyle* style = chart.SelectLineStyle(&canvas.dc, &pen);
+    auto* style = grid.SelectLineStyle(&canvas.dc, &pen);
     for (const Piece& p : grid.pieces) chart.DrawLine(&canvas.dc, p.x0, p.y0, p.x1, p.y1, 1);
-    chart.RestoreLineStyle(&canvas.dc, style);
+    grid.RestoreLineStyle(&canvas.dc, style);
     const auto t2 = std::chrono::steady_clock::now();
     graticule += Seconds(t0, t1);
     lines += Seconds(t1, t2);

@@ -29,8 +29,13 @@ bool Finite(double a, double b, double c, double d) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
-// Number of values min, min + step, ... (accumulated) not above max.
+// More lines than any device shows a label width apart: such bounds (from a view far beyond the
+// projection's range) draw nothing instead of looping or filling memory.
+constexpr double kMaxLines = 10000;
+
+// Number of values min, min + step, ... (accumulated) not above max; 0 beyond kMaxLines.
 int CountSteps(double min, double max, double step) {
+  if (!(step > 0) || (max - min) / step > kMaxLines) return 0;
   int n = 0;
   for (double v = min; v <= max; v += step) ++n;
   return n;
