@@ -26,9 +26,9 @@ void CTqConvergenceOverlay::FindPosition() {
 }
 
 double CTqConvergenceOverlay::GetConvergenceAngle() {
-  const CTqCartography cartography = m_placement.Cartography();
+  const CTqCartography cartography = _Cartography(m_referenceProjection);
   double x = 0, y = 0, longitude = 0, latitude = 0;
-  m_placement.LocalMetres(m_x, m_y, &x, &y);
+  _LocalMetres(m_x, m_y, &x, &y);
   cartography.Xy2Geo(x, y, &longitude, &latitude);
   return cartography.GetProjection()->GetConvergence(longitude, latitude);
 }

@@ -8,7 +8,7 @@
 #include "TqChart/frame/TqOverlay.h"
 #include "TqChart/geo/TqLocalGridPlacement.h"
 
-class CTqConvergenceOverlay : public CTqOverlay {
+class CTqConvergenceOverlay : public CTqOverlay, public CTqLocalGridPlacement {
  public:
   // Marks a position as not set.
   static double m_deleteValue;
@@ -21,23 +21,6 @@ class CTqConvergenceOverlay : public CTqOverlay {
   void Draw(CDC* dc) override;
   CString GetOverlayType() override;
 
-  void SetGeoOrigin(double longitude, double latitude) {
-    m_placement.geoLongitude = longitude;
-    m_placement.geoLatitude = latitude;
-  }
-  void SetNYCRotation(double rotation) { m_placement.rotation = rotation; }
-  void SetOrigin(double x0, double y0) {
-    m_placement.x0 = x0;
-    m_placement.y0 = y0;
-  }
-  void SetGridExtents(double xPoints, double yPoints, double xSpacing, double ySpacing) {
-    m_placement.xPoints = xPoints;
-    m_placement.yPoints = yPoints;
-    m_placement.dx = xSpacing;
-    m_placement.dy = ySpacing;
-  }
-  void SetReferenceProjection(const CString& projection) { m_placement.SetReferenceProjection(projection); }
-  CString GetReferenceProjection() const { return m_placement.referenceProjection; }
   // 1 and stored when the point lies inside the chart's view, else 0 and unchanged.
   int SetPosition(double x, double y);
   void GetPosition(double* x, double* y) const {
@@ -48,12 +31,10 @@ class CTqConvergenceOverlay : public CTqOverlay {
   double GetConvergenceAngle();
 
  protected:
-  void GuessUTMZone(CString& zone) const { zone = m_placement.GuessUTMZone(); }
   void FindPosition();
   void DrawConvergenceIndication(CDC* dc);
   void DrawDegreeLabel(CDC* dc, int x, int y, const CString& text);
 
-  CTqLocalGridPlacement m_placement;
   double m_x;
   double m_y;
 };

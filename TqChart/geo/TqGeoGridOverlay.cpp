@@ -51,6 +51,62 @@ CString IntegerLabel(double value) {
   return text;
 }
 
+// Calls trace(from, to) for every segment between neighbouring points of a (column, row) array,
+// each once: the lower edge of every cell, then its left edge; the last row and column close the
+// lines.
+template <class Point, class Trace>
+void TraceSegments(const CTqArray2D<Point>& points, int columns, int rows, Trace trace) {
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      trace(points(c, r), points(c + 1, r));
+      trace(points(c, r), points(c, r + 1));
+    }
+  }
+}
+
+// Hands label(line, text) every column line 0 .. columns - 1 in the walk of the iterator, with the
+// text of its row-0 point, then every row line 0 .. rows - 1 from column 0, with the text of its
+// column-0 point.
+template <class Point, class ColumnText, class RowText, class Label>
+void WalkLines(const CTqArray2D<Point>& points, int columns, int rows,
+               const CTqGeoGridOverlay::CGeoLineIterator& walk, ColumnText columnText, RowText rowText,
+               Label label) {
+  std::vector<CTqPoint> line;
+  for (int c = 0; c < columns; ++c) {
+    line.clear();
+    for (int k = 0; k <= walk.Bound(); ++k) line.emplace_back(points(c, walk.At(k)).x, points(c, walk.At(k)).y);
+    label(line, columnText(points(c, 0)));
+  }
+  for (int r = 0; r < rows; ++r) {
+    line.clear();
+    for (int c = 0; c <= columns; ++c) line.emplace_back(points(c, r).x, points(c, r).y);
+    label(line, rowText(points(0, r)));
+  }
+}
+
+// The DC's text settings of the labels for as long as the object lives.
+class LabelText {
+ public:
+  LabelText(CDC* dc, COLORREF colour)
+      : m_dc(dc),
+        m_bk(dc->SetBkMode(TRANSPARENT)),
+        m_align(dc->SetTextAlign(TA_BOTTOM | TA_LEFT)),
+        m_colour(dc->SetTextColor(colour)) {}
+  ~LabelText() {
+    m_dc->SetTextColor(m_colour);
+    m_dc->SetTextAlign(m_align);
+    m_dc->SetBkMode(m_bk);
+  }
+  LabelText(const LabelText&) = delete;
+  LabelText& operator=(const LabelText&) = delete;
+
+ private:
+  CDC* m_dc;
+  int m_bk;
+  UINT m_align;
+  COLORREF m_colour;
+};
+
 }  // namespace
 
 CTqGeoGridOverlay::CDatumConverter::~CDatumConverter() = default;
@@ -64,7 +120,6 @@ void CTqGeoGridOverlay::CProjTransformation::Convert(double& x, double& y) const
 
 CTqGeoGridOverlay::CTqGeoGridOverlay()
     : m_displayProjection("UTM-30"),
-      m_referenceProjection("UTM-30"),
       m_lonLatPresentation(0.15f, 0, CString(), CString(), 0, 1),
       m_mapProjPresentation(0.15f, 0, CString(), CString(), 0, 1) {
   m_lonLatPresentation.SetTitle(TqChartLoadString(2461, "Lon/Lat Lines"));
@@ -83,22 +138,11 @@ void CTqGeoGridOverlay::GetView(CTqRectangle* view) {
   view->y1 -= m_y0;
 }
 
-void CTqGeoGridOverlay::SetReferenceProjection(const CString& projection) {
-  if (CTqMapProjection::IsValid(projection))
-    m_referenceProjection = projection;
-  else
-    GuessUTMZone(m_referenceProjection);
-}
-
 void CTqGeoGridOverlay::SetDisplayProjection(const CString& projection) {
   if (CTqMapProjection::IsValid(projection))
     m_displayProjection = projection;
   else
     GuessUTMZone(m_displayProjection);
-}
-
-void CTqGeoGridOverlay::GuessUTMZone(CString& zone) const {
-  zone = CTqMapProjection::LongitudeToUTMZone(m_geoLongitude);
 }
 
 CString CTqGeoGridOverlay::_ProjectionInUse() const {
@@ -209,7 +253,7 @@ void CTqGeoGridOverlay::Draw(CDC* dc) {
 // ---- Graticule ----
 
 void CTqGeoGridOverlay::InitializeLonLatGrid(CDC* dc) {
-  const CTqCartography cartography(_ProjectionInUse(), m_geoLongitude, m_geoLatitude, m_rotation);
+  const CTqCartography cartography = _Cartography(_ProjectionInUse());
   // Labels of the grid's two lower corners, half a cell outside it.
   CString samples[2];
   const double sampleX[2] = {-0.5 * m_dx, (m_xPoints + 0.5) * m_dx};
@@ -259,7 +303,7 @@ void CTqGeoGridOverlay::InitializeLonLatGrid(CDC* dc) {
 void CTqGeoGridOverlay::DrawLonLatGrid(CDC* dc) {
   // Bounds that the projection could not give draw nothing (and would never end the count).
   if (!Finite(m_lonMin, m_lonMax, m_latMin, m_latMax)) return;
-  const CTqCartography cartography(_ProjectionInUse(), m_geoLongitude, m_geoLatitude, m_rotation);
+  const CTqCartography cartography = _Cartography(_ProjectionInUse());
   const int nLon = CountSteps(m_lonMin, m_lonMax, m_lonStep);
   int nLat = CountSteps(m_latMin, m_latMax, m_latStep);
   if (m_latMax == 90.0 || m_latMax == 88.0) --nLat;
@@ -283,41 +327,18 @@ void CTqGeoGridOverlay::DrawLonLatGrid(CDC* dc) {
   }
 
   SLineStyle* style = SelectLineStyle(dc, &m_lonLatPresentation);
-  for (int r = 0; r < nLat; ++r) {
-    for (int c = 0; c < nLon; ++c) {
-      const T_LatLonGridPoint& p = points(c, r);
-      const T_LatLonGridPoint& right = points(c + 1, r);
-      const T_LatLonGridPoint& up = points(c, r + 1);
-      DrawLonLatLine(dc, p.x, p.y, right.x, right.y, p.longitude, p.latitude, right.longitude, right.latitude,
-                     &cartography, 0);
-      DrawLonLatLine(dc, p.x, p.y, up.x, up.y, p.longitude, p.latitude, up.longitude, up.latitude, &cartography,
-                     0);
-    }
-  }
+  TraceSegments(points, nLon, nLat, [&](const T_LatLonGridPoint& p, const T_LatLonGridPoint& q) {
+    DrawLonLatLine(dc, p.x, p.y, q.x, q.y, p.longitude, p.latitude, q.longitude, q.latitude, &cartography, 0);
+  });
   RestoreLineStyle(dc, style);
 
-  const int oldBk = dc->SetBkMode(TRANSPARENT);
-  const UINT oldAlign = dc->SetTextAlign(TA_BOTTOM | TA_LEFT);
-  const COLORREF oldColour = dc->SetTextColor(m_lonLatPresentation.GetColor());
-  std::vector<CTqPoint> line;
+  const LabelText text(dc, m_lonLatPresentation.GetColor());
   // Meridians are walked from the south, or from the north when the whole view lies south of the equator.
   const CGeoLineIterator meridian(!(m_latMin < 0 && m_latMax < 0), nLat);
-  for (int c = 0; c < nLon; ++c) {
-    line.clear();
-    for (int k = 0; k <= meridian.Bound(); ++k) {
-      const T_LatLonGridPoint& p = points(c, meridian.At(k));
-      line.emplace_back(p.x, p.y);
-    }
-    _LabelLine(dc, line, points(c, 0).longitudeLabel, true);
-  }
-  for (int r = 0; r < nLat; ++r) {
-    line.clear();
-    for (int c = 0; c <= nLon; ++c) line.emplace_back(points(c, r).x, points(c, r).y);
-    _LabelLine(dc, line, points(0, r).latitudeLabel, true);
-  }
-  dc->SetTextColor(oldColour);
-  dc->SetTextAlign(oldAlign);
-  dc->SetBkMode(oldBk);
+  WalkLines(
+      points, nLon, nLat, meridian, [](const T_LatLonGridPoint& p) { return p.longitudeLabel; },
+      [](const T_LatLonGridPoint& p) { return p.latitudeLabel; },
+      [&](const std::vector<CTqPoint>& line, const CString& label) { _LabelLine(dc, line, label, true); });
 }
 
 void CTqGeoGridOverlay::DrawLonLatLine(CDC* dc, double x0, double y0, double x1, double y1, double lon0,
@@ -327,6 +348,13 @@ void CTqGeoGridOverlay::DrawLonLatLine(CDC* dc, double x0, double y0, double x1,
   double gx = 0, gy = 0;
   cartography->Geo2Xy(midLon, midLat, &gx, &gy);
   Metres2Grid(gx, gy, &gx, &gy);
+  if (_DrawIfStraight(dc, x0, y0, x1, y1, gx, gy, level)) return;
+  DrawLonLatLine(dc, x0, y0, gx, gy, lon0, lat0, midLon, midLat, cartography, level + 1);
+  DrawLonLatLine(dc, gx, gy, x1, y1, midLon, midLat, lon1, lat1, cartography, level + 1);
+}
+
+bool CTqGeoGridOverlay::_DrawIfStraight(CDC* dc, double x0, double y0, double x1, double y1, double gx,
+                                        double gy, int level) {
   const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
   bool straight = level >= 5 || !Finite(gx, gy, mx, my);
   if (!straight) {
@@ -335,12 +363,8 @@ void CTqGeoGridOverlay::DrawLonLatLine(CDC* dc, double x0, double y0, double x1,
     GetPixels(gx, gy, &bx, &by);
     straight = std::abs(ax - bx) + std::abs(ay - by) == 0;
   }
-  if (straight) {
-    DrawLine(dc, x0, y0, x1, y1, 1);
-    return;
-  }
-  DrawLonLatLine(dc, x0, y0, gx, gy, lon0, lat0, midLon, midLat, cartography, level + 1);
-  DrawLonLatLine(dc, gx, gy, x1, y1, midLon, midLat, lon1, lat1, cartography, level + 1);
+  if (straight) DrawLine(dc, x0, y0, x1, y1, 1);
+  return straight;
 }
 
 // ---- Projection grid ----
@@ -353,7 +377,7 @@ void CTqGeoGridOverlay::InitializeMapProjGrid(CDC* dc) {
   const double k = _MetresPerDisplayUnit(xUnit);
 
   const CString reference = _ProjectionInUse();
-  const CTqCartography cartography(reference, m_geoLongitude, m_geoLatitude, m_rotation);
+  const CTqCartography cartography = _Cartography(reference);
   const CDatumConverter converter(reference, m_displayProjection,
                                   CTqMapProjection::AreIdentical(reference, m_displayProjection));
   CString samples[2];
@@ -405,7 +429,7 @@ void CTqGeoGridOverlay::InitializeMapProjGrid(CDC* dc) {
 void CTqGeoGridOverlay::DrawMapProjGrid(CDC* dc) {
   if (!Finite(m_eastMin, m_eastMax, m_northMin, m_northMax)) return;
   const CString reference = _ProjectionInUse();
-  const CTqCartography cartography(reference, m_geoLongitude, m_geoLatitude, m_rotation);
+  const CTqCartography cartography = _Cartography(reference);
   const CDatumConverter converter(m_displayProjection, reference,
                                   CTqMapProjection::AreIdentical(m_displayProjection, reference));
   const int nE = CountSteps(m_eastMin, m_eastMax, m_eastStep);
@@ -431,36 +455,18 @@ void CTqGeoGridOverlay::DrawMapProjGrid(CDC* dc) {
   }
 
   SLineStyle* style = SelectLineStyle(dc, &m_mapProjPresentation);
-  for (int r = 0; r < nN; ++r) {
-    for (int c = 0; c < nE; ++c) {
-      const T_MapProjGridPoint& p = points(c, r);
-      const T_MapProjGridPoint& right = points(c + 1, r);
-      const T_MapProjGridPoint& up = points(c, r + 1);
-      DrawMapProjLine(dc, p.x, p.y, right.x, right.y, p.easting, p.northing, right.easting, right.northing,
-                      &cartography, &converter, 0);
-      DrawMapProjLine(dc, p.x, p.y, up.x, up.y, p.easting, p.northing, up.easting, up.northing, &cartography,
-                      &converter, 0);
-    }
-  }
+  TraceSegments(points, nE, nN, [&](const T_MapProjGridPoint& p, const T_MapProjGridPoint& q) {
+    DrawMapProjLine(dc, p.x, p.y, q.x, q.y, p.easting, p.northing, q.easting, q.northing, &cartography, &converter,
+                    0);
+  });
   RestoreLineStyle(dc, style);
-
-  const int oldBk = dc->SetBkMode(TRANSPARENT);
-  const UINT oldAlign = dc->SetTextAlign(TA_BOTTOM | TA_LEFT);
-  const COLORREF oldColour = dc->SetTextColor(m_mapProjPresentation.GetColor());
-  std::vector<CTqPoint> line;
-  for (int c = 0; c < nE; ++c) {
-    line.clear();
-    for (int r = 0; r <= nN; ++r) line.emplace_back(points(c, r).x, points(c, r).y);
-    _LabelLine(dc, line, points(c, 0).eastingLabel, false);
+  {
+    const LabelText text(dc, m_mapProjPresentation.GetColor());
+    WalkLines(
+        points, nE, nN, CGeoLineIterator(true, nN), [](const T_MapProjGridPoint& p) { return p.eastingLabel; },
+        [](const T_MapProjGridPoint& p) { return p.northingLabel; },
+        [&](const std::vector<CTqPoint>& line, const CString& label) { _LabelLine(dc, line, label, false); });
   }
-  for (int r = 0; r < nN; ++r) {
-    line.clear();
-    for (int c = 0; c <= nE; ++c) line.emplace_back(points(c, r).x, points(c, r).y);
-    _LabelLine(dc, line, points(0, r).northingLabel, false);
-  }
-  dc->SetTextColor(oldColour);
-  dc->SetTextAlign(oldAlign);
-  dc->SetBkMode(oldBk);
   DrawMapProjText(dc);
 }
 
@@ -473,18 +479,7 @@ void CTqGeoGridOverlay::DrawMapProjLine(CDC* dc, double x0, double y0, double x1
   if (!converter->m_identical) converter->Convert(gx, gy);
   cartography->Proj2Xy(gx, gy, &gx, &gy);
   Metres2Grid(gx, gy, &gx, &gy);
-  const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
-  bool straight = level >= 5 || !Finite(gx, gy, mx, my);
-  if (!straight) {
-    int ax = 0, ay = 0, bx = 0, by = 0;
-    GetPixels(mx, my, &ax, &ay);
-    GetPixels(gx, gy, &bx, &by);
-    straight = std::abs(ax - bx) + std::abs(ay - by) == 0;
-  }
-  if (straight) {
-    DrawLine(dc, x0, y0, x1, y1, 1);
-    return;
-  }
+  if (_DrawIfStraight(dc, x0, y0, x1, y1, gx, gy, level)) return;
   DrawMapProjLine(dc, x0, y0, gx, gy, east0, north0, midEast, midNorth, cartography, converter, level + 1);
   DrawMapProjLine(dc, gx, gy, x1, y1, midEast, midNorth, east1, north1, cartography, converter, level + 1);
 }

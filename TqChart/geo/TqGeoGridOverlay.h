@@ -15,11 +15,12 @@
 #include "TqChart/foundation/TqPoint.h"
 #include "TqChart/foundation/TqSegmentPresentation.h"
 #include "TqChart/frame/TqOverlay.h"
+#include "TqChart/geo/TqLocalGridPlacement.h"
 #include "TqChart/mapbase/TqAreaConverter.h"
 #include "suite/TqCart/TqCartography.h"
 #include "suite/TqCart/TqDatumConverter.h"
 
-class CTqGeoGridOverlay : public CTqOverlay {
+class CTqGeoGridOverlay : public CTqOverlay, public CTqLocalGridPlacement {
  public:
   struct T_LatLonGridPoint {
     double x = 0, y = 0;                  // chart coordinates
@@ -96,25 +97,8 @@ class CTqGeoGridOverlay : public CTqOverlay {
   int IsRasterInvertEnabled() const { return m_rasterInvert; }
 
   // A text that is no valid projection is replaced by the UTM zone of the geographic origin.
-  void SetReferenceProjection(const CString& projection);
   void SetDisplayProjection(const CString& projection);
-  CString GetReferenceProjection() const { return m_referenceProjection; }
   CString GetDisplayProjection() const { return m_displayProjection; }
-  void SetGeoOrigin(double longitude, double latitude) {
-    m_geoLongitude = longitude;
-    m_geoLatitude = latitude;
-  }
-  void SetOrigin(double x0, double y0) {
-    m_x0 = x0;
-    m_y0 = y0;
-  }
-  void SetGridExtents(double xPoints, double yPoints, double xSpacing, double ySpacing) {
-    m_xPoints = xPoints;
-    m_yPoints = yPoints;
-    m_dx = xSpacing;
-    m_dy = ySpacing;
-  }
-  void SetNYCRotation(double rotation) { m_rotation = rotation; }
 
   CTqSegmentPresentation* GetLonLatPresentation() { return &m_lonLatPresentation; }
   CTqSegmentPresentation* GetMapProjPresentation() { return &m_mapProjPresentation; }
@@ -129,7 +113,6 @@ class CTqGeoGridOverlay : public CTqOverlay {
   void Degrees2DMS(double value, double* degrees, double* minutes, double* seconds) const;
   void Grid2Metres(double X, double Y, double* x, double* y) const;
   void Metres2Grid(double x, double y, double* X, double* Y) const;
-  void GuessUTMZone(CString& zone) const;
   int GetDrawWidthFromString(CDC* dc, const CString& text);
   void InitializeLonLatGrid(CDC* dc);
   void DrawLonLatGrid(CDC* dc);
@@ -143,6 +126,9 @@ class CTqGeoGridOverlay : public CTqOverlay {
   int _PixelDistance(double X0, double Y0, double X1, double Y1) const;
   // Display units: one metre in the x unit, or 1 when that is metre or no length.
   double _MetresPerDisplayUnit(LONG unit) const;
+  // Draws the chord of a segment and answers true when its midpoint and the projected midpoint
+  // (gx, gy) fall on one pixel, or at the deepest level.
+  bool _DrawIfStraight(CDC* dc, double x0, double y0, double x1, double y1, double gx, double gy, int level);
   // The label of one line, searched along its points in walking order (Part of the grid labels).
   void _LabelLine(CDC* dc, const std::vector<CTqPoint>& points, const CString& text, bool graticule);
 
@@ -151,13 +137,7 @@ class CTqGeoGridOverlay : public CTqOverlay {
   int m_positiveNorthing = 0;
   int m_thousands = 1;
   int m_rasterInvert = 0;
-  double m_geoLongitude = 0, m_geoLatitude = 0;
-  double m_rotation = 0;
-  double m_x0 = 0, m_y0 = 0;
-  double m_xPoints = 0, m_yPoints = 0;
-  double m_dx = 1.0, m_dy = 1.0;
   CString m_displayProjection;
-  CString m_referenceProjection;
   double m_lonStep = 0, m_latStep = 0;
   double m_lonMax = 0, m_lonMin = 0;
   double m_latMax = 0, m_latMin = 0;

@@ -2,12 +2,13 @@
 
 #include "suite/TqCart/TqMapProjection.h"
 
-CString CTqLocalGridPlacement::GuessUTMZone() const { return CTqMapProjection::LongitudeToUTMZone(geoLongitude); }
-
-void CTqLocalGridPlacement::SetReferenceProjection(const CString& projection) {
-  referenceProjection = CTqMapProjection::IsValid(projection) ? projection : GuessUTMZone();
+void CTqLocalGridPlacement::GuessUTMZone(CString& zone) const {
+  zone = CTqMapProjection::LongitudeToUTMZone(m_geoLongitude);
 }
 
-CTqCartography CTqLocalGridPlacement::Cartography() const {
-  return CTqCartography(referenceProjection, geoLongitude, geoLatitude, rotation);
+void CTqLocalGridPlacement::SetReferenceProjection(const CString& projection) {
+  if (CTqMapProjection::IsValid(projection))
+    m_referenceProjection = projection;
+  else
+    GuessUTMZone(m_referenceProjection);
 }

@@ -25,9 +25,9 @@ int CTqTrueNorthOverlay::SetPosition(double x, double y) {
 void CTqTrueNorthOverlay::FindPosition() { TqKeepOrDefaultPosition(this, m_deleteValue, 0.25, m_x, m_y); }
 
 void CTqTrueNorthOverlay::CalculateNorthUnitVector() {
-  const CTqCartography cartography = m_placement.Cartography();
+  const CTqCartography cartography = _Cartography(m_referenceProjection);
   double a = 0, b = 0, longitude = 0, latitude = 0;
-  m_placement.LocalMetres(m_x, m_y, &a, &b);
+  _LocalMetres(m_x, m_y, &a, &b);
   cartography.Xy2Geo(a, b, &longitude, &latitude);
   // A step north, or near the pole where that step leaves the earth, a step south turned round.
   const auto towards = [&](double step, double& nx, double& ny) {

@@ -8,7 +8,7 @@
 #include "TqChart/frame/TqOverlay.h"
 #include "TqChart/geo/TqLocalGridPlacement.h"
 
-class CTqTrueNorthOverlay : public CTqOverlay {
+class CTqTrueNorthOverlay : public CTqOverlay, public CTqLocalGridPlacement {
  public:
   enum ENeedleType : int { E_NEEDLE_COMPASS = 0, E_NEEDLE_ARROW = 1, E_NEEDLE_COMPASS_ROSE = 2 };
 
@@ -23,23 +23,6 @@ class CTqTrueNorthOverlay : public CTqOverlay {
   void Draw(CDC* dc) override;
   CString GetOverlayType() override;
 
-  void SetGeoOrigin(double longitude, double latitude) {
-    m_placement.geoLongitude = longitude;
-    m_placement.geoLatitude = latitude;
-  }
-  void SetNYCRotation(double rotation) { m_placement.rotation = rotation; }
-  void SetOrigin(double x0, double y0) {
-    m_placement.x0 = x0;
-    m_placement.y0 = y0;
-  }
-  void SetGridExtents(double xPoints, double yPoints, double xSpacing, double ySpacing) {
-    m_placement.xPoints = xPoints;
-    m_placement.yPoints = yPoints;
-    m_placement.dx = xSpacing;
-    m_placement.dy = ySpacing;
-  }
-  void SetReferenceProjection(const CString& projection) { m_placement.SetReferenceProjection(projection); }
-  CString GetReferenceProjection() const { return m_placement.referenceProjection; }
   // 1 and stored when the point lies inside the chart's view, else 0 and unchanged.
   int SetPosition(double x, double y);
   void GetPosition(double* x, double* y) const {
@@ -58,7 +41,6 @@ class CTqTrueNorthOverlay : public CTqOverlay {
   }
 
  protected:
-  void GuessUTMZone(CString& zone) const { zone = m_placement.GuessUTMZone(); }
   void FindPosition();
   void CalculateNorthUnitVector();
   void DrawNeedle(CDC* dc);
@@ -67,7 +49,6 @@ class CTqTrueNorthOverlay : public CTqOverlay {
   void DrawCompassRose(CDC* dc);
   void DrawNorthLetter(CDC* dc, int x, int y);
 
-  CTqLocalGridPlacement m_placement;
   double m_nx = 0, m_ny = 0;
   double m_x;
   double m_y;
