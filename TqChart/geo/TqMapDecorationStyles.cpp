@@ -7,9 +7,15 @@
 #include "TqChart/geo/TqConvergenceOverlay.h"
 #include "TqChart/geo/TqGeoGridOverlay.h"
 #include "TqChart/geo/TqTrueNorthOverlay.h"
-#include "TqChart/frame/TqChartProcess.h"
 
 namespace {
+
+// A text of the library's own string table, without the language resources swapped in.
+CString ModuleString(UINT id, const char* fallback) {
+  CString text;
+  if (!text.LoadString(id)) text = fallback;
+  return text;
+}
 
 // The drawing order passed on only when one was stored.
 void RequestOrder(CTqOverlay* overlay, int order) {
@@ -52,8 +58,8 @@ void ReadPosition(void* section, const CString& keyword, double& x, double& y) {
 // ---- Geographic grid ----
 
 CTqGeoGridOverlayStyle::CTqGeoGridOverlayStyle(CTqGeoGridOverlay* overlay)
-    : m_lonLatPresentation(0.15f, 0, TqChartLoadString(2461, "Lon/Lat Lines"), CString(), 0, 1),
-      m_projPresentation(0.15f, 0, TqChartLoadString(2462, "Projection Lines"), CString(), 0, 1) {
+    : m_lonLatPresentation(0.15f, 0, ModuleString(2461, "Lon/Lat Lines"), CString(), 0, 1),
+      m_projPresentation(0.15f, 0, ModuleString(2462, "Projection Lines"), CString(), 0, 1) {
   if (overlay) GetStyle(overlay);
 }
 CTqGeoGridOverlayStyle::CTqGeoGridOverlayStyle(const CTqGeoGridOverlayStyle& other)
