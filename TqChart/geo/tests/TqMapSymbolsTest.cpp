@@ -283,6 +283,25 @@ TEST(MapDecorationStyles, ThousandsFromTheOlderKilometreKeyword) {
   }
 }
 
+// A line thickness far beyond any device, as a damaged file may hold it, still draws.
+TEST(MapDecorationStyles, AbsurdLineThicknessDrawsWithoutFault) {
+  TqPsetTestFile file;
+  void* loaded = file.LoadText(
+      "[Map]\n[Geographical_Grid_Definition]\nDisplay_Lon_Lat = true\n[Lon_Lat_Style]\n[Velmora_Line_Object]\n"
+      "Line_Thickness = 999999999906\nEndSect\nEndSect\nEndSect\nEndSect\n");
+  CTqGeoGridOverlayStyle style;
+  ASSERT_EQ(style.ReadFromPset(psetTargetByNameNum(loaded, "Map", 1)), 1);
+  MapScene scene(-20000, -20000, 20000, 20000);
+  ASSERT_TRUE(scene.Created());
+  auto* grid = new CTqGeoGridOverlay;
+  Place(grid);
+  scene.Chart().AddOverlay(grid);
+  style.SetStyle(grid);
+  grid->SetDataValid(1);
+  scene.Render();
+  EXPECT_EQ(grid->IsLonLatGridEnabled(), 1);
+}
+
 TEST(MapDecorationStyles, ConvergenceAndNorthArrowRoundTrip) {
   MapScene scene(0, 0, 100, 100);
   ASSERT_TRUE(scene.Created());
