@@ -31,7 +31,7 @@ bool Finite(double a, double b, double c, double d) {
 
 // More lines than any device shows a label width apart: such bounds (from a view far beyond the
 // projection's range) draw nothing instead of looping or filling memory.
-constexpr double kMaxLines = 10000;
+constexpr double kMaxLines = 1000;
 
 // Number of values min, min + step, ... (accumulated) not above max; 0 beyond kMaxLines.
 int CountSteps(double min, double max, double step) {

@@ -6,26 +6,17 @@
 #include "TqChart/frame/TqOverlay.h"
 #include "platform/gdi/DC.h"
 
-// A solid pen of width 0 and a brush selected for the lifetime of the object;
-// a brush colour of -1 selects a hollow brush.
+// A solid pen of width 0 and a solid brush selected for the lifetime of the object.
 class TqSolidPenAndBrush {
  public:
-  static constexpr COLORREF kHollow = static_cast<COLORREF>(-1);
   TqSolidPenAndBrush(CDC* dc, COLORREF pen, COLORREF brush) : m_dc(dc) {
-    if (brush == kHollow) {
-      const LOGBRUSH hollow{BS_HOLLOW, 0, 0};
-      m_brush.CreateBrushIndirect(&hollow);
-    } else {
-      m_brush.CreateSolidBrush(brush);
-    }
+    m_brush.CreateSolidBrush(brush);
     m_oldBrush = dc->SelectObject(&m_brush);
-    if (pen != kHollow) {
-      m_pen.CreatePen(PS_SOLID, 0, pen);
-      m_oldPen = dc->SelectObject(&m_pen);
-    }
+    m_pen.CreatePen(PS_SOLID, 0, pen);
+    m_oldPen = dc->SelectObject(&m_pen);
   }
   ~TqSolidPenAndBrush() {
-    if (m_oldPen) m_dc->SelectObject(m_oldPen);
+    m_dc->SelectObject(m_oldPen);
     m_dc->SelectObject(m_oldBrush);
   }
   TqSolidPenAndBrush(const TqSolidPenAndBrush&) = delete;
