@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "TqBenchImageChart.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
@@ -20,46 +21,9 @@
 namespace {
 
 const int kCells = 2000;
-const int kWidth = 1920, kHeight = 1080;
-
-// Maps a world rectangle onto the whole image.
-class ImageChart : public CTqChart {
- public:
-  class System : public CTqCoordinateSystem {
-   public:
-    void GetArea(RECT* area) const override { *area = RECT{0, 0, kWidth, kHeight}; }
-    void GetArea(CTqRectangle& area) const override { area = CTqRectangle(0, 0, kWidth, kHeight); }
-  };
-  explicit ImageChart(const CTqRectangle& view) {
-    auto* system = new System;
-    AddCoordinateSystem(system);
-    SetActiveCoordinateSystem(system);
-    m_view = view;
-  }
-  void GetPixels(double x, double y, double* px, double* py) const override {
-    *px = (x - m_view.x0) * kWidth / (m_view.x1 - m_view.x0);
-    *py = (m_view.y1 - y) * kHeight / (m_view.y1 - m_view.y0);
-  }
-  void GetPixels(double x, double y, long* px, long* py) const override {
-    double dx = 0, dy = 0;
-    GetPixels(x, y, &dx, &dy);
-    *px = std::lround(dx);
-    *py = std::lround(dy);
-  }
-  void GetPixels(double x, double y, int* px, int* py) const override {
-    long lx = 0, ly = 0;
-    GetPixels(x, y, &lx, &ly);
-    *px = int(lx);
-    *py = int(ly);
-  }
-  void GetWorldCoords(double px, double py, double* x, double* y) const override {
-    *x = m_view.x0 + px * (m_view.x1 - m_view.x0) / kWidth;
-    *y = m_view.y1 - py * (m_view.y1 - m_view.y0) / kHeight;
-  }
-  void GetWorldCoords(int px, int py, double* x, double* y) const override {
-    GetWorldCoords(double(px), double(py), x, y);
-  }
-};
+using tqbench::ImageChart;
+using tqbench::kHeight;
+using tqbench::kWidth;
 
 // The field by cell, the same on every grid; a band of cells without a value.
 std::vector<float> Field() {

@@ -49,6 +49,14 @@ class CDemoWindow : public CWnd {
   CDemoWindow();
 };
 
+// The grid of the grid scenes (60 x 40 cells, a surface with two hills, a hollow and a strip of
+// cells without a value) written as an equidistant data file in UTM zone 32 with square cells of
+// cellMetres, the lower-left cell centre at (longitude, latitude) and the grid's y axis to true
+// north there.
+constexpr int kDemoGridJ = 60;
+constexpr int kDemoGridK = 40;
+bool WriteDemoGridFile(const std::string& path, double cellMetres, double longitude, double latitude);
+
 // Sizes the chart for the DC and draws it on a white page.
 void Render(CTqChart& chart, CDC* dc, int width, int height);
 // The chart drawn into an image DC of kWidth x kHeight and saved as PNG.

@@ -27,8 +27,8 @@ using namespace tqdemo;
 
 // The grid of the scene: a surface with two hills and a hollow, and a strip of
 // cells without a value.
-constexpr int kGridJ = 60;
-constexpr int kGridK = 40;
+constexpr int kGridJ = kDemoGridJ;
+constexpr int kGridK = kDemoGridK;
 constexpr float kGridDelete = -1e-35f;
 
 float GridValue(int j, int k) {
@@ -38,18 +38,21 @@ float GridValue(int j, int k) {
                             6.0 * bump(j - 32, k - 8, 60.0) + 0.05 * j);
 }
 
-// Writes the grid as a one-item, one-step equidistant data file.
-bool WriteGridFile(const std::string& path) {
+}  // namespace
+
+// Writes the grid as a one-item, one-step equidistant data file with square cells of the given
+// side in metres, the lower-left cell centre at the given place.
+bool tqdemo::WriteDemoGridFile(const std::string& path, double cellMetres, double longitude, double latitude) {
   grdInitSystem();
   GrdHeader* header = nullptr;
   if (grdHeaderCreate(2, "tqdemo grid", "tqdemo", 1, 1, 1, &header) != 0 || !header) return false;
   grdSetDeleteValFloat(header, kGridDelete);
-  // A projected grid in UTM zone 32: the lower-left cell centre lies at 9 E,
-  // 55 N on the zone's central meridian, so the grid's axes are the projection's.
-  grdSetGeoInfoUTMProj(header, "UTM-32", 9.0, 55.0, 0.0);
+  // A projected grid in UTM zone 32: the grid scene puts the lower-left cell centre at
+  // 9 E, 55 N on the zone's central meridian, so the grid's axes are the projection's.
+  grdSetGeoInfoUTMProj(header, "UTM-32", longitude, latitude, 0.0);
   grdSetEqTimeAxis(header, 1400, 0, 3600, 0);
   grdSetItemInfo(header, grdItemD(header, 1), 100000, "Surface level", 1000, XFIO_FLOAT);
-  grdSetItemAxisEqD2(grdItemD(header, 1), 1000, kGridJ, kGridK, 0, 0, 100, 100);
+  grdSetItemAxisEqD2(grdItemD(header, 1), 1000, kGridJ, kGridK, 0, 0, float(cellMetres), float(cellMetres));
   std::vector<float> values(static_cast<size_t>(kGridJ) * kGridK);
   for (int k = 0; k < kGridK; ++k)
     for (int j = 0; j < kGridJ; ++j) values[static_cast<size_t>(k) * kGridJ + j] = GridValue(j, k);
@@ -60,6 +63,8 @@ bool WriteGridFile(const std::string& path) {
   grdHeaderDestroy(&header);
   return ok;
 }
+
+namespace {
 
 // An isoline overlay of an equidistant grid in the grid's map coordinates: a
 // host supplies the contour segments of its own data in ComputeIsolines, and
@@ -163,7 +168,7 @@ bool WriteGridIsolines(CTq2DOrthoGridOverlay* overlay, CTq2DOrthoGridData* grid,
 void GridScene(CSceneOutput& output) {
   // The chart's world coordinates are the grid's cell coordinates.
   const auto gridFile = output.Path("grid.grd2");
-  output.Report(WriteGridFile(gridFile.string()), gridFile);
+  output.Report(WriteDemoGridFile(gridFile.string(), 100, 9.0, 55.0), gridFile);
   CTq2DOrthoGridData grid;
   // A failed read returns 0; the data-file library keeps the reason of its last failure.
   if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0))

@@ -1,5 +1,8 @@
 #include "TqChart/foundation/TqPresentation.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "TqChart/foundation/TqLoadOrder.h"
 #include "TqChart/foundation/TqPsetHelpers.h"
 
@@ -52,7 +55,10 @@ int CTqPresentation::SetDisplayOn(int on) {
 
 int CTqPresentation::mm2pixels(float mm) {
   const float product = mm * 96.0f;  // single precision: 25.4 mm comes out just below 96 pixels
-  return static_cast<int>(product / 25.4);
+  const double pixels = product / 25.4;
+  // Sizes read from files may be anything: beyond the int range they stop at its ends, NaN is 0.
+  if (!(pixels == pixels)) return 0;
+  return static_cast<int>(std::clamp(pixels, double(INT_MIN), double(INT_MAX)));
 }
 
 float CTqPresentation::pixels2mm(int px) { return static_cast<float>(px * 25.4 / 96); }

@@ -1,5 +1,6 @@
 #include "TqOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "TqChartProcess.h"
@@ -419,7 +420,11 @@ CTqOverlay::SLineStyle* CTqOverlay::SelectLineStyle(CDC* dc, CTqSegmentPresentat
   auto* style = new SLineStyle{nullptr, nullptr, nullptr, nullptr, 0};
   if (!dc || !presentation) return style;
   const COLORREF colour = presentation->GetColor();
-  const int width = HiMetric2DevPoints(dc, static_cast<int>(presentation->GetThicknessIn_mm() * 100.0));
+  // A thickness read from a file may be anything: pens stop at a metre, wider than any page, and
+  // NaN draws the thinnest line.
+  const double hiMetric = presentation->GetThicknessIn_mm() * 100.0;
+  const int width =
+      HiMetric2DevPoints(dc, hiMetric == hiMetric ? static_cast<int>(std::clamp(hiMetric, 0.0, 1e5)) : 0);
   const LOGBRUSH solid{BS_SOLID, colour, 0};
   auto dashes = [&](std::initializer_list<int> hiMetric) {
     // Entries alternate dash and gap; gaps are widened by the pen width so round caps do not close them.

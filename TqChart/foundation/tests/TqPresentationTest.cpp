@@ -1,6 +1,8 @@
 // Presentations: unit conversions, setters, copies and parameter-file sections.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <memory>
 
 #include "TqChart/foundation/TqFlagPresentation.h"
@@ -21,7 +23,9 @@ TEST(TqPresentation, MillimetresAndPixelsAt96Dpi) {
     int pixels;
   };
   // 25.4 mm gives 95: the single-precision product lies just below 2438.4 and the quotient is truncated.
-  const Case cases[] = {{1.0f, 3}, {0.2f, 0}, {25.4f, 95}, {4.0f, 15}, {0.0f, 0}};
+  // Sizes beyond the int range, as a file may hold them, stop at its ends.
+  const Case cases[] = {{1.0f, 3},     {0.2f, 0},         {25.4f, 95},       {4.0f, 15},
+                        {0.0f, 0},     {1e12f, INT_MAX},  {-1e12f, INT_MIN}, {std::nanf(""), 0}};
   for (const Case& c : cases) EXPECT_EQ(CTqPresentation::mm2pixels(c.mm), c.pixels) << c.mm;
   EXPECT_NEAR(CTqPresentation::pixels2mm(2), 0.5291666, 1e-6);
   EXPECT_EQ(CTqPresentation::mm2pixels(CTqPresentation::pixels2mm(2)), 1);

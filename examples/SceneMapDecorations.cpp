@@ -1,0 +1,92 @@
+// The map decorations scene: the grid of the grid scene with 1 km cells (a
+// 60 x 40 km map in UTM zone 32 near 9 E, 55 N), shaded, with a geographic
+// graticule labelled in degrees and minutes at the plot's edges, a compass
+// needle turned to true north, the colour legend beside the plot and the
+// true-scale legend below it; written as "map.png" and "map.pdf".
+#include "DemoScene.h"
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/geo/TqColorLegendOverlay.h"
+#include "TqChart/geo/TqGeoGridOverlay.h"
+#include "TqChart/geo/TqTrueNorthOverlay.h"
+#include "TqChart/geo/TqTrueScaleLegendOverlay.h"
+#include "TqChart/grids/Tq2DOrthoGridData.h"
+#include "TqChart/grids/Tq2DOrthoGridOverlay.h"
+#include "suite/xfio/xfio.h"
+
+namespace {
+
+using namespace tqdemo;
+
+constexpr double kCellMetres = 1000.0;
+// The lower-left cell centre: off the round minutes, so that the first meridian and the first
+// parallel, and their labels, keep clear of the plot's lower-left corner and its axes.
+constexpr double kLongitude = 8.98;
+constexpr double kLatitude = 54.94;
+
+void MapScene(CSceneOutput& output) {
+  const auto gridFile = output.Path("map.grd2");
+  output.Report(WriteDemoGridFile(gridFile.string(), kCellMetres, kLongitude, kLatitude), gridFile);
+  CTq2DOrthoGridData grid;
+  if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0))
+    return output.Fail("cannot read " + gridFile.string() + ": " + grdGetLastErrorText());
+  CDemoWindow window;
+  CTqChart chart;
+  // World coordinates are the grid's cells; the map keeps its true shape.
+  chart.Create(&window, CTqChart::E_XY_PLOT, -0.5, -0.5, kDemoGridJ - 0.5, kDemoGridK - 0.5, CString("x"),
+               CString("y"), 0, 0);
+  if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  chart.GetActiveCoordinateSystem()->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
+  chart.SetTitle(CString("Surface level, UTM zone 32"));
+  chart.SetDrawTitle(1);
+  chart.SetFrame(1);
+  chart.SetDrawGrid(0);  // the graticule is the map's grid
+
+  auto* shading = new CTq2DOrthoGridOverlay();
+  chart.AddOverlay(shading);
+  shading->SetGridData(&grid);
+  chart.SetSpatialDataUnits(1000, 1000);
+  chart.SetSpatialDisplayUnits(1001, 1001);  // axes in kilometres
+  shading->UpdateAxisLabels(1);
+  shading->CreatePalette(CTqZOverlay::Topographic, 12, 0, -1e-35, -1e-35);
+  shading->GetCurrentPalette()->SetTitle("Surface level (m)");
+  shading->SetShadingType(CTqIMapOverlay::ShadedContour);
+
+  // The local grid's placement as the data file gives it: the centre of cell (0, 0) at the
+  // grid's origin, its y axis to true north, 1 km per cell.
+  auto* graticule = new CTqGeoGridOverlay();
+  graticule->SetReferenceProjection("UTM-32");
+  graticule->SetDisplayProjection("UTM-32");
+  graticule->SetGeoOrigin(kLongitude, kLatitude);
+  graticule->SetOrigin(0.0, 0.0);
+  graticule->SetGridExtents(kDemoGridJ, kDemoGridK, kCellMetres, kCellMetres);
+  graticule->EnableMapProjGrid(0);
+  chart.AddOverlay(graticule);
+  graticule->SetDataValid(1);
+
+  auto* north = new CTqTrueNorthOverlay();
+  north->SetReferenceProjection("UTM-32");
+  north->SetGeoOrigin(kLongitude, kLatitude);
+  north->SetGridExtents(kDemoGridJ, kDemoGridK, kCellMetres, kCellMetres);
+  chart.AddOverlay(north);
+  north->SetDataValid(1);
+  north->SetPosition(kDemoGridJ - 6.0, kDemoGridK - 9.0);
+
+  auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  legend->SetPalette(shading->GetCurrentPalette());
+  chart.AddOverlay(legend);
+  legend->SetDataValid(1);
+  auto* scale = new CTqTrueScaleLegendOverlay(CTqAttachedOverlay::E_RECT_BELOW);
+  chart.AddOverlay(scale);
+  scale->SetDataValid(1);
+
+  const auto png = output.Path("map.png");
+  output.Report(WritePng(chart, png), png);
+  const auto pdf = output.Path("map.pdf");
+  output.Report(WritePdf(chart, pdf), pdf);
+  shading->SetGridData(nullptr);
+}
+
+}  // namespace
+
+TQ_DEMO_SCENE("map", 25, MapScene);
