@@ -53,10 +53,11 @@ void CTqScatterOverlay::Draw(CDC* dc) {
 }
 
 template <class Label>
-void CTqScatterOverlay::_DrawFramed(CDC* dc, bool labelled, Label label) {
-  if (!m_scatterData || !m_pBrushes) return;
-  CPen pen(PS_SOLID, 0, m_pointStyle.GetColor());
-  CPen* oldPen = dc->SelectObject(&pen);
+void CTqScatterOverlay::_DrawPalettePoints(CDC* dc, bool framed, bool labelled, Label label) {
+  if (!m_scatterData || !m_pBrushes || !m_pPens) return;
+  // Framed: one outline in the point style's colour; else each symbol outlined in its own colour.
+  CPen frame(PS_SOLID, 0, m_pointStyle.GetColor());
+  CPen* oldPen = dc->SelectObject(framed ? &frame : &m_pPens[0]);
   CBrush* oldBrush = dc->SelectObject(&m_pBrushes[0]);
   int oldMode = 0;
   UINT oldAlign = 0;
@@ -74,6 +75,7 @@ void CTqScatterOverlay::_DrawFramed(CDC* dc, bool labelled, Label label) {
   for (CTqPointWrapper* w : *m_scatterData->GetPointList()) {
     const int index = GetColorIndex(tqpointfile::ToFloat(w->Z()));
     if (index != current) {
+      if (!framed) dc->SelectObject(&m_pPens[index]);
       dc->SelectObject(&m_pBrushes[index]);
       current = index;
     }
@@ -89,32 +91,16 @@ void CTqScatterOverlay::_DrawFramed(CDC* dc, bool labelled, Label label) {
   dc->SelectObject(oldPen);
 }
 
-void CTqScatterOverlay::DrawFramePoints(CDC* dc) {
-  _DrawFramed(dc, false, [](const CTqPointWrapper&) { return CString(); });
-}
+namespace {
+CString noLabel(const CTqPointWrapper&) { return CString(); }
+}  // namespace
 
-void CTqScatterOverlay::DrawFramelessPoints(CDC* dc) {
-  if (!m_scatterData || !m_pBrushes || !m_pPens) return;
-  CPen* oldPen = dc->SelectObject(&m_pPens[0]);
-  CBrush* oldBrush = dc->SelectObject(&m_pBrushes[0]);
-  const float size = m_pointStyle.GetSizeIn_mm();
-  const EPointType type = m_pointStyle.GetPointType();
-  int current = 0;
-  for (CTqPointWrapper* w : *m_scatterData->GetPointList()) {
-    const int index = GetColorIndex(tqpointfile::ToFloat(w->Z()));
-    if (index != current) {
-      dc->SelectObject(&m_pPens[index]);
-      dc->SelectObject(&m_pBrushes[index]);
-      current = index;
-    }
-    DrawPoint(dc, w->X(), w->Y(), size, type, 1);
-  }
-  dc->SelectObject(oldBrush);
-  dc->SelectObject(oldPen);
-}
+void CTqScatterOverlay::DrawFramePoints(CDC* dc) { _DrawPalettePoints(dc, true, false, noLabel); }
+
+void CTqScatterOverlay::DrawFramelessPoints(CDC* dc) { _DrawPalettePoints(dc, false, false, noLabel); }
 
 void CTqScatterOverlay::DrawFramePointsWithLabels(CDC* dc) {
-  _DrawFramed(dc, true, [](const CTqPointWrapper& w) {
+  _DrawPalettePoints(dc, true, true, [](const CTqPointWrapper& w) {
     // The shorter of three and four significant digits: 1234.4 reads 1234, not 1.23e+03.
     char three[64], four[64];
     std::snprintf(three, sizeof three, "%.3g", w.Z());
@@ -124,7 +110,7 @@ void CTqScatterOverlay::DrawFramePointsWithLabels(CDC* dc) {
 }
 
 void CTqScatterOverlay::DrawFramePointsWithText(CDC* dc) {
-  _DrawFramed(dc, true, [](const CTqPointWrapper& w) { return w.Text(); });
+  _DrawPalettePoints(dc, true, true, [](const CTqPointWrapper& w) { return w.Text(); });
 }
 
 void CTqScatterOverlay::DrawCustomPoints(CDC* dc) {

@@ -40,10 +40,11 @@ class CTqScatterOverlay : public CTqZOverlay {
   CTqPointPresentation* GetPointStyle() { return &m_pointStyle; }
 
  private:
-  // Framed symbols, and beside each one that lies in the view the label that
-  // label(wrapper) gives, when labels are wanted.
+  // Palette-coloured symbols, framed in the point style's colour or in their
+  // own, and when labelled, beside each one that lies in the view the label
+  // that label(wrapper) gives.
   template <class Label>
-  void _DrawFramed(CDC* dc, bool labelled, Label label);
+  void _DrawPalettePoints(CDC* dc, bool framed, bool labelled, Label label);
 
   CTqScatterData* m_scatterData;  // not owned
   EScatterDisplay m_displayType;

@@ -46,23 +46,24 @@ CTqXYZData* CTqXYZOverlay::SetData(CTqXYZData* data) {
 
 CTqXYZData* CTqXYZOverlay::GetData() { return m_data; }
 
-double CTqXYZOverlay::GetZMin() {
-  if (!m_data) return 0.0;
-  double min = 0.0, max = 0.0;
+void CTqXYZOverlay::_ValueRange(double& min, double& max) const {
+  min = max = 0.0;
+  if (!m_data) return;
   if (m_columnOrder == E_XYC_VALUE)
     m_data->GetCextreme(min, max);
   else if (m_columnOrder >= E_XYZ && m_columnOrder <= E_XYZC)
     m_data->GetZextreme(min, max);
+}
+
+double CTqXYZOverlay::GetZMin() {
+  double min = 0.0, max = 0.0;
+  _ValueRange(min, max);
   return min;
 }
 
 double CTqXYZOverlay::GetZMax() {
-  if (!m_data) return 0.0;
   double min = 0.0, max = 0.0;
-  if (m_columnOrder == E_XYC_VALUE)
-    m_data->GetCextreme(min, max);
-  else if (m_columnOrder >= E_XYZ && m_columnOrder <= E_XYZC)
-    m_data->GetZextreme(min, max);
+  _ValueRange(min, max);
   return max;
 }
 

@@ -142,8 +142,13 @@ class CTqXYZOverlay : public CTqZOverlay {
   // The metafile form draws counted points whether or not they lie in the view.
   template <class AcceptFn, class DrawFn>
   void _Walk(double step, bool metafileForm, AcceptFn accept, DrawFn draw) const;
+  // The scaled symbol size (scale factor in world units) times fraction in
+  // device units, 0 when the mapping gives no finite positive length.
+  int _ScaledSymbolPixels(double fraction) const;
   // The symbol of one point at the point style's size or the scaled size.
   void _DrawSymbol(CDC* dc, const CTqZCPoint& p);
+  // The range of the value column: z, or c with column order 3; 0, 0 without data.
+  void _ValueRange(double& min, double& max) const;
   double _Value(const CTqZCPoint& p) const { return m_columnOrder == E_XYC_VALUE ? p.c : p.z; }
   // The lines that the connectivity column marks, in the order they close.
   std::vector<std::vector<CTqPoint>> _ConnectedLines() const;

@@ -131,9 +131,9 @@ void CTqXYZOverlay::DrawAnnotations(CDC* dc, double step) {
     CalculateFontHeight(dc);
     // The block starts at the right edge of the symbol.
     const double right = GetPointBoundingRect(m_pointStyle.GetPointType()).x1;
-    const CString prefix =
-        m_fixedSize ? mm2WhiteSpaces(dc, static_cast<float>(m_pointStyle.GetSizeIn_mm() * right))
-                    : devPoints2WhiteSpaces(dc, static_cast<int>(WorldToPixels(m_scaleFactor, 0) * right));
+    const CString prefix = m_fixedSize
+                               ? mm2WhiteSpaces(dc, static_cast<float>(m_pointStyle.GetSizeIn_mm() * right))
+                               : devPoints2WhiteSpaces(dc, _ScaledSymbolPixels(right));
     const std::vector<CTqZCPoint>& points = *m_data->GetData();
     _Walk(
         step, false, [](size_t) { return true; },

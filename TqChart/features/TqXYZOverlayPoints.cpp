@@ -35,12 +35,21 @@ void CTqXYZOverlay::DrawPoints(CDC* dc) {
   }
 }
 
+int CTqXYZOverlay::_ScaledSymbolPixels(double fraction) const {
+  // A mapping without a finite length for the scale (a degenerate view, a
+  // scale of NaN) gives no size rather than an undefined conversion.
+  constexpr double kLargest = 1 << 20;
+  const double pixels = WorldToPixels(m_scaleFactor, 0) * fraction;
+  if (!(pixels > 0)) return 0;
+  return static_cast<int>(pixels < kLargest ? pixels : kLargest);
+}
+
 void CTqXYZOverlay::_DrawSymbol(CDC* dc, const CTqZCPoint& p) {
   const EPointType type = m_pointStyle.GetPointType();
   if (m_fixedSize)
     DrawPoint(dc, p.x, p.y, m_pointStyle.GetSizeIn_mm(), type, 1);
   else
-    DrawPoint(dc, p.x, p.y, static_cast<int>(WorldToPixels(m_scaleFactor, 0)), type, 1);
+    DrawPoint(dc, p.x, p.y, _ScaledSymbolPixels(1.0), type, 1);
 }
 
 void CTqXYZOverlay::DrawPointsUsingPalette(CDC* dc, double step) {
@@ -93,8 +102,7 @@ void CTqXYZOverlay::DrawPointsUsingEMF(CDC* dc, double step) {
         if (m_fixedSize)
           DrawEnhancedMetafile(dc, p.x, p.y, angle, m_pointStyle.GetSizeIn_mm(), &m_metafile, 1);
         else
-          DrawEnhancedMetafile(dc, p.x, p.y, angle, static_cast<int>(WorldToPixels(m_scaleFactor, 0)),
-                               &m_metafile, 1);
+          DrawEnhancedMetafile(dc, p.x, p.y, angle, _ScaledSymbolPixels(1.0), &m_metafile, 1);
       });
   RestoreClipping(dc);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <list>
 #include <string>
 #include <vector>
@@ -431,6 +432,44 @@ TEST_F(XYZCanvas, MetafileAnglesFollowTheNeighboursInDrawingOrder) {
   const std::vector<CTqZCPoint> lone(1, points[1]);
   overlay.SetEnhancedMetafileOrientation(CTqXYZOverlay::E_ORIENT_LINE, 10);
   EXPECT_NEAR(overlay.GetPointAngle(lone, 0, projection, 0), 10, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose data area spans 1.5e30 drawn as a host draws it, with symbols
+// sized in world units: the mapping gave no finite symbol size.
+TEST(XYZOverlay, SymbolsOfWorldSizeOverAHugeAreaDrawWithoutAnUndefinedSize) {
+  tqpoints::TempDir dir;
+  CTqXYZData data;
+  ASSERT_EQ(
+      data.ReadXYZfromTextFile(dir.Plain("huge.xyz", "1033333333/*TESQ*/ head3333333er\n1.5e30 -00").c_str()),
+      1);
+  CTqRectangle area;
+  data.GetDataArea(area);
+  CTqChart chart;
+  chart.Create(nullptr, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString("x"), CString("y"),
+               0, 0);
+  CTqXYZOverlay overlay;
+  overlay.CreateAutoScaledRainbowPalette();
+  overlay.SetData(&data);
+  overlay.EnableFixedSize(0);
+  overlay.SetAnnotationParameters(CTqXYZOverlay::E_ANNOTATION_LABEL_VALUE, 0,
+                                  CTqXYZOverlay::E_ANNOTATION_FREE, CTqChart::E_TEXTLIST_TOP, 0);
+  overlay.SetAnnotations({CTqXYZOverlay::CAnnotation("", "z", 2)});
+  chart.AddOverlay(&overlay);
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, 64, 48);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  chart.OnSize(&dc, 0, 64, 48);
+  chart.Draw(&dc);
+  overlay.SetScaleFactor(std::nan(""));
+  chart.Draw(&dc);
+  dc.SelectObject(old);
+  chart.RemoveOverlay(&overlay);
 }
 
 }  // namespace
