@@ -35,26 +35,26 @@ void CTqPointFilePassword::Set(const CString& password) { hostPassword() = passw
 
 namespace tqpointfile {
 
-int ReadText(const char* path, bool decrypt, std::string& text) {
-  text.clear();
+int ReadText(const char* path, bool decrypt, CText& text) {
+  text.m_bytes.reset();
+  text.m_length = 0;
   CTqEncrypt encrypt;
   int size = -1;
   encrypt.GetSize(path, &size);
   if (size < 0) return 0;
-  text.resize(static_cast<size_t>(size));
+  std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(size) + 1]);
+  size_t length = static_cast<size_t>(size);
   if (decrypt) {
     // The bounded form: a file that grew since GetSize is refused, not overrun.
-    if (encrypt.DecryptText(path, CTqPointFilePassword::Get(), text.data(), size) != 0) {
-      text.clear();
-      return 0;
-    }
+    if (encrypt.DecryptText(path, CTqPointFilePassword::Get(), bytes.get(), size) != 0) return 0;
   } else {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
     if (!file) return 0;
-    text.resize(std::fread(text.data(), 1, text.size(), file.get()));
+    length = std::fread(bytes.get(), 1, length, file.get());
   }
-  const size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
+  bytes[length] = '\0';
+  text.m_length = std::strlen(bytes.get());
+  text.m_bytes = std::move(bytes);
   return 1;
 }
 

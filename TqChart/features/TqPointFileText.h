@@ -6,6 +6,7 @@
 // point is a point whatever the process locale says.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,22 @@ inline constexpr std::string_view kSkipMarker = "/*TESQ*/";
 // The previous line of a read starts as this text, so that the first line is never a repeat.
 inline constexpr std::string_view kFirstPrevious = "First line should be accepted";
 
+// A file's whole text, held in one buffer that is not cleared before it is
+// filled (a large file is not written twice).
+class CText {
+ public:
+  std::string_view View() const { return std::string_view(m_bytes.get(), m_length); }
+
+ private:
+  friend int ReadText(const char* path, bool decrypt, CText& text);
+  std::unique_ptr<char[]> m_bytes;
+  size_t m_length = 0;
+};
+
 // The file's bytes (decrypted with the point-file password when `decrypt`),
 // cut at the first NUL byte. 0 when the file's size cannot be found or it
 // cannot be read or decrypted.
-int ReadText(const char* path, bool decrypt, std::string& text);
+int ReadText(const char* path, bool decrypt, CText& text);
 
 // Calls f(line) for every line of text: the pieces between line feeds,
 // without them (a carriage return stays). A last line without a line feed is

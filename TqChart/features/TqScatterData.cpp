@@ -55,9 +55,9 @@ int CTqScatterData::ReadAscii(const char* path) {
 
 int CTqScatterData::ReadEncrypted(const char* path) {
   m_fileName = path;
-  std::string text;
+  tqpointfile::CText text;
   if (!tqpointfile::ReadText(path, true, text)) return 0;
-  _ReadLines(text, true);
+  _ReadLines(text.View(), true);
   return 1;
 }
 

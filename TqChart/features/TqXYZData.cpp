@@ -1,5 +1,6 @@
 #include "TqXYZData.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -47,16 +48,18 @@ int CTqXYZData::ReadXYZfromTextFile(const char* path) {
   m_columnCount = 0;
   CTqFileProbe probe(path);
   m_fileName = path;
-  std::string text;
+  tqpointfile::CText text;
   if (!tqpointfile::ReadText(path, probe.IsASCII(1) != 1, text)) return 0;
   const std::unique_ptr<CTqPointConverter> converter(CreatePointConverter(1.0));
-  _ReadLines(text, *converter);
+  _ReadLines(text.View(), *converter);
   return 1;
 }
 
 void CTqXYZData::_ReadLines(std::string_view text, const CTqPointConverter& converter) {
   m_xMax = m_xMin = m_yMax = m_yMin = m_zMax = m_zMin = TQ_UNSET_EXTREME;
   m_cMax = m_cMin = TQ_UNSET_EXTREME;
+  // One point per line at most: the vector grows once.
+  m_points.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::string_view previous = tqpointfile::kFirstPrevious;
   tqpointfile::ForEachLine(text, [&](std::string_view line) {
     if (line.find(tqpointfile::kSkipMarker) != std::string_view::npos) return;

@@ -45,21 +45,28 @@ struct Options {
   uint8_t bytes[4] = {0, 0, 0, 0};
 };
 
-void Draw(CTqOverlay& overlay, const CTqRectangle& area) {
+// One small chart for the whole run, as a host keeps its chart: each input
+// sets its data area and draws once.
+struct SCanvas {
+  SCanvas() {
+    chart.Create(nullptr, CTqChart::E_XY_PLOT, 0, 0, 1, 1, CString("x"), CString("y"), 0, 0);
+    dc.CreateCompatibleDC(nullptr);
+    bitmap.CreateCompatibleBitmap(&dc, 64, 48);
+    dc.SelectObject(&bitmap);
+  }
   CTqChart chart;
-  const bool flat = !(area.x1 > area.x0) || !(area.y1 > area.y0);
-  chart.Create(nullptr, CTqChart::E_XY_PLOT, area.x0, area.y0, flat ? area.x0 + 1 : area.x1,
-               flat ? area.y0 + 1 : area.y1, CString("x"), CString("y"), 0, 0);
-  chart.AddOverlay(&overlay);
   CDC dc;
-  dc.CreateCompatibleDC(nullptr);
   CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&dc, 64, 48);
-  CBitmap* old = dc.SelectObject(&bitmap);
-  chart.OnSize(&dc, 0, 64, 48);
-  chart.Draw(&dc);
-  dc.SelectObject(old);
-  chart.RemoveOverlay(&overlay);
+};
+
+void Draw(CTqOverlay& overlay, const CTqRectangle& area) {
+  static SCanvas canvas;
+  const bool flat = !(area.x1 > area.x0) || !(area.y1 > area.y0);
+  canvas.chart.SetDataArea(area.x0, area.y0, flat ? area.x0 + 1 : area.x1, flat ? area.y0 + 1 : area.y1, 1);
+  canvas.chart.AddOverlay(&overlay);
+  canvas.chart.OnSize(&canvas.dc, 0, 64, 48);
+  canvas.chart.Draw(&canvas.dc);
+  canvas.chart.RemoveOverlay(&overlay);
 }
 
 void DrawScatter(CTqScatterData& data, const Options& o) {
