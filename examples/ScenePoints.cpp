@@ -1,12 +1,12 @@
 // The point scene: measurement stations in a coastal bay. The map is drawn
 // from XYZ point files as a host reads them: the land as polygons whose pieces
 // a connectivity column marks ("coast.xyz"), the water depth as soundings
-// coloured through a palette ("soundings.xyz"). The stations come from an
-// encrypted scatter file ("stations.exyz", encrypted with TqEncrypt as the
-// suite ships such files) with a name per station; each is drawn as a symbol
-// coloured by its depth with its name, and annotated with its depth and
-// position read from the same file as XYZ data: "stations.png" and
-// "stations.pdf".
+// coloured through a palette ("soundings.xyz", with a header line of words).
+// The stations come from an encrypted scatter file ("stations.exyz",
+// encrypted with TqEncrypt as the suite ships such files, a name after each
+// station's numbers): they are drawn as scatter points coloured by their
+// depth, and annotated with their depth and position from the same file read
+// as XYZ data: "stations.png" and "stations.pdf".
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -37,6 +37,24 @@ double Depth(double x, double y) {
   return 22.0 * (shore - fy) + 9.0 * channel * (shore - fy > 0 ? 1 : 0) + 1.5 * std::sin(7.0 * fx) - 0.8;
 }
 
+struct SStation {
+  double x, y;
+  const char* name;
+};
+const SStation kStations[] = {
+    {kWest + 1500, kSouth + 1200, "Buoy North Channel"}, {kWest + 6200, kSouth + 2100, "Pier Head"},
+    {kWest + 2800, kSouth + 4300, "Mussel Bank"},        {kWest + 8600, kSouth + 900, "Outer Mark"},
+    {kWest + 7400, kSouth + 3700, "Harbour Entrance"},
+};
+
+// Whether a sounding would lie under a station's annotation block (right of
+// the station, three lines high): those are left out so the text stays readable.
+bool UnderAnnotation(double x, double y) {
+  for (const SStation& s : kStations)
+    if (x > s.x - 300 && x < s.x + 2700 && std::fabs(y - s.y) < 450) return true;
+  return false;
+}
+
 bool WriteSoundings(const std::string& path) {
   std::ofstream out(path);
   out << "Easting Northing Depth\n";  // a header line, as survey exports have
@@ -44,7 +62,7 @@ bool WriteSoundings(const std::string& path) {
   for (double y = kSouth + kSpacing / 2; y < kSouth + kHeightM; y += kSpacing)
     for (double x = kWest + kSpacing / 2; x < kWest + kWidthM; x += kSpacing) {
       const double d = Depth(x, y);
-      if (d <= 0) continue;
+      if (d <= 0 || UnderAnnotation(x, y)) continue;
       std::snprintf(line, sizeof line, "%.1f %.1f %.2f\n", x, y, d);
       out << line;
     }
@@ -80,16 +98,6 @@ bool WriteCoast(const std::string& path) {
   }
   return bool(out);
 }
-
-struct SStation {
-  double x, y;
-  const char* name;
-};
-const SStation kStations[] = {
-    {kWest + 1500, kSouth + 1200, "Buoy North Channel"}, {kWest + 6200, kSouth + 2100, "Pier Head"},
-    {kWest + 2800, kSouth + 4300, "Mussel Bank"},        {kWest + 8600, kSouth + 900, "Outer Mark"},
-    {kWest + 7400, kSouth + 3700, "Harbour Entrance"},
-};
 
 // "x y depth name" lines, encrypted with the point-file password.
 bool WriteStations(const std::string& path) {
@@ -168,9 +176,11 @@ void PointScene(CSceneOutput& output) {
   values->GetPointStyle()->SetPointType(CTqChartDef::E_CROSS);
   values->GetPointStyle()->SetSizeIn_mm(2.5f);
   values->GetPointStyle()->SetColor(RGB(200, 0, 0));
-  values->SetAnnotationParameters(CTqXYZOverlay::E_ANNOTATION_LABEL_VALUE, 1, CTqXYZOverlay::E_ANNOTATION_ALIGNED,
-                                  CTqChart::E_TEXTLIST_CENTER, RGB(0, 0, 0));
-  values->SetAnnotations({CTqXYZOverlay::CAnnotation("", "Depth", 2), CTqXYZOverlay::CAnnotation("", "East", 0),
+  values->SetAnnotationParameters(CTqXYZOverlay::E_ANNOTATION_LABEL_VALUE, 1,
+                                  CTqXYZOverlay::E_ANNOTATION_ALIGNED, CTqChart::E_TEXTLIST_CENTER,
+                                  RGB(0, 0, 0));
+  values->SetAnnotations({CTqXYZOverlay::CAnnotation("", "Depth", 2),
+                          CTqXYZOverlay::CAnnotation("", "East", 0),
                           CTqXYZOverlay::CAnnotation("", "North", 1)});
 
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
