@@ -1,0 +1,123 @@
+#include "TqScatterOverlay.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "TqChart/mapbase/TqActiveSystemScope.h"
+#include "TqPointFileText.h"
+#include "platform/gdi/GdiObjects.h"
+
+CTqScatterOverlay::CTqScatterOverlay()
+    : CTqZOverlay(),
+      m_scatterData(nullptr),
+      m_displayType(E_FRAME_POINTS),
+      m_pointStyle(E_SQUARE, 0.5f, CTqPointPresentation::E_POINT_WHITE_FILLED, "XYZ Points", "", 0, 1) {}
+
+CTqScatterOverlay::~CTqScatterOverlay() = default;
+
+CString CTqScatterOverlay::GetOverlayType() { return "Scatter Overlay"; }
+
+CTqScatterData* CTqScatterOverlay::SetScatterData(CTqScatterData* data) {
+  CTqScatterData* previous = m_scatterData;
+  m_scatterData = data;
+  SetDataValid(data != nullptr);
+  return previous;
+}
+
+CTqScatterData* CTqScatterOverlay::GetScatterData() { return m_scatterData; }
+void CTqScatterOverlay::SetDisplayType(EScatterDisplay type) { m_displayType = type; }
+CTqScatterOverlay::EScatterDisplay CTqScatterOverlay::GetDisplayType() { return m_displayType; }
+
+void CTqScatterOverlay::Draw(CDC* dc) {
+  PreRender();
+  CTqActiveSystemScope scope(GetParent(), GetCoordinateSystemNumber());
+  switch (m_displayType) {
+    case E_FRAME_POINTS:
+      DrawFramePoints(dc);
+      break;
+    case E_FRAMELESS_POINTS:
+      DrawFramelessPoints(dc);
+      break;
+    case E_LABELLED_POINTS:
+      if (m_scatterData && m_scatterData->IsXYZandText())
+        DrawFramePointsWithText(dc);
+      else
+        DrawFramePointsWithLabels(dc);
+      break;
+    case E_CUSTOM_POINTS:
+      DrawCustomPoints(dc);
+      break;
+    default:
+      break;
+  }
+}
+
+template <class Label>
+void CTqScatterOverlay::_DrawPalettePoints(CDC* dc, bool framed, bool labelled, Label label) {
+  if (!m_scatterData || !m_pBrushes || !m_pPens) return;
+  // Framed: one outline in the point style's colour; else each symbol outlined in its own colour.
+  CPen frame(PS_SOLID, 0, m_pointStyle.GetColor());
+  CPen* oldPen = dc->SelectObject(framed ? &frame : &m_pPens[0]);
+  CBrush* oldBrush = dc->SelectObject(&m_pBrushes[0]);
+  int oldMode = 0;
+  UINT oldAlign = 0;
+  CString prefix;
+  double offset = 0.0;
+  if (labelled) {
+    oldMode = dc->SetBkMode(TRANSPARENT);
+    oldAlign = dc->SetTextAlign(TA_BASELINE | TA_LEFT);
+    prefix = mm2WhiteSpaces(dc, m_pointStyle.GetSizeIn_mm());
+    offset = GetTextVerticalCenterOffset(dc);
+  }
+  const float size = m_pointStyle.GetSizeIn_mm();
+  const EPointType type = m_pointStyle.GetPointType();
+  int current = 0;
+  for (CTqPointWrapper* w : *m_scatterData->GetPointList()) {
+    const int index = GetColorIndex(tqpointfile::ToFloat(w->Z()));
+    if (index != current) {
+      if (!framed) dc->SelectObject(&m_pPens[index]);
+      dc->SelectObject(&m_pBrushes[index]);
+      current = index;
+    }
+    if (DrawPoint(dc, w->X(), w->Y(), size, type, 1) && labelled) {
+      DrawTextA(dc, w->X(), w->Y() - offset, prefix + label(*w), 1);
+    }
+  }
+  if (labelled) {
+    dc->SetTextAlign(oldAlign);
+    dc->SetBkMode(oldMode);
+  }
+  dc->SelectObject(oldBrush);
+  dc->SelectObject(oldPen);
+}
+
+namespace {
+CString noLabel(const CTqPointWrapper&) { return CString(); }
+}  // namespace
+
+void CTqScatterOverlay::DrawFramePoints(CDC* dc) { _DrawPalettePoints(dc, true, false, noLabel); }
+
+void CTqScatterOverlay::DrawFramelessPoints(CDC* dc) { _DrawPalettePoints(dc, false, false, noLabel); }
+
+void CTqScatterOverlay::DrawFramePointsWithLabels(CDC* dc) {
+  _DrawPalettePoints(dc, true, true, [](const CTqPointWrapper& w) {
+    // The shorter of three and four significant digits: 1234.4 reads 1234, not 1.23e+03.
+    char three[64], four[64];
+    std::snprintf(three, sizeof three, "%.3g", w.Z());
+    std::snprintf(four, sizeof four, "%.4g", w.Z());
+    return CString(std::strlen(four) < std::strlen(three) ? four : three);
+  });
+}
+
+void CTqScatterOverlay::DrawFramePointsWithText(CDC* dc) {
+  _DrawPalettePoints(dc, true, true, [](const CTqPointWrapper& w) { return w.Text(); });
+}
+
+void CTqScatterOverlay::DrawCustomPoints(CDC* dc) {
+  if (!m_scatterData) return;
+  SPointStyle* style = SelectPointStyle(dc, &m_pointStyle);
+  const float size = m_pointStyle.GetSizeIn_mm();
+  const EPointType type = m_pointStyle.GetPointType();
+  for (CTqPointWrapper* w : *m_scatterData->GetPointList()) DrawPoint(dc, w->X(), w->Y(), size, type, 1);
+  RestorePointStyle(dc, style);
+}
