@@ -270,6 +270,35 @@ TEST(FileDriverXML, WriteErrorsAreReported) {
   }
 }
 
+TEST(FileDriverXML, AParticleThatCannotBeWrittenStopsTheWriteLoudly) {
+  for (bool compressed : {false, true}) {
+    TestFolder folder;
+    CFileDriverXML_compressed packed;
+    CFileDriverXML_uncompressed plain;
+    CFileDriverXML_uncompressed& driver = compressed ? packed : plain;
+    driver.Create(folder.File("pid.xml"));
+    CTrack track;
+    track.SetFileDriver(&driver);
+    driver.AttachTrack(track);
+    track.m_ExpectedTimestepCount = 1;
+    CParticleClass& cls = track.AddParticleClass(nullptr);
+    cls.m_Variables.AddVariable();
+    cls.PrepareDataAccess();
+    track.PrepareDataAccess();
+    tq::CDateTime time(0.0);
+    const size_t index = track.AddTimestep(time, 0);
+    const double value = 1;
+    cls.SetTimestepValues(index, 99, &value);  // a PID the class never issued
+    cls.SetTimestepValues(index, cls.m_Particles.Insert(5, 0), &value);
+    try {
+      track.FinaliseTimestep(index);
+      FAIL() << "a row was dropped without an error";
+    } catch (const trkException& e) {
+      EXPECT_NE(std::string(e.what()).find("invalid PID"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(FileDriverXML, DeletingTheDriverClosesTheDocument) {
   TestFolder folder;
   const std::string file = folder.File("deleted.xml");
