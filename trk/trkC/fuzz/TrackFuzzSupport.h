@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,23 @@ inline void Walk(void* track) {
       }
     }
   }
+}
+
+// Makes the input the file, opens it in format for reading and walks the
+// track it holds.
+inline void ReadAndWalk(const std::string& file, const uint8_t* data, size_t size, int format) {
+  FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  void* driver = nullptr;
+  if (trkOpenFile(file.c_str(), static_cast<int>(file.size()), format, 1, 0, &driver) != trkOK) return;
+  void* track = nullptr;
+  if (trkOpenTrack(driver, 1, &track) == trkOK) {
+    Walk(track);
+    trkRelaseTrack(&track);
+  }
+  trkReleaseFile(&driver);
 }
 
 }  // namespace trkfuzz

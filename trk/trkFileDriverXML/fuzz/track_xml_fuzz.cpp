@@ -38,18 +38,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(g_file.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  const int format = size > 0 ? data[size - 1] & 1 : 0;
-  void* driver = nullptr;
-  if (trkOpenFile(g_file.c_str(), static_cast<int>(g_file.size()), format, 1, 0, &driver) != trkOK) return 0;
-  void* track = nullptr;
-  if (trkOpenTrack(driver, 1, &track) == trkOK) {
-    trkfuzz::Walk(track);
-    trkRelaseTrack(&track);
-  }
-  trkReleaseFile(&driver);
+  trkfuzz::ReadAndWalk(g_file, data, size, size > 0 ? data[size - 1] & 1 : 0);
   return 0;
 }

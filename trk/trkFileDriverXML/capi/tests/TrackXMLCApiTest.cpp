@@ -10,17 +10,9 @@
 #include <vector>
 
 #include "trk/trkC/trkC.h"
+#include "trk/trkFileDriverDB/tests/TestFolder.h"
 
 namespace {
-
-std::filesystem::path TempDir() {
-  const char* root = std::getenv("TQ_TEST_TMP");
-  const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::filesystem::path dir = std::filesystem::path(root && *root ? root : "/tmp") / ("trkxml_capi_" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 struct ClassSpec {
   const char* name;
@@ -174,7 +166,8 @@ int XmlLint(const std::string& file) {
 }
 
 TEST(TrackXMLCApi, BothLayoutsRoundTripAndEitherDriverReadsThem) {
-  const std::filesystem::path dir = TempDir();
+  TestFolder folder;
+  const std::filesystem::path& dir = folder.Path();
   for (int format : {0, 1}) {
     SCOPED_TRACE(format);
     const std::string file = (dir / ("layout" + std::to_string(format) + ".xml")).string();
@@ -186,7 +179,8 @@ TEST(TrackXMLCApi, BothLayoutsRoundTripAndEitherDriverReadsThem) {
 }
 
 TEST(TrackXMLCApi, FilesNamedWithoutExtensionGetOne) {
-  const std::filesystem::path dir = TempDir();
+  TestFolder folder;
+  const std::filesystem::path& dir = folder.Path();
   const std::string base = (dir / "plain").string();
   WriteFile(base, 0);
   EXPECT_TRUE(std::filesystem::exists(base + ".xml"));
@@ -194,7 +188,8 @@ TEST(TrackXMLCApi, FilesNamedWithoutExtensionGetOne) {
 }
 
 TEST(TrackXMLCApi, BrokenFilesFailWithErrorCode100) {
-  const std::filesystem::path dir = TempDir();
+  TestFolder folder;
+  const std::filesystem::path& dir = folder.Path();
   const std::string good = (dir / "good.xml").string();
   WriteFile(good, 1);
   std::string text;
