@@ -1,5 +1,6 @@
 #include "EventXMLReader.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace TRK {
@@ -36,7 +37,7 @@ void Flush(Block& block) {
 
 }  // namespace
 
-CEventXMLReader::CEventXMLReader() : m_Parser(XML_ParserCreate(nullptr)) {
+CEventXMLReader::CEventXMLReader() : m_Parser(XML_ParserCreate(nullptr)), m_BufferSize(0) {
   if (!m_Parser) throw std::bad_alloc();
   m_Callbacks.parser = m_Parser;
 }
@@ -85,10 +86,27 @@ void CEventXMLReader::ResetParser_() {
 
 void CEventXMLReader::ReadInput_(std::istream& input) {
   static const char kFunction[] = "TRK::CEventXMLReader::ReadInput_";
-  m_Buffer.reset(new char[kBlockSize]);
   if (!input.good()) throw trkException("Cannot read XML input", kSource, __LINE__, kFunction);
+  // A block of 1 MiB, or less when the input is known to be smaller: a small
+  // file is read without allocating a whole block.
+  size_t block = kBlockSize;
+  const std::streampos start = input.tellg();
+  if (start != std::streampos(-1)) {
+    if (input.seekg(0, std::ios::end)) {
+      const std::streampos end = input.tellg();
+      if (end != std::streampos(-1) && end >= start)
+        block = std::min(kBlockSize, static_cast<size_t>(end - start) + 1);
+    }
+    input.clear();
+    input.seekg(start);
+  }
+  input.clear();
+  if (!m_Buffer || m_BufferSize < block) {
+    m_Buffer.reset(new char[block]);
+    m_BufferSize = block;
+  }
   while (input.good()) {
-    input.read(m_Buffer.get(), static_cast<std::streamsize>(kBlockSize));
+    input.read(m_Buffer.get(), static_cast<std::streamsize>(block));
     if (input.bad() || (input.fail() && !input.eof()))
       throw trkException("Cannot read XML input", kSource, __LINE__, kFunction);
     ParseBuffer_(m_Buffer.get(), static_cast<size_t>(input.gcount()), input.eof());

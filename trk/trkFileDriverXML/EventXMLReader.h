@@ -1,5 +1,5 @@
 // Event-driven XML reading over Expat: the input is fed to the parser in
-// blocks of 1 MiB, and Expat's callbacks become four events (element start
+// blocks of 1 MiB (one block for a smaller file), and Expat's callbacks become four events (element start
 // with its attributes, element end, text, CDATA section). Memory does not grow
 // with the size of the input.
 //
@@ -66,6 +66,7 @@ class CEventXMLReader {
   XML_Parser m_Parser;
   SCallbackBlock m_Callbacks;
   std::unique_ptr<char[]> m_Buffer;
+  size_t m_BufferSize;
 };
 
 }  // namespace TRK

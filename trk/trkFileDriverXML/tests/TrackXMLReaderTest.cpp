@@ -134,6 +134,20 @@ TEST(TrackXMLReader, ValuesSourcesAndAttributesAreTakenByName) {
   }
 }
 
+TEST(TrackXMLReader, DocumentsLargerThanOneBlockAreReadWhole) {
+  std::string particles;
+  const int count = 30000;  // about 1.4 MB, so the parse spans two blocks
+  for (int n = 1; n <= count; ++n)
+    particles += "<Particle Nr=\"" + std::to_string(n) + "\">\r\n<x>" + std::to_string(n) +
+                 ".5</x>\r\n<y>2</y>\r\n<z>3</z>\r\n</Particle>\r\n";
+  const std::string text = Header() + Step(0, "2023-06-01 00:00:00", particles) + kEnd;
+  ASSERT_GT(text.size(), TRK::CEventXMLReader::kBlockSize);
+  CTrack track;
+  ASSERT_EQ(Read(text, track), "");
+  EXPECT_EQ(track.GetnthParticleClass(0).CountParticles(), static_cast<size_t>(count));
+  EXPECT_EQ(Values(track, count, 0), (std::vector<double>{count + 0.5, 2, 3}));
+}
+
 TEST(TrackXMLReader, ExpectedCountFollowsTheEndTime) {
   const struct {
     const char* end;
