@@ -30,6 +30,7 @@ struct Sample {
   std::string engine = "eng";
   std::string className = "Drifters";
   int timesteps = 1;
+  bool finalise = true;  // false: the timesteps are written when the track is saved
 };
 
 // Writes sample through driver as a track writes as it goes, into file.
@@ -59,8 +60,9 @@ void Write(CFileDriverXML_uncompressed& driver, const std::string& file, const S
     const size_t index = track.AddTimestep(time, 0);
     for (size_t p = 0; p < s.rows.size(); ++p)
       cls.SetTimestepValues(index, cls.m_Particles.Insert(p + 1, static_cast<int>(p)), s.rows[p].data());
-    track.FinaliseTimestep(index);
+    if (s.finalise) track.FinaliseTimestep(index);
   }
+  track.SaveTrack(nullptr);
   track.CloseTrack();
 }
 
@@ -99,6 +101,21 @@ TEST(FileDriverXML, BothLayoutsWriteTheDocumentLineByLine) {
   EXPECT_EQ(FileText(folder.File("compressed.xml")),
             ExpectedHeader() + kStepStart +
                 "<Particle Nr=\"1\">\r\n<![CDATA[512.75, 613.5]]>\r\n</Particle>\r\n" + kStepEnd);
+}
+
+TEST(FileDriverXML, SavingWritesTheTimestepsNotFinalised) {
+  TestFolder folder;
+  Sample finalised;
+  finalised.timesteps = 3;
+  Sample saved = finalised;
+  saved.finalise = false;
+  CFileDriverXML_compressed first, second;
+  Write(first, folder.File("finalised.xml"), finalised);
+  Write(second, folder.File("saved.xml"), saved);
+  const std::string text = FileText(folder.File("saved.xml"));
+  EXPECT_EQ(text, FileText(folder.File("finalised.xml")));
+  EXPECT_NE(text.find("<TimeStep nr=\"2\">\r\n<DateTime>2023-06-01 00:01:00</DateTime>"), std::string::npos)
+      << text;
 }
 
 TEST(FileDriverXML, OptionsChangeWhatIsWritten) {

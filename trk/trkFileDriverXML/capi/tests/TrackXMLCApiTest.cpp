@@ -38,14 +38,14 @@ void SetText(void* track, int id, const std::string& text) {
             trkOK);
 }
 
-void WriteFile(const std::string& file, int format) {
+// Writes the track with the Source element and full precision, and each
+// further option (id, value).
+void WriteFile(const std::string& file, int format, const std::vector<std::pair<int, int>>& options = {}) {
   void* driver = nullptr;
   ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), format, 0, &driver), trkOK);
-  int on = 1, precision = 17;
-  void* value = &on;
-  ASSERT_EQ(trkSetFileOption(driver, 2, 0, value), trkOK);
-  value = &precision;
-  ASSERT_EQ(trkSetFileOption(driver, 5, 0, value), trkOK);
+  std::vector<std::pair<int, int>> all = {{2, 1}, {5, 17}};
+  all.insert(all.end(), options.begin(), options.end());
+  for (auto& option : all) ASSERT_EQ(trkSetFileOption(driver, option.first, 0, &option.second), trkOK);
   void* track = nullptr;
   int trackNo = 0;
   ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
@@ -168,14 +168,19 @@ int XmlLint(const std::string& file) {
 TEST(TrackXMLCApi, BothLayoutsRoundTripAndEitherDriverReadsThem) {
   TestFolder folder;
   const std::filesystem::path& dir = folder.Path();
-  for (int format : {0, 1}) {
-    SCOPED_TRACE(format);
-    const std::string file = (dir / ("layout" + std::to_string(format) + ".xml")).string();
-    WriteFile(file, format);
-    EXPECT_EQ(XmlLint(file), 0);
-    ExpectTrack(file, format);
-    ExpectTrack(file, 1 - format);
-  }
+  // Plain, and with the stylesheet and every line break option.
+  const std::vector<std::pair<int, int>> optionSets[] = {{}, {{1, 1}, {8, 1}, {9, 1}, {10, 1}}};
+  for (int format : {0, 1})
+    for (size_t set = 0; set < 2; ++set) {
+      SCOPED_TRACE(std::to_string(format) + " options " + std::to_string(set));
+      const std::string file =
+          (dir / ("layout" + std::to_string(format) + "_" + std::to_string(set) + ".xml")).string();
+      WriteFile(file, format, optionSets[set]);
+      EXPECT_EQ(XmlLint(file), 0);
+      ExpectTrack(file, format);
+      ExpectTrack(file, 1 - format);
+    }
+  EXPECT_EQ(XmlLint((dir / "NorhavenRenderParticleTrack.xsl").string()), 0);
 }
 
 TEST(TrackXMLCApi, FilesNamedWithoutExtensionGetOne) {
