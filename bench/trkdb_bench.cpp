@@ -1,21 +1,24 @@
-// Track database writing and reading: particles x timesteps x 3 variables,
-// written through the driver as a track writes as it goes, and a bare SQLite
-// bulk insert of the same rows (one prepared statement, one transaction) as
-// the yardstick in the same program.
+// Track file writing and reading: particles x timesteps x 3 variables,
+// written through a driver as a track writes as it goes, and read back whole.
+// The database driver is measured against a bare SQLite bulk insert of the
+// same rows (one prepared statement, one transaction); the two XML layouts
+// against the database driver on the same track, in the same program.
 //
-// Links: trkC (the driver and the track core), Helpkit, SQLite, Google Benchmark.
+// Links: trkC (the drivers and the track core), Helpkit, SQLite, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Helpkit/Helpkit.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
+#include "trk/trkFileDriverXML/FileDriverXML.h"
 
 namespace {
 
@@ -33,12 +36,12 @@ double Value(std::size_t particle, std::size_t timestep, std::size_t k) {
   return static_cast<double>(particle) * 0.5 + static_cast<double>(timestep) / 3.0 + static_cast<double>(k);
 }
 
-void WriteTrack(const std::string& file, std::size_t particles, std::size_t timesteps) {
-  CFileDriverSQLite driver;
+void WriteTrack(TRK::IFileDriver& driver, const std::string& file, std::size_t particles,
+                std::size_t timesteps) {
   driver.Create(file);
   TRK::CTrack track;
   track.SetFileDriver(&driver);
-  driver.AttachTrack(track);
+  if (auto* base = dynamic_cast<TRK::CFileDriver*>(&driver)) base->AttachTrack(track);
   track.m_ExpectedTimestepCount = static_cast<int>(timesteps);
   unsigned number = 0;
   TRK::CParticleClass& cls = track.AddParticleClass(&number);
@@ -59,6 +62,11 @@ void WriteTrack(const std::string& file, std::size_t particles, std::size_t time
   }
   track.SaveTrack(nullptr);
   track.CloseTrack();
+}
+
+void WriteTrack(const std::string& file, std::size_t particles, std::size_t timesteps) {
+  CFileDriverSQLite driver;
+  WriteTrack(driver, file, particles, timesteps);
 }
 
 void BareInsert(const std::string& file, std::size_t particles, std::size_t timesteps) {
@@ -112,6 +120,28 @@ void BM_DriverWrite(benchmark::State& state) {
   SetRows(state, particles * timesteps);
 }
 
+// Reads a whole track and every value of it, one timestep after the other.
+double ReadTrack(TRK::IFileDriver& driver, const std::string& file, std::size_t particles,
+                 std::size_t timesteps) {
+  driver.Open(file, 1);
+  TRK::CTrack track;
+  track.SetFileDriver(&driver);
+  track.LoadTrack(1, nullptr);
+  TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+  // A reader that moves on through time keeps one timestep in memory.
+  cls.m_TimestepData.m_FinaliseMode = 2;
+  double sum = 0;
+  double values[3];
+  for (std::size_t i = 0; i < timesteps; ++i) {
+    for (uint64_t pid = 1; pid <= particles; ++pid) {
+      cls.GetTimestepValues(i, pid, values);
+      sum += values[2];
+    }
+    track.FinaliseTimestep(i);
+  }
+  return sum;
+}
+
 void BM_DriverRead(benchmark::State& state) {
   const auto particles = static_cast<std::size_t>(state.range(0));
   const auto timesteps = static_cast<std::size_t>(state.range(1));
@@ -120,22 +150,35 @@ void BM_DriverRead(benchmark::State& state) {
   double sum = 0;
   for (auto _ : state) {
     CFileDriverSQLite driver;
-    driver.Open(file, 1);
-    TRK::CTrack track;
-    track.SetFileDriver(&driver);
-    track.LoadTrack(1, nullptr);
-    TRK::CParticleClass& cls = track.GetnthParticleClass(0);
-    // A reader that moves on through time keeps one timestep in memory.
-    cls.m_TimestepData.m_FinaliseMode = 2;
-    double values[3];
-    for (std::size_t i = 0; i < timesteps; ++i) {
-      for (uint64_t pid = 1; pid <= particles; ++pid) {
-        cls.GetTimestepValues(i, pid, values);
-        sum += values[2];
-      }
-      track.FinaliseTimestep(i);
-    }
+    sum += ReadTrack(driver, file, particles, timesteps);
   }
+  benchmark::DoNotOptimize(sum);
+  SetRows(state, particles * timesteps);
+}
+
+// The XML layouts: range 2 is the format (0 one element per value, 1 a
+// value list per particle).
+std::unique_ptr<CFileDriverXML_uncompressed> XMLDriver(int64_t format) {
+  if (format == 1) return std::make_unique<CFileDriverXML_compressed>();
+  return std::make_unique<CFileDriverXML_uncompressed>();
+}
+
+void BM_XMLWrite(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto timesteps = static_cast<std::size_t>(state.range(1));
+  const std::string file = BenchFile("write.xml");
+  for (auto _ : state) WriteTrack(*XMLDriver(state.range(2)), file, particles, timesteps);
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+  SetRows(state, particles * timesteps);
+}
+
+void BM_XMLRead(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto timesteps = static_cast<std::size_t>(state.range(1));
+  const std::string file = BenchFile("read.xml");
+  WriteTrack(*XMLDriver(state.range(2)), file, particles, timesteps);
+  double sum = 0;
+  for (auto _ : state) sum += ReadTrack(*XMLDriver(state.range(2)), file, particles, timesteps);
   benchmark::DoNotOptimize(sum);
   SetRows(state, particles * timesteps);
 }
@@ -144,6 +187,20 @@ void BM_DriverRead(benchmark::State& state) {
 BENCHMARK(BM_BareSQLiteInsert)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverWrite)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverRead)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+// The XML layouts beside the database on one track of 10,000 particles x 100
+// timesteps x 3 variables.
+BENCHMARK(BM_DriverWrite)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DriverRead)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XMLWrite)
+    ->Args({10000, 100, 0})
+    ->Args({10000, 100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_XMLRead)
+    ->Args({10000, 100, 0})
+    ->Args({10000, 100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

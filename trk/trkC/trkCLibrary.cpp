@@ -19,6 +19,10 @@
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #define TRK_REGISTER_FILEDRIVERDB 1
 #endif
+#if defined(TRK_HAVE_FILEDRIVERXML) && __has_include("trk/trkFileDriverXML/FileDriverXML.h")
+#include "trk/trkFileDriverXML/FileDriverXML.h"
+#define TRK_REGISTER_FILEDRIVERXML 1
+#endif
 // The export drivers (formats 3 and 10-15).
 #ifdef TRK_HAVE_trkFileDriverKMLPart
 #include "trk/trkFileDriverKML/FileDriverKML.h"
@@ -234,6 +238,10 @@ void trkInit(void) {
     };
     // The built-in formats that are part of this build, in the order of their
     // ids (0-3, then 10-15).
+#ifdef TRK_REGISTER_FILEDRIVERXML
+    add(new CFileDriverXML_uncompressed());
+    add(new CFileDriverXML_compressed());
+#endif
 #ifdef TRK_REGISTER_FILEDRIVERDB
     add(new CFileDriverSQLite());
 #endif

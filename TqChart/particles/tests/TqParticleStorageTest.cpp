@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TqChart/foundation/TqLibraryTexts.h"
 #include "TqChart/frame/TqProgressSocket.h"
 #include "TqChart/particles/TqParticleData.h"
 #include "TqChart/particles/TqParticleStorage.h"
@@ -34,8 +35,15 @@ class ParticleFiles : public ::testing::Test {
     previous = TqSetMessageBoxHandler(CaptureMessage);
     g_lastMessage.clear();
     g_messages = 0;
+    // XML files go to the chart's own reader unless a test asks for the
+    // track library's.
+    libraryType = TqXMLreaderLibraryType;
+    TqXMLreaderLibraryType = "xml";
   }
-  void TearDown() override { TqSetMessageBoxHandler(previous); }
+  void TearDown() override {
+    TqSetMessageBoxHandler(previous);
+    TqXMLreaderLibraryType = libraryType;
+  }
   std::string Path(const std::string& name) const { return (folder / name).string(); }
   std::string Xml(const std::string& name, const SXmlOptions& o = SXmlOptions()) {
     const std::string path = Path(name);
@@ -50,6 +58,7 @@ class ParticleFiles : public ::testing::Test {
 
   std::filesystem::path folder;
   TqMessageBoxHandler previous = nullptr;
+  CString libraryType;
 };
 
 // Every value of the model, as the data gives it back.
@@ -87,12 +96,15 @@ TEST_F(ParticleFiles, TrackDatabaseAndBothXmlLayoutsGiveTheSameParticles) {
   compressed.compressed = true;
   const std::string files[] = {Database("same.track"), Xml("same.xml"),
                                Xml("same_compressed.xml", compressed)};
-  for (const std::string& file : files) {
-    SCOPED_TRACE(file);
-    CTqParticleData data;
-    ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1) << g_lastMessage;
-    EXPECT_EQ(data.GetFileName(), CString(file.c_str()));
-    ExpectModel(data);
+  for (const char* reader : {"xml", "trk"}) {
+    TqXMLreaderLibraryType = reader;
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file + " read by " + reader);
+      CTqParticleData data;
+      ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1) << g_lastMessage;
+      EXPECT_EQ(data.GetFileName(), CString(file.c_str()));
+      ExpectModel(data);
+    }
   }
   EXPECT_EQ(g_messages, 0) << g_lastMessage;
 }

@@ -1,0 +1,350 @@
+#include "SimpleXML.h"
+
+#include <locale.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/TqTextCodec.h"
+#include "trk/trkBase/trkException.h"
+
+namespace SimpleXML {
+
+namespace {
+
+const char kModule[] = "SimpleXML";
+
+// Numbers are written with a decimal point whatever the host's locale.
+class CNumericCLocale {
+ public:
+  CNumericCLocale() {
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    m_previous = c ? uselocale(c) : static_cast<locale_t>(nullptr);
+  }
+  CNumericCLocale(const CNumericCLocale&) = delete;
+  CNumericCLocale& operator=(const CNumericCLocale&) = delete;
+  ~CNumericCLocale() {
+    if (m_previous) uselocale(m_previous);
+  }
+
+ private:
+  locale_t m_previous;
+};
+
+// A field of a conversion: "*" (true in star) or digits, or nothing.
+size_t ScanField(const std::string& format, size_t i, bool& star) {
+  star = false;
+  if (i < format.size() && format[i] == '*') {
+    star = true;
+    return i + 1;
+  }
+  // At most three digits: a width or precision beyond the 63 characters of a
+  // number is cut anyway.
+  size_t digits = 0;
+  while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])) && digits < 3)
+    ++i, ++digits;
+  return i;
+}
+
+struct SRealFormat {
+  bool valid = false;
+  bool widthStar = false;
+  bool precisionStar = false;
+};
+
+SRealFormat ParseRealFormat(const std::string& format) {
+  SRealFormat result;
+  size_t i = 0;
+  if (format.empty() || format[i++] != '%') return result;
+  while (i < format.size() && std::strchr("-+ #0", format[i])) ++i;
+  i = ScanField(format, i, result.widthStar);
+  if (i < format.size() && format[i] == '.') i = ScanField(format, i + 1, result.precisionStar);
+  if (i + 1 != format.size() || !std::strchr("eEfFgGaA", format[i])) return result;
+  result.valid = true;
+  return result;
+}
+
+// A character XML 1.0 allows in a document.
+bool IsXmlChar(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Whether text at i (an ampersand) starts "&#digits;" or "&#xhex;" naming a
+// character XML allows.
+bool IsCharacterReference(const std::string& text, size_t i) {
+  if (i + 1 >= text.size() || text[i + 1] != '#') return false;
+  size_t j = i + 2;
+  const bool hex = j < text.size() && text[j] == 'x';
+  if (hex) ++j;
+  uint32_t value = 0;
+  size_t digits = 0;
+  for (; j < text.size() && digits < 8; ++j, ++digits) {
+    const unsigned char c = static_cast<unsigned char>(text[j]);
+    if (hex && std::isxdigit(c))
+      value = value * 16 + static_cast<uint32_t>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
+    else if (!hex && std::isdigit(c))
+      value = value * 10 + static_cast<uint32_t>(c - '0');
+    else
+      break;
+  }
+  return digits > 0 && j < text.size() && text[j] == ';' && IsXmlChar(value);
+}
+
+void AppendEscaped(std::string& out, char c, const std::string& text, size_t i) {
+  switch (c) {
+    case '"':
+      out += "&quot;";
+      break;
+    case '\'':
+      out += "&apos;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '&':
+      out += IsCharacterReference(text, i) ? "&" : "&amp;";
+      break;
+    default:
+      out += c;
+  }
+}
+
+}  // namespace
+
+bool IsRealFormat(const std::string& format) { return ParseRealFormat(format).valid; }
+
+std::string FormatReal(double value, const FormatSettings& settings) {
+  const SRealFormat format = ParseRealFormat(settings.realFormat);
+  if (!format.valid) throw trkException("invalid real format", kModule, __LINE__, "SimpleXML::FormatReal");
+  char buffer[64];
+  const char* f = settings.realFormat.c_str();
+  CNumericCLocale locale;
+  if (format.widthStar && format.precisionStar)
+    std::snprintf(buffer, sizeof buffer, f, settings.width, settings.precision, value);
+  else if (format.widthStar)
+    std::snprintf(buffer, sizeof buffer, f, settings.width, value);
+  else if (format.precisionStar)
+    std::snprintf(buffer, sizeof buffer, f, settings.precision, value);
+  else
+    std::snprintf(buffer, sizeof buffer, f, value);
+  return buffer;
+}
+
+void EscapeText(std::string& text) {
+  bool ascii = true;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  std::string out;
+  out.reserve(text.size() + 8);
+  if (ascii) {
+    for (size_t i = 0; i < text.size(); ++i) AppendEscaped(out, text[i], text, i);
+    text.swap(out);
+    return;
+  }
+  // Valid UTF-8 survives the round trip through UTF-16 unchanged.
+  const std::basic_string<uint16_t> utf16 = TqToUtf16(text, ETqEncoding::Utf8);
+  const bool utf8 = TqFromUtf16(utf16.data(), utf16.size(), ETqEncoding::Utf8) == text;
+  const std::basic_string<uint16_t> units = utf8 ? utf16 : TqToUtf16(text, ETqEncoding::Windows1252);
+  // The ASCII characters again as a text of their own, for the reference test.
+  std::string plain;
+  plain.reserve(units.size());
+  for (uint16_t u : units) plain += u < 0x80 ? static_cast<char>(u) : '?';
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t c = units[i];
+    if (c < 0x80) {
+      AppendEscaped(out, static_cast<char>(c), plain, i);
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    out += "&#" + std::to_string(c) + ";";
+  }
+  text.swap(out);
+}
+
+// ---------------------------------------------------------------- VariantValue
+
+VariantValue::VariantValue() : m_Type(E_NONE) {}
+VariantValue::VariantValue(std::string text) : m_Type(E_TEXT) {
+  EscapeText(text);
+  m_Value = std::move(text);
+}
+VariantValue::VariantValue(const char* text) : VariantValue(std::string(text ? text : "")) {}
+VariantValue::VariantValue(int value) : m_Type(E_INT), m_Value(value) {}
+VariantValue::VariantValue(double value) : m_Type(E_REAL), m_Value(value) {}
+
+VariantValue::VariantValue(VariantValue&& other) noexcept
+    : m_Type(other.m_Type), m_Value(std::move(other.m_Value)) {
+  other.m_Value = std::monostate();
+}
+
+VariantValue& VariantValue::operator=(VariantValue&& other) noexcept {
+  if (this != &other) {
+    m_Type = other.m_Type;
+    m_Value = std::move(other.m_Value);
+    other.m_Value = std::monostate();
+  }
+  return *this;
+}
+
+std::string VariantValue::str(const FormatSettings& settings) const {
+  static const char kFunction[] = "SimpleXML::VariantValue::str";
+  switch (m_Type) {
+    case E_TEXT:
+      if (const std::string* text = std::get_if<std::string>(&m_Value)) return *text;
+      throw trkException("no string data present", kModule, __LINE__, kFunction);
+    case E_INT:
+      if (const int* value = std::get_if<int>(&m_Value)) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%d", *value);
+        return buffer;
+      }
+      throw trkException("no int data present", kModule, __LINE__, kFunction);
+    case E_REAL:
+      if (const double* value = std::get_if<double>(&m_Value)) return FormatReal(*value, settings);
+      throw trkException("no double data present", kModule, __LINE__, kFunction);
+    default:
+      return std::string();
+  }
+}
+
+// --------------------------------------------------------------------- Element
+
+Element::Element(int kind, std::string name, Attributes attributes, std::vector<Element> children)
+    : m_Kind(kind),
+      m_Name(std::move(name)),
+      m_Attributes(std::move(attributes)),
+      m_Children(std::move(children)) {}
+
+Element::Element(std::string name, VariantValue value) : m_Name(std::move(name)), m_Value(std::move(value)) {
+  switch (m_Value.GetType()) {
+    case VariantValue::E_TEXT:
+      m_Kind = E_TEXT;
+      break;
+    case VariantValue::E_INT:
+    case VariantValue::E_NONE:
+      m_Kind = E_INTEGER;
+      break;
+    case VariantValue::E_REAL:
+      m_Kind = E_REAL;
+      break;
+    default:
+      throw trkException("illegal value type", kModule, __LINE__, "SimpleXML::Element::Element");
+  }
+}
+
+Element::Element(int kind, std::string name, const std::string& text)
+    : m_Kind(kind), m_Name(std::move(name)), m_Value(text) {}
+
+bool Element::_IsEmpty() const {
+  return m_Kind == E_CONTAINER ? m_Children.empty() : m_Value.GetType() == VariantValue::E_NONE;
+}
+
+std::string Element::StartTag(const FormatSettings& settings) const {
+  switch (m_Kind) {
+    case E_COMMENT:
+      return "<!-- ";
+    case E_DOCTYPE:
+      return "<!DOCTYPE ";
+    case E_CDATA:
+      return "<![CDATA[";
+    default:
+      break;
+  }
+  if (m_Kind != E_PROCESSING_INSTRUCTION && m_Name.empty()) return std::string();
+  std::string tag = m_Kind == E_PROCESSING_INSTRUCTION ? "<?" : "<";
+  tag += m_Name;
+  for (const auto& attribute : m_Attributes) {
+    tag += ' ';
+    tag += attribute.first;
+    tag += "=\"";
+    tag += attribute.second.str(settings);
+    tag += '"';
+  }
+  if (m_Kind == E_PROCESSING_INSTRUCTION) return tag;
+  if (m_Kind == E_EMPTY || ((settings.layoutFlags & FormatSettings::E_CLOSE_EMPTY) && _IsEmpty()))
+    tag += "/>";
+  else
+    tag += '>';
+  return tag;
+}
+
+std::string Element::Content(size_t depth, const FormatSettings& settings) const {
+  if (m_Kind == E_CONTAINER) {
+    std::string content;
+    for (const Element& child : m_Children) content += child.ToString(depth + 1, settings);
+    return content;
+  }
+  if (m_Kind == E_EMPTY) return std::string();
+  return m_Value.str(settings);
+}
+
+std::string Element::EndTag(const FormatSettings& settings) const {
+  switch (m_Kind) {
+    case E_COMMENT:
+      return " -->";
+    case E_PROCESSING_INSTRUCTION:
+      return " ?>";
+    case E_DOCTYPE:
+      return ">";
+    case E_CDATA:
+      return "]]>";
+    default:
+      break;
+  }
+  if (m_Name.empty() || m_Kind == E_EMPTY ||
+      ((settings.layoutFlags & FormatSettings::E_CLOSE_EMPTY) && _IsEmpty()))
+    return std::string();
+  return "</" + m_Name + ">";
+}
+
+std::string Element::ToString(size_t depth, const FormatSettings& settings) const {
+  const std::string prefix = (settings.layoutFlags & FormatSettings::E_INDENT)
+                                 ? std::string(depth * settings.indentCount, settings.indentChar)
+                                 : std::string();
+  FormatSettings local = settings;
+  uint64_t& flags = local.layoutFlags;
+  if (m_Kind == E_EMPTY && m_Children.empty())
+    flags &= ~uint64_t(FormatSettings::E_BREAK_AFTER_START | FormatSettings::E_BREAK_BEFORE_END);
+  else if (m_Kind == E_COMMENT || m_Kind == E_PROCESSING_INSTRUCTION || m_Kind == E_DOCTYPE)
+    flags = FormatSettings::E_BREAK_AFTER_END;
+  else if (m_Kind == E_TEXT)
+    flags = 0;
+  const bool breakAfterStart = flags & FormatSettings::E_BREAK_AFTER_START;
+  const bool breakBeforeEnd = flags & FormatSettings::E_BREAK_BEFORE_END;
+  const bool breakAfterEnd = flags & FormatSettings::E_BREAK_AFTER_END;
+
+  if (!(breakAfterStart && breakBeforeEnd && breakAfterEnd) && m_Kind != E_CONTAINER)
+    return prefix + StartTag(local) + Content(depth, local) + EndTag(local);
+
+  std::string out = prefix + StartTag(local);
+  if (m_Kind != E_EMPTY && breakAfterStart) out += kLineBreak;
+  if (m_Kind == E_CONTAINER) {
+    if (!breakAfterStart || m_Children.empty()) out += kLineBreak;
+    FormatSettings childSettings = local;
+    childSettings.layoutFlags &= ~uint64_t(FormatSettings::E_BREAK_AFTER_END);
+    for (const Element& child : m_Children) {
+      out += child.ToString(depth + 1, childSettings);
+      out += kLineBreak;
+    }
+    out += prefix;
+  } else {
+    if (m_Kind != E_EMPTY && breakAfterStart)
+      out += std::string(local.indentCount, local.indentChar) + prefix;
+    out += Content(depth + 1, local);
+  }
+  if (breakBeforeEnd && m_Kind != E_CONTAINER && m_Kind != E_EMPTY) out += kLineBreak + prefix;
+  out += EndTag(local);
+  if (breakAfterEnd) out += kLineBreak;
+  return out;
+}
+
+}  // namespace SimpleXML

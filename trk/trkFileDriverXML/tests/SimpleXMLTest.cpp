@@ -1,0 +1,135 @@
+// The element tree writer: escaping, number texts and the layout rules.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+#include "SimpleXML.h"
+#include "trk/trkBase/trkException.h"
+
+using SimpleXML::Element;
+using SimpleXML::FormatSettings;
+using SimpleXML::VariantValue;
+
+namespace {
+
+std::string Escaped(std::string text) {
+  SimpleXML::EscapeText(text);
+  return text;
+}
+
+TEST(SimpleXML, TextsAreEscapedAndStayASCII) {
+  const struct {
+    const char* text;
+    const char* escaped;
+  } cases[] = {
+      {"a<b & \"c\" 'd' >", "a&lt;b &amp; &quot;c&quot; &apos;d&apos; &gt;"},
+      {"ends in &", "ends in &amp;"},
+      // A character reference passes; an ampersand and "#" that start none do not.
+      {"caf&#233; &#x41;", "caf&#233; &#x41;"},
+      {"&#zz; &# &#0; &#12", "&amp;#zz; &amp;# &amp;#0; &amp;#12"},
+      // UTF-8 becomes character references, including beyond the BMP.
+      {"Stra\xc3\x9f"
+       "e \xe2\x82\xac \xf0\x9f\x98\x80",
+       "Stra&#223;e &#8364; &#128512;"},
+      // Bytes that are not UTF-8 are read as Windows-1252.
+      {"caf\xe9 \x80", "caf&#233; &#8364;"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Escaped(c.text), c.escaped) << c.text;
+}
+
+TEST(SimpleXML, RealsFollowFormatWidthAndPrecision) {
+  const struct {
+    const char* format;
+    int width;
+    int precision;
+    double value;
+    const char* text;
+  } cases[] = {
+      {"%*.*g", 1, 8, 30.0, "30"},
+      {"%*.*g", 1, 8, 0.05, "0.05"},
+      {"%*.*g", 1, 8, 123456789.0, "1.2345679e+08"},
+      {"%*.*g", 1, 8, -1e-35, "-1e-35"},
+      {"%*.*g", 1, 3, 0.123456, "0.123"},
+      {"%*.*g", 1, 3, 512.75, "513"},
+      {"%*.*g", 8, 3, 1.5, "     1.5"},
+      {"%.2f", 99, 99, 2.0 / 3.0, "0.67"},
+      {"%*e", 12, 0, 1.0, "1.000000e+00"},
+      // The print is cut at 63 characters.
+      {"%*.*g", 999, 8, 1.0, "                                                               "},
+  };
+  for (const auto& c : cases) {
+    FormatSettings settings;
+    settings.realFormat = c.format;
+    settings.width = c.width;
+    settings.precision = c.precision;
+    EXPECT_EQ(SimpleXML::FormatReal(c.value, settings), c.text) << c.format << " " << c.value;
+  }
+}
+
+TEST(SimpleXML, RealsIgnoreTheHostLocale) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous ? previous : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+    GTEST_SKIP() << "no locale with a decimal comma";
+  EXPECT_EQ(SimpleXML::FormatReal(0.5, FormatSettings()), "0.5");
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(SimpleXML, OnlyOneFloatingConversionIsARealFormat) {
+  for (const char* format : {"%g", "%*.*g", "%-12.4f", "%+#0*.*E", "%.a", "%10.3G"})
+    EXPECT_TRUE(SimpleXML::IsRealFormat(format)) << format;
+  for (const char* format :
+       {"", "g", "%s", "%d", "%n", "%g%g", "%g ", "x%g", "%Lg", "%lf", "%**g", "%1234g", "%*.*.*g", "%%"})
+    EXPECT_FALSE(SimpleXML::IsRealFormat(format)) << format;
+}
+
+TEST(SimpleXML, ElementsFollowTheLayoutFlags) {
+  const FormatSettings plain;
+  FormatSettings breakAfterEnd;
+  breakAfterEnd.layoutFlags = FormatSettings::E_BREAK_AFTER_END;
+  FormatSettings all;
+  all.layoutFlags = 7;
+
+  const Element pair(Element::E_CONTAINER, "p", {},
+                     {Element("a", VariantValue(1)), Element("b", VariantValue("x<y"))});
+  const Element instruction(Element::E_PROCESSING_INSTRUCTION, "xml",
+                            {{"version", VariantValue("1.0")}, {"encoding", VariantValue("US-ASCII")}});
+  const struct {
+    const char* what;
+    Element element;
+    const FormatSettings* settings;
+    const char* text;
+  } cases[] = {
+      {"empty text leaf", Element("Engine", VariantValue("")), &plain, "<Engine></Engine>"},
+      {"real leaf", Element("x", VariantValue(512.75)), &plain, "<x>512.75</x>"},
+      {"leaf without value", Element("n", VariantValue()), &plain, "<n></n>"},
+      {"unnamed element", Element(Element::E_CDATA, "", "1, 2"), &plain, "<![CDATA[1, 2]]>"},
+      {"unnamed leaf", Element("", VariantValue(5)), &plain, "5"},
+      {"instruction", instruction, &all, "<?xml version=\"1.0\" encoding=\"US-ASCII\" ?>"},
+      {"instruction plain", instruction, &plain, "<?xml version=\"1.0\" encoding=\"US-ASCII\" ?>"},
+      {"container", pair, &plain, "<p>\r\n<a>1</a>\r\n<b>x&lt;y</b>\r\n</p>"},
+      {"container with break", pair, &breakAfterEnd, "<p>\r\n<a>1</a>\r\n<b>x&lt;y</b>\r\n</p>\r\n"},
+      {"empty element", Element(Element::E_EMPTY, "Source", {{"ID", VariantValue(0)}}), &all,
+       "<Source ID=\"0\"/>"},
+      {"empty container with break after start", Element(Element::E_CONTAINER, "c"), &all,
+       "<c>\r\n\r\n</c>\r\n"},
+      {"comment", Element(Element::E_COMMENT, "", "note"), &plain, "<!-- note -->"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.element.ToString(0, *c.settings), c.text) << c.what;
+}
+
+TEST(SimpleXML, MovedValuesAndWrongKindsFailClearly) {
+  VariantValue text("t");
+  VariantValue moved(std::move(text));
+  EXPECT_EQ(moved.str(FormatSettings()), "t");
+  try {
+    (void)text.str(FormatSettings());
+    FAIL() << "a moved-from text printed";
+  } catch (const trkException& e) {
+    EXPECT_NE(std::string(e.what()).find("no string data present"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
