@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "TqChart/frame/TqCoordinateSystem.h"
 #include "platform/emf/MetaFileDC.h"
 
 namespace tqdemo {
@@ -64,6 +65,12 @@ CDemoWindow::CDemoWindow() {
   Create(nullptr, "tqdemo", WS_VISIBLE, rect, nullptr, 0);
 }
 
+void SetAxisTitles(CTqChart& chart, const char* horizontal, const char* vertical) {
+  chart.SetAxisLabel(chart.GetHorizontalAxisType(), CString(horizontal));
+  chart.SetAxisLabel(chart.GetVerticalAxisType(), CString(vertical));
+  chart.SetDrawUnits(1);
+}
+
 void Render(CTqChart& chart, CDC* dc, int width, int height) {
   dc->FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
   // Sizing comes first: the legends and headings measure their bands, and the
@@ -74,13 +81,34 @@ void Render(CTqChart& chart, CDC* dc, int width, int height) {
   chart.Draw(dc);
 }
 
-bool WritePng(CTqChart& chart, const std::filesystem::path& path) {
+int FittedHeight(CTqChart& chart) {
+  CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem();
+  if (!system || system->GetAspectType() != CTqCoordinateSystem::E_FIXED_ASPECT) return kHeight;
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   CBitmap bitmap;
   bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
   CBitmap* old = dc.SelectObject(&bitmap);
-  Render(chart, &dc, kWidth, kHeight);
+  chart.ComputeLayout();
+  chart.OnSize(&dc, 0, kWidth, kHeight);
+  // What the plot, its axes and its bands take of the picture.
+  const CRect used = system->GetPrintableArea();
+  const CSize plot = system->GetSize();
+  dc.SelectObject(old);
+  if (plot.cx <= 0 || plot.cy <= 0) return kHeight;
+  if (used.bottom < kHeight) return used.bottom + 1;  // room left below: the plot is as wide as it can be
+  // Room left beside it: a taller picture lets the plot grow to the full width.
+  return kHeight + (kWidth - 1 - used.right) * plot.cy / plot.cx;
+}
+
+bool WritePng(CTqChart& chart, const std::filesystem::path& path) {
+  const int width = kWidth, height = FittedHeight(chart);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap bitmap;
+  bitmap.CreateCompatibleBitmap(&dc, width, height);
+  CBitmap* old = dc.SelectObject(&bitmap);
+  Render(chart, &dc, width, height);
   const bool ok = TqSaveDCAsPng(dc.GetSafeHdc(), path.c_str()) != FALSE;
   dc.SelectObject(old);
   return ok;

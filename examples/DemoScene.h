@@ -56,11 +56,18 @@ class CDemoWindow : public CWnd {
 constexpr int kDemoGridJ = 60;
 constexpr int kDemoGridK = 40;
 bool WriteDemoGridFile(const std::string& path, double cellMetres, double longitude, double latitude);
+// Axis titles: the texts given to Create are the axes' units, drawn in
+// brackets at the high end of each axis; the titles are the axis labels, drawn
+// along the middle of each axis. The chart draws both only after SetDrawUnits(1).
+void SetAxisTitles(CTqChart& chart, const char* horizontal, const char* vertical);
 
 // Sizes the chart for the DC and draws it on a white page.
 void Render(CTqChart& chart, CDC* dc, int width, int height);
-// The chart drawn into an image DC of kWidth x kHeight and saved as PNG.
+// The chart drawn into an image DC kWidth wide and FittedHeight high, saved as PNG.
 bool WritePng(CTqChart& chart, const std::filesystem::path& path);
+// The height of a picture kWidth wide in which a plot of fixed aspect fills its
+// frame: no empty band below it or beside it. Free-aspect charts keep kHeight.
+int FittedHeight(CTqChart& chart);
 // The chart drawn on a landscape A5 PDF page at 150 dpi.
 bool WritePdf(CTqChart& chart, const std::filesystem::path& path);
 // The chart recorded as an enhanced metafile, measured on the reference DC.

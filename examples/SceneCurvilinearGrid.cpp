@@ -2,11 +2,13 @@
 // by 16 rings, the last sector repeating the first so that the grid closes on
 // itself) is written as a text grid "ring-grid.txt", read back as a host
 // would and shaded as a grid that wraps around in its first index, with its
-// outline. Its isolines are computed as an isoline overlay of their own, drawn
-// over the shading and exported as a shapefile set "ring-isolines.shp" and as
-// "ring-isolines.xyz": "curvilinear-grid.png" and "curvilinear-grid.pdf".
+// outline and labelled isolines: "curvilinear-grid.png" and
+// "curvilinear-grid.pdf". Its isolines are also computed as an isoline overlay
+// of their own and exported as a shapefile set "ring-isolines.shp" and as
+// "ring-isolines.xyz".
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,8 +83,9 @@ void CurvilinearGridScene(CSceneOutput& output) {
   CDemoWindow window;
   CTqChart chart;
   chart.Create(&window, CTqChart::E_XY_FIXED_ASPECT_PLOT, area.x0, area.y0, area.x1, area.y1,
-               CString("x (m)"), CString("y (m)"), 0, 0);
+               CString("m"), CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  SetAxisTitles(chart, "x", "y");
   chart.SetTitle(CString("A ring-shaped grid closing on itself"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
@@ -90,15 +93,21 @@ void CurvilinearGridScene(CSceneOutput& output) {
   chart.AddOverlay(overlay);
   overlay->SetGridData(&grid);
   overlay->SetWrapAround(CTq2DCurveGridOverlay::HorizontalWrapAround);
-  overlay->CreatePalette(CTqZOverlay::Rainbow, 12, 0, -1e-35, -1e-35);
+  overlay->CreatePalette(CTqZOverlay::Rainbow, 7, 0, 2.0, 9.0);
+  overlay->GetCurrentPalette()->ShowTopmostValue(1);
   overlay->GetCurrentPalette()->SetTitle("Level (m)");
   overlay->SetShadingType(CTqIMapOverlay::ShadedContour);
   overlay->EnableBorder(1);
+  // The map's isolines and their labels are the grid overlay's own.
+  overlay->EnableIsoline(1);
+  overlay->EnableIsolineLabelDraw(1);
+  overlay->SetIsolineLabelSlots(5, 5);
 
-  // The isolines as an overlay of their own, at the palette's class values.
-  CTqIsolineOverlay* isolines = overlay->CreateIsolineOverlay();
+  // The isolines as an overlay of their own, at the palette's class values,
+  // for the export only: it draws its lines as a check of their chaining (a
+  // mark at each line's start), not as a map shows them.
+  std::unique_ptr<CTqIsolineOverlay> isolines(overlay->CreateIsolineOverlay());
   if (!isolines) return output.Fail("no isoline overlay");
-  chart.AddOverlay(isolines);
   CTqPalette* palette = overlay->GetCurrentPalette();
   const std::vector<float> levels(palette->GetValues(), palette->GetValues() + palette->GetColorCount());
   isolines->CreateIsolines(area, levels);

@@ -104,8 +104,9 @@ void FileLayersScene(CSceneOutput& output) {
   CDemoWindow window;
   CTqChart chart;
   chart.Create(&window, CTqChart::E_XY_PLOT, kEast, kNorth, kEast + kCellsX * kCell, kNorth + kCellsY * kCell,
-               CString("Easting (m)"), CString("Northing (m)"), 0, 0);
+               CString("m"), CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  SetAxisTitles(chart, "Easting", "Northing");
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
   if (CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem())

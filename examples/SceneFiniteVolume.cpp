@@ -178,9 +178,10 @@ void FiniteVolumeScene(CSceneOutput& output) {
   CTqChart chart;
   CTqRectangle area;
   data.GetDataArea(&area);
-  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString("Easting (m)"),
-               CString("Northing (m)"), 0, 0);
+  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString("m"), CString("m"), 0,
+               0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  SetAxisTitles(chart, "Easting", "Northing");
   chart.SetTitle(CString("Salinity and currents at ebb tide in a bay (finite volumes)"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
@@ -190,8 +191,9 @@ void FiniteVolumeScene(CSceneOutput& output) {
   auto* overlay = new CTqFvolGridOverlay();
   chart.AddOverlay(overlay);
   overlay->SetGridData(&data);
-  overlay->CreatePalette(CTqZOverlay::Rainbow, 10, 0, -1e-35, -1e-35);
+  overlay->CreatePalette(CTqZOverlay::Rainbow, 8, 0, 8.0, 32.0);  // classes of 3 PSU
   overlay->GetCurrentPalette()->SetTitle("Salinity (PSU)");
+  overlay->GetCurrentPalette()->ShowTopmostValue(1);
   overlay->SetSmoothEdge(0);
   overlay->SetShadingColorType(CTqImage::CopyColorsWithTransparancy);
   overlay->EnableIsoline(1);

@@ -176,7 +176,7 @@ void GridScene(CSceneOutput& output) {
   CDemoWindow gridWindow;
   CTqChart gridChart;
   gridChart.Create(&gridWindow, CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5,
-                   CString("Cell j"), CString("Cell k"), 0, 0);
+                   CString(""), CString(""), 0, 0);
   if (!gridChart.IsCreated()) return output.Fail("the chart library did not start");
   gridChart.SetTitle(CString("Surface level on an equidistant grid"));
   gridChart.SetDrawTitle(1);
@@ -190,17 +190,21 @@ void GridScene(CSceneOutput& output) {
   gridChart.SetSpatialDataUnits(1000, 1000);
   gridChart.SetSpatialDisplayUnits(1000, 1000);
   gridOverlay->UpdateAxisLabels(1);
-  gridOverlay->CreatePalette(CTqZOverlay::Rainbow, 12, 0, -1e-35, -1e-35);
-  gridOverlay->GetCurrentPalette()->SetTitle("Surface level (m)");
-  // The top of the higher hill stands above the land level and shows as land;
-  // a land-water palette type puts land into the legend too.
+  SetAxisTitles(gridChart, "Distance east", "Distance north");
+  // Classes every 2 m from -6 m up to the land level, 10 m: the top of the
+  // higher hill stands above it and shows as land. A land-water palette type
+  // puts land into the legend too, and the classes end where land begins.
+  gridOverlay->CreatePalette(CTqZOverlay::Rainbow, 8, 0, -6.0, 10.0);
   CTqPalette* palette = gridOverlay->GetCurrentPalette();
+  palette->SetTitle("Surface level (m)");
   palette->SetPaletteType(CTqPalette::LandWaterFixed);
+  palette->ShowTopmostValue(1);
   palette->SetLandValue(10.0f);
   palette->SetLandAbove(1);
   gridOverlay->SetShadingType(CTqIMapOverlay::ShadedContourWithLand);
   gridOverlay->EnableIsoline(1);
-  gridOverlay->SetIsolineType(CTqIMapOverlay::IsolineSmooth);
+  // Land is a plateau at the land level for the isolines too: none crosses it.
+  gridOverlay->SetIsolineType(CTqIMapOverlay::IsolineSmoothWithLand);
   gridOverlay->EnableIsolineLabelDraw(1);
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(gridOverlay->GetCurrentPalette());

@@ -2,20 +2,24 @@
 // in the harbour basin behind two breakwaters) with its water depths, written
 // as a mesh data file "harbour.grdu" and read back as a host would, shaded
 // through a palette with labelled isolines, its mesh lines and its border and
-// a colour legend beside the plot: "mesh.png". Then the same mesh extruded
+// a colour legend beside the plot: "mesh.png"; its isolines exported as the
+// shapefile set "harbour-isolines.shp". Then the same mesh extruded
 // into five sigma layers with a salinity per 3-D element, cut along a line
 // through the harbour entrance: the transect shaded in the plane of distance
 // and elevation, "mesh-transect.png".
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "DemoScene.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
+#include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "TqChart/meshes/TqFemGridData.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqGrduVolume2Layer.h"
@@ -175,11 +179,12 @@ SLayered Extrude(const SMesh& m) {
   return l;
 }
 
-// A chart over a world rectangle with a fixed or free aspect.
-void SetUpChart(CTqChart& chart, CDemoWindow& window, const CTqRectangle& area, const char* xLabel,
-                const char* yLabel, const char* title, bool fixedAspect) {
-  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString(xLabel),
-               CString(yLabel), 0, 0);
+// A chart over a world rectangle in metres with a fixed or free aspect.
+void SetUpChart(CTqChart& chart, CDemoWindow& window, const CTqRectangle& area, const char* xTitle,
+                const char* yTitle, const char* title, bool fixedAspect) {
+  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString("m"), CString("m"), 0,
+               0);
+  SetAxisTitles(chart, xTitle, yTitle);
   chart.SetTitle(CString(title));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
@@ -209,14 +214,16 @@ void HarbourScene(CSceneOutput& output) {
   CTqChart chart;
   CTqRectangle area;
   mesh.GetDataArea(&area);
-  SetUpChart(chart, window, area, "Easting (m)", "Northing (m)",
+  SetUpChart(chart, window, area, "Easting", "Northing",
              "Water depth of a harbour on a flexible mesh", true);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   auto* overlay = new CTqFemGridOverlay();
   chart.AddOverlay(overlay);
   overlay->SetGridData(&mesh);
-  overlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 12, 0, -1e-35, -1e-35);
+  // Classes every 2 m from -24 m to -4 m: limits at round values, the deepest darkest.
+  overlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 10, 0, -24.0, -4.0);
   overlay->GetCurrentPalette()->SetTitle("Depth (m)");
+  overlay->GetCurrentPalette()->ShowTopmostValue(1);
   overlay->EnableIsoline(1);
   overlay->EnableIsolineLabelDraw(1);
   overlay->SetIsolineLabelSlots(6, 5);
@@ -228,6 +235,18 @@ void HarbourScene(CSceneOutput& output) {
   AddLegend(chart, overlay);
   const auto png = output.Path("mesh.png");
   output.Report(WritePng(chart, png), png);
+  // The isolines at the palette's class values as a shapefile set in the
+  // mesh's coordinates; the isoline overlay is the host's to delete.
+  {
+    std::unique_ptr<CTqIsolineOverlay> isolines(overlay->CreateIsolineOverlay());
+    CTqPalette* palette = overlay->GetCurrentPalette();
+    const std::vector<float> levels(palette->GetValues(), palette->GetValues() + palette->GetColorCount());
+    isolines->CreateIsolines(area, levels);
+    isolines->ConnectIsolines();
+    const auto shp = output.Path("harbour-isolines.shp");
+    isolines->WriteShapeFile(CString(shp.c_str()));
+    output.Report(std::filesystem::exists(shp), shp);
+  }
   overlay->SetGridData(nullptr);
 
   // The transect: from the open sea in the south-west through the entrance into the basin.
@@ -266,13 +285,14 @@ void HarbourScene(CSceneOutput& output) {
   CDemoWindow sectionWindow;
   CTqChart sectionChart;
   section.GetDataArea(&area);
-  SetUpChart(sectionChart, sectionWindow, area, "Distance along the transect (m)", "Elevation (m)",
+  SetUpChart(sectionChart, sectionWindow, area, "Distance along the transect", "Elevation",
              "Salinity along a transect of the layered harbour mesh", false);
   auto* sectionOverlay = new CTqFemGridOverlay();
   sectionChart.AddOverlay(sectionOverlay);
   sectionOverlay->SetGridData(&section);
-  sectionOverlay->CreatePalette(CTqZOverlay::Rainbow, 10, 0, -1e-35, -1e-35);
+  sectionOverlay->CreatePalette(CTqZOverlay::Rainbow, 8, 0, 20.0, 28.0);
   sectionOverlay->GetCurrentPalette()->SetTitle("Salinity (PSU)");
+  sectionOverlay->GetCurrentPalette()->ShowTopmostValue(1);
   sectionOverlay->EnableIsoline(1);
   sectionOverlay->EnableIsolineLabelDraw(1);
   sectionOverlay->EnableElementMesh(1);

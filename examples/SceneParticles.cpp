@@ -183,9 +183,10 @@ void ParticleScene(CSceneOutput& output) {
 
   CDemoWindow window;
   CTqChart chart;
-  chart.Create(&window, CTqChart::E_XY_PLOT, -0.5, -0.5, kCellsJ - 0.5, kCellsK - 0.5, CString("Cell j"),
-               CString("Cell k"), 0, 0);
+  chart.Create(&window, CTqChart::E_XY_PLOT, -0.5, -0.5, kCellsJ - 0.5, kCellsK - 0.5, CString(""),
+               CString(""), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  SetAxisTitles(chart, "Cell j", "Cell k");
   chart.SetTitle(CString("Drifters in a current field"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
@@ -193,8 +194,10 @@ void ParticleScene(CSceneOutput& output) {
   chart.AddOverlay(gridOverlay);
   gridOverlay->SetGridData(&grid);
   gridOverlay->SetShadingType(CTqIMapOverlay::BoxContour);
-  gridOverlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 8, 0, -1e-35, -1e-35);
+  // Fixed class limits at round values for both shadings.
+  gridOverlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 8, 0, 0.0, 0.2);
   gridOverlay->GetCurrentPalette()->SetTitle("Current speed (m/s)");
+  gridOverlay->GetCurrentPalette()->ShowTopmostValue(1);
 
   // Tracks with a tail of eight quarter-hours behind the last time step.
   auto* tracks = new CTqParticleTrackOverlay();
@@ -211,14 +214,22 @@ void ParticleScene(CSceneOutput& output) {
   drifters->SetData(&particles);
   drifters->SelectClassByName("Drifters");
   drifters->SelectColorVariable(2);
-  drifters->CreatePalette(CTqZOverlay::Rainbow, 8, 0, -1e-35, -1e-35);
+  drifters->CreatePalette(CTqZOverlay::Rainbow, 6, 0, 0.05, 0.2);
   drifters->GetCurrentPalette()->SetTitle("Drifter speed (m/s)");
+  drifters->GetCurrentPalette()->ShowTopmostValue(1);
   drifters->GetParticleStyle()->SetColor(RGB(0, 0, 0));
   drifters->SetCurrentTimeStep(kSteps - 1);
-  auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
-  legend->SetPalette(drifters->GetCurrentPalette());
-  chart.AddOverlay(legend);
-  legend->SetDataValid(1);
+  // One legend per shading, stacked on the right: the drifters' colours, then
+  // the background's. They share the band, which grows to the wider of them.
+  for (CTqZOverlay* shaded : {static_cast<CTqZOverlay*>(drifters), static_cast<CTqZOverlay*>(gridOverlay)}) {
+    auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+    legend->SetPalette(shaded->GetCurrentPalette());
+    legend->SetDrawDeleteValue(0);
+    legend->SetStackAttachedOverlays(1);
+    legend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+    chart.AddOverlay(legend);
+    legend->SetDataValid(1);
+  }
 
   const auto tailsPng = output.Path("particles.png");
   output.Report(WritePng(chart, tailsPng), tailsPng);

@@ -106,7 +106,7 @@ void TimeSeriesScene(CSceneOutput& output) {
 
   CDemoWindow window;
   CTqChart chart;
-  chart.Create(&window, CTqChart::E_TIME_PLOT, 0, 0, 1, 1, CString("Time"), CString("Water level [m]"), 0, 0);
+  chart.Create(&window, CTqChart::E_TIME_PLOT, 0, 0, 1, 1, CString(""), CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   CTqTSDirOverlayList list;
   if (!list.AddItemsToChart(&chart, items.data(), 3, &primary, &secondary) || chart.GetOverlayCount() != 3)
@@ -121,9 +121,11 @@ void TimeSeriesScene(CSceneOutput& output) {
   chart.SetView(list.GetTMin(), levelLow, list.GetTMax(), y1, 1);
   if (CTqCoordinateSystem* second = chart.GetCoordinateSystemByNum(1))
     second->SetMinMax2(list.GetTMin(), list.GetTMax(), -0.15 * s1, 2.6 * s1);
-  chart.SetAxisLabel(CTqChartDef::E_AXIS_VALUE_AXIS_Y, "Water level [m]");
-  if (CTqCoordinateSystem* second = chart.GetCoordinateSystemByNum(1))
-    second->SetAxisLabel(CTqChartDef::E_AXIS_VALUE_AXIS_Y, "Current speed [m/s]");
+  SetAxisTitles(chart, "Time", "Water level");
+  if (CTqCoordinateSystem* second = chart.GetCoordinateSystemByNum(1)) {
+    second->SetAxisLabel(CTqChartDef::E_AXIS_VALUE_AXIS_Y, "Current speed");
+    second->SetUnitStr(CTqChartDef::E_AXIS_VALUE_AXIS_Y, "m/s");
+  }
   chart.SetTitle(CString("Harbour mouth, March 2024"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);

@@ -73,7 +73,7 @@ bool WriteUnevenFile(const std::string& path, const std::vector<double>& x, cons
 
 // Palette, shading and labelled isolines shared by both grids.
 void Style(CTq2DOrthoNeqGridOverlay* overlay) {
-  overlay->CreatePalette(CTqZOverlay::Rainbow, 14, 0, -1e-35, -1e-35);
+  overlay->CreatePalette(CTqZOverlay::Rainbow, 12, 0, -2.0, 10.0);  // classes of 1 m
   overlay->GetCurrentPalette()->SetTitle("Surface level (m)");
   overlay->SetShadingType(CTqIMapOverlay::ShadedContour);
   overlay->EnableIsoline(1);
@@ -99,9 +99,10 @@ void UnevenGridScene(CSceneOutput& output) {
 
   CDemoWindow window;
   CTqChart chart;
-  chart.Create(&window, CTqChart::E_XY_PLOT, x.front(), y.front(), x.back(), y.back(), CString("x (m)"),
-               CString("y (m)"), 0, 0);
+  chart.Create(&window, CTqChart::E_XY_PLOT, x.front(), y.front(), x.back(), y.back(), CString("m"),
+               CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  SetAxisTitles(chart, "x", "y");
   chart.SetTitle(CString("Cells widening towards the edges"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
@@ -130,8 +131,9 @@ void UnevenGridScene(CSceneOutput& output) {
   CDemoWindow rotatedWindow;
   CTqChart rotatedChart;
   rotatedChart.Create(&rotatedWindow, CTqChart::E_XY_FIXED_ASPECT_PLOT, area.x0, area.y0, area.x1, area.y1,
-                      CString("x (m)"), CString("y (m)"), 0, 0);
+                      CString("m"), CString("m"), 0, 0);
   if (!rotatedChart.IsCreated()) return output.Fail("the chart library did not start");
+  SetAxisTitles(rotatedChart, "x", "y");
   rotatedChart.SetTitle(CString("A grid turned by 30 degrees"));
   rotatedChart.SetDrawTitle(1);
   rotatedChart.SetFrame(1);

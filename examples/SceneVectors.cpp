@@ -12,6 +12,7 @@
 
 #include "DemoScene.h"
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/geo/TqColorLegendOverlay.h"
 #include "TqChart/geo/TqRefVectorOverlay.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridData.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridOverlay.h"
@@ -75,16 +76,26 @@ void CurrentScene(CSceneOutput& output) {
   CDemoWindow window;
   CTqChart chart;
   chart.Create(&window, CTqChart::E_XY_FIXED_ASPECT_PLOT, x.front(), y.front(), x.back(), y.back(),
-               CString("x (m)"), CString("y (m)"), 0, 0);
+               CString("m"), CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  SetAxisTitles(chart, "x", "y");
   chart.SetTitle(CString("Currents around a basin"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
   auto* shading = new CTq2DOrthoNeqGridOverlay();
   chart.AddOverlay(shading);
   shading->SetGridData(&grid);
-  shading->CreatePalette(CTqZOverlay::Rainbow, 10, 0, -1e-35, -1e-35);
+  // Depth classes at round values, light in the shallows and dark in the deep.
+  shading->CreatePalette(CTqZOverlay::Light2DarkBlue, 5, 1, 5.0, 30.0);
+  shading->GetCurrentPalette()->SetTitle("Depth (m)");
+  shading->GetCurrentPalette()->ShowTopmostValue(1);
   shading->SetShadingType(CTqIMapOverlay::ShadedContour);
+  auto* depthLegend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  depthLegend->SetPalette(shading->GetCurrentPalette());
+  depthLegend->SetDrawDeleteValue(0);
+  depthLegend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);  // shares the band with the arrow legend
+  chart.AddOverlay(depthLegend);
+  depthLegend->SetDataValid(1);
   auto* arrows = new CTq2DOrthoNeqVectorOverlay();
   chart.AddOverlay(arrows);
   arrows->SetVectorData(&currents);
@@ -96,6 +107,10 @@ void CurrentScene(CSceneOutput& output) {
   auto* legend = new CTqRefVectorOverlay();
   chart.AddOverlay(legend);
   legend->SynchronizeDisplayStyle(arrows);
+  // The vector overlays know no quantity; naming it writes its unit under the arrow.
+  legend->SetQtyItem(100002);  // current speed
+  legend->SetStackAttachedOverlays(1);  // below the depth legend
+  legend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
   legend->SetDataValid(1);
 
   const auto png = output.Path("vectors.png");
@@ -168,17 +183,24 @@ void FlowPathScene(CSceneOutput& output) {
   CDemoWindow window;
   CTqChart chart;
   chart.Create(&window, CTqChart::E_XY_FIXED_ASPECT_PLOT, area.x0, area.y0, area.x1, area.y1,
-               CString("x (m)"), CString("y (m)"), 0, 0);
+               CString("m"), CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  SetAxisTitles(chart, "x", "y");
   chart.SetTitle(CString("Flow paths on a grid turned by 20 degrees"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
   auto* shading = new CTq2DOrthoRotatedGridOverlay();
   chart.AddOverlay(shading);
   shading->SetGridData(&grid);
-  shading->CreatePalette(CTqZOverlay::Rainbow, 12, 0, -1e-35, -1e-35);
+  shading->CreatePalette(CTqZOverlay::Rainbow, 6, 0, 0.0, 60.0);  // classes of 10 m
+  shading->GetCurrentPalette()->SetTitle("Terrain height (m)");
   shading->SetShadingType(CTqIMapOverlay::ShadedContour);
   shading->EnableBorder(1);
+  auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  legend->SetPalette(shading->GetCurrentPalette());
+  legend->SetDrawDeleteValue(0);
+  chart.AddOverlay(legend);
+  legend->SetDataValid(1);
   auto* paths = new CTq2DOrthoRotatedFlowPathOverlay();
   chart.AddOverlay(paths);
   paths->SetGridData(&flow);

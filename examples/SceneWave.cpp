@@ -103,9 +103,9 @@ class CDemoHeading : public CTqHeadingOverlay {
 void WaveScene(CSceneOutput& output) {
   CDemoWindow window;
   CTqChart chart;
-  chart.Create(&window, CTqChart::E_XY_PLOT, 0.0, 0.0, 100.0, 100.0, CString("Distance"), CString("Level"), 0,
-               0);
+  chart.Create(&window, CTqChart::E_XY_PLOT, 0.0, 0.0, 100.0, 100.0, CString("m"), CString("cm"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  SetAxisTitles(chart, "Distance", "Level");
   chart.SetTitle(CString("Demonstration scene"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);

@@ -91,11 +91,13 @@ CSize CTqAttachedOverlay::GetAttachedRectangle() {
 }
 
 CDC* CTqAttachedOverlay::GetDC() {
+  if (m_parent && m_parent->GetLayoutDC()) return m_parent->GetLayoutDC();
   CWnd* window = m_parent ? m_parent->GetParentWnd() : nullptr;
   return window ? window->GetDC() : nullptr;
 }
 
 void CTqAttachedOverlay::ReleaseDC(CDC* dc) {
+  if (m_parent && dc == m_parent->GetLayoutDC()) return;  // the chart's caller owns it
   CWnd* window = m_parent ? m_parent->GetParentWnd() : nullptr;
   if (window && dc) window->ReleaseDC(dc);
 }

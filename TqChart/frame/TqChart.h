@@ -230,6 +230,9 @@ class CTqChart : public CTqChartDef {
   int GetFrame() const { return m_frame; }
   int SetFrame(int frame);
   void ComputeLayout();
+  // The DC that attached overlays measure their bands with while SizeAndDraw
+  // lays the chart out for it; null otherwise (they measure on the window's DC).
+  CDC* GetLayoutDC() const { return m_layoutDC; }
   // Adds n primitives to the flush counter; resets it past the threshold and
   // lets waiting messages through.
   void CheckFlushCount(int n = 1);
@@ -319,6 +322,7 @@ class CTqChart : public CTqChartDef {
   float m_magnification = 1.0f;
   LOGFONTA m_logFont{};
   int m_frame = 0;
+  CDC* m_layoutDC = nullptr;  // not owned; set only during SizeAndDraw
   int m_verticalTextCentering = 0;
   int m_fontHeight = 0;
   ETextListVAlignType m_textListVAlign = E_TEXTLIST_CENTER;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "TqChart.h"
+#include "TqAttachedOverlay.h"
 #include "TqChartPrintingHook.h"
 #include "TqCoordinateSystem.h"
 #include "TqOverlay.h"
@@ -444,6 +445,15 @@ void CTqChart::SizeAndDraw(CDC* dc, const CRect& area, const CRect&, int draw) {
     if (font.ok()) {
       if (area.Width() != 0 && area.Height() != 0) {
         RescaleAccordingToFont(dc);
+        // Text does not scale exactly with the resolution (glyph sizes are whole
+        // pixels): bands measured on the window's DC can be too narrow for what
+        // the same overlays draw on a printer, so they are measured on this DC.
+        m_layoutDC = dc;
+        for (CTqOverlay* overlay : m_overlays) {
+          auto* attached = dynamic_cast<CTqAttachedOverlay*>(overlay);
+          if (attached && attached->GetDisplay() && attached->IsDataValid()) attached->Resize();
+        }
+        m_layoutDC = nullptr;
         const bool trueScale = dc->GetDeviceCaps(TECHNOLOGY) == DT_RASPRINTER &&
                                m_trueScalePrintSize.cx > 0 && m_trueScalePrintSize.cy > 0;
         for (CTqCoordinateSystem* system : m_coordinateSystems) {

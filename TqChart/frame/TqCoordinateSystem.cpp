@@ -189,9 +189,18 @@ void CTqCoordinateSystem::_LabelSize(CTqBaseAxis* axis, int drawn, double min, d
 
 int CTqCoordinateSystem::_BandPixels(int side) const {
   const CSize& band = m_attachedSize[side];
-  const float size = (side == E_RECT_LEFT_OF || side == E_RECT_RIGHT_OF) ? band.cx * m_pixelsPerMmX
-                                                                         : band.cy * m_pixelsPerMmY;
-  return TqTruncToInt(size / 10.0f + 0.5f);
+  const bool across = side == E_RECT_LEFT_OF || side == E_RECT_RIGHT_OF;
+  const float size = across ? band.cx * m_pixelsPerMmX : band.cy * m_pixelsPerMmY;
+  const int pixels = TqTruncToInt(size / 10.0f + 0.5f);
+  return pixels > 0 ? pixels + _BandMargin(side) : 0;
+}
+
+// A band ends this far inside the chart's rectangle: the chart's frame is drawn
+// on the rectangle's edge, and an overlay measured to its last pixel would
+// otherwise run under the frame and touch the picture's edge.
+int CTqCoordinateSystem::_BandMargin(int side) const {
+  const bool across = side == E_RECT_LEFT_OF || side == E_RECT_RIGHT_OF;
+  return TqTruncToInt((across ? m_pixelsPerMmX : m_pixelsPerMmY) * kBandMarginMm + 0.5f);
 }
 
 void CTqCoordinateSystem::SetSpace() {
@@ -827,11 +836,11 @@ CPoint CTqCoordinateSystem::GetCoordinateOffset(ERectanglePosition side) {
   _PlotLayout(&l, &t, &r, &b, &a, &bt, &c, &d, &w, &h);
   switch (side) {
     case E_RECT_LEFT_OF:
-      return CPoint(m_rect.left, t + bt);
+      return CPoint(m_rect.left + _BandMargin(side), t + bt);
     case E_RECT_RIGHT_OF:
       return CPoint(l + c + w + d, t + bt);
     case E_RECT_ABOVE:
-      return CPoint(l + c, m_rect.top);
+      return CPoint(l + c, m_rect.top + _BandMargin(side));
     case E_RECT_BELOW:
       return CPoint(l + c, t + a + bt + h);
     default:

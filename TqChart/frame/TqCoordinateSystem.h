@@ -145,8 +145,11 @@ class CTqCoordinateSystem : public CTqChartDef {
   int GetMinorTicLength() const { return m_minorTicLength; }
 
  protected:
-  // A band of `side` in pixels (x factor for left and right, y for above and below).
+  // A band of `side` in pixels (x factor for left and right, y for above and
+  // below), with the margin that keeps it off the chart's edge when it is not empty.
   int _BandPixels(int side) const;
+  int _BandMargin(int side) const;
+  static constexpr float kBandMarginMm = 2.0f;
   // The axis object of the class of `type`.
   CTqBaseAxis* _NewAxis(EAxisType type) const;
   // Inner rectangle less bands, and the plotting width and height in it for

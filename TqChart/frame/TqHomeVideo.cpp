@@ -24,9 +24,14 @@ std::string CreatePartialFile(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   const fs::path path(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path partial =
-        path.parent_path() /
-        ("." + path.filename().string() + "." + std::to_string(getpid()) + "-" + std::to_string(++counter));
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) on a literal plus a temporary string.
+    std::string name = ".";
+    name += path.filename().string();
+    name += '.';
+    name += std::to_string(getpid());
+    name += '-';
+    name += std::to_string(++counter);
+    const fs::path partial = path.parent_path() / name;
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);

@@ -320,9 +320,11 @@ void CTqColorLegendOverlay::_DrawRightAlignedInterval(CDC* dc) {
   CLanguageScope language;
   CScaledFontScope font(this);
   CDCStateScope state(dc);
+  // The origin first: finding it may measure legends stacked before this one,
+  // which selects the chart font and takes it out again.
+  CLocalPlotContext context = _ContextOf(dc);
   SelectCurrentFontIntoDC(dc);
   const SMeasures m = _Measures(dc);
-  CLocalPlotContext context = _ContextOf(dc);
   _DrawHeading(&context, m);
 
   const float* v = m_pPalette->GetValues();
@@ -361,9 +363,11 @@ void CTqColorLegendOverlay::DrawLeftAligned(CDC* dc) {
   CLanguageScope language;
   CScaledFontScope font(this);
   CDCStateScope state(dc);
+  // The origin first: finding it may measure legends stacked before this one,
+  // which selects the chart font and takes it out again.
+  CLocalPlotContext context = _ContextOf(dc);
   SelectCurrentFontIntoDC(dc);
   const SMeasures m = _Measures(dc);
-  CLocalPlotContext context = _ContextOf(dc);
   _DrawHeading(&context, m);
 
   const float* v = m_pPalette->GetValues();
@@ -394,9 +398,11 @@ void CTqColorLegendOverlay::_DrawRightAlignedRamp(CDC* dc) {
   CLanguageScope language;
   CScaledFontScope font(this);
   CDCStateScope state(dc);
+  // The origin first: finding it may measure legends stacked before this one,
+  // which selects the chart font and takes it out again.
+  CLocalPlotContext context = _ContextOf(dc);
   SelectCurrentFontIntoDC(dc);
   const SMeasures m = _Measures(dc);
-  CLocalPlotContext context = _ContextOf(dc);
   _DrawHeading(&context, m);
 
   const COLORREF* colours = m_pPalette->GetRgbData();

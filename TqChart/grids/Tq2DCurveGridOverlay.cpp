@@ -611,16 +611,21 @@ bool Intersect(const CTqPoint& p1, const CTqPoint& p2, const CTqPoint& p3, const
   return true;
 }
 
-void CornerHalfEdges(const SLines& s, int c, int r) {
+// bottomTop: the halves along the bottom and top edges; sides: those along the left and right edges.
+void CornerHalfEdges(const SLines& s, int c, int r, bool bottomTop, bool sides) {
   const tqcurve::SGrid& g = s.g;
-  s.Line(g.N(0, 0), s.M(0, 0, 1, 0));
-  s.Line(g.N(0, 0), s.M(0, 0, 0, 1));
-  s.Line(s.M(c - 1, 0, c, 0), g.N(c, 0));
-  s.Line(g.N(c, 0), s.M(c, 0, c, 1));
-  s.Line(s.M(0, r - 1, 0, r), g.N(0, r));
-  s.Line(g.N(0, r), s.M(0, r, 1, r));
-  s.Line(s.M(c - 1, r, c, r), g.N(c, r));
-  s.Line(s.M(c, r - 1, c, r), g.N(c, r));
+  if (bottomTop) {
+    s.Line(g.N(0, 0), s.M(0, 0, 1, 0));
+    s.Line(s.M(c - 1, 0, c, 0), g.N(c, 0));
+    s.Line(g.N(0, r), s.M(0, r, 1, r));
+    s.Line(s.M(c - 1, r, c, r), g.N(c, r));
+  }
+  if (sides) {
+    s.Line(g.N(0, 0), s.M(0, 0, 0, 1));
+    s.Line(g.N(c, 0), s.M(c, 0, c, 1));
+    s.Line(s.M(0, r - 1, 0, r), g.N(0, r));
+    s.Line(s.M(c, r - 1, c, r), g.N(c, r));
+  }
 }
 
 }  // namespace
@@ -634,11 +639,12 @@ void CTq2DCurveGridOverlay::DrawBorderStd(CDC* dc) {
     const SLines s{g, set, this, [this](CTqPolyLineSet& st, double a, double b, double x, double y) {
                      AddLine(st, a, b, x, y, 1);
                    }};
-    for (int i = 0; i < c; ++i) {
+    // A grid closed on itself has its seam inside, not on its outline.
+    for (int i = 0; i < c && m_wrapAround != VerticalWrapAround; ++i) {
       s.Line(g.N(i, 0), g.N(i + 1, 0));
       s.Line(g.N(i, r), g.N(i + 1, r));
     }
-    for (int i = 0; i < r; ++i) {
+    for (int i = 0; i < r && m_wrapAround != HorizontalWrapAround; ++i) {
       s.Line(g.N(0, i), g.N(0, i + 1));
       s.Line(g.N(c, i), g.N(c, i + 1));
     }
@@ -654,15 +660,17 @@ void CTq2DCurveGridOverlay::DrawBorderAvg(CDC* dc) {
     const SLines s{g, set, this, [this](CTqPolyLineSet& st, double a, double b, double x, double y) {
                      AddLine(st, a, b, x, y, 1);
                    }};
-    for (int i = 0; i + 2 <= c; ++i) {
+    // A grid closed on itself has its seam inside, not on its outline.
+    const bool bottomTop = m_wrapAround != VerticalWrapAround, sides = m_wrapAround != HorizontalWrapAround;
+    for (int i = 0; i + 2 <= c && bottomTop; ++i) {
       s.Line(s.M(i, 0, i + 1, 0), s.M(i + 1, 0, i + 2, 0));
       s.Line(s.M(i, r, i + 1, r), s.M(i + 1, r, i + 2, r));
     }
-    for (int i = 0; i + 2 <= r; ++i) {
+    for (int i = 0; i + 2 <= r && sides; ++i) {
       s.Line(s.M(0, i, 0, i + 1), s.M(0, i + 1, 0, i + 2));
       s.Line(s.M(c, i, c, i + 1), s.M(c, i + 1, c, i + 2));
     }
-    CornerHalfEdges(s, c, r);
+    CornerHalfEdges(s, c, r, bottomTop, sides);
   });
 }
 
@@ -718,7 +726,7 @@ void CTq2DCurveGridOverlay::DrawMeshAvg(CDC* dc) {
       s.Line(r0, r1);
       if (Intersect(r0, r1, g.N(c, i + 1), g.N(c - 1, i + 1), x)) s.Line(x, g.N(c - 1, i + 1));
     }
-    CornerHalfEdges(s, c, r);
+    CornerHalfEdges(s, c, r, true, true);
   });
 }
 

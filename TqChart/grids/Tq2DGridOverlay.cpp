@@ -129,6 +129,7 @@ void CTq2DGridOverlay::_PlaceIsolineLabels(CDC* dc, const CTqArray2D<float>& sam
             CString text;
             text.Format(key, static_cast<double>(m_pValues[i]));
             slot(l, m) = _CreateLabel(dc, text, &rec, i);
+            if (!slot(l, m)) continue;  // it would reach past the view
             cursor = (i + 1) % n;
             placed = true;
             break;

@@ -198,7 +198,8 @@ class CTqIMapOverlay : public CTqZOverlay {
 
   // A label for the segment at points 0 and 1 of the record: the text box
   // centred on the segment's midpoint along its direction (never upside
-  // down), measured with the font selected in dc. Owned by the caller.
+  // down), measured with the font selected in dc. Owned by the caller; null
+  // when the box would reach past the overlay's view.
   CTqIsolineLabel* _CreateLabel(CDC* dc, const CString& text, const CIntersections* segment, int levelIndex);
   // The label slot (0 .. slot count on each axis) of the midpoint of the
   // segment at points 0 and 1; false when it lies outside the view.

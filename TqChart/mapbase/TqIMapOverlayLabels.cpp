@@ -48,15 +48,24 @@ CTqIsolineLabel* CTqIMapOverlay::_CreateLabel(CDC* dc, const CString& text, cons
   const double along[4] = {-hx, hx, hx, -hx};
   const double across[4] = {-hy, -hy, hy, hy};
 
-  auto* label = new CTqIsolineLabel(text, mx, my, angle);
-  label->m_levelIndex = levelIndex;
+  // A label is whole inside the view or not made: one that reaches past the
+  // view's edge would be drawn cut, and its slot is better left to another.
+  CTqRectangle view;
+  GetView(&view);
+  const double left = std::min(view.x0, view.x1), right = std::max(view.x0, view.x1);
+  const double bottom = std::min(view.y0, view.y1), top = std::max(view.y0, view.y1);
+  double corners[4][2];
   for (int i = 0; i < 4; ++i) {
     const double dx = along[i] * ux + across[i] * vx;
     const double dy = along[i] * uy + across[i] * vy;
-    double wx = 0.0, wy = 0.0;
-    GetWorldCoords(ax + dx, ay - dy, &wx, &wy);
-    label->m_nodes[i].SetData(wx, wy, 0.0);
+    GetWorldCoords(ax + dx, ay - dy, &corners[i][0], &corners[i][1]);
+    if (!(corners[i][0] >= left && corners[i][0] <= right && corners[i][1] >= bottom && corners[i][1] <= top))
+      return nullptr;
   }
+
+  auto* label = new CTqIsolineLabel(text, mx, my, angle);
+  label->m_levelIndex = levelIndex;
+  for (int i = 0; i < 4; ++i) label->m_nodes[i].SetData(corners[i][0], corners[i][1], 0.0);
   label->m_width = std::hypot(
       label->m_nodes[CTqIsolineLabel::FrontBottom].x - label->m_nodes[CTqIsolineLabel::BackBottom].x,
       label->m_nodes[CTqIsolineLabel::FrontBottom].y - label->m_nodes[CTqIsolineLabel::BackBottom].y);

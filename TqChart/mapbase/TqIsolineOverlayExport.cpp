@@ -3,6 +3,7 @@
 #include <shapefil.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -28,6 +29,13 @@ void StampToday(DBFHandle table) {
   DBFSetLastModifiedDate(table, local.tm_year, local.tm_mon + 1, local.tm_mday);
 }
 
+// format holds one %s, the file.
+void ReportExportFailure(const char* format, const char* file) {
+  CString message;
+  message.Format(format, file);
+  AfxMessageBox(message, MB_OK, 0);
+}
+
 }  // namespace
 
 double CTqIsolineOverlay::_unitFactor() const {
@@ -42,22 +50,19 @@ double CTqIsolineOverlay::_unitFactor() const {
 }
 
 void CTqIsolineOverlay::WriteShapeFile(const CString& path) const {
-  // The extension is checked before anything is created, so that a wrong
-  // name leaves no stray shape files behind and the caller learns why.
+  // Every failure reaches the host's message box handler with the file and the
+  // reason; the extension is checked before anything is created, so that a
+  // wrong name leaves no stray shape files behind.
   char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
   _splitpath(path, drive, dir, name, ext);
   if (CString(ext).CompareNoCase(".shp") != 0) {
-    CString message;
-    message.Format("Could not create shape file %s: the name must end in .shp", (const char*)path);
-    AfxMessageBox(message, MB_OK, 0);
+    ReportExportFailure("Could not create shape file %s: the name must end in .shp", path);
     return;
   }
 
   SHPHandle shape = SHPCreate(path, SHPT_ARC);
   if (!shape) {
-    CString message;
-    message.Format("Could not create shape file %s", (const char*)path);
-    AfxMessageBox(message, MB_OK, 0);
+    ReportExportFailure("Could not create shape file %s", path);
     return;
   }
   SHPClose(shape);
@@ -66,23 +71,37 @@ void CTqIsolineOverlay::WriteShapeFile(const CString& path) const {
   const CString base = path.Left(path.GetLength() - 4);
   const CString tablePath = base + ".dbf";
   DBFHandle table = DBFCreate(tablePath);
-  if (!table) return;
+  if (!table) {
+    ReportExportFailure("Could not create the attribute table %s", tablePath);
+    return;
+  }
   StampToday(table);
   DBFAddField(table, "Iso Depth", FTDouble, 25, 10);
   DBFClose(table);
 
+  // Coordinates without a projection have no ".prj": an empty one would claim
+  // a projection that readers cannot parse. A stale one from an earlier export
+  // would claim the wrong one.
   const CString text = const_cast<CTqIsolineOverlay*>(this)->GetMapProjection();
-  const CTqMapProjection projection(text);
-  if (FILE* prj = fopen(base + ".prj", "wt")) {
-    const CString wkt = projection.GetProjectionString();
+  const CString wkt = CTqMapProjection(text).GetProjectionString();
+  const CString prjPath = base + ".prj";
+  CString trimmed = wkt;
+  if (trimmed.Trim().IsEmpty()) {
+    std::remove(prjPath);
+  } else if (FILE* prj = fopen(prjPath, "wt")) {
     fputs(wkt, prj);
     fclose(prj);
+  } else {
+    ReportExportFailure("Could not create the projection file %s", prjPath);
   }
 
   table = DBFOpen(tablePath, "rb+");
   if (table) StampToday(table);
   shape = SHPOpen(path, "rb+");
-  if (table && shape) WriteShapeFile(shape, table);
+  if (table && shape)
+    WriteShapeFile(shape, table);
+  else
+    ReportExportFailure("Could not open %s again to write the isolines", table ? path : tablePath);
   if (shape) SHPClose(shape);
   if (table) DBFClose(table);
 }

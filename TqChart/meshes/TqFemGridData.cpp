@@ -7,6 +7,7 @@
 #include "TqChart/mapbase/TqAreaReprojector.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
+#include "platform/core/MessageBox.h"
 #include "suite/TqCart/TqDatumConverter.h"
 #include "suite/TqCart/TqMapProjection.h"
 
@@ -270,6 +271,13 @@ void CTqFemGridData::_createElements(int nElements, const int* nodesPerElement, 
     m_elements->data[built++] = e;
   }
   if (built < nElements) {
+    // A host that numbers its corners from 0 would otherwise lose elements unseen.
+    CString message;
+    message.Format(
+        "%d of %d mesh elements were left out: each needs 3 or 4 corners numbered from 1 to %d (the "
+        "number of nodes)",
+        nElements - built, nElements, nNodes);
+    AfxMessageBox(message);
     // Left-out elements leave no gaps in the array.
     auto* compact = new CTqArray1D<CTqVertexElement*>;
     compact->Create(built, 0);

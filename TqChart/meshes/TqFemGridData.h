@@ -80,7 +80,8 @@ class CTqFemGridData : public CTqIMapData {
   virtual CTqArray1D<CTqTriNode>* SwapNodes(CTqArray1D<CTqTriNode>* nodes);
   // connectivity: 1-based node numbers, element after element; 3 or 4 nodes per
   // element. Negative counts count as 0; an element with another node count or
-  // with a corner outside 1 .. nNodes is left out (the others keep their ids).
+  // with a corner outside 1 .. nNodes is left out (the others keep their ids),
+  // and the number left out is reported through the message box handler.
   virtual void CreateNodesAndElements(int nNodes, int nElements, float* const x, float* const y,
                                       float* const z, int* const nodesPerElement, int* const connectivity);
   virtual void CreateNodesAndElements(int nNodes, int nElements, double* const x, double* const y,

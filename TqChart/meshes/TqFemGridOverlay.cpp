@@ -168,6 +168,9 @@ void CTqFemGridOverlay::DrawShadedContour(CDC* dc) {
 
 void CTqFemGridOverlay::Draw(CDC* dc) {
   PreRender();
+  // Without a palette every value would take colour 0 (black): a host that set
+  // none gets the library's auto-scaled rainbow, which a legend can then show.
+  if (!GetCurrentPalette() && m_pGridData) CreateAutoScaledRainbowPalette();
   CTqChart* chart = GetParent();
   const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
   CTqRectangle view;

@@ -94,6 +94,19 @@ void CTqFemGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray1D<CTqVertexE
   SelectCurrentFontIntoDC(dc);
   const CString key = GetAnnotationKey();
   EnableVerticalTextCentering(1);
+  // A label stands on wet elements with values at every corner of its box:
+  // never over land beside the mesh, a dry element or a part without values.
+  const double deleteValue = CTqVertexElement::GetDeleteValue();
+  auto onValues = [&](const CTqIsolineLabel* label) {
+    for (const CTqTriNode& corner : label->m_nodes) {
+      CTqVertexElement* e = _FindElement(corner.x, corner.y, m_pGridData);
+      if (!e || IsDry(e)) return false;
+      CTqTriNode** nodes = e->GetRawData();
+      for (int k = 0; k < e->GetNoVertices(); ++k)
+        if (nodes[k]->z == deleteValue) return false;
+    }
+    return true;
+  };
 
   int start = 0;
   CIntersections rec;
@@ -109,8 +122,13 @@ void CTqFemGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray1D<CTqVertexE
         if (!_Segment2jk(&rec, c, r) || c < 0 || c >= columns || r < 0 || r >= rows || slot(c, r)) continue;
         CString text;
         text.Format(key, static_cast<double>(m_pValues[l]));
-        slot(c, r) = _CreateLabel(dc, text, &rec, l);
-        next = (l + 1) % n;
+        CTqIsolineLabel* label = _CreateLabel(dc, text, &rec, l);
+        if (label && !onValues(label)) {
+          delete label;
+          continue;
+        }
+        slot(c, r) = label;
+        if (label) next = (l + 1) % n;
       }
       start = next;
     });

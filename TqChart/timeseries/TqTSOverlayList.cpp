@@ -88,6 +88,21 @@ void ReportFileType() {
   AfxMessageBox(TqChartLoadString(2474, "Error, not all items in file are fixed in space"));
 }
 
+// A definition that cannot be drawn ends the call before the chart changes, so
+// that the host never gets success with fewer series than it asked for.
+void ReportUnreadableFile(const CString& path) {
+  CString message;
+  message.Format("Could not read the time series file %s: %s", (const char*)path, grdGetLastErrorText());
+  AfxMessageBox(message);
+}
+
+void ReportMissingItem(const CString& path, int item, int items) {
+  CString message;
+  message.Format("The time series file %s has no item %d (it holds items 1 to %d)", (const char*)path, item,
+                 items);
+  AfxMessageBox(message);
+}
+
 }  // namespace
 
 struct CTqTSOverlayList::SFileAxis {
@@ -157,9 +172,17 @@ int CTqTSOverlayList::AddItemsToChart(CTqChart* chart, CTqTSItemDef* items, int 
   for (int i = 0; i < count; ++i) {
     (items[i].m_secondaryYAxis ? anySecondary : anyPrimary) = true;
     SOpenFile f;
-    if (!f.Open(items[i].m_fileName)) continue;
+    if (!f.Open(items[i].m_fileName)) {
+      ReportUnreadableFile(items[i].m_fileName);
+      return 0;
+    }
     if (!AcceptedFileType(f.header)) {
       ReportFileType();
+      return 0;
+    }
+    const int fileItems = grdGetNoOfItems(f.header);
+    if (items[i].m_itemNo < 1 || items[i].m_itemNo > fileItems) {
+      ReportMissingItem(items[i].m_fileName, items[i].m_itemNo, fileItems);
       return 0;
     }
     SFileAxis axis;

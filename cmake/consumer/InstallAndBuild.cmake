@@ -39,8 +39,10 @@ if(NOT result EQUAL 0)
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 separate_arguments(extra UNIX_COMMAND "${CXX_FLAGS}")
-run(c++ -std=c++20 ${extra} ${SOURCE_DIR}/cmake/consumer/main.cpp -o ${work}/consumer-pc ${flags}
-    -Wl,-rpath,${prefix}/lib)
+# The .pc files carry the library folder's run path: the program runs as built,
+# without LD_LIBRARY_PATH.
+run(c++ -std=c++20 ${extra} ${SOURCE_DIR}/cmake/consumer/main.cpp -o ${work}/consumer-pc ${flags})
+unset(ENV{LD_LIBRARY_PATH})
 run(${work}/consumer-pc ${work}/pc.png)
 
 foreach(png IN ITEMS cmake.png pc.png)

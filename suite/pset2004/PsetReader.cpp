@@ -113,7 +113,11 @@ class LineReader {
 
 std::string Shown(std::string_view text) {
   constexpr size_t kMax = 40;
-  return "'" + std::string(text.substr(0, kMax)) + (text.size() > kMax ? "...'" : "'");
+  // Appended piece by piece: GCC 12 warns (-Wrestrict) on a literal plus a temporary string.
+  std::string shown = "'";
+  shown.append(text.substr(0, kMax));
+  shown += text.size() > kMax ? "...'" : "'";
+  return shown;
 }
 
 // One parameter at the reader's position into keyword.

@@ -240,7 +240,7 @@ void CFileDriverSQLite::_RecalculateStatistics(CSQL_DB& db, int trackNo) {
     }
     const std::string D = TrackDB::DataTableName(trackNo, static_cast<std::size_t>(c));
     for (int k = 0; k < variables; ++k) {
-      const std::string V = "V" + std::to_string(k);
+      const std::string V = std::string("V").append(std::to_string(k));  // no literal + temporary: GCC 12 -Wrestrict
       const std::string F = "SELECT " + V + " FROM " + D + " WHERE " + V + " IS NOT NULL AND " + V +
                             " <> (SELECT DeleteValue FROM VARIABLES WHERE VARIABLES._ClassID = " + Ic +
                             " AND VARIABLES.VarNumber = " + std::to_string(k) + ")";

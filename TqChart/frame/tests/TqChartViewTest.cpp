@@ -335,8 +335,10 @@ TEST_F(TqChartViewTest, SizeAndDrawOnAPdfPagePlacesThePlotWhereThePrinterPutsIt)
   EXPECT_GT(cs->GetCharHeight(), 2 * screenCharHeight) << "the font is measured at the printer's resolution";
   int bottom = 0, top = 0, left = 0, right = 0;
   cs->GetBorderArea(&bottom, &top, &left, &right);
-  const int band = static_cast<int>(100 * cs->GetPixelsPerMmY() / 10 + 0.5f);
-  EXPECT_NEAR(band, 118, 2);
+  // The band and its margin of 2 mm that keeps it off the chart's edge.
+  const int band = static_cast<int>(100 * cs->GetPixelsPerMmY() / 10 + 0.5f) +
+                   static_cast<int>(2 * cs->GetPixelsPerMmY() + 0.5f);
+  EXPECT_NEAR(band, 118 + 24, 2);
   EXPECT_EQ(drawnX0, area.left + left);
   EXPECT_EQ(drawnY0, area.bottom - band - bottom);
   EXPECT_EQ(drawnX1, area.right - right);

@@ -61,13 +61,14 @@ TEST_F(TqCoordinateSystemTest, FixedAspectKeepsOneScaleAndLeavesSpareRoomRightAn
   EXPECT_EQ(cs->GetCoordinateOffset(Def::E_RECT_BELOW), CPoint(0, 300));
   EXPECT_EQ(cs->GetPrintableArea(), CRect(0, 0, 300, 300));
 
-  // A band of 10 mm on the left moves the area right (1 pixel per mm before any DC).
+  // A band of 10 mm on the left moves the area right (1 pixel per mm before any
+  // DC), by the band and its margin of 2 mm off the chart's edge.
   cs->SetAttachedRectangle(CSize(100, 0), Def::E_RECT_LEFT_OF);
   cs->AutoSize();
   cs->GetArea(&area);
-  EXPECT_EQ(area.left, 10);
-  EXPECT_EQ(area.right, 310);
-  EXPECT_EQ(cs->GetCoordinateOffset(Def::E_RECT_LEFT_OF), CPoint(0, 0));
+  EXPECT_EQ(area.left, 12);
+  EXPECT_EQ(area.right, 312);
+  EXPECT_EQ(cs->GetCoordinateOffset(Def::E_RECT_LEFT_OF), CPoint(2, 0));
   EXPECT_EQ(cs->GetAttachedRectangle(Def::ERectanglePosition(7)), CSize(0, 0));
 }
 

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/Wnd.h"
 
 namespace {
@@ -265,6 +271,105 @@ TEST(TqColorLegendOverlayTest, DrawingStaysInsideTheMeasuredSize) {
     EXPECT_GT(inside, 0);
     EXPECT_EQ(outside, 0);
   }
+}
+
+// A legend with long texts beside a chart, at several picture sizes:
+// the chart is sized for w x h but drawn into a larger bitmap, so that paint
+// beyond the picture would show. Nothing lies beyond it, and the legend ends
+// before the picture's last two columns, where a frame is drawn.
+TEST(TqColorLegendOverlayTest, LongTextsStayInsideThePictureAndOffTheFrame) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{480, 320}, {960, 640}, {1600, 1000}};
+  const int spare = 40;
+  // Stacked, each legend finds its place below the other while it draws.
+  for (const bool stacked : {false, true})
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + (stacked ? " stacked" : ""));
+    CTqPalette palette = MakePalette({RGB(0, 0, 200), RGB(0, 200, 0), RGB(200, 0, 0)},
+                                     {-22.953f, -21.098f, -4.402f}, CTqPalette::LandWaterFixed);
+    CTqPalette second = MakePalette({RGB(0, 0, 200), RGB(200, 0, 0)}, {0.175f, 0.2f});
+    auto* legend = new ProbedLegend(&palette, "Water depth below the chart datum (m)",
+                                    CTqAttachedOverlay::E_RECT_RIGHT_OF);
+    legend->OverrideUndefinedValueText("Undefined Value (dry or no data)");
+    CWnd window;
+    window.Create(nullptr, "legend host", WS_VISIBLE, CRect(0, 0, size.width, size.height), nullptr, 0);
+    CTqChart chart;
+    chart.Create(&window, CTqChart::E_XY_PLOT, 0.0, 0.0, 100.0, 100.0, CString("x"), CString("y"), 0, 0);
+    ASSERT_TRUE(chart.IsCreated());
+    chart.AddOverlay(legend);
+    legend->SetDataValid(1);
+    if (stacked) {
+      auto* below = new ProbedLegend(&second, "Speed (m/s)", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+      below->SetDrawDeleteValue(0);
+      // Stacked legends share the band: it grows to the widest of them.
+      for (ProbedLegend* l : {legend, below}) {
+        l->SetStackAttachedOverlays(1);
+        l->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+      }
+      chart.AddOverlay(below);
+      below->SetDataValid(1);
+    }
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, size.width + spare, size.height + spare);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, size.width + spare, size.height + spare, kWhite);
+    chart.ComputeLayout();
+    chart.OnSize(&dc, 0, size.width, size.height);
+    chart.Draw(&dc);
+    const CPoint origin = legend->GetCoordinateOffset(&dc);
+    int rightmost = -1;
+    for (int y = 0; y < size.height + spare; ++y)
+      for (int x = origin.x; x < size.width + spare; ++x) {
+        if (dc.GetPixel(x, y) == kWhite) continue;
+        ASSERT_LT(x, size.width) << "paint beyond the picture at y " << y;
+        ASSERT_LT(y, size.height) << "paint below the picture at x " << x;
+        rightmost = std::max(rightmost, x);
+      }
+    // The frame is the chart's last two columns; the legend keeps off them.
+    EXPECT_GT(rightmost, origin.x);
+    EXPECT_LT(rightmost, size.width - 2);
+    dc.SelectObject(old);
+  }
+}
+
+// On a printer the legend measures its band with the printer's fonts, whose
+// text does not scale exactly with the resolution: what it draws fits the room
+// the chart leaves it, at every resolution.
+TEST(TqColorLegendOverlayTest, PrintedLegendFitsItsBand) {
+  const std::string pdf = (std::getenv("TQ_TEST_TMP") ? std::string(std::getenv("TQ_TEST_TMP")) : "/tmp") +
+                          "/legend-band-" + std::to_string(getpid()) + ".pdf";
+  for (int dpi : {72, 150, 300, 600}) {
+    SCOPED_TRACE(dpi);
+    CTqPalette palette = MakePalette({RGB(0, 0, 200), RGB(0, 200, 0), RGB(200, 0, 0)},
+                                     {-22.953f, -21.098f, -4.402f});
+    auto* legend = new ProbedLegend(&palette, "Depth (m)", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+    HostWindow window;
+    CTqChart chart;
+    chart.Create(&window, CTqChart::E_XY_PLOT, 0.0, 0.0, 100.0, 100.0, CString("x"), CString("y"), 0, 0);
+    chart.AddOverlay(legend);
+    legend->SetDataValid(1);
+    chart.ComputeLayout();  // on the window, as a host does for the screen
+    CDC dc;
+    ASSERT_TRUE(dc.Attach(TqCreatePdfPrinterDC(pdf.c_str(), 210.0, 148.0, dpi)));
+    dc.m_bPrinting = TRUE;
+    const int width = dc.GetDeviceCaps(HORZRES), height = dc.GetDeviceCaps(VERTRES);
+    ASSERT_GT(dc.StartDoc("legend"), 0);
+    ASSERT_GT(dc.StartPage(), 0);
+    const CRect page(0, 0, width, height);
+    chart.SizeAndDraw(&dc, page, page, 1);
+    CTqOverlay::SFontSize* saved = legend->ScaleFont(0.9);
+    const int drawn = legend->GetOverlayWidth(&dc);
+    legend->RescaleFont(saved);
+    EXPECT_LE(legend->GetCoordinateOffset(&dc).x + drawn, width - 2);
+    dc.EndPage();
+    dc.EndDoc();
+    dc.DeleteDC();
+  }
+  std::remove(pdf.c_str());
 }
 
 // A new palette on a shown legend resizes its band at once.

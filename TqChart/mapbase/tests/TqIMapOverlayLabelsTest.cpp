@@ -114,6 +114,24 @@ class IsolineLabels : public testing::Test {
   LabelOverlay overlay;
 };
 
+// A label is whole inside the view or not made at all: near an edge, one
+// whose text would reach past it gives no label, so nothing is drawn cut.
+TEST_F(IsolineLabels, LabelsReachingPastTheViewAreNotMade) {
+  const struct {
+    const char* name;
+    double x, y;
+    bool made;
+  } cases[] = {{"middle", 5, 5, true},        {"near the right edge", 9.8, 5, false},
+               {"near the left edge", 0.2, 5, false}, {"near the top", 5, 9.9, false},
+               {"near the bottom", 5, 0.1, false}};
+  for (const auto& c : cases) {
+    const Record s = Segment(c.x - 0.1, c.y, c.x + 0.1, c.y);
+    CTqIsolineLabel* label = overlay._CreateLabel(&dc, "-12.345", &s, 0);
+    EXPECT_EQ(label != nullptr, c.made) << c.name;
+    delete label;
+  }
+}
+
 // The text reads left to right whatever the segment's direction, and the box
 // lies along the segment, centred on its midpoint, as wide as the text and
 // upright on screen, also on unequally scaled axes.

@@ -133,6 +133,22 @@ TEST(IsolineExport, ShapefileHoldsOneArcPerPolylineWithItsLevel) {
   EXPECT_EQ(ReadText(base + ".prj"), std::string(projection.GetProjectionString()));
 }
 
+// Lines without geo-information get no ".prj" (an empty one is no projection
+// any reader accepts), and a second export without it removes the stale one.
+TEST(IsolineExport, NoProjectionFileWithoutGeoInformation) {
+  OnChart t;
+  MakeLines(t);
+  const std::string base = TempPath("local");
+  t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
+  ASSERT_TRUE(Exists(base + ".prj"));
+  for (const char* none : {"", "  "}) {
+    t.overlay.SetProjection(none);
+    t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
+    EXPECT_FALSE(Exists(base + ".prj")) << "'" << none << "'";
+    EXPECT_EQ(ReadShapes(base + ".shp").size(), 3u);
+  }
+}
+
 // The table carries the date it was written, as an outside dBASE reader shows it.
 TEST(IsolineExport, TableCarriesTheDateItWasWritten) {
   const char* reader = std::system("command -v dbfdump >/dev/null 2>&1") == 0    ? "dbfdump"

@@ -4,12 +4,14 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqFemGridData.h"
 #include "TqMeshFixtures.h"
+#include "platform/core/MessageBox.h"
 #include "suite/TqCart/TqMapProjection.h"
 
 using tqmesh::MeshArrays;
@@ -130,6 +132,27 @@ TEST(FemGridData, SetNodeValuesAndFindElements) {
   EXPECT_TRUE(none.empty());
 }
 
+std::vector<std::string>* g_messages = nullptr;
+int RecordMessage(const char* text, const char*, UINT, UINT) {
+  if (g_messages) g_messages->push_back(text);
+  return IDOK;
+}
+
+// Collects the message boxes shown while it lives.
+class MessageLog {
+ public:
+  MessageLog() : m_previous(TqSetMessageBoxHandler(RecordMessage)) { g_messages = &m_texts; }
+  ~MessageLog() {
+    TqSetMessageBoxHandler(m_previous);
+    g_messages = nullptr;
+  }
+  const std::vector<std::string>& Texts() const { return m_texts; }
+
+ private:
+  std::vector<std::string> m_texts;
+  TqMessageBoxHandler m_previous;
+};
+
 TEST(FemGridData, BadElementsAreLeftOutAndTheOthersKeepTheirIds) {
   MeshArrays m = tqmesh::TwoTriangles();
   // Element 3 has five corners, element 4 a corner beyond the nodes, element 5 is fine.
@@ -137,12 +160,31 @@ TEST(FemGridData, BadElementsAreLeftOutAndTheOthersKeepTheirIds) {
   m.AddElement({1, 2, 9});
   m.AddElement({2, 3, 4});
   CTqFemGridData mesh;
+  MessageLog log;
   m.Build(mesh);
   CTqArray1D<CTqVertexElement*>* elements = mesh.GetElements();
   ASSERT_EQ(elements->size, 3);
   EXPECT_EQ((*elements)[2]->GetIDNo(), 5);
   EXPECT_EQ((*elements)[2]->GetRawData()[0], &(*mesh.GetNodes(nullptr, nullptr))[1]);
   EXPECT_EQ(mesh.GetElementSearch().GetNx(), 10);
+  ASSERT_EQ(log.Texts().size(), 1u);
+  EXPECT_EQ(log.Texts()[0].rfind("2 of 5 mesh elements were left out", 0), 0u) << log.Texts()[0];
+}
+
+// Corners numbered from 0, as many hosts keep them, lose every element that
+// uses node 0, and the host is told how many.
+TEST(FemGridData, ZeroBasedCornersAreReportedWithACount) {
+  MeshArrays m = tqmesh::TwoTriangles();
+  for (int& corner : m.connectivity) --corner;
+  CTqFemGridData mesh;
+  MessageLog log;
+  m.Build(mesh);
+  ASSERT_EQ(log.Texts().size(), 1u);
+  EXPECT_NE(log.Texts()[0].find("of 2 mesh elements were left out"), std::string::npos) << log.Texts()[0];
+  // A clean build says nothing.
+  MessageLog quiet;
+  tqmesh::TwoTriangles().Build(mesh);
+  EXPECT_TRUE(quiet.Texts().empty());
 }
 
 TEST(FemGridData, TriangleAndQuadrangleKinds) {

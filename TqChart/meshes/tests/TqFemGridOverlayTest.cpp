@@ -164,6 +164,21 @@ TEST_F(MeshScene, ShadingProbesOnTwoTriangles) {
   }
 }
 
+// A host that sets no palette gets the library's auto-scaled one, not a plot
+// in colour 0: low values and high values differ and neither is black.
+TEST_F(MeshScene, WithoutAPaletteTheDefaultOneShades) {
+  delete overlay.SwapCurrentPalette(nullptr);
+  ASSERT_EQ(overlay.GetCurrentPalette(), nullptr);
+  Use(Plane());
+  overlay.Draw(&dc);
+  ASSERT_NE(overlay.GetCurrentPalette(), nullptr);
+  const COLORREF low = At(0.1, 0.1), high = At(0.9, 0.8);
+  EXPECT_NE(low, RGB(0, 0, 0));
+  EXPECT_NE(high, RGB(0, 0, 0));
+  EXPECT_NE(low, high);
+  EXPECT_NE(low, kCanvas);
+}
+
 TEST_F(MeshScene, BoxContoursColourWholeElementsOrTheirParts) {
   struct Case {
     const char* name;

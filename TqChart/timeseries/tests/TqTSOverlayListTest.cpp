@@ -283,6 +283,9 @@ TEST_F(TqTSLoad, DirectionItemsContributeMinusOneToZero) {
   EXPECT_EQ(y1, 0.0);
 }
 
+// A definition that cannot be drawn (a file that does not open, an item the
+// file lacks, a file of the wrong type) fails the whole call with its reason,
+// before any overlay reaches the chart.
 TEST_F(TqTSLoad, RefusedAndMissingFiles) {
   const std::string good = folder.File("good.grd0");
   const std::string grid = folder.File("grid.grd0");
@@ -290,26 +293,31 @@ TEST_F(TqTSLoad, RefusedAndMissingFiles) {
   TqTSFileSpec refused = TqScalarSeries({1.0, 2.0});
   refused.fileType = 2;
   ASSERT_TRUE(TqWriteSeriesFile(grid, refused));
+  struct Case {
+    const char* name;
+    std::string file;
+    int item;
+    const char* messageStart;
+  };
+  const Case cases[] = {
+      {"missing file", folder.File("missing.grd0"), 1, "Could not read the time series file "},
+      {"item beyond the file", good, 2, "The time series file "},
+      {"item 0", good, 0, "The time series file "},
+      {"not fixed in space", grid, 1, "Error, not all items in file are fixed in space"},
+  };
   std::vector<std::string> messages;
   g_messages = &messages;
   TqMessageBoxHandler previous = TqSetMessageBoxHandler(RecordMessage);
-  {
-    // A file that does not open is skipped: the others load.
-    CTqTSItemDef defs[2] = {Item(folder.File("missing.grd0"), 1), Item(good, 1)};
-    CTqTSOverlayList list;
-    EXPECT_EQ(list.AddItemsToChart(&chart, defs, 2, &primary, &secondary), 1);
-    EXPECT_EQ(chart.GetOverlayCount(), 1);
-    EXPECT_TRUE(messages.empty());
-  }
-  {
+  for (const Case& c : cases) {
+    messages.clear();
     CTqChart local;
     local.Create(canvas.Window(), CTqChart::E_TIME_PLOT, 0, 0, 1, 1, CString("t"), CString("y"), 0, 0);
-    CTqTSItemDef defs[2] = {Item(good, 1), Item(grid, 1)};
+    CTqTSItemDef defs[2] = {Item(good, 1), Item(c.file, c.item)};
     CTqTSOverlayList list;
-    EXPECT_EQ(list.AddItemsToChart(&local, defs, 2, &primary, &secondary), 0);
-    EXPECT_EQ(local.GetOverlayCount(), 0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Error, not all items in file are fixed in space");
+    EXPECT_EQ(list.AddItemsToChart(&local, defs, 2, &primary, &secondary), 0) << c.name;
+    EXPECT_EQ(local.GetOverlayCount(), 0) << c.name;
+    ASSERT_EQ(messages.size(), 1u) << c.name;
+    EXPECT_EQ(messages[0].rfind(c.messageStart, 0), 0u) << c.name << ": " << messages[0];
   }
   TqSetMessageBoxHandler(previous);
   g_messages = nullptr;
