@@ -33,8 +33,6 @@ class CTqShape {
   void SetAttribute(const CString& value);
   void SetAttribute(int value);
   void SetAttribute(double value);
-  // The five attribute members of another record.
-  void CopyAttribute(const CTqShape& other) { *this = other; }
 
   // The attribute type of a record without attribute.
   static constexpr DBFFieldType kNoAttribute = DBFFieldType(3);

@@ -134,8 +134,8 @@ void CTqShapeData::_ReadProjectionAndUnit(const char* path) {
   const CTqMapProjection mapProjection(GetSourceProjection());
   double factor = 1.0;
   // A zero or non-finite factor would turn every coordinate into 0, inf or NaN.
-  if (mapProjection.GetUnit(CTqMapProjection::E_INFO_LENGTH_UNIT, &factor, nullptr) && std::isfinite(factor) &&
-      factor != 0.0)
+  if (mapProjection.GetUnit(CTqMapProjection::E_INFO_LENGTH_UNIT, &factor, nullptr) &&
+      std::isfinite(factor) && factor != 0.0)
     m_axisLengthUnitFactor = factor;
 }
 
@@ -260,7 +260,8 @@ int CTqShapeData::_CreateShapesFromHandles(SHPHandle shapefile, DBFHandle table,
       // stored in one step rather than a hundred at a time.
       auto start = [&](int part, int from) {
         const int end = part < entity->nParts ? entity->panPartStart[part] : entity->nVertices;
-        if (auto* polygon = dynamic_cast<CTqPolygon*>(current)) polygon->growBy = std::max(polygon->growBy, end - from);
+        if (auto* polygon = dynamic_cast<CTqPolygon*>(current))
+          polygon->growBy = std::max(polygon->growBy, end - from);
         made.push_back(current);
       };
       start(1, 0);

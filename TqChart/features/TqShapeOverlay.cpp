@@ -17,8 +17,8 @@ CTqShapeOverlay::CTqShapeOverlay(float size, COLORREF color) : CTqShapeOverlay(s
 CTqShapeOverlay::CTqShapeOverlay(float thicknessMm, float pointSizeMm, COLORREF color)
     : m_polygonStyle(thicknessMm, 0, "Shape Polygons", "", color, 1, 1, 0, color, 1),
       m_polylineStyle(thicknessMm, 0, "Shape Polylines", "", color, 1, 1, 0, color, 1),
-      m_pointStyle(E_SQUARE, pointSizeMm, CTqPointPresentation::E_POINT_WHITE_FILLED, "Shape Points", "", color, 1,
-                   1, 0, color, 1) {
+      m_pointStyle(E_SQUARE, pointSizeMm, CTqPointPresentation::E_POINT_WHITE_FILLED, "Shape Points", "",
+                   color, 1, 1, 0, color, 1) {
   m_polygonStyle.SetPolygonStyle(CTqSegmentPresentation::E_LINE_POLY_WHITE_FILLED);
 }
 

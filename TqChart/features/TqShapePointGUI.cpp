@@ -27,8 +27,8 @@ void CTqShapePointGUI::CPointStyles::Restore(CDC* dc, CTqShapeOverlay* overlay) 
 }
 
 CTqShapePointGUI::CTqShapePointGUI()
-    : m_tempStyle(E_SQUARE, 0.5f, CTqPointPresentation::E_POINT_WHITE_FILLED, "Shape Points", "", 0, 1, 1, 0, 0,
-                  1) {}
+    : m_tempStyle(E_SQUARE, 0.5f, CTqPointPresentation::E_POINT_WHITE_FILLED, "Shape Points", "", 0, 1, 1, 0,
+                  0, 1) {}
 
 CTqShapePointGUI::CTqShapePointGUI(const CTqShapePointGUI& other)
     : CTqShapeGUI(other), CTqPoint(other), CTqChartDef(), m_tempStyle(&other.m_tempStyle) {}
@@ -66,6 +66,7 @@ CTqShapeGUI::CStyles* CTqShapePointGUI::ModifyDC(CDC* dc, CTqShapeOverlay* overl
 }
 
 void CTqShapePointGUI::Draw(CDC* dc, CTqShapeOverlay* overlay) {
-  if (_bDrawText) overlay->DrawTextA(dc, x, y - _pointVertDisplacement, _pointLeadingSpace + GetLabelText(), 1);
+  if (_bDrawText)
+    overlay->DrawTextA(dc, x, y - _pointVertDisplacement, _pointLeadingSpace + GetLabelText(), 1);
   overlay->DrawPoint(dc, x, y, _pointSize, _pointType, 1);
 }

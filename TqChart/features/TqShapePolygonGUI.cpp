@@ -34,10 +34,9 @@ void RestoreLineStyle(CDC* dc, CTqShapeOverlay* overlay, STqShapeLineDCState& sa
 // The temporary style's line: 0.12 mm, solid, black, displayed, labels on.
 constexpr float kTempThicknessMm = 0.12f;
 
-}  // namespace
-
-void TqShapeLabelHalfSize(CDC* dc, CTqShapeOverlay* overlay, const CString& text, double& halfWidth,
-                          double& halfHeight) {
+// The half width and half height in world units of a text in the overlay's font.
+void LabelHalfSize(CDC* dc, CTqShapeOverlay* overlay, const CString& text, double& halfWidth,
+                   double& halfHeight) {
   overlay->SelectCurrentFontIntoDC(dc);
   const CSize extent = dc->GetTextExtent(text);
   overlay->SelectCurrentFontOutOfDC(dc);
@@ -47,6 +46,8 @@ void TqShapeLabelHalfSize(CDC* dc, CTqShapeOverlay* overlay, const CString& text
   halfWidth = std::fabs(x1 - x0) / 2.0;
   halfHeight = std::fabs(y1 - y0) / 2.0;
 }
+
+}  // namespace
 
 // ---- Polygons ----
 
@@ -58,7 +59,8 @@ void CTqShapePolygonGUI::CPolygonStyles::Restore(CDC* dc, CTqShapeOverlay* overl
   RestoreLineStyle(dc, overlay, m_saved);
 }
 
-CTqShapePolygonGUI::CTqShapePolygonGUI() : m_tempStyle(kTempThicknessMm, 0, "Shape Polygons", "", 0, 1, 1, 0, 0, 1) {
+CTqShapePolygonGUI::CTqShapePolygonGUI()
+    : m_tempStyle(kTempThicknessMm, 0, "Shape Polygons", "", 0, 1, 1, 0, 0, 1) {
   m_tempStyle.SetPolygonStyle(CTqSegmentPresentation::E_LINE_POLY_WHITE_FILLED);
 }
 
@@ -97,7 +99,7 @@ void CTqShapePolygonGUI::Draw(CDC* dc, CTqShapeOverlay* overlay) {
   dc->SetBkMode(_nTextBkMode);
   const CTqPoint anchor = GetMassCenter();
   double halfWidth = 0.0, halfHeight = 0.0;
-  TqShapeLabelHalfSize(dc, overlay, label, halfWidth, halfHeight);
+  LabelHalfSize(dc, overlay, label, halfWidth, halfHeight);
   const double baseline = anchor.y - _nVertDisplacement;
   CTqRectangle box;
   box.Set(anchor.x - halfWidth, baseline - halfHeight, anchor.x + halfWidth, baseline + halfHeight);
@@ -132,7 +134,9 @@ CTqShapePolylineGUI::~CTqShapePolylineGUI() = default;
 
 void CTqShapePolylineGUI::Add(const CTqPoint& p) { AddPoint(p); }
 
-CTqPresentation* CTqShapePolylineGUI::GetStyle(CTqShapeOverlay* overlay) { return overlay->GetPolylineStyle(); }
+CTqPresentation* CTqShapePolylineGUI::GetStyle(CTqShapeOverlay* overlay) {
+  return overlay->GetPolylineStyle();
+}
 
 CTqShapeGUI::CStyles* CTqShapePolylineGUI::ModifyDC(CDC* dc, CTqShapeOverlay* overlay) {
   auto* styles = new CPolylineStyles;
@@ -149,12 +153,14 @@ void CTqShapePolylineGUI::Draw(CDC* dc, CTqShapeOverlay* overlay) {
     if (!label.IsEmpty()) {
       dc->SetBkMode(_nTextBkMode);
       double halfWidth = 0.0, halfHeight = 0.0;
-      TqShapeLabelHalfSize(dc, overlay, label, halfWidth, halfHeight);
+      LabelHalfSize(dc, overlay, label, halfWidth, halfHeight);
       CTqRectangle view;
       overlay->GetView(&view);
       CTqPoint position;
       double angle = 0.0;
-      if (FindVisiblePosition(2.0 * halfWidth, view, position, angle))
+      // Coordinates that overflow give no finite place or direction; such a label is left out.
+      if (FindVisiblePosition(2.0 * halfWidth, view, position, angle) && std::isfinite(angle) &&
+          std::isfinite(position.x) && std::isfinite(position.y))
         overlay->DrawTextAngled(dc, position.x, position.y, angle, label, 1);
     }
   }

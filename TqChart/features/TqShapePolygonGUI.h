@@ -79,7 +79,3 @@ class CTqShapePolylineGUI : public CTqShapeGUI, public CTqPolygon {
  private:
   CTqShapePolygonPresentation m_tempStyle;
 };
-
-// The half width and half height in world units of a text in the overlay's font.
-void TqShapeLabelHalfSize(CDC* dc, CTqShapeOverlay* overlay, const CString& text, double& halfWidth,
-                          double& halfHeight);

@@ -14,17 +14,19 @@ const CString CTqShapePolygonPresentation::ID_POLYGON_TXBKMODE TQ_INIT_TEXT("Tex
 
 namespace {
 CTqShapeTextSettings::SKeys TextKeys() {
-  return {CTqShapePolygonPresentation::ID_POLYGON_DRAW_TEXT, CTqShapePolygonPresentation::ID_POLYGON_TXCOLOR_STYLE,
+  return {CTqShapePolygonPresentation::ID_POLYGON_DRAW_TEXT,
+          CTqShapePolygonPresentation::ID_POLYGON_TXCOLOR_STYLE,
           CTqShapePolygonPresentation::ID_POLYGON_TXCOLOR, CTqShapePolygonPresentation::ID_POLYGON_TXBKMODE};
 }
 }  // namespace
 
 CTqShapePolygonPresentation::CTqShapePolygonPresentation() = default;
 
-CTqShapePolygonPresentation::CTqShapePolygonPresentation(float thicknessMm, int lineStyle, const CString& title,
-                                                         const CString& registryKey, COLORREF color,
-                                                         int displayOn, int drawText, int textColorStyle,
-                                                         COLORREF textColor, int textBkMode)
+CTqShapePolygonPresentation::CTqShapePolygonPresentation(float thicknessMm, int lineStyle,
+                                                         const CString& title, const CString& registryKey,
+                                                         COLORREF color, int displayOn, int drawText,
+                                                         int textColorStyle, COLORREF textColor,
+                                                         int textBkMode)
     : CTqSegmentPresentation(thicknessMm, lineStyle, title, registryKey, color, displayOn),
       m_text{drawText, textColorStyle, textColor, textBkMode} {}
 

@@ -11,9 +11,9 @@ class CTqShapePolygonPresentation : public CTqSegmentPresentation {
 
  public:
   CTqShapePolygonPresentation();
-  CTqShapePolygonPresentation(float thicknessMm, int lineStyle, const CString& title, const CString& registryKey,
-                              COLORREF color, int displayOn, int drawText, int textColorStyle,
-                              COLORREF textColor, int textBkMode);
+  CTqShapePolygonPresentation(float thicknessMm, int lineStyle, const CString& title,
+                              const CString& registryKey, COLORREF color, int displayOn, int drawText,
+                              int textColorStyle, COLORREF textColor, int textBkMode);
   // The pixel thickness is derived again from the source's millimetres; a null source gives the defaults.
   explicit CTqShapePolygonPresentation(const CTqShapePolygonPresentation* other);
   ~CTqShapePolygonPresentation() override;

@@ -4,7 +4,9 @@
 
 namespace {
 // The low byte of a colour parameter, as the base colour keywords are read.
-BYTE ColorByte(void* keyword, int n) { return static_cast<BYTE>(psetGetInt(psetParamByNum(keyword, n)) & 0xFF); }
+BYTE ColorByte(void* keyword, int n) {
+  return static_cast<BYTE>(psetGetInt(psetParamByNum(keyword, n)) & 0xFF);
+}
 }  // namespace
 
 void CTqShapeTextSettings::Write(void* builder, const SKeys& keys) const {
@@ -27,5 +29,6 @@ void CTqShapeTextSettings::Read(void* section, const SKeys& keys) {
     colorStyle = psetGetInt(psetParamByNum(keyword, 1));
   if (void* keyword = psetKeywordByNameNum(section, keys.color, 1))
     color = RGB(ColorByte(keyword, 1), ColorByte(keyword, 2), ColorByte(keyword, 3));
-  if (void* keyword = psetKeywordByNameNum(section, keys.bkMode, 1)) bkMode = psetGetInt(psetParamByNum(keyword, 1));
+  if (void* keyword = psetKeywordByNameNum(section, keys.bkMode, 1))
+    bkMode = psetGetInt(psetParamByNum(keyword, 1));
 }

@@ -33,7 +33,8 @@ std::vector<Entity> PolygonWithHole(bool withZ) {
 }
 
 std::vector<Column> Attributes(int rows) {
-  Column name{"NAME", FTString, 16, 0, {}}, code{"Code", FTInteger, 6, 0, {}}, depth{"DEPTH", FTDouble, 12, 3, {}};
+  Column name{"NAME", FTString, 16, 0, {}}, code{"Code", FTInteger, 6, 0, {}},
+      depth{"DEPTH", FTDouble, 12, 3, {}};
   for (int i = 0; i < rows; ++i) {
     name.values.push_back("  item " + std::to_string(i) + "  ");
     code.values.push_back(std::to_string(100 + i));
@@ -73,20 +74,27 @@ TEST(TqShapeData, GeometryOfEachKindReadsBackPartByPart) {
     std::vector<Record> expected;
   };
   const std::vector<Case> cases = {
-      {"points", SHPT_POINT, {{{1}, {2}, {}, {}}, {{3}, {4}, {}, {}}}, {{E::E_POINT, {1}, {2}}, {E::E_POINT, {3}, {4}}}},
+      {"points",
+       SHPT_POINT,
+       {{{1}, {2}, {}, {}}, {{3}, {4}, {}, {}}},
+       {{E::E_POINT, {1}, {2}}, {E::E_POINT, {3}, {4}}}},
       {"points with z", SHPT_POINTZ, {{{5}, {6}, {9}, {}}}, {{E::E_POINT, {5}, {6}}}},
       {"multi-part polylines",
        SHPT_ARC,
        Polylines(),
-       {{E::E_POLYLINE, {0, 1, 2}, {0, 1, 0}}, {E::E_POLYLINE, {10, 11}, {5, 6}}, {E::E_POLYLINE, {20, 21}, {20, 22}}}},
+       {{E::E_POLYLINE, {0, 1, 2}, {0, 1, 0}},
+        {E::E_POLYLINE, {10, 11}, {5, 6}},
+        {E::E_POLYLINE, {20, 21}, {20, 22}}}},
       {"polygon with a hole",
        SHPT_POLYGON,
        PolygonWithHole(false),
-       {{E::E_POLYGON, {0, 0, 10, 10, 0}, {0, 10, 10, 0, 0}}, {E::E_POLYGON, {2, 4, 4, 2, 2}, {2, 2, 4, 4, 2}}}},
+       {{E::E_POLYGON, {0, 0, 10, 10, 0}, {0, 10, 10, 0, 0}},
+        {E::E_POLYGON, {2, 4, 4, 2, 2}, {2, 2, 4, 4, 2}}}},
       {"polygon with z and a hole",
        SHPT_POLYGONZ,
        PolygonWithHole(true),
-       {{E::E_POLYGON, {0, 0, 10, 10, 0}, {0, 10, 10, 0, 0}}, {E::E_POLYGON, {2, 4, 4, 2, 2}, {2, 2, 4, 4, 2}}}},
+       {{E::E_POLYGON, {0, 0, 10, 10, 0}, {0, 10, 10, 0, 0}},
+        {E::E_POLYGON, {2, 4, 4, 2, 2}, {2, 2, 4, 4, 2}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,13 +143,16 @@ TEST(TqShapeData, AttributeColumnsByNameAndNumber) {
     DBFFieldType type;
     const char* fieldName;
   };
-  const Case cases[] = {{"name", 0, FTString, "name"}, {nullptr, 1, FTString, "NAME"},
-                        {"CODE", 0, FTInteger, "CODE"}, {nullptr, 3, FTDouble, "DEPTH"}};
+  const Case cases[] = {{"name", 0, FTString, "name"},
+                        {nullptr, 1, FTString, "NAME"},
+                        {"CODE", 0, FTInteger, "CODE"},
+                        {nullptr, 3, FTDouble, "DEPTH"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fieldName);
     CTqShapeData data;
     data.SetItemTypeAndUnit(100006, 2801);  // degrees Fahrenheit into Celsius: doubles only
-    const int read = c.field ? data.ReadShapeAndDbfFile(path.c_str(), c.field) : data.ReadShapeAndDbfFile(path.c_str(), c.number);
+    const int read = c.field ? data.ReadShapeAndDbfFile(path.c_str(), c.field)
+                             : data.ReadShapeAndDbfFile(path.c_str(), c.number);
     ASSERT_EQ(read, 1);
     EXPECT_EQ(data.GetFieldName(), c.fieldName);
     ASSERT_EQ(data.GetShapeCount(), 3);
@@ -165,7 +176,8 @@ TEST(TqShapeData, AttributeColumnsByNameAndNumber) {
 
 TEST(TqShapeData, UnknownFieldsFailAndClearTheNames) {
   const std::string base = tqshape::TempBase("fields");
-  ASSERT_TRUE(tqshape::WriteShapefile(base, SHPT_POINT, {{{1}, {2}, {}, {}}}, {{"V", FTInteger, 4, 0, {"7"}}}));
+  ASSERT_TRUE(
+      tqshape::WriteShapefile(base, SHPT_POINT, {{{1}, {2}, {}, {}}}, {{"V", FTInteger, 4, 0, {"7"}}}));
   const std::string path = base + ".shp";
   CTqShapeData data;
   ASSERT_EQ(data.ReadShapeAndDbfFile(path.c_str(), "V"), 1);
@@ -235,10 +247,12 @@ TEST(TqShapeData, CorruptShapefilesFailCleanly) {
        [](const std::string& b) { PatchInt(b + ".shx", tqshape::kIndexFirstOffset, 0x00FFFFFF, true); }},
       {"record length beyond the file",
        [](const std::string& b) { PatchInt(b + ".shx", tqshape::kIndexFirstLength, 0x00FFFFFF, true); }},
-      {"negative part count", [](const std::string& b) { PatchInt(b + ".shp", tqshape::kFirstPartCount, -1, false); }},
+      {"negative part count",
+       [](const std::string& b) { PatchInt(b + ".shp", tqshape::kFirstPartCount, -1, false); }},
       {"huge part count",
        [](const std::string& b) { PatchInt(b + ".shp", tqshape::kFirstPartCount, 0x7FFFFFFF, false); }},
-      {"negative point count", [](const std::string& b) { PatchInt(b + ".shp", tqshape::kFirstPointCount, -5, false); }},
+      {"negative point count",
+       [](const std::string& b) { PatchInt(b + ".shp", tqshape::kFirstPointCount, -5, false); }},
       {"huge point count",
        [](const std::string& b) { PatchInt(b + ".shp", tqshape::kFirstPointCount, 0x7FFFFFFF, false); }},
       {"parts out of order",
@@ -281,15 +295,16 @@ TEST(TqShapeData, XyzLinesGiveAttributedPoints) {
   const std::string path = tqshape::TempBase("points") + ".xyz";
   tqshape::WriteText(path,
                      "1,2;3\n"
-                     "4 5\n"          // two numbers: no point, the next line read from its start
-                     "6 7 \n"         // a blank after the second number: no z from the next line
+                     "4 5\n"   // two numbers: no point, the next line read from its start
+                     "6 7 \n"  // a blank after the second number: no z from the next line
                      "8\t9\t10 rest\n"
-                     "station A\n"    // no numbers: passed over
+                     "station A\n"  // no numbers: passed over
                      "11;12;13");
   CTqShapeData data;
   data.SetItemTypeAndUnit(100006, 2801);
   ASSERT_EQ(data.ReadXyzFile(path.c_str()), 1);
-  ExpectRecords(data, {{CTqShapeData::E_POINT, {1}, {2}}, {CTqShapeData::E_POINT, {8}, {9}},
+  ExpectRecords(data, {{CTqShapeData::E_POINT, {1}, {2}},
+                       {CTqShapeData::E_POINT, {8}, {9}},
                        {CTqShapeData::E_POINT, {11}, {12}}});
   const double z[3] = {3, 10, 13};
   for (int k = 0; k < 3; ++k) {
@@ -311,7 +326,7 @@ TEST(TqShapeData, AxisAndAttributeUnits) {
   data.GetVertex(data.GetShape(0), 0, x, y);
   EXPECT_DOUBLE_EQ(x, 1000);
   EXPECT_DOUBLE_EQ(y, 2000);
-  data.SetAxisLengthUnit(2401);  // a degree is no length: the factor stays
+  data.SetAxisLengthUnit(2401);           // a degree is no length: the factor stays
   data.SetItemTypeAndUnit(100006, 1000);  // a metre is no temperature: no conversion
   ASSERT_EQ(data.ReadXyzFile(path.c_str()), 1);
   data.GetVertex(data.GetShape(1), 0, x, y);

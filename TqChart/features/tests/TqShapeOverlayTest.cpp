@@ -10,8 +10,8 @@
 #include "TqChart/features/TqShapeOverlay.h"
 #include "TqChart/features/TqShapePointGUI.h"
 #include "TqChart/features/TqShapePolygonGUI.h"
-#include "TqChart/mapbase/TqImage.h"
 #include "TqChart/frame/tests/TqPrimitivesTestSupport.h"
+#include "TqChart/mapbase/TqImage.h"
 #include "TqChart/meshes/tests/TqMeshChart.h"
 #include "TqShapeTestFiles.h"
 #include "platform/gdi/DC.h"
@@ -27,7 +27,8 @@ constexpr COLORREF kText = RGB(0, 0, 255);
 template <class Shape = CTqShapePolygonGUI>
 Shape* Rectangle(double x0, double y0, double x1, double y1) {
   auto* shape = new Shape;
-  for (const CTqPoint& p : {CTqPoint(x0, y0), CTqPoint(x0, y1), CTqPoint(x1, y1), CTqPoint(x1, y0)}) shape->Add(p);
+  for (const CTqPoint& p : {CTqPoint(x0, y0), CTqPoint(x0, y1), CTqPoint(x1, y1), CTqPoint(x1, y0)})
+    shape->Add(p);
   return shape;
 }
 
@@ -145,17 +146,17 @@ TEST_F(ShapeScene, TheFirstRecordsStyleDecidesWhetherAnythingIsDrawn) {
 
 TEST_F(ShapeScene, PolygonLabelsFromAnAttributeColumnWhereTheyFit) {
   const std::string base = tqshape::TempBase("labels");
-  ASSERT_TRUE(tqshape::WriteShapefile(
-      base, SHPT_POLYGON,
-      {{{1, 1, 19, 19, 1}, {1, 9, 9, 1, 1}, {}, {0}}, {{0.2, 0.2, 0.6, 0.6, 0.2}, {0.2, 9.8, 9.8, 0.2, 0.2}, {}, {0}}},
-      {{"NAME", FTString, 20, 0, {"Harbour Basin", "Narrow"}}}));
+  ASSERT_TRUE(tqshape::WriteShapefile(base, SHPT_POLYGON,
+                                      {{{1, 1, 19, 19, 1}, {1, 9, 9, 1, 1}, {}, {0}},
+                                       {{0.2, 0.2, 0.6, 0.6, 0.2}, {0.2, 9.8, 9.8, 0.2, 0.2}, {}, {0}}},
+                                      {{"NAME", FTString, 20, 0, {"Harbour Basin", "Narrow"}}}));
   ASSERT_EQ(data.ReadShapeAndDbfFile((base + ".shp").c_str(), "NAME"), 1);
   CTqShapePolygonPresentation* style = overlay.GetPolygonStyle();
   style->SetTextColorStyle(1);
   style->SetTextColor(kText);
   Draw();
   EXPECT_GT(Count(kText, 3, 3, 17, 7), 20);  // the label about the big polygon's centre
-  EXPECT_EQ(Count(kText, 0, 0, 1, 10), 0);    // none in the narrow one, which is drawn
+  EXPECT_EQ(Count(kText, 0, 0, 1, 10), 0);   // none in the narrow one, which is drawn
   EXPECT_EQ(At(0.4, 5), kWhite);
   style->SetDrawText(0);
   Draw();
@@ -175,9 +176,9 @@ TEST_F(ShapeScene, PointLabelsFollowTheSymbol) {
   style->SetTextColor(kText);
   style->SetSizeIn_mm(3.0f);
   Draw();
-  EXPECT_EQ(At(3, 5), kWhite);                       // the white-filled symbol
-  EXPECT_GT(Count(kText, 3.5, 4, 10, 7), 10);        // "42" to its right
-  EXPECT_EQ(Count(kText, 0, 0, 20, 3.5), 0);         // the point without attribute writes only blanks
+  EXPECT_EQ(At(3, 5), kWhite);                 // the white-filled symbol
+  EXPECT_GT(Count(kText, 3.5, 4, 10, 7), 10);  // "42" to its right
+  EXPECT_EQ(Count(kText, 0, 0, 20, 3.5), 0);   // the point without attribute writes only blanks
   EXPECT_EQ(At(3, 2), kWhite);
   EXPECT_FALSE(CTqShapePointGUI::_pointLeadingSpace.IsEmpty());
 }
@@ -193,6 +194,15 @@ TEST_F(ShapeScene, PolylineLabelsLieAlongTheLine) {
   Draw();
   EXPECT_EQ(At(10, 5), RGB(0, 0, 0));
   EXPECT_GT(Count(kText, 1, 5, 19, 8), 10);  // above the line (bottom-left alignment)
+
+  // A line with vertices that are not numbers has no place for its label.
+  auto* broken = new CTqShapePolylineGUI;
+  const double nan = std::nan("");
+  for (const CTqPoint& p : {CTqPoint(2, 2), CTqPoint(3, nan), CTqPoint(nan, nan)}) broken->Add(p);
+  broken->SetAttribute(CString("Broken"));
+  data.GetData().push_back(broken);
+  Draw();
+  EXPECT_GT(Count(kText, 1, 5, 19, 8), 10);
 }
 
 TEST_F(ShapeScene, SettingDataMarksItValid) {

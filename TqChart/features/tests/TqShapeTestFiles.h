@@ -51,8 +51,9 @@ inline bool WriteShapefile(const std::string& base, int type, const std::vector<
     const int n = static_cast<int>(e.x.size());
     std::vector<double> x = e.x, y = e.y, z = e.z;
     std::vector<int> parts = e.parts;
-    SHPObject* o = SHPCreateObject(type, -1, static_cast<int>(parts.size()), parts.empty() ? nullptr : parts.data(),
-                                   nullptr, n, x.data(), y.data(), z.empty() ? nullptr : z.data(), nullptr);
+    SHPObject* o =
+        SHPCreateObject(type, -1, static_cast<int>(parts.size()), parts.empty() ? nullptr : parts.data(),
+                        nullptr, n, x.data(), y.data(), z.empty() ? nullptr : z.data(), nullptr);
     SHPWriteObject(shp, -1, o);
     SHPDestroyObject(o);
   }
@@ -85,8 +86,8 @@ inline std::vector<unsigned char> ReadBytes(const std::string& path) {
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Stores a 32-bit integer at a byte offset of a file, big-endian (the format's
@@ -95,7 +96,8 @@ inline void PatchInt(const std::string& path, size_t offset, int32_t value, bool
   std::vector<unsigned char> bytes = ReadBytes(path);
   if (offset + 4 > bytes.size()) return;
   const uint32_t v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<unsigned char>(v >> (bigEndian ? 24 - 8 * i : 8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[offset + i] = static_cast<unsigned char>(v >> (bigEndian ? 24 - 8 * i : 8 * i));
   WriteBytes(path, bytes);
 }
 

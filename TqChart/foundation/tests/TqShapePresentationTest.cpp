@@ -69,8 +69,8 @@ TEST(TqShapePresentation, CopiesDeriveThePixelsFromMillimetres) {
 
 TEST(TqShapePresentation, SafeCopyOnlyFromTheSameClass) {
   CTqShapePointPresentation point = SamplePoint();
-  CTqPointPresentation plain(CTqChartDef::E_CIRCLE, 1.0f, CTqPointPresentation::E_POINT_TRANSPARENT, "Plain", "",
-                             0, 0);
+  CTqPointPresentation plain(CTqChartDef::E_CIRCLE, 1.0f, CTqPointPresentation::E_POINT_TRANSPARENT, "Plain",
+                             "", 0, 0);
   point.SafeCopyFrom(&plain);
   EXPECT_EQ(point.GetTitle(), "Wells");
   EXPECT_EQ(point.GetPointType(), CTqChartDef::E_SQUARE);
