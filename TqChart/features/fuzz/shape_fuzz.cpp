@@ -157,9 +157,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHeader + 2) return 0;
+  // In memory where there is such a folder: a file system on disk writes back every truncated file.
   static const std::string base = [] {
     const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/shape_fuzz_" + std::to_string(getpid());
+    const std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
+    return dir + "/shape_fuzz_" + std::to_string(getpid());
   }();
   const uint8_t* options = data + size - 2;
   size -= 2;
