@@ -95,19 +95,27 @@ void CTqSegmentPresentation::SafeCopyFrom(CTqPresentation* other) {
 void CTqSegmentPresentation::WriteObjectDefToPset(void* builder) {
   psetAddSection(builder, ID_LINE_OBJECT);
   _writeBase(builder);
+  _writeLineKeywords(builder);
+  psetEndSection(builder);
+}
+
+void CTqSegmentPresentation::_writeLineKeywords(void* builder) const {
   psetAddKeyword(builder, ID_LINE_THICKNESS);
   psetAddFloat(builder, thicknessInMm);
   psetAddKeyword(builder, ID_LINE_STYLE);
   psetAddInt(builder, style);
   psetAddKeyword(builder, ID_POLYGON_STYLE);
   psetAddInt(builder, polygonStyle);
-  psetEndSection(builder);
 }
 
 void CTqSegmentPresentation::ReadObjectDefFromPset(void* node) {
   void* section = psetSectionByNameNum(node, ID_LINE_OBJECT, 1);
   if (!section) return;
   _readBase(section);
+  _readLineKeywords(section);
+}
+
+void CTqSegmentPresentation::_readLineKeywords(void* section) {
   SetThicknessIn_mm(psetGetFloat(TqPsetFirstParam(section, ID_LINE_THICKNESS)));
   SetStyle(psetGetInt(TqPsetFirstParam(section, ID_LINE_STYLE)));
   // Older sections carry no polygon style; the current one is kept then.

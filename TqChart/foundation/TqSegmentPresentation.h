@@ -63,4 +63,9 @@ class CTqSegmentPresentation : public CTqPresentation {
   int style;  // the line style the overlays turn into pens
   int filledBelowCurve;
   ELinePolyStyle polygonStyle;
+
+ protected:
+  // The line keywords after the base ones; the shape polygon section shares them.
+  void _writeLineKeywords(void* builder) const;
+  void _readLineKeywords(void* section);
 };

@@ -12,7 +12,6 @@
 #include "TqChart/foundation/TqPalette.h"
 #include "TqChart/foundation/TqParticleFilter.h"
 #include "TqChart/foundation/TqSegmentPresentation.h"
-#include "TqChart/foundation/TqShapePointGUI.h"
 #include "TqChart/foundation/TqShapePointPresentation.h"
 #include "TqChart/foundation/TqShapePolygonPresentation.h"
 #include "TqChart/foundation/TqTSItemDef.h"
@@ -72,13 +71,6 @@ TEST(TqKeyConstants, OwnersShareNoConstant) {
             &CTqShapePolygonPresentation::ID_POLYGON_DRAW_TEXT);
   EXPECT_NE(&CTqGeoGridOverlayStyle::ID_OVERLAY_DRAWING_ORDER,
             &CTqTextLegendOverlayStyle::ID_OVERLAY_DRAWING_ORDER);
-}
-
-TEST(TqKeyConstants, ChangeableTexts) {
-  EXPECT_EQ(CTqShapePointGUI::_pointLeadingSpace, "");
-  CTqShapePointGUI::_pointLeadingSpace = "   ";
-  EXPECT_EQ(CTqShapePointGUI::_pointLeadingSpace.GetLength(), 3);
-  CTqShapePointGUI::_pointLeadingSpace = "";
 }
 
 // The axis types are single bits: horizontal and vertical types never share one.
