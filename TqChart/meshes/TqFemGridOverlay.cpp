@@ -1,5 +1,6 @@
 #include "TqChart/meshes/TqFemGridOverlay.h"
 
+#include <algorithm>
 #include <new>
 
 #include "TqChart/frame/TqChart.h"
@@ -62,8 +63,13 @@ CTqVertexElement* CTqFemGridOverlay::_FindElement(double x, double y, CTqFemGrid
   const std::vector<int>* candidates = search.GetCandidates(x, y);
   if (!candidates) return nullptr;
   for (int i : *candidates) {
-    if (i < 0 || i >= elements->size || !search.BoxMayHold(i, x, y)) continue;
+    if (i < 0 || i >= elements->size) continue;
     CTqVertexElement* e = elements->data[i];
+    // The element's bounding box first: most candidates end there.
+    const CTqRectangle box = e->GetTranscribedBox();
+    if (x < std::min(box.x0, box.x1) || x > std::max(box.x0, box.x1) || y < std::min(box.y0, box.y1) ||
+        y > std::max(box.y0, box.y1))
+      continue;
     if (e->IsInside(x, y)) return e;
   }
   return nullptr;
