@@ -46,19 +46,9 @@ CTq2DCurveGridOverlay::~CTq2DCurveGridOverlay() = default;
 
 CString CTq2DCurveGridOverlay::GetOverlayType() { return "2-D Curvilinear Grid Overlay"; }
 
-double CTq2DCurveGridOverlay::GetZMin() {
-  if (!m_pGridData) return CTqZOverlay::GetZMin();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return minimum;
-}
+double CTq2DCurveGridOverlay::GetZMin() { return _DataZMin(m_pGridData); }
 
-double CTq2DCurveGridOverlay::GetZMax() {
-  if (!m_pGridData) return CTqZOverlay::GetZMax();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return maximum;
-}
+double CTq2DCurveGridOverlay::GetZMax() { return _DataZMax(m_pGridData); }
 
 CTqIsolineOverlay* CTq2DCurveGridOverlay::CreateIsolineOverlay() {
   return new (std::nothrow) CTqIso2DCurveGridOverlay(this);
@@ -88,37 +78,12 @@ CTq2DCurveGridOverlay::EWrapAroundType CTq2DCurveGridOverlay::GetWrapAround() { 
 
 void CTq2DCurveGridOverlay::Draw(CDC* dc) {
   if (!m_pGridData) return;
-  PreRender();
-  CTqChart* chart = GetParent();
-  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
-  CTqRectangle view;
-  GetView(&view);
-  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
-  const EShadingType shading = GetShadingType();
-  switch (shading) {
-    case BoxContour:
-      DrawBoxContour(dc);
-      if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-      break;
-    case ShadedContour:
-      DrawShadedContour(dc);
-      break;
-    case BoxContourTransparent:
-      DrawBoxContourTransparent(dc);
-      if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-      break;
-    default:
-      break;
-  }
-  if (IsIsolineEnabled()) {
-    const int smooth = IsSmoothEdge();
-    if (shading == BoxContour || shading == BoxContourTransparent) SetSmoothEdge(0);
-    DrawIsolines(dc);
-    SetSmoothEdge(smooth);
-  }
-  if (IsElementMeshEnabled()) DrawMesh(dc);
-  if (IsBorderEnabled()) DrawBorder(dc);
-  if (chart) chart->UpdateClipRegion(&previousClip);
+  _DrawInView([this, dc] {
+    const EShadingType shading = GetShadingType();
+    if (!_DrawBoxShading(*this, dc, shading) && shading == ShadedContour) DrawShadedContour(dc);
+    if (IsIsolineEnabled()) _DrawIsolinesOverShading(shading, [this, dc] { DrawIsolines(dc); });
+    _DrawMeshAndBorder(*this, dc);
+  });
 }
 
 // ---- Raster set-up and painters ----

@@ -338,56 +338,39 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
   if (grdGetNoOfStaticItems(header) < 9 || grdFindBlockStatic(header, file) != 0) return false;
   // 1 node ids: passed over.
   if (!ReadStatic(file, -1, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
-  // 2 x and 3 y, float or double alike; the count is checked before the buffer is sized.
-  int type = 0, n = 0;
-  {
+  // 2 x and 3 y, float or double alike; the count is checked before the
+  // buffer is sized. Coordinates of another type, or x and y of different
+  // types, build no mesh (coordinate type 0 or the other type); the file is
+  // still read.
+  enum class ECoordinate { Read, NoMesh, Failed };
+  auto readCoordinate = [&](int wantType, std::vector<float>& floats, std::vector<double>& doubles) {
     int error = 0;
     GrdStatic* item = grdStaticRead(file, &error);
-    if (!item) return false;
+    if (!item) return ECoordinate::Failed;
     GrdItem* info = grdItemS(item);
+    int type = 0;
     grdGetItemInfo(info, nullptr, nullptr, nullptr, nullptr, nullptr, &type);
-    n = grdGetItemElements(info);
-    // Coordinates of another type build no mesh; the file is still read.
-    if (type != XFIO_FLOAT && type != XFIO_DOUBLE) {
-      grdStaticDestroy(&item);
+    const int n = grdGetItemElements(info);
+    ECoordinate result = ECoordinate::Failed;
+    if ((type != XFIO_FLOAT && type != XFIO_DOUBLE) || (wantType && type != wantType)) {
+      a.coordinateType = wantType ? 0 : type;
+      result = ECoordinate::NoMesh;
+    } else if (n == a.nodes) {
       a.coordinateType = type;
-      return true;
-    }
-    bool ok = n == a.nodes;
-    if (ok && type == XFIO_FLOAT) {
-      a.xf.resize(static_cast<size_t>(n));
-      ok = grdStaticGetData(item, a.xf.data()) == 0;
-    } else if (ok) {
-      a.xd.resize(static_cast<size_t>(n));
-      ok = grdStaticGetData(item, a.xd.data()) == 0;
+      const bool got =
+          type == XFIO_FLOAT
+              ? (floats.resize(static_cast<size_t>(n)), grdStaticGetData(item, floats.data()) == 0)
+              : (doubles.resize(static_cast<size_t>(n)), grdStaticGetData(item, doubles.data()) == 0);
+      result = got ? ECoordinate::Read : ECoordinate::Failed;
     }
     grdStaticDestroy(&item);
-    if (!ok) return false;
-  }
-  a.coordinateType = type;
-  {
-    int error = 0;
-    GrdStatic* item = grdStaticRead(file, &error);
-    if (!item) return false;
-    GrdItem* info = grdItemS(item);
-    int yType = 0;
-    grdGetItemInfo(info, nullptr, nullptr, nullptr, nullptr, nullptr, &yType);
-    bool ok = grdGetItemElements(info) == a.nodes;
-    if (ok && yType != type) {
-      // x and y of different types build no mesh.
-      grdStaticDestroy(&item);
-      a.coordinateType = 0;
-      return true;
-    }
-    if (ok && type == XFIO_FLOAT) {
-      a.yf.resize(static_cast<size_t>(a.nodes));
-      ok = grdStaticGetData(item, a.yf.data()) == 0;
-    } else if (ok) {
-      a.yd.resize(static_cast<size_t>(a.nodes));
-      ok = grdStaticGetData(item, a.yd.data()) == 0;
-    }
-    grdStaticDestroy(&item);
-    if (!ok) return false;
+    return result;
+  };
+  for (int axis = 0; axis < 2; ++axis) {
+    const ECoordinate read =
+        axis == 0 ? readCoordinate(0, a.xf, a.xd) : readCoordinate(a.coordinateType, a.yf, a.yd);
+    if (read == ECoordinate::Failed) return false;
+    if (read == ECoordinate::NoMesh) return true;
   }
   // 4 z and 5 codes.
   a.values.resize(static_cast<size_t>(a.nodes));

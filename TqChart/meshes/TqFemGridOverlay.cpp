@@ -21,19 +21,9 @@ CTqFemGridOverlay::~CTqFemGridOverlay() = default;
 
 CString CTqFemGridOverlay::GetOverlayType() { return "Finite Element Grid Overlay"; }
 
-double CTqFemGridOverlay::GetZMin() {
-  if (!m_pGridData) return CTqZOverlay::GetZMin();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return minimum;
-}
+double CTqFemGridOverlay::GetZMin() { return _DataZMin(m_pGridData); }
 
-double CTqFemGridOverlay::GetZMax() {
-  if (!m_pGridData) return CTqZOverlay::GetZMax();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return maximum;
-}
+double CTqFemGridOverlay::GetZMax() { return _DataZMax(m_pGridData); }
 
 CTqIsolineOverlay* CTqFemGridOverlay::CreateIsolineOverlay() {
   if (!m_pGridData) return nullptr;
@@ -173,38 +163,17 @@ void CTqFemGridOverlay::DrawShadedContour(CDC* dc) {
 }
 
 void CTqFemGridOverlay::Draw(CDC* dc) {
-  PreRender();
-  CTqChart* chart = GetParent();
-  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
-  CTqRectangle view;
-  GetView(&view);
-  const CTqRectangle previousView = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
   // The mesh's delete value is the elements' for the whole draw.
   const CTqElementDeleteValueScope deleteValue(m_pGridData ? m_pGridData->GetElementDeleteValue()
                                                            : CTqVertexElement::GetDeleteValue());
-
-  if (!m_drawNodeValues) {
-    switch (GetShadingType()) {
-      case BoxContour:
-        DrawBoxContour(dc);
-        if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-        break;
-      case ShadedContour:
-        DrawShadedContour(dc);
-        break;
-      case BoxContourTransparent:
-        DrawBoxContourTransparent(dc);
-        if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-        break;
-      default:
-        break;
-    }
-  }
-  if (IsIsolineEnabled()) DrawIsolines(dc);
-  if (IsElementMeshEnabled()) DrawMesh(dc);
-  if (IsBorderEnabled()) DrawBorder(dc);
-  if (m_drawNodeValues || m_drawNodeNumbers) DrawNodes(dc);
-  if (chart) chart->UpdateClipRegion(&previousView);
+  _DrawInView([this, dc] {
+    const EShadingType shading = GetShadingType();
+    if (!m_drawNodeValues && !_DrawBoxShading(*this, dc, shading) && shading == ShadedContour)
+      DrawShadedContour(dc);
+    if (IsIsolineEnabled()) DrawIsolines(dc);
+    _DrawMeshAndBorder(*this, dc);
+    if (m_drawNodeValues || m_drawNodeNumbers) DrawNodes(dc);
+  });
 }
 
 CTqFemNodeIterator::~CTqFemNodeIterator() = default;
