@@ -9,12 +9,14 @@ namespace {
 
 const char kGraphicsKey[] = "Tools\\Graphics";
 
-// A control key names exactly one key below the graphics tools: an empty key
-// would address the whole list, and a separator (or a NUL that cuts the path
-// short) another key.
-bool IsSingleKeyName(const CString& key) {
-  return !key.IsEmpty() && std::strlen(key) == (size_t)key.GetLength() && key.Find('\\') < 0 &&
-         key.Find('/') < 0;
+// A control key names a key below the graphics tools, nested ones included.
+// A key without a name in it (empty, or separators only) would address the
+// whole list, as would a NUL that cuts the path short.
+bool NamesAKey(const CString& key) {
+  if (std::strlen(key) != (size_t)key.GetLength()) return false;
+  for (int i = 0; i < key.GetLength(); ++i)
+    if (key[i] != '\\') return true;
+  return false;
 }
 
 }  // namespace
@@ -22,7 +24,7 @@ bool IsSingleKeyName(const CString& key) {
 LONG CTqPlotControl::RegisterAsTqShellPlotControl(const CString& controlKey, const CString& classId,
                                                   const CString& name, const CString& helpFile,
                                                   unsigned helpId) {
-  if (!IsSingleKeyName(controlKey)) return E_UNEXPECTED;
+  if (!NamesAKey(controlKey)) return E_UNEXPECTED;
   UnRegisterAsTqShellPlotControl(controlKey);
   CNorhavenRegistry registry(1, 0, 1);
   if (!registry.Open(kGraphicsKey, 1)) return E_UNEXPECTED;
@@ -35,7 +37,7 @@ LONG CTqPlotControl::RegisterAsTqShellPlotControl(const CString& controlKey, con
 }
 
 LONG CTqPlotControl::UnRegisterAsTqShellPlotControl(const CString& controlKey) {
-  if (!IsSingleKeyName(controlKey)) return ERROR_INVALID_PARAMETER;
+  if (!NamesAKey(controlKey)) return ERROR_INVALID_PARAMETER;
   const CString path = CString("Software\\") + CNorhavenRegistry::GetRootKey() + "\\Velmora\\" +
                        kGraphicsKey + "\\" + controlKey;
   return SHDeleteKeyA(HKEY_LOCAL_MACHINE, path);

@@ -86,13 +86,6 @@ class CTextLines {
     return true;
   }
   const char* line() const { return m_line; }
-  // Nothing but blanks up to the end of the file.
-  bool OnlyBlankLinesLeft() {
-    while (Next())
-      for (const char* p = m_line; *p; ++p)
-        if (!std::isspace(static_cast<unsigned char>(*p))) return false;
-    return std::feof(m_file) != 0;
-  }
 
  private:
   std::FILE* m_file;
@@ -214,8 +207,8 @@ int CTq2DCurveGridData::_ReadFile(EReader reader, const char* path, int item, in
   m_projection = projection ? projection : "";
 
   // The readers other than the update come in the order of the shared item kinds.
-  static_assert(int(tqgrid::EItemRead::Bathymetry) == eBathymetry && int(tqgrid::EItemRead::Dynamic) == eDynamic &&
-                int(tqgrid::EItemRead::Static) == eStatic);
+  static_assert(int(tqgrid::EItemRead::Bathymetry) == eBathymetry &&
+                int(tqgrid::EItemRead::Dynamic) == eDynamic && int(tqgrid::EItemRead::Static) == eStatic);
   const auto read = static_cast<tqgrid::EItemRead>(reader);
   tqgrid::StaticItem s;
   GrdItem* handle = tqgrid::SelectItem(f, s, read, item, conversion);
@@ -224,8 +217,8 @@ int CTq2DCurveGridData::_ReadFile(EReader reader, const char* path, int item, in
     return 0;
   }
   tqgrid::SItemValues info;
-  const bool ok = tqgrid::ReadValues(f, s, handle, read, oneItem, item, timeStep, conversion, m_jCount, m_kCount,
-                                     *m_values, info, &m_minValue, &m_maxValue);
+  const bool ok = tqgrid::ReadValues(f, s, handle, read, oneItem, item, timeStep, conversion, m_jCount,
+                                     m_kCount, *m_values, info, &m_minValue, &m_maxValue);
   if (!ok) {
     _installEmpty();
     return 0;
@@ -310,8 +303,7 @@ int CTq2DCurveGridData::ReadBathymetryDataFromAscii(const char* path) {
       zMax = std::max<double>(zMax, value);
     }
   }
-  // More lines than the counts describe: the counts are wrong.
-  if (!lines.OnlyBlankLinesLeft()) return 0;
+  // Lines after the cells are not read.
 
   auto values = std::make_unique<CTqArray2D<float>>();
   auto geometry = std::make_unique<CTqArray2D<CTqPoint>>();

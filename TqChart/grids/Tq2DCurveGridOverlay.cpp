@@ -46,19 +46,9 @@ CTq2DCurveGridOverlay::~CTq2DCurveGridOverlay() = default;
 
 CString CTq2DCurveGridOverlay::GetOverlayType() { return "2-D Curvilinear Grid Overlay"; }
 
-double CTq2DCurveGridOverlay::GetZMin() {
-  if (!m_pGridData) return CTqZOverlay::GetZMin();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return minimum;
-}
+double CTq2DCurveGridOverlay::GetZMin() { return _DataZMin(m_pGridData); }
 
-double CTq2DCurveGridOverlay::GetZMax() {
-  if (!m_pGridData) return CTqZOverlay::GetZMax();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return maximum;
-}
+double CTq2DCurveGridOverlay::GetZMax() { return _DataZMax(m_pGridData); }
 
 CTqIsolineOverlay* CTq2DCurveGridOverlay::CreateIsolineOverlay() {
   return new (std::nothrow) CTqIso2DCurveGridOverlay(this);
@@ -88,37 +78,12 @@ CTq2DCurveGridOverlay::EWrapAroundType CTq2DCurveGridOverlay::GetWrapAround() { 
 
 void CTq2DCurveGridOverlay::Draw(CDC* dc) {
   if (!m_pGridData) return;
-  PreRender();
-  CTqChart* chart = GetParent();
-  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
-  CTqRectangle view;
-  GetView(&view);
-  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
-  const EShadingType shading = GetShadingType();
-  switch (shading) {
-    case BoxContour:
-      DrawBoxContour(dc);
-      if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-      break;
-    case ShadedContour:
-      DrawShadedContour(dc);
-      break;
-    case BoxContourTransparent:
-      DrawBoxContourTransparent(dc);
-      if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-      break;
-    default:
-      break;
-  }
-  if (IsIsolineEnabled()) {
-    const int smooth = IsSmoothEdge();
-    if (shading == BoxContour || shading == BoxContourTransparent) SetSmoothEdge(0);
-    DrawIsolines(dc);
-    SetSmoothEdge(smooth);
-  }
-  if (IsElementMeshEnabled()) DrawMesh(dc);
-  if (IsBorderEnabled()) DrawBorder(dc);
-  if (chart) chart->UpdateClipRegion(&previousClip);
+  _DrawInView([this, dc] {
+    const EShadingType shading = GetShadingType();
+    if (!_DrawBoxShading(*this, dc, shading) && shading == ShadedContour) DrawShadedContour(dc);
+    if (IsIsolineEnabled()) _DrawIsolinesOverShading(shading, [this, dc] { DrawIsolines(dc); });
+    _DrawMeshAndBorder(*this, dc);
+  });
 }
 
 // ---- Raster set-up and painters ----
@@ -238,35 +203,43 @@ void CTq2DCurveGridOverlay::_Paint(uint32_t* pixels, CTqVertexElement* e, int ki
   }
 }
 
-void CTq2DCurveGridOverlay::AddBoxContourElementToImage(uint32_t* pixels, CTqVertexElement* element) {
+// The painters take the image's bytes; the buffer holds whole 32-bit pixels,
+// which are written one at a time.
+namespace {
+uint32_t* Pixels(unsigned char* bits) { return reinterpret_cast<uint32_t*>(bits); }
+}  // namespace
+
+void CTq2DCurveGridOverlay::AddBoxContourElementToImage(unsigned char* bits, CTqVertexElement* element) {
   if (GetColoringType() == DiscreteColoring)
-    _AddBoxContourElementToImageDiscrete(pixels, element);
+    _AddBoxContourElementToImageDiscrete(bits, element);
   else if (GetColoringType() == ContinuousColoring)
-    _AddBoxContourElementToImageContinuous(pixels, element);
+    _AddBoxContourElementToImageContinuous(bits, element);
 }
 
-void CTq2DCurveGridOverlay::AddShadedContourElementToImage(uint32_t* pixels, CTqVertexElement* element) {
+void CTq2DCurveGridOverlay::AddShadedContourElementToImage(unsigned char* bits, CTqVertexElement* element) {
   if (GetColoringType() == DiscreteColoring)
-    _AddShadedContourElementToImageDiscrete(pixels, element);
+    _AddShadedContourElementToImageDiscrete(bits, element);
   else if (GetColoringType() == ContinuousColoring)
-    _AddShadedContourElementToImageContinuous(pixels, element);
+    _AddShadedContourElementToImageContinuous(bits, element);
 }
 
-void CTq2DCurveGridOverlay::AddDeleteValueElementToImage(uint32_t* pixels, CTqVertexElement* element) {
-  _Paint(pixels, element, 2, false);
+void CTq2DCurveGridOverlay::AddDeleteValueElementToImage(unsigned char* bits, CTqVertexElement* element) {
+  _Paint(Pixels(bits), element, 2, false);
 }
 
-void CTq2DCurveGridOverlay::_AddBoxContourElementToImageContinuous(uint32_t* pixels, CTqVertexElement* e) {
-  _Paint(pixels, e, 0, true);
+void CTq2DCurveGridOverlay::_AddBoxContourElementToImageContinuous(unsigned char* bits, CTqVertexElement* e) {
+  _Paint(Pixels(bits), e, 0, true);
 }
-void CTq2DCurveGridOverlay::_AddBoxContourElementToImageDiscrete(uint32_t* pixels, CTqVertexElement* e) {
-  _Paint(pixels, e, 0, false);
+void CTq2DCurveGridOverlay::_AddBoxContourElementToImageDiscrete(unsigned char* bits, CTqVertexElement* e) {
+  _Paint(Pixels(bits), e, 0, false);
 }
-void CTq2DCurveGridOverlay::_AddShadedContourElementToImageContinuous(uint32_t* pixels, CTqVertexElement* e) {
-  _Paint(pixels, e, 1, true);
+void CTq2DCurveGridOverlay::_AddShadedContourElementToImageContinuous(unsigned char* bits,
+                                                                      CTqVertexElement* e) {
+  _Paint(Pixels(bits), e, 1, true);
 }
-void CTq2DCurveGridOverlay::_AddShadedContourElementToImageDiscrete(uint32_t* pixels, CTqVertexElement* e) {
-  _Paint(pixels, e, 1, false);
+void CTq2DCurveGridOverlay::_AddShadedContourElementToImageDiscrete(unsigned char* bits,
+                                                                    CTqVertexElement* e) {
+  _Paint(Pixels(bits), e, 1, false);
 }
 
 // ---- Box contours and dividers ----
@@ -294,7 +267,7 @@ void CTq2DCurveGridOverlay::DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCol
   const DeleteValueScope scope(g.deleteValue);
   const int columns = g.BoxColumns(m_wrapAround), rows = g.BoxRows(m_wrapAround);
   const bool fem = IsSmoothEdge() != 0;
-  uint32_t* pixels = r.pixels.data();
+  unsigned char* bits = reinterpret_cast<unsigned char*>(r.pixels.data());
   _AlternateParallel(rows, [&](int k) {
     CTqTriNode nodes[4];
     CTqQuadrangle quadrangle(fem);
@@ -302,7 +275,7 @@ void CTq2DCurveGridOverlay::DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCol
       if (!g.Cell(j, k, nodes)) continue;
       quadrangle.SetFEMDeleteValue(fem);
       quadrangle.SetNodes(nodes);
-      AddBoxContourElementToImage(pixels, &quadrangle);
+      AddBoxContourElementToImage(bits, &quadrangle);
     }
   });
   _EndRaster(dc, r, colorType, true, transparency);
@@ -398,13 +371,13 @@ void CTq2DCurveGridOverlay::DrawShadedContour(CDC* dc) {
   if (!_BeginRaster(dc, r)) return;
   const DeleteValueScope scope(g.deleteValue);
   const bool fem = IsSmoothEdge() != 0;
-  uint32_t* pixels = r.pixels.data();
+  unsigned char* bits = reinterpret_cast<unsigned char*>(r.pixels.data());
   auto paint = [&](tqcurve::EPart part, int a, int b) {
     CTqTriNode nodes[4];
     if (!g.Centre(part, a, b, nodes)) return;
     CTqQuadrangle quadrangle(fem);
     quadrangle.SetNodes(nodes);
-    AddShadedContourElementToImage(pixels, &quadrangle);
+    AddShadedContourElementToImage(bits, &quadrangle);
   };
   _AlternateParallel(g.Count(tqcurve::eInterior), [&](int k) {
     for (int j = 0; j + 1 < g.nj; ++j) paint(tqcurve::eInterior, j, k);

@@ -71,9 +71,9 @@ class CTq2DCurveGridOverlay : public CTq2DGridOverlay {
  protected:
   // The painters: the element's covered pixels into the staging buffer of the
   // raster being drawn (whole pixels, 0x00RRGGBB, rows bottom-up).
-  void AddBoxContourElementToImage(uint32_t* pixels, CTqVertexElement* element);
-  void AddShadedContourElementToImage(uint32_t* pixels, CTqVertexElement* element);
-  void AddDeleteValueElementToImage(uint32_t* pixels, CTqVertexElement* element);
+  void AddBoxContourElementToImage(unsigned char* bits, CTqVertexElement* element);
+  void AddShadedContourElementToImage(unsigned char* bits, CTqVertexElement* element);
+  void AddDeleteValueElementToImage(unsigned char* bits, CTqVertexElement* element);
   // One element's isoline segments (feathered, subdivided) into the set.
   void AddElementIsolines(CTqPolyLineSet& set, CTqQuadrangle* quadrangle);
   void AddElementIsolines(CTqPolyLineSet& set, CTqQuadrangle* quadrangle,
@@ -129,10 +129,10 @@ class CTq2DCurveGridOverlay : public CTq2DGridOverlay {
   int m_featherWidth;
 
  private:
-  void _AddBoxContourElementToImageContinuous(uint32_t* pixels, CTqVertexElement* element);
-  void _AddBoxContourElementToImageDiscrete(uint32_t* pixels, CTqVertexElement* element);
-  void _AddShadedContourElementToImageContinuous(uint32_t* pixels, CTqVertexElement* element);
-  void _AddShadedContourElementToImageDiscrete(uint32_t* pixels, CTqVertexElement* element);
+  void _AddBoxContourElementToImageContinuous(unsigned char* bits, CTqVertexElement* element);
+  void _AddBoxContourElementToImageDiscrete(unsigned char* bits, CTqVertexElement* element);
+  void _AddShadedContourElementToImageContinuous(unsigned char* bits, CTqVertexElement* element);
+  void _AddShadedContourElementToImageDiscrete(unsigned char* bits, CTqVertexElement* element);
   // kind: 0 box, 1 shaded; continuous blends; painting 2 is the delete colour throughout.
   void _Paint(uint32_t* pixels, CTqVertexElement* element, int kind, bool continuous);
   uint32_t _Pack(int index) const;

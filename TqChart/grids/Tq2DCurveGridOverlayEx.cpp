@@ -59,7 +59,7 @@ void CTq2DCurveGridOverlayEx::DrawShadedContour(CDC* dc) {
   std::vector<CTqQuadrangle>& quads = *m_elements.GetElements();
   LONG nj = 0, nk = 0;
   m_pGridData->GetXYAxisInfo(&nj, &nk, nullptr, nullptr);
-  uint32_t* pixels = r.pixels.data();
+  unsigned char* bits = reinterpret_cast<unsigned char*>(r.pixels.data());
   // Cell (j, k) is quadrangle k nj + j: rows of cells, neighbouring rows never at once.
   const int rows = (nj > 0 && LONG(quads.size()) == nj * nk) ? int(nk) : 0;
   _AlternateParallel(rows, [&](int k) {
@@ -70,9 +70,9 @@ void CTq2DCurveGridOverlayEx::DrawShadedContour(CDC* dc) {
       for (int i = 0; i < 4; ++i) finite = finite && std::isfinite(raw[i]->x) && std::isfinite(raw[i]->y);
       if (!finite) continue;
       if (smooth || q.GetMassCenter()->z != d)
-        AddShadedContourElementToImage(pixels, &q);
+        AddShadedContourElementToImage(bits, &q);
       else
-        AddDeleteValueElementToImage(pixels, &q);
+        AddDeleteValueElementToImage(bits, &q);
     }
   });
   CTqVertexElement::SetDeleteValue(previous);

@@ -72,19 +72,9 @@ CTq2DOrthoGridData* CTq2DOrthoGridOverlay::SetGridData(CTq2DOrthoGridData* data)
 
 CTq2DOrthoGridData* CTq2DOrthoGridOverlay::GetGridData() { return m_pGridData; }
 
-double CTq2DOrthoGridOverlay::GetZMin() {
-  if (!m_pGridData) return CTqZOverlay::GetZMin();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return minimum;
-}
+double CTq2DOrthoGridOverlay::GetZMin() { return _DataZMin(m_pGridData); }
 
-double CTq2DOrthoGridOverlay::GetZMax() {
-  if (!m_pGridData) return CTqZOverlay::GetZMax();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return maximum;
-}
+double CTq2DOrthoGridOverlay::GetZMax() { return _DataZMax(m_pGridData); }
 
 void CTq2DOrthoGridOverlay::GetView(CTqRectangle* view) {
   CTqOverlay::GetView(view);
@@ -247,49 +237,23 @@ void CTq2DOrthoGridOverlay::DrawSelection(CDC* dc, const CTqArray2D<bool>* marks
 }
 
 void CTq2DOrthoGridOverlay::Draw(CDC* dc) {
-  PreRender();
-  CTqChart* chart = GetParent();
-  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
-  CTqRectangle view;
-  GetView(&view);
-  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
-
-  switch (GetShadingType()) {
-    case NoShading:
+  _DrawInView([this, dc] {
+    const EShadingType shading = GetShadingType();
+    if (shading == NoShading)
       DrawWhiteBackground(dc);
-      break;
-    case BoxContour:
-      DrawBoxContour(dc);
-      if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-      break;
-    case ShadedContour:
-      DrawShadedContour(dc, 0);
-      break;
-    case ShadedContourWithLand:
-      DrawShadedContour(dc, 1);
-      break;
-    case BoxContourTransparent:
-      DrawBoxContourTransparent(dc);
-      if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-      break;
-  }
-
-  if (IsIsolineEnabled()) {
+    else if (!_DrawBoxShading(*this, dc, shading))
+      DrawShadedContour(dc, shading == ShadedContourWithLand ? 1 : 0);
     const EIsolineType type = GetIsolineType();
-    if (type == IsolineSmooth || type == IsolineSmoothWithLand) {
-      const int smooth = IsSmoothEdge();
-      const EShadingType shading = GetShadingType();
-      if (shading == BoxContour || shading == BoxContourTransparent) SetSmoothEdge(0);
-      if (type == IsolineSmoothWithLand)
-        DrawIsolines(dc, 1);
-      else if (m_isolineColor)
-        DrawIsolinesColor(dc);
-      else
-        DrawIsolines(dc, 0);
-      SetSmoothEdge(smooth);
+    if (IsIsolineEnabled() && (type == IsolineSmooth || type == IsolineSmoothWithLand)) {
+      _DrawIsolinesOverShading(shading, [this, dc, type] {
+        if (type == IsolineSmoothWithLand)
+          DrawIsolines(dc, 1);
+        else if (m_isolineColor)
+          DrawIsolinesColor(dc);
+        else
+          DrawIsolines(dc, 0);
+      });
     }
-  }
-
-  if (IsBorderEnabled()) DrawBorder(dc);
-  if (chart) chart->UpdateClipRegion(&previousClip);
+    if (IsBorderEnabled()) DrawBorder(dc);
+  });
 }

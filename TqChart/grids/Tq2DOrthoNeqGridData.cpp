@@ -1,4 +1,3 @@
-#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridData.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 
 #include "TqChart/grids/TqGridFileAccess.h"
 #include "TqChart/grids/TqPolygonScan.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "suite/TqCart/TqMapProjection.h"
 #include "suite/qty/qty.h"
 #include "suite/xfio/xfio.h"
@@ -33,13 +33,12 @@ CString UnitKey(LONG unit) {
   return CString(text ? text : "");
 }
 
-// Finite and strictly increasing: the only edges a file may give.
-bool StrictlyIncreasing(const double* c, int n) {
+// Edges a file may give: finite, in any order (descending and repeated edges
+// are read as they stand; a cell between two equal edges is empty).
+bool FiniteEdges(const double* c, int n) {
   if (!c) return false;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n; ++i)
     if (!std::isfinite(c[i])) return false;
-    if (i > 0 && !(c[i] > c[i - 1])) return false;
-  }
   return true;
 }
 
@@ -434,14 +433,14 @@ bool CTq2DOrthoNeqGridData::_ReadAxis(GrdItem* item) {
       if (!m_x->Create(J + 1, 0) || !m_y->Create(K + 1, 0)) return false;
       for (int i = 0; i <= J; ++i) m_x->data[i] = (i + offX) * dx + ox;
       for (int i = 0; i <= K; ++i) m_y->data[i] = (i + offY) * dy + oy;
-      if (!StrictlyIncreasing(m_x->data, J + 1) || !StrictlyIncreasing(m_y->data, K + 1)) return false;
+      if (!FiniteEdges(m_x->data, J + 1) || !FiniteEdges(m_y->data, K + 1)) return false;
       break;
     }
     case XFIO_AXIS_NEQ: {
       const double* x = nullptr;
       const double* y = nullptr;
       if (grdGetItemAxisNeqD2(item, &unit, &unitText, &J, &K, &x, &y) != XFIO_OK) return false;
-      if (J <= 0 || K <= 0 || !StrictlyIncreasing(x, J + 1) || !StrictlyIncreasing(y, K + 1)) return false;
+      if (J <= 0 || K <= 0 || !FiniteEdges(x, J + 1) || !FiniteEdges(y, K + 1)) return false;
       if (!m_x->Create(J + 1, 0) || !m_y->Create(K + 1, 0)) return false;
       std::copy_n(x, J + 1, m_x->data);
       std::copy_n(y, K + 1, m_y->data);
@@ -478,8 +477,8 @@ int CTq2DOrthoNeqGridData::_Read(EReader reader, const char* path, int item, int
   m_projection = projection ? projection : "";
 
   // The readers come in the order of the shared item kinds.
-  static_assert(int(tqgrid::EItemRead::Bathymetry) == eBathymetry && int(tqgrid::EItemRead::Dynamic) == eDynamic &&
-                int(tqgrid::EItemRead::Static) == eStatic);
+  static_assert(int(tqgrid::EItemRead::Bathymetry) == eBathymetry &&
+                int(tqgrid::EItemRead::Dynamic) == eDynamic && int(tqgrid::EItemRead::Static) == eStatic);
   const auto read = static_cast<tqgrid::EItemRead>(reader);
   tqgrid::StaticItem s;
   GrdItem* handle = tqgrid::SelectItem(f, s, read, item, conversion);
@@ -492,8 +491,8 @@ int CTq2DOrthoNeqGridData::_Read(EReader reader, const char* path, int item, int
   // The counts stay 0 until the values are in.
   m_jCount = m_kCount = 0;
   tqgrid::SItemValues info;
-  const bool ok = tqgrid::ReadValues(f, s, handle, read, oneItem, item, timeStep, conversion, nj, nk, *m_values,
-                                     info, &m_minValue, &m_maxValue);
+  const bool ok = tqgrid::ReadValues(f, s, handle, read, oneItem, item, timeStep, conversion, nj, nk,
+                                     *m_values, info, &m_minValue, &m_maxValue);
   if (!ok) {
     _installEmpty();
     return 0;

@@ -31,19 +31,9 @@ CTq2DOrthoNeqGridData* CTq2DOrthoNeqGridOverlay::SetGridData(CTq2DOrthoNeqGridDa
 
 CTq2DOrthoNeqGridData* CTq2DOrthoNeqGridOverlay::GetGridData() { return m_pGridData; }
 
-double CTq2DOrthoNeqGridOverlay::GetZMin() {
-  if (!m_pGridData) return CTqZOverlay::GetZMin();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return minimum;
-}
+double CTq2DOrthoNeqGridOverlay::GetZMin() { return _DataZMin(m_pGridData); }
 
-double CTq2DOrthoNeqGridOverlay::GetZMax() {
-  if (!m_pGridData) return CTqZOverlay::GetZMax();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return maximum;
-}
+double CTq2DOrthoNeqGridOverlay::GetZMax() { return _DataZMax(m_pGridData); }
 
 void CTq2DOrthoNeqGridOverlay::GetView(CTqRectangle* view) {
   CTqOverlay::GetView(view);
@@ -150,44 +140,16 @@ void CTq2DOrthoNeqGridOverlay::DrawSelection(CDC* dc, const CTqArray2D<bool>* ma
 }
 
 void CTq2DOrthoNeqGridOverlay::Draw(CDC* dc) {
-  PreRender();
-  CTqChart* chart = GetParent();
-  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
-  CTqRectangle view;
-  GetView(&view);
-  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
-
-  switch (GetShadingType()) {
-    case NoShading:
+  _DrawInView([this, dc] {
+    const EShadingType shading = GetShadingType();
+    if (shading == NoShading)
       DrawWhiteBackground(dc);
-      break;
-    case BoxContour:
-      DrawBoxContour(dc);
-      if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-      break;
-    case ShadedContour:
-      DrawShadedContour(dc, 0);
-      break;
-    case ShadedContourWithLand:
-      DrawShadedContour(dc, 1);
-      break;
-    case BoxContourTransparent:
-      DrawBoxContourTransparent(dc);
-      if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-      break;
-  }
-
-  if (IsIsolineEnabled()) {
+    else if (!_DrawBoxShading(*this, dc, shading))
+      DrawShadedContour(dc, shading == ShadedContourWithLand ? 1 : 0);
     const EIsolineType type = GetIsolineType();
-    if (type == IsolineSmooth || type == IsolineSmoothWithLand) {
-      const int smooth = IsSmoothEdge();
-      const EShadingType shading = GetShadingType();
-      if (shading == BoxContour || shading == BoxContourTransparent) SetSmoothEdge(0);
-      DrawIsolines(dc, type == IsolineSmoothWithLand ? 1 : 0);
-      SetSmoothEdge(smooth);
-    }
-  }
-  if (IsElementMeshEnabled()) DrawMesh(dc);
-  if (IsBorderEnabled()) DrawBorder(dc);
-  if (chart) chart->UpdateClipRegion(&previousClip);
+    if (IsIsolineEnabled() && (type == IsolineSmooth || type == IsolineSmoothWithLand))
+      _DrawIsolinesOverShading(shading,
+                               [this, dc, type] { DrawIsolines(dc, type == IsolineSmoothWithLand ? 1 : 0); });
+    _DrawMeshAndBorder(*this, dc);
+  });
 }

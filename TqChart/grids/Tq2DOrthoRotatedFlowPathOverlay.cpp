@@ -118,14 +118,7 @@ void CTq2DOrthoRotatedFlowPathOverlay::GetMaxNumberOfDirectionArrows(int& nx, in
 }
 
 void CTq2DOrthoRotatedFlowPathOverlay::Draw(CDC* dc) {
-  PreRender();
-  CTqChart* chart = GetParent();
-  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
-  CTqRectangle view;
-  GetView(&view);
-  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
-  DrawFlowPath(dc);
-  if (chart) chart->UpdateClipRegion(&previousClip);
+  _DrawInView([this, dc] { DrawFlowPath(dc); });
 }
 
 void CTq2DOrthoRotatedFlowPathOverlay::DrawFlowPath(CDC* dc) {

@@ -265,12 +265,23 @@ int CTq2DOrthoRotatedGridData::_ReadRotated(int result, CTq2DOrthoNeqGridData& r
 
 namespace {
 
-// A reader with this grid's reading settings.
+// A reader with this grid's reading settings, and with its projection,
+// origin, orientation, delete value and item type: a read that fails before it
+// takes these from the file leaves the grid's own in place.
 void CopySettings(CTq2DOrthoNeqGridData& from, CTq2DOrthoNeqGridData& to) {
   double ox = 0, oy = 0;
   from.GetGridPointOffset(ox, oy);
   to.SetGridPointOffset(ox, oy);
   to.SetUBGConversion(from.GetUBGConversion());
+  CString projection;
+  double longitude = 0, latitude = 0, orientation = 0;
+  from.GetGeoInfoA(&projection, &longitude, &latitude, &orientation);
+  to.SetGeoInfo(projection, longitude, latitude, orientation);
+  float deleteValue = 0;
+  from.GetDeleteValue(deleteValue);
+  to.SetDeleteValue(deleteValue);
+  to.SetQtyItemType(from.GetQtyItemType());
+  to.SetQtyItemUnit(from.GetQtyItemUnit());
 }
 
 }  // namespace

@@ -48,13 +48,14 @@ void CTq2DVectorOverlay::_ForEachCell(CTq2DVectorData* data, Visit visit) {
     }
 }
 
-void CTq2DVectorOverlay::_DrawDispatch(CDC* dc) {
+template <class Overlay>
+void CTq2DVectorOverlay::_DrawDispatch(CDC* dc, Overlay& overlay) {
   const CTqActiveSystemScope scope(GetParent(), GetCoordinateSystemNumber());
   if (!IsDrawEnabled()) return;
   if (m_cartesian)
-    _DrawCartesian(dc);
+    overlay.DrawVectorsCartesian(dc);
   else
-    _DrawCurvilinear(dc);
+    overlay.DrawVectorsCurvilinear(dc);
 }
 
 // ---- Curvilinear grid ----
@@ -64,12 +65,14 @@ CTq2DCurveVectorOverlay::~CTq2DCurveVectorOverlay() = default;
 
 CString CTq2DCurveVectorOverlay::GetOverlayType() { return "2-D Curvilinear Vector Overlay"; }
 
-void CTq2DCurveVectorOverlay::Draw(CDC* dc) { _DrawDispatch(dc); }
+void CTq2DCurveVectorOverlay::Draw(CDC* dc) { _DrawDispatch(dc, *this); }
 
 CTq2DCurveVectorData* CTq2DCurveVectorOverlay::SetVectorData(CTq2DCurveVectorData* data) {
   CTq2DCurveVectorData* previous = m_data;
   m_data = data;
-  SetDataValid(data && data->HasConsistentGeometry());
+  // Valid as soon as there are data: a host may fill them afterwards, and
+  // drawing passes over data whose sizes do not fit.
+  SetDataValid(data ? 1 : 0);
   return previous;
 }
 
@@ -77,7 +80,6 @@ CTq2DCurveVectorData* CTq2DCurveVectorOverlay::GetVectorData() { return m_data; 
 
 void CTq2DCurveVectorOverlay::UpdateAutoscaleFactor() {
   if (!m_data) return;
-  SetDataValid(m_data->HasConsistentGeometry());
   _UpdateAutoscale(m_data, m_data, m_data->HasConsistentGeometry() ? m_data->GetAverageNodeDistance() : 0.0);
 }
 
@@ -130,12 +132,14 @@ CString CTq2DOrthoNeqVectorOverlay::GetOverlayType() {
   return "2-D Orthogonal Non-equidistant Vector Overlay";
 }
 
-void CTq2DOrthoNeqVectorOverlay::Draw(CDC* dc) { _DrawDispatch(dc); }
+void CTq2DOrthoNeqVectorOverlay::Draw(CDC* dc) { _DrawDispatch(dc, *this); }
 
 CTq2DOrthoNeqVectorData* CTq2DOrthoNeqVectorOverlay::SetVectorData(CTq2DOrthoNeqVectorData* data) {
   CTq2DOrthoNeqVectorData* previous = m_data;
   m_data = data;
-  SetDataValid(data && data->HasConsistentGeometry());
+  // Valid as soon as there are data: a host may fill them afterwards, and
+  // drawing passes over data whose sizes do not fit.
+  SetDataValid(data ? 1 : 0);
   return previous;
 }
 
@@ -143,7 +147,6 @@ CTq2DOrthoNeqVectorData* CTq2DOrthoNeqVectorOverlay::GetVectorData() { return m_
 
 void CTq2DOrthoNeqVectorOverlay::UpdateAutoscaleFactor() {
   if (!m_data) return;
-  SetDataValid(m_data->HasConsistentGeometry());
   _UpdateAutoscale(m_data, m_data, m_data->GetAverageNodeDistance());
 }
 

@@ -33,9 +33,10 @@ class CTq2DVectorOverlay : public CTqIVectorOverlay {
   // Visits the drawn cells: (j, k, u, v) for each whose components are not deleted.
   template <class Visit>
   void _ForEachCell(CTq2DVectorData* data, Visit visit);
-  void _DrawDispatch(CDC* dc);
-  virtual void _DrawCartesian(CDC* dc) = 0;
-  virtual void _DrawCurvilinear(CDC* dc) = 0;
+  // Draws the overlay's arrows with its Cartesian or curvilinear drawing,
+  // in the overlay's coordinate system.
+  template <class Overlay>
+  void _DrawDispatch(CDC* dc, Overlay& overlay);
 
   int m_cartesian;
   int m_jSkip;
@@ -62,8 +63,6 @@ class CTq2DCurveVectorOverlay : public CTq2DVectorOverlay {
   virtual void DrawVectorsCurvilinear(CDC* dc);
 
  protected:
-  void _DrawCartesian(CDC* dc) override { DrawVectorsCartesian(dc); }
-  void _DrawCurvilinear(CDC* dc) override { DrawVectorsCurvilinear(dc); }
   void _Draw(CDC* dc, bool cartesian);
 
   CTq2DCurveVectorData* m_data;
@@ -87,8 +86,6 @@ class CTq2DOrthoNeqVectorOverlay : public CTq2DVectorOverlay {
   virtual void DrawVectorsCurvilinear(CDC* dc);
 
  protected:
-  void _DrawCartesian(CDC* dc) override { DrawVectorsCartesian(dc); }
-  void _DrawCurvilinear(CDC* dc) override { DrawVectorsCurvilinear(dc); }
   // length in single precision for the Cartesian variant, double for the other.
   void _Draw(CDC* dc, bool singlePrecision);
 

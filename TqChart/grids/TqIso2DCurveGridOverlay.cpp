@@ -45,19 +45,9 @@ CTqIso2DCurveGridOverlay::~CTqIso2DCurveGridOverlay() = default;
 
 CString CTqIso2DCurveGridOverlay::GetOverlayType() { return "2-D Curvilinear Grid Isoline Overlay"; }
 
-double CTqIso2DCurveGridOverlay::GetZMin() {
-  if (!m_pGridData) return CTqZOverlay::GetZMin();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return minimum;
-}
+double CTqIso2DCurveGridOverlay::GetZMin() { return _DataZMin(m_pGridData); }
 
-double CTqIso2DCurveGridOverlay::GetZMax() {
-  if (!m_pGridData) return CTqZOverlay::GetZMax();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return maximum;
-}
+double CTqIso2DCurveGridOverlay::GetZMax() { return _DataZMax(m_pGridData); }
 
 CString CTqIso2DCurveGridOverlay::GetMapProjection() {
   CString projection;

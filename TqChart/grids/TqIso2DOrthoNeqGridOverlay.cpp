@@ -48,19 +48,9 @@ CString CTqIso2DOrthoNeqGridOverlay::GetOverlayType() {
   return "2-D Orthogonal Non-equidistant Grid Isoline Overlay";
 }
 
-double CTqIso2DOrthoNeqGridOverlay::GetZMin() {
-  if (!m_pGridData) return CTqZOverlay::GetZMin();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return minimum;
-}
+double CTqIso2DOrthoNeqGridOverlay::GetZMin() { return _DataZMin(m_pGridData); }
 
-double CTqIso2DOrthoNeqGridOverlay::GetZMax() {
-  if (!m_pGridData) return CTqZOverlay::GetZMax();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return maximum;
-}
+double CTqIso2DOrthoNeqGridOverlay::GetZMax() { return _DataZMax(m_pGridData); }
 
 void CTqIso2DOrthoNeqGridOverlay::GetMinimumResolution(int& x, int& y) const {
   x = m_minResolutionX;

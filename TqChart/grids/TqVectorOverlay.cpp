@@ -46,7 +46,8 @@ void CTqVectorOverlay::SetDataXY(CTqArray2D<float>* u, CTqArray2D<float>* v) {
                      u->lowerBound2 == v->lowerBound2 && u->upperBound2 == v->upperBound2 && u->data &&
                      v->data;
   if (!match) {
-    // Arrays that cannot be read together are refused: nothing to draw.
+    // Arrays that cannot be read together are refused: only the reference
+    // vector is drawn.
     m_u = m_v = nullptr;
     m_jLower = m_jUpper = m_kLower = m_kUpper = 0;
   } else {
@@ -58,7 +59,7 @@ void CTqVectorOverlay::SetDataXY(CTqArray2D<float>* u, CTqArray2D<float>* v) {
     m_kUpper = u->upperBound2;
   }
   if (m_autoScale) UpdateAutoScaleFactors();
-  SetDataValid(match ? 1 : 0);
+  SetDataValid(1);
 }
 
 void CTqVectorOverlay::SetDataXY() {

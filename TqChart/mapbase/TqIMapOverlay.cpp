@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "TqChart/mapbase/TqIMapData.h"
 #include "TqChart/mapbase/TqPlotContext.h"
 
 CTqIMapOverlay::CTqIMapOverlay()
@@ -180,4 +181,25 @@ void CTqIMapOverlay::_ShowDataArea(CTqRectangle area) {
   SetHorizontalRange(area.x0, area.x1);
   SetVerticalRange(area.y0, area.y1);
   SetDataArea(&area, 1);
+}
+
+void CTqIMapOverlay::_DrawIsolinesOverShading(EShadingType shading, const std::function<void()>& draw) {
+  const int smooth = IsSmoothEdge();
+  if (shading == BoxContour || shading == BoxContourTransparent) SetSmoothEdge(0);
+  draw();
+  SetSmoothEdge(smooth);
+}
+
+double CTqIMapOverlay::_DataZMin(CTqIMapData* data) {
+  if (!data) return CTqZOverlay::GetZMin();
+  double minimum = 0.0, maximum = 0.0;
+  data->GetZRange(minimum, maximum);
+  return minimum;
+}
+
+double CTqIMapOverlay::_DataZMax(CTqIMapData* data) {
+  if (!data) return CTqZOverlay::GetZMax();
+  double minimum = 0.0, maximum = 0.0;
+  data->GetZRange(minimum, maximum);
+  return maximum;
 }

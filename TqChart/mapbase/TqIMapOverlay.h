@@ -13,6 +13,7 @@
 // effect at the next drawing pass.
 #pragma once
 
+#include <functional>
 #include <list>
 
 #include "TqChart/foundation/TqArray2D.h"
@@ -21,6 +22,7 @@
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqZOverlay.h"
 
+class CTqIMapData;
 class CTqIsolineOverlay;
 class CTqIsolineLabel;
 class CTqPlotContext;
@@ -153,6 +155,34 @@ class CTqIMapOverlay : public CTqZOverlay {
                                      const CIntersections* segment, int index);
 
  protected:
+  // The box contour step of a Draw: the plain or transparent box contour with
+  // its dividers. False for the other shading types, which each overlay draws
+  // its own way.
+  template <class Overlay>
+  static bool _DrawBoxShading(Overlay& overlay, CDC* dc, EShadingType shading) {
+    if (shading == BoxContour)
+      overlay.DrawBoxContour(dc);
+    else if (shading == BoxContourTransparent)
+      overlay.DrawBoxContourTransparent(dc);
+    else
+      return false;
+    if (overlay.IsBoxContourDividerEnabled()) overlay.DrawBoxContourDivider(dc);
+    return true;
+  }
+  // Isolines drawn over box contours follow the cells' staircase edges:
+  // smooth edges are off while draw runs.
+  void _DrawIsolinesOverShading(EShadingType shading, const std::function<void()>& draw);
+  // The last layers of a Draw: the element mesh (when the overlay draws one)
+  // and the border, each when enabled.
+  template <class Overlay>
+  static void _DrawMeshAndBorder(Overlay& overlay, CDC* dc) {
+    if (overlay.IsElementMeshEnabled()) overlay.DrawMesh(dc);
+    if (overlay.IsBorderEnabled()) overlay.DrawBorder(dc);
+  }
+  // The ends of the data's value range; without data those of the base.
+  double _DataZMin(CTqIMapData* data);
+  double _DataZMax(CTqIMapData* data);
+
   // A vector context for colour types 0 and 1, a raster context over the view
   // (at a freshly computed printer scaling) for type 2, null otherwise. The
   // caller draws into it, flushes it to dc and deletes it.
@@ -190,7 +220,8 @@ class CTqIMapOverlay : public CTqZOverlay {
   // neighbours that overlap it, then the direct neighbours that repeat its
   // text, as the overlay's thinning switches say. The survivors go to labels
   // in slot order; removed labels are deleted.
-  void _ThinLabelSlots(CTqIsolineLabel** slots, int columns, int rows, std::list<CTqIsolineLabel*>& labels) const;
+  void _ThinLabelSlots(CTqIsolineLabel** slots, int columns, int rows,
+                       std::list<CTqIsolineLabel*>& labels) const;
   // The feather size in device pixels.
   int _GetFeatherWidth(CDC* dc) const;
   // Columns and rows of about 5 x 5 pixels each, clamped to 1..100.

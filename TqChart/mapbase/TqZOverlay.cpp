@@ -6,8 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqChartPrintingHook.h"
 #include "TqChart/frame/TqChartProcess.h"
+#include "TqChart/mapbase/TqActiveSystemScope.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 
 namespace {
@@ -608,4 +610,15 @@ CString CTqZOverlay::GetAnnotationKey() {
     result = key(digits, conversion);
   }
   return result;
+}
+
+void CTqZOverlay::_DrawInView(const std::function<void()>& layers) {
+  PreRender();
+  CTqChart* chart = GetParent();
+  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
+  CTqRectangle view;
+  GetView(&view);
+  const CTqRectangle previousClip = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
+  layers();
+  if (chart) chart->UpdateClipRegion(&previousClip);
 }

@@ -12,6 +12,8 @@
 // may be called from drawing threads.
 #pragma once
 
+#include <functional>
+
 #include "TqChart/foundation/TqPalette.h"
 #include "TqChart/frame/TqOverlay.h"
 #include "TqChart/mapbase/TqImage.h"
@@ -103,6 +105,10 @@ class CTqZOverlay : public CTqOverlay {
   static s_Color* _GetColorArray(EColorRamp ramp, int& count);
 
  protected:
+  // The frame a value-coloured layer draws in: the values coloured for this
+  // pass, the overlay's coordinate system active and its view as the clip
+  // while layers runs.
+  void _DrawInView(const std::function<void()>& layers);
   void CalculatePrinterScaling(CDC* dc);
   void _dealloc();
 

@@ -60,8 +60,6 @@ void CTqElementSearch::Build(const CTqRectangle& area, const CTqArray1D<CTqVerte
   CCoordIt xs((w > 0.0 ? w : 1.0) / columns, a.x0);
   CCoordIt ys((h > 0.0 ? h : 1.0) / rows, a.y0);
   Create(columns, rows, xs, ys, a);
-  m_boxes.clear();
-  m_boxes.reserve(4 * static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const CTqVertexElement* e = (*elements)[elements->lowerBound + i];
     if (e) AddElement(*e, i);
@@ -72,16 +70,6 @@ void CTqElementSearch::AddElement(const CTqVertexElement& element, int index) {
   CTqArray2D<std::vector<int>*>* cells = GetElements();
   if (!cells || !cells->data) return;
   const CTqRectangle box = element.GetTranscribedBox();
-  if (index >= 0) {
-    const size_t at = 4 * static_cast<size_t>(index);
-    if (m_boxes.size() < at + 4) m_boxes.resize(at + 4, 0.0f);
-    auto down = [](double v) { return std::nextafter(static_cast<float>(v), -HUGE_VALF); };
-    auto up = [](double v) { return std::nextafter(static_cast<float>(v), HUGE_VALF); };
-    m_boxes[at] = down(std::min(box.x0, box.x1));
-    m_boxes[at + 1] = down(std::min(box.y0, box.y1));
-    m_boxes[at + 2] = up(std::max(box.x0, box.x1));
-    m_boxes[at + 3] = up(std::max(box.y0, box.y1));
-  }
   const double ox = GetArea().x0, oy = GetArea().y0;
   const double dx = GetDx(), dy = GetDy();
   const int nx = GetNx(), ny = GetNy();

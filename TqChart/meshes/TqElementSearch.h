@@ -49,19 +49,7 @@ class CTqElementSearch : public CTqStructuredElements {
   // grid or for a cell no element reaches. A point on the area's right or top
   // edge belongs to the last column or row.
   const std::vector<int>* GetCandidates(double x, double y) const;
-  // Whether the bounding box of element index (as entered) may hold (x, y): a
-  // quick test on a compact copy of the boxes before the element itself is
-  // asked; true for an index that was never entered.
-  bool BoxMayHold(int index, double x, double y) const {
-    const size_t i = 4 * static_cast<size_t>(index);
-    if (index < 0 || i + 3 >= m_boxes.size()) return true;
-    return x >= m_boxes[i] && y >= m_boxes[i + 1] && x <= m_boxes[i + 2] && y <= m_boxes[i + 3];
-  }
 
   // The grid size for n elements over a w x h area.
   static void GridSize(double w, double h, int n, int& columns, int& rows);
-
- private:
-  // x minimum, y minimum, x maximum, y maximum per entered element, rounded outward to float.
-  std::vector<float> m_boxes;
 };

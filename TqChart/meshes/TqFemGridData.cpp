@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "TqChart/mapbase/TqAreaReprojector.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "platform/core/MessageBox.h"
@@ -39,6 +40,9 @@ CTqFemGridData::CTqFemGridData()
       m_zMin(kUnset),
       m_elementDeleteValue(kDefaultDeleteValue) {
   SetDeleteValue(static_cast<float>(kDefaultDeleteValue));
+  // A new mesh resets the shared element delete value; a host that marks its
+  // missing nodes otherwise sets it before handing the nodes in.
+  CTqVertexElement::SetDeleteValue(kDefaultDeleteValue);
 }
 
 CTqFemGridData::CTqFemGridData(const CTqFemGridData& other)
@@ -212,6 +216,8 @@ void CTqFemGridData::_create(int nNodes, int nElements, const T* x, const T* y, 
   _dealloc();
   nNodes = std::max(nNodes, 0);
   nElements = std::max(nElements, 0);
+  // The nodes are marked by the shared delete value as it stands now.
+  m_elementDeleteValue = CTqVertexElement::GetDeleteValue();
   const float d = static_cast<float>(m_elementDeleteValue);
   m_nodes = new CTqArray1D<CTqTriNode>;
   if (!m_nodes->Create(nNodes, 0)) nNodes = 0;
@@ -228,7 +234,7 @@ void CTqFemGridData::_create(int nNodes, int nElements, const T* x, const T* y, 
       m_yMin = std::min(m_yMin, node.y);
       m_yMax = std::max(m_yMax, node.y);
     }
-    if (z[i] != d) {
+    if (!TqIsDeleteValue(z[i], d)) {
       if (!anyValue) {
         m_zMin = m_zMax = node.z;
         anyValue = true;

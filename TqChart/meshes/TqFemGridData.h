@@ -29,6 +29,7 @@
 #include "TqChart/foundation/TqArray1D.h"
 #include "TqChart/foundation/TqSegment.h"
 #include "TqChart/foundation/TqTriNode.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIMapData.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 #include "TqChart/meshes/TqElementSearch.h"
@@ -134,13 +135,13 @@ class CTqFemGridData : public CTqIMapData {
   // The data-file reader behind both forms.
   int _read_grdu(const char* path, bool codes);
   // The smallest and largest of value (i) for i < count, the element delete
-  // value left out; false when no value is left.
+  // value and non-finite values left out; false when no value is left.
   template <class Value>
   bool _ValueRange(int count, Value value, double& lo, double& hi) const {
     bool any = false;
     for (int i = 0; i < count; ++i) {
       const double z = value(i);
-      if (z == m_elementDeleteValue) continue;
+      if (TqIsDeleteValue(z, m_elementDeleteValue)) continue;
       if (!any) {
         lo = hi = z;
         any = true;

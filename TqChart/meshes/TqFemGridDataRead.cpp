@@ -7,6 +7,7 @@
 // coordinate type is refused.
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +117,10 @@ int CTqFemGridData::_read_mesh(const char* path, bool codes) {
   if (!file) return 0;
   const FileCloser closer{file};
   _dealloc();
+  m_elementDeleteValue = CTqVertexElement::GetDeleteValue();
+  // Node values come as text: one that reads as the delete value in the
+  // file's float precision ("1e-35") marks a missing node.
+  const float missing = static_cast<float>(m_elementDeleteValue);
   LineReader reader(file);
 
   // Header: "item type, unit, node count, projection" or "node count[, projection]".
@@ -177,16 +182,20 @@ int CTqFemGridData::_read_mesh(const char* path, bool codes) {
         !ScanDouble(p, m_numberLocale, z))
       return 0;
     if (codes && !ScanDouble(p, m_numberLocale, code)) return 0;
-    if (id < 1 || id > nodeCount) return 0;
-    nodes.emplace_back(x, y, codes ? code : z * factor + offset, static_cast<int>(id));
+    double value = codes ? code : z * factor + offset;
+    if (static_cast<float>(value) == missing || (!codes && static_cast<float>(z) == missing))
+      value = m_elementDeleteValue;
+    nodes.emplace_back(x, y, value, static_cast<int>(id));
   }
 
-  // Element header: count and nodes per element in C integer syntax.
+  // Element header: count and nodes per element in C integer syntax; without
+  // the second number every element is a triangle.
   if (!reader.Next()) return 0;
   long long elementCount = 0, perElement = 0;
   {
     const char* p = reader.Line();
-    if (!ScanInt(p, 0, elementCount) || !ScanInt(p, 0, perElement) || elementCount < 0) return 0;
+    if (!ScanInt(p, 0, elementCount) || elementCount < 0) return 0;
+    if (!ScanInt(p, 0, perElement)) perElement = 0;
   }
   struct SElement {
     int id;
@@ -259,19 +268,24 @@ int CTqFemGridData::_read_grdu(const char* path, bool codes) {
     }
   }
   m_elementDeleteValue = static_cast<double>(grdGetDeleteValFloat(header));
+  CTqVertexElement::SetDeleteValue(m_elementDeleteValue);
 
-  int result = 0;
+  // A dimension other than 2 or 3 reads no mesh: the mesh stays empty.
+  int result = 1;
   const GrdCustomBlock* block = nullptr;
   const int32_t* values = nullptr;
   int count = 0;
-  if (grdGetCustomBlockRef(header, &block) == 0 && block &&
-      grdGetCustomBlock(block, nullptr, nullptr, &count, &values, nullptr) == 0 && values && count >= 3) {
+  if (grdGetCustomBlockRef(header, &block) != 0 || !block ||
+      grdGetCustomBlock(block, nullptr, nullptr, &count, &values, nullptr) != 0 || !values || count < 3) {
+    result = 0;
+  } else {
     if (values[2] == 2)
       result = codes ? _read_codevalue_grdu_2d(header, file, values)
                      : _read_bathymetry_grdu_2d(header, file, values);
-    else if (values[2] == 3 && count >= 5)
-      result = codes ? _read_codevalue_grdu_3d(header, file, values)
-                     : _read_bathymetry_grdu_3d(header, file, values);
+    else if (values[2] == 3)  // the layer counts must be there
+      result = count < 5 ? 0
+               : codes   ? _read_codevalue_grdu_3d(header, file, values)
+                         : _read_bathymetry_grdu_3d(header, file, values);
   }
   if (file) grdFileClose(header, &file);
   if (header) grdHeaderDestroy(&header);
@@ -279,11 +293,15 @@ int CTqFemGridData::_read_grdu(const char* path, bool codes) {
     _dealloc();
     return 0;
   }
-  _setGeoOriginFromExtremes();
+  if (m_nodes) _setGeoOriginFromExtremes();
   return 1;
 }
 
 namespace tqgrdu {
+
+bool SGrduArrays::HasCoordinates() const {
+  return nodes > 0 && (coordinateType == XFIO_FLOAT || coordinateType == XFIO_DOUBLE);
+}
 
 // Reads the next static item (which must hold `expected` values, any count
 // when negative) with its values converted to type `as` (null: passed over).
@@ -318,37 +336,41 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
   a.elements = block[1];
   if (a.nodes < 0 || a.elements < 0) return false;
   if (grdGetNoOfStaticItems(header) < 9 || grdFindBlockStatic(header, file) != 0) return false;
-  // 1 node ids: only the count is checked.
-  if (!ReadStatic(file, a.nodes, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
-  // 2 x and 3 y, float or double alike; the count is checked before the buffer is sized.
-  int type = 0, n = 0;
-  {
+  // 1 node ids: passed over.
+  if (!ReadStatic(file, -1, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
+  // 2 x and 3 y, float or double alike; the count is checked before the
+  // buffer is sized. Coordinates of another type, or x and y of different
+  // types, build no mesh (coordinate type 0 or the other type); the file is
+  // still read.
+  enum class ECoordinate { Read, NoMesh, Failed };
+  auto readCoordinate = [&](int wantType, std::vector<float>& floats, std::vector<double>& doubles) {
     int error = 0;
     GrdStatic* item = grdStaticRead(file, &error);
-    if (!item) return false;
+    if (!item) return ECoordinate::Failed;
     GrdItem* info = grdItemS(item);
+    int type = 0;
     grdGetItemInfo(info, nullptr, nullptr, nullptr, nullptr, nullptr, &type);
-    n = grdGetItemElements(info);
-    bool ok = n == a.nodes && (type == XFIO_FLOAT || type == XFIO_DOUBLE);
-    if (ok && type == XFIO_FLOAT) {
-      a.xf.resize(static_cast<size_t>(n));
-      ok = grdStaticGetData(item, a.xf.data()) == 0;
-    } else if (ok) {
-      a.xd.resize(static_cast<size_t>(n));
-      ok = grdStaticGetData(item, a.xd.data()) == 0;
+    const int n = grdGetItemElements(info);
+    ECoordinate result = ECoordinate::Failed;
+    if ((type != XFIO_FLOAT && type != XFIO_DOUBLE) || (wantType && type != wantType)) {
+      a.coordinateType = wantType ? 0 : type;
+      result = ECoordinate::NoMesh;
+    } else if (n == a.nodes) {
+      a.coordinateType = type;
+      const bool got =
+          type == XFIO_FLOAT
+              ? (floats.resize(static_cast<size_t>(n)), grdStaticGetData(item, floats.data()) == 0)
+              : (doubles.resize(static_cast<size_t>(n)), grdStaticGetData(item, doubles.data()) == 0);
+      result = got ? ECoordinate::Read : ECoordinate::Failed;
     }
     grdStaticDestroy(&item);
-    if (!ok) return false;
-  }
-  a.coordinateType = type;
-  if (type == XFIO_FLOAT) {
-    a.yf.resize(static_cast<size_t>(a.nodes));
-    if (!ReadStatic(file, a.nodes, XFIO_FLOAT, a.yf.data(), -1, nullptr, nullptr, nullptr, nullptr))
-      return false;
-  } else {
-    a.yd.resize(static_cast<size_t>(a.nodes));
-    if (!ReadStatic(file, a.nodes, XFIO_DOUBLE, a.yd.data(), -1, nullptr, nullptr, nullptr, nullptr))
-      return false;
+    return result;
+  };
+  for (int axis = 0; axis < 2; ++axis) {
+    const ECoordinate read =
+        axis == 0 ? readCoordinate(0, a.xf, a.xd) : readCoordinate(a.coordinateType, a.yf, a.yd);
+    if (read == ECoordinate::Failed) return false;
+    if (read == ECoordinate::NoMesh) return true;
   }
   // 4 z and 5 codes.
   a.values.resize(static_cast<size_t>(a.nodes));
@@ -357,9 +379,9 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
                     convert ? XFIO_CONVERT_USER_UNIT : XFIO_CONVERT_NONE, &a.itemType, &a.unit, nullptr,
                     nullptr))
       return false;
-    if (!ReadStatic(file, a.nodes, XFIO_INT32, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
+    if (!ReadStatic(file, -1, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
   } else {
-    if (!ReadStatic(file, a.nodes, XFIO_FLOAT, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
+    if (!ReadStatic(file, -1, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
     std::vector<int32_t> codeValues(static_cast<size_t>(a.nodes));
     if (!ReadStatic(file, a.nodes, XFIO_INT32, codeValues.data(), -1, &a.itemType, &a.unit, nullptr, nullptr))
       return false;
@@ -368,17 +390,18 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
   }
   // 6 element ids and 7 element types.
   for (int k = 0; k < 2; ++k)
-    if (!ReadStatic(file, a.elements, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
+    if (!ReadStatic(file, -1, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
   // 8 nodes per element: 3 or 4 in 2-D, 6 or 8 in 3-D.
   a.nodesPerElement.resize(static_cast<size_t>(a.elements));
   if (!ReadStatic(file, a.elements, XFIO_INT32, a.nodesPerElement.data(), -1, nullptr, nullptr, nullptr,
                   nullptr))
     return false;
+  // A 2-D element of another corner count is left out when the mesh is
+  // built; the layered extractor needs prisms and hexahedra throughout.
   long long total = 0;
   for (int c : a.nodesPerElement) {
-    const bool fits = dimension == 2 ? (c == 3 || c == 4) : (c == 6 || c == 8);
-    if (!fits) return false;
-    total += c;
+    if (dimension == 3 && c != 6 && c != 8) return false;
+    total += std::max(c, 0);
   }
   // 9 connectivity: exactly the corners of the elements, each a node number.
   {
@@ -389,7 +412,7 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
     int ctype = 0;
     grdGetItemInfo(info, nullptr, nullptr, nullptr, nullptr, nullptr, &ctype);
     const int cn = grdGetItemElements(info);
-    bool ok = ctype == XFIO_INT32 && cn == total;
+    bool ok = ctype == XFIO_INT32 && cn >= total;
     if (ok) {
       a.connectivity.resize(static_cast<size_t>(cn));
       ok = grdStaticGetData(item, a.connectivity.data()) == 0;
@@ -397,21 +420,24 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
     grdStaticDestroy(&item);
     if (!ok) return false;
   }
-  for (int c : a.connectivity)
-    if (c < 1 || c > a.nodes) return false;
+  // 2-D elements with a corner outside the nodes are left out when the mesh is built.
+  if (dimension == 3)
+    for (int c : a.connectivity)
+      if (c < 1 || c > a.nodes) return false;
   return true;
 }
 
 }  // namespace tqgrdu
 
-using tqgrdu::SGrduArrays;
 using tqgrdu::ReadGrduArrays;
+using tqgrdu::SGrduArrays;
 
 int CTqFemGridData::_read_bathymetry_grdu_2d(GrdHeader* header, xfioFile* file, const int32_t* block) {
   SGrduArrays a;
   if (!ReadGrduArrays(header, file, block, 2, false, GetUBGConversion(), a)) return 0;
   m_qtyItemType = a.itemType;
   m_qtyItemUnit = a.unit;
+  if (!a.HasCoordinates()) return 1;
   if (a.coordinateType == XFIO_FLOAT)
     CreateNodesAndElements(a.nodes, a.elements, a.xf.data(), a.yf.data(), a.values.data(),
                            a.nodesPerElement.data(), a.connectivity.data());
@@ -426,6 +452,7 @@ int CTqFemGridData::_read_codevalue_grdu_2d(GrdHeader* header, xfioFile* file, c
   if (!ReadGrduArrays(header, file, block, 2, true, false, a)) return 0;
   m_qtyItemType = a.itemType;
   m_qtyItemUnit = a.unit;
+  if (!a.HasCoordinates()) return 1;
   if (a.coordinateType == XFIO_FLOAT)
     CreateNodesAndElements(a.nodes, a.elements, a.xf.data(), a.yf.data(), a.values.data(),
                            a.nodesPerElement.data(), a.connectivity.data());
@@ -462,6 +489,7 @@ int CTqFemGridData::_read_bathymetry_grdu_3d(GrdHeader* header, xfioFile* file, 
   if (!ReadGrduArrays(header, file, block, 3, false, GetUBGConversion(), a)) return 0;
   m_qtyItemType = a.itemType;
   m_qtyItemUnit = a.unit;
+  if (!a.HasCoordinates()) return 1;
   ExtractSurface(a, block[4] == block[3], false, *this);
   return 1;
 }
@@ -471,6 +499,7 @@ int CTqFemGridData::_read_codevalue_grdu_3d(GrdHeader* header, xfioFile* file, c
   if (!ReadGrduArrays(header, file, block, 3, true, false, a)) return 0;
   m_qtyItemType = a.itemType;
   m_qtyItemUnit = a.unit;
+  if (!a.HasCoordinates()) return 1;
   ExtractSurface(a, block[4] == block[3], true, *this);
   return 1;
 }

@@ -1,5 +1,6 @@
 #include "TqChart/meshes/TqFemGridOverlay.h"
 
+#include <algorithm>
 #include <new>
 
 #include "TqChart/frame/TqChart.h"
@@ -20,19 +21,9 @@ CTqFemGridOverlay::~CTqFemGridOverlay() = default;
 
 CString CTqFemGridOverlay::GetOverlayType() { return "Finite Element Grid Overlay"; }
 
-double CTqFemGridOverlay::GetZMin() {
-  if (!m_pGridData) return CTqZOverlay::GetZMin();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return minimum;
-}
+double CTqFemGridOverlay::GetZMin() { return _DataZMin(m_pGridData); }
 
-double CTqFemGridOverlay::GetZMax() {
-  if (!m_pGridData) return CTqZOverlay::GetZMax();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return maximum;
-}
+double CTqFemGridOverlay::GetZMax() { return _DataZMax(m_pGridData); }
 
 CTqIsolineOverlay* CTqFemGridOverlay::CreateIsolineOverlay() {
   if (!m_pGridData) return nullptr;
@@ -62,8 +53,13 @@ CTqVertexElement* CTqFemGridOverlay::_FindElement(double x, double y, CTqFemGrid
   const std::vector<int>* candidates = search.GetCandidates(x, y);
   if (!candidates) return nullptr;
   for (int i : *candidates) {
-    if (i < 0 || i >= elements->size || !search.BoxMayHold(i, x, y)) continue;
+    if (i < 0 || i >= elements->size) continue;
     CTqVertexElement* e = elements->data[i];
+    // The element's bounding box first: most candidates end there.
+    const CTqRectangle box = e->GetTranscribedBox();
+    if (x < std::min(box.x0, box.x1) || x > std::max(box.x0, box.x1) || y < std::min(box.y0, box.y1) ||
+        y > std::max(box.y0, box.y1))
+      continue;
     if (e->IsInside(x, y)) return e;
   }
   return nullptr;
@@ -167,41 +163,20 @@ void CTqFemGridOverlay::DrawShadedContour(CDC* dc) {
 }
 
 void CTqFemGridOverlay::Draw(CDC* dc) {
-  PreRender();
   // Without a palette every value would take colour 0 (black): a host that set
   // none gets the library's auto-scaled rainbow, which a legend can then show.
   if (!GetCurrentPalette() && m_pGridData) CreateAutoScaledRainbowPalette();
-  CTqChart* chart = GetParent();
-  const CTqActiveSystemScope scope(chart, GetCoordinateSystemNumber());
-  CTqRectangle view;
-  GetView(&view);
-  const CTqRectangle previousView = chart ? chart->UpdateClipRegion(&view) : CTqRectangle();
   // The mesh's delete value is the elements' for the whole draw.
   const CTqElementDeleteValueScope deleteValue(m_pGridData ? m_pGridData->GetElementDeleteValue()
                                                            : CTqVertexElement::GetDeleteValue());
-
-  if (!m_drawNodeValues) {
-    switch (GetShadingType()) {
-      case BoxContour:
-        DrawBoxContour(dc);
-        if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-        break;
-      case ShadedContour:
-        DrawShadedContour(dc);
-        break;
-      case BoxContourTransparent:
-        DrawBoxContourTransparent(dc);
-        if (IsBoxContourDividerEnabled()) DrawBoxContourDivider(dc);
-        break;
-      default:
-        break;
-    }
-  }
-  if (IsIsolineEnabled()) DrawIsolines(dc);
-  if (IsElementMeshEnabled()) DrawMesh(dc);
-  if (IsBorderEnabled()) DrawBorder(dc);
-  if (m_drawNodeValues || m_drawNodeNumbers) DrawNodes(dc);
-  if (chart) chart->UpdateClipRegion(&previousView);
+  _DrawInView([this, dc] {
+    const EShadingType shading = GetShadingType();
+    if (!m_drawNodeValues && !_DrawBoxShading(*this, dc, shading) && shading == ShadedContour)
+      DrawShadedContour(dc);
+    if (IsIsolineEnabled()) DrawIsolines(dc);
+    _DrawMeshAndBorder(*this, dc);
+    if (m_drawNodeValues || m_drawNodeNumbers) DrawNodes(dc);
+  });
 }
 
 CTqFemNodeIterator::~CTqFemNodeIterator() = default;

@@ -102,7 +102,6 @@ CTqArray1D<CTqVertexElement*>* CTqFvolGridData::SwapElements(CTqArray1D<CTqVerte
   m_elements = elements;
   UpdateDerivedData(false);
   UpdateBorder();
-  _OnMeshRebuilt();
   return previous;
 }
 
@@ -133,7 +132,6 @@ void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, float* c
     const KeepNodeValues keep;
     CTqFemGridData::CreateNodesAndElements(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
   }
-  _OnMeshRebuilt();
 }
 
 void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, double* const x, double* const y,
@@ -143,7 +141,6 @@ void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, double* 
     const KeepNodeValues keep;
     CTqFemGridData::CreateNodesAndElements(nNodes, nElements, x, y, z, nodesPerElement, connectivity);
   }
-  _OnMeshRebuilt();
 }
 
 void CTqFvolGridData::UpdateDerivedData(bool refreshOnly) {
@@ -324,7 +321,6 @@ void CTqFvolGridData::_createCells(int nNodes, int nElements, const T* x, const 
   }
   UpdateDerivedData(false);
   UpdateBorder();
-  _OnMeshRebuilt();
 }
 
 void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, float* const x, float* const y,
@@ -443,5 +439,4 @@ void CTqFvolGridData::CreateNodesAndElements(
   }
   UpdateDerivedData(false);
   UpdateBorder();
-  _OnMeshRebuilt();
 }

@@ -108,8 +108,6 @@ class CTqFvolGridData : public CTqFemGridData {
   int _read_dynamic_item_3d(GrdHeader* header, xfioFile* file, const int32_t* block, int item, int timeStep);
   // Takes over the mesh of other (a freshly read one) and gives it this object's old mesh.
   void _swapMesh(CTqFvolGridData& other);
-  // Called after every rebuild of the mesh, so that data tied to the elements can follow.
-  virtual void _OnMeshRebuilt() {}
 
   template <class T>
   void _createCells(int nNodes, int nElements, const T* x, const T* y, const int* nodesPerElement,

@@ -107,18 +107,29 @@ int CTqFvolGridData::ReadDynamicItem(const char* path, int item, int timeStep) {
         grdGetCustomBlock(block, nullptr, nullptr, &count, &values, nullptr) == 0 && values && count >= 3) {
       if (values[2] == 2)
         result = fresh._read_dynamic_item_2d(header, file, values, item, timeStep);
-      else if (values[2] == 3 && count >= 5 && item < items)
-        result = fresh._read_dynamic_item_3d(header, file, values, item, timeStep);
+      else if (values[2] == 3)
+        result = count >= 5 && item < items
+                     ? fresh._read_dynamic_item_3d(header, file, values, item, timeStep)
+                     : 0;
+      else
+        result = 1;  // another dimension: no mesh
     }
   }
   if (file) grdFileClose(header, &file);
   if (header) grdHeaderDestroy(&header);
-  if (!result) return 0;
+  if (!result) {
+    // The file was opened: a failed read leaves no mesh.
+    fresh.m_projection = m_projection;
+    fresh.m_qtyItemType = m_qtyItemType;
+    fresh.m_qtyItemUnit = m_qtyItemUnit;
+    fresh.m_elementDeleteValue = m_elementDeleteValue;
+    _swapMesh(fresh);
+    return 0;
+  }
 
   _swapMesh(fresh);
   CTqVertexElement::SetDeleteValue(m_elementDeleteValue);
   _setGeoOriginFromExtremes();
-  _OnMeshRebuilt();
   return 1;
 }
 
@@ -126,7 +137,8 @@ int CTqFvolGridData::_read_dynamic_item_2d(GrdHeader* header, xfioFile* file, co
                                            int timeStep) {
   tqgrdu::SGrduArrays a;
   if (!TakeQuantity(header, item, GetUBGConversion(), m_qtyItemType, m_qtyItemUnit)) return 0;
-  if (!tqgrdu::ReadGrduArrays(header, file, block, 2, false, false, a) || a.nodes < 1) return 0;
+  if (!tqgrdu::ReadGrduArrays(header, file, block, 2, false, false, a)) return 0;
+  if (!a.HasCoordinates()) return 1;
   std::vector<float> cells;
   if (!ReadDynamic(header, file, timeStep, item, a.elements, cells)) return 0;
   if (a.coordinateType == XFIO_FLOAT)
@@ -144,7 +156,8 @@ int CTqFvolGridData::_read_dynamic_item_3d(GrdHeader* header, xfioFile* file, co
   const int dataItem = item + 1;
   tqgrdu::SGrduArrays a;
   if (!TakeQuantity(header, dataItem, GetUBGConversion(), m_qtyItemType, m_qtyItemUnit)) return 0;
-  if (!tqgrdu::ReadGrduArrays(header, file, block, 3, false, false, a) || a.nodes < 1) return 0;
+  if (!tqgrdu::ReadGrduArrays(header, file, block, 3, false, false, a)) return 0;
+  if (!a.HasCoordinates()) return 1;
   if (!m_sliceByLayer) {
     std::vector<float> z;
     if (!ReadDynamic(header, file, timeStep, 1, a.nodes, z)) return 0;

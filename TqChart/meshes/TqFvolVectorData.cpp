@@ -195,14 +195,3 @@ void CTqFvolVectorData::CreateStructuredElements(int nx, int ny) {
 }
 
 void CTqFvolVectorData::DeallocateStructuredElements() { m_structured.Deallocate(); }
-
-void CTqFvolVectorData::_OnMeshRebuilt() {
-  const int n = m_elements ? m_elements->count : 0;
-  const float d = static_cast<float>(m_elementDeleteValue);
-  for (CTqArray1D<float>* a : {m_u, m_v})
-    if (a && a->count != n) {
-      a->Create(n, 0);
-      std::fill_n(a->data, a->count, d);
-    }
-  if (m_structured.GetElements()) CreateStructuredElements(m_structured.GetNx(), m_structured.GetNy());
-}

@@ -62,7 +62,6 @@ class CTqFvolVectorData : public CTqFvolGridData, public CTqVectorStat {
 
  protected:
   void _dealloc();
-  void _OnMeshRebuilt() override;
   // The components of element i (0 for a missing array).
   void _uv(int i, float& u, float& v) const;
 

@@ -22,6 +22,10 @@ struct SGrduArrays {
   std::vector<int> connectivity;
   int32_t itemType = 999;
   int32_t unit = 0;
+
+  // Coordinates of a type a mesh is built from (float or double), and at
+  // least one node: otherwise the file reads as no mesh.
+  bool HasCoordinates() const;
 };
 
 // Reads the nine static items of a file of the given dimension (2 or 3);

@@ -19,19 +19,9 @@ CTqIsoFemGridOverlay::~CTqIsoFemGridOverlay() = default;
 
 CString CTqIsoFemGridOverlay::GetOverlayType() { return "Finite Element Grid Isoline Overlay"; }
 
-double CTqIsoFemGridOverlay::GetZMin() {
-  if (!m_pGridData) return CTqZOverlay::GetZMin();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return minimum;
-}
+double CTqIsoFemGridOverlay::GetZMin() { return _DataZMin(m_pGridData); }
 
-double CTqIsoFemGridOverlay::GetZMax() {
-  if (!m_pGridData) return CTqZOverlay::GetZMax();
-  double minimum = 0.0, maximum = 0.0;
-  m_pGridData->GetZRange(minimum, maximum);
-  return maximum;
-}
+double CTqIsoFemGridOverlay::GetZMax() { return _DataZMax(m_pGridData); }
 
 CString CTqIsoFemGridOverlay::GetMapProjection() {
   if (!m_pGridData) return CString();

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +63,19 @@ bool ScanDouble(const char*& p, locale_t locale, double& value) {
   if (end == p) return false;
   p = end;
   return true;
+}
+
+// Node values are derived into one slot per id between the smallest and the
+// largest id: any numbering (from 0, with gaps) is read, but a span far beyond
+// the node count would ask for more memory than the mesh is worth.
+bool IdsFitTheNodes(const std::vector<CTqTriNode>& nodes) {
+  if (nodes.empty()) return true;
+  long long lo = nodes[0].id, hi = nodes[0].id;
+  for (const CTqTriNode& node : nodes) {
+    lo = std::min<long long>(lo, node.id);
+    hi = std::max<long long>(hi, node.id);
+  }
+  return hi - lo < 4 * static_cast<long long>(nodes.size()) + 65536;
 }
 
 // The number of time steps of the file's time axis; 0 for other axis types.
@@ -173,15 +188,24 @@ int CTqVpeGrduData::_readMeshText(const char* path) {
   LineFile file(path);
   if (!file.IsOpen()) return 0;
 
-  // "count [projection]": the count's token, then the rest of the line.
+  // "count [projection]": the count is read from the start of the first token
+  // (text glued to it, as in "3;UTM", is passed over); the projection is the
+  // rest of the line after that token.
   const char* p = file.Next();
   if (!p) return 0;
   p += std::strspn(p, " \t");
+  const char* token = p;
+  p += std::strcspn(p, " \t\r\n");
   long nodeCount = 0;
-  if (!ScanLong(p, 0, nodeCount) || nodeCount < 0 || (*p && !std::strchr(" \t\r\n", *p))) return 0;
+  if (!ScanLong(token, 0, nodeCount) || nodeCount < 0) return 0;
   CString projection(p);
   projection.Trim();
   if (projection.IsEmpty()) projection = CTqMapProjection::IDtoProjectionString(1);
+
+  // Missing nodes carry the shared element delete value; one written as text
+  // ("1e-35") matches it in the file's float precision.
+  const double deleteValue = CTqVertexElement::GetDeleteValue();
+  const float missing = static_cast<float>(deleteValue);
 
   // Every line the counts announce must be there: a file that ends early fails.
   std::vector<CTqTriNode> nodes;
@@ -194,16 +218,18 @@ int CTqVpeGrduData::_readMeshText(const char* path) {
     if (!ScanLong(p, 10, id) || !ScanDouble(p, m_numberLocale, x) || !ScanDouble(p, m_numberLocale, y) ||
         !ScanDouble(p, m_numberLocale, z))
       return 0;
-    // Node values are gathered by id: ids beyond the node count are refused.
-    if (id < 1 || id > nodeCount) return 0;
+    if (id < INT_MIN || id > INT_MAX) return 0;
+    if (static_cast<float>(z) == missing) z = deleteValue;
     nodes.emplace_back(x, y, z, static_cast<int>(id));
   }
+  if (!IdsFitTheNodes(nodes)) return 0;
 
   p = file.Next();
   if (!p) return 0;
   long elementCount = 0, perElement = 0;
-  if (!ScanLong(p, 0, elementCount) || !ScanLong(p, 0, perElement) || elementCount < 0) return 0;
-  if (perElement != 3 && perElement != 4) return 0;
+  if (!ScanLong(p, 0, elementCount) || elementCount < 0) return 0;
+  // Without the second number, or with another than 4, every element is a triangle.
+  if (!ScanLong(p, 0, perElement)) perElement = 3;
 
   std::vector<SElement> elements;
   elements.reserve(static_cast<size_t>(std::min(elementCount, 1L << 16)));
@@ -212,8 +238,10 @@ int CTqVpeGrduData::_readMeshText(const char* path) {
     if (!p) return 0;
     long id = 0, corner[4] = {0, 0, 0, 0};
     if (!ScanLong(p, 10, id)) return 0;
-    for (long c = 0; c < perElement; ++c)
+    for (long c = 0; c < 3; ++c)
       if (!ScanLong(p, 10, corner[c])) return 0;
+    // A triangle in a file of quadrangles may leave the fourth number out.
+    if (perElement == 4 && !ScanLong(p, 10, corner[3])) corner[3] = 0;
     SElement e{static_cast<int>(id), perElement == 4 && corner[3] != 0 ? 4 : 3, {0, 0, 0, 0}};
     for (int c = 0; c < e.count; ++c) {
       if (corner[c] < 1 || corner[c] > nodeCount) return 0;
@@ -221,6 +249,7 @@ int CTqVpeGrduData::_readMeshText(const char* path) {
     }
     elements.push_back(e);
   }
+  m_elementDeleteValue = deleteValue;
   _install(projection, nodes, elements);
   return 1;
 }
@@ -246,11 +275,8 @@ int CTqVpeGrduData::_readGrduGeometry() {
 
   std::vector<CTqTriNode> nodes;
   nodes.reserve(nodeCount);
-  for (size_t i = 0; i < nodeCount; ++i) {
-    // Node values are gathered by id: ids beyond the node count are refused.
-    if (ids[i] < 1 || static_cast<size_t>(ids[i]) > nodeCount) return 0;
-    nodes.emplace_back(x[i], y[i], z[i], ids[i]);
-  }
+  for (size_t i = 0; i < nodeCount; ++i) nodes.emplace_back(x[i], y[i], z[i], ids[i]);
+  if (!IdsFitTheNodes(nodes)) return 0;
   std::vector<SElement> elements;
   elements.reserve(elementIds.size());
   size_t position = 0;
@@ -377,8 +403,17 @@ bool CTqVpeGrduData::UpdateNodesAndElements(int, std::vector<float>& values) {
 }
 
 void CTqVpeGrduData::SetMinMaxForScaling() {
+  // Every node counts, delete values included; only values that are not
+  // numbers at all are left out.
   m_zMin = m_zMax = kUnset;
-  _NodeValueRange(m_zMin, m_zMax);
+  bool any = false;
+  for (int i = 0; m_nodes && i < m_nodes->count; ++i) {
+    const double z = m_nodes->data[i].z;
+    if (!std::isfinite(z)) continue;
+    m_zMin = any ? std::min(m_zMin, z) : z;
+    m_zMax = any ? std::max(m_zMax, z) : z;
+    any = true;
+  }
 }
 
 int CTqVpeGrduData::readStaticItem(GrdHeader* header, xfioFile* file, int n, std::vector<int>& out) {

@@ -18,7 +18,9 @@ int CTqVpeGrduOverlay::UpdateData(const CString& projection, int, int item) {
   CTqVpeGrduData* data = _vpeData();
   if (!data) return 0;
   SetCurrentItem(item);
-  const CString path = data->GetFilePath();
+  // The file the data were read from; data handed in without one are read
+  // from the file the overlay's title names.
+  const CString path = data->GetFilePath().IsEmpty() ? GetOverlayTitle() : data->GetFilePath();
   if (path.IsEmpty() || !data->ReadDynamicItem(path.GetString(), item, 0)) {
     CString message;
     message.Format("Cannot read file: %s", path.GetString());

@@ -151,37 +151,15 @@ CTqParticleData::CTqParticleData() = default;
 CTqParticleData::~CTqParticleData() { Empty(); }
 
 int CTqParticleData::ReadData(const CString& file, CTqProgressSocket* socket) {
-  // The file is read beside the present data: a cancelled read keeps it, a
-  // failed one leaves the data empty, a good one replaces it.
-  std::unique_ptr<CTqParticleStorage> storage(CTqParticleStorage::Create(file));
-  std::vector<CTqParticleClass*> classes;
-  auto discard = [&classes]() {
-    while (!classes.empty()) {
-      delete classes.back();
-      classes.pop_back();
-    }
-  };
-  int result = 0;
-  if (storage) {
-    storage->SetParticleClasses(&classes);
-    storage->SetUBGConversion(m_unitConversion);
-    try {
-      result = storage->ReadData(file, socket);
-    } catch (...) {
-      discard();
-      Empty();
-      throw;
-    }
-  }
-  if (!result) {
-    discard();
-    if (!storage || !storage->WasCancelled()) Empty();
-    return 0;
-  }
+  // The previous content goes first. A failed read leaves the storage and the
+  // classes it made so far; a failure of the track library reaches the caller.
   Empty();
-  m_classes.swap(classes);
-  m_pStorage = storage.release();
+  m_pStorage = CTqParticleStorage::Create(file);
+  if (!m_pStorage) return 0;
   m_pStorage->SetParticleClasses(&m_classes);
+  m_pStorage->SetUBGConversion(m_unitConversion);
+  const int result = m_pStorage->ReadData(file, socket);
+  if (!result) return 0;
   m_projection = m_pStorage->GetMapProjection();
   m_timeStepCount = m_pStorage->GetTimeStepCount();
   m_startTime = m_pStorage->GetStartTime();

@@ -79,9 +79,12 @@ int CTqParticleStorage::FormatOfFile(const CString& file) {
   int count = 0;
   void* countOut = &count;
   if (trkLibraryGetDetail(static_cast<int>(kFormatCount), 0, &countOut) != trkOK) count = 0;
+  // The id asked last decides: the matching one, else the registry's last.
+  int asked = 0;
   for (int i = 0; i < count; ++i) {
     int id = 0;
     if (trkLibraryGetFormatID(i, &id) != trkOK) continue;
+    asked = id;
     // The declared length must equal the text length: a buffer of dots.
     char buffer[1025];
     std::memset(buffer, '.', 1024);
@@ -92,7 +95,10 @@ int CTqParticleStorage::FormatOfFile(const CString& file) {
     candidate.Format(".%s", buffer);
     if (!extension.IsEmpty() && candidate.CompareNoCase(extension) == 0) return id;
   }
-  return -1;
+  // The XML layouts keep their extension when the library at hand has no
+  // driver for them: the chart reads them itself.
+  if (IsXMLExtension(file)) return 0;
+  return asked;
 }
 
 bool CTqParticleStorage::IsXMLExtension(const CString& file) {
@@ -101,7 +107,11 @@ bool CTqParticleStorage::IsXMLExtension(const CString& file) {
 
 CTqParticleStorage* CTqParticleStorage::Create(const CString& file) {
   const int format = FormatOfFile(file);
-  if (format == 0 || format == 1) return Create(CTqChart::GetXMLreaderLibraryType() == "xml" ? E_XML : E_TRK);
+  if (format == 0 || format == 1) {
+    const bool library = CTqChart::GetXMLreaderLibraryType() != "xml" &&
+                         TRK::CFileDriverFactory::GetInstance().IsValidFormat(format);
+    return Create(library ? E_TRK : E_XML);
+  }
   if (format == 2) return Create(E_TRK);
   return Create(E_XML);
 }
@@ -141,11 +151,11 @@ CTqParticleTRKStorage::~CTqParticleTRKStorage() {
 int CTqParticleTRKStorage::ReadData(const CString& file, CTqProgressSocket*) {
   TRK::ReleaseFileDriver(m_pDriver);
   m_pDriver = TqCloneReadDriver(file);
+  // What the library throws while it opens or loads the file reaches the caller.
+  m_pDriver->Open(std::string(file), 1);
+  m_track.SetFileDriver(m_pDriver);
+  m_track.LoadTrack(1, nullptr);
   try {
-    // A file the library cannot open or load is a failed read, not an escape.
-    m_pDriver->Open(std::string(file), 1);
-    m_track.SetFileDriver(m_pDriver);
-    m_track.LoadTrack(1, nullptr);
     TransferData(m_track);
   } catch (const std::exception& e) {
     MessageBoxA(nullptr, e.what(), nullptr, MB_ICONERROR);

@@ -11,9 +11,7 @@
 
 CTqParticleFileValidator* CTqParticleFileValidator::Create(const CString& file) {
   const int format = CTqParticleStorage::FormatOfFile(file);
-  // An XML file that no registered format claims is read by the chart itself.
-  if (format == 0 || format == 1 || (format < 0 && CTqParticleStorage::IsXMLExtension(file)))
-    return new CTqParticleXMLValidator();
+  if (format == 0 || format == 1) return new CTqParticleXMLValidator();
   if (format == 2) return new CTqParticleTRKValidator();
   return nullptr;
 }
@@ -21,36 +19,36 @@ CTqParticleFileValidator* CTqParticleFileValidator::Create(const CString& file) 
 int CTqParticleTRKValidator::ValidateData(const CString& file, CString& error) {
   error.Empty();
   TRK::IFileDriver* driver = TqCloneReadDriver(file);
-  int result = 1;
-  {
-    TRK::CTrack track;
-    try {
-      driver->Open(std::string(file), 1);
-      track.SetFileDriver(driver);
-      track.LoadTrack(1, nullptr);
-      for (size_t c = 0; c < track.CountParticleClasses() && result; ++c) {
-        const TRK::CParticleClass& cls = track.GetnthParticleClass(c);
-        if (cls.CountVariables(true) < 3) {
-          error = CTqParticleStorage::kTooFewVariables;
-          result = 0;
-          break;
-        }
-        const int x = cls.GetVariable(0).m_QtyItem, y = cls.GetVariable(1).m_QtyItem;
-        if (x != y || (x != 100157 && x != 100183)) {
-          error = CTqParticleStorage::XYItemMessage();
-          result = 0;
-        }
-      }
-      track.CloseTrack();
-    } catch (const std::exception& e) {
-      // A file the library cannot open or load fails with the library's reason.
-      error = e.what();
-      result = 0;
+  TRK::CTrack track;
+  // The driver goes while the track it read into still exists, also when the
+  // library throws: what it throws reaches the caller.
+  struct SRelease {
+    TRK::CTrack& track;
+    TRK::IFileDriver*& driver;
+    ~SRelease() {
+      track.SetFileDriver(nullptr);
+      TRK::ReleaseFileDriver(driver);
     }
-    // The driver goes while the track it read into still exists.
-    track.SetFileDriver(nullptr);
-    TRK::ReleaseFileDriver(driver);
+  } release{track, driver};
+  driver->Open(std::string(file), 1);
+  track.SetFileDriver(driver);
+  track.LoadTrack(1, nullptr);
+  int result = 1;
+  for (size_t c = 0; c < track.CountParticleClasses(); ++c) {
+    const TRK::CParticleClass& cls = track.GetnthParticleClass(c);
+    if (cls.CountVariables(true) < 3) {
+      error = CTqParticleStorage::kTooFewVariables;
+      result = 0;
+      break;
+    }
+    const int x = cls.GetVariable(0).m_QtyItem, y = cls.GetVariable(1).m_QtyItem;
+    if (x != y || (x != 100157 && x != 100183)) {
+      error = CTqParticleStorage::XYItemMessage();
+      result = 0;
+      break;
+    }
   }
+  track.CloseTrack();
   return result;
 }
 

@@ -267,13 +267,15 @@ void CTqParticleXMLStorage::OnNodeValue(int id, CTqXMLNode* node) {
 void CTqParticleXMLStorage::StoreValue(int variable, double value) {
   if (m_timeStep < 0 || m_timeStep >= m_timeStepCount) return;
   const CTqParticleVariable* v = m_pClass->GetVariable(variable);
-  v->Convert(value);
+  // A missing value (written as the delete value) stays missing: converted to
+  // another unit it would become a real value near zero.
+  const bool missing = value == CTqParticle::GetDeleteValue();
+  if (!missing) v->Convert(value);
   SParticleValues* values =
       const_cast<SParticleValues*>(Find(m_pClass->GetClassID(), m_pParticle->GetParticleID()));
   if (!values || variable >= values->variables || m_timeStep >= values->timeSteps) return;
   values->At(m_timeStep, variable) = value;
-  // Missing values (written as the delete value) do not widen the range.
-  if (value != CTqParticle::GetDeleteValue()) m_pClass->GetVariable(variable)->ScanMinMax(value);
+  if (!missing) m_pClass->GetVariable(variable)->ScanMinMax(value);
 }
 
 void CTqParticleXMLStorage::OnNodeCData(int id, CTqXMLNode* node) {
@@ -315,14 +317,12 @@ void CTqParticleXMLStorage::OnAttributeNotify(int id, CTqXMLNode*, CTqXMLAttribu
   try {
     const long value = std::strtol(attribute->GetValue(), nullptr, 10);
     if (id == 1) {
-      // Classes are addressed by the id they were defined with.
-      m_pClass = nullptr;
+      // The id counts the classes in the order the header defines them,
+      // whatever ClassID each was given; an id outside them selects none.
       m_pParticle = nullptr;
-      for (CTqParticleClass* c : *m_pClasses)
-        if (c->GetClassID() == value) {
-          m_pClass = c;
-          break;
-        }
+      m_pClass = value >= 1 && static_cast<size_t>(value) <= m_pClasses->size()
+                     ? (*m_pClasses)[static_cast<size_t>(value - 1)]
+                     : nullptr;
     } else if (id == 2) {
       m_pParticle = m_pClass ? m_pClass->FindParticle(static_cast<int>(value)) : nullptr;
     }

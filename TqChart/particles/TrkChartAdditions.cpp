@@ -1,9 +1,13 @@
 // Members of the track core that only the chart library's copy holds.
 #include <exception>
 
+#include "suite/TqCart/TqMapProjection.h"
+#include "suite/qty/qty.h"
+#include "trk/trkBase/trkException.h"
 #include "trk/trkCore/ParticleClass.h"
 #include "trk/trkCore/ParticleClassHorizontalData.h"
 #include "trk/trkCore/Track.h"
+#include "trk/trkCore/XYProjectionConverter.h"
 #include "trk/trkFileDriver/IFileDriver.h"
 
 namespace TRK {
@@ -49,6 +53,146 @@ double& CTrack::GetValue(int classNo, int particleNo, int timestep, int variable
   static double scratch = kMissing;
   double* value = FindValue(*this, classNo, particleNo, timestep, variable);
   return value ? *value : scratch;
+}
+
+CTrack::CTrack(const CTrack& other)
+    : m_ClassCounter(other.m_ClassCounter),
+      m_Prepared(other.m_Prepared),
+      m_pFileDriver(nullptr),
+      m_OpenState(E_OPEN_NEW),
+      m_Modified(true),
+      m_EngineName(other.m_EngineName),
+      m_Projection(other.m_Projection),
+      m_ExpectedTimestepCount(other.m_ExpectedTimestepCount),
+      m_TimestepUnit(other.m_TimestepUnit),
+      m_TimestepLength(other.m_TimestepLength),
+      m_StartTime(other.m_StartTime),
+      m_TimestepInventory(other.m_TimestepInventory),
+      m_KeyedTexts(other.m_KeyedTexts) {
+  _CopyClasses(other);
+}
+
+CTrack& CTrack::operator=(const CTrack& other) {
+  if (this == &other) return *this;
+  m_ClassCounter = other.m_ClassCounter;
+  m_Prepared = other.m_Prepared;
+  m_pFileDriver = other.m_pFileDriver;
+  m_OpenState = other.m_OpenState;
+  m_Modified = true;
+  m_EngineName = other.m_EngineName;
+  m_Projection = other.m_Projection;
+  m_ExpectedTimestepCount = other.m_ExpectedTimestepCount;
+  m_TimestepLength = other.m_TimestepLength;
+  m_TimestepUnit = other.m_TimestepUnit;
+  m_StartTime = other.m_StartTime;
+  m_TimestepInventory = other.m_TimestepInventory;
+  m_KeyedTexts = other.m_KeyedTexts;
+  for (SClassEntry& entry : m_Classes)
+    if (!entry.borrowed) delete entry.pClass;
+  m_Classes.clear();
+  _CopyClasses(other);
+  return *this;
+}
+
+// Owned classes become classes of this track: a class that still pointed at
+// the source would read on demand through it after the source is gone.
+void CTrack::_CopyClasses(const CTrack& other) {
+  m_Classes.reserve(other.m_Classes.size());
+  for (const SClassEntry& entry : other.m_Classes) {
+    SClassEntry copy = entry;
+    if (!entry.borrowed && entry.pClass) {
+      copy.pClass = new CParticleClass(*entry.pClass);
+      copy.pClass->m_pTrack = this;
+    }
+    m_Classes.push_back(copy);
+  }
+}
+
+void CTrack::ChangeProjection(const std::string& projection) {
+  if (!AllClassesHaveXYCoord()) return;
+  for (SClassEntry& entry : m_Classes) entry.pClass->ChangeProjection(m_Projection, projection);
+  m_Projection = projection;
+}
+
+void CParticleClass::ChangeProjection(const std::string& from, const std::string& to) {
+  const int64_t x = m_Variables.FindVariable("x");
+  const int64_t y = m_Variables.FindVariable("y");
+  if (x < 0 || y < 0) return;
+  const CClassVariable& vx = m_Variables[static_cast<size_t>(x)];
+  const CClassVariable& vy = m_Variables[static_cast<size_t>(y)];
+  // A coordinate that is not stored has no column to convert.
+  if (vx.m_StorageColumn >= 0 && vy.m_StorageColumn >= 0) {
+    const CXYProjectionConverter converter(from.c_str(), to.c_str(), vx.m_QtyUnit, vy.m_QtyUnit,
+                                           static_cast<uint64_t>(vx.m_StorageColumn),
+                                           static_cast<uint64_t>(vy.m_StorageColumn));
+    m_TimestepData.ConvertXY(converter);
+  }
+  SetXYQuantities(to);
+}
+
+void CParticleClass::SetXYQuantities(const std::string& projection) {
+  const bool geographical = CTqMapProjection::IsGeographical(projection.c_str());
+  for (const char* code : {"x", "y"}) {
+    const int64_t index = m_Variables.FindVariable(code);
+    if (index < 0) continue;
+    CClassVariable& variable = m_Variables[static_cast<size_t>(index)];
+    variable.m_QtyItem = geographical ? 100157 : 100183;
+    variable.m_QtyUnit = geographical ? 2401 : 1000;
+  }
+}
+
+void CParticleClassVerticalData::ConvertXY(const CXYProjectionConverter& converter) {
+  for (SSlot& slot : m_Slots)
+    if (slot.state == E_SLOT_ACTIVE && slot.data) slot.data->ConvertXY(converter);
+}
+
+void CParticleClassVerticalData::Initialise() {
+  if (m_Initialised)
+    throw trkException("data structure already initialised", "ParticleClassVerticalData.cpp", 119,
+                       "TRK::CParticleClassVerticalData::Initialise");
+  m_Initialised = true;
+}
+
+void CParticleClassHorizontalData::ConvertXY(const CXYProjectionConverter& converter) {
+  for (std::vector<double>& row : m_ValueRows) {
+    // A row too short to hold both columns has no position to convert.
+    if (converter.m_ColumnX >= row.size() || converter.m_ColumnY >= row.size()) continue;
+    converter.ConvertRow(row.data());
+  }
+}
+
+void CClassVariable::ConvertValue(const double& value, double& result, bool convert) const {
+  result = value;
+  if (!convert) return;
+  if (m_Conversion == E_CONVERSION_FROM_BASE)
+    qtyConvertUnitToBase(m_QtyUnit, value, &result);
+  else if (m_Conversion == E_CONVERSION_FROM_USER)
+    qtyConvertFromUserUnit(0, m_QtyUnit, value, &result);
+}
+
+void CClassVariableList::ConvertRow(const double* values, double* row, bool convert) const {
+  for (size_t i = 0; i < m_Variables.size(); ++i) {
+    const CClassVariable& variable = m_Variables[i];
+    if (variable.m_StorageColumn < 0) continue;
+    variable.ConvertValue(values[i], row[variable.m_StorageColumn], convert);
+  }
+}
+
+CXYProjectionConverter::CXYProjectionConverter(const char* from, const char* to, int unitX, int unitY,
+                                               uint64_t columnX, uint64_t columnY)
+    : CTqDatumConverter(from, to), m_UnitX(unitX), m_UnitY(unitY), m_ColumnX(columnX), m_ColumnY(columnY) {}
+
+void CXYProjectionConverter::ConvertRow(double* row) const {
+  double& x = row[m_ColumnX];
+  double& y = row[m_ColumnY];
+  if (x == kTrkDeleteValue || y == kTrkDeleteValue) return;
+  double bx = x;
+  double by = y;
+  qtyConvertUnitToBase(m_UnitX, x, &bx);
+  qtyConvertUnitToBase(m_UnitY, y, &by);
+  Convert(bx, by);
+  x = bx;
+  y = by;
 }
 
 void ReleaseFileDriver(IFileDriver*& driver) {

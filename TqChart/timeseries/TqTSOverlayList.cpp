@@ -230,13 +230,10 @@ int CTqTSOverlayList::AddItemsToChart(CTqChart* chart, CTqTSItemDef* items, int 
   chart->SortOverlaysByDrawingIndex();
   m_tMin = runMin;
   m_tMax = runMax;
-  // With only secondary-axis series the primary extent is unset; the chart's
-  // view then takes the secondary extent so that it is not empty.
-  const bool usePrimary = primarySet || !secondarySet;
-  const double y0 = usePrimary ? m_yMin : m_y2Min;
-  const double y1 = usePrimary ? m_yMax : m_y2Max;
-  chart->SetDataArea(m_tMin, y0, m_tMax, y1, 0);
-  chart->SetView(m_tMin, y0, m_tMax, y1, 1);
+  // With only secondary-axis series the primary extent stays unset: the
+  // chart refuses that empty range, and the series show in the second system.
+  chart->SetDataArea(m_tMin, m_yMin, m_tMax, m_yMax, 0);
+  chart->SetView(m_tMin, m_yMin, m_tMax, m_yMax, 1);
   // After the view: the chart moves the other systems' ranges along with a
   // new view, which would carry the second system off its own extent.
   if (chart->GetCoordinateSystemCount() == 2)
@@ -465,10 +462,12 @@ bool CTqTSOverlayList::_LoadFile(CTqChart* chart, const CString& fileName, CTqTS
       qtyConvertItemArrayD(fromUnit, def.m_unit, overlay->GetDataPtr(), overlay->GetNoOfTimeSteps(),
                            overlay->GetDeleteValue());
     } else if (grdItemD(f.header, def.m_itemNo)) {
-      // Values as stored: the unit shown is the one the file stores them in.
-      def.m_unit = fromUnit;
-      qtyGetUnitKey(fromUnit, &def.m_unitKey);
-      overlay->SetItemInfo(def);
+      // Values as stored: the overlay shows the unit the file stores them in;
+      // the host's definition keeps the unit it was given.
+      CTqTSItemDef shown = def;
+      shown.m_unit = fromUnit;
+      qtyGetUnitKey(fromUnit, &shown.m_unitKey);
+      overlay->SetItemInfo(shown);
     }
     buffers[static_cast<size_t>(i)].reset();
     overlay->SetDataValid(1);

@@ -188,6 +188,37 @@ TEST(TqEncryptTest, EncryptionReplacesAnExistingFileWithItsMode) {
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"points.enc"});
 }
 
+TEST(TqEncryptTest, EncryptingThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
+  TestTempDir dir;
+  std::filesystem::create_directory(dir.file("data"));
+  const std::string target = dir.file("data/points.enc");
+  WriteFile(target, std::string(5000, 'o'));
+  struct Case {
+    const char* name;
+    std::string link, pointsTo;
+  } cases[] = {
+      {"absolute", dir.file("absolute.lnk"), target},
+      {"relative", dir.file("relative.lnk"), "data/points.enc"},
+      {"link to a link", dir.file("chained.lnk"), "relative.lnk"},
+      {"to a file not yet made", dir.file("new.lnk"), "data/new.enc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_symlink(c.pointsTo, c.link);
+    CTqEncrypt encrypt;
+    ASSERT_EQ(encrypt.EncryptText(c.link.c_str(), "pw", "short", 5), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+    const std::string written = std::filesystem::canonical(c.link).string();
+    EXPECT_EQ(ReadFile(written).size(), 5u);
+    char plain[6] = {};
+    ASSERT_EQ(encrypt.DecryptText(c.link.c_str(), "pw", plain), 0);
+    EXPECT_STREQ(plain, "short");
+  }
+  std::vector<std::string> entries = FolderEntries(dir.file("data"));
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"new.enc", "points.enc"}));
+}
+
 TEST(TqEncryptTest, FailuresReportTheirStatusAndLeaveTheTargetAlone) {
   TestTempDir dir;
   const std::string plainFile = dir.file("plain.txt");

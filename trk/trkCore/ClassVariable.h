@@ -23,6 +23,10 @@ class CClassVariable {
   bool IsEqual(const CClassVariable& other) const;
   // Stores a value in the statistics (info: the particle id).
   void AddStatistics(double value, uint64_t pid);
+  // Chart-only. The value as it is stored: when convert is set, taken to the
+  // base unit (conversion from base) or from the user unit (conversion from
+  // user); otherwise unchanged.
+  void ConvertValue(const double& value, double& result, bool convert) const;
 
   CSimpleStatisticsInfo<double, uint64_t> m_Statistics;
   std::string m_Code;
@@ -46,6 +50,10 @@ class CClassVariableList {
   // Index of the variable with exactly that code, or -1.
   int64_t FindVariable(const std::string& code) const;
   void RemoveVariable(size_t index);
+  // Chart-only. One value per variable (by index) into a storage row at each
+  // variable's column, converted as ConvertValue does; variables that are not
+  // stored are skipped.
+  void ConvertRow(const double* values, double* row, bool convert) const;
 
   size_t Size() const { return m_Variables.size(); }
   CClassVariable& operator[](size_t index) { return m_Variables[index]; }

@@ -44,6 +44,13 @@ class CParticleClass {
   // Same name, description and stored variables (code, description, item, unit).
   bool IsEqual(const CParticleClass& other) const;
 
+  // Chart-only. Converts the x and y values of every active timestep from one
+  // projection text to another; a class without x or y is left alone.
+  void ChangeProjection(const std::string& from, const std::string& to);
+  // Chart-only. Gives x and y the coordinate item and unit of the projection:
+  // degrees for a geographical one, metres otherwise.
+  void SetXYQuantities(const std::string& projection);
+
   bool m_UpdateStatistics;
   bool m_KeepParticleStatistics;
   CTrack* m_pTrack;

@@ -9,6 +9,8 @@
 
 namespace TRK {
 
+class CXYProjectionConverter;
+
 class CParticleClassHorizontalData {
  public:
   struct SRow {
@@ -30,6 +32,8 @@ class CParticleClassHorizontalData {
   void Clear();
   // Sorts the rows by PID when they are out of order and may be sorted.
   void Sort();
+  // Chart-only. Converts every value row of the block.
+  void ConvertXY(const CXYProjectionConverter& converter);
 
   double* GetValueRow(size_t valueRow) { return m_ValueRows[valueRow].data(); }
   const double* GetValueRow(size_t valueRow) const { return m_ValueRows[valueRow].data(); }

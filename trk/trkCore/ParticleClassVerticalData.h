@@ -13,6 +13,7 @@
 namespace TRK {
 
 class CParticleClass;
+class CXYProjectionConverter;
 
 class CParticleClassVerticalData {
  public:
@@ -40,6 +41,11 @@ class CParticleClassVerticalData {
   void SetTimestepCount(size_t n);
   size_t CountSlots() const { return m_Slots.size(); }
   void Clear();
+
+  // Chart-only. Converts every row of every active timestep.
+  void ConvertXY(const CXYProjectionConverter& converter);
+  // Chart-only. Marks the container initialised; throws when it already is.
+  void Initialise();
 
   size_t m_ActiveTimestep;  // index last prepared; -1 (all bits set): none
   bool m_Initialised;

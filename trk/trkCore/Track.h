@@ -37,8 +37,12 @@ class CTrack {
   };
 
   CTrack();
-  CTrack(const CTrack&) = delete;
-  CTrack& operator=(const CTrack&) = delete;
+  // Chart-only. The copy has no driver and is marked modified; borrowed
+  // classes are shared, owned ones are copied into classes of the copy.
+  CTrack(const CTrack& other);
+  // Chart-only. Copies the header and the driver binding; owned classes are
+  // copied as the copy constructor copies them.
+  CTrack& operator=(const CTrack& other);
   // Deletes every class that is not borrowed; the driver is not owned.
   ~CTrack();
 
@@ -84,6 +88,9 @@ class CTrack {
   // The stored value itself; a process-wide scratch value for a position the
   // track does not hold.
   double& GetValue(int classNo, int particleNo, int timestep, int variable);
+  // Converts the x and y values of every class into the given projection and
+  // makes it the track's; nothing changes unless every class has x and y.
+  void ChangeProjection(const std::string& projection);
 
   uint64_t m_ClassCounter;
   bool m_Prepared;
@@ -99,6 +106,9 @@ class CTrack {
   std::vector<SClassEntry> m_Classes;
   CDateTimeInventory m_TimestepInventory;
   std::vector<SKeyedText> m_KeyedTexts;
+
+ private:
+  void _CopyClasses(const CTrack& other);
 };
 
 // Deletes a driver through its virtual destructor (so the library that made

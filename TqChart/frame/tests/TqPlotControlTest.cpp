@@ -70,15 +70,22 @@ TEST_F(TqPlotControlTest, RegistrationRoundTrip) {
   EXPECT_EQ(CTqPlotControl::UnRegisterAsTqShellPlotControl("Chart"), ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(TqPlotControlTest, KeysNamingOtherKeysAreRefused) {
+TEST_F(TqPlotControlTest, OnlyKeysWithoutANameAreRefused) {
   ASSERT_EQ(CTqPlotControl::RegisterAsTqShellPlotControl("Kept", "{1}", "Kept", "kept.chm", 1), 0);
-  const CString refused[] = {"", "\\", "..\\Kept", "Kept\\", "Sub\\Key", "a/b", CString("\0x", 2)};
+  const CString refused[] = {"", "\\", "\\\\", CString("\0x", 2)};
   for (const CString& key : refused) {
     EXPECT_EQ(CTqPlotControl::UnRegisterAsTqShellPlotControl(key), ERROR_INVALID_PARAMETER) << key;
     EXPECT_EQ(CTqPlotControl::RegisterAsTqShellPlotControl(key, "{2}", "x", "x.chm", 2), E_UNEXPECTED) << key;
   }
   EXPECT_EQ(Value("\\Kept", "CLSID"), "{1}");
   EXPECT_EQ(Value("", "Type"), "Graphics");
+
+  // Nested keys are registry paths like any other.
+  ASSERT_EQ(CTqPlotControl::RegisterAsTqShellPlotControl("Suite\\Chart", "{3}", "n", "h.chm", 3), 0);
+  EXPECT_EQ(Value("\\Suite\\Chart", "CLSID"), "{3}");
+  EXPECT_EQ(CTqPlotControl::UnRegisterAsTqShellPlotControl("Suite\\Chart"), ERROR_SUCCESS);
+  EXPECT_EQ(Value("\\Suite\\Chart", "CLSID"), "<none>");
+  EXPECT_EQ(Value("\\Kept", "CLSID"), "{1}");
 }
 
 TEST_F(TqPlotControlTest, UnwritableRegistryFailsTheRegistration) {

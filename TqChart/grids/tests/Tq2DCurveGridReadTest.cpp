@@ -78,6 +78,14 @@ TEST_F(CurveGridFiles, TextGridRoundTrip) {
   }
 }
 
+TEST_F(CurveGridFiles, LinesAfterTheCellsAreNotRead) {
+  CTq2DCurveGridData grid;
+  ASSERT_EQ(grid.ReadBathymetryDataFromAscii(WriteText(TextGrid(3, 2) + "end of grid\n99 1 2 3\n").c_str()),
+            1);
+  EXPECT_EQ(Cells(grid), 3002);
+  EXPECT_EQ((*grid.GetData(nullptr, nullptr))(2, 1), 21);
+}
+
 TEST_F(CurveGridFiles, TextGridRanges) {
   struct Case {
     const char* name;

@@ -273,6 +273,40 @@ TEST_F(NeqGridFiles, BathymetryRangeFromStatisticsOrValues) {
   EXPECT_EQ(zMax, 5);
 }
 
+TEST_F(NeqGridFiles, EdgesInAnyOrderAreReadAsTheyStand) {
+  struct Case {
+    const char* name;
+    std::vector<double> x, y;
+  } cases[] = {
+      {"x out of order", {0, 3, 1, 7}, {10, 12, 15}},
+      {"y repeated", {0, 1, 3, 7}, {10, 10, 15}},
+      {"both descending", {7, 3, 1, 0}, {15, 12, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridFile file;
+    file.dynamicItems = {UnevenItem()};
+    file.dynamicItems[0].xEdges = c.x;
+    file.dynamicItems[0].yEdges = c.y;
+    CTq2DOrthoNeqGridData grid;
+    ASSERT_EQ(grid.ReadDynamicItem(Write(file).c_str(), 1, 0), 1);
+    for (size_t i = 0; i < c.x.size(); ++i) EXPECT_EQ(grid.GetXCoords()->data[i], c.x[i]);
+    for (size_t i = 0; i < c.y.size(); ++i) EXPECT_EQ(grid.GetYCoords()->data[i], c.y[i]);
+    // Searching, masking and averaging stay inside the grid.
+    for (double x : {-1.0, 0.0, 2.0, 5.0, 7.0, 8.0}) {
+      const LONG j = grid.XWorld2JCell(x, 1);
+      EXPECT_TRUE(j >= -1 && j <= 3) << x;
+    }
+    CTqPolygon p;
+    p.AddPoint(CTqPoint(0, 9));
+    p.AddPoint(CTqPoint(8, 9));
+    p.AddPoint(CTqPoint(8, 16));
+    grid.AssignPointsInsidePolygon(&p, 1.0f);
+    grid.GetMeanValue(&p);
+    grid.ZMinMax();
+  }
+}
+
 TEST_F(NeqGridFiles, RefusedFormsLeaveAnEmptyGrid) {
   struct Case {
     const char* name;
@@ -282,10 +316,6 @@ TEST_F(NeqGridFiles, RefusedFormsLeaveAnEmptyGrid) {
   };
   GridFile base;
   base.dynamicItems = {UnevenItem()};
-  GridFile decreasing = base;
-  decreasing.dynamicItems[0].xEdges = {0, 3, 1, 7};
-  GridFile repeated = base;
-  repeated.dynamicItems[0].yEdges = {10, 10, 15};
   GridFile notFinite = base;
   notFinite.dynamicItems[0].xEdges = {0, 1, std::numeric_limits<double>::infinity(), 7};
   GridFile oneDimensional = base;
@@ -296,8 +326,6 @@ TEST_F(NeqGridFiles, RefusedFormsLeaveAnEmptyGrid) {
   noTime.timeAxis = XFIO_TIME_NONE;
 
   const Case cases[] = {
-      {"edges decreasing", decreasing, 1, 1, 0},
-      {"edges repeated", repeated, 1, 1, 0},
       {"edge not finite", notFinite, 0, 1, 0},
       {"curvilinear axis", oneDimensional, 1, 1, 0},
       {"item 0", base, 1, 0, 0},

@@ -126,6 +126,30 @@ TEST_F(UnevenScene, EachShadingPaintsTheClassColourAtCellCentres) {
   EXPECT_EQ(Centres(), Expected(kCanvas));
 }
 
+TEST_F(UnevenScene, EdgesInAnyOrderDrawEveryLayerWithoutFault) {
+  // Descending x with a repeated edge (an empty column), descending y.
+  std::vector<double> x = {10, 6, 6, 1, 0}, y = {6, 3, 2, 0};
+  std::vector<float> v = {5, 15, 25, 200, D, 5, 15, 25, 25, 200, 5, 15};
+  data.CreateGridAndGeometry(4, 3, 1000, x.data(), y.data(), v.data());
+  overlay.EnableBorder(1);
+  overlay.EnableElementMesh(1);
+  overlay.EnableBoxContourDivider(1);
+  overlay.SetIsolineType(CTqIMapOverlay::IsolineSmooth);
+  overlay.EnableIsoline(1);
+  for (CTqIMapOverlay::EShadingType shading :
+       {CTqIMapOverlay::BoxContour, CTqIMapOverlay::ShadedContour, CTqIMapOverlay::ShadedContourWithLand,
+        CTqIMapOverlay::BoxContourTransparent}) {
+    for (CTqIMapOverlay::EBoxContourType box :
+         {CTqIMapOverlay::BoxContourRasterized, CTqIMapOverlay::BoxContourVectorized}) {
+      SCOPED_TRACE(int(shading) * 10 + int(box));
+      canvas.Clear();
+      overlay.SetShadingType(shading);
+      overlay.SetBoxContourType(box);
+      overlay.Draw(&canvas.dc);
+    }
+  }
+}
+
 TEST_F(UnevenScene, RasterCellsMeetHalfWayBetweenCentresRectanglesAtTheEdge) {
   // Columns 1 and 3 wide: centres 0.5 and 2.5, shared edge 1.
   std::vector<double> x = {0, 1, 4}, y = {0, 6};

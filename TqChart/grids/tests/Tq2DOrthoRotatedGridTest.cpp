@@ -179,6 +179,40 @@ TEST_F(RotatedFiles, RotationAndPivotFromTheFile) {
   EXPECT_EQ(J, 0);
 }
 
+TEST_F(RotatedFiles, AReadRefusedAtTheItemOrStepCheckKeepsTheGridsSettings) {
+  gridtest::GridFile file;
+  file.projection = "UTM-32";
+  file.dynamicItems[0].axisType = XFIO_AXIS_NEQ;
+  file.dynamicItems[0].xEdges = {0, 1, 3, 7};
+  const std::string path = m_folder.File("kept.grd2");
+  gridtest::Write(path, file);
+  struct Case {
+    const char* name;
+    int item, step;
+  } cases[] = {{"item 0", 0, 0}, {"item beyond the file", 2, 0}, {"step beyond the file", 1, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTq2DOrthoRotatedGridData grid;
+    grid.SetGeoInfo("UTM-33", 15.0, 55.0, 12.0);
+    grid.SetDeleteValue(-7.0f);
+    grid.SetQtyItemType(100001);
+    grid.SetQtyItemUnit(1003);
+    EXPECT_EQ(grid.ReadDynamicItem(path.c_str(), c.item, c.step), 0);
+    CString projection;
+    double longitude = 0, latitude = 0, orientation = 0;
+    grid.GetGeoInfoA(&projection, &longitude, &latitude, &orientation);
+    EXPECT_EQ(projection, CString("UTM-33"));
+    EXPECT_EQ(longitude, 15.0);
+    EXPECT_EQ(latitude, 55.0);
+    EXPECT_EQ(orientation, 12.0);
+    float deleteValue = 0;
+    grid.GetDeleteValue(deleteValue);
+    EXPECT_EQ(deleteValue, -7.0f);
+    EXPECT_EQ(grid.GetQtyItemType(), 100001);
+    EXPECT_EQ(grid.GetQtyItemUnit(), 1003);
+  }
+}
+
 TEST(Tq2DOrthoRotatedGridData, ReprojectionMovesTheGridAsAWhole) {
   CTq2DOrthoRotatedGridData grid;
   std::vector<double> x = {500000, 500100, 500300}, y = {6100000, 6100200, 6100300};

@@ -169,14 +169,18 @@ TEST_F(UnevenVectors, AutoscaleDrawsTheLongestDeclaredVectorOneNodeDistanceLong)
   EXPECT_DOUBLE_EQ(overlay.GetScale(), 10.0);
 }
 
-TEST_F(UnevenVectors, MismatchedSizesLeaveTheDataInvalidAndDrawNothing) {
+TEST_F(UnevenVectors, DataAreValidOnceSetAndMismatchedSizesDrawNothing) {
   auto* shortV = new CTqArray2D<float>;
   shortV->Create(5, 6, 0, 0);
   std::fill_n(shortV->data, shortV->count, 1.0f);
   data.CreateUV(6, 6, 1.0f, 1.0f);
   delete data.SwapVSpeed(shortV);  // nj follows v: now the u array disagrees
   EXPECT_EQ(overlay.SetVectorData(&data), &data);
-  EXPECT_FALSE(overlay.IsDataValid());
+  // A host may attach the data before it fills them: drawing passes over
+  // sizes that do not fit.
+  EXPECT_TRUE(overlay.IsDataValid());
+  overlay.UpdateAutoscaleFactor();
+  EXPECT_TRUE(overlay.IsDataValid());
   overlay.Draw(&canvas.dc);
   EXPECT_TRUE(overlay.arrows.empty());
 

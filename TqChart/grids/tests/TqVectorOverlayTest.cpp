@@ -158,17 +158,26 @@ TEST_F(IndexVectors, LongVectorsAreCroppedInASecondPass) {
   }
 }
 
-TEST_F(IndexVectors, MismatchedArraysAreRefusedAndDrawNothing) {
+TEST_F(IndexVectors, MismatchedArraysAreRefusedAndOnlyTheReferenceIsDrawn) {
   CTqArray2D<float> shifted;
   shifted.Create(10, 5, 0, 1);  // k 1..5 against u's 0..4
   std::fill_n(shifted.data, shifted.count, 1.0f);
-  overlay.SetDataXY(&u, &v);
-  ASSERT_TRUE(overlay.IsDataValid());
-  overlay.SetDataXY(&u, &shifted);
-  EXPECT_FALSE(overlay.IsDataValid());
-  overlay.Draw(&canvas.dc);
-  EXPECT_TRUE(overlay.arrows.empty());
-  overlay.SetDataXY(&u, nullptr);
+  overlay.SetReferenceVectorInfo(1, "m/s", 2.0, 2.0);
+  overlay.SetReferenceVectorPos(20, 80);
+  overlay.SetFixedScaleInfo(0.5, 0.25);
+  for (CTqArray2D<float>* second : {&shifted, static_cast<CTqArray2D<float>*>(nullptr)}) {
+    overlay.SetDataXY(&u, &v);
+    overlay.SetDataXY(&u, second);
+    // The data stay valid, so that the chart draws the reference vector.
+    EXPECT_TRUE(overlay.IsDataValid());
+    overlay.arrows.clear();
+    overlay.texts.clear();
+    overlay.Draw(&canvas.dc);
+    ASSERT_EQ(overlay.arrows.size(), 1u);
+    EXPECT_EQ(overlay.arrows[0].y1, overlay.arrows[0].y0);
+    EXPECT_EQ(overlay.texts, std::vector<CString>{"2 m/s"});
+  }
+  overlay.SetDataXY();
   EXPECT_FALSE(overlay.IsDataValid());
 }
 

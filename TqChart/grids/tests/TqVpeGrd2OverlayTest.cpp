@@ -117,7 +117,7 @@ int Collect(const char* text, const char*, UINT, UINT) {
   return IDOK;
 }
 
-TEST(TqVpeGrd2Overlay, ReloadsFromTheDatasFileNotTheTitle) {
+TEST(TqVpeGrd2Overlay, ReloadsFromTheDatasFileOrWithoutOneFromTheTitle) {
   gridtest::TempFolder folder;
   const std::string path = folder.File("steps.grd2");
   gridtest::GridFile spec;
@@ -130,11 +130,16 @@ TEST(TqVpeGrd2Overlay, ReloadsFromTheDatasFileNotTheTitle) {
   CTqVpeGrd2Data data;
   RecordingGrd2 overlay;
   overlay.SetGridData(&data);
-  overlay.SetOverlayTitle(path.c_str());  // a title is never read as a path
+  overlay.SetOverlayTitle(folder.File("absent.grd2").c_str());
   EXPECT_EQ(overlay.UpdateData("NON-UTM", 0, 1), 0);
   ASSERT_EQ(g_messages.size(), 1u);
-  EXPECT_EQ(g_messages[0], "Cannot read file: ");
+  EXPECT_EQ(g_messages[0], "Cannot read file: " + folder.File("absent.grd2"));
+  // Data without a file of their own read the file the title names.
+  overlay.SetOverlayTitle(path.c_str());
+  ASSERT_EQ(overlay.UpdateData("NON-UTM", 0, 2), 1);
+  EXPECT_EQ((*data.GetData(nullptr, nullptr))(0, 0), 9.0f);
 
+  // Once the data know their file, the title is a display text.
   data.ReadItemNames(path.c_str());
   overlay.SetOverlayTitle("Depth, run 3");
   ASSERT_EQ(overlay.UpdateData("NON-UTM", 0, 2), 1);

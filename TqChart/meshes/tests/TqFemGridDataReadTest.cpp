@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
@@ -111,6 +113,36 @@ TEST(MeshTextFile, TrianglesIgnoreAFifthNumberAndQuadranglesNeedTheirFourthCorne
   unlink(path.c_str());
 }
 
+TEST(MeshTextFile, FormsTheFileMayTakeAreRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int firstNodeId;
+    bool quadrangle;
+  } cases[] = {
+      {"node ids from 0", "3\n0 0 0 1 1\n1 10 0 2 2\n2 0 10 3 3\n1 3\n1 1 2 3\n", 0, false},
+      {"node ids with gaps", "3\n5 0 0 1 1\n9 10 0 2 2\n70 0 10 3 3\n1 3\n1 1 2 3\n", 5, false},
+      {"element header without nodes per element", std::string("3\n") + kNodes3 + "1\n1 1 2 3\n", 1, false},
+      {"triangle without a fourth number among quadrangles", std::string("3\n") + kNodes3 + "1 4\n1 1 2 3\n",
+       1, false},
+      {"quadrangle", "4\n1 0 0 1 1\n2 10 0 2 2\n3 10 10 3 3\n4 0 10 4 4\n1 4\n1 1 2 3 4\n", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteText("forms.mesh", c.text);
+    CTqFemGridData mesh;
+    ASSERT_EQ(mesh.ReadBathymetryData(path.c_str()), 1);
+    ASSERT_EQ(ElementCount(mesh), 1);
+    EXPECT_EQ((*mesh.GetNodes(nullptr, nullptr))[0].id, c.firstNodeId);
+    const size_t corners = c.quadrangle ? 4 : 3;
+    EXPECT_EQ((*mesh.GetElements())[0]->GetNoVertices(), static_cast<int>(corners));
+    // The border follows the corners, whatever the ids.
+    EXPECT_EQ(mesh.GetBorderList()->size(), corners);
+    EXPECT_GT(mesh.GetTotalArea(), 0.0);
+    unlink(path.c_str());
+  }
+}
+
 TEST(MeshTextFile, NumbersIgnoreTheHostLocale) {
   const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
   const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
@@ -165,8 +197,6 @@ TEST(MeshTextFile, BadFilesFailWithAnEmptyMesh) {
       {"no node count", "UTM-32\n"},
       {"negative node count", "-3\n"},
       {"count beyond the lines", std::string("2000000000\n") + kNodes3},
-      {"node id out of range", "3\n1 0 0 1 1\n2 1 0 1 1\n7 0 1 1 1\n1 3\n1 1 2 3\n"},
-      {"node id zero", "3\n0 0 0 1 1\n2 1 0 1 1\n3 0 1 1 1\n1 3\n1 1 2 3\n"},
       {"truncated node line", "3\n1 0 0 1 1\n2 1 0\n3 0 1 1 1\n1 3\n1 1 2 3\n"},
       {"corner out of range", std::string("3\n") + kNodes3 + "1 3\n1 1 2 4\n"},
       {"corner zero", std::string("3\n") + kNodes3 + "1 3\n1 0 2 3\n"},
@@ -254,15 +284,54 @@ TEST(MeshDataFile, LayeredMeshesGiveTheBedAndTheTopLayer) {
   unlink(path.c_str());
 }
 
+TEST(MeshDataFile, UnbuildableMeshesReadAsNoMeshAndOddElementsAreLeftOut) {
+  struct Case {
+    const char* name;
+    void (*change)(tqmesh::GrduFile&);
+    int elements;  // -1: no mesh
+  } cases[] = {
+      {"dimension 4",
+       [](tqmesh::GrduFile& m) {
+         m.block = {6, 3, 4};
+       },
+       -1},
+      {"integer coordinates", [](tqmesh::GrduFile& m) { m.coordinateType = XFIO_INT32; }, -1},
+      {"corner out of range", [](tqmesh::GrduFile& m) { m.connectivity[4] = 7; }, 2},
+      {"corner zero", [](tqmesh::GrduFile& m) { m.connectivity[0] = 0; }, 2},
+      {"five nodes per element",
+       [](tqmesh::GrduFile& m) {
+         m.nodesPerElement[2] = 5;
+         m.connectivity.push_back(1);
+       },
+       2},
+      {"connectivity longer than the elements", [](tqmesh::GrduFile& m) { m.connectivity.push_back(1); }, 3},
+      {"prisms in a 2-D file",
+       [](tqmesh::GrduFile& m) {
+         m.nodesPerElement = {6};
+         m.connectivity = {1, 2, 3, 4, 5, 6};
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqmesh::GrduFile m = tqmesh::SmallGrdu();
+    c.change(m);
+    const std::string path = TempPath("odd.grdu");
+    ASSERT_TRUE(tqmesh::WriteGrdu(path, m));
+    for (bool codes : {false, true}) {
+      CTqFemGridData mesh;
+      ASSERT_EQ(codes ? mesh.ReadCodeValueData(path.c_str()) : mesh.ReadBathymetryData(path.c_str()), 1);
+      EXPECT_EQ(ElementCount(mesh), c.elements);
+    }
+    unlink(path.c_str());
+  }
+}
+
 TEST(MeshDataFile, BadFilesAreRefused) {
   struct Case {
     const char* name;
     void (*spoil)(tqmesh::GrduFile&);
   } cases[] = {
-      {"dimension 4",
-       [](tqmesh::GrduFile& m) {
-         m.block = {6, 3, 4};
-       }},
       {"no dimension",
        [](tqmesh::GrduFile& m) {
          m.block = {6, 3};
@@ -271,7 +340,6 @@ TEST(MeshDataFile, BadFilesAreRefused) {
        [](tqmesh::GrduFile& m) {
          m.block = {6, 3, 3};
        }},
-      {"integer coordinates", [](tqmesh::GrduFile& m) { m.coordinateType = XFIO_INT32; }},
       {"node count above the items",
        [](tqmesh::GrduFile& m) {
          m.block = {600000, 3, 2};
@@ -284,19 +352,7 @@ TEST(MeshDataFile, BadFilesAreRefused) {
        [](tqmesh::GrduFile& m) {
          m.block = {-6, 3, 2};
        }},
-      {"corner out of range", [](tqmesh::GrduFile& m) { m.connectivity[4] = 7; }},
-      {"corner zero", [](tqmesh::GrduFile& m) { m.connectivity[0] = 0; }},
-      {"five nodes per element",
-       [](tqmesh::GrduFile& m) {
-         m.nodesPerElement[2] = 5;
-         m.connectivity.push_back(1);
-       }},
       {"connectivity too short", [](tqmesh::GrduFile& m) { m.connectivity.pop_back(); }},
-      {"prisms in a 2-D file",
-       [](tqmesh::GrduFile& m) {
-         m.nodesPerElement = {6};
-         m.connectivity = {1, 2, 3, 4, 5, 6};
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,6 +372,66 @@ TEST(MeshDataFile, BadFilesAreRefused) {
   std::ofstream(text) << "3\n0 0 0 0 0\n";
   EXPECT_EQ(mesh.ReadBathymetryData(text.c_str()), 0);
   unlink(text.c_str());
+}
+
+// ---- Delete values ----
+
+// Two triangles over four nodes with the given values; the value range.
+void RangeOfTwoTriangles(CTqFemGridData& mesh, std::vector<float> z, double& lo, double& hi) {
+  double x[] = {0, 1, 1, 0}, y[] = {0, 0, 1, 1};
+  int perElement[] = {3, 3}, corners[] = {1, 2, 3, 1, 3, 4};
+  mesh.CreateNodesAndElements(4, 2, x, y, z.data(), perElement, corners);
+  mesh.GetZRange(lo, hi);
+}
+
+TEST(MeshDeleteValues, TheSharedValueMarksMissingNodesAsTheHostSetsIt) {
+  const double previous = CTqVertexElement::GetDeleteValue();
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    double deleteValue;  // set by the host after the mesh is made; 0: left as the mesh set it
+    std::vector<float> z;
+    double lo, hi;
+    int missingInFirst;
+  } cases[] = {
+      {"the mesh's own 1e-35", 0, {1, 1e-35f, 3, 4}, 1, 4, 1},
+      {"a host's -999", -999, {1, -999, 3, 4}, 1, 4, 1},
+      {"1e-35 is data under -999", -999, {1, 1e-35f, 3, 4}, 1e-35f, 4, 0},
+      {"values that are not numbers", 0, {1, nan, 3, inf}, 1, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTqFemGridData mesh;
+    EXPECT_EQ(CTqVertexElement::GetDeleteValue(), static_cast<double>(1e-35f));
+    if (c.deleteValue != 0) CTqVertexElement::SetDeleteValue(c.deleteValue);
+    double lo = 0, hi = 0;
+    RangeOfTwoTriangles(mesh, c.z, lo, hi);
+    EXPECT_DOUBLE_EQ(lo, c.lo);
+    EXPECT_EQ(hi, c.hi);
+    EXPECT_EQ((*mesh.GetElements())[0]->GetNoDeleteValues(), c.missingInFirst);
+  }
+  CTqVertexElement::SetDeleteValue(previous);
+}
+
+TEST(MeshDeleteValues, TextFilesMarkMissingNodesWith1eMinus35) {
+  const double previous = CTqVertexElement::GetDeleteValue();
+  const std::string text =
+      "100079 1003 4 UTM-32\n1 0 0 1.5 1\n2 1 0 1e-35 2\n3 1 1 3.5 3\n4 0 1 4.5 4\n2 3\n1 1 2 3\n2 1 3 4\n";
+  const std::string path = WriteText("missing.mesh", text);
+  for (bool convert : {false, true}) {
+    SCOPED_TRACE(convert);
+    CTqFemGridData mesh;
+    mesh.SetUBGConversion(convert);  // feet to metres: a missing node stays missing
+    ASSERT_EQ(mesh.ReadBathymetryData(path.c_str()), 1);
+    double lo = 0, hi = 0;
+    mesh.GetZRange(lo, hi);
+    const double factor = convert ? 0.3048 : 1.0;
+    EXPECT_NEAR(lo, 1.5 * factor, 1e-12);
+    EXPECT_NEAR(hi, 4.5 * factor, 1e-12);
+    EXPECT_EQ((*mesh.GetElements())[0]->GetNoDeleteValues(), 1);
+  }
+  unlink(path.c_str());
+  CTqVertexElement::SetDeleteValue(previous);
 }
 
 }  // namespace

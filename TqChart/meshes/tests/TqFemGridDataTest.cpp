@@ -204,14 +204,17 @@ TEST(FemGridData, TriangleAndQuadrangleKinds) {
 // Each mesh keeps its own delete value: node values that are another mesh's
 // delete value are ordinary values here, and the process-wide element value
 // is the same after every operation as before it.
-TEST(FemGridData, DeleteValueBelongsToEachMesh) {
+TEST(FemGridData, EachMeshKeepsTheDeleteValueItWasBuiltWith) {
   const double before = CTqVertexElement::GetDeleteValue();
   CTqFemGridData a, b;
-  b.SetElementDeleteValue(-999.0);
   MeshArrays ma = tqmesh::TwoTriangles(1e-35f, 2, 3, 4);
   MeshArrays mb = tqmesh::TwoTriangles(-999.0f, 1e-35f, 3, 4);
   ma.Build(a);
+  CTqVertexElement::SetDeleteValue(-999.0);
   mb.Build(b);
+  EXPECT_EQ(b.GetElementDeleteValue(), -999.0);
+  // Rebuilding the derived data of the first mesh later keeps its own value.
+  a.UpdateDerivedData(false);
   double lo = 0, hi = 0;
   a.GetZRange(lo, hi);
   EXPECT_EQ(lo, 2.0);
@@ -219,7 +222,8 @@ TEST(FemGridData, DeleteValueBelongsToEachMesh) {
   EXPECT_EQ(lo, 1e-35f);
   EXPECT_EQ((*a.GetElements())[0]->GetNoDeleteValues(), 1);
   EXPECT_EQ((*b.GetElements())[0]->GetNoDeleteValues(), 1);
-  EXPECT_EQ(CTqVertexElement::GetDeleteValue(), before);
+  EXPECT_EQ(CTqVertexElement::GetDeleteValue(), -999.0);
+  CTqVertexElement::SetDeleteValue(before);
 }
 
 TEST(FemGridData, CopiesOwnTheirNodesAndElements) {

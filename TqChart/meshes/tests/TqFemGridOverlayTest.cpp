@@ -284,13 +284,16 @@ TEST_F(MeshScene, PrinterScalingStretchesAReducedImage) {
 // what its own delete value marks.
 TEST_F(MeshScene, MeshesWithDifferentDeleteValuesDrawSideBySide) {
   const double before = CTqVertexElement::GetDeleteValue();
-  MeshArrays left = tqmesh::TwoTriangles(5, 5, 5, -999);  // -999 is an ordinary value here
   CTqFemGridData other;
-  other.SetElementDeleteValue(-999.0);
+  MeshArrays left = tqmesh::TwoTriangles(5, 5, 5, -999);  // -999 is an ordinary value here
+  Use(left);
+  // The host's recipe for a mesh whose missing nodes hold -999: the shared
+  // value is set before the nodes are handed in.
+  CTqVertexElement::SetDeleteValue(-999.0);
   MeshArrays right = tqmesh::TwoTriangles(5, 5, 5, -999);
   for (double& x : right.x) x += 2;
   right.Build(other);
-  Use(left);
+  CTqVertexElement::SetDeleteValue(before);
   RecordingOverlay second;
   second.SetParent(&chart);
   delete second.SwapCurrentPalette(tqmesh::ThreeClassPalette());

@@ -255,51 +255,59 @@ TEST(TqFvolGridData, ReadsOneItemAtOneTimeStep) {
   std::remove(path.c_str());
 }
 
-TEST(TqFvolGridData, RefusedReadsKeepThePreviousMesh) {
+TEST(TqFvolGridData, FailedReadsLeaveNoMeshOnceTheFileIsOpen) {
   const std::string good = TempPath("good.grdu");
   ASSERT_TRUE(tqmesh::WriteFvolGrdu(good, SmallResult()));
   struct SCase {
     const char* name;
     int item, step;
     void (*spoil)(tqmesh::FvolResult&);
+    int result;  // 1: the file reads as no mesh
   };
   const SCase cases[] = {
-      {"missing file", 1, 0, nullptr},
-      {"item 0", 0, 0, [](tqmesh::FvolResult&) {}},
-      {"item past the last", 3, 0, [](tqmesh::FvolResult&) {}},
-      {"step past the last", 1, 3, [](tqmesh::FvolResult&) {}},
-      {"negative step", 1, -1, [](tqmesh::FvolResult&) {}},
-      {"no time axis", 1, 0, [](tqmesh::FvolResult& r) { r.timeAxis = 0; }},
-      {"other dimension", 1, 0,
-       [](tqmesh::FvolResult& r) {
-         r.mesh.block = {6, 3, 1};
-       }},
-      {"mixed x and y types", 1, 0, [](tqmesh::FvolResult& r) { r.yCoordinateType = XFIO_FLOAT; }},
-      {"integer coordinates", 1, 0, [](tqmesh::FvolResult& r) { r.mesh.coordinateType = XFIO_INT32; }},
+      {"item 0", 0, 0, [](tqmesh::FvolResult&) {}, 0},
+      {"item past the last", 3, 0, [](tqmesh::FvolResult&) {}, 0},
+      {"step past the last", 1, 3, [](tqmesh::FvolResult&) {}, 0},
+      {"negative step", 1, -1, [](tqmesh::FvolResult&) {}, 0},
+      {"no time axis", 1, 0, [](tqmesh::FvolResult& r) { r.timeAxis = 0; }, 0},
       {"fewer cell values than cells", 1, 0,
        [](tqmesh::FvolResult& r) {
          for (auto& s : r.steps) s[0].pop_back();
-       }},
+       },
+       0},
       {"element count beyond the file", 1, 0,
        [](tqmesh::FvolResult& r) {
          r.mesh.block = {6, 4, 2};
-       }},
+       },
+       0},
+      {"other dimension", 1, 0,
+       [](tqmesh::FvolResult& r) {
+         r.mesh.block = {6, 3, 1};
+       },
+       1},
+      {"mixed x and y types", 1, 0, [](tqmesh::FvolResult& r) { r.yCoordinateType = XFIO_FLOAT; }, 1},
+      {"integer coordinates", 1, 0, [](tqmesh::FvolResult& r) { r.mesh.coordinateType = XFIO_INT32; }, 1},
   };
   for (const SCase& c : cases) {
-    const std::string path = c.spoil ? TempPath("bad.grdu") : TempPath("absent.grdu");
-    if (c.spoil) {
-      tqmesh::FvolResult r = SmallResult();
-      c.spoil(r);
-      ASSERT_TRUE(tqmesh::WriteFvolGrdu(path, r)) << c.name;
-    }
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath("bad.grdu");
+    tqmesh::FvolResult r = SmallResult();
+    c.spoil(r);
+    ASSERT_TRUE(tqmesh::WriteFvolGrdu(path, r));
     D data;
     ASSERT_EQ(data.ReadDynamicItem(good.c_str(), 1, 1), 1);
-    EXPECT_EQ(data.ReadDynamicItem(path.c_str(), c.item, c.step), 0) << c.name;
-    ASSERT_NE(data.GetElements(), nullptr) << c.name;
-    EXPECT_EQ(data.GetElements()->size, 3) << c.name;
-    EXPECT_EQ(data.GetElements()->data[0]->GetMassCenter()->z, 11.0) << c.name;
+    EXPECT_EQ(data.ReadDynamicItem(path.c_str(), c.item, c.step), c.result);
+    EXPECT_TRUE(data.GetElements() == nullptr || data.GetElements()->size == 0);
+    EXPECT_TRUE(data.GetNodes(nullptr, nullptr) == nullptr || data.GetNodes(nullptr, nullptr)->size == 0);
     std::remove(path.c_str());
   }
+  // A file that cannot be opened leaves the mesh as it was.
+  D data;
+  ASSERT_EQ(data.ReadDynamicItem(good.c_str(), 1, 1), 1);
+  EXPECT_EQ(data.ReadDynamicItem(TempPath("absent.grdu").c_str(), 1, 0), 0);
+  ASSERT_NE(data.GetElements(), nullptr);
+  EXPECT_EQ(data.GetElements()->size, 3);
+  EXPECT_EQ(data.GetElements()->data[0]->GetMassCenter()->z, 11.0);
   std::remove(good.c_str());
 }
 

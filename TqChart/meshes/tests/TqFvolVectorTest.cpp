@@ -79,21 +79,24 @@ TEST(TqFvolVectorData, ConversionTurnsByTheConvergenceDifference) {
   EXPECT_EQ(data.GetVSpeed()->data[0], 4.0f);
 }
 
-TEST(TqFvolVectorData, ComponentsAndResamplingFollowARebuiltMesh) {
+TEST(TqFvolVectorData, ARebuiltMeshLeavesComponentsAndResamplingToTheCaller) {
   CTqFvolVectorDataEx data;
   TwoCells(data);
   data.CreateUV(2, 1.0f, 2.0f);
   data.CreateStructuredElements(4, 2);
-  // Three cells now: the components no longer belong to any of them.
+  const double lastColumn = (*data.GetStructuredElements()->GetX())[3];
+  // Three cells now: the components and the resampling grid stay as they were
+  // until the caller sets them again.
   float z[3] = {1, 2, 3};
   data.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.5, 0.5, 0.0, 3, 1, 1000, 1.0, 1.0,
                               z);
-  ASSERT_EQ(data.GetUSpeed()->count, 3);
-  ASSERT_EQ(data.GetVSpeed()->count, 3);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(data.GetUSpeed()->data[i], kDelete);
-  CTqStructuredElements* grid = data.GetStructuredElements();
-  EXPECT_EQ(grid->GetNx(), 4);
-  EXPECT_EQ((*grid->GetX())[3], 2.625);  // over the new area [0, 3]
+  ASSERT_EQ(data.GetUSpeed()->count, 2);
+  ASSERT_EQ(data.GetVSpeed()->count, 2);
+  EXPECT_EQ(data.GetUSpeed()->data[1], 1.0f);
+  EXPECT_EQ(data.GetVSpeed()->data[1], 2.0f);
+  EXPECT_EQ((*data.GetStructuredElements()->GetX())[3], lastColumn);
+  data.CreateStructuredElements(4, 2);
+  EXPECT_EQ((*data.GetStructuredElements()->GetX())[3], 2.625);  // over the new area [0, 3]
 }
 
 TEST(TqFvolVectorData, ResamplingCellsListTheElementsHoldingTheirCentres) {

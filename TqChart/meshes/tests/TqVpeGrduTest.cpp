@@ -104,7 +104,7 @@ TEST_F(ResultFile, ReadsOutsideTheFileFailCloseItAndKeepTheMesh) {
   }
 }
 
-TEST_F(ResultFile, DeleteValuedCellsStayOutOfTheColourRange) {
+TEST_F(ResultFile, TheScalingRangeTakesEveryNodeDeleteValuesIncluded) {
   tqmesh::FvolResult r = SteppedResult();
   const float dry = r.mesh.deleteValue;
   r.steps[0][0][2] = dry;  // the quadrangle is dry; nodes 5 and 6 belong to it alone
@@ -113,8 +113,15 @@ TEST_F(ResultFile, DeleteValuedCellsStayOutOfTheColourRange) {
   ASSERT_EQ(data.ReadDynamicItem(path.c_str(), 1, 0), 1);
   double lo = 0, hi = 0;
   data.GetZMinMax(&lo, &hi);
-  EXPECT_GE(lo, Value(1, 0, 0));
+  EXPECT_EQ(lo, static_cast<double>(dry));
   EXPECT_LE(hi, Value(1, 0, 1) + 1e-9);
+  // Values that are not numbers stay out.
+  CTqArray1D<CTqTriNode>* nodes = data.GetNodes(nullptr, nullptr);
+  for (int i = 0; i < nodes->count; ++i) nodes->data[i].z = i == 0 ? NAN : 7.0;
+  data.SetMinMaxForScaling();
+  data.GetZMinMax(&lo, &hi);
+  EXPECT_EQ(lo, 7.0);
+  EXPECT_EQ(hi, 7.0);
 }
 
 // A one-item result on the small mesh whose item has the given data type.
@@ -214,6 +221,46 @@ TEST(TqVpeGrduData, MeshTextFilesGiveNodesElementsAndProjection) {
   }
 }
 
+TEST(TqVpeGrduData, EveryFormOfMeshTextFileIsRead) {
+  const double previous = CTqVertexElement::SetDeleteValue(static_cast<double>(1e-35f));
+  struct Case {
+    const char* what;
+    std::string text;
+    int triangles, quadrangles;
+    int firstNodeId;
+    double lo;  // smallest node value
+    int missingInFirst = 0;
+  } cases[] = {
+      {"text glued to the count", "3;UTM-32\n1 0 0 -1\n2 1 0 -2\n3 0 1 -3\n1 3\n1 1 2 3\n", 1, 0, 1, -3},
+      {"node ids from 0", "3\n0 0 0 -1\n1 1 0 -2\n2 0 1 -3\n1 3\n1 1 2 3\n", 1, 0, 0, -3},
+      {"node ids with gaps", "3\n4 0 0 -1\n8 1 0 -2\n15 0 1 -3\n1 3\n1 1 2 3\n", 1, 0, 4, -3},
+      {"a triangle without its fourth number among quadrangles",
+       std::string("4\n") + kSquareNodes + "2 4\n1 1 2 3\n2 1 2 3 4\n", 1, 1, 1, -8},
+      {"five nodes per element read as triangles", std::string("4\n") + kSquareNodes + "1 5\n1 1 2 3 4 1\n",
+       1, 0, 1, -8},
+      {"no nodes per element", std::string("4\n") + kSquareNodes + "1\n1 1 2 3\n", 1, 0, 1, -8},
+      {"a node missing as 1e-35", "3\n1 0 0 -1\n2 1 0 1e-35\n3 0 1 -3\n1 3\n1 1 2 3\n", 1, 0, 1, -3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = WriteText("forms.txt", c.text);
+    CTqVpeGrduData data;
+    ASSERT_EQ(data.ReadBathymetryData(file.c_str()), 1);
+    int triangles = 0, quadrangles = 0;
+    for (int i = 0; i < data.GetElements()->count; ++i)
+      ++(data.GetElements()->data[i]->GetNoVertices() == 4 ? quadrangles : triangles);
+    EXPECT_EQ(triangles, c.triangles);
+    EXPECT_EQ(quadrangles, c.quadrangles);
+    EXPECT_EQ(data.GetNodes(nullptr, nullptr)->data[0].id, c.firstNodeId);
+    double lo = 0, hi = 0;
+    data.GetZRange(lo, hi);
+    EXPECT_EQ(lo, c.lo);
+    EXPECT_EQ(data.GetElements()->data[0]->GetNoDeleteValues(), c.missingInFirst);
+    std::remove(file.c_str());
+  }
+  CTqVertexElement::SetDeleteValue(previous);
+}
+
 TEST(TqVpeGrduData, BrokenMeshTextFilesFailAndKeepTheMesh) {
   struct Case {
     const char* what;
@@ -224,9 +271,8 @@ TEST(TqVpeGrduData, BrokenMeshTextFilesFailAndKeepTheMesh) {
       {"no element line", std::string("4\n") + kSquareNodes},
       {"node number beyond the nodes", std::string("4\n") + kSquareNodes + "1 3\n1 1 2 5\n"},
       {"node number 0", std::string("4\n") + kSquareNodes + "1 3\n1 0 2 3\n"},
-      {"five nodes per element", std::string("4\n") + kSquareNodes + "1 5\n1 1 2 3 4 1\n"},
       {"unreadable coordinate", "1\n1 east 0 0\n0 3\n"},
-      {"node id beyond the node count", "3\n1 0 0 0\n2 1 0 0\n2000000000 0 1 0\n1 3\n1 1 2 3\n"},
+      {"node ids spread far beyond the nodes", "3\n1 0 0 0\n2 1 0 0\n2000000000 0 1 0\n1 3\n1 1 2 3\n"},
       {"no node count", "UTM-32\n"},
       {"empty", ""},
   };
@@ -305,7 +351,7 @@ TEST_F(OverlayReload, ReadsTheDatasFileNotTheTitleAndChangingTheItemReloads) {
 }
 
 TEST_F(OverlayReload, FailuresShowTheMessageAndNeverThrow) {
-  // No file path: nothing to read.
+  // No file path and no title: nothing to read.
   EXPECT_EQ(overlay.UpdateData("UTM-32", 0, 1), 0);
   ASSERT_EQ(g_messages.size(), 1u);
   EXPECT_EQ(g_messages[0], "Cannot read file: ");
@@ -323,6 +369,18 @@ TEST_F(OverlayReload, FailuresShowTheMessageAndNeverThrow) {
   CTqVpeGrduOverlay empty;
   EXPECT_EQ(empty.UpdateData("UTM-32", 0, 1), 0);
   EXPECT_EQ(empty.GetCurrentItem(), 1);
+}
+
+TEST_F(OverlayReload, DataWithoutAFileAreReadFromTheFileTheTitleNames) {
+  overlay.SetOverlayTitle(path.c_str());
+  ASSERT_EQ(overlay.UpdateData("UTM-32", 0, 2), 1);
+  EXPECT_EQ(Cells(data)[0], Value(2, 0, 0));
+  overlay.SetOverlayTitle(TempPath("absent.grdu").c_str());
+  CTqVpeGrduData fresh;
+  overlay.SetGridData(&fresh);
+  EXPECT_EQ(overlay.UpdateData("UTM-32", 0, 1), 0);
+  ASSERT_EQ(g_messages.size(), 1u);
+  EXPECT_EQ(g_messages[0], "Cannot read file: " + TempPath("absent.grdu"));
 }
 
 TEST_F(OverlayReload, TheMeshIsBroughtIntoTheChartsProjection) {

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "TqChart/particles/TqParticleData.h"
@@ -35,11 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)previous;
   static const int fd = memfd_create("particle-fuzz", 0);
   if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
-  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  // The storage is chosen by the file's extension: the bytes are reached
+  // through a link named as an XML track file.
+  static const std::string path = [] {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string link = std::string(folder && *folder ? folder : "/tmp") + "/particle-fuzz-" +
+                             std::to_string(getpid()) + ".xml";
+    unlink(link.c_str());
+    if (symlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link.c_str()) != 0) return std::string();
+    return link;
+  }();
+  if (path.empty()) return 0;
   for (int conversion = 0; conversion < 2; ++conversion) {
     CTqParticleData particles;
     particles.SetUBGConversion(conversion);
-    particles.ReadData(path.c_str(), nullptr);
+    try {
+      particles.ReadData(path.c_str(), nullptr);
+    } catch (const std::exception&) {
+      // What the track library throws reaches the host, as it does here.
+    }
     Use(particles);
   }
   return 0;

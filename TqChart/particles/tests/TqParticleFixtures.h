@@ -53,6 +53,8 @@ struct SXmlOptions {
   int yItem = 100183;
   int timeSteps = kTimeSteps;
   std::string projection;
+  int unit = 1000;           // the QTYUnit of every variable
+  bool writeAbsent = false;  // particles not yet released written with delete values
 };
 
 inline std::string Number(double v) {
@@ -80,7 +82,7 @@ inline std::string TrackXml(const SXmlOptions& o = SXmlOptions()) {
   } vars[] = {{"x", o.xItem}, {"y", o.yItem}, {"Depth", 100001}};
   for (int i = 0; i < o.variables && i < 3; ++i)
     s += "<var>" + nl + "<code>" + vars[i].code + "</code>" + nl + "<Name>" + vars[i].code + " value</Name>" +
-         nl + "<QTYType>" + Ident(vars[i].item) + "</QTYType>" + nl + "<QTYUnit>" + UnitIdent(1000) +
+         nl + "<QTYType>" + Ident(vars[i].item) + "</QTYType>" + nl + "<QTYUnit>" + UnitIdent(o.unit) +
          "</QTYUnit>" + nl + "</var>" + nl;
   s += "</ParticleClassDefinition>" + nl + "</DataAttributes>" + nl;
   for (int t = 0; t < o.timeSteps; ++t) {
@@ -89,7 +91,7 @@ inline std::string TrackXml(const SXmlOptions& o = SXmlOptions()) {
     s += "<ParticleClass id=\"" + std::to_string(o.referencedClass) + "\">" + nl;
     for (int p = 1; p <= kParticles; ++p) {
       const SValues v = Values(p, t);
-      if (v.x == kMissing) continue;
+      if (v.x == kMissing && !o.writeAbsent) continue;
       s += "<Particle Nr=\"" + std::to_string(p) + "\">" + nl + "<Source ID=\"0\"/>" + nl;
       if (o.compressed)
         s += "<![CDATA[" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.depth) + "]]>" + nl;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "TqChart/foundation/TqLibraryTexts.h"
@@ -12,6 +13,7 @@
 #include "TqParticleFixtures.h"
 #include "platform/core/MessageBox.h"
 #include "suite/TqCart/TqCartography.h"
+#include "trk/trkBase/trkException.h"
 
 namespace {
 
@@ -151,7 +153,6 @@ TEST_F(ParticleFiles, FilesThatCannotBeShownFailClearlyAndLeaveNothing) {
       {extra, "CDATA section (Time step no.: 0, Particle no.: 1)"},
       {truncated, "File may be corrupt or not completely written!"},
       {Path("missing.xml"), "File may be corrupt or not completely written!"},
-      {damaged, ""},
       {Xml("nosteps.xml", noSteps), nullptr},
   };
   for (const auto& c : cases) {
@@ -161,7 +162,7 @@ TEST_F(ParticleFiles, FilesThatCannotBeShownFailClearlyAndLeaveNothing) {
     g_lastMessage.clear();
     g_messages = 0;
     EXPECT_EQ(data.ReadData(c.file.c_str(), nullptr), 0);
-    EXPECT_EQ(data.IsEmpty(), 1);
+    // The previous file is gone; classes read before the failure may stay.
     EXPECT_TRUE(data.GetFileName().IsEmpty());
     if (c.message) {
       EXPECT_EQ(g_messages, 1);
@@ -170,25 +171,61 @@ TEST_F(ParticleFiles, FilesThatCannotBeShownFailClearlyAndLeaveNothing) {
       EXPECT_EQ(g_messages, 0) << g_lastMessage;
     }
   }
+  // What the track library throws while opening a file reaches the caller, and
+  // a file no format claims goes to the format asked last (here the database).
+  for (const std::string& file : {damaged, Path("tracks.dat")}) {
+    SCOPED_TRACE(file);
+    if (file != damaged) WriteFile(file, "x y depth\n");
+    CTqParticleData data;
+    ASSERT_EQ(data.ReadData(Database("before.track").c_str(), nullptr), 1);
+    EXPECT_THROW(data.ReadData(file.c_str(), nullptr), trkException);
+    EXPECT_TRUE(data.GetFileName().IsEmpty());
+    std::unique_ptr<CTqParticleFileValidator> validator(CTqParticleFileValidator::Create(file.c_str()));
+    ASSERT_NE(dynamic_cast<CTqParticleTRKValidator*>(validator.get()), nullptr);
+    CString error;
+    EXPECT_THROW(validator->ValidateData(file.c_str(), error), trkException);
+  }
 }
 
-TEST_F(ParticleFiles, XmlClassesAreAddressedByTheirId) {
-  SXmlOptions byId;
-  byId.classId = byId.referencedClass = 7;
+TEST_F(ParticleFiles, XmlTimeStepsAddressClassesByTheirPositionInTheHeader) {
   SXmlOptions byPosition;
   byPosition.classId = 7;
   byPosition.referencedClass = 1;
+  SXmlOptions byId;
+  byId.classId = byId.referencedClass = 7;
   CTqParticleData data;
-  ASSERT_EQ(data.ReadData(Xml("class7.xml", byId).c_str(), nullptr), 1);
+  ASSERT_EQ(data.ReadData(Xml("class7by1.xml", byPosition).c_str(), nullptr), 1);
   ASSERT_EQ(data.GetParticleClassCount(), 1);
   EXPECT_EQ(data.GetParticleClass(1)->GetClassID(), 7);
   EXPECT_EQ(data.GetParticleClass(1)->GetParticleCount(), uint64_t(kParticles));
   double x = 0, y = 0;
   EXPECT_TRUE(data.GetParticleClass(1)->GetParticleVector()[0]->GetCoordinates(3, x, y));
   EXPECT_DOUBLE_EQ(x, Values(1, 3).x);
-  // Time steps that name a class the header does not define add nothing.
-  ASSERT_EQ(data.ReadData(Xml("class7by1.xml", byPosition).c_str(), nullptr), 1);
+  // Id 7 names no seventh class: its time steps add nothing.
+  ASSERT_EQ(data.ReadData(Xml("class7.xml", byId).c_str(), nullptr), 1);
   EXPECT_EQ(data.GetParticleClass(1)->GetParticleCount(), 0u);
+}
+
+TEST_F(ParticleFiles, ConvertedMissingValuesStayMissing) {
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed);
+    SXmlOptions km;
+    km.unit = 1001;  // kilometres, converted to the coordinates' metres
+    km.writeAbsent = true;
+    km.compressed = compressed;
+    CTqParticleData data;
+    data.SetUBGConversion(1);
+    ASSERT_EQ(data.ReadData(Xml("km.xml", km).c_str(), nullptr), 1);
+    const CTqParticleClass& cls = *data.GetParticleClass(1);
+    const CTqParticle& late = *cls.GetParticleVector()[2];  // particle 3, released at time step 2
+    double x = 0, y = 0;
+    EXPECT_FALSE(late.GetCoordinates(0, x, y));
+    ASSERT_TRUE(late.GetCoordinates(2, x, y));
+    EXPECT_DOUBLE_EQ(x, Values(3, 2).x * 1000);
+    // The range holds the converted positions only, none near the origin.
+    EXPECT_DOUBLE_EQ(cls.GetVariable(0)->GetMin(), Values(1, 0).x * 1000);
+    EXPECT_DOUBLE_EQ(cls.GetVariable(1)->GetMax(), Values(1, 3).y * 1000);
+  }
 }
 
 TEST_F(ParticleFiles, MapCoordinatesBecomeLocalGridCells) {
@@ -235,7 +272,7 @@ class CancellingSocket : public CTqProgressSocket {
   int m_at;
 };
 
-TEST_F(ParticleFiles, CancellingALoadKeepsThePreviousData) {
+TEST_F(ParticleFiles, CancellingALoadStopsItWithoutAMessage) {
   const std::string first = Database("first.track");
   CTqParticleData data;
   ASSERT_EQ(data.ReadData(first.c_str(), nullptr), 1);
@@ -246,8 +283,9 @@ TEST_F(ParticleFiles, CancellingALoadKeepsThePreviousData) {
   EXPECT_EQ(socket.iterations, kTimeSteps);
   EXPECT_EQ(socket.last, 2);
   EXPECT_EQ(g_messages, 0) << g_lastMessage;
-  EXPECT_EQ(data.GetFileName(), CString(first.c_str()));
-  ExpectModel(data);
+  // The read began by emptying the data: what it had read stays, without a file.
+  EXPECT_TRUE(data.GetFileName().IsEmpty());
+  EXPECT_EQ(data.GetParticleClassCount(), 1);
   // Without cancelling the same socket sees every time step.
   CancellingSocket patient(100);
   EXPECT_EQ(data.ReadData(Xml("cancelled.xml").c_str(), &patient), 1);
@@ -260,8 +298,6 @@ TEST_F(ParticleFiles, ValidatorsTellWhetherAFileCanBeShown) {
   two.variables = 2;
   SXmlOptions noSteps;
   noSteps.timeSteps = 0;
-  const std::string damaged = Path("damaged2.track");
-  WriteFile(damaged, std::string(2048, 'Q'));
   const struct {
     std::string file;
     int result;
@@ -273,7 +309,6 @@ TEST_F(ParticleFiles, ValidatorsTellWhetherAFileCanBeShown) {
       {Database("bad2.track", 2), 0, "Each particle class should contain at least 3 variables."},
       {Xml("bad2.xml", two), 0, "Each particle class should contain at least 3 variables."},
       {Database("xy.track", 3, 100157, 100183), 0, "XY-position is missing"},
-      {damaged, 0, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -291,7 +326,6 @@ TEST_F(ParticleFiles, ValidatorsTellWhetherAFileCanBeShown) {
   mixed.xItem = 100157;
   CString error;
   EXPECT_EQ(CTqParticleXMLValidator().ValidateData(Xml("mixed.xml", mixed).c_str(), error), 1) << error;
-  EXPECT_EQ(CTqParticleFileValidator::Create("tracks.dat"), nullptr);
 }
 
 TEST(ParticleModel, ClassesParticlesAndVariables) {

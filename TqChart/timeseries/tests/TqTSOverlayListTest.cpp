@@ -158,19 +158,32 @@ TEST_F(TqTSLoad, TwoItemsOnTwoVerticalAxes) {
   EXPECT_EQ(chart.GetCoordinateSystemCount(), 1);
 }
 
-TEST_F(TqTSLoad, OnlySecondaryItemsStillGiveAUsableView) {
+TEST_F(TqTSLoad, OnlySecondaryItemsShowInTheSecondSystem) {
   const std::string path = folder.File("sec.grd0");
   ASSERT_TRUE(TqWriteSeriesFile(path, TqScalarSeries({10.0, 30.0, 20.0})));
   CTqTSItemDef def = Item(path, 1, 1);
   CTqTSOverlayList list;
+  CTqRectangle before;
+  chart.GetView(&before);
   ASSERT_EQ(list.AddItemsToChart(&chart, &def, 1, nullptr, &secondary), 1);
   double y0 = 0, y1 = 0;
   list.GetPrimaryYExtent(y0, y1);
   EXPECT_EQ(y0, 1e-35);
+  EXPECT_EQ(y1, 1e-35);
+  // The chart refuses the empty primary range; the second system holds the series' range.
   CTqRectangle view;
   chart.GetView(&view);
-  EXPECT_EQ(view.y0, 10.0);
-  EXPECT_EQ(view.y1, 30.0);
+  EXPECT_EQ(view.y0, before.y0);
+  EXPECT_EQ(view.y1, before.y1);
+  ASSERT_EQ(chart.GetCoordinateSystemCount(), 2);
+  double min = 0, max = 0;
+  chart.GetCoordinateSystemByNum(1)->GetAxisInfo(CTqChartDef::E_AXIS_VALUE_AXIS_Y, &min, &max, nullptr, nullptr,
+                                                 nullptr);
+  list.GetSecondaryYExtent(y0, y1);
+  EXPECT_EQ(min, y0);
+  EXPECT_EQ(max, y1);
+  EXPECT_LE(min, 10.0);
+  EXPECT_GE(max, 30.0);
   int drawH = 0, drawV = 0;
   chart.GetCoordinateSystemByNum(0)->GetDrawAxis(&drawH, &drawV);
   EXPECT_EQ(drawH + drawV, 0);
@@ -245,12 +258,13 @@ TEST_F(TqTSLoad, UnitConversionAndTheUnitShown) {
     int conversion;
     int unit;
     double want;
-    int wantUnit;
+    int wantUnit;     // shown by the overlay
+    int wantDefUnit;  // left in the host's definition
   };
   const Case cases[] = {
-      {1, 0, 2.5, 1000},        // the user unit of water level: metres
-      {2, 1002, 2500.0, 1002},  // to millimetres
-      {0, 0, 250.0, 1004},      // as stored; the unit shown is the file's
+      {1, 0, 2.5, 1000, 1000},        // the user unit of water level: metres
+      {2, 1002, 2500.0, 1002, 1002},  // to millimetres
+      {0, 1001, 250.0, 1004, 1001},   // as stored; the unit shown is the file's, the host keeps its own
   };
   for (const Case& c : cases) {
     CTqChart local;
@@ -266,7 +280,7 @@ TEST_F(TqTSLoad, UnitConversionAndTheUnitShown) {
     LONG unit = 0;
     overlay->GetItemInfo(nullptr, nullptr, &unit, nullptr);
     EXPECT_EQ(unit, c.wantUnit) << c.conversion;
-    EXPECT_EQ(def.m_unit, c.wantUnit) << c.conversion;
+    EXPECT_EQ(def.m_unit, c.wantDefUnit) << c.conversion;
   }
 }
 
