@@ -72,10 +72,6 @@ void CTqTextLegendOverlay::Resize() {
   ReleaseDC(dc);
 }
 
-const CString CTqTextLegendOverlayStyle::ID_DEFINITION = "Text_Legend_Definition";
-const CString CTqTextLegendOverlayStyle::ID_DISPLAY = "Display";
-const CString CTqTextLegendOverlayStyle::ID_OVERLAY_DRAWING_ORDER = "OverlayDrawingOrder";
-
 CTqTextLegendOverlayStyle::CTqTextLegendOverlayStyle(CTqTextLegendOverlay* legend) { GetStyle(legend); }
 
 CTqTextLegendOverlayStyle::~CTqTextLegendOverlayStyle() = default;

@@ -4,8 +4,8 @@
 // section of a parameter file.
 #pragma once
 
+#include "TqChart/foundation/TqTextLegendOverlayStyle.h"
 #include "TqChart/frame/TqAttachedOverlay.h"
-#include "TqChart/frame/TqOverlayStyle.h"
 
 class CTqTextLegendOverlay : public CTqAttachedOverlay {
  public:
@@ -34,33 +34,4 @@ class CTqTextLegendOverlay : public CTqAttachedOverlay {
 
   int m_vertical = 0;
   CString m_text = "Default text";
-};
-
-class CTqTextLegendOverlayStyle : public CTqOverlayStyle {
- public:
-  static const CString ID_DEFINITION;
-  static const CString ID_DISPLAY;
-  static const CString ID_OVERLAY_DRAWING_ORDER;
-
-  CTqTextLegendOverlayStyle() = default;
-  explicit CTqTextLegendOverlayStyle(CTqTextLegendOverlay* legend);
-  CTqTextLegendOverlayStyle(const CTqTextLegendOverlayStyle& other) = default;
-  CTqTextLegendOverlayStyle& operator=(const CTqTextLegendOverlayStyle& other) = default;
-  ~CTqTextLegendOverlayStyle() override;
-
-  // 0 when the handle has no text-legend section; a missing keyword keeps its value.
-  int ReadFromPset(void* handle) override;
-  void WriteToPset(void* builder) override;
-  // Both do nothing for an overlay that is not a text legend.
-  void SetStyle(CTqOverlay* overlay) override;
-  void GetStyle(CTqOverlay* overlay) override;
-
-  int GetDisplay() const { return m_display; }
-  void SetDisplay(int display) { m_display = display; }
-  int GetOverlayDrawingOrder() const { return m_overlayDrawingOrder; }
-  void SetOverlayDrawingOrder(int order) { m_overlayDrawingOrder = order; }
-
- private:
-  int m_display = 0;
-  int m_overlayDrawingOrder = -1;  // -1: none requested
 };
