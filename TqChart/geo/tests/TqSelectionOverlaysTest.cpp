@@ -6,6 +6,7 @@
 
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/geo/TqSelectionOverlays.h"
+#include "TqMapViewScene.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Wnd.h"
 
@@ -13,48 +14,13 @@ namespace {
 
 constexpr int kSize = 200;
 
-class MapView : public CView {
+using namespace tqmaptest;
+
+// A chart of (0, 0)-(100, 100) over the whole view holding the overlay.
+class SelectionScene : public MapViewScene {
  public:
-  MapView() {
-    const RECT rect{0, 0, kSize, kSize};
-    Create(nullptr, "map", WS_VISIBLE, rect, nullptr, 0);
-  }
-  void OnDraw(CDC*) override {}
+  explicit SelectionScene(CTqOverlay* overlay) : MapViewScene(overlay, kSize, 0.0, 0.0, 100.0, 100.0) {}
 };
-
-// A chart over the whole view holding the overlay, painted with stripes so
-// that an inversion shows on every pixel.
-class SelectionScene {
- public:
-  explicit SelectionScene(CTqOverlay* overlay) {
-    setenv("TQCHART_NO_REGISTRY", "1", 1);
-    m_chart.Create(&m_view, CTqChart::E_XY_PLOT, 0.0, 0.0, 100.0, 100.0, CString("x"), CString("y"), 0, 0);
-    m_chart.AddOverlay(overlay);
-    CClientDC dc(&m_view);
-    m_chart.ComputeLayout();
-    m_chart.OnSize(&dc, 0, kSize, kSize);
-    for (int y = 0; y < kSize; ++y)
-      dc.FillSolidRect(0, y, kSize, 1, y % 2 ? RGB(200, 30, 90) : RGB(10, 220, 60));
-  }
-  std::vector<COLORREF> Pixels() {
-    CClientDC dc(&m_view);
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) pixels.push_back(dc.GetPixel(x, y));
-    return pixels;
-  }
-  CView* View() { return &m_view; }
-
- private:
-  MapView m_view;
-  CTqChart m_chart;
-};
-
-CTqPoint World(const CTqOverlay& overlay, CPoint p) {
-  double x = 0, y = 0;
-  overlay.GetWorldCoords(static_cast<int>(p.x), static_cast<int>(p.y), &x, &y);
-  return CTqPoint(x, y);
-}
 
 // Device points well inside the plot area of any layout.
 const CPoint kA(80, 60), kB(140, 70), kC(130, 120), kD(90, 110);

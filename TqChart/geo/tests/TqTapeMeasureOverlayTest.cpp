@@ -10,6 +10,7 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/geo/TqTapeMeasureOverlay.h"
 #include "TqLegendScene.h"
+#include "TqMapViewScene.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Wnd.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -18,53 +19,18 @@ namespace {
 
 constexpr int kSize = 300;
 
-class MapView : public CView {
- public:
-  MapView() {
-    const RECT rect{0, 0, kSize, kSize};
-    Create(nullptr, "map", WS_VISIBLE, rect, nullptr, 0);
-  }
-  void OnDraw(CDC*) override {}
-};
+using namespace tqmaptest;
 
 class ProbedTape : public CTqTapeMeasureOverlay {
  public:
   CString LabelText() const { return _LabelText(); }
 };
 
-// A chart of the world rectangle over the whole view, painted with stripes.
-class TapeScene {
+class TapeScene : public MapViewScene {
  public:
-  TapeScene(ProbedTape* tape, double x0, double y0, double x1, double y1) {
-    setenv("TQCHART_NO_REGISTRY", "1", 1);
-    m_chart.Create(&m_view, CTqChart::E_XY_PLOT, x0, y0, x1, y1, CString("x"), CString("y"), 0, 0);
-    m_chart.AddOverlay(tape);
-    CClientDC dc(&m_view);
-    m_chart.ComputeLayout();
-    m_chart.OnSize(&dc, 0, kSize, kSize);
-    for (int y = 0; y < kSize; ++y)
-      dc.FillSolidRect(0, y, kSize, 1, y % 2 ? RGB(200, 30, 90) : RGB(10, 220, 60));
-  }
-  std::vector<COLORREF> Pixels() {
-    CClientDC dc(&m_view);
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) pixels.push_back(dc.GetPixel(x, y));
-    return pixels;
-  }
-  CView* View() { return &m_view; }
-  CTqChart& Chart() { return m_chart; }
-
- private:
-  MapView m_view;
-  CTqChart m_chart;
+  TapeScene(ProbedTape* tape, double x0, double y0, double x1, double y1)
+      : MapViewScene(tape, kSize, x0, y0, x1, y1) {}
 };
-
-CTqPoint World(const CTqOverlay& overlay, CPoint p) {
-  double x = 0, y = 0;
-  overlay.GetWorldCoords(static_cast<int>(p.x), static_cast<int>(p.y), &x, &y);
-  return CTqPoint(x, y);
-}
 
 // Clicks at the points after the first; the mouse rests on the last.
 void Measure(ProbedTape* tape, CView* view, const std::vector<CPoint>& points) {
