@@ -1,0 +1,139 @@
+// The legends scene: a land-use map on a UTM grid with its class
+// colour legend and a symbol legend for the gauges and the survey line beside
+// it, and a tape-measure run across the map with its floating distance label,
+// captured from the window as "legends.png".
+#include <cmath>
+#include <vector>
+
+#include "DemoScene.h"
+#include "TqChart/foundation/TqIntPalette.h"
+#include "TqChart/frame/TqOverlay.h"
+#include "TqChart/geo/TqColorLegendIntOverlay.h"
+#include "TqChart/geo/TqSymbolLegendOverlay.h"
+#include "TqChart/geo/TqTapeMeasureOverlay.h"
+
+namespace {
+
+using namespace tqdemo;
+
+constexpr double kX0 = 480000.0, kY0 = 6100000.0, kCell = 1000.0;
+constexpr int kColumns = 40, kRows = 30;
+
+// The land-use class of a cell: water in the west, then marsh, meadow and forest.
+int LandUse(int column, int row) {
+  const double coast = 8.0 + 4.0 * std::sin(row / 4.0);
+  if (column < coast) return 1;
+  if (column < coast + 3.0) return 2;
+  return std::sin(column / 3.0) * std::cos(row / 5.0) > 0.2 ? 5 : 3;
+}
+
+// Cells coloured by their class, gauges as point symbols and a survey line.
+class CLandUseOverlay : public CTqOverlay {
+ public:
+  CLandUseOverlay(CTqIntPalette* palette, CTqPointPresentation* gauge, CTqSegmentPresentation* line)
+      : CTqOverlay("Land use"), m_palette(palette), m_gauge(gauge), m_line(line) {
+    SetDataValid(1);
+  }
+  void Draw(CDC* dc) override {
+    int n = 0;
+    const int* classes = m_palette->GetAssociatedValues(n);
+    for (int row = 0; row < kRows; ++row)
+      for (int column = 0; column < kColumns; ++column) {
+        const int value = LandUse(column, row);
+        int k = 0;
+        while (k + 1 < n && classes[k] != value) ++k;
+        CBrush brush(m_palette->GetRgbData()[k]);
+        DrawFilledRectangle(dc, kX0 + column * kCell, kY0 + row * kCell, kX0 + (column + 1) * kCell,
+                            kY0 + (row + 1) * kCell, &brush, 1);
+      }
+    SLineStyle* line = SelectLineStyle(dc, m_line);
+    DrawLine(dc, kX0 + 12500.0, kY0 + 26000.0, kX0 + 36000.0, kY0 + 4000.0, 1);
+    RestoreLineStyle(dc, line);
+    SPointStyle* point = SelectPointStyle(dc, m_gauge);
+    for (const double* p : {kGauges[0], kGauges[1], kGauges[2]})
+      DrawPoint(dc, kX0 + p[0], kY0 + p[1], 2.5f, m_gauge->GetPointType(), 1);
+    RestorePointStyle(dc, point);
+  }
+
+ private:
+  static constexpr double kGauges[3][2] = {{9000.0, 6000.0}, {15000.0, 21000.0}, {30500.0, 14500.0}};
+  CTqIntPalette* m_palette;
+  CTqPointPresentation* m_gauge;
+  CTqSegmentPresentation* m_line;
+};
+
+class CMapView : public CView {
+ public:
+  CMapView() {
+    const RECT rect{0, 0, kWidth, kHeight};
+    Create(nullptr, "tqdemo map", WS_VISIBLE, rect, nullptr, 0);
+  }
+  void OnDraw(CDC*) override {}
+};
+
+void LegendsScene(CSceneOutput& output) {
+  CMapView view;
+  CTqChart chart;
+  chart.Create(&view, CTqChart::E_XY_PLOT, kX0, kY0, kX0 + kColumns * kCell, kY0 + kRows * kCell,
+               CString("Easting [m]"), CString("Northing [m]"), 0, 0);
+  if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  chart.SetTitle(CString("Land use on UTM zone 32 with a tape measure"));
+  chart.SetDrawTitle(1);
+
+  CTqIntPalette palette;
+  palette.SetPaletteType(CTqPalette::Fixed);
+  palette.SetColorCount(4);
+  const int classes[] = {1, 2, 3, 5};
+  palette.SetAssociatedValues(classes, 4);
+  const COLORREF colours[] = {RGB(70, 130, 200), RGB(150, 190, 150), RGB(220, 230, 140), RGB(40, 120, 60)};
+  for (int k = 0; k < 4; ++k) palette.GetRgbData()[k] = colours[k];
+  palette.SetTitle("Land-use class");
+  CTqPointPresentation gauge(CTqChartDef::E_CIRCLE, 2.5f,
+                             CTqPointPresentation::E_POINT_COLOR_FILLED_BLACK_OUTLINE, "", "",
+                             RGB(230, 80, 40), 1);
+  CTqSegmentPresentation survey(0.5f, 0, "", "", RGB(120, 0, 120), 1);
+
+  chart.AddOverlay(new CLandUseOverlay(&palette, &gauge, &survey));
+  auto* classLegend =
+      new CTqColorLegendIntOverlay(&palette, "Land-use class", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  classLegend->SetDrawDeleteValue(0);
+  classLegend->SetDataValid(1);
+  chart.AddOverlay(classLegend);
+  auto* symbols = new CTqSymbolLegendOverlay("Observations", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  symbols->AddSymbol(&gauge, "Water level gauge");
+  symbols->AddSymbol(&survey, "Survey line");
+  symbols->SetStackAttachedOverlays(1);
+  // Two legends share the band right of the map: it takes the wider of them.
+  classLegend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+  symbols->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+  symbols->SetDataValid(1);
+  chart.AddOverlay(symbols);
+  auto* tape = new CTqTapeMeasureOverlay();
+  tape->SetMapProjection("UTM-32");
+  chart.AddOverlay(tape);
+
+  // The map as the window shows it, then a measuring run with two fixed
+  // vertices and the mouse resting on the third.
+  CClientDC screen(&view);
+  classLegend->Resize();
+  symbols->Resize();
+  Render(chart, &screen, kWidth, kHeight);
+  double px = 0, py = 0;
+  const auto device = [&](double x, double y) {
+    chart.GetPixels(kX0 + x, kY0 + y, &px, &py);
+    return CPoint(static_cast<int>(px), static_cast<int>(py));
+  };
+  const CPoint a = device(9000.0, 6000.0), b = device(15000.0, 21000.0), c = device(30500.0, 14500.0);
+  tape->Initialize(&view, 0, a);
+  tape->Update(0, b);
+  tape->AddPoint(b);
+  tape->Update(0, c);
+  tape->Update(0, c);
+  const auto png = output.Path("legends.png");
+  output.Report(TqSaveDCAsPng(screen.GetSafeHdc(), png.c_str()) != FALSE, png);
+  tape->Finalize();
+}
+
+}  // namespace
+
+TQ_DEMO_SCENE("legends", 95, LegendsScene);
