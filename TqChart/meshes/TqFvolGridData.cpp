@@ -1,6 +1,7 @@
 #include "TqChart/meshes/TqFvolGridData.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -181,32 +182,62 @@ void CTqFvolGridData::_deriveNodeValues() {
 
   const int nElements = m_elements->count;
   if (m_interpolationType != E_PSEUDO_LAPLACE) {
+    // The weight of a cell's value at its corner k.
+    auto weightAt = [&](CTqVertexElement* e, const CTqTriNode* c, int k) {
+      const CTqTriNode* corner = e->GetRawData()[k];
+      const double dx = c->x - corner->x, dy = c->y - corner->y;
+      switch (m_interpolationType) {
+        case E_AREA:
+          return e->GetArea() / e->GetNoVertices();
+        case E_DISTANCE:
+          return std::sqrt(dx * dx + dy * dy);
+        case E_SQUARED_DISTANCE:
+          return dx * dx + dy * dy;
+        default:
+          return 1.0;
+      }
+    };
     for (int i = 0; i < nElements; ++i) {
       CTqVertexElement* e = m_elements->data[i];
       const CTqTriNode* c = centre(e);
       if (c->z == d) continue;
-      const int m = e->GetNoVertices();
       CTqTriNode** raw = e->GetRawData();
-      const double area = m_interpolationType == E_AREA ? e->GetArea() / m : 0.0;
-      for (int k = 0; k < m; ++k) {
-        const double dx = c->x - raw[k]->x, dy = c->y - raw[k]->y;
-        double w = 1.0;
-        switch (m_interpolationType) {
-          case E_AREA:
-            w = area;
-            break;
-          case E_DISTANCE:
-            w = std::sqrt(dx * dx + dy * dy);
-            break;
-          case E_SQUARED_DISTANCE:
-            w = dx * dx + dy * dy;
-            break;
-          default:
-            break;
-        }
+      for (int k = 0; k < e->GetNoVertices(); ++k) {
+        const double w = weightAt(e, c, k);
         weights[slot(raw[k])] += w;
         sums[slot(raw[k])] += w * c->z;
       }
+    }
+    // Where a weight or weight times value overflowed (a corner far from a centre), the node's
+    // mean again as a running mean, which stays within the range of its values.
+    std::vector<char> redo(size, 0);
+    bool any = false;
+    for (size_t n = 0; n < size; ++n)
+      if (!std::isfinite(weights[n]) || !std::isfinite(sums[n])) redo[n] = any = true;
+    if (any) {
+      std::vector<double> means(size, 0.0), totals(size, 0.0);
+      for (int i = 0; i < nElements; ++i) {
+        CTqVertexElement* e = m_elements->data[i];
+        const CTqTriNode* c = e->GetMassCenter();
+        if (c->z == d) continue;
+        CTqTriNode** raw = e->GetRawData();
+        for (int k = 0; k < e->GetNoVertices(); ++k) {
+          const size_t n = slot(raw[k]);
+          double w = std::min(weightAt(e, c, k), DBL_MAX);
+          if (!redo[n] || !(w > 0.0)) continue;
+          while (!std::isfinite(totals[n] + w)) {
+            totals[n] *= 0.5;
+            w *= 0.5;
+          }
+          totals[n] += w;
+          means[n] += (c->z - means[n]) * (w / totals[n]);
+        }
+      }
+      for (size_t n = 0; n < size; ++n)
+        if (redo[n]) {
+          weights[n] = totals[n] > 0.0 ? 1.0 : 0.0;
+          sums[n] = means[n];
+        }
     }
   } else {
     struct SMoments {
