@@ -121,12 +121,12 @@ bool CTqVertexElement::CalculateIndexTable(const CTqRectangle& view, int nx, int
   const double bottom = (m_yMin - view.y1) * (ny - 1) / height + 0.5;
   const double top = (m_yMax - view.y1) * (ny - 1) / height + 0.5;
   if (!(left <= right) || !(top <= bottom)) return false;  // also a box that is not a number
-  // Far outside the image an index leaves the int range: it is kept one beyond each side.
-  auto index = [](double v, int n) { return int(std::clamp(v, -1.0, double(n))); };
-  range.left = index(left, nx);
-  range.right = index(right, nx);
-  range.bottom = index(bottom, ny);
-  range.top = index(top, ny);
+  // Far outside the image an index would leave the int range.
+  auto index = [](double v) { return int(std::clamp(v, -1073741824.0, 1073741824.0)); };
+  range.left = index(left);
+  range.right = index(right);
+  range.bottom = index(bottom);
+  range.top = index(top);
   if (range.right < range.left || range.bottom < range.top) return false;
 
   xs.resize(range.right - range.left + 1);

@@ -181,6 +181,15 @@ void CTqFvolGridData::_deriveNodeValues() {
   };
 
   const int nElements = m_elements->count;
+  // Visits every corner k of every cell with a value, by the cell's centre as it stands.
+  auto forEachValidCorner = [&](auto visit) {
+    for (int i = 0; i < nElements; ++i) {
+      CTqVertexElement* e = m_elements->data[i];
+      const CTqTriNode* c = e->GetMassCenter();
+      if (c->z == d) continue;
+      for (int k = 0; k < e->GetNoVertices(); ++k) visit(e, c, k, slot(e->GetRawData()[k]));
+    }
+  };
   if (m_interpolationType != E_PSEUDO_LAPLACE) {
     // The weight of a cell's value at its corner k.
     auto weightAt = [&](CTqVertexElement* e, const CTqTriNode* c, int k) {
@@ -216,23 +225,16 @@ void CTqFvolGridData::_deriveNodeValues() {
       if (!std::isfinite(weights[n]) || !std::isfinite(sums[n])) redo[n] = any = true;
     if (any) {
       std::vector<double> means(size, 0.0), totals(size, 0.0);
-      for (int i = 0; i < nElements; ++i) {
-        CTqVertexElement* e = m_elements->data[i];
-        const CTqTriNode* c = e->GetMassCenter();
-        if (c->z == d) continue;
-        CTqTriNode** raw = e->GetRawData();
-        for (int k = 0; k < e->GetNoVertices(); ++k) {
-          const size_t n = slot(raw[k]);
-          double w = std::min(weightAt(e, c, k), DBL_MAX);
-          if (!redo[n] || !(w > 0.0)) continue;
-          while (!std::isfinite(totals[n] + w)) {
-            totals[n] *= 0.5;
-            w *= 0.5;
-          }
-          totals[n] += w;
-          means[n] += (c->z - means[n]) * (w / totals[n]);
+      forEachValidCorner([&](CTqVertexElement* e, const CTqTriNode* c, int k, size_t n) {
+        double w = std::min(weightAt(e, c, k), DBL_MAX);
+        if (!redo[n] || !(w > 0.0)) return;
+        while (!std::isfinite(totals[n] + w)) {
+          totals[n] *= 0.5;
+          w *= 0.5;
         }
-      }
+        totals[n] += w;
+        means[n] += (c->z - means[n]) * (w / totals[n]);
+      });
       for (size_t n = 0; n < size; ++n)
         if (redo[n]) {
           weights[n] = totals[n] > 0.0 ? 1.0 : 0.0;
@@ -260,31 +262,25 @@ void CTqFvolGridData::_deriveNodeValues() {
         s.ry += dy;
       }
     }
-    for (int i = 0; i < nElements; ++i) {
-      CTqVertexElement* e = m_elements->data[i];
-      const CTqTriNode* c = e->GetMassCenter();
-      if (c->z == d) continue;
-      CTqTriNode** raw = e->GetRawData();
-      for (int k = 0; k < e->GetNoVertices(); ++k) {
-        const size_t n = slot(raw[k]);
-        const double dx = c->x - raw[k]->x, dy = c->y - raw[k]->y;
-        const SMoments& s = moments[n];
-        const double det = s.xx * s.yy - s.xy * s.xy;
-        if (det != 0.0) {
-          const double lx = (s.xy * s.ry - s.yy * s.rx) / det;
-          const double ly = (s.xy * s.rx - s.xx * s.ry) / det;
-          const double w = std::clamp(1.0 + lx * dx + ly * dy, 0.0, 2.0);
-          weights[n] += w;
-          sums[n] += w * c->z;
-        }
-        const double distance = std::sqrt(dx * dx + dy * dy);
-        // A corner on the cell centre (a degenerate cell) has no distance weight.
-        if (distance > 0.0) {
-          inverseWeights[n] += 1.0 / distance;
-          inverseSums[n] += c->z / distance;
-        }
+    forEachValidCorner([&](CTqVertexElement* e, const CTqTriNode* c, int k, size_t n) {
+      const CTqTriNode* corner = e->GetRawData()[k];
+      const double dx = c->x - corner->x, dy = c->y - corner->y;
+      const SMoments& s = moments[n];
+      const double det = s.xx * s.yy - s.xy * s.xy;
+      if (det != 0.0) {
+        const double lx = (s.xy * s.ry - s.yy * s.rx) / det;
+        const double ly = (s.xy * s.rx - s.xx * s.ry) / det;
+        const double w = std::clamp(1.0 + lx * dx + ly * dy, 0.0, 2.0);
+        weights[n] += w;
+        sums[n] += w * c->z;
       }
-    }
+      const double distance = std::sqrt(dx * dx + dy * dy);
+      // A corner on the cell centre (a degenerate cell) has no distance weight.
+      if (distance > 0.0) {
+        inverseWeights[n] += 1.0 / distance;
+        inverseSums[n] += c->z / distance;
+      }
+    });
     for (size_t n = 0; n < size; ++n)
       if (!(weights[n] > 0.0) && inverseWeights[n] > 0.0) {
         weights[n] = inverseWeights[n];
