@@ -103,9 +103,11 @@ namespace {
 
 // An extent without width would leave the chart without a data area and view
 // (both refuse empty rectangles), so that everything maps to one pixel: it is
-// widened by 0.5 each way, as an empty value range is.
+// widened by 0.5 each way, as an empty value range is. So is one too narrow to
+// lay out (pixels per unit beyond the double range, as for a denormal width).
 void WidenEmptyExtent(double& from, double& to) {
-  if (from != to) return;
+  constexpr double kNarrowest = 1e-290;
+  if (from != to && !(std::fabs(to - from) < kNarrowest)) return;
   from -= 0.5;
   to += 0.5;
 }

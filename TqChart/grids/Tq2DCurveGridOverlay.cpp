@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 #include "TqChart/grids/TqCurveGridQuads.h"
 #include "TqChart/grids/TqIso2DCurveGridOverlay.h"
 #include "TqChart/mapbase/TqActiveSystemScope.h"
+#include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "TqChart/mapbase/TqPlotContext.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
@@ -108,10 +110,13 @@ bool CTq2DCurveGridOverlay::_BeginRaster(CDC* dc, SRaster& r) {
   GetPixels(m_imageRect.x1, m_imageRect.y1, &r.px1, &r.py1);
   CalculatePrinterScaling(dc);
   r.scaling = std::max(1, GetPrinterScaling());
-  m_imageWidth = (r.px1 - r.px0 + 1) / r.scaling;
-  m_imageHeight = (r.py0 - r.py1 + 1) / r.scaling;
+  // Pixels far outside the view lie at the ends of the int range: their distance needs more bits.
+  const long long wide = (static_cast<long long>(r.px1) - r.px0 + 1) / r.scaling;
+  const long long high = (static_cast<long long>(r.py0) - r.py1 + 1) / r.scaling;
   // One column or row cannot place its pixels (their spacing divides by the count less one).
-  if (m_imageWidth < 2 || m_imageHeight < 2) return false;
+  if (wide < 2 || high < 2 || wide > INT_MAX || high > INT_MAX) return false;
+  m_imageWidth = static_cast<int>(wide);
+  m_imageHeight = static_cast<int>(high);
   _GridColorTables(m_blue, m_green, m_red);
   m_rowTail = 0;
   r.pixels.assign(size_t(m_imageWidth) * size_t(m_imageHeight), _Pack(m_nColors + 1));
@@ -161,15 +166,9 @@ void CTq2DCurveGridOverlay::_Paint(uint32_t* pixels, CTqVertexElement* e, int ki
   auto colour = [&](double v) -> uint32_t {
     if (v == d) return _Pack(deleted);
     if (!continuous) return _Pack(GetColorIndex(float(v)));
-    int i1 = 0, i2 = 0;
-    double w1 = 0.0, w2 = 0.0;
-    GetColorIndexBracket(float(v), i1, w1, i2, w2);
-    i1 = std::clamp(i1, 0, deleted);
-    i2 = std::clamp(i2, 0, deleted);
-    auto mix = [&](const std::vector<unsigned char>& t) {
-      return uint32_t(int(t[size_t(i1)] * w1 + t[size_t(i2)] * w2)) & 0xFFu;
-    };
-    return mix(m_blue) | mix(m_green) << 8 | mix(m_red) << 16;
+    unsigned char bgr[3];
+    if (!TqBlendColorForValue(*this, float(v), m_blue, m_green, m_red, bgr)) return _Pack(deleted);
+    return uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16;
   };
   bool whole = false;
   uint32_t fixed = 0;

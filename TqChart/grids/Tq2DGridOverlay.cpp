@@ -1,7 +1,9 @@
 #include "TqChart/grids/Tq2DGridOverlay.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "platform/gdi/DC.h"
@@ -43,19 +45,17 @@ bool CTq2DGridOverlay::_GridColorForValue(unsigned char* p, float value, EColori
                                           const std::vector<unsigned char>& green,
                                           const std::vector<unsigned char>& red, int deleted,
                                           int& index) const {
+  if (std::isnan(value)) {
+    index = deleted;
+    return true;
+  }
   if (coloring == DiscreteColoring) {
     index = std::clamp(GetColorIndex(value), 0, deleted);
     return true;
   }
-  if (coloring == ContinuousColoring) {
-    int i1 = 0, i2 = 0;
-    double w1 = 0.0, w2 = 0.0;
-    GetColorIndexBracket(value, i1, w1, i2, w2);
-    i1 = std::clamp(i1, 0, deleted);
-    i2 = std::clamp(i2, 0, deleted);
-    p[0] = static_cast<unsigned char>(static_cast<int>(blue[i1] * w1 + blue[i2] * w2));
-    p[1] = static_cast<unsigned char>(static_cast<int>(green[i1] * w1 + green[i2] * w2));
-    p[2] = static_cast<unsigned char>(static_cast<int>(red[i1] * w1 + red[i2] * w2));
+  if (coloring == ContinuousColoring && !TqBlendColorForValue(*this, value, blue, green, red, p)) {
+    index = deleted;
+    return true;
   }
   return false;
 }

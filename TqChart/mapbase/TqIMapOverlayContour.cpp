@@ -143,6 +143,10 @@ void CTqIMapOverlay::_FindElementSubDimension(const CTqVertexElement* element, i
   int left = 0, bottom = 0, right = 0, top = 0;
   GetPixels(box.x0, box.y0, &left, &bottom);
   GetPixels(box.x1, box.y1, &right, &top);
-  columns = std::clamp((right - left) / 5, 1, 100);
-  rows = std::clamp((bottom - top) / 5, 1, 100);
+  // Corners far outside the view lie at the ends of the int range: their distance needs more bits.
+  auto parts = [](int from, int to) {
+    return static_cast<int>(std::clamp((static_cast<long long>(to) - from) / 5, 1LL, 100LL));
+  };
+  columns = parts(left, right);
+  rows = parts(top, bottom);
 }

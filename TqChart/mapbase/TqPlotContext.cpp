@@ -1,6 +1,7 @@
 #include "TqChart/mapbase/TqPlotContext.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "TqChart/mapbase/TqZOverlay.h"
 
@@ -27,12 +28,15 @@ CTqRasterContext::CTqRasterContext(CDC* dc, CTqZOverlay* overlay, CTqImage::EDra
   overlay->GetView(&view);
   const double x0 = std::max(area.x0, view.x0), y0 = std::max(area.y0, view.y0);
   const double x1 = std::min(area.x1, view.x1), y1 = std::min(area.y1, view.y1);
+  // An area outside the view leaves nothing to draw (and pixels at the ends of the int range).
+  if (!(x0 <= x1 && y0 <= y1)) return;
   overlay->GetPixels(x0, y0, &m_left, &m_bottom);
   overlay->GetPixels(x1, y1, &m_right, &m_top);
   m_printerScaling = std::max(overlay->GetPrinterScaling(), 1);
-  const int width = (m_right - m_left + 1) / m_printerScaling;
-  const int height = (m_bottom - m_top + 1) / m_printerScaling;
-  if (width <= 0 || height <= 0) return;
+  const long long wide = (static_cast<long long>(m_right) - m_left + 1) / m_printerScaling;
+  const long long high = (static_cast<long long>(m_bottom) - m_top + 1) / m_printerScaling;
+  if (wide <= 0 || high <= 0 || wide > INT_MAX || high > INT_MAX) return;
+  const int width = static_cast<int>(wide), height = static_cast<int>(high);
   if (!m_image.CreateNewBitmap(width, height, 24, 1)) return;
   m_image.SetDrawColorType(colourType);
   m_image.SetTransparency(transparency);

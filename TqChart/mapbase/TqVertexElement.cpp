@@ -116,10 +116,17 @@ bool CTqVertexElement::CalculateIndexTable(const CTqRectangle& view, int nx, int
                                            std::vector<double>& xs, std::vector<double>& ys) const {
   const double width = view.x1 - view.x0;
   const double height = view.y0 - view.y1;  // rows run downwards from view.y1
-  range.left = int((m_xMin - view.x0) * (nx - 1) / width + 0.5);
-  range.right = int((m_xMax - view.x0) * (nx - 1) / width + 0.5);
-  range.bottom = int((m_yMin - view.y1) * (ny - 1) / height + 0.5);
-  range.top = int((m_yMax - view.y1) * (ny - 1) / height + 0.5);
+  const double left = (m_xMin - view.x0) * (nx - 1) / width + 0.5;
+  const double right = (m_xMax - view.x0) * (nx - 1) / width + 0.5;
+  const double bottom = (m_yMin - view.y1) * (ny - 1) / height + 0.5;
+  const double top = (m_yMax - view.y1) * (ny - 1) / height + 0.5;
+  if (!(left <= right) || !(top <= bottom)) return false;  // also a box that is not a number
+  // Far outside the image an index would leave the int range.
+  auto index = [](double v) { return int(std::clamp(v, -1073741824.0, 1073741824.0)); };
+  range.left = index(left);
+  range.right = index(right);
+  range.bottom = index(bottom);
+  range.top = index(top);
   if (range.right < range.left || range.bottom < range.top) return false;
 
   xs.resize(range.right - range.left + 1);

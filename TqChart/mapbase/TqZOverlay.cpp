@@ -1,5 +1,7 @@
 #include "TqChart/mapbase/TqZOverlay.h"
 
+#include "TqChart/mapbase/TqColorBlend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -512,6 +514,27 @@ void CTqZOverlay::GetColorIndexBracket(float value, int& lower, double& lowerWei
       (value - _GetCenterColorValue(lower)) / (_GetCenterColorValue(upper) - _GetCenterColorValue(lower));
   upperWeight = weight;
   lowerWeight = 1.0f - weight;
+}
+
+bool TqBlendColorForValue(const CTqZOverlay& overlay, float value, const std::vector<unsigned char>& blue,
+                          const std::vector<unsigned char>& green, const std::vector<unsigned char>& red,
+                          unsigned char bgr[3]) {
+  if (!std::isfinite(value)) return false;
+  int i1 = 0, i2 = 0;
+  double w1 = 0.0, w2 = 0.0;
+  overlay.GetColorIndexBracket(value, i1, w1, i2, w2);
+  if (!std::isfinite(w1) || !std::isfinite(w2)) return false;
+  const int last = static_cast<int>(std::min({blue.size(), green.size(), red.size()})) - 1;
+  if (last < 0) return false;
+  i1 = std::clamp(i1, 0, last);
+  i2 = std::clamp(i2, 0, last);
+  auto mix = [&](const std::vector<unsigned char>& t) {
+    return static_cast<unsigned char>(std::clamp(t[static_cast<size_t>(i1)] * w1 + t[static_cast<size_t>(i2)] * w2, 0.0, 255.0));
+  };
+  bgr[0] = mix(blue);
+  bgr[1] = mix(green);
+  bgr[2] = mix(red);
+  return true;
 }
 
 COLORREF CTqZOverlay::GetColor(LONG index) const {

@@ -42,8 +42,10 @@ void CTqElementSearch::GridSize(double w, double h, int n, int& columns, int& ro
     columns = rows = 10;
     return;
   }
-  columns = CellsAlong(w / h, n);
-  rows = CellsAlong(h / w, n);
+  // A long, thin area would otherwise get thousands of cells along it for a few elements.
+  const int most = std::max(10, n);
+  columns = std::min(CellsAlong(w / h, n), most);
+  rows = std::min(CellsAlong(h / w, n), most);
 }
 
 void CTqElementSearch::Build(const CTqRectangle& area, const CTqArray1D<CTqVertexElement*>* elements) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
 
@@ -112,17 +113,9 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   auto colour = [&](double v) -> uint32_t {
     if (v == d) return background;
     if (!continuous) return pack(std::clamp(GetColorIndex(static_cast<float>(v)), 0, deleted));
-    int i1 = 0, i2 = 0;
-    double w1 = 0.0, w2 = 0.0;
-    GetColorIndexBracket(static_cast<float>(v), i1, w1, i2, w2);
-    i1 = std::clamp(i1, 0, deleted);
-    i2 = std::clamp(i2, 0, deleted);
-    auto mix = [&](const std::vector<unsigned char>& t) {
-      return static_cast<uint32_t>(
-                 static_cast<int>(t[static_cast<size_t>(i1)] * w1 + t[static_cast<size_t>(i2)] * w2)) &
-             0xFFu;
-    };
-    return mix(blue) | mix(green) << 8 | mix(red) << 16;
+    unsigned char bgr[3];
+    if (!TqBlendColorForValue(*this, static_cast<float>(v), blue, green, red, bgr)) return background;
+    return static_cast<uint32_t>(bgr[0]) | static_cast<uint32_t>(bgr[1]) << 8 | static_cast<uint32_t>(bgr[2]) << 16;
   };
 
   CTqVertexElement** list = elements->data;

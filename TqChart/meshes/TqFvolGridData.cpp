@@ -1,6 +1,7 @@
 #include "TqChart/meshes/TqFvolGridData.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -177,33 +178,65 @@ void CTqFvolGridData::_deriveNodeValues() {
   };
 
   const int nElements = m_elements->count;
+  // Visits every corner k of every cell with a value, by the cell's centre as it stands.
+  auto forEachValidCorner = [&](auto visit) {
+    for (int i = 0; i < nElements; ++i) {
+      CTqVertexElement* e = m_elements->data[i];
+      const CTqTriNode* c = e->GetMassCenter();
+      if (c->z == d) continue;
+      for (int k = 0; k < e->GetNoVertices(); ++k) visit(e, c, k, slot(e->GetRawData()[k]));
+    }
+  };
   if (m_interpolationType != E_PSEUDO_LAPLACE) {
+    // The weight of a cell's value at its corner k.
+    auto weightAt = [&](CTqVertexElement* e, const CTqTriNode* c, int k) {
+      const CTqTriNode* corner = e->GetRawData()[k];
+      const double dx = c->x - corner->x, dy = c->y - corner->y;
+      switch (m_interpolationType) {
+        case E_AREA:
+          return e->GetArea() / e->GetNoVertices();
+        case E_DISTANCE:
+          return std::sqrt(dx * dx + dy * dy);
+        case E_SQUARED_DISTANCE:
+          return dx * dx + dy * dy;
+        default:
+          return 1.0;
+      }
+    };
     for (int i = 0; i < nElements; ++i) {
       CTqVertexElement* e = m_elements->data[i];
       const CTqTriNode* c = centre(e);
       if (c->z == d) continue;
-      const int m = e->GetNoVertices();
       CTqTriNode** raw = e->GetRawData();
-      const double area = m_interpolationType == E_AREA ? e->GetArea() / m : 0.0;
-      for (int k = 0; k < m; ++k) {
-        const double dx = c->x - raw[k]->x, dy = c->y - raw[k]->y;
-        double w = 1.0;
-        switch (m_interpolationType) {
-          case E_AREA:
-            w = area;
-            break;
-          case E_DISTANCE:
-            w = std::sqrt(dx * dx + dy * dy);
-            break;
-          case E_SQUARED_DISTANCE:
-            w = dx * dx + dy * dy;
-            break;
-          default:
-            break;
-        }
+      for (int k = 0; k < e->GetNoVertices(); ++k) {
+        const double w = weightAt(e, c, k);
         weights[slot(raw[k])] += w;
         sums[slot(raw[k])] += w * c->z;
       }
+    }
+    // Where a weight or weight times value overflowed (a corner far from a centre), the node's
+    // mean again as a running mean, which stays within the range of its values.
+    std::vector<char> redo(size, 0);
+    bool any = false;
+    for (size_t n = 0; n < size; ++n)
+      if (!std::isfinite(weights[n]) || !std::isfinite(sums[n])) redo[n] = any = true;
+    if (any) {
+      std::vector<double> means(size, 0.0), totals(size, 0.0);
+      forEachValidCorner([&](CTqVertexElement* e, const CTqTriNode* c, int k, size_t n) {
+        double w = std::min(weightAt(e, c, k), DBL_MAX);
+        if (!redo[n] || !(w > 0.0)) return;
+        while (!std::isfinite(totals[n] + w)) {
+          totals[n] *= 0.5;
+          w *= 0.5;
+        }
+        totals[n] += w;
+        means[n] += (c->z - means[n]) * (w / totals[n]);
+      });
+      for (size_t n = 0; n < size; ++n)
+        if (redo[n]) {
+          weights[n] = totals[n] > 0.0 ? 1.0 : 0.0;
+          sums[n] = means[n];
+        }
     }
   } else {
     struct SMoments {
@@ -226,31 +259,25 @@ void CTqFvolGridData::_deriveNodeValues() {
         s.ry += dy;
       }
     }
-    for (int i = 0; i < nElements; ++i) {
-      CTqVertexElement* e = m_elements->data[i];
-      const CTqTriNode* c = e->GetMassCenter();
-      if (c->z == d) continue;
-      CTqTriNode** raw = e->GetRawData();
-      for (int k = 0; k < e->GetNoVertices(); ++k) {
-        const size_t n = slot(raw[k]);
-        const double dx = c->x - raw[k]->x, dy = c->y - raw[k]->y;
-        const SMoments& s = moments[n];
-        const double det = s.xx * s.yy - s.xy * s.xy;
-        if (det != 0.0) {
-          const double lx = (s.xy * s.ry - s.yy * s.rx) / det;
-          const double ly = (s.xy * s.rx - s.xx * s.ry) / det;
-          const double w = std::clamp(1.0 + lx * dx + ly * dy, 0.0, 2.0);
-          weights[n] += w;
-          sums[n] += w * c->z;
-        }
-        const double distance = std::sqrt(dx * dx + dy * dy);
-        // A corner on the cell centre (a degenerate cell) has no distance weight.
-        if (distance > 0.0) {
-          inverseWeights[n] += 1.0 / distance;
-          inverseSums[n] += c->z / distance;
-        }
+    forEachValidCorner([&](CTqVertexElement* e, const CTqTriNode* c, int k, size_t n) {
+      const CTqTriNode* corner = e->GetRawData()[k];
+      const double dx = c->x - corner->x, dy = c->y - corner->y;
+      const SMoments& s = moments[n];
+      const double det = s.xx * s.yy - s.xy * s.xy;
+      if (det != 0.0) {
+        const double lx = (s.xy * s.ry - s.yy * s.rx) / det;
+        const double ly = (s.xy * s.rx - s.xx * s.ry) / det;
+        const double w = std::clamp(1.0 + lx * dx + ly * dy, 0.0, 2.0);
+        weights[n] += w;
+        sums[n] += w * c->z;
       }
-    }
+      const double distance = std::sqrt(dx * dx + dy * dy);
+      // A corner on the cell centre (a degenerate cell) has no distance weight.
+      if (distance > 0.0) {
+        inverseWeights[n] += 1.0 / distance;
+        inverseSums[n] += c->z / distance;
+      }
+    });
     for (size_t n = 0; n < size; ++n)
       if (!(weights[n] > 0.0) && inverseWeights[n] > 0.0) {
         weights[n] = inverseWeights[n];

@@ -16,6 +16,8 @@ namespace tqimage {
 namespace {
 
 constexpr const char* kFormat = "PICT";
+// Frames up to this many pixels are decoded whatever the file's length.
+constexpr uint64_t kPictAlwaysPixels = 1u << 20;
 
 struct SRect {
   int top, left, bottom, right;
@@ -332,6 +334,10 @@ void DecodePict(const BYTE* data, size_t size, PLBmp& bmp) {
   if (width <= 0 || height <= 0 || width > kPLMaxSide || height > kPLMaxSide ||
       (uint64_t)width * (uint64_t)height > kPLMaxPixels)
     ThrowBadData(kFormat, "bad picture size");
+  // Only pixel maps draw here, and a packed byte fills at most 128 bytes of a 1-bit map: a frame
+  // beyond a megapixel that the file's bytes could not fill is refused before it is allocated.
+  if ((uint64_t)width * (uint64_t)height > std::max<uint64_t>(kPictAlwaysPixels, (uint64_t)size * 1024))
+    ThrowBadData(kFormat, "the picture frame is larger than the file can fill");
   bmp.Create(width, height, 24);
   for (LONG y = 0; y < height; ++y) std::memset(bmp.GetLine(y), 0xFF, (size_t)width * 3);
   SCanvas canvas{bmp, frame};

@@ -1,7 +1,9 @@
 // libFuzzer target: the uneven, rotated and curvilinear grid readers on
 // arbitrary bytes, the curvilinear ones also as a text grid.
 // Whatever a reader accepts is then searched, masked and averaged, so a count
-// or edge array the readers failed to check shows up as an overflow.
+// or edge array the readers failed to check shows up as an overflow, and then
+// drawn into a small chart, searched by pixel and contoured as a host does
+// (shading, colouring and line options from the input's last bytes).
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,9 +13,14 @@
 #include <string>
 
 #include "TqChart/grids/Tq2DCurveGridData.h"
+#include "TqChart/grids/Tq2DCurveGridOverlay.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridData.h"
+#include "TqChart/grids/Tq2DOrthoNeqGridOverlay.h"
 #include "TqChart/grids/Tq2DOrthoRotatedGridData.h"
+#include "TqChart/grids/Tq2DOrthoRotatedGridOverlay.h"
+#include "TqChart/grids/TqIso2DOrthoNeqGridOverlay.h"
 #include "TqChart/grids/fuzz/grid_fuzz_seeds.h"
+#include "TqChart/mapbase/tests/TqHostDraw.h"
 
 namespace {
 
@@ -60,6 +67,39 @@ void Use(CTq2DCurveGridData& grid) {
   (void)sum;
 }
 
+template <class Grid>
+bool Holds(Grid& grid) {
+  const CTqArray2D<float>* values = grid.GetData(nullptr, nullptr);
+  return values && values->data;
+}
+
+// A grid that read is drawn over its data area by an overlay of its kind.
+template <class Overlay, class Grid>
+void Draw(Grid& grid, const tqhost::SOptions& options, typename Overlay::EWrapAroundType wrap) {
+  CTqRectangle area;
+  grid.GetDataArea(&area);
+  auto* overlay = new Overlay;
+  overlay->SetGridData(&grid);
+  overlay->SetWrapAround(wrap);
+  CTqPoint cell;
+  tqhost::DrawLayer(area, overlay, options, [&](const CPoint& p) { overlay->FindElement(p, cell); });
+}
+
+// Uneven and rotated grids are contoured over a coarse raster (5000 x 5000 by default).
+template <class Overlay, class Grid>
+void Draw(Grid& grid, const tqhost::SOptions& options) {
+  CTqRectangle area;
+  grid.GetDataArea(&area);
+  auto* overlay = new Overlay;
+  overlay->SetGridData(&grid);
+  CTqPoint cell;
+  tqhost::DrawLayer(
+      area, overlay, options, [&](const CPoint& p) { overlay->FindElement(p, cell); },
+      [](CTqIsolineOverlay* isolines) {
+        if (auto* uneven = dynamic_cast<CTqIso2DOrthoNeqGridOverlay*>(isolines)) uneven->SetMinimumResolution(64, 64);
+      });
+}
+
 }  // namespace
 
 // With TQ_FUZZ_SEED_DIR set, the seeds are written there first.
@@ -73,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
   static const std::string path = "/proc/self/fd/" + std::to_string(fd);
   const char* p = path.c_str();
+  const tqhost::SOptions options = tqhost::OptionsFromBytes(data, size);
+  const int wrap = size > 2 ? data[size - 3] % 3 : 0;
   for (int reader = 0; reader < 4; ++reader) {
     CTq2DOrthoNeqGridData uneven;
     CTq2DOrthoRotatedGridData rotated;
@@ -94,6 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Use(uneven);
     Use(rotated);
+    if (Holds(uneven)) Draw<CTq2DOrthoNeqGridOverlay>(uneven, options);
+    if (Holds(rotated)) Draw<CTq2DOrthoRotatedGridOverlay>(rotated, options);
     CTq2DCurveGridData curve;
     curve.EnableMapProjCoords(reader & 1);
     switch (reader) {
@@ -112,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     Use(curve);
+    if (Holds(curve) && curve.GetGeometry() && curve.GetGeometry()->data)
+      Draw<CTq2DCurveGridOverlay>(curve, options, static_cast<CTq2DCurveGridOverlay::EWrapAroundType>(wrap));
   }
   return 0;
 }

@@ -309,6 +309,64 @@ struct Ring {
   CTq2DCurveGridData grid;
 };
 
+// A grid wrapped in one direction repeats its last column (or row): box
+// contours, dividers and mesh leave that column (or row) out, and only on the
+// wrapped axis. Three by two cells of 4 x 4 units, the last column in another
+// class than the others.
+TEST(Tq2DCurveGridOverlay, WrapAroundLeavesOutTheLastColumnOrRowOnly) {
+  LinearChart chart{20, -2, 10};
+  chart.SetViewDirect(-2, -2, 14, 10);
+  Canvas canvas{321, 241};
+  std::vector<double> x, y;
+  for (int k = 0; k <= 2; ++k)
+    for (int j = 0; j <= 3; ++j) x.push_back(4.0 * j), y.push_back(4.0 * k);
+  std::vector<float> v = {15, 15, 25, 15, 15, 25};
+  CTq2DCurveGridData grid;
+  grid.CreateGridAndGeometry(3, 2, 1000, x.data(), y.data(), v.data());
+  CTq2DCurveGridOverlay overlay;
+  overlay.SetParent(&chart);
+  delete overlay.SwapCurrentPalette(ThreeClassPalette());
+  overlay.EnableBorder(0);
+  overlay.SetGridData(&grid);
+  const COLORREF line = RGB(1, 2, 3), mesh = RGB(3, 2, 1);
+  overlay.SetLineColor(CTqIMapOverlay::Isoline, line);
+  overlay.SetLineThickness(CTqIMapOverlay::Isoline, 0.5f);
+  overlay.SetLineColor(CTqIMapOverlay::Mesh, mesh);
+  overlay.SetLineThickness(CTqIMapOverlay::Mesh, 0.5f);
+  struct Case {
+    CTq2DCurveGridOverlay::EWrapAroundType wrap;
+    bool lastColumn, lastRow;
+  } cases[] = {{CTq2DCurveGridOverlay::NoWrapAround, true, true},
+               {CTq2DCurveGridOverlay::HorizontalWrapAround, false, true},
+               {CTq2DCurveGridOverlay::VerticalWrapAround, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wrap);
+    overlay.SetWrapAround(c.wrap);
+    // Boxes with dividers: the last column's centre, the last row's centre and the divider on
+    // the last column's left edge (in the first row, which every wrap keeps).
+    overlay.SetShadingType(CTqIMapOverlay::BoxContour);
+    overlay.EnableBoxContourDivider(1);
+    overlay.EnableElementMesh(0);
+    canvas.Clear();
+    overlay.Draw(&canvas.dc);
+    EXPECT_EQ(canvas.At(chart.Pixel(10, 2)) == kClass[2], c.lastColumn);
+    EXPECT_EQ(canvas.At(chart.Pixel(2, 6)) == kClass[1], c.lastRow);
+    EXPECT_EQ(canvas.At(chart.Pixel(2, 2)), kClass[1]);
+    EXPECT_EQ(canvas.At(chart.Pixel(8, 1)) == line, c.lastColumn);
+    // The mesh alone: the right edge of the last column and the top edge of the last row.
+    overlay.SetShadingType(CTqIMapOverlay::NoShading);
+    overlay.EnableBoxContourDivider(0);
+    overlay.EnableElementMesh(1);
+    canvas.Clear();
+    overlay.Draw(&canvas.dc);
+    EXPECT_EQ(canvas.At(chart.Pixel(12, 2)) == mesh, c.lastColumn);
+    EXPECT_EQ(canvas.At(chart.Pixel(2, 8)) == mesh, c.lastRow);
+    EXPECT_EQ(canvas.At(chart.Pixel(4, 2)), mesh);
+  }
+  overlay.SetGridData(nullptr);
+  overlay.SetParent(nullptr);
+}
+
 TEST(Tq2DCurveGridOverlay, WrappedGridSearchAcrossTheSeam) {
   LinearChart chart{50, -6, 6};
   Ring ring;

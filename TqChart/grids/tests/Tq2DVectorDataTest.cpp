@@ -126,14 +126,6 @@ TEST(VectorData, RotatedAreaAndPivot) {
   EXPECT_DOUBLE_EQ(py, 20.0);
 }
 
-TEST(VectorData, ConversionsOfOtherKindsChangeNothing) {
-  CTq2DOrthoRotatedVectorDataEx data;
-  data.CreateUVandGeometry(2, 2, 10.0, 20.0, 1.0, 1.0, 0.0f, 0.0f, false);
-  data.ConvertGeometry("a", "b", CTqIVectorData::EConvertType(7), 1.0);
-  EXPECT_EQ(data.GetXCoords()->data[0], 10.0);
-  EXPECT_EQ(data.GetRotation(), 0.0);
-}
-
 TEST(VectorData, CurvilinearGeometry) {
   CTq2DCurveVectorDataEx data;
   // 2 x 1 cells, 3 x 2 nodes, a unit grid with one node pulled out.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "TqChart/grids/Tq2DVectorOverlay.h"
@@ -252,6 +253,49 @@ TEST(CurveVectors, GridDirectionsFollowTheCellOrientation) {
     ExpectArrow(overlay.arrows[0], 0.5, cy, 0.5, cy + 1);
     ExpectArrow(overlay.arrows[1], 0.5, cy, 0.5, cy + c.dyCurvilinear);
     overlay.SetParent(nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Grid directions on a sheared cell, whose j and k directions A and B are not
+// perpendicular: (dx, dy) = ((u A.x - v A.y) / |A|, (v B.y - u B.x) / |B|) on a
+// counter-clockwise grid and ((u A.x + v A.y) / |A|, (v B.y + u B.x) / |B|) on
+// a clockwise one.
+TEST(CurveVectors, GridDirectionsOnAShearedCell) {
+  LinearChart chart{20, -5, 5};
+  chart.SetViewDirect(-5, -5, 5, 5);
+  Canvas canvas{201, 201};
+  const double r5 = std::sqrt(5.0);
+  struct Cell {
+    const char* label;
+    std::vector<double> x, y;  // nodes (0, 0), (1, 0), (0, 1), (1, 1)
+    bool counterClockwise;     // A = (2, 1), B = (1, 2); mirrored: A = (2, -1), B = (1, -2)
+  } cells[] = {{"counter-clockwise", {0, 2, 1, 3}, {0, 1, 2, 3}, true},
+               {"clockwise", {0, 2, 1, 3}, {0, -1, -2, -3}, false}};
+  const float uv[][2] = {{1, 0}, {0, 1}, {2, -3}};
+  for (const Cell& c : cells) {
+    for (const auto& w : uv) {
+      SCOPED_TRACE(std::string(c.label) + " u " + std::to_string(w[0]) + " v " + std::to_string(w[1]));
+      const double u = w[0], v = w[1];
+      CTq2DCurveVectorDataEx data;
+      std::vector<double> x = c.x, y = c.y;
+      data.CreateUVandGeometry(1, 1, x.data(), y.data(), w[0], w[1]);
+      Recording<CTq2DCurveVectorOverlay> overlay;
+      overlay.SetParent(&chart);
+      overlay.SetVectorData(&data);
+      overlay.EnableAutomaticScaling(0);
+      overlay.SetScale(CTqIVectorOverlay::UserScale, 1.0);
+      overlay.EnableCartesian(0);
+      overlay.Draw(&canvas.dc);
+      ASSERT_EQ(overlay.arrows.size(), 1u);
+      const double px = 1.5, py = c.counterClockwise ? 1.5 : -1.5;
+      const double dx = (2 * u - v) / r5, dy = c.counterClockwise ? (2 * v - u) / r5 : (u - 2 * v) / r5;
+      ExpectArrow(overlay.arrows[0], px, py, px + dx, py + dy);
+      overlay.SetParent(nullptr);
+    }
   }
 }
 

@@ -149,34 +149,28 @@ TEST(IsolineExport, NoProjectionFileWithoutGeoInformation) {
   }
 }
 
-// The table carries the date it was written, as an outside dBASE reader shows it.
+// The table carries the date it was written: the dBASE header's bytes 1 to 3
+// hold the year since 1900, the month and the day of the last change.
 TEST(IsolineExport, TableCarriesTheDateItWasWritten) {
-  const char* reader = std::system("command -v dbfdump >/dev/null 2>&1") == 0    ? "dbfdump"
-                       : std::system("command -v dbf_dump >/dev/null 2>&1") == 0 ? "dbf_dump"
-                                                                                 : nullptr;
-  if (!reader) GTEST_SKIP() << "no dBASE reader is installed";
   auto today = [] {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[16];
-    std::snprintf(text, sizeof text, "%d/%d/%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return std::string(text);
+    return std::vector<int>{local.tm_year, local.tm_mon + 1, local.tm_mday};
   };
-  const std::string before = today();
+  const std::vector<int> before = today();
   OnChart t;
   MakeLines(t);
   const std::string base = TempPath("dated");
   t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
-  const std::string after = today();
-  const std::string info = TempPath("dated-info.txt");
-  ASSERT_EQ(std::system((std::string(reader) + " --info '" + base + ".dbf' > '" + info + "'").c_str()), 0);
-  const std::string text = ReadText(info);
-  const std::size_t at = text.find("Last change:");
-  ASSERT_NE(at, std::string::npos) << text;
-  std::string date = text.substr(at + 12, text.find('\n', at) - at - 12);
-  date.erase(0, date.find_first_not_of(" \t"));
-  EXPECT_TRUE(date == before || date == after) << date << " written on " << before;
+  const std::vector<int> after = today();
+  const std::string table = ReadText(base + ".dbf");
+  ASSERT_GE(table.size(), 4u);
+  const std::vector<int> written = {static_cast<unsigned char>(table[1]), static_cast<unsigned char>(table[2]),
+                                    static_cast<unsigned char>(table[3])};
+  EXPECT_TRUE(written == before || written == after)
+      << 1900 + written[0] << "/" << written[1] << "/" << written[2] << " written on " << 1900 + before[0]
+      << "/" << before[1] << "/" << before[2];
 }
 
 // Coordinates are written in the projection's length unit.

@@ -177,6 +177,29 @@ TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
   }
 }
 
+// A closed line starts at its first segment's first point and runs on from its
+// second point, also when that first segment runs against the other segments'
+// direction round the ring; alike whether the segments are filed by position
+// or with the edges their ends lie on named.
+TEST(IsolineConstruction, RingStartsWithItsFirstSegmentAsGiven) {
+  // Corners (10, 10), (11, 10), (11, 11), (10, 11) are edges 0 to 3.
+  const std::vector<Segment> byPosition = {
+      {0, 11, 11, 11, 10}, {0, 11, 11, 10, 11}, {0, 10, 11, 10, 10}, {0, 10, 10, 11, 10}};
+  std::vector<Segment> named = byPosition;
+  const int64_t edges[4][2] = {{2, 1}, {2, 3}, {3, 0}, {0, 1}};
+  for (size_t i = 0; i < named.size(); ++i) named[i].edge1 = edges[i][0], named[i].edge2 = edges[i][1];
+  for (const auto& segments : {byPosition, named}) {
+    SCOPED_TRACE(segments[0].edge1 == CTqIsolineOverlay::kNoEdge ? "by position" : "by edge names");
+    OnChart t;
+    t.overlay.SetSegments(segments);
+    t.overlay.CreateIsolines(CTqRectangle(0, 0, 20, 20), std::vector<float>{1.0f});
+    t.overlay.ConnectIsolines();
+    ASSERT_EQ(t.overlay.GetPolylineCount(0), 1);
+    EXPECT_EQ(t.Vertices(0, 0), (std::vector<CTqPoint>{{11, 11}, {11, 10}, {10, 10}, {10, 11}}));
+    EXPECT_TRUE(t.overlay.IsPolylineClosed(t.overlay.GetPolyline(0, 0)));
+  }
+}
+
 TEST(IsolineConstruction, AddLineDropsUnknownLevelsAndSegmentsOutsideTheClip) {
   OnChart t;
   t.overlay.CreateIsolines(CTqRectangle(0, 0, 10, 10), std::vector<float>{1.0f, 2.0f});

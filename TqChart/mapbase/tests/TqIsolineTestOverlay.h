@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -13,9 +14,11 @@
 
 namespace isoline_test {
 
+// A segment given by hand; naming both ends' edges files it by the named form of AddLine.
 struct Segment {
   int level;
   double x1, y1, x2, y2;
+  int64_t edge1 = CTqIsolineOverlay::kNoEdge, edge2 = CTqIsolineOverlay::kNoEdge;
 };
 
 class LatticeIsolines : public CTqIsolineOverlay {
@@ -49,7 +52,12 @@ class LatticeIsolines : public CTqIsolineOverlay {
  protected:
   void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
     ++m_computeCalls;
-    for (const Segment& s : m_segments) AddLine(s.level, s.x1, s.y1, s.x2, s.y2, view);
+    for (const Segment& s : m_segments) {
+      if (s.edge1 == kNoEdge && s.edge2 == kNoEdge)
+        AddLine(s.level, s.x1, s.y1, s.x2, s.y2, view);
+      else
+        AddLine(s.level, s.x1, s.y1, s.x2, s.y2, view, s.edge1, s.edge2);
+    }
     if (!m_field) return;
     if (m_inParts)
       _WalkInParts(m_n, [&](int first, int last) { Walk(view, levels, count, first, last); });

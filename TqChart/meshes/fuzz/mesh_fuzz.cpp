@@ -3,7 +3,9 @@
 // and the finite-volume time-step reader (two items and time steps, by layer
 // and by depth). A mesh that reads is then walked (nodes, elements, border,
 // search grid), so a count or corner number the readers failed to check shows
-// up as an overflow. With TQ_FUZZ_SEED_DIR set, seeds made by our own
+// up as an overflow, and then drawn into a small chart, searched by pixel and
+// contoured as a host does (options and the finite-volume node-value rule
+// from the input's last bytes). With TQ_FUZZ_SEED_DIR set, seeds made by our own
 // writers (2-D and layered finite-volume results) are put there first.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -14,7 +16,10 @@
 #include <string>
 
 #include "../tests/TqFvolTestFile.h"
+#include "TqChart/mapbase/tests/TqHostDraw.h"
+#include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqFvolGridData.h"
+#include "TqChart/meshes/TqFvolGridOverlay.h"
 
 namespace {
 
@@ -32,6 +37,13 @@ void Walk(CTqFemGridData& mesh) {
   for (const CTqSegment& s : *mesh.GetBorderList()) sum += s.node1->x + s.node2->y;
   sum += mesh.GetAverageNodeDistance();
   (void)sum;
+}
+
+void Draw(CTqFemGridData& mesh, CTqFemGridOverlay* overlay, const tqhost::SOptions& options) {
+  CTqRectangle area;
+  mesh.GetDataArea(&area);
+  overlay->SetGridData(&mesh);
+  tqhost::DrawLayer(area, overlay, options, [&](const CPoint& p) { overlay->FindElement(p); });
 }
 
 void WriteSeeds(const std::string& dir) {
@@ -66,19 +78,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (symlink(text.c_str(), link.c_str()) != 0) return std::string();
     return link;
   }();
+  const tqhost::SOptions options = tqhost::OptionsFromBytes(data, size);
+  const auto rule = static_cast<CTqFvolGridData::EInterpolationType>(size > 2 ? data[size - 3] % 5 : 0);
   for (const std::string& path : {text, grdu}) {
     if (path.empty()) continue;
     CTqFemGridData values, codes;
-    if (values.ReadBathymetryData(path.c_str())) Walk(values);
+    if (values.ReadBathymetryData(path.c_str())) {
+      Walk(values);
+      Draw(values, new CTqFemGridOverlay, options);
+    }
     if (codes.ReadCodeValueData(path.c_str())) Walk(codes);
   }
   if (!grdu.empty()) {
     for (int slice = 0; slice < 2; ++slice) {
       CTqFvolGridData cells;
       cells.Set3DHorizontalSlice(slice, 2, -1.5f);
+      cells.SetInterpolationType(rule);
+      bool read = false;
       for (int item = 1; item <= 2; ++item)
         for (int step = 0; step <= 1; ++step)
-          if (cells.ReadDynamicItem(grdu.c_str(), item, step)) Walk(cells);
+          if (cells.ReadDynamicItem(grdu.c_str(), item, step)) {
+            Walk(cells);
+            read = true;
+          }
+      if (read && slice == 0) Draw(cells, new CTqFvolGridOverlay, options);
     }
   }
   return 0;

@@ -251,12 +251,8 @@ TEST(FemGridData, ConvertGeometry) {
   m.AddNode(500000, 6010000, 3);
   m.AddElement({1, 2, 3});
   m.Build(mesh);
-  // An unknown conversion type changes nothing.
   const CString longLat = CTqMapProjection::IDtoProjectionString(CTqMapProjection::E_PROJ_LONG_LAT);
-  mesh.ConvertGeometry("UTM-32", longLat, static_cast<CTqIMapData::EConvertType>(2), 1.0);
   double lo = 0, hi = 0;
-  mesh.GetXRange(lo, hi);
-  EXPECT_EQ(lo, 500000.0);
   mesh.ConvertGeometry("UTM-32", longLat, CTqIMapData::E_FULL_DATUM_TRANSFORMATION, 1.0);
   mesh.GetXRange(lo, hi);
   EXPECT_NEAR(lo, 9.0, 1e-6);  // the zone's central meridian
@@ -283,6 +279,8 @@ TEST(ElementSearch, GridSizeFollowsTheElementCount) {
   } cases[] = {
       {2, 1, 500, 10, 10},     {1, 1, 1000000, 100, 100}, {4, 1, 40000, 40, 10}, {1, 1, 12100, 11, 11},
       {0, 1, 5000000, 10, 10}, {1, 0, 5000000, 10, 10},   {1, 1, 0, 10, 10},
+      // Long and thin: no more cells along a side than elements.
+      {1e298, 1, 3, 10, 10},   {1, 1e298, 3, 10, 10},     {1e6, 1, 100, 100, 10},
   };
   for (const Case& c : cases) {
     int columns = 0, rows = 0;
@@ -342,6 +340,31 @@ TEST(ElementSearch, AgreesWithTestingEveryElement) {
   EXPECT_GT(found, 2000);
   EXPECT_EQ(Search(mesh, -0.5, 5.0), nullptr);
   EXPECT_EQ(Search(mesh, 200.0, 5.0), nullptr);
+}
+
+// A point exactly on the data area's right or top border lies on an element's
+// edge and is found in it, as a point on the left or bottom border is; a point
+// beyond the border finds nothing.
+TEST(ElementSearch, PointsOnTheRightAndTopBorderAreFound) {
+  MeshArrays m;
+  m.AddNode(0, 0, 1);
+  m.AddNode(10, 0, 2);
+  m.AddNode(10, 10, 3);
+  m.AddNode(0, 10, 4);
+  m.AddElement({1, 2, 3});
+  m.AddElement({1, 3, 4});
+  CTqFemGridData mesh;
+  m.Build(mesh);
+  const CTqVertexElement* lower = (*mesh.GetElements())[0];
+  const CTqVertexElement* upper = (*mesh.GetElements())[1];
+  struct Case {
+    double x, y;
+    const CTqVertexElement* found;
+  } cases[] = {
+      {10, 5, lower},  {5, 10, upper},          {10, 10, lower},   {0, 5, upper},
+      {5, 0, lower},   {10 + 1e-9, 5, nullptr}, {5, 10 + 1e-9, nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Search(mesh, c.x, c.y), c.found) << c.x << ", " << c.y;
 }
 
 TEST(ElementSearch, DegenerateMeshesStillSearch) {

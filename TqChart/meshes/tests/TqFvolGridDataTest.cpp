@@ -54,6 +54,22 @@ TEST(TqFvolGridData, NodeValuesByEachWeightingRule) {
   }
 }
 
+// Rule 0 on a mesh of a quadrangle and a triangle: each cell weighs in with its
+// own area over its own node count (4 / 4 and 2 / 3). Weighing both by area
+// alone, or dividing both by three or by four, gives 20 instead of 22.
+TEST(TqFvolGridData, AreaRuleDividesByEachCellsNodeCount) {
+  double x[5] = {0, 2, 4, 0, 2}, y[5] = {0, 0, 0, 2, 2};
+  int per[2] = {4, 3}, connectivity[7] = {1, 2, 5, 4, 2, 3, 5};
+  float values[2] = {10.0f, 40.0f};
+  D data;
+  data.SetInterpolationType(D::E_AREA);
+  data.CreateNodesAndElements(5, 2, x, y, per, connectivity, values);
+  EXPECT_NEAR(NodeValue(data, 1), 22.0, 1e-9);
+  EXPECT_NEAR(NodeValue(data, 4), 22.0, 1e-9);
+  EXPECT_NEAR(NodeValue(data, 0), 10.0, 1e-9);
+  EXPECT_NEAR(NodeValue(data, 2), 40.0, 1e-9);
+}
+
 TEST(TqFvolGridData, UniformGridInteriorNodeIsTheMeanOfItsCells) {
   for (int type = 0; type <= 4; ++type) {
     D data;

@@ -201,4 +201,40 @@ TEST(TqFvolVectorOverlay, ArrowsPerElementAndPerResamplingCell) {
   dc.SelectObject(old);
 }
 
+// A resampling cell over both elements draws the mean u along x and the mean v
+// along y, each from its own component: direction and length follow both means.
+TEST(TqFvolVectorOverlay, ResampledArrowTakesEachComponentsOwnMean) {
+  tqmesh::LinearChart chart(40, 40, 0, 1);
+  chart.SetViewDirect(0, 0, 2, 1);
+  CTqImage image;
+  ASSERT_TRUE(image.CreateNewBitmap(81, 41, 24, 0));
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap* old = dc.SelectObject(&image);
+  struct Case {
+    float u[2], v[2];
+    double dx, dy;  // the arrow at scale 2
+  } cases[] = {{{3, 1}, {-2, 0}, 4, -2}, {{0, -1}, {5, 2}, -1, 7}, {{-4, 2}, {1, 1}, -2, 2}};
+  for (const Case& c : cases) {
+    CTqFvolVectorDataEx data;
+    TwoCells(data);
+    float u[2] = {c.u[0], c.u[1]}, v[2] = {c.v[0], c.v[1]};
+    data.CreateUV(2, u, v);
+    data.CreateStructuredElements(1, 1);
+    RecordingVectorOverlay overlay;
+    overlay.SetParent(&chart);
+    overlay.SetVectorData(&data);
+    overlay.SetVectorStyle(CTqFvolVectorOverlay::StructuredVectors);
+    overlay.EnableAutomaticScaling(0);
+    overlay.SetScale(CTqIVectorOverlay::UserScale, 2.0);
+    overlay.Draw(&dc);
+    ASSERT_EQ(overlay.arrows.size(), 1u);
+    EXPECT_NEAR(overlay.arrows[0].x1 - overlay.arrows[0].x0, c.dx, 1e-6) << c.dx << ", " << c.dy;
+    EXPECT_NEAR(overlay.arrows[0].y1 - overlay.arrows[0].y0, c.dy, 1e-6) << c.dx << ", " << c.dy;
+    overlay.SetVectorData(nullptr);
+    overlay.SetParent(nullptr);
+  }
+  dc.SelectObject(old);
+}
+
 }  // namespace

@@ -630,6 +630,49 @@ TEST(PLAnyPicDecoder, HugeDeclaredSizesAreRefused) {
   }
 }
 
+// A picture frame is decoded at full size only when within a megapixel or
+// when the file is long enough to fill it; tiny files declaring huge frames
+// (once decoded, copied and drawn for tens of seconds) are refused.
+TEST(PLAnyPicDecoder, PictFramesBeyondWhatTheFileCanFillAreRefused) {
+  auto frameOnly = [](int height, int width) {
+    Bytes b;
+    Be16(b, 0);
+    BeRect(b, 0, 0, height, width);
+    Be16(b, 0x0011), Be16(b, 0x02FF), Be16(b, 0x0C00);
+    b.insert(b.end(), 24, 0);
+    Be16(b, 0x00FF);
+    return b;
+  };
+  auto fixture = [](const char* name) {
+    std::ifstream in(std::string(TQ_SOURCE_DIR) + "/platform/image/tests/fixtures/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  struct Frame {
+    const char* name;
+    Bytes bytes;
+    bool decodes;
+  };
+  const Frame cases[] = {
+      {"a megapixel from a few bytes", frameOnly(1024, 1024), true},
+      {"a pixel more", frameOnly(1024, 1025), false},
+      {"18175 x 255 from 150 bytes", fixture("pict-150-bytes-18175x255-slow-draw.pct"), false},
+      {"2464 x 16129 from 187 bytes", fixture("pict-187-bytes-2464x16129-slow.pct"), false},
+  };
+  for (const Frame& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    PLWinBmp out;
+    bool decoded = true;
+    try {
+      PLAnyPicDecoder().MakeBmpFromMemory(c.bytes.data(), (int)c.bytes.size(), &out);
+    } catch (const PLTextException&) {
+      decoded = false;
+    }
+    EXPECT_EQ(decoded, c.decodes);
+    if (decoded) EXPECT_EQ(out.GetWidth() * out.GetHeight(), 1024 * 1024);
+  }
+}
+
 TEST(PLAnyPicDecoder, UnknownContentAndMissingFile) {
   const Bytes junk = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
   PLWinBmp bmp;
