@@ -48,7 +48,9 @@ void MapScene(CSceneOutput& output) {
   chart.SetSpatialDataUnits(1000, 1000);
   chart.SetSpatialDisplayUnits(1001, 1001);  // axes in kilometres
   shading->UpdateAxisLabels(1);
-  shading->CreatePalette(CTqZOverlay::Topographic, 12, 0, -1e-35, -1e-35);
+  SetAxisTitles(chart, "Distance east", "Distance north");
+  // Classes every 2 m over the surface's range, at round limits.
+  shading->CreatePalette(CTqZOverlay::Topographic, 9, 0, -4.0, 14.0);
   shading->GetCurrentPalette()->SetTitle("Surface level (m)");
   shading->SetShadingType(CTqIMapOverlay::ShadedContour);
 

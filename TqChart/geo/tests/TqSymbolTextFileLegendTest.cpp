@@ -174,8 +174,9 @@ TEST(TqLegendsTest, DrawingStaysInsideTheMeasuredSize) {
     ASSERT_FALSE(paint.IsRectEmpty());
     // Axis labels may share the band below; the legend's own paint starts at its origin.
     EXPECT_GE(paint.left, right ? origin.x : 0);
-    // One pixel of anti-aliasing below a descender is tolerated.
-    EXPECT_LT(paint.right, origin.x + size.cx);
+    // One pixel of anti-aliasing below a descender, or past the last glyph's
+    // advance width, is tolerated: the band ends inside the chart's margin.
+    EXPECT_LE(paint.right, origin.x + size.cx);
     EXPECT_LE(paint.bottom, origin.y + size.cy);
     // The band the chart reserves holds the measured size within the picture.
     EXPECT_LE(origin.x + size.cx, kWidth);

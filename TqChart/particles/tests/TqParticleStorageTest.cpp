@@ -171,11 +171,16 @@ TEST_F(ParticleFiles, FilesThatCannotBeShownFailClearlyAndLeaveNothing) {
       EXPECT_EQ(g_messages, 0) << g_lastMessage;
     }
   }
-  // What the track library throws while opening a file reaches the caller, and
-  // a file no format claims goes to the format asked last (here the database).
-  for (const std::string& file : {damaged, Path("tracks.dat")}) {
+  // A file no format claims goes to the format asked last: the registry's last.
+  int count = 0, last = -1;
+  void* countOut = &count;
+  ASSERT_EQ(trkLibraryGetDetail(static_cast<int>(0x40200002u), 0, &countOut), trkOK);  // the format count
+  ASSERT_GT(count, 0);
+  ASSERT_EQ(trkLibraryGetFormatID(count - 1, &last), trkOK);
+  EXPECT_EQ(CTqParticleStorage::FormatOfFile(CString(Path("tracks.dat").c_str())), last);
+  // What the track library throws while opening a file reaches the caller.
+  for (const std::string& file : {damaged}) {
     SCOPED_TRACE(file);
-    if (file != damaged) WriteFile(file, "x y depth\n");
     CTqParticleData data;
     ASSERT_EQ(data.ReadData(Database("before.track").c_str(), nullptr), 1);
     EXPECT_THROW(data.ReadData(file.c_str(), nullptr), trkException);
