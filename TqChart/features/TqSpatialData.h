@@ -21,8 +21,9 @@ inline constexpr double TQ_UNSET_EXTREME = -1e-155;
 class CTqSpatialData {
  public:
   // The kinds of ConvertGeometry offered by the derived classes (the values of
-  // the gridded data's conversion kinds).
-  enum EConvertType {
+  // the gridded data's conversion kinds). Its width is fixed, so a caller's
+  // other value is a value the operations refuse, not undefined behaviour.
+  enum EConvertType : int {
     E_FULL_DATUM_TRANSFORMATION = 0,
     E_AREA_REPROJECT_TRANSFORMATION = 1,
   };
