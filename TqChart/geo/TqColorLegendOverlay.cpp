@@ -9,63 +9,13 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqChartProcess.h"
 #include "TqChart/mapbase/TqImage.h"
+#include "TqLegendScopes.h"
 #include "platform/core/Resources.h"
 #include "platform/gdi/DC.h"
 
 namespace {
 
 constexpr double kFontScale = 0.9;
-
-// Makes the language resources current for one run and puts the previous handle back.
-class CLanguageScope {
- public:
-  CLanguageScope() : m_previous(AfxGetResourceHandle()) {
-    if (HINSTANCE language = TqChartProcess().languageResource) AfxSetResourceHandle(language);
-  }
-  ~CLanguageScope() { AfxSetResourceHandle(m_previous); }
-
- private:
-  HINSTANCE m_previous;
-};
-
-// Saves pen, brush, text alignment, text colour and background mode of the DC for one drawing run.
-class CDCStateScope {
- public:
-  explicit CDCStateScope(CDC* dc)
-      : m_dc(dc),
-        m_pen(dc->GetCurrentPen()),
-        m_brush(dc->GetCurrentBrush()),
-        m_align(dc->GetTextAlign()),
-        m_colour(dc->GetTextColor()),
-        m_bkMode(dc->GetBkMode()) {}
-  ~CDCStateScope() {
-    if (m_pen) m_dc->SelectObject(m_pen);
-    if (m_brush) m_dc->SelectObject(m_brush);
-    m_dc->SetTextAlign(m_align);
-    m_dc->SetTextColor(m_colour);
-    m_dc->SetBkMode(m_bkMode);
-  }
-
- private:
-  CDC* m_dc;
-  CPen* m_pen;
-  CBrush* m_brush;
-  UINT m_align;
-  COLORREF m_colour;
-  int m_bkMode;
-};
-
-// The chart font scaled by 0.9 for one run.
-class CScaledFontScope {
- public:
-  explicit CScaledFontScope(CTqOverlay* overlay)
-      : m_overlay(overlay), m_size(overlay->ScaleFont(kFontScale)) {}
-  ~CScaledFontScope() { m_overlay->RescaleFont(m_size); }
-
- private:
-  CTqOverlay* m_overlay;
-  CTqOverlay::SFontSize* m_size;
-};
 
 CString FormatValue(const CString& key, float value) {
   CString text;
@@ -206,7 +156,7 @@ void CTqColorLegendOverlay::_WidthOfTextColumns(CDC* dc, int& first, int& second
 }
 
 int CTqColorLegendOverlay::WidthMinusTitle(CDC* dc, const CSize& digitExtent) {
-  CLanguageScope language;
+  CTqLanguageScope language;
   const int cx = static_cast<int>(digitExtent.cx);
   const int a = static_cast<int>(0.9 * digitExtent.cy);
   int w1 = 0, w2 = 0;
@@ -219,7 +169,7 @@ int CTqColorLegendOverlay::WidthMinusTitle(CDC* dc, const CSize& digitExtent) {
 }
 
 int CTqColorLegendOverlay::GetOverlayWidth(CDC* dc) {
-  CLanguageScope language;
+  CTqLanguageScope language;
   SelectCurrentFontIntoDC(dc);
   const int body = WidthMinusTitle(dc, dc->GetTextExtent("3", 1));
   CStringList lines;
@@ -232,7 +182,7 @@ int CTqColorLegendOverlay::GetOverlayWidth(CDC* dc) {
 }
 
 int CTqColorLegendOverlay::GetOverlayHeight(CDC* dc) {
-  CLanguageScope language;
+  CTqLanguageScope language;
   SelectCurrentFontIntoDC(dc);
   const SMeasures m = _Measures(dc);
   SelectCurrentFontOutOfDC(dc);
@@ -246,7 +196,7 @@ void CTqColorLegendOverlay::Resize() {
   CDC* dc = GetDC();
   if (!dc) return;
   {
-    CScaledFontScope font(this);
+    CTqScaledFontScope font(this, kFontScale);
     CSize size(GetOverlayWidth(dc), GetOverlayHeight(dc));
     DPtoLOMETRIC(dc, size);
     SetAttachedRectangle(size);
@@ -255,7 +205,7 @@ void CTqColorLegendOverlay::Resize() {
 }
 
 int CTqColorLegendOverlay::IsVisible(CDC* dc) {
-  CScaledFontScope font(this);
+  CTqScaledFontScope font(this, kFontScale);
   return CTqHeadingOverlay::IsVisible(dc);
 }
 
@@ -317,9 +267,9 @@ void CTqColorLegendOverlay::_DrawExtraRows(CLocalPlotContext* context, const SMe
 void CTqColorLegendOverlay::_DrawRightAlignedInterval(CDC* dc) {
   const int n = _ColorCount();
   if (n == 0) return;
-  CLanguageScope language;
-  CScaledFontScope font(this);
-  CDCStateScope state(dc);
+  CTqLanguageScope language;
+  CTqScaledFontScope font(this, kFontScale);
+  CTqDCStateScope state(dc);
   // The origin first: finding it may measure legends stacked before this one,
   // which selects the chart font and takes it out again.
   CLocalPlotContext context = _ContextOf(dc);
@@ -360,9 +310,9 @@ void CTqColorLegendOverlay::_DrawRightAlignedInterval(CDC* dc) {
 void CTqColorLegendOverlay::DrawLeftAligned(CDC* dc) {
   const int n = _ColorCount();
   if (n == 0) return;
-  CLanguageScope language;
-  CScaledFontScope font(this);
-  CDCStateScope state(dc);
+  CTqLanguageScope language;
+  CTqScaledFontScope font(this, kFontScale);
+  CTqDCStateScope state(dc);
   // The origin first: finding it may measure legends stacked before this one,
   // which selects the chart font and takes it out again.
   CLocalPlotContext context = _ContextOf(dc);
@@ -395,9 +345,9 @@ void CTqColorLegendOverlay::DrawLeftAligned(CDC* dc) {
 void CTqColorLegendOverlay::_DrawRightAlignedRamp(CDC* dc) {
   const int n = _ColorCount();
   if (n == 0) return;
-  CLanguageScope language;
-  CScaledFontScope font(this);
-  CDCStateScope state(dc);
+  CTqLanguageScope language;
+  CTqScaledFontScope font(this, kFontScale);
+  CTqDCStateScope state(dc);
   // The origin first: finding it may measure legends stacked before this one,
   // which selects the chart font and takes it out again.
   CLocalPlotContext context = _ContextOf(dc);
