@@ -75,8 +75,8 @@ class CTqParticleStorage {
   // The storage for the file, chosen by its extension; null when none can be made.
   static CTqParticleStorage* Create(const CString& file);
   static CTqParticleStorage* Create(EStorageType type);
-  // The registered format whose default extension the file has, or -1 when
-  // no registered format claims the extension.
+  // The registered format whose default extension the file has; when none
+  // claims it, format 0 for an ".xml" file, else the registry's last format.
   static int FormatOfFile(const CString& file);
   static bool IsXMLExtension(const CString& file);
 
