@@ -198,9 +198,14 @@ void GridScene(CSceneOutput& output) {
   CTqPalette* palette = gridOverlay->GetCurrentPalette();
   palette->SetTitle("Surface level (m)");
   palette->SetPaletteType(CTqPalette::LandWaterFixed);
-  palette->ShowTopmostValue(1);
   palette->SetLandValue(10.0f);
   palette->SetLandAbove(1);
+  // The highest class reads "Above 8" and ends at land; its upper value lies
+  // above the surface. An isoline at the land level itself would close small
+  // lenses at the coast wherever the surface passes that level just outside
+  // the plateau that land is for the isolines.
+  palette->ShowTopmostValue(0);
+  palette->GetValues()[palette->GetColorCount() - 1] = 14.0f;
   gridOverlay->SetShadingType(CTqIMapOverlay::ShadedContourWithLand);
   gridOverlay->EnableIsoline(1);
   // Land is a plateau at the land level for the isolines too: none crosses it.

@@ -111,16 +111,18 @@ void TimeSeriesScene(CSceneOutput& output) {
   CTqTSDirOverlayList list;
   if (!list.AddItemsToChart(&chart, items.data(), 3, &primary, &secondary) || chart.GetOverlayCount() != 3)
     return output.Fail("cannot read " + dataFile.string());
-  // The level in the upper part of the plot, the speed in the lower part on
-  // its own axis, and room at the bottom for the arrow row.
+  // The list fits both axes to their series. Below the data, both axes keep
+  // the same band (a tenth of the plot) for the arrow row, so that arrows and
+  // curves do not cross.
   double y0 = 0.0, y1 = 0.0, s0 = 0.0, s1 = 0.0;
   list.GetPrimaryYExtent(y0, y1);
   list.GetSecondaryYExtent(s0, s1);
-  const double levelLow = y0 - 1.6 * (y1 - y0);
+  const double band = 0.1 / 0.9;
+  const double levelLow = y0 - band * (y1 - y0);
   chart.SetDataArea(list.GetTMin(), levelLow, list.GetTMax(), y1, 0);
   chart.SetView(list.GetTMin(), levelLow, list.GetTMax(), y1, 1);
   if (CTqCoordinateSystem* second = chart.GetCoordinateSystemByNum(1))
-    second->SetMinMax2(list.GetTMin(), list.GetTMax(), -0.15 * s1, 2.6 * s1);
+    second->SetMinMax2(list.GetTMin(), list.GetTMax(), s0 - band * (s1 - s0), s1);
   SetAxisTitles(chart, "Time", "Water level");
   if (CTqCoordinateSystem* second = chart.GetCoordinateSystemByNum(1)) {
     second->SetAxisLabel(CTqChartDef::E_AXIS_VALUE_AXIS_Y, "Current speed");
