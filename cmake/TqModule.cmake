@@ -9,6 +9,8 @@
 # tq_shared_library(NAME <target> PARTS <parts...> [LIBS <libs...>])
 #   A shared library holding every object of the given parts.
 
+include(TqTestSuites)
+
 function(tq_part)
   cmake_parse_arguments(ARG "" "NAME;DIR" "LIBS;TEST_LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c)
@@ -26,6 +28,30 @@ function(tq_part)
   tq_tests(NAME ${ARG_NAME} DIR ${ARG_DIR} LIBS ${ARG_NAME} ${ARG_TEST_LIBS})
 endfunction()
 
+# tq_test_compile_settings(<target>)
+#   Test programs are most of the build. Their own code is not optimised (the
+#   libraries under test keep their flags; sanitizers stay on for both), and the
+#   test framework's headers are parsed once for all of them: every test program
+#   uses the precompiled header of tq_test_pch, made with the same flags. The
+#   compiler uses such a header only where the flags that predefine macros or
+#   select position independence agree: all are executables compiled with
+#   OpenMP, as most test programs are through the libraries they test.
+function(tq_test_compile_settings target)
+  if(TQ_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  target_link_libraries(${target} PRIVATE OpenMP::OpenMP_CXX)
+  if(NOT TARGET tq_test_pch)
+    add_executable(tq_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(tq_test_pch PRIVATE GTest::gtest GTest::gtest_main GTest::gmock OpenMP::OpenMP_CXX)
+    target_precompile_headers(tq_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    if(TQ_SANITIZE)
+      target_compile_options(tq_test_pch PRIVATE -O0)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM tq_test_pch)
+endfunction()
+
 # tq_tests(NAME <target> DIR <folder> LIBS <libs...>)
 #   <folder>/tests/*.cpp as the test executable <target>_tests.
 function(tq_tests)
@@ -39,19 +65,12 @@ function(tq_tests)
   endif()
   add_executable(${ARG_NAME}_tests ${tests})
   target_include_directories(${ARG_NAME}_tests PRIVATE ${ARG_DIR}/tests)
-  # Test programs are most of the build: the test framework's headers are parsed
-  # once per program, and the tests' own code is not optimised (the libraries
-  # under test keep their flags). Sanitizers stay on for both.
-  target_precompile_headers(${ARG_NAME}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  if(TQ_SANITIZE)
-    target_compile_options(${ARG_NAME}_tests PRIVATE -O0)
-  endif()
+  tq_test_compile_settings(${ARG_NAME}_tests)
   target_link_libraries(${ARG_NAME}_tests PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${ARG_NAME}_tests PRIVATE
     TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${ARG_NAME}_tests DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "TQ_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
+  tq_add_test_suites(${ARG_NAME}_tests WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    ENVIRONMENT "TQ_TEST_TMP=${PROJECT_BINARY_DIR}/test-tmp")
 endfunction()
 
 function(tq_shared_library)
