@@ -4,8 +4,15 @@
 Runs bench/isoline_bench (which writes its 1000 x 1000 fields and levels to a
 temporary folder), then contourpy's `serial` algorithm on the same values and
 levels, and prints the time of collecting plus chaining the isolines for both
-(the best single run of each) and their ratio. Installs python3-contourpy (Debian) when it is missing; the
-tests do not need it.
+(the least and the median over the repetitions) and their ratios, against
+contourpy's list-of-arrays output (`Separate`) and against its fastest form,
+one array and offsets per level (`ChunkCombinedOffset`). The engine's own walk
+is measured on 1 and 8 threads; the road a host takes without an isoline
+overlay of its own (_FindIntersections and AddLine per cell and level) on one
+thread, on pure noise. The machine's load average and core count are printed
+with the figures; a multi-thread figure taken with the load above half the
+cores is marked as not measured. Installs python3-contourpy (Debian) when it
+is missing; the tests do not need it.
 
 usage: bench/contour_compare.py [path/to/isoline_bench] [--repeat N]
 """
@@ -13,6 +20,7 @@ import argparse
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -21,6 +29,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BENCH = os.path.join(HERE, "..", "build", "bench", "bin", "isoline_bench")
 FIELDS = {"paraboloid": "BM_IsolinesParaboloid", "noisy": "BM_IsolinesNoisy", "noise": "BM_IsolinesNoise"}
+# Our rows: (field, benchmark, label).
+ROWS = [("paraboloid", "BM_IsolinesParaboloid", "engine"), ("noisy", "BM_IsolinesNoisy", "engine"),
+        ("noise", "BM_IsolinesNoise", "engine"), ("noise", "BM_HostRoadNoise", "host road")]
 NODES = 1000
 
 
@@ -46,7 +57,7 @@ def ensure_contourpy():
 
 def run_ours(bench, folder, repeat):
     env = dict(os.environ, TQ_ISOLINE_FIELDS=folder)
-    out = subprocess.run([bench, "--benchmark_filter=BM_Isolines", "--benchmark_format=json",
+    out = subprocess.run([bench, "--benchmark_filter=BM_Isolines|BM_HostRoad", "--benchmark_format=json",
                           "--benchmark_repetitions=%d" % repeat],
                          check=True, env=env, stdout=subprocess.PIPE).stdout
     results = {}
@@ -55,15 +66,19 @@ def run_ours(bench, folder, repeat):
             continue
         name, threads = b["run_name"].split("/")[0], int(b["run_name"].split("/")[1])
         key = (name, threads)
-        row = results.setdefault(key, {"collect_chain_ms": [], "release_ms": [], "polylines": 0})
+        row = results.setdefault(key, {"collect_chain_ms": [], "release_ms": [], "polylines": 0, "faults": [],
+                                       "load": [], "kernel": []})
         # The best single run, as for contourpy.
         row["collect_chain_ms"].append(b["collect_chain_best_ms"])
         row["release_ms"].append(b["release_ms"])
         row["polylines"] = int(b["polylines"])
+        row["faults"].append(b.get("page_faults", 0))
+        row["load"].append(b.get("load", -1))
+        row["kernel"].append(b.get("kernel_share", 0))
     return results
 
 
-def run_contourpy(folder, name, repeat):
+def run_contourpy(folder, name, repeat, line_type):
     import numpy as np
     from contourpy import contour_generator
     z = np.fromfile(os.path.join(folder, name + ".f32"), dtype="<f4").reshape(NODES, NODES)
@@ -74,11 +89,21 @@ def run_contourpy(folder, name, repeat):
     times, lines = [], 0
     for _ in range(repeat):
         t0 = time.perf_counter()
-        generator = contour_generator(x, y, z, name="serial")
+        generator = contour_generator(x, y, z, name="serial", line_type=line_type)
         found = [generator.lines(level) for level in levels]
         times.append((time.perf_counter() - t0) * 1000.0)
-        lines = sum(len(f[0]) if isinstance(f, tuple) else len(f) for f in found)
+        if line_type == "ChunkCombinedOffset":
+            # Per level: ([points or None], [offsets or None]); offsets hold lines + 1 entries.
+            lines = sum(sum(len(o) - 1 for o in f[1] if o is not None) for f in found)
+        else:
+            lines = sum(len(f[0]) if isinstance(f, tuple) else len(f) for f in found)
     return times, lines
+
+
+def load_text():
+    load = os.getloadavg()
+    return load, "load average %.2f %.2f %.2f on %d cores (machine shared with other work)" % (
+        load[0], load[1], load[2], os.cpu_count())
 
 
 def main():
@@ -89,21 +114,35 @@ def main():
     ensure_contourpy()
     folder = tempfile.mkdtemp(prefix="contour_compare_")
     try:
+        print("before: " + load_text()[1])
         ours = run_ours(args.bench, folder, args.repeat)
-        print("%-11s %7s %12s %12s %12s %8s %11s" % ("field", "threads", "ours ms", "contourpy ms",
-                                                     "ours/cpy", "lines", "release/build"))
-        for name, bench in FIELDS.items():
-            theirs, their_lines = run_contourpy(folder, name, args.repeat)
-            best_theirs = min(theirs)
+        theirs = {}
+        for name in FIELDS:
+            for form in ("Separate", "ChunkCombinedOffset"):
+                theirs[(name, form)] = run_contourpy(folder, name, args.repeat, form)
+        cores = os.cpu_count()
+        print("%-11s %-9s %7s %15s %15s %15s %13s %13s %9s %8s %7s" % (
+            "field", "road", "threads", "ours min/med", "Separate", "ChunkCombOff", "/Separate",
+            "/ChunkCombOff", "lines", "faults", "kernel"))
+        for name, bench, road in ROWS:
             for threads in (1, 8):
                 row = ours.get((bench, threads))
                 if not row:
                     continue
-                best = min(row["collect_chain_ms"])
-                release = min(row["release_ms"])
-                print("%-11s %7d %12.1f %12.1f %12.2f %8d %11.3f" % (
-                    name, threads, best, best_theirs, best / best_theirs, row["polylines"], release / best))
-            print("%-11s contourpy lines: %d" % ("", their_lines))
+                ms = row["collect_chain_ms"]
+                sep, comb = theirs[(name, "Separate")][0], theirs[(name, "ChunkCombinedOffset")][0]
+                note = ""
+                if threads > 1 and max(row["load"]) > cores / 2:
+                    note = "  not measured: load %.1f > %d cores / 2" % (max(row["load"]), cores)
+                print("%-11s %-9s %7d %7.1f/%7.1f %7.1f/%7.1f %7.1f/%7.1f %6.2f/%6.2f %6.2f/%6.2f %9d %8d %6.1f%%%s" % (
+                    name, road, threads, min(ms), statistics.median(ms), min(sep), statistics.median(sep),
+                    min(comb), statistics.median(comb), min(ms) / min(sep),
+                    statistics.median(ms) / statistics.median(sep), min(ms) / min(comb),
+                    statistics.median(ms) / statistics.median(comb), row["polylines"], min(row["faults"]),
+                    100 * statistics.median(row["kernel"]), note))
+            print("%-11s contourpy lines: %d (Separate), %d (ChunkCombinedOffset)" % (
+                "", theirs[(name, "Separate")][1], theirs[(name, "ChunkCombinedOffset")][1]))
+        print("after: " + load_text()[1])
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -19,6 +19,7 @@
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "platform/gdi/DC.h"
 #include "suite/TqCart/TqMapProjection.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ void Draw(benchmark::State& state, CTqIMapOverlay::EShadingType shading, int fin
   CBitmap* old = dc.SelectObject(&target);
   for (auto _ : state) overlay.Draw(&dc);
   state.counters["threads"] = threads;
+  TqBenchThreads(state, threads);
   state.counters["cells"] = mesh.GetElements()->size;
   dc.SelectObject(old);
   overlay.SetGridData(nullptr);
@@ -132,4 +134,4 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

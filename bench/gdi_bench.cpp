@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/DC.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -119,4 +120,4 @@ BENCHMARK(BM_DibSegments)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

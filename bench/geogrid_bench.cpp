@@ -20,6 +20,7 @@
 #include "TqChart/geo/TqGeoGridOverlay.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "platform/gdi/DC.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -98,15 +99,4 @@ void BM_GraticuleAgainstLines(benchmark::State& state) {
 
 BENCHMARK(BM_GraticuleAgainstLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main(int argc, char** argv) {
-  double load[3] = {0, 0, 0};
-  if (getloadavg(load, 3) < 0) load[0] = load[1] = load[2] = -1;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-  benchmark::AddCustomContext("load_average", text);
-  benchmark::AddCustomContext("cores", std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+TQ_BENCH_MAIN()

@@ -24,6 +24,7 @@
 #include "TqChart/grids/Tq2DOrthoNeqGridData.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridOverlay.h"
 #include "TqChart/grids/TqIso2DOrthoNeqGridOverlay.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ void Run(benchmark::State& state, double noise, const std::vector<float>& levels
   state.counters["polylines"] = double(lines);
   state.counters["vertices"] = double(vertices);
   state.counters["raster_memcpy_ms"] = MemcpyFloorMs();
+  TqBenchThreads(state, threads);
   overlay.SetParent(nullptr);
   iso.SetParent(nullptr);
 }
@@ -132,4 +134,4 @@ void ThreadArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_NeqIsolinesParaboloid)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NeqIsolinesNoisy)->Apply(ThreadArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

@@ -22,6 +22,7 @@
 #include "TqChart/mapbase/TqImage.h"
 #include "platform/gdi/DC.h"
 #include "suite/xfio/xfio.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ void Shade(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
     totalCpu += CpuSeconds() - c0;
   }
   omp_set_num_threads(saved);
+  TqBenchThreads(state, int(state.range(0)));
   double memcpyCpu = 0;
   state.counters["x_memcpy"] = total / double(state.iterations()) / MemcpySeconds(&memcpyCpu);
   // On one thread: the CPU time of a drawing against that of the memcpy.
@@ -171,4 +173,4 @@ BENCHMARK(BM_BoxContour)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseReal
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

@@ -19,15 +19,19 @@
 // bottom) and <name>.levels (one level per line), for bench/contour_compare.py.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TqChart/frame/TqChart.h"
@@ -36,6 +40,7 @@
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "platform/gdi/DC.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -43,6 +48,20 @@ constexpr int kNodes = 1000;
 constexpr int kWidth = 1920, kHeight = 1080;
 
 using Clock = std::chrono::steady_clock;
+
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// CPU seconds of the process so far, in the kernel (system) and all together.
+void CpuSeconds(double* kernel, double* all) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  *kernel = double(usage.ru_stime.tv_sec) + 1e-6 * double(usage.ru_stime.tv_usec);
+  *all = *kernel + double(usage.ru_utime.tv_sec) + 1e-6 * double(usage.ru_utime.tv_usec);
+}
 
 double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
@@ -99,12 +118,80 @@ class LatticeIsolines : public CTqIsolineOverlay {
                               margin, view);
         }
       }
-    });
+    }, kNodes - 1);
   }
   CString GetMapProjection() override { return CString(); }
 
  private:
   const std::vector<float>& m_values;
+};
+
+// The road a host takes for an equidistant grid without an isoline overlay
+// of its own, as the demonstration's grid scene does: every cell as a
+// rectangle element, cut with _FindIntersections at every level it spans,
+// each segment handed to AddLine (the field has no missing values).
+class HostRoadIsolines : public CTqIsolineOverlay {
+ public:
+  explicit HostRoadIsolines(const std::vector<float>& values) : m_values(values) {}
+
+ protected:
+  void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
+    const double h = 2.0 / (kNodes - 1);
+    std::vector<double> at(kNodes);
+    for (int n = 0; n < kNodes; ++n) at[size_t(n)] = -1.0 + n * h;
+    std::vector<float> moved(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) moved[size_t(i)] = float(_ContourValueAdjust(levels[i]));
+    CRectElement cell;
+    cell.deleteValue = -1e30f;
+    CIntersections crossing;
+    for (int k = 0; k + 1 < kNodes; ++k) {
+      for (int j = 0; j + 1 < kNodes; ++j) {
+        cell.x0 = at[size_t(j)];
+        cell.x1 = at[size_t(j) + 1];
+        cell.y0 = at[size_t(k)];
+        cell.y1 = at[size_t(k) + 1];
+        const float* row = m_values.data() + size_t(k) * kNodes;
+        cell.z00 = row[j];
+        cell.z10 = row[j + 1];
+        cell.z01 = row[kNodes + j];
+        cell.z11 = row[kNodes + j + 1];
+        const float low = std::min(std::min(cell.z00, cell.z10), std::min(cell.z01, cell.z11));
+        const float high = std::max(std::max(cell.z00, cell.z10), std::max(cell.z01, cell.z11));
+        for (int i = 0; i < count; ++i) {
+          if (!(moved[size_t(i)] < high) || low > moved[size_t(i)]) continue;  // crosses no edge
+          const int crossed = _FindIntersections(&cell, levels[i], &crossing);
+          if (!crossed) continue;
+          AddLine(i, crossing.x[0], crossing.y[0], crossing.x[1], crossing.y[1], view);
+          if (crossed == kSaddleCrossing) AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
+        }
+      }
+    }
+  }
+  CString GetMapProjection() override { return CString(); }
+
+ private:
+  const std::vector<float>& m_values;
+};
+
+// Half the cores kept busy by other work for as long as it lives: threads
+// that spin, as another program would.
+class BusyHalf {
+ public:
+  BusyHalf() {
+    for (int i = 0; i < TqBenchCores() / 2; ++i)
+      m_threads.emplace_back([this] {
+        volatile double x = 1;
+        while (!m_stop.load(std::memory_order_relaxed)) x = x * 1.0000001 + 1e-9;
+      });
+  }
+  ~BusyHalf() {
+    m_stop = true;
+    for (std::thread& t : m_threads) t.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::vector<std::thread> m_threads;
 };
 
 struct Field {
@@ -178,24 +265,36 @@ double CollectChainMs(const Field& field) {
   return ms;
 }
 
-void Run(benchmark::State& state, int which) {
+template <class Overlay = LatticeIsolines>
+void Run(benchmark::State& state, int which, bool loaded = false) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   const Field& field = GetField(which);
   const int threads = int(state.range(0));
   const int saved = omp_get_max_threads();
   omp_set_num_threads(threads);
+  std::unique_ptr<BusyHalf> busy(loaded ? new BusyHalf : nullptr);
   CTqChart chart;
   const CTqRectangle view(-1, -1, 1, 1);
   double collect = 0, chain = 0, release = 0, best = HUGE_VAL;
   size_t lines = 0, vertices = 0;
+  long faults = LONG_MAX;
+  double kernel = 0, cpu = 0;
   for (auto _ : state) {
-    auto overlay = std::make_unique<LatticeIsolines>(field.values);
+    auto overlay = std::make_unique<Overlay>(field.values);
     overlay->SetParent(&chart);
+    const long faults0 = MinorFaults();
+    double kernel0 = 0, cpu0 = 0;
+    CpuSeconds(&kernel0, &cpu0);
     const auto t0 = Clock::now();
     overlay->CreateIsolines(view, field.levels);
     const auto t1 = Clock::now();
     overlay->ConnectIsolines();
     const auto t2 = Clock::now();
+    faults = std::min(faults, MinorFaults() - faults0);
+    double kernel1 = 0, cpu1 = 0;
+    CpuSeconds(&kernel1, &cpu1);
+    kernel += kernel1 - kernel0;
+    cpu += cpu1 - cpu0;
     lines = vertices = 0;
     for (int k = 0; k < overlay->GetIsoLevelCount(); ++k)
       for (int i = 0; i < overlay->GetPolylineCount(k); ++i) {
@@ -211,6 +310,7 @@ void Run(benchmark::State& state, int which) {
     chain += Ms(t1, t2);
     release += Ms(t3, t4);
   }
+  busy.reset();
   omp_set_num_threads(saved);
   const double runs = double(state.iterations());
   state.counters["collect_ms"] = collect / runs;
@@ -220,15 +320,27 @@ void Run(benchmark::State& state, int which) {
   state.counters["release_ms"] = release / runs;
   state.counters["polylines"] = double(lines);
   state.counters["vertices"] = double(vertices);
+  // Pages the system had to hand out (and clear) for the least costly run.
+  state.counters["page_faults"] = double(faults);
+  // The share of the collecting and chaining's CPU time spent in the kernel.
+  state.counters["kernel_share"] = cpu > 0 ? kernel / cpu : 0;
+  TqBenchThreads(state, threads);
 }
 
 void BM_IsolinesParaboloid(benchmark::State& state) { Run(state, 0); }
 void BM_IsolinesNoisy(benchmark::State& state) { Run(state, 1); }
 void BM_IsolinesNoise(benchmark::State& state) { Run(state, 2); }
+void BM_HostRoadNoise(benchmark::State& state) { Run<HostRoadIsolines>(state, 2); }
+// With half the cores busy with other work (made here), on 1 and 8 threads.
+void BM_LoadedParaboloid(benchmark::State& state) { Run(state, 0, true); }
+void BM_LoadedNoise(benchmark::State& state) { Run(state, 2, true); }
 
 BENCHMARK(BM_IsolinesParaboloid)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IsolinesNoisy)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IsolinesNoise)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_HostRoadNoise)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadedParaboloid)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadedNoise)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Maps the whole grid [-0.5, n - 0.5]^2 onto the image.
 class ImageChart : public CTqChart {
@@ -305,4 +417,4 @@ BENCHMARK(BM_DrawIsolines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

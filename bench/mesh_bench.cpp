@@ -18,6 +18,7 @@
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "platform/gdi/DC.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ void Draw(benchmark::State& state, bool isolines) {
   CBitmap* old = dc.SelectObject(&target);
   for (auto _ : state) overlay.Draw(&dc);
   state.counters["threads"] = threads;
+  TqBenchThreads(state, threads);
   dc.SelectObject(old);
   overlay.SetGridData(nullptr);
   overlay.SetParent(nullptr);
@@ -155,4 +157,4 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

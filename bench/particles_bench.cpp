@@ -21,6 +21,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Wnd.h"
 #include "suite/qty/qty.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -227,4 +228,4 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

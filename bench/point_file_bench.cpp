@@ -24,6 +24,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/gdi/Wnd.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -163,15 +164,7 @@ BENCHMARK(BM_XYZDrawAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  double load[3] = {0, 0, 0};
-  getloadavg(load, 3);
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-  benchmark::AddCustomContext("load_average", text);
-  benchmark::AddCustomContext("cores", std::to_string(std::thread::hardware_concurrency()));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (const int failed = TqBenchMain(argc, argv)) return failed;
   std::remove(File().path.c_str());
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "platform/gdi/DC.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -105,4 +106,4 @@ BENCHMARK(BM_PointSymbols)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

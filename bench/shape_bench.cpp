@@ -20,6 +20,7 @@
 #include "TqChart/features/TqShapeOverlay.h"
 #include "TqChart/frame/TqChart.h"
 #include "platform/gdi/DC.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -161,4 +162,4 @@ BENCHMARK(BM_ShapeCopyFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

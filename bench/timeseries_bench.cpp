@@ -20,6 +20,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Wnd.h"
 #include "suite/xfio/xfio.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -149,4 +150,4 @@ BENCHMARK(BM_TSCopyFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

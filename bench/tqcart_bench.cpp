@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "suite/TqCart/TqDatumConverter.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -69,4 +70,4 @@ void BM_ProjTransGeneric(benchmark::State& state) {
 BENCHMARK(BM_DatumConverter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjTransGeneric)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

@@ -1,13 +1,23 @@
 // Track file writing and reading: particles x timesteps x 3 variables,
 // written through a driver as a track writes as it goes, and read back whole.
-// The database driver is measured against a bare SQLite bulk insert of the
-// same rows (one prepared statement, one transaction); the two XML layouts
-// against the database driver on the same track, in the same program.
+// The two XML layouts against the database driver on the same track, in the
+// same program.
+//
+// The database driver is measured against a bare SQLite insert of the same
+// rows. Bare means: one prepared INSERT into a table of the same columns
+// (_PTSD_ID INTEGER PRIMARY KEY, _TimestepID, _ParticleID, V0, V1, V2),
+// without foreign keys or further indexes, with the driver's journal and
+// synchronous settings (journal_mode DELETE, synchronous NORMAL), all rows in
+// one transaction. BM_DriverAgainstBare runs the two in turn in one run and
+// gives the driver's rate as a share of the bare rate (driver_share, from
+// the best run of each) with both times.
 //
 // Links: trkC (the drivers and the track core), Helpkit, SQLite, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +29,7 @@
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #include "trk/trkFileDriverXML/FileDriverXML.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -183,10 +194,33 @@ void BM_XMLRead(benchmark::State& state) {
   SetRows(state, particles * timesteps);
 }
 
+// The bare insert and the driver in turn, in one run: the best of each and
+// the driver's share of the bare rate.
+void BM_DriverAgainstBare(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto timesteps = static_cast<std::size_t>(state.range(1));
+  const std::string bare = BenchFile("against_bare.db"), track = BenchFile("against_track.db");
+  double bestBare = 1e300, bestDriver = 1e300;
+  for (auto _ : state) {
+    std::filesystem::remove(bare);
+    auto t0 = std::chrono::steady_clock::now();
+    BareInsert(bare, particles, timesteps);
+    auto t1 = std::chrono::steady_clock::now();
+    WriteTrack(track, particles, timesteps);
+    auto t2 = std::chrono::steady_clock::now();
+    bestBare = std::min(bestBare, std::chrono::duration<double>(t1 - t0).count());
+    bestDriver = std::min(bestDriver, std::chrono::duration<double>(t2 - t1).count());
+  }
+  state.counters["bare_s"] = bestBare;
+  state.counters["driver_s"] = bestDriver;
+  state.counters["driver_share"] = bestBare / bestDriver;
+}
+
 // The full size: 100,000 particles x 100 timesteps x 3 variables.
 BENCHMARK(BM_BareSQLiteInsert)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverWrite)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverRead)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DriverAgainstBare)->Args({100000, 20})->Unit(benchmark::kMillisecond)->Iterations(3);
 // The XML layouts beside the database on one track of 10,000 particles x 100
 // timesteps x 3 variables.
 BENCHMARK(BM_DriverWrite)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -204,4 +238,4 @@ BENCHMARK(BM_XMLRead)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

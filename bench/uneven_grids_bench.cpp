@@ -17,6 +17,7 @@
 #include "TqChart/grids/Tq2DOrthoRotatedGridOverlay.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "platform/gdi/DC.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -107,4 +108,4 @@ BENCHMARK(BM_Rotated)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

@@ -19,6 +19,7 @@
 #include "TqChart/grids/TqVectorOverlay.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "platform/gdi/DC.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -135,4 +136,4 @@ BENCHMARK(BM_GridArrowsAutoscale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexArrowsAutoscale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareChartArrows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "suite/xfio/xfio.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -109,4 +110,4 @@ BENCHMARK(BM_XfioCopyTimeStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

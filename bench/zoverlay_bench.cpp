@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TqChart/mapbase/TqZOverlay.h"
+#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -58,4 +59,4 @@ BENCHMARK(BM_ColourFieldIntoImage)->Arg(2000)->Unit(benchmark::kMillisecond)->Us
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TQ_BENCH_MAIN()

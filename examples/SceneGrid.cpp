@@ -105,12 +105,18 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
   }
 
  protected:
-  // Each square between four neighbouring cell centres is contoured at every level.
+  // Each square between four neighbouring cell centres is contoured at every
+  // level it spans. The fastest road with what the base offers a host: the
+  // element is filled once per square, and a level that the finder would
+  // reject (outside the corner values, compared in float as the rectangle
+  // finder compares its moved level) is skipped before the call.
   void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
     CTqArray2D<float>* values = m_grid->GetData(nullptr, nullptr);
     if (!values || !values->data) return;
     float deleteValue = 0.0f;
     m_grid->GetDeleteValue(deleteValue);
+    std::vector<float> moved(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) moved[size_t(i)] = float(_ContourValueAdjust(levels[i]));
     CRectElement cell;
     cell.deleteValue = deleteValue;
     CIntersections crossing;
@@ -126,7 +132,14 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
         cell.z10 = (*values)(j + 1, k);
         cell.z01 = (*values)(j, k + 1);
         cell.z11 = (*values)(j + 1, k + 1);
+        float low = std::min(std::min(cell.z00, cell.z10), std::min(cell.z01, cell.z11));
+        float high = std::max(std::max(cell.z00, cell.z10), std::max(cell.z01, cell.z11));
+        if (std::isnan(cell.z00) || std::isnan(cell.z10) || std::isnan(cell.z01) || std::isnan(cell.z11)) {
+          low = -INFINITY;  // a value that compares with nothing: the finder decides
+          high = INFINITY;
+        }
         for (int i = 0; i < count; ++i) {
+          if (!(moved[size_t(i)] < high) || low > moved[size_t(i)]) continue;  // crosses no edge
           const int crossed = _FindIntersections(&cell, levels[i], &crossing);
           if (!crossed) continue;
           AddLine(i, crossing.x[0], crossing.y[0], crossing.x[1], crossing.y[1], view);

@@ -22,7 +22,7 @@ SKept& KeptBlocks() {
     auto* k = new SKept;  // never destroyed: blocks may come back during exit
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     const size_t memory = pages > 0 && pageSize > 0 ? size_t(pages) * size_t(pageSize) : 0;
-    k->bound = std::min(memory / 8, size_t(512) << 20);
+    k->bound = std::min(memory / 8, size_t(1) << 30);
     return k;
   }();
   return *kept;

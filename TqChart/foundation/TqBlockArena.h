@@ -16,9 +16,10 @@
 // faulting in and clearing fresh ones. Blocks of other sizes from 64 KiB up
 // are kept the same way by their exact size (given back, the allocator would
 // unmap them, and unmapping in a process with many threads interrupts them
-// all). Up to a bound (an eighth of the physical memory, at most 512 MiB) is
-// kept; beyond it blocks go back to the system. Safe to use from several
-// threads.
+// all). Up to a bound (an eighth of the physical memory, at most 1 GiB: what
+// contouring a large noisy field frees, so that contouring it again takes no
+// fresh pages) is kept; beyond it blocks go back to the system. Safe to use
+// from several threads.
 class CTqHugeBlocks {
  public:
   static constexpr size_t kSize = size_t(2) << 20;

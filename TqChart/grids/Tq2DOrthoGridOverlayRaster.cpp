@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "TqChart/foundation/TqParallel.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/grids/TqCellInterpolation.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
@@ -265,27 +266,36 @@ void Output(CDC* dc, CTqImage& image, const Frame& f) {
 // buffer of its thread, and only the rows the device shows are painted; else
 // they fill a whole image drawn in one call. `fill`: the image's test pattern
 // under pixels the painter leaves alone (the row buffers have none).
+// Rows are handed to threads four at a time; a thread's share is worth the
+// hand-over from about 64k pixels on.
+constexpr int kRowBlock = 4;
+int RowThreads(int rows, int width) {
+  return TqThreadsFor(size_t(std::max(rows, 0)) * size_t(std::max(width, 0)), size_t(1) << 16);
+}
+
 template <class Frame, class PaintRow>
 void PaintRows(CDC* dc, CTqImage& image, const Frame& f, int fill, const PaintRow& paint) {
   CTqImageRowDraw direct;
   if (f.scaling == 1 && !fill && direct.Open(image, dc, f.px0, f.py1, f.width, f.height)) {
     const int first = direct.FirstRow(), end = direct.EndRow();
-#pragma omp parallel
-    {
+    const int blocks = (std::max(end - first, 0) + kRowBlock - 1) / kRowBlock;
+    TqParallelFor(blocks, RowThreads(end - first, f.width), [&](int b) {
       std::vector<unsigned char> row(3 * static_cast<size_t>(f.width));
-#pragma omp for schedule(dynamic, 4)
-      for (int r = first; r < end; ++r) {
+      for (int r = first + b * kRowBlock; r < std::min(end, first + (b + 1) * kRowBlock); ++r) {
         paint(r, row.data());
         direct.Put(r, row.data());
       }
-    }
+    });
     return;
   }
   if (!image.CreateNewBitmap(f.width, f.height, 24, fill)) return;
   BYTE* bits = image.GetBits();
   const int scan = image.GetScanLineWidth();
-#pragma omp parallel for schedule(dynamic, 4)
-  for (int r = 0; r < f.height; ++r) paint(r, PixelAt(bits, scan, f.height, r, 0));
+  const int blocks = (std::max(f.height, 0) + kRowBlock - 1) / kRowBlock;
+  TqParallelFor(blocks, RowThreads(f.height, f.width), [&](int b) {
+    for (int r = b * kRowBlock; r < std::min(f.height, (b + 1) * kRowBlock); ++r)
+      paint(r, PixelAt(bits, scan, f.height, r, 0));
+  });
   Output(dc, image, f);
 }
 

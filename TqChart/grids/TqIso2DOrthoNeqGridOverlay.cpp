@@ -198,7 +198,7 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
       }
       lower.swap(upper);
     }
-  });
+  }, size_t(std::max(mx - 1, 1)));
 }
 
 CTqIso2DOrthoRotatedGridOverlay::CTqIso2DOrthoRotatedGridOverlay(CTq2DOrthoRotatedGridOverlay* source)

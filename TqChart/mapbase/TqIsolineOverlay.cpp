@@ -1,7 +1,5 @@
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <utility>
 
 #include "TqChart/foundation/TqPalette.h"
+#include "TqChart/foundation/TqParallel.h"
 #include "TqChart/foundation/TqSegmentPresentation.h"
 #include "TqChart/mapbase/TqEdgeWalk.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
@@ -325,6 +324,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   std::vector<SNode> nodes;         // cell by cell, within a cell in the order added
   std::vector<uint32_t> beginNode;  // the node of each segment's begin, in the order added
   std::vector<unsigned char> used;  // per node
+  std::vector<uint32_t> fill;       // the next free node of each index cell
 
   // Chaining through named edges. The ends without a name (nodes 2 slot + end):
   std::vector<uint32_t> unnamed;
@@ -470,23 +470,30 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   std::vector<SPiece, CTqPooledAllocator<SPiece>> pieces;
   std::vector<CIsoPolyLine*, CTqPooledAllocator<CIsoPolyLine*>> made;
 
-  // After a call: segment blocks go back, oversized buffers too.
+  // After a call: segment blocks go back. The buffers stay for the next
+  // call unless together they exceed kKeep (a result far larger than
+  // ordinary): contouring the same field again then takes no fresh pages.
   void EndCall() {
     spare.clear();
     chunks = nullptr;
-    constexpr size_t kKeep = size_t(16) << 20;
-    auto trim = [&](auto& v) {
-      if (v.capacity() * sizeof(v[0]) > kKeep) std::decay_t<decltype(v)>().swap(v);
+    constexpr size_t kKeep = size_t(64) << 20;
+    size_t held = 0;
+    auto bytes = [&](auto& v) { held += v.capacity() * sizeof(v[0]); };
+    auto trim = [&](auto& v) { std::decay_t<decltype(v)>().swap(v); };
+    auto all = [&](auto&& f) {
+      f(start);
+      f(nodes);
+      f(beginNode);
+      f(used);
+      f(fill);
+      f(unnamed);
+      f(cellStart);
+      f(cellNodes);
+      f(pieces);
+      f(made);
     };
-    trim(start);
-    trim(nodes);
-    trim(beginNode);
-    trim(used);
-    trim(unnamed);
-    trim(cellStart);
-    trim(cellNodes);
-    trim(pieces);
-    trim(made);
+    all(bytes);
+    if (held > kKeep) all(trim);
     for (auto& list : freeChunks) list.clear();
   }
   void ResetPieces(CTqBlockArena& arena) {
@@ -641,7 +648,8 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(CLineList& lines,
   std::vector<uint32_t>& beginNode = scratch.beginNode;
   beginNode.resize(n);
   {
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<uint32_t>& fill = scratch.fill;
+    fill.assign(start.begin(), start.end() - 1);
     size_t i = 0;
     m_ends.ForEach([&](const SSegmentEnds& e) {
       const uint32_t b = fill[cellOf(e.x0, e.y0)]++;
@@ -1212,31 +1220,36 @@ void CTqIsolineOverlay::_ContourLatticeCell(const double* x, const double* y, co
   _ContourCell(x, y, z, adjusted, first, end, columns, j, k, margin, clip);
 }
 
-void CTqIsolineOverlay::_WalkInParts(int count, const std::function<void(int first, int last)>& walk) {
+void CTqIsolineOverlay::_WalkInParts(int count, const std::function<void(int first, int last)>& walk,
+                                     size_t itemWork) {
   if (count <= 0) return;
-  const int threads = omp_get_max_threads();
-  if (threads <= 1 || count <= 1 || omp_in_parallel()) {
+  // A thread's share is worth the hand-over from about 32k cells on.
+  const int threads = count > 1 ? TqThreadsFor(size_t(count) * std::max<size_t>(itemWork, 1), 32768) : 1;
+  if (threads <= 1) {
     walk(0, count);
     return;
   }
   // Several parts per thread, handed out as threads come free: the parts of
-  // a field rarely cost the same.
+  // a field rarely cost the same, and a thread that other work holds off its
+  // core delays only its part.
   const int parts = std::min(count, 4 * threads);
   std::vector<SPartSegments> collected(size_t(parts), SPartSegments{this, {}});
-#pragma omp parallel for schedule(dynamic, 1)
-  for (int p = 0; p < parts; ++p) {
+  TqParallelFor(parts, threads, [&](int p) {
     SPartSegments& part = collected[size_t(p)];
     part.levels.resize(m_searchGrids.size());
     SPartSegments* const outer = t_part;
     t_part = &part;
-    walk(int(int64_t(count) * p / parts), int(int64_t(count) * (p + 1) / parts));
+    try {
+      walk(int(int64_t(count) * p / parts), int(int64_t(count) * (p + 1) / parts));
+    } catch (...) {
+      t_part = outer;
+      throw;
+    }
     t_part = outer;
-  }
-  const int levels = int(m_searchGrids.size());
-#pragma omp parallel for schedule(static)
-  for (int k = 0; k < levels; ++k) {
-    for (SPartSegments& part : collected) m_searchGrids[size_t(k)]._AddEnds(part.levels[size_t(k)]);
-  }
+  });
+  // Handing the blocks over copies only their addresses.
+  for (size_t k = 0; k < m_searchGrids.size(); ++k)
+    for (SPartSegments& part : collected) m_searchGrids[k]._AddEnds(part.levels[k]);
 }
 
 void CTqIsolineOverlay::ConnectIsolines() {
@@ -1245,18 +1258,20 @@ void CTqIsolineOverlay::ConnectIsolines() {
   m_polylines.resize(size_t(levels));
   m_polylineArenas.resize(size_t(levels));
   for (auto& arena : m_polylineArenas) arena = std::make_unique<CTqBlockArena>();
-#pragma omp parallel
-  {
-    // Working memory stays with the thread from call to call: no fresh pages
-    // for the tables of every drawing. What one call left larger than
-    // ordinary is given back.
+  // A level chains in about 20 ns a segment: fewer than some 64k segments a
+  // thread are not worth another thread.
+  size_t segments = 0;
+  for (const CSegmentSearchGrid& grid : m_searchGrids) segments += grid.m_ends.size() + grid.m_segments.size();
+  const int threads = levels > 1 ? TqThreadsFor(segments, size_t(64) << 10) : 1;
+  // Levels differ widely in their number of segments: each thread takes the
+  // next level when it is done with one. Working memory stays with the
+  // thread from call to call: no fresh pages for the tables of every
+  // drawing; what one level left larger than ordinary is given back.
+  TqParallelFor(levels, threads, [&](int k) {
     static thread_local CSegmentSearchGrid::SChainScratch scratch;
-    // Levels differ widely in their number of segments: each thread takes the
-    // next level when it is done with one.
-#pragma omp for schedule(dynamic, 1)
-    for (int k = 0; k < levels; ++k) m_searchGrids[k]._Chain(m_polylines[k], *m_polylineArenas[k], scratch);
+    m_searchGrids[size_t(k)]._Chain(m_polylines[size_t(k)], *m_polylineArenas[size_t(k)], scratch);
     scratch.EndCall();
-  }
+  });
 }
 
 int CTqIsolineOverlay::GetIsoLevelCount() const { return int(m_polylines.size()); }

@@ -419,7 +419,9 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // loop. What AddLine receives within a part is kept apart and filed part
   // after part, so every level gets its segments in the order of one walk
   // over [0, count). ComputeIsolines may walk its elements this way.
-  void _WalkInParts(int count, const std::function<void(int first, int last)>& walk);
+  // `itemWork` is the number of elements an item stands for (a lattice row:
+  // its cells): work too small to share runs on the calling thread.
+  void _WalkInParts(int count, const std::function<void(int first, int last)>& walk, size_t itemWork = 1);
 
  private:
   void _deletePolylines();

@@ -283,6 +283,47 @@ TEST(IsolineWholeCells, LevelsAreChosenAsTheFindersWouldCross) {
   }
 }
 
+// Working memory kept from one contouring for the next must not leak into
+// the result: the same grid contoured again, on one thread and in parts, by
+// name and by position, gives the polylines of the first time, also right
+// after a smaller and a larger grid.
+TEST(IsolineRepeat, ContouringAgainGivesTheSamePolylines) {
+  const std::vector<float> levels = {0.1f, 0.25f, 0.4f, 0.5f, 0.6f, 0.75f, 0.9f};
+  auto noise = [](double x, double y) {
+    const double v = std::sin(x * 12.9898e3 + y * 78.233e3) * 43758.5453;
+    return v - std::floor(v);
+  };
+  struct Case {
+    const char* label;
+    bool inParts, names;
+  } cases[] = {{"one thread, by position", false, false},
+               {"in parts, by position", true, false},
+               {"one thread, named", false, true},
+               {"in parts, named, whole cells", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    OnChart s;
+    s.overlay.SetWalkInParts(c.inParts);
+    s.overlay.SetEdgeNames(c.names);
+    s.overlay.SetWholeCells(c.names && c.inParts);
+    auto contour = [&](int cells) {
+      s.overlay.SetField(noise, 0, 0, 1.0 / cells, cells);
+      s.overlay.CreateIsolines(CTqRectangle(0, 0, 1, 1), levels);
+      s.overlay.ConnectIsolines();
+      return Polylines(s);
+    };
+    const Digest first = contour(120);
+    for (int before : {120, 30, 300}) {
+      SCOPED_TRACE(before);
+      contour(before);
+      const Digest again = contour(120);
+      EXPECT_EQ(again.lines, first.lines);
+      EXPECT_EQ(again.vertices, first.vertices);
+      EXPECT_EQ(again.hash, first.hash);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(OneThreadAndParts, IsolineFixedField,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1, 2)));
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "TqChart/foundation/TqParallel.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 
@@ -59,9 +60,12 @@ class LatticeIsolines : public CTqIsolineOverlay {
         AddLine(s.level, s.x1, s.y1, s.x2, s.y2, view, s.edge1, s.edge2);
     }
     if (!m_field) return;
-    if (m_inParts)
+    if (m_inParts) {
+      // Several threads whatever the machine's load, so that the parts are merged.
+      TqForceThreadsForTesting(4);
       _WalkInParts(m_n, [&](int first, int last) { Walk(view, levels, count, first, last); });
-    else
+      TqForceThreadsForTesting(0);
+    } else
       Walk(view, levels, count, 0, m_n);
   }
   CString GetMapProjection() override { return m_projection; }

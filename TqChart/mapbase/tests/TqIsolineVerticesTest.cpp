@@ -63,7 +63,7 @@ TEST(IsolineVertices, CopyOutlivesTheArena) {
 
 // Released huge blocks are kept and handed out again, so a repeated large
 // result finds its pages in use; an arena's blocks serve again after Recycle.
-// The bound (an eighth of the memory, at most 512 MiB) leaves room for these.
+// The bound (an eighth of the memory, at most 1 GiB) leaves room for these.
 TEST(IsolineVertices, BlocksAreReused) {
   void* block = CTqHugeBlocks::Acquire();
   const size_t kept = CTqHugeBlocks::Kept();

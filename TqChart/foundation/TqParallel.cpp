@@ -1,0 +1,182 @@
+#include "TqChart/foundation/TqParallel.h"
+
+#include <omp.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A caller's loop. Pool threads hold it through a shared pointer: one that
+// joins late finds every item taken and leaves without touching the body.
+struct SLoop {
+  const std::function<void(int)>* body = nullptr;  // valid while an item is unfinished
+  int count = 0;
+  std::atomic<int> next{0};
+  std::atomic<int> finished{0};
+  std::atomic<bool> failed{false};
+  std::mutex lock;  // error, and the wait for the last item
+  std::condition_variable allDone;
+  std::exception_ptr error;
+};
+
+// Runs the items of the loop this thread can claim.
+void RunItems(SLoop& loop) {
+  for (;;) {
+    const int i = loop.next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= loop.count) return;
+    if (!loop.failed.load(std::memory_order_relaxed)) {
+      try {
+        (*loop.body)(i);
+      } catch (...) {
+        std::lock_guard<std::mutex> guard(loop.lock);
+        if (!loop.error) loop.error = std::current_exception();
+        loop.failed.store(true, std::memory_order_relaxed);
+      }
+    }
+    if (loop.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == loop.count) {
+      std::lock_guard<std::mutex> guard(loop.lock);
+      loop.allDone.notify_all();
+    }
+  }
+}
+
+thread_local bool t_inLoop = false;
+std::atomic<int> g_forced{0};
+
+// Threads that sleep on a condition variable between loops. Never destroyed:
+// its threads may still sleep when the process exits.
+class CPool {
+ public:
+  // Serves one caller at a time; false when another caller holds it.
+  bool TryServe() { return m_serve.try_lock(); }
+  void EndServe() { m_serve.unlock(); }
+
+  // Asks `helpers` pool threads to join the loop.
+  void Offer(const std::shared_ptr<SLoop>& loop, int helpers) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      while (int(m_threads) < helpers) {
+        std::thread(&CPool::_Work, this).detach();
+        ++m_threads;
+      }
+      m_loop = loop;
+      m_joins = helpers;
+      ++m_generation;
+    }
+    if (helpers >= int(m_threads))
+      m_wake.notify_all();
+    else
+      for (int i = 0; i < helpers; ++i) m_wake.notify_one();
+  }
+  // No more threads join; those that did leave on their own.
+  void Withdraw() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_loop.reset();
+    m_joins = 0;
+  }
+
+ private:
+  void _Work() {
+    t_inLoop = true;
+    uint64_t seen = 0;
+    for (;;) {
+      std::shared_ptr<SLoop> loop;
+      {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_wake.wait(guard, [&] { return m_loop && m_generation != seen && m_joins > 0; });
+        seen = m_generation;
+        --m_joins;
+        loop = m_loop;
+      }
+      RunItems(*loop);
+    }
+  }
+
+  std::mutex m_serve;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::shared_ptr<SLoop> m_loop;
+  int m_joins = 0;
+  uint64_t m_generation = 0;
+  size_t m_threads = 0;
+};
+
+CPool& Pool() {
+  static CPool* pool = new CPool;
+  return *pool;
+}
+
+}  // namespace
+
+int TqParallelCores() {
+  static const int cores = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return std::max(int(std::thread::hardware_concurrency()), 1);
+  }();
+  return cores;
+}
+
+int TqBusyCores() {
+  // The fourth field: runnable threads / all threads, the caller among the runnable.
+  FILE* file = std::fopen("/proc/loadavg", "r");
+  if (!file) return 0;
+  double a = 0, b = 0, c = 0;
+  int running = 0, all = 0;
+  const int read = std::fscanf(file, "%lf %lf %lf %d/%d", &a, &b, &c, &running, &all);
+  std::fclose(file);
+  if (read != 5) return 0;
+  return std::max(running - 1, 0);
+}
+
+void TqForceThreadsForTesting(int threads) { g_forced = std::max(threads, 0); }
+
+int TqThreadsFor(size_t work, size_t grain) {
+  if (t_inLoop || omp_in_parallel()) return 1;
+  const int wanted = omp_get_max_threads();
+  if (const int forced = g_forced.load()) return std::max(std::min(forced, wanted), 1);
+  if (wanted <= 1) return 1;
+  const size_t shares = grain ? work / grain : work;
+  if (shares < 2) return 1;
+  const int idle = TqParallelCores() - TqBusyCores();
+  return int(std::clamp<size_t>(std::min<size_t>(shares, size_t(std::max(idle, 1))), 1, size_t(wanted)));
+}
+
+void TqParallelFor(int count, int threads, const std::function<void(int)>& body) {
+  if (count <= 0) return;
+  threads = std::min(threads, count);
+  CPool& pool = Pool();
+  if (threads <= 1 || t_inLoop || omp_in_parallel() || !pool.TryServe()) {
+    for (int i = 0; i < count; ++i) body(i);
+    return;
+  }
+  auto loop = std::make_shared<SLoop>();
+  loop->body = &body;
+  loop->count = count;
+  pool.Offer(loop, threads - 1);
+  t_inLoop = true;
+  RunItems(*loop);
+  t_inLoop = false;
+  pool.Withdraw();
+  pool.EndServe();
+  // Items still running on pool threads: a short spin (they usually end
+  // together), then sleep.
+  for (int spin = 0; spin < 100 && loop->finished.load(std::memory_order_acquire) < count; ++spin)
+    std::this_thread::yield();
+  if (loop->finished.load(std::memory_order_acquire) < count) {
+    std::unique_lock<std::mutex> guard(loop->lock);
+    loop->allDone.wait(guard, [&] { return loop->finished.load(std::memory_order_acquire) >= count; });
+  }
+  if (loop->error) std::rethrow_exception(loop->error);
+}
