@@ -45,19 +45,14 @@ void CTqMapProfileOverlay::SetPointSymbolType(EPointSymbolType type) {
   if (type != E_SYMBOL_METAFILE) m_metafile.Free();
 }
 
-void CTqMapProfileOverlay::SetEnhancedMetafileProperties(const CString& file,
-                                                         CTqEnhancedMetafile::EAlignType alignment, float pivotX,
-                                                         float pivotY) {
-  if (m_symbolType != E_SYMBOL_METAFILE) return;
-  m_metafile.Read(file);
-  m_metafile.SetAlignment(alignment, pivotX, pivotY);
+void CTqMapProfileOverlay::SetEnhancedMetafileProperties(const CString& file, CTqEnhancedMetafile::EAlignType alignment,
+                                                         float pivotX, float pivotY) {
+  tqsymbol::SetMetafileProperties(m_metafile, m_symbolType == E_SYMBOL_METAFILE, file, alignment, pivotX, pivotY);
 }
 
 void CTqMapProfileOverlay::GetEnhancedMetafileProperties(CString& file, CTqEnhancedMetafile::EAlignType& alignment,
                                                          float& pivotX, float& pivotY) const {
-  file = m_metafile.GetFileName();
-  alignment = m_metafile.GetAlignment();
-  m_metafile.GetPivotPoint(pivotX, pivotY);
+  tqsymbol::GetMetafileProperties(m_metafile, file, alignment, pivotX, pivotY);
 }
 
 void CTqMapProfileOverlay::SetEnhancedMetafileOrientation(EPointOrientationType type, double angle) {
@@ -182,25 +177,25 @@ void CTqMapProfileSpatialLineOverlay::GetVectorStyle(EVectorStyle& style, int& a
   arrowCount = m_arrowCount;
 }
 
-double CTqMapProfileSpatialLineOverlay::GetZMin() {
-  double minimum = CTqZOverlay::GetZMin(), maximum = CTqZOverlay::GetZMax();
+void CTqMapProfileSpatialLineOverlay::_ValueRange(double& minimum, double& maximum) {
+  minimum = CTqZOverlay::GetZMin();
+  maximum = CTqZOverlay::GetZMax();
   CTqMapProfileGrdReader* reader = m_profileData ? m_profileData->GetGrdReader() : nullptr;
-  if (reader && reader->GetFile()) {
-    int item = 1, unused = 1;
-    reader->GetPointItems(item, unused, unused);
-    reader->GetItemMinMax(item, minimum, maximum);
-  }
+  if (!reader || !reader->GetFile()) return;
+  int item = 1, unused = 1;
+  reader->GetPointItems(item, unused, unused);
+  reader->GetItemMinMax(item, minimum, maximum);
+}
+
+double CTqMapProfileSpatialLineOverlay::GetZMin() {
+  double minimum = 0.0, maximum = 0.0;
+  _ValueRange(minimum, maximum);
   return minimum;
 }
 
 double CTqMapProfileSpatialLineOverlay::GetZMax() {
-  double minimum = CTqZOverlay::GetZMin(), maximum = CTqZOverlay::GetZMax();
-  CTqMapProfileGrdReader* reader = m_profileData ? m_profileData->GetGrdReader() : nullptr;
-  if (reader && reader->GetFile()) {
-    int item = 1, unused = 1;
-    reader->GetPointItems(item, unused, unused);
-    reader->GetItemMinMax(item, minimum, maximum);
-  }
+  double minimum = 0.0, maximum = 0.0;
+  _ValueRange(minimum, maximum);
   return maximum;
 }
 

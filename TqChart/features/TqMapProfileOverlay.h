@@ -141,6 +141,8 @@ class CTqMapProfileSpatialLineOverlay : public CTqMapProfileOverlay {
   double GetPointAngle(size_t i, double factor, double offset);
 
  private:
+  // The global range of the reader's first point item, else the base's.
+  void _ValueRange(double& minimum, double& maximum);
   bool _Valid(const CTqPoint& p) const { return p.x != m_deleteValue && p.y != m_deleteValue; }
   // The symbol size in pixels for size types 1 and 2; -1 when a value-2 point has no size.
   int _SymbolPixels(const CTqSpatialLinePoint& p) const;

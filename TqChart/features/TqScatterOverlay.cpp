@@ -100,13 +100,7 @@ void CTqScatterOverlay::DrawFramePoints(CDC* dc) { _DrawPalettePoints(dc, true, 
 void CTqScatterOverlay::DrawFramelessPoints(CDC* dc) { _DrawPalettePoints(dc, false, false, noLabel); }
 
 void CTqScatterOverlay::DrawFramePointsWithLabels(CDC* dc) {
-  _DrawPalettePoints(dc, true, true, [](const CTqPointWrapper& w) {
-    // The shorter of three and four significant digits: 1234.4 reads 1234, not 1.23e+03.
-    char three[64], four[64];
-    std::snprintf(three, sizeof three, "%.3g", w.Z());
-    std::snprintf(four, sizeof four, "%.4g", w.Z());
-    return CString(std::strlen(four) < std::strlen(three) ? four : three);
-  });
+  _DrawPalettePoints(dc, true, true, [](const CTqPointWrapper& w) { return tqpointfile::ShorterValueText(w.Z()); });
 }
 
 void CTqScatterOverlay::DrawFramePointsWithText(CDC* dc) {

@@ -1,8 +1,5 @@
 #include "TqSimpleRiverOverlay.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "TqChart/mapbase/TqActiveSystemScope.h"
 #include "TqPointFileText.h"
 #include "platform/gdi/GdiObjects.h"
@@ -49,15 +46,6 @@ void CTqSimpleRiverOverlay::Draw(CDC* dc) {
   }
 }
 
-namespace {
-// The shorter of four and three significant digits, after two blanks.
-CString valueLabel(double z) {
-  char three[64], four[64];
-  std::snprintf(three, sizeof three, "  %.3g", z);
-  std::snprintf(four, sizeof four, "  %.4g", z);
-  return CString(std::strlen(four) < std::strlen(three) ? four : three);
-}
-}  // namespace
 
 template <class Before>
 void CTqSimpleRiverOverlay::_Walk(CDC* dc, bool labelled, Before before) {
@@ -72,7 +60,7 @@ void CTqSimpleRiverOverlay::_Walk(CDC* dc, bool labelled, Before before) {
       const CTqPointWrapper* w = static_cast<CTqSimpleRiverPoint*>(river->m_points.GetNext(p))->m_point;
       before(*w);
       if (DrawPoint(dc, w->X(), w->Y(), size, type, 1) && labelled)
-        DrawTextA(dc, w->X(), w->Y() - offset, valueLabel(w->Z()), 1);
+        DrawTextA(dc, w->X(), w->Y() - offset, "  " + tqpointfile::ShorterValueText(w->Z()), 1);
       if (previous) DrawLine(dc, previous->X(), previous->Y(), w->X(), w->Y(), 1);
       previous = w;
     }

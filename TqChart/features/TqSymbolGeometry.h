@@ -1,11 +1,13 @@
-// Geometry the symbol drawers of the feature overlays share: the direction
-// of a line at one of its points and a world size turned into pixels.
+// What the symbol drawers of the feature overlays share: the direction of a
+// line at one of its points, a world size turned into pixels and the
+// metafile symbol's properties.
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 
 #include "TqChart/foundation/TqPoint.h"
+#include "TqChart/frame/TqEnhancedMetafile.h"
 
 namespace tqsymbol {
 
@@ -40,6 +42,22 @@ inline int ClampedPixels(double pixels) {
   constexpr double kLargest = 1 << 20;
   if (!(pixels > 0)) return 0;
   return static_cast<int>(pixels < kLargest ? pixels : kLargest);
+}
+
+// The metafile symbol's file, alignment and pivot: read only while the
+// overlay's symbol type is the metafile (active), else left as they are.
+inline void SetMetafileProperties(CTqEnhancedMetafile& metafile, bool active, const CString& file,
+                                  CTqEnhancedMetafile::EAlignType alignment, float pivotX, float pivotY) {
+  if (!active) return;
+  metafile.Read(file);
+  metafile.SetAlignment(alignment, pivotX, pivotY);
+}
+
+inline void GetMetafileProperties(const CTqEnhancedMetafile& metafile, CString& file,
+                                  CTqEnhancedMetafile::EAlignType& alignment, float& pivotX, float& pivotY) {
+  file = metafile.GetFileName();
+  alignment = metafile.GetAlignment();
+  metafile.GetPivotPoint(pivotX, pivotY);
 }
 
 }  // namespace tqsymbol

@@ -3,6 +3,7 @@
 #include "TqChart/foundation/TqPolygon.h"
 #include "TqChart/mapbase/TqActiveSystemScope.h"
 #include "TqLineStyleScope.h"
+#include "TqSymbolGeometry.h"
 
 CTqXYZOverlay::CAnnotation::~CAnnotation() = default;
 
@@ -82,19 +83,14 @@ void CTqXYZOverlay::SetPointSymbolType(EPointSymbolType type) {
   if (type != E_SYMBOL_METAFILE) m_metafile.Free();
 }
 
-void CTqXYZOverlay::SetEnhancedMetafileProperties(const CString& file,
-                                                  CTqEnhancedMetafile::EAlignType alignment, float pivotX,
-                                                  float pivotY) {
-  if (m_symbolType != E_SYMBOL_METAFILE) return;
-  m_metafile.Read(file);
-  m_metafile.SetAlignment(alignment, pivotX, pivotY);
+void CTqXYZOverlay::SetEnhancedMetafileProperties(const CString& file, CTqEnhancedMetafile::EAlignType alignment,
+                                                  float pivotX, float pivotY) {
+  tqsymbol::SetMetafileProperties(m_metafile, m_symbolType == E_SYMBOL_METAFILE, file, alignment, pivotX, pivotY);
 }
 
 void CTqXYZOverlay::GetEnhancedMetafileProperties(CString& file, CTqEnhancedMetafile::EAlignType& alignment,
                                                   float& pivotX, float& pivotY) const {
-  file = m_metafile.GetFileName();
-  alignment = m_metafile.GetAlignment();
-  m_metafile.GetPivotPoint(pivotX, pivotY);
+  tqsymbol::GetMetafileProperties(m_metafile, file, alignment, pivotX, pivotY);
 }
 
 void CTqXYZOverlay::SetEnhancedMetafileOrientation(EPointOrientationType type, double angle) {

@@ -19,9 +19,7 @@
 #include "TqChart/features/TqMapProfileOverlay.h"
 #include "TqChart/features/TqSimpleRiverOverlay.h"
 #include "TqChart/foundation/datetime/TqDateTimeSpan.h"
-#include "TqChart/frame/TqChart.h"
-#include "platform/gdi/DC.h"
-#include "platform/gdi/GdiObjects.h"
+#include "TqFeatureFuzz.h"
 
 namespace {
 
@@ -39,39 +37,12 @@ void WriteSeeds(const std::string& dir) {
   tqseries::Write(dir + "/empty.lser", series);
 }
 
-// Option bytes from the end of the input.
-struct Options {
-  explicit Options(const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < 4; ++i) bytes[i] = size > i ? data[size - 1 - i] : 0;
-  }
-  uint8_t bytes[4] = {0, 0, 0, 0};
-};
+using tqfuzz::Options;
 
-// One small chart for the whole run, as a host keeps its chart.
-struct SCanvas {
-  SCanvas() {
-    chart.Create(nullptr, CTqChart::E_XY_PLOT, 0, 0, 1, 1, CString("x"), CString("y"), 0, 0);
-    dc.CreateCompatibleDC(nullptr);
-    bitmap.CreateCompatibleBitmap(&dc, 64, 48);
-    dc.SelectObject(&bitmap);
-  }
-  CTqChart chart;
-  CDC dc;
-  CBitmap bitmap;
-};
-
-void Draw(CTqSpatialData& data, CTqOverlay& first, CTqOverlay* second = nullptr) {
-  static SCanvas canvas;
+void Draw(CTqSpatialData& data, std::initializer_list<CTqOverlay*> overlays) {
   CTqRectangle area;
   data.GetDataArea(area);
-  const bool flat = !(area.x1 > area.x0) || !(area.y1 > area.y0);
-  canvas.chart.SetDataArea(area.x0, area.y0, flat ? area.x0 + 1 : area.x1, flat ? area.y0 + 1 : area.y1, 1);
-  canvas.chart.AddOverlay(&first);
-  if (second) canvas.chart.AddOverlay(second);
-  canvas.chart.OnSize(&canvas.dc, 0, 64, 48);
-  canvas.chart.Draw(&canvas.dc);
-  if (second) canvas.chart.RemoveOverlay(second);
-  canvas.chart.RemoveOverlay(&first);
+  tqfuzz::Draw(overlays, area);
 }
 
 void DrawRivers(CTqSimpleRiverData& data, const Options& o) {
@@ -79,7 +50,7 @@ void DrawRivers(CTqSimpleRiverData& data, const Options& o) {
   if (o.bytes[0] & 8) overlay.CreateAutoScaledRainbowPalette();
   overlay.SetSimpleRiverData(&data);
   overlay.SetDisplayType(static_cast<CTqSimpleRiverOverlay::ESimpleRiverDisplay>(1 + o.bytes[0] % 4));
-  Draw(data, overlay);
+  Draw(data, {&overlay});
 }
 
 void DrawProfile(const std::string& path, const Options& o) {
@@ -107,14 +78,14 @@ void DrawProfile(const std::string& path, const Options& o) {
   spatial.SetSizeType(static_cast<CTqMapProfileSpatialLineOverlay::EParticleSizeType>((o.bytes[1] >> 5) % 3));
   spatial.SetDrawingOrder(static_cast<CTqMapProfileOverlay::EPointDrawingOrder>(o.bytes[1] >> 7));
   spatial.SetPointFrequency(1 + o.bytes[2] % 3);
-  Draw(data, baseline, &spatial);
+  Draw(data, {&baseline, &spatial});
   // Forward by one step, a jump back, and beyond the end.
   const double span = end - start;
   for (double f : {0.4, 0.0, 0.9, 2.0}) {
     reader.ReadItems(start + CTqDateTimeSpan(span * f));
     data.UpdateData(reader);
   }
-  Draw(data, baseline, &spatial);
+  Draw(data, {&baseline, &spatial});
 }
 
 }  // namespace
