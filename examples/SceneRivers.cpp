@@ -26,11 +26,13 @@ namespace {
 
 using namespace tqdemo;
 
-// The catchment in local metres: 20 km east-west, 24 km north-south.
-constexpr double kWidthM = 20000.0, kHeightM = 24000.0;
+// The catchment in local metres: 20 km east-west, 24 km north-south; the map
+// shows it from 5 km east, where the profile begins.
+constexpr double kWidthM = 20000.0, kHeightM = 24000.0, kMapWest = 5000.0;
 constexpr int kMainPoints = 31;       // from the source (north) to the mouth (south)
 constexpr int kSteps = 7;             // hourly
 constexpr double kLevelScale = 220.0;  // map metres per metre of water level
+constexpr int kEastJoins = 12, kSouthJoins = 21;  // the main river points the brooks join
 
 struct SPoint {
   double x, y;
@@ -80,8 +82,8 @@ bool WriteNetwork(const std::string& path, const std::vector<SPoint>& east, cons
     for (size_t i = 0; i + 1 < b.size(); ++i) list += std::to_string(point(b[i])) + ", ";
     return list + std::to_string(joins + 1);
   };
-  eastList = brook(east, 10);
-  southList = brook(south, 21);
+  eastList = brook(east, kEastJoins);
+  southList = brook(south, kSouthJoins);
   out << "  EndSect\n  [BRANCHES]\n";
   for (const auto& [name, list] : {std::pair<const char*, std::string>{"Main river", main},
                                    {"East brook", eastList},
@@ -119,7 +121,8 @@ bool WriteLevels(const std::string& path) {
 }
 
 void RiverScene(CSceneOutput& output) {
-  const std::vector<SPoint> east = Brook({18800, 19800}, 10, 9), south = Brook({18500, 8200}, 21, 8);
+  const std::vector<SPoint> east = Brook({18800, 17800}, kEastJoins, 9),
+                            south = Brook({18500, 8200}, kSouthJoins, 8);
   const auto networkFile = output.Path("rivers.nwk"), levelFile = output.Path("levels.lser");
   output.Report(WriteNetwork(networkFile.string(), east, south), networkFile);
   output.Report(WriteLevels(levelFile.string()), levelFile);
@@ -140,11 +143,12 @@ void RiverScene(CSceneOutput& output) {
 
   CDemoWindow window;
   CTqChart chart;
-  chart.Create(&window, CTqChart::E_XY_PLOT, 0, 0, kWidthM, kHeightM, CString("m"), CString("m"), 0, 0);
+  chart.Create(&window, CTqChart::E_XY_PLOT, kMapWest, 0, kWidthM, kHeightM, CString("m"), CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   chart.SetTitle(CString("Flood wave on the main river, 14 May 03:30 (levels drawn 220 m west per metre)"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
+  chart.SetDrawGrid(0);  // the arrows and the profile read better without grid lines
   SetAxisTitles(chart, "Easting", "Northing");
   if (CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem())
     system->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
@@ -174,8 +178,8 @@ void RiverScene(CSceneOutput& output) {
   chainage->SetProfileData(&profile);
   chainage->GetLineStyle()->SetDisplayOn(0);
   chainage->GetPointStyle()->SetDisplayOn(1);
-  chainage->GetPointStyle()->SetPointType(CTqChartDef::E_CROSS);
-  chainage->GetPointStyle()->SetSizeIn_mm(2.0f);
+  chainage->GetPointStyle()->SetPointType(CTqChartDef::E_PLUS);
+  chainage->GetPointStyle()->SetSizeIn_mm(1.6f);
   chainage->SetPointFrequency(3);
 
   // The profile: a dark line with points coloured by the water level.
@@ -185,7 +189,7 @@ void RiverScene(CSceneOutput& output) {
   levels->GetLineStyle()->SetColor(RGB(30, 30, 60));
   levels->GetLineStyle()->SetThicknessIn_mm(0.35f);
   levels->GetPointStyle()->SetPointType(CTqChartDef::E_CIRCLE);
-  levels->GetPointStyle()->SetSizeIn_mm(1.8f);
+  levels->GetPointStyle()->SetSizeIn_mm(1.5f);
   levels->CreatePalette(CTqZOverlay::Rainbow, 7, 0, 0.0, 14.0);
   levels->GetCurrentPalette()->SetTitle("Water level (m)");
 
