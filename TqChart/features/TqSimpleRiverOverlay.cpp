@@ -1,6 +1,7 @@
 #include "TqSimpleRiverOverlay.h"
 
 #include "TqChart/mapbase/TqActiveSystemScope.h"
+#include "TqPaletteScope.h"
 #include "TqPointFileText.h"
 #include "platform/gdi/GdiObjects.h"
 
@@ -69,29 +70,8 @@ void CTqSimpleRiverOverlay::_Walk(CDC* dc, bool labelled, Before before) {
 
 void CTqSimpleRiverOverlay::_DrawPalettePoints(CDC* dc, bool framed, bool labelled) {
   if (!m_riverData || !m_pBrushes || !m_pPens) return;
-  CPen frame(PS_SOLID, 0, m_pointStyle.GetColor());
-  CPen* oldPen = dc->SelectObject(framed ? &frame : &m_pPens[0]);
-  CBrush* oldBrush = dc->SelectObject(&m_pBrushes[0]);
-  int oldMode = 0;
-  UINT oldAlign = 0;
-  if (labelled) {
-    oldMode = dc->SetBkMode(TRANSPARENT);
-    oldAlign = dc->SetTextAlign(TA_BASELINE | TA_LEFT);
-  }
-  int current = 0;
-  _Walk(dc, labelled, [&](const CTqPointWrapper& w) {
-    const int index = GetColorIndex(tqpointfile::ToFloat(w.Z()));
-    if (index == current) return;
-    if (!framed) dc->SelectObject(&m_pPens[index]);
-    dc->SelectObject(&m_pBrushes[index]);
-    current = index;
-  });
-  if (labelled) {
-    dc->SetTextAlign(oldAlign);
-    dc->SetBkMode(oldMode);
-  }
-  dc->SelectObject(oldBrush);
-  dc->SelectObject(oldPen);
+  CTqPaletteScope palette(dc, m_pBrushes, m_pPens, m_pointStyle.GetColor(), framed, labelled);
+  _Walk(dc, labelled, [&](const CTqPointWrapper& w) { palette.Select(GetColorIndex(tqpointfile::ToFloat(w.Z()))); });
 }
 
 void CTqSimpleRiverOverlay::DrawFramePoints(CDC* dc) { _DrawPalettePoints(dc, true, false); }
