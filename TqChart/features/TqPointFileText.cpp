@@ -94,4 +94,11 @@ int CountLeadingNumbers(std::string_view line) {
 
 CString FileNameOf(const CString& path) { return CString(PathFindFileNameA(path.GetString())); }
 
+CString ShorterValueText(double value) {
+  char three[64], four[64];
+  std::snprintf(three, sizeof three, "%.3g", value);
+  std::snprintf(four, sizeof four, "%.4g", value);
+  return CString(std::strlen(four) < std::strlen(three) ? four : three);
+}
+
 }  // namespace tqpointfile

@@ -75,6 +75,10 @@ int CountLeadingNumbers(std::string_view line);
 // The file name and extension of a path, without drive and folders.
 CString FileNameOf(const CString& path);
 
+// A value as a label: the shorter of four and three significant digits, so
+// 1234.4 reads 1234, not 1.23e+03.
+CString ShorterValueText(double value);
+
 // A value for a float parameter (a palette lookup): clamped to the float range
 // instead of the undefined conversion of a larger double.
 inline float ToFloat(double value) {

@@ -1,9 +1,7 @@
 #include "TqScatterOverlay.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "TqChart/mapbase/TqActiveSystemScope.h"
+#include "TqPaletteScope.h"
 #include "TqPointFileText.h"
 #include "platform/gdi/GdiObjects.h"
 
@@ -55,40 +53,17 @@ void CTqScatterOverlay::Draw(CDC* dc) {
 template <class Label>
 void CTqScatterOverlay::_DrawPalettePoints(CDC* dc, bool framed, bool labelled, Label label) {
   if (!m_scatterData || !m_pBrushes || !m_pPens) return;
-  // Framed: one outline in the point style's colour; else each symbol outlined in its own colour.
-  CPen frame(PS_SOLID, 0, m_pointStyle.GetColor());
-  CPen* oldPen = dc->SelectObject(framed ? &frame : &m_pPens[0]);
-  CBrush* oldBrush = dc->SelectObject(&m_pBrushes[0]);
-  int oldMode = 0;
-  UINT oldAlign = 0;
-  CString prefix;
-  double offset = 0.0;
-  if (labelled) {
-    oldMode = dc->SetBkMode(TRANSPARENT);
-    oldAlign = dc->SetTextAlign(TA_BASELINE | TA_LEFT);
-    prefix = mm2WhiteSpaces(dc, m_pointStyle.GetSizeIn_mm());
-    offset = GetTextVerticalCenterOffset(dc);
-  }
+  CTqPaletteScope palette(dc, m_pBrushes, m_pPens, m_pointStyle.GetColor(), framed, labelled);
+  const CString prefix = labelled ? mm2WhiteSpaces(dc, m_pointStyle.GetSizeIn_mm()) : CString();
+  const double offset = labelled ? GetTextVerticalCenterOffset(dc) : 0.0;
   const float size = m_pointStyle.GetSizeIn_mm();
   const EPointType type = m_pointStyle.GetPointType();
-  int current = 0;
   for (CTqPointWrapper* w : *m_scatterData->GetPointList()) {
-    const int index = GetColorIndex(tqpointfile::ToFloat(w->Z()));
-    if (index != current) {
-      if (!framed) dc->SelectObject(&m_pPens[index]);
-      dc->SelectObject(&m_pBrushes[index]);
-      current = index;
-    }
+    palette.Select(GetColorIndex(tqpointfile::ToFloat(w->Z())));
     if (DrawPoint(dc, w->X(), w->Y(), size, type, 1) && labelled) {
       DrawTextA(dc, w->X(), w->Y() - offset, prefix + label(*w), 1);
     }
   }
-  if (labelled) {
-    dc->SetTextAlign(oldAlign);
-    dc->SetBkMode(oldMode);
-  }
-  dc->SelectObject(oldBrush);
-  dc->SelectObject(oldPen);
 }
 
 namespace {
@@ -100,13 +75,7 @@ void CTqScatterOverlay::DrawFramePoints(CDC* dc) { _DrawPalettePoints(dc, true, 
 void CTqScatterOverlay::DrawFramelessPoints(CDC* dc) { _DrawPalettePoints(dc, false, false, noLabel); }
 
 void CTqScatterOverlay::DrawFramePointsWithLabels(CDC* dc) {
-  _DrawPalettePoints(dc, true, true, [](const CTqPointWrapper& w) {
-    // The shorter of three and four significant digits: 1234.4 reads 1234, not 1.23e+03.
-    char three[64], four[64];
-    std::snprintf(three, sizeof three, "%.3g", w.Z());
-    std::snprintf(four, sizeof four, "%.4g", w.Z());
-    return CString(std::strlen(four) < std::strlen(three) ? four : three);
-  });
+  _DrawPalettePoints(dc, true, true, [](const CTqPointWrapper& w) { return tqpointfile::ShorterValueText(w.Z()); });
 }
 
 void CTqScatterOverlay::DrawFramePointsWithText(CDC* dc) {

@@ -2,6 +2,8 @@
 
 #include "TqChart/foundation/TqPolygon.h"
 #include "TqChart/mapbase/TqActiveSystemScope.h"
+#include "TqLineStyleScope.h"
+#include "TqSymbolGeometry.h"
 
 CTqXYZOverlay::CAnnotation::~CAnnotation() = default;
 
@@ -81,19 +83,14 @@ void CTqXYZOverlay::SetPointSymbolType(EPointSymbolType type) {
   if (type != E_SYMBOL_METAFILE) m_metafile.Free();
 }
 
-void CTqXYZOverlay::SetEnhancedMetafileProperties(const CString& file,
-                                                  CTqEnhancedMetafile::EAlignType alignment, float pivotX,
-                                                  float pivotY) {
-  if (m_symbolType != E_SYMBOL_METAFILE) return;
-  m_metafile.Read(file);
-  m_metafile.SetAlignment(alignment, pivotX, pivotY);
+void CTqXYZOverlay::SetEnhancedMetafileProperties(const CString& file, CTqEnhancedMetafile::EAlignType alignment,
+                                                  float pivotX, float pivotY) {
+  tqsymbol::SetMetafileProperties(m_metafile, m_symbolType == E_SYMBOL_METAFILE, file, alignment, pivotX, pivotY);
 }
 
 void CTqXYZOverlay::GetEnhancedMetafileProperties(CString& file, CTqEnhancedMetafile::EAlignType& alignment,
                                                   float& pivotX, float& pivotY) const {
-  file = m_metafile.GetFileName();
-  alignment = m_metafile.GetAlignment();
-  m_metafile.GetPivotPoint(pivotX, pivotY);
+  tqsymbol::GetMetafileProperties(m_metafile, file, alignment, pivotX, pivotY);
 }
 
 void CTqXYZOverlay::SetEnhancedMetafileOrientation(EPointOrientationType type, double angle) {
@@ -187,34 +184,9 @@ std::vector<std::vector<CTqPoint>> CTqXYZOverlay::_ConnectedLines() const {
   return lines;
 }
 
-namespace {
-
-// The line style and the advanced graphics mode around the line drawers.
-class CLineScope {
- public:
-  CLineScope(CTqOverlay& overlay, CDC* dc, CTqSegmentPresentation* style)
-      : m_overlay(overlay), m_dc(dc), m_style(overlay.SelectLineStyle(dc, style)) {
-    m_mode = dc->SetGraphicsMode(GM_ADVANCED);
-  }
-  ~CLineScope() {
-    m_dc->SetGraphicsMode(m_mode);
-    m_overlay.RestoreLineStyle(m_dc, m_style);
-  }
-  CLineScope(const CLineScope&) = delete;
-  CLineScope& operator=(const CLineScope&) = delete;
-
- private:
-  CTqOverlay& m_overlay;
-  CDC* m_dc;
-  CTqOverlay::SLineStyle* m_style;
-  int m_mode = 0;
-};
-
-}  // namespace
-
 void CTqXYZOverlay::DrawPolylines(CDC* dc) {
   if (!m_data || !dc) return;
-  CLineScope scope(*this, dc, &m_lineStyle);
+  CTqLineStyleScope scope(*this, dc, &m_lineStyle);
   const std::vector<CTqZCPoint>& points = *m_data->GetData();
   if (m_columnOrder == E_XYZ) {
     const std::vector<CTqPoint> line(points.begin(), points.end());
@@ -227,7 +199,7 @@ void CTqXYZOverlay::DrawPolylines(CDC* dc) {
 
 void CTqXYZOverlay::DrawPolygons(CDC* dc) {
   if (!m_data || !dc) return;
-  CLineScope scope(*this, dc, &m_lineStyle);
+  CTqLineStyleScope scope(*this, dc, &m_lineStyle);
   auto draw = [&](const auto& line) {
     CTqPolygon polygon(static_cast<LONG>(line.size() > 0 ? line.size() : 1));
     for (const CTqPoint& p : line) polygon.AddPoint(p);

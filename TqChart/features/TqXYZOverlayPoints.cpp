@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "TqPointFileText.h"
+#include "TqSymbolGeometry.h"
 #include "TqXYZOverlay.h"
 #include "suite/TqCart/TqMapProjection.h"
 
@@ -36,12 +37,7 @@ void CTqXYZOverlay::DrawPoints(CDC* dc) {
 }
 
 int CTqXYZOverlay::_ScaledSymbolPixels(double fraction) const {
-  // A mapping without a finite length for the scale (a degenerate view, a
-  // scale of NaN) gives no size rather than an undefined conversion.
-  constexpr double kLargest = 1 << 20;
-  const double pixels = WorldToPixels(m_scaleFactor, 0) * fraction;
-  if (!(pixels > 0)) return 0;
-  return static_cast<int>(pixels < kLargest ? pixels : kLargest);
+  return tqsymbol::ClampedPixels(WorldToPixels(m_scaleFactor, 0) * fraction);
 }
 
 void CTqXYZOverlay::_DrawSymbol(CDC* dc, const CTqZCPoint& p) {
@@ -111,26 +107,9 @@ double CTqXYZOverlay::GetPointAngle(const std::vector<CTqZCPoint>& points, size_
                                     const CTqMapProjection& projection, int reverse) {
   const CTqZCPoint& p = points[i];
   switch (m_orientationType) {
-    case E_ORIENT_LINE: {
-      const size_t n = points.size();
-      // The neighbours in the order of drawing.
-      const bool hasBefore = reverse ? i + 1 < n : i > 0;
-      const bool hasAfter = reverse ? i > 0 : i + 1 < n;
-      auto neighbour = [&](bool before) {
-        const size_t j = (before != static_cast<bool>(reverse)) ? i - 1 : i + 1;
-        CTqPoint q(points[j].x, points[j].y);
-        if (q.x == m_deleteValue) q.x = p.x;
-        if (q.y == m_deleteValue) q.y = p.y;
-        return q;
-      };
-      double cartesian = 0.0;
-      if (hasBefore || hasAfter) {
-        const CTqPoint from = hasBefore ? neighbour(true) : CTqPoint(p.x, p.y);
-        const CTqPoint to = hasAfter ? neighbour(false) : CTqPoint(p.x, p.y);
-        cartesian = std::atan2(to.y - from.y, to.x - from.x) * 180.0 / M_PI;
-      }
-      return CartesianAngleToCurrentMapping(cartesian) + m_orientationAngle;
-    }
+    case E_ORIENT_LINE:
+      return CartesianAngleToCurrentMapping(tqsymbol::LineDirection(points, i, reverse != 0, m_deleteValue)) +
+             m_orientationAngle;
     case E_ORIENT_CONVERGENCE: {
       double longitude = 0.0, latitude = 0.0;
       projection.Proj2Geo(p.x, p.y, &longitude, &latitude);

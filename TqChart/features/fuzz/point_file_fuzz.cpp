@@ -19,8 +19,7 @@
 #include "TqChart/features/TqXYZOverlay.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqEncrypt/TqEncrypt.h"
-#include "platform/gdi/DC.h"
-#include "platform/gdi/GdiObjects.h"
+#include "TqFeatureFuzz.h"
 
 namespace {
 
@@ -37,37 +36,9 @@ void WriteSeeds(const std::string& dir) {
   }
 }
 
-// Option bytes from the end of the input.
-struct Options {
-  explicit Options(const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < 4; ++i) bytes[i] = size > i ? data[size - 1 - i] : 0;
-  }
-  uint8_t bytes[4] = {0, 0, 0, 0};
-};
+using tqfuzz::Options;
 
-// One small chart for the whole run, as a host keeps its chart: each input
-// sets its data area and draws once.
-struct SCanvas {
-  SCanvas() {
-    chart.Create(nullptr, CTqChart::E_XY_PLOT, 0, 0, 1, 1, CString("x"), CString("y"), 0, 0);
-    dc.CreateCompatibleDC(nullptr);
-    bitmap.CreateCompatibleBitmap(&dc, 64, 48);
-    dc.SelectObject(&bitmap);
-  }
-  CTqChart chart;
-  CDC dc;
-  CBitmap bitmap;
-};
-
-void Draw(CTqOverlay& overlay, const CTqRectangle& area) {
-  static SCanvas canvas;
-  const bool flat = !(area.x1 > area.x0) || !(area.y1 > area.y0);
-  canvas.chart.SetDataArea(area.x0, area.y0, flat ? area.x0 + 1 : area.x1, flat ? area.y0 + 1 : area.y1, 1);
-  canvas.chart.AddOverlay(&overlay);
-  canvas.chart.OnSize(&canvas.dc, 0, 64, 48);
-  canvas.chart.Draw(&canvas.dc);
-  canvas.chart.RemoveOverlay(&overlay);
-}
+void Draw(CTqOverlay& overlay, const CTqRectangle& area) { tqfuzz::Draw({&overlay}, area); }
 
 void DrawScatter(CTqScatterData& data, const Options& o) {
   CTqScatterOverlay overlay;

@@ -219,6 +219,11 @@ TEST(TqChartPrimitivesTest, ArrowsAndEllipses) {
   EXPECT_TRUE(canvas.Black(111, 94) || canvas.Black(110, 93));
   EXPECT_TRUE(canvas.Black(111, 106) || canvas.Black(110, 107));
 
+  // A world tip far beyond the int range of pixels: the head's corners saturate
+  // (an undefined conversion fails this test under the sanitizers).
+  canvas.Clear();
+  chart.DrawArrow(dc, 50.0, 50.0, 1e32, -1e32, 1);
+
   canvas.Clear();
   EXPECT_EQ(chart.DrawCroppedArrow(dc, 60, 100, 130, 100, 1), 1);
   EXPECT_TRUE(canvas.Black(120, 100));

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TqChart/features/TqSimpleRiverOverlay.h"
+#include "TqFeatureCanvas.h"
+#include "TqLineSeriesTestFile.h"
+#include "TqPointFiles.h"
+#include "suite/TqCart/TqMapProjection.h"
+
+namespace {
+
+using Branch = std::pair<std::string, std::vector<int>>;
+
+// Each branch's name and the numbers of its points, in order.
+std::vector<Branch> Branches(CTqSimpleRiverData& data) {
+  std::vector<Branch> out;
+  CObList* rivers = data.GetRiverList();
+  for (POSITION r = rivers->GetHeadPosition(); r;) {
+    auto* river = static_cast<CTqSimpleRiver*>(rivers->GetNext(r));
+    Branch branch{river->m_name.GetString(), {}};
+    for (POSITION p = river->m_points.GetHeadPosition(); p;)
+      branch.second.push_back(static_cast<CTqSimpleRiverPoint*>(river->m_points.GetNext(p))->m_number);
+    out.push_back(branch);
+  }
+  return out;
+}
+
+CTqPoint PointOf(CTqSimpleRiverData& data, long number) {
+  POSITION position = nullptr;
+  CTqSimpleRiverPoint* point = data.GetPointListPointSlow(number, position);
+  return point ? CTqPoint(point->m_point->X(), point->m_point->Y()) : CTqPoint(-999, -999);
+}
+
+TEST(SimpleRiverData, BothLayoutsGiveTheirBranchesInOrder) {
+  tqpoints::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string text;
+    int (CTqSimpleRiverData::*read)(const char*);
+    std::vector<Branch> branches;
+    std::vector<std::pair<long, CTqPoint>> points;
+    double xMin, xMax;
+  } cases[] = {
+      // A branch naming point 7, which does not exist, gets no point.
+      {"editor.nwk",
+       tqseries::NetworkEditor(),
+       &CTqSimpleRiverData::ReadRvlnwkfromFile,
+       {{"Main", {3, 4, 5}}, {"Back", {5, 3}}, {"Lost", {}}},
+       {{1, CTqPoint(0, 10)}, {4, CTqPoint(30, 20)}},
+       0,
+       40},
+      // Numbers run on across branches; ",," counts as one comma; "LINESTRING()" has no vertex.
+      {"basin.bm",
+       tqseries::kBasinmark,
+       &CTqSimpleRiverData::ReadBasinmarkfromFile,
+       {{"Upper", {1, 2, 3}}, {"Lower", {4, 5}}, {"Stub", {}}},
+       {{2, CTqPoint(10, 5)}, {3, CTqPoint(20, 10)}, {4, CTqPoint(20, 10)}, {5, CTqPoint(30, 30)}},
+       0,
+       30},
+  };
+  for (const Case& c : cases) {
+    CTqSimpleRiverData data;
+    const std::string path = dir.Plain(c.name, c.text);
+    ASSERT_EQ((data.*c.read)(path.c_str()), 1) << c.name;
+    EXPECT_EQ(Branches(data), c.branches) << c.name;
+    for (const auto& [number, at] : c.points) {
+      EXPECT_EQ(PointOf(data, number).x, at.x) << c.name << " point " << number;
+      EXPECT_EQ(PointOf(data, number).y, at.y) << c.name << " point " << number;
+    }
+    double min = 0, max = 0;
+    data.GetXextreme(min, max);
+    EXPECT_EQ(min, c.xMin) << c.name;
+    EXPECT_EQ(max, c.xMax) << c.name;
+    // Every point has z 0: the flat z range is widened by a half on each side.
+    data.GetZextreme(min, max);
+    EXPECT_EQ(min, -0.5) << c.name;
+    EXPECT_EQ(max, 0.5) << c.name;
+    EXPECT_EQ(data.GetFileName(0), CString(c.name));
+  }
+}
+
+TEST(SimpleRiverData, TheProjectionKeywordCountsUnlessEmptyOrNoProjection) {
+  tqpoints::TempDir dir;
+  const CString none = CTqMapProjection::IDtoProjectionString(1);
+  CString lowered = none;
+  lowered.MakeLower();
+  struct Case {
+    const char* keyword;  // null: no keyword
+    CString expected;
+  } cases[] = {{nullptr, "UTM-33"}, {"", "UTM-33"}, {lowered.GetString(), "UTM-33"}, {"UTM-32", "UTM-32"}};
+  for (const Case& c : cases) {
+    CTqSimpleRiverData data;
+    data.SetSourceProjection("UTM-33");
+    const std::string path = dir.Plain("n.nwk", tqseries::NetworkEditor(c.keyword));
+    ASSERT_EQ(data.ReadRvlnwkfromFile(path.c_str()), 1);
+    EXPECT_EQ(data.GetSourceProjection(), c.expected) << (c.keyword ? c.keyword : "(none)");
+    EXPECT_EQ(Branches(data).size(), 3u);
+  }
+}
+
+TEST(SimpleRiverData, AFailedReadKeepsTheNetworkAndANewReadItsOwnExtent) {
+  tqpoints::TempDir dir;
+  CTqSimpleRiverData data;
+  ASSERT_EQ(data.ReadRvlnwkfromFile(dir.Plain("a.nwk", tqseries::NetworkEditor()).c_str()), 1);
+  const std::string noSystem = dir.Plain("b.bm",
+                                         "[Basinmark]\n  [BM_River_Network]\n    [Branches]\n"
+                                         "      NorhavenSEPsetListItemCount = 0\n    EndSect\n  EndSect\nEndSect\n");
+  EXPECT_EQ(data.ReadBasinmarkfromFile(noSystem.c_str()), 0);
+  EXPECT_EQ(data.ReadRvlnwkfromFile(dir.Plain("c.nwk", "[Broken\n").c_str()), 0);
+  EXPECT_EQ(data.ReadBasinmarkfromFile((dir.Plain("d", "") + "-missing").c_str()), 0);
+  EXPECT_EQ(data.GetPointList()->GetCount(), 5);
+  EXPECT_EQ(Branches(data).size(), 3u);
+
+  // The basin network lies in 0..30: the editor network's 40 is gone.
+  ASSERT_EQ(data.ReadBasinmarkfromFile(dir.Plain("e.bm", tqseries::kBasinmark).c_str()), 1);
+  double min = 0, max = 0;
+  data.GetXextreme(min, max);
+  EXPECT_EQ(max, 30);
+  data.GetYextreme(min, max);
+  EXPECT_EQ(min, 0);
+  EXPECT_EQ(max, 30);
+  EXPECT_EQ(data.GetPointList()->GetCount(), 5);
+}
+
+TEST(SimpleRiverData, TheFastLookupWalksFromItsHintAndFallsBackToTheScan) {
+  tqpoints::TempDir dir;
+  CTqSimpleRiverData data;
+  // Points in the order 1, 2, 3, 9, 5: the walk from 3 towards 5 meets 9 and gives up.
+  const std::string text =
+      "[Riverline_Network_editor]\n  [POINTS]\n"
+      "    point = 1, 0, 0\n    point = 2, 1, 0\n    point = 3, 2, 0\n    point = 9, 3, 0\n    point = 5, 4, 0\n"
+      "  EndSect\nEndSect\n";
+  ASSERT_EQ(data.ReadRvlnwkfromFile(dir.Plain("f.nwk", text).c_str()), 1);
+  CObList& list = *data.GetPointList();
+  POSITION hint = nullptr;
+  auto numberAt = [&](POSITION p) { return p ? static_cast<CTqSimpleRiverPoint*>(list.GetAt(p))->m_number : 0; };
+  struct Step {
+    long number;
+    int found;       // the number found, 0 for none
+    int hintAfter;   // the number at the hint afterwards, 0 for none
+  } steps[] = {
+      {2, 2, 3},  // empty hint: the scan, ending after the point found
+      {3, 3, 3},  // the point at the hint: it stays
+      {1, 1, 0},  // backwards past 2: the hint ends beyond the head
+      {5, 5, 0},  // empty hint again: the scan finds the last point
+      {2, 2, 3},
+      {5, 5, 0},  // forwards from 3 meets 9 > 5: the scan answers
+      {7, 0, 0},
+  };
+  for (const Step& s : steps) {
+    CTqSimpleRiverPoint* point = data.GetPointListPointFast(s.number, hint);
+    EXPECT_EQ(point ? point->m_number : 0, s.found) << s.number;
+    EXPECT_EQ(numberAt(hint), s.hintAfter) << s.number;
+  }
+}
+
+// ---- overlay
+
+class RiverProbe : public CTqSimpleRiverOverlay {
+ public:
+  using CTqOverlay::DrawTextA;
+  int DrawTextA(CDC*, double, double, const CString& text, int) override {
+    texts.push_back(text.GetString());
+    return 1;
+  }
+  std::vector<std::string> texts;
+};
+
+using RiverCanvas = tqfeatures::Canvas<RiverProbe>;
+
+TEST_F(RiverCanvas, BranchesAreJoinedSymbolsInTheirDisplayType) {
+  tqpoints::TempDir dir;
+  CTqSimpleRiverData data;
+  // One branch along y = 20 from x = 4 through x = -1 (outside the view) and back to x = 36.
+  const std::string text =
+      "[Riverline_Network_editor]\n  [POINTS]\n"
+      "    point = 1, 4, 20\n    point = 2, -1, 20\n    point = 3, 36, 20\n  EndSect\n"
+      "  [BRANCHES]\n    [branch]\n      definitions = \"B\"\n      points = 1, 2, 3\n    EndSect\n  EndSect\n"
+      "EndSect\n";
+  ASSERT_EQ(data.ReadRvlnwkfromFile(dir.Plain("r.nwk", text).c_str()), 1);
+  overlay.GetPointStyle()->SetSizeIn_mm(2.0f);
+  // Solid palette pens, so that frameless lines show their value colour.
+  overlay.OutlinePolygons(1);
+  delete overlay.SwapCurrentPalette(tqmesh::ThreeClassPalette());
+  EXPECT_EQ(overlay.SetSimpleRiverData(&data), nullptr);
+  EXPECT_EQ(overlay.IsDataValid(), 1);
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+  struct Case {
+    CTqSimpleRiverOverlay::ESimpleRiverDisplay type;
+    COLORREF symbol, line;
+    std::vector<std::string> labels;
+  } cases[] = {
+      // z is 0 for read points: the first class, red, through the palette.
+      {CTqSimpleRiverOverlay::E_FRAME_POINTS, tqmesh::kClass[0], black, {}},
+      {CTqSimpleRiverOverlay::E_FRAMELESS_POINTS, tqmesh::kClass[0], tqmesh::kClass[0], {}},
+      {CTqSimpleRiverOverlay::E_LABELLED_POINTS, tqmesh::kClass[0], black, {"  0", "  0"}},
+      {CTqSimpleRiverOverlay::E_CUSTOM_POINTS, white, black, {}},
+      {static_cast<CTqSimpleRiverOverlay::ESimpleRiverDisplay>(9), tqmesh::kCanvas, tqmesh::kCanvas, {}},
+  };
+  for (const Case& c : cases) {
+    Clear();
+    overlay.texts.clear();
+    overlay.SetDisplayType(c.type);
+    overlay.Draw(&dc);
+    EXPECT_EQ(At(36, 20), c.symbol) << c.type;
+    // The line from x = -1 to x = 36 crosses the middle of the canvas.
+    EXPECT_EQ(At(20, 20), c.line) << c.type;
+    EXPECT_EQ(At(20, 30), tqmesh::kCanvas) << c.type;
+    // Labels go only to the symbols inside the view.
+    EXPECT_EQ(overlay.texts, c.labels) << c.type;
+  }
+  EXPECT_EQ(overlay.SetSimpleRiverData(nullptr), &data);
+  EXPECT_EQ(overlay.IsDataValid(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The river scene: a river network with the water level of a flood wave drawn
+// along its main river. The network is read from a network-editor parameter
+// file ("rivers.nwk": a main river running south to the sea and two brooks
+// joining it from the east); the water levels come from a line-series data
+// file along the main river ("levels.lser", hourly steps), read between two
+// steps. The profile stands west of the river: each point is moved off the
+// river by its water level, joined by a line, coloured by the level and tied
+// to the river by arrows; chainage marks sit on the river every kilometre and
+// a half: "rivers.png" and "rivers.pdf".
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DemoScene.h"
+#include "TqChart/features/TqMapProfileOverlay.h"
+#include "TqChart/features/TqSimpleRiverOverlay.h"
+#include "TqChart/foundation/datetime/TqDateTimeSpan.h"
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/geo/TqColorLegendOverlay.h"
+#include "suite/xfio/xfio.h"
+
+namespace {
+
+using namespace tqdemo;
+
+// The catchment in local metres: 20 km east-west, 24 km north-south; the map
+// shows it from 5 km east, where the profile begins.
+constexpr double kWidthM = 20000.0, kHeightM = 24000.0, kMapWest = 5000.0;
+constexpr int kMainPoints = 31;       // from the source (north) to the mouth (south)
+constexpr int kSteps = 7;             // hourly
+constexpr double kLevelScale = 220.0;  // map metres per metre of water level
+constexpr int kEastJoins = 12, kSouthJoins = 21;  // the main river points the brooks join
+
+struct SPoint {
+  double x, y;
+};
+
+// The main river meanders south; point 1 is its source.
+SPoint MainRiver(int k) {
+  const double y = 23000.0 - 22000.0 * k / (kMainPoints - 1);
+  return {11500.0 + 1300.0 * std::sin(y / 2600.0) + 300.0 * std::sin(y / 900.0), y};
+}
+
+// The brooks run from the east hills to a point of the main river.
+std::vector<SPoint> Brook(SPoint from, int joins, int points) {
+  const SPoint to = MainRiver(joins);
+  std::vector<SPoint> brook;
+  for (int i = 0; i < points; ++i) {
+    const double t = double(i) / (points - 1);
+    brook.push_back({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t + 700.0 * std::sin(M_PI * t)});
+  }
+  return brook;
+}
+
+// Water level (m above datum) at point k of the main river at hour h: falling
+// towards the sea, with a flood wave travelling downstream.
+float Level(int k, double h) {
+  const double bed = 1.0 + 10.5 * (kMainPoints - 1 - k) / (kMainPoints - 1);
+  const double crest = 4.0 + 3.2 * h;  // the point index of the wave's crest
+  return static_cast<float>(bed + 3.0 * std::exp(-std::pow((k - crest) / 4.0, 2)));
+}
+
+bool WriteNetwork(const std::string& path, const std::vector<SPoint>& east, const std::vector<SPoint>& south) {
+  std::ofstream out(path);
+  out << "// River network of the demonstration catchment\n[Riverline_Network_editor]\n  [DATA_AREA]\n"
+      << "    x0 = 0\n    x1 = " << kWidthM << "\n    y0 = 0\n    y1 = " << kHeightM << "\n  EndSect\n  [POINTS]\n";
+  char line[96];
+  int number = 0;
+  auto point = [&](SPoint p) {
+    std::snprintf(line, sizeof line, "    point = %d, %.1f, %.1f\n", ++number, p.x, p.y);
+    out << line;
+    return number;
+  };
+  std::string main = "", eastList = "", southList = "";
+  for (int k = 0; k < kMainPoints; ++k) main += (k ? ", " : "") + std::to_string(point(MainRiver(k)));
+  // A brook's last point is the junction: the main river's point of that number.
+  auto brook = [&](const std::vector<SPoint>& b, int joins) {
+    std::string list;
+    for (size_t i = 0; i + 1 < b.size(); ++i) list += std::to_string(point(b[i])) + ", ";
+    return list + std::to_string(joins + 1);
+  };
+  eastList = brook(east, kEastJoins);
+  southList = brook(south, kSouthJoins);
+  out << "  EndSect\n  [BRANCHES]\n";
+  for (const auto& [name, list] : {std::pair<const char*, std::string>{"Main river", main},
+                                   {"East brook", eastList},
+                                   {"South brook", southList}})
+    out << "    [branch]\n      definitions = \"" << name << "\"\n      points = " << list << "\n    EndSect\n";
+  out << "  EndSect\nEndSect\n";
+  return bool(out);
+}
+
+// One item, the water level, along an axis through the main river's points.
+bool WriteLevels(const std::string& path) {
+  grdInitSystem();
+  GrdHeader* header = nullptr;
+  if (grdHeaderCreate(1, "Main river, flood wave", "tqdemo", 1, 1, 1, &header) != 0 || !header) return false;
+  grdSetDeleteValFloat(header, -1e-35f);
+  grdSetEqCalendarAxis(header, "2024-05-14", "00:00:00", 1402, 0.0, 1.0, 0);
+  std::vector<float> axis;
+  for (int k = 0; k < kMainPoints; ++k) {
+    const SPoint p = MainRiver(k);
+    axis.insert(axis.end(), {static_cast<float>(p.x), static_cast<float>(p.y), 0.0f});
+  }
+  GrdItem* item = grdItemD(header, 1);
+  grdSetItemInfo(header, item, 100000, "Water level", 1000, XFIO_FLOAT);
+  grdSetItemAxisNeqD1(item, 1000, kMainPoints, axis.data());
+  xfioFile* file = nullptr;
+  bool ok = grdFileCreate(path.c_str(), header, &file) == 0 && file;
+  std::vector<float> levels(kMainPoints);
+  for (int s = 0; ok && s < kSteps; ++s) {
+    for (int k = 0; k < kMainPoints; ++k) levels[k] = Level(k, s);
+    ok = grdWriteItemTimeStep(header, file, 0.0, levels.data()) == 0;
+  }
+  if (file) ok = grdFileClose(header, &file) == 0 && ok;
+  grdHeaderDestroy(&header);
+  return ok;
+}
+
+void RiverScene(CSceneOutput& output) {
+  const std::vector<SPoint> east = Brook({18800, 17800}, kEastJoins, 9),
+                            south = Brook({18500, 8200}, kSouthJoins, 8);
+  const auto networkFile = output.Path("rivers.nwk"), levelFile = output.Path("levels.lser");
+  output.Report(WriteNetwork(networkFile.string(), east, south), networkFile);
+  output.Report(WriteLevels(levelFile.string()), levelFile);
+
+  CTqSimpleRiverData rivers;
+  if (!rivers.ReadRvlnwkfromFile(networkFile.c_str())) return output.Fail("cannot read " + networkFile.string());
+  // The water level at 03:30, between the steps of 03:00 and 04:00; the line is
+  // placed by the level (line location 0) and coloured by it (point item 1).
+  CTqMapProfileGrdReader reader;
+  reader.SetLineLocation(CTqMapProfileGrdReader::E_LINE_DISTANCE);
+  reader.SetLineItems(1, 1, 1);
+  reader.SetPointItems(1, 1, 1);
+  if (!reader.OpenFile(levelFile.c_str())) return output.Fail("cannot read " + levelFile.string());
+  reader.ReadItems(reader.GetStartTime() + CTqDateTimeSpan(3.5 / 24.0));
+  CTqMapProfileData profile;
+  profile.SetDistScaleFactor(kLevelScale);
+  profile.CreateGeometry(reader);
+
+  CDemoWindow window;
+  CTqChart chart;
+  chart.Create(&window, CTqChart::E_XY_PLOT, kMapWest, 0, kWidthM, kHeightM, CString("m"), CString("m"), 0, 0);
+  if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  chart.SetTitle(CString("Flood wave on the main river, 14 May 03:30 (levels drawn 220 m west per metre)"));
+  chart.SetDrawTitle(1);
+  chart.SetFrame(1);
+  chart.SetDrawGrid(0);  // the arrows and the profile read better without grid lines
+  SetAxisTitles(chart, "Easting", "Northing");
+  if (CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem())
+    system->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
+
+  // Arrows from the river to the profile, evenly spread.
+  auto* arrows = new CTqMapProfileSpatialLineOverlay();
+  chart.AddOverlay(arrows);
+  arrows->SetProfileData(&profile);
+  arrows->SetLineType(CTqMapProfileSpatialLineOverlay::E_LINE_VECTOR_PROFILE);
+  arrows->SetVectorStyle(CTqMapProfileSpatialLineOverlay::E_VECTOR_INTERPOLATED, 16);
+  arrows->GetLineStyle()->SetColor(RGB(150, 150, 150));
+  arrows->GetLineStyle()->SetThicknessIn_mm(0.2f);
+  arrows->GetPointStyle()->SetDisplayOn(0);
+
+  // The river network: blue lines with small white points.
+  auto* network = new CTqSimpleRiverOverlay();
+  chart.AddOverlay(network);
+  network->SetSimpleRiverData(&rivers);
+  network->SetDisplayType(CTqSimpleRiverOverlay::E_CUSTOM_POINTS);
+  network->GetPointStyle()->SetPointType(CTqChartDef::E_CIRCLE);
+  network->GetPointStyle()->SetSizeIn_mm(1.0f);
+  network->GetPointStyle()->SetColor(RGB(20, 80, 200));
+
+  // Chainage marks on the main river, every third point (1.5 km).
+  auto* chainage = new CTqMapProfileBaselineOverlay();
+  chart.AddOverlay(chainage);
+  chainage->SetProfileData(&profile);
+  chainage->GetLineStyle()->SetDisplayOn(0);
+  chainage->GetPointStyle()->SetDisplayOn(1);
+  chainage->GetPointStyle()->SetPointType(CTqChartDef::E_PLUS);
+  chainage->GetPointStyle()->SetSizeIn_mm(1.6f);
+  chainage->SetPointFrequency(3);
+
+  // The profile: a dark line with points coloured by the water level.
+  auto* levels = new CTqMapProfileSpatialLineOverlay();
+  chart.AddOverlay(levels);
+  levels->SetProfileData(&profile);
+  levels->GetLineStyle()->SetColor(RGB(30, 30, 60));
+  levels->GetLineStyle()->SetThicknessIn_mm(0.35f);
+  levels->GetPointStyle()->SetPointType(CTqChartDef::E_CIRCLE);
+  levels->GetPointStyle()->SetSizeIn_mm(1.5f);
+  levels->CreatePalette(CTqZOverlay::Rainbow, 7, 0, 0.0, 14.0);
+  levels->GetCurrentPalette()->SetTitle("Water level (m)");
+
+  auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  legend->SetPalette(levels->GetCurrentPalette());
+  chart.AddOverlay(legend);
+  legend->SetDataValid(1);
+
+  const auto png = output.Path("rivers.png");
+  output.Report(WritePng(chart, png), png);
+  const auto pdf = output.Path("rivers.pdf");
+  output.Report(WritePdf(chart, pdf), pdf);
+  // The chart deletes its overlays; they let go of the data first.
+  arrows->SetProfileData(nullptr);
+  network->SetSimpleRiverData(nullptr);
+  chainage->SetProfileData(nullptr);
+  levels->SetProfileData(nullptr);
+}
+
+}  // namespace
+
+TQ_DEMO_SCENE("rivers", 57, RiverScene);
