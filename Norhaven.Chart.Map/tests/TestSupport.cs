@@ -1,0 +1,22 @@
+// What the wrapper's tests share: a folder for their files and a look at pixels.
+using System;
+using System.Drawing;
+using System.IO;
+
+namespace NorhavenChartMapTests
+{
+    internal static class TestSupport
+    {
+        // A folder of the test build for the files of one fixture.
+        internal static string Folder(string name)
+        {
+            string root = Environment.GetEnvironmentVariable("TQ_TEST_TMP") ?? Path.GetTempPath();
+            string folder = Path.Combine(root, "managed", name);
+            Directory.CreateDirectory(folder);
+            return folder;
+        }
+
+        // The pixel as an opaque RGB triple, for comparisons that ignore alpha.
+        internal static int Rgb(Color c) { return c.R << 16 | c.G << 8 | c.B; }
+    }
+}
