@@ -8,13 +8,24 @@
 TQM_NEW(tqmRectangleNew, CTqRectangle)
 TQM_DELETE(tqmRectangleDelete, CTqRectangle)
 
-// The corners x0, y0, x1, y1 in that order.
+// The corners x0, y0, x1, y1 in that order, read and written as they are
+// (Set would order them, and the host sets one corner at a time).
 TQM_API int tqmRectangleGet(void* h, double* corners) {
   if (!corners) return tqm::Fail(TQM_E_NULL, "null output");
-  return tqm::Call<CTqRectangle>(h, [&](CTqRectangle& r) { r.Get(corners[0], corners[1], corners[2], corners[3]); });
+  return tqm::Call<CTqRectangle>(h, [&](CTqRectangle& r) {
+    corners[0] = r.x0;
+    corners[1] = r.y0;
+    corners[2] = r.x1;
+    corners[3] = r.y1;
+  });
 }
 TQM_API int tqmRectangleSet(void* h, double x0, double y0, double x1, double y1) {
-  return tqm::Call<CTqRectangle>(h, [&](CTqRectangle& r) { r.Set(x0, y0, x1, y1); });
+  return tqm::Call<CTqRectangle>(h, [&](CTqRectangle& r) {
+    r.x0 = x0;
+    r.y0 = y0;
+    r.x1 = x1;
+    r.y1 = y1;
+  });
 }
 TQM_GET(tqmRectangleGetWidth, CTqRectangle, double, o.GetWidth())
 TQM_GET(tqmRectangleGetHeight, CTqRectangle, double, o.GetHeight())

@@ -34,6 +34,16 @@ namespace Norhaven.PSET
             return new PSETFile(file);
         }
 
+        // The file's top level as a section: what holds the top-level sections.
+        public PSETSection Root
+        {
+            get
+            {
+                if (_file == IntPtr.Zero) throw new ObjectDisposedException("PSETFile");
+                return new PSETSection(this, _file);
+            }
+        }
+
         // The top-level section of that name (instance counted from 1); null when there is none.
         public PSETSection GetSection(string name, int instance = 1)
         {
