@@ -114,3 +114,22 @@ inline CString Text(const WCHAR* text) { return TqAnsiFromWide(text); }
     const E v = static_cast<E>(raw);                                                   \
     return tqm::Call<T>(h, [&](T& o) { stmt; });                                       \
   }
+
+namespace tqm {
+// Fails unless an array of length entries holds at least needed.
+inline int NeedLength(const char* what, long long length, long long needed) {
+  if (needed < 0 || length < needed)
+    return Fail(TQM_E_ARGUMENT, std::string(what) + ": the array is shorter than the operation reads");
+  return TQM_OK;
+}
+inline int NeedCounts(long long nj, long long nk) {
+  if (nj <= 0 || nk <= 0) return Fail(TQM_E_ARGUMENT, "a grid needs at least one cell each way");
+  return TQM_OK;
+}
+}  // namespace tqm
+
+#define TQM_CHECK(expr)            \
+  do {                             \
+    const int rc_ = (expr);        \
+    if (rc_ != TQM_OK) return rc_; \
+  } while (0)

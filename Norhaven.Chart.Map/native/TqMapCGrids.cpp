@@ -13,23 +13,6 @@
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "TqMapC.h"
 
-namespace {
-// Fails unless an array of length has at least needed entries.
-int NeedLength(const char* what, int length, long long needed) {
-  if (needed < 0 || length < needed)
-    return tqm::Fail(TQM_E_ARGUMENT, std::string(what) + ": the array is shorter than the grid needs");
-  return TQM_OK;
-}
-int NeedCounts(long long nj, long long nk) {
-  if (nj <= 0 || nk <= 0) return tqm::Fail(TQM_E_ARGUMENT, "a grid needs at least one cell each way");
-  return TQM_OK;
-}
-#define TQM_CHECK(expr)          \
-  do {                           \
-    const int rc_ = (expr);      \
-    if (rc_ != TQM_OK) return rc_; \
-  } while (0)
-}  // namespace
 
 // ---- CTq2DGridData ----
 TQM_API int tqmGridDataSetGridValues(void* h, const float* z, int length) {
@@ -38,7 +21,7 @@ TQM_API int tqmGridDataSetGridValues(void* h, const float* z, int length) {
   const int rc = tqm::Call<CTq2DGridData>(h, [&](CTq2DGridData& o) {
     LONG nj = 0, nk = 0;
     o.GetXYAxisInfo(&nj, &nk, nullptr, nullptr);
-    status = NeedLength("SetGridValues", length, static_cast<long long>(nj) * nk);
+    status = tqm::NeedLength("SetGridValues", length, static_cast<long long>(nj) * nk);
     if (status == TQM_OK) o.SetGridValues(const_cast<float*>(z));
   });
   return rc != TQM_OK ? rc : status;
@@ -51,10 +34,10 @@ TQM_NEW(tqmOrthoNeqGridDataNew, N)
 TQM_API int tqmOrthoNeqGridDataCreateFromEdges(void* h, int nj, int nk, int axisUnit, const double* x, int xLength,
                                               const double* y, int yLength, const float* z, int zLength) {
   if (!x || !y) return tqm::Fail(TQM_E_NULL, "null array");
-  TQM_CHECK(NeedCounts(nj, nk));
-  TQM_CHECK(NeedLength("x", xLength, nj + 1LL));
-  TQM_CHECK(NeedLength("y", yLength, nk + 1LL));
-  if (z) TQM_CHECK(NeedLength("z", zLength, 1LL * nj * nk));
+  TQM_CHECK(tqm::NeedCounts(nj, nk));
+  TQM_CHECK(tqm::NeedLength("x", xLength, nj + 1LL));
+  TQM_CHECK(tqm::NeedLength("y", yLength, nk + 1LL));
+  if (z) TQM_CHECK(tqm::NeedLength("z", zLength, 1LL * nj * nk));
   return tqm::Call<N>(h, [&](N& o) {
     auto* xs = const_cast<double*>(x);
     auto* ys = const_cast<double*>(y);
@@ -65,8 +48,8 @@ TQM_API int tqmOrthoNeqGridDataCreateFromEdges(void* h, int nj, int nk, int axis
 // An equidistant grid; z as above.
 TQM_API int tqmOrthoNeqGridDataCreateEquidistant(void* h, int nj, int nk, int axisUnit, double x0, double y0,
                                                 double dx, double dy, const float* z, int zLength, int centred) {
-  TQM_CHECK(NeedCounts(nj, nk));
-  if (z) TQM_CHECK(NeedLength("z", zLength, 1LL * nj * nk));
+  TQM_CHECK(tqm::NeedCounts(nj, nk));
+  if (z) TQM_CHECK(tqm::NeedLength("z", zLength, 1LL * nj * nk));
   return tqm::Call<N>(h, [&](N& o) {
     if (z) o.CreateGridAndGeometry(nj, nk, axisUnit, x0, y0, dx, dy, const_cast<float*>(z), centred != 0);
     else o.CreateGridAndGeometry(nj, nk, axisUnit, x0, y0, dx, dy, 0.0f, centred != 0);
@@ -87,10 +70,10 @@ TQM_API int tqmOrthoRotatedGridDataCreateFromEdges(void* h, int nj, int nk, int 
                                                   int xLength, const double* y, int yLength, const float* z,
                                                   int zLength, int centred) {
   if (!x || !y) return tqm::Fail(TQM_E_NULL, "null array");
-  TQM_CHECK(NeedCounts(nj, nk));
-  TQM_CHECK(NeedLength("x", xLength, nj + 1LL));
-  TQM_CHECK(NeedLength("y", yLength, nk + 1LL));
-  if (z) TQM_CHECK(NeedLength("z", zLength, 1LL * nj * nk));
+  TQM_CHECK(tqm::NeedCounts(nj, nk));
+  TQM_CHECK(tqm::NeedLength("x", xLength, nj + 1LL));
+  TQM_CHECK(tqm::NeedLength("y", yLength, nk + 1LL));
+  if (z) TQM_CHECK(tqm::NeedLength("z", zLength, 1LL * nj * nk));
   return tqm::Call<R>(h, [&](R& o) {
     auto* xs = const_cast<double*>(x);
     auto* ys = const_cast<double*>(y);
@@ -174,7 +157,7 @@ TQM_API int tqmIsoPolyLineGetVertices(void* h, double* x, double* y, int length)
   if (!x || !y) return tqm::Fail(TQM_E_NULL, "null array");
   int status = TQM_OK;
   const int rc = tqm::Call<P>(h, [&](P& o) {
-    status = NeedLength("vertices", length, static_cast<long long>(o.m_vertices.size()));
+    status = tqm::NeedLength("vertices", length, static_cast<long long>(o.m_vertices.size()));
     if (status != TQM_OK) return;
     size_t i = 0;
     for (const auto& p : o.m_vertices) {
