@@ -2,13 +2,20 @@
 // with their managed lengths, and one shorter than the operation reads is
 // refused before the chart library sees it.
 #include <cstddef>
+#include <cstdint>
 
 #include "TqChart/foundation/TqRectangle.h"
+#include "TqChart/grids/Tq2DCurveGridData.h"
+#include "TqChart/grids/Tq2DCurveGridOverlay.h"
+#include "TqChart/grids/Tq2DCurveGridOverlayEx.h"
 #include "TqChart/grids/Tq2DGridData.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridData.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridOverlay.h"
+#include "TqChart/grids/Tq2DOrthoRotatedFlowPathData.h"
+#include "TqChart/grids/Tq2DOrthoRotatedFlowPathOverlay.h"
 #include "TqChart/grids/Tq2DOrthoRotatedGridData.h"
 #include "TqChart/grids/Tq2DOrthoRotatedGridOverlay.h"
+#include "TqChart/grids/TqIso2DCurveGridOverlay.h"
 #include "TqChart/grids/TqIso2DOrthoNeqGridOverlay.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "TqMapC.h"
@@ -167,4 +174,90 @@ TQM_API int tqmIsoPolyLineGetVertices(void* h, double* x, double* y, int length)
     }
   });
   return rc != TQM_OK ? rc : status;
+}
+
+// ---- CTq2DCurveGridData ----
+using C = CTq2DCurveGridData;
+TQM_NEW(tqmCurveGridDataNew, C)
+// A regular curvilinear grid from a projection, origin, orientation and spacings; all values 0.
+TQM_API int tqmCurveGridDataCreateRegular(void* h, const WCHAR* projection, double lon0, double lat0,
+                                         double orientation, int nj, int nk, int axisUnit, double dx, double dy) {
+  TQM_CHECK(tqm::NeedCounts(nj, nk));
+  return tqm::Call<C>(h, [&](C& o) {
+    o.CreateGridAndGeometry(tqm::Text(projection), lon0, lat0, orientation, nj, nk, axisUnit, dx, dy, 0.0f);
+  });
+}
+// Node coordinates, (nj + 1) (nk + 1) each, as doubles (x, y) or floats (xf, yf); all values 0.
+TQM_API int tqmCurveGridDataCreateFromNodes(void* h, int nj, int nk, int axisUnit, const double* x, const double* y,
+                                           const float* xf, const float* yf, int xLength, int yLength) {
+  if ((!x || !y) && (!xf || !yf)) return tqm::Fail(TQM_E_NULL, "null array");
+  TQM_CHECK(tqm::NeedCounts(nj, nk));
+  const long long nodes = (nj + 1LL) * (nk + 1LL);
+  TQM_CHECK(tqm::NeedLength("x", xLength, nodes));
+  TQM_CHECK(tqm::NeedLength("y", yLength, nodes));
+  return tqm::Call<C>(h, [&](C& o) {
+    if (x) o.CreateGridAndGeometry(nj, nk, axisUnit, const_cast<double*>(x), const_cast<double*>(y), 0.0f);
+    else o.CreateGridAndGeometry(nj, nk, axisUnit, const_cast<float*>(xf), const_cast<float*>(yf), 0.0f);
+  });
+}
+TQM_API int tqmCurveGridDataConvertGeometry(void* h, const WCHAR* from, const WCHAR* to, int type, double accuracy) {
+  if (type != 0 && type != 1) return tqm::Fail(TQM_E_ARGUMENT, "unknown conversion type");
+  return tqm::Call<C>(h, [&](C& o) {
+    o.ConvertGeometry(tqm::Text(from), tqm::Text(to), static_cast<CTqIMapData::EConvertType>(type), accuracy);
+  });
+}
+
+// ---- curvilinear overlays ----
+using CO = CTq2DCurveGridOverlay;
+TQM_NEW(tqmCurveGridOverlayNew, CO)
+TQM_NEW(tqmCurveGridOverlayExNew, CTq2DCurveGridOverlayEx)
+TQM_SET(tqmCurveGridOverlaySetGridData, CO, void*, o.SetGridData(static_cast<CTq2DCurveGridData*>(v)))
+TQM_GET(tqmCurveGridOverlayGetWrapAround, CO, int, static_cast<int>(o.GetWrapAround()))
+TQM_SET_ENUM(tqmCurveGridOverlaySetWrapAround, CO, CO::EWrapAroundType, 0, 2, o.SetWrapAround(v))
+TQM_API int tqmIsoCurveGridOverlayNew(void* source, void** out) {
+  if (!source) return tqm::Fail(TQM_E_NULL, "null source overlay");
+  return tqm::Make<CTqIso2DCurveGridOverlay>(out, static_cast<CTq2DCurveGridOverlay*>(source));
+}
+TQM_API int tqmIsoCurveGridOverlayExNew(void* source, void** out) {
+  if (!source) return tqm::Fail(TQM_E_NULL, "null source overlay");
+  return tqm::Make<CTqIso2DCurveGridOverlayEx>(out, static_cast<CTq2DCurveGridOverlayEx*>(source));
+}
+
+// ---- flow paths on rotated grids ----
+using FP = CTq2DOrthoRotatedFlowPathData;
+TQM_API int tqmFlowPathDataNew(void* grid, void** out) {
+  if (!grid) return tqm::Fail(TQM_E_NULL, "null grid");
+  return tqm::Make<FP>(out, static_cast<CTq2DOrthoRotatedGridData*>(grid));
+}
+TQM_DELETE(tqmFlowPathDataDelete, FP)
+// One code per cell of the grid the data were made with.
+TQM_API int tqmFlowPathDataSetGridValues(void* h, void* grid, const uint32_t* codes, int length) {
+  if (!codes || !grid) return tqm::Fail(TQM_E_NULL, "null argument");
+  int status = TQM_OK;
+  const int rc = tqm::Call<FP>(h, [&](FP& o) {
+    LONG nj = 0, nk = 0;
+    static_cast<CTq2DOrthoRotatedGridData*>(grid)->GetXYAxisInfo(&nj, &nk, nullptr, nullptr);
+    status = tqm::NeedLength("codes", length, 1LL * nj * nk);
+    if (status == TQM_OK) o.SetGridValues(reinterpret_cast<const ULONG*>(codes));
+  });
+  return rc != TQM_OK ? rc : status;
+}
+TQM_API int tqmFlowPathDataGetZRange(void* h, uint32_t* minimum, uint32_t* maximum) {
+  if (!minimum || !maximum) return tqm::Fail(TQM_E_NULL, "null output");
+  return tqm::Call<FP>(h, [&](FP& o) {
+    ULONG lo = 0, hi = 0;
+    o.GetZRange(lo, hi);
+    *minimum = lo;
+    *maximum = hi;
+  });
+}
+using FO = CTq2DOrthoRotatedFlowPathOverlay;
+TQM_NEW(tqmFlowPathOverlayNew, FO)
+TQM_SET(tqmFlowPathOverlaySetGridData, FO, void*, o.SetGridData(static_cast<FP*>(v)))
+TQM_SET(tqmFlowPathOverlaySetThreshold, FO, uint32_t, o.SetThreshold(v))
+TQM_GET(tqmFlowPathOverlayGetLineThickness, FO, float, o.GetLineThickness())
+TQM_SET(tqmFlowPathOverlaySetLineThickness, FO, float, o.SetLineThickness(v))
+TQM_SET(tqmFlowPathOverlayEnableDirection, FO, int, o.EnableDirection(v))
+TQM_API int tqmFlowPathOverlaySetMaxNumberOfDirectionArrows(void* h, int nx, int ny) {
+  return tqm::Call<FO>(h, [&](FO& o) { o.SetMaxNumberOfDirectionArrows(nx, ny); });
 }
