@@ -9,6 +9,8 @@
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
+#include "TqChart/meshes/TqFvolVectorData.h"
+#include "TqChart/meshes/TqFvolVectorOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
 #include "TqMapC.h"
 
@@ -137,3 +139,41 @@ TQM_API int tqmIsoFvolGridOverlayNew(void* source, void** out) {
   if (!source) return tqm::Fail(TQM_E_NULL, "null source overlay");
   return tqm::Make<CTqIsoFvolGridOverlay>(out, static_cast<CTqFvolGridOverlay*>(source));
 }
+
+// ---- finite-volume vector data and overlay ----
+using FV = CTqFvolVectorData;
+TQM_NEW(tqmFvolVectorDataNew, CTqFvolVectorDataEx)
+// One u/v pair (0, 0) per element of the mesh.
+TQM_API int tqmFvolVectorDataCreateUV(void* h) {
+  return tqm::Call<FV>(h, [&](FV& o) {
+    CTqArray1D<CTqVertexElement*>* elements = o.GetElements();
+    o.CreateUV(elements ? static_cast<int>(elements->count) : 0, 0.0f, 0.0f);
+  });
+}
+TQM_API int tqmFvolVectorDataSetUV(void* h, const float* u, int uLength, const float* v, int vLength) {
+  if (!u || !v) return tqm::Fail(TQM_E_NULL, "null array");
+  int status = TQM_OK;
+  const int rc = tqm::Call<FV>(h, [&](FV& o) {
+    const CTqArray1D<float>* us = o.GetUSpeed();
+    const long long count = us && us->data ? static_cast<long long>(us->count) : 0;
+    if (count == 0) status = tqm::Fail(TQM_E_ARGUMENT, "SetUV before CreateUV");
+    if (status == TQM_OK) status = tqm::NeedLength("u", uLength, count);
+    if (status == TQM_OK) status = tqm::NeedLength("v", vLength, count);
+    if (status == TQM_OK) o.SetUV(const_cast<float*>(u), const_cast<float*>(v));
+  });
+  return rc != TQM_OK ? rc : status;
+}
+TQM_API int tqmFvolVectorDataCreateStructuredElements(void* h, int nx, int ny) {
+  if (nx < 1 || ny < 1) return tqm::Fail(TQM_E_ARGUMENT, "the resampling grid needs at least one cell each way");
+  return tqm::Call<FV>(h, [&](FV& o) { o.CreateStructuredElements(nx, ny); });
+}
+TQM_API int tqmFvolVectorDataConvertUV(void* h, const WCHAR* from, const WCHAR* to) {
+  return tqm::Call<FV>(h, [&](FV& o) { o.ConvertUV(tqm::Text(from), tqm::Text(to)); });
+}
+TQM_SET(tqmFvolVectorDataRotateUV, FV, double, o.RotateUV(v))
+
+using FVO = CTqFvolVectorOverlay;
+TQM_NEW(tqmFvolVectorOverlayNew, FVO)
+TQM_SET(tqmFvolVectorOverlaySetVectorData, FVO, void*, o.SetVectorData(static_cast<CTqFvolVectorData*>(v)))
+TQM_GET(tqmFvolVectorOverlayGetVectorStyle, FVO, int, static_cast<int>(o.GetVectorStyle()))
+TQM_SET_ENUM(tqmFvolVectorOverlaySetVectorStyle, FVO, FVO::EVectorStyle, 0, 1, o.SetVectorStyle(v))

@@ -1,5 +1,6 @@
 // Vector data of structured grids and the overlays that draw them as arrows.
 // The data are always the extended classes, whose u/v bounds a host sets.
+#include "TqChart/grids/Tq2DCurveVectorData.h"
 #include "TqChart/grids/Tq2DOrthoNeqVectorData.h"
 #include "TqChart/grids/Tq2DVectorData.h"
 #include "TqChart/grids/Tq2DVectorOverlay.h"
@@ -149,4 +150,53 @@ TQM_NEW(tqmOrthoRotatedVectorOverlayNew, CTq2DOrthoRotatedVectorOverlay)
 TQM_SET(tqmOrthoNeqVectorOverlaySetVectorData, NO, void*, o.SetVectorData(static_cast<CTq2DOrthoNeqVectorData*>(v)))
 TQM_API int tqmOrthoNeqVectorOverlayUpdateAutoscaleFactor(void* h) {
   return tqm::Call<NO>(h, [&](NO& o) { o.UpdateAutoscaleFactor(); });
+}
+
+// ---- curvilinear vector data ----
+using CV = CTq2DCurveVectorData;
+TQM_NEW(tqmCurveVectorDataNew, CTq2DCurveVectorDataEx)
+TQM_API int tqmCurveVectorDataCreateRegular(void* h, const WCHAR* projection, double lon0, double lat0,
+                                           double orientation, int nj, int nk, double dx, double dy) {
+  TQM_CHECK(tqm::NeedCounts(nj, nk));
+  return tqm::Call<CV>(h, [&](CV& o) {
+    o.CreateUVandGeometry(tqm::Text(projection), lon0, lat0, orientation, nj, nk, dx, dy, 0.0f, 0.0f);
+  });
+}
+// Node coordinates, (nj + 1) (nk + 1) each, as doubles (x, y) or floats (xf, yf).
+TQM_API int tqmCurveVectorDataCreateFromNodes(void* h, int nj, int nk, const double* x, const double* y,
+                                             const float* xf, const float* yf, int xLength, int yLength) {
+  if ((!x || !y) && (!xf || !yf)) return tqm::Fail(TQM_E_NULL, "null array");
+  TQM_CHECK(tqm::NeedCounts(nj, nk));
+  const long long nodes = (nj + 1LL) * (nk + 1LL);
+  TQM_CHECK(tqm::NeedLength("x", xLength, nodes));
+  TQM_CHECK(tqm::NeedLength("y", yLength, nodes));
+  return tqm::Call<CV>(h, [&](CV& o) {
+    if (x) o.CreateUVandGeometry(nj, nk, const_cast<double*>(x), const_cast<double*>(y), 0.0f, 0.0f);
+    else o.CreateUVandGeometry(nj, nk, const_cast<float*>(xf), const_cast<float*>(yf), 0.0f, 0.0f);
+  });
+}
+// New node coordinates for the grid made before.
+TQM_API int tqmCurveVectorDataSetGeometry(void* h, const double* x, const double* y, const float* xf, const float* yf,
+                                         int xLength, int yLength) {
+  if ((!x || !y) && (!xf || !yf)) return tqm::Fail(TQM_E_NULL, "null array");
+  int status = TQM_OK;
+  const int rc = tqm::Call<CV>(h, [&](CV& o) {
+    const CTqArray2D<CTqPoint>* geometry = o.GetGeometry();
+    const long long nodes = geometry && geometry->data ? 1LL * geometry->size * geometry->size2 : 0;
+    if (nodes == 0) status = tqm::Fail(TQM_E_ARGUMENT, "SetGeometry before CreateUVandGeometry");
+    if (status == TQM_OK) status = tqm::NeedLength("x", xLength, nodes);
+    if (status == TQM_OK) status = tqm::NeedLength("y", yLength, nodes);
+    if (status != TQM_OK) return;
+    if (x) o.SetGeometry(const_cast<double*>(x), const_cast<double*>(y));
+    else o.SetGeometry(const_cast<float*>(xf), const_cast<float*>(yf));
+  });
+  return rc != TQM_OK ? rc : status;
+}
+TQM_GET(tqmCurveVectorDataGetAverageNodeDistance, CV, double, o.GetAverageNodeDistance())
+
+using CVO = CTq2DCurveVectorOverlay;
+TQM_NEW(tqmCurveVectorOverlayNew, CVO)
+TQM_SET(tqmCurveVectorOverlaySetVectorData, CVO, void*, o.SetVectorData(static_cast<CTq2DCurveVectorData*>(v)))
+TQM_API int tqmCurveVectorOverlayUpdateAutoscaleFactor(void* h) {
+  return tqm::Call<CVO>(h, [&](CVO& o) { o.UpdateAutoscaleFactor(); });
 }
