@@ -17,14 +17,13 @@
 
 #define TQM_API extern "C" __attribute__((visibility("default")))
 
-enum : int {
-  TQM_OK = 0,
-  TQM_E_NULL = 1,      // a handle or output pointer was null (a disposed or never made object)
-  TQM_E_RANGE = 2,     // an index outside the object's table
-  TQM_E_NOMEM = 3,     // the native side ran out of memory
-  TQM_E_FAILED = 4,    // the chart library threw; tqmLastError holds its message
-  TQM_E_ARGUMENT = 5,  // an argument the operation cannot take (tqmLastError says which)
-};
+// Status codes (ints, so that a lambda may return a code or a call's result).
+constexpr int TQM_OK = 0;
+constexpr int TQM_E_NULL = 1;      // a handle or output pointer was null (a disposed or never made object)
+constexpr int TQM_E_RANGE = 2;     // an index outside the object's table
+constexpr int TQM_E_NOMEM = 3;     // the native side ran out of memory
+constexpr int TQM_E_FAILED = 4;    // the chart library threw; tqmLastError holds its message
+constexpr int TQM_E_ARGUMENT = 5;  // an argument the operation cannot take (tqmLastError says which)
 
 namespace tqm {
 
