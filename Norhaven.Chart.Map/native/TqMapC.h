@@ -84,12 +84,16 @@ int CopyText(const CString& text, char* buffer, int size, int* needed);
 }  // namespace tqm
 
 // Getter and setter forms shared by most operations.
-#define TQM_GET(fn, T, R, expr) \
-  TQM_API int fn(void* h, R* out) { return out ? tqm::Call<T>(h, [&](T& o) { *out = (expr); }) : tqm::Fail(TQM_E_NULL, "null output"); }
-#define TQM_SET(fn, T, A, stmt) \
-  TQM_API int fn(void* h, A v) { return tqm::Call<T>(h, [&](T& o) { stmt; }); }
-#define TQM_TEXT_GET(fn, T, expr)                                                     \
-  TQM_API int fn(void* h, char* buffer, int size, int* needed) {                     \
+#define TQM_GET(fn, T, R, expr)                                                                        \
+  TQM_API int fn(void* h, R* out) {                                                                    \
+    return out ? tqm::Call<T>(h, [&](T& o) { *out = (expr); }) : tqm::Fail(TQM_E_NULL, "null output"); \
+  }
+#define TQM_SET(fn, T, A, stmt)                  \
+  TQM_API int fn(void* h, A v) {                 \
+    return tqm::Call<T>(h, [&](T& o) { stmt; }); \
+  }
+#define TQM_TEXT_GET(fn, T, expr)                                                       \
+  TQM_API int fn(void* h, char* buffer, int size, int* needed) {                        \
     return tqm::Call<T>(h, [&](T& o) { tqm::CopyText((expr), buffer, size, needed); }); \
   }
 #define TQM_NEW(fn, T) \
@@ -107,11 +111,11 @@ inline CString Text(const WCHAR* text) { return TqAnsiFromWide(text); }
 
 // A setter of an enumeration: values outside lo .. hi are refused before they
 // reach the chart library.
-#define TQM_SET_ENUM(fn, T, E, lo, hi, stmt)                                           \
-  TQM_API int fn(void* h, int raw) {                                                   \
+#define TQM_SET_ENUM(fn, T, E, lo, hi, stmt)                                                    \
+  TQM_API int fn(void* h, int raw) {                                                            \
     if (raw < (lo) || raw > (hi)) return tqm::Fail(TQM_E_ARGUMENT, #fn ": value out of range"); \
-    const E v = static_cast<E>(raw);                                                   \
-    return tqm::Call<T>(h, [&](T& o) { stmt; });                                       \
+    const E v = static_cast<E>(raw);                                                            \
+    return tqm::Call<T>(h, [&](T& o) { stmt; });                                                \
   }
 
 namespace tqm {
@@ -132,3 +136,23 @@ inline int NeedCounts(long long nj, long long nk) {
     const int rc_ = (expr);        \
     if (rc_ != TQM_OK) return rc_; \
   } while (0)
+
+// The rotation (radians out, degrees in) and pivot of a turned grid: the
+// rotated grid data and the rotated vector data share these members.
+#define TQM_ROTATION(prefix, T)                                                   \
+  TQM_GET(prefix##GetRotation, T, double, o.GetRotation())                        \
+  TQM_API int prefix##SetRotationDegrees(void* h, double degrees) {               \
+    int status = TQM_OK;                                                          \
+    const int rc = tqm::Call<T>(h, [&](T& o) {                                    \
+      if (!o.SetRotation(degrees, true))                                          \
+        status = tqm::Fail(TQM_E_ARGUMENT, "the rotation is not a finite angle"); \
+    });                                                                           \
+    return rc != TQM_OK ? rc : status;                                            \
+  }                                                                               \
+  TQM_API int prefix##SetPivotPoint(void* h, double x, double y) {                \
+    return tqm::Call<T>(h, [&](T& o) { o.SetPivotPoint(x, y); });                 \
+  }                                                                               \
+  TQM_API int prefix##GetPivotPoint(void* h, double* x, double* y) {              \
+    if (!x || !y) return tqm::Fail(TQM_E_NULL, "null output");                    \
+    return tqm::Call<T>(h, [&](T& o) { o.GetPivotPoint(*x, *y); });               \
+  }

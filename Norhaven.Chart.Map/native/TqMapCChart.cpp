@@ -79,8 +79,8 @@ TQM_GET(tqmChartGetActiveCoordinateSystem, CTqChart, void*, static_cast<void*>(o
 // bytes, top row first). With pixelsIn the picture starts as those pixels;
 // with fill it is first painted in background (a COLORREF). The result goes to
 // pixelsOut, opaque.
-TQM_API int tqmChartDraw(void* h, int width, int height, int fill, uint32_t background, const uint32_t* pixelsIn,
-                         uint32_t* pixelsOut) {
+TQM_API int tqmChartDraw(void* h, int width, int height, int fill, uint32_t background,
+                         const uint32_t* pixelsIn, uint32_t* pixelsOut) {
   if (!pixelsOut) return tqm::Fail(TQM_E_NULL, "null output");
   if (width <= 0 || height <= 0) return tqm::Fail(TQM_E_ARGUMENT, "the picture has no pixels");
   return tqm::Call<CTqChart>(h, [&](CTqChart& chart) {

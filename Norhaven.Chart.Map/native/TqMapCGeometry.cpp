@@ -36,13 +36,15 @@ TQM_SET(tqmRectangleGrow, CTqRectangle, double, o.Grow(v))
 TQM_API int tqmCoordinateSystemNew(void** out) { return tqm::Make<CTqCoordinateSystem>(out, 1.0f); }
 TQM_DELETE(tqmCoordinateSystemDelete, CTqCoordinateSystem)
 TQM_API int tqmCoordinateSystemSetDrawAxis(void* h, int horizontal, int vertical) {
-  return tqm::Call<CTqCoordinateSystem>(h, [&](CTqCoordinateSystem& o) { o.SetDrawAxis(horizontal, vertical); });
+  return tqm::Call<CTqCoordinateSystem>(h,
+                                        [&](CTqCoordinateSystem& o) { o.SetDrawAxis(horizontal, vertical); });
 }
 TQM_SET(tqmCoordinateSystemEnableBorder, CTqCoordinateSystem, int, o.EnableBorder(v))
 TQM_API int tqmCoordinateSystemSetAspectRatio(void* h, int type, double ratio) {
   if (type != 0 && type != 1) return tqm::Fail(TQM_E_ARGUMENT, "unknown aspect type");
-  return tqm::Call<CTqCoordinateSystem>(
-      h, [&](CTqCoordinateSystem& o) { o.SetAspectRatio(static_cast<CTqCoordinateSystem::EAspectType>(type), ratio); });
+  return tqm::Call<CTqCoordinateSystem>(h, [&](CTqCoordinateSystem& o) {
+    o.SetAspectRatio(static_cast<CTqCoordinateSystem::EAspectType>(type), ratio);
+  });
 }
 TQM_GET(tqmCoordinateSystemGetAspectType, CTqCoordinateSystem, int, static_cast<int>(o.GetAspectType()))
 TQM_GET(tqmCoordinateSystemGetAspectRatio, CTqCoordinateSystem, double, o.GetAspectRatio())
@@ -70,8 +72,10 @@ template <class F>
 int AtIndex(void* h, int index, F&& f) {
   int status = TQM_OK;
   const int rc = tqm::Call<CTqPalette>(h, [&](CTqPalette& o) {
-    if (index < 0 || index >= o.GetColorCount()) status = tqm::Fail(TQM_E_RANGE, "palette index out of range");
-    else f(o);
+    if (index < 0 || index >= o.GetColorCount())
+      status = tqm::Fail(TQM_E_RANGE, "palette index out of range");
+    else
+      f(o);
   });
   return rc != TQM_OK ? rc : status;
 }
@@ -94,7 +98,8 @@ TQM_API int tqmPaletteSetValue(void* h, int index, float value) {
 TQM_GET(tqmPaletteGetPaletteType, CTqPalette, int, static_cast<int>(o.GetPaletteType()))
 TQM_API int tqmPaletteSetPaletteType(void* h, int type) {
   if (type < 0 || type > 4) return tqm::Fail(TQM_E_ARGUMENT, "unknown palette type");
-  return tqm::Call<CTqPalette>(h, [&](CTqPalette& o) { o.SetPaletteType(static_cast<CTqPalette::EPaletteType>(type)); });
+  return tqm::Call<CTqPalette>(
+      h, [&](CTqPalette& o) { o.SetPaletteType(static_cast<CTqPalette::EPaletteType>(type)); });
 }
 TQM_GET(tqmPaletteIsNiceAutoScaleValues, CTqPalette, int, o.IsNiceAutoScaleValues())
 TQM_SET(tqmPaletteEnableNiceAutoScaleValues, CTqPalette, int, o.EnableNiceAutoScaleValues(v))

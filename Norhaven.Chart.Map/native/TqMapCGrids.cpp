@@ -20,7 +20,6 @@
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "TqMapC.h"
 
-
 // ---- CTq2DGridData ----
 TQM_API int tqmGridDataSetGridValues(void* h, const float* z, int length) {
   if (!z) return tqm::Fail(TQM_E_NULL, "null array");
@@ -38,8 +37,9 @@ TQM_API int tqmGridDataSetGridValues(void* h, const float* z, int length) {
 using N = CTq2DOrthoNeqGridData;
 TQM_NEW(tqmOrthoNeqGridDataNew, N)
 // Cell edges x (nj + 1) and y (nk + 1), values z (nj * nk; null: all 0.0).
-TQM_API int tqmOrthoNeqGridDataCreateFromEdges(void* h, int nj, int nk, int axisUnit, const double* x, int xLength,
-                                              const double* y, int yLength, const float* z, int zLength) {
+TQM_API int tqmOrthoNeqGridDataCreateFromEdges(void* h, int nj, int nk, int axisUnit, const double* x,
+                                               int xLength, const double* y, int yLength, const float* z,
+                                               int zLength) {
   if (!x || !y) return tqm::Fail(TQM_E_NULL, "null array");
   TQM_CHECK(tqm::NeedCounts(nj, nk));
   TQM_CHECK(tqm::NeedLength("x", xLength, nj + 1LL));
@@ -48,18 +48,23 @@ TQM_API int tqmOrthoNeqGridDataCreateFromEdges(void* h, int nj, int nk, int axis
   return tqm::Call<N>(h, [&](N& o) {
     auto* xs = const_cast<double*>(x);
     auto* ys = const_cast<double*>(y);
-    if (z) o.CreateGridAndGeometry(nj, nk, axisUnit, xs, ys, const_cast<float*>(z));
-    else o.CreateGridAndGeometry(nj, nk, axisUnit, xs, ys, 0.0f);
+    if (z)
+      o.CreateGridAndGeometry(nj, nk, axisUnit, xs, ys, const_cast<float*>(z));
+    else
+      o.CreateGridAndGeometry(nj, nk, axisUnit, xs, ys, 0.0f);
   });
 }
 // An equidistant grid; z as above.
 TQM_API int tqmOrthoNeqGridDataCreateEquidistant(void* h, int nj, int nk, int axisUnit, double x0, double y0,
-                                                double dx, double dy, const float* z, int zLength, int centred) {
+                                                 double dx, double dy, const float* z, int zLength,
+                                                 int centred) {
   TQM_CHECK(tqm::NeedCounts(nj, nk));
   if (z) TQM_CHECK(tqm::NeedLength("z", zLength, 1LL * nj * nk));
   return tqm::Call<N>(h, [&](N& o) {
-    if (z) o.CreateGridAndGeometry(nj, nk, axisUnit, x0, y0, dx, dy, const_cast<float*>(z), centred != 0);
-    else o.CreateGridAndGeometry(nj, nk, axisUnit, x0, y0, dx, dy, 0.0f, centred != 0);
+    if (z)
+      o.CreateGridAndGeometry(nj, nk, axisUnit, x0, y0, dx, dy, const_cast<float*>(z), centred != 0);
+    else
+      o.CreateGridAndGeometry(nj, nk, axisUnit, x0, y0, dx, dy, 0.0f, centred != 0);
   });
 }
 TQM_API int tqmOrthoNeqGridDataGetGridPointOffset(void* h, double* x, double* y) {
@@ -74,8 +79,8 @@ TQM_API int tqmOrthoNeqGridDataSetGridPointOffset(void* h, double x, double y) {
 using R = CTq2DOrthoRotatedGridData;
 TQM_NEW(tqmOrthoRotatedGridDataNew, R)
 TQM_API int tqmOrthoRotatedGridDataCreateFromEdges(void* h, int nj, int nk, int axisUnit, const double* x,
-                                                  int xLength, const double* y, int yLength, const float* z,
-                                                  int zLength, int centred) {
+                                                   int xLength, const double* y, int yLength, const float* z,
+                                                   int zLength, int centred) {
   if (!x || !y) return tqm::Fail(TQM_E_NULL, "null array");
   TQM_CHECK(tqm::NeedCounts(nj, nk));
   TQM_CHECK(tqm::NeedLength("x", xLength, nj + 1LL));
@@ -84,25 +89,13 @@ TQM_API int tqmOrthoRotatedGridDataCreateFromEdges(void* h, int nj, int nk, int 
   return tqm::Call<R>(h, [&](R& o) {
     auto* xs = const_cast<double*>(x);
     auto* ys = const_cast<double*>(y);
-    if (z) o.CreateGridAndGeometry(nj, nk, axisUnit, xs, ys, const_cast<float*>(z), centred != 0);
-    else o.CreateGridAndGeometry(nj, nk, axisUnit, xs, ys, 0.0f, centred != 0);
+    if (z)
+      o.CreateGridAndGeometry(nj, nk, axisUnit, xs, ys, const_cast<float*>(z), centred != 0);
+    else
+      o.CreateGridAndGeometry(nj, nk, axisUnit, xs, ys, 0.0f, centred != 0);
   });
 }
-TQM_GET(tqmOrthoRotatedGridDataGetRotation, R, double, o.GetRotation())
-TQM_API int tqmOrthoRotatedGridDataSetRotationDegrees(void* h, double degrees) {
-  int status = TQM_OK;
-  const int rc = tqm::Call<R>(h, [&](R& o) {
-    if (!o.SetRotation(degrees, true)) status = tqm::Fail(TQM_E_ARGUMENT, "the rotation is not a finite angle");
-  });
-  return rc != TQM_OK ? rc : status;
-}
-TQM_API int tqmOrthoRotatedGridDataSetPivotPoint(void* h, double x, double y) {
-  return tqm::Call<R>(h, [&](R& o) { o.SetPivotPoint(x, y); });
-}
-TQM_API int tqmOrthoRotatedGridDataGetPivotPoint(void* h, double* x, double* y) {
-  if (!x || !y) return tqm::Fail(TQM_E_NULL, "null output");
-  return tqm::Call<R>(h, [&](R& o) { o.GetPivotPoint(*x, *y); });
-}
+TQM_ROTATION(tqmOrthoRotatedGridData, R)
 
 // ---- grid overlays ----
 TQM_NEW(tqmOrthoNeqGridOverlayNew, CTq2DOrthoNeqGridOverlay)
@@ -130,8 +123,12 @@ TQM_API int tqmIsolineOverlayCreateIsolines(void* h, void* view, const float* le
   if (count <= 0) return tqm::Fail(TQM_E_ARGUMENT, "no iso levels");
   return tqm::Call<I>(h, [&](I& o) { o.CreateIsolines(*static_cast<CTqRectangle*>(view), levels, count); });
 }
-TQM_API int tqmIsolineOverlayCreateDefaultIsolines(void* h) { return tqm::Call<I>(h, [&](I& o) { o.CreateIsolines(); }); }
-TQM_API int tqmIsolineOverlayConnectIsolines(void* h) { return tqm::Call<I>(h, [&](I& o) { o.ConnectIsolines(); }); }
+TQM_API int tqmIsolineOverlayCreateDefaultIsolines(void* h) {
+  return tqm::Call<I>(h, [&](I& o) { o.CreateIsolines(); });
+}
+TQM_API int tqmIsolineOverlayConnectIsolines(void* h) {
+  return tqm::Call<I>(h, [&](I& o) { o.ConnectIsolines(); });
+}
 TQM_SET(tqmIsolineOverlayWriteShapeFile, I, const WCHAR*, o.WriteShapeFile(tqm::Text(v)))
 TQM_SET(tqmIsolineOverlayWriteXYZFile, I, const WCHAR*, o.WriteXYZFile(tqm::Text(v)))
 TQM_GET(tqmIsolineOverlayGetIsoLevelCount, I, int, o.GetIsoLevelCount())
@@ -181,26 +178,31 @@ using C = CTq2DCurveGridData;
 TQM_NEW(tqmCurveGridDataNew, C)
 // A regular curvilinear grid from a projection, origin, orientation and spacings; all values 0.
 TQM_API int tqmCurveGridDataCreateRegular(void* h, const WCHAR* projection, double lon0, double lat0,
-                                         double orientation, int nj, int nk, int axisUnit, double dx, double dy) {
+                                          double orientation, int nj, int nk, int axisUnit, double dx,
+                                          double dy) {
   TQM_CHECK(tqm::NeedCounts(nj, nk));
   return tqm::Call<C>(h, [&](C& o) {
     o.CreateGridAndGeometry(tqm::Text(projection), lon0, lat0, orientation, nj, nk, axisUnit, dx, dy, 0.0f);
   });
 }
 // Node coordinates, (nj + 1) (nk + 1) each, as doubles (x, y) or floats (xf, yf); all values 0.
-TQM_API int tqmCurveGridDataCreateFromNodes(void* h, int nj, int nk, int axisUnit, const double* x, const double* y,
-                                           const float* xf, const float* yf, int xLength, int yLength) {
+TQM_API int tqmCurveGridDataCreateFromNodes(void* h, int nj, int nk, int axisUnit, const double* x,
+                                            const double* y, const float* xf, const float* yf, int xLength,
+                                            int yLength) {
   if ((!x || !y) && (!xf || !yf)) return tqm::Fail(TQM_E_NULL, "null array");
   TQM_CHECK(tqm::NeedCounts(nj, nk));
   const long long nodes = (nj + 1LL) * (nk + 1LL);
   TQM_CHECK(tqm::NeedLength("x", xLength, nodes));
   TQM_CHECK(tqm::NeedLength("y", yLength, nodes));
   return tqm::Call<C>(h, [&](C& o) {
-    if (x) o.CreateGridAndGeometry(nj, nk, axisUnit, const_cast<double*>(x), const_cast<double*>(y), 0.0f);
-    else o.CreateGridAndGeometry(nj, nk, axisUnit, const_cast<float*>(xf), const_cast<float*>(yf), 0.0f);
+    if (x)
+      o.CreateGridAndGeometry(nj, nk, axisUnit, const_cast<double*>(x), const_cast<double*>(y), 0.0f);
+    else
+      o.CreateGridAndGeometry(nj, nk, axisUnit, const_cast<float*>(xf), const_cast<float*>(yf), 0.0f);
   });
 }
-TQM_API int tqmCurveGridDataConvertGeometry(void* h, const WCHAR* from, const WCHAR* to, int type, double accuracy) {
+TQM_API int tqmCurveGridDataConvertGeometry(void* h, const WCHAR* from, const WCHAR* to, int type,
+                                            double accuracy) {
   if (type != 0 && type != 1) return tqm::Fail(TQM_E_ARGUMENT, "unknown conversion type");
   return tqm::Call<C>(h, [&](C& o) {
     o.ConvertGeometry(tqm::Text(from), tqm::Text(to), static_cast<CTqIMapData::EConvertType>(type), accuracy);

@@ -41,10 +41,10 @@ TQM_DELETE(tqmLayerDelete, SLayer)
 
 // Node coordinates as doubles (xd, yd) or floats (xf, yf), node z, and the
 // element table (node count of each element, 1-based node numbers).
-TQM_API int tqmLayerSetNodesAndElements(void* h, int nNodes, int nElements, const double* xd, const double* yd,
-                                       const float* xf, const float* yf, int xyLength, const float* z, int zLength,
-                                       const int* nodesPerElement, int npeLength, const int* connectivity,
-                                       int connectivityLength) {
+TQM_API int tqmLayerSetNodesAndElements(void* h, int nNodes, int nElements, const double* xd,
+                                        const double* yd, const float* xf, const float* yf, int xyLength,
+                                        const float* z, int zLength, const int* nodesPerElement,
+                                        int npeLength, const int* connectivity, int connectivityLength) {
   if ((!xd || !yd) && (!xf || !yf)) return tqm::Fail(TQM_E_NULL, "null array");
   if (!z || !nodesPerElement || !connectivity) return tqm::Fail(TQM_E_NULL, "null array");
   if (nNodes < 0 || nElements < 0) return tqm::Fail(TQM_E_ARGUMENT, "negative count");
@@ -74,11 +74,11 @@ TQM_API int tqmLayerSetNodesAndElements(void* h, int nNodes, int nElements, cons
     l.layer.RemoveItems();
     l.items.clear();
     if (xd)
-      l.layer.SetNodesAndElements(nNodes, nElements, l.xd.data(), l.yd.data(), l.z.data(), l.nodesPerElement.data(),
-                                  l.connectivity.data());
+      l.layer.SetNodesAndElements(nNodes, nElements, l.xd.data(), l.yd.data(), l.z.data(),
+                                  l.nodesPerElement.data(), l.connectivity.data());
     else
-      l.layer.SetNodesAndElements(nNodes, nElements, l.xf.data(), l.yf.data(), l.z.data(), l.nodesPerElement.data(),
-                                  l.connectivity.data());
+      l.layer.SetNodesAndElements(nNodes, nElements, l.xf.data(), l.yf.data(), l.z.data(),
+                                  l.nodesPerElement.data(), l.connectivity.data());
     return TQM_OK;
   });
 }
@@ -153,7 +153,8 @@ TQM_API int tqmLayerExtractBathymetry(void* h) {
     return TQM_OK;
   });
 }
-TQM_API int tqmLayerExtractTransect(void* h, const double* x, const double* y, int xLength, int yLength, int vertices) {
+TQM_API int tqmLayerExtractTransect(void* h, const double* x, const double* y, int xLength, int yLength,
+                                    int vertices) {
   if (!x || !y) return tqm::Fail(TQM_E_NULL, "null array");
   if (vertices < 0) return tqm::Fail(TQM_E_ARGUMENT, "negative vertex count");
   TQM_CHECK(tqm::NeedLength("x", xLength, vertices));
@@ -168,13 +169,19 @@ TQM_API int tqmLayerExtractTransect(void* h, const double* x, const double* y, i
 TQM_GET(tqmLayerGetNodeCount, SLayer, int, o.layer.GetLayerNodeCount())
 TQM_GET(tqmLayerGetElementCount, SLayer, int, o.layer.GetLayerElementCount())
 TQM_API int tqmLayerGetNodeX(void* h, double* out, int length) {
-  return OnLayer(h, [&](SLayer& l) { return CopyOut(l.layer.GetLayerNodeX(), l.layer.GetLayerNodeCount(), out, length); });
+  return OnLayer(h, [&](SLayer& l) {
+    return CopyOut(l.layer.GetLayerNodeX(), l.layer.GetLayerNodeCount(), out, length);
+  });
 }
 TQM_API int tqmLayerGetNodeY(void* h, double* out, int length) {
-  return OnLayer(h, [&](SLayer& l) { return CopyOut(l.layer.GetLayerNodeY(), l.layer.GetLayerNodeCount(), out, length); });
+  return OnLayer(h, [&](SLayer& l) {
+    return CopyOut(l.layer.GetLayerNodeY(), l.layer.GetLayerNodeCount(), out, length);
+  });
 }
 TQM_API int tqmLayerGetNodeZ(void* h, float* out, int length) {
-  return OnLayer(h, [&](SLayer& l) { return CopyOut(l.layer.GetLayerNodeZ(), l.layer.GetLayerNodeCount(), out, length); });
+  return OnLayer(h, [&](SLayer& l) {
+    return CopyOut(l.layer.GetLayerNodeZ(), l.layer.GetLayerNodeCount(), out, length);
+  });
 }
 TQM_API int tqmLayerGetElementNode(void* h, int* out, int length) {
   return OnLayer(h, [&](SLayer& l) {

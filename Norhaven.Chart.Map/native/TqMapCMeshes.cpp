@@ -42,10 +42,10 @@ TQM_API int tqmFemGridDataReadBathymetryData(void* h, const WCHAR* path, int* ok
     *ok = o.ReadBathymetryData(file.GetString());
   });
 }
-TQM_API int tqmFemGridDataCreateNodesAndElements(void* h, int nNodes, int nElements, const double* x, int xLength,
-                                                const double* y, int yLength, const float* z, int zLength,
-                                                const int* nodesPerElement, int npeLength, const int* connectivity,
-                                                int connectivityLength) {
+TQM_API int tqmFemGridDataCreateNodesAndElements(void* h, int nNodes, int nElements, const double* x,
+                                                 int xLength, const double* y, int yLength, const float* z,
+                                                 int zLength, const int* nodesPerElement, int npeLength,
+                                                 const int* connectivity, int connectivityLength) {
   if (!x || !y || !z || !connectivity) return tqm::Fail(TQM_E_NULL, "null array");
   if (nNodes < 0) return tqm::Fail(TQM_E_ARGUMENT, "negative node count");
   TQM_CHECK(tqm::NeedLength("x", xLength, nNodes));
@@ -53,11 +53,13 @@ TQM_API int tqmFemGridDataCreateNodesAndElements(void* h, int nNodes, int nEleme
   TQM_CHECK(tqm::NeedLength("z", zLength, nNodes));
   TQM_CHECK(CheckElementTable(nElements, nodesPerElement, npeLength, connectivityLength));
   return tqm::Call<F>(h, [&](F& o) {
-    o.CreateNodesAndElements(nNodes, nElements, const_cast<double*>(x), const_cast<double*>(y), const_cast<float*>(z),
-                             const_cast<int*>(nodesPerElement), const_cast<int*>(connectivity));
+    o.CreateNodesAndElements(nNodes, nElements, const_cast<double*>(x), const_cast<double*>(y),
+                             const_cast<float*>(z), const_cast<int*>(nodesPerElement),
+                             const_cast<int*>(connectivity));
   });
 }
-TQM_API int tqmFemGridDataConvertGeometry(void* h, const WCHAR* from, const WCHAR* to, int type, double accuracy) {
+TQM_API int tqmFemGridDataConvertGeometry(void* h, const WCHAR* from, const WCHAR* to, int type,
+                                          double accuracy) {
   if (type != 0 && type != 1) return tqm::Fail(TQM_E_ARGUMENT, "unknown conversion type");
   return tqm::Call<F>(h, [&](F& o) {
     o.ConvertGeometry(tqm::Text(from), tqm::Text(to), static_cast<CTqIMapData::EConvertType>(type), accuracy);
@@ -78,25 +80,29 @@ TQM_NEW(tqmFvolGridDataNew, V)
 // else z holds one value per cell; with op below E_UNUSED the cells whose
 // value compares with threshold by op are left out.
 TQM_API int tqmFvolGridDataCreateRegular(void* h, const WCHAR* projection, double lon0, double lat0,
-                                        double orientation, int jnum, int knum, int axisUnit, double dx, double dy,
-                                        float value, const float* z, int zLength, float threshold, int op) {
+                                         double orientation, int jnum, int knum, int axisUnit, double dx,
+                                         double dy, float value, const float* z, int zLength, float threshold,
+                                         int op) {
   TQM_CHECK(tqm::NeedCounts(jnum, knum));
   if (op < 0 || op > 6) return tqm::Fail(TQM_E_ARGUMENT, "unknown operator");
   if (z) TQM_CHECK(tqm::NeedLength("z", zLength, 1LL * jnum * knum));
   return tqm::Call<V>(h, [&](V& o) {
     const CString proj = tqm::Text(projection);
     float* values = const_cast<float*>(z);
-    if (!z) o.CreateNodesAndElements(proj, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, value);
-    else if (op == V::E_UNUSED) o.CreateNodesAndElements(proj, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, values);
+    if (!z)
+      o.CreateNodesAndElements(proj, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, value);
+    else if (op == V::E_UNUSED)
+      o.CreateNodesAndElements(proj, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, values);
     else
       o.CreateNodesAndElements(proj, lon0, lat0, orientation, jnum, knum, axisUnit, dx, dy, values, threshold,
                                static_cast<V::EOperator>(op));
   });
 }
-TQM_API int tqmFvolGridDataCreateNodesAndElements(void* h, int nNodes, int nElements, const double* x, int xLength,
-                                                 const double* y, int yLength, const int* nodesPerElement,
-                                                 int npeLength, const int* connectivity, int connectivityLength,
-                                                 const float* z, int zLength) {
+TQM_API int tqmFvolGridDataCreateNodesAndElements(void* h, int nNodes, int nElements, const double* x,
+                                                  int xLength, const double* y, int yLength,
+                                                  const int* nodesPerElement, int npeLength,
+                                                  const int* connectivity, int connectivityLength,
+                                                  const float* z, int zLength) {
   if (!x || !y || !z || !connectivity) return tqm::Fail(TQM_E_NULL, "null array");
   if (nNodes < 0) return tqm::Fail(TQM_E_ARGUMENT, "negative node count");
   TQM_CHECK(tqm::NeedLength("x", xLength, nNodes));
@@ -105,7 +111,8 @@ TQM_API int tqmFvolGridDataCreateNodesAndElements(void* h, int nNodes, int nElem
   TQM_CHECK(CheckElementTable(nElements, nodesPerElement, npeLength, connectivityLength));
   return tqm::Call<V>(h, [&](V& o) {
     o.CreateNodesAndElements(nNodes, nElements, const_cast<double*>(x), const_cast<double*>(y),
-                             const_cast<int*>(nodesPerElement), const_cast<int*>(connectivity), const_cast<float*>(z));
+                             const_cast<int*>(nodesPerElement), const_cast<int*>(connectivity),
+                             const_cast<float*>(z));
   });
 }
 TQM_API int tqmFvolGridDataSetElementValues(void* h, const float* z, int length) {
@@ -113,7 +120,8 @@ TQM_API int tqmFvolGridDataSetElementValues(void* h, const float* z, int length)
   int status = TQM_OK;
   const int rc = tqm::Call<V>(h, [&](V& o) {
     CTqArray1D<CTqVertexElement*>* elements = o.GetElements();
-    status = tqm::NeedLength("element values", length, elements ? static_cast<long long>(elements->count) : 0);
+    status =
+        tqm::NeedLength("element values", length, elements ? static_cast<long long>(elements->count) : 0);
     if (status == TQM_OK) o.SetElementValues(const_cast<float*>(z));
   });
   return rc != TQM_OK ? rc : status;
@@ -128,7 +136,8 @@ TQM_GET(tqmFemGridOverlayIsDrawNodeValues, FO, int, o.IsDrawNodeValues())
 TQM_SET(tqmFemGridOverlayEnableDrawNodeValues, FO, int, o.EnableDrawNodeValues(v))
 TQM_SET(tqmFemGridOverlayEnableDrawElementNumbers, FO, int, o.EnableDrawElementNumbers(v))
 TQM_SET(tqmFemGridOverlayEnableDrawNodeNumbers, FO, int, o.EnableDrawNodeNumbers(v))
-TQM_GET(tqmFvolGridOverlayIsDrawAsFiniteElementEnabled, CTqFvolGridOverlay, int, o.IsDrawAsFiniteElementEnabled())
+TQM_GET(tqmFvolGridOverlayIsDrawAsFiniteElementEnabled, CTqFvolGridOverlay, int,
+        o.IsDrawAsFiniteElementEnabled())
 TQM_SET(tqmFvolGridOverlayEnableDrawAsFiniteElement, CTqFvolGridOverlay, int, o.EnableDrawAsFiniteElement(v))
 
 TQM_API int tqmIsoFemGridOverlayNew(void* source, void** out) {
@@ -164,7 +173,8 @@ TQM_API int tqmFvolVectorDataSetUV(void* h, const float* u, int uLength, const f
   return rc != TQM_OK ? rc : status;
 }
 TQM_API int tqmFvolVectorDataCreateStructuredElements(void* h, int nx, int ny) {
-  if (nx < 1 || ny < 1) return tqm::Fail(TQM_E_ARGUMENT, "the resampling grid needs at least one cell each way");
+  if (nx < 1 || ny < 1)
+    return tqm::Fail(TQM_E_ARGUMENT, "the resampling grid needs at least one cell each way");
   return tqm::Call<FV>(h, [&](FV& o) { o.CreateStructuredElements(nx, ny); });
 }
 TQM_API int tqmFvolVectorDataConvertUV(void* h, const WCHAR* from, const WCHAR* to) {

@@ -34,7 +34,9 @@ TQM_API int tqmZOverlayCreatePaletteFromColors(void* h, const uint32_t* ramp, in
   if (rampCount <= 0) return tqm::Fail(TQM_E_ARGUMENT, "a colour ramp needs at least one colour");
   // The chart library takes the stops as a writable array; it only reads them.
   std::vector<COLORREF> stops(ramp, ramp + rampCount);
-  return tqm::Call<Z>(h, [&](Z& o) { *ok = o.CreatePalette(stops.data(), rampCount, colorCount, reverse, minimum, maximum); });
+  return tqm::Call<Z>(h, [&](Z& o) {
+    *ok = o.CreatePalette(stops.data(), rampCount, colorCount, reverse, minimum, maximum);
+  });
 }
 TQM_API int tqmZOverlayCreatePaletteFromRamp(void* h, int ramp, int colorCount, int reverse, double minimum,
                                              double maximum, int* ok) {
@@ -52,8 +54,10 @@ TQM_API int tqmZOverlaySwapCurrentPalette(void* h, void* palette, void** previou
   if (previous) *previous = nullptr;
   return tqm::Call<Z>(h, [&](Z& o) {
     CTqPalette* old = o.SwapCurrentPalette(static_cast<CTqPalette*>(palette));
-    if (previous) *previous = old;
-    else delete old;
+    if (previous)
+      *previous = old;
+    else
+      delete old;
   });
 }
 TQM_GET(tqmZOverlayRescaleLandWaterAutoPalette, Z, int, o.RescaleLandWaterAutoPalette())
@@ -61,7 +65,9 @@ TQM_API int tqmZOverlayGetColorIndex(void* h, float value, int* index) {
   if (!index) return tqm::Fail(TQM_E_NULL, "null output");
   return tqm::Call<Z>(h, [&](Z& o) { *index = o.GetColorIndex(value); });
 }
-TQM_API int tqmZOverlayPreRender(void* h) { return tqm::Call<Z>(h, [&](Z& o) { o.PreRender(); }); }
+TQM_API int tqmZOverlayPreRender(void* h) {
+  return tqm::Call<Z>(h, [&](Z& o) { o.PreRender(); });
+}
 TQM_API int tqmZOverlayGetExtremeValues(void* h, double* minimum, double* maximum) {
   if (!minimum || !maximum) return tqm::Fail(TQM_E_NULL, "null output");
   return tqm::Call<Z>(h, [&](Z& o) {
@@ -112,7 +118,8 @@ TQM_GET(tqmMapOverlayIsSmoothEdge, M, int, o.IsSmoothEdge())
 TQM_SET(tqmMapOverlaySetSmoothEdge, M, int, o.SetSmoothEdge(v))
 TQM_GET(tqmMapOverlayIsRemoveCollidingLabelsEnabled, M, int, o.IsRemoveCollidingLabelsEnabled())
 TQM_SET(tqmMapOverlayEnableRemoveCollidingLabels, M, int, o.EnableRemoveCollidingLabels(v))
-TQM_GET(tqmMapOverlayIsRemoveAdjacentIdenticalLabelsEnabled, M, int, o.IsRemoveAdjacentIdenticalLabelsEnabled())
+TQM_GET(tqmMapOverlayIsRemoveAdjacentIdenticalLabelsEnabled, M, int,
+        o.IsRemoveAdjacentIdenticalLabelsEnabled())
 TQM_SET(tqmMapOverlayEnableRemoveAdjacentIdenticalLabels, M, int, o.EnableRemoveAdjacentIdenticalLabels(v))
 
 namespace {

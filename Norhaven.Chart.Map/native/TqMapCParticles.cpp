@@ -16,7 +16,8 @@ TQM_NEW(tqmParticleDataNew, PD)
 TQM_DELETE(tqmParticleDataDelete, PD)
 TQM_API int tqmParticleDataReadData(void* h, const WCHAR* file, void* socket, int* ok) {
   if (!ok) return tqm::Fail(TQM_E_NULL, "null output");
-  return tqm::Call<PD>(h, [&](PD& o) { *ok = o.ReadData(tqm::Text(file), static_cast<CTqProgressSocket*>(socket)); });
+  return tqm::Call<PD>(
+      h, [&](PD& o) { *ok = o.ReadData(tqm::Text(file), static_cast<CTqProgressSocket*>(socket)); });
 }
 TQM_TEXT_GET(tqmParticleDataGetFileName, PD, o.GetFileName())
 TQM_TEXT_GET(tqmParticleDataGetMapProjection, PD, o.GetMapProjection())
@@ -24,7 +25,8 @@ TQM_GET(tqmParticleDataIsEmpty, PD, int, o.IsEmpty())
 TQM_SET(tqmParticleDataTransformToReferenceMapProjection, PD, const WCHAR*,
         o.TransformToReferenceMapProjection(tqm::Text(v)))
 TQM_API int tqmParticleDataTransformToLocalCoordinates(void* h, const WCHAR* projection, double longitude,
-                                                      double latitude, double orientation, double dx, double dy) {
+                                                       double latitude, double orientation, double dx,
+                                                       double dy) {
   return tqm::Call<PD>(h, [&](PD& o) {
     o.TransformToLocalCoordinates(tqm::Text(projection), longitude, latitude, orientation, dx, dy);
   });
@@ -34,9 +36,8 @@ TQM_GET(tqmParticleDataGetParticleClassCount, PD, int, o.GetParticleClassCount()
 // The class of number n (1 ..); null when the data have no such class.
 TQM_API int tqmParticleDataGetParticleClass(void* h, int n, void** out) {
   if (!out) return tqm::Fail(TQM_E_NULL, "null output");
-  return tqm::Call<PD>(h, [&](PD& o) {
-    *out = n >= 1 && n <= o.GetParticleClassCount() ? o.GetParticleClass(n) : nullptr;
-  });
+  return tqm::Call<PD>(
+      h, [&](PD& o) { *out = n >= 1 && n <= o.GetParticleClassCount() ? o.GetParticleClass(n) : nullptr; });
 }
 TQM_GET(tqmParticleDataGetParticleCount, PD, uint64_t, o.GetParticleCount())
 TQM_GET(tqmParticleDataGetTimeStepCount, PD, int, o.GetTimeStepCount())
@@ -57,8 +58,10 @@ TQM_API int tqmParticleClassGetVariable(void* h, int index, void** out) {
   if (!out) return tqm::Fail(TQM_E_NULL, "null output");
   int status = TQM_OK;
   const int rc = tqm::Call<PC>(h, [&](PC& o) {
-    if (index < 0 || index >= o.GetVariableCount()) status = tqm::Fail(TQM_E_RANGE, "variable index out of range");
-    else *out = o.GetVariable(index);
+    if (index < 0 || index >= o.GetVariableCount())
+      status = tqm::Fail(TQM_E_RANGE, "variable index out of range");
+    else
+      *out = o.GetVariable(index);
   });
   return rc != TQM_OK ? rc : status;
 }
@@ -72,8 +75,10 @@ TQM_API int tqmParticleClassGetParticleAt(void* h, uint64_t index, void** out) {
   if (!out) return tqm::Fail(TQM_E_NULL, "null output");
   int status = TQM_OK;
   const int rc = tqm::Call<PC>(h, [&](PC& o) {
-    if (index >= o.GetParticleVector().size()) status = tqm::Fail(TQM_E_RANGE, "particle index out of range");
-    else *out = o.GetParticleVector()[index];
+    if (index >= o.GetParticleVector().size())
+      status = tqm::Fail(TQM_E_RANGE, "particle index out of range");
+    else
+      *out = o.GetParticleVector()[index];
   });
   return rc != TQM_OK ? rc : status;
 }
@@ -100,7 +105,8 @@ TQM_API int tqmParticleGetValue(void* h, int timeStep, int variable, double* val
     if (!owner || timeStep < 0 || timeStep >= owner->GetTimeStepCount() || variable < 0 ||
         variable >= owner->GetVariableCount())
       status = tqm::Fail(TQM_E_RANGE, "time step or variable out of range");
-    else *value = static_cast<const PP&>(o)(timeStep, variable);
+    else
+      *value = static_cast<const PP&>(o)(timeStep, variable);
   });
   return rc != TQM_OK ? rc : status;
 }
@@ -124,7 +130,8 @@ TQM_API int tqmParticleVariableSetText(void* h, int type, const WCHAR* text) {
 }
 TQM_API int tqmParticleVariableGetText(void* h, int type, char* buffer, int size, int* needed) {
   if (type < 0 || type > 2) return tqm::Fail(TQM_E_ARGUMENT, "unknown text type");
-  return tqm::Call<PV>(h, [&](PV& o) { tqm::CopyText(o.GetText(static_cast<PV::ETextType>(type)), buffer, size, needed); });
+  return tqm::Call<PV>(
+      h, [&](PV& o) { tqm::CopyText(o.GetText(static_cast<PV::ETextType>(type)), buffer, size, needed); });
 }
 TQM_GET(tqmParticleVariableGetQtyItem, PV, int, static_cast<int>(o.GetQtyItem()))
 TQM_SET(tqmParticleVariableSetQtyItem, PV, int, o.SetQtyItem(v))
@@ -157,7 +164,8 @@ struct SProgressCallbacks {
 // A socket that passes every report of the chart library on to its managed owner.
 class CManagedProgressSocket : public CTqProgressSocket {
  public:
-  CManagedProgressSocket(const SProgressCallbacks& callbacks, void* cookie) : m_callbacks(callbacks), m_cookie(cookie) {}
+  CManagedProgressSocket(const SProgressCallbacks& callbacks, void* cookie)
+      : m_callbacks(callbacks), m_cookie(cookie) {}
   void NotifyStart() override {
     if (m_callbacks.notifyStart) m_callbacks.notifyStart(m_cookie);
   }
@@ -185,8 +193,12 @@ TQM_API int tqmProgressSocketNew(const SProgressCallbacks* callbacks, void* cook
 TQM_DELETE(tqmProgressSocketDelete, CTqProgressSocket)
 // The chart library's own answers, for managed sockets that keep them.
 using PS = CTqProgressSocket;
-TQM_API int tqmProgressSocketBaseNotifyStart(void* h) { return tqm::Call<PS>(h, [&](PS& o) { o.PS::NotifyStart(); }); }
-TQM_API int tqmProgressSocketBaseNotifyStop(void* h) { return tqm::Call<PS>(h, [&](PS& o) { o.PS::NotifyStop(); }); }
+TQM_API int tqmProgressSocketBaseNotifyStart(void* h) {
+  return tqm::Call<PS>(h, [&](PS& o) { o.PS::NotifyStart(); });
+}
+TQM_API int tqmProgressSocketBaseNotifyStop(void* h) {
+  return tqm::Call<PS>(h, [&](PS& o) { o.PS::NotifyStop(); });
+}
 TQM_SET(tqmProgressSocketBaseNotifyNumberOfIterations, PS, int, o.PS::NotifyNumberOfIterations(v))
 TQM_API int tqmProgressSocketBaseIterate(void* h, int iteration, int* answer) {
   if (!answer) return tqm::Fail(TQM_E_NULL, "null output");
@@ -269,7 +281,8 @@ TQM_NEW(tqmPointPresentationNew, PTP)
 TQM_API int tqmPointPresentationNewWith(int type, int inMm, float sizeMm, int sizePixels, int style,
                                         const WCHAR* title, const WCHAR* key, uint32_t color, int displayOn,
                                         void** out) {
-  if (!IsPointType(type) || !IsPointStyle(style)) return tqm::Fail(TQM_E_ARGUMENT, "unknown point type or style");
+  if (!IsPointType(type) || !IsPointStyle(style))
+    return tqm::Fail(TQM_E_ARGUMENT, "unknown point type or style");
   const auto t = static_cast<CTqChartDef::EPointType>(type);
   const auto s = static_cast<PTP::EPointStyle>(style);
   if (inMm) return tqm::Make<PTP>(out, t, sizeMm, s, tqm::Text(title), tqm::Text(key), color, displayOn);
@@ -299,7 +312,8 @@ TQM_API int tqmSegmentPresentationNewWith(int inMm, float thicknessMm, int thick
                                           const WCHAR* title, const WCHAR* key, uint32_t color, int displayOn,
                                           void** out) {
   if (!IsLinePolyStyle(style)) return tqm::Fail(TQM_E_ARGUMENT, "unknown line style");
-  if (inMm) return tqm::Make<PSG>(out, thicknessMm, style, tqm::Text(title), tqm::Text(key), color, displayOn);
+  if (inMm)
+    return tqm::Make<PSG>(out, thicknessMm, style, tqm::Text(title), tqm::Text(key), color, displayOn);
   return tqm::Make<PSG>(out, thicknessPixels, style, tqm::Text(title), tqm::Text(key), color, displayOn);
 }
 TQM_GET(tqmSegmentPresentationGetPolygonStyle, PSG, int, static_cast<int>(o.GetPolygonStyle()))

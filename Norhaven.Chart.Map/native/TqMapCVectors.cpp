@@ -29,8 +29,8 @@ TQM_API int tqmVector2DDataSetUV(void* h, const float* u, int uLength, const flo
 }
 
 using N = CTq2DOrthoNeqVectorData;
-TQM_API int tqmOrthoNeqVectorDataCreateFromEdges(void* h, int nj, int nk, const double* x, int xLength, const double* y,
-                                                int yLength) {
+TQM_API int tqmOrthoNeqVectorDataCreateFromEdges(void* h, int nj, int nk, const double* x, int xLength,
+                                                 const double* y, int yLength) {
   if (!x || !y) return tqm::Fail(TQM_E_NULL, "null array");
   TQM_CHECK(tqm::NeedCounts(nj, nk));
   TQM_CHECK(tqm::NeedLength("x", xLength, nj + 1LL));
@@ -39,10 +39,11 @@ TQM_API int tqmOrthoNeqVectorDataCreateFromEdges(void* h, int nj, int nk, const 
     o.CreateUVandGeometry(nj, nk, const_cast<double*>(x), const_cast<double*>(y), 0.0f, 0.0f);
   });
 }
-TQM_API int tqmOrthoNeqVectorDataCreateEquidistant(void* h, int nj, int nk, double x0, double y0, double dx, double dy,
-                                                  int centred) {
+TQM_API int tqmOrthoNeqVectorDataCreateEquidistant(void* h, int nj, int nk, double x0, double y0, double dx,
+                                                   double dy, int centred) {
   TQM_CHECK(tqm::NeedCounts(nj, nk));
-  return tqm::Call<N>(h, [&](N& o) { o.CreateUVandGeometry(nj, nk, x0, y0, dx, dy, 0.0f, 0.0f, centred != 0); });
+  return tqm::Call<N>(h,
+                      [&](N& o) { o.CreateUVandGeometry(nj, nk, x0, y0, dx, dy, 0.0f, 0.0f, centred != 0); });
 }
 TQM_API int tqmOrthoNeqVectorDataSetMinMaxUV(void* h, double uMin, double uMax, double vMin, double vMax) {
   return tqm::Call<CTq2DOrthoNeqVectorDataEx>(
@@ -62,7 +63,7 @@ TQM_API int tqmVectorStatGetRange(void* h, int rotated, double* range) {
 
 using R = CTq2DOrthoRotatedVectorData;
 TQM_API int tqmOrthoRotatedVectorDataCreateFromEdges(void* h, int nj, int nk, const double* x, int xLength,
-                                                    const double* y, int yLength, int centred) {
+                                                     const double* y, int yLength, int centred) {
   if (!x || !y) return tqm::Fail(TQM_E_NULL, "null array");
   TQM_CHECK(tqm::NeedCounts(nj, nk));
   TQM_CHECK(tqm::NeedLength("x", xLength, nj + 1LL));
@@ -71,25 +72,12 @@ TQM_API int tqmOrthoRotatedVectorDataCreateFromEdges(void* h, int nj, int nk, co
     o.CreateUVandGeometry(nj, nk, const_cast<double*>(x), const_cast<double*>(y), 0.0f, 0.0f, centred != 0);
   });
 }
-TQM_API int tqmOrthoRotatedVectorDataSetMinMaxUV(void* h, double uMin, double uMax, double vMin, double vMax) {
+TQM_API int tqmOrthoRotatedVectorDataSetMinMaxUV(void* h, double uMin, double uMax, double vMin,
+                                                 double vMax) {
   return tqm::Call<CTq2DOrthoRotatedVectorDataEx>(
       h, [&](CTq2DOrthoRotatedVectorDataEx& o) { o.SetMinMaxUV(uMin, uMax, vMin, vMax); });
 }
-TQM_GET(tqmOrthoRotatedVectorDataGetRotation, R, double, o.GetRotation())
-TQM_API int tqmOrthoRotatedVectorDataSetRotationDegrees(void* h, double degrees) {
-  int status = TQM_OK;
-  const int rc = tqm::Call<R>(h, [&](R& o) {
-    if (!o.SetRotation(degrees, true)) status = tqm::Fail(TQM_E_ARGUMENT, "the rotation is not a finite angle");
-  });
-  return rc != TQM_OK ? rc : status;
-}
-TQM_API int tqmOrthoRotatedVectorDataSetPivotPoint(void* h, double x, double y) {
-  return tqm::Call<R>(h, [&](R& o) { o.SetPivotPoint(x, y); });
-}
-TQM_API int tqmOrthoRotatedVectorDataGetPivotPoint(void* h, double* x, double* y) {
-  if (!x || !y) return tqm::Fail(TQM_E_NULL, "null output");
-  return tqm::Call<R>(h, [&](R& o) { o.GetPivotPoint(*x, *y); });
-}
+TQM_ROTATION(tqmOrthoRotatedVectorData, R)
 
 // ---- overlays ----
 using VO = CTqIVectorOverlay;
@@ -116,9 +104,8 @@ TQM_API int tqmVectorOverlaySetScale(void* h, int type, double scale) {
 TQM_API int tqmVectorOverlayGetScale(void* h, int type, double* scale) {
   if (!scale) return tqm::Fail(TQM_E_NULL, "null output");
   if (type < -1 || type > 1) return tqm::Fail(TQM_E_ARGUMENT, "unknown scale type");
-  return tqm::Call<VO>(h, [&](VO& o) {
-    *scale = type < 0 ? o.GetScale() : o.GetScale(static_cast<VO::EScaleType>(type));
-  });
+  return tqm::Call<VO>(
+      h, [&](VO& o) { *scale = type < 0 ? o.GetScale() : o.GetScale(static_cast<VO::EScaleType>(type)); });
 }
 TQM_API int tqmVectorOverlaySetLimitVectorLengthOptions(void* h, int limit, double length) {
   return tqm::Call<VO>(h, [&](VO& o) { o.SetLimitVectorLengthOptions(limit, length); });
@@ -147,7 +134,8 @@ TQM_API int tqmVector2DOverlayGetSkipFactors(void* h, int* skip) {
 using NO = CTq2DOrthoNeqVectorOverlay;
 TQM_NEW(tqmOrthoNeqVectorOverlayNew, NO)
 TQM_NEW(tqmOrthoRotatedVectorOverlayNew, CTq2DOrthoRotatedVectorOverlay)
-TQM_SET(tqmOrthoNeqVectorOverlaySetVectorData, NO, void*, o.SetVectorData(static_cast<CTq2DOrthoNeqVectorData*>(v)))
+TQM_SET(tqmOrthoNeqVectorOverlaySetVectorData, NO, void*,
+        o.SetVectorData(static_cast<CTq2DOrthoNeqVectorData*>(v)))
 TQM_API int tqmOrthoNeqVectorOverlayUpdateAutoscaleFactor(void* h) {
   return tqm::Call<NO>(h, [&](NO& o) { o.UpdateAutoscaleFactor(); });
 }
@@ -156,7 +144,7 @@ TQM_API int tqmOrthoNeqVectorOverlayUpdateAutoscaleFactor(void* h) {
 using CV = CTq2DCurveVectorData;
 TQM_NEW(tqmCurveVectorDataNew, CTq2DCurveVectorDataEx)
 TQM_API int tqmCurveVectorDataCreateRegular(void* h, const WCHAR* projection, double lon0, double lat0,
-                                           double orientation, int nj, int nk, double dx, double dy) {
+                                            double orientation, int nj, int nk, double dx, double dy) {
   TQM_CHECK(tqm::NeedCounts(nj, nk));
   return tqm::Call<CV>(h, [&](CV& o) {
     o.CreateUVandGeometry(tqm::Text(projection), lon0, lat0, orientation, nj, nk, dx, dy, 0.0f, 0.0f);
@@ -164,20 +152,22 @@ TQM_API int tqmCurveVectorDataCreateRegular(void* h, const WCHAR* projection, do
 }
 // Node coordinates, (nj + 1) (nk + 1) each, as doubles (x, y) or floats (xf, yf).
 TQM_API int tqmCurveVectorDataCreateFromNodes(void* h, int nj, int nk, const double* x, const double* y,
-                                             const float* xf, const float* yf, int xLength, int yLength) {
+                                              const float* xf, const float* yf, int xLength, int yLength) {
   if ((!x || !y) && (!xf || !yf)) return tqm::Fail(TQM_E_NULL, "null array");
   TQM_CHECK(tqm::NeedCounts(nj, nk));
   const long long nodes = (nj + 1LL) * (nk + 1LL);
   TQM_CHECK(tqm::NeedLength("x", xLength, nodes));
   TQM_CHECK(tqm::NeedLength("y", yLength, nodes));
   return tqm::Call<CV>(h, [&](CV& o) {
-    if (x) o.CreateUVandGeometry(nj, nk, const_cast<double*>(x), const_cast<double*>(y), 0.0f, 0.0f);
-    else o.CreateUVandGeometry(nj, nk, const_cast<float*>(xf), const_cast<float*>(yf), 0.0f, 0.0f);
+    if (x)
+      o.CreateUVandGeometry(nj, nk, const_cast<double*>(x), const_cast<double*>(y), 0.0f, 0.0f);
+    else
+      o.CreateUVandGeometry(nj, nk, const_cast<float*>(xf), const_cast<float*>(yf), 0.0f, 0.0f);
   });
 }
 // New node coordinates for the grid made before.
-TQM_API int tqmCurveVectorDataSetGeometry(void* h, const double* x, const double* y, const float* xf, const float* yf,
-                                         int xLength, int yLength) {
+TQM_API int tqmCurveVectorDataSetGeometry(void* h, const double* x, const double* y, const float* xf,
+                                          const float* yf, int xLength, int yLength) {
   if ((!x || !y) && (!xf || !yf)) return tqm::Fail(TQM_E_NULL, "null array");
   int status = TQM_OK;
   const int rc = tqm::Call<CV>(h, [&](CV& o) {
@@ -187,8 +177,10 @@ TQM_API int tqmCurveVectorDataSetGeometry(void* h, const double* x, const double
     if (status == TQM_OK) status = tqm::NeedLength("x", xLength, nodes);
     if (status == TQM_OK) status = tqm::NeedLength("y", yLength, nodes);
     if (status != TQM_OK) return;
-    if (x) o.SetGeometry(const_cast<double*>(x), const_cast<double*>(y));
-    else o.SetGeometry(const_cast<float*>(xf), const_cast<float*>(yf));
+    if (x)
+      o.SetGeometry(const_cast<double*>(x), const_cast<double*>(y));
+    else
+      o.SetGeometry(const_cast<float*>(xf), const_cast<float*>(yf));
   });
   return rc != TQM_OK ? rc : status;
 }
@@ -196,7 +188,8 @@ TQM_GET(tqmCurveVectorDataGetAverageNodeDistance, CV, double, o.GetAverageNodeDi
 
 using CVO = CTq2DCurveVectorOverlay;
 TQM_NEW(tqmCurveVectorOverlayNew, CVO)
-TQM_SET(tqmCurveVectorOverlaySetVectorData, CVO, void*, o.SetVectorData(static_cast<CTq2DCurveVectorData*>(v)))
+TQM_SET(tqmCurveVectorOverlaySetVectorData, CVO, void*,
+        o.SetVectorData(static_cast<CTq2DCurveVectorData*>(v)))
 TQM_API int tqmCurveVectorOverlayUpdateAutoscaleFactor(void* h) {
   return tqm::Call<CVO>(h, [&](CVO& o) { o.UpdateAutoscaleFactor(); });
 }

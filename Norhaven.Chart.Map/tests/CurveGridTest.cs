@@ -18,18 +18,12 @@ namespace NorhavenChartMapTests
             using (Chart chart = new Chart(200, 200))
             using (Grid2DCurveData grid = new Grid2DCurveData())
             using (Grid2DCurveOverlayEx overlay = new Grid2DCurveOverlayEx())
-            using (Palette palette = new Palette())
+            using (Palette palette = TestSupport.TwoClasses(Color.Orange, 5f, Color.Teal, 10f))
             {
                 grid.CreateGridAndGeometry(2, 1, qtyUnit.UNIT_METER, x, y);
                 Assert.Throws<ArgumentException>(() => grid.CreateGridAndGeometry(2, 2, qtyUnit.UNIT_METER, x, y));
                 grid.SetGridValues(new[] { 1f, 9f });
                 overlay.SetGridData(grid);
-                palette.PaletteType = Palette.EPaletteType.Fixed;
-                palette.ColorCount = 2;
-                palette[0] = Color.Orange;
-                palette.SetValue(0, 5f);
-                palette[1] = Color.Teal;
-                palette.SetValue(1, 10f);
                 overlay.Palette = palette.Clone();
                 overlay.ShadingType = MapOverlay.EShadingType.BoxContour;
                 overlay.WrapAround = Grid2DCurveOverlay.EWrapAroundType.HorizontalWrapAround;

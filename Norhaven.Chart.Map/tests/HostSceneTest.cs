@@ -39,19 +39,6 @@ namespace NorhavenChartMapTests
             return overlay;
         }
 
-        // Two fixed classes: up to 4.5 low, up to 10 high.
-        private static Palette TwoClasses()
-        {
-            Palette palette = new Palette();
-            palette.PaletteType = Palette.EPaletteType.Fixed;
-            palette.ColorCount = 2;
-            palette[0] = Low;
-            palette.SetValue(0, 4.5f);
-            palette[1] = High;
-            palette.SetValue(1, 10.0f);
-            return palette;
-        }
-
         private static Point Pixel(double x, double y)
         {
             return new Point((int)Math.Round(x * Size / 1000.0), (int)Math.Round(Size - y * Size / 1000.0));
@@ -69,7 +56,7 @@ namespace NorhavenChartMapTests
             using (ProgressSocket socket = new ProgressSocket())
             using (ParticleInstantaneousOverlay positions = new ParticleInstantaneousOverlay())
             {
-                overlay.Palette = TwoClasses();
+                overlay.Palette = TestSupport.TwoClasses(Low, 4.5f, High, 10.0f);
                 overlay.ShadingType = MapOverlay.EShadingType.BoxContour;
 
                 using (TqRectangle view = new TqRectangle())

@@ -17,18 +17,6 @@ namespace NorhavenChartMapTests
         private static readonly Color Low = Color.FromArgb(255, 0, 150, 0);
         private static readonly Color High = Color.FromArgb(255, 150, 0, 150);
 
-        private static Palette TwoClasses()
-        {
-            Palette palette = new Palette();
-            palette.PaletteType = Palette.EPaletteType.Fixed;
-            palette.ColorCount = 2;
-            palette[0] = Low;
-            palette.SetValue(0, 5f);
-            palette[1] = High;
-            palette.SetValue(1, 10f);
-            return palette;
-        }
-
         [Test]
         public void ElementTableOfTrianglesAndQuadranglesIsShadedPerElement()
         {
@@ -38,7 +26,7 @@ namespace NorhavenChartMapTests
             {
                 mesh.CreateNodesAndElements(6, 2, X, Y, Elements, new[] { 1f, 9f });
                 overlay.SetGridData(mesh);
-                overlay.Palette = TwoClasses();
+                overlay.Palette = TestSupport.TwoClasses(Low, 5f, High, 10f);
                 overlay.ShadingType = MapOverlay.EShadingType.BoxContour;
                 overlay.DataValid = true;
                 chart.AddOverlay(overlay);
