@@ -182,6 +182,19 @@ namespace Norhaven.Chart.Map
 
         public Bitmap DrawBitmap() { return DrawCreateBitmap(null); }
 
+        // An overlay disposed while the chart still lists it would be drawn from
+        // freed memory: the chart lets go of it before drawing. The native list is
+        // rebuilt from the live overlays, since taking one out touches it.
+        private void DropDisposedOverlays(IntPtr chart)
+        {
+            if (!_overlays.Exists(o => o.IsReleased)) return;
+            _overlays.RemoveAll(o => o.IsReleased);
+            Native.Check(Native.tqmChartRemoveAllOverlays(chart, 0), this);
+            foreach (Overlay overlay in _overlays)
+                Native.Check(Native.tqmChartAddOverlay(chart, overlay.CGetOverlay()), this);
+            GC.KeepAlive(_overlays);
+        }
+
         private static Color Opaque(Color c) { return Color.FromArgb(255, c.R, c.G, c.B); }
 
         // A new picture of the current size with the chart drawn on it. Without
@@ -191,6 +204,7 @@ namespace Norhaven.Chart.Map
         private Bitmap DrawCreateBitmap(Bitmap bmp)
         {
             IntPtr chart = CGetChart();
+            DropDisposedOverlays(chart);
             int width = _nWidth, height = _nHeight;
             if (width <= 0 || height <= 0) throw new ArgumentException("The chart has no pixels to draw");
             Color background = Opaque(_backgroundColor);

@@ -133,6 +133,9 @@ namespace Norhaven.Chart.Map
         // Made by the creating level of the chain: the overlay now owns ptr.
         internal void SetupOwned(IntPtr ptr) { _native = new NativeRef(ptr, true, Native.tqmOverlayDelete); }
 
+        // Whether the native overlay is gone (disposed, or never made).
+        internal bool IsReleased { get { return _native == null || _native.Raw == IntPtr.Zero; } }
+
         internal IntPtr CGetOverlay()
         {
             if (_native == null) throw new ObjectDisposedException(GetType().Name);

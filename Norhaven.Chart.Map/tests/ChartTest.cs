@@ -134,6 +134,25 @@ namespace NorhavenChartMapTests
         }
 
         [Test]
+        public void AnOverlayDisposedInTheChartIsNoLongerDrawn()
+        {
+            using (Chart chart = new Chart(20, 20))
+            using (Grid2DOrthoNeqData grid = new Grid2DOrthoNeqData())
+            {
+                grid.CreateGridAndGeometry(1, 1, Norhaven.Generic.Velmora.QTY.qtyUnit.UNIT_METER, new[] { 0.0, 1000.0 }, new[] { 0.0, 1000.0 }, new[] { 1f });
+                Grid2DOrthoNeqOverlay overlay = new Grid2DOrthoNeqOverlay();
+                overlay.SetGridData(grid);
+                overlay.Palette = TestSupport.TwoClasses(Color.Red, 5f, Color.Blue, 10f);
+                overlay.ShadingType = MapOverlay.EShadingType.BoxContour;
+                overlay.DataValid = true;
+                chart.AddOverlay(overlay);
+                using (Bitmap bmp = chart.DrawBitmap()) Assert.AreEqual(TestSupport.Rgb(Color.Red), TestSupport.Rgb(bmp.GetPixel(10, 10)));
+                overlay.Dispose();
+                using (Bitmap bmp = chart.DrawBitmap()) Assert.AreEqual(TestSupport.Rgb(Color.White), TestSupport.Rgb(bmp.GetPixel(10, 10)));
+            }
+        }
+
+        [Test]
         public void ActiveCoordinateSystemIsABorrowedView()
         {
             using (Chart chart = new Chart(8, 8))
