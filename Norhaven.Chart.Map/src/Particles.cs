@@ -343,7 +343,14 @@ namespace Norhaven.Chart.Map
         private static readonly Notify s_start = c => With(c, s => s.NotifyStart());
         private static readonly Notify s_stop = c => With(c, s => s.NotifyStop());
         private static readonly NotifyCount s_count = (c, n) => With(c, s => s.NotifyNumberOfIterations(n));
-        private static readonly IterateCall s_iterate = (c, n) => { int answer = 1; With(c, s => answer = s.Iterate(n)); return answer; };
+        // After a failure the operation is asked to stop.
+        private static readonly IterateCall s_iterate = (c, n) =>
+        {
+            int answer = 1;
+            With(c, s => answer = s.Iterate(n));
+            ProgressSocket socket = GCHandle.FromIntPtr(c).Target as ProgressSocket;
+            return socket != null && socket._failure != null ? 0 : answer;
+        };
         private static readonly TextCall s_text = (c, t) => With(c, s => s.ModifyText(Utf8(t)));
 
         private readonly NativeRef _tqProgressSocket;

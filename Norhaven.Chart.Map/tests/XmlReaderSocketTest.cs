@@ -30,7 +30,9 @@ namespace NorhavenChartMapTests
 
         private class FailingSocket : ProgressSocket
         {
+            internal int Iterations;
             public override void NotifyStart() { throw new InvalidOperationException("host failure"); }
+            public override int Iterate(int nIteration) { ++Iterations; return 1; }
         }
 
         [Test]
@@ -58,6 +60,7 @@ namespace NorhavenChartMapTests
             {
                 Exception e = Assert.Throws<Exception>(() => data.ReadData(_file, socket));
                 Assert.IsInstanceOf<InvalidOperationException>(e.InnerException);
+                Assert.AreEqual(0, socket.Iterations, "no report reaches the host after its failure");
             }
             using (ParticleData data = new ParticleData())
                 Assert.Throws<ArgumentNullException>(() => data.ReadData(_file, null));
