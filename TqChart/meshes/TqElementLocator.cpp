@@ -4,9 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/mman.h>
+
 #include "TqChart/mapbase/TqVertexElement.h"
 
 namespace {
+
+const uintptr_t kLargePage = uintptr_t(2) << 20;
 
 // The cell index of a box coordinate, kept within [-1, cells] before the int conversion.
 int CellIndex(double v, int cells) {
@@ -87,14 +91,20 @@ void CTqElementLocator::Build(const CTqRectangle& area, const CTqArray1D<CTqVert
     return;
   }
   for (size_t c = 0; c < total; ++c) m_start[c + 1] += m_start[c];
+  // Look-ups jump about the entries: large pages (asked for before the
+  // entries are first written) spare most of the address-translation misses.
+  m_entries.reserve(entries);
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(m_entries.data()) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t last = reinterpret_cast<uintptr_t>(m_entries.data() + entries) & ~(kLargePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
   m_entries.resize(entries);
   std::vector<uint32_t> next(m_start.begin(), m_start.end() - 1);
   for (int i = 0; i < n; ++i) {
-    const CTqVertexElement* e = elements->data[i];
+    CTqVertexElement* e = elements->data[i];
     if (!e) continue;
     cells(*e, c0, c1, r0, r1);
     const CTqRectangle box = e->GetTranscribedBox();
-    const SEntry entry{Down(box.x0), Down(box.y0), Up(box.x1), Up(box.y1), i};
+    const SEntry entry{Down(box.x0), Down(box.y0), Up(box.x1), Up(box.y1), e};
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) m_entries[next[static_cast<size_t>(r) * m_nx + c]++] = entry;
   }
@@ -121,12 +131,22 @@ bool CTqElementLocator::Find(const CTqArray1D<CTqVertexElement*>* elements, doub
   found = nullptr;
   const SEntry* e = m_entries.data() + m_start[static_cast<size_t>(cell)];
   const SEntry* end = m_entries.data() + m_start[static_cast<size_t>(cell) + 1];
-  for (; e != end; ++e) {
-    if (x < e->x0 || x > e->x1 || y < e->y0 || y > e->y1) continue;
-    CTqVertexElement* candidate = elements->data[e->index];
-    if (candidate->IsInside(x, y)) {
-      found = candidate;
-      break;
+  // The candidates whose boxes hold the point, a few at a time: their
+  // elements are fetched from memory together, then tested in order.
+  CTqVertexElement* near[8];
+  while (e != end) {
+    int n = 0;
+    for (; e != end && n < 8; ++e) {
+      if (x < e->x0 || x > e->x1 || y < e->y0 || y > e->y1) continue;
+      near[n++] = e->element;
+      __builtin_prefetch(e->element);
+      __builtin_prefetch(reinterpret_cast<const char*>(e->element) + 64);
+    }
+    for (int k = 0; k < n; ++k) {
+      if (near[k]->IsInside(x, y)) {
+        found = near[k];
+        return true;
+      }
     }
   }
   return true;

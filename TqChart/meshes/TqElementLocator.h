@@ -33,7 +33,7 @@ class CTqElementLocator {
  private:
   struct SEntry {
     float x0, y0, x1, y1;
-    int index;
+    CTqVertexElement* element;
   };
   bool _Cell(double x, double y, int& cell) const;
 
