@@ -9,9 +9,11 @@
 // monotone in the column, so a first guess from the edge's crossing is walked
 // to the exact column with the very same test) and the runs between those
 // columns are the element's pixels: the same pixels the per-pixel test gives,
-// each decided once. Elements whose class may redefine the inside test, or
-// whose corners are too large for the side test to stay monotone, are
-// tested pixel by pixel.
+// each decided once. Elements only a few columns wide (most, in a fine mesh)
+// test those columns directly, which costs less than finding the changes.
+// Elements whose class may redefine the inside test, or whose corners are too
+// large for the side test to stay monotone, are tested pixel by pixel
+// through IsInside.
 #pragma once
 
 #include <algorithm>
@@ -26,6 +28,9 @@
 
 class CTqElementSpans {
  public:
+  // Elements up to this many columns wide are tested pixel by pixel.
+  static constexpr int kNarrow = 6;
+
   // view: the raster's world rectangle (sorted, x0 < x1, y0 < y1);
   // width x height pixels, both at least 2; row 0 lies at view.y1.
   CTqElementSpans(const CTqRectangle& view, int width, int height)
@@ -93,6 +98,28 @@ class CTqElementSpans {
     left = _First(left, right, left, [&](int c) { return X(c) >= xLow; });
     right = _First(left, right, right, [&](int c) { return X(c) > xHigh; }) - 1;
     if (left > right) return;
+    // Narrow elements (most, in a fine mesh) test their few pixels one by
+    // one; wider ones find where each side test changes along the row.
+    if (right - left < kNarrow) {
+      for (int r = top; r <= bottom; ++r) {
+        const double y = Y(r);
+        if (!(yLow <= y && y <= yHigh)) continue;
+        int start = -1;
+        for (int c = left; c <= right; ++c) {
+          const double x = X(c);
+          const bool first = CTqVertexElement::EdgeSide(*corners[0], *corners[1], x, y);
+          bool in = true;
+          for (int k = 1; k < n && in; ++k) in = CTqVertexElement::EdgeSide(*corners[k], *corners[(k + 1) % n], x, y) == first;
+          if (in && start < 0) start = c;
+          if (!in && start >= 0) {
+            run(r, start, c - 1);
+            start = -1;
+          }
+        }
+        if (start >= 0) run(r, start, right);
+      }
+      return;
+    }
     struct Edge {
       const CTqTriNode *a, *b;
       double slope, run;  // b.y - a.y; (b.x - a.x) / slope in columns per world y
@@ -159,8 +186,9 @@ class CTqElementSpans {
     double a = (low - origin) * perUnit, b = (high - origin) * perUnit;
     if (a > b) std::swap(a, b);
     if (!(a <= count && b >= -1.0)) return false;  // also not a number
-    lo = std::max(0, int(std::floor(a)) - 1);
-    hi = std::min(count - 1, int(std::ceil(b)) + 1);
+    // Truncation stays within one of floor and ceil; clamped first to keep within the int range.
+    lo = std::max(0, int(std::max(a, -4.0)) - 2);
+    hi = std::min(count - 1, int(std::min(b, count + 4.0)) + 2);
     return lo <= hi;
   }
   bool _RowRange(double low, double high, int& top, int& bottom) const {
@@ -173,7 +201,7 @@ class CTqElementSpans {
   template <class Test>
   static int _First(int lo, int hi, double guess, Test&& test) {
     int c = lo;
-    if (guess == guess) c = int(std::clamp(std::ceil(guess), double(lo), double(hi) + 1.0));
+    if (guess == guess) c = int(std::clamp(guess, double(lo), double(hi) + 1.0));
     while (c <= hi && !test(c)) ++c;
     while (c > lo && test(c - 1)) --c;
     return c;
