@@ -5,6 +5,8 @@
 //   1000 x 1000-cell finite-volume mesh, on one thread and on eight; each
 //   against BM_*Floor, a memcpy of the mesh's node array, its element array
 //   and the image's bytes;
+// - the shading against BM_MeshShadedPixelTests, the element loop that tests
+//   every pixel of each element's box (the painters' way before);
 // - 1,000,000 element look-ups at random points of the triangle mesh (per
 //   point: time / 1e6).
 // The figures printed at the end are min and median ratios over the
@@ -25,8 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "TqChart/frame/TqChart.h"
-#include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqBenchImageChart.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqFvolGridData.h"
@@ -36,7 +37,8 @@
 
 namespace {
 
-const int kWidth = 1920, kHeight = 1080;
+using tqbench::kHeight;
+using tqbench::kWidth;
 // 708 x 707 cells of two triangles: 1,001,112 triangles over [0, 708] x [0, 707].
 const int kNx = 708, kNy = 707;
 const int kCells = 1000;  // finite volumes per side, unit cells
@@ -44,36 +46,6 @@ const int kCells = 1000;  // finite volumes per side, unit cells
 double g_load = 0.0;
 int g_cores = 1;
 bool Quiet() { return g_load <= g_cores / 2.0; }
-
-// Maps [0, w] x [0, h] onto the image.
-class ImageChart : public CTqChart {
- public:
-  ImageChart(double w, double h) : m_w(w), m_h(h) {
-    auto* system = new CTqCoordinateSystem;
-    AddCoordinateSystem(system);
-    SetActiveCoordinateSystem(system);
-    m_view.Set(0, 0, w, h);
-  }
-  void GetPixels(double x, double y, double* px, double* py) const override {
-    *px = x * (kWidth - 1) / m_w;
-    *py = (m_h - y) * (kHeight - 1) / m_h;
-  }
-  void GetPixels(double x, double y, long* px, long* py) const override {
-    double dx = 0, dy = 0;
-    GetPixels(x, y, &dx, &dy);
-    *px = std::lround(dx);
-    *py = std::lround(dy);
-  }
-  void GetPixels(double x, double y, int* px, int* py) const override {
-    long lx = 0, ly = 0;
-    GetPixels(x, y, &lx, &ly);
-    *px = int(lx);
-    *py = int(ly);
-  }
-
- private:
-  double m_w, m_h;
-};
 
 // A jittered triangle mesh with a smooth field of hills.
 CTqFemGridData& Triangles() {
@@ -155,7 +127,7 @@ void DrawLoop(benchmark::State& state, CTqFemGridOverlay& overlay, CTqChart& cha
 // Arg: threads.
 void MeshRaster(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
   if (Skip(state)) return;
-  ImageChart chart(kNx, kNy);
+  tqbench::ImageChart chart(CTqRectangle(0, 0, kNx, kNy));
   CTqFemGridOverlay overlay;
   overlay.SetGridData(&Triangles());
   overlay.SetShadingType(shading);
@@ -167,7 +139,7 @@ void BM_MeshBox(benchmark::State& state) { MeshRaster(state, CTqIMapOverlay::Box
 
 void FvolRaster(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
   if (Skip(state)) return;
-  ImageChart chart(kCells, kCells);
+  tqbench::ImageChart chart(CTqRectangle(0, 0, kCells, kCells));
   CTqFvolGridOverlay overlay;
   overlay.SetGridData(&Volumes());
   overlay.SetSmoothEdge(0);
@@ -178,6 +150,46 @@ void FvolRaster(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
 }
 void BM_FvolCellShaded(benchmark::State& state) { FvolRaster(state, CTqIMapOverlay::ShadedContour); }
 void BM_FvolBox(benchmark::State& state) { FvolRaster(state, CTqIMapOverlay::BoxContour); }
+
+// The peer: the element loop of a shaded (discrete) painting that tests
+// every pixel of each element's box with IsInside, as the painters did
+// before scan conversion; the image, its colour tables and its drawing are
+// left out.
+void BM_MeshShadedPixelTests(benchmark::State& state) {
+  tqbench::ImageChart chart(CTqRectangle(0, 0, kNx, kNy));
+  CTqFemGridOverlay overlay;
+  overlay.SetParent(&chart);
+  overlay.SetGridData(&Triangles());
+  overlay.CreatePalette(CTqZOverlay::Rainbow, 19, 0, -1e-35, -1e-35);
+  const int W = kWidth, H = kHeight;
+  const CTqRectangle view(0, 0, kNx, kNy);
+  std::vector<uint32_t> pixels(size_t(W) * H);
+  CTqArray1D<CTqVertexElement*>* elements = Triangles().GetElements();
+  std::vector<double> xs, ys;
+  for (auto _ : state) {
+    for (int i = 0; i < elements->size; ++i) {
+      const CTqVertexElement& e = *elements->data[i];
+      CTqVertexElement::SRect range{};
+      if (!e.IsVisible(view) || !e.CalculateIndexTable(view, W, H, range, xs, ys)) continue;
+      int index = 0;
+      const bool whole = overlay.IsSolidColor(&e, index);
+      for (size_t iy = 0; iy < ys.size(); ++iy) {
+        const int line = H - 1 - range.bottom + int(iy);
+        if (ys[iy] < view.y0 || ys[iy] > view.y1 || line < 0 || line >= H) continue;
+        for (size_t ix = 0; ix < xs.size(); ++ix) {
+          const int column = range.left + int(ix);
+          if (xs[ix] < view.x0 || xs[ix] > view.x1 || column < 0 || column >= W || !e.IsInside(xs[ix], ys[iy]))
+            continue;
+          pixels[size_t(line) * W + column] =
+              uint32_t(whole ? index : overlay.GetColorIndex(float(e.GetValue(xs[ix], ys[iy]))));
+        }
+      }
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  overlay.SetGridData(nullptr);
+  overlay.SetParent(nullptr);
+}
 
 // The floor: one memcpy of the mesh's node array, its element array and the image.
 void Floor(benchmark::State& state, CTqFemGridData& mesh) {
@@ -219,6 +231,7 @@ TQ_RASTER(BM_MeshShaded);
 TQ_RASTER(BM_MeshBox);
 TQ_RASTER(BM_FvolCellShaded);
 TQ_RASTER(BM_FvolBox);
+BENCHMARK(BM_MeshShadedPixelTests)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
 BENCHMARK(BM_MeshFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
 BENCHMARK(BM_FvolFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
 BENCHMARK(BM_Lookups)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
@@ -247,12 +260,13 @@ class Reporter : public benchmark::ConsoleReporter {
       for (const char* t : {"/1", "/8"}) ratio(std::string(name) + t + "/real_time", "BM_MeshFloor/real_time", "x floor");
     for (const char* name : {"BM_FvolCellShaded", "BM_FvolBox"})
       for (const char* t : {"/1", "/8"}) ratio(std::string(name) + t + "/real_time", "BM_FvolFloor/real_time", "x floor");
+    ratio("BM_MeshShaded/1/real_time", "BM_MeshShadedPixelTests/real_time", "x pixel tests");
     for (const char* name : {"BM_MeshShaded", "BM_MeshBox", "BM_FvolCellShaded", "BM_FvolBox"})
       ratio(std::string(name) + "/1/real_time", std::string(name) + "/8/real_time", "speed-up on 8 threads");
     auto lookups = m_times.find("BM_Lookups/real_time");
     if (lookups != m_times.end() && lookups->second.count("min"))
-      std::printf("%-34s per point: min %.0f ns  median %.0f ns\n", "BM_Lookups", lookups->second.at("min") * 1e6 / 1e6,
-                  lookups->second.at("median") * 1e6 / 1e6);
+      std::printf("%-34s per point: min %.0f ns  median %.0f ns\n", "BM_Lookups", lookups->second.at("min"),
+                  lookups->second.at("median"));  // milliseconds per 1e6 points are nanoseconds per point
   }
 
  private:
