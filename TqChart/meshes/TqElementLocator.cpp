@@ -33,7 +33,7 @@ float Up(double v) {
 // Cells along a side for about n / 8 cells over a w x h area, at most 4096.
 int Along(double side, double other, int n) {
   const double s = std::sqrt(n / 8.0 * side / other);
-  return std::isfinite(s) ? std::clamp(static_cast<int>(s), 1, 4096) : 1;
+  return std::isfinite(s) ? static_cast<int>(std::clamp(s, 1.0, 4096.0)) : 1;
 }
 
 }  // namespace
