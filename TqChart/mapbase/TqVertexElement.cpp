@@ -72,7 +72,7 @@ bool CTqVertexElement::IsInside(double x, double y) const {
   for (int k = 0; k < m_noVertices; ++k) {
     const CTqTriNode& a = *m_nodes[k];
     const CTqTriNode& b = *m_nodes[(k + 1) % m_noVertices];
-    const bool side = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) >= 0.0;
+    const bool side = EdgeSide(a, b, x, y);
     if (k == 0) {
       firstSide = side;
     } else if (side != firstSide) {
@@ -112,8 +112,7 @@ bool CTqVertexElement::IsMemberOf(const CTqTriNode* node) const {
   return false;
 }
 
-bool CTqVertexElement::CalculateIndexTable(const CTqRectangle& view, int nx, int ny, SRect& range,
-                                           std::vector<double>& xs, std::vector<double>& ys) const {
+bool CTqVertexElement::PixelRange(const CTqRectangle& view, int nx, int ny, SRect& range) const {
   const double width = view.x1 - view.x0;
   const double height = view.y0 - view.y1;  // rows run downwards from view.y1
   const double left = (m_xMin - view.x0) * (nx - 1) / width + 0.5;
@@ -127,8 +126,14 @@ bool CTqVertexElement::CalculateIndexTable(const CTqRectangle& view, int nx, int
   range.right = index(right);
   range.bottom = index(bottom);
   range.top = index(top);
-  if (range.right < range.left || range.bottom < range.top) return false;
+  return range.right >= range.left && range.bottom >= range.top;
+}
 
+bool CTqVertexElement::CalculateIndexTable(const CTqRectangle& view, int nx, int ny, SRect& range,
+                                           std::vector<double>& xs, std::vector<double>& ys) const {
+  if (!PixelRange(view, nx, ny, range)) return false;
+  const double width = view.x1 - view.x0;
+  const double height = view.y0 - view.y1;
   xs.resize(range.right - range.left + 1);
   for (size_t k = 0; k < xs.size(); ++k) xs[k] = (range.left + int(k)) * width / (nx - 1) + view.x0;
   ys.resize(range.bottom - range.top + 1);

@@ -61,6 +61,12 @@ class CTqVertexElement {
   // ascending in y. False when the range is empty.
   virtual bool CalculateIndexTable(const CTqRectangle& view, int nx, int ny, SRect& range,
                                    std::vector<double>& xs, std::vector<double>& ys) const;
+  // The pixel range alone, as CalculateIndexTable finds it.
+  bool PixelRange(const CTqRectangle& view, int nx, int ny, SRect& range) const;
+  // The side of the line a -> b that (x, y) lies on: true on the left or on the line.
+  static bool EdgeSide(const CTqTriNode& a, const CTqTriNode& b, double x, double y) {
+    return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) >= 0.0;
+  }
   // Some level lies within the closed value range.
   virtual bool HasZIntersections(const float* levels, int n) const;
   virtual int XDeleteGetNoPolygons() const;
@@ -81,6 +87,10 @@ class CTqVertexElement {
 
  public:
   int GetIDNo() const { return m_idNo; }
+  // The vertices and the box without virtual calls: vertex k of VertexCount.
+  int VertexCount() const { return m_noVertices; }
+  const CTqTriNode& Vertex(int k) const { return *m_nodes[k]; }
+  CTqRectangle Box() const { return CTqRectangle(m_xMin, m_yMin, m_xMax, m_yMax); }
   void SetIDNo(int id) { m_idNo = id; }
   // (x minimum, y minimum, x maximum, y maximum).
   CTqRectangle GetTranscribedBox() const;

@@ -126,6 +126,7 @@ void CTqFemGridData::_dealloc() {
     m_elements = nullptr;
   }
   m_elementSearch.Deallocate();
+  m_elementLocator.Clear();
   m_borderList.clear();
   m_areas.clear();
   m_totalArea = kUnset;
@@ -334,6 +335,7 @@ void CTqFemGridData::UpdateElementSearch() {
   CTqRectangle area;
   GetDataArea(&area);
   m_elementSearch.Build(area, m_elements);
+  m_elementLocator.Build(area, m_elements);
 }
 
 void CTqFemGridData::UpdateBorder() {

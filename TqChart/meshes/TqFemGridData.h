@@ -32,6 +32,7 @@
 #include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIMapData.h"
 #include "TqChart/mapbase/TqVertexElement.h"
+#include "TqChart/meshes/TqElementLocator.h"
 #include "TqChart/meshes/TqElementSearch.h"
 
 struct GrdHeader;
@@ -103,6 +104,8 @@ class CTqFemGridData : public CTqIMapData {
   double GetArea(int i) const { return m_areas[static_cast<size_t>(i)]; }
   double GetTotalArea() const { return m_totalArea; }
   const CTqElementSearch& GetElementSearch() const { return m_elementSearch; }
+  // The fine grid built beside the search grid, for quick element look-ups.
+  const CTqElementLocator& GetElementLocator() const { return m_elementLocator; }
   // The value that marks missing node values of this mesh.
   double GetElementDeleteValue() const { return m_elementDeleteValue; }
   // Takes effect for the element data at the next UpdateDerivedData.
@@ -175,4 +178,5 @@ class CTqFemGridData : public CTqIMapData {
   double m_zMax;
   double m_zMin;
   double m_elementDeleteValue;
+  CTqElementLocator m_elementLocator;
 };

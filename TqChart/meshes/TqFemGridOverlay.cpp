@@ -52,6 +52,10 @@ CTqVertexElement* CTqFemGridOverlay::_FindElement(double x, double y, CTqFemGrid
   const CTqElementSearch& search = data->GetElementSearch();
   const std::vector<int>* candidates = search.GetCandidates(x, y);
   if (!candidates) return nullptr;
+  // The fine grid gives the same answer (the first element in array order that
+  // holds the point) after far fewer reads.
+  CTqVertexElement* found = nullptr;
+  if (data->GetElementLocator().Find(elements, x, y, found)) return found;
   for (int i : *candidates) {
     if (i < 0 || i >= elements->size) continue;
     CTqVertexElement* e = elements->data[i];

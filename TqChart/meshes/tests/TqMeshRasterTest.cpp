@@ -1,0 +1,311 @@
+// The raster paintings of mesh and finite-volume overlays against the rule
+// they keep, applied pixel by pixel: each element's index table, every pixel
+// whose sample point passes the element's IsInside coloured by the element,
+// a later element over an earlier one where both claim a pixel.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TqChart/mapbase/TqColorBlend.h"
+#include "TqChart/mapbase/TqImage.h"
+#include "TqChart/mapbase/TqTriangle.h"
+#include "TqChart/meshes/TqFemGridOverlay.h"
+#include "TqChart/meshes/TqFvolGridData.h"
+#include "TqChart/meshes/TqFvolGridOverlay.h"
+#include "TqMeshChart.h"
+#include "TqMeshFixtures.h"
+#include "platform/gdi/DC.h"
+
+using tqmesh::kCanvas;
+using tqmesh::MeshArrays;
+
+namespace {
+
+// The overlays with their dry rule in reach.
+template <class Base>
+class Open : public Base {
+ public:
+  int Dry(CTqVertexElement* e) { return this->IsDry(e); }
+  int Colors() const { return this->m_nColors; }
+};
+
+// Twelve classes of distinct colours, up to 1, 2, ... 12.
+CTqPalette* TwelveClasses() {
+  auto* p = new CTqPalette;
+  p->SetColorCount(12);
+  for (int i = 0; i < 12; ++i) {
+    (*p)[i] = RGB(20 * i, 255 - 20 * i, (97 * i) % 256);
+    p->GetValues()[i] = float(i + 1);
+  }
+  p->SetPaletteType(CTqPalette::LandWaterFixed);
+  p->SetLandValue(1000);
+  p->SetLandAbove(1);
+  p->SetDeleteColor(tqmesh::kDelete);
+  return p;
+}
+
+enum Kind { BoxDiscrete, BoxContinuous, ShadedDiscrete, ShadedContinuous, CellMode };
+
+struct Raster {
+  int width = 0, height = 0;
+  std::vector<COLORREF> pixels;
+};
+
+// Draws a mesh over [0, w] x [0, h] at scale pixels per unit: the image has
+// w scale + 1 columns and h scale + 1 rows, and pixel (c, r) samples the world
+// point (c / scale, h - r / scale).
+template <class Overlay>
+Raster Draw(Overlay& overlay, double w, double h, int scale, Kind kind) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  tqmesh::LinearChart chart(scale, scale, 0, h);
+  chart.SetViewDirect(0, 0, w, h);
+  overlay.SetParent(&chart);
+  delete overlay.SwapCurrentPalette(TwelveClasses());
+  overlay.EnableBorder(0);
+  overlay.EnableIsoline(0);
+  overlay.SetShadingColorType(CTqImage::CopyColorsWithTransparancy);
+  overlay.SetShadingType(kind == BoxDiscrete || kind == BoxContinuous ? CTqIMapOverlay::BoxContour
+                                                                      : CTqIMapOverlay::ShadedContour);
+  overlay.SetBoxContourType(CTqIMapOverlay::BoxContourRasterized);
+  overlay.SetColoringType(kind == BoxContinuous || kind == ShadedContinuous ? CTqIMapOverlay::ContinuousColoring
+                                                                            : CTqIMapOverlay::DiscreteColoring);
+  Raster out;
+  out.width = int(w * scale) + 1;
+  out.height = int(h * scale) + 1;
+  CTqImage canvas;
+  EXPECT_TRUE(canvas.CreateNewBitmap(out.width, out.height, 24, 0));
+  CDC dc;
+  EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap* old = dc.SelectObject(&canvas);
+  const CRect all(0, 0, out.width, out.height);
+  CBrush grey;
+  grey.CreateSolidBrush(kCanvas);
+  dc.FillRect(&all, &grey);
+  overlay.Draw(&dc);
+  for (int r = 0; r < out.height; ++r)
+    for (int c = 0; c < out.width; ++c) out.pixels.push_back(dc.GetPixel(c, r));
+  dc.SelectObject(old);
+  overlay.SetParent(nullptr);
+  return out;
+}
+
+// The same picture by the per-pixel rule, for an overlay that Draw has set up.
+template <class Overlay>
+Raster Expected(Overlay& overlay, CTqFemGridData& mesh, double w, double h, int scale, Kind kind, bool dryRule) {
+  Raster out;
+  out.width = int(w * scale) + 1;
+  out.height = int(h * scale) + 1;
+  out.pixels.assign(size_t(out.width) * out.height, kCanvas);
+  const CTqElementDeleteValueScope scope(mesh.GetElementDeleteValue());
+  const double d = CTqVertexElement::GetDeleteValue();
+  const int n = overlay.Colors();
+  std::vector<unsigned char> red, green, blue;
+  for (int i = 0; i < n + 2; ++i) {
+    red.push_back(GetRValue(overlay.GetColor(i)));
+    green.push_back(GetGValue(overlay.GetColor(i)));
+    blue.push_back(GetBValue(overlay.GetColor(i)));
+  }
+  const bool box = kind == BoxDiscrete || kind == BoxContinuous;
+  const bool continuous = kind == BoxContinuous || kind == ShadedContinuous;
+  auto colour = [&](double v) -> COLORREF {
+    if (v == d) return kCanvas;  // the delete colour is the image's transparent colour
+    if (!continuous) return overlay.GetColor(std::clamp(overlay.GetColorIndex(float(v)), 0, n + 1));
+    unsigned char bgr[3];
+    if (!TqBlendColorForValue(overlay, float(v), blue, green, red, bgr)) return kCanvas;
+    return RGB(bgr[2], bgr[1], bgr[0]);
+  };
+  const CTqRectangle view(0, 0, w, h);
+  // The pixels of a shape, in one colour or by its value at each pixel.
+  auto paint = [&](const CTqVertexElement& e, bool whole, COLORREF fixed) {
+    CTqVertexElement::SRect range{};
+    std::vector<double> xs, ys;
+    if (!e.IsVisible(view) || !e.CalculateIndexTable(view, out.width, out.height, range, xs, ys)) return;
+    for (size_t iy = 0; iy < ys.size(); ++iy) {
+      const int row = range.bottom - int(iy);
+      for (size_t ix = 0; ix < xs.size(); ++ix) {
+        const int column = range.left + int(ix);
+        const double x = xs[ix], y = ys[iy];
+        if (y < 0 || y > h || x < 0 || x > w || row < 0 || row >= out.height || column < 0 ||
+            column >= out.width || !e.IsInside(x, y))
+          continue;
+        out.pixels[size_t(row) * out.width + column] =
+            whole ? fixed : colour(box ? e.GetBoxValue(x, y) : e.GetValue(x, y));
+      }
+    }
+  };
+  CTqArray1D<CTqVertexElement*>* elements = mesh.GetElements();
+  for (int i = 0; i < elements->size; ++i) {
+    CTqVertexElement* e = elements->data[i];
+    int index = 0;
+    if (dryRule && overlay.Dry(e)) {
+      paint(*e, true, kCanvas);
+    } else if (kind == CellMode) {
+      CTqTriNode** raw = e->GetRawData();
+      const int m = e->GetNoVertices();
+      for (int k = 0; k < m; ++k) {
+        CTqTriNode corners[3] = {*raw[k], *raw[(k + 1) % m], *e->GetMassCenter()};
+        CTqTriangle t(&corners[0], &corners[1], &corners[2]);
+        const bool solid = overlay.IsSolidColor(&t, index);
+        paint(t, solid, solid ? overlay.GetColor(index) : 0);
+      }
+    } else if (box && e->GetNoDeleteValues() == 0) {
+      paint(*e, true, colour(float(e->GetMassCenter()->z)));
+    } else if (kind == ShadedDiscrete && overlay.IsSolidColor(e, index)) {
+      paint(*e, true, overlay.GetColor(index));
+    } else {
+      paint(*e, false, 0);
+    }
+  }
+  return out;
+}
+
+// The first pixel where two rasters differ, or "" when none does.
+std::string Difference(const Raster& a, const Raster& b) {
+  if (a.width != b.width || a.height != b.height) return "sizes differ";
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    if (a.pixels[i] != b.pixels[i])
+      return "pixel (" + std::to_string(i % a.width) + ", " + std::to_string(i / a.width) + "): " +
+             std::to_string(a.pixels[i]) + " instead of " + std::to_string(b.pixels[i]);
+  return "";
+}
+
+// Value x + y / 2 over a mesh of w x h unit cells.
+double Slope(double x, double y) { return x + y / 2; }
+
+struct MeshCase {
+  const char* name;
+  MeshArrays (*make)();
+  double w, h;
+  int scale;
+};
+
+// (0, 0)-(2, 1) as four triangles around (1, 0.5) and a clockwise quadrangle at the right.
+MeshArrays Fan() {
+  MeshArrays m;
+  m.AddNode(0, 0, 1);
+  m.AddNode(2, 0, 5);
+  m.AddNode(2, 1, 9);
+  m.AddNode(0, 1, 3);
+  m.AddNode(1, 0.5, 4.5f);
+  m.AddNode(3, 0, 7);
+  m.AddNode(3, 1, 11);
+  m.AddElement({1, 2, 5});
+  m.AddElement({2, 3, 5});
+  m.AddElement({3, 4, 5});
+  m.AddElement({4, 1, 5});
+  m.AddElement({2, 3, 7, 6});  // clockwise
+  return m;
+}
+
+// A unit grid of quadrangles, every other one clockwise, with the delete value on two nodes.
+MeshArrays Quads() {
+  MeshArrays m;
+  for (int k = 0; k <= 4; ++k)
+    for (int j = 0; j <= 5; ++j) m.AddNode(j, k, float(Slope(j, k)));
+  m.z[8] = m.z[20] = -1e-35f;
+  auto node = [](int j, int k) { return k * 6 + j + 1; };
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 5; ++j) {
+      const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
+      if ((j + k) % 2)
+        m.AddElement({a, d, c, b});
+      else
+        m.AddElement({a, b, c, d});
+    }
+  return m;
+}
+
+MeshArrays Jittered() { return tqmesh::RandomMesh(7, 5, 3, Slope); }
+
+MeshArrays JitteredWithGaps() {
+  MeshArrays m = tqmesh::RandomMesh(6, 4, 8, Slope);
+  for (size_t i = 0; i < m.z.size(); i += 5) m.z[i] = -1e-35f;
+  return m;
+}
+
+// Large enough to be shared among threads.
+MeshArrays Large() { return tqmesh::RandomMesh(130, 120, 5, [](double x, double y) { return x / 11 + y / 13; }); }
+
+const MeshCase kMeshes[] = {
+    // Pixel centres at quarter units: many lie exactly on edges shared by two elements.
+    {"fan", Fan, 3, 1, 8},
+    {"quadrangles with delete values", Quads, 5, 4, 4},
+    {"jittered triangles and quadrangles", Jittered, 7, 5, 9},
+    {"jittered with delete values", JitteredWithGaps, 6, 4, 7},
+    {"large", Large, 130, 120, 2},
+};
+
+TEST(TqMeshRaster, ElementPaintingsKeepThePixelRuleOnAnyNumberOfThreads) {
+  const int threads = omp_get_max_threads();
+  for (const MeshCase& c : kMeshes) {
+    MeshArrays arrays = c.make();
+    CTqFemGridData mesh;
+    arrays.Build(mesh);
+    for (Kind kind : {BoxDiscrete, BoxContinuous, ShadedDiscrete, ShadedContinuous}) {
+      Open<CTqFemGridOverlay> overlay;
+      overlay.SetGridData(&mesh);
+      for (int t : {1, 4}) {
+        omp_set_num_threads(t);
+        const Raster drawn = Draw(overlay, c.w, c.h, c.scale, kind);
+        EXPECT_EQ(Difference(drawn, Expected(overlay, mesh, c.w, c.h, c.scale, kind, false)), "")
+            << c.name << ", kind " << kind << ", " << t << " threads";
+      }
+      overlay.SetGridData(nullptr);
+    }
+  }
+  omp_set_num_threads(threads);
+}
+
+// Finite volumes: cells of a grid, some dry, drawn in cell mode (side
+// triangles), as finite elements and as boxes.
+TEST(TqMeshRaster, FiniteVolumePaintingsKeepThePixelRule) {
+  const int threads = omp_get_max_threads();
+  struct Case {
+    const char* name;
+    int nx, ny, scale;
+  };
+  for (const Case& c : {Case{"small", 6, 4, 6}, Case{"large", 150, 140, 2}}) {
+    std::vector<double> x, y;
+    for (int k = 0; k <= c.ny; ++k)
+      for (int j = 0; j <= c.nx; ++j) {
+        x.push_back(j);
+        y.push_back(k);
+      }
+    std::vector<int> per, connectivity;
+    std::vector<float> values;
+    for (int k = 0; k < c.ny; ++k)
+      for (int j = 0; j < c.nx; ++j) {
+        const int a = k * (c.nx + 1) + j + 1;
+        per.push_back(4);
+        connectivity.insert(connectivity.end(), {a, a + 1, a + c.nx + 2, a + c.nx + 1});
+        values.push_back((j * 7 + k * 3) % 11 == 0 ? 1e-35f : float(Slope(j, k) * 12 / (c.nx + c.ny)));
+      }
+    CTqFvolGridData mesh;
+    mesh.CreateNodesAndElements(int(x.size()), int(per.size()), x.data(), y.data(), per.data(),
+                                connectivity.data(), values.data());
+    for (int finite = 0; finite <= 1; ++finite)
+      for (Kind kind : {BoxDiscrete, BoxContinuous, ShadedDiscrete, ShadedContinuous}) {
+        if (!finite && kind == ShadedContinuous) continue;  // cell mode has one colouring
+        const Kind painted = !finite && kind == ShadedDiscrete ? CellMode : kind;
+        Open<CTqFvolGridOverlay> overlay;
+        overlay.SetGridData(&mesh);
+        overlay.SetSmoothEdge(0);
+        overlay.EnableDrawAsFiniteElement(finite);
+        for (int t : {1, 4}) {
+          omp_set_num_threads(t);
+          const Raster drawn = Draw(overlay, c.nx, c.ny, c.scale, kind);
+          EXPECT_EQ(Difference(drawn, Expected(overlay, mesh, c.nx, c.ny, c.scale, painted, true)), "")
+              << c.name << ", finite " << finite << ", kind " << kind << ", " << t << " threads";
+        }
+        overlay.SetGridData(nullptr);
+      }
+  }
+  omp_set_num_threads(threads);
+}
+
+}  // namespace
