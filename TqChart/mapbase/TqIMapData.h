@@ -15,7 +15,9 @@ class CTqRectangle;
 
 class CTqIMapData {
  public:
-  enum EConvertType {
+  // Its width is fixed, so a caller's other value is one the conversions
+  // refuse, not undefined behaviour.
+  enum EConvertType : int {
     E_FULL_DATUM_TRANSFORMATION = 0,
     E_AREA_REPROJECT_TRANSFORMATION = 1,
   };

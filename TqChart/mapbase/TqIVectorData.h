@@ -12,8 +12,9 @@ class CTqDatumConverter;
 
 class CTqIVectorData {
  public:
-  // The same values as the map data's conversion kinds.
-  enum EConvertType {
+  // The same values as the map data's conversion kinds, with the same fixed
+  // width, so a caller's other value is refused without undefined behaviour.
+  enum EConvertType : int {
     E_FULL_DATUM_TRANSFORMATION = 0,
     E_AREA_REPROJECT_TRANSFORMATION = 1,
   };

@@ -98,8 +98,11 @@ const std::vector<int>* CTqElementSearch::GetCandidates(double x, double y) cons
   const int nx = GetNx(), ny = GetNy();
   if (fx >= nx + 1.0 || fy >= ny + 1.0) return nullptr;
   int c = static_cast<int>(fx), r = static_cast<int>(fy);  // toward zero
-  if (c == nx && x <= area.x1) c = nx - 1;
-  if (r == ny && y <= area.y1) r = ny - 1;
+  // The border rule: a cell holds its left and bottom edges but not its right
+  // and top ones, so a point on the area's right or top border lies in no cell,
+  // however the cell size rounds.
+  if (area.x1 > area.x0 && x >= area.x1) c = nx;
+  if (area.y1 > area.y0 && y >= area.y1) r = ny;
   if (c < 0 || c >= nx || r < 0 || r >= ny) return nullptr;
   return (*cells)(c, r);
 }

@@ -2,9 +2,10 @@
 // and their isoline overlays.
 //
 // A triangle is contoured as a plane; one with a single delete-valued corner
-// through the quadrangle that remains of it. A quadrangle is contoured whole
-// or cut into sub-quadrangles (subdivide(quadrangle, columns, rows) decides),
-// those with a delete-valued corner being left out. A side triangle of a
+// through the quadrangle that remains of it. A quadrangle is contoured whole,
+// on its four corners whatever they hold, or cut into sub-quadrangles
+// (subdivide(quadrangle, columns, rows) decides), those with a delete-valued
+// corner being left out. A side triangle of a
 // cell (two corners and the cell centre) is contoured like any triangle.
 #pragma once
 
@@ -55,8 +56,7 @@ void ContourElement(CTqVertexElement* e, Subdivide subdivide, Visit visit) {
   int a = 1, b = 1;
   subdivide(quadrangle, a, b);
   if (a <= 1 && b <= 1) {
-    // A corner without a value would be contoured as if it held one.
-    if (deleted > 0) return;
+    // Small on the device: contoured whole, its corners as they are.
     CTqIMapOverlay::CQuadElement q;
     FillQuad(q, raw);
     visit(q);

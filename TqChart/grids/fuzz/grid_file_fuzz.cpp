@@ -1,6 +1,8 @@
 // libFuzzer target: the chart's grid data-file readers on a file of the bytes:
 // the bathymetry, a dynamic item at two time steps and a static item, each
-// read then walked over its whole value array. Seeds: files the data-file
+// read then walked over its whole value array, and a grid that holds values
+// drawn into a small chart, searched by pixel and contoured as a host does
+// (options from the input's last bytes). Seeds: files the data-file
 // library writes (equidistant and node-coordinate axes, static items, a
 // three-item bathymetry file).
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "TqChart/grids/Tq2DOrthoGridData.h"
+#include "TqChart/grids/Tq2DOrthoGridOverlay.h"
+#include "TqChart/mapbase/tests/TqHostDraw.h"
 #include "suite/xfio/xfio.h"
 
 namespace {
@@ -80,6 +84,17 @@ void Walk(CTq2DOrthoGridData& grid) {
     for (long j = 0; j < J; ++j) sum = sum + (*values)(j, k);
 }
 
+void Draw(CTq2DOrthoGridData& grid, const tqhost::SOptions& options) {
+  const CTqArray2D<float>* values = grid.GetData(nullptr, nullptr);
+  if (!values || !values->data) return;
+  CTqRectangle area;
+  grid.GetDataArea(&area);
+  auto* overlay = new CTq2DOrthoGridOverlay;
+  overlay->SetGridData(&grid);
+  CTqPoint cell;
+  tqhost::DrawLayer(area, overlay, options, [&](const CPoint& p) { overlay->FindElement(p, cell); });
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -94,14 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
+  const tqhost::SOptions options = tqhost::OptionsFromBytes(data, size);
   CTq2DOrthoGridData grid;
-  grid.ReadBathymetryData(g_file.c_str());
+  if (grid.ReadBathymetryData(g_file.c_str())) Draw(grid, options);
   Walk(grid);
   grid.ReadDynamicItem(g_file.c_str(), 1, 0);
   Walk(grid);
-  grid.ReadDynamicItem(g_file.c_str(), 2, 1);
+  if (grid.ReadDynamicItem(g_file.c_str(), 2, 1)) Draw(grid, options);
   Walk(grid);
-  grid.ReadStaticItem(g_file.c_str(), 1);
+  if (grid.ReadStaticItem(g_file.c_str(), 1)) Draw(grid, options);
   Walk(grid);
   return 0;
 }

@@ -538,4 +538,122 @@ TEST(TqIso2DCurveGridOverlay, WrappedGridGivesClosedRings) {
   overlay.SetParent(nullptr);
 }
 
+// The edge strips under each wrap-around, on a 3 x 3 grid of unit cells over
+// [0, 3] x [0, 3] whose values vary along one axis: with 10 j level 15 runs
+// up x = 2 through the bottom strip, the interior and the top strip; with
+// 10 k it runs along y = 2 through the left strip, the interior and the
+// right strip. Horizontal wrap-around leaves out the left and right strips,
+// vertical the bottom and top ones, each only on its own axis: in the
+// isoline overlay, in the drawn isolines and in the labels alike.
+struct StripProbe : CTq2DCurveGridOverlay {
+  int AddLineExtended(CTqPolyLineSet& set, double x0, double y0, double x1, double y1, int clip) override {
+    drawn.push_back({CTqPoint(x0, y0), CTqPoint(x1, y1)});
+    return CTq2DCurveGridOverlay::AddLineExtended(set, x0, y0, x1, y1, clip);
+  }
+  std::list<CTqIsolineLabel*> Labels(CDC* dc) {
+    _UpdateImageRect();
+    std::list<CTqIsolineLabel*> labels;
+    CreateIsolineLabels(dc, nullptr, nullptr, labels);
+    return labels;
+  }
+  std::vector<std::vector<CTqPoint>> drawn;
+};
+
+TEST(TqIso2DCurveGridOverlay, WrapAroundLeavesOutTheStripsAcrossItsSeam) {
+  LinearChart chart{100, -0.5, 3.5};
+  chart.SetViewDirect(-0.5, -0.5, 3.5, 3.5);
+  Canvas canvas{400, 400};
+  std::vector<double> x, y;
+  for (int k = 0; k <= 3; ++k)
+    for (int j = 0; j <= 3; ++j) x.push_back(j), y.push_back(k);
+  StripProbe overlay;
+  overlay.SetParent(&chart);
+  auto* palette = new CTqPalette;
+  palette->SetColorCount(1);
+  palette->GetValues()[0] = 15;
+  palette->SetPaletteType(CTqPalette::LandWaterFixed);
+  palette->SetLandValue(1e6);
+  palette->SetLandAbove(1);
+  delete overlay.SwapCurrentPalette(palette);
+  overlay.SetShadingType(CTqIMapOverlay::NoShading);
+  overlay.EnableBorder(0);
+  overlay.EnableIsoline(1);
+  overlay.EnableIsolineLabelDraw(0);
+  overlay.SetIsolineLabelSlots(40, 40);  // a slot per tenth of a unit
+  overlay.EnableRemoveCollidingLabels(0);
+  overlay.EnableRemoveAdjacentIdenticalLabels(0);
+
+  for (const bool alongJ : {true, false}) {
+    std::vector<float> v;
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 3; ++j) v.push_back(float(10 * (alongJ ? j : k)));
+    CTq2DCurveGridData grid;
+    grid.CreateGridAndGeometry(3, 3, 1000, x.data(), y.data(), v.data());
+    overlay.SetGridData(&grid);
+    // The line's extent along it; every point lies on it.
+    struct Extent {
+      bool alongJ;
+      double lo = 1e9, hi = -1e9;
+      void Add(const CTqPoint& p) {
+        EXPECT_NEAR(alongJ ? p.x : p.y, 2.0, 1e-6) << p.x << ", " << p.y;
+        lo = std::min(lo, alongJ ? p.y : p.x);
+        hi = std::max(hi, alongJ ? p.y : p.x);
+      }
+    };
+    struct Case {
+      CTq2DCurveGridOverlay::EWrapAroundType wrap;
+      bool bottomTop, sides;  // strips kept
+    } cases[] = {{CTq2DCurveGridOverlay::NoWrapAround, true, true},
+                 {CTq2DCurveGridOverlay::HorizontalWrapAround, true, false},
+                 {CTq2DCurveGridOverlay::VerticalWrapAround, false, true}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (alongJ ? "10 j" : "10 k") << ", wrap " << c.wrap);
+      overlay.SetWrapAround(c.wrap);
+      // The strips the line crosses at its ends.
+      const bool kept = alongJ ? c.bottomTop : c.sides;
+      // Lines end on the outline (0 and 3) or at the outer cell centres (0.5 and 2.5).
+      auto expectEnds = [&](const Extent& e, const char* what) {
+        EXPECT_NEAR(e.lo, kept ? 0.0 : 0.5, 1e-6) << what;
+        EXPECT_NEAR(e.hi, kept ? 3.0 : 2.5, 1e-6) << what;
+      };
+
+      std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
+      ASSERT_NE(iso, nullptr);
+      iso->CreateIsolines(CTqRectangle(-1, -1, 4, 4), {15.0f});
+      iso->ConnectIsolines();
+      Extent computed{alongJ};
+      for (int i = 0; i < iso->GetPolylineCount(0); ++i) {
+        CTqIsolineOverlay::CIsoPolyLine* line = iso->GetPolyline(0, i);
+        std::vector<CTqPoint> points(size_t(iso->GetPolylineVertexCount(line)));
+        iso->GetPolylineVertices(line, points.data());
+        for (const CTqPoint& p : points) computed.Add(p);
+      }
+      expectEnds(computed, "isoline overlay");
+      iso->SetParent(nullptr);
+
+      overlay.drawn.clear();
+      canvas.Clear();
+      overlay.Draw(&canvas.dc);
+      Extent drawn{alongJ};
+      for (const auto& segment : overlay.drawn)
+        for (const CTqPoint& p : segment) drawn.Add(p);
+      expectEnds(drawn, "drawn");
+
+      // Labels stand on the parts of the line drawn: in both end strips or
+      // in neither (the outer cell centres are at 0.5 and 2.5).
+      Extent anchors{alongJ};
+      for (CTqIsolineLabel* label : overlay.Labels(&canvas.dc)) {
+        anchors.Add(CTqPoint(label->m_x, label->m_y));
+        delete label;
+      }
+      EXPECT_EQ(anchors.lo < 0.5, kept) << "labels from " << anchors.lo;
+      EXPECT_EQ(anchors.hi > 2.5, kept) << "labels to " << anchors.hi;
+      EXPECT_GE(anchors.lo, 0.0);
+      EXPECT_LE(anchors.hi, 3.0);
+    }
+    overlay.SetGridData(nullptr);
+  }
+  overlay.SetParent(nullptr);
+}
+
 }  // namespace

@@ -126,6 +126,32 @@ TEST(VectorData, RotatedAreaAndPivot) {
   EXPECT_DOUBLE_EQ(py, 20.0);
 }
 
+// A conversion kind other than the two offered changes nothing, for the
+// vector grids and for the scalar grid they are drawn over.
+TEST(VectorData, ConversionsOfOtherKindsChangeNothing) {
+  std::vector<double> x = {500000, 500100, 500300}, y = {6100000, 6100200, 6100300};
+  std::vector<double> cx = {500000, 500100, 500000, 500100}, cy = {6100000, 6100000, 6100100, 6100100};
+  for (const int kind : {2, 7, -1}) {
+    SCOPED_TRACE(kind);
+    CTq2DOrthoRotatedVectorDataEx rotated;
+    rotated.CreateUVandGeometry(2, 2, x.data(), y.data(), 1.0f, 0.0f, true);
+    rotated.SetRotation(10, true);
+    rotated.ConvertGeometry("UTM-32", "UTM-33", CTqIVectorData::EConvertType(kind), 1.0);
+    EXPECT_EQ(rotated.GetXCoords()->data[0], 500000.0);
+    EXPECT_DOUBLE_EQ(rotated.GetRotation(), 10 * kPi / 180);
+
+    CTq2DCurveVectorDataEx curve;
+    curve.CreateUVandGeometry(1, 1, cx.data(), cy.data(), 0.0f, 0.0f);
+    curve.ConvertGeometry("UTM-32", "UTM-33", CTqIVectorData::EConvertType(kind), 1.0);
+    EXPECT_EQ((*curve.GetGeometry())(1, 1).x, 500100.0);
+
+    CTq2DOrthoRotatedGridData grid;
+    grid.CreateGridAndGeometry(2, 2, 1000, x.data(), y.data(), 1.0f, true);
+    grid.ConvertGeometry("UTM-32", "UTM-33", CTqIMapData::EConvertType(kind), 1.0);
+    EXPECT_EQ(grid.GetXCoords()->data[0], 500000.0);
+  }
+}
+
 TEST(VectorData, CurvilinearGeometry) {
   CTq2DCurveVectorDataEx data;
   // 2 x 1 cells, 3 x 2 nodes, a unit grid with one node pulled out.

@@ -1,7 +1,9 @@
 // libFuzzer target: the file-backed finite-volume data on arbitrary bytes, as
 // a mesh text file and as a result file (".grdu"): the geometry readers, the
 // item and time-step reads and the stepping on the file held open. A mesh
-// that reads is walked, so an unchecked count or corner shows as an overflow.
+// that reads is walked, so an unchecked count or corner shows as an overflow,
+// and then drawn into a small chart by the overlay a host shows it with,
+// searched by pixel and contoured (options from the input's last bytes).
 // With TQ_FUZZ_SEED_DIR set, the first run writes seeds made by our writers.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <fstream>
 #include <string>
 
+#include "TqChart/mapbase/tests/TqHostDraw.h"
 #include "TqChart/meshes/TqVpeGrduData.h"
+#include "TqChart/meshes/TqVpeGrduOverlay.h"
 #include "TqChart/meshes/tests/TqFvolTestFile.h"
 
 namespace {
@@ -29,6 +33,14 @@ void Walk(CTqVpeGrduData& mesh) {
   }
   for (const CTqSegment& s : *mesh.GetBorderList()) sum += s.node1->x + s.node2->y;
   (void)sum;
+}
+
+void Draw(CTqVpeGrduData& mesh, const tqhost::SOptions& options) {
+  CTqRectangle area;
+  mesh.GetDataArea(&area);
+  auto* overlay = new CTqVpeGrduOverlay;
+  overlay->SetGridData(&mesh);
+  tqhost::DrawLayer(area, overlay, options, [&](const CPoint& p) { overlay->FindElement(p); });
 }
 
 void WriteSeeds(const std::string& dir) {
@@ -60,14 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (symlink(text.c_str(), link.c_str()) != 0) return std::string();
     return link;
   }();
+  const tqhost::SOptions options = tqhost::OptionsFromBytes(data, size);
   CTqVpeGrduData geometry;
-  if (geometry.ReadBathymetryData(text.c_str())) Walk(geometry);
+  if (geometry.ReadBathymetryData(text.c_str())) {
+    Walk(geometry);
+    Draw(geometry, options);
+  }
   if (grdu.empty()) return 0;
   if (geometry.ReadBathymetryData(grdu.c_str())) Walk(geometry);
   CTqVpeGrduData result;
   if (result.ReadDynamicItem(grdu.c_str(), 1, 0)) {
     Walk(result);
     if (result.UpdateItem(2, 1)) Walk(result);
+    Draw(result, options);
   }
   result.ReadItemNames(grdu.c_str());
   return 0;

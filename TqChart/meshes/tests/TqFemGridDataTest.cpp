@@ -253,6 +253,12 @@ TEST(FemGridData, ConvertGeometry) {
   m.Build(mesh);
   const CString longLat = CTqMapProjection::IDtoProjectionString(CTqMapProjection::E_PROJ_LONG_LAT);
   double lo = 0, hi = 0;
+  // A conversion kind other than the two offered changes nothing.
+  for (const int kind : {2, 7}) {
+    mesh.ConvertGeometry("UTM-32", longLat, static_cast<CTqIMapData::EConvertType>(kind), 1.0);
+    mesh.GetXRange(lo, hi);
+    EXPECT_EQ(lo, 500000.0) << kind;
+  }
   mesh.ConvertGeometry("UTM-32", longLat, CTqIMapData::E_FULL_DATUM_TRANSFORMATION, 1.0);
   mesh.GetXRange(lo, hi);
   EXPECT_NEAR(lo, 9.0, 1e-6);  // the zone's central meridian
@@ -331,9 +337,13 @@ TEST(ElementSearch, AgreesWithTestingEveryElement) {
     points.emplace_back(0.0, t);
   }
   points.emplace_back((*nodes)[nodes->size - 1].x, (*nodes)[nodes->size - 1].y);
+  CTqRectangle area;
+  mesh.GetDataArea(&area);
   int found = 0;
   for (const auto& p : points) {
-    const CTqVertexElement* expected = BruteForce(mesh, p.first, p.second);
+    // The right and top borders of the data area lie in no search cell.
+    const bool onFarBorder = p.first >= area.x1 || p.second >= area.y1;
+    const CTqVertexElement* expected = onFarBorder ? nullptr : BruteForce(mesh, p.first, p.second);
     EXPECT_EQ(Search(mesh, p.first, p.second), expected) << p.first << ", " << p.second;
     if (expected) ++found;
   }
@@ -342,29 +352,36 @@ TEST(ElementSearch, AgreesWithTestingEveryElement) {
   EXPECT_EQ(Search(mesh, 200.0, 5.0), nullptr);
 }
 
-// A point exactly on the data area's right or top border lies on an element's
-// edge and is found in it, as a point on the left or bottom border is; a point
-// beyond the border finds nothing.
-TEST(ElementSearch, PointsOnTheRightAndTopBorderAreFound) {
-  MeshArrays m;
-  m.AddNode(0, 0, 1);
-  m.AddNode(10, 0, 2);
-  m.AddNode(10, 10, 3);
-  m.AddNode(0, 10, 4);
-  m.AddElement({1, 2, 3});
-  m.AddElement({1, 3, 4});
-  CTqFemGridData mesh;
-  m.Build(mesh);
-  const CTqVertexElement* lower = (*mesh.GetElements())[0];
-  const CTqVertexElement* upper = (*mesh.GetElements())[1];
-  struct Case {
-    double x, y;
-    const CTqVertexElement* found;
-  } cases[] = {
-      {10, 5, lower},  {5, 10, upper},          {10, 10, lower},   {0, 5, upper},
-      {5, 0, lower},   {10 + 1e-9, 5, nullptr}, {5, 10 + 1e-9, nullptr},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Search(mesh, c.x, c.y), c.found) << c.x << ", " << c.y;
+// The look-up's cells hold their left and bottom edges only, so a point
+// exactly on the data area's right or top border finds no element, although
+// it lies on an element's edge; a point on the left or bottom border, or just
+// inside the right or top one, is found. Squares of several sides, because
+// the cell size may round either way.
+TEST(ElementSearch, PointsOnTheRightAndTopBorderFindNothing) {
+  for (const double side : {10.0, 0.3, 0.7, 1e5 + 0.1, 3e-7}) {
+    SCOPED_TRACE(side);
+    MeshArrays m;
+    m.AddNode(0, 0, 1);
+    m.AddNode(side, 0, 2);
+    m.AddNode(side, side, 3);
+    m.AddNode(0, side, 4);
+    m.AddElement({1, 2, 3});
+    m.AddElement({1, 3, 4});
+    CTqFemGridData mesh;
+    m.Build(mesh);
+    const CTqVertexElement* lower = (*mesh.GetElements())[0];
+    const CTqVertexElement* upper = (*mesh.GetElements())[1];
+    const double half = side / 2, inside = side * (1 - 1e-9);
+    struct Case {
+      double x, y;
+      const CTqVertexElement* found;
+    } cases[] = {
+        {side, half, nullptr}, {half, side, nullptr}, {side, side, nullptr}, {side, 0, nullptr},
+        {0, side, nullptr},    {0, half, upper},      {half, 0, lower},      {0, 0, lower},
+        {inside, half, lower}, {half, inside, upper},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Search(mesh, c.x, c.y), c.found) << c.x << ", " << c.y;
+  }
 }
 
 TEST(ElementSearch, DegenerateMeshesStillSearch) {

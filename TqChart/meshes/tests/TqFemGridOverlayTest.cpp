@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
+#include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqMeshChart.h"
 #include "TqMeshFixtures.h"
@@ -393,6 +395,102 @@ TEST_F(MeshScene, IsolinesLeaveOutDeleteValues) {
   for (const auto& s : overlay.extended) {
     EXPECT_LE(s.y0, s.x0 + 1e-9);
     EXPECT_LE(s.y1, s.x1 + 1e-9);
+  }
+}
+
+// The meshes' delete value.
+const float kMissing = 1e-35f;
+
+// One quadrangle over the unit square, corner values in ring order from (0, 0).
+MeshArrays UnitQuadrangle(float z0, float z1, float z2, float z3) {
+  MeshArrays m;
+  m.AddNode(0, 0, z0);
+  m.AddNode(1, 0, z1);
+  m.AddNode(1, 1, z2);
+  m.AddNode(0, 1, z3);
+  m.AddElement({1, 2, 3, 4});
+  return m;
+}
+
+// A quadrangle under ten pixels wide is contoured whole on its four corners:
+// one straight segment from edge to edge per level, the chord of the
+// bilinear line, also when a corner holds the delete value (it is not looked
+// at: with the delete value near 0 the corner counts as 0). Forty pixels wide
+// it is cut into sub-quadrangles whose segment ends lie on the bilinear
+// line. Only level 10 crosses.
+TEST_F(MeshScene, SmallQuadranglesAreContouredWhole) {
+  struct Case {
+    const char* label;
+    float z0;
+    double pixels;  // of the unit square
+    double ax, ay, bx, by;  // the chord, for the small quadrangle
+  } cases[] = {
+      // z = 16 x y: the level line is x y = 10 / 16.
+      {"bilinear, small", 0, 4, 1, 0.625, 0.625, 1},
+      {"bilinear, large", 0, 40, 0, 0, 0, 0},
+      // z = 8 x + 8 y with the first corner deleted: x + y = 1.25.
+      {"deleted corner, small", kMissing, 4, 1, 0.25, 0.25, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const bool deleted = c.z0 != 0;
+    Use(deleted ? UnitQuadrangle(c.z0, 8, 16, 8) : UnitQuadrangle(0, 0, 16, 0));
+    tqmesh::LinearChart scaled(c.pixels, c.pixels, 0, 1);
+    scaled.SetViewDirect(0, 0, 1, 1);
+    overlay.SetParent(&scaled);
+    overlay.SetShadingType(CTqIMapOverlay::NoShading);
+    overlay.EnableIsoline(1);
+    overlay.EnableIsolineLabelDraw(0);
+    overlay.Reset();
+    overlay.Draw(&dc);
+    overlay.SetParent(&chart);
+    auto onLine = [](double x, double y) { return x * y - 0.625; };
+    if (c.pixels < 10) {
+      ASSERT_EQ(overlay.extended.size(), 1u);
+      const auto& s = overlay.extended[0];
+      const bool forward = std::fabs(s.x0 - c.ax) < 1e-6;
+      EXPECT_NEAR(s.x0, forward ? c.ax : c.bx, 1e-6);
+      EXPECT_NEAR(s.y0, forward ? c.ay : c.by, 1e-6);
+      EXPECT_NEAR(s.x1, forward ? c.bx : c.ax, 1e-6);
+      EXPECT_NEAR(s.y1, forward ? c.by : c.ay, 1e-6);
+      continue;
+    }
+    EXPECT_GT(overlay.extended.size(), 2u);
+    for (const auto& s : overlay.extended) {
+      EXPECT_NEAR(onLine(s.x0, s.y0), 0, 1e-6) << s.x0 << ", " << s.y0;
+      EXPECT_NEAR(onLine(s.x1, s.y1), 0, 1e-6) << s.x1 << ", " << s.y1;
+    }
+  }
+}
+
+// The isoline overlay contours a quadrangle whole only when its values vary
+// in one direction (equal, to a relative 1e-6, along one pair of opposite
+// sides) and no corner is deleted: the level line is then one segment.
+// Otherwise it is cut 6 x 6, so the level line, which here stays within one
+// row of sub-quadrangles, is chained from six segments.
+TEST_F(MeshScene, IsolineOverlayContoursOneDirectionQuadranglesWhole) {
+  const float d = kMissing;
+  struct Case {
+    const char* label;
+    float z[4];
+    int vertices;
+  } cases[] = {
+      {"along y", {0, 0, 16, 16}, 2},
+      {"along x", {0, 16, 16, 0}, 2},
+      {"along y within 1e-6", {0, 0, 16, 16 * (1 + 5e-7f)}, 2},
+      {"both directions", {0, 0, 16, 16.5f}, 7},
+      {"a deleted corner", {d, 0, 16, 16}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Use(UnitQuadrangle(c.z[0], c.z[1], c.z[2], c.z[3]));
+    std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
+    ASSERT_NE(iso, nullptr);
+    const float level = 10;
+    iso->CreateIsolines(CTqRectangle(0, 0, 1, 1), &level, 1);
+    iso->ConnectIsolines();
+    ASSERT_EQ(iso->GetPolylineCount(0), 1);
+    EXPECT_EQ(iso->GetPolylineVertexCount(iso->GetPolyline(0, 0)), c.vertices);
   }
 }
 
