@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TqBenchContext.h"
 #include "TqBenchImageChart.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
@@ -99,12 +100,7 @@ void BM_GraticuleAgainstLines(benchmark::State& state) {
 BENCHMARK(BM_GraticuleAgainstLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-  double load[3] = {0, 0, 0};
-  if (getloadavg(load, 3) < 0) load[0] = load[1] = load[2] = -1;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f %.2f %.2f", load[0], load[1], load[2]);
-  benchmark::AddCustomContext("load_average", text);
-  benchmark::AddCustomContext("cores", std::to_string(sysconf(_SC_NPROCESSORS_ONLN)));
+  tqbench::AddMachineContext();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

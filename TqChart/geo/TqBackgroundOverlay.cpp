@@ -59,7 +59,8 @@ void CTqBackgroundOverlay::SetReferenceProjection(const CString& projection) {
   m_referenceToGeo.clear();
   m_referenceProjection = projection;
   m_local = CTqMapProjection::IsLocal(projection) ? 1 : 0;
-  CTqDatumConverter tileToGeo(Id(CTqMapProjection::E_PROJ_WEB_MERCATOR), Id(CTqMapProjection::E_PROJ_LONG_LAT));
+  CTqDatumConverter tileToGeo(Id(CTqMapProjection::E_PROJ_WEB_MERCATOR),
+                              Id(CTqMapProjection::E_PROJ_LONG_LAT));
   tileToGeo.BypassXYZ();
   tileToGeo.SetConversionType(1);
   CTqDatumConverter geoToReference(Id(CTqMapProjection::E_PROJ_LONG_LAT), projection);
@@ -83,7 +84,8 @@ void CTqBackgroundOverlay::GetProperties(double& accuracy, int& subdivisions) co
 }
 
 void CTqBackgroundOverlay::GetPropertiesEx(double& accuracy, double& minAccuracy, double& maxAccuracy,
-                                           int& subdivisions, int& minSubdivisions, int& maxSubdivisions) const {
+                                           int& subdivisions, int& minSubdivisions,
+                                           int& maxSubdivisions) const {
   accuracy = m_accuracy;
   minAccuracy = m_minAccuracy;
   maxAccuracy = m_maxAccuracy;
@@ -164,11 +166,10 @@ CTqWorldImage* CTqBackgroundOverlay::GetImage(const CTqRectangle& view) {
   }
   CInternetSession session(nullptr, 1, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   std::unique_ptr<CHttpConnection> connection(session.GetHttpConnection(server, port, nullptr, nullptr));
-  std::unique_ptr<CHttpFile> file(connection ? connection->OpenRequest(HTTP_VERB_GET, object, nullptr, 1, nullptr,
-                                                                       nullptr,
-                                                                       INTERNET_FLAG_SECURE |
-                                                                           INTERNET_FLAG_NO_CACHE_WRITE)
-                                             : nullptr);
+  std::unique_ptr<CHttpFile> file(
+      connection ? connection->OpenRequest(HTTP_VERB_GET, object, nullptr, 1, nullptr, nullptr,
+                                           INTERNET_FLAG_SECURE | INTERNET_FLAG_NO_CACHE_WRITE)
+                 : nullptr);
   if (!file) return nullptr;
   BOOL sent = FALSE;
   try {
@@ -230,7 +231,8 @@ CTqWorldImage* CTqBackgroundOverlay::DecodeImage(const std::vector<BYTE>& body, 
   return image.release();
 }
 
-void CTqBackgroundOverlay::GeoReferenceImage(const CTqRectangle& bounds, double margin, CTqWorldImage& image) const {
+void CTqBackgroundOverlay::GeoReferenceImage(const CTqRectangle& bounds, double margin,
+                                             CTqWorldImage& image) const {
   CTqRectangle r = bounds;
   m_geoToTile.Convert(r.x0, r.y0);
   m_geoToTile.Convert(r.x1, r.y1);
@@ -293,9 +295,8 @@ void CTqBackgroundOverlay::SetLongitudeBounds() {
   double lo = -180, hi = 180, best = 0;
   for (const auto& window : windows) {
     // Only the comparison matters: the overlap in degrees needs no division by the area's width.
-    const double share = (e <= window[0] || w >= window[1])
-                             ? 0.0
-                             : std::min(window[1], e) - std::max(window[0], w);
+    const double share =
+        (e <= window[0] || w >= window[1]) ? 0.0 : std::min(window[1], e) - std::max(window[0], w);
     if (share > best) {
       best = share;
       lo = window[0];

@@ -84,7 +84,8 @@ void CTqMapBox::FormatURL(const CString& bounds, CString& url) const {
   url.Empty();
   if (style.IsEmpty()) return;
   url.Format("%s/styles/v1/mapbox/%s/static/[%s]/1024x1024@2x?access_token=%s", m_serviceAddress.GetString(),
-             TqEscapeUrlText(style).GetString(), bounds.GetString(), TqEscapeUrlText(m_accessToken).GetString());
+             TqEscapeUrlText(style).GetString(), bounds.GetString(),
+             TqEscapeUrlText(m_accessToken).GetString());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -42,8 +42,8 @@ CRect CTqWorldImageOverlay::WorldToImage(const CTqRectangle& area) const {
     // Far outside the picture the pixel is only compared, never read: keep it in int.
     return (int)std::fmax(-1e9, std::fmin(1e9, value + 0.5));
   };
-  return CRect(pixel((area.x0 - W.x0) / dx * w), pixel((area.y1 - W.y1) / dy * h), pixel((area.x1 - W.x0) / dx * w),
-               pixel((area.y0 - W.y1) / dy * h));
+  return CRect(pixel((area.x0 - W.x0) / dx * w), pixel((area.y1 - W.y1) / dy * h),
+               pixel((area.x1 - W.x0) / dx * w), pixel((area.y0 - W.y1) / dy * h));
 }
 
 void CTqWorldImageOverlay::Draw(CDC* dc) {
@@ -61,7 +61,11 @@ void CTqWorldImageOverlay::Draw(CDC* dc) {
     double px = 0, py = 0;
     GetPixels(a, b, &px, &py);
     const double c = std::cos(r), s = std::sin(r);
-    const XFORM turn{(FLOAT)c, (FLOAT)-s, (FLOAT)s, (FLOAT)c, (FLOAT)(px - px * c - py * s),
+    const XFORM turn{(FLOAT)c,
+                     (FLOAT)-s,
+                     (FLOAT)s,
+                     (FLOAT)c,
+                     (FLOAT)(px - px * c - py * s),
                      (FLOAT)(px * s + py - py * c)};
     dc->SetWorldTransform(&turn);
     m_image->RotateRectangle(a, b, R, 0);

@@ -180,7 +180,7 @@ void CTqImageReprojector::_Resample(const CTqWorldImage& source, CTqWorldImage& 
       const double u = std::clamp((sw - 1) * (x - S.x0) / sWidth, 0.0, double(sw - 1));
       const double v = std::clamp((y - S.y0) * (sh - 1) / sHeight, 0.0, double(sh - 1));
       if (!bilinear) {
-        const BYTE* p = sourceBits + (size_t)int(v + 0.5) * sourceScan + 3 * (size_t)int(u + 0.5);
+        const BYTE* p = sourceBits + (size_t) int(v + 0.5) * sourceScan + 3 * (size_t) int(u + 0.5);
         pixel[0] = p[0];
         pixel[1] = p[1];
         pixel[2] = p[2];

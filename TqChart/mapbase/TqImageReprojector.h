@@ -58,7 +58,8 @@ class CTqImageReprojector {
                  const CString& to) const;
   bool Reproject(const CTqWorldImage& source, CTqWorldImage& target,
                  const std::list<CTqDatumConverter>& converters) const;
-  bool Reproject(const CTqWorldImage& source, CTqWorldImage& target, const CTqDatumConverter& converter) const;
+  bool Reproject(const CTqWorldImage& source, CTqWorldImage& target,
+                 const CTqDatumConverter& converter) const;
 
  protected:
   // Both leave the target untouched when the size or source makes no image.

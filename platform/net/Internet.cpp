@@ -41,7 +41,8 @@ size_t _Write(char* data, size_t size, size_t count, void* user) {
 // What a failure means to a user; never the URL.
 CInternetException* _Exception(CURLcode code, bool tooLarge) {
   if (tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-    return new CInternetException(ERROR_INTERNET_BODY_TOO_LARGE, "The server's answer exceeds the size limit.");
+    return new CInternetException(ERROR_INTERNET_BODY_TOO_LARGE,
+                                  "The server's answer exceeds the size limit.");
   DWORD error = ERROR_INTERNET_CANNOT_CONNECT;
   const char* what = "The server could not be reached.";
   switch (code) {
@@ -147,9 +148,11 @@ CInternetSession::CInternetSession(const char*, DWORD_PTR, DWORD, const char*, c
 
 CInternetSession::~CInternetSession() = default;
 
-CHttpConnection* CInternetSession::GetHttpConnection(const char* server, WORD port, const char*, const char*) {
+CHttpConnection* CInternetSession::GetHttpConnection(const char* server, WORD port, const char*,
+                                                     const char*) {
   if (!server || !*server) return nullptr;
-  return new CHttpConnection(server, port == INTERNET_INVALID_PORT_NUMBER ? INTERNET_DEFAULT_HTTPS_PORT : port);
+  return new CHttpConnection(server,
+                             port == INTERNET_INVALID_PORT_NUMBER ? INTERNET_DEFAULT_HTTPS_PORT : port);
 }
 
 CHttpConnection::CHttpConnection(const CString& server, WORD port) : m_server(server), m_port(port) {}

@@ -22,8 +22,8 @@ using tqmaptest::LoopbackTileServer;
 using tqmaptest::MapScene;
 using tqmaptest::ProjUtm32;
 
-const COLORREF kQuarter[2][2] = {{RGB(30, 60, 200), RGB(230, 200, 30)},   // south: west, east
-                                 {RGB(200, 30, 40), RGB(40, 180, 60)}};   // north: west, east
+const COLORREF kQuarter[2][2] = {{RGB(30, 60, 200), RGB(230, 200, 30)},  // south: west, east
+                                 {RGB(200, 30, 40), RGB(40, 180, 60)}};  // north: west, east
 
 std::string TempPath(const char* name) {
   const char* tmp = std::getenv("TQ_TEST_TMP");
@@ -77,8 +77,9 @@ class BackgroundScene : public ::testing::Test {
     m_server->SetPicture(QuarterPng());
     TqInternetSettings settings;
     settings.caFile = TempPath("anchor.pem").c_str();
-    settings.connectTimeoutMs = 2000;
-    settings.totalTimeoutMs = 1000;
+    // Generous for a loaded machine; the slow case shortens the total time-out for itself.
+    settings.connectTimeoutMs = 10000;
+    settings.totalTimeoutMs = 20000;
     settings.maxBodyBytes = 64 * 1024;
     TqSetInternetSettings(settings);
 
@@ -195,32 +196,38 @@ TEST_F(BackgroundScene, TileColoursLieWhereTheReprojectionPutsThem) {
 TEST_F(BackgroundScene, FailedDownloadsLeaveNoBackgroundAndNothingCached) {
   const struct {
     LoopbackTileServer::Mode mode;
+    bool trusted;      // the server's certificate is the client's trust anchor
+    long totalMs;      // total time-out; the slow server answers after 3 s
     const char* says;  // part of the one message
   } cases[] = {
-      {LoopbackTileServer::Mode::Slow, "in time"},
-      {LoopbackTileServer::Mode::Garbage, "could not be decoded"},
-      {LoopbackTileServer::Mode::RedirectToPlain, "HTTP status 302"},
-      {LoopbackTileServer::Mode::Oversized, "size limit"},
-      {LoopbackTileServer::Mode::NotFound, "HTTP status 404"},
+      {LoopbackTileServer::Mode::Picture, false, 20000, "identity could not be verified"},
+      {LoopbackTileServer::Mode::Slow, true, 1000, "in time"},
+      {LoopbackTileServer::Mode::Garbage, true, 20000, "could not be decoded"},
+      {LoopbackTileServer::Mode::RedirectToPlain, true, 20000, "HTTP status 302"},
+      {LoopbackTileServer::Mode::Oversized, true, 20000, "size limit"},
+      {LoopbackTileServer::Mode::NotFound, true, 20000, "HTTP status 404"},
   };
+  const TqInternetSettings trusting = TqGetInternetSettings();
   int requests = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
     g_messages.clear();
     m_server->SetMode(c.mode);
+    TqInternetSettings settings = trusting;
+    if (!c.trusted) settings.caFile.Empty();  // the system's anchors do not know the test's certificate
+    settings.totalTimeoutMs = c.totalMs;
+    TqSetInternetSettings(settings);
     m_overlay->Reset();
-    m_scene->Render();
-    m_server->WaitIdle();
-    EXPECT_EQ(m_server->Requests(), ++requests);
-    EXPECT_FALSE(AnyTileColour());
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_NE(g_messages[0].find(c.says), std::string::npos) << g_messages[0];
-    EXPECT_EQ(g_messages[0].find("SECRET"), std::string::npos) << g_messages[0];
-    // Nothing was cached: the next drawing asks again, and says nothing twice.
-    m_scene->Render();
-    m_server->WaitIdle();
-    EXPECT_EQ(m_server->Requests(), ++requests);
-    EXPECT_EQ(g_messages.size(), 1u);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      m_scene->Render();
+      m_server->WaitIdle();
+      EXPECT_EQ(m_server->Requests(), ++requests);
+      EXPECT_FALSE(AnyTileColour());
+      // One message, the same drawing again says nothing twice; nothing was cached, so it asked again.
+      ASSERT_EQ(g_messages.size(), 1u);
+      EXPECT_NE(g_messages[0].find(c.says), std::string::npos) << g_messages[0];
+      EXPECT_EQ(g_messages[0].find("SECRET"), std::string::npos) << g_messages[0];
+    }
   }
   // The redirect was not followed to plain HTTP.
   for (const std::string& path : m_server->Paths()) EXPECT_EQ(path.find("tile.png"), std::string::npos);
@@ -232,12 +239,17 @@ TEST_F(BackgroundScene, FailedDownloadsLeaveNoBackgroundAndNothingCached) {
 TEST(TqBackgroundOverlay, GridSnappingAndGeoReferencing) {
   struct Probe : CTqBackgroundOverlay {
     using CTqBackgroundOverlay::GeoReferenceImage;
+    using CTqBackgroundOverlay::m_requestLimits;
     using CTqBackgroundOverlay::NiceValue;
     using CTqBackgroundOverlay::SnapToGrid;
-    using CTqBackgroundOverlay::m_requestLimits;
   } overlay;
-  for (const auto& [in, out] : {std::pair{0.0, 0.0}, {0.0037, 0.003}, {0.5, 0.5}, {3.7, 3.7}, {25.0, 20.0},
-                                {10.0, 10.0}, {3700.0, 3000.0}})
+  for (const auto& [in, out] : {std::pair{0.0, 0.0},
+                                {0.0037, 0.003},
+                                {0.5, 0.5},
+                                {3.7, 3.7},
+                                {25.0, 20.0},
+                                {10.0, 10.0},
+                                {3700.0, 3000.0}})
     EXPECT_DOUBLE_EQ(overlay.SnapToGrid(in), out) << in;
 
   overlay.m_requestLimits = CTqRectangle(-180, -85.051129, 180, 85.051129);
@@ -247,7 +259,7 @@ TEST(TqBackgroundOverlay, GridSnappingAndGeoReferencing) {
   EXPECT_NEAR(bounds.x1, 13.92, 1e-9);
   EXPECT_NEAR(bounds.y0, 54.0, 1e-9);
   EXPECT_DOUBLE_EQ(bounds.y1, 85.051129);  // never past the web map's limit
-  CTqRectangle flat(7, 54, 7, 54);  // no extent: no division by a zero step
+  CTqRectangle flat(7, 54, 7, 54);         // no extent: no division by a zero step
   overlay.NiceValue(flat);
   EXPECT_EQ(flat, CTqRectangle(7, 54, 7, 54));
 

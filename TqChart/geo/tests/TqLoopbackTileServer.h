@@ -16,10 +16,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -94,6 +93,7 @@ class LoopbackTileServer {
     std::lock_guard<std::mutex> lock(m_lock);
     m_picture = bytes;
   }
+  // Connections accepted, whether or not a request came through them.
   int Requests() const { return m_requests; }
   // Waits until the connection in hand is answered (a slow answer outlives the client's time-out).
   void WaitIdle() const {
@@ -112,6 +112,7 @@ class LoopbackTileServer {
       const int client = accept(m_listen, nullptr, nullptr);
       if (client < 0) continue;
       m_busy = true;
+      ++m_requests;
       SSL* ssl = SSL_new(m_ctx);
       SSL_set_fd(ssl, client);
       if (SSL_accept(ssl) == 1) _Answer(ssl);
@@ -135,7 +136,6 @@ class LoopbackTileServer {
       std::lock_guard<std::mutex> lock(m_lock);
       m_paths.push_back(request.substr(start, end - start));
     }
-    ++m_requests;
     std::string head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n", body;
     switch (m_mode.load()) {
       case Mode::Picture: {
@@ -144,7 +144,7 @@ class LoopbackTileServer {
         break;
       }
       case Mode::Slow:
-        for (int i = 0; i < 30 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 60 && !m_stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         body = "late";
         break;
       case Mode::Garbage:

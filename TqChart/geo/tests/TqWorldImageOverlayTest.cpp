@@ -27,7 +27,9 @@ void MakeQuarters(CTqWorldImage& image, const CTqRectangle& world) {
   image.SetWorldCoords(world);
 }
 
-bool IsQuarterColour(COLORREF c) { return c == kNorthWest || c == kNorthEast || c == kSouthWest || c == kSouthEast; }
+bool IsQuarterColour(COLORREF c) {
+  return c == kNorthWest || c == kNorthEast || c == kSouthWest || c == kSouthEast;
+}
 
 TEST(TqWorldImageOverlay, ImageAndDataValidity) {
   CTqWorldImageOverlay overlay;
@@ -73,7 +75,10 @@ TEST(TqWorldImageOverlay, DrawsTheVisiblePartOfTheImage) {
        CTqRectangle(200, 200, 600, 600),
        CTqRectangle(),
        {{300, 500, kNorthWest}, {500, 500, kNorthEast}, {300, 300, kSouthWest}, {800, 300, 0}}},
-      {"outside the view", CTqRectangle(2000, 2000, 2400, 2400), CTqRectangle(), {{100, 100, 0}, {500, 500, 0}, {900, 900, 0}, {300, 700, 0}}},
+      {"outside the view",
+       CTqRectangle(2000, 2000, 2400, 2400),
+       CTqRectangle(),
+       {{100, 100, 0}, {500, 500, 0}, {900, 900, 0}, {300, 700, 0}}},
       {"zoomed into the south-west corner",
        CTqRectangle(200, 200, 600, 600),
        CTqRectangle(220, 220, 380, 380),
@@ -121,7 +126,8 @@ TEST(TqWorldImageOverlay, RotationTurnsAboutTheLowerLeftCorner) {
   scene.Render();
   int ax = 0, ay = 0;
   overlay->GetPixels(400.0, 200.0, &ax, &ay);
-  const Probe quarters[] = {{500, 500, kNorthWest}, {700, 500, kNorthEast}, {500, 300, kSouthWest}, {700, 300, kSouthEast}};
+  const Probe quarters[] = {
+      {500, 500, kNorthWest}, {700, 500, kNorthEast}, {500, 300, kSouthWest}, {700, 300, kSouthEast}};
   for (const Probe& p : quarters) {
     int px = 0, py = 0;
     overlay->GetPixels(p.x, p.y, &px, &py);

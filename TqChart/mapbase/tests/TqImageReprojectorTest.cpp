@@ -96,7 +96,8 @@ TEST_P(CheckerboardReprojection, SquareCornersLandWhereProjPutsThem) {
       Fill(source, column, row, GetBValue(c), GetGValue(c), GetRValue(c));
     }
 
-  for (const auto interpolation : {CTqImageReprojector::E_NEAREST_NEIGHBOUR, CTqImageReprojector::E_BILINEAR}) {
+  for (const auto interpolation :
+       {CTqImageReprojector::E_NEAREST_NEIGHBOUR, CTqImageReprojector::E_BILINEAR}) {
     SCOPED_TRACE(interpolation);
     CTqImageReprojector reprojector;
     reprojector.SetInterpolationType(interpolation);
@@ -130,7 +131,8 @@ TEST_P(CheckerboardReprojection, SquareCornersLandWhereProjPutsThem) {
 INSTANTIATE_TEST_SUITE_P(
     Projections, CheckerboardReprojection,
     ::testing::Values(Board{"GeoToUtm", 4, 0, "EPSG:4326", "EPSG:32632", CTqRectangle(6.0, 50.0, 12.0, 56.0)},
-                      Board{"GeoToMercator", 4, 3, "EPSG:4326", "EPSG:3857", CTqRectangle(-20.0, 40.0, 40.0, 75.0)},
+                      Board{"GeoToMercator", 4, 3, "EPSG:4326", "EPSG:3857",
+                            CTqRectangle(-20.0, 40.0, 40.0, 75.0)},
                       Board{"MercatorToUtm", 3, 0, "EPSG:3857", "EPSG:32632",
                             CTqRectangle(700000.0, 6500000.0, 1300000.0, 7300000.0)},
                       Board{"UtmToGeo", 0, 4, "EPSG:32632", "EPSG:4326",
@@ -252,7 +254,8 @@ TEST_F(Identity, RefusedReprojectionLeavesTheTargetAsItWas) {
       {"no bitmap", &empty, CTqImageReprojector::E_SIZE_SOURCE_SIZE, CTqRectangle(0, 0, 10, 10), 0},
       {"palette bitmap", &palette, CTqImageReprojector::E_SIZE_SOURCE_SIZE, CTqRectangle(0, 0, 10, 10), 0},
       {"non-finite area", &nonFinite, CTqImageReprojector::E_SIZE_SOURCE_SIZE, CTqRectangle(0, 0, 10, 10), 0},
-      {"degenerate target area", &source, CTqImageReprojector::E_SIZE_SOURCE_WIDTH, CTqRectangle(0, 5, 0, 5), 0},
+      {"degenerate target area", &source, CTqImageReprojector::E_SIZE_SOURCE_WIDTH, CTqRectangle(0, 5, 0, 5),
+       0},
       {"size type out of range", &source, (CTqImageReprojector::ESizeType)8, CTqRectangle(0, 0, 10, 10), 0},
       {"interpolation out of range", &source, CTqImageReprojector::E_SIZE_SOURCE_SIZE,
        CTqRectangle(0, 0, 10, 10), 2},
