@@ -14,6 +14,7 @@ pkg_check_modules(TQDEP_SQLITE REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(TQDEP_PROJ REQUIRED IMPORTED_TARGET proj)
 pkg_check_modules(TQDEP_CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(TQDEP_CRYPTO REQUIRED IMPORTED_TARGET libcrypto)
+pkg_check_modules(TQDEP_SSL REQUIRED IMPORTED_TARGET libssl)
 
 add_library(Tq::cairo ALIAS PkgConfig::TQDEP_CAIRO)
 add_library(Tq::fonts ALIAS PkgConfig::TQDEP_FONTS)
@@ -26,6 +27,7 @@ add_library(Tq::sqlite ALIAS PkgConfig::TQDEP_SQLITE)
 add_library(Tq::proj ALIAS PkgConfig::TQDEP_PROJ)
 add_library(Tq::curl ALIAS PkgConfig::TQDEP_CURL)
 add_library(Tq::crypto ALIAS PkgConfig::TQDEP_CRYPTO)
+add_library(Tq::ssl ALIAS PkgConfig::TQDEP_SSL)
 
 # giflib and shapelib ship no pkg-config file on every release.
 find_path(TQDEP_GIF_INCLUDE gif_lib.h REQUIRED)
