@@ -83,10 +83,12 @@ def load_mesh(folder):
 
 
 def load_field(folder, name):
+    import numpy
     import numpy as np
     z = np.fromfile(os.path.join(folder, name + ".z"), dtype="<f8")
     with open(os.path.join(folder, name + ".levels")) as f:
-        levels = [float(line) for line in f if line.strip()]
+        # The levels are floats: the same values as ours, not their nine-digit text.
+        levels = [float(numpy.float32(line)) for line in f if line.strip()]
     return z, levels
 
 
@@ -149,23 +151,40 @@ def compare(ours, theirs):
             counts = np.array([len(v) for _, v in lines], dtype=np.int64)
             means = np.array([v.mean(axis=0) for _, v in lines])
             order = np.lexsort((means[:, 1], means[:, 0], counts, closed))
-            return closed[order], counts[order], means[order]
+            # Each polyline's vertices, sorted within the polyline, polylines in key order.
+            vertices = np.concatenate([lines[i][1] for i in order])
+            owner = np.repeat(np.arange(len(order)), counts[order])
+            # Sorted on a coarse grid, so that rounding does not turn two near ties.
+            coarse = np.round(vertices / 1e-7)
+            vertices = vertices[np.lexsort((vertices[:, 1], vertices[:, 0], coarse[:, 1], coarse[:, 0], owner))]
+            return closed[order], counts[order], means[order], vertices, owner
 
-        ca, na, ma = keys(a)
-        cb, nb, mb = keys(b)
+        ca, na, ma, va, owner = keys(a)
+        cb, nb, mb, vb, _ = keys(b)
         if ca.sum() != cb.sum():
             return "level %d: %d closed against %d" % (k, ca.sum(), cb.sum())
         if not np.array_equal(ca, cb) or not np.array_equal(na, nb):
             return "level %d: vertex counts differ" % k
         if not np.allclose(ma, mb, rtol=0, atol=TOLERANCE):
             return "level %d: polylines differ (mean points up to %.3g apart)" % (k, np.abs(ma - mb).max())
-        va = np.concatenate([v for _, v in a])
-        vb = np.concatenate([v for _, v in b])
-        va = va[np.lexsort((va[:, 1], va[:, 0]))]
-        vb = vb[np.lexsort((vb[:, 1], vb[:, 0]))]
-        if not np.allclose(va, vb, rtol=0, atol=TOLERANCE):
-            return "level %d: vertices up to %.3g apart" % (k, np.abs(va - vb).max())
+        # Vertices closer than the coarse grid (a line around a node) may still
+        # sort apart by rounding: such polylines are matched vertex by vertex.
+        apart = np.abs(va - vb).max(axis=1) > TOLERANCE
+        for line in np.unique(owner[apart]):
+            pa, pb = va[owner == line], vb[owner == line]
+            if nearest(pa, pb) > TOLERANCE or nearest(pb, pa) > TOLERANCE:
+                return "level %d: vertices up to %.3g apart" % (k, max(nearest(pa, pb), nearest(pb, pa)))
     return None
+
+
+def nearest(a, b):
+    """The largest distance (per coordinate) from a point of a to the nearest of b."""
+    import numpy as np
+    worst = 0.0
+    for i in range(0, len(a), 1024):
+        d = np.abs(a[i:i + 1024, None, :] - b[None, :, :]).max(axis=2)
+        worst = max(worst, float(d.min(axis=1).max()))
+    return worst
 
 
 PEAK_SCRIPT = r"""
@@ -175,7 +194,7 @@ folder, name = sys.argv[1], sys.argv[2]
 xy = np.fromfile(os.path.join(folder, "nodes.xy"), dtype="<f8").reshape(2, -1)
 t = np.fromfile(os.path.join(folder, "triangles.i32"), dtype="<i4").reshape(-1, 3)
 z = np.fromfile(os.path.join(folder, name + ".z"), dtype="<f8")
-levels = [float(l) for l in open(os.path.join(folder, name + ".levels")) if l.strip()]
+levels = [float(np.float32(l)) for l in open(os.path.join(folder, name + ".levels")) if l.strip()]
 tri = mt.Triangulation(xy[0].copy(), xy[1].copy(), t)
 cpp = tri.get_cpp_triangulation()
 def status(key):
