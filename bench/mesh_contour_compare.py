@@ -242,9 +242,11 @@ def main():
             print("%-7s polylines %d, vertices %d; against tricontour: %s" % (
                 name, row["polylines"], row["vertices"], difference or "same"))
             mine, before, theirs = peaks(args.bench, folder, name)
+            # A first contouring in a fresh process: its memory comes from the system.
             for label, p in (("now", mine), ("before", before), ("matplotlib", theirs)):
-                print("%-7s peak MiB %-10s %6.0f, resident before contouring %6.0f, contouring's own %6.0f" % (
-                    name, label, p["peak_mib"], p["resident_mib"], p["peak_mib"] - p["resident_mib"]))
+                print("%-7s fresh process, %-10s peak MiB %6.0f, resident before contouring %6.0f, "
+                      "contouring's own %6.0f; %8.1f ms" % (name, label, p["peak_mib"], p["resident_mib"],
+                                                            p["peak_mib"] - p["resident_mib"], p["ms"]))
         print("mesh_contour_compare: %s" % machine())
     finally:
         shutil.rmtree(folder, ignore_errors=True)

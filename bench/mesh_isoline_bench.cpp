@@ -280,9 +280,16 @@ int Peak(const char* name, bool unnamed) {
     overlay = std::make_unique<UnnamedIsolines>(setup.layer.get());
   else
     overlay = std::make_unique<CTqIsoFemGridOverlay>(setup.layer.get());
-  const double ms = Contour(*overlay, field);
-  std::printf("{\"field\": \"%s\", \"resident_mib\": %.1f, \"peak_mib\": %.1f, \"ms\": %.1f}\n", name, before,
-              StatusMiB("VmHWM:"), ms);
+  const auto t0 = Clock::now();
+  overlay->CreateIsolines(CTqRectangle(-1.5, -1.5, 1.5, 1.5), field.levels);
+  const double collected = StatusMiB("VmHWM:");
+  const double collectMs = Ms(t0, Clock::now());
+  overlay->ConnectIsolines();
+  const double ms = Ms(t0, Clock::now());
+  std::printf(
+      "{\"field\": \"%s\", \"resident_mib\": %.1f, \"collected_peak_mib\": %.1f, \"peak_mib\": %.1f, "
+      "\"collect_ms\": %.1f, \"ms\": %.1f}\n",
+      name, before, collected, StatusMiB("VmHWM:"), collectMs, ms);
   return 0;
 }
 
