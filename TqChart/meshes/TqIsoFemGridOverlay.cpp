@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
-#include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
+#include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
 
 CTqIsoFemGridOverlay::CTqIsoFemGridOverlay(CTqFemGridOverlay* source)
