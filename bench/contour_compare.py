@@ -26,6 +26,8 @@ import sys
 import tempfile
 import time
 
+import debian_python
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BENCH = os.path.join(HERE, "..", "build", "bench", "bin", "isoline_bench")
 FIELDS = {"paraboloid": "BM_IsolinesParaboloid", "noisy": "BM_IsolinesNoisy", "noise": "BM_IsolinesNoise"}
@@ -36,23 +38,7 @@ NODES = 1000
 
 
 def ensure_contourpy():
-    try:
-        import contourpy  # noqa: F401
-        import numpy  # noqa: F401
-        return
-    except ImportError:
-        pass
-    # The Debian package serves Debian's interpreter; run under that one.
-    system = "/usr/bin/python3"
-    if os.path.realpath(sys.executable) != os.path.realpath(system) and os.path.exists(system):
-        os.execv(system, [system, os.path.abspath(__file__)] + sys.argv[1:])
-    sudo = [] if os.geteuid() == 0 else ["sudo"]
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    print("contour_compare: installing python3-contourpy", file=sys.stderr)
-    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, env=env)
-    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends",
-                           "python3-contourpy", "python3-numpy"], check=True, env=env,
-                   stdout=subprocess.DEVNULL)
+    debian_python.ensure(["contourpy", "numpy"], ["python3-contourpy", "python3-numpy"], __file__, sys.argv[1:])
 
 
 def run_ours(bench, folder, repeat):

@@ -1146,15 +1146,34 @@ template <typename T>
 void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* z, const T* adjusted, int first,
                                      int end, int64_t columns, int j, int k, double margin,
                                      const CTqRectangle& clip) {
+  // The names of the cell's sides, looked up by side + 1 rather than chosen
+  // by a switch per end: which side an end lies on is a guess on noisy values.
+  _ContourCorners<4, T>(x, y, z, adjusted, first, end, margin, clip, [&](int* names) {
+    for (int side = 0; side < 4; ++side) names[side + 1] = _StoredEdge(_LatticeEdge(columns, j, k, side));
+  });
+}
+
+// names (int* names) fills names[1 .. corners] when the element crosses a level.
+template <int corners, typename T, class Names>
+void CTqIsolineOverlay::_ContourCorners(const double* x, const double* y, const T* z, const T* adjusted,
+                                        int first, int end, double margin, const CTqRectangle& clip,
+                                        Names&& nameSides) {
+  static_assert(corners == 3 || corners == 4, "triangles and quadrangles");
+  static_assert(sizeof(int) == sizeof(int32_t), "stored names are ints");
   end = std::min(end, int(m_searchGrids.size()));  // no segments for levels beyond the lists
   first = std::max(first, 0);
   if (first >= end) return;
   // Only levels from the least corner value up to (not including) the
   // greatest cross an edge. A value that compares with nothing leaves every
   // level to the crossing test.
-  T lo = std::min(std::min(z[0], z[1]), std::min(z[2], z[3]));
-  T hi = std::max(std::max(z[0], z[1]), std::max(z[2], z[3]));
-  if ((z[0] != z[0]) | (z[1] != z[1]) | (z[2] != z[2]) | (z[3] != z[3])) {
+  T lo = z[0], hi = z[0];
+  bool unordered = z[0] != z[0];
+  for (int c = 1; c < corners; ++c) {
+    lo = std::min(lo, z[c]);
+    hi = std::max(hi, z[c]);
+    unordered |= z[c] != z[c];
+  }
+  if (unordered) {
     lo = -std::numeric_limits<T>::infinity();
     hi = std::numeric_limits<T>::infinity();
   }
@@ -1162,11 +1181,8 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
   uint64_t levels = tqcontour::LevelsWithin(adjusted + first, std::min(end - first, 64), lo, hi);
   if (!levels && end - first <= 64) return;
   CEndBlocks* const partLists = _PartLists();
-  // The names of the cell's sides, looked up by side + 1 rather than chosen
-  // by a switch per end: which side an end lies on is a guess on noisy values.
-  static_assert(sizeof(int) == sizeof(int32_t), "stored names are ints");
-  int names[5] = {int(kNoEdge)};
-  for (int side = 0; side < 4; ++side) names[side + 1] = _StoredEdge(_LatticeEdge(columns, j, k, side));
+  int names[corners + 1] = {int(kNoEdge)};
+  nameSides(names);
   CIntersections cut;
   int named[4] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
   // The segments of level l, from edges gathered one way or the other.
@@ -1186,15 +1202,20 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
   if (!(levels & (levels - 1)) && end - first <= 64) {
     // One level: only its crossed edges are looked at, and each segment is
     // tested against the clip itself.
-    contour(tqcontour::SCornerEdges<4, T>{x, y, z}, first + __builtin_ctzll(levels), false);
+    contour(tqcontour::SCornerEdges<corners, T>{x, y, z}, first + __builtin_ctzll(levels), false);
     return;
   }
-  tqcontour::SEdges<4, T> edges;
-  tqcontour::PrepareEdges<4, T>(x, y, z, edges);
+  tqcontour::SEdges<corners, T> edges;
+  tqcontour::PrepareEdges<corners, T>(x, y, z, edges);
   // Every crossing lies on an edge, within rounding of its corners: a cell
   // inside the clip by more than that needs no test per segment.
-  const double left = std::min({x[0], x[1], x[2], x[3]}), right = std::max({x[0], x[1], x[2], x[3]});
-  const double bottom = std::min({y[0], y[1], y[2], y[3]}), top = std::max({y[0], y[1], y[2], y[3]});
+  double left = x[0], right = x[0], bottom = y[0], top = y[0];
+  for (int c = 1; c < corners; ++c) {
+    left = std::min(left, x[c]);
+    right = std::max(right, x[c]);
+    bottom = std::min(bottom, y[c]);
+    top = std::max(top, y[c]);
+  }
   const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
   const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
   const bool inside = m_parent && clip.x0 < left - mx && right + mx < clip.x1 && clip.y0 < bottom - my &&
@@ -1218,6 +1239,16 @@ void CTqIsolineOverlay::_ContourLatticeCell(const double* x, const double* y, co
                                             const float* adjusted, int first, int end, int64_t columns, int j,
                                             int k, double margin, const CTqRectangle& clip) {
   _ContourCell(x, y, z, adjusted, first, end, columns, j, k, margin, clip);
+}
+
+void CTqIsolineOverlay::_ContourNamedElement(int corners, const double* x, const double* y, const double* z,
+                                             const double* adjusted, int first, int end, const int* names,
+                                             double margin, const CTqRectangle& clip) {
+  auto given = [names, corners](int* to) { std::copy(names + 1, names + 1 + corners, to + 1); };
+  if (corners == 3)
+    _ContourCorners<3, double>(x, y, z, adjusted, first, end, margin, clip, given);
+  else if (corners == 4)
+    _ContourCorners<4, double>(x, y, z, adjusted, first, end, margin, clip, given);
 }
 
 void CTqIsolineOverlay::_WalkInParts(int count, const std::function<void(int first, int last)>& walk,

@@ -388,6 +388,16 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
                            int end, int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
   void _ContourLatticeCell(const double* x, const double* y, const float* z, const float* adjusted, int first,
                            int end, int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
+  // Contours an element of 3 or 4 corners (counter-clockwise, as the
+  // intersection finders take them) at the levels [first, end) as
+  // _ContourLatticeCell does, with the caller's names for its sides:
+  // names[p + 1] for the side from corner p to the next, names[0] for an end
+  // within margin (a fraction of its side) of a corner. The names must keep
+  // the promises of AddLine; the ends of a side shared by two elements are
+  // the same point, since the finders walk a side the same way from both.
+  void _ContourNamedElement(int corners, const double* x, const double* y, const double* z,
+                            const double* adjusted, int first, int end, const int* names, double margin,
+                            const CTqRectangle& clip);
   // The name of side `edge` (0 bottom, 1 right, 2 top, 3 left, as the
   // intersection finders number them; -1 gives kNoEdge) of cell (j, k) in a
   // lattice of cells `columns` to a row: the two cells sharing a side give it
@@ -445,6 +455,9 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   template <typename T>
   void _ContourCell(const double* x, const double* y, const T* z, const T* adjusted, int first, int end,
                     int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
+  template <int corners, typename T, class Names>
+  void _ContourCorners(const double* x, const double* y, const T* z, const T* adjusted, int first, int end,
+                       double margin, const CTqRectangle& clip, Names&& nameSides);
   // A closed line as a polygon, an open one as a polyline; the first vertex
   // marked (circle closed, square open) and an arrow showing the direction.
   void _drawPolyline(CDC* dc, CIsoPolyLine* line);

@@ -1,7 +1,11 @@
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
+#include "TqChart/mapbase/TqQuadrangle.h"
+#include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
 
@@ -30,16 +34,49 @@ CString CTqIsoFemGridOverlay::GetMapProjection() {
   return projection;
 }
 
-void CTqIsoFemGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) {
+std::vector<double> CTqIsoFemGridOverlay::_AdjustedLevels(const float* levels, int count) {
+  std::vector<double> adjusted(size_t(std::max(count, 0)));
+  for (int l = 0; l < count; ++l) adjusted[size_t(l)] = _ContourValueAdjust(static_cast<double>(levels[l]));
+  return adjusted;
+}
+
+template <class Skip, class Subdivide>
+void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const float* levels, int count,
+                                                Skip skip, Subdivide subdivide) {
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData ? m_pGridData->GetElements() : nullptr;
   if (!elements || elements->size == 0 || !levels || count <= 0) return;
   const CTqElementDeleteValueScope scope(m_pGridData->GetElementDeleteValue());
-  auto subdivide = [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimensionStatic(q, a, b); };
+  const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
+  const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0, 0);
+  const std::vector<double> adjusted = _AdjustedLevels(levels, count);
   _WalkInParts(elements->size, [&](int first, int last) {
     CIntersections rec;
     for (int i = first; i < last; ++i) {
       CTqVertexElement* e = elements->data[i];
-      if (!e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
+      if (skip(e) || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
+      CTqTriNode** raw = e->GetRawData();
+      const int m = e->GetNoVertices();
+      bool whole = m_namedSides && e->GetNoDeleteValues() == 0 && (m == 3 || m == 4);
+      if (whole && m == 4) {
+        auto* quadrangle = dynamic_cast<CTqQuadrangle*>(e);
+        int a = 1, b = 1;
+        if (quadrangle) subdivide(quadrangle, a, b);
+        whole = quadrangle && a <= 1 && b <= 1;
+      }
+      if (whole) {
+        double x[4], y[4], z[4];
+        int sides[5] = {int(kNoEdge)};
+        for (int k = 0; k < m; ++k) {
+          x[k] = raw[k]->x;
+          y[k] = raw[k]->y;
+          z[k] = raw[k]->z;
+          sides[k + 1] = names.Pair(raw[k], raw[k + 1 == m ? 0 : k + 1]);
+        }
+        const double margin = m == 3 ? tqmesh_contour::CSideNames::Margin<3>(x, y)
+                                     : tqmesh_contour::CSideNames::Margin<4>(x, y);
+        _ContourNamedElement(m, x, y, z, adjusted.data(), 0, count, sides, margin, rect);
+        continue;
+      }
       tqmesh_contour::ContourElement(e, subdivide, [&](const auto& buffer) {
         for (int l = 0; l < count; ++l) {
           const int code = _FindIntersections(&buffer, static_cast<double>(levels[l]), &rec);
@@ -50,6 +87,12 @@ void CTqIsoFemGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float
       });
     }
   });
+}
+
+void CTqIsoFemGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) {
+  _ContourNodeElements(
+      rect, levels, count, [](CTqVertexElement*) { return false; },
+      [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimensionStatic(q, a, b); });
 }
 
 CTqIsoFvolGridOverlay::CTqIsoFvolGridOverlay(CTqFvolGridOverlay* source)
@@ -77,18 +120,41 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
     return;
   }
   // Cell mode: the side triangles of every wet cell that some level crosses.
+  // Their sides are named by node pair, and from a corner to the centre by
+  // cell and corner.
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData ? m_pGridData->GetElements() : nullptr;
   if (!elements || elements->size == 0 || !levels || count <= 0) return;
   const CTqElementDeleteValueScope scope(m_pGridData->GetElementDeleteValue());
   const double d = CTqVertexElement::GetDeleteValue();
+  const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
+  const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0,
+                                         elements->size);
+  const std::vector<double> adjusted = _AdjustedLevels(levels, count);
   auto whole = [](CTqQuadrangle*, int& a, int& b) { a = b = 1; };
   _WalkInParts(elements->size, [&](int first, int last) {
     CIntersections rec;
     for (int i = first; i < last; ++i) {
       CTqVertexElement* e = elements->data[i];
       if (e->GetMassCenter()->z == d || !e->HasZIntersections(levels, count)) continue;
-      tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t) {
+      CTqTriNode** raw = e->GetRawData();
+      const int m = e->GetNoVertices();
+      tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t, int k) {
         if (!t.IsVisible(rect)) return;
+        if (m_namedSides && t.GetNoDeleteValues() == 0) {
+          double x[3], y[3], z[3];
+          CTqTriNode** corners = t.GetRawData();
+          for (int c = 0; c < 3; ++c) {
+            x[c] = corners[c]->x;
+            y[c] = corners[c]->y;
+            z[c] = corners[c]->z;
+          }
+          const int next = k + 1 == m ? 0 : k + 1;
+          const int sides[4] = {int(kNoEdge), names.Pair(raw[k], raw[next]), names.Inner(i, next),
+                                names.Inner(i, k)};
+          _ContourNamedElement(3, x, y, z, adjusted.data(), 0, count, sides,
+                               tqmesh_contour::CSideNames::Margin<3>(x, y), rect);
+          return;
+        }
         tqmesh_contour::ContourElement(&t, whole, [&](const auto& buffer) {
           for (int l = 0; l < count; ++l) {
             const int code = _FindIntersections(&buffer, static_cast<double>(levels[l]), &rec);
@@ -104,23 +170,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
 
 void CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels,
                                                            int count) {
-  CTqArray1D<CTqVertexElement*>* elements = m_pGridData ? m_pGridData->GetElements() : nullptr;
-  if (!elements || elements->size == 0 || !levels || count <= 0) return;
-  const CTqElementDeleteValueScope scope(m_pGridData->GetElementDeleteValue());
-  auto subdivide = [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); };
-  _WalkInParts(elements->size, [&](int first, int last) {
-    CIntersections rec;
-    for (int i = first; i < last; ++i) {
-      CTqVertexElement* e = elements->data[i];
-      if (IsDry(e) || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
-      tqmesh_contour::ContourElement(e, subdivide, [&](const auto& buffer) {
-        for (int l = 0; l < count; ++l) {
-          const int code = _FindIntersections(&buffer, static_cast<double>(levels[l]), &rec);
-          if (!code) continue;
-          AddLine(l, rec.x[0], rec.y[0], rec.x[1], rec.y[1], rect);
-          if (code == kSaddleCrossing) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], rect);
-        }
-      });
-    }
-  });
+  _ContourNodeElements(
+      rect, levels, count, [this](CTqVertexElement* e) { return IsDry(e) != 0; },
+      [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); });
 }

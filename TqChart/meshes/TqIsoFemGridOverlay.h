@@ -11,6 +11,8 @@
 // overlay) and a copy of its palette.
 #pragma once
 
+#include <vector>
+
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 
@@ -33,8 +35,21 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
  protected:
   void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override;
   CString GetMapProjection() override;
+  // Contours the elements on their node values, leaving out those skip(e)
+  // is true for. Elements without a delete-valued corner that are contoured
+  // whole (triangles, and quadrangles that subdivide leaves whole) name the
+  // ends of their segments by the node pair of the side they lie on, so the
+  // base chains them by edges; the parts of other elements are not named.
+  template <class Skip, class Subdivide>
+  void _ContourNodeElements(const CTqRectangle& rect, const float* levels, int count, Skip skip,
+                            Subdivide subdivide);
+  // The levels as the intersection finders move them.
+  static std::vector<double> _AdjustedLevels(const float* levels, int count);
 
   CTqFemGridData* m_pGridData;  // not owned
+  // False: every element is contoured part by part with unnamed ends, which
+  // are chained by position (what the named walk must equal).
+  bool m_namedSides = true;
 };
 
 class CTqIsoFvolGridOverlay : public CTqIsoFemGridOverlay {

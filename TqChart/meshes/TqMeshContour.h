@@ -9,7 +9,11 @@
 // cell (two corners and the cell centre) is contoured like any triangle.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "TqChart/foundation/TqArray2D.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
@@ -77,6 +81,7 @@ void ContourElement(CTqVertexElement* e, Subdivide subdivide, Visit visit) {
 // Calls side(triangle) for each side triangle of cell e: corners k and k + 1
 // with their node values and the cell centre with the cell value. The
 // triangle lives only during the call.
+// side(triangle, k) is called instead when it takes the corner number too.
 template <class Side>
 void ForEachSideTriangle(CTqVertexElement* e, Side side) {
   CTqTriNode** raw = e->GetRawData();
@@ -88,8 +93,70 @@ void ForEachSideTriangle(CTqVertexElement* e, Side side) {
     scratch[1] = *raw[(k + 1) % m];
     scratch[2] = *centre;
     CTqTriangle triangle(&scratch[0], &scratch[1], &scratch[2]);
-    side(triangle);
+    if constexpr (std::is_invocable_v<Side&, CTqTriangle&, int>)
+      side(triangle, k);
+    else
+      side(triangle);
   }
 }
+
+// Names for the sides of mesh elements, for the isoline base's chaining by
+// edges. A side between two nodes is their node pair: (a, b) with node
+// numbers a < b is a * span + (b - a), which names each pair once while
+// b - a < span; the span is as large as the node count lets the names stay
+// below 2^31, after room for the inner sides of `cells` cells (a corner to
+// the cell's centre), named after every pair. A side that cannot be named so
+// (a node outside the mesh's array, too wide a pair, a node with itself)
+// gets no name: its ends are then joined by position, as ever.
+class CSideNames {
+ public:
+  CSideNames(const CTqTriNode* nodes, int64_t nodeCount, int64_t cells) : m_nodes(nodes), m_count(nodeCount) {
+    const int64_t room = int64_t(INT32_MAX) - 4 * std::max<int64_t>(cells, 0);
+    m_span = nodes && nodeCount > 0 && room > 0 ? room / nodeCount : 0;
+    m_inner = m_span * nodeCount;
+  }
+  // The name of the side from node p to node q.
+  int Pair(const CTqTriNode* p, const CTqTriNode* q) const {
+    const int64_t a = _Index(p), b = _Index(q);
+    const int64_t lo = std::min(a, b), hi = std::max(a, b);
+    if (lo < 0 || hi >= m_count || hi == lo || hi - lo >= m_span) return int(kNone);
+    return int(lo * m_span + (hi - lo));
+  }
+  // The name of the side from corner `corner` (0 .. 3) of cell `cell` to the cell's centre.
+  int Inner(int64_t cell, int corner) const {
+    const int64_t name = m_inner + 4 * cell + corner;
+    return cell >= 0 && name <= INT32_MAX ? int(name) : int(kNone);
+  }
+  // The fraction of a side within which an end names none: ends on two
+  // sides of an element then lie well apart (see CTqIsolineOverlay::AddLine).
+  template <int corners>
+  static double Margin(const double* x, const double* y) {
+    double shortest = HUGE_VAL, largest = 0.0;
+    for (int p = 0; p < corners; ++p) {
+      const int q = p + 1 == corners ? 0 : p + 1;
+      const double dx = x[q] - x[p], dy = y[q] - y[p];
+      shortest = std::min(shortest, dx * dx + dy * dy);
+      largest = std::max({largest, std::fabs(x[p]), std::fabs(y[p])});
+    }
+    // Points count as one within 1e-12 of their coordinates; a wide factor
+    // keeps narrow corners apart too.
+    return shortest > 0.0 ? 64e-12 * std::max(largest, 1e-300) / std::sqrt(shortest) : 1.0;
+  }
+
+  static constexpr int64_t kNone = -1;
+
+ private:
+  // The node's number in the mesh's array; -1 for a node elsewhere.
+  int64_t _Index(const CTqTriNode* node) const {
+    const uintptr_t offset = uintptr_t(node) - uintptr_t(m_nodes);
+    const uintptr_t index = offset / sizeof(CTqTriNode);
+    return offset % sizeof(CTqTriNode) == 0 && index < uintptr_t(m_count) ? int64_t(index) : -1;
+  }
+
+  const CTqTriNode* m_nodes;
+  int64_t m_count;
+  int64_t m_span;
+  int64_t m_inner;
+};
 
 }  // namespace tqmesh_contour

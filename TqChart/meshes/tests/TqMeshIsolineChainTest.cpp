@@ -1,0 +1,216 @@
+// The mesh isoline overlays name the ends of their segments by the element
+// side they lie on, so that the isoline base chains them by edges. Chained
+// that way, the polylines must be those of the unnamed walk chained by
+// position: the same count per level, closed flags and vertices, bit for bit
+// and in the same order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "TqChart/meshes/TqFvolGridData.h"
+#include "TqChart/meshes/TqFvolGridOverlay.h"
+#include "TqChart/meshes/TqIsoFemGridOverlay.h"
+#include "TqMeshChart.h"
+#include "TqMeshFixtures.h"
+
+namespace {
+
+const float kDelete = 1e-35f;
+
+class UnnamedFem : public CTqIsoFemGridOverlay {
+ public:
+  explicit UnnamedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_namedSides = false; }
+};
+
+class UnnamedFvol : public CTqIsoFvolGridOverlay {
+ public:
+  explicit UnnamedFvol(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) { m_namedSides = false; }
+};
+
+// A jittered nx x ny grid over [0, nx] x [0, ny] in triangles whose diagonal
+// changes direction from cell to cell, node value f(x, y).
+tqmesh::MeshArrays Triangles(int nx, int ny, const std::function<double(double, double)>& f, double jitter) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> shift(-jitter, jitter);
+  tqmesh::MeshArrays m;
+  for (int k = 0; k <= ny; ++k)
+    for (int j = 0; j <= nx; ++j) {
+      const bool edge = j == 0 || k == 0 || j == nx || k == ny;
+      const double x = j + (edge ? 0.0 : shift(random)), y = k + (edge ? 0.0 : shift(random));
+      m.AddNode(x, y, static_cast<float>(f(x, y)));
+    }
+  auto node = [nx](int j, int k) { return k * (nx + 1) + j + 1; };
+  for (int k = 0; k < ny; ++k)
+    for (int j = 0; j < nx; ++j) {
+      const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
+      if ((j + k) % 2) {
+        m.AddElement({a, b, c});
+        m.AddElement({a, c, d});
+      } else {
+        m.AddElement({a, b, d});
+        m.AddElement({b, c, d});
+      }
+    }
+  return m;
+}
+
+double Bowl(double x, double y) { return (x - 4.2) * (x - 4.2) + (y - 3.1) * (y - 3.1); }
+
+// Polylines as the overlay gives them.
+struct Line {
+  bool closed;
+  std::vector<CTqPoint> vertices;
+};
+std::vector<std::vector<Line>> Chained(CTqIsolineOverlay& iso, const CTqRectangle& view,
+                                       const std::vector<float>& levels) {
+  iso.CreateIsolines(view, levels);
+  iso.ConnectIsolines();
+  std::vector<std::vector<Line>> all(levels.size());
+  for (int l = 0; l < iso.GetIsoLevelCount(); ++l)
+    for (int p = 0; p < iso.GetPolylineCount(l); ++p) {
+      auto* line = iso.GetPolyline(l, p);
+      Line copy{iso.IsPolylineClosed(line), std::vector<CTqPoint>(size_t(iso.GetPolylineVertexCount(line)))};
+      iso.GetPolylineVertices(line, copy.vertices.data());
+      all[size_t(l)].push_back(copy);
+    }
+  return all;
+}
+
+// Both the same, and the named chaining had something to join.
+void ExpectSame(const std::vector<std::vector<Line>>& named, const std::vector<std::vector<Line>>& unnamed) {
+  ASSERT_EQ(named.size(), unnamed.size());
+  size_t longest = 0;
+  for (size_t l = 0; l < named.size(); ++l) {
+    ASSERT_EQ(named[l].size(), unnamed[l].size()) << "level " << l;
+    for (size_t p = 0; p < named[l].size(); ++p) {
+      const Line& a = named[l][p];
+      const Line& b = unnamed[l][p];
+      EXPECT_EQ(a.closed, b.closed) << "level " << l << " line " << p;
+      ASSERT_EQ(a.vertices.size(), b.vertices.size()) << "level " << l << " line " << p;
+      for (size_t v = 0; v < a.vertices.size(); ++v) {
+        EXPECT_EQ(a.vertices[v].x, b.vertices[v].x) << "level " << l << " line " << p << " vertex " << v;
+        EXPECT_EQ(a.vertices[v].y, b.vertices[v].y) << "level " << l << " line " << p << " vertex " << v;
+      }
+      longest = std::max(longest, a.vertices.size());
+    }
+  }
+  EXPECT_GE(longest, 4u);
+}
+
+struct FemCase {
+  const char* name;
+  std::function<tqmesh::MeshArrays()> mesh;
+  std::vector<float> levels;
+  CTqRectangle view;
+  bool ring;  // some polyline is closed
+};
+
+TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const CTqRectangle all(-1, -1, 10, 8);
+  const std::vector<FemCase> cases = {
+      // Rings around the bowl's foot, and lines ending at the mesh's border.
+      {"bowl", [] { return Triangles(8, 6, Bowl, 0.3); }, {1.5f, 4.0f, 7.3f, 12.0f, 20.5f}, all, true},
+      {"plane", [] { return Triangles(8, 6, [](double x, double y) { return x + 2 * y; }, 0.3); },
+       {0.5f, 3.25f, 7.0f, 13.9f}, all, false},
+      // Nodes exactly at a level, on an unjittered mesh.
+      {"levels at nodes", [] { return Triangles(8, 6, [](double x, double y) { return x + y; }, 0.0); },
+       {2.0f, 5.0f, 7.5f}, all, false},
+      {"noise",
+       [] {
+         std::mt19937 random(3);
+         std::uniform_real_distribution<double> unit(0, 1);
+         return Triangles(9, 7, [&](double, double) { return unit(random); }, 0.3);
+       },
+       {0.2f, 0.35f, 0.5f, 0.65f, 0.8f}, all, true},
+      // Lines end where nodes hold the delete value: triangles with one such
+      // corner are contoured through what remains of them, others not at all.
+      {"delete values",
+       [] {
+         tqmesh::MeshArrays m = Triangles(8, 6, Bowl, 0.3);
+         for (int n : {10, 19, 20, 43, 52}) m.z[size_t(n)] = kDelete;
+         return m;
+       },
+       {1.5f, 4.0f, 7.3f, 12.0f}, all, true},
+      // A view through the mesh: ends moved onto its border.
+      {"clipped", [] { return Triangles(8, 6, Bowl, 0.3); }, {1.5f, 4.0f, 7.3f, 12.0f}, CTqRectangle(1.3, 0.7, 6.6, 5.2),
+       true},
+      // Quadrangles contoured whole (values along one direction) beside
+      // triangles, and quadrangles cut into parts.
+      {"whole quadrangles",
+       [] { return tqmesh::RandomMesh(8, 6, 11, [](double, double y) { return y * y; }, 0.0); },
+       {0.5f, 4.0f, 10.2f}, all, false},
+      {"parted quadrangles", [] { return tqmesh::RandomMesh(8, 6, 5, Bowl); }, {1.5f, 4.0f, 7.3f, 12.0f}, all, true},
+  };
+  for (const FemCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTqFemGridData mesh;
+    tqmesh::MeshArrays arrays = c.mesh();
+    arrays.Build(mesh);
+    mesh.SetElementDeleteValue(kDelete);
+    mesh.UpdateDerivedData(true);
+    tqmesh::LinearChart chart(50, 50, 0, 6);
+    chart.SetViewDirect(0, 0, 8, 6);
+    CTqFemGridOverlay source;
+    source.SetParent(&chart);
+    source.SetGridData(&mesh);
+    CTqIsoFemGridOverlay named(&source);
+    UnnamedFem unnamed(&source);
+    const auto a = Chained(named, c.view, c.levels);
+    ExpectSame(a, Chained(unnamed, c.view, c.levels));
+    bool closed = false;
+    for (const auto& level : a)
+      for (const Line& line : level) closed |= line.closed;
+    EXPECT_EQ(closed, c.ring);
+    source.SetGridData(nullptr);
+    source.SetParent(nullptr);
+  }
+}
+
+// Finite-volume meshes in both modes, with dry cells: in cell mode the side
+// triangles of a cell share their sides to its centre.
+TEST(TqMeshIsolineChain, FiniteVolumePolylinesAreThoseChainedByPosition) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  tqmesh::MeshArrays arrays = tqmesh::RandomMesh(8, 6, 5, Bowl);
+  std::vector<float> cells;
+  size_t at = 0;
+  for (int corners : arrays.nodesPerElement) {
+    double x = 0, y = 0;
+    for (int k = 0; k < corners; ++k) {
+      x += arrays.x[size_t(arrays.connectivity[at + size_t(k)] - 1)] / corners;
+      y += arrays.y[size_t(arrays.connectivity[at + size_t(k)] - 1)] / corners;
+    }
+    at += size_t(corners);
+    cells.push_back(static_cast<float>(Bowl(x, y)));
+  }
+  for (size_t dry : {3u, 17u, 18u, 30u}) cells[dry] = kDelete;
+  CTqFvolGridData mesh;
+  mesh.CreateNodesAndElements(int(arrays.x.size()), int(cells.size()), arrays.x.data(), arrays.y.data(),
+                              arrays.nodesPerElement.data(), arrays.connectivity.data(), cells.data());
+  tqmesh::LinearChart chart(50, 50, 0, 6);
+  chart.SetViewDirect(0, 0, 8, 6);
+  CTqFvolGridOverlay source;
+  source.SetParent(&chart);
+  source.SetGridData(&mesh);
+  const std::vector<float> levels = {1.5f, 4.0f, 7.3f, 12.0f};
+  for (int finiteElement : {0, 1}) {
+    for (int smooth : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "finite element " << finiteElement << ", smooth " << smooth);
+      source.EnableDrawAsFiniteElement(finiteElement);
+      source.SetSmoothEdge(smooth);
+      CTqIsoFvolGridOverlay named(&source);
+      UnnamedFvol unnamed(&source);
+      ExpectSame(Chained(named, CTqRectangle(-1, -1, 10, 8), levels),
+                 Chained(unnamed, CTqRectangle(-1, -1, 10, 8), levels));
+    }
+  }
+  source.SetGridData(nullptr);
+  source.SetParent(nullptr);
+}
+
+}  // namespace

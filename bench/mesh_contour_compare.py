@@ -1,0 +1,256 @@
+#!/usr/bin/python3
+"""Mesh isolines against matplotlib's tricontour on the same mesh, in one run.
+
+Runs bench/mesh_isoline_bench (1000 x 1000 nodes, two triangles per cell, a
+smooth and a pure-noise field, 11 levels, one thread), which times the mesh
+isoline overlay as it is now and as it was before (unnamed segment ends) side
+by side and writes the mesh, the fields and its polylines to a temporary
+folder. Then times tricontour's calculation on the same values and levels
+(a contour generator over the triangulation, one `create_contour` per level,
+the triangulation's neighbours already computed, as the overlay's mesh has
+its derived data), and checks that both give the same polylines: per level
+the count, the closed count, the vertex counts, each polyline's mean point
+and every vertex, within 1e-9. Our engine moves each level by 1e-7 of its
+value (a node at a level counts as below it): the check gives tricontour the
+levels so moved, so that the vertices can be compared at all; the timing
+gives it the levels as they are. Prints min and median over the repetitions,
+the ratios, and the process peaks of both (`--peak` of the bench, now and
+before; the same contouring in a fresh Python process), with the load
+average and core count.
+Installs python3-matplotlib (Debian) when it is missing; the tests do not
+need it.
+
+usage: bench/mesh_contour_compare.py [path/to/mesh_isoline_bench] [--repeat N]
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import debian_python
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_BENCH = os.path.join(HERE, "..", "build", "bench", "bin", "mesh_isoline_bench")
+FIELDS = ("smooth", "noise")
+NODES = 1000
+TOLERANCE = 1e-9
+
+
+def ensure_matplotlib():
+    debian_python.ensure(["matplotlib", "numpy"], ["python3-matplotlib", "python3-numpy"], __file__, sys.argv[1:])
+
+
+def machine():
+    load = os.getloadavg()
+    return "load average %.2f %.2f %.2f on %d cores" % (load[0], load[1], load[2], os.cpu_count())
+
+
+def run_ours(bench, folder, repeat):
+    env = dict(os.environ, TQ_MESH_ISOLINE_FIELDS=folder, TQ_MESH_ISOLINE_REPEAT=str(repeat))
+    out = subprocess.run([bench, "--benchmark_format=json"], check=True, env=env,
+                         stdout=subprocess.PIPE).stdout
+    results = {}
+    for b in json.loads(out)["benchmarks"]:
+        which = int(b["run_name"].split("/")[1])
+        results[FIELDS[which]] = b
+    return results
+
+
+def load_mesh(folder):
+    import numpy as np
+    xy = np.fromfile(os.path.join(folder, "nodes.xy"), dtype="<f8").reshape(2, NODES * NODES)
+    triangles = np.fromfile(os.path.join(folder, "triangles.i32"), dtype="<i4").reshape(-1, 3)
+    return xy[0].copy(), xy[1].copy(), triangles
+
+
+def load_field(folder, name):
+    import numpy
+    import numpy as np
+    z = np.fromfile(os.path.join(folder, name + ".z"), dtype="<f8")
+    with open(os.path.join(folder, name + ".levels")) as f:
+        # The levels are floats: the same values as ours, not their nine-digit text.
+        levels = [float(numpy.float32(line)) for line in f if line.strip()]
+    return z, levels
+
+
+def run_tricontour(triangulation, z, levels, repeat):
+    from matplotlib import _tri
+    cpp = triangulation.get_cpp_triangulation()
+    # Neighbours and boundaries are computed on first use and kept.
+    _tri.TriContourGenerator(cpp, z).create_contour(levels[0])
+    times, found = [], None
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        generator = _tri.TriContourGenerator(cpp, z)
+        found = [generator.create_contour(level) for level in levels]
+        times.append((time.perf_counter() - t0) * 1000.0)
+    return times, found
+
+
+def moved(level):
+    """The level as the isoline engine compares it."""
+    return -1e-18 if level == 0.0 else level + level / 1e7
+
+
+def theirs_as_lines(found):
+    """Per level a list of (closed, vertices) with a closed line's repeated first vertex dropped."""
+    levels = []
+    for segs, kinds in found:
+        lines = []
+        for seg, kind in zip(segs, kinds):
+            closed = len(kind) > 0 and int(kind[-1]) == 79
+            lines.append((closed, seg[:-1] if closed else seg))
+        levels.append(lines)
+    return levels
+
+
+def ours_as_lines(folder, name, count):
+    import numpy as np
+    data = open(os.path.join(folder, name + ".lines"), "rb").read()
+    levels = [[] for _ in range(count)]
+    at = 0
+    while at < len(data):
+        level, closed, n = np.frombuffer(data, dtype="<i4", count=3, offset=at)
+        at += 12
+        vertices = np.frombuffer(data, dtype="<f8", count=2 * int(n), offset=at).reshape(-1, 2)
+        at += 16 * int(n)
+        levels[int(level)].append((bool(closed), vertices))
+    return levels
+
+
+def compare(ours, theirs):
+    """The first difference found, or None."""
+    import numpy as np
+    for k, (a, b) in enumerate(zip(ours, theirs)):
+        if len(a) != len(b):
+            return "level %d: %d polylines against %d" % (k, len(a), len(b))
+        if not a:
+            continue
+
+        def keys(lines):
+            closed = np.array([c for c, _ in lines], dtype=np.int64)
+            counts = np.array([len(v) for _, v in lines], dtype=np.int64)
+            means = np.array([v.mean(axis=0) for _, v in lines])
+            order = np.lexsort((means[:, 1], means[:, 0], counts, closed))
+            # Each polyline's vertices, sorted within the polyline, polylines in key order.
+            vertices = np.concatenate([lines[i][1] for i in order])
+            owner = np.repeat(np.arange(len(order)), counts[order])
+            # Sorted on a coarse grid, so that rounding does not turn two near ties.
+            coarse = np.round(vertices / 1e-7)
+            vertices = vertices[np.lexsort((vertices[:, 1], vertices[:, 0], coarse[:, 1], coarse[:, 0], owner))]
+            return closed[order], counts[order], means[order], vertices, owner
+
+        ca, na, ma, va, owner = keys(a)
+        cb, nb, mb, vb, _ = keys(b)
+        if ca.sum() != cb.sum():
+            return "level %d: %d closed against %d" % (k, ca.sum(), cb.sum())
+        if not np.array_equal(ca, cb) or not np.array_equal(na, nb):
+            return "level %d: vertex counts differ" % k
+        if not np.allclose(ma, mb, rtol=0, atol=TOLERANCE):
+            return "level %d: polylines differ (mean points up to %.3g apart)" % (k, np.abs(ma - mb).max())
+        # Vertices closer than the coarse grid (a line around a node) may still
+        # sort apart by rounding: such polylines are matched vertex by vertex.
+        apart = np.abs(va - vb).max(axis=1) > TOLERANCE
+        for line in np.unique(owner[apart]):
+            pa, pb = va[owner == line], vb[owner == line]
+            if nearest(pa, pb) > TOLERANCE or nearest(pb, pa) > TOLERANCE:
+                return "level %d: vertices up to %.3g apart" % (k, max(nearest(pa, pb), nearest(pb, pa)))
+    return None
+
+
+def nearest(a, b):
+    """The largest distance (per coordinate) from a point of a to the nearest of b."""
+    import numpy as np
+    worst = 0.0
+    for i in range(0, len(a), 1024):
+        d = np.abs(a[i:i + 1024, None, :] - b[None, :, :]).max(axis=2)
+        worst = max(worst, float(d.min(axis=1).max()))
+    return worst
+
+
+PEAK_SCRIPT = r"""
+import os, sys, time, numpy as np, matplotlib.tri as mt
+from matplotlib import _tri
+folder, name = sys.argv[1], sys.argv[2]
+xy = np.fromfile(os.path.join(folder, "nodes.xy"), dtype="<f8").reshape(2, -1)
+t = np.fromfile(os.path.join(folder, "triangles.i32"), dtype="<i4").reshape(-1, 3)
+z = np.fromfile(os.path.join(folder, name + ".z"), dtype="<f8")
+levels = [float(np.float32(l)) for l in open(os.path.join(folder, name + ".levels")) if l.strip()]
+tri = mt.Triangulation(xy[0].copy(), xy[1].copy(), t)
+cpp = tri.get_cpp_triangulation()
+def status(key):
+    for line in open("/proc/self/status"):
+        if line.startswith(key):
+            return float(line.split()[1]) / 1024.0
+with open("/proc/self/clear_refs", "w") as f:
+    f.write("5")
+resident = status("VmRSS:")
+t0 = time.perf_counter()
+g = _tri.TriContourGenerator(cpp, z)
+found = [g.create_contour(level) for level in levels]
+ms = (time.perf_counter() - t0) * 1000.0
+print('{"resident_mib": %.1f, "peak_mib": %.1f, "ms": %.1f}' % (resident, status("VmHWM:"), ms))
+"""
+
+
+def peaks(bench, folder, name):
+    def run(command):
+        return json.loads(subprocess.run(command, check=True, stdout=subprocess.PIPE).stdout)
+    return (run([bench, "--peak", name]), run([bench, "--peak", name, "unnamed"]),
+            run([sys.executable, "-c", PEAK_SCRIPT, folder, name]))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("bench", nargs="?", default=DEFAULT_BENCH)
+    parser.add_argument("--repeat", type=int, default=5)
+    args = parser.parse_args()
+    args.repeat = max(args.repeat, 3)
+    ensure_matplotlib()
+    import matplotlib.tri as mt
+    print("mesh_contour_compare: %s (shared machine: other builds run beside it)" % machine())
+    folder = tempfile.mkdtemp(prefix="mesh_contour_compare_")
+    try:
+        ours = run_ours(args.bench, folder, args.repeat)
+        x, y, triangles = load_mesh(folder)
+        triangulation = mt.Triangulation(x, y, triangles)
+        print("%-7s %-18s %10s %10s %10s %10s" % ("field", "", "min ms", "median ms", "min/tric", "med/tric"))
+        for name in FIELDS:
+            z, levels = load_field(folder, name)
+            times, found = run_tricontour(triangulation, z, levels, args.repeat)
+            tmin, tmed = min(times), statistics.median(times)
+            row = ours[name]
+            for label, best, median in (
+                    ("now (named)", row["named_best_ms"], row["named_median_ms"]),
+                    ("before (unnamed)", row["unnamed_best_ms"], row["unnamed_median_ms"]),
+                    ("tricontour", tmin, tmed)):
+                print("%-7s %-18s %10.1f %10.1f %10.3f %10.3f" % (name, label, best, median, best / tmin,
+                                                               median / tmed))
+            print("%-7s now/before: min %.3f, median %.3f; same polylines as before: %s" % (
+                name, row["named_best_ms"] / row["unnamed_best_ms"],
+                row["named_median_ms"] / row["unnamed_median_ms"],
+                "yes" if row["same_as_before"] == 1 else "NO"))
+            from matplotlib import _tri
+            generator = _tri.TriContourGenerator(triangulation.get_cpp_triangulation(), z)
+            same_levels = [generator.create_contour(moved(level)) for level in levels]
+            difference = compare(ours_as_lines(folder, name, len(levels)), theirs_as_lines(same_levels))
+            print("%-7s polylines %d, vertices %d; against tricontour: %s" % (
+                name, row["polylines"], row["vertices"], difference or "same"))
+            mine, before, theirs = peaks(args.bench, folder, name)
+            # A first contouring in a fresh process: its memory comes from the system.
+            for label, p in (("now", mine), ("before", before), ("matplotlib", theirs)):
+                print("%-7s fresh process, %-10s peak MiB %6.0f, resident before contouring %6.0f, "
+                      "contouring's own %6.0f; %8.1f ms" % (name, label, p["peak_mib"], p["resident_mib"],
+                                                            p["peak_mib"] - p["resident_mib"], p["ms"]))
+        print("mesh_contour_compare: %s" % machine())
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,308 @@
+// Isolines of a finite-element mesh: 1000 x 1000 nodes over [-1, 1]^2, two
+// triangles per cell, 11 levels, collected (CreateIsolines) and chained
+// (ConnectIsolines) on one thread.
+//
+// Two fields: the smooth paraboloid (x*x + y*y)/2 with the levels
+// 0.05 .. 0.95, and pure uniform noise in [0, 1) with the levels 0.0 .. 1.0.
+// Each iteration contours the field twice, back to back: as the mesh
+// isoline overlay does now (segment ends named by their element side) and
+// as it did before (unnamed ends, chained by position), so that both meet
+// the same load. The counters give the best and the median milliseconds of
+// each, their ratio, the polylines and vertices, and whether both gave the
+// same polylines (same_as_before: counts, closed flags, vertices bit for bit).
+//
+// With TQ_MESH_ISOLINE_FIELDS set to a folder, the mesh and the fields are
+// written there for bench/mesh_contour_compare.py: nodes.xy (x then y, each
+// 1,000,000 little-endian doubles), triangles.i32 (three 0-based node
+// numbers per triangle), <field>.z (the node values as doubles),
+// <field>.levels (one level per line) and <field>.lines (the polylines of
+// the last run: per polyline the level index, the closed flag and the vertex
+// count as 32-bit integers, then x y of each vertex as doubles).
+//
+// `mesh_isoline_bench --peak <field> [unnamed]` instead builds the mesh,
+// contours the field once (as before with `unnamed`) and prints the process's resident memory before the contouring
+// and its peak during it, in MiB, as one line of JSON.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/meshes/TqFemGridOverlay.h"
+#include "TqChart/meshes/TqIsoFemGridOverlay.h"
+
+namespace {
+
+constexpr int kNodes = 1000;
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+struct Field {
+  const char* name;
+  std::vector<float> values;  // node (j, k) at k * kNodes + j
+  std::vector<float> levels;
+};
+
+double Coordinate(int n) { return -1.0 + n * (2.0 / (kNodes - 1)); }
+
+const Field& GetField(int which) {
+  static const std::vector<Field> fields = [] {
+    std::vector<Field> all(2);
+    all[0].name = "smooth";
+    all[1].name = "noise";
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int k = 0; k < kNodes; ++k)
+      for (int j = 0; j < kNodes; ++j) {
+        const double x = Coordinate(j), y = Coordinate(k);
+        all[0].values.push_back(float((x * x + y * y) / 2));
+        all[1].values.push_back(float(unit(random)));
+      }
+    for (int i = 0; i < 11; ++i) {
+      all[0].levels.push_back(float(0.05 + 0.09 * i));
+      all[1].levels.push_back(float(0.1 * i));
+    }
+    return all;
+  }();
+  return fields[size_t(which)];
+}
+
+// The triangles of cell (j, k): a b c and a c d, counter-clockwise, 0-based.
+std::vector<int> Triangles() {
+  std::vector<int> t;
+  t.reserve(size_t(kNodes - 1) * (kNodes - 1) * 6);
+  for (int k = 0; k + 1 < kNodes; ++k)
+    for (int j = 0; j + 1 < kNodes; ++j) {
+      const int a = k * kNodes + j, b = a + 1, c = a + kNodes + 1, d = a + kNodes;
+      t.insert(t.end(), {a, b, c, a, c, d});
+    }
+  return t;
+}
+
+std::unique_ptr<CTqFemGridData> Mesh(const Field& field) {
+  std::vector<double> x, y;
+  for (int k = 0; k < kNodes; ++k)
+    for (int j = 0; j < kNodes; ++j) {
+      x.push_back(Coordinate(j));
+      y.push_back(Coordinate(k));
+    }
+  std::vector<int> connectivity = Triangles();
+  for (int& n : connectivity) ++n;  // 1-based
+  std::vector<int> corners(connectivity.size() / 3, 3);
+  auto mesh = std::make_unique<CTqFemGridData>();
+  std::vector<float> z = field.values;
+  mesh->CreateNodesAndElements(int(x.size()), int(corners.size()), x.data(), y.data(), z.data(), corners.data(),
+                               connectivity.data());
+  return mesh;
+}
+
+// The mesh isoline overlay as it was before its segment ends were named:
+// every element part by part through the intersection finder, each segment
+// filed unnamed and so chained by position.
+class UnnamedIsolines : public CTqIsoFemGridOverlay {
+ public:
+  explicit UnnamedIsolines(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_namedSides = false; }
+};
+
+struct Setup {
+  std::unique_ptr<CTqFemGridData> mesh;
+  std::unique_ptr<CTqChart> chart;
+  std::unique_ptr<CTqFemGridOverlay> layer;
+};
+
+Setup MakeSetup(const Field& field) {
+  Setup s;
+  s.mesh = Mesh(field);
+  s.chart = std::make_unique<CTqChart>();
+  s.layer = std::make_unique<CTqFemGridOverlay>();
+  s.layer->SetParent(s.chart.get());
+  s.layer->SetGridData(s.mesh.get());
+  return s;
+}
+
+// One collecting and chaining, in milliseconds.
+double Contour(CTqIsolineOverlay& overlay, const Field& field) {
+  const auto t0 = Clock::now();
+  overlay.CreateIsolines(CTqRectangle(-1.5, -1.5, 1.5, 1.5), field.levels);
+  overlay.ConnectIsolines();
+  return Ms(t0, Clock::now());
+}
+
+bool SamePolylines(const CTqIsolineOverlay& a, const CTqIsolineOverlay& b) {
+  if (a.GetIsoLevelCount() != b.GetIsoLevelCount()) return false;
+  std::vector<CTqPoint> pa, pb;
+  for (int k = 0; k < a.GetIsoLevelCount(); ++k) {
+    if (a.GetPolylineCount(k) != b.GetPolylineCount(k)) return false;
+    for (int i = 0; i < a.GetPolylineCount(k); ++i) {
+      auto* la = a.GetPolyline(k, i);
+      auto* lb = b.GetPolyline(k, i);
+      const int n = a.GetPolylineVertexCount(la);
+      if (n != b.GetPolylineVertexCount(lb) || a.IsPolylineClosed(la) != b.IsPolylineClosed(lb)) return false;
+      pa.resize(size_t(n));
+      pb.resize(size_t(n));
+      a.GetPolylineVertices(la, pa.data());
+      b.GetPolylineVertices(lb, pb.data());
+      for (int v = 0; v < n; ++v)
+        if (pa[size_t(v)].x != pb[size_t(v)].x || pa[size_t(v)].y != pb[size_t(v)].y) return false;
+    }
+  }
+  return true;
+}
+
+std::string Folder() {
+  const char* dir = std::getenv("TQ_MESH_ISOLINE_FIELDS");
+  return dir && *dir ? dir : "";
+}
+
+void WriteMesh() {
+  const std::string dir = Folder();
+  if (dir.empty()) return;
+  std::vector<double> xy;
+  for (int k = 0; k < kNodes; ++k)
+    for (int j = 0; j < kNodes; ++j) xy.push_back(Coordinate(j));
+  for (int k = 0; k < kNodes; ++k)
+    for (int j = 0; j < kNodes; ++j) xy.push_back(Coordinate(k));
+  std::ofstream(dir + "/nodes.xy", std::ios::binary)
+      .write(reinterpret_cast<const char*>(xy.data()), std::streamsize(xy.size() * sizeof(double)));
+  const std::vector<int> t = Triangles();
+  std::ofstream(dir + "/triangles.i32", std::ios::binary)
+      .write(reinterpret_cast<const char*>(t.data()), std::streamsize(t.size() * sizeof(int)));
+}
+
+void WriteField(const Field& field, const CTqIsolineOverlay& overlay) {
+  const std::string dir = Folder();
+  if (dir.empty()) return;
+  const std::string base = dir + "/" + field.name;
+  std::vector<double> z(field.values.begin(), field.values.end());
+  std::ofstream(base + ".z", std::ios::binary)
+      .write(reinterpret_cast<const char*>(z.data()), std::streamsize(z.size() * sizeof(double)));
+  std::ofstream levels(base + ".levels");
+  char text[64];
+  for (float level : field.levels) {
+    std::snprintf(text, sizeof text, "%.9g\n", double(level));
+    levels << text;
+  }
+  std::ofstream lines(base + ".lines", std::ios::binary);
+  std::vector<CTqPoint> points;
+  for (int k = 0; k < overlay.GetIsoLevelCount(); ++k)
+    for (int i = 0; i < overlay.GetPolylineCount(k); ++i) {
+      auto* line = overlay.GetPolyline(k, i);
+      const int head[3] = {k, overlay.IsPolylineClosed(line) ? 1 : 0, overlay.GetPolylineVertexCount(line)};
+      lines.write(reinterpret_cast<const char*>(head), sizeof head);
+      points.resize(size_t(head[2]));
+      overlay.GetPolylineVertices(line, points.data());
+      for (const CTqPoint& p : points) {
+        const double xy[2] = {p.x, p.y};
+        lines.write(reinterpret_cast<const char*>(xy), sizeof xy);
+      }
+    }
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_MeshIsolines(benchmark::State& state) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const Field& field = GetField(int(state.range(0)));
+  Setup setup = MakeSetup(field);
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  std::vector<double> named, unnamed;
+  bool same = true;
+  size_t lines = 0, vertices = 0;
+  for (auto _ : state) {
+    auto now = std::make_unique<CTqIsoFemGridOverlay>(setup.layer.get());
+    auto before = std::make_unique<UnnamedIsolines>(setup.layer.get());
+    named.push_back(Contour(*now, field));
+    unnamed.push_back(Contour(*before, field));
+    same = same && SamePolylines(*now, *before);
+    lines = vertices = 0;
+    for (int k = 0; k < now->GetIsoLevelCount(); ++k)
+      for (int i = 0; i < now->GetPolylineCount(k); ++i) {
+        ++lines;
+        vertices += size_t(now->GetPolylineVertexCount(now->GetPolyline(k, i)));
+      }
+    if (named.size() == size_t(state.max_iterations)) WriteField(field, *now);
+  }
+  omp_set_num_threads(saved);
+  state.counters["named_best_ms"] = *std::min_element(named.begin(), named.end());
+  state.counters["named_median_ms"] = Median(named);
+  state.counters["unnamed_best_ms"] = *std::min_element(unnamed.begin(), unnamed.end());
+  state.counters["unnamed_median_ms"] = Median(unnamed);
+  state.counters["named_over_unnamed_best"] = state.counters["named_best_ms"] / state.counters["unnamed_best_ms"];
+  state.counters["polylines"] = double(lines);
+  state.counters["vertices"] = double(vertices);
+  state.counters["same_as_before"] = same ? 1 : 0;
+}
+
+int Repeat() {
+  const char* text = std::getenv("TQ_MESH_ISOLINE_REPEAT");
+  return std::max(3, text ? std::atoi(text) : 5);
+}
+
+// Resident and peak memory of the process in MiB (VmRSS, VmHWM).
+double StatusMiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(key);
+  while (std::getline(status, line))
+    if (line.compare(0, n, key) == 0) return std::atof(line.c_str() + n + 1) / 1024.0;
+  return -1;
+}
+
+int Peak(const char* name, bool unnamed) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  omp_set_num_threads(1);
+  const int which = std::strcmp(name, "noise") == 0 ? 1 : 0;
+  const Field& field = GetField(which);
+  Setup setup = MakeSetup(field);
+  // The peak from here on: writing 5 resets the high-water mark.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const double before = StatusMiB("VmRSS:");
+  std::unique_ptr<CTqIsoFemGridOverlay> overlay;
+  if (unnamed)
+    overlay = std::make_unique<UnnamedIsolines>(setup.layer.get());
+  else
+    overlay = std::make_unique<CTqIsoFemGridOverlay>(setup.layer.get());
+  const auto t0 = Clock::now();
+  overlay->CreateIsolines(CTqRectangle(-1.5, -1.5, 1.5, 1.5), field.levels);
+  const double collected = StatusMiB("VmHWM:");
+  const double collectMs = Ms(t0, Clock::now());
+  overlay->ConnectIsolines();
+  const double ms = Ms(t0, Clock::now());
+  std::printf(
+      "{\"field\": \"%s\", \"resident_mib\": %.1f, \"collected_peak_mib\": %.1f, \"peak_mib\": %.1f, "
+      "\"collect_ms\": %.1f, \"ms\": %.1f}\n",
+      name, before, collected, StatusMiB("VmHWM:"), collectMs, ms);
+  return 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_MeshIsolines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Repeat());
+
+int main(int argc, char** argv) {
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--peak") == 0)
+    return Peak(argv[2], argc == 4 && std::strcmp(argv[3], "unnamed") == 0);
+  WriteMesh();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
