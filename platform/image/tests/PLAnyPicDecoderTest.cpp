@@ -669,7 +669,9 @@ TEST(PLAnyPicDecoder, PictFramesBeyondWhatTheFileCanFillAreRefused) {
       decoded = false;
     }
     EXPECT_EQ(decoded, c.decodes);
-    if (decoded) EXPECT_EQ(out.GetWidth() * out.GetHeight(), 1024 * 1024);
+    if (decoded) {
+      EXPECT_EQ(out.GetWidth() * out.GetHeight(), 1024 * 1024);
+    }
   }
 }
 

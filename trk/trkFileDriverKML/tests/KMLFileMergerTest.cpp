@@ -105,7 +105,9 @@ TEST(KMLFileMergerTest, RefusedInputsLeaveTheDestinationAlone) {
     const std::string before = c.missingDestination ? "" : ReadText(a);
     EXPECT_FALSE(Merge(a, b));
     EXPECT_EQ(fs::exists(a), !c.missingDestination);
-    if (!c.missingDestination) EXPECT_EQ(ReadText(a), before);
+    if (!c.missingDestination) {
+      EXPECT_EQ(ReadText(a), before);
+    }
     EXPECT_TRUE(fs::exists(a + "_temp"));
   }
 }

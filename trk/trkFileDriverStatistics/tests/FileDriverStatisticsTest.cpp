@@ -119,7 +119,9 @@ TEST(FileDriverStatisticsTest, LengthsIn2DAnd3DProjectedAndGeographic) {
     spec.classes[0].steps = {{{7, {0, 0, 0}}}, {{7, {3, 4, 12}}}, {{7, {3, 4, 12}}}};
     const std::string text = Report(spec, c.options);
     EXPECT_NE(text.find("    +-" + c.row), std::string::npos) << text;
-    if (c.options.size()) EXPECT_EQ(text.find("2D"), std::string::npos);
+    if (c.options.size()) {
+      EXPECT_EQ(text.find("2D"), std::string::npos);
+    }
   }
 }
 
