@@ -22,6 +22,7 @@
 #include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/meshes/TqElementSpans.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
+#include "TqChart/meshes/TqMeshContour.h"
 #include "TqChart/mapbase/TqTriangle.h"
 
 struct CTqFemGridOverlay::SRaster {
@@ -176,18 +177,14 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     if (kind == 4 && !dry) {
       // Each side triangle (two corners and the centre) is painted on its own,
       // on the values it interpolates; it is built only when it has pixels.
-      CTqTriNode** raw = e->GetRawData();
-      const int m = e->GetNoVertices();
-      const CTqTriNode* centre = e->GetMassCenter();
-      for (int k = 0; k < m; ++k) {
-        CTqTriNode scratch[3] = {*raw[k], *raw[(k + 1) % m], *centre};
+      tqmesh_contour::ForEachSideCorners(e, [&](CTqTriNode* scratch, int) {
         const CTqTriNode* corners[3] = {&scratch[0], &scratch[1], &scratch[2]};
         std::optional<CTqTriangle> t;
         auto value = [&](double x, double y) { return t->GetValue(x, y); };
         if (!CTqElementSpans::Small(corners, 3)) {
           t.emplace(&scratch[0], &scratch[1], &scratch[2]);
           if (t->IsVisible(view)) paint(pixels(*t), [&](uint32_t& c) { return solid(*t, c); }, value);
-          continue;
+          return;
         }
         CTqRectangle box(scratch[0].x, scratch[0].y, scratch[0].x, scratch[0].y);
         for (int j = 1; j < 3; ++j) {
@@ -197,14 +194,14 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
           box.y1 = std::max(box.y1, scratch[j].y);
         }
         // Visible as CTqVertexElement::IsVisible has it: touching the view does not count.
-        if (box.x0 >= view.x1 || view.x0 >= box.x1 || box.y0 >= view.y1 || view.y0 >= box.y1) continue;
+        if (box.x0 >= view.x1 || view.x0 >= box.x1 || box.y0 >= view.y1 || view.y0 >= box.y1) return;
         paint([&](auto&& run) { spans.ForEach(corners, 3, box, from, to, run); },
               [&](uint32_t& c) {
                 t.emplace(&scratch[0], &scratch[1], &scratch[2]);
                 return solid(*t, c);
               },
               value);
-      }
+      });
       return;
     }
     paint(

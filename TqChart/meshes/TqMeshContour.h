@@ -78,12 +78,11 @@ void ContourElement(CTqVertexElement* e, Subdivide subdivide, Visit visit) {
   }
 }
 
-// Calls side(triangle) for each side triangle of cell e: corners k and k + 1
-// with their node values and the cell centre with the cell value. The
-// triangle lives only during the call.
-// side(triangle, k) is called instead when it takes the corner number too.
-template <class Side>
-void ForEachSideTriangle(CTqVertexElement* e, Side side) {
+// Calls corners(nodes, k) for each side triangle of cell e with copies of its
+// three nodes: corners k and k + 1 with their node values and the cell centre
+// with the cell value. The copies live only during the call.
+template <class Corners>
+void ForEachSideCorners(CTqVertexElement* e, Corners corners) {
   CTqTriNode** raw = e->GetRawData();
   const int m = e->GetNoVertices();
   const CTqTriNode* centre = e->GetMassCenter();
@@ -92,12 +91,22 @@ void ForEachSideTriangle(CTqVertexElement* e, Side side) {
     scratch[0] = *raw[k];
     scratch[1] = *raw[(k + 1) % m];
     scratch[2] = *centre;
+    corners(scratch, k);
+  }
+}
+
+// Calls side(triangle) for each side triangle of cell e (see
+// ForEachSideCorners). The triangle lives only during the call.
+// side(triangle, k) is called instead when it takes the corner number too.
+template <class Side>
+void ForEachSideTriangle(CTqVertexElement* e, Side side) {
+  ForEachSideCorners(e, [&](CTqTriNode* scratch, int k) {
     CTqTriangle triangle(&scratch[0], &scratch[1], &scratch[2]);
     if constexpr (std::is_invocable_v<Side&, CTqTriangle&, int>)
       side(triangle, k);
     else
       side(triangle);
-  }
+  });
 }
 
 // Names for the sides of mesh elements, for the isoline base's chaining by
