@@ -40,6 +40,17 @@ std::vector<double> CTqIsoFemGridOverlay::_AdjustedLevels(const float* levels, i
   return adjusted;
 }
 
+template <class Part>
+void CTqIsoFemGridOverlay::_AddUnnamedCrossings(const Part& part, const float* levels, int count,
+                                                CIntersections& rec, const CTqRectangle& rect) {
+  for (int l = 0; l < count; ++l) {
+    const int code = _FindIntersections(&part, static_cast<double>(levels[l]), &rec);
+    if (!code) continue;
+    AddLine(l, rec.x[0], rec.y[0], rec.x[1], rec.y[1], rect);
+    if (code == kSaddleCrossing) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], rect);
+  }
+}
+
 template <class Skip, class Subdivide>
 void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const float* levels, int count,
                                                 Skip skip, Subdivide subdivide) {
@@ -77,14 +88,8 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
         _ContourNamedElement(m, x, y, z, adjusted.data(), 0, count, sides, margin, rect);
         continue;
       }
-      tqmesh_contour::ContourElement(e, subdivide, [&](const auto& buffer) {
-        for (int l = 0; l < count; ++l) {
-          const int code = _FindIntersections(&buffer, static_cast<double>(levels[l]), &rec);
-          if (!code) continue;
-          AddLine(l, rec.x[0], rec.y[0], rec.x[1], rec.y[1], rect);
-          if (code == kSaddleCrossing) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], rect);
-        }
-      });
+      tqmesh_contour::ContourElement(
+          e, subdivide, [&](const auto& buffer) { _AddUnnamedCrossings(buffer, levels, count, rec, rect); });
     }
   });
 }
@@ -155,14 +160,8 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
                                tqmesh_contour::CSideNames::Margin<3>(x, y), rect);
           return;
         }
-        tqmesh_contour::ContourElement(&t, whole, [&](const auto& buffer) {
-          for (int l = 0; l < count; ++l) {
-            const int code = _FindIntersections(&buffer, static_cast<double>(levels[l]), &rec);
-            if (!code) continue;
-            AddLine(l, rec.x[0], rec.y[0], rec.x[1], rec.y[1], rect);
-            if (code == kSaddleCrossing) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], rect);
-          }
-        });
+        tqmesh_contour::ContourElement(
+            &t, whole, [&](const auto& buffer) { _AddUnnamedCrossings(buffer, levels, count, rec, rect); });
       });
     }
   });

@@ -45,6 +45,10 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
                             Subdivide subdivide);
   // The levels as the intersection finders move them.
   static std::vector<double> _AdjustedLevels(const float* levels, int count);
+  // Adds the segments of element part `part` at every level, with unnamed ends.
+  template <class Part>
+  void _AddUnnamedCrossings(const Part& part, const float* levels, int count, CIntersections& rec,
+                            const CTqRectangle& rect);
 
   CTqFemGridData* m_pGridData;  // not owned
   // False: every element is contoured part by part with unnamed ends, which
