@@ -1157,6 +1157,59 @@ BOOL TqCairoDevice::DrawImageSurface(cairo_surface_t* image, const TqAffine& ima
   });
 }
 
+cairo_surface_t* TqCairoDevice::_SampledSource(int x, int y, int cx, int cy, const TqDibRows& dib, double xs,
+                                               double ys, double cxs, double cys, int& dw, int& dh) {
+  // Smoothing reads every source pixel; below this ratio, converting the whole source costs little more.
+  constexpr double kMinRatio = 4;
+  const TqAffine m = LogicalToDevice();
+  if (m.xy != 0 || m.yx != 0 || m_state.stretchMode == HALFTONE || !dib.bits) return nullptr;
+  // The destination's device pixels, rounded as _Blit rounds them.
+  double x0 = x, y0 = y, x1 = (double)x + cx, y1 = (double)y + cy;
+  m.Apply(x0, y0);
+  m.Apply(x1, y1);
+  const double w = std::fabs(std::round(x1) - std::round(x0)), h = std::fabs(std::round(y1) - std::round(y0));
+  if (!(w >= 1 && h >= 1 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide)) return nullptr;
+  if (!(std::fabs(cxs * cys) > kMinRatio * w * h) || !SourceMappable(xs, ys, cxs, cys, cxs / w, cys / h))
+    return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, (int)w, (int)h);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  // The pixel under a sample's source position, taken a hair before it as
+  // the sampler rounds, and clamped to the image as the blit's pattern pads.
+  auto nearest = [](double v, LONG size) -> LONG {
+    const double i = std::floor(v - 1.0 / 65536);
+    return i < 0 ? 0 : (i >= size ? size - 1 : (LONG)i);
+  };
+  std::vector<LONG> columns((size_t)w);
+  for (size_t i = 0; i < columns.size(); ++i) columns[i] = nearest(xs + (i + 0.5) * cxs / w, dib.width);
+  std::vector<uint32_t> decoded(dib.bitCount == 24 ? 0 : (size_t)dib.width);
+  BYTE* data = cairo_image_surface_get_data(s);
+  const size_t sstride = (size_t)cairo_image_surface_get_stride(s);
+  LONG decodedRow = -1;
+  for (int j = 0; j < (int)h; ++j) {
+    const LONG row = nearest(ys + (j + 0.5) * cys / h, dib.height);
+    const BYTE* src = dib.Row(row);
+    uint32_t* out = (uint32_t*)(data + sstride * (size_t)j);
+    if (dib.bitCount == 24) {
+      for (size_t i = 0; i < columns.size(); ++i) {
+        const BYTE* p = src + 3 * (size_t)columns[i];
+        out[i] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+      }
+      continue;
+    }
+    if (row != decodedRow) {
+      TqDecodeDibRow(src, dib.bitCount, dib.colors, dib.colorCount, dib.width, decoded.data());
+      decodedRow = row;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) out[i] = decoded[(size_t)columns[i]];
+  }
+  cairo_surface_mark_dirty(s);
+  dw = (int)w, dh = (int)h;
+  return s;
+}
+
 static bool _NeedsSource(DWORD rop) {
   return !(rop == BLACKNESS || rop == WHITENESS || rop == DSTINVERT || rop == PATCOPY || rop == PATINVERT);
 }
@@ -1170,6 +1223,25 @@ BOOL TqCairoDevice::StretchBlt(int x, int y, int cx, int cy, TqDevice* source, i
   double sx0 = xSrc, sy0 = ySrc, sx1 = (double)xSrc + cxSrc, sy1 = (double)ySrc + cySrc;
   sm.Apply(sx0, sy0);
   sm.Apply(sx1, sy1);
+  // Bitmaps kept in Windows bytes are drawn small from samples of their bytes.
+  const std::shared_ptr<TqBitmapObject>& bitmap = src->State().bitmap;
+  if (bitmap && !bitmap->IsDirect() && bitmap->m_bits && dynamic_cast<TqImageDevice*>(src)) {
+    const TqDibRows rows{bitmap->m_bits,
+                         bitmap->m_stride,
+                         bitmap->m_bitCount,
+                         bitmap->m_colors.data(),
+                         (int)bitmap->m_colors.size(),
+                         bitmap->m_width,
+                         bitmap->m_height,
+                         bitmap->m_topDown};
+    int dw = 0, dh = 0;
+    if (cairo_surface_t* sampled =
+            _SampledSource(x, y, cx, cy, rows, sx0, sy0, sx1 - sx0, sy1 - sy0, dw, dh)) {
+      const BOOL ok = _Blit(x, y, cx, cy, sampled, TqAffine(), 0, 0, dw, dh, rop, true);
+      cairo_surface_destroy(sampled);
+      return ok;
+    }
+  }
   const LONG lo = std::numeric_limits<LONG>::min(), hi = std::numeric_limits<LONG>::max();
   RECT sr{_Clamp(std::floor(std::min(sx0, sx1)), lo, hi), _Clamp(std::floor(std::min(sy0, sy1)), lo, hi),
           _Clamp(std::ceil(std::max(sx0, sx1)), lo, hi), _Clamp(std::ceil(std::max(sy0, sy1)), lo, hi)};
@@ -1223,12 +1295,31 @@ BOOL TqCairoDevice::BitBlt(int x, int y, int cx, int cy, TqDevice* source, int x
 int TqCairoDevice::StretchDIBits(int x, int y, int cx, int cy, int xSrc, int ySrc, int cxSrc, int cySrc,
                                  const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   if (!bits || !info || usage != DIB_RGB_COLORS) return 0;
-  cairo_surface_t* s = _DibToSurface(bits, info);
-  if (!s) return 0;
-  LONG height = std::abs(info->bmiHeader.biHeight);
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  LONG height = std::abs(h.biHeight);
   // ySrc counts from the bottom row for bottom-up DIBs.
-  double top = info->bmiHeader.biHeight > 0 ? (double)height - ySrc - cySrc : ySrc;
-  BOOL ok = _Blit(x, y, cx, cy, s, TqAffine(), xSrc, top, cxSrc, cySrc, rop, true);
+  double top = h.biHeight > 0 ? (double)height - ySrc - cySrc : ySrc;
+  cairo_surface_t* s = nullptr;
+  int dw = 0, dh = 0;
+  if (_NeedsSource(rop) && h.biCompression == BI_RGB && TqDibBitCountSupported(h.biBitCount) &&
+      h.biWidth > 0 && height > 0) {
+    const TqDibRows rows{(const BYTE*)bits,
+                         TqDibRowBytes(h.biWidth, h.biBitCount),
+                         h.biBitCount,
+                         info->bmiColors,
+                         TqDibColorCount(h),
+                         h.biWidth,
+                         height,
+                         h.biHeight < 0};
+    s = _SampledSource(x, y, cx, cy, rows, xSrc, top, cxSrc, cySrc, dw, dh);
+  }
+  double sx = xSrc, sy = top, sw = cxSrc, sh = cySrc;
+  if (s)
+    sx = 0, sy = 0, sw = dw, sh = dh;
+  else
+    s = _DibToSurface(bits, info);
+  if (!s) return 0;
+  BOOL ok = _Blit(x, y, cx, cy, s, TqAffine(), sx, sy, sw, sh, rop, true);
   cairo_surface_destroy(s);
   return ok ? cySrc : 0;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/gdi/TqDevice.h"
+#include "platform/gdi/TqDibCodec.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_pattern cairo_pattern_t;
@@ -104,6 +105,15 @@ class TqCairoDevice : public TqDevice {
   BOOL _ArcShape(int kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye);
   BOOL _Blit(int x, int y, int cx, int cy, cairo_surface_t* src, const TqAffine& srcDeviceToSurface,
              double xs, double ys, double cxs, double cys, DWORD rop, bool stretch);
+  // For a blit of DIB rows whose source rectangle (xs, ys, cxs, cys; image
+  // pixels from the top-left) holds far more pixels than the destination
+  // covers: one sample per destination device pixel (dw x dh), the source
+  // pixel nearest-neighbour sampling shows there, to be blitted 1:1 in the
+  // source's place; a large picture drawn small is read only where it shows.
+  // Null, with dw and dh left as they were, when the whole source is blitted
+  // instead: small ratios, turning transforms, smoothing stretch modes.
+  cairo_surface_t* _SampledSource(int x, int y, int cx, int cy, const TqDibRows& dib, double xs, double ys,
+                                  double cxs, double cys, int& dw, int& dh);
   // _Blit under a world transform that turns or shears: the destination
   // rectangle becomes a parallelogram, sampled nearest-neighbour.
   BOOL _BlitTurned(const TqAffine& m, int x, int y, int cx, int cy, cairo_surface_t* src,

@@ -29,6 +29,19 @@ class TqDibEncoder {
   BYTE m_lastIndex = 0;
 };
 
+// A DIB's pixel rows as stored (bottom row first unless topDown), read by
+// image row y counted from the top.
+struct TqDibRows {
+  const BYTE* bits;
+  LONG stride;  // bytes per stored row
+  int bitCount;
+  const RGBQUAD* colors;  // colour table for 1, 4 and 8 bits
+  int colorCount;
+  LONG width, height;
+  bool topDown;
+  const BYTE* Row(LONG y) const { return bits + (size_t)stride * (size_t)(topDown ? y : height - 1 - y); }
+};
+
 // A bitmap-info's colour table size: biClrUsed, or 2^bits for indexed formats.
 int TqDibColorCount(const BITMAPINFOHEADER& h);
 

@@ -24,7 +24,9 @@ void DecodePsd(const BYTE* data, size_t size, PLBmp& bmp);
 void DecodeEpsPreview(const BYTE* data, size_t size, PLBmp& bmp);
 
 // Mac PICT version 2 (with or without the 512-byte file header): the pixel
-// map opcodes drawn on white at the picture frame's size.
+// map opcodes drawn on white at the picture frame's size; a frame of more
+// pixels than a megapixel and the file's pixel maps hold is drawn smaller in
+// its own shape, its size kept as the bitmap's frame size.
 void DecodePict(const BYTE* data, size_t size, PLBmp& bmp);
 bool LooksLikePict(const BYTE* data, size_t size);
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/image/PLAnyPicDecoder.h"
@@ -22,9 +23,17 @@ constexpr ULONGLONG kMaxStreamBytes = 256ull << 20;
 
 LONG PixelsToHimetric(LONG pixels) { return (LONG)std::lround(pixels * 2540.0 / kScreenDpi); }
 
+// The decoded picture is kept as decoded and drawn straight from its rows, so
+// drawing a large picture small reads only the pixels it shows; a bitmap
+// handle is made from it only when asked for. Its size is the picture's
+// frame, which a picture drawn smaller than it declares keeps apart from the
+// bitmap's size.
 class TqPicture final : public TqComObject<IPicture> {
  public:
-  TqPicture(HBITMAP bitmap, LONG width, LONG height) : m_bitmap(bitmap), m_width(width), m_height(height) {}
+  explicit TqPicture(std::unique_ptr<PLWinBmp> decoded)
+      : m_decoded(std::move(decoded)),
+        m_width(m_decoded->GetFrameWidth()),
+        m_height(m_decoded->GetFrameHeight()) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
     return QueryFor(riid, object, {&IID_IPicture, &kUnknown});
@@ -32,8 +41,19 @@ class TqPicture final : public TqComObject<IPicture> {
 
   HRESULT get_Handle(OLE_HANDLE* handle) override {
     if (!handle) return E_POINTER;
+    if (!m_bitmap) {
+      void* bits = nullptr;
+      HBITMAP bitmap = CreateDIBSection(nullptr, m_decoded->GetBMI(), DIB_RGB_COLORS, &bits, nullptr, 0);
+      if (bitmap && bits) {
+        std::memcpy(bits, m_decoded->GetBits(),
+                    (size_t)m_decoded->GetBytesPerLine() * (size_t)m_decoded->GetHeight());
+        m_bitmap = bitmap;
+      } else if (bitmap) {
+        DeleteObject(bitmap);
+      }
+    }
     *handle = (OLE_HANDLE)m_bitmap;
-    return S_OK;
+    return m_bitmap ? S_OK : E_OUTOFMEMORY;
   }
   HRESULT get_hPal(OLE_HANDLE* palette) override {
     if (!palette) return E_POINTER;
@@ -60,12 +80,13 @@ class TqPicture final : public TqComObject<IPicture> {
                  OLE_XSIZE_HIMETRIC cxSrc, OLE_YSIZE_HIMETRIC cySrc, LPCRECT) override {
     if (!dc) return E_INVALIDARG;
     if (cx == 0 || cy == 0 || cxSrc == 0 || cySrc == 0) return S_OK;
-    // HIMETRIC source (y upwards from the bottom edge) to pixel rows from the top.
-    const double kx = (double)m_width / PixelsToHimetric(m_width);
-    const double ky = (double)m_height / PixelsToHimetric(m_height);
+    // HIMETRIC source (y upwards from the bottom edge) to bitmap rows from the top.
+    const LONG bitmapWidth = m_decoded->GetWidth(), bitmapHeight = m_decoded->GetHeight();
+    const double kx = (double)bitmapWidth / PixelsToHimetric(m_width);
+    const double ky = (double)bitmapHeight / PixelsToHimetric(m_height);
     LONG sx0 = (LONG)std::lround(xSrc * kx), sx1 = (LONG)std::lround((xSrc + cxSrc) * kx);
-    LONG sy0 = m_height - (LONG)std::lround(ySrc * ky),
-         sy1 = m_height - (LONG)std::lround((ySrc + cySrc) * ky);
+    LONG sy0 = bitmapHeight - (LONG)std::lround(ySrc * ky),
+         sy1 = bitmapHeight - (LONG)std::lround((ySrc + cySrc) * ky);
     // A source running backwards mirrors the picture: the destination turns instead.
     if (sx1 < sx0) {
       std::swap(sx0, sx1);
@@ -77,12 +98,9 @@ class TqPicture final : public TqComObject<IPicture> {
       y += cy;
       cy = -cy;
     }
-    HDC memory = CreateCompatibleDC(dc);
-    if (!memory) return E_OUTOFMEMORY;
-    HGDIOBJ old = SelectObject(memory, m_bitmap);
-    const BOOL ok = StretchBlt(dc, x, y, cx, cy, memory, sx0, sy0, sx1 - sx0, sy1 - sy0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
+    // The rows are stored bottom row first: the source's lowest row counts from the bottom.
+    const int ok = StretchDIBits(dc, x, y, cx, cy, sx0, bitmapHeight - sy1, sx1 - sx0, sy1 - sy0,
+                                 m_decoded->GetBits(), m_decoded->GetBMI(), DIB_RGB_COLORS, SRCCOPY);
     return ok ? S_OK : E_FAIL;
   }
 
@@ -108,10 +126,13 @@ class TqPicture final : public TqComObject<IPicture> {
   }
 
  private:
-  ~TqPicture() override { DeleteObject(m_bitmap); }
+  ~TqPicture() override {
+    if (m_bitmap) DeleteObject(m_bitmap);
+  }
 
-  HBITMAP m_bitmap;
-  LONG m_width, m_height;  // pixels
+  std::unique_ptr<PLWinBmp> m_decoded;  // 24 bits per pixel
+  HBITMAP m_bitmap = nullptr;           // made from m_decoded on the first get_Handle
+  LONG m_width, m_height;               // the frame, pixels
 };
 
 }  // namespace
@@ -135,19 +156,12 @@ HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL, REFIID riid, LPVOID* pi
   }
   if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return CTL_E_INVALIDPICTURE;
 
-  PLWinBmp decoded;
+  auto decoded = std::make_unique<PLWinBmp>();
   try {
-    PLAnyPicDecoder().MakeBmpFromMemory(bytes.data(), (int)bytes.size(), &decoded, 24);
+    PLAnyPicDecoder().MakeBmpFromMemory(bytes.data(), (int)bytes.size(), decoded.get(), 24);
   } catch (const PLTextException& e) {
     return e.GetCode() == PL_ERRNO_MEMORY ? E_OUTOFMEMORY : CTL_E_INVALIDPICTURE;
   }
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, decoded.GetBMI(), DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) {
-    if (bitmap) DeleteObject(bitmap);
-    return E_OUTOFMEMORY;
-  }
-  std::memcpy(bits, decoded.GetBits(), (size_t)decoded.GetBytesPerLine() * (size_t)decoded.GetHeight());
-  *picture = static_cast<IPicture*>(new TqPicture(bitmap, decoded.GetWidth(), decoded.GetHeight()));
+  *picture = static_cast<IPicture*>(new TqPicture(std::move(decoded)));
   return S_OK;
 }

@@ -27,6 +27,7 @@ void PLBmp::Create(LONG width, LONG height, WORD bitsPerPixel) {
   if (!block) throw PLTextException(PL_ERRNO_MEMORY, "Out of memory.");
   m_block = std::move(block);
   m_blockBytes = total;
+  m_frameWidth = m_frameHeight = 0;
   BITMAPINFOHEADER& h = GetBMI()->bmiHeader;
   h.biSize = kHeaderBytes;
   h.biWidth = width;
@@ -41,6 +42,12 @@ void PLBmp::Create(LONG width, LONG height, WORD bitsPerPixel) {
 void PLBmp::Clear() {
   m_block.reset();
   m_blockBytes = 0;
+  m_frameWidth = m_frameHeight = 0;
+}
+
+void PLBmp::SetFrameSize(LONG width, LONG height) {
+  m_frameWidth = width > 0 ? width : 0;
+  m_frameHeight = height > 0 ? height : 0;
 }
 
 LONG PLBmp::GetWidth() const { return m_block ? GetBMI()->bmiHeader.biWidth : 0; }

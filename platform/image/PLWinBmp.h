@@ -42,9 +42,18 @@ class PLBmp {
   // Converts the picture to 24 or 32 bits per pixel in place.
   void ConvertTo(WORD bitsPerPixel);
 
+  // The picture's own size in pixels. A decoder that draws a picture smaller
+  // than it declares (a frame far larger than its data can fill) records the
+  // declared size here; otherwise, and after Create or Clear, it is the
+  // bitmap's size.
+  void SetFrameSize(LONG width, LONG height);
+  LONG GetFrameWidth() const { return m_frameWidth > 0 ? m_frameWidth : GetWidth(); }
+  LONG GetFrameHeight() const { return m_frameHeight > 0 ? m_frameHeight : GetHeight(); }
+
  private:
   std::unique_ptr<uint32_t[]> m_block;  // 32-bit units keep the header aligned
   size_t m_blockBytes = 0;
+  LONG m_frameWidth = 0, m_frameHeight = 0;  // 0: the bitmap's size
 };
 
 // The picture holder the decoders fill; the DIB is ready for SetDIBits.

@@ -1,9 +1,10 @@
 // Mac PICT, version 2: the pixel-map opcodes (BitsRect, BitsRgn, PackBitsRect,
 // PackBitsRgn, DirectBitsRect, DirectBitsRgn) drawn into a white picture of
-// the picture frame's size. Vector opcodes are stepped over by their declared
-// lengths and draw nothing. Big-endian throughout; opcodes are 16-bit and
+// the picture frame's size (or smaller, see DecodePict). Vector opcodes are
+// stepped over by their declared lengths and draw nothing. Big-endian throughout; opcodes are 16-bit and
 // every opcode starts on an even offset from the version opcode.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ namespace tqimage {
 namespace {
 
 constexpr const char* kFormat = "PICT";
-// Frames up to this many pixels are decoded whatever the file's length.
+// Frames up to this many pixels are drawn at their full size whatever the file holds.
 constexpr uint64_t kPictAlwaysPixels = 1u << 20;
 
 struct SRect {
@@ -96,75 +97,50 @@ void UnpackBits(const BYTE* p, size_t n, std::vector<BYTE>& out, size_t unit) {
   if (got < out.size()) ThrowBadData(kFormat, "a packed row is shorter than the picture");
 }
 
-// The pixel rows of one pixel map, unpacked into rows of stride bytes: as
-// stored for indexed and 16-bit maps, XRGB for 32-bit maps, and one plane per
-// component for component-packed 32-bit maps (packType 4).
-std::vector<BYTE> ReadRows(Reader& r, int rowBytes, int width, int height, unsigned packType, int pixelSize,
-                           size_t stride) {
-  std::vector<BYTE> rows(stride * (size_t)height);
-  std::vector<BYTE> row(stride);
-  for (int y = 0; y < height; ++y) {
-    if (rowBytes < 8 || packType == 1) {
-      const BYTE* p = r.Bytes((size_t)rowBytes);
-      std::memcpy(row.data(), p, std::min(stride, (size_t)rowBytes));
-    } else if (pixelSize == 32 && packType == 2) {
-      const BYTE* p = r.Bytes((size_t)width * 3);  // red, green, blue without alpha or packing
-      for (int x = 0; x < width; ++x)
-        row[4 * x] = 0, row[4 * x + 1] = p[3 * x], row[4 * x + 2] = p[3 * x + 1],
-                row[4 * x + 3] = p[3 * x + 2];
-    } else {
-      const size_t count = rowBytes > 250 ? r.U16() : r.U8();
-      UnpackBits(r.Bytes(count), count, row, pixelSize == 16 && packType == 3 ? 2 : 1);
-    }
-    std::memcpy(rows.data() + (size_t)y * stride, row.data(), stride);
-  }
-  return rows;
-}
-
-struct SCanvas {
-  PLBmp& bmp;
-  SRect frame;
+// One pixel map opcode's header: the map's layout, colour table and where it is drawn.
+struct SPixMap {
+  SRect bounds, source, target;
+  int rowBytes = 0, width = 0, height = 0, pixelSize = 1, components = 1;
+  unsigned packType = 0;
+  size_t stride = 0;  // bytes of an unpacked row
+  std::vector<COLORREF> table;
 };
 
-// One pixel map opcode: reads it and draws its source rectangle into its
-// destination rectangle (nearest pixel) on the canvas.
-void DrawPixMap(Reader& r, unsigned opcode, SCanvas& canvas) {
+SPixMap ReadPixMapHeader(Reader& r, unsigned opcode) {
+  SPixMap m;
   const bool direct = opcode == 0x9A || opcode == 0x9B;
   const bool region = opcode & 1;
   if (direct) r.Skip(4);  // base address
   const unsigned rowWord = r.U16();
   const bool isPixMap = direct || (rowWord & 0x8000);
-  const int rowBytes = (int)(rowWord & 0x3FFF);
-  const SRect bounds = r.Rect();
-  unsigned packType = 0;
-  int pixelSize = 1, components = 1;
+  m.rowBytes = (int)(rowWord & 0x3FFF);
+  m.bounds = r.Rect();
   if (isPixMap) {
     r.Skip(2);  // version
-    packType = r.U16();
+    m.packType = r.U16();
     r.Skip(4 + 4 + 4);  // pack size, resolutions
     r.Skip(2);          // pixel type
-    pixelSize = (int)r.U16();
-    components = (int)r.U16();
+    m.pixelSize = (int)r.U16();
+    m.components = (int)r.U16();
     r.Skip(2 + 4 + 4 + 4);  // component size, plane bytes, table, reserved
   }
-  std::vector<COLORREF> table;
   if (!direct) {
     if (isPixMap) {
       r.Skip(4);  // seed
       const unsigned flags = r.U16();
       const unsigned entries = r.U16() + 1u;
-      table.assign(std::max(256u, entries), RGB(0, 0, 0));
+      m.table.assign(std::max(256u, entries), RGB(0, 0, 0));
       for (unsigned i = 0; i < entries; ++i) {
         const unsigned value = r.U16();
         const unsigned red = r.U16() >> 8, green = r.U16() >> 8, blue = r.U16() >> 8;
         const unsigned index = (flags & 0x8000) ? i : value;
-        if (index < table.size()) table[index] = RGB(red, green, blue);
+        if (index < m.table.size()) m.table[index] = RGB(red, green, blue);
       }
     } else {
-      table = {RGB(255, 255, 255), RGB(0, 0, 0)};  // a bit map: set bits are black
+      m.table = {RGB(255, 255, 255), RGB(0, 0, 0)};  // a bit map: set bits are black
     }
   }
-  const SRect source = r.Rect(), target = r.Rect();
+  m.source = r.Rect(), m.target = r.Rect();
   r.Skip(2);  // transfer mode
   if (region) {
     const unsigned length = r.U16();
@@ -172,32 +148,108 @@ void DrawPixMap(Reader& r, unsigned opcode, SCanvas& canvas) {
     r.Skip(length - 2);
   }
 
-  const int width = bounds.Width(), height = bounds.Height();
-  if (width <= 0 || height <= 0 || width > kPLMaxSide || height > kPLMaxSide)
+  m.width = m.bounds.Width(), m.height = m.bounds.Height();
+  if (m.width <= 0 || m.height <= 0 || m.width > kPLMaxSide || m.height > kPLMaxSide)
     ThrowBadData(kFormat, "bad pixel map size");
+  const int pixelSize = m.pixelSize;
   if (!(pixelSize == 1 || pixelSize == 2 || pixelSize == 4 || pixelSize == 8 || pixelSize == 16 ||
         pixelSize == 32))
     throw PLTextException(PL_ERRFORMAT_UNKNOWN,
                           "PICT pixel maps of " + std::to_string(pixelSize) + " bits are not supported.");
   if (direct != (pixelSize >= 16)) ThrowBadData(kFormat, "pixel size does not fit the opcode");
-  if ((int64_t)rowBytes * 8 < (int64_t)width * pixelSize) ThrowBadData(kFormat, "rows are too short");
-  if (pixelSize == 32 && (components < 3 || components > 4)) ThrowBadData(kFormat, "bad component count");
-  if (packType == 0) packType = pixelSize == 16 ? 3 : (pixelSize == 32 ? 4 : 0);  // the defaults
-  if (rowBytes < 8) packType = 1;
-  size_t stride = (size_t)rowBytes;
-  if (pixelSize == 32 && packType == 2) stride = (size_t)width * 4;
-  if (pixelSize == 32 && packType == 4) stride = (size_t)width * (size_t)components;
+  if ((int64_t)m.rowBytes * 8 < (int64_t)m.width * pixelSize) ThrowBadData(kFormat, "rows are too short");
+  if (pixelSize == 32 && (m.components < 3 || m.components > 4)) ThrowBadData(kFormat, "bad component count");
+  if (m.packType == 0) m.packType = pixelSize == 16 ? 3 : (pixelSize == 32 ? 4 : 0);  // the defaults
+  if (m.rowBytes < 8) m.packType = 1;
+  m.stride = (size_t)m.rowBytes;
+  if (pixelSize == 32 && m.packType == 2) m.stride = (size_t)m.width * 4;
+  if (pixelSize == 32 && m.packType == 4) m.stride = (size_t)m.width * (size_t)m.components;
   // Packed rows hold at least a byte per 128 unpacked bytes: a size beyond
   // that cannot be in the file, and is refused before anything is allocated.
-  if ((uint64_t)stride * (uint64_t)height > (uint64_t)r.Left() * 128 + 1024) ThrowTruncated(kFormat);
-  const std::vector<BYTE> rows = ReadRows(r, rowBytes, width, height, packType, pixelSize, stride);
+  if ((uint64_t)m.stride * (uint64_t)m.height > (uint64_t)r.Left() * 128 + 1024) ThrowTruncated(kFormat);
+  return m;
+}
 
+bool StoredUnpacked(const SPixMap& m) { return m.rowBytes < 8 || m.packType == 1; }
+bool StoredWithoutAlpha(const SPixMap& m) { return m.pixelSize == 32 && m.packType == 2; }
+
+// The bytes the file stores for the next row of a pixel map (packed rows give their count first).
+const BYTE* StoredRow(Reader& r, const SPixMap& m, size_t& count) {
+  if (StoredUnpacked(m))
+    count = (size_t)m.rowBytes;
+  else if (StoredWithoutAlpha(m))
+    count = (size_t)m.width * 3;
+  else
+    count = m.rowBytes > 250 ? r.U16() : r.U8();
+  return r.Bytes(count);
+}
+
+void SkipRows(Reader& r, const SPixMap& m) {
+  size_t count;
+  for (int y = 0; y < m.height; ++y) StoredRow(r, m, count);
+}
+
+// The pixel rows of one pixel map, unpacked into rows of stride bytes: as
+// stored for indexed and 16-bit maps, XRGB for 32-bit maps, and one plane per
+// component for component-packed 32-bit maps (packType 4).
+std::vector<BYTE> ReadRows(Reader& r, const SPixMap& m) {
+  std::vector<BYTE> rows(m.stride * (size_t)m.height);
+  std::vector<BYTE> row(m.stride);
+  for (int y = 0; y < m.height; ++y) {
+    size_t count;
+    const BYTE* p = StoredRow(r, m, count);
+    if (StoredUnpacked(m)) {
+      std::memcpy(row.data(), p, std::min(m.stride, count));
+    } else if (StoredWithoutAlpha(m)) {  // red, green, blue without alpha or packing
+      for (int x = 0; x < m.width; ++x)
+        row[4 * x] = 0, row[4 * x + 1] = p[3 * x], row[4 * x + 2] = p[3 * x + 1],
+                row[4 * x + 3] = p[3 * x + 2];
+    } else {
+      UnpackBits(p, count, row, m.pixelSize == 16 && m.packType == 3 ? 2 : 1);
+    }
+    std::memcpy(rows.data() + (size_t)y * m.stride, row.data(), m.stride);
+  }
+  return rows;
+}
+
+// The bitmap a picture is drawn on: the frame's pixels, or fewer of them in
+// the frame's shape. A bitmap pixel shows the frame pixel under its centre.
+struct SCanvas {
+  PLBmp& bmp;
+  SRect frame;
+  LONG width, height;
+
+  static int At(int origin, int frameSide, LONG side, LONG i) {
+    return origin + (int)(((int64_t)2 * i + 1) * frameSide / (2 * (int64_t)side));
+  }
+  int PictureX(LONG x) const { return At(frame.left, frame.Width(), width, x); }
+  int PictureY(LONG y) const { return At(frame.top, frame.Height(), height, y); }
+  // The first bitmap column (row) whose picture coordinate is at least v.
+  static LONG First(int origin, int frameSide, LONG side, int64_t v) {
+    LONG lo = 0, hi = side;
+    while (lo < hi) {
+      const LONG mid = lo + (hi - lo) / 2;
+      if (At(origin, frameSide, side, mid) < v)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+  LONG FirstX(int64_t v) const { return First(frame.left, frame.Width(), width, v); }
+  LONG FirstY(int64_t v) const { return First(frame.top, frame.Height(), height, v); }
+};
+
+// Draws a pixel map's source rectangle into its destination rectangle
+// (nearest pixel) on the canvas.
+void DrawPixMap(const SPixMap& m, const std::vector<BYTE>& rows, SCanvas& canvas) {
+  const int width = m.width, height = m.height, pixelSize = m.pixelSize;
   auto colourAt = [&](int x, int y) -> COLORREF {
-    const BYTE* row = rows.data() + (size_t)y * stride;
+    const BYTE* row = rows.data() + (size_t)y * m.stride;
     switch (pixelSize) {
       case 32:
-        if (packType == 4) {
-          const int planes = components >= 4 ? 1 : 0;  // alpha plane first
+        if (m.packType == 4) {
+          const int planes = m.components >= 4 ? 1 : 0;  // alpha plane first
           return RGB(row[(planes + 0) * width + x], row[(planes + 1) * width + x],
                      row[(planes + 2) * width + x]);
         }
@@ -210,27 +262,28 @@ void DrawPixMap(Reader& r, unsigned opcode, SCanvas& canvas) {
       default: {
         const int bit = x * pixelSize;
         const unsigned index = (row[bit / 8] >> (8 - pixelSize - bit % 8)) & ((1u << pixelSize) - 1);
-        return index < table.size() ? table[index] : RGB(0, 0, 0);
+        return index < m.table.size() ? m.table[index] : RGB(0, 0, 0);
       }
     }
   };
 
-  // Destination in picture pixels from the frame's top-left; source within the pixel map.
+  // Destination in picture coordinates; source within the pixel map.
+  const SRect &source = m.source, &target = m.target;
   const int tw = target.Width(), th = target.Height(), sw = source.Width(), sh = source.Height();
   if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return;
-  const LONG pictureW = canvas.bmp.GetWidth(), pictureH = canvas.bmp.GetHeight();
-  const int x0 = std::max(0, target.left - canvas.frame.left),
-            x1 = std::min<int>(pictureW, target.right - canvas.frame.left);
-  const int y0 = std::max(0, target.top - canvas.frame.top),
-            y1 = std::min<int>(pictureH, target.bottom - canvas.frame.top);
-  for (int y = y0; y < y1; ++y) {
-    const int64_t sy = source.top + (int64_t)(y + canvas.frame.top - target.top) * sh / th - bounds.top;
+  // The canvas columns inside the destination, with the pixel map column each shows.
+  std::vector<std::pair<LONG, int>> columns;
+  for (LONG x = canvas.FirstX(target.left), end = canvas.FirstX(target.right); x < end; ++x) {
+    const int64_t sx = source.left + (int64_t)(canvas.PictureX(x) - target.left) * sw / tw - m.bounds.left;
+    if (sx >= 0 && sx < width) columns.emplace_back(x, (int)sx);
+  }
+  if (columns.empty()) return;
+  for (LONG y = canvas.FirstY(target.top), end = canvas.FirstY(target.bottom); y < end; ++y) {
+    const int64_t sy = source.top + (int64_t)(canvas.PictureY(y) - target.top) * sh / th - m.bounds.top;
     if (sy < 0 || sy >= height) continue;
     BYTE* line = canvas.bmp.GetLine(y);
-    for (int x = x0; x < x1; ++x) {
-      const int64_t sx = source.left + (int64_t)(x + canvas.frame.left - target.left) * sw / tw - bounds.left;
-      if (sx < 0 || sx >= width) continue;
-      const COLORREF c = colourAt((int)sx, (int)sy);
+    for (const auto& [x, sx] : columns) {
+      const COLORREF c = colourAt(sx, (int)sy);
       line[3 * x] = GetBValue(c), line[3 * x + 1] = GetGValue(c), line[3 * x + 2] = GetRValue(c);
     }
   }
@@ -320,6 +373,24 @@ size_t PictStart(const BYTE* data, size_t size) {
 
 bool LooksLikePict(const BYTE* data, size_t size) { return PictStart(data, size) != (size_t)-1; }
 
+// Walks the opcodes from the version opcode to the end of the picture; pixel
+// maps go to pixMap(reader, opcode), which reads them whole.
+template <typename PixMap>
+void ReadOpcodes(Reader& r, PixMap pixMap) {
+  const size_t origin = r.At() - 2;  // opcodes align on the version opcode's offset
+  for (;;) {
+    r.AlignEven(origin);
+    const unsigned op = r.U16();
+    if (op == 0x00FF) break;
+    if (op == 0x0090 || op == 0x0091 || op == 0x0098 || op == 0x0099 || op == 0x009A || op == 0x009B)
+      pixMap(r, op);
+    else if (op == 0x0C00)
+      r.Skip(24);  // the version 2 header
+    else
+      SkipOpcode(r, op);
+  }
+}
+
 void DecodePict(const BYTE* data, size_t size, PLBmp& bmp) {
   const size_t start = PictStart(data, size);
   if (start == (size_t)-1) ThrowBadData(kFormat, "bad header");
@@ -331,28 +402,35 @@ void DecodePict(const BYTE* data, size_t size, PLBmp& bmp) {
   if (r.U8() != 0x02 || r.U8() != 0xFF)
     throw PLTextException(PL_ERRFORMAT_UNKNOWN, "PICT version 1 is not supported.");
   const int width = frame.Width(), height = frame.Height();
-  if (width <= 0 || height <= 0 || width > kPLMaxSide || height > kPLMaxSide ||
-      (uint64_t)width * (uint64_t)height > kPLMaxPixels)
+  if (width <= 0 || height <= 0 || width > kPLMaxSide || height > kPLMaxSide)
     ThrowBadData(kFormat, "bad picture size");
-  // Only pixel maps draw here, and a packed byte fills at most 128 bytes of a 1-bit map: a frame
-  // beyond a megapixel that the file's bytes could not fill is refused before it is allocated.
-  if ((uint64_t)width * (uint64_t)height > std::max<uint64_t>(kPictAlwaysPixels, (uint64_t)size * 1024))
-    ThrowBadData(kFormat, "the picture frame is larger than the file can fill");
-  bmp.Create(width, height, 24);
-  for (LONG y = 0; y < height; ++y) std::memset(bmp.GetLine(y), 0xFF, (size_t)width * 3);
-  SCanvas canvas{bmp, frame};
-  const size_t origin = r.At() - 2;  // opcodes align on the version opcode's offset
-  for (;;) {
-    r.AlignEven(origin);
-    const unsigned op = r.U16();
-    if (op == 0x00FF) break;
-    if (op == 0x0090 || op == 0x0091 || op == 0x0098 || op == 0x0099 || op == 0x009A || op == 0x009B)
-      DrawPixMap(r, op, canvas);
-    else if (op == 0x0C00)
-      r.Skip(24);  // the version 2 header
-    else
-      SkipOpcode(r, op);
+  // Only pixel maps draw here, so a picture shows no more detail than the pixels its maps
+  // hold, all of which the file's bytes must carry. A frame of more pixels than that and a
+  // megapixel is drawn smaller in its own shape: a few bytes cannot make a huge bitmap.
+  const Reader body = r;
+  uint64_t mapPixels = 0;
+  ReadOpcodes(r, [&](Reader& in, unsigned op) {
+    const SPixMap m = ReadPixMapHeader(in, op);
+    mapPixels += (uint64_t)m.width * (uint64_t)m.height;
+    SkipRows(in, m);
+  });
+  const uint64_t framePixels = (uint64_t)width * (uint64_t)height;
+  const uint64_t budget = std::min(kPLMaxPixels, std::max(kPictAlwaysPixels, mapPixels));
+  LONG bitmapWidth = width, bitmapHeight = height;
+  if (framePixels > budget) {
+    const double scale = std::sqrt((double)budget / (double)framePixels);
+    bitmapWidth = std::max<LONG>(1, (LONG)(width * scale));
+    bitmapHeight = std::max<LONG>(1, (LONG)(height * scale));
   }
+  bmp.Create(bitmapWidth, bitmapHeight, 24);
+  if (bitmapWidth != width || bitmapHeight != height) bmp.SetFrameSize(width, height);
+  for (LONG y = 0; y < bitmapHeight; ++y) std::memset(bmp.GetLine(y), 0xFF, (size_t)bitmapWidth * 3);
+  SCanvas canvas{bmp, frame, bitmapWidth, bitmapHeight};
+  r = body;
+  ReadOpcodes(r, [&](Reader& in, unsigned op) {
+    const SPixMap m = ReadPixMapHeader(in, op);
+    DrawPixMap(m, ReadRows(in, m), canvas);
+  });
 }
 
 }  // namespace tqimage

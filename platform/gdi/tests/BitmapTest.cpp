@@ -157,6 +157,74 @@ TEST(GdiBitmap, StretchBltScalesWithColorOnColor) {
   EXPECT_EQ(dst.At(15, 3), kWhite);
 }
 
+// A source far larger than what it is drawn on is drawn from samples of its
+// bytes. What shows must be what drawing the whole source shows: a 32-bit
+// top-down bitmap is always drawn from its bytes in place, so the same
+// picture in that form gives the reference.
+TEST(GdiBitmap, LargeSourcesDrawnSmallShowWhatTheWholeSourceShows) {
+  const int w = 701, h = 433;
+  const RGBQUAD table[4] = {{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}, {255, 0, 0, 0}};
+  auto rich = [](int x, int y) {
+    return RGBQUAD{(BYTE)(x ^ y), (BYTE)(5 * y + x / 3), (BYTE)(7 * x + y), 0};
+  };
+  auto index = [](int x, int y) { return (BYTE)((x / 3 + y / 2) % 4); };
+  TqImageDC reference24(w, h, 32, true), reference8(w, h, 32, true), source24(w, h, 24);
+  Dib source8(w, h, 8);
+  const int row24 = (3 * w + 3) / 4 * 4, row8 = (w + 3) / 4 * 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const RGBQUAD colour = rich(x, y);
+      std::memcpy(reference24.Bits() + 4 * ((size_t)y * w + x), &colour, 4);
+      std::memcpy(reference8.Bits() + 4 * ((size_t)y * w + x), &table[index(x, y)], 4);
+      std::memcpy(source24.Bits() + (size_t)(h - 1 - y) * row24 + 3 * x, &colour, 3);
+      source8.bits[(size_t)(h - 1 - y) * row8 + x] = index(x, y);
+    }
+  CDC source8DC;
+  source8DC.CreateCompatibleDC(nullptr);
+  HGDIOBJ old8 = source8DC.SelectObject((HGDIOBJ)source8.bitmap);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+
+  struct Case {
+    const char* name;
+    int x, y, cx, cy;      // destination
+    int xs, ys, cxs, cys;  // source
+  };
+  const Case cases[] = {
+      {"whole source", 3, 4, 50, 30, 0, 0, w, h},
+      {"destination mirrored", 53, 34, -50, -30, 0, 0, w, h},
+      {"source mirrored", 0, 0, 61, 47, w, 0, -w, h},
+      {"part of the source", 5, 1, 37, 23, 100, 50, 400, 300},
+      {"a tenth exactly", 0, 0, 70, 40, 0, 0, 700, 400},
+      {"samples on pixel edges", 0, 0, 64, 48, 10, 20, 128, 192},
+      {"beyond the source's edge", 2, 2, 40, 40, -200, 300, 600, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(kind == 0 ? "24 bits" : kind == 1 ? "8 bits" : "24-bit rows");
+      TqImageDC expected(64, 48), got(64, 48);
+      for (TqImageDC* target : {&expected, &got}) target->dc.SetStretchBltMode(COLORONCOLOR);
+      ASSERT_TRUE(expected.dc.StretchBlt(c.x, c.y, c.cx, c.cy, kind == 1 ? &reference8.dc : &reference24.dc,
+                                         c.xs, c.ys, c.cxs, c.cys, SRCCOPY));
+      if (kind == 2) {
+        // Rows given as bytes count their source from the bottom row.
+        ASSERT_NE(StretchDIBits(got.dc.m_hDC, c.x, c.y, c.cx, c.cy, c.xs, h - c.ys - c.cys, c.cxs, c.cys,
+                                source24.Bits(), &info, DIB_RGB_COLORS, SRCCOPY),
+                  0);
+      } else {
+        ASSERT_TRUE(got.dc.StretchBlt(c.x, c.y, c.cx, c.cy, kind == 1 ? &source8DC : &source24.dc, c.xs, c.ys,
+                                      c.cxs, c.cys, SRCCOPY));
+      }
+      int differing = 0;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) differing += expected.At(x, y) != got.At(x, y);
+      EXPECT_EQ(differing, 0);
+    }
+  }
+  source8DC.SelectObject(old8);
+}
+
 TEST(GdiBitmap, BlitWithinTheSameBitmapCopiesTheSource) {
   TqImageDC img(20, 10);
   CBrush red(kRed);

@@ -1,7 +1,9 @@
 // libFuzzer target: the picture decoder on arbitrary bytes taken as a Mac PICT
 // file. A picture either decodes or raises the decoder's exception; whatever
 // decodes is read to its last pixel and, as a host does, loaded as a picture
-// and drawn into a small image (the target's size from the input's last byte).
+// and drawn into a small image (the target's size from the input's last byte;
+// the whole picture, then a part or a mirror of it by the byte before), and
+// its bitmap handle taken.
 #include <cstddef>
 #include <cstdint>
 
@@ -32,6 +34,13 @@ void DrawSmall(const uint8_t* data, size_t size) {
   picture->get_Width(&width);
   picture->get_Height(&height);
   picture->Render(dc.GetSafeHdc(), 0, 0, side, side, 0, height, width, -height, nullptr);
+  const int part = size > 1 ? data[size - 2] % 3 : 0;
+  if (part == 1)
+    picture->Render(dc.GetSafeHdc(), 1, 2, side / 2, side, width / 3, height / 2, width / 2, -height / 3,
+                    nullptr);
+  if (part == 2) picture->Render(dc.GetSafeHdc(), side, 0, -side, side, width, 0, -width, height, nullptr);
+  OLE_HANDLE handle = 0;
+  picture->get_Handle(&handle);
   dc.SelectObject(old);
   picture->Release();
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "PictBytes.h"
 #include "platform/image/ArchiveStream.h"
 #include "platform/image/OlePicture.h"
 
@@ -127,6 +129,64 @@ TEST(OlePicture, RefusesWhatIsNotAPicture) {
   const IID other = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
   EXPECT_EQ(OleLoadPicture(&stream, 0, FALSE, other, &picture), E_NOINTERFACE);
   EXPECT_EQ(OleLoadPicture(nullptr, 0, FALSE, IID_IPicture, &picture), E_INVALIDARG);
+}
+
+// A picture drawn smaller than its frame (a frame far beyond what its bytes
+// fill) reports its frame's size and draws over it: source rectangles are in
+// the frame's units whatever the bitmap's size. The small files declaring
+// huge frames load and draw at once.
+TEST(OlePicture, LargeFramesReportTheirSizeAndDrawFromASmallerBitmap) {
+  // 8192 x 512 pixels, black in the right half only: a bit map of 8 x 1 stretched there.
+  Bytes halfBlack = PictFrame(0, 0, 512, 8192);
+  PictBitMap(
+      halfBlack, 8, 1, [](int, int) { return true; }, 0, 4096, 512, 8192);
+  PictFinish(halfBlack);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    LONG frameWidth, frameHeight;
+  };
+  const Case cases[] = {
+      {"half black", halfBlack, 8192, 512},
+      {"18175 x 255 in 150 bytes", ImageFixture("pict-150-bytes-18175x255-slow-draw.pct"), 18175, 255},
+      {"2464 x 16129 in 187 bytes", ImageFixture("pict-187-bytes-2464x16129-slow.pct"), 2464, 16129},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BytesStream stream(c.bytes);
+    IPicture* picture = nullptr;
+    ASSERT_EQ(OleLoadPicture(&stream, 0, FALSE, IID_IPicture, (LPVOID*)&picture), S_OK);
+    OLE_XSIZE_HIMETRIC w = 0;
+    OLE_YSIZE_HIMETRIC h = 0;
+    picture->get_Width(&w);
+    picture->get_Height(&h);
+    EXPECT_EQ(w, std::lround(c.frameWidth * 2540.0 / 96));
+    EXPECT_EQ(h, std::lround(c.frameHeight * 2540.0 / 96));
+    OLE_HANDLE handle = 0;
+    ASSERT_EQ(picture->get_Handle(&handle), S_OK);
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectA((HGDIOBJ)handle, sizeof bm, &bm), (int)sizeof bm);
+    EXPECT_LE((int64_t)bm.bmWidth * bm.bmHeight, 1 << 20);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, 16, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, target);
+    EXPECT_EQ(picture->Render(dc, 0, 0, 64, 16, 0, h, w, -h, nullptr), S_OK);
+    if (c.bytes == halfBlack) {
+      for (int x = 0; x < 64; x += 3)
+        EXPECT_EQ(GetPixel(dc, x, 8), x < 32 ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x;
+      // The right half of the frame alone: black throughout.
+      EXPECT_EQ(picture->Render(dc, 0, 0, 64, 16, w / 2, h, w - w / 2, -h, nullptr), S_OK);
+      for (int x = 0; x < 64; x += 3) EXPECT_EQ(GetPixel(dc, x, 8), RGB(0, 0, 0)) << x;
+    }
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    picture->Release();
+  }
 }
 
 // The path a picture takes from a file: file, archive, stream over the archive.

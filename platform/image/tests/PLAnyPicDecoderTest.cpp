@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PictBytes.h"
 #include "platform/image/PLAnyPicDecoder.h"
 
 // clang-format off
@@ -22,7 +23,6 @@
 // clang-format on
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
 
 namespace {
 
@@ -308,14 +308,6 @@ COLORREF GreyAt(int x, int y) {
   return RGB(v, v, v);
 }
 
-void Be16(Bytes& b, unsigned v) {
-  b.push_back((unsigned char)(v >> 8));
-  b.push_back((unsigned char)v);
-}
-void Be32(Bytes& b, uint32_t v) {
-  for (int i = 3; i >= 0; --i) b.push_back((unsigned char)(v >> (8 * i)));
-}
-
 // A layered-editor file: empty sections, then the merged RGB picture as three
 // planes, raw (compression 0) or run-length coded (1).
 Bytes MakePsd(bool rle) {
@@ -368,9 +360,6 @@ Bytes MakeEps() {
 }
 
 // Mac PICT version 2, big-endian: opcodes on even offsets after the version.
-void BeRect(Bytes& b, int top, int left, int bottom, int right) {
-  Be16(b, (unsigned)top), Be16(b, (unsigned)left), Be16(b, (unsigned)bottom), Be16(b, (unsigned)right);
-}
 // Header (with the 512-byte file header or without), frame, version, the
 // version 2 header opcode and some drawing opcodes the decoder steps over.
 Bytes PictStart(bool fileHeader) {
@@ -630,48 +619,58 @@ TEST(PLAnyPicDecoder, HugeDeclaredSizesAreRefused) {
   }
 }
 
-// A picture frame is decoded at full size only when within a megapixel or
-// when the file is long enough to fill it; tiny files declaring huge frames
-// (once decoded, copied and drawn for tens of seconds) are refused.
-TEST(PLAnyPicDecoder, PictFramesBeyondWhatTheFileCanFillAreRefused) {
-  auto frameOnly = [](int height, int width) {
-    Bytes b;
-    Be16(b, 0);
-    BeRect(b, 0, 0, height, width);
-    Be16(b, 0x0011), Be16(b, 0x02FF), Be16(b, 0x0C00);
-    b.insert(b.end(), 24, 0);
-    Be16(b, 0x00FF);
-    return b;
+// A picture shows no more detail than its pixel maps hold: a frame of more
+// pixels than both a megapixel and its maps is drawn smaller in its own
+// shape and keeps its size as the frame. Small files declaring huge frames
+// were once decoded, copied and drawn at full size for tens of seconds.
+TEST(PLAnyPicDecoder, PictFramesAreDrawnNoLargerThanTheirPixelMapsFill) {
+  auto frameOnly = [](int top, int left, int bottom, int right) {
+    Bytes b = PictFrame(top, left, bottom, right);
+    return PictFinish(b);
   };
-  auto fixture = [](const char* name) {
-    std::ifstream in(std::string(TQ_SOURCE_DIR) + "/platform/image/tests/fixtures/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  };
+  // 1280 x 1000 pixels stretched over a frame twice as wide and high: left
+  // half black in the upper half, right half black in the lower.
+  auto quarters = [](int x, int y) { return (x < 640) == (y < 500); };
+  Bytes stretched = PictFrame(0, 0, 2000, 2560);
+  PictBitMap(stretched, 1280, 1000, quarters, 0, 0, 2000, 2560);
+  PictFinish(stretched);
   struct Frame {
     const char* name;
     Bytes bytes;
-    bool decodes;
+    LONG frameWidth, frameHeight;
+    uint64_t mostPixels;  // of the bitmap
   };
   const Frame cases[] = {
-      {"a megapixel from a few bytes", frameOnly(1024, 1024), true},
-      {"a pixel more", frameOnly(1024, 1025), false},
-      {"18175 x 255 from 150 bytes", fixture("pict-150-bytes-18175x255-slow-draw.pct"), false},
-      {"2464 x 16129 from 187 bytes", fixture("pict-187-bytes-2464x16129-slow.pct"), false},
+      {"a megapixel", frameOnly(0, 0, 1024, 1024), 1024, 1024, 1u << 20},
+      {"a row more", frameOnly(0, 0, 1025, 1024), 1024, 1025, 1u << 20},
+      {"every coordinate", frameOnly(-32768, -32768, 32767, 32767), 65535, 65535, 1u << 20},
+      {"a line", frameOnly(100, -32768, 101, 32767), 65535, 1, 1u << 20},
+      {"18175 x 255 in 150 bytes", ImageFixture("pict-150-bytes-18175x255-slow-draw.pct"), 18175, 255,
+       1u << 20},
+      {"2464 x 16129 in 187 bytes", ImageFixture("pict-187-bytes-2464x16129-slow.pct"), 2464, 16129,
+       1u << 20},
+      {"a pixel map stretched twice", stretched, 2560, 2000, 1280 * 1000},
   };
   for (const Frame& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.bytes.empty());
     PLWinBmp out;
-    bool decoded = true;
-    try {
-      PLAnyPicDecoder().MakeBmpFromMemory(c.bytes.data(), (int)c.bytes.size(), &out);
-    } catch (const PLTextException&) {
-      decoded = false;
-    }
-    EXPECT_EQ(decoded, c.decodes);
-    if (decoded) {
-      EXPECT_EQ(out.GetWidth() * out.GetHeight(), 1024 * 1024);
-    }
+    ASSERT_NO_THROW(PLAnyPicDecoder().MakeBmpFromMemory(c.bytes.data(), (int)c.bytes.size(), &out));
+    EXPECT_EQ(out.GetFrameWidth(), c.frameWidth);
+    EXPECT_EQ(out.GetFrameHeight(), c.frameHeight);
+    const LONG w = out.GetWidth(), h = out.GetHeight();
+    EXPECT_LE((uint64_t)w * (uint64_t)h, c.mostPixels);
+    // Its shape kept within a pixel, and as large as allowed within two rows or columns.
+    EXPECT_LE(std::abs((int64_t)w * c.frameHeight - (int64_t)h * c.frameWidth),
+              std::max<int64_t>(c.frameWidth, c.frameHeight));
+    EXPECT_GT((uint64_t)(w + 2) * (uint64_t)(h + 2),
+              std::min<uint64_t>(c.mostPixels, (uint64_t)c.frameWidth * c.frameHeight));
+    if (w == c.frameWidth && h == c.frameHeight) continue;
+    for (LONG y : {(LONG)0, h / 2, h - 1})
+      for (LONG x : {(LONG)0, w / 2, w - 1}) {
+        const bool black = c.bytes == stretched && quarters(x * 1280 / w, y * 1000 / h);
+        EXPECT_EQ(out.GetPixelColor(x, y), black ? RGB(0, 0, 0) : RGB(255, 255, 255)) << x << "," << y;
+      }
   }
 }
 
