@@ -1,8 +1,10 @@
 // OleLoadPicture and IPicture: a picture decoded from a stream of image bytes.
 //
 // Every format the decoders read (see PLAnyPicDecoder.h) loads as a bitmap
-// picture: a 24-bit DIB section. Sizes are given in HIMETRIC (0.01 mm) at the
-// screen's 96 pixels per inch, as the system reports bitmaps.
+// picture of 24 bits per pixel; its handle is a DIB section. Sizes are the
+// picture's frame (which a picture decoded smaller than it declares keeps)
+// in HIMETRIC (0.01 mm) at the screen's 96 pixels per inch, as the system
+// reports bitmaps.
 #pragma once
 
 #include "platform/gdi/Gdi.h"

@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kFormat = "PICT";
 // Frames up to this many pixels are drawn at their full size whatever the file holds.
 constexpr uint64_t kPictAlwaysPixels = 1u << 20;
+// Pixel maps may cover the frame this many times over before the picture is drawn smaller.
+constexpr double kOverdraw = 16;
 
 struct SRect {
   int top, left, bottom, right;
@@ -407,18 +409,26 @@ void DecodePict(const BYTE* data, size_t size, PLBmp& bmp) {
   // Only pixel maps draw here, so a picture shows no more detail than the pixels its maps
   // hold, all of which the file's bytes must carry. A frame of more pixels than that and a
   // megapixel is drawn smaller in its own shape: a few bytes cannot make a huge bitmap.
+  // Drawing costs the frame pixels each map covers: maps drawn over one another many times
+  // over make it smaller still, so drawing takes at most kOverdraw passes over the bitmap.
   const Reader body = r;
   uint64_t mapPixels = 0;
+  double covered = 0;
   ReadOpcodes(r, [&](Reader& in, unsigned op) {
     const SPixMap m = ReadPixMapHeader(in, op);
     mapPixels += (uint64_t)m.width * (uint64_t)m.height;
+    const double w = std::min(m.target.right, frame.right) - std::max(m.target.left, frame.left);
+    const double h = std::min(m.target.bottom, frame.bottom) - std::max(m.target.top, frame.top);
+    if (w > 0 && h > 0) covered += w * h;
     SkipRows(in, m);
   });
-  const uint64_t framePixels = (uint64_t)width * (uint64_t)height;
-  const uint64_t budget = std::min(kPLMaxPixels, std::max(kPictAlwaysPixels, mapPixels));
+  const double framePixels = (double)width * (double)height;
+  double pixels =
+      std::min<double>(framePixels, std::min(kPLMaxPixels, std::max(kPictAlwaysPixels, mapPixels)));
+  if (covered > kOverdraw * framePixels) pixels = pixels * kOverdraw * framePixels / covered;
   LONG bitmapWidth = width, bitmapHeight = height;
-  if (framePixels > budget) {
-    const double scale = std::sqrt((double)budget / (double)framePixels);
+  if (pixels < framePixels) {
+    const double scale = std::sqrt(pixels / framePixels);
     bitmapWidth = std::max<LONG>(1, (LONG)(width * scale));
     bitmapHeight = std::max<LONG>(1, (LONG)(height * scale));
   }

@@ -52,6 +52,25 @@ std::vector<BYTE> MakePng() {
   return out;
 }
 
+// A memory DC drawing into a 24-bit picture of w x h pixels.
+struct TargetDC {
+  TargetDC(int w, int h) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(dc, bitmap);
+  }
+  ~TargetDC() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+};
+
 TEST(OlePicture, LoadsSizesAndRendersUpright) {
   std::vector<BYTE> bytes = MakePng();
   bytes.insert(bytes.end(), 16, 0xEE);  // bytes after the picture are not the picture's
@@ -77,23 +96,18 @@ TEST(OlePicture, LoadsSizesAndRendersUpright) {
   EXPECT_EQ(bm.bmHeight, 2);
 
   // The whole picture, upright, stretched ten times into (10, 10, 40, 20).
-  HDC dc = CreateCompatibleDC(nullptr);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 60, 40, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, target);
-  EXPECT_EQ(picture->Render(dc, 10, 10, 40, 20, 0, h, w, -h, nullptr), S_OK);
-  struct Probe {
-    int x, y;
-    COLORREF colour;
-  };
-  const Probe probes[] = {{15, 15, RGB(255, 0, 0)},     {45, 15, RGB(0, 0, 255)}, {15, 25, RGB(0, 255, 0)},
-                          {45, 25, RGB(255, 255, 255)}, {5, 5, RGB(0, 0, 0)},     {55, 35, RGB(0, 0, 0)}};
-  for (const Probe& p : probes) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << p.x << "," << p.y;
-  SelectObject(dc, old);
-  DeleteObject(target);
-  DeleteDC(dc);
+  {
+    TargetDC target(60, 40);
+    const HDC dc = target.dc;
+    EXPECT_EQ(picture->Render(dc, 10, 10, 40, 20, 0, h, w, -h, nullptr), S_OK);
+    struct Probe {
+      int x, y;
+      COLORREF colour;
+    };
+    const Probe probes[] = {{15, 15, RGB(255, 0, 0)},     {45, 15, RGB(0, 0, 255)}, {15, 25, RGB(0, 255, 0)},
+                            {45, 25, RGB(255, 255, 255)}, {5, 5, RGB(0, 0, 0)},     {55, 35, RGB(0, 0, 0)}};
+    for (const Probe& p : probes) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << p.x << "," << p.y;
+  }
 
   // Reference counting: the last release frees the picture and its bitmap.
   IUnknown* unknown = nullptr;
@@ -168,12 +182,8 @@ TEST(OlePicture, LargeFramesReportTheirSizeAndDrawFromASmallerBitmap) {
     ASSERT_EQ(GetObjectA((HGDIOBJ)handle, sizeof bm, &bm), (int)sizeof bm);
     EXPECT_LE((int64_t)bm.bmWidth * bm.bmHeight, 1 << 20);
 
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 64, 16, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, target);
+    TargetDC target(64, 16);
+    const HDC dc = target.dc;
     EXPECT_EQ(picture->Render(dc, 0, 0, 64, 16, 0, h, w, -h, nullptr), S_OK);
     if (c.bytes == halfBlack) {
       for (int x = 0; x < 64; x += 3)
@@ -182,9 +192,6 @@ TEST(OlePicture, LargeFramesReportTheirSizeAndDrawFromASmallerBitmap) {
       EXPECT_EQ(picture->Render(dc, 0, 0, 64, 16, w / 2, h, w - w / 2, -h, nullptr), S_OK);
       for (int x = 0; x < 64; x += 3) EXPECT_EQ(GetPixel(dc, x, 8), RGB(0, 0, 0)) << x;
     }
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
     picture->Release();
   }
 }

@@ -621,7 +621,8 @@ TEST(PLAnyPicDecoder, HugeDeclaredSizesAreRefused) {
 
 // A picture shows no more detail than its pixel maps hold: a frame of more
 // pixels than both a megapixel and its maps is drawn smaller in its own
-// shape and keeps its size as the frame. Small files declaring huge frames
+// shape and keeps its size as the frame; so is one its maps cover many
+// times over. Small files declaring huge frames
 // were once decoded, copied and drawn at full size for tens of seconds.
 TEST(PLAnyPicDecoder, PictFramesAreDrawnNoLargerThanTheirPixelMapsFill) {
   auto frameOnly = [](int top, int left, int bottom, int right) {
@@ -634,6 +635,12 @@ TEST(PLAnyPicDecoder, PictFramesAreDrawnNoLargerThanTheirPixelMapsFill) {
   Bytes stretched = PictFrame(0, 0, 2000, 2560);
   PictBitMap(stretched, 1280, 1000, quarters, 0, 0, 2000, 2560);
   PictFinish(stretched);
+  // A megapixel covered forty times by a pixel map of one pixel: drawn on 16/40 of it.
+  Bytes overdrawn = PictFrame(0, 0, 1024, 1024);
+  for (int i = 0; i < 40; ++i)
+    PictBitMap(
+        overdrawn, 1, 1, [](int, int) { return false; }, 0, 0, 1024, 1024);
+  PictFinish(overdrawn);
   struct Frame {
     const char* name;
     Bytes bytes;
@@ -650,6 +657,7 @@ TEST(PLAnyPicDecoder, PictFramesAreDrawnNoLargerThanTheirPixelMapsFill) {
       {"2464 x 16129 in 187 bytes", ImageFixture("pict-187-bytes-2464x16129-slow.pct"), 2464, 16129,
        1u << 20},
       {"a pixel map stretched twice", stretched, 2560, 2000, 1280 * 1000},
+      {"a pixel map drawn over and over", overdrawn, 1024, 1024, (1u << 20) * 16 / 40},
   };
   for (const Frame& c : cases) {
     SCOPED_TRACE(c.name);
