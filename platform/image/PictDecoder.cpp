@@ -1,8 +1,9 @@
 // Mac PICT, version 2: the pixel-map opcodes (BitsRect, BitsRgn, PackBitsRect,
 // PackBitsRgn, DirectBitsRect, DirectBitsRgn) drawn into a white picture of
 // the picture frame's size (or smaller, see DecodePict). Vector opcodes are
-// stepped over by their declared lengths and draw nothing. Big-endian throughout; opcodes are 16-bit and
-// every opcode starts on an even offset from the version opcode.
+// stepped over by their declared lengths and draw nothing. Big-endian
+// throughout; opcodes are 16-bit and every opcode starts on an even offset
+// from the version opcode.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
