@@ -23,8 +23,10 @@ void PLBmp::Create(LONG width, LONG height, WORD bitsPerPixel) {
                                                std::to_string(height) + " pixels is too large.");
   const size_t rowBytes = (size_t)TqDibRowBytes(width, bitsPerPixel);
   const size_t total = kHeaderBytes + TableBytes(bitsPerPixel) + rowBytes * (size_t)height;
-  std::unique_ptr<uint32_t[]> block(new (std::nothrow) uint32_t[(total + 3) / 4]());
+  // Zeroed in one pass: value-initialising the array would clear it unit by unit.
+  std::unique_ptr<uint32_t[]> block(new (std::nothrow) uint32_t[(total + 3) / 4]);
   if (!block) throw PLTextException(PL_ERRNO_MEMORY, "Out of memory.");
+  std::memset(block.get(), 0, (total + 3) / 4 * sizeof(uint32_t));
   m_block = std::move(block);
   m_blockBytes = total;
   m_frameWidth = m_frameHeight = 0;
