@@ -42,9 +42,7 @@ StatementLock& TheStatementLock() {
 
 // The rollback journal is kept on disk and synced at commit points so that a
 // crash while writing leaves the previous committed state of the file intact.
-// It is truncated rather than deleted after each commit: a journal made anew
-// for every transaction costs a sync of the folder as well.
-const char CSQL_DB::kJournalSettings[] = "PRAGMA synchronous = NORMAL; PRAGMA journal_mode = TRUNCATE;";
+const char CSQL_DB::kJournalSettings[] = "PRAGMA synchronous = NORMAL; PRAGMA journal_mode = DELETE;";
 
 // ---------------------------------------------------------------- SQLParameter
 
@@ -163,10 +161,6 @@ void CSQL_DB::Close() {
     }
     _ReleaseLock();
   }
-  // Back to a journal that is deleted after each use, so that a closed file
-  // has no empty journal beside it.
-  if (sqlite3_get_autocommit(m_db))
-    sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
   if (sqlite3_close(m_db) != SQLITE_OK) {
     _CopyError();
     throw trkException("error closing sql db", kModule, 57, "CSQL_DB::Close");

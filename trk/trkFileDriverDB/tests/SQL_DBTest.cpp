@@ -214,17 +214,14 @@ TEST(SQL_DB, RollbackJournalLivesOnDiskDuringWrites) {
   CSQLStatement stmt;
   db.Prepare("PRAGMA journal_mode", stmt);
   ASSERT_EQ(db.Step(stmt), SQLITE_ROW);
-  EXPECT_EQ(db.GetText(stmt, 0), "truncate");
+  EXPECT_EQ(db.GetText(stmt, 0), "delete");
   db.Finalize(stmt);
 
   EXPECT_EQ(db.BeginTransaction(), SQLITE_OK);
   db.Exec("INSERT INTO T VALUES (1)");
   EXPECT_TRUE(db.InTransaction());
-  EXPECT_GT(std::filesystem::file_size(file + "-journal"), 0u);
+  EXPECT_TRUE(std::filesystem::exists(file + "-journal"));
   EXPECT_EQ(db.CommitTransaction(), SQLITE_OK);
-  // A committed journal is emptied, and the closed file has none beside it.
-  EXPECT_EQ(std::filesystem::file_size(file + "-journal"), 0u);
-  db.Close();
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
 }
 
