@@ -7,10 +7,10 @@
 // rows. Bare means: one prepared INSERT into a table of the same columns
 // (_PTSD_ID INTEGER PRIMARY KEY, _TimestepID, _ParticleID, V0, V1, V2),
 // without foreign keys or further indexes, with the driver's journal and
-// synchronous settings (journal_mode DELETE, synchronous NORMAL), all rows in
-// one transaction. BM_DriverAgainstBare runs the two in turn in one run and
-// gives the driver's rate as a share of the bare rate (driver_share, from
-// the best run of each) with both times.
+// synchronous settings (CSQL_DB::kJournalSettings), all rows in one
+// transaction. BM_DriverAgainstBare runs the two in turn in one run and
+// prints CPU and wall time of both (min and median) and the driver's rate as
+// a share of the bare rate.
 //
 // Links: trkC (the drivers and the track core), Helpkit, SQLite, Google Benchmark.
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,7 +84,7 @@ void WriteTrack(const std::string& file, std::size_t particles, std::size_t time
 void BareInsert(const std::string& file, std::size_t particles, std::size_t timesteps) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  sqlite3_exec(db, "PRAGMA synchronous = NORMAL; PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, CSQL_DB::kJournalSettings, nullptr, nullptr, nullptr);
   sqlite3_exec(db,
                "CREATE TABLE PARTICLE_TIMESTEP_DATA_T1_C1(_PTSD_ID INTEGER PRIMARY KEY,_TimestepID "
                "INTEGER,_ParticleID INTEGER,V0,V1,V2)",
@@ -194,33 +195,69 @@ void BM_XMLRead(benchmark::State& state) {
   SetRows(state, particles * timesteps);
 }
 
-// The bare insert and the driver in turn, in one run: the best of each and
-// the driver's share of the bare rate.
+double CpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// The bare insert and the driver in turn, in one run, the one that starts
+// alternating: CPU (process) and wall time of each, min and median over the
+// iterations, and the driver's share of the bare rate (bare time / driver
+// time, 1 = as fast as bare) from the mins and from the medians.
 void BM_DriverAgainstBare(benchmark::State& state) {
   const auto particles = static_cast<std::size_t>(state.range(0));
   const auto timesteps = static_cast<std::size_t>(state.range(1));
   const std::string bare = BenchFile("against_bare.db"), track = BenchFile("against_track.db");
-  double bestBare = 1e300, bestDriver = 1e300;
+  std::vector<double> bareWall, bareCpu, driverWall, driverCpu;
+  bool bareFirst = true;
   for (auto _ : state) {
     std::filesystem::remove(bare);
-    auto t0 = std::chrono::steady_clock::now();
-    BareInsert(bare, particles, timesteps);
-    auto t1 = std::chrono::steady_clock::now();
-    WriteTrack(track, particles, timesteps);
-    auto t2 = std::chrono::steady_clock::now();
-    bestBare = std::min(bestBare, std::chrono::duration<double>(t1 - t0).count());
-    bestDriver = std::min(bestDriver, std::chrono::duration<double>(t2 - t1).count());
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool runBare = (turn == 0) == bareFirst;
+      const auto wall0 = std::chrono::steady_clock::now();
+      const double cpu0 = CpuSeconds();
+      if (runBare)
+        BareInsert(bare, particles, timesteps);
+      else
+        WriteTrack(track, particles, timesteps);
+      const double cpu = CpuSeconds() - cpu0;
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+      (runBare ? bareWall : driverWall).push_back(wall);
+      (runBare ? bareCpu : driverCpu).push_back(cpu);
+    }
+    bareFirst = !bareFirst;
   }
-  state.counters["bare_s"] = bestBare;
-  state.counters["driver_s"] = bestDriver;
-  state.counters["driver_share"] = bestBare / bestDriver;
+  state.counters["bare_cpu_min"] = Min(bareCpu);
+  state.counters["driver_cpu_min"] = Min(driverCpu);
+  state.counters["share_cpu_min"] = Min(bareCpu) / Min(driverCpu);
+  state.counters["share_cpu_med"] = Median(bareCpu) / Median(driverCpu);
+  state.counters["share_wall_min"] = Min(bareWall) / Min(driverWall);
+  state.counters["share_wall_med"] = Median(bareWall) / Median(driverWall);
+  std::fprintf(stderr,
+               "%zu particles x %zu timesteps x 3 variables, %zu runs each, seconds min / median:\n"
+               "  bare   CPU %.3f / %.3f  wall %.3f / %.3f\n"
+               "  driver CPU %.3f / %.3f  wall %.3f / %.3f\n"
+               "  driver share of bare: CPU %.0f %% / %.0f %%  wall %.0f %% / %.0f %%\n",
+               particles, timesteps, bareCpu.size(), Min(bareCpu), Median(bareCpu), Min(bareWall),
+               Median(bareWall), Min(driverCpu), Median(driverCpu), Min(driverWall), Median(driverWall),
+               100.0 * Min(bareCpu) / Min(driverCpu), 100.0 * Median(bareCpu) / Median(driverCpu),
+               100.0 * Min(bareWall) / Min(driverWall), 100.0 * Median(bareWall) / Median(driverWall));
 }
 
 // The full size: 100,000 particles x 100 timesteps x 3 variables.
 BENCHMARK(BM_BareSQLiteInsert)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverWrite)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverRead)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DriverAgainstBare)->Args({100000, 20})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DriverAgainstBare)->Args({100000, 20})->Unit(benchmark::kMillisecond)->Iterations(5);
 // The XML layouts beside the database on one track of 10,000 particles x 100
 // timesteps x 3 variables.
 BENCHMARK(BM_DriverWrite)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -33,10 +33,9 @@ double* FindValue(const CTrack& track, int classNo, int particleNo, int timestep
     if (!data.IsActive(static_cast<size_t>(timestep))) data.Prepare(static_cast<size_t>(timestep));
     CParticleClassHorizontalData& rows = data[static_cast<size_t>(timestep)];
     const int64_t row = rows.FindRow(pid);
-    if (row < 0 || static_cast<size_t>(row) >= rows.m_ValueRows.size()) return nullptr;
-    std::vector<double>& values = rows.m_ValueRows[static_cast<size_t>(row)];
-    if (static_cast<size_t>(column) >= values.size()) return nullptr;
-    return &values[static_cast<size_t>(column)];
+    if (row < 0 || static_cast<size_t>(row) >= rows.CountValueRows()) return nullptr;
+    if (static_cast<size_t>(column) >= rows.m_ValuesPerRow) return nullptr;
+    return rows.GetValueRow(static_cast<size_t>(row)) + column;
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -154,11 +153,9 @@ void CParticleClassVerticalData::Initialise() {
 }
 
 void CParticleClassHorizontalData::ConvertXY(const CXYProjectionConverter& converter) {
-  for (std::vector<double>& row : m_ValueRows) {
-    // A row too short to hold both columns has no position to convert.
-    if (converter.m_ColumnX >= row.size() || converter.m_ColumnY >= row.size()) continue;
-    converter.ConvertRow(row.data());
-  }
+  // Rows too short to hold both columns have no position to convert.
+  if (converter.m_ColumnX >= m_ValuesPerRow || converter.m_ColumnY >= m_ValuesPerRow) return;
+  for (size_t r = 0; r < m_ValueRowCount; ++r) converter.ConvertRow(GetValueRow(r));
 }
 
 void CClassVariable::ConvertValue(const double& value, double& result, bool convert) const {

@@ -633,8 +633,8 @@ int trkModifyParticleTimestepValue(void* track, int classNumber, int pid, int ti
   const int64_t row = data.FindRow(static_cast<uint64_t>(static_cast<unsigned>(pid)));
   const int64_t column = c.m_Variables[static_cast<size_t>(variableIndex)].m_StorageColumn;
   if (row >= 0 && column >= 0 &&
-      static_cast<size_t>(column) < data.m_ValueRows[static_cast<size_t>(row)].size()) {
-    data.m_ValueRows[static_cast<size_t>(row)][static_cast<size_t>(column)] = value;
+      static_cast<size_t>(column) < data.m_ValuesPerRow) {
+    data.GetValueRow(static_cast<size_t>(row))[static_cast<size_t>(column)] = value;
     data.m_Modified = true;
   }
   TRK_FAIL(trkOK);

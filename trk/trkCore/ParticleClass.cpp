@@ -44,7 +44,6 @@ void AddValue(CSimpleStatisticsInfo<double, uint64_t>& statistics, double value,
 
 void CParticleClass::SetTimestepValues(size_t timestep, uint64_t pid, const double* values) {
   m_TimestepData.Prepare(timestep);
-  m_TimestepData[timestep].SetValues(pid, values);
   const size_t stored = m_Variables.m_StoredCount;
   if (m_UpdateStatistics) {
     size_t i = 0;
@@ -63,6 +62,8 @@ void CParticleClass::SetTimestepValues(size_t timestep, uint64_t pid, const doub
       for (size_t i = 0; i < stored; ++i) AddValue(statistics[i], values[i], timestep);
     }
   }
+  // Last: values may be a row of this timestep's block, which moves as it grows.
+  m_TimestepData[timestep].SetValues(pid, values);
 }
 
 void CParticleClass::GetTimestepValues(size_t timestep, uint64_t pid, double* out) {
@@ -74,10 +75,10 @@ void CParticleClass::GetTimestepValues(size_t timestep, uint64_t pid, double* ou
       for (size_t i = 0; i < m_Variables.m_Variables.size(); ++i) out[i] = kTrkDeleteValue;
     return;
   }
-  const std::vector<double>& values = data.m_ValueRows[static_cast<size_t>(row)];
+  const double* values = data.GetValueRow(static_cast<size_t>(row));
   for (size_t i = 0; i < m_Variables.m_Variables.size(); ++i) {
     const CClassVariable& variable = m_Variables.m_Variables[i];
-    if (variable.m_StorageColumn < 0 || static_cast<size_t>(variable.m_StorageColumn) >= values.size())
+    if (variable.m_StorageColumn < 0 || static_cast<size_t>(variable.m_StorageColumn) >= data.m_ValuesPerRow)
       continue;
     const double value = values[static_cast<size_t>(variable.m_StorageColumn)];
     double converted = value;

@@ -1,11 +1,13 @@
 #include "trk/trkCore/ParticleClassHorizontalData.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace TRK {
 
 CParticleClassHorizontalData::CParticleClassHorizontalData(size_t valuesPerRow, size_t timestep)
     : m_ValuesPerRow(valuesPerRow),
+      m_ValueRowCount(0),
       m_Sorted(true),
       m_KeepSorted(true),
       m_Timestep(timestep),
@@ -16,8 +18,15 @@ CParticleClassHorizontalData::~CParticleClassHorizontalData() = default;
 
 void CParticleClassHorizontalData::SetValues(uint64_t pid, const double* values) {
   if (m_Sorted && m_KeepSorted && !m_Rows.empty() && pid <= m_Rows.back().pid) m_Sorted = false;
-  m_Rows.push_back(SRow{pid, m_ValueRows.size()});
-  m_ValueRows.emplace_back(values, values + m_ValuesPerRow);
+  m_Rows.push_back(SRow{pid, m_ValueRowCount++});
+  const std::less<const double*> before;
+  if (!before(values, m_Values.data()) && before(values, m_Values.data() + m_Values.size())) {
+    // A row of this block copied into a new row: growing may move it.
+    const std::vector<double> copy(values, values + m_ValuesPerRow);
+    m_Values.insert(m_Values.end(), copy.begin(), copy.end());
+  } else {
+    m_Values.insert(m_Values.end(), values, values + m_ValuesPerRow);
+  }
   if (m_KeepTimestepStatistics) {
     if (m_TimestepStatistics.size() < m_ValuesPerRow) m_TimestepStatistics.resize(m_ValuesPerRow);
     for (size_t i = 0; i < m_ValuesPerRow; ++i) m_TimestepStatistics[i].Add(values[i], pid);
@@ -39,26 +48,28 @@ int64_t CParticleClassHorizontalData::FindRow(uint64_t pid) const {
 }
 
 void CParticleClassHorizontalData::Remap(const std::vector<CClassVariable>& variables) {
-  for (std::vector<double>& row : m_ValueRows) {
-    std::vector<double> remapped(variables.size(), kTrkDeleteValue);
+  std::vector<double> remapped(m_ValueRowCount * variables.size(), kTrkDeleteValue);
+  for (size_t r = 0; r < m_ValueRowCount; ++r) {
+    const double* row = GetValueRow(r);
     for (size_t i = 0; i < variables.size(); ++i) {
       const int64_t column = variables[i].m_StorageColumn;
-      if (column >= 0 && static_cast<size_t>(column) < row.size())
-        remapped[i] = row[static_cast<size_t>(column)];
+      if (column >= 0 && static_cast<size_t>(column) < m_ValuesPerRow)
+        remapped[r * variables.size() + i] = row[static_cast<size_t>(column)];
     }
-    row.swap(remapped);
   }
+  m_Values.swap(remapped);
   m_ValuesPerRow = variables.size();
 }
 
 void CParticleClassHorizontalData::Reserve(size_t rows, size_t valueRows) {
   m_Rows.reserve(rows);
-  m_ValueRows.reserve(valueRows);
+  m_Values.reserve(valueRows * m_ValuesPerRow);
 }
 
 void CParticleClassHorizontalData::Clear() {
   m_Rows.clear();
-  m_ValueRows.clear();
+  m_Values.clear();
+  m_ValueRowCount = 0;
   m_TimestepStatistics.clear();
   m_Sorted = true;
 }

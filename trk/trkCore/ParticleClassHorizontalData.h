@@ -15,7 +15,7 @@ class CParticleClassHorizontalData {
  public:
   struct SRow {
     uint64_t pid;
-    size_t valueRow;  // index into m_ValueRows
+    size_t valueRow;  // index of the row's values in m_Values (in rows)
   };
 
   CParticleClassHorizontalData(size_t valuesPerRow, size_t timestep);
@@ -35,13 +35,17 @@ class CParticleClassHorizontalData {
   // Chart-only. Converts every value row of the block.
   void ConvertXY(const CXYProjectionConverter& converter);
 
-  double* GetValueRow(size_t valueRow) { return m_ValueRows[valueRow].data(); }
-  const double* GetValueRow(size_t valueRow) const { return m_ValueRows[valueRow].data(); }
+  double* GetValueRow(size_t valueRow) { return m_Values.data() + valueRow * m_ValuesPerRow; }
+  const double* GetValueRow(size_t valueRow) const { return m_Values.data() + valueRow * m_ValuesPerRow; }
   size_t CountRows() const { return m_Rows.size(); }
+  size_t CountValueRows() const { return m_ValueRowCount; }
 
   size_t m_ValuesPerRow;
   std::vector<SRow> m_Rows;
-  std::vector<std::vector<double>> m_ValueRows;
+  // The value rows one after the other, m_ValuesPerRow values each: one
+  // block per timestep rather than an allocation per particle.
+  std::vector<double> m_Values;
+  size_t m_ValueRowCount;
   bool m_Sorted;      // rows in increasing PID order
   bool m_KeepSorted;  // rows may be sorted at finalisation
   size_t m_Timestep;

@@ -58,7 +58,7 @@ void CParticleClassVerticalData::Prepare(size_t timestep) {
     slot.state = E_SLOT_ACTIVE;
     if (timestep > 0 && m_Slots[timestep - 1].state == E_SLOT_ACTIVE && m_Slots[timestep - 1].data) {
       const CParticleClassHorizontalData& previous = *m_Slots[timestep - 1].data;
-      slot.data->Reserve(previous.m_Rows.size(), previous.m_ValueRows.size());
+      slot.data->Reserve(previous.m_Rows.size(), previous.CountValueRows());
     }
     CTrack* track = m_pOwner ? m_pOwner->m_pTrack : nullptr;
     if (track && (track->m_OpenState == 1 || track->m_OpenState == 3) && track->m_pFileDriver &&

@@ -102,17 +102,18 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
         const uint64_t pid = targetClass.m_Particles.Insert(number, sourceNumber);
         targetClass.m_TimestepData.Prepare(t);
         CParticleClassHorizontalData& target = targetClass.m_TimestepData[t];
-        const std::vector<double>& values = rows.m_ValueRows[row.valueRow];
+        const double* values = rows.GetValueRow(row.valueRow);
+        const size_t count = rows.m_ValuesPerRow;
         const int64_t existing = target.FindRow(pid);
         if (existing < 0) {
           // The source row may be shorter than the target's stored count.
-          std::vector<double> padded(std::max(stored, values.size()), kTrkDeleteValue);
-          std::copy(values.begin(), values.end(), padded.begin());
+          std::vector<double> padded(std::max(stored, count), kTrkDeleteValue);
+          std::copy(values, values + count, padded.begin());
           targetClass.SetTimestepValues(t, pid, padded.data());
         } else {
-          std::vector<double>& out = target.m_ValueRows[static_cast<size_t>(existing)];
-          const size_t n = std::min({stored, values.size(), out.size()});
-          std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), out.begin());
+          double* out = target.GetValueRow(static_cast<size_t>(existing));
+          const size_t n = std::min({stored, count, target.m_ValuesPerRow});
+          std::copy(values, values + n, out);
           target.m_Modified = true;
         }
       }

@@ -100,7 +100,7 @@ CFileDriverSQLite::CFileDriverSQLite()
       m_TrackRowID(-1),
       m_BoundTrackNo(-1),
       m_Batching(false),
-      m_BatchPosition(0) {
+      m_BatchClass(nullptr) {
   m_WriteAccessModes = {E_WRITE_AS_IT_GOES, E_WRITE_WHOLE_TRACK};
   m_CurrentWriteAccessMode = 0;
   m_ReadAccessModes = {E_READ_ON_DEMAND, E_READ_WHOLE_TRACK};
@@ -346,6 +346,17 @@ void CFileDriverSQLite::WriteClass(const CParticleClass& cls, ProgressCallback c
     m_ClassRowIDs.push_back({track, position, static_cast<int>(m_DB.GetLastInsertRowId())});
     m_DB.Finalize(stmt);
   }
+  const bool made = std::any_of(m_DataTableStatements.begin(), m_DataTableStatements.end(),
+                                [&](const STableStatements& entry) {
+                                  return entry.track == track && entry.position == position;
+                                });
+  if (!made) {
+    // Tables named after a track row id that this driver has just been given
+    // are left over from a deleted track whose id SQLite gives again: their
+    // rows and columns are not this track's.
+    m_DB.Exec("DROP TABLE IF EXISTS " + TrackDB::DataTableName(track, position));
+    m_DB.Exec("DROP TABLE IF EXISTS " + TrackDB::ParticleTableName(track, position));
+  }
   _MakeDataTable(track, position, cls.m_Variables.m_StoredCount);
   _MakeParticleTable(track, position);
   TRK::CFileDriver::WriteClass(cls, callback);
@@ -533,21 +544,23 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
   static const char kFunction[] = "CFileDriverSQLite::WriteTimestepDataParticle";
   if (!KnownPID(cls.m_Particles, pid)) Fail("invalid PID", 1024, kFunction);
   if (!m_DB.IsOpen()) return;
-  const std::size_t position = _ClassPosition(classNo);
   CSQLStatement single;
   CSQLStatement& stmt = m_Batching ? m_BatchStatement : single;
-  if (!m_Batching || !stmt || m_BatchPosition != position) {
+  // Within a batch the rows of one class follow each other: the statement,
+  // the class's position and its value columns are set up once for them.
+  if (!m_Batching || !stmt || m_BatchClass != &cls) {
     if (stmt) m_DB.Finalize(stmt);
+    const std::size_t position = _ClassPosition(classNo);
     const STableStatements& statements = _Statements(m_DataTableStatements, m_TrackRowID, position);
     if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
-    m_BatchPosition = position;
+    m_BatchClass = &cls;
+    const std::vector<CClassVariable>& variables = cls.m_Variables.m_Variables;
+    // A variable without a value column (negative) has no value to store.
+    m_RowColumns.resize(variables.size());
+    for (std::size_t k = 0; k < variables.size(); ++k) m_RowColumns[k] = variables[k].m_StorageColumn;
   } else {
     m_DB.Reset(stmt);
   }
-  const std::vector<CClassVariable>& variables = cls.m_Variables.m_Variables;
-  // A variable without a value column (negative) has no value to store.
-  m_RowColumns.resize(variables.size());
-  for (std::size_t k = 0; k < variables.size(); ++k) m_RowColumns[k] = variables[k].m_StorageColumn;
   m_DB.BindRow(stmt, static_cast<int>(index + 1), static_cast<int>(static_cast<uint32_t>(pid)), values,
                m_RowColumns.data(), m_RowColumns.size());
   _StepDone(stmt, kFunction);

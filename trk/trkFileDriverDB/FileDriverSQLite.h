@@ -142,6 +142,6 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // prepared once and reset between rows instead of being prepared per row.
   bool m_Batching;
   CSQLStatement m_BatchStatement;
-  std::size_t m_BatchPosition;
-  std::vector<int64_t> m_RowColumns;  // storage column of each variable of the row being written
+  const TRK::CParticleClass* m_BatchClass;  // the class m_BatchStatement inserts for
+  std::vector<int64_t> m_RowColumns;        // storage column of each variable of that class
 };

@@ -40,6 +40,10 @@ StatementLock& TheStatementLock() {
 
 }  // namespace
 
+// The rollback journal is kept on disk and synced at commit points so that a
+// crash while writing leaves the previous committed state of the file intact.
+const char CSQL_DB::kJournalSettings[] = "PRAGMA synchronous = NORMAL; PRAGMA journal_mode = DELETE;";
+
 // ---------------------------------------------------------------- SQLParameter
 
 SQLParameter::SQLParameter() : m_type(-1) { m_value.s = 0; }
@@ -143,10 +147,7 @@ int CSQL_DB::Open(const std::string& name, bool create) {
     throw trkException(m_lastError.c_str(), kModule, 82, "CSQL_DB::Open");
   }
   sqlite3_extended_result_codes(m_db, 0);
-  // The rollback journal is kept on disk and synced at commit points so that a
-  // crash while writing leaves the previous committed state of the file intact.
-  sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-  sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+  sqlite3_exec(m_db, kJournalSettings, nullptr, nullptr, nullptr);
   sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
   return sqlite3_exec(m_db, "PRAGMA busy_timeout = 5", nullptr, nullptr, nullptr);
 }

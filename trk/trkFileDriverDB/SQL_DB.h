@@ -75,6 +75,9 @@ class CSQLStatement {
 
 class CSQL_DB {
  public:
+  // The journal and synchronous settings every connection runs with.
+  static const char kJournalSettings[];
+
   CSQL_DB();
   CSQL_DB(const CSQL_DB&) = delete;
   CSQL_DB& operator=(const CSQL_DB&) = delete;

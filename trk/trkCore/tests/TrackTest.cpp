@@ -147,6 +147,21 @@ TEST_F(ClassWithTimesteps, WindowReleasesTheOldestFinalisedTimestep) {
   EXPECT_THROW(data.Prepare(0), trkException);
 }
 
+TEST_F(ClassWithTimesteps, RowCopiedWithinItsTimestepKeepsItsValues) {
+  // The timestep's values share one block that moves as it grows: a row
+  // copied from the block itself must be read before the block moves.
+  const double a[] = {1.5, -2.5};
+  cls->SetTimestepValues(0, 1, a);
+  TRK::CParticleClassHorizontalData& data = cls->m_TimestepData[0];
+  for (uint64_t pid = 2; pid <= 40; ++pid) cls->SetTimestepValues(0, pid, data.GetValueRow(0));
+  double out[2] = {};
+  for (uint64_t pid = 1; pid <= 40; ++pid) {
+    cls->GetTimestepValues(0, pid, out);
+    EXPECT_EQ(out[0], 1.5) << pid;
+    EXPECT_EQ(out[1], -2.5) << pid;
+  }
+}
+
 TEST_F(ClassWithTimesteps, RemapKeepsValuesOfRemainingVariables) {
   const double a[] = {1.0, 2.0};
   cls->SetTimestepValues(0, 1, a);

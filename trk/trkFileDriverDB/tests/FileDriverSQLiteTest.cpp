@@ -327,6 +327,60 @@ TEST(FileDriverSQLite, DeletingOneTrackKeepsTheOtherTracksData) {
   ExpectTrackValues(reader.track, first);
 }
 
+// Data rows name their timestep by its position in the track, which is the
+// TIMESTEPS row id only for the first track of a file. Files that gain and
+// lose tracks must still give every track its own values.
+TEST(FileDriverSQLite, EveryTrackOfAFileReadsBackItsOwnValues) {
+  const TrackSpec a = {{{"a", {"x", "y"}, 3}}, 3};
+  const TrackSpec b = {{{"b", {"x", "y", "z"}, 2}}, 5, 1};
+  const TrackSpec c = {{{"c", {"p"}, 4}, {"d", {"q", "r"}, 1}}, 2, 2};
+  struct Step {
+    const TrackSpec* added;  // null: delete track `deleted`
+    int deleted;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Step> steps;
+    std::vector<std::pair<int, const TrackSpec*>> expected;  // track row id and its values
+  };
+  const Case cases[] = {
+      {"second track longer", {{&a, 0}, {&b, 0}}, {{1, &a}, {2, &b}}},
+      {"second track shorter", {{&b, 0}, {&a, 0}}, {{1, &b}, {2, &a}}},
+      {"first deleted", {{&a, 0}, {&b, 0}, {nullptr, 1}}, {{2, &b}}},
+      {"last deleted, its row id given again", {{&a, 0}, {&b, 0}, {nullptr, 2}, {&c, 0}}, {{1, &a}, {2, &c}}},
+      {"only track deleted, a new one", {{&b, 0}, {nullptr, 1}, {&c, 0}}, {{1, &c}}},
+      {"first deleted, a third added", {{&a, 0}, {&b, 0}, {nullptr, 1}, {&c, 0}}, {{2, &b}, {3, &c}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    TestFolder folder;
+    const std::string file = folder.File("tracks.track");
+    bool first = true;
+    for (const Step& step : k.steps) {
+      if (step.added && first) {
+        WriteTrackFile(file, *step.added);
+      } else if (step.added) {
+        AddTrackToFile(file, *step.added);
+      } else {
+        CFileDriverSQLite driver;
+        driver.Open(file, 1);
+        driver.DeleteTrack(step.deleted);
+      }
+      first = false;
+    }
+    for (const auto& [trackNo, spec] : k.expected) {
+      SCOPED_TRACE(trackNo);
+      CFileDriverSQLite driver;
+      driver.Open(file, 1);
+      TRK::CTrack track;
+      track.SetFileDriver(&driver);
+      track.LoadTrack(trackNo, nullptr);
+      ExpectTrackValues(track, *spec);
+    }
+    EXPECT_EQ(IntegrityCheck(file), "ok");
+  }
+}
+
 TEST(FileDriverSQLite, SecondTrackReadByOneDriverUsesItsOwnTables) {
   TestFolder folder;
   const std::string file = folder.File("two.track");
