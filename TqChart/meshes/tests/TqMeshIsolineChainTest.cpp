@@ -118,6 +118,21 @@ void ExpectSame(const std::vector<std::vector<Line>>& named, const std::vector<s
   EXPECT_GE(longest, 4u);
 }
 
+// A finite-element layer over the mesh in a small chart.
+struct FemLayer {
+  explicit FemLayer(CTqFemGridData& mesh) : chart(50, 50, 0, 6) {
+    chart.SetViewDirect(0, 0, 8, 6);
+    source.SetParent(&chart);
+    source.SetGridData(&mesh);
+  }
+  ~FemLayer() {
+    source.SetGridData(nullptr);
+    source.SetParent(nullptr);
+  }
+  tqmesh::LinearChart chart;
+  CTqFemGridOverlay source;
+};
+
 struct FemCase {
   const char* name;
   std::function<tqmesh::MeshArrays()> mesh;
@@ -170,14 +185,10 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
     arrays.Build(mesh);
     mesh.SetElementDeleteValue(kDelete);
     mesh.UpdateDerivedData(true);
-    tqmesh::LinearChart chart(50, 50, 0, 6);
-    chart.SetViewDirect(0, 0, 8, 6);
-    CTqFemGridOverlay source;
-    source.SetParent(&chart);
-    source.SetGridData(&mesh);
-    CTqIsoFemGridOverlay named(&source);
-    UnnamedFem unnamed(&source);
-    GroupedFem grouped(&source);
+    FemLayer layer(mesh);
+    CTqIsoFemGridOverlay named(&layer.source);
+    UnnamedFem unnamed(&layer.source);
+    GroupedFem grouped(&layer.source);
     const auto a = Chained(named, c.view, c.levels);
     const auto before = Chained(unnamed, c.view, c.levels);
     ExpectSame(a, before);
@@ -186,8 +197,6 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
     for (const auto& level : a)
       for (const Line& line : level) closed |= line.closed;
     EXPECT_EQ(closed, c.ring);
-    source.SetGridData(nullptr);
-    source.SetParent(nullptr);
   }
 }
 
@@ -241,17 +250,13 @@ TEST(TqMeshIsolineChain, LevelsChainedDuringTheWalkWaitForConnect) {
   CTqFemGridData mesh;
   tqmesh::MeshArrays arrays = Triangles(8, 6, Bowl, 0.3);
   arrays.Build(mesh);
-  tqmesh::LinearChart chart(50, 50, 0, 6);
-  chart.SetViewDirect(0, 0, 8, 6);
-  CTqFemGridOverlay source;
-  source.SetParent(&chart);
-  source.SetGridData(&mesh);
+  FemLayer layer(mesh);
   const CTqRectangle view(-1, -1, 10, 8);
   const std::vector<float> levels = {1.5f, 4.0f, 7.3f, 12.0f, 20.5f};
-  CTqIsoFemGridOverlay whole(&source);
+  CTqIsoFemGridOverlay whole(&layer.source);
   const auto expected = Chained(whole, view, levels);
 
-  GroupedFem grouped(&source);
+  GroupedFem grouped(&layer.source);
   // The polylines of the last ConnectIsolines stay until the next one.
   Chained(grouped, view, {2.5f, 9.0f});
   grouped.CreateIsolines(view, levels);
@@ -266,8 +271,6 @@ TEST(TqMeshIsolineChain, LevelsChainedDuringTheWalkWaitForConnect) {
   grouped.CreateIsolines(view, levels);
   grouped.ConnectIsolines();
   ExpectSame(Lines(grouped), expected);
-  source.SetGridData(nullptr);
-  source.SetParent(nullptr);
 }
 
 }  // namespace
