@@ -54,11 +54,11 @@ def run_ours(bench, folder, repeat):
     env = dict(os.environ, TQ_MESH_ISOLINE_FIELDS=folder, TQ_MESH_ISOLINE_REPEAT=str(repeat))
     out = subprocess.run([bench, "--benchmark_format=json"], check=True, env=env,
                          stdout=subprocess.PIPE).stdout
-    results = {}
+    results, threads = {}, {}
     for b in json.loads(out)["benchmarks"]:
-        which = int(b["run_name"].split("/")[1])
-        results[FIELDS[which]] = b
-    return results
+        name = b["run_name"].split("/")
+        (threads if name[0] == "BM_MeshIsolinesThreads" else results)[FIELDS[int(name[1])]] = b
+    return results, threads
 
 
 def load_mesh(folder):
@@ -216,7 +216,7 @@ def main():
     print("mesh_contour_compare: %s (shared machine: other builds run beside it)" % machine())
     folder = tempfile.mkdtemp(prefix="mesh_contour_compare_")
     try:
-        ours = run_ours(args.bench, folder, args.repeat)
+        ours, threads = run_ours(args.bench, folder, args.repeat)
         x, y, triangles = load_mesh(folder)
         triangulation = mt.Triangulation(x, y, triangles)
         print("%-7s %-18s %10s %10s %10s %10s" % ("field", "", "min ms", "median ms", "min/tric", "med/tric"))
@@ -241,6 +241,14 @@ def main():
             difference = compare(ours_as_lines(folder, name, len(levels)), theirs_as_lines(same_levels))
             print("%-7s polylines %d, vertices %d; against tricontour: %s" % (
                 name, row["polylines"], row["vertices"], difference or "same"))
+            t = threads.get(name)
+            if t:
+                print("%-7s threads: one %.1f / %.1f ms, %d threads %.1f / %.1f ms (min / median); %d over one: "
+                      "min %.3f, median %.3f%s" % (
+                          name, t["one_best_ms"], t["one_median_ms"], int(t["run_name"].split("/")[2]),
+                          t["many_best_ms"], t["many_median_ms"], int(t["run_name"].split("/")[2]),
+                          t["many_over_one_best"], t["many_over_one_median"],
+                          "" if t.get("measured", 1) == 1 else " (not measured: load %.1f)" % t["load"]))
             mine, before, theirs = peaks(args.bench, folder, name)
             # A first contouring in a fresh process: its memory comes from the system.
             for label, p in (("now", mine), ("before", before), ("matplotlib", theirs)):

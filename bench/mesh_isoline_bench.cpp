@@ -19,9 +19,14 @@
 // the last run: per polyline the level index, the closed flag and the vertex
 // count as 32-bit integers, then x y of each vertex as doubles).
 //
+// BM_MeshIsolinesThreads contours the field as the overlay does now on one
+// thread and on all the machine's cores, back to back in each iteration, and
+// gives the best and median milliseconds of each and their ratio (marked not
+// measured when the load was above half the cores).
+//
 // `mesh_isoline_bench --peak <field> [unnamed]` instead builds the mesh,
-// contours the field once (as before with `unnamed`) and prints the process's resident memory before the contouring
-// and its peak during it, in MiB, as one line of JSON.
+// contours the field once (as before with `unnamed`) and prints the process's resident memory before the
+// contouring and its peak during it, in MiB, as one line of JSON.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -37,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "TqBenchMain.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
@@ -251,6 +257,34 @@ void BM_MeshIsolines(benchmark::State& state) {
   state.counters["same_as_before"] = same ? 1 : 0;
 }
 
+void BM_MeshIsolinesThreads(benchmark::State& state) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const Field& field = GetField(int(state.range(0)));
+  const int threads = int(state.range(1));
+  Setup setup = MakeSetup(field);
+  const int saved = omp_get_max_threads();
+  std::vector<double> one, many;
+  bool same = true;
+  for (auto _ : state) {
+    auto a = std::make_unique<CTqIsoFemGridOverlay>(setup.layer.get());
+    auto b = std::make_unique<CTqIsoFemGridOverlay>(setup.layer.get());
+    omp_set_num_threads(1);
+    one.push_back(Contour(*a, field));
+    omp_set_num_threads(threads);
+    many.push_back(Contour(*b, field));
+    same = same && SamePolylines(*a, *b);
+  }
+  omp_set_num_threads(saved);
+  state.counters["one_best_ms"] = *std::min_element(one.begin(), one.end());
+  state.counters["one_median_ms"] = Median(one);
+  state.counters["many_best_ms"] = *std::min_element(many.begin(), many.end());
+  state.counters["many_median_ms"] = Median(many);
+  state.counters["many_over_one_best"] = state.counters["many_best_ms"] / state.counters["one_best_ms"];
+  state.counters["many_over_one_median"] = state.counters["many_median_ms"] / state.counters["one_median_ms"];
+  state.counters["same_as_one"] = same ? 1 : 0;
+  TqBenchThreads(state, threads);
+}
+
 int Repeat() {
   const char* text = std::getenv("TQ_MESH_ISOLINE_REPEAT");
   return std::max(3, text ? std::atoi(text) : 5);
@@ -296,13 +330,16 @@ int Peak(const char* name, bool unnamed) {
 }  // namespace
 
 BENCHMARK(BM_MeshIsolines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Repeat());
+BENCHMARK(BM_MeshIsolinesThreads)
+    ->Args({0, TqBenchCores()})
+    ->Args({1, TqBenchCores()})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(Repeat());
 
 int main(int argc, char** argv) {
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--peak") == 0)
     return Peak(argv[2], argc == 4 && std::strcmp(argv[3], "unnamed") == 0);
   WriteMesh();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return TqBenchMain(argc, argv);
 }

@@ -846,7 +846,13 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines,
     } else if (!piece.forward) {
       std::reverse(p + lo, p + hi);
     }
-    vertices.Adopt(p, lo, hi, capacity);
+    // The vertices move into room of their own size, and the chunk serves
+    // the pieces to come: chunks are up to four times their points (a
+    // result of many short lines would hold twice its size or more).
+    auto* tight = static_cast<SPoint*>(arena.Allocate((hi - lo) * sizeof(SPoint), alignof(SPoint)));
+    std::copy(p + lo, p + hi, tight);
+    vertices.Adopt(tight, 0, hi - lo, hi - lo);
+    scratch.freeChunks[piece.sizeClass].push_back(p);
     if (piece.closed) {
       line->m_closed = true;
     } else if (vertices.front() == vertices.back()) {
@@ -1029,28 +1035,39 @@ CTqIsolineOverlay& CTqIsolineOverlay::operator=(const CTqIsolineOverlay& other) 
 CTqIsolineOverlay::~CTqIsolineOverlay() { _dealloc(); }
 
 void CTqIsolineOverlay::_copy(const CTqIsolineOverlay& other) {
-  m_polylines.resize(other.m_polylines.size());
-  for (size_t i = 0; i < other.m_polylines.size(); ++i)
-    for (const CIsoPolyLine* line : other.m_polylines[i]) m_polylines[i].push_back(new CIsoPolyLine(*line));
+  auto copyLines = [](const std::vector<CLineList>& from, std::vector<CLineList>& to) {
+    to.resize(from.size());
+    for (size_t i = 0; i < from.size(); ++i)
+      for (const CIsoPolyLine* line : from[i]) to[i].push_back(new CIsoPolyLine(*line));
+  };
+  copyLines(other.m_polylines, m_polylines);
+  copyLines(other.m_earlyLines, m_earlyLines);
+  m_earlyArenas.resize(other.m_earlyLines.size());
+  m_early = other.m_early;
   m_searchGrids = other.m_searchGrids;
   m_searchGridColumns = other.m_searchGridColumns;
   m_searchGridRows = other.m_searchGridRows;
 }
 
-void CTqIsolineOverlay::_deletePolylines() {
+void CTqIsolineOverlay::_DeleteLines(std::vector<CLineList>& lines,
+                                     std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
   // Polylines in arenas go with their arenas, all at once.
-  const bool inArenas = !m_polylineArenas.empty();
-  for (auto& level : m_polylines) {
-    if (!inArenas)
-      for (CIsoPolyLine* line : level) delete line;
-    level.clear();
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (k >= arenas.size() || !arenas[k])
+      for (CIsoPolyLine* line : lines[k]) delete line;
+    lines[k].clear();
   }
-  m_polylineArenas.clear();
+  arenas.clear();
 }
+
+void CTqIsolineOverlay::_deletePolylines() { _DeleteLines(m_polylines, m_polylineArenas); }
 
 void CTqIsolineOverlay::_dealloc() {
   _deletePolylines();
   m_polylines.clear();
+  _DeleteLines(m_earlyLines, m_earlyArenas);
+  m_earlyLines.clear();
+  m_early.clear();
   m_searchGrids.clear();
 }
 
@@ -1067,6 +1084,9 @@ void CTqIsolineOverlay::Init(CTqIMapOverlay* source) {
 }
 
 void CTqIsolineOverlay::CreateIsolines(const CTqRectangle& view, const float* levels, int count) {
+  _DeleteLines(m_earlyLines, m_earlyArenas);
+  m_earlyLines.clear();
+  m_early.clear();
   m_searchGrids.clear();
   if (count < 0) count = 0;
   m_searchGrids.resize(size_t(count));
@@ -1283,26 +1303,65 @@ void CTqIsolineOverlay::_WalkInParts(int count, const std::function<void(int fir
     for (SPartSegments& part : collected) m_searchGrids[k]._AddEnds(part.levels[k]);
 }
 
+void CTqIsolineOverlay::_ChainLevels(const std::vector<int>& levels, std::vector<CLineList>& lines,
+                                     std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
+  for (int k : levels) arenas[size_t(k)] = std::make_unique<CTqBlockArena>();
+  // A level chains in about 20 ns a segment: fewer than some 64k segments a
+  // thread are not worth another thread.
+  size_t segments = 0;
+  for (int k : levels)
+    segments += m_searchGrids[size_t(k)].m_ends.size() + m_searchGrids[size_t(k)].m_segments.size();
+  const int count = int(levels.size());
+  const int threads = count > 1 ? TqThreadsFor(segments, size_t(64) << 10) : 1;
+  // Levels differ widely in their number of segments: each thread takes the
+  // next level when it is done with one. Working memory stays with the
+  // thread from call to call: no fresh pages for the tables of every
+  // drawing; what one level left larger than ordinary is given back.
+  TqParallelFor(count, threads, [&](int i) {
+    static thread_local CSegmentSearchGrid::SChainScratch scratch;
+    const size_t k = size_t(levels[size_t(i)]);
+    m_searchGrids[k]._Chain(lines[k], *arenas[k], scratch);
+    scratch.EndCall();
+  });
+}
+
+void CTqIsolineOverlay::_ConnectLevels(int first, int end) {
+  const size_t levels = m_searchGrids.size();
+  first = std::max(first, 0);
+  end = std::min(end, int(levels));
+  if (m_early.size() != levels) {
+    m_early.assign(levels, false);
+    m_earlyLines.resize(levels);
+    m_earlyArenas.resize(levels);
+  }
+  std::vector<int> todo;
+  for (int k = first; k < end; ++k)
+    if (!m_early[size_t(k)]) todo.push_back(k);
+  _ChainLevels(todo, m_earlyLines, m_earlyArenas);
+  for (int k : todo) m_early[size_t(k)] = true;
+}
+
 void CTqIsolineOverlay::ConnectIsolines() {
   _deletePolylines();
   const int levels = int(m_searchGrids.size());
   m_polylines.resize(size_t(levels));
   m_polylineArenas.resize(size_t(levels));
-  for (auto& arena : m_polylineArenas) arena = std::make_unique<CTqBlockArena>();
-  // A level chains in about 20 ns a segment: fewer than some 64k segments a
-  // thread are not worth another thread.
-  size_t segments = 0;
-  for (const CSegmentSearchGrid& grid : m_searchGrids) segments += grid.m_ends.size() + grid.m_segments.size();
-  const int threads = levels > 1 ? TqThreadsFor(segments, size_t(64) << 10) : 1;
-  // Levels differ widely in their number of segments: each thread takes the
-  // next level when it is done with one. Working memory stays with the
-  // thread from call to call: no fresh pages for the tables of every
-  // drawing; what one level left larger than ordinary is given back.
-  TqParallelFor(levels, threads, [&](int k) {
-    static thread_local CSegmentSearchGrid::SChainScratch scratch;
-    m_searchGrids[size_t(k)]._Chain(m_polylines[size_t(k)], *m_polylineArenas[size_t(k)], scratch);
-    scratch.EndCall();
-  });
+  // Levels chained already are taken as they are.
+  std::vector<int> todo;
+  for (int k = 0; k < levels; ++k) {
+    if (size_t(k) < m_early.size() && m_early[size_t(k)]) {
+      m_polylines[size_t(k)] = std::move(m_earlyLines[size_t(k)]);
+      m_earlyLines[size_t(k)].clear();
+      // A copy's early polylines are heap objects: no arena.
+      if (size_t(k) < m_earlyArenas.size()) m_polylineArenas[size_t(k)] = std::move(m_earlyArenas[size_t(k)]);
+    } else {
+      todo.push_back(k);
+    }
+  }
+  _DeleteLines(m_earlyLines, m_earlyArenas);
+  m_earlyLines.clear();
+  m_early.clear();
+  _ChainLevels(todo, m_polylines, m_polylineArenas);
 }
 
 int CTqIsolineOverlay::GetIsoLevelCount() const { return int(m_polylines.size()); }

@@ -425,13 +425,20 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // delete values, otherwise 6 x 6.
   void _FindElementSubDimensionStatic(CTqQuadrangle* quadrangle, int& columns, int& rows) const;
   void _dealloc();
-  // Runs walk (first, last) over consecutive parts of [0, count) in an OpenMP
-  // loop. What AddLine receives within a part is kept apart and filed part
-  // after part, so every level gets its segments in the order of one walk
-  // over [0, count). ComputeIsolines may walk its elements this way.
-  // `itemWork` is the number of elements an item stands for (a lattice row:
-  // its cells): work too small to share runs on the calling thread.
+  // Runs walk (first, last) over consecutive parts of [0, count), on the
+  // threads the work is worth (TqThreadsFor). What AddLine receives within a
+  // part is kept apart and filed part after part, so every level gets its
+  // segments in the order of one walk over [0, count). ComputeIsolines may
+  // walk its elements this way. `itemWork` is the number of elements an item
+  // stands for (a lattice row: its cells): work too small to share runs on
+  // the calling thread.
   void _WalkInParts(int count, const std::function<void(int first, int last)>& walk, size_t itemWork = 1);
+  // Chains the levels [first, end) now, as ConnectIsolines would, and gives
+  // their segments back; ConnectIsolines keeps the polylines so made. A
+  // ComputeIsolines that walks a few levels at a time and chains them before
+  // the next holds the segments of those levels only. No segments may be
+  // added to these levels afterwards.
+  void _ConnectLevels(int first, int end);
 
  private:
   void _deletePolylines();
@@ -464,10 +471,22 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // Metres per coordinate unit of the layer's projection, 1 when it has none.
   double _unitFactor() const;
 
+  // Chains the listed levels into lines[k], made in arenas[k] (new arenas).
+  void _ChainLevels(const std::vector<int>& levels, std::vector<CLineList>& lines,
+                    std::vector<std::unique_ptr<CTqBlockArena>>& arenas);
+  // Deletes the polylines of the lists that no arena holds.
+  static void _DeleteLines(std::vector<CLineList>& lines,
+                           std::vector<std::unique_ptr<CTqBlockArena>>& arenas);
+
   std::vector<CLineList> m_polylines;  // owned
-  // The arenas holding the polylines of ConnectIsolines, one per level; empty
-  // when the polylines are heap objects (copies).
+  // The arenas holding the polylines of ConnectIsolines, one per level; null
+  // (or none) for a level whose polylines are heap objects (copies).
   std::vector<std::unique_ptr<CTqBlockArena>> m_polylineArenas;
+  // Levels chained by _ConnectLevels since CreateIsolines (m_early[k]), with
+  // their polylines and arenas as above, waiting for ConnectIsolines.
+  std::vector<bool> m_early;
+  std::vector<CLineList> m_earlyLines;
+  std::vector<std::unique_ptr<CTqBlockArena>> m_earlyArenas;
   std::vector<CSegmentSearchGrid> m_searchGrids;
   int m_searchGridColumns;
   int m_searchGridRows;

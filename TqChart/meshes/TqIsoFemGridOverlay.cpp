@@ -1,7 +1,9 @@
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "TqChart/mapbase/TqQuadrangle.h"
@@ -41,13 +43,64 @@ std::vector<double> CTqIsoFemGridOverlay::_AdjustedLevels(const float* levels, i
 }
 
 template <class Part>
-void CTqIsoFemGridOverlay::_AddUnnamedCrossings(const Part& part, const float* levels, int count,
+void CTqIsoFemGridOverlay::_AddUnnamedCrossings(const Part& part, const float* levels, int first, int end,
                                                 CIntersections& rec, const CTqRectangle& rect) {
-  for (int l = 0; l < count; ++l) {
+  for (int l = first; l < end; ++l) {
     const int code = _FindIntersections(&part, static_cast<double>(levels[l]), &rec);
     if (!code) continue;
     AddLine(l, rec.x[0], rec.y[0], rec.x[1], rec.y[1], rect);
     if (code == kSaddleCrossing) AddLine(l, rec.x[2], rec.y[2], rec.x[3], rec.y[3], rect);
+  }
+}
+
+std::vector<std::pair<int, int>> CTqIsoFemGridOverlay::_LevelGroups(const float* levels, int count,
+                                                                    bool sideTriangles) const {
+  const CTqArray1D<CTqVertexElement*>* elements = m_pGridData ? m_pGridData->GetElements() : nullptr;
+  const std::vector<std::pair<int, int>> whole{{0, std::max(count, 0)}};
+  const int64_t n = elements ? elements->size : 0;
+  if (count <= 1 || n * (sideTriangles ? 4 : 1) * count <= int64_t(m_heldSegments)) return whole;
+  // The segments of a level, about: one for each element whose value range
+  // holds it, or for each of its side triangles (levels in ascending order
+  // only; others go in one walk), counted on some 16k elements spread over
+  // the mesh and scaled up.
+  if (!std::is_sorted(levels, levels + count)) return whole;
+  std::vector<int64_t> starting(size_t(count) + 1, 0);
+  const int64_t stride = std::max<int64_t>(1, n / 16384);
+  for (int64_t i = 0; i < n; i += stride) {
+    const CTqVertexElement* e = elements->data[i];
+    const double lo = e->GetZMin(), hi = e->GetZMax();
+    const auto a = std::lower_bound(levels, levels + count, lo, [](float l, double v) { return l < v; });
+    const auto b = std::upper_bound(levels, levels + count, hi, [](double v, float l) { return v < l; });
+    if (a >= b) continue;
+    const int64_t segments = stride * (sideTriangles ? e->VertexCount() : 1);
+    starting[size_t(a - levels)] += segments;
+    starting[size_t(b - levels)] -= segments;
+  }
+  std::vector<std::pair<int, int>> groups;
+  int64_t held = 0, segments = 0;
+  for (int l = 0; l < count; ++l) {
+    segments += starting[size_t(l)];
+    if (!groups.empty() && held + segments <= int64_t(m_heldSegments)) {
+      groups.back().second = l + 1;
+      held += segments;
+    } else {
+      groups.emplace_back(l, l + 1);
+      held = segments;
+    }
+  }
+  return groups;
+}
+
+template <class Walk>
+void CTqIsoFemGridOverlay::_WalkByLevelGroups(const float* levels, int count, bool sideTriangles, Walk walk) {
+  const std::vector<std::pair<int, int>> groups = _LevelGroups(levels, count, sideTriangles);
+  if (groups.size() <= 1) {
+    walk(0, count);
+    return;
+  }
+  for (const auto& [first, end] : groups) {
+    walk(first, end);
+    _ConnectLevels(first, end);
   }
 }
 
@@ -60,37 +113,41 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
   const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0, 0);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
-  _WalkInParts(elements->size, [&](int first, int last) {
-    CIntersections rec;
-    for (int i = first; i < last; ++i) {
-      CTqVertexElement* e = elements->data[i];
-      if (skip(e) || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
-      CTqTriNode** raw = e->GetRawData();
-      const int m = e->GetNoVertices();
-      bool whole = m_namedSides && e->GetNoDeleteValues() == 0 && (m == 3 || m == 4);
-      if (whole && m == 4) {
-        auto* quadrangle = dynamic_cast<CTqQuadrangle*>(e);
-        int a = 1, b = 1;
-        if (quadrangle) subdivide(quadrangle, a, b);
-        whole = quadrangle && a <= 1 && b <= 1;
-      }
-      if (whole) {
-        double x[4], y[4], z[4];
-        int sides[5] = {int(kNoEdge)};
-        for (int k = 0; k < m; ++k) {
-          x[k] = raw[k]->x;
-          y[k] = raw[k]->y;
-          z[k] = raw[k]->z;
-          sides[k + 1] = names.Pair(raw[k], raw[k + 1 == m ? 0 : k + 1]);
+  // Elements are skipped by all levels, whatever levels a walk takes.
+  _WalkByLevelGroups(levels, count, false, [&](int firstLevel, int endLevel) {
+    _WalkInParts(elements->size, [&](int first, int last) {
+      CIntersections rec;
+      for (int i = first; i < last; ++i) {
+        CTqVertexElement* e = elements->data[i];
+        if (skip(e) || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
+        CTqTriNode** raw = e->GetRawData();
+        const int m = e->GetNoVertices();
+        bool whole = m_namedSides && e->GetNoDeleteValues() == 0 && (m == 3 || m == 4);
+        if (whole && m == 4) {
+          auto* quadrangle = dynamic_cast<CTqQuadrangle*>(e);
+          int a = 1, b = 1;
+          if (quadrangle) subdivide(quadrangle, a, b);
+          whole = quadrangle && a <= 1 && b <= 1;
         }
-        const double margin = m == 3 ? tqmesh_contour::CSideNames::Margin<3>(x, y)
-                                     : tqmesh_contour::CSideNames::Margin<4>(x, y);
-        _ContourNamedElement(m, x, y, z, adjusted.data(), 0, count, sides, margin, rect);
-        continue;
+        if (whole) {
+          double x[4], y[4], z[4];
+          int sides[5] = {int(kNoEdge)};
+          for (int k = 0; k < m; ++k) {
+            x[k] = raw[k]->x;
+            y[k] = raw[k]->y;
+            z[k] = raw[k]->z;
+            sides[k + 1] = names.Pair(raw[k], raw[k + 1 == m ? 0 : k + 1]);
+          }
+          const double margin = m == 3 ? tqmesh_contour::CSideNames::Margin<3>(x, y)
+                                       : tqmesh_contour::CSideNames::Margin<4>(x, y);
+          _ContourNamedElement(m, x, y, z, adjusted.data(), firstLevel, endLevel, sides, margin, rect);
+          continue;
+        }
+        tqmesh_contour::ContourElement(e, subdivide, [&](const auto& buffer) {
+          _AddUnnamedCrossings(buffer, levels, firstLevel, endLevel, rec, rect);
+        });
       }
-      tqmesh_contour::ContourElement(
-          e, subdivide, [&](const auto& buffer) { _AddUnnamedCrossings(buffer, levels, count, rec, rect); });
-    }
+    });
   });
 }
 
@@ -136,34 +193,37 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
                                          elements->size);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
   auto whole = [](CTqQuadrangle*, int& a, int& b) { a = b = 1; };
-  _WalkInParts(elements->size, [&](int first, int last) {
-    CIntersections rec;
-    for (int i = first; i < last; ++i) {
-      CTqVertexElement* e = elements->data[i];
-      if (e->GetMassCenter()->z == d || !e->HasZIntersections(levels, count)) continue;
-      CTqTriNode** raw = e->GetRawData();
-      const int m = e->GetNoVertices();
-      tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t, int k) {
-        if (!t.IsVisible(rect)) return;
-        if (m_namedSides && t.GetNoDeleteValues() == 0) {
-          double x[3], y[3], z[3];
-          CTqTriNode** corners = t.GetRawData();
-          for (int c = 0; c < 3; ++c) {
-            x[c] = corners[c]->x;
-            y[c] = corners[c]->y;
-            z[c] = corners[c]->z;
+  _WalkByLevelGroups(levels, count, true, [&](int firstLevel, int endLevel) {
+    _WalkInParts(elements->size, [&](int first, int last) {
+      CIntersections rec;
+      for (int i = first; i < last; ++i) {
+        CTqVertexElement* e = elements->data[i];
+        if (e->GetMassCenter()->z == d || !e->HasZIntersections(levels, count)) continue;
+        CTqTriNode** raw = e->GetRawData();
+        const int m = e->GetNoVertices();
+        tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t, int k) {
+          if (!t.IsVisible(rect)) return;
+          if (m_namedSides && t.GetNoDeleteValues() == 0) {
+            double x[3], y[3], z[3];
+            CTqTriNode** corners = t.GetRawData();
+            for (int c = 0; c < 3; ++c) {
+              x[c] = corners[c]->x;
+              y[c] = corners[c]->y;
+              z[c] = corners[c]->z;
+            }
+            const int next = k + 1 == m ? 0 : k + 1;
+            const int sides[4] = {int(kNoEdge), names.Pair(raw[k], raw[next]), names.Inner(i, next),
+                                  names.Inner(i, k)};
+            _ContourNamedElement(3, x, y, z, adjusted.data(), firstLevel, endLevel, sides,
+                                 tqmesh_contour::CSideNames::Margin<3>(x, y), rect);
+            return;
           }
-          const int next = k + 1 == m ? 0 : k + 1;
-          const int sides[4] = {int(kNoEdge), names.Pair(raw[k], raw[next]), names.Inner(i, next),
-                                names.Inner(i, k)};
-          _ContourNamedElement(3, x, y, z, adjusted.data(), 0, count, sides,
-                               tqmesh_contour::CSideNames::Margin<3>(x, y), rect);
-          return;
-        }
-        tqmesh_contour::ContourElement(
-            &t, whole, [&](const auto& buffer) { _AddUnnamedCrossings(buffer, levels, count, rec, rect); });
-      });
-    }
+          tqmesh_contour::ContourElement(&t, whole, [&](const auto& buffer) {
+            _AddUnnamedCrossings(buffer, levels, firstLevel, endLevel, rec, rect);
+          });
+        });
+      }
+    });
   });
 }
 

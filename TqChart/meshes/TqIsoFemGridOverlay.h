@@ -11,6 +11,8 @@
 // overlay) and a copy of its palette.
 #pragma once
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "TqChart/mapbase/TqIsolineOverlay.h"
@@ -45,15 +47,31 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
                             Subdivide subdivide);
   // The levels as the intersection finders move them.
   static std::vector<double> _AdjustedLevels(const float* levels, int count);
-  // Adds the segments of element part `part` at every level, with unnamed ends.
+  // Adds the segments of element part `part` at the levels [first, end), with unnamed ends.
   template <class Part>
-  void _AddUnnamedCrossings(const Part& part, const float* levels, int count, CIntersections& rec,
+  void _AddUnnamedCrossings(const Part& part, const float* levels, int first, int end, CIntersections& rec,
                             const CTqRectangle& rect);
+  // Runs walk(first, end), which contours the elements at the levels
+  // [first, end), over groups of consecutive levels, chaining each group
+  // before the next: a large mesh then holds the segments of a few levels at
+  // a time, not of all (see _LevelGroups). The polylines are those of one
+  // walk over all levels.
+  template <class Walk>
+  void _WalkByLevelGroups(const float* levels, int count, bool sideTriangles, Walk walk);
+  // The groups: as many levels as keep the segments held to about
+  // m_heldSegments, reckoned as one for each element whose value range holds
+  // a level (for each of its side triangles with sideTriangles); all levels
+  // in one when the mesh is small or the levels are not ascending.
+  std::vector<std::pair<int, int>> _LevelGroups(const float* levels, int count, bool sideTriangles) const;
 
   CTqFemGridData* m_pGridData;  // not owned
   // False: every element is contoured part by part with unnamed ends, which
   // are chained by position (what the named walk must equal).
   bool m_namedSides = true;
+  // Segments held at a time, about (some 600 MiB): a walk costs about as much
+  // as chaining 5M segments, so a result has to be far larger than that
+  // before a walk per group is worth the memory it saves.
+  size_t m_heldSegments = size_t(16) << 20;
 };
 
 class CTqIsoFvolGridOverlay : public CTqIsoFemGridOverlay {

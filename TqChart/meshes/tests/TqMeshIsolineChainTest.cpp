@@ -32,6 +32,18 @@ class UnnamedFvol : public CTqIsoFvolGridOverlay {
   explicit UnnamedFvol(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) { m_namedSides = false; }
 };
 
+// Walks the mesh once per level and chains each level before the next, as
+// a large result is contoured.
+class GroupedFem : public CTqIsoFemGridOverlay {
+ public:
+  explicit GroupedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_heldSegments = 1; }
+};
+
+class GroupedFvol : public CTqIsoFvolGridOverlay {
+ public:
+  explicit GroupedFvol(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) { m_heldSegments = 1; }
+};
+
 // A jittered nx x ny grid over [0, nx] x [0, ny] in triangles whose diagonal
 // changes direction from cell to cell, node value f(x, y).
 tqmesh::MeshArrays Triangles(int nx, int ny, const std::function<double(double, double)>& f, double jitter) {
@@ -66,11 +78,8 @@ struct Line {
   bool closed;
   std::vector<CTqPoint> vertices;
 };
-std::vector<std::vector<Line>> Chained(CTqIsolineOverlay& iso, const CTqRectangle& view,
-                                       const std::vector<float>& levels) {
-  iso.CreateIsolines(view, levels);
-  iso.ConnectIsolines();
-  std::vector<std::vector<Line>> all(levels.size());
+std::vector<std::vector<Line>> Lines(const CTqIsolineOverlay& iso) {
+  std::vector<std::vector<Line>> all(size_t(iso.GetIsoLevelCount()));
   for (int l = 0; l < iso.GetIsoLevelCount(); ++l)
     for (int p = 0; p < iso.GetPolylineCount(l); ++p) {
       auto* line = iso.GetPolyline(l, p);
@@ -79,6 +88,13 @@ std::vector<std::vector<Line>> Chained(CTqIsolineOverlay& iso, const CTqRectangl
       all[size_t(l)].push_back(copy);
     }
   return all;
+}
+
+std::vector<std::vector<Line>> Chained(CTqIsolineOverlay& iso, const CTqRectangle& view,
+                                       const std::vector<float>& levels) {
+  iso.CreateIsolines(view, levels);
+  iso.ConnectIsolines();
+  return Lines(iso);
 }
 
 // Both the same, and the named chaining had something to join.
@@ -101,6 +117,21 @@ void ExpectSame(const std::vector<std::vector<Line>>& named, const std::vector<s
   }
   EXPECT_GE(longest, 4u);
 }
+
+// A finite-element layer over the mesh in a small chart.
+struct FemLayer {
+  explicit FemLayer(CTqFemGridData& mesh) : chart(50, 50, 0, 6) {
+    chart.SetViewDirect(0, 0, 8, 6);
+    source.SetParent(&chart);
+    source.SetGridData(&mesh);
+  }
+  ~FemLayer() {
+    source.SetGridData(nullptr);
+    source.SetParent(nullptr);
+  }
+  tqmesh::LinearChart chart;
+  CTqFemGridOverlay source;
+};
 
 struct FemCase {
   const char* name;
@@ -154,21 +185,18 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
     arrays.Build(mesh);
     mesh.SetElementDeleteValue(kDelete);
     mesh.UpdateDerivedData(true);
-    tqmesh::LinearChart chart(50, 50, 0, 6);
-    chart.SetViewDirect(0, 0, 8, 6);
-    CTqFemGridOverlay source;
-    source.SetParent(&chart);
-    source.SetGridData(&mesh);
-    CTqIsoFemGridOverlay named(&source);
-    UnnamedFem unnamed(&source);
+    FemLayer layer(mesh);
+    CTqIsoFemGridOverlay named(&layer.source);
+    UnnamedFem unnamed(&layer.source);
+    GroupedFem grouped(&layer.source);
     const auto a = Chained(named, c.view, c.levels);
-    ExpectSame(a, Chained(unnamed, c.view, c.levels));
+    const auto before = Chained(unnamed, c.view, c.levels);
+    ExpectSame(a, before);
+    ExpectSame(Chained(grouped, c.view, c.levels), before);
     bool closed = false;
     for (const auto& level : a)
       for (const Line& line : level) closed |= line.closed;
     EXPECT_EQ(closed, c.ring);
-    source.SetGridData(nullptr);
-    source.SetParent(nullptr);
   }
 }
 
@@ -205,12 +233,44 @@ TEST(TqMeshIsolineChain, FiniteVolumePolylinesAreThoseChainedByPosition) {
       source.SetSmoothEdge(smooth);
       CTqIsoFvolGridOverlay named(&source);
       UnnamedFvol unnamed(&source);
-      ExpectSame(Chained(named, CTqRectangle(-1, -1, 10, 8), levels),
-                 Chained(unnamed, CTqRectangle(-1, -1, 10, 8), levels));
+      GroupedFvol grouped(&source);
+      const auto before = Chained(unnamed, CTqRectangle(-1, -1, 10, 8), levels);
+      ExpectSame(Chained(named, CTqRectangle(-1, -1, 10, 8), levels), before);
+      ExpectSame(Chained(grouped, CTqRectangle(-1, -1, 10, 8), levels), before);
     }
   }
   source.SetGridData(nullptr);
   source.SetParent(nullptr);
+}
+
+// Levels chained while the mesh is walked wait for ConnectIsolines: an
+// overlay copied or contoured anew in between keeps what it should.
+TEST(TqMeshIsolineChain, LevelsChainedDuringTheWalkWaitForConnect) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  CTqFemGridData mesh;
+  tqmesh::MeshArrays arrays = Triangles(8, 6, Bowl, 0.3);
+  arrays.Build(mesh);
+  FemLayer layer(mesh);
+  const CTqRectangle view(-1, -1, 10, 8);
+  const std::vector<float> levels = {1.5f, 4.0f, 7.3f, 12.0f, 20.5f};
+  CTqIsoFemGridOverlay whole(&layer.source);
+  const auto expected = Chained(whole, view, levels);
+
+  GroupedFem grouped(&layer.source);
+  // The polylines of the last ConnectIsolines stay until the next one.
+  Chained(grouped, view, {2.5f, 9.0f});
+  grouped.CreateIsolines(view, levels);
+  EXPECT_EQ(grouped.GetIsoLevelCount(), 2);
+  GroupedFem copy(grouped);
+  grouped.ConnectIsolines();
+  copy.ConnectIsolines();
+  ExpectSame(Lines(grouped), expected);
+  ExpectSame(Lines(copy), expected);
+  // Contoured anew before ConnectIsolines: only the new levels count.
+  grouped.CreateIsolines(view, {3.0f});
+  grouped.CreateIsolines(view, levels);
+  grouped.ConnectIsolines();
+  ExpectSame(Lines(grouped), expected);
 }
 
 }  // namespace
