@@ -65,7 +65,11 @@ class CTqVertexElement {
   bool PixelRange(const CTqRectangle& view, int nx, int ny, SRect& range) const;
   // The side of the line a -> b that (x, y) lies on: true on the left or on the line.
   static bool EdgeSide(const CTqTriNode& a, const CTqTriNode& b, double x, double y) {
-    return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x) >= 0.0;
+    return EdgeSide(a.x, a.y, b.x, b.y, x, y);
+  }
+  // The same on coordinates (for copies of the corners).
+  static bool EdgeSide(double ax, double ay, double bx, double by, double x, double y) {
+    return (bx - ax) * (y - ay) - (by - ay) * (x - ax) >= 0.0;
   }
   // Some level lies within the closed value range.
   virtual bool HasZIntersections(const float* levels, int n) const;

@@ -88,21 +88,28 @@ void CTqElementSearch::AddElement(const CTqVertexElement& element, int index) {
   }
 }
 
-const std::vector<int>* CTqElementSearch::GetCandidates(double x, double y) const {
-  auto* self = const_cast<CTqElementSearch*>(this);
-  const CTqArray2D<std::vector<int>*>* cells = self->GetElements();
-  if (!cells || !cells->data) return nullptr;
+bool CTqElementSearch::FindCell(double x, double y, int& column, int& row) const {
+  const CTqArray2D<std::vector<int>*>* cells = const_cast<CTqElementSearch*>(this)->GetElements();
+  if (!cells || !cells->data) return false;
   const CTqRectangle& area = GetArea();
   const double fx = (x - area.x0) / GetDx(), fy = (y - area.y0) / GetDy();
-  if (!(fx > -1.0 && fy > -1.0)) return nullptr;  // also NaN
+  if (!(fx > -1.0 && fy > -1.0)) return false;  // also NaN
   const int nx = GetNx(), ny = GetNy();
-  if (fx >= nx + 1.0 || fy >= ny + 1.0) return nullptr;
+  if (fx >= nx + 1.0 || fy >= ny + 1.0) return false;
   int c = static_cast<int>(fx), r = static_cast<int>(fy);  // toward zero
   // The border rule: a cell holds its left and bottom edges but not its right
   // and top ones, so a point on the area's right or top border lies in no cell,
   // however the cell size rounds.
   if (area.x1 > area.x0 && x >= area.x1) c = nx;
   if (area.y1 > area.y0 && y >= area.y1) r = ny;
-  if (c < 0 || c >= nx || r < 0 || r >= ny) return nullptr;
-  return (*cells)(c, r);
+  if (c < 0 || c >= nx || r < 0 || r >= ny) return false;
+  column = c;
+  row = r;
+  return true;
+}
+
+const std::vector<int>* CTqElementSearch::GetCandidates(double x, double y) const {
+  int c = 0, r = 0;
+  if (!FindCell(x, y, c, r)) return nullptr;
+  return (*const_cast<CTqElementSearch*>(this)->GetElements())(c, r);
 }

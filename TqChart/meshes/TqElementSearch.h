@@ -49,6 +49,9 @@ class CTqElementSearch : public CTqStructuredElements {
   // grid or for a cell no element reaches. A point on the area's right or top
   // edge belongs to the last column or row.
   const std::vector<int>* GetCandidates(double x, double y) const;
+  // The cell holding (x, y) as GetCandidates finds it, without reading its
+  // list; false outside the grid (or before it is built).
+  bool FindCell(double x, double y, int& column, int& row) const;
 
   // The grid size for n elements over a w x h area.
   static void GridSize(double w, double h, int n, int& columns, int& rows);

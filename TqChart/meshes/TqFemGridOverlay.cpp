@@ -50,12 +50,17 @@ CTqVertexElement* CTqFemGridOverlay::_FindElement(double x, double y, CTqFemGrid
   CTqArray1D<CTqVertexElement*>* elements = data ? data->GetElements() : nullptr;
   if (!elements || elements->size == 0) return nullptr;
   const CTqElementSearch& search = data->GetElementSearch();
-  const std::vector<int>* candidates = search.GetCandidates(x, y);
-  if (!candidates) return nullptr;
-  // The fine grid gives the same answer (the first element in array order that
-  // holds the point) after far fewer reads.
+  // Outside the search grid's cells (or on its right or top border) no
+  // element is found. Within them, a cell that lists no element holds no
+  // element's point, so the fine grid, which gives the same answer (the first
+  // element in array order that holds the point) after far fewer reads, need
+  // not wait for the cell's list.
+  int column = 0, row = 0;
+  if (!search.FindCell(x, y, column, row)) return nullptr;
   CTqVertexElement* found = nullptr;
   if (data->GetElementLocator().Find(elements, x, y, found)) return found;
+  const std::vector<int>* candidates = search.GetCandidates(x, y);
+  if (!candidates) return nullptr;
   for (int i : *candidates) {
     if (i < 0 || i >= elements->size) continue;
     CTqVertexElement* e = elements->data[i];

@@ -2,9 +2,11 @@
 // points, at every node and on every edge.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
+#include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqMeshFixtures.h"
 
@@ -27,33 +29,76 @@ MeshArrays Overlapping() {
 MeshArrays Square() { return tqmesh::RandomMesh(40, 40, 7, Zero); }
 MeshArrays Thin() { return tqmesh::RandomMesh(300, 2, 9, Zero, 0.45); }
 
+// Changes after the mesh is built: the look-up must follow the elements as
+// their own inside test does.
+void Unchanged(CTqFemGridData&) {}
+CTqArray1D<CTqTriNode>& Nodes(CTqFemGridData& mesh) { return *mesh.GetNodes(nullptr, nullptr); }
+// Every node mirrored within the data area (the elements turn clockwise).
+void Mirrored(CTqFemGridData& mesh) {
+  CTqRectangle area;
+  mesh.GetDataArea(&area);
+  for (int i = 0; i < Nodes(mesh).size; ++i)
+    Nodes(mesh).data[i].x = area.x0 + area.x1 - Nodes(mesh).data[i].x;
+  mesh.UpdateDerivedData(true);
+}
+// Nodes moved and the search rebuilt, but the elements keep their old boxes.
+void BoxesKept(CTqFemGridData& mesh) {
+  for (int i = 0; i < Nodes(mesh).size; ++i) Nodes(mesh).data[i].y += 0.2 * std::sin(3.0 * i);
+  mesh.UpdateElementSearch();
+}
+// Every third element replaced by a host's triangle that holds only the left
+// half of its box.
+class CLeftHalf : public CTqTriangle {
+ public:
+  explicit CLeftHalf(CTqTriNode** nodes) : CTqTriangle(nodes) {}
+  bool IsInside(double x, double y) const override {
+    return CTqTriangle::IsInside(x, y) && x <= (Box().x0 + Box().x1) / 2;
+  }
+};
+void OwnClass(CTqFemGridData& mesh) {
+  CTqArray1D<CTqVertexElement*>* elements = mesh.GetElements();
+  for (int i = 0; i < elements->size; i += 3) {
+    if (elements->data[i]->GetNoVertices() != 3) continue;
+    auto* own = new CLeftHalf(elements->data[i]->GetRawData());
+    delete elements->data[i];
+    elements->data[i] = own;
+  }
+  mesh.UpdateDerivedData(true);
+}
+
 TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
   struct Case {
     const char* name;
     MeshArrays (*make)();
+    void (*change)(CTqFemGridData&);
+  } cases[] = {
+      {"square", Square, Unchanged},     {"overlapping", Overlapping, Unchanged},
+      {"thin", Thin, Unchanged},         {"mirrored", Square, Mirrored},
+      {"boxes kept", Square, BoxesKept}, {"own class", Overlapping, OwnClass},
   };
-  for (const Case& c : {Case{"square", Square}, Case{"overlapping", Overlapping}, Case{"thin", Thin}}) {
+  for (const Case& c : cases) {
     MeshArrays arrays = c.make();
     CTqFemGridData mesh;
     arrays.Build(mesh);
+    c.change(mesh);
     CTqFemGridOverlay overlay;
     overlay.SetGridData(&mesh);
     CTqRectangle area;
     mesh.GetDataArea(&area);
     area.Sort();
     CTqArray1D<CTqVertexElement*>* elements = mesh.GetElements();
-    // Points on the right or top border are left to the border rule.
+    // Points on the right or top border find nothing (the border rule).
     auto check = [&](double x, double y) {
-      if (x == area.x1 || y == area.y1) return;
       CTqVertexElement* expected = nullptr;
-      for (int i = 0; i < elements->size && !expected; ++i)
+      for (int i = 0; i < elements->size && !expected && x < area.x1 && y < area.y1; ++i)
         if (elements->data[i]->IsInside(x, y)) expected = elements->data[i];
       ASSERT_EQ(overlay.FindElement(x, y), expected) << c.name << ": " << x << ", " << y;
     };
     std::mt19937 random(5);
-    std::uniform_real_distribution<double> ux(area.x0 - 1, area.x1 + 1), uy(area.y0 - 1, area.y1 + 1), t(0, 1);
+    std::uniform_real_distribution<double> ux(area.x0 - 1, area.x1 + 1), uy(area.y0 - 1, area.y1 + 1),
+        t(0, 1);
     for (int i = 0; i < 3000; ++i) check(ux(random), uy(random));
-    for (size_t i = 0; i < arrays.x.size(); ++i) check(arrays.x[i], arrays.y[i]);
+    for (int i = 0; i < Nodes(mesh).size; ++i) check(Nodes(mesh).data[i].x, Nodes(mesh).data[i].y);
     for (int i = 0; i < elements->size; ++i) {
       CTqVertexElement* e = elements->data[i];
       for (int k = 0; k < e->GetNoVertices(); ++k) {
