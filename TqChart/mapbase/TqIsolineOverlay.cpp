@@ -796,14 +796,16 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   if (byPoints) {
     double mx = 0, my = 0;
     double bx0 = HUGE_VAL, bx1 = -HUGE_VAL, by0 = HUGE_VAL, by1 = -HUGE_VAL;
+    bool unordered = false;  // a coordinate that compares with nothing (NaN)
     m_ends.ForEach([&](const SSegmentEnds& e) {
+      unordered |= (e.x0 != e.x0) | (e.y0 != e.y0) | (e.x1 != e.x1) | (e.y1 != e.y1);
       bx0 = std::min({bx0, e.x0, e.x1});
       bx1 = std::max({bx1, e.x0, e.x1});
       by0 = std::min({by0, e.y0, e.y1});
       by1 = std::max({by1, e.y0, e.y1});
     });
     // Points that compare with nothing, or a plane too large to count squares on, go by the index.
-    if (!(bx0 > -1e300 && bx1 < 1e300 && by0 > -1e300 && by1 < 1e300)) return false;
+    if (unordered || !(bx0 > -1e300 && bx1 < 1e300 && by0 > -1e300 && by1 < 1e300)) return false;
     for (double value : {bx0, bx1, by0, by1})
       if (!std::isfinite(value)) return false;
     mx = std::max(std::fabs(bx0), std::fabs(bx1));
