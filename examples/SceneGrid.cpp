@@ -79,7 +79,9 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
     double longitude = 0.0, latitude = 0.0, orientation = 0.0;
     grid->GetGeoInfoA(&m_projection, &longitude, &latitude, &orientation);
     const CTqCartography cartography(m_projection, longitude, latitude, orientation);
-    // Cell centres in map coordinates, column by column and row by row.
+    // Cell centres in map coordinates, column by column and row by row, each
+    // computed once: squares sharing a side then cut it at the same point,
+    // and their segments join by exact position.
     for (long j = 0; j < jCount; ++j) {
       double x = 0.0, y = 0.0;
       cartography.Xy2Proj(j * double(dx), 0.0, &x, &y);

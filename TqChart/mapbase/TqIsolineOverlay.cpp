@@ -1,6 +1,7 @@
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -332,6 +333,10 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   std::vector<uint32_t> cellNodes;
   // Segment blocks of a level chained before, whose pages are in use already.
   CEndBlocks spare;
+  // Chaining by exact positions: how many ends arrived so far in each small
+  // square of the plane, 2 bits each, the squares hashed into buckets of
+  // coarse cells (see _ChainByEdges).
+  std::vector<uint64_t> counts;
 
   // The open ends of the pieces of line assembled so far, by edge name:
   // an entry leaves when the edge's second end arrives, so for an ordered
@@ -489,6 +494,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       f(unnamed);
       f(cellStart);
       f(cellNodes);
+      f(counts);
       f(pieces);
       f(made);
     };
@@ -545,7 +551,9 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(CLineList& lines, CTqBlockAre
   if (m_chained) return;
   scratch.spare.GiveTo(arena);
   if (m_cells && !m_filed && m_segments.empty()) {
-    if (m_ends.AnyNamed() && _ChainByEdges(lines, arena, scratch)) return;
+    // Ends without names go by their exact positions, which the finders make
+    // the same for the two elements sharing a side.
+    if (_ChainByEdges(lines, arena, scratch, !m_ends.AnyNamed())) return;
     if (_ChainByIndex(lines, arena, scratch)) return;
   }
   // The index met a point where two unused segments meet: only the cells'
@@ -745,14 +753,21 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(CLineList& lines,
 // edges they lie on: the ends of one edge are partners. Ends without a name
 // must stand alone (no other end within the point tolerance); then the
 // partners are exactly those a search by position finds, and so are the
-// polylines. Read in order, the segments are assembled into pieces of line
+// polylines. By points, an end's name is its exact position (hashed, and
+// compared in full when its partner arrives): two ends are partners when
+// they are the same point, and every end must have no other end within the
+// tolerance but at most one exact copy. That is checked as the ends arrive,
+// by counting the ends seen in small squares of the plane (a table of
+// counts, so unlike squares may share a count): an end whose squares within
+// the tolerance hold more ends than its partner is suspect, and only the
+// suspects are checked against every end at the end. Read in order, the segments are assembled into pieces of line
 // whose open ends wait in a small table by edge name; each finished piece is
 // one polyline, listed in the order of its first segment and turned to run
 // from that segment's begin to its end, as the search gives them. Anything
 // else (partners that are not the same point, an unnamed end with a
 // neighbour) ends the attempt (false), leaving the grid as it was.
-bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines,
-                                                          CTqBlockArena& arena, SChainScratch& scratch) {
+bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqBlockArena& arena,
+                                                          SChainScratch& scratch, bool byPoints) {
   using SPiece = SChainScratch::SPiece;
   using SPoint = SChainScratch::SPoint;
   constexpr unsigned kShift = CEndBlocks::kShift;
@@ -764,6 +779,118 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines,
   std::vector<uint32_t>& unnamed = scratch.unnamed;
   unnamed.clear();
   auto& pieces = scratch.pieces;
+  // By points: squares 64 tolerances wide (a tolerance here is twice that of
+  // the largest coordinate), so that nearly every end's tolerance lies in its
+  // own square; coordinates from -maxAbs on, in squares. Each square has
+  // two 2-bit counts (0 to 3, where they stay) in the bucket of the coarse
+  // cell it lies in: 256 counts in one cache line, some 32 ends per cell.
+  // Walks that move through the plane in order stay in few cache lines.
+  double ux = 0, uy = 0, ox = 0, oy = 0, cx = 0, cy = 0;
+  int64_t j0 = 0, k0 = 0, nx = 1, ny = 1;
+  // The place of a point in a grid of about one cell per end over the box,
+  // row by row: the low bits of its name, so that names of ends near each
+  // other lie near each other in the tables.
+  double px = 0, py = 0, sx = 0, sy = 0;
+  int64_t mx1 = 0, my1 = 0;
+  std::vector<uint64_t>& counts = scratch.counts;
+  if (byPoints) {
+    double mx = 0, my = 0;
+    double bx0 = HUGE_VAL, bx1 = -HUGE_VAL, by0 = HUGE_VAL, by1 = -HUGE_VAL;
+    bool unordered = false;  // a coordinate that compares with nothing (NaN)
+    m_ends.ForEach([&](const SSegmentEnds& e) {
+      unordered |= (e.x0 != e.x0) | (e.y0 != e.y0) | (e.x1 != e.x1) | (e.y1 != e.y1);
+      bx0 = std::min({bx0, e.x0, e.x1});
+      bx1 = std::max({bx1, e.x0, e.x1});
+      by0 = std::min({by0, e.y0, e.y1});
+      by1 = std::max({by1, e.y0, e.y1});
+    });
+    // Points that compare with nothing, or a plane too large to count squares on, go by the index.
+    if (unordered || !(bx0 > -1e300 && bx1 < 1e300 && by0 > -1e300 && by1 < 1e300)) return false;
+    for (double value : {bx0, bx1, by0, by1})
+      if (!std::isfinite(value)) return false;
+    mx = std::max(std::fabs(bx0), std::fabs(bx1));
+    my = std::max(std::fabs(by0), std::fabs(by1));
+    ux = mx > 0 ? 1.0 / (128e-12 * mx) : 1.0;
+    uy = my > 0 ? 1.0 / (128e-12 * my) : 1.0;
+    if (!std::isfinite(ux) || !std::isfinite(uy)) return false;
+    ox = mx;
+    oy = my;
+    // The coarse cells, over the squares the box spans (one more each way).
+    j0 = int64_t((bx0 + ox) * ux) - 1;
+    k0 = int64_t((by0 + oy) * uy) - 1;
+    const double w = double(int64_t((bx1 + ox) * ux) + 2 - j0), h = double(int64_t((by1 + oy) * uy) + 2 - k0);
+    const double cells = std::clamp(double(m_ends.size()) / 16, 1.0, double(size_t(1) << 22));
+    nx = int64_t(std::clamp(std::sqrt(cells * w / h), 1.0, cells));
+    ny = int64_t(std::clamp(cells / double(nx), 1.0, cells));
+    cx = double(nx) / w;
+    cy = double(ny) / h;
+    counts.assign(size_t(nx * ny) * 8, 0);
+    const double places = std::clamp(double(m_ends.size()) * 2, 1.0, double(size_t(1) << 22));
+    const double bw = std::max(bx1 - bx0, 0.0), bh = std::max(by1 - by0, 0.0);
+    mx1 = int64_t(std::clamp(bw > 0 && bh > 0 ? std::sqrt(places * bw / bh) : bw > 0 ? places : 1.0, 1.0, places));
+    my1 = int64_t(std::clamp(places / double(mx1), 1.0, places));
+    px = bx0;
+    py = by0;
+    sx = bw > 0 ? double(mx1) / bw : 0.0;
+    sy = bh > 0 ? double(my1) / bh : 0.0;
+  }
+  // The name an end goes by: its edge, or its exact position.
+  auto key = [&](int32_t edge, double x, double y) -> int64_t {
+    if (!byPoints) return edge;
+    uint64_t h = std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h += std::bit_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 32;
+    h *= 0x165667B19E3779F9ull;
+    h ^= h >> 29;
+    const int64_t j = std::clamp(int64_t((x - px) * sx), int64_t(0), mx1 - 1);
+    const int64_t k = std::clamp(int64_t((y - py) * sy), int64_t(0), my1 - 1);
+    return int64_t((h >> 24) << 22) | (k * mx1 + j);
+  };
+  // The two counts of square (a, b) in its bucket, as word and shift: both
+  // go up with each end in the square, and the smaller is the estimate (two
+  // squares rarely share both).
+  struct SCount {
+    size_t word[2];
+    unsigned shift[2];
+    int Get(const std::vector<uint64_t>& all) const {
+      return int(std::min(all[word[0]] >> shift[0] & 3, all[word[1]] >> shift[1] & 3));
+    }
+    void Add(std::vector<uint64_t>& all) const {
+      for (int i = 0; i < 2; ++i) all[word[i]] += uint64_t((all[word[i]] >> shift[i] & 3) < 3) << shift[i];
+    }
+  };
+  auto count = [&](int64_t a, int64_t b) {
+    const int64_t j = std::clamp(int64_t(double(a - j0) * cx), int64_t(0), nx - 1);
+    const int64_t k = std::clamp(int64_t(double(b - k0) * cy), int64_t(0), ny - 1);
+    const uint64_t h = uint64_t(a) * 0x9E3779B97F4A7C15ull ^ uint64_t(b) * 0xC2B2AE3D27D4EB4Full;
+    const size_t bucket = size_t(k * nx + j) * 8;
+    SCount c;
+    for (int i = 0; i < 2; ++i) {
+      const unsigned place = unsigned(h >> (56 - 8 * i)) & 255u;
+      c.word[i] = bucket + (place >> 5);
+      c.shift[i] = (place & 31) * 2;
+    }
+    return c;
+  };
+  // By points: whether the squares within the tolerance of (x, y) held as
+  // many ends as expected (its partner, when found), counting the end in.
+  auto counted = [&](double x, double y, int expected) {
+    const double u = (x + ox) * ux, v = (y + oy) * uy;
+    constexpr double kReach = 1.0 / 64;  // the tolerance, in squares
+    const int64_t a0 = int64_t(u - kReach), a1 = int64_t(u + kReach);
+    const int64_t b0 = int64_t(v - kReach), b1 = int64_t(v + kReach);
+    int seen = 0;
+    if ((a0 != a1) | (b0 != b1)) {
+      for (int64_t b = b0; b <= b1; ++b)
+        for (int64_t a = a0; a <= a1; ++a) seen += count(a, b).Get(counts);
+    }
+    const SCount own = count(int64_t(u), int64_t(v));
+    if ((a0 == a1) & (b0 == b1)) seen = own.Get(counts);
+    own.Add(counts);
+    return seen == expected;
+  };
+
   scratch.ResetPieces(arena);
   scratch.ResetEdges(m_ends.size());
   // An open end in the table: piece * 2 + side.
@@ -865,17 +992,22 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines,
   bool consistent = true;
   m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
     if (!consistent) return;
-    if (e.edge0 < 0) unnamed.push_back(uint32_t(2 * slot));
-    if (e.edge1 < 0) unnamed.push_back(uint32_t(2 * slot + 1));
-    if (e.edge0 >= 0 && e.edge0 == e.edge1) {
+    const int64_t edge0 = key(e.edge0, e.x0, e.y0), edge1 = key(e.edge1, e.x1, e.y1);
+    if (edge0 < 0) unnamed.push_back(uint32_t(2 * slot));
+    if (edge1 < 0) unnamed.push_back(uint32_t(2 * slot + 1));
+    if (edge0 >= 0 && edge0 == edge1) {
       consistent = false;
       return;
     }
     uint32_t f = kNone, g = kNone;
     int fs = 0, gs = 0;
-    if (!take(e.edge0, e.x0, e.y0, f, fs) || !take(e.edge1, e.x1, e.y1, g, gs)) {
+    if (!take(edge0, e.x0, e.y0, f, fs) || !take(edge1, e.x1, e.y1, g, gs)) {
       consistent = false;
       return;
+    }
+    if (byPoints) {
+      if (!counted(e.x0, e.y0, f != kNone)) unnamed.push_back(uint32_t(2 * slot));
+      if (!counted(e.x1, e.y1, g != kNone)) unnamed.push_back(uint32_t(2 * slot + 1));
     }
     if (f == kNone && g == kNone) {
       // A new piece: begin, end.
@@ -885,8 +1017,8 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines,
       piece.chunk = scratch.NewChunk(piece.sizeClass);
       piece.lo = 3;
       piece.hi = 5;
-      piece.edge[0] = e.edge0;
-      piece.edge[1] = e.edge1;
+      piece.edge[0] = edge0;
+      piece.edge[1] = edge1;
       piece.first = id;
       piece.anchor = 3;
       piece.forward = true;
@@ -895,17 +1027,17 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines,
       made.push_back(nullptr);
       scratch.At(pieces.back(), 3) = {e.x0, e.y0};
       scratch.At(pieces.back(), 4) = {e.x1, e.y1};
-      file(e.edge0, id, 0);
-      file(e.edge1, id, 1);
+      file(edge0, id, 0);
+      file(edge1, id, 1);
     } else if (g == kNone) {
       // The begin continues a piece: the end goes on there.
       scratch.Push(pieces[f], fs, {e.x1, e.y1});
-      pieces[f].edge[fs] = e.edge1;
-      file(e.edge1, f, fs);
+      pieces[f].edge[fs] = edge1;
+      file(edge1, f, fs);
     } else if (f == kNone) {
       scratch.Push(pieces[g], gs, {e.x0, e.y0});
-      pieces[g].edge[gs] = e.edge0;
-      file(e.edge0, g, gs);
+      pieces[g].edge[gs] = edge0;
+      file(edge0, g, gs);
     } else if (f == g) {
       // The segment closes the piece into a ring.
       pieces[f].closed = true;
@@ -917,7 +1049,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines,
       join(g, gs, f, fs);
     }
   });
-  if (!consistent || (!unnamed.empty() && !_UnnamedStandAlone(unnamed, scratch))) {
+  if (!consistent || (!unnamed.empty() && !_UnnamedStandAlone(unnamed, scratch, byPoints))) {
     arena.Recycle();
     return false;
   }
@@ -936,7 +1068,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines,
 }
 
 bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector<uint32_t>& unnamed,
-                                                               SChainScratch& scratch) const {
+                                                               SChainScratch& scratch, bool copy) const {
   // Mostly unnamed ends: the position index serves better.
   if (unnamed.size() * 4 > m_ends.size() * 2) return false;
   auto coordinates = [&](uint32_t q, double& x, double& y) {
@@ -966,13 +1098,20 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector
   // its tolerance reaches.
   const int side = int(std::clamp(std::sqrt(double(unnamed.size())), 1.0, 1024.0));
   const double w = x1 - x0, h = y1 - y0;
-  auto column = [&](double x) { return CellOf(x - x0, side, w); };
-  auto row = [&](double y) { return CellOf(y - y0, side, h); };
+  // Cells by multiplying: every point goes through the same steps, filed or looked up.
+  const double sw = double(side) / w, sh = double(side) / h;
+  auto cell = [side](double f) {
+    if (!(f >= 0.0)) return 0;
+    if (f >= side - 1) return side - 1;
+    return int(f);
+  };
+  auto column = [&](double x) { return cell((x - x0) * sw); };
+  auto row = [&](double y) { return cell((y - y0) * sh); };
   std::vector<uint32_t>& start = scratch.cellStart;
   std::vector<uint32_t>& filed = scratch.cellNodes;
   start.assign(size_t(side) * side + 1, 0);
   for (int pass = 0; pass < 2; ++pass) {
-    for (uint32_t q : unnamed) {
+    for (const uint32_t& q : unnamed) {
       double x = 0, y = 0;
       coordinates(q, x, y);
       const int j0 = column(x - tx), j1 = column(x + tx), k0 = row(y - ty), k1 = row(y + ty);
@@ -983,7 +1122,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector
           if (pass == 0)
             ++start[c + 1];
           else
-            filed[start[c]++] = q;
+            filed[start[c]++] = uint32_t(&q - unnamed.data());
         }
     }
     if (pass == 0) {
@@ -994,6 +1133,10 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector
   // Filing moved each cell's start to the next cell's: one place back.
   std::copy_backward(start.begin(), start.end() - 1, start.end());
   start[0] = 0;
+  // Exact copies met per listed point (bit for bit: a zero of the other sign
+  // is another point).
+  std::vector<unsigned char>& copies = scratch.used;
+  copies.assign(unnamed.size(), 0);
   bool alone = true;
   m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
     for (uint32_t end = 0; end < 2 && alone; ++end) {
@@ -1002,11 +1145,14 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector
       const size_t c = size_t(row(y)) * size_t(side) + size_t(column(x));
       const uint32_t q = uint32_t(slot * 2 + end);
       for (uint32_t r = start[c]; r < start[c + 1]; ++r) {
-        const uint32_t u = filed[r];
+        const uint32_t i = filed[r], u = unnamed[i];
         if (u == q) continue;
         double ux = 0, uy = 0;
         coordinates(u, ux, uy);
-        if (Near(ux, x) && Near(uy, y)) alone = false;
+        if (!Near(ux, x) || !Near(uy, y)) continue;
+        const bool same = std::bit_cast<uint64_t>(ux) == std::bit_cast<uint64_t>(x) &&
+                          std::bit_cast<uint64_t>(uy) == std::bit_cast<uint64_t>(y);
+        if (!copy || !same || copies[i]++) alone = false;
       }
     }
   });

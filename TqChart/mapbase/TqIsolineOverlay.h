@@ -286,10 +286,13 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     void _Chain(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch);
     void _ChainBySearch(CLineList& lines, CTqBlockArena& arena);
     bool _ChainByIndex(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch);
-    bool _ChainByEdges(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch);
+    // byPoints: every end goes by its exact position instead of its edge
+    // name, as if each point were an edge of its own.
+    bool _ChainByEdges(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch, bool byPoints);
     // Whether no end point lies within the point tolerance of one of the
-    // unnamed end points (nodes 2 slot + end) but that point itself.
-    bool _UnnamedStandAlone(const std::vector<uint32_t>& unnamed, SChainScratch& scratch) const;
+    // listed end points (nodes 2 slot + end) but that point itself and,
+    // with `copy`, one exact copy of it.
+    bool _UnnamedStandAlone(const std::vector<uint32_t>& unnamed, SChainScratch& scratch, bool copy) const;
 
     double m_level;
     // Segments as AddLine makes them are kept compact (m_ends) until a caller

@@ -136,7 +136,8 @@ TEST(IsolineConstruction, SearchGridCellCountsDoNotChangeTheResult) {
   }
 }
 
-// Hand-made segments: direction, order of arrival and tiny gaps.
+// Hand-made segments: direction, order of arrival, tiny gaps and points
+// where more than two ends meet.
 TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
   struct Case {
     const char* name;
@@ -162,6 +163,20 @@ TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
        {{0, 10, 10, 11, 10}, {0, 11.000001, 10, 12, 10}},
        {{{10, 10}, {11, 10}}, {{11.000001, 10}, {12, 10}}},
        {false, false}},
+      // Where more than two ends meet, the search prefers a segment that
+      // starts at the point; joining the first two exact copies would not.
+      {"a third end at a point two ends share already",
+       {{0, 10, 10, 11, 10}, {0, 12, 11, 11, 10}, {0, 11, 10, 12, 9}},
+       {{{10, 10}, {11, 10}, {12, 9}}, {{12, 11}, {11, 10}}},
+       {false, false}},
+      {"an end within the tolerance of a point two ends share already",
+       {{0, 10, 10, 11, 10}, {0, 12, 11, 11, 10}, {0, 11 + e, 10, 12, 9}},
+       {{{10, 10}, {11, 10}, {12, 9}}, {{12, 11}, {11, 10}}},
+       {false, false}},
+      {"zeros of either sign are one point",
+       {{0, 1, 5, 0, 5}, {0, -0.0, 5, 1, 6}},
+       {{{1, 5}, {0, 5}, {1, 6}}},
+       {false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
