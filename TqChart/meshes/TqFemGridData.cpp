@@ -112,9 +112,10 @@ void CTqFemGridData::_copyFrom(const CTqFemGridData& other) {
     delete m_elements;
     m_elements = compact;
   }
+  // The element search is sized by the data area, so the extent comes first.
+  XYMinMax();
   UpdateDerivedData(true);
   UpdateBorder();
-  XYMinMax();
 }
 
 void CTqFemGridData::_dealloc() {

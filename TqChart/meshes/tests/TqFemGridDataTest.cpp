@@ -10,6 +10,7 @@
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqFemGridData.h"
+#include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqMeshFixtures.h"
 #include "platform/core/MessageBox.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -228,7 +229,14 @@ TEST(FemGridData, EachMeshKeepsTheDeleteValueItWasBuiltWith) {
 
 TEST(FemGridData, CopiesOwnTheirNodesAndElements) {
   auto original = std::make_unique<CTqFemGridData>();
-  MeshArrays m = tqmesh::TwoTriangles();
+  // Wide enough that a search built before the copy knows its extent finds nothing.
+  MeshArrays m;
+  m.AddNode(0, 0, 1);
+  m.AddNode(1000, 0, 2);
+  m.AddNode(1000, 1000, 3);
+  m.AddNode(0, 1000, 4);
+  m.AddElement({1, 2, 3});
+  m.AddElement({1, 3, 4});
   m.Build(*original);
   CTqFemGridData copy(*original);
   CTqFemGridData assigned;
@@ -239,7 +247,17 @@ TEST(FemGridData, CopiesOwnTheirNodesAndElements) {
     CTqTriNode* first = &(*mesh->GetNodes(nullptr, nullptr))[0];
     EXPECT_EQ((*mesh->GetElements())[1]->GetRawData()[0], first);
     EXPECT_EQ(mesh->GetBorderList()->size(), 4u);
-    EXPECT_DOUBLE_EQ(mesh->GetTotalArea(), 1.0);
+    EXPECT_DOUBLE_EQ(mesh->GetTotalArea(), 1e6);
+    // Point look-ups find the copy's own elements everywhere in its area.
+    const struct {
+      double x, y;
+      int element;
+    } points[] = {{900, 100, 0}, {100, 900, 1}, {990, 500, 0}, {10, 500, 1}, {500, 10, 0}};
+    CTqFemGridOverlay overlay;
+    overlay.SetGridData(mesh);
+    for (const auto& p : points)
+      EXPECT_EQ(overlay.FindElement(p.x, p.y), (*mesh->GetElements())[p.element]) << p.x << " " << p.y;
+    overlay.SetGridData(nullptr);
   }
 }
 
