@@ -23,7 +23,8 @@ if(NOT CMAKE_SCRIPT_MODE_FILE AND NOT DEFINED TQ_SUITES_EXE)
       "set(TQ_SUITES_FILE [==[${suites}]==])\n"
       "if(EXISTS \"\${TQ_SUITES_EXE}\")\n"
       "  if(NOT EXISTS \"\${TQ_SUITES_FILE}\" OR NOT \"\${TQ_SUITES_FILE}\" IS_NEWER_THAN \"\${TQ_SUITES_EXE}\"\n"
-      "     OR NOT \"\${TQ_SUITES_FILE}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+      "     OR NOT \"\${TQ_SUITES_FILE}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\"\n"
+      "     OR NOT \"\${TQ_SUITES_FILE}\" IS_NEWER_THAN [==[${TQ_TEST_SUITES_SCRIPT}]==])\n"
       "    set(TQ_SUITES_WORKDIR [==[${ARG_WORKING_DIRECTORY}]==])\n"
       "    set(TQ_SUITES_ENV [==[${ARG_ENVIRONMENT}]==])\n"
       "    include([==[${TQ_TEST_SUITES_SCRIPT}]==])\n"
@@ -58,7 +59,7 @@ foreach(line IN LISTS lines)
     string(APPEND script
       "add_test([==[${suite}]==] [==[${TQ_SUITES_EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
       "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${TQ_SUITES_WORKDIR}]==]"
-      " ENVIRONMENT [==[${TQ_SUITES_ENV}]==] SKIP_REGULAR_EXPRESSION [==[\\[  PASSED  \\] 0 tests]==])\n")
+      " ENVIRONMENT [==[${TQ_SUITES_ENV}]==])\n")
   endif()
 endforeach()
 file(WRITE "${TQ_SUITES_FILE}" "${script}")
