@@ -127,6 +127,7 @@ void CTqFemGridData::_dealloc() {
   }
   m_elementSearch.Deallocate();
   m_elementLocator.Clear();
+  m_elementCorners.Clear();
   m_borderList.clear();
   m_areas.clear();
   m_totalArea = kUnset;
@@ -205,6 +206,7 @@ CTqArray1D<CTqVertexElement*>* CTqFemGridData::SwapElements(CTqArray1D<CTqVertex
 CTqArray1D<CTqTriNode>* CTqFemGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes) {
   CTqArray1D<CTqTriNode>* previous = m_nodes;
   m_nodes = nodes;
+  m_elementCorners.Clear();
   XYMinMax();
   m_zMin = m_zMax = kUnset;
   _NodeValueRange(m_zMin, m_zMax);
@@ -336,6 +338,7 @@ void CTqFemGridData::UpdateElementSearch() {
   GetDataArea(&area);
   m_elementSearch.Build(area, m_elements);
   m_elementLocator.Build(area, m_elements);
+  m_elementCorners.Build(m_nodes, m_elements, m_elementDeleteValue);
 }
 
 void CTqFemGridData::UpdateBorder() {
