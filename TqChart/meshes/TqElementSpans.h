@@ -95,15 +95,20 @@ class CTqElementSpans {
     if (top > bottom) return;
     const double xLow = std::max(box.x0, m_view.x0), xHigh = std::min(box.x1, m_view.x1);
     const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
-    // Every row whose y lies in the box and the view (y falls as the row grows).
-    top = _First(top, bottom, top, [&](int r) { return Y(r) <= yHigh; });
-    bottom = _First(top, bottom, bottom, [&](int r) { return !(Y(r) >= yLow); }) - 1;
+    // Every row whose y lies in the box and the view (y falls as the row
+    // grows), walked from where the spacing puts the limits.
+    top = _First(top, bottom, std::ceil((yHigh - m_view.y1) * m_rowsPerY), [&](int r) { return Y(r) <= yHigh; });
+    bottom = _First(top, bottom, std::floor((yLow - m_view.y1) * m_rowsPerY) + 1.0,
+                    [&](int r) { return !(Y(r) >= yLow); }) -
+             1;
     if (top > bottom) return;
     // Every column whose x lies in the box and the view.
     int left = 0, right = 0;
     if (!_Range(xLow, xHigh, m_view.x0, m_columnsPerX, m_width, left, right)) return;
-    left = _First(left, right, left, [&](int c) { return X(c) >= xLow; });
-    right = _First(left, right, right, [&](int c) { return X(c) > xHigh; }) - 1;
+    left = _First(left, right, std::ceil((xLow - m_view.x0) * m_columnsPerX), [&](int c) { return X(c) >= xLow; });
+    right = _First(left, right, std::floor((xHigh - m_view.x0) * m_columnsPerX) + 1.0,
+                   [&](int c) { return X(c) > xHigh; }) -
+            1;
     if (left > right) return;
     // Narrow elements (most, in a fine mesh) test their few pixels one by
     // one; wider ones find where each side test changes along the row.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TqChart/foundation/TqParallel.h"
@@ -272,6 +273,15 @@ class Hollow : public CTqTriangle {
   bool IsInside(double, double) const override { return false; }
 };
 
+CTqTriNode* Node(CTqFemGridData& mesh, int i) { return &mesh.GetNodes(nullptr, nullptr)->data[i]; }
+
+// Puts element e in place i of the mesh's array (the new object made before
+// the old one goes, so that it cannot take the old one's address).
+void Replace(CTqFemGridData& mesh, int i, CTqVertexElement* e) {
+  CTqVertexElement*& place = mesh.GetElements()->data[i];
+  delete std::exchange(place, e);
+}
+
 // Painting reads the corners from the mesh's compact copy of its elements;
 // where the copy does not describe the elements, the element objects rule.
 // Each case changes the mesh so that the copy, if used, would paint other pixels.
@@ -285,19 +295,11 @@ TEST(TqMeshRaster, PaintingsFollowTheElementsWhereTheCompactCopyDoesNotHold) {
   const Case cases[] = {
       {"an element replaced in its array, derived data not renewed",
        [](CTqFemGridData& mesh, Kept&) {
-         CTqVertexElement** elements = mesh.GetElements()->data;
-         CTqTriNode* nodes = mesh.GetNodes(nullptr, nullptr)->data;
-         CTqVertexElement* old = elements[3];
-         elements[3] = new CTqTriangle(&nodes[0], &nodes[9], &nodes[20]);
-         delete old;
+         Replace(mesh, 3, new CTqTriangle(Node(mesh, 0), Node(mesh, 9), Node(mesh, 20)));
        }},
       {"an element of a class of its own",
        [](CTqFemGridData& mesh, Kept&) {
-         CTqVertexElement** elements = mesh.GetElements()->data;
-         CTqTriNode* nodes = mesh.GetNodes(nullptr, nullptr)->data;
-         CTqVertexElement* old = elements[5];
-         elements[5] = new Hollow(&nodes[1], &nodes[11], &nodes[19]);
-         delete old;
+         Replace(mesh, 5, new Hollow(Node(mesh, 1), Node(mesh, 11), Node(mesh, 19)));
          mesh.UpdateDerivedData(true);
        }},
       {"nodes swapped for mirrored copies, the elements on the old ones",
