@@ -59,9 +59,6 @@ class CTqElementSpans {
     return _RowRange(box.y0, box.y1, top, bottom);
   }
 
-  // The raster rows a box of corners may reach, clipped to the raster; false when none.
-  bool Rows(const CTqRectangle& box, int& top, int& bottom) const { return _RowRange(box.y0, box.y1, top, bottom); }
-
   // Calls run(r, c0, c1) for every run of the element's pixels in rows
   // rowFrom..rowTo: columns c0..c1 of row r.
   template <class Run>

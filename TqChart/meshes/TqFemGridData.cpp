@@ -127,7 +127,6 @@ void CTqFemGridData::_dealloc() {
   }
   m_elementSearch.Deallocate();
   m_elementLocator.Clear();
-  m_elementCorners.Clear();
   m_borderList.clear();
   m_areas.clear();
   m_totalArea = kUnset;
@@ -206,7 +205,6 @@ CTqArray1D<CTqVertexElement*>* CTqFemGridData::SwapElements(CTqArray1D<CTqVertex
 CTqArray1D<CTqTriNode>* CTqFemGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes) {
   CTqArray1D<CTqTriNode>* previous = m_nodes;
   m_nodes = nodes;
-  m_elementCorners.Clear();
   XYMinMax();
   m_zMin = m_zMax = kUnset;
   _NodeValueRange(m_zMin, m_zMax);
@@ -338,7 +336,6 @@ void CTqFemGridData::UpdateElementSearch() {
   GetDataArea(&area);
   m_elementSearch.Build(area, m_elements);
   m_elementLocator.Build(area, m_elements);
-  m_elementCorners.Build(m_nodes, m_elements, m_elementDeleteValue);
 }
 
 void CTqFemGridData::UpdateBorder() {

@@ -4,9 +4,8 @@
 // The nodes (CTqTriNode: x, y and the node value as z) and the elements
 // (CTqTriangle, CTqQuadrangle, whose corners point into the node array) are
 // owned by the mesh. Around them it keeps the x, y and value extremes, the
-// element areas and their sum, the border edges, an element search grid and
-// a compact copy of the element corners for painting, all rebuilt whenever
-// the mesh is built or changed.
+// element areas and their sum, the border edges and an element search grid,
+// all rebuilt whenever the mesh is built or changed.
 //
 // Missing node values are marked by the mesh's own element delete value
 // (1e-35 unless a data file or the host sets another). Elements compare their
@@ -33,7 +32,6 @@
 #include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIMapData.h"
 #include "TqChart/mapbase/TqVertexElement.h"
-#include "TqChart/meshes/TqElementCorners.h"
 #include "TqChart/meshes/TqElementLocator.h"
 #include "TqChart/meshes/TqElementSearch.h"
 
@@ -108,9 +106,6 @@ class CTqFemGridData : public CTqIMapData {
   const CTqElementSearch& GetElementSearch() const { return m_elementSearch; }
   // The fine grid built beside the search grid, for quick element look-ups.
   const CTqElementLocator& GetElementLocator() const { return m_elementLocator; }
-  // The elements' corners and centres as painters read them, built with the
-  // element search; see CTqElementCorners::Holds for when they apply.
-  const CTqElementCorners& GetElementCorners() const { return m_elementCorners; }
   // The value that marks missing node values of this mesh.
   double GetElementDeleteValue() const { return m_elementDeleteValue; }
   // Takes effect for the element data at the next UpdateDerivedData.
@@ -184,5 +179,4 @@ class CTqFemGridData : public CTqIMapData {
   double m_zMin;
   double m_elementDeleteValue;
   CTqElementLocator m_elementLocator;
-  CTqElementCorners m_elementCorners;
 };

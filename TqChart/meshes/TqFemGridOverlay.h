@@ -91,11 +91,9 @@ class CTqFemGridOverlay : public CTqIMapOverlay {
                     std::vector<unsigned char>& blue) const;
   // kind: 0 box discrete, 1 box continuous, 2 shaded discrete, 3 shaded continuous,
   // 4 shaded discrete on the side triangles of each cell (corners and centre).
-  // dryRule: 0 none; else elements that IsDry are painted whole in the
-  // delete colour, where 2 tells that IsDry is the finite-volume rule (the
-  // centre holds the delete value), which painting may then read itself.
+  // dryRule: elements that IsDry are painted whole in the delete colour.
   void _DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType colorType, float transparency,
-                   int dryRule = 0);
+                   bool dryRule = false);
   // The isolines on the node values; dryRule: elements that IsDry are left out.
   void _DrawNodeIsolines(CDC* dc, bool dryRule);
   void _DrawBoxContourRasterizedDiscrete(CDC* dc, CTqImage::EDrawColorType colorType, float transparency);

@@ -5,15 +5,13 @@
 // transparent colour.
 //
 // Each element is scan-converted row by row (CTqElementSpans), so only its
-// own pixels are visited. Corners, boxes and centre values come from the
-// mesh's compact copy of its elements where that holds (CTqElementCorners);
-// an element object is visited only where its pixels need its values. A
-// pixel on an edge that two elements share may belong to both; it takes the
-// colour of the later element in the element array. Large paintings are
-// shared among the threads the work is worth (TqThreadsFor): the image is cut
-// into bands of rows, each painted by one thread, which visits the elements
-// reaching into it in array order, so the result is the same on any number of
-// threads and no two threads write the same pixel.
+// own pixels are visited. A pixel on an edge that two elements share may
+// belong to both; it takes the colour of the later element in the element
+// array. Large paintings are shared among the threads the work is worth
+// (TqThreadsFor): the image is cut into bands of rows, each painted by one
+// thread, which visits the elements reaching into it in array order, so the
+// result is the same on any number of threads and no two threads write the
+// same pixel.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -119,7 +117,7 @@ bool Visible(const CTqRectangle& box, const CTqRectangle& view) {
 }  // namespace
 
 void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType colorType,
-                                    float transparency, int dryRule) {
+                                    float transparency, bool dryRule) {
   if (!m_pGridData) return;
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   if (!elements || elements->size == 0) return;
@@ -234,102 +232,42 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
           value);
   };
 
-  // What painting reads of element i: its corners and box from the mesh's
-  // compact copy where that holds (no visit to the element object unless
-  // its pixels need its values), else from the element object.
-  CTqVertexElement** list = elements->data;
-  const int count = elements->size;
-  const CTqElementCorners& copy = m_pGridData->GetElementCorners();
-  CTqArray1D<CTqTriNode>* nodeArray = m_pGridData->GetNodes(nullptr, nullptr);
-  const bool compact = copy.Holds(nodeArray, elements, d);
-  const CTqTriNode* nodes = compact ? nodeArray->data : nullptr;
-  struct SShape {
-    CTqVertexElement* object;
-    bool plain;  // corners from the copy
-    int n;
-    const CTqTriNode* corners[4];
-    CTqRectangle box;
-  };
-  auto read = [&](int i, SShape& s) {
-    s.object = list[i];
-    s.plain = compact && copy.Plain(i, s.object);
-    if (s.plain) {
-      int32_t number[4];
-      s.n = copy.Corners(i, number);
-      for (int k = 0; k < s.n; ++k) s.corners[k] = nodes + number[k];
-      s.box = CornerBox(s.corners, s.n);
-      s.plain = CTqElementSpans::Small(s.corners, s.n);
-    }
-    if (!s.plain) s.box = s.object->Box();
-    return Visible(s.box, view);
-  };
-  // The rows a visible element's pixels may lie in; false when none.
-  auto rows = [&](int i, const SShape& s, int& top, int& bottom) {
-    if (!s.plain) return spans.Rows(*s.object, top, bottom);
-    CTqRectangle area = s.box;
-    if (kind == 4) {  // the side triangles reach to the centre
-      const CTqElementCorners::SCentre& c = copy.Centre(i);
-      area.y0 = std::min(area.y0, c.y);
-      area.y1 = std::max(area.y1, c.y);
-    }
-    return spans.Rows(area, top, bottom);
-  };
-  // Paints a visible element in rows from..to.
-  auto element = [&](int i, const SShape& s, int from, int to) {
-    CTqVertexElement* e = s.object;
-    const bool dry = dryRule == 2 && s.plain ? copy.Centre(i).z == d : dryRule != 0 && IsDry(e);
+  // Paints element e (visible in the view) in rows from..to.
+  auto element = [&](CTqVertexElement* e, int from, int to) {
+    const bool dry = dryRule && IsDry(e);
     if (kind == 4 && !dry) {
-      if (!s.plain) {
-        tqmesh_contour::ForEachSideCorners(e, [&](CTqTriNode* scratch, int) {
-          const CTqTriNode* p[3] = {&scratch[0], &scratch[1], &scratch[2]};
-          side(p, from, to);
-        });
-        return;
-      }
-      const CTqElementCorners::SCentre& c = copy.Centre(i);
-      const CTqTriNode centre(c.x, c.y, c.z);
-      for (int k = 0; k < s.n; ++k) {
-        const CTqTriNode* p[3] = {s.corners[k], s.corners[(k + 1) % s.n], &centre};
+      tqmesh_contour::ForEachSideCorners(e, [&](CTqTriNode* scratch, int) {
+        const CTqTriNode* p[3] = {&scratch[0], &scratch[1], &scratch[2]};
         side(p, from, to);
-      }
+      });
       return;
     }
-    auto whole = [&](uint32_t& c) {
-      if (dry) {
-        c = background;
-        return true;
-      }
-      if (!s.plain) {
-        if (box && e->GetNoDeleteValues() == 0) {
-          c = colour(static_cast<float>(e->GetMassCenter()->z));
-          return true;
-        }
-        return kind == 2 && solidElement(*e, c);
-      }
-      if (box) {
-        for (int k = 0; k < s.n; ++k)
-          if (TqIsDeleteValue(s.corners[k]->z, d)) return false;
-        c = colour(static_cast<float>(copy.Centre(i).z));
-        return true;
-      }
-      return kind == 2 && solid(s.corners, s.n, c);
-    };
-    auto value = [&](double x, double y) { return box ? e->GetBoxValue(x, y) : e->GetValue(x, y); };
-    if (s.plain)
-      paint([&](auto&& run) { spans.ForEach(s.corners, s.n, s.box, from, to, run); }, whole, value);
-    else
-      paint([&](auto&& run) { spans.ForEach(*e, from, to, run); }, whole, value);
+    paint([&](auto&& run) { spans.ForEach(*e, from, to, run); },
+          [&](uint32_t& c) {
+            if (dry) {
+              c = background;
+              return true;
+            }
+            if (box && e->GetNoDeleteValues() == 0) {
+              c = colour(static_cast<float>(e->GetMassCenter()->z));
+              return true;
+            }
+            return kind == 2 && solidElement(*e, c);
+          },
+          [&](double x, double y) { return box ? e->GetBoxValue(x, y) : e->GetValue(x, y); });
   };
 
+  CTqVertexElement** list = elements->data;
+  const int count = elements->size;
   const int threads =
       std::min(TqThreadsFor(size_t(count) + size_t(W) * size_t(H), kShareGrain), std::max(1, H / 8));
   int visible = 0;
-  SShape s;
   if (threads <= 1) {
     for (int i = 0; i < count; ++i) {
-      if (!read(i, s)) continue;
+      CTqVertexElement* e = list[i];
+      if (!e->IsVisible(view)) continue;
       ++visible;
-      element(i, s, 0, H - 1);
+      element(e, 0, H - 1);
     }
   } else {
     // Bands of rows, several per thread so that uneven bands even out. The
@@ -344,14 +282,14 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     TqParallelFor(blocks, threads, [&](int b) {
       std::vector<std::vector<int>>& mine = filed[static_cast<size_t>(b)];
       mine.resize(static_cast<size_t>(bands));
-      SShape shape;
       const int i0 = static_cast<int>(int64_t(count) * b / blocks);
       const int i1 = static_cast<int>(int64_t(count) * (b + 1) / blocks);
       for (int i = i0; i < i1; ++i) {
+        CTqVertexElement* e = list[i];
         int top = 0, bottom = -1;
-        if (!read(i, shape)) continue;
+        if (!e->IsVisible(view)) continue;
         ++seen[static_cast<size_t>(b)];
-        if (!rows(i, shape, top, bottom)) continue;
+        if (!spans.Rows(*e, top, bottom)) continue;
         for (int band = top / bandRows; band <= bottom / bandRows; ++band)
           mine[static_cast<size_t>(band)].push_back(i);
       }
@@ -359,12 +297,8 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     for (int n : seen) visible += n;
     TqParallelFor(bands, threads, [&](int band) {
       const int from = band * bandRows, to = std::min(H - 1, from + bandRows - 1);
-      SShape shape;
       for (const std::vector<std::vector<int>>& block : filed)
-        for (int i : block[static_cast<size_t>(band)]) {
-          read(i, shape);
-          element(i, shape, from, to);
-        }
+        for (int i : block[static_cast<size_t>(band)]) element(list[i], from, to);
     });
   }
   // The visible elements count towards the chart's flush threshold, once the threads are done.

@@ -110,7 +110,6 @@ CTqArray1D<CTqTriNode>* CTqFvolGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes
   if (!nodes) return nullptr;
   CTqArray1D<CTqTriNode>* previous = m_nodes;
   m_nodes = nodes;
-  m_elementCorners.Clear();
   XYMinMax();
   return previous;
 }

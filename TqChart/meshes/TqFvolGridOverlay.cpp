@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <typeinfo>
 #include <unordered_map>
 
 #include "TqChart/foundation/TqPolyLineSet.h"
@@ -10,7 +9,6 @@
 #include "TqChart/mapbase/TqPlotContext.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
-#include "TqChart/meshes/TqVpeGrduOverlay.h"
 
 namespace {
 
@@ -28,13 +26,6 @@ struct SSideHash {
     return static_cast<size_t>(1597LL * lo->id + hi->id) ^ (reinterpret_cast<uintptr_t>(lo) >> 4);
   }
 };
-
-// The dry rule for the raster painters: this class's own (a cell whose
-// centre holds the delete value), unless a class of a host's may redefine IsDry.
-int DryRule(const CTqFvolGridOverlay& overlay) {
-  const std::type_info& type = typeid(overlay);
-  return type == typeid(CTqFvolGridOverlay) || type == typeid(CTqVpeGrduOverlay) ? 2 : 1;
-}
 
 }  // namespace
 
@@ -74,7 +65,7 @@ void CTqFvolGridOverlay::DrawIsolinesAsFiniteElement(CDC* dc) { _DrawNodeIsoline
 
 void CTqFvolGridOverlay::DrawShadedContour(CDC* dc) {
   if (!m_drawAsFiniteElement)
-    _DrawRaster(dc, 4, GetShadingColorType(), GetTransparencyIntensity(), DryRule(*this));
+    _DrawRaster(dc, 4, GetShadingColorType(), GetTransparencyIntensity(), true);
   else if (IsSmoothEdge())
     CTqFemGridOverlay::DrawShadedContour(dc);
   else
@@ -93,21 +84,21 @@ void CTqFvolGridOverlay::DrawShadedContourAsFiniteElement(CDC* dc) {
 }
 
 void CTqFvolGridOverlay::_DrawShadedContourAsFiniteElementDiscrete(CDC* dc) {
-  _DrawRaster(dc, 2, GetShadingColorType(), GetTransparencyIntensity(), DryRule(*this));
+  _DrawRaster(dc, 2, GetShadingColorType(), GetTransparencyIntensity(), true);
 }
 
 void CTqFvolGridOverlay::_DrawShadedContourAsFiniteElementContinuous(CDC* dc) {
-  _DrawRaster(dc, 3, GetShadingColorType(), GetTransparencyIntensity(), DryRule(*this));
+  _DrawRaster(dc, 3, GetShadingColorType(), GetTransparencyIntensity(), true);
 }
 
 void CTqFvolGridOverlay::DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawColorType colorType,
                                                   float transparency) {
   switch (GetColoringType()) {
     case DiscreteColoring:
-      _DrawRaster(dc, 0, colorType, transparency, DryRule(*this));
+      _DrawRaster(dc, 0, colorType, transparency, true);
       break;
     case ContinuousColoring:
-      _DrawRaster(dc, 1, colorType, transparency, DryRule(*this));
+      _DrawRaster(dc, 1, colorType, transparency, true);
       break;
   }
 }

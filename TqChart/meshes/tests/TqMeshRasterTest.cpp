@@ -282,10 +282,10 @@ void Replace(CTqFemGridData& mesh, int i, CTqVertexElement* e) {
   delete std::exchange(place, e);
 }
 
-// Painting reads the corners from the mesh's compact copy of its elements;
-// where the copy does not describe the elements, the element objects rule.
-// Each case changes the mesh so that the copy, if used, would paint other pixels.
-TEST(TqMeshRaster, PaintingsFollowTheElementsWhereTheCompactCopyDoesNotHold) {
+// Painting follows the element objects as they are now, whatever the mesh
+// derived from them earlier: each case changes the elements or their nodes
+// so that anything kept from before would paint other pixels.
+TEST(TqMeshRaster, PaintingsFollowTheElementObjectsAsTheyAreNow) {
   const int threads = omp_get_max_threads();
   using Kept = std::unique_ptr<CTqArray1D<CTqTriNode>>;
   struct Case {
