@@ -92,32 +92,28 @@ class CTqElementSpans {
     if (top > bottom) return;
     const double xLow = std::max(box.x0, m_view.x0), xHigh = std::min(box.x1, m_view.x1);
     const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
+    // Every row whose y lies in the box and the view (y falls as the row
+    // grows), walked from where the spacing puts the limits.
+    top = _First(top, bottom, std::ceil((yHigh - m_view.y1) * m_rowsPerY), [&](int r) { return Y(r) <= yHigh; });
+    bottom = _First(top, bottom, std::floor((yLow - m_view.y1) * m_rowsPerY) + 1.0,
+                    [&](int r) { return !(Y(r) >= yLow); }) -
+             1;
+    if (top > bottom) return;
     // Every column whose x lies in the box and the view.
     int left = 0, right = 0;
     if (!_Range(xLow, xHigh, m_view.x0, m_columnsPerX, m_width, left, right)) return;
-    left = _First(left, right, left, [&](int c) { return X(c) >= xLow; });
-    right = _First(left, right, right, [&](int c) { return X(c) > xHigh; }) - 1;
+    left = _First(left, right, std::ceil((xLow - m_view.x0) * m_columnsPerX), [&](int c) { return X(c) >= xLow; });
+    right = _First(left, right, std::floor((xHigh - m_view.x0) * m_columnsPerX) + 1.0,
+                   [&](int c) { return X(c) > xHigh; }) -
+            1;
     if (left > right) return;
     // Narrow elements (most, in a fine mesh) test their few pixels one by
     // one; wider ones find where each side test changes along the row.
     if (right - left < kNarrow) {
-      for (int r = top; r <= bottom; ++r) {
-        const double y = Y(r);
-        if (!(yLow <= y && y <= yHigh)) continue;
-        int start = -1;
-        for (int c = left; c <= right; ++c) {
-          const double x = X(c);
-          const bool first = CTqVertexElement::EdgeSide(*corners[0], *corners[1], x, y);
-          bool in = true;
-          for (int k = 1; k < n && in; ++k) in = CTqVertexElement::EdgeSide(*corners[k], *corners[(k + 1) % n], x, y) == first;
-          if (in && start < 0) start = c;
-          if (!in && start >= 0) {
-            run(r, start, c - 1);
-            start = -1;
-          }
-        }
-        if (start >= 0) run(r, start, right);
-      }
+      if (n == 3)
+        _Narrow<3>(corners, top, bottom, left, right, run);
+      else
+        _Narrow<4>(corners, top, bottom, left, right, run);
       return;
     }
     struct Edge {
@@ -132,7 +128,6 @@ class CTqElementSpans {
     }
     for (int r = top; r <= bottom; ++r) {
       const double y = Y(r);
-      if (!(yLow <= y && y <= yHigh)) continue;
       // Runs where every side test holds [tLow, tHigh], or none does [fLow, fHigh].
       int tLow = left, tHigh = right, fLow = left, fHigh = right;
       for (int k = 0; k < n && (tLow <= tHigh || fLow <= fHigh); ++k) {
@@ -205,6 +200,39 @@ class CTqElementSpans {
     while (c <= hi && !test(c)) ++c;
     while (c > lo && test(c - 1)) --c;
     return c;
+  }
+
+  // The narrow case of ForEach: each pixel of rows top..bottom, columns
+  // left..right tested on every side. The side test is EdgeSide's very
+  // arithmetic, its row-constant product taken once per row.
+  template <int N, class Run>
+  void _Narrow(const CTqTriNode* const* corners, int top, int bottom, int left, int right, Run& run) const {
+    double ax[N], ay[N], ex[N], ey[N], rowTerm[N];
+    for (int k = 0; k < N; ++k) {
+      const CTqTriNode& a = *corners[k];
+      const CTqTriNode& b = *corners[k + 1 == N ? 0 : k + 1];
+      ax[k] = a.x;
+      ay[k] = a.y;
+      ex[k] = b.x - a.x;
+      ey[k] = b.y - a.y;
+    }
+    for (int r = top; r <= bottom; ++r) {
+      const double y = Y(r);
+      for (int k = 0; k < N; ++k) rowTerm[k] = ex[k] * (y - ay[k]);
+      int start = -1;
+      for (int c = left; c <= right; ++c) {
+        const double x = X(c);
+        const bool first = rowTerm[0] - ey[0] * (x - ax[0]) >= 0.0;
+        bool in = true;
+        for (int k = 1; k < N; ++k) in &= (rowTerm[k] - ey[k] * (x - ax[k]) >= 0.0) == first;
+        if (in && start < 0) start = c;
+        if (!in && start >= 0) {
+          run(r, start, c - 1);
+          start = -1;
+        }
+      }
+      if (start >= 0) run(r, start, right);
+    }
   }
 
   template <class Run>

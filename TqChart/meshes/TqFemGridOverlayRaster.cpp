@@ -7,19 +7,20 @@
 // Each element is scan-converted row by row (CTqElementSpans), so only its
 // own pixels are visited. A pixel on an edge that two elements share may
 // belong to both; it takes the colour of the later element in the element
-// array. On several threads the image is cut into bands of rows: each band
-// is painted by one thread, which visits the elements reaching into it in
-// array order, so the result is the same on any number of threads and no
-// two threads write the same pixel.
-#include <omp.h>
-
+// array. Large paintings are shared among the threads the work is worth
+// (TqThreadsFor): the image is cut into bands of rows, each painted by one
+// thread, which visits the elements reaching into it in array order, so the
+// result is the same on any number of threads and no two threads write the
+// same pixel.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "TqChart/foundation/TqParallel.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/mapbase/TqColorBlend.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/meshes/TqElementSpans.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
@@ -92,8 +93,26 @@ void CTqFemGridOverlay::_DrawShadedContourContinuous(CDC* dc) {
 
 namespace {
 
-// Meshes with fewer elements are painted on one thread: sharing them costs more than it saves.
-const int kShareElements = 20000;
+// Elements and pixels (each costs about the same) that one thread should get
+// at least: less is painted on one thread.
+const size_t kShareGrain = size_t(1) << 16;
+
+// The box of n corners as an element's derived data has it.
+CTqRectangle CornerBox(const CTqTriNode* const* p, int n) {
+  CTqRectangle box(p[0]->x, p[0]->y, p[0]->x, p[0]->y);
+  for (int k = 1; k < n; ++k) {
+    box.x0 = std::min(box.x0, p[k]->x);
+    box.x1 = std::max(box.x1, p[k]->x);
+    box.y0 = std::min(box.y0, p[k]->y);
+    box.y1 = std::max(box.y1, p[k]->y);
+  }
+  return box;
+}
+
+// Whether a box meets the view, as CTqVertexElement::IsVisible has it: touching does not count.
+bool Visible(const CTqRectangle& box, const CTqRectangle& view) {
+  return !(box.x0 >= view.x1 || view.x0 >= box.x1 || box.y0 >= view.y1 || view.y0 >= box.y1);
+}
 
 }  // namespace
 
@@ -122,11 +141,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   const size_t scan = static_cast<size_t>(image.GetScanLineWidth());
 
   // Colours as blue, green, red in the low three bytes.
-  auto pack = [&](int i) {
-    return static_cast<uint32_t>(blue[static_cast<size_t>(i)]) |
-           static_cast<uint32_t>(green[static_cast<size_t>(i)]) << 8 |
-           static_cast<uint32_t>(red[static_cast<size_t>(i)]) << 16;
-  };
+  std::vector<uint32_t> packed(red.size());
+  for (size_t i = 0; i < packed.size(); ++i)
+    packed[i] = static_cast<uint32_t>(blue[i]) | static_cast<uint32_t>(green[i]) << 8 |
+                static_cast<uint32_t>(red[i]) << 16;
+  auto pack = [&](int i) { return packed[static_cast<size_t>(std::clamp(i, 0, deleted))]; };
   const uint32_t background = pack(deleted);
   const bool box = kind < 2, continuous = kind == 1 || kind == 3;
   const CTqRectangle view = r.view;
@@ -134,7 +153,7 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   // Colour of a value: a palette class, or the blend of the two around it.
   auto colour = [&](double v) -> uint32_t {
     if (v == d) return background;
-    if (!continuous) return pack(std::clamp(GetColorIndex(static_cast<float>(v)), 0, deleted));
+    if (!continuous) return pack(GetColorIndex(static_cast<float>(v)));
     unsigned char bgr[3];
     if (!TqBlendColorForValue(*this, static_cast<float>(v), blue, green, red, bgr)) return background;
     return static_cast<uint32_t>(bgr[0]) | static_cast<uint32_t>(bgr[1]) << 8 | static_cast<uint32_t>(bgr[2]) << 16;
@@ -161,68 +180,87 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       for (int c = c0; c <= c1; ++c, p += 3) put(p, colour(value(spans.X(c), y)));
     });
   };
-  // The colour of a side triangle or element lying in one class, if it does.
-  auto solid = [&](const CTqVertexElement& e, uint32_t& c) {
-    int index = 0;
-    if (!IsSolidColor(&e, index)) return false;
-    c = pack(std::clamp(index, 0, deleted));
+  // The class colour of a shape over corners p[0..n), as IsSolidColor finds
+  // it for an element on them, if the shape lies in one class.
+  auto solid = [&](const CTqTriNode* const* p, int n, uint32_t& c) {
+    double low = p[0]->z, high = low;
+    for (int k = 0; k < n; ++k)
+      if (TqIsDeleteValue(p[k]->z, d)) return false;
+    for (int k = 1; k < n; ++k) {
+      low = std::min(low, p[k]->z);
+      high = std::max(high, p[k]->z);
+    }
+    const int index = GetColorIndex(static_cast<float>(low));
+    if (index != GetColorIndex(static_cast<float>(high))) return false;
+    c = pack(index);
     return true;
   };
+  auto solidElement = [&](const CTqVertexElement& e, uint32_t& c) {
+    int index = 0;
+    if (!IsSolidColor(&e, index)) return false;
+    c = pack(index);
+    return true;
+  };
+  // Paints the side triangle of a cell on corners p (two corners and the
+  // centre) in rows from..to, on the values it interpolates; its triangle
+  // object is built only when its pixels need it.
+  struct SSideTriangle {
+    explicit SSideTriangle(const CTqTriNode* const* p) : nodes{*p[0], *p[1], *p[2]}, t(&nodes[0], &nodes[1], &nodes[2]) {}
+    CTqTriNode nodes[3];
+    CTqTriangle t;
+  };
+  auto side = [&](const CTqTriNode* const* p, int from, int to) {
+    std::optional<SSideTriangle> s;
+    auto build = [&] { s.emplace(p); };
+    auto value = [&](double x, double y) { return s->t.GetValue(x, y); };
+    if (!CTqElementSpans::Small(p, 3)) {
+      build();
+      const CTqTriangle& t = s->t;
+      if (t.IsVisible(view))
+        paint([&](auto&& run) { spans.ForEach(t, from, to, run); }, [&](uint32_t& c) { return solidElement(t, c); },
+              value);
+      return;
+    }
+    const CTqRectangle area = CornerBox(p, 3);
+    if (!Visible(area, view)) return;
+    paint([&](auto&& run) { spans.ForEach(p, 3, area, from, to, run); },
+          [&](uint32_t& c) {
+            if (solid(p, 3, c)) return true;
+            build();
+            return false;
+          },
+          value);
+  };
+
   // Paints element e (visible in the view) in rows from..to.
   auto element = [&](CTqVertexElement* e, int from, int to) {
-    auto pixels = [&](const CTqVertexElement& shape) {
-      return [&](auto&& run) { spans.ForEach(shape, from, to, run); };
-    };
     const bool dry = dryRule && IsDry(e);
     if (kind == 4 && !dry) {
-      // Each side triangle (two corners and the centre) is painted on its own,
-      // on the values it interpolates; it is built only when it has pixels.
       tqmesh_contour::ForEachSideCorners(e, [&](CTqTriNode* scratch, int) {
-        const CTqTriNode* corners[3] = {&scratch[0], &scratch[1], &scratch[2]};
-        std::optional<CTqTriangle> t;
-        auto value = [&](double x, double y) { return t->GetValue(x, y); };
-        if (!CTqElementSpans::Small(corners, 3)) {
-          t.emplace(&scratch[0], &scratch[1], &scratch[2]);
-          if (t->IsVisible(view)) paint(pixels(*t), [&](uint32_t& c) { return solid(*t, c); }, value);
-          return;
-        }
-        CTqRectangle box(scratch[0].x, scratch[0].y, scratch[0].x, scratch[0].y);
-        for (int j = 1; j < 3; ++j) {
-          box.x0 = std::min(box.x0, scratch[j].x);
-          box.x1 = std::max(box.x1, scratch[j].x);
-          box.y0 = std::min(box.y0, scratch[j].y);
-          box.y1 = std::max(box.y1, scratch[j].y);
-        }
-        // Visible as CTqVertexElement::IsVisible has it: touching the view does not count.
-        if (box.x0 >= view.x1 || view.x0 >= box.x1 || box.y0 >= view.y1 || view.y0 >= box.y1) return;
-        paint([&](auto&& run) { spans.ForEach(corners, 3, box, from, to, run); },
-              [&](uint32_t& c) {
-                t.emplace(&scratch[0], &scratch[1], &scratch[2]);
-                return solid(*t, c);
-              },
-              value);
+        const CTqTriNode* p[3] = {&scratch[0], &scratch[1], &scratch[2]};
+        side(p, from, to);
       });
       return;
     }
-    paint(
-        pixels(*e),
-        [&](uint32_t& c) {
-          if (dry) {
-            c = background;
-            return true;
-          }
-          if (box && e->GetNoDeleteValues() == 0) {
-            c = colour(static_cast<float>(e->GetMassCenter()->z));
-            return true;
-          }
-          return kind == 2 && solid(*e, c);
-        },
-        [&](double x, double y) { return box ? e->GetBoxValue(x, y) : e->GetValue(x, y); });
+    paint([&](auto&& run) { spans.ForEach(*e, from, to, run); },
+          [&](uint32_t& c) {
+            if (dry) {
+              c = background;
+              return true;
+            }
+            if (box && e->GetNoDeleteValues() == 0) {
+              c = colour(static_cast<float>(e->GetMassCenter()->z));
+              return true;
+            }
+            return kind == 2 && solidElement(*e, c);
+          },
+          [&](double x, double y) { return box ? e->GetBoxValue(x, y) : e->GetValue(x, y); });
   };
 
   CTqVertexElement** list = elements->data;
   const int count = elements->size;
-  const int threads = count < kShareElements ? 1 : std::min(omp_get_max_threads(), H / 8);
+  const int threads =
+      std::min(TqThreadsFor(size_t(count) + size_t(W) * size_t(H), kShareGrain), std::max(1, H / 8));
   int visible = 0;
   if (threads <= 1) {
     for (int i = 0; i < count; ++i) {
@@ -232,60 +270,36 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       element(e, 0, H - 1);
     }
   } else {
-    // Bands of rows, several per thread so that uneven bands even out.
+    // Bands of rows, several per thread so that uneven bands even out. The
+    // elements are filed under the bands they reach, block by block of the
+    // array in parallel; each band then paints its elements in array order,
+    // so the picture does not depend on the threads.
     const int bandRows = (H + 4 * threads - 1) / (4 * threads);
     const int bands = (H + bandRows - 1) / bandRows;
-    std::vector<int> firstBand(static_cast<size_t>(count)), lastBand(static_cast<size_t>(count));
-    std::vector<size_t> cursor, bandStart(static_cast<size_t>(bands) + 1);
-    std::vector<int> members;
-#pragma omp parallel num_threads(threads) reduction(+ : visible)
-    {
-      const int team = omp_get_num_threads(), me = omp_get_thread_num();
-#pragma omp single
-      cursor.assign(static_cast<size_t>(team) * bands, 0);
-      // Each thread files a contiguous block of elements under the bands they reach.
-      const int i0 = static_cast<int>(int64_t(count) * me / team);
-      const int i1 = static_cast<int>(int64_t(count) * (me + 1) / team);
-      size_t* mine = cursor.data() + static_cast<size_t>(me) * bands;
+    const int blocks = threads;
+    std::vector<std::vector<std::vector<int>>> filed(static_cast<size_t>(blocks));
+    std::vector<int> seen(static_cast<size_t>(blocks), 0);
+    TqParallelFor(blocks, threads, [&](int b) {
+      std::vector<std::vector<int>>& mine = filed[static_cast<size_t>(b)];
+      mine.resize(static_cast<size_t>(bands));
+      const int i0 = static_cast<int>(int64_t(count) * b / blocks);
+      const int i1 = static_cast<int>(int64_t(count) * (b + 1) / blocks);
       for (int i = i0; i < i1; ++i) {
         CTqVertexElement* e = list[i];
         int top = 0, bottom = -1;
-        firstBand[static_cast<size_t>(i)] = -1;
         if (!e->IsVisible(view)) continue;
-        ++visible;
+        ++seen[static_cast<size_t>(b)];
         if (!spans.Rows(*e, top, bottom)) continue;
-        firstBand[static_cast<size_t>(i)] = top / bandRows;
-        lastBand[static_cast<size_t>(i)] = bottom / bandRows;
-        for (int b = top / bandRows; b <= bottom / bandRows; ++b) ++mine[b];
+        for (int band = top / bandRows; band <= bottom / bandRows; ++band)
+          mine[static_cast<size_t>(band)].push_back(i);
       }
-#pragma omp barrier
-#pragma omp single
-      {
-        // Each band lists its elements block by block, so in array order.
-        size_t at = 0;
-        for (int b = 0; b < bands; ++b) {
-          bandStart[static_cast<size_t>(b)] = at;
-          for (int t = 0; t < team; ++t) {
-            size_t& n = cursor[static_cast<size_t>(t) * bands + b];
-            const size_t here = n;
-            n = at;
-            at += here;
-          }
-        }
-        bandStart[static_cast<size_t>(bands)] = at;
-        members.resize(at);
-      }
-      for (int i = i0; i < i1; ++i)
-        for (int b = firstBand[static_cast<size_t>(i)]; b >= 0 && b <= lastBand[static_cast<size_t>(i)]; ++b)
-          members[mine[b]++] = i;
-#pragma omp barrier
-#pragma omp for schedule(dynamic, 1)
-      for (int b = 0; b < bands; ++b) {
-        const int from = b * bandRows, to = std::min(H - 1, from + bandRows - 1);
-        for (size_t k = bandStart[static_cast<size_t>(b)]; k < bandStart[static_cast<size_t>(b) + 1]; ++k)
-          element(list[members[k]], from, to);
-      }
-    }
+    });
+    for (int n : seen) visible += n;
+    TqParallelFor(bands, threads, [&](int band) {
+      const int from = band * bandRows, to = std::min(H - 1, from + bandRows - 1);
+      for (const std::vector<std::vector<int>>& block : filed)
+        for (int i : block[static_cast<size_t>(band)]) element(list[i], from, to);
+    });
   }
   // The visible elements count towards the chart's flush threshold, once the threads are done.
   if (CTqChart* chart = GetParent()) chart->CheckFlushCount(visible);

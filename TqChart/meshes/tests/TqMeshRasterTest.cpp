@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "TqChart/foundation/TqParallel.h"
 #include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqTriangle.h"
@@ -251,6 +254,7 @@ TEST(TqMeshRaster, ElementPaintingsKeepThePixelRuleOnAnyNumberOfThreads) {
       overlay.SetGridData(&mesh);
       for (int t : {1, 4}) {
         omp_set_num_threads(t);
+        TqForceThreadsForTesting(t);
         const Raster drawn = Draw(overlay, c.w, c.h, c.scale, kind);
         EXPECT_EQ(Difference(drawn, Expected(overlay, mesh, c.w, c.h, c.scale, kind, false)), "")
             << c.name << ", kind " << kind << ", " << t << " threads";
@@ -259,6 +263,78 @@ TEST(TqMeshRaster, ElementPaintingsKeepThePixelRuleOnAnyNumberOfThreads) {
     }
   }
   omp_set_num_threads(threads);
+  TqForceThreadsForTesting(0);
+}
+
+// A triangle class of its own that claims no pixels.
+class Hollow : public CTqTriangle {
+ public:
+  using CTqTriangle::CTqTriangle;
+  bool IsInside(double, double) const override { return false; }
+};
+
+CTqTriNode* Node(CTqFemGridData& mesh, int i) { return &mesh.GetNodes(nullptr, nullptr)->data[i]; }
+
+// Puts element e in place i of the mesh's array (the new object made before
+// the old one goes, so that it cannot take the old one's address).
+void Replace(CTqFemGridData& mesh, int i, CTqVertexElement* e) {
+  CTqVertexElement*& place = mesh.GetElements()->data[i];
+  delete std::exchange(place, e);
+}
+
+// Painting follows the element objects as they are now, whatever the mesh
+// derived from them earlier: each case changes the elements or their nodes
+// so that anything kept from before would paint other pixels.
+TEST(TqMeshRaster, PaintingsFollowTheElementObjectsAsTheyAreNow) {
+  const int threads = omp_get_max_threads();
+  using Kept = std::unique_ptr<CTqArray1D<CTqTriNode>>;
+  struct Case {
+    const char* name;
+    void (*change)(CTqFemGridData& mesh, Kept& kept);
+  };
+  const Case cases[] = {
+      {"an element replaced in its array, derived data not renewed",
+       [](CTqFemGridData& mesh, Kept&) {
+         Replace(mesh, 3, new CTqTriangle(Node(mesh, 0), Node(mesh, 9), Node(mesh, 20)));
+       }},
+      {"an element of a class of its own",
+       [](CTqFemGridData& mesh, Kept&) {
+         Replace(mesh, 5, new Hollow(Node(mesh, 1), Node(mesh, 11), Node(mesh, 19)));
+         mesh.UpdateDerivedData(true);
+       }},
+      {"nodes swapped for mirrored copies, the elements on the old ones",
+       [](CTqFemGridData& mesh, Kept& kept) {
+         const CTqArray1D<CTqTriNode>* old = mesh.GetNodes(nullptr, nullptr);
+         auto* mirrored = new CTqArray1D<CTqTriNode>;
+         mirrored->Create(old->count, 0);
+         for (int i = 0; i < old->count; ++i) {
+           mirrored->data[i] = old->data[i];
+           mirrored->data[i].x = 6 - old->data[i].x;
+         }
+         kept.reset(mesh.SwapNodes(mirrored));
+       }},
+  };
+  for (const Case& c : cases) {
+    MeshArrays arrays = tqmesh::RandomMesh(6, 4, 8, Slope);
+    CTqFemGridData mesh;
+    arrays.Build(mesh);
+    Kept kept;
+    c.change(mesh, kept);
+    for (Kind kind : {BoxDiscrete, ShadedDiscrete}) {
+      Open<CTqFemGridOverlay> overlay;
+      overlay.SetGridData(&mesh);
+      for (int t : {1, 4}) {
+        omp_set_num_threads(t);
+        TqForceThreadsForTesting(t);
+        const Raster drawn = Draw(overlay, 6, 4, 7, kind);
+        EXPECT_EQ(Difference(drawn, Expected(overlay, mesh, 6, 4, 7, kind, false)), "")
+            << c.name << ", kind " << kind << ", " << t << " threads";
+      }
+      overlay.SetGridData(nullptr);
+    }
+  }
+  omp_set_num_threads(threads);
+  TqForceThreadsForTesting(0);
 }
 
 // Finite volumes: cells of a grid, some dry, drawn in cell mode (side
@@ -298,6 +374,7 @@ TEST(TqMeshRaster, FiniteVolumePaintingsKeepThePixelRule) {
         overlay.EnableDrawAsFiniteElement(finite);
         for (int t : {1, 4}) {
           omp_set_num_threads(t);
+          TqForceThreadsForTesting(t);
           const Raster drawn = Draw(overlay, c.nx, c.ny, c.scale, kind);
           EXPECT_EQ(Difference(drawn, Expected(overlay, mesh, c.nx, c.ny, c.scale, painted, true)), "")
               << c.name << ", finite " << finite << ", kind " << kind << ", " << t << " threads";
@@ -306,6 +383,7 @@ TEST(TqMeshRaster, FiniteVolumePaintingsKeepThePixelRule) {
       }
   }
   omp_set_num_threads(threads);
+  TqForceThreadsForTesting(0);
 }
 
 }  // namespace
