@@ -1,13 +1,17 @@
 #include "TqChart/foundation/TqParallel.h"
 
 #include <omp.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -128,8 +132,37 @@ int TqParallelCores() {
   return cores;
 }
 
+namespace {
+
+// Runnable threads of this process, the caller among them. OpenMP team
+// threads keep spinning a while after their region and show as running,
+// though they are this process's own and take the next region's work.
+int OwnRunnable() {
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return 1;
+  int running = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    char path[300], stat[512];
+    std::snprintf(path, sizeof path, "/proc/self/task/%s/stat", entry->d_name);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    const ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (n <= 0) continue;
+    stat[n] = 0;
+    // The state follows the name, which ends at the last ')'.
+    const char* end = std::strrchr(stat, ')');
+    if (end && end[1] == ' ' && end[2] == 'R') ++running;
+  }
+  closedir(dir);
+  return std::max(running, 1);
+}
+
+}  // namespace
+
 int TqBusyCores() {
-  // The fourth field: runnable threads / all threads, the caller among the runnable.
+  // The fourth field: runnable threads / all threads, this process's among the runnable.
   FILE* file = std::fopen("/proc/loadavg", "r");
   if (!file) return 0;
   double a = 0, b = 0, c = 0;
@@ -137,7 +170,7 @@ int TqBusyCores() {
   const int read = std::fscanf(file, "%lf %lf %lf %d/%d", &a, &b, &c, &running, &all);
   std::fclose(file);
   if (read != 5) return 0;
-  return std::max(running - 1, 0);
+  return std::max(running - OwnRunnable(), 0);
 }
 
 void TqForceThreadsForTesting(int threads) { g_forced = std::max(threads, 0); }

@@ -35,7 +35,6 @@ void TqParallelFor(int count, int threads, const std::function<void(int)>& body)
 
 // The cores the scheduler may run this process on, and how many runnable
 // threads of other work it sees now (an estimate: /proc/loadavg's count of
-// runnable threads, less the caller and pool threads that may still be
-// finishing a loop).
+// runnable threads, less this process's own runnable threads).
 int TqParallelCores();
 int TqBusyCores();

@@ -279,27 +279,36 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     const int blocks = threads;
     std::vector<std::vector<std::vector<int>>> filed(static_cast<size_t>(blocks));
     std::vector<int> seen(static_cast<size_t>(blocks), 0);
-    TqParallelFor(blocks, threads, [&](int b) {
+    auto fileBlock = [&](int b) {
       std::vector<std::vector<int>>& mine = filed[static_cast<size_t>(b)];
       mine.resize(static_cast<size_t>(bands));
       const int i0 = static_cast<int>(int64_t(count) * b / blocks);
       const int i1 = static_cast<int>(int64_t(count) * (b + 1) / blocks);
+      int shown = 0;
       for (int i = i0; i < i1; ++i) {
         CTqVertexElement* e = list[i];
         int top = 0, bottom = -1;
         if (!e->IsVisible(view)) continue;
-        ++seen[static_cast<size_t>(b)];
+        ++shown;
         if (!spans.Rows(*e, top, bottom)) continue;
         for (int band = top / bandRows; band <= bottom / bandRows; ++band)
           mine[static_cast<size_t>(band)].push_back(i);
       }
-    });
-    for (int n : seen) visible += n;
-    TqParallelFor(bands, threads, [&](int band) {
+      seen[static_cast<size_t>(b)] = shown;
+    };
+    auto paintBand = [&](int band) {
       const int from = band * bandRows, to = std::min(H - 1, from + bandRows - 1);
       for (const std::vector<std::vector<int>>& block : filed)
         for (int i : block[static_cast<size_t>(band)]) element(list[i], from, to);
-    });
+    };
+    // OpenMP teams, as in the image set-up and copy around this painting: their
+    // threads keep spinning a while after each region, so threads of another
+    // pool started beside them would find the cores taken.
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+    for (int b = 0; b < blocks; ++b) fileBlock(b);
+    for (int n : seen) visible += n;
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+    for (int band = 0; band < bands; ++band) paintBand(band);
   }
   // The visible elements count towards the chart's flush threshold, once the threads are done.
   if (CTqChart* chart = GetParent()) chart->CheckFlushCount(visible);
