@@ -12,6 +12,8 @@
 // thread, which visits the elements reaching into it in array order, so the
 // result is the same on any number of threads and no two threads write the
 // same pixel.
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -272,43 +274,65 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   } else {
     // Bands of rows, several per thread so that uneven bands even out. The
     // elements are filed under the bands they reach, block by block of the
-    // array in parallel; each band then paints its elements in array order,
-    // so the picture does not depend on the threads.
+    // array in parallel, into one list; each band then paints its elements
+    // in array order, so the picture does not depend on the threads. OpenMP
+    // teams, as in the image set-up and copy around this painting: their
+    // threads keep spinning a while after each region, so threads of another
+    // pool started beside them would find the cores taken.
     const int bandRows = (H + 4 * threads - 1) / (4 * threads);
     const int bands = (H + bandRows - 1) / bandRows;
-    const int blocks = threads;
-    std::vector<std::vector<std::vector<int>>> filed(static_cast<size_t>(blocks));
-    std::vector<int> seen(static_cast<size_t>(blocks), 0);
-    auto fileBlock = [&](int b) {
-      std::vector<std::vector<int>>& mine = filed[static_cast<size_t>(b)];
-      mine.resize(static_cast<size_t>(bands));
-      const int i0 = static_cast<int>(int64_t(count) * b / blocks);
-      const int i1 = static_cast<int>(int64_t(count) * (b + 1) / blocks);
-      int shown = 0;
+    std::vector<int> firstBand(static_cast<size_t>(count)), lastBand(static_cast<size_t>(count));
+    std::vector<size_t> cursor, bandStart(static_cast<size_t>(bands) + 1);
+    std::vector<int> members;
+#pragma omp parallel num_threads(threads) reduction(+ : visible)
+    {
+      const int team = omp_get_num_threads(), me = omp_get_thread_num();
+#pragma omp single
+      cursor.assign(static_cast<size_t>(team) * bands, 0);
+      // Each thread counts a contiguous block of elements under the bands they reach.
+      const int i0 = static_cast<int>(int64_t(count) * me / team);
+      const int i1 = static_cast<int>(int64_t(count) * (me + 1) / team);
+      size_t* mine = cursor.data() + static_cast<size_t>(me) * bands;
       for (int i = i0; i < i1; ++i) {
         CTqVertexElement* e = list[i];
         int top = 0, bottom = -1;
+        firstBand[static_cast<size_t>(i)] = -1;
         if (!e->IsVisible(view)) continue;
-        ++shown;
+        ++visible;
         if (!spans.Rows(*e, top, bottom)) continue;
-        for (int band = top / bandRows; band <= bottom / bandRows; ++band)
-          mine[static_cast<size_t>(band)].push_back(i);
+        firstBand[static_cast<size_t>(i)] = top / bandRows;
+        lastBand[static_cast<size_t>(i)] = bottom / bandRows;
+        for (int band = top / bandRows; band <= bottom / bandRows; ++band) ++mine[band];
       }
-      seen[static_cast<size_t>(b)] = shown;
-    };
-    auto paintBand = [&](int band) {
-      const int from = band * bandRows, to = std::min(H - 1, from + bandRows - 1);
-      for (const std::vector<std::vector<int>>& block : filed)
-        for (int i : block[static_cast<size_t>(band)]) element(list[i], from, to);
-    };
-    // OpenMP teams, as in the image set-up and copy around this painting: their
-    // threads keep spinning a while after each region, so threads of another
-    // pool started beside them would find the cores taken.
-#pragma omp parallel for num_threads(threads) schedule(static, 1)
-    for (int b = 0; b < blocks; ++b) fileBlock(b);
-    for (int n : seen) visible += n;
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
-    for (int band = 0; band < bands; ++band) paintBand(band);
+#pragma omp barrier
+#pragma omp single
+      {
+        // Each band lists its elements block by block, so in array order.
+        size_t at = 0;
+        for (int band = 0; band < bands; ++band) {
+          bandStart[static_cast<size_t>(band)] = at;
+          for (int t = 0; t < team; ++t) {
+            size_t& n = cursor[static_cast<size_t>(t) * bands + band];
+            const size_t here = n;
+            n = at;
+            at += here;
+          }
+        }
+        bandStart[static_cast<size_t>(bands)] = at;
+        members.resize(at);
+      }
+      for (int i = i0; i < i1; ++i)
+        for (int band = firstBand[static_cast<size_t>(i)]; band >= 0 && band <= lastBand[static_cast<size_t>(i)];
+             ++band)
+          members[mine[band]++] = i;
+#pragma omp barrier
+#pragma omp for schedule(dynamic, 1)
+      for (int band = 0; band < bands; ++band) {
+        const int from = band * bandRows, to = std::min(H - 1, from + bandRows - 1);
+        for (size_t k = bandStart[static_cast<size_t>(band)]; k < bandStart[static_cast<size_t>(band) + 1]; ++k)
+          element(list[members[k]], from, to);
+      }
+    }
   }
   // The visible elements count towards the chart's flush threshold, once the threads are done.
   if (CTqChart* chart = GetParent()) chart->CheckFlushCount(visible);
