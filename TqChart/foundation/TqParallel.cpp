@@ -169,7 +169,8 @@ int TqBusyCores() {
   int running = 0, all = 0;
   const int read = std::fscanf(file, "%lf %lf %lf %d/%d", &a, &b, &c, &running, &all);
   std::fclose(file);
-  if (read != 5) return 0;
+  // Reading this process's threads costs some 10 us a thread: not when only the caller runs.
+  if (read != 5 || running <= 1) return 0;
   return std::max(running - OwnRunnable(), 0);
 }
 
