@@ -100,7 +100,12 @@ CFileDriverSQLite::CFileDriverSQLite()
       m_TrackRowID(-1),
       m_BoundTrackNo(-1),
       m_Batching(false),
-      m_BatchClass(nullptr) {
+      m_BatchClass(nullptr),
+      m_BatchIndex(0),
+      m_BatchPosition(0),
+      m_BlockRoad(false),
+      m_BlockValues(0),
+      m_BlockRows(0) {
   m_WriteAccessModes = {E_WRITE_AS_IT_GOES, E_WRITE_WHOLE_TRACK};
   m_CurrentWriteAccessMode = 0;
   m_ReadAccessModes = {E_READ_ON_DEMAND, E_READ_WHOLE_TRACK};
@@ -138,8 +143,9 @@ bool CFileDriverSQLite::_NextRow(CSQLStatement& stmt, int line, const char* func
 void CFileDriverSQLite::_ResetFileState() {
   m_DataTableStatements.clear();
   m_ParticleTableStatements.clear();
+  m_DataTableValues.clear();
   m_ClassRowIDs.clear();
-  m_ParticlesWritten.clear();
+  m_ParticleRows.clear();
   m_TrackRowID = -1;
   m_BoundTrackNo = -1;
 }
@@ -269,7 +275,16 @@ int CFileDriverSQLite::_MakeDataTable(int track, std::size_t position, std::size
   }
   const TrackDB::STableTexts texts = TrackDB::DataTableTexts(track, position, variables, foreignKey);
   m_DataTableStatements.push_back({texts.create, texts.insert, texts.select, track, position});
+  m_DataTableValues.push_back(variables);
   return m_DB.Exec(texts.create);
+}
+
+std::size_t CFileDriverSQLite::_DataTableValues(int track, std::size_t position) const {
+  for (std::size_t i = 0; i < m_DataTableStatements.size(); ++i)
+    if (m_DataTableStatements[i].track == track && m_DataTableStatements[i].position == position)
+      return m_DataTableValues[i];
+  Fail("no table of class " + std::to_string(position) + " of track " + std::to_string(track), __LINE__,
+       "CFileDriverSQLite::_DataTableValues");
 }
 
 int CFileDriverSQLite::_MakeParticleTable(int track, std::size_t position) {
@@ -346,10 +361,9 @@ void CFileDriverSQLite::WriteClass(const CParticleClass& cls, ProgressCallback c
     m_ClassRowIDs.push_back({track, position, static_cast<int>(m_DB.GetLastInsertRowId())});
     m_DB.Finalize(stmt);
   }
-  const bool made = std::any_of(m_DataTableStatements.begin(), m_DataTableStatements.end(),
-                                [&](const STableStatements& entry) {
-                                  return entry.track == track && entry.position == position;
-                                });
+  const bool made = std::any_of(
+      m_DataTableStatements.begin(), m_DataTableStatements.end(),
+      [&](const STableStatements& entry) { return entry.track == track && entry.position == position; });
   if (!made) {
     // Tables named after a track row id that this driver has just been given
     // are left over from a deleted track whose id SQLite gives again: their
@@ -456,18 +470,25 @@ void CFileDriverSQLite::WriteParticleInventory(ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteParticleInventory";
   if (!m_DB.IsOpen() || !m_pTrack) return;
   CTransactionScope transaction(m_DB);
+  std::vector<std::vector<SParticleRow>> tables(m_pTrack->m_Classes.size());
   for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
     const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
     if (!cls) continue;
+    std::vector<SParticleRow>& rows = tables[c - 1];
+    rows.reserve(cls->m_Particles.Size());
+    for (const auto& [number, entry] : cls->m_Particles.m_Numbers)
+      rows.push_back({cls->m_Particles.m_Records[entry.record].pid->first, number, entry.source});
+    // Particles that arrived in ascending number order were written with the
+    // timesteps just as they are listed here.
+    if (c <= m_ParticleRows.size() && m_ParticleRows[c - 1] == rows) continue;
     const STableStatements& statements = _Statements(m_ParticleTableStatements, m_TrackRowID, c);
     // The table holds the whole index map: a second save rewrites it rather
     // than adding every particle again.
     m_DB.Exec("DELETE FROM " + TrackDB::ParticleTableName(m_TrackRowID, c));
     CSQLStatement stmt;
     if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
-    for (const auto& [number, entry] : cls->m_Particles.m_Numbers) {
-      SQLParameter params[] = {Int32(cls->m_Particles.m_Records[entry.record].pid->first), Int32(number),
-                               SQLParameter(entry.source)};
+    for (const SParticleRow& row : rows) {
+      SQLParameter params[] = {Int32(row.pid), Int32(row.number), SQLParameter(row.source)};
       m_DB.Bind(stmt, params, 3);
       _StepDone(stmt, kFunction);
       m_DB.Reset(stmt);
@@ -476,33 +497,30 @@ void CFileDriverSQLite::WriteParticleInventory(ProgressCallback callback) {
   }
   TRK::CFileDriver::WriteParticleInventory(callback);
   transaction.Commit(kFunction);
-  m_ParticlesWritten.assign(m_pTrack->m_Classes.size(), 0);
-  for (std::size_t c = 0; c < m_pTrack->m_Classes.size(); ++c)
-    if (const CParticleClass* cls = m_pTrack->m_Classes[c].pClass)
-      m_ParticlesWritten[c] = cls->m_Particles.Size();
+  m_ParticleRows = std::move(tables);
 }
 
 void CFileDriverSQLite::_WriteNewParticles(std::size_t position, const CParticleClass& cls) {
   static const char kFunction[] = "CFileDriverSQLite::_WriteNewParticles";
-  if (m_ParticlesWritten.size() < position) m_ParticlesWritten.resize(position, 0);
-  std::size_t& written = m_ParticlesWritten[position - 1];
+  if (m_ParticleRows.size() < position) m_ParticleRows.resize(position);
+  std::vector<SParticleRow>& written = m_ParticleRows[position - 1];
   const TRK::CParticleIndexMap& particles = cls.m_Particles;
   // Records are only ever appended; a shorter map was cleared and is written
   // again at save.
-  if (written >= particles.Size()) return;
+  if (written.size() >= particles.Size()) return;
   CSQLStatement stmt;
   const STableStatements& statements = _Statements(m_ParticleTableStatements, m_TrackRowID, position);
   if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
-  for (std::size_t r = written; r < particles.Size(); ++r) {
+  for (std::size_t r = written.size(); r < particles.Size(); ++r) {
     const TRK::CParticleIndexMap::SRecord& record = particles.m_Records[r];
-    SQLParameter params[] = {Int32(record.pid->first), Int32(record.number->first),
-                             SQLParameter(record.number->second.source)};
+    const SParticleRow row = {record.pid->first, record.number->first, record.number->second.source};
+    SQLParameter params[] = {Int32(row.pid), Int32(row.number), SQLParameter(row.source)};
     m_DB.Bind(stmt, params, 3);
     _StepDone(stmt, kFunction);
     m_DB.Reset(stmt);
+    written.push_back(row);
   }
   m_DB.Finalize(stmt);
-  written = particles.Size();
 }
 
 void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
@@ -511,25 +529,29 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
   CTransactionScope transaction(m_DB);
   // The rows of a timestep are read through the particle table: the
   // particles they refer to are committed with them, not only at save.
-  const std::vector<std::size_t> particlesWritten = m_ParticlesWritten;
+  std::vector<std::size_t> particlesWritten(m_ParticleRows.size());
+  for (std::size_t c = 0; c < m_ParticleRows.size(); ++c) particlesWritten[c] = m_ParticleRows[c].size();
+  const auto forgetNewParticles = [&] {
+    m_ParticleRows.resize(particlesWritten.size());
+    for (std::size_t c = 0; c < particlesWritten.size(); ++c) m_ParticleRows[c].resize(particlesWritten[c]);
+  };
   m_Batching = true;
   try {
     if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1)
       for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c)
         if (const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass) _WriteNewParticles(c, *cls);
     TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
+    _InsertRowBlock(kFunction);
   } catch (...) {
-    m_ParticlesWritten = particlesWritten;
-    m_Batching = false;
-    if (m_BatchStatement) m_DB.Finalize(m_BatchStatement);
+    forgetNewParticles();
+    _EndRowBlocks();
     throw;
   }
-  m_Batching = false;
-  if (m_BatchStatement) m_DB.Finalize(m_BatchStatement);
+  _EndRowBlocks();
   try {
     transaction.Commit(kFunction);
   } catch (...) {
-    m_ParticlesWritten = particlesWritten;
+    forgetNewParticles();
     throw;
   }
   if (GetWriteMode() == E_WRITE_AS_IT_GOES) {
@@ -538,33 +560,106 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
   }
 }
 
+bool CFileDriverSQLite::_BeginRowBlocks(std::size_t index, const CParticleClass& cls, unsigned classNo) {
+  m_BatchClass = &cls;
+  m_BatchIndex = index;
+  m_BatchPosition = _ClassPosition(classNo);
+  const std::vector<CClassVariable>& variables = cls.m_Variables.m_Variables;
+  // A variable without a value column (negative) has no value to store.
+  m_RowColumns.resize(variables.size());
+  for (std::size_t k = 0; k < variables.size(); ++k) m_RowColumns[k] = variables[k].m_StorageColumn;
+  m_BlockValues = _DataTableValues(m_TrackRowID, m_BatchPosition);
+  for (std::size_t k = m_BlockValues; k < m_RowColumns.size(); ++k)
+    if (m_RowColumns[k] >= 0) return false;
+  // Blocks of up to 64 rows: longer ones gain little, and a block's
+  // parameters must stay within the connection's limit.
+  const std::size_t parameters =
+      static_cast<std::size_t>(std::max(m_DB.GetLimit(SQLITE_LIMIT_VARIABLE_NUMBER), 0));
+  m_BlockRows = parameters > 1 ? std::min<std::size_t>(64, (parameters - 1) / (m_BlockValues + 1)) : 0;
+  if (m_BlockRows == 0) return false;
+  // The gathered values lie in variable order, so variable k binds from k.
+  m_BlockColumns.resize(m_RowColumns.size());
+  for (std::size_t k = 0; k < m_RowColumns.size(); ++k)
+    m_BlockColumns[k] = m_RowColumns[k] >= 0 ? static_cast<int64_t>(k) : -1;
+  m_BlockPIDs.reserve(m_BlockRows);
+  m_BlockData.reserve(m_BlockRows * m_RowColumns.size());
+  return true;
+}
+
+void CFileDriverSQLite::_InsertRowBlock(const char* function) {
+  const std::size_t rows = m_BlockPIDs.size();
+  if (rows == 0) return;
+  // One statement at a time: a partial block's own statement replaces the
+  // full block's.
+  CSQLStatement partial;
+  CSQLStatement* stmt = &m_BatchStatement;
+  if (rows != m_BlockRows || !m_BatchStatement) {
+    if (rows != m_BlockRows) {
+      if (m_BatchStatement) m_DB.Finalize(m_BatchStatement);
+      stmt = &partial;
+    }
+    const std::string text = TrackDB::DataTableRowsInsert(m_TrackRowID, m_BatchPosition, m_BlockValues, rows);
+    if (m_DB.Prepare(text, *stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, function);
+    SQLParameter timestep(static_cast<int>(m_BatchIndex + 1));
+    m_DB.Bind(*stmt, &timestep, 1);
+  }
+  const std::size_t stride = m_RowColumns.size();
+  for (std::size_t r = 0; r < rows; ++r)
+    m_DB.BindRowAt(*stmt, static_cast<int>(2 + r * (m_BlockValues + 1)), m_BlockPIDs[r],
+                   m_BlockData.data() + r * stride, m_BlockColumns.data(), stride);
+  m_BlockPIDs.clear();
+  m_BlockData.clear();
+  _StepDone(*stmt, function);
+  if (stmt == &partial)
+    m_DB.Finalize(partial);
+  else
+    m_DB.Reset(*stmt);
+}
+
+void CFileDriverSQLite::_EndRowBlocks() {
+  m_Batching = false;
+  m_BatchClass = nullptr;
+  m_BlockPIDs.clear();
+  m_BlockData.clear();
+  if (m_BatchStatement) m_DB.Finalize(m_BatchStatement);
+}
+
 void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::CDateTime&, uint64_t,
                                                   const CParticleClass& cls, unsigned classNo, uint64_t pid,
                                                   const double* values, ProgressCallback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTimestepDataParticle";
   if (!KnownPID(cls.m_Particles, pid)) Fail("invalid PID", 1024, kFunction);
   if (!m_DB.IsOpen()) return;
-  CSQLStatement single;
-  CSQLStatement& stmt = m_Batching ? m_BatchStatement : single;
-  // Within a batch the rows of one class follow each other: the statement,
-  // the class's position and its value columns are set up once for them.
-  if (!m_Batching || !stmt || m_BatchClass != &cls) {
-    if (stmt) m_DB.Finalize(stmt);
-    const std::size_t position = _ClassPosition(classNo);
-    const STableStatements& statements = _Statements(m_DataTableStatements, m_TrackRowID, position);
-    if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
-    m_BatchClass = &cls;
-    const std::vector<CClassVariable>& variables = cls.m_Variables.m_Variables;
-    // A variable without a value column (negative) has no value to store.
-    m_RowColumns.resize(variables.size());
-    for (std::size_t k = 0; k < variables.size(); ++k) m_RowColumns[k] = variables[k].m_StorageColumn;
-  } else {
-    m_DB.Reset(stmt);
+  const int storedPID = static_cast<int>(static_cast<uint32_t>(pid));
+  if (m_Batching) {
+    // Rows of one class and timestep follow each other; another class or
+    // timestep first inserts the rows gathered so far.
+    if (m_BatchClass != &cls || m_BatchIndex != index) {
+      _InsertRowBlock(kFunction);
+      if (m_BatchStatement) m_DB.Finalize(m_BatchStatement);
+      m_BlockRoad = _BeginRowBlocks(index, cls, classNo);
+    }
+    if (m_BlockRoad) {
+      const std::size_t stride = m_RowColumns.size();
+      const std::size_t at = m_BlockData.size();
+      m_BlockData.resize(at + stride);
+      for (std::size_t k = 0; k < stride; ++k)
+        if (m_RowColumns[k] >= 0) m_BlockData[at + k] = values[m_RowColumns[k]];
+      m_BlockPIDs.push_back(storedPID);
+      if (m_BlockPIDs.size() == m_BlockRows) _InsertRowBlock(kFunction);
+      return;
+    }
   }
-  m_DB.BindRow(stmt, static_cast<int>(index + 1), static_cast<int>(static_cast<uint32_t>(pid)), values,
-               m_RowColumns.data(), m_RowColumns.size());
+  std::vector<int64_t> columns(cls.m_Variables.m_Variables.size());
+  for (std::size_t k = 0; k < columns.size(); ++k)
+    columns[k] = cls.m_Variables.m_Variables[k].m_StorageColumn;
+  CSQLStatement stmt;
+  const STableStatements& statements =
+      _Statements(m_DataTableStatements, m_TrackRowID, _ClassPosition(classNo));
+  if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
+  m_DB.BindRow(stmt, static_cast<int>(index + 1), storedPID, values, columns.data(), columns.size());
   _StepDone(stmt, kFunction);
-  if (!m_Batching) m_DB.Finalize(stmt);
+  m_DB.Finalize(stmt);
 }
 
 // -------------------------------------------------------------------- reading

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,16 @@ class CFileDriverSQLite : public TRK::CFileDriver {
     int rowId;
   };
 
+  // A particle as its particle table holds it.
+  struct SParticleRow {
+    uint64_t pid;
+    uint64_t number;
+    int source;
+    bool operator==(const SParticleRow& other) const {
+      return pid == other.pid && number == other.number && source == other.source;
+    }
+  };
+
   void _New();
   void _OpenForReading(const std::string& name);
   void _ResetFileState();
@@ -121,27 +132,48 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   const STableStatements& _Statements(const std::vector<STableStatements>& table, int track,
                                       std::size_t position) const;
   int _MakeDataTable(int track, std::size_t position, std::size_t variables);
+  // Value columns of the data table made for (track, position).
+  std::size_t _DataTableValues(int track, std::size_t position) const;
   int _MakeParticleTable(int track, std::size_t position);
   void _StepDone(CSQLStatement& stmt, const char* function);
   // Adds the particles of the class at position that joined its index map
   // since the particle table was last written.
   void _WriteNewParticles(std::size_t position, const TRK::CParticleClass& cls);
+  // Starts gathering the data rows of cls at timestep index into blocks; false
+  // when its variables do not fit its data table (a row then goes alone and
+  // fails as such).
+  bool _BeginRowBlocks(std::size_t index, const TRK::CParticleClass& cls, unsigned classNo);
+  // Inserts the gathered rows; a partial block (last) goes by a statement of
+  // its own size.
+  void _InsertRowBlock(const char* function);
+  void _EndRowBlocks();
   void _EnsureTimestepRecord(std::vector<TRK::SRecordState>& table, std::size_t index);
   void _RecalculateStatistics(CSQL_DB& db, int trackNo);
 
   CSQL_DB m_DB;
   std::vector<STableStatements> m_DataTableStatements;
   std::vector<STableStatements> m_ParticleTableStatements;
+  // Value columns of each data table, entry for entry with m_DataTableStatements.
+  std::vector<std::size_t> m_DataTableValues;
   std::vector<SClassRow> m_ClassRowIDs;
-  // Per class position (1-based, index position - 1) of the written track: how
-  // many records of the class's index map its particle table holds.
-  std::vector<std::size_t> m_ParticlesWritten;
+  // Per class position (1-based, index position - 1) of the written track: the
+  // rows of its particle table in row order, as this driver wrote them.
+  std::vector<std::vector<SParticleRow>> m_ParticleRows;
   int m_TrackRowID;
   int m_BoundTrackNo;
-  // While a timestep's data are written, one insert statement per class is
-  // prepared once and reset between rows instead of being prepared per row.
+  // While a timestep's data are written, the rows of a class are gathered and
+  // inserted a block at a time by one multi-row statement, prepared once per
+  // class and timestep; the timestep id is bound once per statement.
   bool m_Batching;
-  CSQLStatement m_BatchStatement;
-  const TRK::CParticleClass* m_BatchClass;  // the class m_BatchStatement inserts for
+  CSQLStatement m_BatchStatement;           // inserts m_BlockRows rows
+  const TRK::CParticleClass* m_BatchClass;  // the class the gathered rows belong to
+  std::size_t m_BatchIndex;                 // their timestep index
+  std::size_t m_BatchPosition;              // the class's position
+  bool m_BlockRoad;                         // rows go in blocks (else one by one)
   std::vector<int64_t> m_RowColumns;        // storage column of each variable of that class
+  std::size_t m_BlockValues;                // value columns of the class's data table
+  std::size_t m_BlockRows;                  // rows per full block
+  std::vector<int> m_BlockPIDs;             // the gathered rows: particle ids (32-bit, as stored)
+  std::vector<double> m_BlockData;          // and their values in variable order (unbound ones unused)
+  std::vector<int64_t> m_BlockColumns;      // k for a variable with a value column, else -1
 };

@@ -217,27 +217,30 @@ int CSQL_DB::Prepare(const std::string& sql, CSQLStatement& stmt) {
   return rc;
 }
 
+void CSQL_DB::_FailBind(CSQLStatement& stmt) {
+  _CopyError();
+  Finalize(stmt);
+  throw trkException(m_lastError.c_str(), kModule, 188, "CSQL_DB::DoPrepare");
+}
+
 void CSQL_DB::Bind(CSQLStatement& stmt, SQLParameter* params, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (params[i].Bind(stmt.m_stmt, static_cast<int>(i + 1)) != SQLITE_OK) {
-      _CopyError();
-      Finalize(stmt);
-      throw trkException(m_lastError.c_str(), kModule, 188, "CSQL_DB::DoPrepare");
-    }
-  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (params[i].Bind(stmt.m_stmt, static_cast<int>(i + 1)) != SQLITE_OK) _FailBind(stmt);
 }
 
 void CSQL_DB::BindRow(CSQLStatement& stmt, int first, int second, const double* values,
                       const int64_t* columns, std::size_t count) {
-  int rc = sqlite3_bind_int(stmt.m_stmt, 1, first);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int(stmt.m_stmt, 2, second);
+  if (sqlite3_bind_int(stmt.m_stmt, 1, first) != SQLITE_OK) _FailBind(stmt);
+  BindRowAt(stmt, 2, second, values, columns, count);
+}
+
+void CSQL_DB::BindRowAt(CSQLStatement& stmt, int position, int id, const double* values,
+                        const int64_t* columns, std::size_t count) {
+  int rc = sqlite3_bind_int(stmt.m_stmt, position, id);
   for (std::size_t k = 0; k < count && rc == SQLITE_OK; ++k)
-    if (columns[k] >= 0) rc = sqlite3_bind_double(stmt.m_stmt, static_cast<int>(k + 3), values[columns[k]]);
-  if (rc != SQLITE_OK) {
-    _CopyError();
-    Finalize(stmt);
-    throw trkException(m_lastError.c_str(), kModule, 188, "CSQL_DB::DoPrepare");
-  }
+    if (columns[k] >= 0)
+      rc = sqlite3_bind_double(stmt.m_stmt, position + 1 + static_cast<int>(k), values[columns[k]]);
+  if (rc != SQLITE_OK) _FailBind(stmt);
 }
 
 int CSQL_DB::DoPrepare(const std::string& sql, CSQLStatement& stmt, SQLParameter* params, std::size_t count) {
@@ -322,6 +325,8 @@ int CSQL_DB::GetColumnCount(CSQLStatement& stmt) {
 }
 
 long long CSQL_DB::GetLastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
+int CSQL_DB::GetLimit(int id) const { return m_db ? sqlite3_limit(m_db, id, -1) : 0; }
 
 int CSQL_DB::TableExists(const std::string& name) {
   // The name is bound as a parameter rather than pasted into the text.

@@ -109,6 +109,10 @@ class CSQL_DB {
   // unbound. Fails as Bind does.
   void BindRow(CSQLStatement& stmt, int first, int second, const double* values, const int64_t* columns,
                std::size_t count);
+  // The same from parameter position on: position = id, then position + 1 + k
+  // = values[columns[k]].
+  void BindRowAt(CSQLStatement& stmt, int position, int id, const double* values, const int64_t* columns,
+                 std::size_t count);
   int Step(CSQLStatement& stmt);
   int Reset(CSQLStatement& stmt);
   int Finalize(CSQLStatement& stmt);
@@ -120,12 +124,16 @@ class CSQL_DB {
   bool IsNull(CSQLStatement& stmt, int column);
   int GetColumnCount(CSQLStatement& stmt);
   long long GetLastInsertRowId() const;
+  // The connection's current value of an SQLite limit (SQLITE_LIMIT_...).
+  int GetLimit(int id) const;
 
   int TableExists(const std::string& name);
   std::string& GetLastError() { return m_lastError; }
 
  private:
   void _CopyError();
+  // Finalizes a statement whose bind failed and throws SQLite's message.
+  [[noreturn]] void _FailBind(CSQLStatement& stmt);
   void _ReleaseLock();
 
   std::string m_fileName;

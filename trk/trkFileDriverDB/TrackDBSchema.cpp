@@ -96,6 +96,19 @@ STableTexts DataTableTexts(int track, std::size_t position, std::size_t variable
   return texts;
 }
 
+std::string DataTableRowsInsert(int track, std::size_t position, std::size_t variables, std::size_t rows) {
+  std::string row = "(NULL,?1,?";
+  for (std::size_t k = 0; k < variables; ++k) row += ",?";
+  row += ")";
+  std::string text = "INSERT INTO " + DataTableName(track, position) + " VALUES ";
+  text.reserve(text.size() + rows * (row.size() + 1));
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r) text += ',';
+    text += row;
+  }
+  return text;
+}
+
 std::string DropClassIndex(const std::string& name) { return "DROP INDEX IF EXISTS " + name; }
 
 std::string ClassIndexName(const char* prefix, int track, std::size_t position) {

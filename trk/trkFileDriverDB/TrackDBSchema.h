@@ -55,6 +55,10 @@ STableTexts ParticleTableTexts(int track, std::size_t position);
 // is declared only where the track's timestep positions equal its TIMESTEPS
 // row ids; elsewhere it would tie the rows to another track's timesteps.
 STableTexts DataTableTexts(int track, std::size_t position, std::size_t variables, bool timestepForeignKey);
+// An insert of rows data rows at once into the same table, binding alike:
+// parameter 1 the timestep id of every row, then per row its particle id and
+// the values of its variables.
+std::string DataTableRowsInsert(int track, std::size_t position, std::size_t variables, std::size_t rows);
 
 // The read indexes of one class: drop statements, then create statements.
 std::string DropClassIndex(const std::string& name);

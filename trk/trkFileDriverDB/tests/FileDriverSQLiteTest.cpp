@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -549,6 +550,155 @@ TEST(FileDriverSQLite, ProcessDyingInsideAWriteLeavesTheLastCommittedFile) {
   ExpectTrackValues(reader.track, spec);
   reader.driver.Close();
   EXPECT_EQ(IntegrityCheck(file), "ok");
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of a data table in row-id order as "timestep number values..."
+// lines, and the row ids' span.
+std::vector<std::string> DataRows(RawDB& db, std::size_t position, std::size_t variables) {
+  std::string columns = "d._TimestepID || ' ' || p.ParticleNumber";
+  for (std::size_t k = 0; k < variables; ++k) columns += " || ' ' || quote(d.V" + std::to_string(k) + ")";
+  const std::string c = std::to_string(position);
+  sqlite3_stmt* stmt = nullptr;
+  std::vector<std::string> rows;
+  const std::string sql = "SELECT " + columns + " FROM PARTICLE_TIMESTEP_DATA_T1_C" + c +
+                          " d JOIN PARTICLES_T1_C" + c + " p USING (_ParticleID) ORDER BY d._PTSD_ID";
+  EXPECT_EQ(sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sql;
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+// quote() of a double as SQLite prints it, through SQLite itself.
+std::string Quoted(RawDB& db, double value) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db.Handle(), "SELECT quote(?1)", -1, &stmt, nullptr);
+  sqlite3_bind_double(stmt, 1, value);
+  sqlite3_step(stmt);
+  std::string text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  return text;
+}
+
+TEST(FileDriverSQLite, DataRowsOfAnyCountKeepTheOrderAndValuesOfTheTimesteps) {
+  // Rows of a class go to the file in blocks: counts below, at and around a
+  // block, and classes without variables between others, in both write modes.
+  const TrackSpec spec = {{{"one", {"x", "y"}, 1},
+                           {"below", {"x"}, 63},
+                           {"block", {"x", "y", "z"}, 64},
+                           {"none", {}, 65},
+                           {"beyond", {"x", "y"}, 129},
+                           {"many", {"x"}, 300}},
+                          3};
+  for (int writeOption : {1, 0}) {
+    SCOPED_TRACE("write option " + std::to_string(writeOption));
+    TestFolder folder;
+    const std::string file = folder.File("blocks.track");
+    WriteTrackFile(file, spec, writeOption);
+    {
+      RawDB db(file);
+      for (std::size_t c = 0; c < spec.classes.size(); ++c) {
+        SCOPED_TRACE(spec.classes[c].name);
+        const std::size_t n = spec.classes[c].codes.size();
+        // Row ids run 1, 2, ... through the timesteps in order, each listing its
+        // particles as the track holds them.
+        std::vector<std::string> expected;
+        for (int i = 0; i < spec.timesteps; ++i)
+          for (int p = 1; p <= spec.classes[c].particles; ++p) {
+            const uint64_t number = 10u * static_cast<uint64_t>(p);
+            if (!Present(number, static_cast<std::size_t>(i))) continue;
+            std::string row = std::to_string(i + 1) + " " + std::to_string(number);
+            for (std::size_t k = 0; k < n; ++k)
+              row += " " + Quoted(db, SampleValue(0, c, number, static_cast<std::size_t>(i), k));
+            expected.push_back(row);
+          }
+        EXPECT_EQ(DataRows(db, c + 1, n), expected);
+        const std::string table = "PARTICLE_TIMESTEP_DATA_T1_C" + std::to_string(c + 1);
+        EXPECT_EQ(db.Int("SELECT MAX(_PTSD_ID) FROM " + table), static_cast<long long>(expected.size()));
+      }
+    }
+    Reader reader;
+    reader.Load(file);
+    ExpectTrackValues(reader.track, spec);
+  }
+}
+
+TEST(FileDriverSQLite, ParticleTableListsNumbersInAscendingOrderHoweverTheyArrive) {
+  // Particle numbers with values at each timestep, in the order they are added.
+  struct Case {
+    const char* label;
+    std::vector<std::vector<uint64_t>> arrivals;
+  } cases[] = {
+      {"ascending from the start", {{10, 20, 30}, {10, 20, 30}}},
+      {"ascending, more later", {{10, 20}, {10, 20, 30, 40}, {40}}},
+      {"descending", {{30, 20, 10}, {20}}},
+      {"a lower number later", {{20, 30}, {10, 20, 30}}},
+      {"a lower number at the last timestep", {{20, 30}, {30}, {5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TestFolder folder;
+    const std::string file = folder.File("order.track");
+    std::vector<uint64_t> firstSeen;
+    {
+      CFileDriverSQLite driver;
+      driver.Create(file);
+      TRK::CTrack track;
+      track.SetFileDriver(&driver);
+      driver.AttachTrack(track);
+      DefineTrack(track, {{{"a", {"x"}, 0}}, static_cast<int>(c.arrivals.size())});
+      TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+      for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
+        tq::CDateTime time(0.0);
+        const std::size_t index = track.AddTimestep(time, 0);
+        for (uint64_t number : c.arrivals[i]) {
+          if (std::find(firstSeen.begin(), firstSeen.end(), number) == firstSeen.end())
+            firstSeen.push_back(number);
+          const double value = SampleValue(0, 0, number, i, 0);
+          cls.SetTimestepValues(index, cls.m_Particles.Insert(number, static_cast<int>(number % 7)), &value);
+        }
+        track.FinaliseTimestep(index);
+      }
+      track.SaveTrack(nullptr);
+      track.CloseTrack();
+    }
+    // The table lists every particle once, by ascending number, with the id
+    // and source it was given.
+    std::vector<uint64_t> sorted = firstSeen;
+    std::sort(sorted.begin(), sorted.end());
+    std::string expected;
+    for (uint64_t number : sorted) {
+      const std::size_t pid = std::find(firstSeen.begin(), firstSeen.end(), number) - firstSeen.begin() + 1;
+      expected += (expected.empty() ? "" : " ") + std::to_string(number) + ":" + std::to_string(pid) + ":" +
+                  std::to_string(number % 7);
+    }
+    {
+      RawDB db(file);
+      EXPECT_EQ(
+          db.Text("SELECT group_concat(ParticleNumber || ':' || _ParticleID || ':' || SourceNumber, ' ') "
+                  "FROM (SELECT * FROM PARTICLES_T1_C1 ORDER BY rowid)"),
+          expected);
+    }
+    Reader reader;
+    reader.Load(file);
+    TRK::CParticleClass& cls = reader.track.GetnthParticleClass(0);
+    ASSERT_EQ(cls.CountParticles(), sorted.size());
+    for (std::size_t i = 0; i < c.arrivals.size(); ++i)
+      for (uint64_t number : sorted) {
+        uint64_t pid = 0;
+        ASSERT_TRUE(cls.m_Particles.FindPID(number, pid));
+        double value = 0;
+        cls.GetTimestepValues(i, pid, &value);
+        const bool present =
+            std::find(c.arrivals[i].begin(), c.arrivals[i].end(), number) != c.arrivals[i].end();
+        EXPECT_EQ(value, present ? SampleValue(0, 0, number, i, 0) : -1e-35)
+            << "particle " << number << " timestep " << i;
+      }
+  }
 }
 
 }  // namespace
