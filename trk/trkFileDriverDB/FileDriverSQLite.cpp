@@ -97,6 +97,7 @@ SQLParameter Int32(uint64_t value) { return SQLParameter(static_cast<int>(static
 
 CFileDriverSQLite::CFileDriverSQLite()
     : TRK::CFileDriver(2, "BINARY", 0, 100, "Norhaven Particle Track Database", "track", true, 5),
+      m_ParticleTablesUnsure(false),
       m_TrackRowID(-1),
       m_BoundTrackNo(-1),
       m_Batching(false),
@@ -146,6 +147,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_DataTableValues.clear();
   m_ClassRowIDs.clear();
   m_ParticleRows.clear();
+  m_ParticleTablesUnsure = false;
   m_TrackRowID = -1;
   m_BoundTrackNo = -1;
 }
@@ -471,6 +473,21 @@ void CFileDriverSQLite::WriteParticleInventory(ProgressCallback callback) {
   if (!m_DB.IsOpen() || !m_pTrack) return;
   CTransactionScope transaction(m_DB);
   std::vector<std::vector<SParticleRow>> tables(m_pTrack->m_Classes.size());
+  try {
+    _WriteParticleTables(tables);
+    TRK::CFileDriver::WriteParticleInventory(callback);
+    transaction.Commit(kFunction);
+  } catch (...) {
+    // Within a caller's transaction the tables may keep part of the rewrite.
+    m_ParticleTablesUnsure = true;
+    throw;
+  }
+  m_ParticleRows = std::move(tables);
+  m_ParticleTablesUnsure = false;
+}
+
+void CFileDriverSQLite::_WriteParticleTables(std::vector<std::vector<SParticleRow>>& tables) {
+  static const char kFunction[] = "CFileDriverSQLite::WriteParticleInventory";
   for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
     const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
     if (!cls) continue;
@@ -480,7 +497,7 @@ void CFileDriverSQLite::WriteParticleInventory(ProgressCallback callback) {
       rows.push_back({cls->m_Particles.m_Records[entry.record].pid->first, number, entry.source});
     // Particles that arrived in ascending number order were written with the
     // timesteps just as they are listed here.
-    if (c <= m_ParticleRows.size() && m_ParticleRows[c - 1] == rows) continue;
+    if (!m_ParticleTablesUnsure && c <= m_ParticleRows.size() && m_ParticleRows[c - 1] == rows) continue;
     const STableStatements& statements = _Statements(m_ParticleTableStatements, m_TrackRowID, c);
     // The table holds the whole index map: a second save rewrites it rather
     // than adding every particle again.
@@ -495,9 +512,6 @@ void CFileDriverSQLite::WriteParticleInventory(ProgressCallback callback) {
     }
     m_DB.Finalize(stmt);
   }
-  TRK::CFileDriver::WriteParticleInventory(callback);
-  transaction.Commit(kFunction);
-  m_ParticleRows = std::move(tables);
 }
 
 void CFileDriverSQLite::_WriteNewParticles(std::size_t position, const CParticleClass& cls) {
@@ -531,7 +545,11 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
   // particles they refer to are committed with them, not only at save.
   std::vector<std::size_t> particlesWritten(m_ParticleRows.size());
   for (std::size_t c = 0; c < m_ParticleRows.size(); ++c) particlesWritten[c] = m_ParticleRows[c].size();
+  // The particles written are forgotten, to be written again with a later
+  // timestep; a caller's transaction may still commit them, so the save
+  // rewrites the tables.
   const auto forgetNewParticles = [&] {
+    m_ParticleTablesUnsure = true;
     m_ParticleRows.resize(particlesWritten.size());
     for (std::size_t c = 0; c < particlesWritten.size(); ++c) m_ParticleRows[c].resize(particlesWritten[c]);
   };

@@ -139,6 +139,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Adds the particles of the class at position that joined its index map
   // since the particle table was last written.
   void _WriteNewParticles(std::size_t position, const TRK::CParticleClass& cls);
+  // Fills tables with every class's particles by ascending number and
+  // rewrites the particle tables that do not hold just these rows.
+  void _WriteParticleTables(std::vector<std::vector<SParticleRow>>& tables);
   // Starts gathering the data rows of cls at timestep index into blocks; false
   // when its variables do not fit its data table (a row then goes alone and
   // fails as such).
@@ -159,6 +162,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Per class position (1-based, index position - 1) of the written track: the
   // rows of its particle table in row order, as this driver wrote them.
   std::vector<std::vector<SParticleRow>> m_ParticleRows;
+  // Set when a failed write may have left the particle tables unlike
+  // m_ParticleRows; the next save then rewrites them.
+  bool m_ParticleTablesUnsure;
   int m_TrackRowID;
   int m_BoundTrackNo;
   // While a timestep's data are written, the rows of a class are gathered and

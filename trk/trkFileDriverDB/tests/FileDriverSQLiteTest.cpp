@@ -701,4 +701,51 @@ TEST(FileDriverSQLite, ParticleTableListsNumbersInAscendingOrderHoweverTheyArriv
   }
 }
 
+TEST(FileDriverSQLite, ParticlesOfAFailedTimestepAreListedOnceAfterLaterSteps) {
+  // A timestep whose data the file refuses (its TIMESTEPS row moved behind
+  // the driver's back, to the id the next timestep's data refer to) fails inside the track's own transaction,
+  // which the next step commits with the particles written before the failure: the particle table is then
+  // rewritten at save, each particle once.
+  TestFolder folder;
+  const std::string file = folder.File("refused.track");
+  {
+    CFileDriverSQLite driver;
+    driver.Create(file);
+    TRK::CTrack track;
+    track.SetFileDriver(&driver);
+    driver.AttachTrack(track);
+    DefineTrack(track, {{{"a", {"x"}, 0}}, 3});
+    TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+    const std::vector<std::vector<uint64_t>> arrivals = {{10, 20}, {10, 20, 30, 40}, {10, 20, 30, 40, 50}};
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+      tq::CDateTime time(0.0);
+      const std::size_t index = track.AddTimestep(time, 0);
+      for (uint64_t number : arrivals[i]) {
+        const double value = SampleValue(0, 0, number, i, 0);
+        cls.SetTimestepValues(index, cls.m_Particles.Insert(number, 1), &value);
+      }
+      if (i == 1) {
+        RawDB(file).Exec("UPDATE TIMESTEPS SET _TimestepID = 3 WHERE _TimestepID = 2");
+        EXPECT_NE(ErrorOf([&] { track.FinaliseTimestep(index); }).find("FOREIGN KEY constraint failed"),
+                  std::string::npos);
+      } else {
+        track.FinaliseTimestep(index);
+      }
+    }
+    // The save writes the inventories, then fails again on the refused timestep.
+    EXPECT_NE(ErrorOf([&] { track.SaveTrack(nullptr); }).find("FOREIGN KEY constraint failed"),
+              std::string::npos);
+    track.CloseTrack();
+  }
+  RawDB db(file);
+  EXPECT_EQ(
+      db.Text("SELECT group_concat(ParticleNumber, ' ') FROM (SELECT * FROM PARTICLES_T1_C1 ORDER BY rowid)"),
+      "10 20 30 40 50");
+  EXPECT_EQ(
+      db.Text("SELECT group_concat(_TimestepID || ':' || n, ' ') FROM (SELECT _TimestepID, COUNT(*) AS n "
+              "FROM PARTICLE_TIMESTEP_DATA_T1_C1 GROUP BY _TimestepID)"),
+      "1:2 3:5");
+  EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+}
+
 }  // namespace
