@@ -1469,6 +1469,7 @@ struct STraceScratch {
   // vertical edges (j, k) from node (j, k) to (j, k + 1) in rows 0 .. rows - 1.
   std::vector<uint64_t> across, up;
   std::vector<uint64_t> below[2];  // bit j: node j of a row at or below the level
+  std::vector<uint64_t> valid[2];  // bit j: node j of a row has a value (with delete values)
   std::vector<SPoint> forward, backward;
 
   // What one level left larger than ordinary is given back.
@@ -1508,13 +1509,16 @@ class CLevelTrace {
     m_s.across.assign(m_words * size_t(R + 1), 0);
     m_s.up.assign(m_words * size_t(R), 0);
     for (auto& b : m_s.below) b.assign(m_words, 0);
-    _RowBits(0, m_s.below[0]);
+    for (auto& b : m_s.valid) b.assign(m_words, 0);
+    _RowBits(0, m_s.below[0], m_s.valid[0]);
     const size_t cellWords = size_t(C + 63) / 64;
     const unsigned tail = unsigned(C & 63);
     for (int k = 0; k < R; ++k) {
       const std::vector<uint64_t>& b0 = m_s.below[k & 1];
       std::vector<uint64_t>& b1 = m_s.below[(k + 1) & 1];
-      _RowBits(k + 1, b1);
+      const std::vector<uint64_t>& a0 = m_s.valid[k & 1];
+      std::vector<uint64_t>& a1 = m_s.valid[(k + 1) & 1];
+      _RowBits(k + 1, b1, a1);
       const uint64_t* h0 = &m_s.across[size_t(k) * m_words];
       const uint64_t* h1 = h0 + m_words;
       const uint64_t* v = &m_s.up[size_t(k) * m_words];
@@ -1526,6 +1530,9 @@ class CLevelTrace {
           const uint64_t u = (b0[w] ^ b1[w]) & ~v[w], un = (b0[w + 1] ^ b1[w + 1]) & ~v[w + 1];
           uint64_t f = (c0 & ~h0[w]) | (c1 & ~h1[w]) | u | ((u >> 1) | (un << 63));
           if (w + 1 == cellWords && tail) f &= (uint64_t(1) << tail) - 1;
+          // Only cells whose four corners have values.
+          if (m_l.hasDelete)
+            f &= a0[w] & ((a0[w] >> 1) | (a0[w + 1] << 63)) & a1[w] & ((a1[w] >> 1) | (a1[w + 1] << 63));
           return f;
         };
         for (uint64_t f = fresh(); f;) {
@@ -1539,69 +1546,88 @@ class CLevelTrace {
   }
 
  private:
-  struct SCut {
-    CTqIMapOverlay::CIntersections cut;
-    int sides[4];
-    int crossed;
-  };
-
-  void _RowBits(int k, std::vector<uint64_t>& bits) const {
+  // Row k's nodes at or below the level and, with delete values, those with a value.
+  void _RowBits(int k, std::vector<uint64_t>& bits, std::vector<uint64_t>& valid) const {
     const V* row = m_l.values + size_t(k) * m_l.stride;
     const int n = m_l.columns + 1;
     for (size_t w = 0; w * 64 < size_t(n); ++w) {
-      const int j0 = int(w * 64);
-      bits[w] = BelowBits(row + j0, std::min(n - j0, 64), m_level);
+      const int j0 = int(w * 64), count = std::min(n - j0, 64);
+      bits[w] = BelowBits(row + j0, count, m_level);
+      if (!m_l.hasDelete) continue;
+      uint64_t word = 0;
+      for (int i = 0; i < count; ++i) word |= uint64_t(!TqIsDeleteValue(row[j0 + i], m_l.deleteValue)) << i;
+      valid[w] = word;
     }
   }
-
-  // Cell (j, k) cut by the finder of the cell walk.
-  void _Cut(int j, int k, SCut& c) const {
-    const double x[4] = {m_l.xs[j], m_l.xs[j + 1], m_l.xs[j + 1], m_l.xs[j]};
-    const double y[4] = {m_l.ys[k], m_l.ys[k], m_l.ys[k + 1], m_l.ys[k + 1]};
+  bool _Present(int j, int k) const {
     const V* row = m_l.values + size_t(k) * m_l.stride;
     const V* next = row + m_l.stride;
-    const T z[4] = {T(row[j]), T(row[j + 1]), T(next[j + 1]), T(next[j])};
-    c.crossed =
-        tqcontour::CrossEdges(tqcontour::SCornerEdges<4, T>{x, y, z}, m_level, &c.cut, c.sides, m_margin);
+    const V d = m_l.deleteValue;
+    return !(TqIsDeleteValue(row[j], d) || TqIsDeleteValue(row[j + 1], d) || TqIsDeleteValue(next[j], d) ||
+             TqIsDeleteValue(next[j + 1], d));
   }
 
-  // Where the line entering cell (j, k) through side `entry` leaves it: the
-  // side, and the point as the finder computes it (with rising axes it walks
-  // each edge from its left or lower node); -1 where the cell is not crossed
-  // there or the finder would name no side.
-  [[gnu::always_inline]] int _Exit(int j, int k, int entry, double& x, double& y) const {
+  // A cell's values and which of its edges the level crosses, as the finder
+  // takes them; `saddle` as the finder's point swap when all four are.
+  struct SCell {
+    T z[4];
+    unsigned below, crossed;
+    int saddle;
+  };
+  [[gnu::always_inline]] void _Load(int j, int k, SCell& c) const {
     const V* row = m_l.values + size_t(k) * m_l.stride;
     const V* next = row + m_l.stride;
-    const T z[4] = {T(row[j]), T(row[j + 1]), T(next[j + 1]), T(next[j])};
+    c.z[0] = T(row[j]);
+    c.z[1] = T(row[j + 1]);
+    c.z[2] = T(next[j + 1]);
+    c.z[3] = T(next[j]);
     const T level = m_level;
-    const unsigned below = unsigned(z[0] <= level) | unsigned(z[1] <= level) << 1 |
-                           unsigned(z[2] <= level) << 2 | unsigned(z[3] <= level) << 3;
-    const unsigned crossed = below ^ ((below >> 1) | ((below & 1u) << 3));
-    if (!(crossed >> entry & 1u)) return -1;
-    int exit = 0;
-    if (crossed != unsigned(CTqIMapOverlay::kSaddleCrossing)) {
-      exit = __builtin_ctz(crossed & ~(1u << entry));
-    } else {
-      // The finder's numbering of a saddle's points: segments (0, 1) and (2, 3).
-      const T mean = (z[0] + z[1] + z[2] + z[3]) / T(4);
-      const int saddle = 2 * int((mean - level) * (z[0] - level) < T(0));
-      const int flip = int(!(below & 1u));
-      auto at = [&](int p) {
-        const int n = p ^ flip;
-        return n ^ (saddle & -(n & 1));
-      };
-      const int want = at(entry) ^ 1;
-      while (at(exit) != want) ++exit;
+    c.below = unsigned(c.z[0] <= level) | unsigned(c.z[1] <= level) << 1 | unsigned(c.z[2] <= level) << 2 |
+              unsigned(c.z[3] <= level) << 3;
+    c.crossed = c.below ^ ((c.below >> 1) | ((c.below & 1u) << 3));
+    c.saddle = 0;
+    if (c.crossed == unsigned(CTqIMapOverlay::kSaddleCrossing)) {
+      const T mean = (c.z[0] + c.z[1] + c.z[2] + c.z[3]) / T(4);
+      c.saddle = 2 * int((mean - level) * (c.z[0] - level) < T(0));
     }
+  }
+  // The finder's number of the point on crossed edge p: the segments run
+  // from point 0 to 1 and from 2 to 3.
+  [[gnu::always_inline]] static int _Number(const SCell& c, int p) {
+    const int flip = int(!(c.below & 1u));  // corner 0 above the level
+    if (c.crossed != unsigned(CTqIMapOverlay::kSaddleCrossing))
+      return int(p != __builtin_ctz(c.crossed)) ^ flip;
+    const int n = p ^ flip;
+    return n ^ (c.saddle & -(n & 1));
+  }
+  // The point on crossed edge p as the finder computes it (with rising axes
+  // it walks each edge from its left or lower node); false where the finder
+  // names no side (the point lies within the margin of a node).
+  [[gnu::always_inline]] bool _Point(int j, int k, const SCell& c, int p, double& x, double& y) const {
     static constexpr int kA[4] = {0, 1, 3, 0}, kB[4] = {1, 2, 2, 3};
-    const int a = kA[exit], b = kB[exit];
-    const T t = (level - z[a]) / (z[b] - z[a]);
-    if (!((t > m_margin) & (t < 1 - m_margin))) return -1;
+    const int a = kA[p], b = kB[p];
+    const T t = (m_level - c.z[a]) / (c.z[b] - c.z[a]);
     const double cx[4] = {m_l.xs[j], m_l.xs[j + 1], m_l.xs[j + 1], m_l.xs[j]};
     const double cy[4] = {m_l.ys[k], m_l.ys[k], m_l.ys[k + 1], m_l.ys[k + 1]};
     x = cx[a] + t * (cx[b] - cx[a]);
     y = cy[a] + t * (cy[b] - cy[a]);
-    return exit;
+    return (t > m_margin) & (t < 1 - m_margin);
+  }
+  // Where the line entering cell (j, k) through side `entry` leaves it: the
+  // side and the point; -1 where the cell is not crossed there or the finder
+  // would name no side.
+  [[gnu::always_inline]] int _Exit(int j, int k, int entry, double& x, double& y) const {
+    SCell c;
+    _Load(j, k, c);
+    if (!(c.crossed >> entry & 1u)) return -1;
+    int exit = 0;
+    if (c.crossed != unsigned(CTqIMapOverlay::kSaddleCrossing)) {
+      exit = __builtin_ctz(c.crossed & ~(1u << entry));
+    } else {
+      const int want = _Number(c, entry) ^ 1;
+      while (_Number(c, exit) != want) ++exit;
+    }
+    return _Point(j, k, c, exit, x, y) ? exit : -1;
   }
 
   // The word and bit of side `side` of cell (j, k) among the marks.
@@ -1633,18 +1659,22 @@ class CLevelTrace {
 
   // Starts the lines of the cell's segments that no line passed yet.
   bool _Start(int j, int k, double isoLevel, CTqIsolineOverlay::CLineList& lines, CTqBlockArena& arena) {
-    SCut c;
-    _Cut(j, k, c);
+    SCell c;
+    _Load(j, k, c);
     if (!c.crossed) return false;
-    const int segments = c.crossed == CTqIMapOverlay::kSaddleCrossing ? 2 : 1;
+    // The crossed edges by the finder's number of their points.
+    int byNumber[4] = {-1, -1, -1, -1};
+    for (int p = 0; p < 4; ++p)
+      if (c.crossed >> p & 1u) byNumber[_Number(c, p)] = p;
+    const int segments = c.crossed == unsigned(CTqIMapOverlay::kSaddleCrossing) ? 2 : 1;
     for (int s = 0; s < segments; ++s) {
-      const int a = 2 * s, b = a + 1;
-      const int sa = c.sides[a], sb = c.sides[b];
+      const int sa = byNumber[2 * s], sb = byNumber[2 * s + 1];
       if (sa < 0 || sb < 0) return false;
       const bool pa = _Passed(j, k, sa), pb = _Passed(j, k, sb);
       if (pa != pb) return false;
       if (pa) continue;
-      const double ax = c.cut.x[a], ay = c.cut.y[a], bx = c.cut.x[b], by = c.cut.y[b];
+      double ax = 0, ay = 0, bx = 0, by = 0;
+      if (!_Point(j, k, c, sa, ax, ay) || !_Point(j, k, c, sb, bx, by)) return false;
       if ((ax == bx && ay == by) || !_InClip(ax, ay) || !_InClip(bx, by)) return false;
       _Pass(j, k, sa);
       _Pass(j, k, sb);
@@ -1701,6 +1731,8 @@ class CLevelTrace {
           entry = 1;
           break;
       }
+      // A cell with a missing corner is not contoured: the line ends.
+      if (m_l.hasDelete && !_Present(j, k)) return 0;
       double x = 0, y = 0;
       const int exit = _Exit(j, k, entry, x, y);
       if (exit < 0 || (x == at.x && y == at.y)) return -1;
@@ -1744,11 +1776,11 @@ bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjus
     if (!(lattice.xs[j] < lattice.xs[j + 1])) return false;
   for (int k = 0; k < R; ++k)
     if (!(lattice.ys[k] < lattice.ys[k + 1])) return false;
-  // Every value a number, and none missing.
-  for (int k = 0; k <= R; ++k) {
+  // Without delete values, every value a number (with them, others leave their cells out).
+  for (int k = 0; k <= R && !lattice.hasDelete; ++k) {
     const V* row = lattice.values + size_t(k) * lattice.stride;
     bool finite = true;
-    for (int j = 0; j <= C; ++j) finite &= std::isfinite(row[j]) & !(lattice.hasDelete && row[j] == lattice.deleteValue);
+    for (int j = 0; j <= C; ++j) finite &= bool(std::isfinite(row[j]));
     if (!finite) return false;
   }
   std::vector<CLineList> lines(static_cast<size_t>(count));
