@@ -1455,9 +1455,9 @@ inline uint64_t BelowBits(const float* v, int n, float level) {
 // Floats against a double level: a float is at or below the level exactly
 // when it is at or below the greatest float that is (finite values).
 inline uint64_t BelowBits(const float* v, int n, double level) {
+  if (!(level == level)) return 0;
   float below = float(level);
   if (double(below) > level) below = std::nextafter(below, -HUGE_VALF);
-  if (!(level == level)) return 0;
   return BelowBits(v, n, below);
 }
 
@@ -1484,6 +1484,15 @@ struct STraceScratch {
     std::vector<SPoint>().swap(backward);
   }
 };
+
+// This thread's working memory of tracing. Only a pointer lives in thread
+// storage: the library's thread variables must fit the little static room a
+// library loaded later by a host gets.
+STraceScratch& TraceScratch() {
+  static thread_local std::unique_ptr<STraceScratch> scratch;
+  if (!scratch) scratch = std::make_unique<STraceScratch>();
+  return *scratch;
+}
 
 // One level of a lattice traced: every line is followed through the cells
 // from the first of its segments that a walk row after row, cell after cell,
@@ -1790,7 +1799,7 @@ bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjus
   // the threads as they come free.
   const int threads = count > 1 ? TqThreadsFor(size_t(C) * size_t(R) * size_t(count), size_t(1) << 20) : 1;
   TqParallelFor(count, threads, [&](int l) {
-    static thread_local STraceScratch scratch;
+    STraceScratch& scratch = TraceScratch();
     arenas[size_t(l)] = std::make_unique<CTqBlockArena>();
     CLevelTrace<SLattice<V>, T> trace(lattice, adjusted[l], margin, clip, scratch);
     traced[size_t(l)] = trace.Run(m_searchGrids[size_t(l)].GetIsoLevel(), lines[size_t(l)], *arenas[size_t(l)]);

@@ -182,9 +182,11 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
     bool rectCells;
     CTqRectangle view;
     int cells = kCells;
+    bool falling = false;  // nodes numbered from (1, 1) down to (0, 0)
   } cases[] = {
       {"noise on 400 x 400 cells", fine, false, CTqRectangle(0, 0, 1, 1), 400},
       {"noise on 400 x 400 rectangles, clipped view", fine, true, CTqRectangle(0.1, 0.2, 0.7, 0.9), 400},
+      {"noise on 400 x 400 cells, falling axes", fine, false, CTqRectangle(0, 0, 1, 1), 400, true},
       {"nodes at a level, quadrangles",
        [&](double x, double y) {
          const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
@@ -211,7 +213,8 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
     Digest digests[4];
     for (int named = 0; named < 4; ++named) {
       OnChart s;
-      s.overlay.SetField(c.field, 0, 0, 1.0 / c.cells, c.cells);
+      const double origin = c.falling ? 1 : 0;
+      s.overlay.SetField(c.field, origin, origin, (c.falling ? -1.0 : 1.0) / c.cells, c.cells);
       s.overlay.SetRectCells(c.rectCells);
       s.overlay.SetEdgeNames(named > 0);
       s.overlay.SetWholeCells(named == 2);

@@ -87,7 +87,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
     for (int n = 0; n <= m_n; ++n) ys[size_t(n)] = m_y0 + n * m_h;
     const double maxAbs = std::max(
         {std::fabs(m_x0), std::fabs(m_y0), std::fabs(m_x0 + m_n * m_h), std::fabs(m_y0 + m_n * m_h)});
-    const double margin = _LatticeMargin(m_h, maxAbs);
+    const double margin = _LatticeMargin(std::fabs(m_h), maxAbs);
     const size_t nodes = size_t(m_n) + 1;
     // Rectangle cells compare float values, quadrangles double ones, as the cell walk does.
     auto contour = [&](auto value) {
@@ -119,7 +119,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
     CIntersections r;
     const double maxAbs = std::max(
         {std::fabs(m_x0), std::fabs(m_y0), std::fabs(m_x0 + m_n * m_h), std::fabs(m_y0 + m_n * m_h)});
-    const double margin = _LatticeMargin(m_h, maxAbs);
+    const double margin = _LatticeMargin(std::fabs(m_h), maxAbs);
     int sides[4] = {-1, -1, -1, -1};
     int* const edges = m_edgeNames ? sides : nullptr;
     int j = 0, k = 0;
