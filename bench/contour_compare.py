@@ -7,7 +7,9 @@ levels, and prints the time of collecting plus chaining the isolines for both
 (the least and the median over the repetitions) and their ratios, against
 contourpy's list-of-arrays output (`Separate`) and against its fastest form,
 one array and offsets per level (`ChunkCombinedOffset`). The engine's own walk
-is measured on 1 and 8 threads; the road a host takes without an isoline
+is measured on 1 and 8 threads, and on one thread beside it the engine's
+cell-by-cell walk that files every segment for the chaining (its road
+before lines were traced); the road a host takes without an isoline
 overlay of its own (_FindIntersections and AddLine per cell and level) on one
 thread, on pure noise. The machine's load average and core count are printed
 with the figures; a multi-thread figure taken with the load above half the
@@ -32,8 +34,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BENCH = os.path.join(HERE, "..", "build", "bench", "bin", "isoline_bench")
 FIELDS = {"paraboloid": "BM_IsolinesParaboloid", "noisy": "BM_IsolinesNoisy", "noise": "BM_IsolinesNoise"}
 # Our rows: (field, benchmark, label).
+# "cell walk" is the engine's road before lines were traced (every segment
+# filed, then chained), measured in the same run.
 ROWS = [("paraboloid", "BM_IsolinesParaboloid", "engine"), ("noisy", "BM_IsolinesNoisy", "engine"),
-        ("noise", "BM_IsolinesNoise", "engine"), ("noise", "BM_HostRoadNoise", "host road")]
+        ("noise", "BM_IsolinesNoise", "engine"), ("noise", "BM_CellWalkNoise", "cell walk"),
+        ("noise", "BM_HostRoadNoise", "host road")]
 NODES = 1000
 
 
@@ -43,7 +48,7 @@ def ensure_contourpy():
 
 def run_ours(bench, folder, repeat):
     env = dict(os.environ, TQ_ISOLINE_FIELDS=folder)
-    out = subprocess.run([bench, "--benchmark_filter=BM_Isolines|BM_HostRoad", "--benchmark_format=json",
+    out = subprocess.run([bench, "--benchmark_filter=BM_Isolines|BM_CellWalk|BM_HostRoad", "--benchmark_format=json",
                           "--benchmark_repetitions=%d" % repeat],
                          check=True, env=env, stdout=subprocess.PIPE).stdout
     results = {}

@@ -67,9 +67,38 @@ double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// The engine's walk as the grid layers take it: the whole lattice to
+// _ContourLattice, which traces each line through the cells as it meets it.
 class LatticeIsolines : public CTqIsolineOverlay {
  public:
   explicit LatticeIsolines(const std::vector<float>& values) : m_values(values) {}
+
+ protected:
+  void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
+    std::vector<double> adjusted(static_cast<size_t>(count));
+    for (int l = 0; l < count; ++l) adjusted[size_t(l)] = _ContourValueAdjust(levels[l]);
+    const double h = 2.0 / (kNodes - 1);
+    std::vector<double> at(kNodes);
+    for (int n = 0; n < kNodes; ++n) at[size_t(n)] = -1.0 + n * h;
+    SLattice<float> lattice;
+    lattice.columns = lattice.rows = kNodes - 1;
+    lattice.xs = lattice.ys = at.data();
+    lattice.values = m_values.data();
+    lattice.stride = kNodes;
+    _ContourLattice(lattice, adjusted.data(), count, _LatticeMargin(h, 1.0), view);
+  }
+  CString GetMapProjection() override { return CString(); }
+
+ private:
+  const std::vector<float>& m_values;
+};
+
+// The same isolines from a walk cell by cell that files every segment for
+// the chaining (what _ContourLattice falls back to): the road before the
+// lines were traced, measured beside it.
+class CellWalkIsolines : public CTqIsolineOverlay {
+ public:
+  explicit CellWalkIsolines(const std::vector<float>& values) : m_values(values) {}
 
  protected:
   // Each cell looks only at the levels inside its value range (the levels are
@@ -331,6 +360,7 @@ void BM_IsolinesParaboloid(benchmark::State& state) { Run(state, 0); }
 void BM_IsolinesNoisy(benchmark::State& state) { Run(state, 1); }
 void BM_IsolinesNoise(benchmark::State& state) { Run(state, 2); }
 void BM_HostRoadNoise(benchmark::State& state) { Run<HostRoadIsolines>(state, 2); }
+void BM_CellWalkNoise(benchmark::State& state) { Run<CellWalkIsolines>(state, 2); }
 // With half the cores busy with other work (made here), on 1 and 8 threads.
 void BM_LoadedParaboloid(benchmark::State& state) { Run(state, 0, true); }
 void BM_LoadedNoise(benchmark::State& state) { Run(state, 2, true); }
@@ -338,6 +368,7 @@ void BM_LoadedNoise(benchmark::State& state) { Run(state, 2, true); }
 BENCHMARK(BM_IsolinesParaboloid)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IsolinesNoisy)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IsolinesNoise)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CellWalkNoise)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HostRoadNoise)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LoadedParaboloid)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadedNoise)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "TqChart/foundation/TqParallel.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridOverlay.h"
 #include "TqChart/grids/Tq2DOrthoRotatedGridData.h"
 #include "TqChart/grids/Tq2DOrthoRotatedGridOverlay.h"
@@ -152,6 +153,30 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
       AddLine(level, x1, y1, x2, y2, clip, e1, e2);
   };
 
+  if (!turn) {
+    // The whole raster to the lattice contouring, which traces each line
+    // through the cells (cells with a missing corner are left out).
+    std::vector<float> samples(size_t(mx) * size_t(my));
+    const int blocks = std::min(my, 64);
+    TqParallelFor(blocks, TqThreadsFor(size_t(mx) * size_t(my), 32768), [&](int b) {
+      for (int r = int(int64_t(my) * b / blocks); r < int(int64_t(my) * (b + 1) / blocks); ++r)
+        sampleRow(r, samples.data() + size_t(r) * size_t(mx));
+    });
+    std::vector<double> nodeX(static_cast<size_t>(mx)), nodeY(static_cast<size_t>(my));
+    for (int i = 0; i < mx; ++i) nodeX[size_t(i)] = left + i * wx;
+    for (int r = 0; r < my; ++r) nodeY[size_t(r)] = bottom + r * wy;
+    SLattice<float> lattice;
+    lattice.columns = mx - 1;
+    lattice.rows = my - 1;
+    lattice.xs = nodeX.data();
+    lattice.ys = nodeY.data();
+    lattice.values = samples.data();
+    lattice.stride = size_t(mx);
+    lattice.hasDelete = true;
+    lattice.deleteValue = d;
+    _ContourLattice(lattice, adjusted.data(), count, margin, clip);
+    return;
+  }
   _WalkInParts(my - 1, [&](int firstRow, int lastRow) {
     std::vector<float> lower(static_cast<size_t>(mx)), upper(static_cast<size_t>(mx));
     sampleRow(firstRow, lower.data());

@@ -424,6 +424,36 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // sides are at least `side` long; coordinates up to maxAbs in size) never
   // lie within the point tolerance of each other.
   static double _LatticeMargin(double side, double maxAbs) { return 8e-12 * maxAbs / side; }
+  // A lattice of cells `columns` to a row and `rows` high: node (j, k) lies at
+  // (xs[j], ys[k]) with value values[k * stride + j]; cell (j, k) has the
+  // corners (j, k), (j + 1, k), (j + 1, k + 1), (j, k + 1), counter-clockwise
+  // as the finders take them. With hasDelete, a cell with a corner that is a
+  // delete value (TqIsDeleteValue) is left out.
+  template <typename V>
+  struct SLattice {
+    int columns = 0, rows = 0;
+    const double* xs = nullptr;
+    const double* ys = nullptr;
+    const V* values = nullptr;
+    size_t stride = 0;
+    bool hasDelete = false;
+    V deleteValue = V(0);
+  };
+  // Contours every cell of the lattice at the levels [0, count) and chains
+  // the levels, with the polylines that _ContourLatticeCell on every cell,
+  // row after row, and then ConnectIsolines would give; `adjusted` as there
+  // (the values are compared in its type). Where it can, each line is traced
+  // through the cells as the walk meets it, level by level, without storing
+  // a segment; a lattice where that cannot promise the same polylines (a
+  // value that is missing or not finite, ends near a node or cut by the
+  // clip, segments already added) is walked cell by cell instead. No
+  // segments may be added to these levels afterwards.
+  void _ContourLattice(const SLattice<double>& lattice, const double* adjusted, int count, double margin,
+                       const CTqRectangle& clip);
+  void _ContourLattice(const SLattice<float>& lattice, const float* adjusted, int count, double margin,
+                       const CTqRectangle& clip);
+  void _ContourLattice(const SLattice<float>& lattice, const double* adjusted, int count, double margin,
+                       const CTqRectangle& clip);
   // 1 x 1 for a quadrangle varying along one direction only and without
   // delete values, otherwise 6 x 6.
   void _FindElementSubDimensionStatic(CTqQuadrangle* quadrangle, int& columns, int& rows) const;
@@ -465,6 +495,13 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   template <typename T>
   void _ContourCell(const double* x, const double* y, const T* z, const T* adjusted, int first, int end,
                     int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
+  template <typename V, typename T>
+  void _ContourLatticeAny(const SLattice<V>& lattice, const T* adjusted, int count, double margin,
+                          const CTqRectangle& clip);
+  // The traced road of _ContourLattice: false, having kept nothing, where it cannot serve.
+  template <typename V, typename T>
+  bool _TraceLattice(const SLattice<V>& lattice, const T* adjusted, int count, double margin,
+                     const CTqRectangle& clip);
   template <int corners, typename T, class Names>
   void _ContourCorners(const double* x, const double* y, const T* z, const T* adjusted, int first, int end,
                        double margin, const CTqRectangle& clip, Names&& nameSides);

@@ -100,7 +100,8 @@ Digest Polylines(OnChart& s) {
 
 // The cases walked on one thread and in parts on several, each without
 // naming the cell sides that the ends lie on (0), naming them level by
-// level (1) and contouring each cell at all levels at once (2).
+// level (1), contouring each cell at all levels at once (2) and tracing
+// each line through the whole lattice (3; levels on several threads).
 class IsolineFixedField : public ::testing::TestWithParam<std::tuple<bool, int>> {};
 
 TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
@@ -149,6 +150,7 @@ TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
     s.overlay.SetWalkInParts(std::get<0>(GetParam()));
     s.overlay.SetEdgeNames(std::get<1>(GetParam()) > 0);
     s.overlay.SetWholeCells(std::get<1>(GetParam()) == 2);
+    s.overlay.SetTraced(std::get<1>(GetParam()) == 3);
     s.overlay.SetNumberOfSearchGridCells(c.searchCells, c.searchCells);
     s.overlay.CreateIsolines(c.view, c.tangle ? std::vector<float>{0.0f, 1.0f} : levels);
     s.overlay.ConnectIsolines();
@@ -180,9 +182,11 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
     bool rectCells;
     CTqRectangle view;
     int cells = kCells;
+    bool falling = false;  // nodes numbered from (1, 1) down to (0, 0)
   } cases[] = {
       {"noise on 400 x 400 cells", fine, false, CTqRectangle(0, 0, 1, 1), 400},
       {"noise on 400 x 400 rectangles, clipped view", fine, true, CTqRectangle(0.1, 0.2, 0.7, 0.9), 400},
+      {"noise on 400 x 400 cells, falling axes", fine, false, CTqRectangle(0, 0, 1, 1), 400, true},
       {"nodes at a level, quadrangles",
        [&](double x, double y) {
          const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
@@ -205,20 +209,22 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    // Unnamed, named level by level, named a whole cell at a time.
-    Digest digests[3];
-    for (int named = 0; named < 3; ++named) {
+    // Unnamed, named level by level, named a whole cell at a time, traced.
+    Digest digests[4];
+    for (int named = 0; named < 4; ++named) {
       OnChart s;
-      s.overlay.SetField(c.field, 0, 0, 1.0 / c.cells, c.cells);
+      const double origin = c.falling ? 1 : 0;
+      s.overlay.SetField(c.field, origin, origin, (c.falling ? -1.0 : 1.0) / c.cells, c.cells);
       s.overlay.SetRectCells(c.rectCells);
       s.overlay.SetEdgeNames(named > 0);
       s.overlay.SetWholeCells(named == 2);
+      s.overlay.SetTraced(named == 3);
       s.overlay.CreateIsolines(c.view, levels);
       s.overlay.ConnectIsolines();
       digests[named] = Polylines(s);
     }
     EXPECT_GT(digests[0].lines, 0u);
-    for (int named = 1; named < 3; ++named) {
+    for (int named = 1; named < 4; ++named) {
       EXPECT_EQ(digests[named].lines, digests[0].lines);
       EXPECT_EQ(digests[named].vertices, digests[0].vertices);
       EXPECT_EQ(digests[named].hash, digests[0].hash);
@@ -264,21 +270,25 @@ TEST(IsolineWholeCells, LevelsAreChosenAsTheFindersWouldCross) {
     for (const bool rectCells : {false, true}) {
       if (rectCells && c.quadranglesOnly) continue;
       SCOPED_TRACE(std::string(c.label) + (rectCells ? ", rectangles" : ", quadrangles"));
-      Digest digests[2];
-      for (int whole = 0; whole < 2; ++whole) {
+      // Level by level, whole cells, traced.
+      Digest digests[3];
+      for (int whole = 0; whole < 3; ++whole) {
         OnChart s;
         s.overlay.SetField(c.field, 0, 0, 1.0 / kCells, kCells);
         s.overlay.SetRectCells(rectCells);
         s.overlay.SetEdgeNames(true);
         s.overlay.SetWholeCells(whole == 1);
+        s.overlay.SetTraced(whole == 2);
         s.overlay.CreateIsolines(CTqRectangle(0, 0, 1, 1), c.levels);
         s.overlay.ConnectIsolines();
         digests[whole] = Polylines(s);
       }
       EXPECT_GT(digests[0].lines, 0u);
-      EXPECT_EQ(digests[1].lines, digests[0].lines);
-      EXPECT_EQ(digests[1].vertices, digests[0].vertices);
-      EXPECT_EQ(digests[1].hash, digests[0].hash);
+      for (int whole = 1; whole < 3; ++whole) {
+        EXPECT_EQ(digests[whole].lines, digests[0].lines);
+        EXPECT_EQ(digests[whole].vertices, digests[0].vertices);
+        EXPECT_EQ(digests[whole].hash, digests[0].hash);
+      }
     }
   }
 }
@@ -296,16 +306,20 @@ TEST(IsolineRepeat, ContouringAgainGivesTheSamePolylines) {
   struct Case {
     const char* label;
     bool inParts, names;
+    bool traced = false;
   } cases[] = {{"one thread, by position", false, false},
                {"in parts, by position", true, false},
                {"one thread, named", false, true},
-               {"in parts, named, whole cells", true, true}};
+               {"in parts, named, whole cells", true, true},
+               {"one thread, traced", false, true, true},
+               {"levels on threads, traced", true, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     OnChart s;
     s.overlay.SetWalkInParts(c.inParts);
     s.overlay.SetEdgeNames(c.names);
     s.overlay.SetWholeCells(c.names && c.inParts);
+    s.overlay.SetTraced(c.traced);
     auto contour = [&](int cells) {
       s.overlay.SetField(noise, 0, 0, 1.0 / cells, cells);
       s.overlay.CreateIsolines(CTqRectangle(0, 0, 1, 1), levels);
@@ -325,6 +339,6 @@ TEST(IsolineRepeat, ContouringAgainGivesTheSamePolylines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneThreadAndParts, IsolineFixedField,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1, 2)));
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1, 2, 3)));
 
 }  // namespace

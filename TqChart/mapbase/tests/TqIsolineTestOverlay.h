@@ -44,6 +44,8 @@ class LatticeIsolines : public CTqIsolineOverlay {
   void SetEdgeNames(bool on) { m_edgeNames = on; }
   // With names: contour each cell at all levels in one call.
   void SetWholeCells(bool on) { m_wholeCells = on; }
+  // Hand the whole lattice to _ContourLattice, which traces the lines.
+  void SetTraced(bool on) { m_traced = on; }
   void SetSegments(std::vector<Segment> segments) { m_segments = std::move(segments); }
   void SetProjection(const CString& projection) { m_projection = projection; }
   CString GetMapProjectionForTest() { return GetMapProjection(); }
@@ -60,6 +62,13 @@ class LatticeIsolines : public CTqIsolineOverlay {
         AddLine(s.level, s.x1, s.y1, s.x2, s.y2, view, s.edge1, s.edge2);
     }
     if (!m_field) return;
+    if (m_traced) {
+      // Several threads whatever the machine's load, so that levels are shared.
+      if (m_inParts) TqForceThreadsForTesting(4);
+      Trace(view, levels, count);
+      TqForceThreadsForTesting(0);
+      return;
+    }
     if (m_inParts) {
       // Several threads whatever the machine's load, so that the parts are merged.
       TqForceThreadsForTesting(4);
@@ -71,6 +80,37 @@ class LatticeIsolines : public CTqIsolineOverlay {
   CString GetMapProjection() override { return m_projection; }
 
  private:
+  void Trace(const CTqRectangle& view, const float* levels, int count) {
+    std::vector<double> at(size_t(m_n) + 1);
+    for (int n = 0; n <= m_n; ++n) at[size_t(n)] = m_x0 + n * m_h;
+    std::vector<double> ys(size_t(m_n) + 1);
+    for (int n = 0; n <= m_n; ++n) ys[size_t(n)] = m_y0 + n * m_h;
+    const double maxAbs = std::max(
+        {std::fabs(m_x0), std::fabs(m_y0), std::fabs(m_x0 + m_n * m_h), std::fabs(m_y0 + m_n * m_h)});
+    const double margin = _LatticeMargin(std::fabs(m_h), maxAbs);
+    const size_t nodes = size_t(m_n) + 1;
+    // Rectangle cells compare float values, quadrangles double ones, as the cell walk does.
+    auto contour = [&](auto value) {
+      using V = decltype(value);
+      std::vector<V> values(nodes * nodes);
+      for (size_t k = 0; k < nodes; ++k)
+        for (size_t j = 0; j < nodes; ++j) values[k * nodes + j] = V(m_field(at[j], ys[k]));
+      std::vector<V> adjusted(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) adjusted[size_t(i)] = V(_ContourValueAdjust(levels[i]));
+      SLattice<V> lattice;
+      lattice.columns = lattice.rows = m_n;
+      lattice.xs = at.data();
+      lattice.ys = ys.data();
+      lattice.values = values.data();
+      lattice.stride = nodes;
+      _ContourLattice(lattice, adjusted.data(), count, margin, view);
+    };
+    if (m_rectCells)
+      contour(0.0f);
+    else
+      contour(0.0);
+  }
+
   // Rows first .. last - 1 of the lattice's cells.
   void Walk(const CTqRectangle& view, const float* levels, int count, int first, int last) {
     CQuadElement q;
@@ -79,7 +119,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
     CIntersections r;
     const double maxAbs = std::max(
         {std::fabs(m_x0), std::fabs(m_y0), std::fabs(m_x0 + m_n * m_h), std::fabs(m_y0 + m_n * m_h)});
-    const double margin = _LatticeMargin(m_h, maxAbs);
+    const double margin = _LatticeMargin(std::fabs(m_h), maxAbs);
     int sides[4] = {-1, -1, -1, -1};
     int* const edges = m_edgeNames ? sides : nullptr;
     int j = 0, k = 0;
@@ -148,6 +188,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
   bool m_inParts = false;
   bool m_edgeNames = false;
   bool m_wholeCells = false;
+  bool m_traced = false;
   std::vector<Segment> m_segments;
   CString m_projection =
       "LOCAL_CS[\"Local\",LOCAL_DATUM[\"Local\",0],UNIT[\"Meter\",1.0],AXIS[\"X\",EAST],AXIS[\"Y\",NORTH]]";
