@@ -133,12 +133,12 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   const int W = r.width, H = r.height;
 
   CTqImage image;
-  if (!image.CreateNewBitmap(W, H, 24, 1)) return;
+  if (!image.CreateFilledBitmap(W, H, red[static_cast<size_t>(deleted)], green[static_cast<size_t>(deleted)],
+                                blue[static_cast<size_t>(deleted)]))
+    return;
   image.SetDrawColorType(colorType);
   image.SetTransparentColor(static_cast<COLORREF>(GetColor(deleted)));
   image.SetTransparency(transparency);
-  image.Init(red[static_cast<size_t>(deleted)], green[static_cast<size_t>(deleted)],
-             blue[static_cast<size_t>(deleted)]);
   BYTE* bits = image.GetBits();
   const size_t scan = static_cast<size_t>(image.GetScanLineWidth());
 
