@@ -1,5 +1,6 @@
 #include "TqChart/mapbase/TqImage.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,7 +99,29 @@ int CTqImage::CreateNewBitmap(int width, int height, int bitsPerPixel, int fill)
   if (!_NewDib(width, height, bitsPerPixel, true)) return 0;
   BYTE* bits = GetBits();
 
-  if (fill) {
+  if (fill && bitsPerPixel == 24 &&
+      int64_t(width - 1) * (width - 1) + int64_t(height - 1) * (height - 1) <= INT32_MAX) {
+    // The pattern below by running remainders of x*y, x+y and x*x+y*y, which
+    // stay below the int range at this size; rows in parallel from a few
+    // million pixels on.
+    const int scan = GetScanLineWidth();
+    const int threads = TqThreadsFor(size_t(width) * size_t(height), size_t(1) << 20);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int y = 0; y < height; ++y) {
+      BYTE* p = bits + (size_t)(height - 1 - y) * scan;  // y counts from the top
+      const unsigned step = unsigned(y) % 255;
+      unsigned product = 0, sum = step, square = unsigned(y * y) % 255, odd = 1;  // odd: 2x + 1
+      for (int x = 0; x < width; ++x, p += 3) {
+        p[0] = BYTE(product);
+        p[1] = BYTE(sum);
+        p[2] = BYTE(square);
+        if ((product += step) >= 255) product -= 255;
+        if (++sum == 255) sum = 0;
+        if ((square += odd) >= 255) square -= 255;
+        if ((odd += 2) >= 255) odd -= 255;
+      }
+    }
+  } else if (fill) {
     BYTE* base = static_cast<BYTE*>(bits);
     const int scan = GetScanLineWidth();
     for (int y = 0; y < height; ++y) {

@@ -125,6 +125,19 @@ TEST(TqImage, LayoutAndFillPattern) {
     EXPECT_EQ(im.GetScanLineWidth(), d.scan) << d.bits;
     EXPECT_EQ(im.GetColorAt(d.x, d.y), d.colour) << d.bits;
   }
+
+  // Every 24-bit pixel, past several wraps of each remainder: blue x*y,
+  // green x+y, red x*x+y*y, each mod 255.
+  CTqImage large;
+  const int width = 700, height = 300;
+  ASSERT_EQ(large.CreateNewBitmap(width, height, 24, 1), 1);
+  for (int y = 0; y < height; ++y) {
+    const BYTE* row = large.GetBits() + size_t(height - 1 - y) * large.GetScanLineWidth();
+    for (int x = 0; x < width; ++x)
+      ASSERT_TRUE(row[3 * x] == x * y % 255 && row[3 * x + 1] == (x + y) % 255 &&
+                  row[3 * x + 2] == (x * x + y * y) % 255)
+          << x << ", " << y;
+  }
 }
 
 TEST(TqImage, InitAndCopy) {
