@@ -515,7 +515,8 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
   return CreateBitmap(width, height, 1, 32, nullptr);
 }
 
-static HBITMAP _CreateDibSection(const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, bool clear) {
+static HBITMAP _CreateDibSection(const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                 bool clear) {
   if (bits) *bits = nullptr;
   if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
   const BITMAPINFOHEADER& h = info->bmiHeader;

@@ -386,9 +386,11 @@ void TqUnscaledRowCopy::CopyRow(int row, const BYTE* pixels) const {
     const __m128i k0 = _mm_load_si128(keys), k1 = _mm_load_si128(keys + 1), k2 = _mm_load_si128(keys + 2);
     for (; x + 16 <= columns; x += 16) {
       const __m128i* p = reinterpret_cast<const __m128i*>(from + 3 * x);
-      const uint64_t m = uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p), k0)))) |
-                         uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 1), k1)))) << 16 |
-                         uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 2), k2)))) << 32;
+      // Bit i: byte i of the 48 is the key's byte in its place.
+      auto equal = [&](int i, __m128i k) {
+        return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + i), k)))) << (16 * i);
+      };
+      const uint64_t m = equal(0, k0) | equal(1, k1) | equal(2, k2);
       // Bit 3k: the three bytes of pixel x + k are the key's.
       uint64_t keyed = m & (m >> 1) & (m >> 2) & 0x249249249249ull;
       for (; keyed; keyed &= keyed - 1) endRun(x + size_t(__builtin_ctzll(keyed)) / 3);
