@@ -5,6 +5,9 @@
 //   1000 x 1000-cell finite-volume mesh, on one thread and on eight; each
 //   against BM_*Floor, a memcpy of the mesh's node array, its element array
 //   and the image's bytes;
+// - the fixed cost of a draw, BM_MeshFixedCost: the same shading of two
+//   one-colour triangles that cover the image (image set-up, painting every
+//   pixel once, the copy to the device), against the triangle mesh's floor;
 // - the shading against BM_MeshShadedPixelTests, the element loop that tests
 //   every pixel of each element's box (the painters' way before);
 // - 1,000,000 element look-ups at random points of the triangle mesh (per
@@ -135,6 +138,29 @@ void MeshRaster(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
   overlay.SetGridData(nullptr);
 }
 void BM_MeshShaded(benchmark::State& state) { MeshRaster(state, CTqIMapOverlay::ShadedContour); }
+
+// Two triangles over the triangle mesh's area, all nodes at one value.
+CTqFemGridData& TwoTriangles() {
+  static CTqFemGridData* mesh = [] {
+    const double x[] = {0, kNx, kNx, 0}, y[] = {0, 0, kNy, kNy};
+    const float z[] = {5, 5, 5, 5};
+    const int npe[] = {3, 3}, conn[] = {1, 2, 3, 1, 3, 4};
+    auto* m = new CTqFemGridData;
+    m->CreateNodesAndElements(4, 2, const_cast<double*>(x), const_cast<double*>(y), const_cast<float*>(z),
+                              const_cast<int*>(npe), const_cast<int*>(conn));
+    return m;
+  }();
+  return *mesh;
+}
+void BM_MeshFixedCost(benchmark::State& state) {
+  if (Skip(state)) return;
+  tqbench::ImageChart chart(CTqRectangle(0, 0, kNx, kNy));
+  CTqFemGridOverlay overlay;
+  overlay.SetGridData(&TwoTriangles());
+  overlay.SetShadingType(CTqIMapOverlay::ShadedContour);
+  DrawLoop(state, overlay, chart);
+  overlay.SetGridData(nullptr);
+}
 void BM_MeshBox(benchmark::State& state) { MeshRaster(state, CTqIMapOverlay::BoxContour); }
 
 void FvolRaster(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
@@ -229,6 +255,7 @@ double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v
   BENCHMARK(name)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min)
 TQ_RASTER(BM_MeshShaded);
 TQ_RASTER(BM_MeshBox);
+TQ_RASTER(BM_MeshFixedCost);
 TQ_RASTER(BM_FvolCellShaded);
 TQ_RASTER(BM_FvolBox);
 BENCHMARK(BM_MeshShadedPixelTests)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
@@ -256,7 +283,7 @@ class Reporter : public benchmark::ConsoleReporter {
       std::printf("%-34s %s: min %.2f  median %.2f\n", name.c_str(), what, a->second.at("min") / b->second.at("min"),
                   a->second.at("median") / b->second.at("median"));
     };
-    for (const char* name : {"BM_MeshShaded", "BM_MeshBox"})
+    for (const char* name : {"BM_MeshShaded", "BM_MeshBox", "BM_MeshFixedCost"})
       for (const char* t : {"/1", "/8"}) ratio(std::string(name) + t + "/real_time", "BM_MeshFloor/real_time", "x floor");
     for (const char* name : {"BM_FvolCellShaded", "BM_FvolBox"})
       for (const char* t : {"/1", "/8"}) ratio(std::string(name) + t + "/real_time", "BM_FvolFloor/real_time", "x floor");

@@ -1,14 +1,17 @@
 #include "TqChart/mapbase/TqImage.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "TqChart/foundation/TqParallel.h"
 #include "TqChart/mapbase/TqImageRowDraw.h"
 #include "platform/core/PathUtil.h"
 #include "platform/core/Resources.h"
 #include "platform/emf/MetaFileDC.h"
 #include "platform/gdi/GdiPlusFlat.h"
+#include "platform/gdi/TqDibCodec.h"
 #include "platform/image/PLAnyPicDecoder.h"
 
 namespace {
@@ -57,12 +60,12 @@ void CTqImage::DeleteContents() {
   if (m_hObject) DeleteObject();
 }
 
-int CTqImage::CreateNewBitmap(int width, int height, int bitsPerPixel, int fill) {
-  if (width <= 0 || height <= 0) return 0;
-  if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24) return 0;
+bool CTqImage::_NewDib(int width, int height, int bitsPerPixel, bool clear) {
+  if (width <= 0 || height <= 0) return false;
+  if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 24) return false;
 
   BITMAPINFO* info = static_cast<BITMAPINFO*>(calloc(1, kBitmapInfoBytes));
-  if (!info) return 0;
+  if (!info) return false;
   BITMAPINFOHEADER& h = info->bmiHeader;
   h.biSize = sizeof(BITMAPINFOHEADER);
   h.biWidth = width;
@@ -77,13 +80,48 @@ int CTqImage::CreateNewBitmap(int width, int height, int bitsPerPixel, int fill)
     info->bmiColors[i] = RGBQUAD{g, g, g, 0};
   }
   void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = clear ? ::CreateDIBSection(nullptr, info, DIB_RGB_COLORS, &bits, nullptr, 0)
+                         : ::TqCreateDibSectionUncleared(info, &bits);
   free(info);
-  if (!bitmap) return 0;
+  if (!bitmap) return false;
   DeleteContents();
   Attach(bitmap);
+  return true;
+}
 
-  if (fill) {
+int CTqImage::CreateFilledBitmap(int width, int height, BYTE red, BYTE green, BYTE blue) {
+  if (!_NewDib(width, height, 24, false)) return 0;
+  Init(red, green, blue);
+  return 1;
+}
+
+int CTqImage::CreateNewBitmap(int width, int height, int bitsPerPixel, int fill) {
+  if (!_NewDib(width, height, bitsPerPixel, true)) return 0;
+  BYTE* bits = GetBits();
+
+  if (fill && bitsPerPixel == 24 &&
+      int64_t(width - 1) * (width - 1) + int64_t(height - 1) * (height - 1) <= INT32_MAX) {
+    // The pattern below by running remainders of x*y, x+y and x*x+y*y, which
+    // stay below the int range at this size; rows in parallel from a few
+    // million pixels on.
+    const int scan = GetScanLineWidth();
+    const int threads = TqThreadsFor(size_t(width) * size_t(height), size_t(1) << 20);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (int y = 0; y < height; ++y) {
+      BYTE* p = bits + (size_t)(height - 1 - y) * scan;  // y counts from the top
+      const unsigned step = unsigned(y) % 255;
+      unsigned product = 0, sum = step, square = unsigned(y * y) % 255, odd = 1;  // odd: 2x + 1
+      for (int x = 0; x < width; ++x, p += 3) {
+        p[0] = BYTE(product);
+        p[1] = BYTE(sum);
+        p[2] = BYTE(square);
+        if ((product += step) >= 255) product -= 255;
+        if (++sum == 255) sum = 0;
+        if ((square += odd) >= 255) square -= 255;
+        if ((odd += 2) >= 255) odd -= 255;
+      }
+    }
+  } else if (fill) {
     BYTE* base = static_cast<BYTE*>(bits);
     const int scan = GetScanLineWidth();
     for (int y = 0; y < height; ++y) {
@@ -154,15 +192,17 @@ void CTqImage::Init(BYTE red, BYTE green, BYTE blue) {
   BYTE* bits = GetBits();
   if (!bits || GetBPP() != 24) return;
   const int width = GetWidth(), height = GetHeight(), scan = GetScanLineWidth();
-#pragma omp parallel for schedule(static)
-  for (int y = 0; y < height; ++y) {
-    BYTE* p = bits + (size_t)y * scan;
-    for (int x = 0; x < width; ++x, p += 3) {
-      p[0] = blue;
-      p[1] = green;
-      p[2] = red;
-    }
+  // One row is filled pixel by pixel and copied into the others. Images that
+  // stay in the caches are filled on one thread: more only spin afterwards.
+  const size_t rowBytes = 3 * size_t(width);
+  for (BYTE* p = bits; p < bits + rowBytes; p += 3) {
+    p[0] = blue;
+    p[1] = green;
+    p[2] = red;
   }
+  const int threads = TqThreadsFor(size_t(scan) * size_t(height), kTqParallelBytes);
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+  for (int y = 1; y < height; ++y) std::memcpy(bits + (size_t)y * scan, bits, rowBytes);
 }
 
 // ---- Loading and saving ----

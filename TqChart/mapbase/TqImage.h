@@ -50,9 +50,12 @@ class CTqImage : public CBitmap {
   // ---- Construction and bitmap ----
   // Depths 1, 4, 8 and 24; fill writes a test pattern. 0 leaves the image unchanged.
   int CreateNewBitmap(int width, int height, int bitsPerPixel, int fill);
+  // A 24-bit image of one colour: the pixels of CreateNewBitmap(width,
+  // height, 24, 1) then Init(red, green, blue), each byte written once.
+  int CreateFilledBitmap(int width, int height, BYTE red, BYTE green, BYTE blue);
   void DeleteContents();
   int Copy(CTqImage* target);
-  // Every pixel of a 24-bit image; rows in parallel.
+  // Every pixel of a 24-bit image; rows in parallel where the image is large.
   void Init(BYTE red, BYTE green, BYTE blue);
   int LoadResource(HINSTANCE module, char* name, CPalette* palette);
 
@@ -137,6 +140,8 @@ class CTqImage : public CBitmap {
   int _DrawWithGdiPlus(CDC* dc, int mode, int x, int y, int width, int height, int sourceX, int sourceY,
                        int sourceWidth, int sourceHeight);
   int _LoadDecoded(const class PLBmp& decoded);
+  // Replaces the bitmap with a new DIB section, its bytes zeros or, with clear false, unset.
+  bool _NewDib(int width, int height, int bitsPerPixel, bool clear);
   // Applies table to every 24-bit pixel channel or colour-table channel.
   int _MapColorTable(void (*change)(RGBQUAD& c, const void* context), const void* context);
 };

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -133,12 +134,12 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   const int W = r.width, H = r.height;
 
   CTqImage image;
-  if (!image.CreateNewBitmap(W, H, 24, 1)) return;
+  if (!image.CreateFilledBitmap(W, H, red[static_cast<size_t>(deleted)], green[static_cast<size_t>(deleted)],
+                                blue[static_cast<size_t>(deleted)]))
+    return;
   image.SetDrawColorType(colorType);
   image.SetTransparentColor(static_cast<COLORREF>(GetColor(deleted)));
   image.SetTransparency(transparency);
-  image.Init(red[static_cast<size_t>(deleted)], green[static_cast<size_t>(deleted)],
-             blue[static_cast<size_t>(deleted)]);
   BYTE* bits = image.GetBits();
   const size_t scan = static_cast<size_t>(image.GetScanLineWidth());
 
@@ -276,14 +277,16 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     // elements are filed under the bands they reach, block by block of the
     // array in parallel, into one list; each band then paints its elements
     // in array order, so the picture does not depend on the threads. OpenMP
-    // teams, as in the image set-up and copy around this painting: their
-    // threads keep spinning a while after each region, so threads of another
-    // pool started beside them would find the cores taken.
+    // teams, as in the set-up and copy of large images: their threads keep
+    // spinning a while after each region, so threads of another pool started
+    // beside them would find the cores taken. The filing's lists are all
+    // written before they are read, so they are left uninitialised.
     const int bandRows = (H + 4 * threads - 1) / (4 * threads);
     const int bands = (H + bandRows - 1) / bandRows;
-    std::vector<int> firstBand(static_cast<size_t>(count)), lastBand(static_cast<size_t>(count));
+    std::unique_ptr<int[]> firstBand(new int[static_cast<size_t>(count)]);
+    std::unique_ptr<int[]> lastBand(new int[static_cast<size_t>(count)]);
     std::vector<size_t> cursor, bandStart(static_cast<size_t>(bands) + 1);
-    std::vector<int> members;
+    std::unique_ptr<int[]> members;
 #pragma omp parallel num_threads(threads) reduction(+ : visible)
     {
       const int team = omp_get_num_threads(), me = omp_get_thread_num();
@@ -319,7 +322,7 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
           }
         }
         bandStart[static_cast<size_t>(bands)] = at;
-        members.resize(at);
+        members.reset(new int[at]);
       }
       for (int i = i0; i < i1; ++i)
         for (int band = firstBand[static_cast<size_t>(i)]; band >= 0 && band <= lastBand[static_cast<size_t>(i)];

@@ -306,7 +306,7 @@ TqBitmapObject::~TqBitmapObject() {
 }
 
 bool TqBitmapObject::Create(LONG width, LONG height, int bitCount, bool isDib, const RGBQUAD* colors,
-                            int colorCount) {
+                            int colorCount, bool clear) {
   if (width <= 0 || height == 0 || !TqDibBitCountSupported(bitCount)) return false;
   bool topDown = height < 0;
   LONG h = topDown ? -height : height;
@@ -320,11 +320,12 @@ bool TqBitmapObject::Create(LONG width, LONG height, int bitCount, bool isDib, c
   m_stride = TqDibRowBytes(width, bitCount);
   const size_t bytes = (size_t)m_stride * h;
   TqFreePixels(m_storage, m_storageBytes);
-  m_storage = TqAllocPixels(bytes);
+  bool zeroed = false;
+  m_storage = TqAllocPixels(bytes, &zeroed);
   m_storageBytes = m_storage ? bytes : 0;
   m_bits = m_storage;
   if (!m_storage) return false;
-  TqZeroBytes(m_bits, bytes);
+  if (clear && !zeroed) TqZeroBytes(m_bits, bytes);
   m_colors.clear();
   if (bitCount <= 8) {
     // The table holds the entries given (biClrUsed), else the format's full count.
@@ -355,9 +356,10 @@ cairo_surface_t* TqBitmapObject::Surface() {
     static cairo_user_data_key_t pixelsKey;
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, m_width);
     const size_t bytes = stride > 0 ? (size_t)stride * m_height : 0;
-    Pixels* pixels = bytes ? new (std::nothrow) Pixels{TqAllocPixels(bytes), bytes} : nullptr;
+    bool zeroed = false;
+    Pixels* pixels = bytes ? new (std::nothrow) Pixels{TqAllocPixels(bytes, &zeroed), bytes} : nullptr;
     if (pixels && pixels->block) {
-      TqZeroBytes(pixels->block, bytes);
+      if (!zeroed) TqZeroBytes(pixels->block, bytes);
       m_surface =
           cairo_image_surface_create_for_data(pixels->block, CAIRO_FORMAT_RGB24, m_width, m_height, stride);
       auto release = [](void* p) {
@@ -513,16 +515,25 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
   return CreateBitmap(width, height, 1, 32, nullptr);
 }
 
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+static HBITMAP _CreateDibSection(const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                 bool clear) {
   if (bits) *bits = nullptr;
   if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || h.biPlanes != 1) return nullptr;
   auto bm = std::make_shared<TqBitmapObject>();
   int colors = h.biBitCount <= 8 ? TqDibColorCount(h) : 0;
-  if (!bm->Create(h.biWidth, h.biHeight, h.biBitCount, true, info->bmiColors, colors)) return nullptr;
+  if (!bm->Create(h.biWidth, h.biHeight, h.biBitCount, true, info->bmiColors, colors, clear)) return nullptr;
   if (bits) *bits = bm->m_bits;
   return _Enter(bm);
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+  return _CreateDibSection(info, usage, bits, section, true);
+}
+
+HBITMAP TqCreateDibSectionUncleared(const BITMAPINFO* info, void** bits) {
+  return _CreateDibSection(info, DIB_RGB_COLORS, bits, nullptr, false);
 }
 
 // Rows [start, start + lines) counted from the bottom for bottom-up layouts,

@@ -320,8 +320,11 @@ class TqBitmapObject : public TqGdiObject {
   ~TqBitmapObject() override;
 
   // Allocates bytes and surface. height < 0 means top-down rows (DIB only).
-  // Returns false for sizes or bit counts it cannot hold.
-  bool Create(LONG width, LONG height, int bitCount, bool isDib, const RGBQUAD* colors, int colorCount);
+  // Returns false for sizes or bit counts it cannot hold. The bytes are
+  // zeros, or with clear false whatever the memory held (for a caller that
+  // writes all of them before they are read).
+  bool Create(LONG width, LONG height, int bitCount, bool isDib, const RGBQUAD* colors, int colorCount,
+              bool clear = true);
 
   LONG m_width = 0;
   LONG m_height = 0;  // always positive
@@ -387,6 +390,10 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // DIB_RGB_COLORS only; *bits receives the DIB's bytes (owned by the bitmap).
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
+// CreateDIBSection(nullptr, info, DIB_RGB_COLORS, bits, nullptr, 0) without
+// clearing the bytes: for a caller that writes every pixel before the bitmap
+// is read or drawn.
+HBITMAP TqCreateDibSectionUncleared(const BITMAPINFO* info, void** bits);
 // Copies rows [start, start+lines) of the bitmap into bits in the layout of
 // info (bits null: fills info's header only). Returns the rows copied.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdi/TqCairoDevice.h"
 #include "platform/gdi/TqDibCodec.h"
 
@@ -362,18 +366,39 @@ void TqUnscaledRowCopy::CopyRow(int row, const BYTE* pixels) const {
   if (!m_keyed) {
     std::memcpy(to, from, 3 * columns);
   } else if (m_oneKey) {
-    // Runs of pixels other than the key colour, each copied in one go.
+    // Runs of pixels other than the key colour, each copied in one go. Where
+    // SSE2 serves, the key pixels are found sixteen at a time (48 bytes in
+    // three loads, whose key patterns start at the key's first, second and
+    // third byte), else and in the row's tail one by one.
     auto isKey = [&](size_t x) {
       const BYTE* p = from + 3 * x;
       return (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) == m_key;
     };
-    size_t x = 0;
-    while (x < columns) {
-      while (x < columns && isKey(x)) ++x;
-      const size_t start = x;
-      while (x < columns && !isKey(x)) ++x;
-      std::memcpy(to + 3 * start, from + 3 * start, 3 * (x - start));
+    size_t x = 0, start = 0;  // start: the first pixel of the current run
+    auto endRun = [&](size_t end) {
+      if (end > start) std::memcpy(to + 3 * start, from + 3 * start, 3 * (end - start));
+      start = end + 1;
+    };
+#if defined(__SSE2__)
+    alignas(16) BYTE keyBytes[48];
+    for (int i = 0; i < 48; ++i) keyBytes[i] = BYTE(m_key >> (8 * (i % 3)));
+    const __m128i* keys = reinterpret_cast<const __m128i*>(keyBytes);
+    const __m128i k0 = _mm_load_si128(keys), k1 = _mm_load_si128(keys + 1), k2 = _mm_load_si128(keys + 2);
+    for (; x + 16 <= columns; x += 16) {
+      const __m128i* p = reinterpret_cast<const __m128i*>(from + 3 * x);
+      // Bit i: byte i of the 48 is the key's byte in its place.
+      auto equal = [&](int i, __m128i k) {
+        return uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + i), k)))) << (16 * i);
+      };
+      const uint64_t m = equal(0, k0) | equal(1, k1) | equal(2, k2);
+      // Bit 3k: the three bytes of pixel x + k are the key's.
+      uint64_t keyed = m & (m >> 1) & (m >> 2) & 0x249249249249ull;
+      for (; keyed; keyed &= keyed - 1) endRun(x + size_t(__builtin_ctzll(keyed)) / 3);
     }
+#endif
+    for (; x < columns; ++x)
+      if (isKey(x)) endRun(x);
+    endRun(columns);
   } else {
     for (size_t x = 0; x < columns; ++x, from += 3, to += 3) {
       const bool isKey = from[0] >= m_low[0] && from[0] <= m_high[0] && from[1] >= m_low[1] &&

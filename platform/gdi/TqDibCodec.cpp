@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 bool TqDibBitCountSupported(int bitCount) {
   return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
@@ -130,11 +131,78 @@ int TqDibColorCount(const BITMAPINFOHEADER& h) {
 namespace {
 constexpr size_t kHugePage = size_t(1) << 21;
 size_t _HugeRounded(size_t n) { return (n + kHugePage - 1) / kHugePage * kHugePage; }
+
+// Freed mappings kept for the next block of their size: a chart draws images
+// of one size again and again, and a fresh mapping costs page faults, the
+// kernel's clearing of every page and the unmapping (giving the pages back
+// lazily costs about as much: every change to a mapping flushes address
+// translations). At most kKeptBlocks blocks and kKeptBytes bytes stay
+// mapped; the oldest is unmapped first, and one whenever a block of a size
+// not kept is asked for, so sizes no longer drawn do not stay.
+constexpr int kKeptBlocks = 4;
+constexpr size_t kKeptBytes = size_t(64) << 20;
+struct SKeptBlocks {
+  std::mutex lock;
+  BYTE* block[kKeptBlocks] = {};
+  size_t bytes[kKeptBlocks] = {};  // mapped, rounded to huge pages
+  int count = 0;                   // oldest first
+  size_t total = 0;
+
+  BYTE* Take(size_t rounded) {
+    BYTE* stale = nullptr;
+    size_t staleBytes = 0;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      for (int i = count - 1; i >= 0; --i) {
+        if (bytes[i] != rounded) continue;
+        BYTE* found = block[i];
+        _Remove(i);
+        return found;
+      }
+      if (count > 0) {
+        stale = block[0], staleBytes = bytes[0];
+        _Remove(0);
+      }
+    }
+    if (stale) munmap(stale, staleBytes);
+    return nullptr;
+  }
+  // rounded <= kKeptBytes.
+  void Keep(BYTE* b, size_t rounded) {
+    BYTE* unmap[kKeptBlocks] = {};
+    size_t unmapBytes[kKeptBlocks] = {};
+    int n = 0;
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      while (count == kKeptBlocks || total + rounded > kKeptBytes) {
+        unmap[n] = block[0], unmapBytes[n++] = bytes[0];
+        _Remove(0);
+      }
+      block[count] = b;
+      bytes[count++] = rounded;
+      total += rounded;
+    }
+    for (int i = 0; i < n; ++i) munmap(unmap[i], unmapBytes[i]);
+  }
+
+ private:
+  void _Remove(int i) {
+    total -= bytes[i];
+    for (int k = i; k + 1 < count; ++k) block[k] = block[k + 1], bytes[k] = bytes[k + 1];
+    --count;
+  }
+};
+SKeptBlocks& Kept() {
+  static SKeptBlocks* kept = new SKeptBlocks;  // never destroyed: blocks may be freed at exit
+  return *kept;
+}
 }  // namespace
 
-BYTE* TqAllocPixels(size_t n) {
+BYTE* TqAllocPixels(size_t n, bool* zeroed) {
+  if (zeroed) *zeroed = false;
   if (n < 2 * kHugePage) return static_cast<BYTE*>(std::malloc(n ? n : 1));
   const size_t rounded = _HugeRounded(n);
+  if (BYTE* kept = Kept().Take(rounded)) return kept;
   // Map one huge page more than needed and unmap what lies before and after
   // the aligned block.
   void* map = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -145,15 +213,21 @@ BYTE* TqAllocPixels(size_t n) {
   munmap(reinterpret_cast<void*>(aligned + rounded), start + kHugePage - aligned);
   BYTE* block = reinterpret_cast<BYTE*>(aligned);
   madvise(block, rounded, MADV_HUGEPAGE);  // a hint: without huge pages the block works all the same
+  if (zeroed) *zeroed = true;              // a fresh mapping reads as zeros
   return block;
 }
 
 void TqFreePixels(BYTE* block, size_t n) {
   if (!block) return;
-  if (n < 2 * kHugePage)
+  if (n < 2 * kHugePage) {
     std::free(block);
+    return;
+  }
+  const size_t rounded = _HugeRounded(n);
+  if (rounded > kKeptBytes)
+    munmap(block, rounded);
   else
-    munmap(block, _HugeRounded(n));
+    Kept().Keep(block, rounded);
 }
 
 void TqZeroBytes(BYTE* bytes, size_t n) {

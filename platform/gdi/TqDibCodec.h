@@ -45,18 +45,22 @@ struct TqDibRows {
 // A bitmap-info's colour table size: biClrUsed, or 2^bits for indexed formats.
 int TqDibColorCount(const BITMAPINFOHEADER& h);
 
-// Pixel blocks of at least this many bytes are worth sharing among threads.
-constexpr size_t kTqParallelBytes = size_t(1) << 20;
+// Pixel blocks of at least this many bytes are worth sharing among threads;
+// smaller ones stay in the caches, where one thread writes them about as fast
+// as a team (whose threads then spin a while after the loop).
+constexpr size_t kTqParallelBytes = size_t(16) << 20;
 
 // Allocates a pixel block of n bytes (uninitialised; null when out of
 // memory), freed with TqFreePixels(block, n). Blocks of a few megabytes and
-// more are fresh mappings on huge-page boundaries that ask the kernel for
-// huge pages: drawing walks such images a few pixels per row over many rows,
-// each row on another 4 KiB page, and huge pages spare most of those address
-// translations.
-BYTE* TqAllocPixels(size_t n);
+// more are mappings on huge-page boundaries that ask the kernel for huge
+// pages: drawing walks such images a few pixels per row over many rows, each
+// row on another 4 KiB page, and huge pages spare most of those address
+// translations. A few freed mappings (64 MiB in all at most) stay mapped
+// and are handed out again for a block of the same size. *zeroed (if given)
+// tells whether the block is known to read as zeros (a fresh mapping).
+BYTE* TqAllocPixels(size_t n, bool* zeroed = nullptr);
 void TqFreePixels(BYTE* block, size_t n);
 
-// Sets n bytes to zero. Large blocks are shared among the OpenMP threads, so
-// the first touch of fresh pages is spread over them as well.
+// Sets n bytes to zero; blocks of kTqParallelBytes and more are shared among
+// the OpenMP threads.
 void TqZeroBytes(BYTE* bytes, size_t n);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,19 @@ TEST(TqImage, LayoutAndFillPattern) {
     EXPECT_EQ(im.GetScanLineWidth(), d.scan) << d.bits;
     EXPECT_EQ(im.GetColorAt(d.x, d.y), d.colour) << d.bits;
   }
+
+  // Every 24-bit pixel, past several wraps of each remainder: blue x*y,
+  // green x+y, red x*x+y*y, each mod 255.
+  CTqImage large;
+  const int width = 700, height = 300;
+  ASSERT_EQ(large.CreateNewBitmap(width, height, 24, 1), 1);
+  for (int y = 0; y < height; ++y) {
+    const BYTE* row = large.GetBits() + size_t(height - 1 - y) * large.GetScanLineWidth();
+    for (int x = 0; x < width; ++x)
+      ASSERT_TRUE(row[3 * x] == x * y % 255 && row[3 * x + 1] == (x + y) % 255 &&
+                  row[3 * x + 2] == (x * x + y * y) % 255)
+          << x << ", " << y;
+  }
 }
 
 TEST(TqImage, InitAndCopy) {
@@ -145,6 +159,39 @@ TEST(TqImage, InitAndCopy) {
   EXPECT_EQ(image.Copy(nullptr), 0);
   CTqImage empty;
   EXPECT_EQ(empty.Copy(&copy), 0);
+}
+
+// A filled image has the pixels of CreateNewBitmap(…, 24, 1) then Init, at
+// sizes with and without row padding, one large enough for the threads, and
+// on a block a freed image of the same size leaves behind with other pixels.
+TEST(TqImage, CreateFilledBitmapEqualsCreateThenInit) {
+  struct Case {
+    int width, height;
+  } cases[] = {{1, 1}, {7, 5}, {8, 3}, {1500, 1200}, {1500, 1200}, {2600, 2300}};
+  BYTE shade = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    shade = BYTE(shade + 40);
+    CTqImage expected, filled;
+    ASSERT_EQ(expected.CreateNewBitmap(c.width, c.height, 24, 1), 1);
+    expected.Init(shade, 20, 255);
+    ASSERT_EQ(filled.CreateFilledBitmap(c.width, c.height, shade, 20, 255), 1);
+    ASSERT_EQ(filled.GetBPP(), 24);
+    ASSERT_EQ(filled.GetWidth(), c.width);
+    ASSERT_EQ(filled.GetHeight(), c.height);
+    const int scan = expected.GetScanLineWidth();
+    ASSERT_EQ(filled.GetScanLineWidth(), scan);
+    for (int y = 0; y < c.height; ++y)
+      ASSERT_EQ(std::memcmp(filled.GetBits() + size_t(y) * scan, expected.GetBits() + size_t(y) * scan,
+                            3 * size_t(c.width)),
+                0)
+          << "row " << y;
+  }
+  CTqImage image;
+  ASSERT_EQ(image.CreateFilledBitmap(3, 2, 1, 2, 3), 1);
+  EXPECT_EQ(image.CreateFilledBitmap(0, 2, 4, 5, 6), 0);
+  EXPECT_EQ(image.GetWidth(), 3) << "a refused size leaves the image as it was";
+  EXPECT_EQ(image.GetColorAt(2, 1), RGB(1, 2, 3));
 }
 
 TEST(TqImage, BmpRoundTripAtEveryDepth) {

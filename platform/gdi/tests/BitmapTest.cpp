@@ -299,6 +299,45 @@ TEST(GdiBitmap, CreateDibSectionRejectsWhatItCannotHold) {
   }
 }
 
+// Large pixel blocks are kept when freed and handed out again: a DIB section
+// on a kept block still starts as zeros, and one created uncleared (for a
+// caller that writes every byte) may start with anything but has the same
+// layout.
+TEST(GdiBitmap, SectionsOnReusedBlocksStartCleared) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 1500;  // 1500 x 1200 x 3 bytes: a block kept when freed
+  info.bmiHeader.biHeight = 1200;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  const size_t bytes = size_t(4500) * 1200;
+  BYTE* first = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, (void**)&first, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  std::memset(first, 0xA5, bytes);
+  DeleteObject(bitmap);
+
+  BYTE* second = nullptr;
+  bitmap = TqCreateDibSectionUncleared(&info, (void**)&second);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(second, first) << "the freed block was not handed out again";
+  BITMAP bm{};
+  ASSERT_EQ(GetObject(bitmap, sizeof bm, &bm), (int)sizeof bm);
+  EXPECT_EQ(bm.bmWidthBytes, 4500);
+  EXPECT_EQ(bm.bmHeight, 1200);
+  std::memset(second, 0x5A, bytes);
+  DeleteObject(bitmap);
+
+  BYTE* third = nullptr;
+  bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, (void**)&third, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(third, first);
+  size_t nonzero = 0;
+  for (size_t i = 0; i < bytes; ++i) nonzero += third[i] != 0;
+  EXPECT_EQ(nonzero, 0u);
+  DeleteObject(bitmap);
+}
+
 TEST(GdiBitmap, SavesAsPngAndBmp) {
   TqImageDC img(5, 3);
   img.dc.SetPixel(0, 0, kRed);

@@ -1,6 +1,7 @@
 // The flat GDI+ subset drawing DIBs onto image DCs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -212,6 +213,75 @@ TEST(GdiPlus, UnscaledDibCopyMatchesTheGeneralPath) {
     }
     EXPECT_NE(std::memcmp(general.Bits(), before.data(), bytes), 0) << "the general path drew nothing";
     EXPECT_EQ(std::memcmp(copied.Bits(), general.Bits(), bytes), 0);
+  }
+}
+
+// The colour-keyed byte copy over rows long enough to be scanned many pixels
+// at a time: every key pixel keeps the target's, every other pixel (those
+// that share one or two bytes with the key among them) is copied, wherever
+// in the row it lies and whatever the row's length.
+TEST(GdiPlus, ColourKeyedCopyOfLongRowsKeepsTheTargetUnderEveryKeyPixel) {
+  const COLORREF key = RGB(10, 20, 30);
+  const BYTE keyBgr[3] = {30, 20, 10};
+  struct Case {
+    int width, srcX;
+    std::vector<int> keys;  // source columns of key pixels
+    bool allKeys = false;
+  };
+  const Case cases[] = {
+      {15, 0, {0, 14}},
+      {16, 0, {}},
+      {17, 0, {0, 1, 2, 15, 16}},
+      {40, 3, {3, 18, 19, 20, 34, 35, 39}},
+      {70, 1, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 47, 69}},
+      {64, 0, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const int h = 3, w = c.width - c.srcX;
+    const LONG stride = (3 * c.width + 3) & ~3;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = c.width;
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    // Exactly the rows' bytes, so a read past the last pixel shows under the address sanitiser.
+    std::vector<BYTE> bits(size_t(stride) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        BYTE* p = bits.data() + size_t(stride) * y + 3 * x;
+        // Near misses: two of the key's bytes, or one.
+        for (int i = 0; i < 3; ++i) p[i] = keyBgr[i];
+        p[(x + y) % 3] = BYTE(40 + x);
+        if ((x + y) % 4 == 0) p[(x + y + 1) % 3] = BYTE(100 + y);
+      }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < c.width; ++x)
+        if (c.allKeys || std::find(c.keys.begin(), c.keys.end(), x) != c.keys.end())
+          std::memcpy(bits.data() + size_t(stride) * y + 3 * x, keyBgr, 3);
+
+    GpImageAttributes* attributes = nullptr;
+    GdipCreateImageAttributes(&attributes);
+    const ARGB argb = 0xFF000000u | (GetRValue(key) << 16) | (GetGValue(key) << 8) | GetBValue(key);
+    GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeDefault, TRUE, argb, argb);
+    TqImageDC target(80, h, 24);
+    GpGraphics* g = nullptr;
+    GdipCreateFromHDC(target.dc, &g);
+    GdipSetPageUnit(g, UnitPixel);
+    EXPECT_TRUE(TqDrawDibUnscaled(g, &info, bits.data(), 2, 0, c.srcX, 0, w, h, attributes));
+    GdipDeleteGraphics(g);
+    GdipDisposeImageAttributes(attributes);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const int sx = x - 2 + c.srcX;
+        COLORREF expected = kWhite;
+        if (x >= 2 && x < 2 + w) {
+          const BYTE* p = bits.data() + size_t(stride) * (h - 1 - y) + 3 * sx;
+          if (std::memcmp(p, keyBgr, 3) != 0) expected = RGB(p[2], p[1], p[0]);
+        }
+        ASSERT_EQ(target.At(x, y), expected) << "x " << x << " y " << y;
+      }
   }
 }
 
