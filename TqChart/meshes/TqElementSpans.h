@@ -10,7 +10,8 @@
 // to the exact column with the very same test) and the runs between those
 // columns are the element's pixels: the same pixels the per-pixel test gives,
 // each decided once. Elements only a few columns wide (most, in a fine mesh)
-// test those columns directly, which costs less than finding the changes.
+// test a row's columns at once, in vector lanes, which costs less than
+// finding the changes.
 // Elements whose class may redefine the inside test, or whose corners are too
 // large for the side test to stay monotone, are tested pixel by pixel
 // through IsInside.
@@ -101,9 +102,18 @@ class CTqElementSpans {
   void ForEach(const CTqTriNode* const* corners, int n, const CTqRectangle& box, int rowFrom, int rowTo,
                Run&& run) const {
     int top = 0, bottom = 0, left = 0, right = 0;
+    // Small elements (most, in a fine mesh): rows and columns around the
+    // box from the spacing alone, each pixel then tested against the box too.
+    if (_Around(box, rowFrom, rowTo, top, bottom, left, right)) {
+      if (n == 3)
+        _Boxed(SEdgeTests<3>(corners), box, top, bottom, left, right, run);
+      else
+        _Boxed(SEdgeTests<4>(corners), box, top, bottom, left, right, run);
+      return;
+    }
     if (!_Limits(box, rowFrom, rowTo, top, bottom, left, right)) return;
-    // Narrow elements (most, in a fine mesh) test a row's columns at once;
-    // wider ones find where each side test changes along the row.
+    // Narrow elements test a row's columns at once; wider ones find where
+    // each side test changes along the row.
     if (right - left < kMaskColumns) {
       if (n == 3)
         _Masked(SEdgeTests<3>(corners), top, bottom, left, right, run);
@@ -129,25 +139,31 @@ class CTqElementSpans {
       all.y1 = std::max(all.y1, boxes[k].y1);
     }
     int top = 0, bottom = 0, left = 0, right = 0;
-    if (!_Limits(all, rowFrom, rowTo, top, bottom, left, right)) return;
-    if (right - left >= kMaskColumns) {  // wide: each triangle in turn, shared pixels painted twice alike
-      for (int k = 0; k < m; ++k) ForEach(corners[k], 3, boxes[k], rowFrom, rowTo, run);
-      return;
+    if (!_Around(all, rowFrom, rowTo, top, bottom, left, right)) {
+      if (!_Limits(all, rowFrom, rowTo, top, bottom, left, right)) return;
+      if (right - left >= kMaskColumns) {  // wide: each triangle in turn, shared pixels painted twice alike
+        for (int k = 0; k < m; ++k) ForEach(corners[k], 3, boxes[k], rowFrom, rowTo, run);
+        return;
+      }
     }
-    // Within the union's limits (inside the view), a pixel is a triangle's
-    // when its sample point lies in that triangle's box and passes its side tests.
+    // A pixel is a triangle's when its sample point lies in that triangle's
+    // box and the view and passes its side tests.
     const double* x = &m_xs[size_t(left)];
     SEdgeTests<3> tests[4];
     unsigned columns[4];
+    double yLow[4], yHigh[4];
     for (int k = 0; k < m; ++k) {
       tests[k] = SEdgeTests<3>(corners[k]);
-      columns[k] = _Between(x, boxes[k].x0, boxes[k].x1) & _Span(0, right - left);
+      columns[k] = _Between(x, std::max(boxes[k].x0, m_view.x0), std::min(boxes[k].x1, m_view.x1)) &
+                   _Span(0, right - left);
+      yLow[k] = std::max(boxes[k].y0, m_view.y0);
+      yHigh[k] = std::min(boxes[k].y1, m_view.y1);
     }
     for (int r = top; r <= bottom; ++r) {
       const double y = Y(r);
       unsigned mask = 0;
       for (int k = 0; k < m; ++k)
-        if (boxes[k].y0 <= y && y <= boxes[k].y1) mask |= tests[k].Row(y, x) & columns[k];
+        if (yLow[k] <= y && y <= yHigh[k]) mask |= tests[k].Row(y, x) & columns[k];
       _Runs(r, left, mask, run);
     }
   }
@@ -250,6 +266,47 @@ class CTqElementSpans {
     left = _First(left, right, (xLow - m_view.x0) * m_columnsPerX + 1.0, [&](int c) { return X(c) >= xLow; });
     right = _First(left, right, (xHigh - m_view.x0) * m_columnsPerX + 1.0, [&](int c) { return X(c) > xHigh; }) - 1;
     return left <= right;
+  }
+
+  // Rows top..bottom (within rowFrom..rowTo) and fewer than kMaskColumns
+  // columns left..right that hold every pixel whose sample point lies in the
+  // box and the view, found from the spacing and checked at their borders
+  // (a row or column beyond them lies outside); false when that fails.
+  bool _Around(const CTqRectangle& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
+               int& right) const {
+    const double xLow = std::max(box.x0, m_view.x0), xHigh = std::min(box.x1, m_view.x1);
+    const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
+    const double c0 = (xLow - m_view.x0) * m_columnsPerX, c1 = (xHigh - m_view.x0) * m_columnsPerX;
+    const double r0 = (yHigh - m_view.y1) * m_rowsPerY, r1 = (yLow - m_view.y1) * m_rowsPerY;
+    // Also false for values out of the int range or not numbers.
+    if (!(xLow <= xHigh && yLow <= yHigh && c0 >= 0.0 && c1 < m_width && c1 - c0 < kMaskColumns - 3 && r0 >= 0.0 &&
+          r1 < m_height))
+      return false;
+    left = std::max(int(c0) - 1, 0);
+    right = std::min(int(c1) + 1, m_width - 1);
+    const int first = int(r0) - 1, last = int(r1) + 1;
+    if (left > 0 && !(X(left - 1) < xLow)) return false;
+    if (right < m_width - 1 && !(X(right + 1) > xHigh)) return false;
+    if (first > 0 && !(Y(first - 1) > yHigh)) return false;  // y falls as the row grows
+    if (last < m_height - 1 && !(Y(last + 1) < yLow)) return false;
+    top = std::max(first, rowFrom);
+    bottom = std::min(last, rowTo);
+    return true;
+  }
+
+  // A small shape's pixels: each row whose y lies in the box and the view,
+  // its columns whose x does, tested at once.
+  template <int N, class Run>
+  void _Boxed(const SEdgeTests<N>& tests, const CTqRectangle& box, int top, int bottom, int left, int right,
+              Run& run) const {
+    const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
+    const double* x = &m_xs[size_t(left)];
+    const unsigned columns = _Between(x, std::max(box.x0, m_view.x0), std::min(box.x1, m_view.x1)) &
+                             _Span(0, right - left);
+    for (int r = top; r <= bottom; ++r) {
+      const double y = Y(r);
+      if (yLow <= y && y <= yHigh) _Runs(r, left, tests.Row(y, x) & columns, run);
+    }
   }
 
   // Narrow shapes: each row's columns left..right (fewer than kMaskColumns) tested at once.
