@@ -242,7 +242,10 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   auto side = [&](const CTqTriNode* const* p, int from, int to, SClassMemo& memo) {
     std::optional<SSideTriangle> s;
     auto build = [&] { s.emplace(p); };
-    auto value = [&](double x, double y) { return s->t.GetValue(x, y); };
+    // Without deleted corners the triangle's value is its plane's, taken without building it.
+    bool planar = false;
+    double a = 0.0, b = 0.0, c0 = 0.0;
+    auto value = [&](double x, double y) { return planar ? a * x + b * y + c0 : s->t.GetValue(x, y); };
     if (!CTqElementSpans::Small(p, 3)) {
       build();
       const CTqTriangle& t = s->t;
@@ -256,7 +259,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     paint([&](auto&& run) { spans.ForEach(p, 3, area, from, to, run); },
           [&](uint32_t& c) {
             if (solid(p, 3, memo, c)) return true;
-            build();
+            planar = std::none_of(p, p + 3, [&](const CTqTriNode* q) { return TqIsDeleteValue(q->z, d); });
+            if (planar)
+              CTqTriangle::Plane(*p[0], *p[1], *p[2], a, b, c0);
+            else
+              build();
             return false;
           },
           value);
