@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -159,13 +160,19 @@ class CTqElementSpans {
       yLow[k] = std::max(boxes[k].y0, m_view.y0);
       yHigh[k] = std::min(boxes[k].y1, m_view.y1);
     }
-    for (int r = top; r <= bottom; ++r) {
-      const double y = Y(r);
-      unsigned mask = 0;
-      for (int k = 0; k < m; ++k)
-        if (yLow[k] <= y && y <= yHigh[k]) mask |= tests[k].Row(y, x) & columns[k];
-      _Runs(r, left, mask, run);
-    }
+    auto rows = [&](auto lanes) {
+      for (int r = top; r <= bottom; ++r) {
+        const double y = Y(r);
+        unsigned mask = 0;
+        for (int k = 0; k < m; ++k)
+          if (yLow[k] <= y && y <= yHigh[k]) mask |= tests[k].template Row<lanes()>(y, x) & columns[k];
+        _Runs(r, left, mask, run);
+      }
+    };
+    if (right - left < 4)
+      rows(std::integral_constant<int, 4>());
+    else
+      rows(std::integral_constant<int, kMaskColumns>());
   }
 
   // Corners small enough that no side test overflows (so each is monotone along a row).
@@ -190,9 +197,10 @@ class CTqElementSpans {
         ey[k] = b.y - a.y;
       }
     }
-    // Bit j set when the point (x[j], y), j < kMaskColumns, gets the same
+    // Bit j set when the point (x[j], y), j < Lanes, gets the same
     // answer from every side test. EdgeSide's very arithmetic, its
     // row-constant product taken once per row.
+    template <int Lanes = kMaskColumns>
     unsigned Row(double y, const double* x) const {
       unsigned holds = ~0u, fails = ~0u;
       for (int k = 0; k < N; ++k) {
@@ -201,12 +209,12 @@ class CTqElementSpans {
 #if defined(__SSE2__)
         const __m128d row = _mm_set1_pd(rowTerm), a = _mm_set1_pd(ax[k]), e = _mm_set1_pd(ey[k]);
         const __m128d zero = _mm_setzero_pd();
-        for (int j = 0; j < kMaskColumns; j += 2) {
+        for (int j = 0; j < Lanes; j += 2) {
           const __m128d side = _mm_sub_pd(row, _mm_mul_pd(e, _mm_sub_pd(_mm_loadu_pd(x + j), a)));
           bits |= unsigned(_mm_movemask_pd(_mm_cmpge_pd(side, zero))) << j;
         }
 #else
-        for (int j = 0; j < kMaskColumns; ++j) bits |= unsigned(rowTerm - ey[k] * (x[j] - ax[k]) >= 0.0) << j;
+        for (int j = 0; j < Lanes; ++j) bits |= unsigned(rowTerm - ey[k] * (x[j] - ax[k]) >= 0.0) << j;
 #endif
         holds &= bits;
         fails &= ~bits;
@@ -279,12 +287,12 @@ class CTqElementSpans {
     const double c0 = (xLow - m_view.x0) * m_columnsPerX, c1 = (xHigh - m_view.x0) * m_columnsPerX;
     const double r0 = (yHigh - m_view.y1) * m_rowsPerY, r1 = (yLow - m_view.y1) * m_rowsPerY;
     // Also false for values out of the int range or not numbers.
-    if (!(xLow <= xHigh && yLow <= yHigh && c0 >= 0.0 && c1 < m_width && c1 - c0 < kMaskColumns - 3 && r0 >= 0.0 &&
+    if (!(xLow <= xHigh && yLow <= yHigh && c0 >= 0.0 && c1 < m_width && c1 - c0 < kMaskColumns - 1 && r0 >= 0.0 &&
           r1 < m_height))
       return false;
-    left = std::max(int(c0) - 1, 0);
-    right = std::min(int(c1) + 1, m_width - 1);
-    const int first = int(r0) - 1, last = int(r1) + 1;
+    left = int(c0);
+    right = std::min(int(c1), m_width - 1);
+    const int first = int(r0), last = int(r1);
     if (left > 0 && !(X(left - 1) < xLow)) return false;
     if (right < m_width - 1 && !(X(right + 1) > xHigh)) return false;
     if (first > 0 && !(Y(first - 1) > yHigh)) return false;  // y falls as the row grows
@@ -303,10 +311,16 @@ class CTqElementSpans {
     const double* x = &m_xs[size_t(left)];
     const unsigned columns = _Between(x, std::max(box.x0, m_view.x0), std::min(box.x1, m_view.x1)) &
                              _Span(0, right - left);
-    for (int r = top; r <= bottom; ++r) {
-      const double y = Y(r);
-      if (yLow <= y && y <= yHigh) _Runs(r, left, tests.Row(y, x) & columns, run);
-    }
+    auto rows = [&](auto lanes) {
+      for (int r = top; r <= bottom; ++r) {
+        const double y = Y(r);
+        if (yLow <= y && y <= yHigh) _Runs(r, left, tests.template Row<lanes()>(y, x) & columns, run);
+      }
+    };
+    if (right - left < 4)
+      rows(std::integral_constant<int, 4>());
+    else
+      rows(std::integral_constant<int, kMaskColumns>());
   }
 
   // Narrow shapes: each row's columns left..right (fewer than kMaskColumns) tested at once.
