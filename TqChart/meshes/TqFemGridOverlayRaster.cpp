@@ -118,7 +118,7 @@ bool Visible(const CTqRectangle& box, const CTqRectangle& view) {
 }
 
 // Elements are objects of their own, scattered in memory, and waiting for
-// each in turn took most of a painting's time: the element `ahead` places
+// each in turn costs much of a painting's time: the element kAhead places
 // on is asked for early, and the corners of the one half as far on.
 const int kAhead = 16;
 inline void Prefetch(const CTqVertexElement* far, const CTqVertexElement* near) {
