@@ -44,11 +44,7 @@ void CTqTriangle::_CalculateDeleteValueMask() {
 }
 
 void CTqTriangle::_CalculateCoefficients() {
-  const CTqTriNode &n1 = *m_nodes[0], &n2 = *m_nodes[1], &n3 = *m_nodes[2];
-  const double d = (n2.x - n1.x) * (n3.y - n1.y) - (n3.x - n1.x) * (n2.y - n1.y);
-  m_a = ((n2.z - n1.z) * (n3.y - n1.y) - (n3.z - n1.z) * (n2.y - n1.y)) / d;
-  m_b = ((n3.z - n1.z) * (n2.x - n1.x) - (n2.z - n1.z) * (n3.x - n1.x)) / d;
-  m_c = n1.z - m_a * n1.x - m_b * n1.y;
+  Plane(*m_nodes[0], *m_nodes[1], *m_nodes[2], m_a, m_b, m_c);
   if (m_deleteValueMask != 0) {
     _FreeCut();
     _BuildCut();

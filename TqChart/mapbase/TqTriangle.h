@@ -30,6 +30,16 @@ class CTqTriangle : public CTqVertexElement {
   CTqQuadrangle* GetQuadrangle() const { return m_pValidQuadrangle; }
   int GetDeleteValueMask() const { return m_deleteValueMask; }
 
+  // The plane z = a x + b y + c through three nodes: a triangle on them
+  // without deleted corners has the value a x + b y + c at (x, y).
+  static void Plane(const CTqTriNode& n1, const CTqTriNode& n2, const CTqTriNode& n3, double& a, double& b,
+                    double& c) {
+    const double d = (n2.x - n1.x) * (n3.y - n1.y) - (n3.x - n1.x) * (n2.y - n1.y);
+    a = ((n2.z - n1.z) * (n3.y - n1.y) - (n3.z - n1.z) * (n2.y - n1.y)) / d;
+    b = ((n3.z - n1.z) * (n2.x - n1.x) - (n2.z - n1.z) * (n3.x - n1.x)) / d;
+    c = n1.z - a * n1.x - b * n1.y;
+  }
+
   static int Type;
 
  protected:

@@ -10,14 +10,20 @@
 // to the exact column with the very same test) and the runs between those
 // columns are the element's pixels: the same pixels the per-pixel test gives,
 // each decided once. Elements only a few columns wide (most, in a fine mesh)
-// test those columns directly, which costs less than finding the changes.
+// test a row's columns at once, in vector lanes, which costs less than
+// finding the changes.
 // Elements whose class may redefine the inside test, or whose corners are too
 // large for the side test to stay monotone, are tested pixel by pixel
 // through IsInside.
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -28,15 +34,16 @@
 
 class CTqElementSpans {
  public:
-  // Elements up to this many columns wide are tested pixel by pixel.
-  static constexpr int kNarrow = 6;
+  // Shapes up to this many columns wide test each row's columns at once.
+  static constexpr int kMaskColumns = 8;
 
   // view: the raster's world rectangle (sorted, x0 < x1, y0 < y1);
   // width x height pixels, both at least 2; row 0 lies at view.y1.
   CTqElementSpans(const CTqRectangle& view, int width, int height)
-      : m_view(view), m_width(width), m_height(height), m_xs(size_t(width)), m_ys(size_t(height)) {
+      : m_view(view), m_width(width), m_height(height), m_xs(size_t(width) + kMaskColumns), m_ys(size_t(height)) {
     const double dx = view.x1 - view.x0, dy = view.y0 - view.y1;
-    for (int c = 0; c < width; ++c) m_xs[size_t(c)] = c * dx / (width - 1) + view.x0;
+    // Columns past the last are read (and masked off) by the row masks.
+    for (int c = 0; c < width + kMaskColumns; ++c) m_xs[size_t(c)] = c * dx / (width - 1) + view.x0;
     for (int r = 0; r < height; ++r) m_ys[size_t(r)] = r * dy / (height - 1) + view.y1;
     m_columnsPerX = (width - 1) / dx;
     m_rowsPerY = (height - 1) / dy;
@@ -46,9 +53,19 @@ class CTqElementSpans {
   double X(int c) const { return m_xs[size_t(c)]; }
   double Y(int r) const { return m_ys[size_t(r)]; }
 
-  // The raster rows the element's box may reach, clipped to the raster; false when none.
-  bool Rows(const CTqVertexElement& e, int& top, int& bottom) const {
-    if (!_Plain(e)) {
+  // Whether the element is of a base class (triangle or quadrangle), whose
+  // inside test, box and visibility are the base element's.
+  static bool Base(const CTqVertexElement& e) {
+    const std::type_info& type = typeid(e);
+    // The same object first: comparing names costs more.
+    if (&type == &typeid(CTqTriangle) || &type == &typeid(CTqQuadrangle)) return true;
+    return type == typeid(CTqTriangle) || type == typeid(CTqQuadrangle);
+  }
+
+  // The raster rows the element's box may reach, clipped to the raster; false
+  // when none. base: Base(e).
+  bool Rows(const CTqVertexElement& e, bool base, int& top, int& bottom) const {
+    if (!_Plain(e, base)) {
       CTqVertexElement::SRect range{};
       if (!e.PixelRange(m_view, m_width, m_height, range)) return false;
       top = std::max(range.top, 0);
@@ -60,10 +77,10 @@ class CTqElementSpans {
   }
 
   // Calls run(r, c0, c1) for every run of the element's pixels in rows
-  // rowFrom..rowTo: columns c0..c1 of row r.
+  // rowFrom..rowTo: columns c0..c1 of row r. base: Base(e).
   template <class Run>
-  void ForEach(const CTqVertexElement& e, int rowFrom, int rowTo, Run&& run) const {
-    if (_Plain(e)) {
+  void ForEach(const CTqVertexElement& e, bool base, int rowFrom, int rowTo, Run&& run) const {
+    if (_Plain(e, base)) {
       const CTqTriNode* corners[4];
       const int n = e.VertexCount();
       for (int k = 0; k < n; ++k) corners[k] = &e.Vertex(k);
@@ -85,37 +102,237 @@ class CTqElementSpans {
   template <class Run>
   void ForEach(const CTqTriNode* const* corners, int n, const CTqRectangle& box, int rowFrom, int rowTo,
                Run&& run) const {
-    int top = 0, bottom = 0;
-    if (!_RowRange(box.y0, box.y1, top, bottom)) return;
+    int top = 0, bottom = 0, left = 0, right = 0;
+    // Small elements (most, in a fine mesh): rows and columns around the
+    // box from the spacing alone, each pixel then tested against the box too.
+    if (_Around(box, rowFrom, rowTo, top, bottom, left, right)) {
+      if (n == 3)
+        _Boxed(SEdgeTests<3>(corners), box, top, bottom, left, right, run);
+      else
+        _Boxed(SEdgeTests<4>(corners), box, top, bottom, left, right, run);
+      return;
+    }
+    if (!_Limits(box, rowFrom, rowTo, top, bottom, left, right)) return;
+    // Narrow elements test a row's columns at once; wider ones find where
+    // each side test changes along the row.
+    if (right - left < kMaskColumns) {
+      if (n == 3)
+        _Masked(SEdgeTests<3>(corners), top, bottom, left, right, run);
+      else
+        _Masked(SEdgeTests<4>(corners), top, bottom, left, right, run);
+      return;
+    }
+    _Wide(corners, n, top, bottom, left, right, run);
+  }
+
+  // The pixels of any of m (up to 4) triangles, corners[k] with box boxes[k]
+  // (their corners Small), in rows rowFrom..rowTo: each pixel once, where
+  // painting each triangle in turn in one colour would paint it.
+  template <class Run>
+  void ForEachOfUnion(const CTqTriNode* const (*corners)[3], const CTqRectangle* boxes, int m, int rowFrom,
+                      int rowTo, Run&& run) const {
+    if (m <= 0) return;
+    CTqRectangle all = boxes[0];
+    for (int k = 1; k < m; ++k) {
+      all.x0 = std::min(all.x0, boxes[k].x0);
+      all.x1 = std::max(all.x1, boxes[k].x1);
+      all.y0 = std::min(all.y0, boxes[k].y0);
+      all.y1 = std::max(all.y1, boxes[k].y1);
+    }
+    int top = 0, bottom = 0, left = 0, right = 0;
+    if (!_Around(all, rowFrom, rowTo, top, bottom, left, right)) {
+      if (!_Limits(all, rowFrom, rowTo, top, bottom, left, right)) return;
+      if (right - left >= kMaskColumns) {  // wide: each triangle in turn, shared pixels painted twice alike
+        for (int k = 0; k < m; ++k) ForEach(corners[k], 3, boxes[k], rowFrom, rowTo, run);
+        return;
+      }
+    }
+    // A pixel is a triangle's when its sample point lies in that triangle's
+    // box and the view and passes its side tests.
+    const double* x = &m_xs[size_t(left)];
+    SEdgeTests<3> tests[4];
+    unsigned columns[4];
+    double yLow[4], yHigh[4];
+    for (int k = 0; k < m; ++k) {
+      tests[k] = SEdgeTests<3>(corners[k]);
+      columns[k] = _Between(x, std::max(boxes[k].x0, m_view.x0), std::min(boxes[k].x1, m_view.x1)) &
+                   _Span(0, right - left);
+      yLow[k] = std::max(boxes[k].y0, m_view.y0);
+      yHigh[k] = std::min(boxes[k].y1, m_view.y1);
+    }
+    auto rows = [&](auto lanes) {
+      for (int r = top; r <= bottom; ++r) {
+        const double y = Y(r);
+        unsigned mask = 0;
+        for (int k = 0; k < m; ++k)
+          if (yLow[k] <= y && y <= yHigh[k]) mask |= tests[k].template Row<lanes()>(y, x) & columns[k];
+        _Runs(r, left, mask, run);
+      }
+    };
+    if (right - left < 4)
+      rows(std::integral_constant<int, 4>());
+    else
+      rows(std::integral_constant<int, kMaskColumns>());
+  }
+
+  // Corners small enough that no side test overflows (so each is monotone along a row).
+  static bool Small(const CTqTriNode* const* corners, int n) {
+    for (int k = 0; k < n; ++k)
+      if (!(std::fabs(corners[k]->x) < 1e100 && std::fabs(corners[k]->y) < 1e100)) return false;
+    return true;
+  }
+
+ private:
+  // The side tests of a polygon of N corners, as EdgeSide computes them.
+  template <int N>
+  struct SEdgeTests {
+    SEdgeTests() = default;
+    explicit SEdgeTests(const CTqTriNode* const* corners) {
+      for (int k = 0; k < N; ++k) {
+        const CTqTriNode& a = *corners[k];
+        const CTqTriNode& b = *corners[k + 1 == N ? 0 : k + 1];
+        ax[k] = a.x;
+        ay[k] = a.y;
+        ex[k] = b.x - a.x;
+        ey[k] = b.y - a.y;
+      }
+    }
+    // Bit j set when the point (x[j], y), j < Lanes, gets the same
+    // answer from every side test. EdgeSide's very arithmetic, its
+    // row-constant product taken once per row.
+    template <int Lanes = kMaskColumns>
+    unsigned Row(double y, const double* x) const {
+      unsigned holds = ~0u, fails = ~0u;
+      for (int k = 0; k < N; ++k) {
+        const double rowTerm = ex[k] * (y - ay[k]);
+        unsigned bits = 0;
+#if defined(__SSE2__)
+        const __m128d row = _mm_set1_pd(rowTerm), a = _mm_set1_pd(ax[k]), e = _mm_set1_pd(ey[k]);
+        const __m128d zero = _mm_setzero_pd();
+        for (int j = 0; j < Lanes; j += 2) {
+          const __m128d side = _mm_sub_pd(row, _mm_mul_pd(e, _mm_sub_pd(_mm_loadu_pd(x + j), a)));
+          bits |= unsigned(_mm_movemask_pd(_mm_cmpge_pd(side, zero))) << j;
+        }
+#else
+        for (int j = 0; j < Lanes; ++j) bits |= unsigned(rowTerm - ey[k] * (x[j] - ax[k]) >= 0.0) << j;
+#endif
+        holds &= bits;
+        fails &= ~bits;
+      }
+      return holds | fails;
+    }
+    double ax[N], ay[N], ex[N], ey[N];
+  };
+
+  // Bit j set when low <= x[j] <= high, j < kMaskColumns.
+  static unsigned _Between(const double* x, double low, double high) {
+    unsigned bits = 0;
+#if defined(__SSE2__)
+    const __m128d lo = _mm_set1_pd(low), hi = _mm_set1_pd(high);
+    for (int j = 0; j < kMaskColumns; j += 2) {
+      const __m128d v = _mm_loadu_pd(x + j);
+      bits |= unsigned(_mm_movemask_pd(_mm_and_pd(_mm_cmpge_pd(v, lo), _mm_cmple_pd(v, hi)))) << j;
+    }
+#else
+    for (int j = 0; j < kMaskColumns; ++j) bits |= unsigned(low <= x[j] && x[j] <= high) << j;
+#endif
+    return bits;
+  }
+
+  // Bits first..last.
+  static unsigned _Span(int first, int last) { return ((2u << last) - 1u) & ~((1u << first) - 1u); }
+
+  // Calls run for each run of set bits of mask, bit j being column c0 + j of row r.
+  template <class Run>
+  static void _Runs(int r, int c0, unsigned mask, Run& run) {
+    while (mask) {
+      const int first = __builtin_ctz(mask);
+      const int length = __builtin_ctz(~(mask >> first));
+      run(r, c0 + first, c0 + first + length - 1);
+      mask &= ~_Span(first, first + length - 1);
+    }
+  }
+
+  // The rows top..bottom (within rowFrom..rowTo) and columns left..right
+  // whose sample points lie in the box and the view; false when none.
+  bool _Limits(const CTqRectangle& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
+               int& right) const {
+    if (!_RowRange(box.y0, box.y1, top, bottom)) return false;
     top = std::max(top, rowFrom);
     bottom = std::min(bottom, rowTo);
-    if (top > bottom) return;
+    if (top > bottom) return false;
     const double xLow = std::max(box.x0, m_view.x0), xHigh = std::min(box.x1, m_view.x1);
     const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
     // Every row whose y lies in the box and the view (y falls as the row
-    // grows), walked from where the spacing puts the limits.
-    top = _First(top, bottom, std::ceil((yHigh - m_view.y1) * m_rowsPerY), [&](int r) { return Y(r) <= yHigh; });
-    bottom = _First(top, bottom, std::floor((yLow - m_view.y1) * m_rowsPerY) + 1.0,
-                    [&](int r) { return !(Y(r) >= yLow); }) -
-             1;
-    if (top > bottom) return;
+    // grows), walked from where the spacing puts the limits (a limit lies
+    // at the index after the spacing's position, but on it when exact).
+    top = _First(top, bottom, (yHigh - m_view.y1) * m_rowsPerY + 1.0, [&](int r) { return Y(r) <= yHigh; });
+    bottom = _First(top, bottom, (yLow - m_view.y1) * m_rowsPerY + 1.0, [&](int r) { return !(Y(r) >= yLow); }) - 1;
+    if (top > bottom) return false;
     // Every column whose x lies in the box and the view.
-    int left = 0, right = 0;
-    if (!_Range(xLow, xHigh, m_view.x0, m_columnsPerX, m_width, left, right)) return;
-    left = _First(left, right, std::ceil((xLow - m_view.x0) * m_columnsPerX), [&](int c) { return X(c) >= xLow; });
-    right = _First(left, right, std::floor((xHigh - m_view.x0) * m_columnsPerX) + 1.0,
-                   [&](int c) { return X(c) > xHigh; }) -
-            1;
-    if (left > right) return;
-    // Narrow elements (most, in a fine mesh) test their few pixels one by
-    // one; wider ones find where each side test changes along the row.
-    if (right - left < kNarrow) {
-      if (n == 3)
-        _Narrow<3>(corners, top, bottom, left, right, run);
-      else
-        _Narrow<4>(corners, top, bottom, left, right, run);
-      return;
-    }
+    if (!_Range(xLow, xHigh, m_view.x0, m_columnsPerX, m_width, left, right)) return false;
+    left = _First(left, right, (xLow - m_view.x0) * m_columnsPerX + 1.0, [&](int c) { return X(c) >= xLow; });
+    right = _First(left, right, (xHigh - m_view.x0) * m_columnsPerX + 1.0, [&](int c) { return X(c) > xHigh; }) - 1;
+    return left <= right;
+  }
+
+  // Rows top..bottom (within rowFrom..rowTo) and fewer than kMaskColumns
+  // columns left..right that hold every pixel whose sample point lies in the
+  // box and the view, found from the spacing and checked at their borders
+  // (a row or column beyond them lies outside); false when that fails.
+  bool _Around(const CTqRectangle& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
+               int& right) const {
+    const double xLow = std::max(box.x0, m_view.x0), xHigh = std::min(box.x1, m_view.x1);
+    const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
+    const double c0 = (xLow - m_view.x0) * m_columnsPerX, c1 = (xHigh - m_view.x0) * m_columnsPerX;
+    const double r0 = (yHigh - m_view.y1) * m_rowsPerY, r1 = (yLow - m_view.y1) * m_rowsPerY;
+    // Also false for values out of the int range or not numbers.
+    if (!(xLow <= xHigh && yLow <= yHigh && c0 >= 0.0 && c1 < m_width && c1 - c0 < kMaskColumns - 1 && r0 >= 0.0 &&
+          r1 < m_height))
+      return false;
+    left = int(c0);
+    right = std::min(int(c1), m_width - 1);
+    const int first = int(r0), last = int(r1);
+    if (left > 0 && !(X(left - 1) < xLow)) return false;
+    if (right < m_width - 1 && !(X(right + 1) > xHigh)) return false;
+    if (first > 0 && !(Y(first - 1) > yHigh)) return false;  // y falls as the row grows
+    if (last < m_height - 1 && !(Y(last + 1) < yLow)) return false;
+    top = std::max(first, rowFrom);
+    bottom = std::min(last, rowTo);
+    return true;
+  }
+
+  // A small shape's pixels: each row whose y lies in the box and the view,
+  // its columns whose x does, tested at once.
+  template <int N, class Run>
+  void _Boxed(const SEdgeTests<N>& tests, const CTqRectangle& box, int top, int bottom, int left, int right,
+              Run& run) const {
+    const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
+    const double* x = &m_xs[size_t(left)];
+    const unsigned columns = _Between(x, std::max(box.x0, m_view.x0), std::min(box.x1, m_view.x1)) &
+                             _Span(0, right - left);
+    auto rows = [&](auto lanes) {
+      for (int r = top; r <= bottom; ++r) {
+        const double y = Y(r);
+        if (yLow <= y && y <= yHigh) _Runs(r, left, tests.template Row<lanes()>(y, x) & columns, run);
+      }
+    };
+    if (right - left < 4)
+      rows(std::integral_constant<int, 4>());
+    else
+      rows(std::integral_constant<int, kMaskColumns>());
+  }
+
+  // Narrow shapes: each row's columns left..right (fewer than kMaskColumns) tested at once.
+  template <int N, class Run>
+  void _Masked(const SEdgeTests<N>& tests, int top, int bottom, int left, int right, Run& run) const {
+    const unsigned columns = _Span(0, right - left);
+    for (int r = top; r <= bottom; ++r) _Runs(r, left, tests.Row(Y(r), &m_xs[size_t(left)]) & columns, run);
+  }
+
+  // Wider shapes: each row finds where each side test changes along it.
+  template <class Run>
+  void _Wide(const CTqTriNode* const* corners, int n, int top, int bottom, int left, int right, Run& run) const {
     struct Edge {
       const CTqTriNode *a, *b;
       double slope, run;  // b.y - a.y; (b.x - a.x) / slope in columns per world y
@@ -157,18 +374,9 @@ class CTqElementSpans {
     }
   }
 
-  // Corners small enough that no side test overflows (so each is monotone along a row).
-  static bool Small(const CTqTriNode* const* corners, int n) {
-    for (int k = 0; k < n; ++k)
-      if (!(std::fabs(corners[k]->x) < 1e100 && std::fabs(corners[k]->y) < 1e100)) return false;
-    return true;
-  }
-
- private:
   // Whether the element's class keeps the base inside test and its corners are small.
-  static bool _Plain(const CTqVertexElement& e) {
-    const std::type_info& type = typeid(e);
-    if (type != typeid(CTqTriangle) && type != typeid(CTqQuadrangle)) return false;
+  static bool _Plain(const CTqVertexElement& e, bool base) {
+    if (!base) return false;
     const CTqTriNode* corners[4];
     for (int k = 0; k < e.VertexCount(); ++k) corners[k] = &e.Vertex(k);
     return Small(corners, e.VertexCount());
@@ -192,47 +400,14 @@ class CTqElementSpans {
   }
 
   // The first index of lo..hi where the monotone test turns true (hi + 1
-  // when it never does), walked from the guessed index.
+  // when it never does), walked from near the guessed index.
   template <class Test>
   static int _First(int lo, int hi, double guess, Test&& test) {
     int c = lo;
-    if (guess == guess) c = int(std::clamp(guess, double(lo), double(hi) + 1.0));
+    if (guess == guess) c = int(std::clamp(guess, double(lo), double(hi) + 1.0));  // truncated: lo >= 0
     while (c <= hi && !test(c)) ++c;
     while (c > lo && test(c - 1)) --c;
     return c;
-  }
-
-  // The narrow case of ForEach: each pixel of rows top..bottom, columns
-  // left..right tested on every side. The side test is EdgeSide's very
-  // arithmetic, its row-constant product taken once per row.
-  template <int N, class Run>
-  void _Narrow(const CTqTriNode* const* corners, int top, int bottom, int left, int right, Run& run) const {
-    double ax[N], ay[N], ex[N], ey[N], rowTerm[N];
-    for (int k = 0; k < N; ++k) {
-      const CTqTriNode& a = *corners[k];
-      const CTqTriNode& b = *corners[k + 1 == N ? 0 : k + 1];
-      ax[k] = a.x;
-      ay[k] = a.y;
-      ex[k] = b.x - a.x;
-      ey[k] = b.y - a.y;
-    }
-    for (int r = top; r <= bottom; ++r) {
-      const double y = Y(r);
-      for (int k = 0; k < N; ++k) rowTerm[k] = ex[k] * (y - ay[k]);
-      int start = -1;
-      for (int c = left; c <= right; ++c) {
-        const double x = X(c);
-        const bool first = rowTerm[0] - ey[0] * (x - ax[0]) >= 0.0;
-        bool in = true;
-        for (int k = 1; k < N; ++k) in &= (rowTerm[k] - ey[k] * (x - ax[k]) >= 0.0) == first;
-        if (in && start < 0) start = c;
-        if (!in && start >= 0) {
-          run(r, start, c - 1);
-          start = -1;
-        }
-      }
-      if (start >= 0) run(r, start, right);
-    }
   }
 
   template <class Run>

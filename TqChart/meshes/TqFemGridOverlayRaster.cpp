@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -117,6 +118,21 @@ bool Visible(const CTqRectangle& box, const CTqRectangle& view) {
   return !(box.x0 >= view.x1 || view.x0 >= box.x1 || box.y0 >= view.y1 || view.y0 >= box.y1);
 }
 
+// Elements are objects of their own, scattered in memory, and waiting for
+// each in turn costs much of a painting's time: the element kAhead places
+// on is asked for early, and the corners of the one half as far on.
+const int kAhead = 16;
+inline void Prefetch(const CTqVertexElement* far, const CTqVertexElement* near) {
+  const char* p = reinterpret_cast<const char*>(far);
+  for (size_t line = 0; line < sizeof(CTqVertexElement); line += 64) __builtin_prefetch(p + line);
+  for (int k = 0; k < 3; ++k) __builtin_prefetch(&near->Vertex(k));
+}
+
+// Palette classes of the values met lately, one memo per thread.
+struct SClassMemo {
+  uint64_t entry[2048] = {};  // (class + 1) << 32 | the value's bits; 0 when empty
+};
+
 }  // namespace
 
 void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType colorType,
@@ -183,9 +199,19 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       for (int c = c0; c <= c1; ++c, p += 3) put(p, colour(value(spans.X(c), y)));
     });
   };
+  // The palette class of each value, remembered per thread for the values
+  // met lately (an element's extremes are node values that its neighbours share).
+  auto classOf = [&](SClassMemo& memo, float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    uint64_t& entry = memo.entry[(bits * 2654435761u) >> 21];
+    if (entry >> 32 == 0 || uint32_t(entry) != bits)
+      entry = uint64_t(uint32_t(GetColorIndex(v)) + 1) << 32 | bits;
+    return int(entry >> 32) - 1;
+  };
   // The class colour of a shape over corners p[0..n), as IsSolidColor finds
   // it for an element on them, if the shape lies in one class.
-  auto solid = [&](const CTqTriNode* const* p, int n, uint32_t& c) {
+  auto solid = [&](const CTqTriNode* const* p, int n, SClassMemo& memo, uint32_t& c) {
     double low = p[0]->z, high = low;
     for (int k = 0; k < n; ++k)
       if (TqIsDeleteValue(p[k]->z, d)) return false;
@@ -193,14 +219,16 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       low = std::min(low, p[k]->z);
       high = std::max(high, p[k]->z);
     }
-    const int index = GetColorIndex(static_cast<float>(low));
-    if (index != GetColorIndex(static_cast<float>(high))) return false;
+    const int index = classOf(memo, static_cast<float>(low));
+    if (index != classOf(memo, static_cast<float>(high))) return false;
     c = pack(index);
     return true;
   };
-  auto solidElement = [&](const CTqVertexElement& e, uint32_t& c) {
-    int index = 0;
-    if (!IsSolidColor(&e, index)) return false;
+  // IsSolidColor's answer for an element (base: of a base class, whose delete count is its own).
+  auto solidElement = [&](const CTqVertexElement& e, bool base, SClassMemo& memo, uint32_t& c) {
+    if ((base ? e.CTqVertexElement::GetNoDeleteValues() : e.GetNoDeleteValues()) > 0) return false;
+    const int index = classOf(memo, static_cast<float>(e.GetZMin()));
+    if (index != classOf(memo, static_cast<float>(e.GetZMax()))) return false;
     c = pack(index);
     return true;
   };
@@ -212,52 +240,99 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     CTqTriNode nodes[3];
     CTqTriangle t;
   };
-  auto side = [&](const CTqTriNode* const* p, int from, int to) {
+  auto side = [&](const CTqTriNode* const* p, int from, int to, SClassMemo& memo) {
     std::optional<SSideTriangle> s;
     auto build = [&] { s.emplace(p); };
-    auto value = [&](double x, double y) { return s->t.GetValue(x, y); };
+    // Without deleted corners the triangle's value is its plane's, taken without building it.
+    bool planar = false;
+    double a = 0.0, b = 0.0, c0 = 0.0;
+    auto value = [&](double x, double y) { return planar ? a * x + b * y + c0 : s->t.GetValue(x, y); };
     if (!CTqElementSpans::Small(p, 3)) {
       build();
       const CTqTriangle& t = s->t;
       if (t.IsVisible(view))
-        paint([&](auto&& run) { spans.ForEach(t, from, to, run); }, [&](uint32_t& c) { return solidElement(t, c); },
-              value);
+        paint([&](auto&& run) { spans.ForEach(t, true, from, to, run); },
+              [&](uint32_t& c) { return solidElement(t, true, memo, c); }, value);
       return;
     }
     const CTqRectangle area = CornerBox(p, 3);
     if (!Visible(area, view)) return;
     paint([&](auto&& run) { spans.ForEach(p, 3, area, from, to, run); },
           [&](uint32_t& c) {
-            if (solid(p, 3, c)) return true;
-            build();
+            if (solid(p, 3, memo, c)) return true;
+            planar = std::none_of(p, p + 3, [&](const CTqTriNode* q) { return TqIsDeleteValue(q->z, d); });
+            if (planar)
+              CTqTriangle::Plane(*p[0], *p[1], *p[2], a, b, c0);
+            else
+              build();
             return false;
           },
           value);
   };
-
-  // Paints element e (visible in the view) in rows from..to.
-  auto element = [&](CTqVertexElement* e, int from, int to) {
-    const bool dry = dryRule && IsDry(e);
-    if (kind == 4 && !dry) {
+  // Paints cell e in rows from..to by its side triangles (two corners and
+  // the centre), in turn. A cell whose side triangles all lie in one colour
+  // is scanned once for the pixels of any of them.
+  auto cell = [&](CTqVertexElement* e, int from, int to, SClassMemo& memo) {
+    CTqTriNode** raw = e->GetRawData();
+    const int m = e->GetNoVertices();
+    const CTqTriNode* centre = e->GetMassCenter();
+    const CTqTriNode* corners[4][3];
+    CTqRectangle boxes[4];
+    bool one = m >= 1 && m <= 4;
+    uint32_t c = 0;
+    for (int k = 0; k < m && one; ++k) {
+      const CTqTriNode* p[3] = {raw[k], raw[(k + 1) % m], centre};
+      uint32_t ck = 0;
+      one = CTqElementSpans::Small(p, 3) && solid(p, 3, memo, ck) && (k == 0 || ck == c);
+      c = ck;
+      std::copy(p, p + 3, corners[k]);
+    }
+    if (!one) {
       tqmesh_contour::ForEachSideCorners(e, [&](CTqTriNode* scratch, int) {
         const CTqTriNode* p[3] = {&scratch[0], &scratch[1], &scratch[2]};
-        side(p, from, to);
+        side(p, from, to, memo);
       });
       return;
     }
-    paint([&](auto&& run) { spans.ForEach(*e, from, to, run); },
+    int visibleSides = 0;
+    for (int k = 0; k < m; ++k) {
+      boxes[visibleSides] = CornerBox(corners[k], 3);
+      if (!Visible(boxes[visibleSides], view)) continue;
+      if (visibleSides != k) std::copy(corners[k], corners[k] + 3, corners[visibleSides]);
+      ++visibleSides;
+    }
+    spans.ForEachOfUnion(corners, boxes, visibleSides, from, to, [&](int row, int c0, int c1) {
+      BYTE* q = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
+      for (int col = c0; col <= c1; ++col, q += 3) put(q, c);
+    });
+  };
+
+  // Paints element e (visible in the view) in rows from..to; base: CTqElementSpans::Base(*e).
+  auto element = [&](CTqVertexElement* e, bool base, int from, int to, SClassMemo& memo) {
+    const bool dry = dryRule && IsDry(e);
+    if (kind == 4 && !dry) {
+      cell(e, from, to, memo);
+      return;
+    }
+    paint([&](auto&& run) { spans.ForEach(*e, base, from, to, run); },
           [&](uint32_t& c) {
             if (dry) {
               c = background;
               return true;
             }
-            if (box && e->GetNoDeleteValues() == 0) {
-              c = colour(static_cast<float>(e->GetMassCenter()->z));
+            if (box && (base ? e->CTqVertexElement::GetNoDeleteValues() : e->GetNoDeleteValues()) == 0) {
+              const CTqTriNode* centre = base ? e->CTqVertexElement::GetMassCenter() : e->GetMassCenter();
+              const float v = static_cast<float>(centre->z);
+              c = v == d || continuous ? colour(v) : pack(classOf(memo, v));
               return true;
             }
-            return kind == 2 && solidElement(*e, c);
+            return kind == 2 && solidElement(*e, base, memo, c);
           },
           [&](double x, double y) { return box ? e->GetBoxValue(x, y) : e->GetValue(x, y); });
+  };
+  // Whether e is visible in the view, without a virtual call for a base class.
+  auto visibleElement = [&](const CTqVertexElement* e, bool base) {
+    return base ? Visible(e->Box(), view) : e->IsVisible(view);
   };
 
   CTqVertexElement** list = elements->data;
@@ -266,11 +341,14 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       std::min(TqThreadsFor(size_t(count) + size_t(W) * size_t(H), kShareGrain), std::max(1, H / 8));
   int visible = 0;
   if (threads <= 1) {
+    SClassMemo memo;
     for (int i = 0; i < count; ++i) {
+      if (i + kAhead < count) Prefetch(list[i + kAhead], list[i + kAhead / 2]);
       CTqVertexElement* e = list[i];
-      if (!e->IsVisible(view)) continue;
+      const bool base = CTqElementSpans::Base(*e);
+      if (!visibleElement(e, base)) continue;
       ++visible;
-      element(e, 0, H - 1);
+      element(e, base, 0, H - 1, memo);
     }
   } else {
     // Bands of rows, several per thread so that uneven bands even out. The
@@ -297,12 +375,13 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       const int i1 = static_cast<int>(int64_t(count) * (me + 1) / team);
       size_t* mine = cursor.data() + static_cast<size_t>(me) * bands;
       for (int i = i0; i < i1; ++i) {
+        if (i + kAhead < i1) Prefetch(list[i + kAhead], list[i + kAhead / 2]);
         CTqVertexElement* e = list[i];
         int top = 0, bottom = -1;
         firstBand[static_cast<size_t>(i)] = -1;
-        if (!e->IsVisible(view)) continue;
+        if (!visibleElement(e, CTqElementSpans::Base(*e))) continue;
         ++visible;
-        if (!spans.Rows(*e, top, bottom)) continue;
+        if (!spans.Rows(*e, CTqElementSpans::Base(*e), top, bottom)) continue;
         firstBand[static_cast<size_t>(i)] = top / bandRows;
         lastBand[static_cast<size_t>(i)] = bottom / bandRows;
         for (int band = top / bandRows; band <= bottom / bandRows; ++band) ++mine[band];
@@ -329,11 +408,16 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
              ++band)
           members[mine[band]++] = i;
 #pragma omp barrier
+      SClassMemo memo;
 #pragma omp for schedule(dynamic, 1)
       for (int band = 0; band < bands; ++band) {
         const int from = band * bandRows, to = std::min(H - 1, from + bandRows - 1);
-        for (size_t k = bandStart[static_cast<size_t>(band)]; k < bandStart[static_cast<size_t>(band) + 1]; ++k)
-          element(list[members[k]], from, to);
+        const size_t first = bandStart[static_cast<size_t>(band)], end = bandStart[static_cast<size_t>(band) + 1];
+        for (size_t k = first; k < end; ++k) {
+          if (k + kAhead < end) Prefetch(list[members[k + kAhead]], list[members[k + kAhead / 2]]);
+          CTqVertexElement* e = list[members[k]];
+          element(e, CTqElementSpans::Base(*e), from, to, memo);
+        }
       }
     }
   }
