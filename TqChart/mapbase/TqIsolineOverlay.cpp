@@ -350,7 +350,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     int64_t nx = 1;               // coarse cells to a row
     size_t cells = 1;
     double cx = 1, cy = 1;  // coarse cells per square, each way
-    static constexpr int kBuckets = 32;  // looked at from the home one on
+    static constexpr int kBuckets = 16;  // looked at from the home one on (4 bits)
     static constexpr int kUnknown = 4;   // more than any count
     // Squares [j0, j0 + w) x [k0, k0 + h), both under 2^34; about `target`
     // cells, each under 2^29 squares wide (a square's place within its cell
@@ -379,7 +379,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       // cell apart), the distance of the bucket from the home one (so that
       // squares of different cells never match), and the count.
       constexpr uint64_t kLow = (uint64_t(1) << 29) - 1;
-      const uint64_t key = ((ra & kLow) << 29 | (rb & kLow)) << 7;
+      const uint64_t key = (ra & kLow) << 35 | (rb & kLow) << 6;
       for (uint64_t d = 0; d < kBuckets; ++d) {
         uint64_t* bucket = table.data() + c * 8;
         const uint64_t want = key | d << 2;
@@ -423,7 +423,12 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
 #endif
     }
   };
-  SSquares squares;
+  // On the heap: a thread's own storage is scarce for a library loaded late.
+  std::unique_ptr<SSquares> squares;
+  SSquares& Squares() {
+    if (!squares) squares = std::make_unique<SSquares>();
+    return *squares;
+  }
 
   // The open ends of the pieces of line assembled so far, by edge name:
   // an entry leaves when the edge's second end arrives, so for an ordered
@@ -587,12 +592,11 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     all(bytes);
     if (held > kKeep) all(trim);
     // The squares of chaining by position are held on their own terms.
-    held = 0;
-    bytes(squares.table);
-    bytes(squares.open);
-    if (held > kKeep) {
-      trim(squares.table);
-      trim(squares.open);
+    if (squares) {
+      held = 0;
+      bytes(squares->table);
+      bytes(squares->open);
+      if (held > kKeep) squares.reset();
     }
     for (auto& list : freeChunks) list.clear();
   }
@@ -875,9 +879,9 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   // By points: squares 64 tolerances wide (a tolerance here is twice that of
   // the largest coordinate), so that nearly every end's tolerance lies in its
   // own square; coordinates from -maxAbs on, in squares, counted in
-  // scratch.squares.
+  // scratch.Squares().
   double ux = 0, uy = 0, ox = 0, oy = 0;
-  auto& squares = scratch.squares;
+  auto& squares = scratch.Squares();
   if (byPoints) {
     double mx = 0, my = 0;
     double bx0 = HUGE_VAL, bx1 = -HUGE_VAL, by0 = HUGE_VAL, by1 = -HUGE_VAL;
