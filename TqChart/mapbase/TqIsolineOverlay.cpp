@@ -353,13 +353,15 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     static constexpr int kBuckets = 16;  // looked at from the home one on (4 bits)
     static constexpr int kUnknown = 4;   // more than any count
     // Squares [j0, j0 + w) x [k0, k0 + h), both under 2^34; about `target`
-    // cells, each under 2^29 squares wide (a square's place within its cell
-    // is kept in 29 bits each way).
+    // cells, and enough that none is 2^28 squares wide (up to 64 x 64 for
+    // the widest box): a square's place within its cell is kept in 29 bits
+    // each way.
     void Reset(int64_t first, int64_t firstRow, int64_t w, int64_t h, double target) {
       j0 = first;
       k0 = firstRow;
       const double fw = double(w), fh = double(h), most = double(1 << 28);
-      nx = int64_t(std::ceil(std::max(std::sqrt(target * fw / fh), fw / most)));
+      // A flat box (a level on one straight line) gets one row, not more cells.
+      nx = int64_t(std::ceil(std::max(std::min(std::sqrt(target * fw / fh), target), fw / most)));
       const int64_t ny = int64_t(std::ceil(std::max(target / double(nx), fh / most)));
       cx = double(nx) / fw;
       cy = double(ny) / fh;
