@@ -402,6 +402,18 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       }
       return kUnknown;
     }
+    // Whether the squares that the reach around (u, v) touches besides its
+    // own hold no end. Out of line: few ends lie near a square's border.
+    [[gnu::noinline]] bool Around(double u, double v, double reach) {
+      const int64_t a = int64_t(u), b = int64_t(v);
+      const int64_t a0 = int64_t(u - reach), a1 = int64_t(u + reach);
+      const int64_t b0 = int64_t(v - reach), b1 = int64_t(v + reach);
+      int seen = 0;
+      for (int64_t q = b0; q <= b1; ++q)
+        for (int64_t p = a0; p <= a1; ++p)
+          if (p != a || q != b) seen += Count<false>(p, q);
+      return seen == 0;
+    }
     // Bit i for each place i of the bucket that holds `want` (apart from the
     // count) or is free.
     [[gnu::always_inline]] static unsigned _Matches(const uint64_t* bucket, uint64_t want) {
@@ -930,16 +942,8 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     // Most ends lie well inside their square; the others look at the
     // squares their tolerance reaches into.
     const double fu = u - double(a), fv = v - double(b), edge = kReach * 1.001;
-    alone = true;
-    if ((fu <= edge) | (fu >= 1 - edge) | (fv <= edge) | (fv >= 1 - edge)) {
-      int seen = 0;
-      const int64_t a0 = int64_t(u - kReach), a1 = int64_t(u + kReach);
-      const int64_t b0 = int64_t(v - kReach), b1 = int64_t(v + kReach);
-      for (int64_t q = b0; q <= b1; ++q)
-        for (int64_t p = a0; p <= a1; ++p)
-          if (p != a || q != b) seen += squares.Count<false>(p, q);
-      alone = seen == 0;
-    }
+    const bool border = (fu <= edge) | (fu >= 1 - edge) | (fv <= edge) | (fv >= 1 - edge);
+    alone = !border || squares.Around(u, v, kReach);
     return true;
   };
 
