@@ -349,7 +349,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     int64_t j0 = 0, k0 = 0;       // the first square of the box, each way
     int64_t nx = 1;               // coarse cells to a row
     size_t cells = 1;
-    double cx = 1, cy = 1;  // coarse cells per square, each way
+    double cx = 1, cy = 1;               // coarse cells per square, each way
     static constexpr int kBuckets = 16;  // looked at from the home one on (4 bits)
     static constexpr int kUnknown = 4;   // more than any count
     // Squares [j0, j0 + w) x [k0, k0 + h), both under 2^34; about `target`
@@ -418,7 +418,8 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     // count) or is free.
     [[gnu::always_inline]] static unsigned _Matches(const uint64_t* bucket, uint64_t want) {
 #if defined(__SSE2__)
-      const __m128i key = _mm_set1_epi64x(int64_t(want)), count = _mm_set1_epi64x(3), zero = _mm_setzero_si128();
+      const __m128i key = _mm_set1_epi64x(int64_t(want)), count = _mm_set1_epi64x(3);
+      const __m128i zero = _mm_setzero_si128();
       unsigned bits = 0;
       for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bucket) + i);
@@ -432,7 +433,8 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       return bits;
 #else
       unsigned bits = 0;
-      for (int i = 0; i < 8; ++i) bits |= unsigned(((bucket[i] & ~uint64_t(3)) == want) | (bucket[i] == 0)) << i;
+      for (int i = 0; i < 8; ++i)
+        bits |= unsigned(((bucket[i] & ~uint64_t(3)) == want) | (bucket[i] == 0)) << i;
       return bits;
 #endif
     }
@@ -871,8 +873,9 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(CLineList& lines,
 // end within the tolerance but that exact copy. A square holding a third
 // end, or a second that is not the same point, ends the attempt; an end
 // whose tolerance reaches into a square holding an end is suspect, and only
-// suspects are checked against every end at the end. Read in order, the segments are assembled into pieces of line
-// whose open ends wait in a small table by edge name; each finished piece is
+// suspects are checked against every end at the end. Read in order, the
+// segments are assembled into pieces of line whose open ends wait in a small
+// table by edge name (by points, at their squares); each finished piece is
 // one polyline, listed in the order of its first segment and turned to run
 // from that segment's begin to its end, as the search gives them. Anything
 // else (partners that are not the same point, an unnamed end with a
