@@ -76,6 +76,20 @@ int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level,
   const double x[4] = {element->x0, element->x1, element->x1, element->x0};
   const double y[4] = {element->y0, element->y0, element->y1, element->y1};
   const float adjusted = static_cast<float>(_ContourValueAdjust(level));
+  if (element->x0 < element->x1 && element->y0 < element->y1) {
+    // The usual cell, x and y rising: each edge runs from the corner the
+    // walk would choose (bottom and top from the left, the sides from
+    // below), with the same differences, so the points are those of the walk.
+    const float dz[4] = {z[1] - z[0], z[2] - z[1], z[2] - z[3], z[3] - z[0]};
+    const tqcontour::SEdges<4, float> e{{z[0], z[1], z[2], z[3]},
+                                        {x[0], x[1], x[0], x[0]},
+                                        {x[1] - x[0], x[2] - x[1], x[2] - x[3], x[3] - x[0]},
+                                        {y[0], y[1], y[3], y[0]},
+                                        {y[1] - y[0], y[2] - y[1], y[2] - y[3], y[3] - y[0]},
+                                        {z[0], z[1], z[3], z[0]},
+                                        {dz[0], dz[1], dz[2], dz[3]}};
+    return tqcontour::CrossEdges(e, adjusted, out, edges, margin);
+  }
   return WalkEdges<4, float>(x, y, z, adjusted, out, edges, margin);
 }
 

@@ -8,6 +8,9 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -339,10 +342,115 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   std::vector<uint32_t> cellNodes;
   // Segment blocks of a level chained before, whose pages are in use already.
   CEndBlocks spare;
-  // Chaining by exact positions: how many ends arrived so far in each small
-  // square of the plane, 2 bits each, the squares hashed into buckets of
-  // coarse cells (see _ChainByEdges).
-  std::vector<uint64_t> counts;
+  // Chaining by exact positions: the small squares of the plane that ends
+  // arrived in so far, each with how many (1 to 3, where it stays), kept
+  // exactly. A square is filed in the bucket of the coarse cell it lies in
+  // (8 places, one cache line), or, when that is full, in one of the next
+  // buckets: a walk that moves through the plane in order stays in few
+  // cache lines. A filed square never moves, so its place is the name its
+  // ends go by, and `open` holds the piece end waiting there.
+  struct SSquares {
+    std::vector<uint64_t> table;  // 0 for a free place
+    std::vector<uint32_t> open;   // per place: piece * 2 + side, or kNone
+    int64_t j0 = 0, k0 = 0;       // the first square of the box, each way
+    int64_t nx = 1;               // coarse cells to a row
+    size_t cells = 1;
+    double cx = 1, cy = 1;               // coarse cells per square, each way
+    static constexpr int kBuckets = 16;  // looked at from the home one on (4 bits)
+    static constexpr int kUnknown = 4;   // more than any count
+    // Squares [j0, j0 + w) x [k0, k0 + h), both under 2^34; about `target`
+    // cells, and enough that none is 2^28 squares wide (up to 64 x 64 for
+    // the widest box): a square's place within its cell is kept in 29 bits
+    // each way.
+    void Reset(int64_t first, int64_t firstRow, int64_t w, int64_t h, double target) {
+      j0 = first;
+      k0 = firstRow;
+      const double fw = double(w), fh = double(h), most = double(1 << 28);
+      // A flat box (a level on one straight line) gets one row, not more cells.
+      nx = int64_t(std::ceil(std::max(std::min(std::sqrt(target * fw / fh), target), fw / most)));
+      const int64_t ny = int64_t(std::ceil(std::max(target / double(nx), fh / most)));
+      cx = double(nx) / fw;
+      cy = double(ny) / fh;
+      cells = size_t(nx * ny);
+      table.assign(cells * 8, 0);
+      open.resize(cells * 8);
+    }
+    // The ends counted in square (a, b) before this call, and with `add`
+    // one more, the square filed at `place` when new; kUnknown when the
+    // square is not filed and no place is left for it near its cell.
+    template <bool add>
+    [[gnu::always_inline]] int Count(int64_t a, int64_t b, size_t* place = nullptr) {
+      const uint64_t ra = uint64_t(a - j0), rb = uint64_t(b - k0);
+      const int64_t j = std::min(int64_t(double(ra) * cx), nx - 1);
+      size_t c = std::min(size_t(int64_t(double(rb) * cy) * nx + j), cells - 1);
+      // The place within the cell (the low bits tell the squares of one
+      // cell apart), the distance of the bucket from the home one (so that
+      // squares of different cells never match), and the count.
+      constexpr uint64_t kLow = (uint64_t(1) << 29) - 1;
+      const uint64_t key = (ra & kLow) << 35 | (rb & kLow) << 6;
+      for (uint64_t d = 0; d < kBuckets; ++d) {
+        uint64_t* bucket = table.data() + c * 8;
+        const uint64_t want = key | d << 2;
+        // Places fill in order, so the first that holds the square or is
+        // free is the one: found without a branch per place (whether a
+        // square is new is a guess on noise).
+        if (const unsigned found = _Matches(bucket, want)) {
+          const unsigned i = unsigned(__builtin_ctz(found));
+          const uint64_t at = bucket[i];
+          const int n = int(at & 3);
+          if (add) {
+            bucket[i] = at ? at + (n < 3) : want | 1;
+            *place = c * 8 + i;
+          }
+          return n;
+        }
+        if (++c == cells) c = 0;
+      }
+      return kUnknown;
+    }
+    // Whether the squares that the reach around (u, v) touches besides its
+    // own hold no end. Out of line: few ends lie near a square's border.
+    [[gnu::noinline]] bool Around(double u, double v, double reach) {
+      const int64_t a = int64_t(u), b = int64_t(v);
+      const int64_t a0 = int64_t(u - reach), a1 = int64_t(u + reach);
+      const int64_t b0 = int64_t(v - reach), b1 = int64_t(v + reach);
+      int seen = 0;
+      for (int64_t q = b0; q <= b1; ++q)
+        for (int64_t p = a0; p <= a1; ++p)
+          if (p != a || q != b) seen += Count<false>(p, q);
+      return seen == 0;
+    }
+    // Bit i for each place i of the bucket that holds `want` (apart from the
+    // count) or is free.
+    [[gnu::always_inline]] static unsigned _Matches(const uint64_t* bucket, uint64_t want) {
+#if defined(__SSE2__)
+      const __m128i key = _mm_set1_epi64x(int64_t(want)), count = _mm_set1_epi64x(3);
+      const __m128i zero = _mm_setzero_si128();
+      unsigned bits = 0;
+      for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bucket) + i);
+        // 64-bit equality from 32-bit halves.
+        __m128i same = _mm_cmpeq_epi32(_mm_andnot_si128(count, v), key);
+        same = _mm_and_si128(same, _mm_shuffle_epi32(same, _MM_SHUFFLE(2, 3, 0, 1)));
+        __m128i free = _mm_cmpeq_epi32(v, zero);
+        free = _mm_and_si128(free, _mm_shuffle_epi32(free, _MM_SHUFFLE(2, 3, 0, 1)));
+        bits |= unsigned(_mm_movemask_pd(_mm_castsi128_pd(_mm_or_si128(same, free)))) << (2 * i);
+      }
+      return bits;
+#else
+      unsigned bits = 0;
+      for (int i = 0; i < 8; ++i)
+        bits |= unsigned(((bucket[i] & ~uint64_t(3)) == want) | (bucket[i] == 0)) << i;
+      return bits;
+#endif
+    }
+  };
+  // On the heap: a thread's own storage is scarce for a library loaded late.
+  std::unique_ptr<SSquares> squares;
+  SSquares& Squares() {
+    if (!squares) squares = std::make_unique<SSquares>();
+    return *squares;
+  }
 
   // The open ends of the pieces of line assembled so far, by edge name:
   // an entry leaves when the edge's second end arrives, so for an ordered
@@ -500,12 +608,18 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       f(unnamed);
       f(cellStart);
       f(cellNodes);
-      f(counts);
       f(pieces);
       f(made);
     };
     all(bytes);
     if (held > kKeep) all(trim);
+    // The squares of chaining by position are held on their own terms.
+    if (squares) {
+      held = 0;
+      bytes(squares->table);
+      bytes(squares->open);
+      if (held > kKeep) squares.reset();
+    }
     for (auto& list : freeChunks) list.clear();
   }
   void ResetPieces(CTqBlockArena& arena) {
@@ -759,15 +873,15 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(CLineList& lines,
 // edges they lie on: the ends of one edge are partners. Ends without a name
 // must stand alone (no other end within the point tolerance); then the
 // partners are exactly those a search by position finds, and so are the
-// polylines. By points, an end's name is its exact position (hashed, and
-// compared in full when its partner arrives): two ends are partners when
-// they are the same point, and every end must have no other end within the
-// tolerance but at most one exact copy. That is checked as the ends arrive,
-// by counting the ends seen in small squares of the plane (a table of
-// counts, so unlike squares may share a count): an end whose squares within
-// the tolerance hold more ends than its partner is suspect, and only the
-// suspects are checked against every end at the end. Read in order, the segments are assembled into pieces of line
-// whose open ends wait in a small table by edge name; each finished piece is
+// polylines. By points, an end's name is the small square of the plane it
+// lies in (64 tolerances wide), and its partner is the one other end there,
+// which must be the same point bit for bit; every end must have no other
+// end within the tolerance but that exact copy. A square holding a third
+// end, or a second that is not the same point, ends the attempt; an end
+// whose tolerance reaches into a square holding an end is suspect, and only
+// suspects are checked against every end at the end. Read in order, the
+// segments are assembled into pieces of line whose open ends wait in a small
+// table by edge name (by points, at their squares); each finished piece is
 // one polyline, listed in the order of its first segment and turned to run
 // from that segment's begin to its end, as the search gives them. Anything
 // else (partners that are not the same point, an unnamed end with a
@@ -787,18 +901,10 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   auto& pieces = scratch.pieces;
   // By points: squares 64 tolerances wide (a tolerance here is twice that of
   // the largest coordinate), so that nearly every end's tolerance lies in its
-  // own square; coordinates from -maxAbs on, in squares. Each square has
-  // two 2-bit counts (0 to 3, where they stay) in the bucket of the coarse
-  // cell it lies in: 256 counts in one cache line, some 32 ends per cell.
-  // Walks that move through the plane in order stay in few cache lines.
-  double ux = 0, uy = 0, ox = 0, oy = 0, cx = 0, cy = 0;
-  int64_t j0 = 0, k0 = 0, nx = 1, ny = 1;
-  // The place of a point in a grid of about one cell per end over the box,
-  // row by row: the low bits of its name, so that names of ends near each
-  // other lie near each other in the tables.
-  double px = 0, py = 0, sx = 0, sy = 0;
-  int64_t mx1 = 0, my1 = 0;
-  std::vector<uint64_t>& counts = scratch.counts;
+  // own square; coordinates from -maxAbs on, in squares, counted in
+  // scratch.Squares().
+  double ux = 0, uy = 0, ox = 0, oy = 0;
+  auto& squares = scratch.Squares();
   if (byPoints) {
     double mx = 0, my = 0;
     double bx0 = HUGE_VAL, bx1 = -HUGE_VAL, by0 = HUGE_VAL, by1 = -HUGE_VAL;
@@ -821,87 +927,44 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     if (!std::isfinite(ux) || !std::isfinite(uy)) return false;
     ox = mx;
     oy = my;
-    // The coarse cells, over the squares the box spans (one more each way).
-    j0 = int64_t((bx0 + ox) * ux) - 1;
-    k0 = int64_t((by0 + oy) * uy) - 1;
-    const double w = double(int64_t((bx1 + ox) * ux) + 2 - j0), h = double(int64_t((by1 + oy) * uy) + 2 - k0);
-    const double cells = std::clamp(double(m_ends.size()) / 16, 1.0, double(size_t(1) << 22));
-    nx = int64_t(std::clamp(std::sqrt(cells * w / h), 1.0, cells));
-    ny = int64_t(std::clamp(cells / double(nx), 1.0, cells));
-    cx = double(nx) / w;
-    cy = double(ny) / h;
-    counts.assign(size_t(nx * ny) * 8, 0);
-    const double places = std::clamp(double(m_ends.size()) * 2, 1.0, double(size_t(1) << 22));
-    const double bw = std::max(bx1 - bx0, 0.0), bh = std::max(by1 - by0, 0.0);
-    mx1 = int64_t(std::clamp(bw > 0 && bh > 0 ? std::sqrt(places * bw / bh) : bw > 0 ? places : 1.0, 1.0, places));
-    my1 = int64_t(std::clamp(places / double(mx1), 1.0, places));
-    px = bx0;
-    py = by0;
-    sx = bw > 0 ? double(mx1) / bw : 0.0;
-    sy = bh > 0 ? double(my1) / bh : 0.0;
+    // The squares the box spans, one more each way (under 2^34 each way:
+    // the box is at most 2 maxAbs wide); some 4 filed squares to a coarse
+    // cell of 8 places, as the ends of a level mostly meet in pairs.
+    const int64_t j0 = int64_t((bx0 + ox) * ux) - 1, k0 = int64_t((by0 + oy) * uy) - 1;
+    squares.Reset(j0, k0, int64_t((bx1 + ox) * ux) + 2 - j0, int64_t((by1 + oy) * uy) + 2 - k0,
+                  std::clamp(double(m_ends.size()) / 4, 1.0, double(size_t(1) << 21)));
   }
-  // The name an end goes by: its edge, or its exact position.
-  auto key = [&](int32_t edge, double x, double y) -> int64_t {
-    if (!byPoints) return edge;
-    uint64_t h = std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-    h += std::bit_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 32;
-    h *= 0x165667B19E3779F9ull;
-    h ^= h >> 29;
-    const int64_t j = std::clamp(int64_t((x - px) * sx), int64_t(0), mx1 - 1);
-    const int64_t k = std::clamp(int64_t((y - py) * sy), int64_t(0), my1 - 1);
-    return int64_t((h >> 24) << 22) | (k * mx1 + j);
-  };
-  // The two counts of square (a, b) in its bucket, as word and shift: both
-  // go up with each end in the square, and the smaller is the estimate (two
-  // squares rarely share both).
-  struct SCount {
-    size_t word[2];
-    unsigned shift[2];
-    int Get(const std::vector<uint64_t>& all) const {
-      return int(std::min(all[word[0]] >> shift[0] & 3, all[word[1]] >> shift[1] & 3));
-    }
-    void Add(std::vector<uint64_t>& all) const {
-      for (int i = 0; i < 2; ++i) all[word[i]] += uint64_t((all[word[i]] >> shift[i] & 3) < 3) << shift[i];
-    }
-  };
-  auto count = [&](int64_t a, int64_t b) {
-    const int64_t j = std::clamp(int64_t(double(a - j0) * cx), int64_t(0), nx - 1);
-    const int64_t k = std::clamp(int64_t(double(b - k0) * cy), int64_t(0), ny - 1);
-    const uint64_t h = uint64_t(a) * 0x9E3779B97F4A7C15ull ^ uint64_t(b) * 0xC2B2AE3D27D4EB4Full;
-    const size_t bucket = size_t(k * nx + j) * 8;
-    SCount c;
-    for (int i = 0; i < 2; ++i) {
-      const unsigned place = unsigned(h >> (56 - 8 * i)) & 255u;
-      c.word[i] = bucket + (place >> 5);
-      c.shift[i] = (place & 31) * 2;
-    }
-    return c;
-  };
-  // By points: whether the squares within the tolerance of (x, y) held as
-  // many ends as expected (its partner, when found), counting the end in.
-  auto counted = [&](double x, double y, int expected) {
+  // By points: the name of the end at (x, y), the place of its square, and
+  // whether it stands alone as far as the squares tell: no other end in the
+  // squares within its tolerance but one in its own (its partner, then
+  // compared in full). False when its square holds two ends already or
+  // cannot be filed: the attempt ends.
+  auto named = [&](double x, double y, int64_t& name, bool& alone) __attribute__((always_inline)) {
     const double u = (x + ox) * ux, v = (y + oy) * uy;
     constexpr double kReach = 1.0 / 64;  // the tolerance, in squares
-    const int64_t a0 = int64_t(u - kReach), a1 = int64_t(u + kReach);
-    const int64_t b0 = int64_t(v - kReach), b1 = int64_t(v + kReach);
-    int seen = 0;
-    if ((a0 != a1) | (b0 != b1)) {
-      for (int64_t b = b0; b <= b1; ++b)
-        for (int64_t a = a0; a <= a1; ++a) seen += count(a, b).Get(counts);
-    }
-    const SCount own = count(int64_t(u), int64_t(v));
-    if ((a0 == a1) & (b0 == b1)) seen = own.Get(counts);
-    own.Add(counts);
-    return seen == expected;
+    const int64_t a = int64_t(u), b = int64_t(v);
+    size_t place = 0;
+    const int held = squares.Count<true>(a, b, &place);
+    if (held > 1) return false;
+    squares.open[place] = held ? squares.open[place] : kNone;
+    name = int64_t(place);
+    // Most ends lie well inside their square; the others look at the
+    // squares their tolerance reaches into.
+    const double fu = u - double(a), fv = v - double(b), edge = kReach * 1.001;
+    const bool border = (fu <= edge) | (fu >= 1 - edge) | (fv <= edge) | (fv >= 1 - edge);
+    alone = !border || squares.Around(u, v, kReach);
+    return true;
   };
 
   scratch.ResetPieces(arena);
   scratch.ResetEdges(m_ends.size());
   // An open end in the table: piece * 2 + side.
   auto file = [&](int64_t edge, uint32_t piece, int side) {
-    if (edge >= 0) scratch.Put(edge, piece * 2 + uint32_t(side));
+    if (edge < 0) return;
+    if (byPoints)
+      squares.open[size_t(edge)] = piece * 2 + uint32_t(side);
+    else
+      scratch.Put(edge, piece * 2 + uint32_t(side));
   };
   // Takes piece `from` into piece `into`: the end of `from` at fromSide joins
   // the end of `into` at intoSide.
@@ -925,7 +988,12 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     else
       h.lo -= n;
     h.edge[intoSide] = a.edge[1 - fromSide];
-    if (h.edge[intoSide] >= 0) scratch.Refile(h.edge[intoSide], into * 2 + uint32_t(intoSide));
+    if (h.edge[intoSide] < 0) {
+    } else if (byPoints) {
+      squares.open[size_t(h.edge[intoSide])] = into * 2 + uint32_t(intoSide);
+    } else {
+      scratch.Refile(h.edge[intoSide], into * 2 + uint32_t(intoSide));
+    }
     scratch.freeChunks[a.sizeClass].push_back(a.chunk);
     a.alive = false;
   };
@@ -933,13 +1001,18 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   // when the partner is not the same point.
   auto take = [&](int64_t edge, double x, double y, uint32_t& piece, int& side) {
     uint32_t value = kNone;
-    if (edge < 0 || !scratch.Take(edge, value)) {
+    if (byPoints) std::swap(value, squares.open[size_t(edge)]);
+    if (byPoints ? value == kNone : edge < 0 || !scratch.Take(edge, value)) {
       piece = kNone;
       return true;
     }
     piece = value >> 1;
     side = int(value & 1);
     const SPoint& p = scratch.End(pieces[piece], side);
+    // By points, bit for bit: a zero of the other sign is left to the index.
+    if (byPoints)
+      return std::bit_cast<uint64_t>(p.x) == std::bit_cast<uint64_t>(x) &&
+             std::bit_cast<uint64_t>(p.y) == std::bit_cast<uint64_t>(y);
     return p.x == x && p.y == y;
   };
 
@@ -998,7 +1071,16 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   bool consistent = true;
   m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
     if (!consistent) return;
-    const int64_t edge0 = key(e.edge0, e.x0, e.y0), edge1 = key(e.edge1, e.x1, e.y1);
+    int64_t edge0 = e.edge0, edge1 = e.edge1;
+    if (byPoints) {
+      bool alone0 = true, alone1 = true;
+      if (!named(e.x0, e.y0, edge0, alone0) || !named(e.x1, e.y1, edge1, alone1)) {
+        consistent = false;
+        return;
+      }
+      if (!alone0) unnamed.push_back(uint32_t(2 * slot));
+      if (!alone1) unnamed.push_back(uint32_t(2 * slot + 1));
+    }
     if (edge0 < 0) unnamed.push_back(uint32_t(2 * slot));
     if (edge1 < 0) unnamed.push_back(uint32_t(2 * slot + 1));
     if (edge0 >= 0 && edge0 == edge1) {
@@ -1010,10 +1092,6 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     if (!take(edge0, e.x0, e.y0, f, fs) || !take(edge1, e.x1, e.y1, g, gs)) {
       consistent = false;
       return;
-    }
-    if (byPoints) {
-      if (!counted(e.x0, e.y0, f != kNone)) unnamed.push_back(uint32_t(2 * slot));
-      if (!counted(e.x1, e.y1, g != kNone)) unnamed.push_back(uint32_t(2 * slot + 1));
     }
     if (f == kNone && g == kNone) {
       // A new piece: begin, end.

@@ -173,6 +173,12 @@ TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
        {{0, 10, 10, 11, 10}, {0, 12, 11, 11, 10}, {0, 11 + e, 10, 12, 9}},
        {{{10, 10}, {11, 10}, {12, 9}}, {{12, 11}, {11, 10}}},
        {false, false}},
+      // With 16 the largest coordinate, 10.5 lies on a border between the
+      // small squares that chaining by exact position counts ends in.
+      {"ends within the tolerance on either side of 10.5",
+       {{0, 9, 10, 10.5 - 4e-12, 10}, {0, 10.5 + 4e-12, 10, 11, 10}, {0, 15, 12, 16, 12}},
+       {{{9, 10}, {10.5, 10}, {11, 10}}, {{15, 12}, {16, 12}}},
+       {false, false}},
       {"zeros of either sign are one point",
        {{0, 1, 5, 0, 5}, {0, -0.0, 5, 1, 6}},
        {{{1, 5}, {0, 5}, {1, 6}}},
