@@ -144,7 +144,6 @@ bool CFileDriverSQLite::_NextRow(CSQLStatement& stmt, int line, const char* func
 void CFileDriverSQLite::_ResetFileState() {
   m_DataTableStatements.clear();
   m_ParticleTableStatements.clear();
-  m_DataTableValues.clear();
   m_ClassRowIDs.clear();
   m_ParticleRows.clear();
   m_ParticleTablesUnsure = false;
@@ -276,17 +275,8 @@ int CFileDriverSQLite::_MakeDataTable(int track, std::size_t position, std::size
     m_DB.Finalize(stmt);
   }
   const TrackDB::STableTexts texts = TrackDB::DataTableTexts(track, position, variables, foreignKey);
-  m_DataTableStatements.push_back({texts.create, texts.insert, texts.select, track, position});
-  m_DataTableValues.push_back(variables);
+  m_DataTableStatements.push_back({texts.create, texts.insert, texts.select, track, position, variables});
   return m_DB.Exec(texts.create);
-}
-
-std::size_t CFileDriverSQLite::_DataTableValues(int track, std::size_t position) const {
-  for (std::size_t i = 0; i < m_DataTableStatements.size(); ++i)
-    if (m_DataTableStatements[i].track == track && m_DataTableStatements[i].position == position)
-      return m_DataTableValues[i];
-  Fail("no table of class " + std::to_string(position) + " of track " + std::to_string(track), __LINE__,
-       "CFileDriverSQLite::_DataTableValues");
 }
 
 int CFileDriverSQLite::_MakeParticleTable(int track, std::size_t position) {
@@ -586,7 +576,7 @@ bool CFileDriverSQLite::_BeginRowBlocks(std::size_t index, const CParticleClass&
   // A variable without a value column (negative) has no value to store.
   m_RowColumns.resize(variables.size());
   for (std::size_t k = 0; k < variables.size(); ++k) m_RowColumns[k] = variables[k].m_StorageColumn;
-  m_BlockValues = _DataTableValues(m_TrackRowID, m_BatchPosition);
+  m_BlockValues = _Statements(m_DataTableStatements, m_TrackRowID, m_BatchPosition).values;
   for (std::size_t k = m_BlockValues; k < m_RowColumns.size(); ++k)
     if (m_RowColumns[k] >= 0) return false;
   // Blocks of up to 64 rows: longer ones gain little, and a block's

@@ -26,6 +26,7 @@ class CFileDriverSQLite : public TRK::CFileDriver {
     std::string select;
     int track;
     std::size_t position;
+    std::size_t values = 0;  // value columns of a data table
   };
 
   CFileDriverSQLite();
@@ -133,7 +134,6 @@ class CFileDriverSQLite : public TRK::CFileDriver {
                                       std::size_t position) const;
   int _MakeDataTable(int track, std::size_t position, std::size_t variables);
   // Value columns of the data table made for (track, position).
-  std::size_t _DataTableValues(int track, std::size_t position) const;
   int _MakeParticleTable(int track, std::size_t position);
   void _StepDone(CSQLStatement& stmt, const char* function);
   // Adds the particles of the class at position that joined its index map
@@ -156,8 +156,6 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   CSQL_DB m_DB;
   std::vector<STableStatements> m_DataTableStatements;
   std::vector<STableStatements> m_ParticleTableStatements;
-  // Value columns of each data table, entry for entry with m_DataTableStatements.
-  std::vector<std::size_t> m_DataTableValues;
   std::vector<SClassRow> m_ClassRowIDs;
   // Per class position (1-based, index position - 1) of the written track: the
   // rows of its particle table in row order, as this driver wrote them.
