@@ -1,5 +1,7 @@
 #include "SimpleXMLWriter.h"
 
+#include "trk/trkFileDriver/XmlEscape.h"
+
 namespace TRK {
 
 CSimpleXMLWriter::~CSimpleXMLWriter() = default;
@@ -26,27 +28,7 @@ void CSimpleXMLWriter::WriteAttribute(const std::string& name, const std::string
 std::string EscapeXMLText(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    switch (text[i]) {
-      case '"':
-        out += "&quot;";
-        break;
-      case '&':
-        out += i + 1 < text.size() && text[i + 1] == '#' ? "&" : "&amp;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += text[i];
-    }
-  }
+  for (size_t i = 0; i < text.size(); ++i) AppendXmlEscaped(out, text[i], text, i);
   return out;
 }
 

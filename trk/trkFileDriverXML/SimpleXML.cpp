@@ -8,6 +8,7 @@
 
 #include "platform/core/TqTextCodec.h"
 #include "trk/trkBase/trkException.h"
+#include "trk/trkFileDriver/XmlEscape.h"
 
 namespace SimpleXML {
 
@@ -65,55 +66,6 @@ SRealFormat ParseRealFormat(const std::string& format) {
   return result;
 }
 
-// A character XML 1.0 allows in a document.
-bool IsXmlChar(uint32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// Whether text at i (an ampersand) starts "&#digits;" or "&#xhex;" naming a
-// character XML allows.
-bool IsCharacterReference(const std::string& text, size_t i) {
-  if (i + 1 >= text.size() || text[i + 1] != '#') return false;
-  size_t j = i + 2;
-  const bool hex = j < text.size() && text[j] == 'x';
-  if (hex) ++j;
-  uint32_t value = 0;
-  size_t digits = 0;
-  for (; j < text.size() && digits < 8; ++j, ++digits) {
-    const unsigned char c = static_cast<unsigned char>(text[j]);
-    if (hex && std::isxdigit(c))
-      value = value * 16 + static_cast<uint32_t>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
-    else if (!hex && std::isdigit(c))
-      value = value * 10 + static_cast<uint32_t>(c - '0');
-    else
-      break;
-  }
-  return digits > 0 && j < text.size() && text[j] == ';' && IsXmlChar(value);
-}
-
-void AppendEscaped(std::string& out, char c, const std::string& text, size_t i) {
-  switch (c) {
-    case '"':
-      out += "&quot;";
-      break;
-    case '\'':
-      out += "&apos;";
-      break;
-    case '<':
-      out += "&lt;";
-      break;
-    case '>':
-      out += "&gt;";
-      break;
-    case '&':
-      out += IsCharacterReference(text, i) ? "&" : "&amp;";
-      break;
-    default:
-      out += c;
-  }
-}
-
 }  // namespace
 
 bool IsRealFormat(const std::string& format) { return ParseRealFormat(format).valid; }
@@ -142,7 +94,7 @@ void EscapeText(std::string& text) {
   std::string out;
   out.reserve(text.size() + 8);
   if (ascii) {
-    for (size_t i = 0; i < text.size(); ++i) AppendEscaped(out, text[i], text, i);
+    for (size_t i = 0; i < text.size(); ++i) TRK::AppendXmlEscaped(out, text[i], text, i);
     text.swap(out);
     return;
   }
@@ -157,7 +109,7 @@ void EscapeText(std::string& text) {
   for (size_t i = 0; i < units.size(); ++i) {
     uint32_t c = units[i];
     if (c < 0x80) {
-      AppendEscaped(out, static_cast<char>(c), plain, i);
+      TRK::AppendXmlEscaped(out, static_cast<char>(c), plain, i);
       continue;
     }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&

@@ -32,6 +32,19 @@ TEST(SimpleXMLWriterTest, IndentsByDepthAndEscapesTextAndAttributes) {
   EXPECT_EQ(w.GetDepth(), 0u);
 }
 
+// An ampersand passes only where it starts a character reference XML accepts:
+// anything else would leave the file unreadable.
+TEST(SimpleXMLWriterTest, OnlyValidCharacterReferencesPass) {
+  const struct {
+    const char* text;
+    const char* escaped;
+  } cases[] = {
+      {"&#38; &#x41; caf\xc3\xa9", "&#38; &#x41; caf\xc3\xa9"},
+      {"&#zz; &# &#0; &#12 &#xD800; &#1114112;", "&amp;#zz; &amp;# &amp;#0; &amp;#12 &amp;#xD800; &amp;#1114112;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TRK::EscapeXMLText(c.text), c.escaped) << c.text;
+}
+
 TEST(SimpleXMLWriterTest, NewLineIndentsOnlyWhenAsked) {
   struct Case {
     size_t depth;

@@ -1,0 +1,21 @@
+// XML escaping shared by the track writers that write XML (the XML track
+// driver and the KML driver): the five special characters become entities,
+// except that an ampersand starting a character reference XML accepts passes
+// unchanged, so that a reference a caller wrote stays one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace TRK {
+
+// A character XML 1.0 allows in a document.
+bool IsXmlChar(uint32_t c);
+// Whether text at i (an ampersand) starts "&#digits;" or "&#xhex;" naming a
+// character XML allows.
+bool IsCharacterReference(const std::string& text, size_t i);
+// Appends c, the character at i of text, escaped.
+void AppendXmlEscaped(std::string& out, char c, const std::string& text, size_t i);
+
+}  // namespace TRK
