@@ -1349,9 +1349,10 @@ struct SPartSegments {
   const CTqIsolineOverlay* owner;
   std::vector<CTqIsolineOverlay::CEndBlocks> levels;
 };
-// Initial-exec: AddLine reads it for every segment, and one pointer fits the
-// room the loader keeps for such variables of libraries loaded later.
-thread_local SPartSegments* t_part __attribute__((tls_model("initial-exec"))) = nullptr;
+// No initial-exec model here: one such variable makes the loader place the
+// library's whole thread storage in its small static room, and a host that
+// loads the library late then fails to load it.
+thread_local SPartSegments* t_part = nullptr;
 
 }  // namespace
 
