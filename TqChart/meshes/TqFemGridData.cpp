@@ -388,7 +388,9 @@ void CTqFemGridData::UpdateBorder() {
   std::vector<int> higher(static_cast<size_t>(start.back()));
   {
     std::vector<int64_t> fill(start.begin(), start.end() - 1);
-    sides([&](ptrdiff_t a, ptrdiff_t b) { higher[static_cast<size_t>(fill[static_cast<size_t>(a)]++)] = int(b); });
+    sides([&](ptrdiff_t a, ptrdiff_t b) {
+      higher[static_cast<size_t>(fill[static_cast<size_t>(a)]++)] = int(b);
+    });
   }
   // Per node, the neighbours met so far; -1 marks a side seen twice. A side
   // met an odd number of times is on the border.

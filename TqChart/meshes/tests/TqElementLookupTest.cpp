@@ -69,8 +69,8 @@ void OwnClass(CTqFemGridData& mesh) {
 
 // The first element in array order whose own inside test holds the point;
 // none on the area's right or top border (the border rule).
-CTqVertexElement* BruteForce(const CTqArray1D<CTqVertexElement*>& elements, const CTqRectangle& area, double x,
-                             double y) {
+CTqVertexElement* BruteForce(const CTqArray1D<CTqVertexElement*>& elements, const CTqRectangle& area,
+                             double x, double y) {
   for (int i = 0; i < elements.size && x < area.x1 && y < area.y1; ++i)
     if (elements.data[i]->IsInside(x, y)) return elements.data[i];
   return nullptr;
@@ -101,7 +101,8 @@ TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
     area.Sort();
     CTqArray1D<CTqVertexElement*>* elements = mesh.GetElements();
     auto check = [&](double x, double y) {
-      ASSERT_EQ(overlay.FindElement(x, y), BruteForce(*elements, area, x, y)) << c.name << ": " << x << ", " << y;
+      ASSERT_EQ(overlay.FindElement(x, y), BruteForce(*elements, area, x, y))
+          << c.name << ": " << x << ", " << y;
     };
     std::mt19937 random(5);
     std::uniform_real_distribution<double> ux(area.x0 - 1, area.x1 + 1), uy(area.y0 - 1, area.y1 + 1),
