@@ -69,8 +69,8 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // are chained by position (what the named walk must equal).
   bool m_namedSides = true;
   // Segments held at a time, about (40 bytes each, some 230 MiB): beyond
-  // that the segments outweigh the polylines made of them, and a walk per
-  // group (about as costly as chaining 3M segments) is worth the memory.
+  // that the segments outweigh the polylines made of them, and one more
+  // walk (about as costly as chaining 5M segments) is worth the memory.
   size_t m_heldSegments = size_t(6) << 20;
 };
 
