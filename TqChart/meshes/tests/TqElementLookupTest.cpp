@@ -76,6 +76,24 @@ CTqVertexElement* BruteForce(const CTqArray1D<CTqVertexElement*>& elements, cons
   return nullptr;
 }
 
+// A mesh built from arrays with a layer that looks elements up in it.
+struct Layer {
+  explicit Layer(MeshArrays arrays) {
+    arrays.Build(mesh);
+    overlay.SetGridData(&mesh);
+  }
+  ~Layer() { overlay.SetGridData(nullptr); }
+  // The data area, sorted.
+  CTqRectangle Area() {
+    CTqRectangle area;
+    mesh.GetDataArea(&area);
+    area.Sort();
+    return area;
+  }
+  CTqFemGridData mesh;
+  CTqFemGridOverlay overlay;
+};
+
 TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
   struct Case {
     const char* name;
@@ -87,18 +105,14 @@ TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
       {"boxes kept", Square, BoxesKept}, {"own class", Overlapping, OwnClass},
   };
   for (const Case& c : cases) {
-    MeshArrays arrays = c.make();
-    CTqFemGridData mesh;
-    arrays.Build(mesh);
-    CTqFemGridOverlay overlay;
-    overlay.SetGridData(&mesh);
-    CTqRectangle area;
-    mesh.GetDataArea(&area);
+    Layer layer(c.make());
+    CTqFemGridData& mesh = layer.mesh;
+    CTqFemGridOverlay& overlay = layer.overlay;
+    CTqRectangle area = layer.Area();
     // A look-up before the change builds the fine grid, which the change must renew.
     overlay.FindElement((area.x0 + area.x1) / 2, (area.y0 + area.y1) / 2);
     c.change(mesh);
-    mesh.GetDataArea(&area);
-    area.Sort();
+    area = layer.Area();
     CTqArray1D<CTqVertexElement*>* elements = mesh.GetElements();
     auto check = [&](double x, double y) {
       ASSERT_EQ(overlay.FindElement(x, y), BruteForce(*elements, area, x, y))
@@ -119,22 +133,15 @@ TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
         check(a.x + s * (b.x - a.x), a.y + s * (b.y - a.y));
       }
     }
-    overlay.SetGridData(nullptr);
   }
 }
 
 // The fine grid is built by the first look-up: threads that look up at once
 // all wait for one build and get the answers of testing every element.
 TEST(TqElementLookup, FirstLookUpsFromSeveralThreads) {
-  MeshArrays arrays = Square();
-  CTqFemGridData mesh;
-  arrays.Build(mesh);
-  CTqFemGridOverlay overlay;
-  overlay.SetGridData(&mesh);
-  CTqRectangle area;
-  mesh.GetDataArea(&area);
-  area.Sort();
-  CTqArray1D<CTqVertexElement*>* elements = mesh.GetElements();
+  Layer layer(Square());
+  const CTqRectangle area = layer.Area();
+  CTqArray1D<CTqVertexElement*>* elements = layer.mesh.GetElements();
   constexpr int kThreads = 8, kPoints = 400;
   std::vector<std::vector<std::pair<double, double>>> points(kThreads);
   std::mt19937 random(11);
@@ -145,7 +152,7 @@ TEST(TqElementLookup, FirstLookUpsFromSeveralThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      for (const auto& [x, y] : points[size_t(t)]) found[size_t(t)].push_back(overlay.FindElement(x, y));
+      for (const auto& [x, y] : points[size_t(t)]) found[size_t(t)].push_back(layer.overlay.FindElement(x, y));
     });
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t)
@@ -153,7 +160,6 @@ TEST(TqElementLookup, FirstLookUpsFromSeveralThreads) {
       const auto [x, y] = points[size_t(t)][size_t(i)];
       ASSERT_EQ(found[size_t(t)][size_t(i)], BruteForce(*elements, area, x, y)) << x << ", " << y;
     }
-  overlay.SetGridData(nullptr);
 }
 
 }  // namespace

@@ -47,13 +47,7 @@ TEST(FemGridData, TwoTrianglesGiveBorderAreasAndEdgeLength) {
 // A side met an odd number of times is a border side; the list runs by the
 // lower node, then in the order the sides were last met an odd time.
 TEST(FemGridData, BorderKeepsSidesMetAnOddNumberOfTimesInOrder) {
-  MeshArrays m;
-  m.AddNode(0, 0, 1);
-  m.AddNode(1, 0, 1);
-  m.AddNode(1, 1, 1);
-  m.AddNode(0, 1, 1);
-  m.AddElement({1, 2, 3});
-  m.AddElement({1, 3, 4});
+  MeshArrays m = tqmesh::TwoTriangles();
   m.AddElement({3, 2, 1});  // the first again, turned: 1-2 and 2-3 met three times, 1-3 four
   m.AddElement({1, 2, 3});
   CTqFemGridData mesh;

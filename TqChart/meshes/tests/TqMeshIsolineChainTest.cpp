@@ -202,12 +202,9 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
   }
 }
 
-// The elements of m whose centre lies outside the box: a mesh with a hole.
-tqmesh::MeshArrays WithHole(const tqmesh::MeshArrays& m, const CTqRectangle& hole) {
-  tqmesh::MeshArrays out;
-  out.x = m.x;
-  out.y = m.y;
-  out.z = m.z;
+// The mean of each element's corners, element by element.
+std::vector<CTqPoint> Centres(const tqmesh::MeshArrays& m) {
+  std::vector<CTqPoint> centres;
   size_t at = 0;
   for (int corners : m.nodesPerElement) {
     double x = 0, y = 0;
@@ -215,7 +212,24 @@ tqmesh::MeshArrays WithHole(const tqmesh::MeshArrays& m, const CTqRectangle& hol
       x += m.x[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
       y += m.y[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
     }
-    if (!(hole.x0 < x && x < hole.x1 && hole.y0 < y && y < hole.y1)) {
+    at += size_t(corners);
+    centres.emplace_back(x, y);
+  }
+  return centres;
+}
+
+// The elements of m whose centre lies outside the box: a mesh with a hole.
+tqmesh::MeshArrays WithHole(const tqmesh::MeshArrays& m, const CTqRectangle& hole) {
+  tqmesh::MeshArrays out;
+  out.x = m.x;
+  out.y = m.y;
+  out.z = m.z;
+  const std::vector<CTqPoint> centres = Centres(m);
+  size_t at = 0;
+  for (size_t e = 0; e < centres.size(); ++e) {
+    const int corners = m.nodesPerElement[e];
+    const CTqPoint& c = centres[e];
+    if (!(hole.x0 < c.x && c.x < hole.x1 && hole.y0 < c.y && c.y < hole.y1)) {
       out.nodesPerElement.push_back(corners);
       out.connectivity.insert(out.connectivity.end(), m.connectivity.begin() + long(at),
                               m.connectivity.begin() + long(at + size_t(corners)));
@@ -277,16 +291,7 @@ TEST(TqMeshIsolineChain, FiniteVolumePolylinesAreThoseChainedByPosition) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   tqmesh::MeshArrays arrays = tqmesh::RandomMesh(8, 6, 5, Bowl);
   std::vector<float> cells;
-  size_t at = 0;
-  for (int corners : arrays.nodesPerElement) {
-    double x = 0, y = 0;
-    for (int k = 0; k < corners; ++k) {
-      x += arrays.x[size_t(arrays.connectivity[at + size_t(k)] - 1)] / corners;
-      y += arrays.y[size_t(arrays.connectivity[at + size_t(k)] - 1)] / corners;
-    }
-    at += size_t(corners);
-    cells.push_back(static_cast<float>(Bowl(x, y)));
-  }
+  for (const CTqPoint& c : Centres(arrays)) cells.push_back(static_cast<float>(Bowl(c.x, c.y)));
   for (size_t dry : {3u, 17u, 18u, 30u}) cells[dry] = kDelete;
   CTqFvolGridData mesh;
   mesh.CreateNodesAndElements(int(arrays.x.size()), int(cells.size()), arrays.x.data(), arrays.y.data(),
