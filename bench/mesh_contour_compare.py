@@ -16,7 +16,9 @@ levels so moved, so that the vertices can be compared at all; the timing
 gives it the levels as they are. Prints min and median over the repetitions,
 the ratios, and the process peaks of both (`--peak` of the bench, now and
 before; the same contouring in a fresh Python process), with the load
-average and core count.
+average and core count; beside each peak, the contouring's own memory
+(the peak less the resident size just before it), and both as ratios of
+matplotlib's.
 Installs python3-matplotlib (Debian) when it is missing; the tests do not
 need it.
 
@@ -251,10 +253,15 @@ def main():
                           "" if t.get("measured", 1) == 1 else " (not measured: load %.1f)" % t["load"]))
             mine, before, theirs = peaks(args.bench, folder, name)
             # A first contouring in a fresh process: its memory comes from the system.
+            # The contouring's own memory (its increment): the peak during it
+            # less the resident size just before, both sides measured alike.
             for label, p in (("now", mine), ("before", before), ("matplotlib", theirs)):
                 print("%-7s fresh process, %-10s peak MiB %6.0f, resident before contouring %6.0f, "
                       "contouring's own %6.0f; %8.1f ms" % (name, label, p["peak_mib"], p["resident_mib"],
                                                             p["peak_mib"] - p["resident_mib"], p["ms"]))
+            own = lambda p: max(p["peak_mib"] - p["resident_mib"], 1.0)
+            print("%-7s now/matplotlib: process peak %.2f, contouring's own %.2f" % (
+                name, mine["peak_mib"] / theirs["peak_mib"], own(mine) / own(theirs)))
         print("mesh_contour_compare: %s" % machine())
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -117,10 +117,13 @@ std::unique_ptr<CTqFemGridData> Mesh(const Field& field) {
 
 // The mesh isoline overlay as it was before its segment ends were named:
 // every element part by part through the intersection finder, each segment
-// filed unnamed and so chained by position.
+// filed unnamed and so chained by position, all levels in one walk.
 class UnnamedIsolines : public CTqIsoFemGridOverlay {
  public:
-  explicit UnnamedIsolines(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_namedSides = false; }
+  explicit UnnamedIsolines(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) {
+    m_namedSides = false;
+    m_heldSegments = size_t(16) << 20;
+  }
 };
 
 struct Setup {

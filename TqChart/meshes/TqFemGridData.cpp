@@ -127,7 +127,7 @@ void CTqFemGridData::_dealloc() {
     m_elements = nullptr;
   }
   m_elementSearch.Deallocate();
-  m_elementLocator.Clear();
+  _ClearLocator();
   m_borderList.clear();
   m_areas.clear();
   m_totalArea = kUnset;
@@ -336,7 +336,26 @@ void CTqFemGridData::UpdateElementSearch() {
   CTqRectangle area;
   GetDataArea(&area);
   m_elementSearch.Build(area, m_elements);
-  m_elementLocator.Build(area, m_elements);
+  _ClearLocator();
+  m_locatorArea = area;
+  m_locatorDue.store(true, std::memory_order_release);
+}
+
+void CTqFemGridData::_ClearLocator() {
+  const std::lock_guard<std::mutex> lock(m_locatorMutex);
+  m_locatorDue.store(false, std::memory_order_relaxed);
+  m_elementLocator.Clear();
+}
+
+const CTqElementLocator& CTqFemGridData::GetElementLocator() const {
+  if (m_locatorDue.load(std::memory_order_acquire)) {
+    const std::lock_guard<std::mutex> lock(m_locatorMutex);
+    if (m_locatorDue.load(std::memory_order_relaxed)) {
+      m_elementLocator.Build(m_locatorArea, m_elements);
+      m_locatorDue.store(false, std::memory_order_release);
+    }
+  }
+  return m_elementLocator;
 }
 
 void CTqFemGridData::UpdateBorder() {
@@ -344,30 +363,51 @@ void CTqFemGridData::UpdateBorder() {
   if (!m_nodes || !m_elements) return;
   const int nNodes = m_nodes->count;
   const CTqTriNode* base = m_nodes->data;
-  // Per node, the higher-numbered neighbours met so far; -1 marks an edge seen twice.
-  std::vector<std::vector<int>> lists(static_cast<size_t>(nNodes));
-  for (int i = 0; i < m_elements->count; ++i) {
-    CTqVertexElement* e = m_elements->data[i];
-    const int n = e->GetNoVertices();
-    CTqTriNode** raw = e->GetRawData();
-    for (int j = 0; j < n; ++j) {
-      // Positions from the node addresses, not from the ids: the ids of a file
-      // need not number the nodes.
-      ptrdiff_t a = raw[j] - base, b = raw[(j + 1) % n] - base;
-      if (a < 0 || a >= nNodes || b < 0 || b >= nNodes || a == b) continue;
-      if (a > b) std::swap(a, b);
-      std::vector<int>& list = lists[static_cast<size_t>(a)];
-      if (list.empty()) list.reserve(6);
-      auto it = std::find(list.begin(), list.end(), static_cast<int>(b));
+  // Every element side as (lower node, higher node), by positions from the
+  // node addresses, not from the ids: the ids of a file need not number the
+  // nodes. f(a, b) for each side in element order.
+  auto sides = [&](auto f) {
+    for (int i = 0; i < m_elements->count; ++i) {
+      CTqVertexElement* e = m_elements->data[i];
+      const int n = e->GetNoVertices();
+      CTqTriNode** raw = e->GetRawData();
+      for (int j = 0; j < n; ++j) {
+        ptrdiff_t a = raw[j] - base, b = raw[(j + 1) % n] - base;
+        if (a < 0 || a >= nNodes || b < 0 || b >= nNodes || a == b) continue;
+        if (a > b) std::swap(a, b);
+        f(a, b);
+      }
+    }
+  };
+  // The higher nodes of each lower node's sides, in element order, in two
+  // flat arrays (a few large blocks that go back to the system when done,
+  // rather than a small list per node that would stay in the heap).
+  std::vector<int64_t> start(static_cast<size_t>(nNodes) + 1, 0);
+  sides([&](ptrdiff_t a, ptrdiff_t) { ++start[static_cast<size_t>(a) + 1]; });
+  for (int a = 0; a < nNodes; ++a) start[static_cast<size_t>(a) + 1] += start[static_cast<size_t>(a)];
+  std::vector<int> higher(static_cast<size_t>(start.back()));
+  {
+    std::vector<int64_t> fill(start.begin(), start.end() - 1);
+    sides([&](ptrdiff_t a, ptrdiff_t b) {
+      higher[static_cast<size_t>(fill[static_cast<size_t>(a)]++)] = int(b);
+    });
+  }
+  // Per node, the neighbours met so far; -1 marks a side seen twice. A side
+  // met an odd number of times is on the border.
+  std::vector<int> list;
+  for (int a = 0; a < nNodes; ++a) {
+    list.clear();
+    for (int64_t k = start[static_cast<size_t>(a)]; k < start[static_cast<size_t>(a) + 1]; ++k) {
+      const int b = higher[static_cast<size_t>(k)];
+      auto it = std::find(list.begin(), list.end(), b);
       if (it != list.end())
         *it = -1;
       else
-        list.push_back(static_cast<int>(b));
+        list.push_back(b);
     }
-  }
-  for (int a = 0; a < nNodes; ++a)
-    for (int b : lists[static_cast<size_t>(a)])
+    for (int b : list)
       if (b != -1) m_borderList.emplace_back(&m_nodes->data[a], &m_nodes->data[b]);
+  }
 }
 
 double CTqFemGridData::GetAverageNodeDistance() {

@@ -23,7 +23,9 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <atomic>
 #include <list>
+#include <mutex>
 #include <vector>
 
 #include "TqChart/foundation/TqArray1D.h"
@@ -104,8 +106,11 @@ class CTqFemGridData : public CTqIMapData {
   double GetArea(int i) const { return m_areas[static_cast<size_t>(i)]; }
   double GetTotalArea() const { return m_totalArea; }
   const CTqElementSearch& GetElementSearch() const { return m_elementSearch; }
-  // The fine grid built beside the search grid, for quick element look-ups.
-  const CTqElementLocator& GetElementLocator() const { return m_elementLocator; }
+  // The fine grid beside the search grid, for quick element look-ups. It
+  // holds some 80 bytes an element that contouring and drawing never read,
+  // so it is built on the first call after the elements change (over the
+  // area the search grid was built for); safe to call from several threads.
+  const CTqElementLocator& GetElementLocator() const;
   // The value that marks missing node values of this mesh.
   double GetElementDeleteValue() const { return m_elementDeleteValue; }
   // Takes effect for the element data at the next UpdateDerivedData.
@@ -178,5 +183,12 @@ class CTqFemGridData : public CTqIMapData {
   double m_zMax;
   double m_zMin;
   double m_elementDeleteValue;
-  CTqElementLocator m_elementLocator;
+  // Built on demand (see GetElementLocator): m_locatorDue says it must be
+  // built over m_locatorArea before it is read.
+  mutable CTqElementLocator m_elementLocator;
+  mutable std::mutex m_locatorMutex;
+  mutable std::atomic<bool> m_locatorDue{false};
+  CTqRectangle m_locatorArea;
+  // Drops the locator and any pending build.
+  void _ClearLocator();
 };

@@ -210,5 +210,5 @@ void CTqFvolGridData::_swapMesh(CTqFvolGridData& other) {
   // The search grid has no cheap swap (a copy of a wide grid is slow): it is built anew.
   UpdateElementSearch();
   other.m_elementSearch.Deallocate();
-  other.m_elementLocator.Clear();
+  other._ClearLocator();
 }

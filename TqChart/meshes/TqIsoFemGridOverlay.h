@@ -68,10 +68,10 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // False: every element is contoured part by part with unnamed ends, which
   // are chained by position (what the named walk must equal).
   bool m_namedSides = true;
-  // Segments held at a time, about (some 600 MiB): a walk costs about as much
-  // as chaining 5M segments, so a result has to be far larger than that
-  // before a walk per group is worth the memory it saves.
-  size_t m_heldSegments = size_t(16) << 20;
+  // Segments held at a time, about (40 bytes each, some 230 MiB): beyond
+  // that the segments outweigh the polylines made of them, and one more
+  // walk (about as costly as chaining 5M segments) is worth the memory.
+  size_t m_heldSegments = size_t(6) << 20;
 };
 
 class CTqIsoFvolGridOverlay : public CTqIsoFemGridOverlay {

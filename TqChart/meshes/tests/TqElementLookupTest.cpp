@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "TqChart/mapbase/TqTriangle.h"
@@ -66,6 +67,33 @@ void OwnClass(CTqFemGridData& mesh) {
   mesh.UpdateDerivedData(true);
 }
 
+// The first element in array order whose own inside test holds the point;
+// none on the area's right or top border (the border rule).
+CTqVertexElement* BruteForce(const CTqArray1D<CTqVertexElement*>& elements, const CTqRectangle& area,
+                             double x, double y) {
+  for (int i = 0; i < elements.size && x < area.x1 && y < area.y1; ++i)
+    if (elements.data[i]->IsInside(x, y)) return elements.data[i];
+  return nullptr;
+}
+
+// A mesh built from arrays with a layer that looks elements up in it.
+struct Layer {
+  explicit Layer(MeshArrays arrays) {
+    arrays.Build(mesh);
+    overlay.SetGridData(&mesh);
+  }
+  ~Layer() { overlay.SetGridData(nullptr); }
+  // The data area, sorted.
+  CTqRectangle Area() {
+    CTqRectangle area;
+    mesh.GetDataArea(&area);
+    area.Sort();
+    return area;
+  }
+  CTqFemGridData mesh;
+  CTqFemGridOverlay overlay;
+};
+
 TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
   struct Case {
     const char* name;
@@ -77,22 +105,18 @@ TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
       {"boxes kept", Square, BoxesKept}, {"own class", Overlapping, OwnClass},
   };
   for (const Case& c : cases) {
-    MeshArrays arrays = c.make();
-    CTqFemGridData mesh;
-    arrays.Build(mesh);
+    Layer layer(c.make());
+    CTqFemGridData& mesh = layer.mesh;
+    CTqFemGridOverlay& overlay = layer.overlay;
+    CTqRectangle area = layer.Area();
+    // A look-up before the change builds the fine grid, which the change must renew.
+    overlay.FindElement((area.x0 + area.x1) / 2, (area.y0 + area.y1) / 2);
     c.change(mesh);
-    CTqFemGridOverlay overlay;
-    overlay.SetGridData(&mesh);
-    CTqRectangle area;
-    mesh.GetDataArea(&area);
-    area.Sort();
+    area = layer.Area();
     CTqArray1D<CTqVertexElement*>* elements = mesh.GetElements();
-    // Points on the right or top border find nothing (the border rule).
     auto check = [&](double x, double y) {
-      CTqVertexElement* expected = nullptr;
-      for (int i = 0; i < elements->size && !expected && x < area.x1 && y < area.y1; ++i)
-        if (elements->data[i]->IsInside(x, y)) expected = elements->data[i];
-      ASSERT_EQ(overlay.FindElement(x, y), expected) << c.name << ": " << x << ", " << y;
+      ASSERT_EQ(overlay.FindElement(x, y), BruteForce(*elements, area, x, y))
+          << c.name << ": " << x << ", " << y;
     };
     std::mt19937 random(5);
     std::uniform_real_distribution<double> ux(area.x0 - 1, area.x1 + 1), uy(area.y0 - 1, area.y1 + 1),
@@ -109,8 +133,33 @@ TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
         check(a.x + s * (b.x - a.x), a.y + s * (b.y - a.y));
       }
     }
-    overlay.SetGridData(nullptr);
   }
+}
+
+// The fine grid is built by the first look-up: threads that look up at once
+// all wait for one build and get the answers of testing every element.
+TEST(TqElementLookup, FirstLookUpsFromSeveralThreads) {
+  Layer layer(Square());
+  const CTqRectangle area = layer.Area();
+  CTqArray1D<CTqVertexElement*>* elements = layer.mesh.GetElements();
+  constexpr int kThreads = 8, kPoints = 400;
+  std::vector<std::vector<std::pair<double, double>>> points(kThreads);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> ux(area.x0, area.x1), uy(area.y0, area.y1);
+  for (auto& list : points)
+    for (int i = 0; i < kPoints; ++i) list.emplace_back(ux(random), uy(random));
+  std::vector<std::vector<CTqVertexElement*>> found(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (const auto& [x, y] : points[size_t(t)]) found[size_t(t)].push_back(layer.overlay.FindElement(x, y));
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kPoints; ++i) {
+      const auto [x, y] = points[size_t(t)][size_t(i)];
+      ASSERT_EQ(found[size_t(t)][size_t(i)], BruteForce(*elements, area, x, y)) << x << ", " << y;
+    }
 }
 
 }  // namespace

@@ -44,6 +44,20 @@ TEST(FemGridData, TwoTrianglesGiveBorderAreasAndEdgeLength) {
   EXPECT_EQ((*mesh.GetNodes(nullptr, nullptr))[3].id, 4);
 }
 
+// A side met an odd number of times is a border side; the list runs by the
+// lower node, then in the order the sides were last met an odd time.
+TEST(FemGridData, BorderKeepsSidesMetAnOddNumberOfTimesInOrder) {
+  MeshArrays m = tqmesh::TwoTriangles();
+  m.AddElement({3, 2, 1});  // the first again, turned: 1-2 and 2-3 met three times, 1-3 four
+  m.AddElement({1, 2, 3});
+  CTqFemGridData mesh;
+  m.Build(mesh);
+  std::vector<std::pair<int, int>> border;
+  for (const CTqSegment& s : *mesh.GetBorderList()) border.emplace_back(s.node1->id, s.node2->id);
+  const std::vector<std::pair<int, int>> expected{{1, 4}, {1, 2}, {2, 3}, {3, 4}};
+  EXPECT_EQ(border, expected);
+}
+
 TEST(FemGridData, ValueRangeLeavesOutDeleteValuesAndWidensFlatRanges) {
   const float d = 1e-35f;
   struct Case {

@@ -4,6 +4,7 @@
 // position: the same count per level, closed flags and vertices, bit for bit
 // and in the same order.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "TqChart/foundation/TqParallel.h"
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
@@ -200,22 +202,96 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
   }
 }
 
+// The mean of each element's corners, element by element.
+std::vector<CTqPoint> Centres(const tqmesh::MeshArrays& m) {
+  std::vector<CTqPoint> centres;
+  size_t at = 0;
+  for (int corners : m.nodesPerElement) {
+    double x = 0, y = 0;
+    for (int k = 0; k < corners; ++k) {
+      x += m.x[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
+      y += m.y[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
+    }
+    at += size_t(corners);
+    centres.emplace_back(x, y);
+  }
+  return centres;
+}
+
+// The elements of m whose centre lies outside the box: a mesh with a hole.
+tqmesh::MeshArrays WithHole(const tqmesh::MeshArrays& m, const CTqRectangle& hole) {
+  tqmesh::MeshArrays out;
+  out.x = m.x;
+  out.y = m.y;
+  out.z = m.z;
+  const std::vector<CTqPoint> centres = Centres(m);
+  size_t at = 0;
+  for (size_t e = 0; e < centres.size(); ++e) {
+    const int corners = m.nodesPerElement[e];
+    const CTqPoint& c = centres[e];
+    if (!(hole.x0 < c.x && c.x < hole.x1 && hole.y0 < c.y && c.y < hole.y1)) {
+      out.nodesPerElement.push_back(corners);
+      out.connectivity.insert(out.connectivity.end(), m.connectivity.begin() + long(at),
+                              m.connectivity.begin() + long(at + size_t(corners)));
+    }
+    at += size_t(corners);
+  }
+  return out;
+}
+
+// Walks in parts on several threads, all levels at once or a group at a
+// time: the polylines stay those of one unnamed walk on one thread, also
+// around holes.
+TEST(TqMeshIsolineChain, WalksOnSeveralThreadsKeepThePolylines) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const CTqRectangle all(-1, -1, 10, 8);
+  struct Case {
+    const char* name;
+    tqmesh::MeshArrays mesh;
+    std::vector<float> levels;
+  };
+  std::mt19937 random(13);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const std::vector<Case> cases = {
+      {"noise", Triangles(8, 6, [&](double, double) { return unit(random); }, 0.3),
+       {0.2f, 0.35f, 0.5f, 0.65f}},
+      // Rings around the hole's rim and lines ending on it.
+      {"hole", WithHole(Triangles(8, 6, Bowl, 0.3), CTqRectangle(3.0, 2.0, 5.5, 4.5)),
+       {1.5f, 4.0f, 7.3f, 12.0f}},
+      {"noise with holes",
+       WithHole(WithHole(Triangles(8, 6, [&](double, double) { return unit(random); }, 0.3),
+                         CTqRectangle(1, 1, 3, 3)),
+                CTqRectangle(5, 2, 7, 5)),
+       {0.3f, 0.5f, 0.7f}},
+  };
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTqFemGridData mesh;
+    tqmesh::MeshArrays arrays = c.mesh;
+    arrays.Build(mesh);
+    FemLayer layer(mesh);
+    CTqIsoFemGridOverlay named(&layer.source);
+    UnnamedFem unnamed(&layer.source);
+    GroupedFem grouped(&layer.source);
+    TqForceThreadsForTesting(1);
+    const auto before = Chained(unnamed, all, c.levels);
+    TqForceThreadsForTesting(4);
+    ExpectSame(Chained(named, all, c.levels), before);
+    ExpectSame(Chained(grouped, all, c.levels), before);
+  }
+  TqForceThreadsForTesting(0);
+  omp_set_num_threads(saved);
+}
+
 // Finite-volume meshes in both modes, with dry cells: in cell mode the side
 // triangles of a cell share their sides to its centre.
 TEST(TqMeshIsolineChain, FiniteVolumePolylinesAreThoseChainedByPosition) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   tqmesh::MeshArrays arrays = tqmesh::RandomMesh(8, 6, 5, Bowl);
   std::vector<float> cells;
-  size_t at = 0;
-  for (int corners : arrays.nodesPerElement) {
-    double x = 0, y = 0;
-    for (int k = 0; k < corners; ++k) {
-      x += arrays.x[size_t(arrays.connectivity[at + size_t(k)] - 1)] / corners;
-      y += arrays.y[size_t(arrays.connectivity[at + size_t(k)] - 1)] / corners;
-    }
-    at += size_t(corners);
-    cells.push_back(static_cast<float>(Bowl(x, y)));
-  }
+  for (const CTqPoint& c : Centres(arrays)) cells.push_back(static_cast<float>(Bowl(c.x, c.y)));
   for (size_t dry : {3u, 17u, 18u, 30u}) cells[dry] = kDelete;
   CTqFvolGridData mesh;
   mesh.CreateNodesAndElements(int(arrays.x.size()), int(cells.size()), arrays.x.data(), arrays.y.data(),
