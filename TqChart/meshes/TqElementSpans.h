@@ -62,20 +62,6 @@ class CTqElementSpans {
     return type == typeid(CTqTriangle) || type == typeid(CTqQuadrangle);
   }
 
-  // The raster rows the element's box may reach, clipped to the raster; false
-  // when none. base: Base(e).
-  bool Rows(const CTqVertexElement& e, bool base, int& top, int& bottom) const {
-    if (!_Plain(e, base)) {
-      CTqVertexElement::SRect range{};
-      if (!e.PixelRange(m_view, m_width, m_height, range)) return false;
-      top = std::max(range.top, 0);
-      bottom = std::min(range.bottom, m_height - 1);
-      return top <= bottom;
-    }
-    const CTqRectangle box = e.Box();
-    return _RowRange(box.y0, box.y1, top, bottom);
-  }
-
   // Calls run(r, c0, c1) for every run of the element's pixels in rows
   // rowFrom..rowTo: columns c0..c1 of row r. base: Base(e).
   template <class Run>

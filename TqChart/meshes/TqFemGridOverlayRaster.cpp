@@ -8,13 +8,13 @@
 // own pixels are visited. A pixel on an edge that two elements share may
 // belong to both; it takes the colour of the later element in the element
 // array. Large paintings are shared among the threads the work is worth
-// (TqThreadsFor): the image is cut into bands of rows, each painted by one
-// thread, which visits the elements reaching into it in array order, so the
-// result is the same on any number of threads and no two threads write the
-// same pixel.
+// (TqThreadsFor): blocks of the element array go to the threads, which claim
+// pixels for their elements, a later element's claim winning over an
+// earlier one's, so the result is the same on any number of threads.
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -26,6 +26,7 @@
 #include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/meshes/TqElementSpans.h"
+#include "platform/gdi/TqDibCodec.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
 #include "TqChart/mapbase/TqTriangle.h"
@@ -128,10 +129,24 @@ inline void Prefetch(const CTqVertexElement* far, const CTqVertexElement* near) 
   for (int k = 0; k < 3; ++k) __builtin_prefetch(&near->Vertex(k));
 }
 
-// Palette classes of the values met lately, one memo per thread.
+// What each painting thread keeps: the palette classes of the values met
+// lately, and where its pixels go when several threads paint.
 struct SClassMemo {
   uint64_t entry[2048] = {};  // (class + 1) << 32 | the value's bits; 0 when empty
+  // Several threads: a claim per pixel, (element rank) << 24 | colour, 0
+  // when unclaimed; rank is the element's place in the array plus one.
+  uint64_t* claims = nullptr;
+  uint64_t rank = 0;  // the element being painted, shifted into place
 };
+
+// Claims a pixel for an element unless a later one holds it: the later
+// element in the array wins, whatever thread painted first.
+inline void Claim(uint64_t& slot, uint64_t claim) {
+  std::atomic_ref<uint64_t> pixel(slot);
+  uint64_t held = pixel.load(std::memory_order_relaxed);
+  while (held >> 24 <= claim >> 24 && !pixel.compare_exchange_weak(held, claim, std::memory_order_relaxed)) {
+  }
+}
 
 }  // namespace
 
@@ -182,20 +197,35 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     p[1] = static_cast<BYTE>(c >> 8);
     p[2] = static_cast<BYTE>(c >> 16);
   };
+  // Paints columns c0..c1 of a row in colour c, or claims them for the element being painted.
+  auto fill = [&](SClassMemo& memo, int row, int c0, int c1, uint32_t c) {
+    if (memo.claims) {
+      uint64_t* q = memo.claims + static_cast<size_t>(row) * W + c0;
+      for (int col = c0; col <= c1; ++col) Claim(*q++, memo.rank | c);
+      return;
+    }
+    BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
+    for (int col = c0; col <= c1; ++col, p += 3) put(p, c);
+  };
   // Paints the runs forEach(run) hands over: in the colour whole(c) gives
   // when it answers true, else by value(x, y) at each pixel. whole is asked
   // once, at the shape's first pixel.
-  auto paint = [&](auto&& forEach, auto&& whole, auto&& value) {
+  auto paint = [&](SClassMemo& memo, auto&& forEach, auto&& whole, auto&& value) {
     int state = 0;  // 0 not asked, 1 one colour, 2 per pixel
     uint32_t fixed = 0;
     forEach([&](int row, int c0, int c1) {
       if (state == 0) state = whole(fixed) ? 1 : 2;
-      BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
       if (state == 1) {
-        for (int c = c0; c <= c1; ++c, p += 3) put(p, fixed);
+        fill(memo, row, c0, c1, fixed);
         return;
       }
       const double y = spans.Y(row);
+      if (memo.claims) {
+        uint64_t* q = memo.claims + static_cast<size_t>(row) * W + c0;
+        for (int c = c0; c <= c1; ++c) Claim(*q++, memo.rank | colour(value(spans.X(c), y)));
+        return;
+      }
+      BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
       for (int c = c0; c <= c1; ++c, p += 3) put(p, colour(value(spans.X(c), y)));
     });
   };
@@ -251,13 +281,13 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       build();
       const CTqTriangle& t = s->t;
       if (t.IsVisible(view))
-        paint([&](auto&& run) { spans.ForEach(t, true, from, to, run); },
+        paint(memo, [&](auto&& run) { spans.ForEach(t, true, from, to, run); },
               [&](uint32_t& c) { return solidElement(t, true, memo, c); }, value);
       return;
     }
     const CTqRectangle area = CornerBox(p, 3);
     if (!Visible(area, view)) return;
-    paint([&](auto&& run) { spans.ForEach(p, 3, area, from, to, run); },
+    paint(memo, [&](auto&& run) { spans.ForEach(p, 3, area, from, to, run); },
           [&](uint32_t& c) {
             if (solid(p, 3, memo, c)) return true;
             planar = std::none_of(p, p + 3, [&](const CTqTriNode* q) { return TqIsDeleteValue(q->z, d); });
@@ -301,10 +331,8 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       if (visibleSides != k) std::copy(corners[k], corners[k] + 3, corners[visibleSides]);
       ++visibleSides;
     }
-    spans.ForEachOfUnion(corners, boxes, visibleSides, from, to, [&](int row, int c0, int c1) {
-      BYTE* q = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
-      for (int col = c0; col <= c1; ++col, q += 3) put(q, c);
-    });
+    spans.ForEachOfUnion(corners, boxes, visibleSides, from, to,
+                         [&](int row, int c0, int c1) { fill(memo, row, c0, c1, c); });
   };
 
   // Paints element e (visible in the view) in rows from..to; base: CTqElementSpans::Base(*e).
@@ -314,7 +342,7 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       cell(e, from, to, memo);
       return;
     }
-    paint([&](auto&& run) { spans.ForEach(*e, base, from, to, run); },
+    paint(memo, [&](auto&& run) { spans.ForEach(*e, base, from, to, run); },
           [&](uint32_t& c) {
             if (dry) {
               c = background;
@@ -340,86 +368,56 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   const int threads =
       std::min(TqThreadsFor(size_t(count) + size_t(W) * size_t(H), kShareGrain), std::max(1, H / 8));
   int visible = 0;
-  if (threads <= 1) {
-    SClassMemo memo;
-    for (int i = 0; i < count; ++i) {
-      if (i + kAhead < count) Prefetch(list[i + kAhead], list[i + kAhead / 2]);
+  // Several threads claim each pixel first (see below); one thread, or
+  // when the claims find no memory, paints straight into the image.
+  const size_t claimBytes = size_t(W) * size_t(H) * sizeof(uint64_t);
+  bool zeroed = false;
+  uint64_t* claims = threads > 1 ? reinterpret_cast<uint64_t*>(TqAllocPixels(claimBytes, &zeroed)) : nullptr;
+  // Paints elements i0..i1-1 of the array in turn; returns how many are visible.
+  auto paintElements = [&](int i0, int i1, SClassMemo& memo) {
+    int seen = 0;
+    for (int i = i0; i < i1; ++i) {
+      if (i + kAhead < i1) Prefetch(list[i + kAhead], list[i + kAhead / 2]);
       CTqVertexElement* e = list[i];
       const bool base = CTqElementSpans::Base(*e);
       if (!visibleElement(e, base)) continue;
-      ++visible;
+      ++seen;
+      memo.rank = uint64_t(i + 1) << 24;
       element(e, base, 0, H - 1, memo);
     }
+    return seen;
+  };
+  if (!claims) {
+    SClassMemo memo;
+    visible = paintElements(0, count, memo);
   } else {
-    // Bands of rows, several per thread so that uneven bands even out. The
-    // elements are filed under the bands they reach, block by block of the
-    // array in parallel, into one list; each band then paints its elements
-    // in array order, so the picture does not depend on the threads. OpenMP
-    // teams, as in the set-up and copy of large images: their threads keep
-    // spinning a while after each region, so threads of another pool started
-    // beside them would find the cores taken. The filing's lists are all
-    // written before they are read, so they are left uninitialised.
-    const int bandRows = (H + 4 * threads - 1) / (4 * threads);
-    const int bands = (H + bandRows - 1) / bandRows;
-    std::unique_ptr<int[]> firstBand(new int[static_cast<size_t>(count)]);
-    std::unique_ptr<int[]> lastBand(new int[static_cast<size_t>(count)]);
-    std::vector<size_t> cursor, bandStart(static_cast<size_t>(bands) + 1);
-    std::unique_ptr<int[]> members;
+    // Blocks of the element array go out to the threads as they come free;
+    // each claims its elements' pixels for them (Claim), so that a pixel two
+    // elements share ends with the later one's colour, as on one thread, and
+    // the claims are then copied into the image. Each element is visited
+    // once. OpenMP teams, as in the set-up and copy of large images: their
+    // threads keep spinning a while after each region, so threads of another
+    // pool started beside them would find the cores taken.
+    const int block = std::clamp(count / (32 * threads), 256, 1 << 14);
+    const int blocks = (count + block - 1) / block;
 #pragma omp parallel num_threads(threads) reduction(+ : visible)
     {
-      const int team = omp_get_num_threads(), me = omp_get_thread_num();
-#pragma omp single
-      cursor.assign(static_cast<size_t>(team) * bands, 0);
-      // Each thread counts a contiguous block of elements under the bands they reach.
-      const int i0 = static_cast<int>(int64_t(count) * me / team);
-      const int i1 = static_cast<int>(int64_t(count) * (me + 1) / team);
-      size_t* mine = cursor.data() + static_cast<size_t>(me) * bands;
-      for (int i = i0; i < i1; ++i) {
-        if (i + kAhead < i1) Prefetch(list[i + kAhead], list[i + kAhead / 2]);
-        CTqVertexElement* e = list[i];
-        int top = 0, bottom = -1;
-        firstBand[static_cast<size_t>(i)] = -1;
-        if (!visibleElement(e, CTqElementSpans::Base(*e))) continue;
-        ++visible;
-        if (!spans.Rows(*e, CTqElementSpans::Base(*e), top, bottom)) continue;
-        firstBand[static_cast<size_t>(i)] = top / bandRows;
-        lastBand[static_cast<size_t>(i)] = bottom / bandRows;
-        for (int band = top / bandRows; band <= bottom / bandRows; ++band) ++mine[band];
+      if (!zeroed) {
+#pragma omp for schedule(static)
+        for (int row = 0; row < H; ++row) std::memset(claims + size_t(row) * W, 0, size_t(W) * sizeof(uint64_t));
       }
-#pragma omp barrier
-#pragma omp single
-      {
-        // Each band lists its elements block by block, so in array order.
-        size_t at = 0;
-        for (int band = 0; band < bands; ++band) {
-          bandStart[static_cast<size_t>(band)] = at;
-          for (int t = 0; t < team; ++t) {
-            size_t& n = cursor[static_cast<size_t>(t) * bands + band];
-            const size_t here = n;
-            n = at;
-            at += here;
-          }
-        }
-        bandStart[static_cast<size_t>(bands)] = at;
-        members.reset(new int[at]);
-      }
-      for (int i = i0; i < i1; ++i)
-        for (int band = firstBand[static_cast<size_t>(i)]; band >= 0 && band <= lastBand[static_cast<size_t>(i)];
-             ++band)
-          members[mine[band]++] = i;
-#pragma omp barrier
       SClassMemo memo;
+      memo.claims = claims;
 #pragma omp for schedule(dynamic, 1)
-      for (int band = 0; band < bands; ++band) {
-        const int from = band * bandRows, to = std::min(H - 1, from + bandRows - 1);
-        const size_t first = bandStart[static_cast<size_t>(band)], end = bandStart[static_cast<size_t>(band) + 1];
-        for (size_t k = first; k < end; ++k) {
-          if (k + kAhead < end) Prefetch(list[members[k + kAhead]], list[members[k + kAhead / 2]]);
-          CTqVertexElement* e = list[members[k]];
-          element(e, CTqElementSpans::Base(*e), from, to, memo);
-        }
+      for (int b = 0; b < blocks; ++b) visible += paintElements(b * block, std::min(count, (b + 1) * block), memo);
+#pragma omp for schedule(static)
+      for (int row = 0; row < H; ++row) {
+        const uint64_t* q = claims + size_t(row) * W;
+        BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan;
+        for (int c = 0; c < W; ++c, p += 3, ++q) put(p, *q ? static_cast<uint32_t>(*q & 0xffffff) : background);
       }
     }
+    TqFreePixels(reinterpret_cast<BYTE*>(claims), claimBytes);
   }
   // The visible elements count towards the chart's flush threshold, once the threads are done.
   if (CTqChart* chart = GetParent()) chart->CheckFlushCount(visible);
