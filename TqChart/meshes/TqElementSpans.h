@@ -34,6 +34,7 @@
 
 class CTqElementSpans {
  public:
+  using SBox = CTqVertexElement::SBox;
   // Shapes up to this many columns wide test each row's columns at once.
   static constexpr int kMaskColumns = 8;
 
@@ -66,12 +67,14 @@ class CTqElementSpans {
   // rowFrom..rowTo: columns c0..c1 of row r. base: Base(e).
   template <class Run>
   void ForEach(const CTqVertexElement& e, bool base, int rowFrom, int rowTo, Run&& run) const {
-    if (_Plain(e, base)) {
-      const CTqTriNode* corners[4];
-      const int n = e.VertexCount();
-      for (int k = 0; k < n; ++k) corners[k] = &e.Vertex(k);
-      ForEach(corners, n, e.Box(), rowFrom, rowTo, run);
-      return;
+    if (base) {
+      // A base element has three or four corners.
+      const int n = e.VertexCount() == 4 ? 4 : 3;
+      const CTqTriNode* corners[4] = {&e.Vertex(0), &e.Vertex(1), &e.Vertex(2), n == 4 ? &e.Vertex(3) : nullptr};
+      if (Small(corners, n)) {
+        ForEach(corners, n, e.Box(), rowFrom, rowTo, run);
+        return;
+      }
     }
     CTqVertexElement::SRect range{};
     if (!e.PixelRange(m_view, m_width, m_height, range)) return;
@@ -86,7 +89,7 @@ class CTqElementSpans {
   // The same for the polygon of n (3 or 4) corners with the base element's
   // inside test, box being the corners' box; the corners must be Small.
   template <class Run>
-  void ForEach(const CTqTriNode* const* corners, int n, const CTqRectangle& box, int rowFrom, int rowTo,
+  void ForEach(const CTqTriNode* const* corners, int n, const SBox& box, int rowFrom, int rowTo,
                Run&& run) const {
     int top = 0, bottom = 0, left = 0, right = 0;
     // Small elements (most, in a fine mesh): rows and columns around the
@@ -115,10 +118,10 @@ class CTqElementSpans {
   // (their corners Small), in rows rowFrom..rowTo: each pixel once, where
   // painting each triangle in turn in one colour would paint it.
   template <class Run>
-  void ForEachOfUnion(const CTqTriNode* const (*corners)[3], const CTqRectangle* boxes, int m, int rowFrom,
+  void ForEachOfUnion(const CTqTriNode* const (*corners)[3], const SBox* boxes, int m, int rowFrom,
                       int rowTo, Run&& run) const {
     if (m <= 0) return;
-    CTqRectangle all = boxes[0];
+    SBox all = boxes[0];
     for (int k = 1; k < m; ++k) {
       all.x0 = std::min(all.x0, boxes[k].x0);
       all.x1 = std::max(all.x1, boxes[k].x1);
@@ -241,7 +244,7 @@ class CTqElementSpans {
 
   // The rows top..bottom (within rowFrom..rowTo) and columns left..right
   // whose sample points lie in the box and the view; false when none.
-  bool _Limits(const CTqRectangle& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
+  bool _Limits(const SBox& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
                int& right) const {
     if (!_RowRange(box.y0, box.y1, top, bottom)) return false;
     top = std::max(top, rowFrom);
@@ -266,7 +269,7 @@ class CTqElementSpans {
   // columns left..right that hold every pixel whose sample point lies in the
   // box and the view, found from the spacing and checked at their borders
   // (a row or column beyond them lies outside); false when that fails.
-  bool _Around(const CTqRectangle& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
+  bool _Around(const SBox& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
                int& right) const {
     const double xLow = std::max(box.x0, m_view.x0), xHigh = std::min(box.x1, m_view.x1);
     const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
@@ -291,7 +294,7 @@ class CTqElementSpans {
   // A small shape's pixels: each row whose y lies in the box and the view,
   // its columns whose x does, tested at once.
   template <int N, class Run>
-  void _Boxed(const SEdgeTests<N>& tests, const CTqRectangle& box, int top, int bottom, int left, int right,
+  void _Boxed(const SEdgeTests<N>& tests, const SBox& box, int top, int bottom, int left, int right,
               Run& run) const {
     const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
     const double* x = &m_xs[size_t(left)];
@@ -358,14 +361,6 @@ class CTqElementSpans {
       if (tLow <= tHigh) run(r, tLow, tHigh);
       if (fLow <= fHigh) run(r, fLow, fHigh);
     }
-  }
-
-  // Whether the element's class keeps the base inside test and its corners are small.
-  static bool _Plain(const CTqVertexElement& e, bool base) {
-    if (!base) return false;
-    const CTqTriNode* corners[4];
-    for (int k = 0; k < e.VertexCount(); ++k) corners[k] = &e.Vertex(k);
-    return Small(corners, e.VertexCount());
   }
 
   // Indices lo..hi (within 0..count-1) that may hold world values low..high

@@ -103,8 +103,8 @@ namespace {
 const size_t kShareGrain = size_t(1) << 16;
 
 // The box of n corners as an element's derived data has it.
-CTqRectangle CornerBox(const CTqTriNode* const* p, int n) {
-  CTqRectangle box(p[0]->x, p[0]->y, p[0]->x, p[0]->y);
+CTqVertexElement::SBox CornerBox(const CTqTriNode* const* p, int n) {
+  CTqVertexElement::SBox box{p[0]->x, p[0]->y, p[0]->x, p[0]->y};
   for (int k = 1; k < n; ++k) {
     box.x0 = std::min(box.x0, p[k]->x);
     box.x1 = std::max(box.x1, p[k]->x);
@@ -115,7 +115,7 @@ CTqRectangle CornerBox(const CTqTriNode* const* p, int n) {
 }
 
 // Whether a box meets the view, as CTqVertexElement::IsVisible has it: touching does not count.
-bool Visible(const CTqRectangle& box, const CTqRectangle& view) {
+bool Visible(const CTqVertexElement::SBox& box, const CTqRectangle& view) {
   return !(box.x0 >= view.x1 || view.x0 >= box.x1 || box.y0 >= view.y1 || view.y0 >= box.y1);
 }
 
@@ -285,7 +285,7 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
               [&](uint32_t& c) { return solidElement(t, true, memo, c); }, value);
       return;
     }
-    const CTqRectangle area = CornerBox(p, 3);
+    const CTqVertexElement::SBox area = CornerBox(p, 3);
     if (!Visible(area, view)) return;
     paint(memo, [&](auto&& run) { spans.ForEach(p, 3, area, from, to, run); },
           [&](uint32_t& c) {
@@ -307,15 +307,32 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     const int m = e->GetNoVertices();
     const CTqTriNode* centre = e->GetMassCenter();
     const CTqTriNode* corners[4][3];
-    CTqRectangle boxes[4];
+    CTqVertexElement::SBox boxes[4];
+    // Each side is in one colour when its lowest and highest corner values
+    // lie in one class (as solid finds it); the corners' classes are found
+    // once for all sides.
+    const CTqTriNode* nodes[5];
+    int classes[5];
     bool one = m >= 1 && m <= 4;
+    if (one) {
+      std::copy(raw, raw + m, nodes);
+      nodes[m] = centre;
+      one = CTqElementSpans::Small(nodes, m + 1);
+      for (int k = 0; k <= m && one; ++k) one = !TqIsDeleteValue(nodes[k]->z, d);
+      for (int k = 0; k <= m && one; ++k) classes[k] = classOf(memo, static_cast<float>(nodes[k]->z));
+    }
     uint32_t c = 0;
     for (int k = 0; k < m && one; ++k) {
-      const CTqTriNode* p[3] = {raw[k], raw[(k + 1) % m], centre};
-      uint32_t ck = 0;
-      one = CTqElementSpans::Small(p, 3) && solid(p, 3, memo, ck) && (k == 0 || ck == c);
+      const int at[3] = {k, (k + 1) % m, m};
+      int low = at[0], high = at[0];
+      for (int t = 1; t < 3; ++t) {
+        if (nodes[at[t]]->z < nodes[low]->z) low = at[t];
+        if (nodes[high]->z < nodes[at[t]]->z) high = at[t];
+      }
+      const uint32_t ck = pack(classes[low]);
+      one = classes[low] == classes[high] && (k == 0 || ck == c);
       c = ck;
-      std::copy(p, p + 3, corners[k]);
+      for (int t = 0; t < 3; ++t) corners[k][t] = nodes[at[t]];
     }
     if (!one) {
       tqmesh_contour::ForEachSideCorners(e, [&](CTqTriNode* scratch, int) {
