@@ -11,13 +11,19 @@
 // - the shading against BM_MeshShadedPixelTests, the element loop that tests
 //   every pixel of each element's box (the painters' way before);
 // - 1,000,000 element look-ups at random points of the triangle mesh (per
-//   point: time / 1e6).
+//   point: time / 1e6);
+// - the four paintings again while half the cores are busy with other work
+//   (BM_Loaded*: processes started here that spin, as another program
+//   would), on one thread and eight: eight should never be slower.
 // The figures printed at the end are min and median ratios over the
 // repetitions (run with --benchmark_repetitions=3 or more). Eight-thread
 // figures are marked not measured when the load average is above half the
 // cores: other work on the machine makes them meaningless.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,6 +104,29 @@ CTqFvolGridData& Volumes() {
 
 int Threads(benchmark::State& state) { return int(state.range(0)); }
 
+// Half the cores kept busy by other work while it lives: shells that spin,
+// started as programs of their own (threads of this process would count as
+// its own work; a fork would share its pages until written).
+class BusyHalf {
+ public:
+  BusyHalf() {
+    char shell[] = "/bin/sh", flag[] = "-c", loop[] = "while :; do :; done";
+    char* args[] = {shell, flag, loop, nullptr};
+    for (int i = 0; i < g_cores / 2; ++i) {
+      pid_t child = 0;
+      if (posix_spawn(&child, shell, nullptr, nullptr, args, environ) == 0) m_children.push_back(child);
+    }
+    usleep(100000);  // the children show as runnable
+  }
+  ~BusyHalf() {
+    for (pid_t child : m_children) kill(child, SIGKILL);
+    for (pid_t child : m_children) waitpid(child, nullptr, 0);
+  }
+
+ private:
+  std::vector<pid_t> m_children;
+};
+
 bool Skip(benchmark::State& state) {
   if (Threads(state) > 1 && !Quiet()) {
     state.SkipWithError("not measured: load above half the cores");
@@ -176,6 +205,24 @@ void FvolRaster(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
 }
 void BM_FvolCellShaded(benchmark::State& state) { FvolRaster(state, CTqIMapOverlay::ShadedContour); }
 void BM_FvolBox(benchmark::State& state) { FvolRaster(state, CTqIMapOverlay::BoxContour); }
+
+// The paintings with half the cores busy (the load average is read before the busy work starts).
+void BM_LoadedMeshShaded(benchmark::State& state) {
+  const BusyHalf busy;
+  BM_MeshShaded(state);
+}
+void BM_LoadedMeshBox(benchmark::State& state) {
+  const BusyHalf busy;
+  BM_MeshBox(state);
+}
+void BM_LoadedFvolCellShaded(benchmark::State& state) {
+  const BusyHalf busy;
+  BM_FvolCellShaded(state);
+}
+void BM_LoadedFvolBox(benchmark::State& state) {
+  const BusyHalf busy;
+  BM_FvolBox(state);
+}
 
 // The peer: the element loop of a shaded (discrete) painting that tests
 // every pixel of each element's box with IsInside, as the painters did
@@ -258,6 +305,10 @@ TQ_RASTER(BM_MeshBox);
 TQ_RASTER(BM_MeshFixedCost);
 TQ_RASTER(BM_FvolCellShaded);
 TQ_RASTER(BM_FvolBox);
+TQ_RASTER(BM_LoadedMeshShaded);
+TQ_RASTER(BM_LoadedMeshBox);
+TQ_RASTER(BM_LoadedFvolCellShaded);
+TQ_RASTER(BM_LoadedFvolBox);
 BENCHMARK(BM_MeshShadedPixelTests)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
 BENCHMARK(BM_MeshFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
 BENCHMARK(BM_FvolFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
@@ -290,6 +341,9 @@ class Reporter : public benchmark::ConsoleReporter {
     ratio("BM_MeshShaded/1/real_time", "BM_MeshShadedPixelTests/real_time", "x pixel tests");
     for (const char* name : {"BM_MeshShaded", "BM_MeshBox", "BM_FvolCellShaded", "BM_FvolBox"})
       ratio(std::string(name) + "/1/real_time", std::string(name) + "/8/real_time", "speed-up on 8 threads");
+    for (const char* name : {"BM_LoadedMeshShaded", "BM_LoadedMeshBox", "BM_LoadedFvolCellShaded", "BM_LoadedFvolBox"})
+      ratio(std::string(name) + "/1/real_time", std::string(name) + "/8/real_time",
+            "half the cores busy, 1 / 8 threads (>= 1: threads do not hurt)");
     auto lookups = m_times.find("BM_Lookups/real_time");
     if (lookups != m_times.end() && lookups->second.count("min"))
       std::printf("%-34s per point: min %.0f ns  median %.0f ns\n", "BM_Lookups", lookups->second.at("min"),

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -101,6 +102,8 @@ namespace {
 // Elements and pixels (each costs about the same) that one thread should get
 // at least: less is painted on one thread.
 const size_t kShareGrain = size_t(1) << 16;
+// Pixels per element, on average, up to which several threads share a painting.
+const size_t kClaimPixels = 32;
 
 // The box of n corners as an element's derived data has it.
 CTqVertexElement::SBox CornerBox(const CTqTriNode* const* p, int n) {
@@ -382,14 +385,21 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
 
   CTqVertexElement** list = elements->data;
   const int count = elements->size;
-  const int threads =
-      std::min(TqThreadsFor(size_t(count) + size_t(W) * size_t(H), kShareGrain), std::max(1, H / 8));
+  // Claiming a pixel costs several times painting it: several threads pay
+  // when there are many elements of a few pixels each (a fine mesh), not for
+  // a few large ones.
+  const size_t pixels = size_t(W) * size_t(H);
+  const int threads = size_t(count) * kClaimPixels < pixels
+                          ? 1
+                          : std::min(TqThreadsFor(size_t(count) + pixels, kShareGrain), std::max(1, count / 256));
   int visible = 0;
   // Several threads claim each pixel first (see below); one thread, or
   // when the claims find no memory, paints straight into the image.
-  const size_t claimBytes = size_t(W) * size_t(H) * sizeof(uint64_t);
+  const size_t claimBytes = pixels * sizeof(uint64_t);
   bool zeroed = false;
   uint64_t* claims = threads > 1 ? reinterpret_cast<uint64_t*>(TqAllocPixels(claimBytes, &zeroed)) : nullptr;
+  const std::unique_ptr<uint64_t, std::function<void(uint64_t*)>> release(
+      claims, [claimBytes](uint64_t* block) { TqFreePixels(reinterpret_cast<BYTE*>(block), claimBytes); });
   // Paints elements i0..i1-1 of the array in turn; returns how many are visible.
   auto paintElements = [&](int i0, int i1, SClassMemo& memo) {
     int seen = 0;
@@ -412,29 +422,40 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     // each claims its elements' pixels for them (Claim), so that a pixel two
     // elements share ends with the later one's colour, as on one thread, and
     // the claims are then copied into the image. Each element is visited
-    // once. OpenMP teams, as in the set-up and copy of large images: their
-    // threads keep spinning a while after each region, so threads of another
-    // pool started beside them would find the cores taken.
+    // once. The pool of TqParallelFor, whose waiting threads sleep: with
+    // other work on the machine a thread may wait long for a core, and
+    // spinning team mates would take it.
     const int block = std::clamp(count / (32 * threads), 256, 1 << 14);
     const int blocks = (count + block - 1) / block;
-#pragma omp parallel num_threads(threads) reduction(+ : visible)
-    {
-      if (!zeroed) {
-#pragma omp for schedule(static)
-        for (int row = 0; row < H; ++row) std::memset(claims + size_t(row) * W, 0, size_t(W) * sizeof(uint64_t));
-      }
-      SClassMemo memo;
+    const int rowsPerItem = std::max(1, H / (8 * threads));
+    const int rowItems = (H + rowsPerItem - 1) / rowsPerItem;
+    if (!zeroed)
+      TqParallelFor(rowItems, threads, [&](int item) {
+        const int row = item * rowsPerItem, rows = std::min(rowsPerItem, H - row);
+        std::memset(claims + size_t(row) * W, 0, size_t(rows) * W * sizeof(uint64_t));
+      });
+    // One class memo per thread at work, taken by each block and handed back.
+    std::vector<SClassMemo> memos(static_cast<size_t>(threads));
+    std::unique_ptr<std::atomic<bool>[]> taken(new std::atomic<bool>[static_cast<size_t>(threads)]);
+    for (int t = 0; t < threads; ++t) taken[t] = false;
+    std::atomic<int> seen{0};
+    TqParallelFor(blocks, threads, [&](int b) {
+      int t = 0;
+      for (bool no = false;; t = (t + 1) % threads, no = false)
+        if (taken[t].compare_exchange_strong(no, true, std::memory_order_acquire)) break;
+      SClassMemo& memo = memos[static_cast<size_t>(t)];
       memo.claims = claims;
-#pragma omp for schedule(dynamic, 1)
-      for (int b = 0; b < blocks; ++b) visible += paintElements(b * block, std::min(count, (b + 1) * block), memo);
-#pragma omp for schedule(static)
-      for (int row = 0; row < H; ++row) {
+      seen += paintElements(b * block, std::min(count, (b + 1) * block), memo);
+      taken[t].store(false, std::memory_order_release);
+    });
+    visible = seen;
+    TqParallelFor(rowItems, threads, [&](int item) {
+      for (int row = item * rowsPerItem; row < std::min(H, (item + 1) * rowsPerItem); ++row) {
         const uint64_t* q = claims + size_t(row) * W;
         BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan;
         for (int c = 0; c < W; ++c, p += 3, ++q) put(p, *q ? static_cast<uint32_t>(*q & 0xffffff) : background);
       }
-    }
-    TqFreePixels(reinterpret_cast<BYTE*>(claims), claimBytes);
+    });
   }
   // The visible elements count towards the chart's flush threshold, once the threads are done.
   if (CTqChart* chart = GetParent()) chart->CheckFlushCount(visible);
