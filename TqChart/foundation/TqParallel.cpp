@@ -191,7 +191,8 @@ int RecentBusyCores() {
                           std::chrono::steady_clock::now().time_since_epoch())
                           .count();
   const int64_t read = g_busyRead.load(std::memory_order_acquire);
-  if (read != INT64_MIN && now - read >= 0 && now - read < kBusyAge) return g_busy.load(std::memory_order_relaxed);
+  if (read != INT64_MIN && now - read >= 0 && now - read < kBusyAge)
+    return g_busy.load(std::memory_order_relaxed);
   const int busy = TqBusyCores();
   g_busy.store(busy, std::memory_order_relaxed);
   g_busyRead.store(now, std::memory_order_release);

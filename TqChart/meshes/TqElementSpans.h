@@ -41,7 +41,11 @@ class CTqElementSpans {
   // view: the raster's world rectangle (sorted, x0 < x1, y0 < y1);
   // width x height pixels, both at least 2; row 0 lies at view.y1.
   CTqElementSpans(const CTqRectangle& view, int width, int height)
-      : m_view(view), m_width(width), m_height(height), m_xs(size_t(width) + kMaskColumns), m_ys(size_t(height)) {
+      : m_view(view),
+        m_width(width),
+        m_height(height),
+        m_xs(size_t(width) + kMaskColumns),
+        m_ys(size_t(height)) {
     const double dx = view.x1 - view.x0, dy = view.y0 - view.y1;
     // Columns past the last are read (and masked off) by the row masks.
     for (int c = 0; c < width + kMaskColumns; ++c) m_xs[size_t(c)] = c * dx / (width - 1) + view.x0;
@@ -70,7 +74,8 @@ class CTqElementSpans {
     if (base) {
       // A base element has three or four corners.
       const int n = e.VertexCount() == 4 ? 4 : 3;
-      const CTqTriNode* corners[4] = {&e.Vertex(0), &e.Vertex(1), &e.Vertex(2), n == 4 ? &e.Vertex(3) : nullptr};
+      const CTqTriNode* corners[4] = {&e.Vertex(0), &e.Vertex(1), &e.Vertex(2),
+                                      n == 4 ? &e.Vertex(3) : nullptr};
       if (Small(corners, n)) {
         ForEach(corners, n, e.Box(), rowFrom, rowTo, run);
         return;
@@ -256,12 +261,16 @@ class CTqElementSpans {
     // grows), walked from where the spacing puts the limits (a limit lies
     // at the index after the spacing's position, but on it when exact).
     top = _First(top, bottom, (yHigh - m_view.y1) * m_rowsPerY + 1.0, [&](int r) { return Y(r) <= yHigh; });
-    bottom = _First(top, bottom, (yLow - m_view.y1) * m_rowsPerY + 1.0, [&](int r) { return !(Y(r) >= yLow); }) - 1;
+    bottom =
+        _First(top, bottom, (yLow - m_view.y1) * m_rowsPerY + 1.0, [&](int r) { return !(Y(r) >= yLow); }) -
+        1;
     if (top > bottom) return false;
     // Every column whose x lies in the box and the view.
     if (!_Range(xLow, xHigh, m_view.x0, m_columnsPerX, m_width, left, right)) return false;
     left = _First(left, right, (xLow - m_view.x0) * m_columnsPerX + 1.0, [&](int c) { return X(c) >= xLow; });
-    right = _First(left, right, (xHigh - m_view.x0) * m_columnsPerX + 1.0, [&](int c) { return X(c) > xHigh; }) - 1;
+    right =
+        _First(left, right, (xHigh - m_view.x0) * m_columnsPerX + 1.0, [&](int c) { return X(c) > xHigh; }) -
+        1;
     return left <= right;
   }
 
@@ -276,8 +285,8 @@ class CTqElementSpans {
     const double c0 = (xLow - m_view.x0) * m_columnsPerX, c1 = (xHigh - m_view.x0) * m_columnsPerX;
     const double r0 = (yHigh - m_view.y1) * m_rowsPerY, r1 = (yLow - m_view.y1) * m_rowsPerY;
     // Also false for values out of the int range or not numbers.
-    if (!(xLow <= xHigh && yLow <= yHigh && c0 >= 0.0 && c1 < m_width && c1 - c0 < kMaskColumns - 1 && r0 >= 0.0 &&
-          r1 < m_height))
+    if (!(xLow <= xHigh && yLow <= yHigh && c0 >= 0.0 && c1 < m_width && c1 - c0 < kMaskColumns - 1 &&
+          r0 >= 0.0 && r1 < m_height))
       return false;
     left = int(c0);
     right = std::min(int(c1), m_width - 1);
@@ -321,7 +330,8 @@ class CTqElementSpans {
 
   // Wider shapes: each row finds where each side test changes along it.
   template <class Run>
-  void _Wide(const CTqTriNode* const* corners, int n, int top, int bottom, int left, int right, Run& run) const {
+  void _Wide(const CTqTriNode* const* corners, int n, int top, int bottom, int left, int right,
+             Run& run) const {
     struct Edge {
       const CTqTriNode *a, *b;
       double slope, run;  // b.y - a.y; (b.x - a.x) / slope in columns per world y

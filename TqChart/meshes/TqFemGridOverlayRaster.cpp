@@ -193,7 +193,8 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     if (!continuous) return pack(GetColorIndex(static_cast<float>(v)));
     unsigned char bgr[3];
     if (!TqBlendColorForValue(*this, static_cast<float>(v), blue, green, red, bgr)) return background;
-    return static_cast<uint32_t>(bgr[0]) | static_cast<uint32_t>(bgr[1]) << 8 | static_cast<uint32_t>(bgr[2]) << 16;
+    return static_cast<uint32_t>(bgr[0]) | static_cast<uint32_t>(bgr[1]) << 8 |
+           static_cast<uint32_t>(bgr[2]) << 16;
   };
   auto put = [](BYTE* p, uint32_t c) {
     p[0] = static_cast<BYTE>(c);
@@ -269,7 +270,8 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   // centre) in rows from..to, on the values it interpolates; its triangle
   // object is built only when its pixels need it.
   struct SSideTriangle {
-    explicit SSideTriangle(const CTqTriNode* const* p) : nodes{*p[0], *p[1], *p[2]}, t(&nodes[0], &nodes[1], &nodes[2]) {}
+    explicit SSideTriangle(const CTqTriNode* const* p)
+        : nodes{*p[0], *p[1], *p[2]}, t(&nodes[0], &nodes[1], &nodes[2]) {}
     CTqTriNode nodes[3];
     CTqTriangle t;
   };
@@ -389,9 +391,10 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   // when there are many elements of a few pixels each (a fine mesh), not for
   // a few large ones.
   const size_t pixels = size_t(W) * size_t(H);
-  const int threads = size_t(count) * kClaimPixels < pixels
-                          ? 1
-                          : std::min(TqThreadsFor(size_t(count) + pixels, kShareGrain), std::max(1, count / 256));
+  const int threads =
+      size_t(count) * kClaimPixels < pixels
+          ? 1
+          : std::min(TqThreadsFor(size_t(count) + pixels, kShareGrain), std::max(1, count / 256));
   int visible = 0;
   // Several threads claim each pixel first (see below); one thread, or
   // when the claims find no memory, paints straight into the image.
@@ -453,7 +456,8 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       for (int row = item * rowsPerItem; row < std::min(H, (item + 1) * rowsPerItem); ++row) {
         const uint64_t* q = claims + size_t(row) * W;
         BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan;
-        for (int c = 0; c < W; ++c, p += 3, ++q) put(p, *q ? static_cast<uint32_t>(*q & 0xffffff) : background);
+        for (int c = 0; c < W; ++c, p += 3, ++q)
+          put(p, *q ? static_cast<uint32_t>(*q & 0xffffff) : background);
       }
     });
   }
