@@ -446,10 +446,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       int t = 0;
       for (bool no = false;; t = (t + 1) % threads, no = false)
         if (taken[t].compare_exchange_strong(no, true, std::memory_order_acquire)) break;
+      const std::unique_ptr<std::atomic<bool>, void (*)(std::atomic<bool>*)> handBack(
+          &taken[t], [](std::atomic<bool>* slot) { slot->store(false, std::memory_order_release); });
       SClassMemo& memo = memos[static_cast<size_t>(t)];
       memo.claims = claims;
       seen += paintElements(b * block, std::min(count, (b + 1) * block), memo);
-      taken[t].store(false, std::memory_order_release);
     });
     visible = seen;
     TqParallelFor(rowItems, threads, [&](int item) {
