@@ -11,13 +11,19 @@
 // - the shading against BM_MeshShadedPixelTests, the element loop that tests
 //   every pixel of each element's box (the painters' way before);
 // - 1,000,000 element look-ups at random points of the triangle mesh (per
-//   point: time / 1e6).
+//   point: time / 1e6);
+// - the four paintings again while half the cores are busy with other work
+//   (BM_Loaded/*: processes started here that spin, as another program
+//   would), on one thread and eight: eight should never be slower.
 // The figures printed at the end are min and median ratios over the
 // repetitions (run with --benchmark_repetitions=3 or more). Eight-thread
 // figures are marked not measured when the load average is above half the
 // cores: other work on the machine makes them meaningless.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,6 +104,29 @@ CTqFvolGridData& Volumes() {
 
 int Threads(benchmark::State& state) { return int(state.range(0)); }
 
+// Half the cores kept busy by other work while it lives: shells that spin,
+// started as programs of their own (threads of this process would count as
+// its own work; a fork would share its pages until written).
+class BusyHalf {
+ public:
+  BusyHalf() {
+    char shell[] = "/bin/sh", flag[] = "-c", loop[] = "while :; do :; done";
+    char* args[] = {shell, flag, loop, nullptr};
+    for (int i = 0; i < g_cores / 2; ++i) {
+      pid_t child = 0;
+      if (posix_spawn(&child, shell, nullptr, nullptr, args, environ) == 0) m_children.push_back(child);
+    }
+    usleep(100000);  // the children show as runnable
+  }
+  ~BusyHalf() {
+    for (pid_t child : m_children) kill(child, SIGKILL);
+    for (pid_t child : m_children) waitpid(child, nullptr, 0);
+  }
+
+ private:
+  std::vector<pid_t> m_children;
+};
+
 bool Skip(benchmark::State& state) {
   if (Threads(state) > 1 && !Quiet()) {
     state.SkipWithError("not measured: load above half the cores");
@@ -177,6 +206,12 @@ void FvolRaster(benchmark::State& state, CTqIMapOverlay::EShadingType shading) {
 void BM_FvolCellShaded(benchmark::State& state) { FvolRaster(state, CTqIMapOverlay::ShadedContour); }
 void BM_FvolBox(benchmark::State& state) { FvolRaster(state, CTqIMapOverlay::BoxContour); }
 
+// A painting with half the cores busy (the load average is read before the busy work starts).
+void BM_Loaded(benchmark::State& state, void (*painting)(benchmark::State&)) {
+  const BusyHalf busy;
+  painting(state);
+}
+
 // The peer: the element loop of a shaded (discrete) painting that tests
 // every pixel of each element's box with IsInside, as the painters did
 // before scan conversion; the image, its colour tables and its drawing are
@@ -204,7 +239,8 @@ void BM_MeshShadedPixelTests(benchmark::State& state) {
         if (ys[iy] < view.y0 || ys[iy] > view.y1 || line < 0 || line >= H) continue;
         for (size_t ix = 0; ix < xs.size(); ++ix) {
           const int column = range.left + int(ix);
-          if (xs[ix] < view.x0 || xs[ix] > view.x1 || column < 0 || column >= W || !e.IsInside(xs[ix], ys[iy]))
+          if (xs[ix] < view.x0 || xs[ix] > view.x1 || column < 0 || column >= W ||
+              !e.IsInside(xs[ix], ys[iy]))
             continue;
           pixels[size_t(line) * W + column] =
               uint32_t(whole ? index : overlay.GetColorIndex(float(e.GetValue(xs[ix], ys[iy]))));
@@ -220,7 +256,8 @@ void BM_MeshShadedPixelTests(benchmark::State& state) {
 // The floor: one memcpy of the mesh's node array, its element array and the image.
 void Floor(benchmark::State& state, CTqFemGridData& mesh) {
   const size_t bytes = size_t(mesh.GetNodes(nullptr, nullptr)->count) * sizeof(CTqTriNode) +
-                       size_t(mesh.GetElements()->count) * sizeof(CTqVertexElement*) + size_t(kWidth) * kHeight * 3;
+                       size_t(mesh.GetElements()->count) * sizeof(CTqVertexElement*) +
+                       size_t(kWidth) * kHeight * 3;
   std::vector<char> a(bytes, 1), b(bytes);
   for (auto _ : state) {
     std::memcpy(b.data(), a.data(), bytes);
@@ -243,7 +280,8 @@ void BM_Lookups(benchmark::State& state) {
   }
   for (auto _ : state) {
     int found = 0;
-    for (size_t i = 0; i < points.size(); i += 2) found += overlay.FindElement(points[i], points[i + 1]) != nullptr;
+    for (size_t i = 0; i < points.size(); i += 2)
+      found += overlay.FindElement(points[i], points[i + 1]) != nullptr;
     benchmark::DoNotOptimize(found);
   }
   overlay.SetGridData(nullptr);
@@ -258,7 +296,21 @@ TQ_RASTER(BM_MeshBox);
 TQ_RASTER(BM_MeshFixedCost);
 TQ_RASTER(BM_FvolCellShaded);
 TQ_RASTER(BM_FvolBox);
-BENCHMARK(BM_MeshShadedPixelTests)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
+#define TQ_LOADED(name)                         \
+  BENCHMARK_CAPTURE(BM_Loaded, name, BM_##name) \
+      ->Arg(1)                                  \
+      ->Arg(8)                                  \
+      ->Unit(benchmark::kMillisecond)           \
+      ->UseRealTime()                           \
+      ->ComputeStatistics("min", Min)
+TQ_LOADED(MeshShaded);
+TQ_LOADED(MeshBox);
+TQ_LOADED(FvolCellShaded);
+TQ_LOADED(FvolBox);
+BENCHMARK(BM_MeshShadedPixelTests)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", Min);
 BENCHMARK(BM_MeshFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
 BENCHMARK(BM_FvolFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
 BENCHMARK(BM_Lookups)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Min);
@@ -280,16 +332,22 @@ class Reporter : public benchmark::ConsoleReporter {
         std::printf("%-34s not measured\n", name.c_str());
         return;
       }
-      std::printf("%-34s %s: min %.2f  median %.2f\n", name.c_str(), what, a->second.at("min") / b->second.at("min"),
-                  a->second.at("median") / b->second.at("median"));
+      std::printf("%-34s %s: min %.2f  median %.2f\n", name.c_str(), what,
+                  a->second.at("min") / b->second.at("min"), a->second.at("median") / b->second.at("median"));
     };
     for (const char* name : {"BM_MeshShaded", "BM_MeshBox", "BM_MeshFixedCost"})
-      for (const char* t : {"/1", "/8"}) ratio(std::string(name) + t + "/real_time", "BM_MeshFloor/real_time", "x floor");
+      for (const char* t : {"/1", "/8"})
+        ratio(std::string(name) + t + "/real_time", "BM_MeshFloor/real_time", "x floor");
     for (const char* name : {"BM_FvolCellShaded", "BM_FvolBox"})
-      for (const char* t : {"/1", "/8"}) ratio(std::string(name) + t + "/real_time", "BM_FvolFloor/real_time", "x floor");
+      for (const char* t : {"/1", "/8"})
+        ratio(std::string(name) + t + "/real_time", "BM_FvolFloor/real_time", "x floor");
     ratio("BM_MeshShaded/1/real_time", "BM_MeshShadedPixelTests/real_time", "x pixel tests");
     for (const char* name : {"BM_MeshShaded", "BM_MeshBox", "BM_FvolCellShaded", "BM_FvolBox"})
       ratio(std::string(name) + "/1/real_time", std::string(name) + "/8/real_time", "speed-up on 8 threads");
+    for (const char* name :
+         {"BM_Loaded/MeshShaded", "BM_Loaded/MeshBox", "BM_Loaded/FvolCellShaded", "BM_Loaded/FvolBox"})
+      ratio(std::string(name) + "/1/real_time", std::string(name) + "/8/real_time",
+            "half the cores busy, 1 / 8 threads (>= 1: threads do not hurt)");
     auto lookups = m_times.find("BM_Lookups/real_time");
     if (lookups != m_times.end() && lookups->second.count("min"))
       std::printf("%-34s per point: min %.0f ns  median %.0f ns\n", "BM_Lookups", lookups->second.at("min"),

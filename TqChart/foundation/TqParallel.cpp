@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -176,6 +177,30 @@ int TqBusyCores() {
 
 void TqForceThreadsForTesting(int threads) { g_forced = std::max(threads, 0); }
 
+namespace {
+
+// TqBusyCores as read at most kBusyAge ago: reading /proc costs some 10 us
+// a thread of this process, too much for every draw, while other work
+// rarely changes faster than that.
+constexpr int64_t kBusyAge = 50'000'000;  // nanoseconds
+std::atomic<int64_t> g_busyRead{INT64_MIN};
+std::atomic<int> g_busy{0};
+
+int RecentBusyCores() {
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  const int64_t read = g_busyRead.load(std::memory_order_acquire);
+  if (read != INT64_MIN && now - read >= 0 && now - read < kBusyAge)
+    return g_busy.load(std::memory_order_relaxed);
+  const int busy = TqBusyCores();
+  g_busy.store(busy, std::memory_order_relaxed);
+  g_busyRead.store(now, std::memory_order_release);
+  return busy;
+}
+
+}  // namespace
+
 int TqThreadsFor(size_t work, size_t grain) {
   if (t_inLoop || omp_in_parallel()) return 1;
   const int wanted = omp_get_max_threads();
@@ -183,7 +208,7 @@ int TqThreadsFor(size_t work, size_t grain) {
   if (wanted <= 1) return 1;
   const size_t shares = grain ? work / grain : work;
   if (shares < 2) return 1;
-  const int idle = TqParallelCores() - TqBusyCores();
+  const int idle = TqParallelCores() - RecentBusyCores();
   return int(std::clamp<size_t>(std::min<size_t>(shares, size_t(std::max(idle, 1))), 1, size_t(wanted)));
 }
 

@@ -16,8 +16,9 @@
 
 // Threads worth using for `work` units of which one thread should get at
 // least `grain`: 1 .. omp_get_max_threads(), no more than the cores that
-// other runnable threads leave idle (the caller's core counts as free), and 1
-// inside a parallel region of either kind.
+// other runnable threads leave idle (the caller's core counts as free; a
+// reading of TqBusyCores is kept for 50 ms), and 1 inside a parallel region
+// of either kind.
 int TqThreadsFor(size_t work, size_t grain);
 // For tests that must run the parts of a loop on several threads whatever
 // the machine's load: while `threads` is above 0, TqThreadsFor answers

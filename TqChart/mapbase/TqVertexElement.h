@@ -94,7 +94,11 @@ class CTqVertexElement {
   // The vertices and the box without virtual calls: vertex k of VertexCount.
   int VertexCount() const { return m_noVertices; }
   const CTqTriNode& Vertex(int k) const { return *m_nodes[k]; }
-  CTqRectangle Box() const { return CTqRectangle(m_xMin, m_yMin, m_xMax, m_yMax); }
+  // The box as plain bounds: loops over many elements make no rectangle objects.
+  struct SBox {
+    double x0, y0, x1, y1;
+  };
+  SBox Box() const { return SBox{m_xMin, m_yMin, m_xMax, m_yMax}; }
   void SetIDNo(int id) { m_idNo = id; }
   // (x minimum, y minimum, x maximum, y maximum).
   CTqRectangle GetTranscribedBox() const;

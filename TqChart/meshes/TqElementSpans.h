@@ -34,13 +34,18 @@
 
 class CTqElementSpans {
  public:
+  using SBox = CTqVertexElement::SBox;
   // Shapes up to this many columns wide test each row's columns at once.
   static constexpr int kMaskColumns = 8;
 
   // view: the raster's world rectangle (sorted, x0 < x1, y0 < y1);
   // width x height pixels, both at least 2; row 0 lies at view.y1.
   CTqElementSpans(const CTqRectangle& view, int width, int height)
-      : m_view(view), m_width(width), m_height(height), m_xs(size_t(width) + kMaskColumns), m_ys(size_t(height)) {
+      : m_view(view),
+        m_width(width),
+        m_height(height),
+        m_xs(size_t(width) + kMaskColumns),
+        m_ys(size_t(height)) {
     const double dx = view.x1 - view.x0, dy = view.y0 - view.y1;
     // Columns past the last are read (and masked off) by the row masks.
     for (int c = 0; c < width + kMaskColumns; ++c) m_xs[size_t(c)] = c * dx / (width - 1) + view.x0;
@@ -62,30 +67,19 @@ class CTqElementSpans {
     return type == typeid(CTqTriangle) || type == typeid(CTqQuadrangle);
   }
 
-  // The raster rows the element's box may reach, clipped to the raster; false
-  // when none. base: Base(e).
-  bool Rows(const CTqVertexElement& e, bool base, int& top, int& bottom) const {
-    if (!_Plain(e, base)) {
-      CTqVertexElement::SRect range{};
-      if (!e.PixelRange(m_view, m_width, m_height, range)) return false;
-      top = std::max(range.top, 0);
-      bottom = std::min(range.bottom, m_height - 1);
-      return top <= bottom;
-    }
-    const CTqRectangle box = e.Box();
-    return _RowRange(box.y0, box.y1, top, bottom);
-  }
-
   // Calls run(r, c0, c1) for every run of the element's pixels in rows
   // rowFrom..rowTo: columns c0..c1 of row r. base: Base(e).
   template <class Run>
   void ForEach(const CTqVertexElement& e, bool base, int rowFrom, int rowTo, Run&& run) const {
-    if (_Plain(e, base)) {
-      const CTqTriNode* corners[4];
-      const int n = e.VertexCount();
-      for (int k = 0; k < n; ++k) corners[k] = &e.Vertex(k);
-      ForEach(corners, n, e.Box(), rowFrom, rowTo, run);
-      return;
+    if (base) {
+      // A base element has three or four corners.
+      const int n = e.VertexCount() == 4 ? 4 : 3;
+      const CTqTriNode* corners[4] = {&e.Vertex(0), &e.Vertex(1), &e.Vertex(2),
+                                      n == 4 ? &e.Vertex(3) : nullptr};
+      if (Small(corners, n)) {
+        ForEach(corners, n, e.Box(), rowFrom, rowTo, run);
+        return;
+      }
     }
     CTqVertexElement::SRect range{};
     if (!e.PixelRange(m_view, m_width, m_height, range)) return;
@@ -100,7 +94,7 @@ class CTqElementSpans {
   // The same for the polygon of n (3 or 4) corners with the base element's
   // inside test, box being the corners' box; the corners must be Small.
   template <class Run>
-  void ForEach(const CTqTriNode* const* corners, int n, const CTqRectangle& box, int rowFrom, int rowTo,
+  void ForEach(const CTqTriNode* const* corners, int n, const SBox& box, int rowFrom, int rowTo,
                Run&& run) const {
     int top = 0, bottom = 0, left = 0, right = 0;
     // Small elements (most, in a fine mesh): rows and columns around the
@@ -129,10 +123,10 @@ class CTqElementSpans {
   // (their corners Small), in rows rowFrom..rowTo: each pixel once, where
   // painting each triangle in turn in one colour would paint it.
   template <class Run>
-  void ForEachOfUnion(const CTqTriNode* const (*corners)[3], const CTqRectangle* boxes, int m, int rowFrom,
+  void ForEachOfUnion(const CTqTriNode* const (*corners)[3], const SBox* boxes, int m, int rowFrom,
                       int rowTo, Run&& run) const {
     if (m <= 0) return;
-    CTqRectangle all = boxes[0];
+    SBox all = boxes[0];
     for (int k = 1; k < m; ++k) {
       all.x0 = std::min(all.x0, boxes[k].x0);
       all.x1 = std::max(all.x1, boxes[k].x1);
@@ -255,7 +249,7 @@ class CTqElementSpans {
 
   // The rows top..bottom (within rowFrom..rowTo) and columns left..right
   // whose sample points lie in the box and the view; false when none.
-  bool _Limits(const CTqRectangle& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
+  bool _Limits(const SBox& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
                int& right) const {
     if (!_RowRange(box.y0, box.y1, top, bottom)) return false;
     top = std::max(top, rowFrom);
@@ -267,12 +261,16 @@ class CTqElementSpans {
     // grows), walked from where the spacing puts the limits (a limit lies
     // at the index after the spacing's position, but on it when exact).
     top = _First(top, bottom, (yHigh - m_view.y1) * m_rowsPerY + 1.0, [&](int r) { return Y(r) <= yHigh; });
-    bottom = _First(top, bottom, (yLow - m_view.y1) * m_rowsPerY + 1.0, [&](int r) { return !(Y(r) >= yLow); }) - 1;
+    bottom =
+        _First(top, bottom, (yLow - m_view.y1) * m_rowsPerY + 1.0, [&](int r) { return !(Y(r) >= yLow); }) -
+        1;
     if (top > bottom) return false;
     // Every column whose x lies in the box and the view.
     if (!_Range(xLow, xHigh, m_view.x0, m_columnsPerX, m_width, left, right)) return false;
     left = _First(left, right, (xLow - m_view.x0) * m_columnsPerX + 1.0, [&](int c) { return X(c) >= xLow; });
-    right = _First(left, right, (xHigh - m_view.x0) * m_columnsPerX + 1.0, [&](int c) { return X(c) > xHigh; }) - 1;
+    right =
+        _First(left, right, (xHigh - m_view.x0) * m_columnsPerX + 1.0, [&](int c) { return X(c) > xHigh; }) -
+        1;
     return left <= right;
   }
 
@@ -280,15 +278,15 @@ class CTqElementSpans {
   // columns left..right that hold every pixel whose sample point lies in the
   // box and the view, found from the spacing and checked at their borders
   // (a row or column beyond them lies outside); false when that fails.
-  bool _Around(const CTqRectangle& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
+  bool _Around(const SBox& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
                int& right) const {
     const double xLow = std::max(box.x0, m_view.x0), xHigh = std::min(box.x1, m_view.x1);
     const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
     const double c0 = (xLow - m_view.x0) * m_columnsPerX, c1 = (xHigh - m_view.x0) * m_columnsPerX;
     const double r0 = (yHigh - m_view.y1) * m_rowsPerY, r1 = (yLow - m_view.y1) * m_rowsPerY;
     // Also false for values out of the int range or not numbers.
-    if (!(xLow <= xHigh && yLow <= yHigh && c0 >= 0.0 && c1 < m_width && c1 - c0 < kMaskColumns - 1 && r0 >= 0.0 &&
-          r1 < m_height))
+    if (!(xLow <= xHigh && yLow <= yHigh && c0 >= 0.0 && c1 < m_width && c1 - c0 < kMaskColumns - 1 &&
+          r0 >= 0.0 && r1 < m_height))
       return false;
     left = int(c0);
     right = std::min(int(c1), m_width - 1);
@@ -305,7 +303,7 @@ class CTqElementSpans {
   // A small shape's pixels: each row whose y lies in the box and the view,
   // its columns whose x does, tested at once.
   template <int N, class Run>
-  void _Boxed(const SEdgeTests<N>& tests, const CTqRectangle& box, int top, int bottom, int left, int right,
+  void _Boxed(const SEdgeTests<N>& tests, const SBox& box, int top, int bottom, int left, int right,
               Run& run) const {
     const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
     const double* x = &m_xs[size_t(left)];
@@ -332,7 +330,8 @@ class CTqElementSpans {
 
   // Wider shapes: each row finds where each side test changes along it.
   template <class Run>
-  void _Wide(const CTqTriNode* const* corners, int n, int top, int bottom, int left, int right, Run& run) const {
+  void _Wide(const CTqTriNode* const* corners, int n, int top, int bottom, int left, int right,
+             Run& run) const {
     struct Edge {
       const CTqTriNode *a, *b;
       double slope, run;  // b.y - a.y; (b.x - a.x) / slope in columns per world y
@@ -372,14 +371,6 @@ class CTqElementSpans {
       if (tLow <= tHigh) run(r, tLow, tHigh);
       if (fLow <= fHigh) run(r, fLow, fHigh);
     }
-  }
-
-  // Whether the element's class keeps the base inside test and its corners are small.
-  static bool _Plain(const CTqVertexElement& e, bool base) {
-    if (!base) return false;
-    const CTqTriNode* corners[4];
-    for (int k = 0; k < e.VertexCount(); ++k) corners[k] = &e.Vertex(k);
-    return Small(corners, e.VertexCount());
   }
 
   // Indices lo..hi (within 0..count-1) that may hold world values low..high

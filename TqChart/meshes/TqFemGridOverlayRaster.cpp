@@ -8,15 +8,16 @@
 // own pixels are visited. A pixel on an edge that two elements share may
 // belong to both; it takes the colour of the later element in the element
 // array. Large paintings are shared among the threads the work is worth
-// (TqThreadsFor): the image is cut into bands of rows, each painted by one
-// thread, which visits the elements reaching into it in array order, so the
-// result is the same on any number of threads and no two threads write the
-// same pixel.
+// (TqThreadsFor): blocks of the element array go to the threads, which claim
+// pixels for their elements, a later element's claim winning over an
+// earlier one's, so the result is the same on any number of threads.
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/meshes/TqElementSpans.h"
+#include "platform/gdi/TqDibCodec.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
 #include "TqChart/mapbase/TqTriangle.h"
@@ -100,10 +102,12 @@ namespace {
 // Elements and pixels (each costs about the same) that one thread should get
 // at least: less is painted on one thread.
 const size_t kShareGrain = size_t(1) << 16;
+// Pixels per element, on average, up to which several threads share a painting.
+const size_t kClaimPixels = 32;
 
 // The box of n corners as an element's derived data has it.
-CTqRectangle CornerBox(const CTqTriNode* const* p, int n) {
-  CTqRectangle box(p[0]->x, p[0]->y, p[0]->x, p[0]->y);
+CTqVertexElement::SBox CornerBox(const CTqTriNode* const* p, int n) {
+  CTqVertexElement::SBox box{p[0]->x, p[0]->y, p[0]->x, p[0]->y};
   for (int k = 1; k < n; ++k) {
     box.x0 = std::min(box.x0, p[k]->x);
     box.x1 = std::max(box.x1, p[k]->x);
@@ -114,7 +118,7 @@ CTqRectangle CornerBox(const CTqTriNode* const* p, int n) {
 }
 
 // Whether a box meets the view, as CTqVertexElement::IsVisible has it: touching does not count.
-bool Visible(const CTqRectangle& box, const CTqRectangle& view) {
+bool Visible(const CTqVertexElement::SBox& box, const CTqRectangle& view) {
   return !(box.x0 >= view.x1 || view.x0 >= box.x1 || box.y0 >= view.y1 || view.y0 >= box.y1);
 }
 
@@ -128,10 +132,24 @@ inline void Prefetch(const CTqVertexElement* far, const CTqVertexElement* near) 
   for (int k = 0; k < 3; ++k) __builtin_prefetch(&near->Vertex(k));
 }
 
-// Palette classes of the values met lately, one memo per thread.
+// What each painting thread keeps: the palette classes of the values met
+// lately, and where its pixels go when several threads paint.
 struct SClassMemo {
   uint64_t entry[2048] = {};  // (class + 1) << 32 | the value's bits; 0 when empty
+  // Several threads: a claim per pixel, (element rank) << 24 | colour, 0
+  // when unclaimed; rank is the element's place in the array plus one.
+  uint64_t* claims = nullptr;
+  uint64_t rank = 0;  // the element being painted, shifted into place
 };
+
+// Claims a pixel for an element unless a later one holds it: the later
+// element in the array wins, whatever thread painted first.
+inline void Claim(uint64_t& slot, uint64_t claim) {
+  std::atomic_ref<uint64_t> pixel(slot);
+  uint64_t held = pixel.load(std::memory_order_relaxed);
+  while (held >> 24 <= claim >> 24 && !pixel.compare_exchange_weak(held, claim, std::memory_order_relaxed)) {
+  }
+}
 
 }  // namespace
 
@@ -175,27 +193,43 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     if (!continuous) return pack(GetColorIndex(static_cast<float>(v)));
     unsigned char bgr[3];
     if (!TqBlendColorForValue(*this, static_cast<float>(v), blue, green, red, bgr)) return background;
-    return static_cast<uint32_t>(bgr[0]) | static_cast<uint32_t>(bgr[1]) << 8 | static_cast<uint32_t>(bgr[2]) << 16;
+    return static_cast<uint32_t>(bgr[0]) | static_cast<uint32_t>(bgr[1]) << 8 |
+           static_cast<uint32_t>(bgr[2]) << 16;
   };
   auto put = [](BYTE* p, uint32_t c) {
     p[0] = static_cast<BYTE>(c);
     p[1] = static_cast<BYTE>(c >> 8);
     p[2] = static_cast<BYTE>(c >> 16);
   };
+  // Paints columns c0..c1 of a row in colour c, or claims them for the element being painted.
+  auto fill = [&](SClassMemo& memo, int row, int c0, int c1, uint32_t c) {
+    if (memo.claims) {
+      uint64_t* q = memo.claims + static_cast<size_t>(row) * W + c0;
+      for (int col = c0; col <= c1; ++col) Claim(*q++, memo.rank | c);
+      return;
+    }
+    BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
+    for (int col = c0; col <= c1; ++col, p += 3) put(p, c);
+  };
   // Paints the runs forEach(run) hands over: in the colour whole(c) gives
   // when it answers true, else by value(x, y) at each pixel. whole is asked
   // once, at the shape's first pixel.
-  auto paint = [&](auto&& forEach, auto&& whole, auto&& value) {
+  auto paint = [&](SClassMemo& memo, auto&& forEach, auto&& whole, auto&& value) {
     int state = 0;  // 0 not asked, 1 one colour, 2 per pixel
     uint32_t fixed = 0;
     forEach([&](int row, int c0, int c1) {
       if (state == 0) state = whole(fixed) ? 1 : 2;
-      BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
       if (state == 1) {
-        for (int c = c0; c <= c1; ++c, p += 3) put(p, fixed);
+        fill(memo, row, c0, c1, fixed);
         return;
       }
       const double y = spans.Y(row);
+      if (memo.claims) {
+        uint64_t* q = memo.claims + static_cast<size_t>(row) * W + c0;
+        for (int c = c0; c <= c1; ++c) Claim(*q++, memo.rank | colour(value(spans.X(c), y)));
+        return;
+      }
+      BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
       for (int c = c0; c <= c1; ++c, p += 3) put(p, colour(value(spans.X(c), y)));
     });
   };
@@ -236,7 +270,8 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   // centre) in rows from..to, on the values it interpolates; its triangle
   // object is built only when its pixels need it.
   struct SSideTriangle {
-    explicit SSideTriangle(const CTqTriNode* const* p) : nodes{*p[0], *p[1], *p[2]}, t(&nodes[0], &nodes[1], &nodes[2]) {}
+    explicit SSideTriangle(const CTqTriNode* const* p)
+        : nodes{*p[0], *p[1], *p[2]}, t(&nodes[0], &nodes[1], &nodes[2]) {}
     CTqTriNode nodes[3];
     CTqTriangle t;
   };
@@ -251,13 +286,13 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       build();
       const CTqTriangle& t = s->t;
       if (t.IsVisible(view))
-        paint([&](auto&& run) { spans.ForEach(t, true, from, to, run); },
+        paint(memo, [&](auto&& run) { spans.ForEach(t, true, from, to, run); },
               [&](uint32_t& c) { return solidElement(t, true, memo, c); }, value);
       return;
     }
-    const CTqRectangle area = CornerBox(p, 3);
+    const CTqVertexElement::SBox area = CornerBox(p, 3);
     if (!Visible(area, view)) return;
-    paint([&](auto&& run) { spans.ForEach(p, 3, area, from, to, run); },
+    paint(memo, [&](auto&& run) { spans.ForEach(p, 3, area, from, to, run); },
           [&](uint32_t& c) {
             if (solid(p, 3, memo, c)) return true;
             planar = std::none_of(p, p + 3, [&](const CTqTriNode* q) { return TqIsDeleteValue(q->z, d); });
@@ -277,15 +312,32 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     const int m = e->GetNoVertices();
     const CTqTriNode* centre = e->GetMassCenter();
     const CTqTriNode* corners[4][3];
-    CTqRectangle boxes[4];
+    CTqVertexElement::SBox boxes[4];
+    // Each side is in one colour when its lowest and highest corner values
+    // lie in one class (as solid finds it); the corners' classes are found
+    // once for all sides.
+    const CTqTriNode* nodes[5];
+    int classes[5];
     bool one = m >= 1 && m <= 4;
+    if (one) {
+      std::copy(raw, raw + m, nodes);
+      nodes[m] = centre;
+      one = CTqElementSpans::Small(nodes, m + 1);
+      for (int k = 0; k <= m && one; ++k) one = !TqIsDeleteValue(nodes[k]->z, d);
+      for (int k = 0; k <= m && one; ++k) classes[k] = classOf(memo, static_cast<float>(nodes[k]->z));
+    }
     uint32_t c = 0;
     for (int k = 0; k < m && one; ++k) {
-      const CTqTriNode* p[3] = {raw[k], raw[(k + 1) % m], centre};
-      uint32_t ck = 0;
-      one = CTqElementSpans::Small(p, 3) && solid(p, 3, memo, ck) && (k == 0 || ck == c);
+      const int at[3] = {k, (k + 1) % m, m};
+      int low = at[0], high = at[0];
+      for (int t = 1; t < 3; ++t) {
+        if (nodes[at[t]]->z < nodes[low]->z) low = at[t];
+        if (nodes[high]->z < nodes[at[t]]->z) high = at[t];
+      }
+      const uint32_t ck = pack(classes[low]);
+      one = classes[low] == classes[high] && (k == 0 || ck == c);
       c = ck;
-      std::copy(p, p + 3, corners[k]);
+      for (int t = 0; t < 3; ++t) corners[k][t] = nodes[at[t]];
     }
     if (!one) {
       tqmesh_contour::ForEachSideCorners(e, [&](CTqTriNode* scratch, int) {
@@ -301,10 +353,8 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       if (visibleSides != k) std::copy(corners[k], corners[k] + 3, corners[visibleSides]);
       ++visibleSides;
     }
-    spans.ForEachOfUnion(corners, boxes, visibleSides, from, to, [&](int row, int c0, int c1) {
-      BYTE* q = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
-      for (int col = c0; col <= c1; ++col, q += 3) put(q, c);
-    });
+    spans.ForEachOfUnion(corners, boxes, visibleSides, from, to,
+                         [&](int row, int c0, int c1) { fill(memo, row, c0, c1, c); });
   };
 
   // Paints element e (visible in the view) in rows from..to; base: CTqElementSpans::Base(*e).
@@ -314,7 +364,7 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       cell(e, from, to, memo);
       return;
     }
-    paint([&](auto&& run) { spans.ForEach(*e, base, from, to, run); },
+    paint(memo, [&](auto&& run) { spans.ForEach(*e, base, from, to, run); },
           [&](uint32_t& c) {
             if (dry) {
               c = background;
@@ -337,89 +387,80 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
 
   CTqVertexElement** list = elements->data;
   const int count = elements->size;
+  // Claiming a pixel costs several times painting it: several threads pay
+  // when there are many elements of a few pixels each (a fine mesh), not for
+  // a few large ones.
+  const size_t pixels = size_t(W) * size_t(H);
   const int threads =
-      std::min(TqThreadsFor(size_t(count) + size_t(W) * size_t(H), kShareGrain), std::max(1, H / 8));
+      size_t(count) * kClaimPixels < pixels
+          ? 1
+          : std::min(TqThreadsFor(size_t(count) + pixels, kShareGrain), std::max(1, count / 256));
   int visible = 0;
-  if (threads <= 1) {
-    SClassMemo memo;
-    for (int i = 0; i < count; ++i) {
-      if (i + kAhead < count) Prefetch(list[i + kAhead], list[i + kAhead / 2]);
+  // Several threads claim each pixel first (see below); one thread, or
+  // when the claims find no memory, paints straight into the image.
+  const size_t claimBytes = pixels * sizeof(uint64_t);
+  bool zeroed = false;
+  uint64_t* claims = threads > 1 ? reinterpret_cast<uint64_t*>(TqAllocPixels(claimBytes, &zeroed)) : nullptr;
+  const std::unique_ptr<uint64_t, std::function<void(uint64_t*)>> release(
+      claims, [claimBytes](uint64_t* block) { TqFreePixels(reinterpret_cast<BYTE*>(block), claimBytes); });
+  // Paints elements i0..i1-1 of the array in turn; returns how many are visible.
+  auto paintElements = [&](int i0, int i1, SClassMemo& memo) {
+    int seen = 0;
+    for (int i = i0; i < i1; ++i) {
+      if (i + kAhead < i1) Prefetch(list[i + kAhead], list[i + kAhead / 2]);
       CTqVertexElement* e = list[i];
       const bool base = CTqElementSpans::Base(*e);
       if (!visibleElement(e, base)) continue;
-      ++visible;
+      ++seen;
+      memo.rank = uint64_t(i + 1) << 24;
       element(e, base, 0, H - 1, memo);
     }
+    return seen;
+  };
+  if (!claims) {
+    SClassMemo memo;
+    visible = paintElements(0, count, memo);
   } else {
-    // Bands of rows, several per thread so that uneven bands even out. The
-    // elements are filed under the bands they reach, block by block of the
-    // array in parallel, into one list; each band then paints its elements
-    // in array order, so the picture does not depend on the threads. OpenMP
-    // teams, as in the set-up and copy of large images: their threads keep
-    // spinning a while after each region, so threads of another pool started
-    // beside them would find the cores taken. The filing's lists are all
-    // written before they are read, so they are left uninitialised.
-    const int bandRows = (H + 4 * threads - 1) / (4 * threads);
-    const int bands = (H + bandRows - 1) / bandRows;
-    std::unique_ptr<int[]> firstBand(new int[static_cast<size_t>(count)]);
-    std::unique_ptr<int[]> lastBand(new int[static_cast<size_t>(count)]);
-    std::vector<size_t> cursor, bandStart(static_cast<size_t>(bands) + 1);
-    std::unique_ptr<int[]> members;
-#pragma omp parallel num_threads(threads) reduction(+ : visible)
-    {
-      const int team = omp_get_num_threads(), me = omp_get_thread_num();
-#pragma omp single
-      cursor.assign(static_cast<size_t>(team) * bands, 0);
-      // Each thread counts a contiguous block of elements under the bands they reach.
-      const int i0 = static_cast<int>(int64_t(count) * me / team);
-      const int i1 = static_cast<int>(int64_t(count) * (me + 1) / team);
-      size_t* mine = cursor.data() + static_cast<size_t>(me) * bands;
-      for (int i = i0; i < i1; ++i) {
-        if (i + kAhead < i1) Prefetch(list[i + kAhead], list[i + kAhead / 2]);
-        CTqVertexElement* e = list[i];
-        int top = 0, bottom = -1;
-        firstBand[static_cast<size_t>(i)] = -1;
-        if (!visibleElement(e, CTqElementSpans::Base(*e))) continue;
-        ++visible;
-        if (!spans.Rows(*e, CTqElementSpans::Base(*e), top, bottom)) continue;
-        firstBand[static_cast<size_t>(i)] = top / bandRows;
-        lastBand[static_cast<size_t>(i)] = bottom / bandRows;
-        for (int band = top / bandRows; band <= bottom / bandRows; ++band) ++mine[band];
+    // Blocks of the element array go out to the threads as they come free;
+    // each claims its elements' pixels for them (Claim), so that a pixel two
+    // elements share ends with the later one's colour, as on one thread, and
+    // the claims are then copied into the image. Each element is visited
+    // once. The pool of TqParallelFor, whose waiting threads sleep: with
+    // other work on the machine a thread may wait long for a core, and
+    // spinning team mates would take it.
+    const int block = std::clamp(count / (32 * threads), 256, 1 << 14);
+    const int blocks = (count + block - 1) / block;
+    const int rowsPerItem = std::max(1, H / (8 * threads));
+    const int rowItems = (H + rowsPerItem - 1) / rowsPerItem;
+    if (!zeroed)
+      TqParallelFor(rowItems, threads, [&](int item) {
+        const int row = item * rowsPerItem, rows = std::min(rowsPerItem, H - row);
+        std::memset(claims + size_t(row) * W, 0, size_t(rows) * W * sizeof(uint64_t));
+      });
+    // One class memo per thread at work, taken by each block and handed back.
+    std::vector<SClassMemo> memos(static_cast<size_t>(threads));
+    std::unique_ptr<std::atomic<bool>[]> taken(new std::atomic<bool>[static_cast<size_t>(threads)]);
+    for (int t = 0; t < threads; ++t) taken[t] = false;
+    std::atomic<int> seen{0};
+    TqParallelFor(blocks, threads, [&](int b) {
+      int t = 0;
+      for (bool no = false;; t = (t + 1) % threads, no = false)
+        if (taken[t].compare_exchange_strong(no, true, std::memory_order_acquire)) break;
+      const std::unique_ptr<std::atomic<bool>, void (*)(std::atomic<bool>*)> handBack(
+          &taken[t], [](std::atomic<bool>* slot) { slot->store(false, std::memory_order_release); });
+      SClassMemo& memo = memos[static_cast<size_t>(t)];
+      memo.claims = claims;
+      seen += paintElements(b * block, std::min(count, (b + 1) * block), memo);
+    });
+    visible = seen;
+    TqParallelFor(rowItems, threads, [&](int item) {
+      for (int row = item * rowsPerItem; row < std::min(H, (item + 1) * rowsPerItem); ++row) {
+        const uint64_t* q = claims + size_t(row) * W;
+        BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan;
+        for (int c = 0; c < W; ++c, p += 3, ++q)
+          put(p, *q ? static_cast<uint32_t>(*q & 0xffffff) : background);
       }
-#pragma omp barrier
-#pragma omp single
-      {
-        // Each band lists its elements block by block, so in array order.
-        size_t at = 0;
-        for (int band = 0; band < bands; ++band) {
-          bandStart[static_cast<size_t>(band)] = at;
-          for (int t = 0; t < team; ++t) {
-            size_t& n = cursor[static_cast<size_t>(t) * bands + band];
-            const size_t here = n;
-            n = at;
-            at += here;
-          }
-        }
-        bandStart[static_cast<size_t>(bands)] = at;
-        members.reset(new int[at]);
-      }
-      for (int i = i0; i < i1; ++i)
-        for (int band = firstBand[static_cast<size_t>(i)]; band >= 0 && band <= lastBand[static_cast<size_t>(i)];
-             ++band)
-          members[mine[band]++] = i;
-#pragma omp barrier
-      SClassMemo memo;
-#pragma omp for schedule(dynamic, 1)
-      for (int band = 0; band < bands; ++band) {
-        const int from = band * bandRows, to = std::min(H - 1, from + bandRows - 1);
-        const size_t first = bandStart[static_cast<size_t>(band)], end = bandStart[static_cast<size_t>(band) + 1];
-        for (size_t k = first; k < end; ++k) {
-          if (k + kAhead < end) Prefetch(list[members[k + kAhead]], list[members[k + kAhead / 2]]);
-          CTqVertexElement* e = list[members[k]];
-          element(e, CTqElementSpans::Base(*e), from, to, memo);
-        }
-      }
-    }
+    });
   }
   // The visible elements count towards the chart's flush threshold, once the threads are done.
   if (CTqChart* chart = GetParent()) chart->CheckFlushCount(visible);

@@ -234,6 +234,19 @@ MeshArrays JitteredWithGaps() {
 // Large enough to be shared among threads.
 MeshArrays Large() { return tqmesh::RandomMesh(130, 120, 5, [](double x, double y) { return x / 11 + y / 13; }); }
 
+// Large with a second, coarser layer over part of it, later in the array:
+// wherever the layers overlap the second one's colours show, whichever
+// thread paints first.
+MeshArrays Layered() {
+  MeshArrays m = Large();
+  const MeshArrays top = tqmesh::RandomMesh(40, 30, 9, [](double x, double y) { return 12 - x / 7 - y / 5; });
+  const int offset = int(m.x.size());
+  for (size_t i = 0; i < top.x.size(); ++i) m.AddNode(top.x[i] * 2 + 20, top.y[i] * 2 + 25, top.z[i]);
+  for (int c : top.connectivity) m.connectivity.push_back(c + offset);
+  m.nodesPerElement.insert(m.nodesPerElement.end(), top.nodesPerElement.begin(), top.nodesPerElement.end());
+  return m;
+}
+
 const MeshCase kMeshes[] = {
     // Pixel centres at quarter units: many lie exactly on edges shared by two elements.
     {"fan", Fan, 3, 1, 8},
@@ -241,6 +254,7 @@ const MeshCase kMeshes[] = {
     {"jittered triangles and quadrangles", Jittered, 7, 5, 9},
     {"jittered with delete values", JitteredWithGaps, 6, 4, 7},
     {"large", Large, 130, 120, 2},
+    {"two layers", Layered, 130, 120, 2},
 };
 
 TEST(TqMeshRaster, ElementPaintingsKeepThePixelRuleOnAnyNumberOfThreads) {
