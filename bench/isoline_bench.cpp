@@ -22,7 +22,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -31,7 +30,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "TqChart/frame/TqChart.h"
@@ -40,6 +38,7 @@
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "platform/gdi/DC.h"
+#include "bench/TqBenchBusy.h"
 #include "bench/TqBenchMain.h"
 
 namespace {
@@ -202,27 +201,6 @@ class HostRoadIsolines : public CTqIsolineOverlay {
   const std::vector<float>& m_values;
 };
 
-// Half the cores kept busy by other work for as long as it lives: threads
-// that spin, as another program would.
-class BusyHalf {
- public:
-  BusyHalf() {
-    for (int i = 0; i < TqBenchCores() / 2; ++i)
-      m_threads.emplace_back([this] {
-        volatile double x = 1;
-        while (!m_stop.load(std::memory_order_relaxed)) x = x * 1.0000001 + 1e-9;
-      });
-  }
-  ~BusyHalf() {
-    m_stop = true;
-    for (std::thread& t : m_threads) t.join();
-  }
-
- private:
-  std::atomic<bool> m_stop{false};
-  std::vector<std::thread> m_threads;
-};
-
 struct Field {
   const char* name;
   std::vector<float> values;  // kNodes x kNodes, row k (y) after row k - 1
@@ -301,7 +279,7 @@ void Run(benchmark::State& state, int which, bool loaded = false) {
   const int threads = int(state.range(0));
   const int saved = omp_get_max_threads();
   omp_set_num_threads(threads);
-  std::unique_ptr<BusyHalf> busy(loaded ? new BusyHalf : nullptr);
+  std::unique_ptr<TqBenchBusyHalf> busy(loaded ? new TqBenchBusyHalf : nullptr);
   CTqChart chart;
   const CTqRectangle view(-1, -1, 1, 1);
   double collect = 0, chain = 0, release = 0, best = HUGE_VAL;

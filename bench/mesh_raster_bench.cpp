@@ -21,9 +21,6 @@
 // cores: other work on the machine makes them meaningless.
 #include <benchmark/benchmark.h>
 #include <omp.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "TqBenchBusy.h"
 #include "TqBenchImageChart.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
@@ -103,29 +101,6 @@ CTqFvolGridData& Volumes() {
 }
 
 int Threads(benchmark::State& state) { return int(state.range(0)); }
-
-// Half the cores kept busy by other work while it lives: shells that spin,
-// started as programs of their own (threads of this process would count as
-// its own work; a fork would share its pages until written).
-class BusyHalf {
- public:
-  BusyHalf() {
-    char shell[] = "/bin/sh", flag[] = "-c", loop[] = "while :; do :; done";
-    char* args[] = {shell, flag, loop, nullptr};
-    for (int i = 0; i < g_cores / 2; ++i) {
-      pid_t child = 0;
-      if (posix_spawn(&child, shell, nullptr, nullptr, args, environ) == 0) m_children.push_back(child);
-    }
-    usleep(100000);  // the children show as runnable
-  }
-  ~BusyHalf() {
-    for (pid_t child : m_children) kill(child, SIGKILL);
-    for (pid_t child : m_children) waitpid(child, nullptr, 0);
-  }
-
- private:
-  std::vector<pid_t> m_children;
-};
 
 bool Skip(benchmark::State& state) {
   if (Threads(state) > 1 && !Quiet()) {
@@ -208,7 +183,7 @@ void BM_FvolBox(benchmark::State& state) { FvolRaster(state, CTqIMapOverlay::Box
 
 // A painting with half the cores busy (the load average is read before the busy work starts).
 void BM_Loaded(benchmark::State& state, void (*painting)(benchmark::State&)) {
-  const BusyHalf busy;
+  const TqBenchBusyHalf busy;
   painting(state);
 }
 
