@@ -24,9 +24,10 @@ namespace {
 // A caller's loop. Pool threads hold it through a shared pointer: one that
 // joins late finds every item taken and leaves without touching the body.
 struct SLoop {
-  const std::function<void(int)>* body = nullptr;  // valid while an item is unfinished
+  const std::function<void(int, int)>* body = nullptr;  // valid while an item is unfinished
   int count = 0;
   std::atomic<int> next{0};
+  std::atomic<int> workers{0};  // threads that joined, the caller among them
   std::atomic<int> finished{0};
   std::atomic<bool> failed{false};
   std::mutex lock;  // error, and the wait for the last item
@@ -36,12 +37,13 @@ struct SLoop {
 
 // Runs the items of the loop this thread can claim.
 void RunItems(SLoop& loop) {
+  const int worker = loop.workers.fetch_add(1, std::memory_order_relaxed);
   for (;;) {
     const int i = loop.next.fetch_add(1, std::memory_order_relaxed);
     if (i >= loop.count) return;
     if (!loop.failed.load(std::memory_order_relaxed)) {
       try {
-        (*loop.body)(i);
+        (*loop.body)(i, worker);
       } catch (...) {
         std::lock_guard<std::mutex> guard(loop.lock);
         if (!loop.error) loop.error = std::current_exception();
@@ -213,11 +215,15 @@ int TqThreadsFor(size_t work, size_t grain) {
 }
 
 void TqParallelFor(int count, int threads, const std::function<void(int)>& body) {
+  TqParallelFor(count, threads, std::function<void(int, int)>([&body](int i, int) { body(i); }));
+}
+
+void TqParallelFor(int count, int threads, const std::function<void(int, int)>& body) {
   if (count <= 0) return;
   threads = std::min(threads, count);
   CPool& pool = Pool();
   if (threads <= 1 || t_inLoop || omp_in_parallel() || !pool.TryServe()) {
-    for (int i = 0; i < count; ++i) body(i);
+    for (int i = 0; i < count; ++i) body(i, 0);
     return;
   }
   auto loop = std::make_shared<SLoop>();

@@ -33,6 +33,10 @@ void TqForceThreadsForTesting(int threads);
 // thread, inside a parallel loop, or while the pool serves another caller,
 // the items run on the calling thread in order.
 void TqParallelFor(int count, int threads, const std::function<void(int)>& body);
+// The same with body(i, worker): worker, 0 .. threads - 1, names the thread
+// running the item, so that each thread can keep scratch of its own in a
+// slot the caller made per thread (no two items at once share a worker).
+void TqParallelFor(int count, int threads, const std::function<void(int, int)>& body);
 
 // The cores the scheduler may run this process on, and how many runnable
 // threads of other work it sees now (an estimate: /proc/loadavg's count of

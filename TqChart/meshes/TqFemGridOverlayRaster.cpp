@@ -437,18 +437,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
         const int row = item * rowsPerItem, rows = std::min(rowsPerItem, H - row);
         std::memset(claims + size_t(row) * W, 0, size_t(rows) * W * sizeof(uint64_t));
       });
-    // One class memo per thread at work, taken by each block and handed back.
+    // One class memo per thread at work.
     std::vector<SClassMemo> memos(static_cast<size_t>(threads));
-    std::unique_ptr<std::atomic<bool>[]> taken(new std::atomic<bool>[static_cast<size_t>(threads)]);
-    for (int t = 0; t < threads; ++t) taken[t] = false;
     std::atomic<int> seen{0};
-    TqParallelFor(blocks, threads, [&](int b) {
-      int t = 0;
-      for (bool no = false;; t = (t + 1) % threads, no = false)
-        if (taken[t].compare_exchange_strong(no, true, std::memory_order_acquire)) break;
-      const std::unique_ptr<std::atomic<bool>, void (*)(std::atomic<bool>*)> handBack(
-          &taken[t], [](std::atomic<bool>* slot) { slot->store(false, std::memory_order_release); });
-      SClassMemo& memo = memos[static_cast<size_t>(t)];
+    TqParallelFor(blocks, threads, [&](int b, int worker) {
+      SClassMemo& memo = memos[static_cast<size_t>(worker)];
       memo.claims = claims;
       seen += paintElements(b * block, std::min(count, (b + 1) * block), memo);
     });

@@ -39,6 +39,29 @@ TEST(TqParallel, EveryItemRunsOnce) {
   for (const auto& r : shared) EXPECT_EQ(r.load(), 1);
 }
 
+// The worker an item runs on lies in 0 .. threads - 1 and is never that of
+// another item running at the same time, so per-thread scratch is safe.
+TEST(TqParallel, WorkersNameTheThreadsAtWork) {
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    std::vector<std::atomic<int>> busy(static_cast<size_t>(threads));
+    std::atomic<int> outside{0}, shared{0}, runs{0};
+    TqParallelFor(2000, threads, [&](int, int worker) {
+      ++runs;
+      if (worker < 0 || worker >= threads) {
+        ++outside;
+        return;
+      }
+      if (busy[size_t(worker)].fetch_add(1) != 0) ++shared;
+      std::this_thread::yield();  // items overlap
+      --busy[size_t(worker)];
+    });
+    EXPECT_EQ(runs.load(), 2000);
+    EXPECT_EQ(outside.load(), 0);
+    EXPECT_EQ(shared.load(), 0);
+  }
+}
+
 // A body's exception reaches the caller, the pool serves the next loop, and
 // items after the failure need not run.
 TEST(TqParallel, ExceptionReachesTheCaller) {
