@@ -1,14 +1,20 @@
 #include "XmlEscape.h"
 
 #include <cctype>
+#include <cstdint>
 
 namespace TRK {
 
+namespace {
+
+// A character XML 1.0 allows in a document.
 bool IsXmlChar(uint32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Whether text at i (an ampersand) starts "&#digits;" or "&#xhex;" naming a
+// character XML allows.
 bool IsCharacterReference(const std::string& text, size_t i) {
   if (i + 1 >= text.size() || text[i + 1] != '#') return false;
   size_t j = i + 2;
@@ -27,6 +33,8 @@ bool IsCharacterReference(const std::string& text, size_t i) {
   }
   return digits > 0 && j < text.size() && text[j] == ';' && IsXmlChar(value);
 }
+
+}  // namespace
 
 void AppendXmlEscaped(std::string& out, char c, const std::string& text, size_t i) {
   switch (c) {

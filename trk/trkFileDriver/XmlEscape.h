@@ -5,16 +5,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 namespace TRK {
 
-// A character XML 1.0 allows in a document.
-bool IsXmlChar(uint32_t c);
-// Whether text at i (an ampersand) starts "&#digits;" or "&#xhex;" naming a
-// character XML allows.
-bool IsCharacterReference(const std::string& text, size_t i);
 // Appends c, the character at i of text, escaped.
 void AppendXmlEscaped(std::string& out, char c, const std::string& text, size_t i);
 
