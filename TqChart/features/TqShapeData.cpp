@@ -10,6 +10,7 @@
 #include "TqChart/features/TqShapePolygonGUI.h"
 #include "TqChart/mapbase/TqPointConverter.h"
 #include "platform/core/PathUtil.h"
+#include "platform/core/TqNumericLocale.h"
 #include "suite/TqCart/TqMapProjection.h"
 #include "suite/TqCart/TqPRJParser.h"
 #include "suite/qty/qty.h"
@@ -201,6 +202,7 @@ int CTqShapeData::ReadXyzFile(const char* path) {
   // and a line that holds no numbers is passed over.
   char* line = nullptr;
   size_t capacity = 0;
+  const CTqCNumericScope cNumbers;  // a decimal point whatever the host's locale
   while (getline(&line, &capacity, file) > 0) {
     double x = 0.0, y = 0.0, z = 0.0;
     if (std::sscanf(line, "%lf%*[ ;,\t]%lf%*[ ;,\t]%lf", &x, &y, &z) != 3) continue;

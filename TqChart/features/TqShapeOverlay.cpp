@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "TqChart/mapbase/TqActiveSystemScope.h"
+#include "platform/core/TqNumericLocale.h"
 #include "platform/gdi/DC.h"
 
 namespace {
@@ -57,9 +58,12 @@ bool CTqShapeOverlay::HighlightText(CTqShape& shape, CString& text) {
     case FTInteger:
       text.Format("%d", shape.GetAttribInteger());
       return true;
-    case FTDouble:
+    case FTDouble: {
+      // Hosts compare the text with their own, such as "12.000000".
+      const CTqCNumericScope cNumbers;
       text.Format("%f", shape.GetAttribDouble());
       return true;
+    }
     default:
       return false;
   }

@@ -7,6 +7,7 @@
 
 #include "TqChart/mapbase/TqPointConverter.h"
 #include "TqPointFileText.h"
+#include "platform/core/TqNumericLocale.h"
 #include "suite/TqCart/TqMapProjection.h"
 #include "suite/pset2004/pset2004.h"
 
@@ -107,7 +108,7 @@ void forEachPiece(std::string_view text, char separator, F&& f) {
   }
 }
 
-double toDouble(std::string_view text) { return std::atof(std::string(text).c_str()); }
+double toDouble(std::string_view text) { return TqStrtodC(std::string(text).c_str(), nullptr); }
 }  // namespace
 
 int CTqSimpleRiverData::ReadRvlnwkfromFile(const char* path) {

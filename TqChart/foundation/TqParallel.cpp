@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/TqNumericLocale.h"
+
 namespace {
 
 // A caller's loop. Pool threads hold it through a shared pointer: one that
@@ -170,6 +172,7 @@ int TqBusyCores() {
   if (!file) return 0;
   double a = 0, b = 0, c = 0;
   int running = 0, all = 0;
+  const CTqCNumericScope cNumbers;  // the loads have a decimal point whatever the host's locale
   const int read = std::fscanf(file, "%lf %lf %lf %d/%d", &a, &b, &c, &running, &all);
   std::fclose(file);
   // Reading this process's threads costs some 10 us a thread: not when only the caller runs.

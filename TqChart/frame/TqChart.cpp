@@ -15,6 +15,7 @@
 #include "TqCustomAxis.h"
 #include "TqOverlay.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/TqNumericLocale.h"
 #include "platform/gdi/Wnd.h"
 #include "suite/Norhavenfl/NorhavenRegistry.h"
 
@@ -580,7 +581,10 @@ void CTqChart::SetDeviceScaling(float scaling) {
   CNorhavenRegistry registry(1, 1, 1);
   if (!registry.Open("Chart\\Device Scaling", 0)) return;
   char text[64];
-  std::snprintf(text, sizeof text, "%f", scaling);
+  {
+    const CTqCNumericScope cNumbers;  // the registry file holds a decimal point whatever the host's locale
+    std::snprintf(text, sizeof text, "%f", scaling);
+  }
   registry.Write("DeviceScale", text);
   registry.Close();
 }

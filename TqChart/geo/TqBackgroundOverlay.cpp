@@ -9,6 +9,7 @@
 #include "TqChart/mapbase/TqAreaConverter.h"
 #include "TqChart/mapbase/TqImageReprojector.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/TqNumericLocale.h"
 #include "platform/image/PLTextException.h"
 #include "platform/net/Internet.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -152,7 +153,11 @@ CTqWorldImage* CTqBackgroundOverlay::GetImage(const CTqRectangle& view) {
   NiceValue(bounds);
   if (!(bounds.x1 > bounds.x0 && bounds.y1 > bounds.y0)) return nullptr;
   CString key;
-  key.Format("%lf,%lf,%lf,%lf", bounds.x0, bounds.y0, bounds.x1, bounds.y1);
+  {
+    // The key is also the request's bounds: a decimal point whatever the host's locale.
+    const CTqCNumericScope cNumbers;
+    key.Format("%lf,%lf,%lf,%lf", bounds.x0, bounds.y0, bounds.x1, bounds.y1);
+  }
   if (CTqWorldImage* cached = m_imageCache.FindImage(key)) return cached;
 
   CString url;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 
 #include "TqChart/grids/Tq2DCurveGridData.h"
 #include "TqChart/grids/TqGridFileAccess.h"
+#include "platform/core/TqNumericLocale.h"
 #include "suite/TqCart/TqCartography.h"
 #include "suite/xfio/xfio.h"
 
@@ -36,14 +36,6 @@ bool CountsFit(long long nj, long long nk) {
 // Numbers of a text line in the "C" locale, whatever the process locale.
 class CLineParser {
  public:
-  CLineParser() : m_locale(newlocale(LC_NUMERIC_MASK, "C", nullptr)) {}
-  ~CLineParser() {
-    if (m_locale) freelocale(m_locale);
-  }
-  CLineParser(const CLineParser&) = delete;
-  CLineParser& operator=(const CLineParser&) = delete;
-  bool ok() const { return m_locale != nullptr; }
-
   // An integer as "%i" reads it (decimal, octal with 0, hex with 0x), in int range.
   bool Int(const char*& p, long long& out) const {
     char* end = nullptr;
@@ -58,14 +50,11 @@ class CLineParser {
   }
   bool Double(const char*& p, double& out) const {
     char* end = nullptr;
-    out = strtod_l(p, &end, m_locale);
+    out = TqStrtodC(p, &end);
     if (end == p) return false;
     p = end;
     return true;
   }
-
- private:
-  locale_t m_locale;
 };
 
 // Lines of at most 4095 characters; a longer one is refused rather than split.
@@ -248,8 +237,7 @@ int CTq2DCurveGridData::UpdateDynamicItem(const char* path, int item, int timeSt
 int CTq2DCurveGridData::ReadBathymetryDataFromAscii(const char* path) {
   CTextLines lines(path);
   if (!lines.open()) return 0;
-  CLineParser parse;
-  if (!parse.ok()) return 0;
+  const CLineParser parse;
   long long a = 0, b = 0, nk = 0, nj = 0, number = 0;
   // Line 1: one integer; line 2: two integers, then nk and nj; lines 3 and 4: not used.
   if (!lines.Next()) return 0;

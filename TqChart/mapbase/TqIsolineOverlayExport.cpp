@@ -11,6 +11,7 @@
 #include "TqChart/mapbase/TqVertexElement.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PathUtil.h"
+#include "platform/core/TqNumericLocale.h"
 #include "suite/TqCart/TqMapProjection.h"
 
 namespace {
@@ -140,6 +141,7 @@ void CTqIsolineOverlay::WriteXYZFile(const CString& path) const {
 }
 
 void CTqIsolineOverlay::WriteXYZFile(FILE* file) const {
+  const CTqCNumericScope cNumbers;  // a decimal point whatever the host's locale
   for (const auto& level : m_polylines) {
     for (const CIsoPolyLine* line : level) {
       if (!IsExported(line) || line->m_vertices.empty()) continue;

@@ -28,8 +28,7 @@ struct SegmentHash {
 }  // namespace
 
 CTqFemGridData::CTqFemGridData()
-    : m_numberLocale(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))),
-      m_nodes(nullptr),
+    : m_nodes(nullptr),
       m_elements(nullptr),
       m_totalArea(0.0),
       m_xMax(kUnset),
@@ -47,7 +46,6 @@ CTqFemGridData::CTqFemGridData()
 
 CTqFemGridData::CTqFemGridData(const CTqFemGridData& other)
     : CTqIMapData(other),
-      m_numberLocale(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))),
       m_nodes(nullptr),
       m_elements(nullptr),
       m_totalArea(0.0),
@@ -72,7 +70,6 @@ CTqFemGridData& CTqFemGridData::operator=(const CTqFemGridData& other) {
 
 CTqFemGridData::~CTqFemGridData() {
   _dealloc();
-  if (m_numberLocale) freelocale(m_numberLocale);
 }
 
 void CTqFemGridData::_copyFrom(const CTqFemGridData& other) {

@@ -20,8 +20,6 @@
 // order is part of the interface.
 #pragma once
 
-#include <locale.h>
-
 #include <algorithm>
 #include <atomic>
 #include <list>
@@ -169,7 +167,6 @@ class CTqFemGridData : public CTqIMapData {
   // value widened by 0.5 each way.
   void _SetZRange(bool any, double lo, double hi);
 
-  locale_t m_numberLocale;
   CTqArray1D<CTqTriNode>* m_nodes;            // owned
   CTqArray1D<CTqVertexElement*>* m_elements;  // owned, with every element
   CTqElementSearch m_elementSearch;

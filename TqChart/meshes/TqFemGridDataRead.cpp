@@ -21,6 +21,7 @@
 #include "TqChart/meshes/TqFemGridData.h"
 #include "TqChart/meshes/TqGrduArrays.h"
 #include "TqChart/meshes/TqGrduVolume2Layer.h"
+#include "platform/core/TqNumericLocale.h"
 #include "suite/TqCart/TqMapProjection.h"
 #include "suite/qty/qty.h"
 #include "suite/xfio/xfio.h"
@@ -72,9 +73,9 @@ bool ScanInt(const char*& p, int base, long long& value) {
   return true;
 }
 
-bool ScanDouble(const char*& p, locale_t locale, double& value) {
+bool ScanDouble(const char*& p, double& value) {
   char* end = nullptr;
-  const double v = strtod_l(p, &end, locale);
+  const double v = TqStrtodC(p, &end);
   if (end == p) return false;
   value = v;
   p = end;
@@ -178,10 +179,10 @@ int CTqFemGridData::_read_mesh(const char* path, bool codes) {
     const char* p = reader.Line();
     long long id = 0;
     double x = 0, y = 0, z = 0, code = 0;
-    if (!ScanInt(p, 10, id) || !ScanDouble(p, m_numberLocale, x) || !ScanDouble(p, m_numberLocale, y) ||
-        !ScanDouble(p, m_numberLocale, z))
+    if (!ScanInt(p, 10, id) || !ScanDouble(p, x) || !ScanDouble(p, y) ||
+        !ScanDouble(p, z))
       return 0;
-    if (codes && !ScanDouble(p, m_numberLocale, code)) return 0;
+    if (codes && !ScanDouble(p, code)) return 0;
     double value = codes ? code : z * factor + offset;
     if (static_cast<float>(value) == missing || (!codes && static_cast<float>(z) == missing))
       value = m_elementDeleteValue;

@@ -16,6 +16,7 @@
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "platform/core/PathUtil.h"
+#include "platform/core/TqNumericLocale.h"
 #include "suite/TqCart/TqMapProjection.h"
 #include "suite/qty/qty.h"
 #include "suite/xfio/xfio.h"
@@ -57,9 +58,9 @@ bool ScanLong(const char*& p, int base, long& value) {
   return true;
 }
 
-bool ScanDouble(const char*& p, locale_t locale, double& value) {
+bool ScanDouble(const char*& p, double& value) {
   char* end = nullptr;
-  value = strtod_l(p, &end, locale);
+  value = TqStrtodC(p, &end);
   if (end == p) return false;
   p = end;
   return true;
@@ -215,8 +216,8 @@ int CTqVpeGrduData::_readMeshText(const char* path) {
     if (!p) return 0;
     long id = 0;
     double x = 0, y = 0, z = 0;
-    if (!ScanLong(p, 10, id) || !ScanDouble(p, m_numberLocale, x) || !ScanDouble(p, m_numberLocale, y) ||
-        !ScanDouble(p, m_numberLocale, z))
+    if (!ScanLong(p, 10, id) || !ScanDouble(p, x) || !ScanDouble(p, y) ||
+        !ScanDouble(p, z))
       return 0;
     if (id < INT_MIN || id > INT_MAX) return 0;
     if (static_cast<float>(z) == missing) z = deleteValue;

@@ -7,6 +7,7 @@
 
 #include "TqChart/frame/TqProgressSocket.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/TqNumericLocale.h"
 #include "suite/qty/qty.h"
 
 namespace {
@@ -37,18 +38,17 @@ CTqXMLExceptionParseDouble::CTqXMLExceptionParseDouble(const CString& element, c
       static_cast<const char*>(element), static_cast<const char*>(text));
 }
 
-CTqParticleXMLStorage::CTqParticleXMLStorage() : m_numeric(newlocale(LC_NUMERIC_MASK, "C", nullptr)) {}
+CTqParticleXMLStorage::CTqParticleXMLStorage() = default;
 
 CTqParticleXMLStorage::~CTqParticleXMLStorage() {
   delete m_pDataReader;
-  if (m_numeric) freelocale(m_numeric);
 }
 
 double CTqParticleXMLStorage::NodeToDouble(CTqXMLNode* node) const {
   const CString& text = node->GetText();
   const char* begin = text;
   char* end = nullptr;
-  const double value = strtod_l(begin, &end, m_numeric);
+  const double value = TqStrtodC(begin, &end);
   // Surrounding blanks are layout; anything else after the number is not.
   while (end && IsBlank(*end)) ++end;
   if (end == begin) {
@@ -290,7 +290,7 @@ void CTqParticleXMLStorage::OnNodeCData(int id, CTqXMLNode* node) {
       while (*p && !IsBlank(*p) && *p != ',') ++p;
       if (i >= m_pClass->GetVariableCount())
         throw CTqXMLExceptionCDATA(m_timeStep, m_pParticle->GetParticleID());
-      StoreValue(i, std::atof(std::string(start, p).c_str()));
+      StoreValue(i, TqStrtodC(std::string(start, p).c_str(), nullptr));
       ++i;
     }
   } catch (const std::exception& e) {

@@ -4,7 +4,6 @@
 // one array per particle. Reports progress and lets the host cancel.
 #pragma once
 
-#include <clocale>
 #include <cstdint>
 #include <exception>
 #include <unordered_map>
@@ -90,5 +89,4 @@ class CTqParticleXMLStorage : public CTqParticleStorage, public CTqXMLSocket {
   CTqXMLReader* m_pActiveReader = nullptr;  // the reader of the running pass
   CString m_error;                          // why a callback stopped the reading
   bool m_failed = false;
-  locale_t m_numeric;
 };

@@ -15,6 +15,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/core/TqNumericLocale.h"
+
 namespace tqcart {
 
 namespace {
@@ -72,6 +74,7 @@ int ParseUtmShortForm(const std::string& text) {
 
 std::string UtmWkt(int zone) {
   char buffer[768];
+  const CTqCNumericScope cNumbers;  // WKT numbers have a decimal point whatever the host's locale
   std::snprintf(buffer, sizeof buffer,
                 "PROJCS[\"WGS_1984_UTM_Zone_%dN\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
                 "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"

@@ -33,6 +33,19 @@ std::string SafeFileNamePart(const std::string& name) {
   return safe;
 }
 
+std::vector<std::string> ClassFileNameParts(const std::vector<std::string>& names) {
+  std::vector<std::string> parts;
+  parts.reserve(names.size());
+  std::map<std::string, int> taken;  // cleaned name -> classes that have it so far
+  for (const std::string& name : names) {
+    std::string part = SafeFileNamePart(name);
+    const int rank = ++taken[part];
+    if (rank > 1) part += "~" + std::to_string(rank);
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
 namespace {
 // Base B and part suffix S of a count file name N: the extension is cut at the
 // last dot of the file name itself (never of a folder), and a trailing "_p"
@@ -84,8 +97,20 @@ std::string CFileDriverGrd0A::ParticleFileName(const CParticleClass& cls, uint64
 }
 
 std::string CFileDriverGrd0A::ParticlePart(const CParticleClass& cls, uint64_t number) const {
-  return m_ClassNamesInFileNames ? SafeFileNamePart(cls.m_Name) + "_N" + std::to_string(number)
-                                 : "_C" + std::to_string(cls.m_Number) + "_N" + std::to_string(number);
+  if (!m_ClassNamesInFileNames) return "_C" + std::to_string(cls.m_Number) + "_N" + std::to_string(number);
+  // The classes in the order of the count file's items, where
+  // FinaliseMergeFiles finds the same names again.
+  std::vector<std::string> names;
+  size_t position = names.max_size();
+  if (m_pTrack)
+    for (const CTrack::SClassEntry& entry : m_pTrack->m_Classes) {
+      if (!entry.pClass) continue;
+      if (entry.pClass == &cls) position = names.size();
+      names.push_back(entry.pClass->m_Name);
+    }
+  const std::string name =
+      position < names.size() ? ClassFileNameParts(names)[position] : SafeFileNamePart(cls.m_Name);
+  return name + "_N" + std::to_string(number);
 }
 
 void CFileDriverGrd0A::WriteAllParticles() {
@@ -139,13 +164,18 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
   {
     CGrd0File file;
     if (!file.OpenEdit(countFile)) return false;
+    // One item per class, in class order, named by the class: the particle
+    // files' class names follow from all of them.
+    std::vector<std::string> names;
+    for (const CGrd0File::SItem& item : file.m_Items) names.push_back(item.name);
+    const std::vector<std::string> parts = ClassFileNameParts(names);
     for (size_t i = 0; i < file.m_Items.size(); ++i) {
       GrdItem* item = grdItemD(file.m_pHeader, static_cast<int>(i) + 1);
       if (!item) continue;
       double first = 0.0, second = 0.0;
       int count = 0;
       grdGetItemStatsGlobal(item, &first, &second, &count);
-      if (second > 0) prefixes.push_back(SafeFileNamePart(file.m_Items[i].name) + "_N");
+      if (second > 0) prefixes.push_back(parts[i] + "_N");
     }
   }
   const std::string stem = countPath.stem().string();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "trk/trkFileDriverPCount/FileDriverPCount.h"
 
@@ -24,6 +25,8 @@ class CFileDriverGrd0A : public CFilerDriverPCountGrd0 {
   // The particle file of particle number of class cls, from the count file name.
   std::string ParticleFileName(const CParticleClass& cls, uint64_t number) const;
   // The particle's part of its file name: class name (or "_C" and class number), "_N", number.
+  // The class name is the class's entry of ClassFileNameParts among the
+  // classes of the bound track (its cleaned name when no track is bound).
   std::string ParticlePart(const CParticleClass& cls, uint64_t number) const;
 
   bool m_ClassNamesInFileNames;
@@ -35,5 +38,13 @@ void SplitAtLast(const std::string& text, const std::string& separator, std::str
 // A class name as it may stand in a file name: characters other than ASCII
 // letters, digits, '-' and '_' become '_' (no folder separator, no dot).
 std::string SafeFileNamePart(const std::string& name);
+// The class names of the particle files of classes named names, in class
+// order: each name as SafeFileNamePart cleans it; a class whose cleaned name
+// an earlier class has already taken gets "~" and its rank among the classes
+// of that cleaned name ("oil spill", "oil_spill" give oil_spill, oil_spill~2),
+// so that no two classes write into one file. A '~' never survives the
+// cleaning, so a marked name cannot equal another class's name; names
+// without a clash stay as they are.
+std::vector<std::string> ClassFileNameParts(const std::vector<std::string>& names);
 
 }  // namespace TRK

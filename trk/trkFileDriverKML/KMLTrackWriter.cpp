@@ -1,6 +1,7 @@
 #include "KMLTrackWriter.h"
 
 #include <cstdio>
+#include <locale>
 
 #include "suite/TqCart/TqMapProjection.h"
 #include "suite/qty/qty.h"
@@ -9,9 +10,9 @@
 namespace TRK {
 
 namespace {
-// The namespace of the time-stamped track and array elements. Viewers that
-// play the tracks expect the extension's registered namespace here.
-constexpr const char* kGxNamespace = "urn:norhaven:kml:gx:2.2";
+// The namespace that KML 2.2 gives its extension of time-stamped tracks and
+// array data; viewers play the tracks only under this identifier.
+constexpr const char* kGxNamespace = "http://www.google.com/kml/ext/2.2";
 }  // namespace
 
 CKMLTrackWriter::CKMLTrackWriter(CSimpleXMLWriter& writer)
@@ -34,6 +35,8 @@ CKMLTrackWriter::CKMLTrackWriter(CSimpleXMLWriter& writer)
       m_Icon("particle_icon.png"),
       m_IconScale(0.7),
       m_ColourIndex(0) {
+  // Numbers in the C conventions: the stream took the host's locale when it was made.
+  m_NumberStream.imbue(std::locale::classic());
   m_NumberStream.precision(8);
 }
 

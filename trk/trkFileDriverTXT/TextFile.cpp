@@ -1,9 +1,12 @@
 #include "TextFile.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <locale>
 #include <stdexcept>
 
+#include "platform/core/TqNumericLocale.h"
 #include "trk/trkBase/trkBase.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
@@ -23,6 +26,8 @@ CTextFile::CTextFile(const std::string& separator, const std::string& commentPre
 CTextFile::~CTextFile() { Close(); }
 
 void CTextFile::Open(const std::string& name) {
+  // Numbers in the C conventions: the stream took the host's locale when it was made.
+  m_Stream.imbue(std::locale::classic());
   m_Stream.open(name, std::ios::out | std::ios::trunc);
   if (!m_Stream.is_open()) throw std::runtime_error("Error opening file");
   m_TextFileName = name;
@@ -94,8 +99,13 @@ void CTextFile::SetNumberFormat(const std::string& format, int precision, int wi
   m_Width = width;
 }
 
-bool IsValidNumberFormat(const std::string& format) {
+namespace {
+
+// The '*' arguments (0, 1 or 2) of a format that is exactly one floating-point
+// conversion, or -1 for any other format.
+int StarArguments(const std::string& format) {
   int conversions = 0;
+  int stars = 0;
   for (size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%') continue;
     if (i + 1 < format.size() && format[i + 1] == '%') {
@@ -103,7 +113,6 @@ bool IsValidNumberFormat(const std::string& format) {
       continue;
     }
     size_t j = i + 1;
-    int stars = 0;
     while (j < format.size() && std::string("-+ #0").find(format[j]) != std::string::npos) ++j;
     if (j < format.size() && format[j] == '*') {
       ++stars;
@@ -120,34 +129,33 @@ bool IsValidNumberFormat(const std::string& format) {
         while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
       }
     }
-    if (j >= format.size() || std::string("aAeEfFgG").find(format[j]) == std::string::npos) return false;
-    if (stars > 2) return false;
+    if (j >= format.size() || std::string("aAeEfFgG").find(format[j]) == std::string::npos) return -1;
     ++conversions;
     i = j;
   }
-  return conversions == 1;
+  return conversions == 1 ? stars : -1;
 }
+
+}  // namespace
+
+bool IsValidNumberFormat(const std::string& format) { return StarArguments(format) >= 0; }
 
 std::string CTextFile::FormatNumber(double value) const {
   if (std::isnan(value)) return " *";
-  // The arguments follow the stars the format holds, so that a format never
-  // reads an argument of the wrong type.
-  int stars = 0;
-  for (size_t i = 0; i < m_NumberFormat.size(); ++i) {
-    if (m_NumberFormat[i] == '%' && i + 1 < m_NumberFormat.size() && m_NumberFormat[i + 1] == '%')
-      ++i;
-    else if (m_NumberFormat[i] == '*')
-      ++stars;
-  }
-  char buffer[64];
+  // The arguments follow the stars of the conversion (a '*' elsewhere in the
+  // text is printed as it is), so that a format never reads an argument of
+  // the wrong type.
+  const int stars = StarArguments(m_NumberFormat);
+  char buffer[64] = {};
   const char* format = m_NumberFormat.c_str();
+  const CTqCNumericScope cNumbers;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
   if (stars == 0)
     std::snprintf(buffer, sizeof buffer, format, value);
   else if (stars == 1)
     std::snprintf(buffer, sizeof buffer, format, m_Precision, value);
-  else
+  else if (stars == 2)
     std::snprintf(buffer, sizeof buffer, format, m_Width, m_Precision, value);
 #pragma GCC diagnostic pop
   return buffer;

@@ -21,6 +21,13 @@ const char kModule[] = "trkFileDriverXML";
 // Written where the units library has no identifier.
 const char kNoIdentifier[] = "...............................................";
 const TRK::SRecordHalf kWanted = {true, false, 0};
+// Bounds of options 5 and 6. The text of a number holds at most 63
+// characters: a wider field would push the number out of them, and a
+// precision above 55 would cut the exponent of a number in exponent form
+// (sign, digit, point, 55 digits, "e+308"). A precision of 0 or less and a
+// negative width (left-aligned) are valid.
+constexpr int kMaxPrecision = 55;
+constexpr int kMaxWidth = 63;
 
 [[noreturn]] void Fail(const std::string& message, int line, const char* function) {
   throw trkException(message.c_str(), kModule, line, function);
@@ -57,7 +64,8 @@ CFileDriverXML_uncompressed::CFileDriverXML_uncompressed(int formatId, const std
       m_Stylesheet(false),
       m_Source(false),
       m_CodesAreElementNames(true),
-      m_HeaderWritten(false) {
+      m_HeaderWritten(false),
+      m_WritingTimestep(false) {
   m_WriteAccessModes = {E_WRITE_AS_IT_GOES, E_WRITE_WHOLE_TRACK};
   m_CurrentWriteAccessMode = 0;
   m_ReadAccessModes = {E_READ_WHOLE_TRACK};
@@ -300,9 +308,28 @@ void CFileDriverXML_uncompressed::WriteTimestepData(size_t index, const tq::CDat
   const Element step(Element::E_CONTAINER, "TimeStep", {{"nr", VariantValue(Int32(value))}});
   _Write(step.StartTag(m_Format) + SimpleXML::kLineBreak);
   _Write(Leaf("DateTime", TRK::DateTimeToText(time)).ToString(0, m_Format) + SimpleXML::kLineBreak);
-  TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
+  m_ClassError = nullptr;
+  m_WritingTimestep = true;
+  try {
+    TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
+  } catch (...) {
+    m_WritingTimestep = false;
+    m_ClassError = nullptr;
+    throw;
+  }
+  m_WritingTimestep = false;
+  // The timestep is in the file, complete up to a class that failed: it is
+  // done, and the error is reported with the document still well-formed.
   _Write(step.EndTag(m_Format) + SimpleXML::kLineBreak);
   state.done = true;
+  _ReportClassError();
+}
+
+void CFileDriverXML_uncompressed::_ReportClassError() {
+  if (!m_ClassError) return;
+  const std::exception_ptr error = m_ClassError;
+  m_ClassError = nullptr;
+  std::rethrow_exception(error);
 }
 
 void CFileDriverXML_uncompressed::WriteTimestepDataParticleClass(size_t index, const tq::CDateTime& time,
@@ -312,8 +339,15 @@ void CFileDriverXML_uncompressed::WriteTimestepDataParticleClass(size_t index, c
   if (m_FileMode != 0) return;
   const Element element(Element::E_CONTAINER, "ParticleClass", {{"id", VariantValue(Int32(classNo))}});
   _Write(element.StartTag(m_Format) + SimpleXML::kLineBreak);
-  TRK::CFileDriver::WriteTimestepDataParticleClass(index, time, value, cls, classNo, callback);
+  // An error ends the class's particle list at this timestep; the element is
+  // closed all the same, so that the file stays readable.
+  try {
+    TRK::CFileDriver::WriteTimestepDataParticleClass(index, time, value, cls, classNo, callback);
+  } catch (...) {
+    if (!m_ClassError) m_ClassError = std::current_exception();
+  }
   _Write(element.EndTag(m_Format) + SimpleXML::kLineBreak);
+  if (!m_WritingTimestep) _ReportClassError();
 }
 
 Element CFileDriverXML_uncompressed::_ParticleElement(const CParticleClass& cls, uint64_t pid,
@@ -394,9 +428,16 @@ void CFileDriverXML_uncompressed::SetOptionInt(int option, int value) {
       m_Format.indentChar = static_cast<char>(value);
       break;
     case 5:
+      if (value > kMaxPrecision)
+        Fail("invalid precision " + std::to_string(value) + " (at most " + std::to_string(kMaxPrecision) + ")",
+             __LINE__, "CFileDriverXML_uncompressed::SetOptionInt");
       m_Format.precision = value;
       break;
     case 6:
+      if (value < -kMaxWidth || value > kMaxWidth)
+        Fail("invalid width " + std::to_string(value) + " (from " + std::to_string(-kMaxWidth) + " to " +
+                 std::to_string(kMaxWidth) + ")",
+             __LINE__, "CFileDriverXML_uncompressed::SetOptionInt");
       m_Format.width = value;
       break;
     case 8:

@@ -9,6 +9,7 @@
 // silently short file.
 #pragma once
 
+#include <exception>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,10 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
   // Variable codes name the value elements (only in this layout).
   bool m_CodesAreElementNames;
   bool m_HeaderWritten;
+  // While a timestep is written: the first error that ended a class's
+  // particle list, reported once the timestep element is closed.
+  bool m_WritingTimestep;
+  std::exception_ptr m_ClassError;
 
  private:
   using TRK::CFileDriver::ReadClassInventory;
@@ -109,6 +114,8 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
   void _CheckVariableCodes() const;
   void _WriteStylesheet() const;
   void _ResetWriteStates();
+  // Throws the error kept in m_ClassError, if any, and forgets it.
+  void _ReportClassError();
 };
 
 class CFileDriverXML_compressed : public CFileDriverXML_uncompressed {

@@ -1,11 +1,11 @@
 #include "SimpleXML.h"
 
-#include <locale.h>
-
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/core/TqNumericLocale.h"
 #include "platform/core/TqTextCodec.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkFileDriver/XmlEscape.h"
@@ -16,22 +16,16 @@ namespace {
 
 const char kModule[] = "SimpleXML";
 
-// Numbers are written with a decimal point whatever the host's locale.
-class CNumericCLocale {
- public:
-  CNumericCLocale() {
-    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    m_previous = c ? uselocale(c) : static_cast<locale_t>(nullptr);
-  }
-  CNumericCLocale(const CNumericCLocale&) = delete;
-  CNumericCLocale& operator=(const CNumericCLocale&) = delete;
-  ~CNumericCLocale() {
-    if (m_previous) uselocale(m_previous);
-  }
+// What stands for a character that XML 1.0 cannot hold (a control character
+// other than tab, line feed and carriage return, U+FFFE, U+FFFF, a lone
+// surrogate): U+FFFD REPLACEMENT CHARACTER, as a reference in a US-ASCII document.
+// Unlike a '?' it cannot be taken for a character the text really held.
+const char kReplacement[] = "&#65533;";
 
- private:
-  locale_t m_previous;
-};
+bool IsXmlChar(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
 
 // A field of a conversion: "*" (true in star) or digits, or nothing.
 size_t ScanField(const std::string& format, size_t i, bool& star) {
@@ -75,7 +69,7 @@ std::string FormatReal(double value, const FormatSettings& settings) {
   if (!format.valid) throw trkException("invalid real format", kModule, __LINE__, "SimpleXML::FormatReal");
   char buffer[64];
   const char* f = settings.realFormat.c_str();
-  CNumericCLocale locale;
+  const CTqCNumericScope cNumbers;
   if (format.widthStar && format.precisionStar)
     std::snprintf(buffer, sizeof buffer, f, settings.width, settings.precision, value);
   else if (format.widthStar)
@@ -94,7 +88,12 @@ void EscapeText(std::string& text) {
   std::string out;
   out.reserve(text.size() + 8);
   if (ascii) {
-    for (size_t i = 0; i < text.size(); ++i) TRK::AppendXmlEscaped(out, text[i], text, i);
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (IsXmlChar(static_cast<unsigned char>(text[i])))
+        TRK::AppendXmlEscaped(out, text[i], text, i);
+      else
+        out += kReplacement;
+    }
     text.swap(out);
     return;
   }
@@ -108,16 +107,17 @@ void EscapeText(std::string& text) {
   for (uint16_t u : units) plain += u < 0x80 ? static_cast<char>(u) : '?';
   for (size_t i = 0; i < units.size(); ++i) {
     uint32_t c = units[i];
-    if (c < 0x80) {
-      TRK::AppendXmlEscaped(out, static_cast<char>(c), plain, i);
-      continue;
-    }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
         units[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       ++i;
     }
-    out += "&#" + std::to_string(c) + ";";
+    if (!IsXmlChar(c))
+      out += kReplacement;
+    else if (c < 0x80)
+      TRK::AppendXmlEscaped(out, static_cast<char>(c), plain, i);
+    else
+      out += "&#" + std::to_string(c) + ";";
   }
   text.swap(out);
 }

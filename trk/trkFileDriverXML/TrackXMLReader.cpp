@@ -1,13 +1,12 @@
 #include "TrackXMLReader.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/core/TqNumericLocale.h"
 #include "suite/qty/qty.h"
 #include "trk/trkCore/Track.h"
 
@@ -32,11 +31,6 @@ const std::string& Attribute(const CEventXMLReader::AttributeList& attributes, c
   for (const auto& attribute : attributes)
     if (attribute.first == name) return attribute.second;
   return none;
-}
-
-locale_t NumericCLocale() {
-  static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-  return c;
 }
 
 }  // namespace
@@ -164,7 +158,7 @@ double CTrackXMLReader::TryStringToDouble_(const std::string& text, const char* 
   const char* begin = text.c_str();
   char* end = nullptr;
   errno = 0;
-  const double value = strtod_l(begin, &end, NumericCLocale());
+  const double value = TqStrtodC(begin, &end);
   // A value too small for a normal double but not zero is kept.
   const bool outOfRange = errno == ERANGE && (value == 0.0 || std::isinf(value));
   if (end == begin || outOfRange) Fail(message, __LINE__, "TRK::CTrackXMLReader::TryStringToDouble_");

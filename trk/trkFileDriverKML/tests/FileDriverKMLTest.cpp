@@ -44,7 +44,7 @@ std::string Styles() {
 
 const std::string kHead =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"urn:norhaven:kml:gx:2.2\">\n"
+    "<kml xmlns=\"http://www.opengis.net/kml/2.2\" xmlns:gx=\"http://www.google.com/kml/ext/2.2\">\n"
     "\t<Document>\n"
     "\t\t<name>QUOR Particle Track</name>\n";
 
