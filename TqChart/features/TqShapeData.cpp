@@ -26,6 +26,8 @@ SAHooks SilentHooks() {
   SAHooks hooks;
   SASetupDefaultHooks(&hooks);
   hooks.Error = [](const char*) {};
+  // Attribute numbers have a decimal point whatever the host's locale.
+  hooks.Atof = [](const char* text) { return TqStrtodC(text, nullptr); };
   return hooks;
 }
 

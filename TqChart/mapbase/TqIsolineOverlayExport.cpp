@@ -108,6 +108,7 @@ void CTqIsolineOverlay::WriteShapeFile(const CString& path) const {
 }
 
 void CTqIsolineOverlay::WriteShapeFile(SHPHandle shape, DBFHandle table) const {
+  const CTqCNumericScope cNumbers;  // the table's levels: a decimal point whatever the host's locale
   const double factor = _unitFactor();
   int record = DBFGetRecordCount(table);
   std::vector<double> x, y;

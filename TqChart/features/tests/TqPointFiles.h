@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "TqChart/features/TqPointFileText.h"
 #include "TqEncrypt/TqEncrypt.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 
 namespace tqpoints {
 
@@ -52,28 +52,7 @@ class TempDir {
   std::filesystem::path m_path;
 };
 
-// A process locale with a decimal comma, made for the test from the system's
-// locale sources (no installed German locale is needed).
-class GermanLocale {
- public:
-  GermanLocale() {
-    const char* base = std::getenv("TQ_TEST_TMP");
-    const std::string folder = base && *base ? base : "/tmp";
-    const std::string name = "tqfeatures-de_DE.UTF-8";
-    const std::string command = "localedef -i de_DE -f UTF-8 " + folder + "/" + name + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return;
-    // glibc finds a locale of its own making through LOCPATH.
-    setenv("LOCPATH", folder.c_str(), 1);
-    m_ok = std::setlocale(LC_ALL, name.c_str()) != nullptr;
-  }
-  ~GermanLocale() {
-    std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
-  }
-  bool ok() const { return m_ok; }
-
- private:
-  bool m_ok = false;
-};
+// A process locale with a decimal comma.
+using GermanLocale = CTqDecimalCommaLocale;
 
 }  // namespace tqpoints

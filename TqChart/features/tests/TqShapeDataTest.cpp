@@ -11,6 +11,7 @@
 #include "TqChart/foundation/TqPresentation.h"
 #include "TqShapeTestFiles.h"
 #include "platform/core/PathUtil.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "suite/TqCart/TqMapProjection.h"
 
 using tqshape::Column;
@@ -314,6 +315,22 @@ TEST(TqShapeData, XyzLinesGiveAttributedPoints) {
   EXPECT_EQ(data.GetFileName(1), "");  // xyz reads leave the file name
   EXPECT_EQ(data.ReadXyzFile(""), 0);
   EXPECT_EQ(data.ReadXyzFile((path + ".missing").c_str()), 0);
+}
+
+TEST(TqShapeData, DecimalsUnderADecimalCommaLocale) {
+  const std::string xyz = tqshape::TempBase("decimals") + ".xyz";
+  tqshape::WriteText(xyz, "1.5 2.25 3.75\n");
+  const std::string base = tqshape::TempBase("decimals");
+  ASSERT_TRUE(tqshape::WriteShapefile(base, SHPT_ARC, Polylines(), Attributes(2)));
+  CTqDecimalCommaLocale comma;
+  if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  CTqShapeData points;
+  ASSERT_EQ(points.ReadXyzFile(xyz.c_str()), 1);
+  ExpectRecords(points, {{CTqShapeData::E_POINT, {1.5}, {2.25}}});
+  EXPECT_EQ(points.GetAttribDouble(points.GetShape(0)), 3.75);
+  CTqShapeData lines;
+  ASSERT_EQ(lines.ReadShapeAndDbfFile((base + ".shp").c_str(), "DEPTH"), 1);
+  EXPECT_EQ(lines.GetAttribDouble(lines.GetShape(0)), 1.5);
 }
 
 TEST(TqShapeData, AxisAndAttributeUnits) {

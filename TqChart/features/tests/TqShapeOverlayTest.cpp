@@ -14,6 +14,7 @@
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/meshes/tests/TqMeshChart.h"
 #include "TqShapeTestFiles.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "platform/gdi/DC.h"
 
 namespace {
@@ -129,6 +130,18 @@ TEST_F(ShapeScene, HighlightedRecordsAreFilledRedTheOthersHollow) {
   overlay.ColourActiveShapes(0);  // the text stays, the style's white fill returns
   Draw();
   EXPECT_EQ(At(5, 5), kWhite);
+}
+
+TEST_F(ShapeScene, ADoubleAttributeMatchesItsDecimalPointUnderADecimalCommaLocale) {
+  CTqDecimalCommaLocale comma;
+  if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  overlay.GetPolygonStyle()->SetDrawText(0);
+  CTqShapePolygonGUI* shape = Rectangle(2, 2, 8, 8);
+  shape->SetAttribute(12.5);
+  data.GetData().push_back(shape);
+  overlay.ColourActiveShapes("12.500000", 1);
+  Draw();
+  EXPECT_EQ(At(5, 5), kRed);
 }
 
 TEST_F(ShapeScene, TheFirstRecordsStyleDecidesWhetherAnythingIsDrawn) {

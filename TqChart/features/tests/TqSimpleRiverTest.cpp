@@ -82,6 +82,22 @@ TEST(SimpleRiverData, BothLayoutsGiveTheirBranchesInOrder) {
   }
 }
 
+TEST(SimpleRiverData, BasinmarkVerticesKeepTheirDecimalsUnderADecimalCommaLocale) {
+  tqpoints::TempDir dir;
+  std::string text = tqseries::kBasinmark;
+  const std::string upper = "LINESTRING(0 0, 10 5,,20 10)";
+  text.replace(text.find(upper), upper.size(), "LINESTRING(0.5 1.25, 10.75 5.5)");
+  const std::string path = dir.Plain("basin.bm", text);
+  tqpoints::GermanLocale german;
+  if (!german.ok()) GTEST_SKIP() << "no German locale could be made";
+  CTqSimpleRiverData data;
+  ASSERT_EQ(data.ReadBasinmarkfromFile(path.c_str()), 1);
+  EXPECT_EQ(PointOf(data, 1).x, 0.5);
+  EXPECT_EQ(PointOf(data, 1).y, 1.25);
+  EXPECT_EQ(PointOf(data, 2).x, 10.75);
+  EXPECT_EQ(PointOf(data, 2).y, 5.5);
+}
+
 TEST(SimpleRiverData, TheProjectionKeywordCountsUnlessEmptyOrNoProjection) {
   tqpoints::TempDir dir;
   const CString none = CTqMapProjection::IDtoProjectionString(1);

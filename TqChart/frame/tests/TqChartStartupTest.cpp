@@ -13,6 +13,7 @@
 #include "TqLanguage/TqLanguage.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/Resources.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "suite/Norhavenfl/NorhavenRegistry.h"
 
 namespace {
@@ -126,6 +127,20 @@ TEST_F(TqChartStartupTest, ExistingValuesWinAndMissingOnesReadAsTheirDefaults) {
   EXPECT_EQ(CTqChart::GetDeviceScaling(), 2.25f);
   EXPECT_EQ(Read("Chart\\Device Scaling", "DeviceScale"), "2.250000");
   Detach();
+}
+
+TEST_F(TqChartStartupTest, TheDeviceScalingIsStoredWithADecimalPointWhateverTheHostsLocale) {
+  ASSERT_EQ(Attach(), TRUE);
+  bool comma = false;
+  {
+    // Set by the host after the library is loaded.
+    CTqDecimalCommaLocale locale;
+    comma = locale.ok();
+    if (comma) CTqChart::SetDeviceScaling(2.25f);
+  }
+  Detach();
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  EXPECT_EQ(Read("Chart\\Device Scaling", "DeviceScale"), "2.250000");
 }
 
 TEST_F(TqChartStartupTest, NoRegistrySwitchReadsAndWritesNothing) {

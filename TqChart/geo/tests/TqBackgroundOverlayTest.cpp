@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "TqLoopbackTileServer.h"
 #include "TqMapTestScene.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/net/Internet.h"
 
@@ -191,6 +193,15 @@ TEST_F(BackgroundScene, TileColoursLieWhereTheReprojectionPutsThem) {
   m_scene->Chart().OnSize(m_scene->DC(), 0, tqmaptest::kWidth - 100, tqmaptest::kHeight - 50);
   m_scene->Chart().Draw(m_scene->DC());
   EXPECT_EQ(m_server->Requests(), 2);
+}
+
+TEST_F(BackgroundScene, RequestBoundsKeepTheirDecimalPointsUnderADecimalCommaLocale) {
+  CTqDecimalCommaLocale comma;
+  if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  m_scene->Render();
+  ASSERT_EQ(m_server->Requests(), 1);
+  const std::string bounds = LastBounds();
+  EXPECT_TRUE(std::regex_match(bounds, std::regex("(-?[0-9]+\\.[0-9]{6},){3}-?[0-9]+\\.[0-9]{6}"))) << bounds;
 }
 
 TEST_F(BackgroundScene, FailedDownloadsLeaveNoBackgroundAndNothingCached) {

@@ -14,6 +14,7 @@
 #include "TqChart/mapbase/TqVertexElement.h"
 #include "TqIsolineTestOverlay.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "suite/TqCart/TqMapProjection.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::string ReadText(const std::string& path) {
 
 // Level 5: the closed unit square, level 7: an open line of three vertices,
 // level 9: a line whose inner vertex (1, 0) equals its last one.
-void MakeLines(OnChart& t) {
+void MakeLines(OnChart& t, const std::vector<float>& levels = {5.0f, 7.0f, 9.0f}) {
   t.overlay.SetSegments({
       {0, 0, 0, 1, 0},
       {0, 1, 0, 1, 1},
@@ -53,7 +54,7 @@ void MakeLines(OnChart& t) {
       {2, 1, 1, 0, 1},
       {2, 0, 1, 1, 0},
   });
-  t.overlay.CreateIsolines(CTqRectangle(-1, -1, 4, 4), std::vector<float>{5.0f, 7.0f, 9.0f});
+  t.overlay.CreateIsolines(CTqRectangle(-1, -1, 4, 4), levels);
   t.overlay.ConnectIsolines();
 }
 
@@ -114,6 +115,22 @@ TEST(IsolineExport, XyzLinesEndEachPolylineWithFlagZero) {
             "1.000000 1.000000 9.000000 1\n"
             "0.000000 1.000000 9.000000 1\n"
             "1.000000 0.000000 9.000000 0\n");
+}
+
+TEST(IsolineExport, NumbersIgnoreTheHostLocale) {
+  OnChart t;
+  MakeLines(t, {5.5f, 7.25f, 9.75f});
+  const std::string base = TempPath("comma");
+  {
+    CTqDecimalCommaLocale comma;
+    if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+    t.overlay.WriteXYZFile(CString((base + ".xyz").c_str()));
+    t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
+  }
+  EXPECT_EQ(ReadText(base + ".xyz").substr(0, 58),
+            "0.000000 0.000000 5.500000 1\n"
+            "1.000000 0.000000 5.500000 1\n");
+  EXPECT_EQ(ReadLevels(base + ".dbf"), (std::vector<double>{5.5, 7.25, 9.75}));
 }
 
 TEST(IsolineExport, ShapefileHoldsOneArcPerPolylineWithItsLevel) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqFemGridData.h"
 #include "TqGrduTestFile.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "suite/TqCart/TqMapProjection.h"
 
 namespace {
@@ -144,37 +144,17 @@ TEST(MeshTextFile, FormsTheFileMayTakeAreRead) {
 }
 
 TEST(MeshTextFile, NumbersIgnoreTheHostLocale) {
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-  auto useComma = [&] {
-    for (const char* name : names)
-      if (std::setlocale(LC_NUMERIC, name)) return true;
-    return false;
-  };
-  bool comma = useComma();
-  if (!comma) {
-    // No such locale installed: compile one from the system's locale sources into a test folder.
-    const std::string folder = TempPath("locales");
-    const std::string command =
-        "mkdir -p " + folder + " && localedef -i de_DE -f UTF-8 " + folder + "/de_DE.UTF-8 >/dev/null 2>&1";
-    if (std::system(command.c_str()) == 0) {
-      setenv("LOCPATH", folder.c_str(), 1);
-      comma = useComma();
-    }
-    std::system(("rm -rf " + folder).c_str());
-  }
-  if (comma) {
-    EXPECT_EQ(std::atof("1.5"), 1.0);  // the locale reads a decimal comma
-  }
   const std::string path = WriteText("locale.mesh", std::string("3\n") + kNodes3 + "1 3\n1 1 2 3\n");
+  int read = 0;
   CTqFemGridData mesh;
-  const int read = mesh.ReadBathymetryData(path.c_str());
-  std::setlocale(LC_NUMERIC, previous.c_str());
-  unsetenv("LOCPATH");
+  {
+    CTqDecimalCommaLocale comma;
+    if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+    read = mesh.ReadBathymetryData(path.c_str());
+  }
   ASSERT_EQ(read, 1);
   EXPECT_EQ((*mesh.GetNodes(nullptr, nullptr))[0].z, 1.5);
   unlink(path.c_str());
-  if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed";
 }
 
 TEST(MeshTextFile, UserUnitConversion) {

@@ -12,6 +12,7 @@
 #include "TqChart/particles/TqParticleValidator.h"
 #include "TqParticleFixtures.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "suite/TqCart/TqCartography.h"
 #include "trk/trkBase/trkException.h"
 
@@ -109,6 +110,23 @@ TEST_F(ParticleFiles, TrackDatabaseAndBothXmlLayoutsGiveTheSameParticles) {
     }
   }
   EXPECT_EQ(g_messages, 0) << g_lastMessage;
+}
+
+TEST_F(ParticleFiles, BothXmlLayoutsReadUnderADecimalCommaLocale) {
+  SXmlOptions compressed;
+  compressed.compressed = true;
+  const std::string files[] = {Xml("comma.xml"), Xml("comma_compressed.xml", compressed)};
+  CTqDecimalCommaLocale comma;
+  if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  for (const char* reader : {"xml", "trk"}) {
+    TqXMLreaderLibraryType = reader;
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file + " read by " + reader);
+      CTqParticleData data;
+      ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1) << g_lastMessage;
+      ExpectModel(data);
+    }
+  }
 }
 
 TEST_F(ParticleFiles, FilesThatCannotBeShownFailClearlyAndLeaveNothing) {

@@ -6,6 +6,7 @@
 #include "TqCartTestData.h"
 #include "TqMapProjection.h"
 #include "TqPRJParser.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 
 namespace {
 
@@ -163,6 +164,15 @@ TEST(TqMapProjection, ProjectionStringIsWrittenAsPrjText) {
   const CString expanded = CTqMapProjection("UTM-32").GetProjectionString();
   EXPECT_EQ(expanded.Left(6), "PROJCS");
   EXPECT_TRUE(CTqMapProjection::AreIdentical(expanded, "UTM-32"));
+}
+
+TEST(TqMapProjection, PrjTextKeepsItsDecimalPointsUnderADecimalCommaLocale) {
+  CTqDecimalCommaLocale comma;
+  if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  // A zone no other test uses: its text is made under this locale.
+  const CString expanded = CTqMapProjection("UTM-47").GetProjectionString();
+  EXPECT_NE(std::strstr(expanded, "PARAMETER[\"Central_Meridian\",99.0]"), nullptr) << expanded.GetString();
+  EXPECT_TRUE(CTqMapProjection::AreIdentical(expanded, "UTM-47"));
 }
 
 TEST(TqMapProjection, AreIdenticalComparesMeaningNotText) {

@@ -104,3 +104,43 @@ TEST(FileDriverGrd0ATest, JoinWithoutTheCountFileChangesNothing) {
   EXPECT_FALSE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true));
   EXPECT_TRUE(fs::exists(folder.File("run_oil_N17_p1.grd0")));
 }
+
+TEST(FileDriverGrd0ATest, ClassNamesThatCleanAlikeAreMadeDistinct) {
+  const struct {
+    std::vector<std::string> names;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {{"oil", "gas"}, {"oil", "gas"}},
+      {{"oil spill", "oil_spill", "gas", "oil/spill"}, {"oil_spill", "oil_spill~2", "gas", "oil_spill~3"}},
+      // A marked name cannot meet a class that is really named so.
+      {{"a~2", "a", "a"}, {"a_2", "a", "a~2"}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TRK::ClassFileNameParts(c.names), c.parts);
+}
+
+TEST(FileDriverGrd0ATest, ClassesWhoseNamesCleanAlikeKeepFilesOfTheirOwnThroughTheJoin) {
+  // Particle 17 in both classes, with values that tell the classes and runs apart.
+  const auto spec = [](double shift) {
+    ExportTrack track;
+    track.timesteps = 1;
+    track.classes = {{"oil spill", {"x"}, {17}, {{{17, {1 + shift}}}}}, {"oil_spill", {"x"}, {17}, {{{17, {2 + shift}}}}}};
+    return track;
+  };
+  ExportFolder folder;
+  for (int part : {1, 2}) {
+    CFileDriverGrd0A driver;
+    driver.Create(folder.File("run_p" + std::to_string(part) + ".grd0"));
+    WriteExport(driver, spec(part * 10));
+  }
+  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill_N17_p1.grd0")).values, (std::vector<std::vector<float>>{{11}}));
+  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill~2_N17_p1.grd0")).values, (std::vector<std::vector<float>>{{12}}));
+  fs::copy_file(folder.File("run_p1.grd0"), folder.File("run.grd0"));
+  CFileDriverGrd0A counts;
+  ASSERT_TRUE(counts.MergeFiles(folder.File("run.grd0"), folder.File("run_p2.grd0"), 1, nullptr));
+  CFileDriverGrd0A joiner;
+  EXPECT_TRUE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true));
+  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill_N17.grd0")).values, (std::vector<std::vector<float>>{{11 + 21}}));
+  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill~2_N17.grd0")).values, (std::vector<std::vector<float>>{{12 + 22}}));
+  EXPECT_FALSE(fs::exists(folder.File("run_oil_spill~2_N17_p2.grd0")));
+}

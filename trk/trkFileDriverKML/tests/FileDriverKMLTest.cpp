@@ -2,6 +2,7 @@
 #include <proj.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -54,6 +55,19 @@ std::string Write(const ExportFolder& folder, const ExportTrack& spec, const cha
   driver.Create(file);
   WriteExport(driver, spec);
   return file;
+}
+
+// What xmllint prints for an XPath expression evaluated on file.
+std::string XPath(const std::string& file, const std::string& expression) {
+  const std::string command = "xmllint --xpath \"" + expression + "\" '" + file + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -229,4 +243,38 @@ TEST(FileDriverKMLTest, OneDocumentPerFileAndNoEmptyFile) {
     EXPECT_THROW(driver.Create(folder.File("missing/x.kml")), trkException);
     EXPECT_EQ(driver.GetFileMode(), -1);
   }
+}
+
+TEST(FileDriverKMLTest, ElementsAreInTheNamespacesOfKMLAndItsExtension) {
+  ExportFolder folder;
+  const std::string file = Write(folder, Oil());
+  // Elements found by namespace and local name, as a namespace-aware viewer finds them.
+  const auto in = [](const char* name, const char* uri) {
+    return std::string("*[local-name()='") + name + "' and namespace-uri()='" + uri + "']";
+  };
+  const char* kml = "http://www.opengis.net/kml/2.2";
+  const char* gx = "http://www.google.com/kml/ext/2.2";
+  const struct {
+    std::string expression;
+    const char* count;
+  } cases[] = {
+      {"count(/" + in("kml", kml) + "/" + in("Document", kml) + ")", "1"},
+      {"count(//" + in("Placemark", kml) + "/" + in("Track", gx) + ")", "2"},
+      {"count(//" + in("Track", gx) + "/" + in("when", kml) + ")", "3"},
+      {"count(//" + in("Track", gx) + "/" + in("coord", gx) + ")", "3"},
+      {"count(//" + in("Schema", kml) + "/" + in("SimpleArrayField", gx) + ")", "1"},
+      {"count(//" + in("SchemaData", kml) + "/" + in("SimpleArrayData", gx) + "/" + in("value", gx) + ")", "3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(XPath(file, c.expression), c.count) << c.expression;
+}
+
+TEST(FileDriverKMLTest, NumbersIgnoreTheHostLocale) {
+  ExportFolder folder;
+  ExportTrack spec = LocaleProbe();
+  spec.projection = LongLat();
+  const auto texts = TextsUnderBothLocales([&] { return ReadText(Write(folder, spec)); });
+  EXPECT_NE(texts.first.find("<gx:coord>10.5 55.25 1.5</gx:coord>"), std::string::npos) << texts.first;
+  EXPECT_NE(texts.first.find("<gx:value>1234.5</gx:value>"), std::string::npos) << texts.first;
+  if (texts.second.empty()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  EXPECT_EQ(texts.second, texts.first);
 }

@@ -134,3 +134,17 @@ TEST(FileDriverPCountTest, MergeTakesTheSourceWhereTheDestinationHasNoValue) {
   EXPECT_EQ(CGrd0File::MergeCountFiles(destination, source), 0);
   EXPECT_EQ(ReadGrd0(destination).values, (std::vector<std::vector<float>>{{4}, {5}, {7}}));
 }
+
+TEST(FileDriverPCountTest, TextCountsIgnoreTheHostLocale) {
+  ExportFolder folder;
+  const auto texts = TextsUnderBothLocales([&] {
+    CFileDriverPCountTxt driver;
+    driver.SetOptionInt(5, 0);
+    driver.Create(folder.File("counts.txt"));
+    WriteExport(driver, LocaleProbe());
+    return ReadText(folder.File("counts.txt"));
+  });
+  EXPECT_NE(texts.first.find("# TimeStepSeconds : 1234.5\n"), std::string::npos) << texts.first;
+  if (texts.second.empty()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  EXPECT_EQ(texts.second, texts.first);
+}

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Helpkit/Helpkit.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriver/FileDriver.h"
 
@@ -90,6 +91,32 @@ inline std::string ReadText(const std::string& file) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// A track whose numbers a host's decimal-comma locale would change: a
+// fractional timestep of over a thousand seconds, fractional values and a
+// five-digit particle number.
+inline ExportTrack LocaleProbe() {
+  ExportTrack spec;
+  spec.timesteps = 2;
+  spec.timestepLength = 1234.5;
+  spec.classes = {{"oil",
+                   {"x", "y", "z", "temp"},
+                   {12345},
+                   {{{12345, {10.5, 55.25, 1.5, 1234.5}}}, {{12345, {10.75, 55.5, 2.5, -0.125}}}}}};
+  return spec;
+}
+
+// The texts that write() gives (the text of the file it writes) under the C
+// locale and under a host's decimal-comma locale; the second is empty when no
+// such locale can be made.
+template <class Write>
+std::pair<std::string, std::string> TextsUnderBothLocales(Write write) {
+  std::pair<std::string, std::string> texts;
+  texts.first = write();
+  CTqDecimalCommaLocale comma;
+  if (comma.ok()) texts.second = write();
+  return texts;
 }
 
 // A fresh temporary folder per test, below TQ_TEST_TMP when set.

@@ -129,3 +129,18 @@ TEST(FileDriverTXTTest, OptionTableAndRefusedValues) {
   }
   EXPECT_THROW(driver.Create("/nonexistent-folder/x.txt"), std::runtime_error);
 }
+
+TEST(FileDriverTXTTest, NumbersIgnoreTheHostLocale) {
+  ExportFolder folder;
+  const auto texts = TextsUnderBothLocales([&] {
+    CFileDriverTXT driver;
+    driver.SetOptionInt(5, 0);
+    driver.Create(folder.File("table.txt"));
+    WriteExport(driver, LocaleProbe());
+    return ReadText(folder.File("table.txt"));
+  });
+  EXPECT_NE(texts.first.find("# TimeStep (sec)  : 1234.5\n"), std::string::npos) << texts.first;
+  EXPECT_NE(texts.first.find(", 12345, 10.5, 55.25, 1.5, 1234.5\n"), std::string::npos) << texts.first;
+  if (texts.second.empty()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  EXPECT_EQ(texts.second, texts.first);
+}

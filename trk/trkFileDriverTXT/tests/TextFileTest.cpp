@@ -29,6 +29,9 @@ TEST(TextFileTest, FormatsNumbersWithTheStarsTheFormatTakes) {
       {"%.3f", 1, 8, nan, " *"},
       {"%*.*g", 1, 8, std::numeric_limits<double>::infinity(), "inf"},
       {"v=%.1f%%", 1, 8, 2.25, "v=2.2%"},
+      // A '*' outside the conversion is text, not an argument.
+      {"%.*f*", 1, 3, 12.3456789, "12.346*"},
+      {"*%*.*g*", 10, 2, 12.3456789, "*        12*"},
   };
   for (const Case& c : cases) {
     CTextFile file;

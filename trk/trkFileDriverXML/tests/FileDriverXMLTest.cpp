@@ -194,6 +194,47 @@ TEST(FileDriverXML, OptionValuesAndTypes) {
   // A format that is not one floating conversion never reaches the print.
   EXPECT_THROW(driver.SetOptionString(7, "%s"), trkException);
   EXPECT_EQ(driver.GetOptionString(7), "%*.*g");
+  // Precision (5) and width (6) that would write a number empty, cut or slowly are refused.
+  const struct {
+    int option;
+    int value;
+    bool taken;
+  } bounds[] = {
+      {5, 55, true},  {5, 0, true},    {5, -2147483647 - 1, true}, {5, 56, false},
+      {5, 2147483647, false}, {6, 63, true}, {6, -63, true}, {6, 64, false},
+      {6, -64, false}, {6, 2147483647, false}, {6, -2147483647 - 1, false},
+  };
+  for (const auto& b : bounds) {
+    CFileDriverXML_uncompressed fresh;
+    const int before = fresh.GetOptionInt(b.option);
+    if (b.taken) {
+      EXPECT_NO_THROW(fresh.SetOptionInt(b.option, b.value)) << b.option << " " << b.value;
+      EXPECT_EQ(fresh.GetOptionInt(b.option), b.value);
+    } else {
+      EXPECT_THROW(fresh.SetOptionInt(b.option, b.value), trkException) << b.option << " " << b.value;
+      EXPECT_EQ(fresh.GetOptionInt(b.option), before);
+    }
+  }
+}
+
+TEST(FileDriverXML, TheWidestAndMostPreciseNumbersReadBack) {
+  TestFolder folder;
+  Sample sample{{"x"}, {{-1.2345678901234567e-300}}};
+  CFileDriverXML_uncompressed driver;
+  driver.SetOptionString(7, "%*.*e");
+  driver.SetOptionInt(5, 55);
+  driver.SetOptionInt(6, 63);
+  Write(driver, folder.File("wide.xml"), sample);
+  CFileDriverXML_uncompressed reader;
+  reader.Open(folder.File("wide.xml"), 1);
+  CTrack track;
+  track.SetFileDriver(&reader);
+  track.LoadTrack(1, nullptr);
+  CParticleClass& cls = track.GetnthParticleClass(0);
+  cls.m_TimestepData.Prepare(0);
+  const auto& data = cls.m_TimestepData[0];
+  ASSERT_EQ(data.m_Rows.size(), 1u);
+  EXPECT_EQ(data.GetValueRow(data.m_Rows[0].valueRow)[0], sample.rows[0][0]);
 }
 
 TEST(FileDriverXML, StylesheetIsWrittenBesideTheTrackAndLinked) {
@@ -235,6 +276,29 @@ TEST(FileDriverXML, TextsOutsideASCIIAndMarkupRoundTrip) {
     track.SetFileDriver(&reader);
     track.LoadTrack(1, nullptr);
     EXPECT_EQ(track.m_EngineName, "Str\xc3\xb6mung <&> A \xe2\x82\xac");
+  }
+}
+
+TEST(FileDriverXML, CharactersXMLCannotHoldAreReplaced) {
+  TestFolder folder;
+  Sample sample;
+  // Control bytes, U+FFFE and U+FFFF; tab and line feed are XML characters.
+  sample.engine = "a\x01" "b\x1f\t\n \xef\xbf\xbe\xef\xbf\xbf";
+  sample.className = "\x7f\x0b";
+  const std::string fffd = "\xef\xbf\xbd";
+  for (bool compressed : {false, true}) {
+    CFileDriverXML_compressed packed;
+    CFileDriverXML_uncompressed plain;
+    CFileDriverXML_uncompressed& driver = compressed ? packed : plain;
+    const std::string file = folder.File(compressed ? "c.xml" : "u.xml");
+    Write(driver, file, sample);
+    CFileDriverXML_uncompressed reader;
+    reader.Open(file, 1);
+    CTrack track;
+    track.SetFileDriver(&reader);
+    ASSERT_NO_THROW(track.LoadTrack(1, nullptr)) << FileText(file);
+    EXPECT_EQ(track.m_EngineName, "a" + fffd + "b" + fffd + "\t\n " + fffd + fffd);
+    EXPECT_EQ(track.GetnthParticleClass(0).m_Name, "\x7f" + fffd);
   }
 }
 
@@ -287,32 +351,56 @@ TEST(FileDriverXML, WriteErrorsAreReported) {
   }
 }
 
-TEST(FileDriverXML, AParticleThatCannotBeWrittenStopsTheWriteLoudly) {
+TEST(FileDriverXML, AParticleThatCannotBeWrittenEndsItsClassListAndIsReported) {
   for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "uncompressed");
     TestFolder folder;
+    const std::string file = folder.File("pid.xml");
     CFileDriverXML_compressed packed;
     CFileDriverXML_uncompressed plain;
     CFileDriverXML_uncompressed& driver = compressed ? packed : plain;
-    driver.Create(folder.File("pid.xml"));
-    CTrack track;
-    track.SetFileDriver(&driver);
-    driver.AttachTrack(track);
-    track.m_ExpectedTimestepCount = 1;
-    CParticleClass& cls = track.AddParticleClass(nullptr);
-    cls.m_Variables.AddVariable();
-    cls.PrepareDataAccess();
-    track.PrepareDataAccess();
-    tq::CDateTime time(0.0);
-    const size_t index = track.AddTimestep(time, 0);
-    const double value = 1;
-    cls.SetTimestepValues(index, 99, &value);  // a PID the class never issued
-    cls.SetTimestepValues(index, cls.m_Particles.Insert(5, 0), &value);
-    try {
-      track.FinaliseTimestep(index);
-      FAIL() << "a row was dropped without an error";
-    } catch (const trkException& e) {
-      EXPECT_NE(std::string(e.what()).find("invalid PID"), std::string::npos) << e.what();
+    driver.Create(file);
+    {
+      CTrack track;
+      track.SetFileDriver(&driver);
+      driver.AttachTrack(track);
+      track.m_ExpectedTimestepCount = 1;
+      CParticleClass& first = track.AddParticleClass(nullptr);
+      CParticleClass& second = track.AddParticleClass(nullptr);
+      for (CParticleClass* cls : {&first, &second}) {
+        cls->m_Variables[cls->m_Variables.AddVariable()].m_Code = "x";
+        cls->PrepareDataAccess();
+      }
+      track.PrepareDataAccess();
+      tq::CDateTime time(0.0);
+      const size_t index = track.AddTimestep(time, 0);
+      const double value = 1;
+      first.SetTimestepValues(index, first.m_Particles.Insert(5, 0), &value);
+      first.SetTimestepValues(index, 99, &value);  // a PID the class never issued
+      first.SetTimestepValues(index, first.m_Particles.Insert(6, 0), &value);
+      second.SetTimestepValues(index, second.m_Particles.Insert(7, 0), &value);
+      try {
+        track.FinaliseTimestep(index);
+        FAIL() << "a row was dropped without an error";
+      } catch (const trkException& e) {
+        EXPECT_NE(std::string(e.what()).find("invalid PID"), std::string::npos) << e.what();
+      }
+      driver.Close();
+      driver.DetachTrack();
     }
+    // The first class ends at the failed particle, the second is whole, and the file reads back.
+    const std::string text = FileText(file);
+    EXPECT_NE(text.find("</ParticleClass>\r\n<ParticleClass id=\"2\">\r\n<Particle Nr=\"7\">"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("<Particle Nr=\"6\">"), std::string::npos) << text;
+    CFileDriverXML_uncompressed reader;
+    reader.Open(file, 1);
+    CTrack track;
+    track.SetFileDriver(&reader);
+    ASSERT_NO_THROW(track.LoadTrack(1, nullptr)) << text;
+    ASSERT_EQ(track.CountParticleClasses(), 2u);
+    EXPECT_EQ(track.GetnthParticleClass(0).m_Particles.Size(), 1u);
+    EXPECT_EQ(track.GetnthParticleClass(1).m_Particles.Size(), 1u);
   }
 }
 

@@ -1,10 +1,10 @@
 // The element tree writer: escaping, number texts and the layout rules.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 #include "SimpleXML.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "trk/trkBase/trkException.h"
 
 using SimpleXML::Element;
@@ -34,6 +34,9 @@ TEST(SimpleXML, TextsAreEscapedAndStayASCII) {
        "Stra&#223;e &#8364; &#128512;"},
       // Bytes that are not UTF-8 are read as Windows-1252.
       {"caf\xe9 \x80", "caf&#233; &#8364;"},
+      // What XML 1.0 cannot hold becomes U+FFFD, in ASCII and in UTF-8 text.
+      {"a\x01" "b\x1f\t\n\r\x7f", "a&#65533;b&#65533;\t\n\r\x7f"},
+      {"\x0b \xef\xbf\xbe \xef\xbf\xbf \xc3\xa9", "&#65533; &#65533; &#65533; &#233;"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Escaped(c.text), c.escaped) << c.text;
@@ -69,12 +72,9 @@ TEST(SimpleXML, RealsFollowFormatWidthAndPrecision) {
 }
 
 TEST(SimpleXML, RealsIgnoreTheHostLocale) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no locale with a decimal comma";
+  CTqDecimalCommaLocale comma;
+  if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
   EXPECT_EQ(SimpleXML::FormatReal(0.5, FormatSettings()), "0.5");
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(SimpleXML, OnlyOneFloatingConversionIsARealFormat) {
