@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -22,13 +21,10 @@ class CTqDecimalCommaLocale {
     if (folder.empty()) return;
     // glibc finds a locale of its own making through LOCPATH.
     setenv("LOCPATH", folder.c_str(), 1);
-    try {
-      std::locale::global(std::locale(kName));
-    } catch (const std::runtime_error&) {
-      return;
-    }
-    // A named C++ locale made global sets the C locale too.
-    m_ok = std::localeconv()->decimal_point[0] == ',';
+    m_ok = std::setlocale(LC_ALL, kName) != nullptr && std::localeconv()->decimal_point[0] == ',';
+    // The C++ side gets the same conventions from a facet of its own: a C++
+    // locale made by name through LOCPATH leaks glibc's search path.
+    if (m_ok) std::locale::global(std::locale(std::locale::classic(), new CCommaNumbers));
   }
   ~CTqDecimalCommaLocale() {
     std::locale::global(std::locale::classic());
@@ -42,6 +38,13 @@ class CTqDecimalCommaLocale {
 
  private:
   static constexpr const char* kName = "de_DE.UTF-8";
+
+  class CCommaNumbers : public std::numpunct<char> {
+   protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+  };
 
   // The folder holding the compiled locale, made once for all test programs
   // (compiling takes seconds): each compiles into a folder of its own and
