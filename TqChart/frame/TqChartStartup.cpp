@@ -10,8 +10,8 @@
 #include "TqLanguage/TqLanguage.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PathUtil.h"
-#include "platform/core/TqNumericLocale.h"
 #include "platform/core/Resources.h"
+#include "platform/core/TqNumericLocale.h"
 #include "suite/Norhavenfl/NorhavenRegistry.h"
 
 namespace {
@@ -75,7 +75,8 @@ CString ReadValue(CNorhavenRegistry& registry, const SRegistryValue& value) {
 void ReadSettings(STqChartProcess& process) {
   CNorhavenRegistry registry(1, 1, 1);
   if (registry.Open(kKeys[1].key, 0)) {
-    process.deviceScaling = static_cast<float>(TqStrtodC(ReadValue(registry, kDeviceScalingValues[0]), nullptr));
+    process.deviceScaling =
+        static_cast<float>(TqStrtodC(ReadValue(registry, kDeviceScalingValues[0]), nullptr));
     registry.Close();
   }
   if (registry.Open(kKeys[2].key, 0)) {

@@ -68,9 +68,7 @@ CTqFemGridData& CTqFemGridData::operator=(const CTqFemGridData& other) {
   return *this;
 }
 
-CTqFemGridData::~CTqFemGridData() {
-  _dealloc();
-}
+CTqFemGridData::~CTqFemGridData() { _dealloc(); }
 
 void CTqFemGridData::_copyFrom(const CTqFemGridData& other) {
   _dealloc();

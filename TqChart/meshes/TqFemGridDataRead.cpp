@@ -179,9 +179,7 @@ int CTqFemGridData::_read_mesh(const char* path, bool codes) {
     const char* p = reader.Line();
     long long id = 0;
     double x = 0, y = 0, z = 0, code = 0;
-    if (!ScanInt(p, 10, id) || !ScanDouble(p, x) || !ScanDouble(p, y) ||
-        !ScanDouble(p, z))
-      return 0;
+    if (!ScanInt(p, 10, id) || !ScanDouble(p, x) || !ScanDouble(p, y) || !ScanDouble(p, z)) return 0;
     if (codes && !ScanDouble(p, code)) return 0;
     double value = codes ? code : z * factor + offset;
     if (static_cast<float>(value) == missing || (!codes && static_cast<float>(z) == missing))

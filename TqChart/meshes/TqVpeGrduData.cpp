@@ -216,9 +216,7 @@ int CTqVpeGrduData::_readMeshText(const char* path) {
     if (!p) return 0;
     long id = 0;
     double x = 0, y = 0, z = 0;
-    if (!ScanLong(p, 10, id) || !ScanDouble(p, x) || !ScanDouble(p, y) ||
-        !ScanDouble(p, z))
-      return 0;
+    if (!ScanLong(p, 10, id) || !ScanDouble(p, x) || !ScanDouble(p, y) || !ScanDouble(p, z)) return 0;
     if (id < INT_MIN || id > INT_MAX) return 0;
     if (static_cast<float>(z) == missing) z = deleteValue;
     nodes.emplace_back(x, y, z, static_cast<int>(id));

@@ -40,9 +40,7 @@ CTqXMLExceptionParseDouble::CTqXMLExceptionParseDouble(const CString& element, c
 
 CTqParticleXMLStorage::CTqParticleXMLStorage() = default;
 
-CTqParticleXMLStorage::~CTqParticleXMLStorage() {
-  delete m_pDataReader;
-}
+CTqParticleXMLStorage::~CTqParticleXMLStorage() { delete m_pDataReader; }
 
 double CTqParticleXMLStorage::NodeToDouble(CTqXMLNode* node) const {
   const CString& text = node->GetText();

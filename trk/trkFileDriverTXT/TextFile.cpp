@@ -7,11 +7,11 @@
 #include <stdexcept>
 
 #include "platform/core/TqNumericLocale.h"
+#include "suite/qty/qty.h"
 #include "trk/trkBase/trkBase.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriver/IFileDriver.h"
-#include "suite/qty/qty.h"
 
 namespace TRK {
 

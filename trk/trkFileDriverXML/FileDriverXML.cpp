@@ -429,8 +429,9 @@ void CFileDriverXML_uncompressed::SetOptionInt(int option, int value) {
       break;
     case 5:
       if (value > kMaxPrecision)
-        Fail("invalid precision " + std::to_string(value) + " (at most " + std::to_string(kMaxPrecision) + ")",
-             __LINE__, "CFileDriverXML_uncompressed::SetOptionInt");
+        Fail(
+            "invalid precision " + std::to_string(value) + " (at most " + std::to_string(kMaxPrecision) + ")",
+            __LINE__, "CFileDriverXML_uncompressed::SetOptionInt");
       m_Format.precision = value;
       break;
     case 6:

@@ -124,7 +124,8 @@ TEST(FileDriverGrd0ATest, ClassesWhoseNamesCleanAlikeKeepFilesOfTheirOwnThroughT
   const auto spec = [](double shift) {
     ExportTrack track;
     track.timesteps = 1;
-    track.classes = {{"oil spill", {"x"}, {17}, {{{17, {1 + shift}}}}}, {"oil_spill", {"x"}, {17}, {{{17, {2 + shift}}}}}};
+    track.classes = {{"oil spill", {"x"}, {17}, {{{17, {1 + shift}}}}},
+                     {"oil_spill", {"x"}, {17}, {{{17, {2 + shift}}}}}};
     return track;
   };
   ExportFolder folder;
@@ -133,14 +134,18 @@ TEST(FileDriverGrd0ATest, ClassesWhoseNamesCleanAlikeKeepFilesOfTheirOwnThroughT
     driver.Create(folder.File("run_p" + std::to_string(part) + ".grd0"));
     WriteExport(driver, spec(part * 10));
   }
-  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill_N17_p1.grd0")).values, (std::vector<std::vector<float>>{{11}}));
-  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill~2_N17_p1.grd0")).values, (std::vector<std::vector<float>>{{12}}));
+  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill_N17_p1.grd0")).values,
+            (std::vector<std::vector<float>>{{11}}));
+  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill~2_N17_p1.grd0")).values,
+            (std::vector<std::vector<float>>{{12}}));
   fs::copy_file(folder.File("run_p1.grd0"), folder.File("run.grd0"));
   CFileDriverGrd0A counts;
   ASSERT_TRUE(counts.MergeFiles(folder.File("run.grd0"), folder.File("run_p2.grd0"), 1, nullptr));
   CFileDriverGrd0A joiner;
   EXPECT_TRUE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true));
-  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill_N17.grd0")).values, (std::vector<std::vector<float>>{{11 + 21}}));
-  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill~2_N17.grd0")).values, (std::vector<std::vector<float>>{{12 + 22}}));
+  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill_N17.grd0")).values,
+            (std::vector<std::vector<float>>{{11 + 21}}));
+  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill~2_N17.grd0")).values,
+            (std::vector<std::vector<float>>{{12 + 22}}));
   EXPECT_FALSE(fs::exists(folder.File("run_oil_spill~2_N17_p2.grd0")));
 }

@@ -265,7 +265,8 @@ TEST(FileDriverKMLTest, ElementsAreInTheNamespacesOfKMLAndItsExtension) {
       {"count(//" + in("Track", gx) + "/" + in("when", kml) + ")", "3"},
       {"count(//" + in("Track", gx) + "/" + in("coord", gx) + ")", "3"},
       {"count(//" + in("Schema", kml) + "/" + in("SimpleArrayField", gx) + ")", "1"},
-      {"count(//" + in("SchemaData", kml) + "/" + in("SimpleArrayData", gx) + "/" + in("value", gx) + ")", "3"},
+      {"count(//" + in("SchemaData", kml) + "/" + in("SimpleArrayData", gx) + "/" + in("value", gx) + ")",
+       "3"},
   };
   for (const auto& c : cases) EXPECT_EQ(XPath(file, c.expression), c.count) << c.expression;
 }

@@ -200,7 +200,8 @@ TEST(FileDriverStatisticsTest, OptionTable) {
 
 TEST(FileDriverStatisticsTest, NumbersIgnoreTheHostLocale) {
   const auto texts = TextsUnderBothLocales([] { return Report(LocaleProbe()); });
-  EXPECT_NE(texts.first.find("+-temp (about temp), 1234.5, -0.125, -0.125,"), std::string::npos) << texts.first;
+  EXPECT_NE(texts.first.find("+-temp (about temp), 1234.5, -0.125, -0.125,"), std::string::npos)
+      << texts.first;
   if (texts.second.empty()) GTEST_SKIP() << "no locale with a decimal comma could be made";
   EXPECT_EQ(texts.second, texts.first);
 }

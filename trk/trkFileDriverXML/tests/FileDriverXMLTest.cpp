@@ -200,9 +200,17 @@ TEST(FileDriverXML, OptionValuesAndTypes) {
     int value;
     bool taken;
   } bounds[] = {
-      {5, 55, true},  {5, 0, true},    {5, -2147483647 - 1, true}, {5, 56, false},
-      {5, 2147483647, false}, {6, 63, true}, {6, -63, true}, {6, 64, false},
-      {6, -64, false}, {6, 2147483647, false}, {6, -2147483647 - 1, false},
+      {5, 55, true},
+      {5, 0, true},
+      {5, -2147483647 - 1, true},
+      {5, 56, false},
+      {5, 2147483647, false},
+      {6, 63, true},
+      {6, -63, true},
+      {6, 64, false},
+      {6, -64, false},
+      {6, 2147483647, false},
+      {6, -2147483647 - 1, false},
   };
   for (const auto& b : bounds) {
     CFileDriverXML_uncompressed fresh;
@@ -283,7 +291,9 @@ TEST(FileDriverXML, CharactersXMLCannotHoldAreReplaced) {
   TestFolder folder;
   Sample sample;
   // Control bytes, U+FFFE and U+FFFF; tab and line feed are XML characters.
-  sample.engine = "a\x01" "b\x1f\t\n \xef\xbf\xbe\xef\xbf\xbf";
+  sample.engine =
+      "a\x01"
+      "b\x1f\t\n \xef\xbf\xbe\xef\xbf\xbf";
   sample.className = "\x7f\x0b";
   const std::string fffd = "\xef\xbf\xbd";
   for (bool compressed : {false, true}) {
@@ -390,7 +400,8 @@ TEST(FileDriverXML, AParticleThatCannotBeWrittenEndsItsClassListAndIsReported) {
     }
     // The first class ends at the failed particle, the second is whole, and the file reads back.
     const std::string text = FileText(file);
-    EXPECT_NE(text.find("</ParticleClass>\r\n<ParticleClass id=\"2\">\r\n<Particle Nr=\"7\">"), std::string::npos)
+    EXPECT_NE(text.find("</ParticleClass>\r\n<ParticleClass id=\"2\">\r\n<Particle Nr=\"7\">"),
+              std::string::npos)
         << text;
     EXPECT_EQ(text.find("<Particle Nr=\"6\">"), std::string::npos) << text;
     CFileDriverXML_uncompressed reader;

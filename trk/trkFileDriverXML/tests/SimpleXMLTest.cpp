@@ -35,7 +35,9 @@ TEST(SimpleXML, TextsAreEscapedAndStayASCII) {
       // Bytes that are not UTF-8 are read as Windows-1252.
       {"caf\xe9 \x80", "caf&#233; &#8364;"},
       // What XML 1.0 cannot hold becomes U+FFFD, in ASCII and in UTF-8 text.
-      {"a\x01" "b\x1f\t\n\r\x7f", "a&#65533;b&#65533;\t\n\r\x7f"},
+      {"a\x01"
+       "b\x1f\t\n\r\x7f",
+       "a&#65533;b&#65533;\t\n\r\x7f"},
       {"\x0b \xef\xbf\xbe \xef\xbf\xbf \xc3\xa9", "&#65533; &#65533; &#65533; &#233;"},
       {"", ""},
   };
