@@ -183,7 +183,8 @@ TEST(TqShapeData, TablesOfAnotherLengthAttributeByPosition) {
     const std::string base = tqshape::TempBase("rows");
     ASSERT_TRUE(tqshape::WriteShapefile(base, SHPT_ARC, Polylines(), Attributes(rows)));
     const std::string path = base + ".shp";
-    for (const auto& [field, type] : {std::pair{"NAME", FTString}, {"CODE", FTInteger}, {"DEPTH", FTDouble}}) {
+    for (const auto& [field, type] :
+         {std::pair{"NAME", FTString}, {"CODE", FTInteger}, {"DEPTH", FTDouble}}) {
       SCOPED_TRACE(field);
       CTqShapeData data;
       ASSERT_EQ(data.ReadShapeAndDbfFile(path.c_str(), field), 1);
