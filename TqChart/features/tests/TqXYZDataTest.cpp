@@ -123,7 +123,7 @@ TEST(XYZData, ExtremesAreThoseOfTheLastFileWithFlatOnesWidened) {
 TEST(XYZData, BlankLinesReserveNoPoints) {
   tqpoints::TempDir dir;
   CTqXYZData data;
-  const std::string text = std::string(100000, '\n') + "1 2 3\n4 5 6\n" + std::string(100000, '\n');
+  const std::string text = "1 2 3\n" + std::string(200000, '\n') + "4 5 6\n";
   ASSERT_EQ(data.ReadXYZfromTextFile(dir.Plain("blank.xyz", text).c_str()), 1);
   ASSERT_EQ(data.GetData()->size(), 2u);
   EXPECT_LT(data.GetData()->capacity(), 100u);
