@@ -12,6 +12,10 @@ namespace {
 constexpr int kDayUnit = 1403;
 constexpr int kMetreUnit = 1000;
 constexpr int kDegreeUnit = 2401;
+// The longest axis a file may declare without holding its values (no time step
+// stored) or its points: nothing in such a file bounds the arrays that AddItem
+// and the profile geometry make from the declared length.
+constexpr int kMaxUnbackedElements = 1 << 20;
 }  // namespace
 
 CTqLineSeriesFile::CTqLineSeriesFile() : m_header(nullptr), m_file(nullptr) { _init(); }
@@ -98,6 +102,10 @@ int CTqLineSeriesFile::OpenFile(const char* path) {
     }
   }
   m_itemCount = grdGetNoOfItems(m_header);
+  if (!_AxesBacked()) {
+    _dealloc();
+    return 0;
+  }
   // Values are always delivered as floats: a double item is read narrowed
   // rather than overrunning a float array.
   for (int i = 1; i <= m_itemCount; ++i) {
@@ -107,6 +115,18 @@ int CTqLineSeriesFile::OpenFile(const char* path) {
       grdSetItemReadType(item, XFIO_FLOAT);
   }
   return 1;
+}
+
+bool CTqLineSeriesFile::_AxesBacked() const {
+  // A stored time step holds every item's values, so the file's length bounds the axes.
+  if (grdFindTimeStep(m_header, m_file, 0) == 0) return true;
+  for (int i = 1; i <= m_itemCount; ++i) {
+    GrdItem* item = grdItemD(m_header, i);
+    if (grdGetItemElements(item) <= kMaxUnbackedElements) continue;
+    // An axis given by coordinates holds one point per element in the file.
+    if (grdGetItemAxisNeqD1(item, nullptr, nullptr, nullptr, nullptr) != 0) return false;
+  }
+  return true;
 }
 
 GrdItem* CTqLineSeriesFile::_Item(int itemNumber) const {

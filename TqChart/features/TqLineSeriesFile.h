@@ -39,7 +39,9 @@ class CTqLineSeriesFile {
   CTqLineSeriesFile& operator=(const CTqLineSeriesFile&) = delete;
 
   virtual ~CTqLineSeriesFile();
-  // Closes what is open first. 1 opened, 0 when the data-file library refused the file.
+  // Closes what is open first. 1 opened; 0 when the data-file library refused
+  // the file, or when the file holds no time step and declares an axis of more
+  // than 1,048,576 elements without listing its points.
   virtual int OpenFile(const char* path);
   virtual void CloseFile();
   // Selects a 1-based item of the open file; unknown numbers add nothing.
@@ -110,6 +112,9 @@ class CTqLineSeriesFile {
   bool _ReadStep(int valueSet, int step);
   std::vector<float*>* _ValueSet(int valueSet);
   void _FillDelete(std::vector<float*>& set);
+  // Whether the open file backs every item's element count: it stores a time
+  // step, or each longer axis lists its points.
+  bool _AxesBacked() const;
   // The item of the selection's entry k and its element count.
   GrdItem* _Item(int itemNumber) const;
 

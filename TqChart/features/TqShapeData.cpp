@@ -229,8 +229,8 @@ int CTqShapeData::_CreateShapesFromHandles(SHPHandle shapefile, DBFHandle table,
   }
   int entityCount = 0, shapeType = SHPT_NULL;
   SHPGetInfo(shapefile, &entityCount, &shapeType, nullptr, nullptr);
-  // An attribute table of another length belongs to another geometry file.
-  if (table && DBFGetRecordCount(table) != entityCount) return 0;
+  // Entity i takes record i whatever the table's length: shapelib answers a
+  // record beyond the table with no string and zero numbers.
   std::unique_ptr<CTqPointConverter> converter(CreatePointConverter(m_axisLengthUnitFactor));
 
   // Records and extremes go in only when every entity was read.

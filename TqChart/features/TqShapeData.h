@@ -6,9 +6,10 @@
 // the entity's attribute. Reads append to the records held and widen the
 // extremes; a read that fails adds nothing. Shapefiles and attribute tables are
 // read through shapelib, which checks offsets, record lengths and part and
-// point counts against the files; a file it refuses, an entity it cannot read
-// or an attribute table whose record count differs from the entity count makes
-// the read fail.
+// point counts against the files; a file it refuses or an entity it cannot read
+// makes the read fail. Entity i takes record i of the attribute table: records
+// beyond the entities are not used, and an entity beyond the records gets an
+// empty text or a zero number.
 #pragma once
 
 #include <shapefil.h>

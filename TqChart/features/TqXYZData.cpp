@@ -1,6 +1,5 @@
 #include "TqXYZData.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -58,8 +57,7 @@ int CTqXYZData::ReadXYZfromTextFile(const char* path) {
 void CTqXYZData::_ReadLines(std::string_view text, const CTqPointConverter& converter) {
   m_xMax = m_xMin = m_yMax = m_yMin = m_zMax = m_zMin = TQ_UNSET_EXTREME;
   m_cMax = m_cMin = TQ_UNSET_EXTREME;
-  // One point per line at most: the vector grows once.
-  m_points.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  // The vector grows with the points found: a line feed promises no point.
   std::string_view previous = tqpointfile::kFirstPrevious;
   tqpointfile::ForEachLine(text, [&](std::string_view line) {
     if (line.find(tqpointfile::kSkipMarker) != std::string_view::npos) return;

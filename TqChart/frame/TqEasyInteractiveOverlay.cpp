@@ -5,6 +5,21 @@
 CTqEasyInteractiveOverlay::CTqEasyInteractiveOverlay() = default;
 CTqEasyInteractiveOverlay::~CTqEasyInteractiveOverlay() = default;
 
+CTqEasyInteractiveOverlay::CTqEasyInteractiveOverlay(const CTqEasyInteractiveOverlay& other)
+    : CTqActiveOverlay(other) {}
+
+CTqEasyInteractiveOverlay& CTqEasyInteractiveOverlay::operator=(const CTqEasyInteractiveOverlay& other) {
+  if (this != &other) {
+    // The figure on the screen is this overlay's state before the copy.
+    if (m_editing.m_clientDC) {
+      Draw(m_editing.m_clientDC);
+      m_editing.End();
+    }
+    CTqActiveOverlay::operator=(other);
+  }
+  return *this;
+}
+
 void CTqEasyInteractiveOverlay::Initialize(CView* view, UINT flags, CPoint point) {
   if (!view) return;
   if (m_editing.m_clientDC) {

@@ -7,8 +7,11 @@ class CTqEasyInteractiveOverlay : public CTqActiveOverlay {
  public:
   CTqEasyInteractiveOverlay();
   ~CTqEasyInteractiveOverlay() override;
-  CTqEasyInteractiveOverlay(const CTqEasyInteractiveOverlay&) = delete;
-  CTqEasyInteractiveOverlay& operator=(const CTqEasyInteractiveOverlay&) = delete;
+  // A copy takes the overlay's settings, never its run: the client DC and the
+  // pen stay with their owner and the copy starts idle. Assigning to an overlay
+  // in a run first erases its figure and ends the run (without OnFinalize).
+  CTqEasyInteractiveOverlay(const CTqEasyInteractiveOverlay& other);
+  CTqEasyInteractiveOverlay& operator=(const CTqEasyInteractiveOverlay& other);
 
   void Invalidate(CDC* dc) override;
   int IsActive() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "TqChart/mapbase/TqImageReprojector.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/TqNumericLocale.h"
+#include "platform/image/PLAnyPicDecoder.h"
 #include "platform/image/PLTextException.h"
 #include "platform/net/Internet.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -17,6 +19,11 @@
 namespace {
 
 constexpr double kMaxLatitude = 85.051129;
+
+// Every request asks for 2048 x 2048 pixels (1024 x 1024 at scale 2); a
+// picture declaring more than four times that is not what was asked for, and
+// the time-outs bound only its transfer, not its decoding.
+constexpr uint64_t kMaxPicturePixels = 4096ull * 4096ull;
 
 CString Id(int id) { return CTqMapProjection::IDtoProjectionString(id); }
 
@@ -219,6 +226,13 @@ CTqWorldImage* CTqBackgroundOverlay::DecodeImage(const std::vector<BYTE>& body, 
                                                  double margin, CString& why) const {
   if (!IsPngOrJpeg(body)) {
     why = "the server's answer is not a PNG or JPEG picture.";
+    return nullptr;
+  }
+  uint32_t width = 0, height = 0;
+  if (PLAnyPicDecoder::ReadDeclaredSize(body.data(), body.size(), width, height) &&
+      (uint64_t)width * height > kMaxPicturePixels) {
+    why.Format("the server's picture declares %u x %u pixels, more than the %llu a background map decodes.",
+               (unsigned)width, (unsigned)height, (unsigned long long)kMaxPicturePixels);
     return nullptr;
   }
   auto image = std::make_unique<CTqWorldImage>();

@@ -7,8 +7,9 @@
 // pass writes the provider's attribution in the view's lower right corner; a
 // host asks IsHotlinkPos whether a point lies on one of its names.
 //
-// Only PNG and JPEG answers are decoded; an answer that does not decode is
-// neither drawn nor cached. A failed download draws no background and says why
+// Only PNG and JPEG answers are decoded, and none that declares more than
+// 4096 x 4096 pixels (four times the picture asked for); an answer that does
+// not decode is neither drawn nor cached. A failed download draws no background and says why
 // once through the message box handler; the rest of the map draws as usual.
 #pragma once
 
@@ -79,7 +80,7 @@ class CTqBackgroundOverlay : public CTqOverlay {
   CTqWorldImage* GetImage(const CTqRectangle& view);
   void GeoReferenceImage(const CTqRectangle& bounds, double margin, CTqWorldImage& image) const;
   // A downloaded body as a picture geo-referenced to bounds; null, and why, unless it is a PNG or
-  // JPEG that decodes whole. The caller owns the picture.
+  // JPEG of at most 4096 x 4096 declared pixels that decodes whole. The caller owns the picture.
   CTqWorldImage* DecodeImage(const std::vector<BYTE>& body, const CTqRectangle& bounds, double margin,
                              CString& why) const;
   void NiceValue(CTqRectangle& bounds) const;

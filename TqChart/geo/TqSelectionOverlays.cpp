@@ -62,6 +62,10 @@ void CTqPolygonSelectionOverlay::Draw(CDC* dc) {
 }
 
 CTqRectangleSelectionOverlay::CTqRectangleSelectionOverlay() = default;
+CTqRectangleSelectionOverlay::CTqRectangleSelectionOverlay(const CTqRectangleSelectionOverlay& other) =
+    default;
+CTqRectangleSelectionOverlay& CTqRectangleSelectionOverlay::operator=(
+    const CTqRectangleSelectionOverlay& other) = default;
 CTqRectangleSelectionOverlay::~CTqRectangleSelectionOverlay() = default;
 
 void CTqRectangleSelectionOverlay::OnInitialize(UINT, CPoint point) {

@@ -13,6 +13,10 @@
 class CTqPolygonSelectionOverlay : public CTqEasyInteractiveOverlay {
  public:
   explicit CTqPolygonSelectionOverlay(int polyline = 0);
+  // Not copyable: a member-wise copy would share the vertex polygon that each
+  // destructor deletes.
+  CTqPolygonSelectionOverlay(const CTqPolygonSelectionOverlay&) = delete;
+  CTqPolygonSelectionOverlay& operator=(const CTqPolygonSelectionOverlay&) = delete;
   ~CTqPolygonSelectionOverlay() override;
 
   void Draw(CDC* dc) override;
@@ -35,6 +39,9 @@ class CTqPolygonSelectionOverlay : public CTqEasyInteractiveOverlay {
 class CTqRectangleSelectionOverlay : public CTqEasyInteractiveOverlay {
  public:
   CTqRectangleSelectionOverlay();
+  // Copies take the base's settings and the rectangle; a copy starts idle.
+  CTqRectangleSelectionOverlay(const CTqRectangleSelectionOverlay& other);
+  CTqRectangleSelectionOverlay& operator=(const CTqRectangleSelectionOverlay& other);
   ~CTqRectangleSelectionOverlay() override;
 
   void Draw(CDC* dc) override;

@@ -76,6 +76,7 @@ int CTqTrueScaleLegendOverlay::GetScale(CDC* dc) {
 double CTqTrueScaleLegendOverlay::RoundOffScale(double x) {
   if (!(x > 0) || !std::isfinite(x)) return x;
   const double a = std::pow(10.0, m_roundOffDigit);
+  if (!(a > 0)) return x;  // a digit so negative that a is 0 would divide x for ever
   int b = 0;
   while (a * 10 <= x) {
     ++b;
@@ -85,7 +86,13 @@ double CTqTrueScaleLegendOverlay::RoundOffScale(double x) {
     --b;
     x *= 10;
   }
-  return (std::pow(10.0, b) + 1e-10) * static_cast<int>(x + 0.5);
+  // x holds round-off digit + 1 digits before the point: with 10 or more it
+  // passes an int, so it is rounded in floating point. Scaling back divides by
+  // a whole power of ten, so a whole result comes out exact: a factor 10^b
+  // below 1 (and the nudge that would make up for its rounding) would grow
+  // with the digits kept.
+  const double units = std::floor(x + 0.5);
+  return b >= 0 ? units * std::pow(10.0, b) : units / std::pow(10.0, -b);
 }
 
 CString CTqTrueScaleLegendOverlay::ScaleToString(int scale) {

@@ -46,6 +46,24 @@ CRect CTqWorldImageOverlay::WorldToImage(const CTqRectangle& area) const {
                pixel((area.x1 - W.x0) / dx * w), pixel((area.y0 - W.y1) / dy * h));
 }
 
+void CTqWorldImageOverlay::_AtLeastOnePixel(const CTqRectangle& area, CRect& source) const {
+  CTqRectangle W;
+  m_image->GetWorldCoords(W);
+  // A source side of no pixel would read as "the whole picture": zoomed into
+  // one pixel, the pixel under the area's centre is stretched to the view.
+  auto inside = [](double at, double count) {
+    return (int)std::fmax(0.0, std::fmin(count - 1, std::floor(at * count)));
+  };
+  if (source.Width() <= 0 && W.x1 != W.x0) {
+    source.left = inside(((area.x0 + area.x1) / 2 - W.x0) / (W.x1 - W.x0), m_image->GetWidth());
+    source.right = source.left + 1;
+  }
+  if (source.Height() <= 0 && W.y0 != W.y1) {
+    source.top = inside(((area.y0 + area.y1) / 2 - W.y1) / (W.y0 - W.y1), m_image->GetHeight());
+    source.bottom = source.top + 1;
+  }
+}
+
 void CTqWorldImageOverlay::Draw(CDC* dc) {
   const CTqActiveSystemScope scope(GetParent(), GetCoordinateSystemNumber());
   if (!m_image) return;
@@ -78,7 +96,8 @@ void CTqWorldImageOverlay::Draw(CDC* dc) {
   int left = 0, top = 0, right = 0, bottom = 0;
   GetPixels(R.x0, R.y1, &left, &top);
   GetPixels(R.x1, R.y0, &right, &bottom);
-  const CRect source = WorldToImage(R);
+  CRect source = WorldToImage(R);
+  _AtLeastOnePixel(R, source);
   if (left < right && top < bottom)
     m_image->DrawArea(dc, left, top, right - left, bottom - top, source.left, source.top, source.Width(),
                       source.Height());

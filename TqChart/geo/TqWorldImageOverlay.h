@@ -26,4 +26,8 @@ class CTqWorldImageOverlay : public CTqOverlay {
 
  protected:
   CTqWorldImage* m_image = nullptr;  // not owned
+
+ private:
+  // Widens a source side that rounded to no pixel to the one pixel under the area.
+  void _AtLeastOnePixel(const CTqRectangle& area, CRect& source) const;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/image/PLWinBmp.h"
 
@@ -22,6 +23,11 @@ void DecodeGif(const BYTE* data, size_t size, PLBmp& bmp);
 void DecodePsd(const BYTE* data, size_t size, PLBmp& bmp);
 // The TIFF preview of an EPS file with a binary header.
 void DecodeEpsPreview(const BYTE* data, size_t size, PLBmp& bmp);
+
+// The width and height a PNG or JPEG header declares, read by the format
+// library without decoding any pixel; false when the header cannot be read.
+bool ReadPngSize(const BYTE* data, size_t size, uint32_t& width, uint32_t& height);
+bool ReadJpegSize(const BYTE* data, size_t size, uint32_t& width, uint32_t& height);
 
 // Mac PICT version 2 (with or without the 512-byte file header): the pixel
 // map opcodes drawn on white at the picture frame's size; a frame of more

@@ -51,6 +51,17 @@ void DecodePng(const BYTE* data, size_t size, PLBmp& bmp) {
   }
 }
 
+bool ReadPngSize(const BYTE* data, size_t size, uint32_t& width, uint32_t& height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+  width = image.width;
+  height = image.height;
+  png_image_free(&image);
+  return true;
+}
+
 // ---- JPEG: libjpeg leaves by longjmp on errors; the frames it jumps over
 // hold only trivially destructible objects ----
 
@@ -138,6 +149,23 @@ void DecodeJpeg(const BYTE* data, size_t size, PLBmp& bmp) {
   bmp.Clear();
   if (err.truncated) ThrowTruncated("JPEG");
   throw PLTextException(PL_ERRBAD_DATA, std::string("JPEG data are corrupt: ") + err.message + ".");
+}
+
+bool ReadJpegSize(const BYTE* data, size_t size, uint32_t& width, uint32_t& height) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  std::memset(&err, 0, sizeof err);
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegErrorExit;
+  err.mgr.emit_message = JpegEmitMessage;
+  jpeg_create_decompress(&cinfo);
+  const bool read = JpegReadHeader(&cinfo, &err, data, size) == 0;
+  if (read) {
+    width = cinfo.output_width;
+    height = cinfo.output_height;
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return read;
 }
 
 // ---- TIFF ----

@@ -79,6 +79,18 @@ void PLAnyPicDecoder::MakeBmpFromFile(const char* path, PLBmp* bmp, int bitsPerP
   _Decode(bytes.data(), bytes.size(), format, bmp, bitsPerPixelWanted);
 }
 
+bool PLAnyPicDecoder::ReadDeclaredSize(const unsigned char* data, size_t size, uint32_t& width,
+                                       uint32_t& height) {
+  switch (DetectFormat(data, size)) {
+    case kPng:
+      return tqimage::ReadPngSize(data, size, width, height);
+    case kJpeg:
+      return tqimage::ReadJpegSize(data, size, width, height);
+    default:
+      return false;
+  }
+}
+
 void PLAnyPicDecoder::MakeBmpFromMemory(const unsigned char* data, int size, PLBmp* bmp,
                                         int bitsPerPixelWanted, PLIProgressNotification*) {
   if (!bmp) throw PLTextException(PL_ERRINTERNAL, "No picture to decode into.");

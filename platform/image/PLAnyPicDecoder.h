@@ -37,6 +37,10 @@ class PLAnyPicDecoder {
                          PLIProgressNotification* progress = nullptr);
 
   static EFormat DetectFormat(const unsigned char* data, size_t size);
+  // The size a PNG or JPEG picture declares, read from its header alone, so
+  // that a caller can refuse a picture too large for its use before decoding
+  // it. False for other formats and for headers that cannot be read.
+  static bool ReadDeclaredSize(const unsigned char* data, size_t size, uint32_t& width, uint32_t& height);
 
  private:
   void _Decode(const unsigned char* data, size_t size, EFormat format, PLBmp* bmp, int bitsPerPixelWanted);

@@ -38,11 +38,13 @@ size_t _Write(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// What a failure means to a user; never the URL.
-CInternetException* _Exception(CURLcode code, bool tooLarge) {
+// What a failure means to a user; never the URL. connected: the secure
+// channel was set up, so what follows is about the server's answer.
+CInternetException* _Exception(CURLcode code, bool tooLarge, bool connected) {
   if (tooLarge || code == CURLE_FILESIZE_EXCEEDED)
     return new CInternetException(ERROR_INTERNET_BODY_TOO_LARGE,
                                   "The server's answer exceeds the size limit.");
+  static const char kInvalidAnswer[] = "The server's answer is not a valid HTTP answer.";
   DWORD error = ERROR_INTERNET_CANNOT_CONNECT;
   const char* what = "The server could not be reached.";
   switch (code) {
@@ -55,9 +57,21 @@ CInternetException* _Exception(CURLcode code, bool tooLarge) {
       what = "The server name could not be resolved.";
       break;
     case CURLE_UNSUPPORTED_PROTOCOL:
+      // Once the secure channel stood, the protocol refused is the answer's:
+      // a status line that is not HTTP reads as HTTP/0.9, which is not spoken.
+      if (connected) {
+        error = ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        what = kInvalidAnswer;
+        break;
+      }
+      [[fallthrough]];
     case CURLE_URL_MALFORMAT:
       error = ERROR_INTERNET_INVALID_URL;
       what = "The address is not a secure web address.";
+      break;
+    case CURLE_WEIRD_SERVER_REPLY:
+      error = ERROR_HTTP_INVALID_SERVER_RESPONSE;
+      what = kInvalidAnswer;
       break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
@@ -193,10 +207,12 @@ BOOL CHttpFile::SendRequest(const char*, DWORD, void*, DWORD) {
   const CURLcode code = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_off_t secured = 0;  // microseconds until the secure channel stood; 0 when it never did
+  curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &secured);
   curl_easy_cleanup(curl);
   if (code != CURLE_OK) {
     m_body.clear();
-    throw _Exception(code, transfer.tooLarge);
+    throw _Exception(code, transfer.tooLarge, secured > 0);
   }
   m_status = status;
   return TRUE;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "TqChart/features/TqLineSeriesFile.h"
+#include "TqChart/features/TqMapProfileData.h"
 #include "TqChart/foundation/datetime/TqDateTimeSpan.h"
 #include "TqLineSeriesTestFile.h"
 #include "TqPointFiles.h"
@@ -124,6 +125,51 @@ TEST(LineSeriesFile, AClosedFileGivesTheFixedAnswers) {
   file.GetItemMinMax(1, minimum, maximum);
   EXPECT_EQ(minimum, 3);
   EXPECT_EQ(maximum, 4);
+}
+
+// A file without a stored step backs no values: its axis length is all it
+// declares, and a profile would size its arrays and geometry by it.
+TEST(LineSeriesFile, AxesTheFileCannotBackAreRefused) {
+  tqpoints::TempDir dir;
+  constexpr int kLimit = 1 << 20;
+  struct Case {
+    const char* what;
+    int n;
+    int steps;
+    bool listed;  // the axis lists its points
+    int opened;
+  } cases[] = {
+      {"the longest axis the format holds, no step", 0x7FFFFFFF, 0, false, 0},
+      {"one beyond the limit, no step", kLimit + 1, 0, false, 0},
+      {"at the limit, no step", kLimit, 0, false, 1},
+      {"one beyond the limit with a step", kLimit + 1, 1, false, 1},
+      {"one beyond the limit, points listed", kLimit + 1, 0, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tqseries::Series series;
+    series.items = {{100000, "Level", 1000}, {100000, "Other", 1000}};
+    series.n = c.n;
+    series.steps = c.steps;
+    if (c.listed) series.xyz.assign(3 * static_cast<size_t>(c.n), 1.0f);
+    const std::string path = dir.Plain("long.lser", "");
+    ASSERT_EQ(tqseries::Write(path, series), 0);
+    CTqMapProfileGrdReader reader;
+    ASSERT_EQ(reader.OpenFile(path.c_str()), c.opened);
+    CTqMapProfileData profile;
+    profile.CreateGeometry(reader);
+    if (c.opened) {
+      EXPECT_EQ(reader.GetItemNo()->size(), 4u);
+      EXPECT_EQ(reader.GetItemSize(1), static_cast<unsigned long>(c.n));
+      EXPECT_EQ(profile.GetBaseline()->size(), static_cast<size_t>(c.n));
+    } else {
+      // Refused as a file the data-file library refuses: closed, nothing selected.
+      EXPECT_EQ(reader.GetHeader(), nullptr);
+      EXPECT_EQ(reader.GetFileName(), CString());
+      EXPECT_TRUE(reader.GetItemNo()->empty());
+      EXPECT_TRUE(profile.GetBaseline()->empty());
+    }
+  }
 }
 
 TEST(MapProfileGrdReader, TheLineLocationChoosesTheItemsRead) {

@@ -61,7 +61,8 @@ inline int Write(const std::string& path, const Series& series) {
   }
   xfioFile* file = nullptr;
   int status = grdFileCreate(path.c_str(), header, &file);
-  std::vector<float> values(n);
+  // No step to write: the declared axis length alone sizes nothing.
+  std::vector<float> values(series.steps > 0 ? n : 0);
   for (int s = 0; status == 0 && s < series.steps; ++s) {
     for (int i = 0; status == 0 && i < items; ++i) {
       for (int j = 0; j < n; ++j) values[j] = series.value(i, s, j);

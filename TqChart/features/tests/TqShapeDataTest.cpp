@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "TqChart/features/TqShapeData.h"
 #include "TqChart/features/TqShapeGUIData.h"
@@ -175,6 +176,38 @@ TEST(TqShapeData, AttributeColumnsByNameAndNumber) {
   }
 }
 
+// Entity i takes record i: records beyond the entities are not used, and an
+// entity beyond the records gets an empty or zero attribute.
+TEST(TqShapeData, TablesOfAnotherLengthAttributeByPosition) {
+  for (int rows : {0, 1, 4}) {
+    SCOPED_TRACE(rows);
+    const std::string base = tqshape::TempBase("rows");
+    ASSERT_TRUE(tqshape::WriteShapefile(base, SHPT_ARC, Polylines(), Attributes(rows)));
+    const std::string path = base + ".shp";
+    for (const auto& [field, type] :
+         {std::pair{"NAME", FTString}, {"CODE", FTInteger}, {"DEPTH", FTDouble}}) {
+      SCOPED_TRACE(field);
+      CTqShapeData data;
+      ASSERT_EQ(data.ReadShapeAndDbfFile(path.c_str(), field), 1);
+      ASSERT_EQ(data.GetShapeCount(), 3);
+      const int entityOf[3] = {0, 0, 1};
+      for (int k = 0; k < 3; ++k) {
+        CTqShape* shape = data.GetShape(k);
+        const int i = entityOf[k];
+        const bool recorded = i < rows;
+        EXPECT_EQ(data.GetAttribDefined(shape), 1);
+        ASSERT_EQ(data.GetAttribType(shape), type);
+        if (type == FTString)
+          EXPECT_EQ(data.GetAttribString(shape), recorded ? ("item " + std::to_string(i)).c_str() : "");
+        else if (type == FTInteger)
+          EXPECT_EQ(data.GetAttribInteger(shape), recorded ? 100 + i : 0);
+        else
+          EXPECT_EQ(data.GetAttribDouble(shape), recorded ? 1.5 + i : 0.0);
+      }
+    }
+  }
+}
+
 TEST(TqShapeData, UnknownFieldsFailAndClearTheNames) {
   const std::string base = tqshape::TempBase("fields");
   ASSERT_TRUE(
@@ -265,12 +298,6 @@ TEST(TqShapeData, CorruptShapefilesFailCleanly) {
       {"geometry file cut short", [](const std::string& b) { tqshape::Truncate(b + ".shp", 150); }},
       {"index cut short", [](const std::string& b) { tqshape::Truncate(b + ".shx", 60); }},
       {"huge index length", [](const std::string& b) { PatchInt(b + ".shx", 24, 0x7FFFFFFF, true); }},
-      {"table with another record count",
-       [](const std::string& b) {
-         DBFHandle dbf = DBFOpen((b + ".dbf").c_str(), "rb+");
-         DBFWriteStringAttribute(dbf, DBFGetRecordCount(dbf), 0, "extra");
-         DBFClose(dbf);
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,9 +313,7 @@ TEST(TqShapeData, CorruptShapefilesFailCleanly) {
     data.GetXextreme(x0, x1);
     EXPECT_EQ(x0, 100);  // a failed read widens nothing
     EXPECT_EQ(x1, 100);
-    if (std::string(c.name) != "table with another record count") {
-      EXPECT_EQ(data.ReadShapeFile(path.c_str()), 0);
-    }
+    EXPECT_EQ(data.ReadShapeFile(path.c_str()), 0);
   }
 }
 

@@ -120,6 +120,15 @@ TEST(XYZData, ExtremesAreThoseOfTheLastFileWithFlatOnesWidened) {
   EXPECT_EQ(max, 4);
 }
 
+TEST(XYZData, BlankLinesReserveNoPoints) {
+  tqpoints::TempDir dir;
+  CTqXYZData data;
+  const std::string text = "1 2 3\n" + std::string(200000, '\n') + "4 5 6\n";
+  ASSERT_EQ(data.ReadXYZfromTextFile(dir.Plain("blank.xyz", text).c_str()), 1);
+  ASSERT_EQ(data.GetData()->size(), 2u);
+  EXPECT_LT(data.GetData()->capacity(), 100u);
+}
+
 TEST(XYZData, FailuresAndFileNames) {
   tqpoints::TempDir dir;
   CTqXYZData data;

@@ -11,6 +11,7 @@
 #include "TqChart/geo/TqBackgroundOverlay.h"
 #include "TqChart/geo/TqGeoGridOverlay.h"
 #include "TqChart/geo/TqMapProviders.h"
+#include "TqChart/mapbase/tests/TqImageFixtures.h"
 #include "TqLoopbackTileServer.h"
 #include "TqMapTestScene.h"
 #include "platform/core/MessageBox.h"
@@ -51,6 +52,15 @@ std::string QuarterPng() {
   bytes << in.rdbuf();
   std::remove(path.c_str());
   return bytes.str();
+}
+
+// The 8 x 8 JPEG of the image tests with a frame header declaring another size.
+std::string JpegDeclaring(int width, int height) {
+  std::string bytes(reinterpret_cast<const char*>(kJpeg8x8), sizeof kJpeg8x8);
+  const size_t frame = bytes.find("\xFF\xC0", 0, 2);
+  bytes[frame + 5] = char(height >> 8), bytes[frame + 6] = char(height & 0xFF);
+  bytes[frame + 7] = char(width >> 8), bytes[frame + 8] = char(width & 0xFF);
+  return bytes;
 }
 
 std::vector<std::string> g_messages;
@@ -205,18 +215,24 @@ TEST_F(BackgroundScene, RequestBoundsKeepTheirDecimalPointsUnderADecimalCommaLoc
 }
 
 TEST_F(BackgroundScene, FailedDownloadsLeaveNoBackgroundAndNothingCached) {
+  const std::string tile = QuarterPng();
   const struct {
     LoopbackTileServer::Mode mode;
-    bool trusted;      // the server's certificate is the client's trust anchor
-    long totalMs;      // total time-out; the slow server answers after 3 s
-    const char* says;  // part of the one message
+    bool trusted;         // the server's certificate is the client's trust anchor
+    long totalMs;         // total time-out; the slow server answers after 3 s
+    const char* says;     // part of the one message
+    std::string picture;  // the picture mode's answer
   } cases[] = {
-      {LoopbackTileServer::Mode::Picture, false, 20000, "identity could not be verified"},
-      {LoopbackTileServer::Mode::Slow, true, 1000, "in time"},
-      {LoopbackTileServer::Mode::Garbage, true, 20000, "could not be decoded"},
-      {LoopbackTileServer::Mode::RedirectToPlain, true, 20000, "HTTP status 302"},
-      {LoopbackTileServer::Mode::Oversized, true, 20000, "size limit"},
-      {LoopbackTileServer::Mode::NotFound, true, 20000, "HTTP status 404"},
+      {LoopbackTileServer::Mode::Picture, false, 20000, "identity could not be verified", tile},
+      {LoopbackTileServer::Mode::Slow, true, 1000, "in time", tile},
+      {LoopbackTileServer::Mode::Garbage, true, 20000, "could not be decoded", tile},
+      {LoopbackTileServer::Mode::RedirectToPlain, true, 20000, "HTTP status 302", tile},
+      {LoopbackTileServer::Mode::Oversized, true, 20000, "size limit", tile},
+      {LoopbackTileServer::Mode::BadStatusLine, true, 20000, "not a valid HTTP answer", tile},
+      // A few hundred bytes that would take seconds and a hundred megabytes a drawing to decode.
+      {LoopbackTileServer::Mode::Picture, true, 20000, "declares 5000 x 5000 pixels",
+       JpegDeclaring(5000, 5000)},
+      {LoopbackTileServer::Mode::NotFound, true, 20000, "HTTP status 404", tile},
   };
   const TqInternetSettings trusting = TqGetInternetSettings();
   int requests = 0;
@@ -224,6 +240,7 @@ TEST_F(BackgroundScene, FailedDownloadsLeaveNoBackgroundAndNothingCached) {
     SCOPED_TRACE(c.says);
     g_messages.clear();
     m_server->SetMode(c.mode);
+    m_server->SetPicture(c.picture);
     TqInternetSettings settings = trusting;
     if (!c.trusted) settings.caFile.Empty();  // the system's anchors do not know the test's certificate
     settings.totalTimeoutMs = c.totalMs;

@@ -29,7 +29,7 @@ namespace tqmaptest {
 
 class LoopbackTileServer {
  public:
-  enum class Mode { Picture, Slow, Garbage, RedirectToPlain, Oversized, NotFound };
+  enum class Mode { Picture, Slow, Garbage, RedirectToPlain, Oversized, NotFound, BadStatusLine };
 
   explicit LoopbackTileServer(const std::string& certificateFile) : m_certificateFile(certificateFile) {
     m_key = EVP_EC_gen("P-256");
@@ -159,6 +159,9 @@ class LoopbackTileServer {
         break;
       case Mode::NotFound:
         head = "HTTP/1.1 404 Not Found\r\n";
+        break;
+      case Mode::BadStatusLine:
+        head = "HTP/1.1 200 OK\r\n";
         break;
     }
     head += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";

@@ -108,4 +108,33 @@ TEST(TqRectangleSelectionOverlayTest, DragFromLowerRightToUpperLeftGivesASortedR
   EXPECT_LT(r->y0, r->y1);
 }
 
+// A copy takes the rectangle but not the run: it starts idle, and the original
+// still erases its own figure. Assigning to an overlay in a run erases its
+// figure and ends the run.
+TEST(TqRectangleSelectionOverlayTest, CopiesTakeTheRectangleButNotTheRun) {
+  auto* selection = new CTqRectangleSelectionOverlay();
+  SelectionScene scene(selection);
+  const std::vector<COLORREF> before = scene.Pixels();
+  selection->Initialize(scene.View(), 0, kC);
+  selection->Update(0, kA);
+  {
+    CTqRectangleSelectionOverlay gone(*selection);  // its end releases nothing of the run
+    EXPECT_EQ(gone.IsActive(), 0);
+  }
+  CTqRectangleSelectionOverlay copy(*selection);
+  EXPECT_EQ(selection->IsActive(), 1);
+  copy.Update(0, kB);  // idle: nothing moves, nothing is drawn
+  selection->Finalize();
+  EXPECT_EQ(scene.Pixels(), before);
+  EXPECT_EQ(*copy.GetRectangle(), *selection->GetRectangle());
+
+  selection->Initialize(scene.View(), 0, kB);
+  selection->Update(0, kD);
+  EXPECT_NE(scene.Pixels(), before);
+  *selection = copy;
+  EXPECT_EQ(selection->IsActive(), 0);
+  EXPECT_EQ(scene.Pixels(), before) << "the figure of the ended run stays on the screen";
+  EXPECT_EQ(*selection->GetRectangle(), *copy.GetRectangle());
+}
+
 }  // namespace

@@ -32,6 +32,14 @@ TEST(TrueScaleLegend, RoundsToTheRoundOffDigit) {
   for (const auto& c : cases) EXPECT_NEAR(legend.RoundOffScale(c.scale), c.rounded, 1e-3) << c.scale;
   legend.SetRoundOffDigit(1);
   EXPECT_NEAR(legend.RoundOffScale(123456), 120000, 1e-3);
+  // Ten or more kept digits pass an int: the scale stays as it is.
+  for (int digit : {9, 12}) {
+    legend.SetRoundOffDigit(digit);
+    EXPECT_NEAR(legend.RoundOffScale(300000), 300000, 1e-3) << digit;
+    EXPECT_EQ(legend.ScaleToString(300000), "Scale 1:300000") << digit;
+  }
+  legend.SetRoundOffDigit(-400);  // no power of ten left to round to: returns rather than loops
+  EXPECT_EQ(legend.RoundOffScale(300000), 300000);
 
   legend.SetRoundOffDigit(3);
   EXPECT_EQ(legend.ScaleToString(123456), "Scale 1:123500");

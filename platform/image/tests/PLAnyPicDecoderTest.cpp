@@ -575,6 +575,56 @@ TEST(PLAnyPicDecoder, DamagedDataNeverCrash) {
   }
 }
 
+// 60000 x 60000: within the format libraries' own limits, beyond ours.
+// PNG: width and height in IHDR (big-endian), with the chunk's CRC redone.
+Bytes HugePng() {
+  Bytes png = MakePng();
+  const unsigned char side[4] = {0x00, 0x00, 0xEA, 0x60};
+  for (int i = 16; i < 24; ++i) png[i] = side[i % 4];
+  const uLong crc = crc32(0, png.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) png[29 + i] = (unsigned char)(crc >> (24 - 8 * i));
+  return png;
+}
+
+// JPEG: height and width in the start-of-frame segment.
+Bytes HugeJpeg() {
+  Bytes jpeg = MakeJpeg();
+  for (size_t i = 2; i + 8 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 5] = jpeg[i + 7] = 0xEA;
+      jpeg[i + 6] = jpeg[i + 8] = 0x60;
+      break;
+    }
+  return jpeg;
+}
+
+// The size a header declares is read without decoding (the sanitizer would
+// report the allocation of a 60000 x 60000 picture); only PNG and JPEG answer.
+TEST(PLAnyPicDecoder, DeclaredSizesOfPngAndJpegHeaders) {
+  const Bytes png = MakePng();
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool read;
+    uint32_t width, height;
+  } cases[] = {
+      {"png", png, true, kW, kH},
+      {"jpeg", MakeJpeg(), true, 16, 16},
+      {"huge png", HugePng(), true, 60000, 60000},
+      {"huge jpeg", HugeJpeg(), true, 60000, 60000},
+      {"png cut inside its header", Bytes(png.begin(), png.begin() + 20), false, 0, 0},
+      {"bmp", MakeBmp8(), false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t width = 0, height = 0;
+    ASSERT_EQ(PLAnyPicDecoder::ReadDeclaredSize(c.bytes.data(), c.bytes.size(), width, height), c.read);
+    if (!c.read) continue;
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+  }
+}
+
 // Headers that declare pictures far beyond the limits are refused before any
 // pixel memory is taken (the sanitizer would report a huge allocation).
 TEST(PLAnyPicDecoder, HugeDeclaredSizesAreRefused) {
@@ -587,21 +637,7 @@ TEST(PLAnyPicDecoder, HugeDeclaredSizesAreRefused) {
   const Bytes pgm(pgmText.begin(), pgmText.end());
   Bytes tga = MakeTga();
   tga[12] = tga[13] = tga[14] = tga[15] = 0xFF;
-  // PNG: width and height in IHDR (big-endian), with the chunk's CRC redone.
-  Bytes png = MakePng();
-  // (60000 x 60000: within the library's own limits, beyond ours).
-  const unsigned char side[4] = {0x00, 0x00, 0xEA, 0x60};
-  for (int i = 16; i < 24; ++i) png[i] = side[i % 4];
-  const uLong crc = crc32(0, png.data() + 12, 17);
-  for (int i = 0; i < 4; ++i) png[29 + i] = (unsigned char)(crc >> (24 - 8 * i));
-  // JPEG: height and width in the start-of-frame segment.
-  Bytes jpeg = MakeJpeg();
-  for (size_t i = 2; i + 8 < jpeg.size(); ++i)
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-      jpeg[i + 5] = jpeg[i + 7] = 0xEA;
-      jpeg[i + 6] = jpeg[i + 8] = 0x60;
-      break;
-    }
+  const Bytes png = HugePng(), jpeg = HugeJpeg();
   struct Huge {
     const char* name;
     Bytes bytes;
