@@ -69,7 +69,7 @@ namespace Norhaven.Chart.Map
         {
             _overlays.Clear();
             _chart = IntPtr.Zero;
-            _chartC.Release();
+            if (_chartC != null) _chartC.Release();
         }
 
         internal IntPtr CGetChart()

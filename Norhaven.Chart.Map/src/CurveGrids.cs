@@ -175,7 +175,10 @@ namespace Norhaven.Chart.Map
             GC.SuppressFinalize(this);
         }
 
-        protected virtual void Dispose(bool disposing) { _flowData.Release(); }
+        protected virtual void Dispose(bool disposing)
+        {
+            if (_flowData != null) _flowData.Release();
+        }
 
         internal IntPtr CGetData() { return _flowData.Get(this); }
 

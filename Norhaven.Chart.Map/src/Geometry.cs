@@ -88,7 +88,10 @@ namespace Norhaven.Chart.Map
             GC.SuppressFinalize(this);
         }
 
-        protected virtual void Dispose(bool disposing) { _rect.Release(); }
+        protected virtual void Dispose(bool disposing)
+        {
+            if (_rect != null) _rect.Release();
+        }
 
         internal IntPtr CGetData() { return _rect.Get(this); }
 
@@ -146,7 +149,10 @@ namespace Norhaven.Chart.Map
             GC.SuppressFinalize(this);
         }
 
-        protected virtual void Dispose(bool disposing) { _coordSys.Release(); }
+        protected virtual void Dispose(bool disposing)
+        {
+            if (_coordSys != null) _coordSys.Release();
+        }
 
         internal IntPtr CGetCoordinateSystem() { return _coordSys.Get(this); }
         internal void SetCoordinateSystem(IntPtr coordSys) { _coordSys = new NativeRef(coordSys, _coordSys.Owns, Native.tqmCoordinateSystemDelete); }
@@ -203,7 +209,10 @@ namespace Norhaven.Chart.Map
             GC.SuppressFinalize(this);
         }
 
-        protected virtual void Dispose(bool disposing) { _palette.Release(); }
+        protected virtual void Dispose(bool disposing)
+        {
+            if (_palette != null) _palette.Release();
+        }
 
         internal IntPtr CGetPalette() { return _palette.Get(this); }
         internal IntPtr RawPalette { get { return _palette.Raw; } }

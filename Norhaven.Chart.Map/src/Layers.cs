@@ -53,7 +53,10 @@ namespace Norhaven.Chart.Map
             GC.SuppressFinalize(this);
         }
 
-        protected virtual void Dispose(bool disposing) { _grduVolumeToLayer.Release(); }
+        protected virtual void Dispose(bool disposing)
+        {
+            if (_grduVolumeToLayer != null) _grduVolumeToLayer.Release();
+        }
 
         private IntPtr H { get { return _grduVolumeToLayer.Get(this); } }
 

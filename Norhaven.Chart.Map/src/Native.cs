@@ -10,6 +10,8 @@ namespace Norhaven.Chart.Map
     // One native object as the wrapper classes of one object chain see it. The
     // chain shares a single NativeRef, so the object is freed once, by Release,
     // and only when the chain owns it; afterwards every level sees it gone.
+    // A constructor whose native call failed leaves its level without a
+    // NativeRef: its clean-up (Dispose, the finaliser) then frees nothing.
     internal sealed class NativeRef
     {
         private IntPtr _ptr;

@@ -136,7 +136,10 @@ namespace Norhaven.Chart.Map
             GC.SuppressFinalize(this);
         }
 
-        protected virtual void Dispose(bool disposing) { _tqParticleData.Release(); }
+        protected virtual void Dispose(bool disposing)
+        {
+            if (_tqParticleData != null) _tqParticleData.Release();
+        }
 
         internal IntPtr GetInternalObject() { return _tqParticleData.Get(this); }
         // The native object, or zero for a view of nothing.
@@ -293,7 +296,10 @@ namespace Norhaven.Chart.Map
             GC.SuppressFinalize(this);
         }
 
-        protected virtual void Dispose(bool disposing) { _tqParticleVariable.Release(); }
+        protected virtual void Dispose(bool disposing)
+        {
+            if (_tqParticleVariable != null) _tqParticleVariable.Release();
+        }
 
         private IntPtr CGet() { return _tqParticleVariable.Get(this); }
         private object Keep { get { return (object)_owner ?? this; } }
@@ -379,7 +385,7 @@ namespace Norhaven.Chart.Map
 
         protected virtual void Dispose(bool disposing)
         {
-            _tqProgressSocket.Release();
+            if (_tqProgressSocket != null) _tqProgressSocket.Release();
             if (_self.IsAllocated) _self.Free();
         }
 
@@ -452,7 +458,10 @@ namespace Norhaven.Chart.Map
             GC.SuppressFinalize(this);
         }
 
-        protected virtual void Dispose(bool disposing) { _tqXmlNode.Release(); }
+        protected virtual void Dispose(bool disposing)
+        {
+            if (_tqXmlNode != null) _tqXmlNode.Release();
+        }
     }
 
     // What both particle overlays share. The data set last stays reachable

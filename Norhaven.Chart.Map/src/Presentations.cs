@@ -75,7 +75,10 @@ namespace Norhaven.Chart.Map
             GC.SuppressFinalize(this);
         }
 
-        protected virtual void Dispose(bool disposing) { _native.Release(); }
+        protected virtual void Dispose(bool disposing)
+        {
+            if (_native != null) _native.Release();
+        }
 
         internal IntPtr CGet() { return _native.Get(this); }
 

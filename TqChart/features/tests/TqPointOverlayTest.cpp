@@ -27,11 +27,16 @@ using tqfeatures::Canvas;
 class ScatterProbe : public CTqScatterOverlay {
  public:
   using CTqOverlay::DrawTextA;
-  int DrawTextA(CDC*, double, double, const CString& text, int) override {
+  int DrawTextA(CDC*, double x, double y, const CString& text, int) override {
     texts.push_back(text);
+    at.push_back({x, y});
     return 1;
   }
+  // A text's vertical centre offset of its own, so that a label's place shows it.
+  double GetTextVerticalCenterOffset(CDC*) override { return kOffset; }
+  static constexpr double kOffset = 1.25;
   std::vector<CString> texts;
+  std::vector<CTqPoint> at;
 };
 
 using ScatterCanvas = Canvas<ScatterProbe>;
@@ -73,12 +78,16 @@ TEST_F(ScatterCanvas, LabelsAreTheTextElseTheShorterValue) {
   ASSERT_EQ(texts.ReadXYZfromTextFile(dir.Plain("t.txt", "10 10 1 Pier\n20 20 2\n99 99 3 Outside\n").c_str()),
             1);
   overlay.SetDisplayType(CTqScatterOverlay::E_LABELLED_POINTS);
+  // Each label stands beside its point: at (x, y minus the text's vertical centre offset).
   struct Case {
     CTqScatterData* data;
     std::vector<std::string> labels;
-  } cases[] = {{&values, {"1234", "0.5", "1e+05"}}, {&texts, {"Pier", ""}}};
+    std::vector<CTqPoint> points;
+  } cases[] = {{&values, {"1234", "0.5", "1e+05"}, {{10, 10}, {20, 20}, {30, 30}}},
+               {&texts, {"Pier", ""}, {{10, 10}, {20, 20}}}};
   for (const Case& c : cases) {
     overlay.texts.clear();
+    overlay.at.clear();
     overlay.SetScatterData(c.data);
     overlay.Draw(&dc);
     ASSERT_EQ(overlay.texts.size(), c.labels.size()) << "only points in the view are labelled";
@@ -86,6 +95,7 @@ TEST_F(ScatterCanvas, LabelsAreTheTextElseTheShorterValue) {
       CString label = overlay.texts[i];
       EXPECT_EQ(label.Left(1), CString(" ")) << "blanks as wide as the symbol come first";
       EXPECT_EQ(label.Trim(), CString(c.labels[i].c_str()));
+      EXPECT_EQ(overlay.at[i], CTqPoint(c.points[i].x, c.points[i].y - ScatterProbe::kOffset)) << i;
     }
   }
 }

@@ -291,21 +291,26 @@ TEST(TqBackgroundOverlay, GridSnappingAndGeoReferencing) {
   overlay.NiceValue(flat);
   EXPECT_EQ(flat, CTqRectangle(7, 54, 7, 54));
 
-  // A square of the larger side with the margin, centred on the converted bounds.
+  // A square of the larger side with the margin, centred on the converted bounds:
+  // for wide bounds of their width, for tall ones of their height.
   overlay.SetReferenceProjection("UTM-32");
   CTqWorldImage image;
-  for (const double margin : {0.0, 0.1}) {
-    overlay.GeoReferenceImage(CTqRectangle(5, 50, 15, 55), margin, image);
-    CTqRectangle r;
-    image.GetWorldCoords(r);
+  for (const CTqRectangle& bounds : {CTqRectangle(5, 50, 15, 55), CTqRectangle(5, 50, 7, 55)}) {
     double x0, y0, x1, y1;
-    ToMercator(5, 50, x0, y0);
-    ToMercator(15, 55, x1, y1);
-    const double side = std::max(x1 - x0, y1 - y0) * (1 + 2 * margin);
-    EXPECT_NEAR(r.GetWidth(), side, 1e-3 * side);
-    EXPECT_NEAR(r.GetHeight(), side, 1e-3 * side);
-    EXPECT_NEAR((r.x0 + r.x1) / 2, (x0 + x1) / 2, 1.0);
-    EXPECT_NEAR((r.y0 + r.y1) / 2, (y0 + y1) / 2, 1.0);
+    ToMercator(bounds.x0, bounds.y0, x0, y0);
+    ToMercator(bounds.x1, bounds.y1, x1, y1);
+    const bool tall = y1 - y0 >= x1 - x0;
+    for (const double margin : {0.0, 0.1}) {
+      SCOPED_TRACE(testing::Message() << (tall ? "tall" : "wide") << ", margin " << margin);
+      overlay.GeoReferenceImage(bounds, margin, image);
+      CTqRectangle r;
+      image.GetWorldCoords(r);
+      const double side = (tall ? y1 - y0 : x1 - x0) * (1 + 2 * margin);
+      EXPECT_NEAR(r.GetWidth(), side, 1e-3 * side);
+      EXPECT_NEAR(r.GetHeight(), side, 1e-3 * side);
+      EXPECT_NEAR((r.x0 + r.x1) / 2, (x0 + x1) / 2, 1.0);
+      EXPECT_NEAR((r.y0 + r.y1) / 2, (y0 + y1) / 2, 1.0);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The class and custom colour legends: boxes and texts probed in pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,23 @@ struct RowProbe {
   COLORREF Box(int row) {
     return scene.DC()->GetPixel(scene.Origin().x + m.a, scene.Origin().y + y(row) + m.a / 2);
   }
-  CRect Text(int row) {
+  CRect Text(int row) { return TextIn(row, 0, kWidth); }
+  // The paint of a row's text zone from x0 + from on, before x0 + to.
+  CRect TextIn(int row, int from, int to) {
     const CPoint o = scene.Origin();
-    return scene.PaintIn(o.x + m.cx3 + 2 * m.a - 1, o.y + y(row), kWidth, o.y + y(row) + m.a);
+    const int x0 = o.x + m.cx3 + 2 * m.a;
+    return scene.PaintIn(x0 + from - 1, o.y + y(row), std::min(x0 + to, kWidth), o.y + y(row) + m.a);
   }
+  // Where a text right-aligned at x0 + right begins to show its ink, counted from x0.
+  int Begin(int right, const CString& text) { return right - scene.TextWidth(0.9, text); }
+  int X0() { return scene.Origin().x + m.cx3 + 2 * m.a; }
 };
+
+CString Formatted(const char* format, int value) {
+  CString text;
+  text.Format(format, value);
+  return text;
+}
 
 struct ClassCase {
   const char* name;
@@ -74,11 +87,38 @@ TEST_P(TqColorLegendIntRowsTest, RowsShowColoursAndRightAlignedClasses) {
   EXPECT_NE(probe.Text(0).left, probe.Text(c.colours - 1).left)
       << c.name << ": texts of one width prove nothing";
   EXPECT_EQ(probe.Box(c.colours), kWhite) << c.name << ": a row too many";
+
+  // Which class stands beside which box: row r shows colour k = n-1-r's classes, each
+  // text's ink beginning where the text of its width, right-aligned, begins (within
+  // a glyph's side bearing, well under a digit).
+  const int n = c.colours;
+  if (static_cast<int>(c.codes.size()) == n) {
+    int w = 0;
+    for (int code : c.codes) w = std::max(w, scene.TextWidth(0.9, Formatted("%d", code)));
+    for (int r = 0; r < n; ++r)
+      EXPECT_NEAR(probe.Text(r).left - probe.X0(), probe.Begin(w, Formatted("%d", c.codes[n - 1 - r])), 2)
+          << c.name << " row " << r;
+  } else {
+    int w1 = 0, w2 = 0;
+    for (int k = 0; k < n; ++k) {
+      w1 = std::max(w1, scene.TextWidth(0.9, Formatted("%d -", palette.GetLowerValue(k))));
+      w2 = std::max(w2, scene.TextWidth(0.9, Formatted(" %d", palette.GetUpperValue(k))));
+    }
+    for (int r = 0; r < n; ++r) {
+      const int k = n - 1 - r;
+      EXPECT_NEAR(probe.TextIn(r, 0, w1 + 1).left - probe.X0(),
+                  probe.Begin(w1, Formatted("%d -", palette.GetLowerValue(k))), 2)
+          << c.name << " row " << r << ": lower value";
+      EXPECT_NEAR(probe.TextIn(r, w1 + 1, kWidth).left - probe.X0(),
+                  probe.Begin(w1 + w2, Formatted("%d", palette.GetUpperValue(k))), 2)
+          << c.name << " row " << r << ": upper value";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, TqColorLegendIntRowsTest,
                          ::testing::Values(ClassCase{"every_class", {7, 42, 1234}, 3},
-                                           ClassCase{"cluster", {1, 2, 3, 4, 5, 1000}, 2}),
+                                           ClassCase{"cluster", {1, 2, 3, 40, 50, 1000}, 2}),
                          [](const ::testing::TestParamInfo<ClassCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -150,6 +151,83 @@ TEST(GeoGridOverlay, ProjectionGridLinesFallOnRoundEastingsAndNorthings) {
   scene.Render();
   EXPECT_TRUE(grid->segments.empty());
   EXPECT_TRUE(grid->labels.empty());
+}
+
+// The lines on the rounded-up upper bounds are lines of the grid: an easting
+// or northing line on the view's east or north edge is drawn and labelled.
+TEST(GeoGridOverlay, ProjectionLinesOnTheUpperEdgesAreDrawnAndLabelled) {
+  const ProjUtm32 proj;
+  double e0 = 0, n0 = 0;
+  proj.Forward(kOriginLon, kOriginLat, &e0, &n0);
+  // 9 E is the zone's central meridian: local x 0 is easting 500000.
+  ASSERT_NEAR(e0, 500000, 1e-6);
+  // The view ends on round eastings and northings east and north, and on no line west or south.
+  const double north = std::ceil((n0 + 30000) / 20000) * 20000 - n0;
+  MapScene scene(-59000, north - 79000, 60000, north);
+  ASSERT_TRUE(scene.Created());
+  auto* grid = new RecordingGrid;
+  grid->EnableLonLatGrid(0);
+  scene.Chart().AddOverlay(grid);
+  grid->SetDataValid(1);
+  scene.Render();
+  const double step = grid->ProjStep();
+  ASSERT_TRUE(OnLattice(e0 + 60000, step) && OnLattice(n0 + north, step)) << step;
+  const struct {
+    const char* name;
+    bool easting;
+    double at;      // local
+    CString label;  // of the line
+  } edges[] = {{"east edge", true, 60000, grid->EastingLabel(e0 + 60000)},
+               {"north edge", false, north, grid->NorthingLabel(n0 + north)}};
+  for (const auto& edge : edges) {
+    SCOPED_TRACE(edge.name);
+    int pieces = 0;
+    for (const Segment& s : grid->segments)
+      pieces += edge.easting ? std::fabs(s.x0 - edge.at) < 1e-6 && std::fabs(s.x1 - edge.at) < 1e-6
+                             : std::fabs(s.y0 - edge.at) < 1e-6 && std::fabs(s.y1 - edge.at) < 1e-6;
+    EXPECT_GT(pieces, 0) << "drawn";
+    int labels = 0;
+    for (const Label& l : grid->labels) labels += l.text == edge.label;
+    EXPECT_GT(labels, 0) << "labelled " << edge.label;
+  }
+}
+
+// The parallels run up to the view's highest latitude rounded up to the step,
+// that line included, except that a bound of 88 or 90 degrees (the pole) is no
+// parallel of its own: the one below it is then the last.
+TEST(GeoGridOverlay, ParallelsRunUpToTheRoundedUpperBound) {
+  const ProjUtm32 proj;
+  for (const double latitude : {55.0, 85.3, 87.3}) {
+    SCOPED_TRACE(latitude);
+    MapScene scene(-60000, -40000, 60000, 40000);
+    ASSERT_TRUE(scene.Created());
+    auto* grid = new RecordingGrid;
+    grid->SetGeoOrigin(kOriginLon, latitude);
+    grid->EnableMapProjGrid(0);
+    scene.Chart().AddOverlay(grid);
+    grid->SetDataValid(1);
+    scene.Render();
+    const double step = grid->LonLatStep();
+    double e0 = 0, n0 = 0;
+    proj.Forward(kOriginLon, latitude, &e0, &n0);
+    const auto lat = [&](double x, double y) {
+      double lon = 0, phi = 0;
+      proj.Inverse(x + e0, y + n0, &lon, &phi);
+      return phi;
+    };
+    // The highest latitude of the view lies on its top edge.
+    double top = -90;
+    for (double x = -60000; x <= 60000; x += 500) top = std::max(top, lat(x, 40000));
+    const double bound = std::min(90.0, std::ceil(top / step) * step);
+    ASSERT_GT(std::fabs(top / step - std::round(top / step)), 1e-3) << "the bound is not in doubt";
+    const double last = bound == 90.0 || bound == 88.0 ? bound - step : bound;
+    double highest = -90;
+    for (const Segment& s : grid->segments) {
+      const double a = lat(s.x0, s.y0), b = lat(s.x1, s.y1);
+      if (std::fabs(a - b) < 1e-7) highest = std::max(highest, a);
+    }
+    EXPECT_NEAR(highest, last, 1e-6) << "bound " << bound << ", step " << step;
+  }
 }
 
 // A view south of the equator labels its meridians from the north end, on the top edge.

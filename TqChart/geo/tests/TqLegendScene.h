@@ -83,6 +83,15 @@ class LegendScene {
     m_overlay->RescaleFont(saved);
     return size;
   }
+  // The advance width of a text in the chart font scaled by the factor.
+  int TextWidth(double scale, const CString& text) {
+    CTqOverlay::SFontSize* saved = m_overlay->ScaleFont(scale);
+    m_overlay->SelectCurrentFontIntoDC(&m_dc);
+    const int width = static_cast<int>(m_dc.GetTextExtent(text).cx);
+    m_overlay->SelectCurrentFontOutOfDC(&m_dc);
+    m_overlay->RescaleFont(saved);
+    return width;
+  }
   SDigitMeasures Digits(double scale) {
     CTqOverlay::SFontSize* saved = m_overlay->ScaleFont(scale);
     m_overlay->SelectCurrentFontIntoDC(&m_dc);

@@ -88,24 +88,39 @@ TEST(TqPolygonSelectionOverlayTest, ClickWithoutMovementGivesTwoEqualVertices) {
   EXPECT_EQ(selection->GetPolygon(), nullptr);
 }
 
-TEST(TqRectangleSelectionOverlayTest, DragFromLowerRightToUpperLeftGivesASortedRectangle) {
-  auto* selection = new CTqRectangleSelectionOverlay();
-  SelectionScene scene(selection);
-  const std::vector<COLORREF> before = scene.Pixels();
-  selection->Initialize(scene.View(), 0, kC);
-  selection->Update(0, kB);
-  selection->Update(0, kA);
-  EXPECT_NE(scene.Pixels(), before);
-  selection->Finalize();
-  EXPECT_EQ(scene.Pixels(), before);
-  const CTqPoint lowerRight = World(*selection, kC), upperLeft = World(*selection, kA);
-  const CTqRectangle* r = selection->GetRectangle();
-  EXPECT_DOUBLE_EQ(r->x0, upperLeft.x);
-  EXPECT_DOUBLE_EQ(r->x1, lowerRight.x);
-  EXPECT_DOUBLE_EQ(r->y0, lowerRight.y);  // device y grows downwards, world y upwards
-  EXPECT_DOUBLE_EQ(r->y1, upperLeft.y);
-  EXPECT_LT(r->x0, r->x1);
-  EXPECT_LT(r->y0, r->y1);
+// A drag in any of the four directions gives the corners sorted: x0 <= x1 and
+// y0 <= y1 (device y grows downwards, world y upwards).
+TEST(TqRectangleSelectionOverlayTest, DragInEveryDirectionGivesASortedRectangle) {
+  const CPoint upperLeft = kA, lowerRight = kC, upperRight(kC.x, kA.y), lowerLeft(kA.x, kC.y);
+  const struct {
+    const char* name;
+    CPoint from, to;
+  } drags[] = {
+      {"to the upper left", lowerRight, upperLeft},
+      {"to the lower right", upperLeft, lowerRight},
+      {"to the lower left", upperRight, lowerLeft},
+      {"to the upper right", lowerLeft, upperRight},
+  };
+  for (const auto& d : drags) {
+    SCOPED_TRACE(d.name);
+    auto* selection = new CTqRectangleSelectionOverlay();
+    SelectionScene scene(selection);
+    const std::vector<COLORREF> before = scene.Pixels();
+    selection->Initialize(scene.View(), 0, d.from);
+    selection->Update(0, kB);
+    selection->Update(0, d.to);
+    EXPECT_NE(scene.Pixels(), before);
+    selection->Finalize();
+    EXPECT_EQ(scene.Pixels(), before);
+    const CTqPoint low = World(*selection, lowerLeft), high = World(*selection, upperRight);
+    const CTqRectangle* r = selection->GetRectangle();
+    EXPECT_DOUBLE_EQ(r->x0, low.x);
+    EXPECT_DOUBLE_EQ(r->x1, high.x);
+    EXPECT_DOUBLE_EQ(r->y0, low.y);
+    EXPECT_DOUBLE_EQ(r->y1, high.y);
+    EXPECT_LT(r->x0, r->x1);
+    EXPECT_LT(r->y0, r->y1);
+  }
 }
 
 // A copy takes the rectangle but not the run: it starts idle, and the original

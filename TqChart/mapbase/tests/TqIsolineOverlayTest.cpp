@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "TqChart/foundation/TqPalette.h"
@@ -200,24 +202,47 @@ TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
 
 // A closed line starts at its first segment's first point and runs on from its
 // second point, also when that first segment runs against the other segments'
-// direction round the ring; alike whether the segments are filed by position
-// or with the edges their ends lie on named.
+// direction round the ring, and whether its piece of line grows on, or is
+// taken into a longer piece at either of its ends; alike whether the segments
+// are filed by position or with the edges their ends lie on named.
 TEST(IsolineConstruction, RingStartsWithItsFirstSegmentAsGiven) {
-  // Corners (10, 10), (11, 10), (11, 11), (10, 11) are edges 0 to 3.
-  const std::vector<Segment> byPosition = {
-      {0, 11, 11, 11, 10}, {0, 11, 11, 10, 11}, {0, 10, 11, 10, 10}, {0, 10, 10, 11, 10}};
-  std::vector<Segment> named = byPosition;
-  const int64_t edges[4][2] = {{2, 1}, {2, 3}, {3, 0}, {0, 1}};
-  for (size_t i = 0; i < named.size(); ++i) named[i].edge1 = edges[i][0], named[i].edge2 = edges[i][1];
-  for (const auto& segments : {byPosition, named}) {
-    SCOPED_TRACE(segments[0].edge1 == CTqIsolineOverlay::kNoEdge ? "by position" : "by edge names");
-    OnChart t;
-    t.overlay.SetSegments(segments);
-    t.overlay.CreateIsolines(CTqRectangle(0, 0, 20, 20), std::vector<float>{1.0f});
-    t.overlay.ConnectIsolines();
-    ASSERT_EQ(t.overlay.GetPolylineCount(0), 1);
-    EXPECT_EQ(t.Vertices(0, 0), (std::vector<CTqPoint>{{11, 11}, {11, 10}, {10, 10}, {10, 11}}));
-    EXPECT_TRUE(t.overlay.IsPolylineClosed(t.overlay.GetPolyline(0, 0)));
+  // The ring's corners, counter-clockwise; corner k lies on edge k.
+  const CTqPoint corner[] = {{10, 10}, {11, 10}, {12, 10}, {12, 11}, {11, 11}, {10, 11}};
+  const std::vector<CTqPoint> against = {corner[1], corner[0], corner[5], corner[4], corner[3], corner[2]};
+  const std::vector<CTqPoint> along = {corner[0], corner[1], corner[2], corner[3], corner[4], corner[5]};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> segments;  // from corner, to corner
+    const std::vector<CTqPoint>& vertices;
+  };
+  const Case cases[] = {
+      {"against, growing on", {{1, 0}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 0}}, against},
+      // Taken into a longer piece: at the first segment's first or second
+      // point, onto that piece's begin or end.
+      {"against, first point onto an end", {{1, 0}, {5, 4}, {4, 3}, {3, 2}, {2, 1}, {0, 5}}, against},
+      {"against, second point onto an end", {{1, 0}, {3, 4}, {4, 5}, {5, 0}, {1, 2}, {2, 3}}, against},
+      {"against, first point onto a begin", {{1, 0}, {3, 4}, {2, 3}, {1, 2}, {4, 5}, {5, 0}}, against},
+      {"against, second point onto a begin", {{1, 0}, {5, 4}, {4, 3}, {0, 5}, {3, 2}, {2, 1}}, against},
+      {"along, second point onto a begin", {{0, 1}, {3, 4}, {2, 3}, {1, 2}, {4, 5}, {5, 0}}, along},
+      {"along, first point onto an end", {{0, 1}, {3, 4}, {4, 5}, {5, 0}, {1, 2}, {2, 3}}, along},
+  };
+  for (const Case& c : cases) {
+    for (const bool named : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (named ? ", by edge names" : ", by position"));
+      std::vector<Segment> segments;
+      for (const auto& [a, b] : c.segments) {
+        Segment s{0, corner[a].x, corner[a].y, corner[b].x, corner[b].y};
+        if (named) s.edge1 = a, s.edge2 = b;
+        segments.push_back(s);
+      }
+      OnChart t;
+      t.overlay.SetSegments(segments);
+      t.overlay.CreateIsolines(CTqRectangle(0, 0, 20, 20), std::vector<float>{1.0f});
+      t.overlay.ConnectIsolines();
+      ASSERT_EQ(t.overlay.GetPolylineCount(0), 1);
+      EXPECT_EQ(t.Vertices(0, 0), c.vertices);
+      EXPECT_TRUE(t.overlay.IsPolylineClosed(t.overlay.GetPolyline(0, 0)));
+    }
   }
 }
 
