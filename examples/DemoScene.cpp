@@ -46,10 +46,17 @@ int RunScenes(const std::filesystem::path& folder, int nameCount, char** names) 
   std::stable_sort(scenes.begin(), scenes.end(),
                    [](const SSceneEntry& a, const SSceneEntry& b) { return a.rank < b.rank; });
   CSceneOutput output(folder);
+  bool unknown = false;
   for (int i = 0; i < nameCount; ++i) {
     const bool known = std::any_of(scenes.begin(), scenes.end(),
                                    [&](const SSceneEntry& s) { return std::strcmp(s.name, names[i]) == 0; });
     if (!known) output.Fail(std::string("no scene named ") + names[i]);
+    unknown = unknown || !known;
+  }
+  if (unknown) {
+    std::string list;
+    for (const SSceneEntry& scene : scenes) list += std::string(" ") + scene.name;
+    std::fprintf(stderr, "tqdemo: the scenes are:%s\n", list.c_str());
   }
   for (const SSceneEntry& scene : scenes) {
     const bool wanted = nameCount == 0 || std::any_of(names, names + nameCount, [&](const char* n) {

@@ -1,13 +1,16 @@
 // The particle scene: drifters released in a current field. The example
 // writes a track database "drifters.track" through the particle-track
 // library's C interface, as a model program would: one class "Drifters" with
-// X, Y (UTM zone 32 metres) and Speed (m/s), released from a line over twelve
-// quarter-hours into an eddy carried by a steady drift. The chart reads the
-// file back, places the particles on the grid of the current speed (the
-// track's map coordinates become grid cells) and draws them twice: the
-// particles of the last time step coloured by speed, and their tracks with
-// tails over the whole run.
+// x, y (UTM zone 32 metres) and Speed (m/s), released from a line over twelve
+// quarter-hours into an eddy carried by a steady drift. The track is written
+// again in the library's export formats (KML, a text table, particle counts,
+// statistics, grd0 files per particle). The chart reads the database back,
+// places the particles on the grid of the current speed (the track's map
+// coordinates become grid cells) and draws them twice: the particles of the
+// last time step coloured by speed, and their tracks with tails over the
+// whole run.
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,13 @@ constexpr int kDrifters = 40;
 constexpr int kSteps = 48;
 constexpr double kStepSeconds = 900.0;
 const char* const kProjection = "UTM-32";
+// Format ids of the particle-track library's drivers.
+constexpr int kTrackDatabase = 2;
+constexpr int kKml = 3;
+constexpr int kTextTable = 10;
+constexpr int kCountTable = 11;
+constexpr int kGrd0PerParticle = 14;
+constexpr int kStatistics = 15;
 
 // The grid's lower-left cell centre lies at 9 E, 55 N; its axes are the projection's.
 void GridOrigin(double& x, double& y) {
@@ -81,7 +91,7 @@ int SetText(void* variable, int id, const char* text) {
 // inflow, moved with the current in small substeps.
 bool WriteDrifters(CSceneOutput& output, const std::string& path) {
   void* file = nullptr;
-  int rc = trkCreateFile(path.c_str(), static_cast<int>(path.size()), 2, 0, &file);
+  int rc = trkCreateFile(path.c_str(), static_cast<int>(path.size()), kTrackDatabase, 0, &file);
   if (rc != trkOK) {
     output.Fail("trkCreateFile failed with " + std::to_string(rc));
     return false;
@@ -99,6 +109,8 @@ bool WriteDrifters(CSceneOutput& output, const std::string& path) {
   int trackNo = 0, classNo = 0;
   void* drifters = nullptr;
   ok(trkAddTrack(file, &track, &trackNo));
+  // The engine's name, the projection and the time-step length in seconds.
+  ok(trkSetTrackDetail(track, 0x10C00001, 6, const_cast<char*>("tqdemo")));
   ok(trkSetTrackDetail(track, 0x10C0000A, static_cast<int>(std::string(kProjection).size()),
                        const_cast<char*>(kProjection)));
   double length = kStepSeconds;
@@ -108,15 +120,20 @@ bool WriteDrifters(CSceneOutput& output, const std::string& path) {
   ok(trkSetTrackDetail(track, 0x10200007, 0, &expected));
   ok(trkAddParticleClass(track, &drifters, &classNo));
   ok(trkSetParticleClassDetail(drifters, 0x08C00001, 8, const_cast<char*>("Drifters")));
+  // The positions are coded "x" and "y": the KML and statistics drivers find
+  // them by these codes. The chart takes the first two variables as x and y.
   const struct {
-    const char* code;
+    const char *code, *description;
     int item, unit;
-  } variables[] = {{"X", 100183, 1000}, {"Y", 100183, 1000}, {"Speed", 100002, 2000}};
+  } variables[] = {{"x", "Easting", 100183, 1000},
+                   {"y", "Northing", 100183, 1000},
+                   {"Speed", "Current speed", 100002, 2000}};
   for (const auto& v : variables) {
     void* variable = nullptr;
     int index = 0, item = v.item, unit = v.unit;
     ok(trkAddClassVariable(drifters, &variable, &index));
     ok(SetText(variable, 0x04C0000D, v.code));
+    ok(SetText(variable, 0x04C0000E, v.description));
     ok(trkSetClassVariableDetail(variable, 0x04200007, 0, &item));
     ok(trkSetClassVariableDetail(variable, 0x04200008, 0, &unit));
   }
@@ -131,8 +148,9 @@ bool WriteDrifters(CSceneOutput& output, const std::string& path) {
   for (int t = 0; t < kSteps && rc == trkOK; ++t) {
     char time[32];
     std::snprintf(time, sizeof time, "2026-06-01 %02d:%02d:00", t / 4, 15 * (t % 4));
+    // The time step's number, which the text exports show, counts from 0.
     int index = -1;
-    ok(trkAddTimestep(track, time, 0, &index));
+    ok(trkAddTimestep(track, time, t, &index));
     for (int p = 0; p < kDrifters && rc == trkOK; ++p) {
       if (p / 2 > t) continue;  // not yet released
       double& pj = j[static_cast<size_t>(p)];
@@ -166,12 +184,66 @@ bool WriteDrifters(CSceneOutput& output, const std::string& path) {
   return rc == trkOK;
 }
 
+// The database's track written again in another format: a new file of that
+// format takes the track over through a merge, and its driver writes it out.
+bool ExportTrack(CSceneOutput& output, const std::string& database, const std::string& path, int format) {
+  void* source = nullptr;
+  void* sourceTrack = nullptr;
+  void* target = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  int rc = trkOpenFile(database.c_str(), int(database.size()), kTrackDatabase, 1, 0, &source);
+  if (rc == trkOK) rc = trkOpenTrack(source, 1, &sourceTrack);
+  if (rc == trkOK) rc = trkCreateFile(path.c_str(), int(path.size()), format, 0, &target);
+  if (rc == trkOK) rc = trkAddTrack(target, &track, &trackNo);
+  if (rc == trkOK) rc = trkMergeTracks(&track, &sourceTrack, nullptr);
+  if (rc == trkOK) rc = trkSaveTrack(track);
+  // Releasing the track closes its file: the statistics and the grd0 files
+  // per particle are written then.
+  if (track) {
+    const int released = trkRelaseTrack(&track);
+    if (rc == trkOK) rc = released;
+  }
+  if (target) trkReleaseFile(&target);
+  if (sourceTrack) trkRelaseTrack(&sourceTrack);
+  if (source) trkReleaseFile(&source);
+  if (rc != trkOK) {
+    char buffer[256] = {};
+    char* text = buffer;
+    trkGetErrorMessage(rc, sizeof buffer, &text);
+    output.Fail("exporting " + path + " failed: " + std::to_string(rc) + " (" + buffer + ")");
+  }
+  return rc == trkOK;
+}
+
+void ExportDrifters(CSceneOutput& output, const std::string& database) {
+  const struct {
+    const char* file;
+    int format;
+  } exports[] = {{"drifters.kml", kKml},
+                 {"drifters-table.txt", kTextTable},
+                 {"drifters-counts.txt", kCountTable},
+                 {"drifters-statistics.txt", kStatistics}};
+  for (const auto& e : exports) {
+    const auto path = output.Path(e.file);
+    output.Report(ExportTrack(output, database, path.string(), e.format), path);
+  }
+  // One grd0 file per particle, beside a count file, in a folder of their own.
+  const auto folder = output.Path("drifters-grd0");
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::create_directories(folder, ignored);
+  const auto counts = folder / "drifters.grd0";
+  output.Report(ExportTrack(output, database, counts.string(), kGrd0PerParticle), counts);
+}
+
 void ParticleScene(CSceneOutput& output) {
   const auto gridFile = output.Path("current.grd2");
   output.Report(WriteSpeedGrid(gridFile.string()), gridFile);
   const auto trackFile = output.Path("drifters.track");
   if (!WriteDrifters(output, trackFile.string())) return;
   output.Report(true, trackFile);
+  ExportDrifters(output, trackFile.string());
 
   CTq2DOrthoGridData grid;
   if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0)) return output.Fail("cannot read " + gridFile.string());

@@ -1,6 +1,6 @@
 // The track-database scene: a small particle-track file written and read back
 // through the C interface of the particle-track library, as a model program
-// would: one particle class "Drifters" with the variables X, Y (map
+// would: one particle class "Drifters" with the variables x, y (map
 // coordinates in metres) and Depth (metres), four particles over six hourly
 // time steps, in the track database format "tracks.track". Reading it back
 // checks every value and prints a summary.
@@ -69,7 +69,7 @@ bool WriteTracks(CSceneOutput& output, const std::string& path) {
   const struct {
     const char* code;
     int item;
-  } variables[] = {{"X", kProjectedCoordinate}, {"Y", kProjectedCoordinate}, {"Depth", kWaterDepth}};
+  } variables[] = {{"x", kProjectedCoordinate}, {"y", kProjectedCoordinate}, {"Depth", kWaterDepth}};
   for (const auto& v : variables) {
     void* variable = nullptr;
     int index = 0;

@@ -137,6 +137,9 @@ void WorldImageScene(CSceneOutput& output) {
   graticule->SetDisplayProjection("UTM-32");
   graticule->SetGeoOrigin(9.0, 55.0);
   graticule->SetOrigin(e0, n0);
+  // The chart's y axis is the projection's grid north, which the meridian
+  // convergence turns from true north (by 0 on the zone's central meridian).
+  graticule->SetNYCRotation(projection.GetConvergence(9.0, 55.0));
   graticule->SetGridExtents(1, 1, 1.0, 1.0);
   graticule->EnableMapProjGrid(0);
   chart.AddOverlay(graticule);

@@ -101,4 +101,25 @@ TEST(Guide, LinksLeadToFilesOfTheProject) {
   }
 }
 
+// The guide's index (docs/README.md) links every page of the guide and every
+// scene file, so that a reader finds each layer's code from there.
+TEST(Guide, IndexNamesEveryPageAndScene) {
+  std::ifstream in(kRoot / "docs" / "README.md");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string index = text.str();
+  for (const fs::path& page : GuidePages()) {
+    if (page.filename() == "README.md") continue;
+    EXPECT_NE(index.find("](" + page.filename().string() + ")"), std::string::npos) << page.filename();
+  }
+  int scenes = 0;
+  for (const auto& entry : fs::directory_iterator(kRoot / "examples")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("Scene", 0) != 0 || entry.path().extension() != ".cpp") continue;
+    EXPECT_NE(index.find("](../examples/" + name + ")"), std::string::npos) << name;
+    ++scenes;
+  }
+  EXPECT_GT(scenes, 0);
+}
+
 }  // namespace
