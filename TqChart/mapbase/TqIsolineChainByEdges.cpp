@@ -118,11 +118,12 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     auto source = [&](uint32_t k) { return fromSide ? a.hi - 1 - k : a.lo + k; };
     auto target = [&](uint32_t k) { return intoSide ? h.hi + k : h.lo - 1 - k; };
     for (uint32_t k = 0; k < n; ++k) scratch.At(h, target(k)) = scratch.At(a, source(k));
-    if (a.first < h.first) {
+    if (a.firstSlot < h.firstSlot) {
       const uint32_t k = fromSide ? a.hi - 1 - a.anchor : a.anchor - a.lo;
       h.anchor = target(k);
       h.forward = (a.forward != (fromSide == 1)) != (intoSide == 0);
       h.first = a.first;
+      h.firstSlot = a.firstSlot;
     }
     if (intoSide)
       h.hi += n;
@@ -159,8 +160,10 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
 
   // The polyline of a finished piece: its points become the vertices,
   // turned and rotated in place into the order of the search.
-  auto& made = scratch.made;  // by first segment
+  auto& made = scratch.made;  // by first piece
+  auto& madeSlot = scratch.madeSlot;
   made.clear();
+  madeSlot.clear();
   auto finish = [&](uint32_t i) {
     const SPiece& piece = pieces[i];
     auto* line = arena.New<CIsoPolyLine>(&arena);
@@ -207,11 +210,11 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       line->m_closed = true;
     }
     made[piece.first] = line;
+    madeSlot[piece.first] = piece.firstSlot;
   };
 
   bool consistent = true;
-  m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
-    if (!consistent) return;
+  auto add = [&](size_t slot, const SSegmentEnds& e) {
     int64_t edge0 = e.edge0, edge1 = e.edge1;
     if (byPoints) {
       bool alone0 = true, alone1 = true;
@@ -245,11 +248,13 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       piece.edge[0] = edge0;
       piece.edge[1] = edge1;
       piece.first = id;
+      piece.firstSlot = uint32_t(slot);
       piece.anchor = 3;
       piece.forward = true;
       piece.alive = true;
       pieces.push_back(piece);
       made.push_back(nullptr);
+      madeSlot.push_back(0);
       scratch.At(pieces.back(), 3) = {e.x0, e.y0};
       scratch.At(pieces.back(), 4) = {e.x1, e.y1};
       file(edge0, id, 0);
@@ -273,17 +278,66 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     } else {
       join(g, gs, f, fs);
     }
+  };
+  auto restart = [&] {
+    arena.Recycle();
+    unnamed.clear();
+    made.clear();
+    madeSlot.clear();
+    scratch.ResetPieces(arena);
+    scratch.ResetEdges(m_ends.size());
+    consistent = true;
+  };
+  // In the order added, while the open ends stay few. Elements that come in
+  // no order of the plane (all of one kind first, or shuffled) leave most
+  // ends waiting for partners far ahead: the tables and the pieces would
+  // grow with the level. Then the segments are taken again in an order of
+  // the plane instead; where that meets an inconsistency, once more in the
+  // order added, in full.
+  const size_t crowd = std::max<size_t>(size_t(1) << 13, m_ends.size() / 16);
+  bool scattered = false;
+  m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
+    if (!consistent || scattered) return;
+    add(slot, e);
+    scattered = !byPoints && scratch.open > crowd;
   });
+  bool byPlace = false;
+  if (scattered && consistent) {
+    restart();
+    byPlace = true;
+    const std::vector<uint32_t>& order = scratch.PlaneOrder(m_ends);
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < order.size() && consistent; ++i) {
+      if (i + kAhead < order.size()) __builtin_prefetch(&m_ends.AtSlot(order[i + kAhead]));
+      add(order[i], m_ends.AtSlot(order[i]));
+    }
+    if (!consistent) {
+      restart();
+      byPlace = false;
+      m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
+        if (consistent) add(slot, e);
+      });
+    }
+  }
   if (!consistent || (!unnamed.empty() && !_UnnamedStandAlone(unnamed, scratch, byPoints))) {
     arena.Recycle();
     return false;
   }
   // Open pieces become polylines now; then all go out in the order of their
-  // first segments.
+  // first segments (in the order added, that of the pieces).
   for (uint32_t i = 0; i < pieces.size(); ++i)
     if (pieces[i].alive && !pieces[i].closed) finish(i);
-  for (CIsoPolyLine* line : made)
-    if (line) lines.push_back(line);
+  if (byPlace) {
+    std::vector<uint64_t>& order = scratch.order;
+    order.clear();
+    for (size_t i = 0; i < made.size(); ++i)
+      if (made[i]) order.push_back(uint64_t(madeSlot[i]) << 32 | i);
+    scratch.SortByHigh(order, 31);
+    for (uint64_t key : order) lines.push_back(made[uint32_t(key)]);
+  } else {
+    for (CIsoPolyLine* line : made)
+      if (line) lines.push_back(line);
+  }
   const size_t n = m_ends.size();
   // The blocks serve the polylines of the next level chained on this thread.
   scratch.spare.Splice(m_ends);

@@ -288,11 +288,12 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   struct SPiece {
     SPoint* chunk;
     uint32_t sizeClass;
-    uint32_t lo, hi;  // the points in use: chunk + [lo, hi)
-    int64_t edge[2];  // the names of the open front (0) and back (1) ends; kNoEdge for a dead end
-    uint32_t first;   // the piece holding the first segment in the order added
-    uint32_t anchor;  // the first segment's begin point, chunk + anchor
-    bool forward;     // its end point follows at anchor + 1 (else anchor - 1)
+    uint32_t lo, hi;     // the points in use: chunk + [lo, hi)
+    int64_t edge[2];     // the names of the open front (0) and back (1) ends; kNoEdge for a dead end
+    uint32_t first;      // the piece holding the first segment in the order added
+    uint32_t firstSlot;  // that segment's slot
+    uint32_t anchor;     // the first segment's begin point, chunk + anchor
+    bool forward;        // its end point follows at anchor + 1 (else anchor - 1)
     bool closed;
     bool alive;  // not taken into another piece
     uint32_t Size() const { return hi - lo; }
@@ -303,6 +304,72 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   // would cost a TLB miss on nearly every access.
   std::vector<SPiece, CTqPooledAllocator<SPiece>> pieces;
   std::vector<CIsoPolyLine*, CTqPooledAllocator<CIsoPolyLine*>> made;
+  std::vector<uint32_t> madeSlot;  // per entry of made, the slot of its first segment
+  // Keys in the high half, a slot or an index in the low half.
+  std::vector<uint64_t> order, sortBuffer;
+  std::vector<uint32_t> buckets;
+
+  // Sorts v by bits 32 .. 32 + bits of its entries, keeping the order of
+  // equal keys.
+  void SortByHigh(std::vector<uint64_t>& v, unsigned bits) {
+    const unsigned passes = (bits + 10) / 11;
+    if (passes == 0 || v.size() < 2) return;
+    const unsigned width = (bits + passes - 1) / passes;
+    const uint64_t mask = (uint64_t(1) << width) - 1;
+    sortBuffer.resize(v.size());
+    for (unsigned pass = 0; pass < passes; ++pass) {
+      const unsigned shift = 32 + pass * width;
+      buckets.assign(size_t(mask) + 2, 0);
+      for (const uint64_t key : v) ++buckets[((key >> shift) & mask) + 1];
+      for (size_t b = 1; b < buckets.size(); ++b) buckets[b] += buckets[b - 1];
+      for (const uint64_t key : v) sortBuffer[buckets[(key >> shift) & mask]++] = key;
+      v.swap(sortBuffer);
+    }
+  }
+  // The slots of the segments in an order of the plane: by the cell of a
+  // grid over the box of their begin points (some four segments a cell)
+  // that holds their begin, the cells along a Z curve, within a cell in the
+  // order added. Neighbouring segments, whose ends are partners, then mostly
+  // come close together.
+  std::vector<uint32_t> slots;
+  const std::vector<uint32_t>& PlaneOrder(const CEndBlocks& ends) {
+    double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+    ends.ForEach([&](const SSegmentEnds& e) {
+      x0 = std::min(x0, e.x0);
+      x1 = std::max(x1, e.x0);
+      y0 = std::min(y0, e.y0);
+      y1 = std::max(y1, e.y0);
+    });
+    unsigned bits = 0;
+    while (bits < 11 && (uint64_t(4) << (2 * bits)) * 4 <= ends.size())
+      ++bits;  // 4^(bits + 1) cells, 4 a cell
+    const uint32_t last = (uint32_t(1) << bits) - 1;
+    const double cells = double(last + 1);
+    // A box that is a point, or not finite, puts everything in one cell.
+    const double sx = x1 > x0 && std::isfinite(x1 - x0) ? cells / (x1 - x0) : 0.0;
+    const double sy = y1 > y0 && std::isfinite(y1 - y0) ? cells / (y1 - y0) : 0.0;
+    auto cell = [last](double f) -> uint32_t {
+      if (!(f >= 0.0)) return 0;
+      if (f >= double(last)) return last;
+      return uint32_t(f);
+    };
+    // The 16 low bits of v, one to every other bit.
+    auto spread = [](uint32_t v) {
+      v = (v | v << 8) & 0x00FF00FFu;
+      v = (v | v << 4) & 0x0F0F0F0Fu;
+      v = (v | v << 2) & 0x33333333u;
+      return (v | v << 1) & 0x55555555u;
+    };
+    auto key = [&](const SSegmentEnds& e) {
+      return spread(cell((e.x0 - x0) * sx)) | spread(cell((e.y0 - y0) * sy)) << 1;
+    };
+    buckets.assign((size_t(1) << (2 * bits)) + 1, 0);
+    ends.ForEach([&](const SSegmentEnds& e) { ++buckets[key(e) + 1]; });
+    for (size_t b = 1; b < buckets.size(); ++b) buckets[b] += buckets[b - 1];
+    slots.resize(ends.size());
+    ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) { slots[buckets[key(e)]++] = uint32_t(slot); });
+    return slots;
+  }
 
   // After a call: segment blocks go back. The buffers stay for the next
   // call unless together they exceed kKeep (a result far larger than
@@ -325,6 +392,11 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       f(cellNodes);
       f(pieces);
       f(made);
+      f(madeSlot);
+      f(order);
+      f(sortBuffer);
+      f(slots);
+      f(buckets);
     };
     all(bytes);
     if (held > kKeep) all(trim);
