@@ -19,10 +19,16 @@ before; the same contouring in a fresh Python process), with the load
 average and core count; beside each peak, the contouring's own memory
 (the peak less the resident size just before it), and both as ratios of
 matplotlib's.
+`--order` sets the order of the elements (cell: cell by cell, the default;
+lower-upper: the first triangle of every cell, then the second; random: a
+fixed pseudo-random permutation): the bench builds its mesh in that order and
+writes its triangles so, and tricontour gets the same triangles in the same
+order.
 Installs python3-matplotlib (Debian) when it is missing; the tests do not
 need it.
 
 usage: bench/mesh_contour_compare.py [path/to/mesh_isoline_bench] [--repeat N]
+                                     [--order cell|lower-upper|random]
 """
 import argparse
 import json
@@ -39,6 +45,7 @@ import debian_python
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BENCH = os.path.join(HERE, "..", "build", "bench", "bin", "mesh_isoline_bench")
 FIELDS = ("smooth", "noise")
+ORDERS = ("cell", "lower-upper", "random")
 NODES = 1000
 TOLERANCE = 1e-9
 
@@ -52,8 +59,9 @@ def machine():
     return "load average %.2f %.2f %.2f on %d cores" % (load[0], load[1], load[2], os.cpu_count())
 
 
-def run_ours(bench, folder, repeat):
-    env = dict(os.environ, TQ_MESH_ISOLINE_FIELDS=folder, TQ_MESH_ISOLINE_REPEAT=str(repeat))
+def run_ours(bench, folder, repeat, order):
+    env = dict(os.environ, TQ_MESH_ISOLINE_FIELDS=folder, TQ_MESH_ISOLINE_REPEAT=str(repeat),
+               TQ_MESH_ISOLINE_ORDER=order)
     out = subprocess.run([bench, "--benchmark_format=json"], check=True, env=env,
                          stdout=subprocess.PIPE).stdout
     results, threads = {}, {}
@@ -200,9 +208,11 @@ print('{"resident_mib": %.1f, "peak_mib": %.1f, "ms": %.1f}' % (resident, status
 """
 
 
-def peaks(bench, folder, name):
+def peaks(bench, folder, name, order):
+    env = dict(os.environ, TQ_MESH_ISOLINE_ORDER=order)
+
     def run(command):
-        return json.loads(subprocess.run(command, check=True, stdout=subprocess.PIPE).stdout)
+        return json.loads(subprocess.run(command, check=True, stdout=subprocess.PIPE, env=env).stdout)
     return (run([bench, "--peak", name]), run([bench, "--peak", name, "unnamed"]),
             run([sys.executable, "-c", PEAK_SCRIPT, folder, name]))
 
@@ -211,14 +221,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("bench", nargs="?", default=DEFAULT_BENCH)
     parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--order", choices=ORDERS, default="cell", help="the order of the elements")
     args = parser.parse_args()
     args.repeat = max(args.repeat, 3)
     ensure_matplotlib()
     import matplotlib.tri as mt
-    print("mesh_contour_compare: %s (shared machine: other builds run beside it)" % machine())
+    print("mesh_contour_compare: %s (shared machine: other builds run beside it); elements %s" % (
+        machine(), args.order))
     folder = tempfile.mkdtemp(prefix="mesh_contour_compare_")
     try:
-        ours, threads = run_ours(args.bench, folder, args.repeat)
+        ours, threads = run_ours(args.bench, folder, args.repeat, args.order)
         x, y, triangles = load_mesh(folder)
         triangulation = mt.Triangulation(x, y, triangles)
         print("%-7s %-18s %10s %10s %10s %10s" % ("field", "", "min ms", "median ms", "min/tric", "med/tric"))
@@ -251,7 +263,7 @@ def main():
                           t["many_best_ms"], t["many_median_ms"], int(t["run_name"].split("/")[2]),
                           t["many_over_one_best"], t["many_over_one_median"],
                           "" if t.get("measured", 1) == 1 else " (not measured: load %.1f)" % t["load"]))
-            mine, before, theirs = peaks(args.bench, folder, name)
+            mine, before, theirs = peaks(args.bench, folder, name, args.order)
             # A first contouring in a fresh process: its memory comes from the system.
             # The contouring's own memory (its increment): the peak during it
             # less the resident size just before, both sides measured alike.

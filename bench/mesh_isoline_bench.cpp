@@ -24,6 +24,15 @@
 // gives the best and median milliseconds of each and their ratio (marked not
 // measured when the load was above half the cores).
 //
+// TQ_MESH_ISOLINE_ORDER gives the order of the elements (the triangles of
+// the mesh and of triangles.i32 alike): `cell` (the default: cell by cell,
+// both triangles of a cell together), `lower-upper` (the first triangle of
+// every cell, then the second of every cell) or `random` (a fixed
+// pseudo-random permutation of the cell-by-cell order, seed 2024).
+//
+// TQ_MESH_ISOLINE_UNNAMED=0 leaves the unnamed contouring out (its counters
+// are then 0), for comparing builds of the named one.
+//
 // `mesh_isoline_bench --peak <field> [unnamed]` instead builds the mesh,
 // contours the field once (as before with `unnamed`) and prints the process's resident memory before the
 // contouring and its peak during it, in MiB, as one line of JSON.
@@ -86,15 +95,42 @@ const Field& GetField(int which) {
   return fields[size_t(which)];
 }
 
-// The triangles of cell (j, k): a b c and a c d, counter-clockwise, 0-based.
+// The element order TQ_MESH_ISOLINE_ORDER names: 0 cell by cell, 1 lower
+// then upper triangles, 2 shuffled.
+int Order() {
+  const char* text = std::getenv("TQ_MESH_ISOLINE_ORDER");
+  if (!text || !*text || std::strcmp(text, "cell") == 0) return 0;
+  if (std::strcmp(text, "lower-upper") == 0) return 1;
+  if (std::strcmp(text, "random") == 0) return 2;
+  std::fprintf(stderr, "TQ_MESH_ISOLINE_ORDER: cell, lower-upper or random, not %s\n", text);
+  std::exit(2);
+}
+
+// The triangles of cell (j, k): a b c and a c d, counter-clockwise, 0-based,
+// in the element order of Order().
 std::vector<int> Triangles() {
   std::vector<int> t;
   t.reserve(size_t(kNodes - 1) * (kNodes - 1) * 6);
-  for (int k = 0; k + 1 < kNodes; ++k)
-    for (int j = 0; j + 1 < kNodes; ++j) {
-      const int a = k * kNodes + j, b = a + 1, c = a + kNodes + 1, d = a + kNodes;
-      t.insert(t.end(), {a, b, c, a, c, d});
+  const int order = Order();
+  for (int half = 0; half < (order == 1 ? 2 : 1); ++half)
+    for (int k = 0; k + 1 < kNodes; ++k)
+      for (int j = 0; j + 1 < kNodes; ++j) {
+        const int a = k * kNodes + j, b = a + 1, c = a + kNodes + 1, d = a + kNodes;
+        if (order != 1)
+          t.insert(t.end(), {a, b, c, a, c, d});
+        else if (half == 0)
+          t.insert(t.end(), {a, b, c});
+        else
+          t.insert(t.end(), {a, c, d});
+      }
+  if (order == 2) {
+    // Fisher-Yates with the generator's own numbers: the same permutation everywhere.
+    std::mt19937 random(2024);
+    for (size_t i = t.size() / 3 - 1; i > 0; --i) {
+      const size_t r = size_t(random()) % (i + 1);
+      std::swap_ranges(t.begin() + 3 * i, t.begin() + 3 * i + 3, t.begin() + 3 * r);
     }
+  }
   return t;
 }
 
@@ -233,14 +269,16 @@ void BM_MeshIsolines(benchmark::State& state) {
   const int saved = omp_get_max_threads();
   omp_set_num_threads(1);
   std::vector<double> named, unnamed;
-  bool same = true;
+  const char* withUnnamed = std::getenv("TQ_MESH_ISOLINE_UNNAMED");
+  const bool compare = !withUnnamed || std::strcmp(withUnnamed, "0") != 0;
+  bool same = compare;
   size_t lines = 0, vertices = 0;
   for (auto _ : state) {
     auto now = std::make_unique<CTqIsoFemGridOverlay>(setup.layer.get());
     auto before = std::make_unique<UnnamedIsolines>(setup.layer.get());
     named.push_back(Contour(*now, field));
-    unnamed.push_back(Contour(*before, field));
-    same = same && SamePolylines(*now, *before);
+    unnamed.push_back(compare ? Contour(*before, field) : 0.0);
+    same = same && compare && SamePolylines(*now, *before);
     lines = vertices = 0;
     for (int k = 0; k < now->GetIsoLevelCount(); ++k)
       for (int i = 0; i < now->GetPolylineCount(k); ++i) {
@@ -254,7 +292,8 @@ void BM_MeshIsolines(benchmark::State& state) {
   state.counters["named_median_ms"] = Median(named);
   state.counters["unnamed_best_ms"] = *std::min_element(unnamed.begin(), unnamed.end());
   state.counters["unnamed_median_ms"] = Median(unnamed);
-  state.counters["named_over_unnamed_best"] = state.counters["named_best_ms"] / state.counters["unnamed_best_ms"];
+  state.counters["named_over_unnamed_best"] =
+      compare ? state.counters["named_best_ms"] / state.counters["unnamed_best_ms"] : 0.0;
   state.counters["polylines"] = double(lines);
   state.counters["vertices"] = double(vertices);
   state.counters["same_as_before"] = same ? 1 : 0;

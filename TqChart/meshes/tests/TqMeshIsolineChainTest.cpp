@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "TqChart/foundation/TqParallel.h"
@@ -347,6 +350,91 @@ TEST(TqMeshIsolineChain, LevelsChainedDuringTheWalkWaitForConnect) {
   grouped.CreateIsolines(view, levels);
   grouped.ConnectIsolines();
   ExpectSame(Lines(grouped), expected);
+}
+
+// The mesh's elements in another order: `lower-upper` takes every other
+// element (the first triangle of each cell) first, `random` a fixed
+// shuffle.
+tqmesh::MeshArrays Reordered(const tqmesh::MeshArrays& m, const std::string& order) {
+  std::vector<size_t> starts, sequence;
+  size_t at = 0;
+  for (int corners : m.nodesPerElement) {
+    starts.push_back(at);
+    at += size_t(corners);
+  }
+  for (size_t e = 0; e < starts.size(); ++e) sequence.push_back(e);
+  if (order == "lower-upper") {
+    std::stable_partition(sequence.begin(), sequence.end(), [](size_t e) { return e % 2 == 0; });
+  } else if (order == "random") {
+    std::mt19937 random(11);
+    for (size_t i = sequence.size() - 1; i > 0; --i)
+      std::swap(sequence[i], sequence[size_t(random()) % (i + 1)]);
+  }
+  tqmesh::MeshArrays out;
+  out.x = m.x;
+  out.y = m.y;
+  out.z = m.z;
+  for (size_t e : sequence) {
+    out.nodesPerElement.push_back(m.nodesPerElement[e]);
+    out.connectivity.insert(out.connectivity.end(), m.connectivity.begin() + long(starts[e]),
+                            m.connectivity.begin() + long(starts[e] + size_t(m.nodesPerElement[e])));
+  }
+  return out;
+}
+
+// Each level's polylines as a sorted list, each polyline turned to a form
+// that does not depend on where it starts or which way it runs.
+std::vector<std::vector<std::pair<bool, std::vector<std::pair<double, double>>>>> AsSets(
+    const std::vector<std::vector<Line>>& lines) {
+  std::vector<std::vector<std::pair<bool, std::vector<std::pair<double, double>>>>> sets;
+  for (const auto& level : lines) {
+    sets.emplace_back();
+    for (const Line& line : level) {
+      std::vector<std::pair<double, double>> v;
+      for (const CTqPoint& p : line.vertices) v.emplace_back(p.x, p.y);
+      std::vector<std::pair<double, double>> back(v.rbegin(), v.rend());
+      if (line.closed) {
+        std::rotate(v.begin(), std::min_element(v.begin(), v.end()), v.end());
+        std::rotate(back.begin(), std::min_element(back.begin(), back.end()), back.end());
+      }
+      sets.back().emplace_back(line.closed, std::min(v, back));
+    }
+    std::sort(sets.back().begin(), sets.back().end());
+  }
+  return sets;
+}
+
+// A noise mesh large enough that, with its elements out of the plane's
+// order, most segment ends wait long for their partners: in every order
+// the polylines are those chained by position in that order (listed by the
+// segment that started them), and the same set as cell by cell.
+TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const tqmesh::MeshArrays cells = Triangles(
+      150, 150, [&](double, double) { return unit(random); }, 0.3);
+  const CTqRectangle all(-1, -1, 152, 152);
+  const std::vector<float> levels = {0.3f, 0.5f, 0.75f};
+  std::vector<std::vector<Line>> byCell;
+  for (const std::string order : {"cell", "lower-upper", "random"}) {
+    SCOPED_TRACE(order);
+    CTqFemGridData mesh;
+    tqmesh::MeshArrays arrays = Reordered(cells, order);
+    arrays.Build(mesh);
+    FemLayer layer(mesh);
+    CTqIsoFemGridOverlay named(&layer.source);
+    UnnamedFem unnamed(&layer.source);
+    GroupedFem grouped(&layer.source);
+    const auto lines = Chained(named, all, levels);
+    const auto before = Chained(unnamed, all, levels);
+    ExpectSame(lines, before);
+    ExpectSame(Chained(grouped, all, levels), before);
+    if (byCell.empty())
+      byCell = lines;
+    else
+      EXPECT_TRUE(AsSets(lines) == AsSets(byCell));
+  }
 }
 
 }  // namespace
