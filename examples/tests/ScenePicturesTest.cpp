@@ -374,4 +374,22 @@ TEST(ScenePictures, StationsMapKeepsItsShapeAndItsAnnotationsReadable) {
   EXPECT_EQ(annotations, 5) << "one annotation per station";
 }
 
+// The shapefile scene: a map of 30 km by 27.5 km at one scale on both axes
+// in the picture and on the printed page, with axis titles and their unit,
+// and no label off the page or cut by the plot's frame.
+TEST(ScenePictures, ShapesMapKeepsItsShape) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const fs::path folder = RunScene("shapes");
+  const SPicture picture = ReadPng(folder / "shapes.png");
+  ASSERT_GT(picture.width, 0);
+  {
+    SCOPED_TRACE("shapes.png");
+    ExpectMapShape(FrameOf(picture), 30.0, 27.5);
+  }
+  const SPrintedPage printed = ReadPrintedPage(folder / "shapes.pdf");
+  ExpectMapShape(printed.frame, 30.0, 27.5);
+  ExpectAxisTitles(printed, "Easting", "Northing", "km");
+  ExpectWordsOnPageAndNotCutByFrame(printed);
+}
+
 #endif  // TQ_DEMO
