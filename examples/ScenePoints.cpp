@@ -5,8 +5,9 @@
 // The stations come from an encrypted scatter file ("stations.exyz",
 // encrypted with TqEncrypt as the suite ships such files, a name after each
 // station's numbers): they are drawn as scatter points coloured by their
-// depth, and annotated with their depth and position from the same file read
-// as XYZ data: "stations.png" and "stations.pdf".
+// depth, and annotated with their depth from the same file read as XYZ data.
+// The map keeps one scale on both axes; a colour legend and a symbol legend
+// explain it: "stations.png" and "stations.pdf".
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -17,15 +18,18 @@
 #include "TqChart/features/TqScatterOverlay.h"
 #include "TqChart/features/TqXYZOverlay.h"
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
+#include "TqChart/geo/TqSymbolLegendOverlay.h"
 #include "TqEncrypt/TqEncrypt.h"
 
 namespace {
 
 using namespace tqdemo;
 
-// The bay in UTM zone 32 metres: 12 km east-west, 8 km north-south.
-constexpr double kWest = 500000.0, kSouth = 6100000.0, kWidthM = 12000.0, kHeightM = 8000.0;
+// The bay in UTM zone 32 metres: 12 km east-west, 11 km north-south, a shape
+// that fills a landscape A5 page beside the legends at one scale on both axes.
+constexpr double kWest = 500000.0, kSouth = 6100000.0, kWidthM = 12000.0, kHeightM = 11000.0;
 constexpr double kSpacing = 400.0;  // between soundings
 
 // Water depth (m, positive down) at a point; zero or less is land.
@@ -41,17 +45,24 @@ struct SStation {
   double x, y;
   const char* name;
 };
+// Each station's annotation runs from the station to the east, so the
+// stations keep that much room (kLabelWidth) from the map's east edge and
+// from each other.
 const SStation kStations[] = {
     {kWest + 1500, kSouth + 1200, "Buoy North Channel"}, {kWest + 6200, kSouth + 2100, "Pier Head"},
-    {kWest + 2800, kSouth + 4300, "Mussel Bank"},        {kWest + 8600, kSouth + 900, "Outer Mark"},
+    {kWest + 1200, kSouth + 4300, "Mussel Bank"},        {kWest + 7800, kSouth + 700, "Outer Mark"},
     {kWest + 7400, kSouth + 3700, "Harbour Entrance"},
 };
+// The annotation beside a station, "Depth = 12.300000 [m]": about 3.6 km by
+// 0.6 km on the printed page, where the text is largest against the map, and
+// room for the soundings above and below.
+constexpr double kLabelWidth = 3600.0, kLabelHalfHeight = 450.0;
 
-// Whether a sounding would lie under a station's annotation block (right of
-// the station, three lines high): those are left out so the text stays readable.
+// Whether a sounding would lie under a station's annotation: those are left
+// out, as a chart leaves the soundings out under its labels.
 bool UnderAnnotation(double x, double y) {
   for (const SStation& s : kStations)
-    if (x > s.x - 300 && x < s.x + 2700 && std::fabs(y - s.y) < 450) return true;
+    if (x > s.x - 300 && x < s.x + kLabelWidth && std::fabs(y - s.y) < kLabelHalfHeight) return true;
   return false;
 }
 
@@ -126,15 +137,27 @@ void PointScene(CSceneOutput& output) {
       !stationValues.ReadXYZfromTextFile(stationFile.c_str()))
     return output.Fail("cannot read the point files");
 
+  // The station and land samples of the symbol legend; they outlive the chart.
+  CTqPointPresentation stationSample(CTqChartDef::E_SQUARE, 2.5f, CTqPointPresentation::E_POINT_TRANSPARENT,
+                                     "", "", RGB(200, 0, 0), 1);
+  CTqPointPresentation landSample(CTqChartDef::E_SQUARE, 2.5f, CTqPointPresentation::E_POINT_COLOR_FILLED, "",
+                                  "", RGB(214, 200, 160), 1);
+
   CDemoWindow window;
   CTqChart chart;
-  chart.Create(&window, CTqChart::E_XY_PLOT, kWest, kSouth, kWest + kWidthM, kSouth + kHeightM,
-               CString("Easting [m]"), CString("Northing [m]"), 0, 0);
+  // The texts given to Create are the axes' units; the titles follow below.
+  chart.Create(&window, CTqChart::E_XY_PLOT, kWest, kSouth, kWest + kWidthM, kSouth + kHeightM, CString("km"),
+               CString("km"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
+  // A map: one scale on both axes.
+  chart.GetActiveCoordinateSystem()->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
   chart.SetTitle(CString("Measurement stations in the bay"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
   chart.SetDrawGrid(0);  // the annotations read better without grid lines behind them
+  chart.SetSpatialDataUnits(1000, 1000);
+  chart.SetSpatialDisplayUnits(1001, 1001);  // the axes in kilometres of UTM zone 32
+  SetAxisTitles(chart, "Easting", "Northing");
 
   // Soundings: small circles coloured by depth.
   auto* depth = new CTqXYZOverlay();
@@ -156,7 +179,7 @@ void PointScene(CSceneOutput& output) {
   CTqSegmentPresentation* shore = land->GetLineStyle();
   shore->SetDisplayOn(1);
   shore->SetPolygonStyle(CTqSegmentPresentation::E_LINE_POLY_COLOR_FILLED);
-  shore->SetColor(RGB(214, 200, 160));
+  shore->SetColor(landSample.GetColor());
 
   // Stations: squares coloured by their depth, framed in red.
   auto* marks = new CTqScatterOverlay();
@@ -164,11 +187,11 @@ void PointScene(CSceneOutput& output) {
   marks->SetScatterData(&stations);
   marks->CreatePalette(CTqZOverlay::Light2DarkBlue, 8, 1, 0.0, 32.0);
   marks->SetDisplayType(CTqScatterOverlay::E_FRAME_POINTS);
-  marks->GetPointStyle()->SetSizeIn_mm(2.5f);
-  marks->GetPointStyle()->SetColor(RGB(200, 0, 0));
+  marks->GetPointStyle()->SetSizeIn_mm(stationSample.GetSizeIn_mm());
+  marks->GetPointStyle()->SetColor(stationSample.GetColor());
 
   // The same stations read as XYZ data (a name is no number and is left out):
-  // their depth and position beside them.
+  // their depth beside them, with its label and unit.
   auto* values = new CTqXYZOverlay();
   chart.AddOverlay(values);
   values->SetData(&stationValues);
@@ -179,14 +202,22 @@ void PointScene(CSceneOutput& output) {
   values->SetAnnotationParameters(CTqXYZOverlay::E_ANNOTATION_LABEL_VALUE, 1,
                                   CTqXYZOverlay::E_ANNOTATION_ALIGNED, CTqChart::E_TEXTLIST_CENTER,
                                   RGB(0, 0, 0));
-  values->SetAnnotations({CTqXYZOverlay::CAnnotation("", "Depth", 2),
-                          CTqXYZOverlay::CAnnotation("", "East", 0),
-                          CTqXYZOverlay::CAnnotation("", "North", 1)});
+  values->SetAnnotations({CTqXYZOverlay::CAnnotation("", "Depth", 2)});
 
+  // Beside the map: the depth classes, and below them what the symbols are.
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(depth->GetCurrentPalette());
+  legend->SetDrawDeleteValue(0);  // every sounding has a depth
   chart.AddOverlay(legend);
   legend->SetDataValid(1);
+  auto* symbols = new CTqSymbolLegendOverlay("Map symbols", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  symbols->AddSymbol(&stationSample, "Station, filled by depth");
+  symbols->AddSymbol(&landSample, "Land");
+  symbols->SetStackAttachedOverlays(1);
+  legend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+  symbols->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+  chart.AddOverlay(symbols);
+  symbols->SetDataValid(1);
 
   const auto png = output.Path("stations.png");
   output.Report(WritePng(chart, png), png);

@@ -1,11 +1,12 @@
-// The shapefile layers scene: a coastline and a breakwater (polylines) and a layer of zones in
-// the sea (polygons), written through shapelib as a GIS would hand them over
-// (geometry, index, attribute table and projection file) and then read back as
-// a host reads them: the zones labelled from their "NAME" column with the
-// harbour highlighted, the coastline labelled along its straightest stretch:
+// The shapefile layers scene: the land (a polygon), a coastline and a breakwater (polylines) and a
+// layer of zones in the sea (polygons), written through shapelib as a GIS would hand them over
+// (geometry, index, attribute table and projection file) and then read back as a host reads
+// them: each layer labelled from its "NAME" column, the harbour highlighted, the coastline
+// labelled along its straightest stretch (a straight beach), a symbol legend for the layers:
 // "shapes.png" and "shapes.pdf".
 #include <shapefil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,31 +16,56 @@
 #include "TqChart/features/TqShapeOverlay.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/geo/TqSymbolLegendOverlay.h"
 #include "suite/TqCart/TqMapProjection.h"
 
 namespace {
 
 using namespace tqdemo;
 
-constexpr double kWest = 500000.0, kEast = 530000.0;  // UTM zone 32, metres
-constexpr double kSouth = 6100000.0, kNorth = 6120000.0;
+// The features' origin in UTM zone 32 metres; their coordinates below are kilometres from it.
+constexpr double kWest = 500000.0, kSouth = 6100000.0;
+// The map: 30 km by 27.5 km, a shape that fills a landscape A5 page beside
+// the legend at one scale on both axes.
+constexpr double kMapWest = 0.0, kMapEast = 30.0, kMapSouth = -3.0, kMapNorth = 24.5;
 
 struct Feature {
   const char* name;
   std::vector<double> x, y;  // relative to the south-west corner, kilometres
 };
 
-// The shore: land to the north of it.
-double Shore(double xKm) { return 14.0 + 1.6 * std::sin(xKm / 4.0) + 0.7 * std::sin(xKm / 1.3); }
+// The shore: land to the north of it. A polyline's label lies along its
+// straightest stretch with its foot on the line, so the shore has a straight
+// beach, level from 13 to 20 km, where "North Shore" lies without the line
+// crossing it.
+double Shore(double xKm) {
+  const double curve = 14.0 + 1.6 * std::sin(xKm / 4.0) + 0.7 * std::sin(xKm / 1.3), beach = 13.0;
+  // How much of the curve shows: none along the beach, all from 2 km beyond it.
+  const double t = std::clamp(std::max(13.0 - xKm, xKm - 20.0) / 2.0, 0.0, 1.0);
+  return beach + (curve - beach) * t * t * (3.0 - 2.0 * t);
+}
+
+// The shore's vertices from west to east, every 250 m.
+Feature ShoreLine(const char* name) {
+  Feature shore{name, {}, {}};
+  for (double x = kMapWest; x <= kMapEast; x += 0.25) {
+    shore.x.push_back(x);
+    shore.y.push_back(Shore(x));
+  }
+  return shore;
+}
 
 std::vector<Feature> Coastline() {
-  Feature coast{"North Shore", {}, {}};
-  for (double x = 0.0; x <= 30.0; x += 0.25) {
-    coast.x.push_back(x);
-    coast.y.push_back(Shore(x));
-  }
   Feature breakwater{"Breakwater", {22.5, 28.0}, {10.6, 8.2}};
-  return {coast, breakwater};
+  return {ShoreLine("North Shore"), breakwater};
+}
+
+// The land: the shore closed along the map's north edge.
+std::vector<Feature> Land() {
+  Feature land = ShoreLine("Mainland");
+  land.x.insert(land.x.end(), {kMapEast, kMapWest, land.x.front()});
+  land.y.insert(land.y.end(), {kMapNorth, kMapNorth, land.y.front()});
+  return {land};
 }
 
 std::vector<Feature> Zones() {
@@ -74,29 +100,53 @@ bool WriteLayer(const std::string& base, int type, const std::vector<Feature>& f
 }
 
 void ShapesScene(CSceneOutput& output) {
-  const std::string coastBase = output.Path("coastline").string(), zonesBase = output.Path("zones").string();
+  const std::string landBase = output.Path("land").string(), coastBase = output.Path("coastline").string(),
+                    zonesBase = output.Path("zones").string();
+  output.Report(WriteLayer(landBase, SHPT_POLYGON, Land()), landBase + ".shp");
   output.Report(WriteLayer(coastBase, SHPT_ARC, Coastline()), coastBase + ".shp");
   output.Report(WriteLayer(zonesBase, SHPT_POLYGON, Zones()), zonesBase + ".shp");
 
   // Read as a host does: the chart's projection as geo origin, one attribute column for the labels.
-  CTqShapeGUIData coast, zones;
-  for (CTqShapeGUIData* data : {&coast, &zones}) data->SetGeoOrigin("UTM-32", 9.0, 55.0, 0.0);
-  if (!coast.ReadShapeAndDbfFile((coastBase + ".shp").c_str(), "NAME"))
-    return output.Fail("cannot read " + coastBase + ".shp");
-  if (!zones.ReadShapeAndDbfFile((zonesBase + ".shp").c_str(), "NAME"))
-    return output.Fail("cannot read " + zonesBase + ".shp");
+  CTqShapeGUIData land, coast, zones;
+  for (CTqShapeGUIData* data : {&land, &coast, &zones}) data->SetGeoOrigin("UTM-32", 9.0, 55.0, 0.0);
+  for (const auto& [data, base] : {std::pair{&land, landBase}, {&coast, coastBase}, {&zones, zonesBase}})
+    if (!data->ReadShapeAndDbfFile((base + ".shp").c_str(), "NAME"))
+      return output.Fail("cannot read " + base + ".shp");
+
+  // The samples of the legend's areas; they outlive the chart.
+  const COLORREF landColour = RGB(214, 200, 160);
+  CTqPointPresentation landSample(CTqChartDef::E_SQUARE, 2.5f, CTqPointPresentation::E_POINT_COLOR_FILLED, "",
+                                  "", landColour, 1);
+  CTqPointPresentation highlightSample(CTqChartDef::E_SQUARE, 2.5f,
+                                       CTqPointPresentation::E_POINT_COLOR_FILLED, "", "", RGB(255, 0, 0), 1);
 
   CDemoWindow window;
   CTqChart chart;
-  chart.Create(&window, CTqChart::E_XY_PLOT, kWest, kSouth, kEast, kNorth, CString("Easting (m)"),
-               CString("Northing (m)"), 0, 0);
+  // The texts given to Create are the axes' units.
+  chart.Create(&window, CTqChart::E_XY_PLOT, kWest + 1000.0 * kMapWest, kSouth + 1000.0 * kMapSouth,
+               kWest + 1000.0 * kMapEast, kSouth + 1000.0 * kMapNorth, CString("km"), CString("km"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
-  chart.SetTitle(CString("Zones and coastline read from shapefiles, the harbour highlighted"));
+  chart.SetTitle(CString("Zones and coastline read from shapefiles"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
+  chart.SetDrawGrid(0);
   if (CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem())
     system->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
+  chart.SetSpatialDataUnits(1000, 1000);
+  chart.SetSpatialDisplayUnits(1001, 1001);  // the axes in kilometres of UTM zone 32
+  SetAxisTitles(chart, "Easting", "Northing");
 
+  // The land: filled in its colour, its name at its centre.
+  auto* landLayer = new CTqShapeOverlay(0.3f, landColour);
+  landLayer->SetOverlayTitle(CString(land.GetFileName(0)));
+  landLayer->GetPolygonStyle()->SetPolygonStyle(CTqSegmentPresentation::E_LINE_POLY_COLOR_FILLED);
+  landLayer->GetPolygonStyle()->SetTextColor(RGB(90, 70, 30));
+  landLayer->GetPolygonStyle()->SetTextColorStyle(1);
+  landLayer->SetShapeData(&land);
+  chart.AddOverlay(landLayer);
+
+  // The zones: outlined, labelled in dark green; the one named "Harbour" is
+  // filled red, and the others are left unfilled while one is highlighted.
   auto* zoneLayer = new CTqShapeOverlay(0.3f, RGB(0, 110, 60));
   zoneLayer->SetOverlayTitle(CString(zones.GetFileName(0)));
   zoneLayer->GetPolygonStyle()->SetTextColor(RGB(0, 60, 30));
@@ -105,15 +155,26 @@ void ShapesScene(CSceneOutput& output) {
   zoneLayer->SetShapeData(&zones);
   chart.AddOverlay(zoneLayer);
 
-  auto* coastLayer = new CTqShapeOverlay(0.6f, RGB(120, 70, 20));
+  // The coastline and the breakwater: lines labelled in the line's colour.
+  auto* coastLayer = new CTqShapeOverlay(0.4f, RGB(120, 70, 20));
   coastLayer->SetOverlayTitle(CString(coast.GetFileName(0)));
   coastLayer->SetShapeData(&coast);
   chart.AddOverlay(coastLayer);
+
+  // The legend: a sample of each layer, drawn with the layer's own style.
+  auto* legend = new CTqSymbolLegendOverlay("Layers", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  legend->AddSymbol(&highlightSample, "Highlighted zone");
+  legend->AddSymbol(zoneLayer->GetPolygonStyle(), "Zone (zones.shp)");
+  legend->AddSymbol(coastLayer->GetPolylineStyle(), "Coastline (coastline.shp)");
+  legend->AddSymbol(&landSample, "Land (land.shp)");
+  chart.AddOverlay(legend);
+  legend->SetDataValid(1);
 
   const auto png = output.Path("shapes.png");
   output.Report(WritePng(chart, png), png);
   const auto pdf = output.Path("shapes.pdf");
   output.Report(WritePdf(chart, pdf), pdf);
+  landLayer->SetShapeData(nullptr);
   zoneLayer->SetShapeData(nullptr);
   coastLayer->SetShapeData(nullptr);
 }

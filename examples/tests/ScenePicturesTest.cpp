@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +52,8 @@ fs::path RunScene(const std::string& scene) {
   const fs::path folder = fs::path(tmp ? tmp : TQ_BINARY_DIR "/test-tmp") / ("scene-" + scene);
   fs::remove_all(folder);
   fs::create_directories(folder);
-  const std::string command = std::string("\"") + TQ_DEMO + "\" \"" + folder.string() + "\" " + scene + " >/dev/null";
+  const std::string command =
+      std::string("\"") + TQ_DEMO + "\" \"" + folder.string() + "\" " + scene + " >/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return folder;
 }
@@ -71,6 +75,218 @@ SRows RowsOf(const SPicture& picture, SColour colour, int tolerance, int x0, int
         break;
       }
   return rows;
+}
+
+// ---- The printed pages: the words of a PDF with their boxes (pdftotext
+// -bbox) and the plot's frame found in the page drawn as pixels (pdftoppm).
+// Boxes are in points from the page's top-left corner.
+
+struct SBox {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool Found() const { return x1 > x0 && y1 > y0; }
+  bool Contains(const SBox& b, double slack) const {
+    return b.x0 >= x0 - slack && b.x1 <= x1 + slack && b.y0 >= y0 - slack && b.y1 <= y1 + slack;
+  }
+  bool Overlaps(const SBox& b) const { return b.x0 < x1 && b.x1 > x0 && b.y0 < y1 && b.y1 > y0; }
+};
+
+struct SWord {
+  std::string text;
+  SBox box;
+};
+
+// The plot's frame: the smallest rectangle of long dark grey lines whose
+// sides end at its top and bottom (the picture or page may have a border
+// around the whole chart too; lines across the plot, such as a graticule's,
+// do not end there). Only near-grey pixels count, so that coloured fills do
+// not. The corners are where the sides meet: tic marks may run past them.
+SBox FrameOf(const SPicture& picture) {
+  const auto dark = [&](int x, int y) {
+    const unsigned char* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+    const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+    return high < 150 && high - low < 40;
+  };
+  // The longest run of dark pixels along each row and each column.
+  struct SLine {
+    int at = 0, from = 0, to = -1;
+  };
+  std::vector<SLine> rows(picture.height), columns(picture.width);
+  std::vector<int> down(picture.width, 0);
+  for (int y = 0; y < picture.height; ++y) {
+    rows[y].at = y;
+    int along = 0;
+    for (int x = 0; x < picture.width; ++x) {
+      along = dark(x, y) ? along + 1 : 0;
+      down[x] = dark(x, y) ? down[x] + 1 : 0;
+      if (along > rows[y].to - rows[y].from + 1) rows[y] = {y, x - along + 1, x};
+      if (down[x] > columns[x].to - columns[x].from + 1) columns[x] = {x, y - down[x] + 1, y};
+    }
+  }
+  const auto longer = [](const std::vector<SLine>& lines, int length) {
+    std::vector<SLine> found;
+    for (const SLine& l : lines)
+      if (l.to - l.from + 1 >= length) found.push_back(l);
+    return found;
+  };
+  const std::vector<SLine> across = longer(rows, picture.width / 4),
+                           upright = longer(columns, picture.height / 4);
+  // Tic marks may lengthen a side beyond the corner by up to `tic` pixels.
+  const int tic = std::max(12, picture.width / 60);
+  const auto within = [](int value, int low, int high) { return value >= low && value <= high; };
+  SBox frame;
+  double smallest = 0;
+  for (const SLine& top : across)
+    for (const SLine& bottom : across) {
+      if (bottom.at <= top.at + 10) continue;
+      const int left = std::max(top.from, bottom.from), right = std::min(top.to, bottom.to);
+      if (std::abs(top.from - bottom.from) > tic || std::abs(top.to - bottom.to) > tic || right <= left)
+        continue;
+      const auto side = [&](int lowX, int highX) {
+        return std::any_of(upright.begin(), upright.end(), [&](const SLine& c) {
+          return within(c.at, lowX, highX) && within(c.from, top.at - tic, top.at + 3) &&
+                 within(c.to, bottom.at - 3, bottom.at + tic);
+        });
+      };
+      const double area = double(right - left) * (bottom.at - top.at);
+      if (side(left - 3, left + tic) && side(right - tic, right + 3) && (!frame.Found() || area < smallest)) {
+        frame = {double(left), double(top.at), double(right), double(bottom.at)};
+        smallest = area;
+      }
+    }
+  return frame;
+}
+
+struct SPrintedPage {
+  SBox page;
+  SBox frame;  // the plot's frame
+  std::vector<SWord> words;
+  SPicture pixels;  // the page drawn at pixelsPerPoint
+  double pixelsPerPoint = 0;
+
+  // The line of words that starts with a word: it and the words that follow it closely on its baseline.
+  SBox LineFrom(const SWord& first) const {
+    SBox line = first.box;
+    for (bool grown = true; grown;) {
+      grown = false;
+      for (const SWord& w : words)
+        if (std::abs(w.box.y1 - line.y1) < 1 && w.box.x0 > line.x1 && w.box.x0 < line.x1 + 8) {
+          line.x1 = w.box.x1;
+          line.y0 = std::min(line.y0, w.box.y0);
+          grown = true;
+        }
+    }
+    return line;
+  }
+
+  // The words of a text, each found once in the order given; boxes of words not found stay empty.
+  std::vector<SWord> Find(const std::string& text) const {
+    std::vector<SWord> found;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+      const auto at =
+          std::find_if(words.begin(), words.end(), [&](const SWord& w) { return w.text == word; });
+      found.push_back(at != words.end() ? *at : SWord{word, {}});
+    }
+    return found;
+  }
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The first page of a PDF as a reader sees it; empty when the tools are missing.
+SPrintedPage ReadPrintedPage(const fs::path& pdf) {
+  SPrintedPage printed;
+  const std::string quoted = "\"" + pdf.string() + "\"";
+  const fs::path words = pdf.string() + ".words.html", pixels = pdf.string() + ".page";
+  constexpr int kDpi = 144;
+  if (std::system(("pdftotext -bbox -f 1 -l 1 " + quoted + " \"" + words.string() + "\"").c_str()) != 0 ||
+      std::system(("pdftoppm -png -singlefile -f 1 -l 1 -r " + std::to_string(kDpi) + " " + quoted + " \"" +
+                   pixels.string() + "\"")
+                      .c_str()) != 0)
+    return printed;
+  const std::string html = ReadText(words);
+  const auto number = [&](size_t from, const char* key) {
+    const size_t at = html.find(key, from);
+    return at == std::string::npos ? -1.0 : std::atof(html.c_str() + at + std::strlen(key));
+  };
+  const size_t pageAt = html.find("<page ");
+  if (pageAt == std::string::npos) return printed;
+  printed.page = {0, 0, number(pageAt, "width=\""), number(pageAt, "height=\"")};
+  for (size_t at = html.find("<word ", pageAt); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    const size_t textAt = html.find('>', at) + 1;
+    std::string text = html.substr(textAt, html.find('<', textAt) - textAt);
+    for (const auto& [entity, character] : {std::pair<std::string, std::string>{"&amp;", "&"},
+                                            {"&lt;", "<"},
+                                            {"&gt;", ">"},
+                                            {"&quot;", "\""},
+                                            {"&apos;", "'"}})
+      for (size_t e = text.find(entity); e != std::string::npos; e = text.find(entity, e + 1))
+        text.replace(e, entity.size(), character);
+    printed.words.push_back(
+        {text, {number(at, "xMin=\""), number(at, "yMin=\""), number(at, "xMax=\""), number(at, "yMax=\"")}});
+  }
+  printed.pixels = ReadPng(pixels.string() + ".png");
+  printed.pixelsPerPoint = kDpi / 72.0;
+  const SBox frame = FrameOf(printed.pixels);
+  const double scale = 1 / printed.pixelsPerPoint;
+  if (frame.Found()) printed.frame = {frame.x0 * scale, frame.y0 * scale, frame.x1 * scale, frame.y1 * scale};
+  return printed;
+}
+
+bool HavePdfTools() { return std::system("command -v pdftotext pdftoppm >/dev/null 2>&1") == 0; }
+
+// Every word lies on the page, and no word is cut by the plot's frame: a word
+// is inside the plot or outside it, as axis numbers, titles and legends are.
+void ExpectWordsOnPageAndNotCutByFrame(const SPrintedPage& printed) {
+  ASSERT_TRUE(printed.page.Found() && printed.frame.Found());
+  for (const SWord& word : printed.words) {
+    SCOPED_TRACE(word.text);
+    EXPECT_TRUE(printed.page.Contains(word.box, 0.0)) << "a word leaves the page";
+    const SBox& f = printed.frame;
+    const bool crossesSide = word.box.y1 > f.y0 + 1 && word.box.y0 < f.y1 - 1 &&
+                             ((word.box.x0 < f.x0 - 1 && word.box.x1 > f.x0 + 1) ||
+                              (word.box.x0 < f.x1 - 1 && word.box.x1 > f.x1 + 1));
+    const bool crossesTopOrBottom = word.box.x1 > f.x0 + 1 && word.box.x0 < f.x1 - 1 &&
+                                    ((word.box.y0 < f.y0 - 1 && word.box.y1 > f.y0 + 1) ||
+                                     (word.box.y0 < f.y1 - 1 && word.box.y1 > f.y1 + 1));
+    EXPECT_FALSE(crossesSide || crossesTopOrBottom) << "a word runs across the plot's frame";
+  }
+}
+
+// Axis titles as a reader finds them: the horizontal one below the plot, the
+// vertical one left of it, each within the plot's span along its axis, and
+// the unit in brackets at least once per axis.
+void ExpectAxisTitles(const SPrintedPage& printed, const std::string& horizontal, const std::string& vertical,
+                      const std::string& unit) {
+  ASSERT_TRUE(printed.frame.Found());
+  const SBox& f = printed.frame;
+  for (const SWord& word : printed.Find(horizontal)) {
+    SCOPED_TRACE("horizontal axis title word " + word.text);
+    EXPECT_TRUE(word.box.Found()) << "missing";
+    EXPECT_GT(word.box.y0, f.y1);
+    EXPECT_TRUE(word.box.x0 >= f.x0 && word.box.x1 <= f.x1);
+  }
+  for (const SWord& word : printed.Find(vertical)) {
+    SCOPED_TRACE("vertical axis title word " + word.text);
+    EXPECT_TRUE(word.box.Found()) << "missing";
+    EXPECT_LT(word.box.x1, f.x0);
+    EXPECT_TRUE(word.box.y0 >= f.y0 && word.box.y1 <= f.y1);
+  }
+  const auto units = std::count_if(printed.words.begin(), printed.words.end(),
+                                   [&](const SWord& w) { return w.text == "[" + unit + "]"; });
+  EXPECT_GE(units, 2) << "the unit [" << unit << "] on both axes";
+}
+
+// A map keeps one scale on both axes: its frame has the shape of the area it shows.
+void ExpectMapShape(const SBox& frame, double worldWidth, double worldHeight) {
+  ASSERT_TRUE(frame.Found());
+  const double shown = (frame.x1 - frame.x0) / (frame.y1 - frame.y0), world = worldWidth / worldHeight;
+  EXPECT_NEAR(shown / world, 1.0, 0.02) << "frame " << frame.x1 - frame.x0 << " x " << frame.y1 - frame.y0;
 }
 
 }  // namespace
@@ -117,6 +333,63 @@ TEST(ScenePictures, GridIsolinesStayOffLand) {
   }
   EXPECT_GT(landPixels, 1000) << "the scene shows land";
   EXPECT_EQ(linesOnLand, 0);
+}
+
+// The point scene as a reader sees it: a map with one scale on both axes in
+// the picture and on the printed page, axis titles with their unit, no word
+// off the page or cut by the plot's frame, and each station's annotation
+// whole inside the plot with no sounding printed over it. The printed page
+// is the harder case: its text is larger against the map than the picture's.
+TEST(ScenePictures, StationsMapKeepsItsShapeAndItsAnnotationsReadable) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const fs::path folder = RunScene("points");
+  const SPicture picture = ReadPng(folder / "stations.png");
+  ASSERT_GT(picture.width, 0);
+  {
+    SCOPED_TRACE("stations.png");
+    ExpectMapShape(FrameOf(picture), 12.0, 11.0);
+  }
+  const SPrintedPage printed = ReadPrintedPage(folder / "stations.pdf");
+  ASSERT_TRUE(printed.frame.Found());
+  ExpectMapShape(printed.frame, 12.0, 11.0);
+  ExpectAxisTitles(printed, "Easting", "Northing", "km");
+  ExpectWordsOnPageAndNotCutByFrame(printed);
+  int annotations = 0;
+  for (const SWord& word : printed.words) {
+    if (word.text != "Depth") continue;
+    ++annotations;
+    const SBox line = printed.LineFrom(word);
+    SCOPED_TRACE("the annotation at " + std::to_string(line.x0) + ", " + std::to_string(line.y0));
+    EXPECT_TRUE(printed.frame.Contains(line, -1.0)) << "inside the plot";
+    // Soundings and their outlines are bluish; text, paper and land are not.
+    int bluish = 0;
+    const double k = printed.pixelsPerPoint;
+    for (int y = int(line.y0 * k); y <= int(line.y1 * k); ++y)
+      for (int x = int(line.x0 * k); x <= int(line.x1 * k); ++x) {
+        const unsigned char* p = &printed.pixels.rgb[(static_cast<size_t>(y) * printed.pixels.width + x) * 3];
+        if (p[2] - p[0] > 40) ++bluish;
+      }
+    EXPECT_EQ(bluish, 0) << "a sounding under the text";
+  }
+  EXPECT_EQ(annotations, 5) << "one annotation per station";
+}
+
+// The shapefile scene: a map of 30 km by 27.5 km at one scale on both axes
+// in the picture and on the printed page, with axis titles and their unit,
+// and no label off the page or cut by the plot's frame.
+TEST(ScenePictures, ShapesMapKeepsItsShape) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const fs::path folder = RunScene("shapes");
+  const SPicture picture = ReadPng(folder / "shapes.png");
+  ASSERT_GT(picture.width, 0);
+  {
+    SCOPED_TRACE("shapes.png");
+    ExpectMapShape(FrameOf(picture), 30.0, 27.5);
+  }
+  const SPrintedPage printed = ReadPrintedPage(folder / "shapes.pdf");
+  ExpectMapShape(printed.frame, 30.0, 27.5);
+  ExpectAxisTitles(printed, "Easting", "Northing", "km");
+  ExpectWordsOnPageAndNotCutByFrame(printed);
 }
 
 #endif  // TQ_DEMO
