@@ -133,8 +133,10 @@ bool WritePdf(CTqChart& chart, const std::filesystem::path& path) {
   bool ok = dc.StartDoc("tqdemo") > 0 && dc.StartPage() > 0;
   if (ok) {
     // Printed pages are sized through SizeAndDraw, which scales the layout to the
-    // printer's fonts so that titles, labels and legends stay on the page; a
+    // printer's fonts so that labels and legends keep their room on the page; a
     // 5 mm margin keeps text that ends at the chart's edge off the paper's edge.
+    // A title is centred over the plot and not wrapped: wider than the plot, it
+    // runs off the page.
     dc.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
     chart.ComputeLayout();
     const int margin = dc.GetDeviceCaps(LOGPIXELSX) * 5 * 10 / 254;

@@ -1,16 +1,18 @@
-// The legends scene: a land-use map on a UTM grid with its class
-// colour legend and a symbol legend for the gauges and the survey line beside
-// it, and a tape-measure run across the map with its floating distance label,
-// captured from the window as "legends.png".
+// The legends scene: a land-use map on a UTM grid with a colour legend that
+// names its classes and a symbol legend for the gauges and the survey line
+// beside it, and a tape-measure run across the map with its floating distance
+// label in kilometres, captured from the window as "legends.png".
 #include <cmath>
 #include <vector>
 
 #include "DemoScene.h"
 #include "TqChart/foundation/TqIntPalette.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/frame/TqOverlay.h"
-#include "TqChart/geo/TqColorLegendIntOverlay.h"
+#include "TqChart/geo/TqColorLegendCustomOverlay.h"
 #include "TqChart/geo/TqSymbolLegendOverlay.h"
 #include "TqChart/geo/TqTapeMeasureOverlay.h"
+#include "suite/qty/qty.h"
 
 namespace {
 
@@ -75,10 +77,14 @@ void LegendsScene(CSceneOutput& output) {
   CMapView view;
   CTqChart chart;
   chart.Create(&view, CTqChart::E_XY_PLOT, kX0, kY0, kX0 + kColumns * kCell, kY0 + kRows * kCell,
-               CString("Easting [m]"), CString("Northing [m]"), 0, 0);
+               CString("m"), CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   chart.SetTitle(CString("Land use on UTM zone 32 with a tape measure"));
   chart.SetDrawTitle(1);
+  SetAxisTitles(chart, "Easting", "Northing");
+  // A map keeps one scale on both axes.
+  if (CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem())
+    system->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
 
   CTqIntPalette palette;
   palette.SetPaletteType(CTqPalette::Fixed);
@@ -87,16 +93,20 @@ void LegendsScene(CSceneOutput& output) {
   palette.SetAssociatedValues(classes, 4);
   const COLORREF colours[] = {RGB(70, 130, 200), RGB(150, 190, 150), RGB(220, 230, 140), RGB(40, 120, 60)};
   for (int k = 0; k < 4; ++k) palette.GetRgbData()[k] = colours[k];
-  palette.SetTitle("Land-use class");
+  palette.SetTitle("Land use");
   CTqPointPresentation gauge(CTqChartDef::E_CIRCLE, 2.5f,
                              CTqPointPresentation::E_POINT_COLOR_FILLED_BLACK_OUTLINE, "", "",
                              RGB(230, 80, 40), 1);
   CTqSegmentPresentation survey(0.5f, 0, "", "", RGB(120, 0, 120), 1);
 
   chart.AddOverlay(new CLandUseOverlay(&palette, &gauge, &survey));
+  // The legend names the classes instead of printing their codes: one text per
+  // colour, from the top row (the highest colour) down.
   auto* classLegend =
-      new CTqColorLegendIntOverlay(&palette, "Land-use class", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+      new CTqColorLegendCustomOverlay(&palette, "Land use", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  for (const char* name : {"Forest", "Meadow", "Marsh", "Open water"}) classLegend->AddString(name);
   classLegend->SetDrawDeleteValue(0);
+  classLegend->SetRightTextAlignment(0);  // names start at the boxes
   classLegend->SetDataValid(1);
   chart.AddOverlay(classLegend);
   auto* symbols = new CTqSymbolLegendOverlay("Observations", CTqAttachedOverlay::E_RECT_RIGHT_OF);
@@ -110,14 +120,22 @@ void LegendsScene(CSceneOutput& output) {
   chart.AddOverlay(symbols);
   auto* tape = new CTqTapeMeasureOverlay();
   tape->SetMapProjection("UTM-32");
+  // The label is written to three decimals in the user unit of the tape's
+  // length item: in kilometres a run of some 30 km reads to the metre, where
+  // metres would give millimetres. The user unit holds for the whole process.
+  qtySetItemUserUnit(100187, 1001);  // length, kilometre
+  tape->SetSpatialItem(100187);
   chart.AddOverlay(tape);
 
-  // The map as the window shows it, then a measuring run with two fixed
-  // vertices and the mouse resting on the third.
-  CClientDC screen(&view);
+  // The map as the window shows it, the window as high as the map needs at
+  // this width, then a measuring run with two fixed vertices and the mouse
+  // resting on the third.
   classLegend->Resize();
   symbols->Resize();
-  Render(chart, &screen, kWidth, kHeight);
+  const int height = FittedHeight(chart);
+  view.MoveWindow(0, 0, kWidth, height);
+  CClientDC screen(&view);
+  Render(chart, &screen, kWidth, height);
   double px = 0, py = 0;
   const auto device = [&](double x, double y) {
     chart.GetPixels(kX0 + x, kY0 + y, &px, &py);
@@ -132,6 +150,7 @@ void LegendsScene(CSceneOutput& output) {
   const auto png = output.Path("legends.png");
   output.Report(TqSaveDCAsPng(screen.GetSafeHdc(), png.c_str()) != FALSE, png);
   tape->Finalize();
+  qtySetItemUserUnit(100187, 1000);  // the other scenes show lengths in metres
 }
 
 }  // namespace

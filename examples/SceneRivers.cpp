@@ -5,8 +5,9 @@
 // file along the main river ("levels.lser", hourly steps), read between two
 // steps. The profile stands west of the river: each point is moved off the
 // river by its water level, joined by a line, coloured by the level and tied
-// to the river by arrows; chainage marks sit on the river every kilometre and
-// a half: "rivers.png" and "rivers.pdf".
+// to the river by arrows; chainage marks sit on every third point of the
+// river, every other one with its distance from the source: "rivers.png" and
+// "rivers.pdf".
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "TqChart/foundation/datetime/TqDateTimeSpan.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/TqOverlay.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
 #include "suite/xfio/xfio.h"
 
@@ -120,6 +122,40 @@ bool WriteLevels(const std::string& path) {
   return ok;
 }
 
+// The chainage, the distance along the base line from its first point, written
+// below and right of every n-th point, clear of the profile (west) and of the
+// brooks (joining from the north-east): the marks of the base line overlay say
+// where, this says how far. The base line overlay draws no texts of its own.
+class CChainageLabels : public CTqOverlay {
+ public:
+  CChainageLabels(CTqMapProfileData* profile, int every)
+      : CTqOverlay("Chainage"), m_profile(profile), m_every(every) {
+    SetDataValid(1);
+  }
+  void Draw(CDC* dc) override {
+    const std::vector<CTqPoint>& line = *m_profile->GetBaseline();
+    const UINT align = dc->SetTextAlign(TA_LEFT | TA_TOP);
+    const int background = dc->SetBkMode(TRANSPARENT);
+    const int gap = HiMetric2DevPoints(dc, 150);  // 1.5 mm from the mark, on any device
+    double chainage = 0.0;
+    char text[32];
+    for (size_t k = 0; k < line.size(); ++k) {
+      if (k > 0) chainage += std::hypot(line[k].x - line[k - 1].x, line[k].y - line[k - 1].y);
+      if (k % m_every != 0) continue;
+      std::snprintf(text, sizeof text, "%.1f km", chainage / 1000.0);
+      int px = 0, py = 0;
+      GetPixels(line[k].x, line[k].y, &px, &py);
+      DrawTextA(dc, px + gap, py + gap / 2, CString(text), 1);
+    }
+    dc->SetBkMode(background);
+    dc->SetTextAlign(align);
+  }
+
+ private:
+  CTqMapProfileData* m_profile;
+  int m_every;
+};
+
 void RiverScene(CSceneOutput& output) {
   const std::vector<SPoint> east = Brook({18800, 17800}, kEastJoins, 9),
                             south = Brook({18500, 8200}, kSouthJoins, 8);
@@ -145,7 +181,10 @@ void RiverScene(CSceneOutput& output) {
   CTqChart chart;
   chart.Create(&window, CTqChart::E_XY_PLOT, kMapWest, 0, kWidthM, kHeightM, CString("m"), CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
-  chart.SetTitle(CString("Flood wave on the main river, 14 May 03:30 (levels drawn 220 m west per metre)"));
+  // The title is centred over the plot and is not wrapped: keep it shorter than
+  // the plot is wide, or it runs off the page. What the profile means goes
+  // into the legend's heading, which wraps.
+  chart.SetTitle(CString("Flood wave, 14 May 03:30"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
   chart.SetDrawGrid(0);  // the arrows and the profile read better without grid lines
@@ -172,7 +211,7 @@ void RiverScene(CSceneOutput& output) {
   network->GetPointStyle()->SetSizeIn_mm(1.0f);
   network->GetPointStyle()->SetColor(RGB(20, 80, 200));
 
-  // Chainage marks on the main river, every third point (1.5 km).
+  // Chainage marks on the main river, every third point, with their distance.
   auto* chainage = new CTqMapProfileBaselineOverlay();
   chart.AddOverlay(chainage);
   chainage->SetProfileData(&profile);
@@ -181,6 +220,9 @@ void RiverScene(CSceneOutput& output) {
   chainage->GetPointStyle()->SetPointType(CTqChartDef::E_PLUS);
   chainage->GetPointStyle()->SetSizeIn_mm(1.6f);
   chainage->SetPointFrequency(3);
+  // Every other mark carries its distance: on the printed page, where the
+  // texts are large beside the plot, more would run into the east brook.
+  chart.AddOverlay(new CChainageLabels(&profile, 6));
 
   // The profile: a dark line with points coloured by the water level.
   auto* levels = new CTqMapProfileSpatialLineOverlay();
@@ -191,7 +233,7 @@ void RiverScene(CSceneOutput& output) {
   levels->GetPointStyle()->SetPointType(CTqChartDef::E_CIRCLE);
   levels->GetPointStyle()->SetSizeIn_mm(1.5f);
   levels->CreatePalette(CTqZOverlay::Rainbow, 7, 0, 0.0, 14.0);
-  levels->GetCurrentPalette()->SetTitle("Water level (m)");
+  levels->GetCurrentPalette()->SetTitle("Water level (m), drawn 220 m west of the river per metre");
 
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(levels->GetCurrentPalette());

@@ -1,4 +1,4 @@
-// The time-series scene: a month of tide at a harbour mouth written as a
+// The time-series scene: four days of tide at a harbour mouth written as a
 // data file "timeseries.grd0" (water level, current speed and current
 // direction every 30 minutes), read back as a host would through the
 // direction overlay list: the water level on the left axis, the current
@@ -22,7 +22,9 @@ namespace {
 
 using namespace tqdemo;
 
-constexpr int kSteps = 30 * 48;        // a month of half hours
+// Four days in a picture 960 pixels wide: each tide is about 80 pixels, so the
+// curves read (a month would be a solid comb at this width).
+constexpr int kSteps = 4 * 48;         // four days of half hours
 constexpr double kStepSeconds = 1800;  // 30 minutes
 constexpr double kPi = 3.14159265358979323846;
 
@@ -52,7 +54,7 @@ bool WriteTideFile(const std::string& path) {
   GrdHeader* header = nullptr;
   if (grdHeaderCreate(1, "Harbour mouth, tide", "tqdemo", 1, 3, 1, &header) != 0 || !header) return false;
   grdSetDeleteValFloat(header, -1e-35f);
-  grdSetEqCalendarAxis(header, "2024-03-01", "00:00:00", 1400, 0.0, kStepSeconds, 0);
+  grdSetEqCalendarAxis(header, "2024-03-10", "00:00:00", 1400, 0.0, kStepSeconds, 0);
   const struct {
     int itemType;
     const char* name;
@@ -111,24 +113,25 @@ void TimeSeriesScene(CSceneOutput& output) {
   CTqTSDirOverlayList list;
   if (!list.AddItemsToChart(&chart, items.data(), 3, &primary, &secondary) || chart.GetOverlayCount() != 3)
     return output.Fail("cannot read " + dataFile.string());
-  // The list fits both axes to their series. Below the data, both axes keep
-  // the same band (a tenth of the plot) for the arrow row, so that arrows and
-  // curves do not cross.
+  // The list fits both axes to their series. Both axes keep the same bands:
+  // below the data a tenth of the plot for the arrow row, so that arrows and
+  // curves do not cross, and above it a twentieth, so that the peaks stay off
+  // the frame.
   double y0 = 0.0, y1 = 0.0, s0 = 0.0, s1 = 0.0;
   list.GetPrimaryYExtent(y0, y1);
   list.GetSecondaryYExtent(s0, s1);
-  const double band = 0.1 / 0.9;
-  const double levelLow = y0 - band * (y1 - y0);
-  chart.SetDataArea(list.GetTMin(), levelLow, list.GetTMax(), y1, 0);
-  chart.SetView(list.GetTMin(), levelLow, list.GetTMax(), y1, 1);
+  const double band = 0.1 / 0.85, headroom = 0.05 / 0.85;
+  const double levelLow = y0 - band * (y1 - y0), levelHigh = y1 + headroom * (y1 - y0);
+  chart.SetDataArea(list.GetTMin(), levelLow, list.GetTMax(), levelHigh, 0);
+  chart.SetView(list.GetTMin(), levelLow, list.GetTMax(), levelHigh, 1);
   if (CTqCoordinateSystem* second = chart.GetCoordinateSystemByNum(1))
-    second->SetMinMax2(list.GetTMin(), list.GetTMax(), s0 - band * (s1 - s0), s1);
+    second->SetMinMax2(list.GetTMin(), list.GetTMax(), s0 - band * (s1 - s0), s1 + headroom * (s1 - s0));
   SetAxisTitles(chart, "Time", "Water level");
   if (CTqCoordinateSystem* second = chart.GetCoordinateSystemByNum(1)) {
     second->SetAxisLabel(CTqChartDef::E_AXIS_VALUE_AXIS_Y, "Current speed");
     second->SetUnitStr(CTqChartDef::E_AXIS_VALUE_AXIS_Y, "m/s");
   }
-  chart.SetTitle(CString("Harbour mouth, March 2024"));
+  chart.SetTitle(CString("Harbour mouth, 10 to 13 March 2024"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
 

@@ -293,16 +293,19 @@ void ExpectMapShape(const SBox& frame, double worldWidth, double worldHeight) {
 
 #ifdef TQ_DEMO
 
-// The time-series scene: both vertical axes are fitted to their series, so
-// each curve spans the plot from its top down to the band kept for the arrow
+// The time-series scene: both vertical axes are fitted to their series with
+// the same bands, so each curve spans the plot from just below its top (the
+// headroom keeps the peaks off the frame) down to the band kept for the arrow
 // row, the two curves reach the same lowest and highest rows, and the arrows
-// stay below both curves.
+// stay below both curves. The curves read as curves: a column of the plot
+// holds a few pixels of the level line, not a comb of whole tides.
 TEST(ScenePictures, TimeSeriesAxesFitTheirSeries) {
   const SPicture picture = ReadPng(RunScene("timeseries") / "timeseries.png");
   ASSERT_GT(picture.width, 0);
   // The plot's columns, left of the legend.
   const int x0 = picture.width / 10, x1 = picture.width * 6 / 10;
-  const SRows level = RowsOf(picture, {20, 70, 200}, 40, x0, x1);
+  const SColour levelColour{20, 70, 200};
+  const SRows level = RowsOf(picture, levelColour, 40, x0, x1);
   const SRows speed = RowsOf(picture, {210, 60, 30}, 40, x0, x1);
   const SRows arrows = RowsOf(picture, {0, 120, 60}, 40, x0, x1);
   ASSERT_TRUE(level.Found() && speed.Found() && arrows.Found());
@@ -311,6 +314,25 @@ TEST(ScenePictures, TimeSeriesAxesFitTheirSeries) {
   EXPECT_NEAR(level.bottom, speed.bottom, tolerance);
   EXPECT_GT(level.bottom - level.top, picture.height / 2);
   EXPECT_GT(arrows.top, std::max(level.bottom, speed.bottom));
+  // The plot's top edge: the last row above the curves that is dark across
+  // the plot's columns (the picture's own border is such a row too).
+  const int curvesTop = std::min(level.top, speed.top);
+  int frameTop = -1;
+  for (int y = 0; y < curvesTop; ++y) {
+    int dark = 0;
+    for (int x = x0; x < x1; ++x) dark += picture.IsNear(x, y, {0, 0, 0}, 90) ? 1 : 0;
+    if (dark > (x1 - x0) * 9 / 10) frameTop = y;
+  }
+  ASSERT_GE(frameTop, 0);
+  EXPECT_GT(curvesTop - frameTop, picture.height / 40) << "peaks against the frame";
+  std::vector<int> columnCounts;
+  for (int x = x0; x < x1; ++x) {
+    int count = 0;
+    for (int y = 0; y < picture.height; ++y) count += picture.IsNear(x, y, levelColour, 40) ? 1 : 0;
+    columnCounts.push_back(count);
+  }
+  std::nth_element(columnCounts.begin(), columnCounts.begin() + columnCounts.size() / 2, columnCounts.end());
+  EXPECT_LT(columnCounts[columnCounts.size() / 2], picture.height / 30) << "the level line is a comb";
 }
 
 // The grid scene: land is shaded in the land colour, and no isoline runs
@@ -390,6 +412,157 @@ TEST(ScenePictures, ShapesMapKeepsItsShape) {
   ExpectMapShape(printed.frame, 30.0, 27.5);
   ExpectAxisTitles(printed, "Easting", "Northing", "km");
   ExpectWordsOnPageAndNotCutByFrame(printed);
+}
+
+namespace {
+
+// The words of one PDF page and where they stand, in points from the top left,
+// as pdftotext -bbox reads them.
+struct SPdfWord {
+  std::string text;
+  double x0, y0, x1, y1;
+};
+struct SPdfPage {
+  double width = 0.0, height = 0.0;
+  std::vector<SPdfWord> words;
+};
+
+double AttributeOf(const std::string& tag, const std::string& name) {
+  const size_t at = tag.find(" " + name + "=\"");
+  return at == std::string::npos ? 0.0 : std::strtod(tag.c_str() + at + name.size() + 3, nullptr);
+}
+
+std::vector<SPdfPage> PdfPages(const fs::path& pdf) {
+  std::vector<SPdfPage> pages;
+  const fs::path boxes = fs::path(pdf).replace_extension(".bbox.html");
+  const std::string command = "pdftotext -bbox \"" + pdf.string() + "\" \"" + boxes.string() + "\"";
+  if (std::system(command.c_str()) != 0) return pages;
+  std::ifstream in(boxes);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("<page ") != std::string::npos) {
+      pages.push_back({AttributeOf(line, "width"), AttributeOf(line, "height"), {}});
+    } else if (line.find("<word ") != std::string::npos && !pages.empty()) {
+      const size_t open = line.find('>'), close = line.find("</word>");
+      const std::string text =
+          open < close && close != std::string::npos ? line.substr(open + 1, close - open - 1) : "";
+      pages.back().words.push_back({text, AttributeOf(line, "xMin"), AttributeOf(line, "yMin"),
+                                    AttributeOf(line, "xMax"), AttributeOf(line, "yMax")});
+    }
+  }
+  return pages;
+}
+
+// The words of a PDF that reach beyond the edge of their page, with where they stand.
+std::vector<std::string> WordsOffThePage(const fs::path& pdf) {
+  std::vector<std::string> off;
+  const double slack = 0.5;  // points
+  for (const SPdfPage& page : PdfPages(pdf))
+    for (const SPdfWord& w : page.words)
+      if (w.x0 < -slack || w.y0 < -slack || w.x1 > page.width + slack || w.y1 > page.height + slack)
+        off.push_back("\"" + w.text + "\" at x " + std::to_string(w.x0) + " to " + std::to_string(w.x1) +
+                      ", y " + std::to_string(w.y0) + " to " + std::to_string(w.y1));
+  return off;
+}
+
+}  // namespace
+
+// Every PDF the demonstration writes keeps its texts on the page: a title or
+// label wider than the room it is centred in would run off the paper.
+TEST(ScenePictures, PdfTextStaysOnThePage) {
+  ASSERT_EQ(std::system("pdftotext -v >/dev/null 2>&1"), 0) << "pdftotext (poppler-utils) is needed";
+  const fs::path folder = RunScene("");  // no scene name: every scene
+  int pdfs = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".pdf") continue;
+    ++pdfs;
+    const std::vector<SPdfPage> pages = PdfPages(entry.path());
+    ASSERT_FALSE(pages.empty()) << entry.path();
+    EXPECT_GT(pages.front().words.size(), 0u) << entry.path().filename() << " holds no text";
+    for (const std::string& word : WordsOffThePage(entry.path()))
+      ADD_FAILURE() << entry.path().filename().string() << ": " << word << " is off the page";
+  }
+  EXPECT_GT(pdfs, 0);
+}
+
+namespace {
+
+// Columns and rows of a picture where a map's cells lie: those with more than
+// half as many cell pixels as the fullest column or row. Legend boxes in the
+// same colours are short and narrow beside the map, so they fall below that.
+struct SSpan {
+  int first = -1, last = -1;
+  int Length() const { return first < 0 ? 0 : last - first + 1; }
+};
+
+void MapSpans(const SPicture& picture, const std::vector<SColour>& cells, SSpan& columns, SSpan& rows) {
+  std::vector<int> perColumn(picture.width), perRow(picture.height);
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      for (const SColour& c : cells)
+        if (picture.IsNear(x, y, c, 3)) {
+          ++perColumn[x];
+          ++perRow[y];
+          break;
+        }
+  const auto span = [](const std::vector<int>& counts) {
+    SSpan s;
+    const int threshold = *std::max_element(counts.begin(), counts.end()) / 2;
+    for (int i = 0; i < static_cast<int>(counts.size()); ++i)
+      if (counts[i] > threshold) {
+        if (s.first < 0) s.first = i;
+        s.last = i;
+      }
+    return s;
+  };
+  columns = span(perColumn);
+  rows = span(perRow);
+}
+
+// Bands of rows (or columns) that hold dark pixels, counted from the line
+// `from` outwards (step +1 or -1) to `to`, such as a band of tic labels and an
+// axis title beyond it; a band ends at a gap of at least four lines, wider
+// than the gaps between letters. The dark lines at `from` itself, the frame
+// and the tics on it, are passed over.
+int DarkBands(const SPicture& picture, bool rows, int from, int to, int step, int across0, int across1) {
+  const auto dark = [&](int i) {
+    for (int j = across0; j < across1; ++j)
+      if (rows ? picture.IsNear(j, i, {0, 0, 0}, 100) : picture.IsNear(i, j, {0, 0, 0}, 100)) return true;
+    return false;
+  };
+  int i = from;
+  while (i != to && dark(i)) i += step;
+  int bands = 0, gap = 4;
+  for (; i != to; i += step) {
+    if (!dark(i)) {
+      ++gap;
+      continue;
+    }
+    if (gap >= 4) ++bands;
+    gap = 0;
+  }
+  return bands;
+}
+
+}  // namespace
+
+// The legends scene's map of 40 by 30 square cells keeps one scale on both
+// axes, fills the picture's height without an empty band, and carries axis
+// titles: beyond the frame and its tics, below the map a band of tic labels
+// and one of the title, left of it the same.
+TEST(ScenePictures, LegendsMapHasOneScaleAndAxisTitles) {
+  const SPicture picture = ReadPng(RunScene("legends") / "legends.png");
+  ASSERT_GT(picture.width, 0);
+  SSpan columns, rows;
+  MapSpans(picture, {{70, 130, 200}, {150, 190, 150}, {220, 230, 140}, {40, 120, 60}}, columns, rows);
+  ASSERT_GT(columns.Length(), picture.width / 3);
+  ASSERT_GT(rows.Length(), picture.height / 3);
+  EXPECT_NEAR(double(columns.Length()) / rows.Length(), 40.0 / 30.0, 0.02 * 40.0 / 30.0);
+  // Below the map: the axis and what it needs, not an empty band.
+  EXPECT_LT(picture.height - rows.last, picture.height / 5);
+  EXPECT_GE(DarkBands(picture, true, rows.last + 1, picture.height, 1, columns.first, columns.last), 2)
+      << "tic labels and an axis title below the map";
+  EXPECT_GE(DarkBands(picture, false, columns.first - 1, -1, -1, rows.first, rows.last), 2)
+      << "tic labels and an axis title left of the map";
 }
 
 #endif  // TQ_DEMO

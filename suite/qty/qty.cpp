@@ -1,8 +1,10 @@
 // The C interface of qty over its constant tables.
 #include "qty.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "QtyTables.h"
 
@@ -23,9 +25,17 @@ bool Pair(int fromUnit, int toUnit, const UnitRow*& from, const UnitRow*& to) {
   return from && to && from->base == to->base;
 }
 
+// The user unit a host chose for each row of the item table; 0 keeps the table's.
+std::atomic<int>* ChosenUserUnits() {
+  static const std::unique_ptr<std::atomic<int>[]> chosen(new std::atomic<int>[ItemTable().size()]());
+  return chosen.get();
+}
+
 int UserUnit(int item) {
   const ItemRow* row = FindItem(item);
-  return row ? row->userUnit : 0;
+  if (!row) return 0;
+  const int chosen = ChosenUserUnits()[row - ItemTable().data()].load(std::memory_order_relaxed);
+  return chosen ? chosen : row->userUnit;
 }
 
 int SetText(const char* value, const char** text) {
@@ -91,6 +101,18 @@ int qtyConvertItemArrayD(int fromUnit, int toUnit, double* values, int count, do
 
 int qtyConvertItemArrayToUserUnitD(int item, int unit, double* values, int count, double deleteValue) {
   return qtyConvertItemArrayD(unit, UserUnit(item), values, count, deleteValue);
+}
+
+int qtySetItemUserUnit(int item, int unit) {
+  const ItemRow* row = FindItem(item);
+  if (!row || unit == 0) return 0;
+  for (int listed : row->units) {
+    if (listed == 0) break;
+    if (listed != unit) continue;
+    ChosenUserUnits()[row - ItemTable().data()].store(unit, std::memory_order_relaxed);
+    return 1;
+  }
+  return 0;
 }
 
 int qtyGetItemUserUnit(int item, int* unit) {

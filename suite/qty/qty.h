@@ -10,7 +10,7 @@
 // Unknown codes: predicates answer 0; conversions return 0 and give the value unchanged; text
 // getters return 0 and give an empty text, except the identifier getters (qtyGet*Ident), which
 // leave the caller's text as it was so that a caller's placeholder survives. All calls are
-// thread-safe (the tables are constant).
+// thread-safe (the tables are constant; a user unit the host sets is stored atomically).
 #pragma once
 
 #ifdef __cplusplus
@@ -41,6 +41,10 @@ int qtyConvertItemArrayToUserUnitD(int item, int unit, double* values, int count
 
 // The user unit of an item into *unit; returns 0 and leaves *unit for an item without units.
 int qtyGetItemUserUnit(int item, int* unit);
+// The host's choice of the unit in which an item's values are shown, for the whole process (a
+// distance shown in kilometres, say): one of the item's own units. Returns 0 and keeps the user
+// unit for an unknown item or a unit the item does not list.
+int qtySetItemUserUnit(int item, int unit);
 // The seq-th (from 1) unit of an item and its key text; returns 0 and leaves both when there is
 // no such unit. name may be null.
 int qtyGetItemUnitSeq(int item, int seq, int* unit, const char** name);

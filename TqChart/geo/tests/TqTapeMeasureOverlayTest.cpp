@@ -14,6 +14,7 @@
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Wnd.h"
 #include "suite/TqCart/TqMapProjection.h"
+#include "suite/qty/qty.h"
 
 namespace {
 
@@ -88,6 +89,12 @@ TEST(TqTapeMeasureOverlayTest, LocalRunLabelsAndErasesCleanly) {
   CString expected;
   expected.Format(" %.3lf [m] ", length);
   EXPECT_EQ(tape->LabelText(), expected);
+  // A host that shows lengths in kilometres gets the label in kilometres.
+  ASSERT_EQ(qtySetItemUserUnit(100187, 1001), 1);
+  tape->SetSpatialItem(100187);
+  expected.Format(" %.3lf [km] ", length / 1000.0);
+  EXPECT_EQ(tape->LabelText(), expected);
+  qtySetItemUserUnit(100187, 1000);
   EXPECT_NE(scene.Pixels(), before);
   tape->Update(0, CPoint(150, 80));
   tape->Update(0, CPoint(40, 250));

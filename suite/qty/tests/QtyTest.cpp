@@ -164,6 +164,29 @@ TEST(QtyItems, UserUnitsUnitListsAndEquivalence) {
   EXPECT_EQ(qtyItemUnitEqv(999, 1000), 0);
 }
 
+// A host shows an item in another of its own units; units the item does not list are refused, and
+// the choice is the item's alone.
+TEST(QtyItems, HostChoosesAUserUnitAmongTheItemsUnits) {
+  int unit = 0;
+  EXPECT_EQ(qtySetItemUserUnit(100187, 2401), 0);  // a length in degrees
+  EXPECT_EQ(qtySetItemUserUnit(4711, 1001), 0);
+  EXPECT_EQ(qtySetItemUserUnit(999, 1001), 0);
+  EXPECT_EQ(qtySetItemUserUnit(100187, 0), 0);
+  qtyGetItemUserUnit(100187, &unit);
+  EXPECT_EQ(unit, 1000);
+  ASSERT_EQ(qtySetItemUserUnit(100187, 1001), 1);
+  qtyGetItemUserUnit(100187, &unit);
+  EXPECT_EQ(unit, 1001);
+  qtyGetItemUserUnit(100183, &unit);
+  EXPECT_EQ(unit, 1000);
+  double values[] = {2500.0};
+  EXPECT_EQ(qtyConvertItemArrayToUserUnitD(100187, 1000, values, 1, 1e30), 1);
+  EXPECT_DOUBLE_EQ(values[0], 2.5);
+  ASSERT_EQ(qtySetItemUserUnit(100187, 1000), 1);
+  qtyGetItemUserUnit(100187, &unit);
+  EXPECT_EQ(unit, 1000);
+}
+
 TEST(QtyTexts, KeysAbbreviationsAndIdentifiers) {
   // Abbreviations use the ASCII forms that legends turn into superscripts and degree signs.
   struct Case {
