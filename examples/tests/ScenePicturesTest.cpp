@@ -222,6 +222,7 @@ TEST(ScenePictures, MapsKeepOneScaleOnBothAxes) {
       {"uneven-rotated-grids", "uneven-grid.pdf"},
       {"uneven-rotated-grids", "rotated-grid.png"},
       {"mesh", "mesh.png"},
+      {"mesh", "mesh.pdf"},
       {"finite-volume", "finite-volume.png"},
       {"finite-volume", "finite-volume.pdf"},
   };
@@ -268,6 +269,31 @@ TEST(ScenePictures, TopClassesSayWhatTheyHold) {
         EXPECT_GT(w.y0, above->y0) << "a closed class above the open one";
       }
     }
+  }
+}
+
+// The graticule's labels start at the plot's left and bottom edges: none of them overlaps another,
+// as a meridian's label next to the lower left corner did a parallel's.
+TEST(ScenePictures, GraticuleLabelsKeepApart) {
+  const struct {
+    const char* scene;
+    const char* pdf;
+  } maps[] = {{"map", "map.pdf"}, {"world-image", "world-image.pdf"}};
+  for (const auto& map : maps) {
+    SCOPED_TRACE(map.pdf);
+    std::vector<SWord> labels;  // the words of the degree labels: "9°", "30'", "E", "N"
+    for (const SWord& w : PdfWords(SceneFolder(map.scene) / map.pdf))
+      if (w.text.find("\xC2\xB0") != std::string::npos || w.text.find("&apos;") != std::string::npos ||
+          w.text == "E" || w.text == "N")
+        labels.push_back(w);
+    EXPECT_GT(labels.size(), 12u);
+    for (size_t i = 0; i < labels.size(); ++i)
+      for (size_t j = i + 1; j < labels.size(); ++j) {
+        const SWord &a = labels[i], &b = labels[j];
+        const double across = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
+        const double down = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+        EXPECT_FALSE(across > 0.5 && down > 0.5) << a.text << " overlaps " << b.text;
+      }
   }
 }
 
