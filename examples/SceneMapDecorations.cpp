@@ -23,7 +23,7 @@ using namespace tqdemo;
 // parallels' labels, and a parallel that close to the bottom through the meridians' labels. With
 // cells of 1.5 km the lines lie 15' apart both in the PNG and on the PDF page, more than a label's
 // length, and the lower-left cell centre puts the first meridian (9 E) and the first parallel
-// (55 N) about half that far from the left and bottom edges.
+// (55 N) more than a label's length, but less than that spacing, from the left and bottom edges.
 constexpr double kCellMetres = 1500.0;
 constexpr double kLongitude = 8.82;
 constexpr double kLatitude = 54.88;
