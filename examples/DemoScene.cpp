@@ -1,6 +1,7 @@
 #include "DemoScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -78,6 +79,12 @@ void SetAxisTitles(CTqChart& chart, const char* horizontal, const char* vertical
   chart.SetDrawUnits(1);
 }
 
+void OpenTopClass(CTqPalette* palette, float beyond) {
+  if (!palette || palette->GetColorCount() < 2) return;
+  palette->ShowTopmostValue(0);
+  palette->GetValues()[palette->GetColorCount() - 1] = beyond;
+}
+
 void Render(CTqChart& chart, CDC* dc, int width, int height) {
   dc->FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
   // Sizing comes first: the legends and headings measure their bands, and the
@@ -108,6 +115,24 @@ int FittedHeight(CTqChart& chart) {
   return kHeight + (kWidth - 1 - used.right) * plot.cy / plot.cx;
 }
 
+namespace {
+
+// Prints the plot's scale as drawn last: world units per device pixel along x and along y. A map
+// keeps one scale on both axes; the picture tests read these lines.
+void ReportPlotScale(CTqChart& chart, const std::filesystem::path& path) {
+  CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem();
+  CTqRectangle view;
+  if (!system || !system->GetView(&view)) return;
+  double px0 = 0, py0 = 0, px1 = 0, py1 = 0;
+  system->GetPixels(view.x0, view.y0, &px0, &py0);
+  system->GetPixels(view.x1, view.y1, &px1, &py1);
+  if (px1 == px0 || py1 == py0) return;
+  std::printf("plot scale of %s: %.6g x %.6g per pixel\n", path.filename().c_str(),
+              std::fabs((view.x1 - view.x0) / (px1 - px0)), std::fabs((view.y1 - view.y0) / (py1 - py0)));
+}
+
+}  // namespace
+
 bool WritePng(CTqChart& chart, const std::filesystem::path& path) {
   const int width = kWidth, height = FittedHeight(chart);
   CDC dc;
@@ -118,6 +143,7 @@ bool WritePng(CTqChart& chart, const std::filesystem::path& path) {
   Render(chart, &dc, width, height);
   const bool ok = TqSaveDCAsPng(dc.GetSafeHdc(), path.c_str()) != FALSE;
   dc.SelectObject(old);
+  ReportPlotScale(chart, path);
   return ok;
 }
 
@@ -145,6 +171,7 @@ bool WritePdf(CTqChart& chart, const std::filesystem::path& path) {
     ok = dc.EndPage() > 0 && dc.EndDoc() > 0;
   }
   dc.DeleteDC();
+  ReportPlotScale(chart, path);
   return ok;
 }
 

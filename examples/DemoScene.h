@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "TqChart/foundation/TqPalette.h"
 #include "TqChart/frame/TqChart.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Wnd.h"
@@ -60,6 +61,10 @@ bool WriteDemoGridFile(const std::string& path, double cellMetres, double longit
 // brackets at the high end of each axis; the titles are the axis labels, drawn
 // along the middle of each axis. The chart draws both only after SetDrawUnits(1).
 void SetAxisTitles(CTqChart& chart, const char* horizontal, const char* vertical);
+
+// Opens the palette's highest class: the legend reads "Above" its lower limit, and its upper value
+// moves to beyond, a value past all of the data, so that no isoline runs inside the class.
+void OpenTopClass(CTqPalette* palette, float beyond);
 
 // Sizes the chart for the DC and draws it on a white page.
 void Render(CTqChart& chart, CDC* dc, int width, int height);

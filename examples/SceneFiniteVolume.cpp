@@ -193,12 +193,10 @@ void FiniteVolumeScene(CSceneOutput& output) {
   overlay->SetGridData(&data);
   overlay->CreatePalette(CTqZOverlay::Rainbow, 8, 0, 8.0, 32.0);  // classes of 3 PSU
   overlay->GetCurrentPalette()->SetTitle("Salinity (PSU)");
-  overlay->GetCurrentPalette()->ShowTopmostValue(1);
+  // The saltiest cells pass 32 PSU: the highest class says "Above 29".
+  OpenTopClass(overlay->GetCurrentPalette(), 40.0f);
   overlay->SetSmoothEdge(0);
   overlay->SetShadingColorType(CTqImage::CopyColorsWithTransparancy);
-  overlay->EnableIsoline(1);
-  overlay->EnableIsolineLabelDraw(1);
-  overlay->SetIsolineLabelSlots(5, 4);
   overlay->SetLineColor(CTqIMapOverlay::Border, RGB(90, 60, 20));
   overlay->SetLineThickness(CTqIMapOverlay::Border, 0.4f);
 
@@ -212,6 +210,21 @@ void FiniteVolumeScene(CSceneOutput& output) {
   // The strongest declared current is drawn over about one and a half resampling cells.
   arrows->SetScale(CTqIVectorOverlay::AutomaticScale, 1.5 * (area.x1 - area.x0) / 18 / data.LengthMax());
 
+  // The isolines on an overlay of their own, added after the arrows so that no arrow crosses a
+  // label: the same cells and palette, no shading, no border, each label on a white ground that
+  // keeps it readable on the darkest classes.
+  auto* isolines = new CTqFvolGridOverlay();
+  chart.AddOverlay(isolines);
+  isolines->SetGridData(&data);
+  delete isolines->SwapCurrentPalette(new CTqPalette(*overlay->GetCurrentPalette()));
+  isolines->SetShadingType(CTqIMapOverlay::NoShading);
+  isolines->SetSmoothEdge(0);
+  isolines->EnableBorder(0);
+  isolines->EnableIsoline(1);
+  isolines->EnableIsolineLabelDraw(1);
+  isolines->SetIsolineLabelSlots(5, 4);
+  isolines->SetIsolineLabelType(CTqIMapOverlay::OpaqueLabel);
+
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(overlay->GetCurrentPalette());
   chart.AddOverlay(legend);
@@ -222,6 +235,7 @@ void FiniteVolumeScene(CSceneOutput& output) {
   const auto pdf = output.Path("finite-volume.pdf");
   output.Report(WritePdf(chart, pdf), pdf);
   arrows->SetVectorData(nullptr);
+  isolines->SetGridData(nullptr);
   overlay->SetGridData(nullptr);
 }
 

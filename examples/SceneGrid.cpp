@@ -14,6 +14,7 @@
 
 #include "DemoScene.h"
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
 #include "TqChart/grids/Tq2DOrthoGridData.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
@@ -196,6 +197,8 @@ void GridScene(CSceneOutput& output) {
   gridChart.SetTitle(CString("Surface level on an equidistant grid"));
   gridChart.SetDrawTitle(1);
   gridChart.SetFrame(1);
+  // The cells are square: one scale on both axes keeps the map's true shape.
+  gridChart.GetActiveCoordinateSystem()->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
   auto* gridOverlay = new CTq2DOrthoGridOverlay();
   gridChart.AddOverlay(gridOverlay);
   // Handing the data over marks the overlay's data valid; the chart draws only
@@ -226,6 +229,8 @@ void GridScene(CSceneOutput& output) {
   // Land is a plateau at the land level for the isolines too: none crosses it.
   gridOverlay->SetIsolineType(CTqIMapOverlay::IsolineSmoothWithLand);
   gridOverlay->EnableIsolineLabelDraw(1);
+  // Labels on a white ground: black text stays readable on the darkest classes.
+  gridOverlay->SetIsolineLabelType(CTqIMapOverlay::OpaqueLabel);
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(gridOverlay->GetCurrentPalette());
   gridChart.AddOverlay(legend);

@@ -1,5 +1,5 @@
-// The map decorations scene: the grid of the grid scene with 1 km cells (a
-// 60 x 40 km map in UTM zone 32 near 9 E, 55 N), shaded, with a geographic
+// The map decorations scene: the grid of the grid scene with 1.5 km cells (a
+// 90 x 60 km map in UTM zone 32 near 9 E, 55 N), shaded, with a geographic
 // graticule labelled in degrees and minutes at the plot's edges, a compass
 // needle turned to true north, the colour legend beside the plot and the
 // true-scale legend below it; written as "map.png" and "map.pdf".
@@ -18,11 +18,15 @@ namespace {
 
 using namespace tqdemo;
 
-constexpr double kCellMetres = 1000.0;
-// The lower-left cell centre: off the round minutes, so that the first meridian and the first
-// parallel, and their labels, keep clear of the plot's lower-left corner and its axes.
-constexpr double kLongitude = 8.98;
-constexpr double kLatitude = 54.94;
+// The graticule labels a parallel from the plot's left edge and a meridian from its bottom edge,
+// along the line: a meridian closer to the left edge than a label is long runs through the
+// parallels' labels, and a parallel that close to the bottom through the meridians' labels. With
+// cells of 1.5 km the lines lie 15' apart both in the PNG and on the PDF page, more than a label's
+// length, and the lower-left cell centre puts the first meridian (9 E) and the first parallel
+// (55 N) more than a label's length, but less than that spacing, from the left and bottom edges.
+constexpr double kCellMetres = 1500.0;
+constexpr double kLongitude = 8.82;
+constexpr double kLatitude = 54.88;
 
 void MapScene(CSceneOutput& output) {
   const auto gridFile = output.Path("map.grd2");

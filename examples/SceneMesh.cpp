@@ -201,6 +201,23 @@ CTqColorLegendOverlay* AddLegend(CTqChart& chart, CTqFemGridOverlay* overlay) {
   return legend;
 }
 
+// An overlay draws its mesh lines after its isolines, across their labels: the isolines go on a
+// second overlay of the same mesh and palette, added after the shaded one so that it is drawn
+// above it, without shading; each label on a white ground keeps mesh lines and the darkest
+// classes off its text.
+CTqFemGridOverlay* AddIsolines(CTqChart& chart, CTqFemGridData* mesh, CTqFemGridOverlay* shaded) {
+  auto* isolines = new CTqFemGridOverlay();
+  chart.AddOverlay(isolines);
+  isolines->SetGridData(mesh);
+  delete isolines->SwapCurrentPalette(new CTqPalette(*shaded->GetCurrentPalette()));
+  isolines->SetShadingType(CTqIMapOverlay::NoShading);
+  isolines->EnableBorder(0);
+  isolines->EnableIsoline(1);
+  isolines->EnableIsolineLabelDraw(1);
+  isolines->SetIsolineLabelType(CTqIMapOverlay::OpaqueLabel);
+  return isolines;
+}
+
 void HarbourScene(CSceneOutput& output) {
   const SMesh harbour = BuildHarbour();
   const auto meshFile = output.Path("harbour.grdu");
@@ -220,21 +237,23 @@ void HarbourScene(CSceneOutput& output) {
   auto* overlay = new CTqFemGridOverlay();
   chart.AddOverlay(overlay);
   overlay->SetGridData(&mesh);
-  // Classes every 2 m from -24 m to -4 m: limits at round values, the deepest darkest.
-  overlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 10, 0, -24.0, -4.0);
+  // Classes every 2 m from -24 m to -2 m: limits at round values, the deepest darkest. The
+  // shallowest water, in the basin, lies above -4 m: the highest class says "Above -4".
+  overlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 11, 0, -24.0, -2.0);
   overlay->GetCurrentPalette()->SetTitle("Depth (m)");
-  overlay->GetCurrentPalette()->ShowTopmostValue(1);
-  overlay->EnableIsoline(1);
-  overlay->EnableIsolineLabelDraw(1);
-  overlay->SetIsolineLabelSlots(6, 5);
+  OpenTopClass(overlay->GetCurrentPalette(), 0.0f);
   overlay->EnableElementMesh(1);
   overlay->SetLineColor(CTqIMapOverlay::Mesh, RGB(150, 150, 150));
   overlay->SetLineThickness(CTqIMapOverlay::Mesh, 0.05f);
   overlay->SetLineColor(CTqIMapOverlay::Border, RGB(90, 60, 20));
   overlay->SetLineThickness(CTqIMapOverlay::Border, 0.5f);
+  CTqFemGridOverlay* isolines = AddIsolines(chart, &mesh, overlay);
+  isolines->SetIsolineLabelSlots(6, 5);
   AddLegend(chart, overlay);
   const auto png = output.Path("mesh.png");
   output.Report(WritePng(chart, png), png);
+  const auto pdf = output.Path("mesh.pdf");
+  output.Report(WritePdf(chart, pdf), pdf);
   // The isolines at the palette's class values as a shapefile set in the
   // mesh's coordinates; the isoline overlay is the host's to delete.
   {
@@ -247,6 +266,7 @@ void HarbourScene(CSceneOutput& output) {
     isolines->WriteShapeFile(CString(shp.c_str()));
     output.Report(std::filesystem::exists(shp), shp);
   }
+  isolines->SetGridData(nullptr);
   overlay->SetGridData(nullptr);
 
   // The transect: from the open sea in the south-west through the entrance into the basin.
@@ -261,21 +281,36 @@ void HarbourScene(CSceneOutput& output) {
   volume.ExtractTransect(line);
   const int nodes = volume.GetLayerNodeCount(), elements = volume.GetLayerElementCount();
   if (elements == 0) return output.Fail("the transect crossed no column");
-  // The section's values sit on its quadrangles; the nodes take the mean of the quadrangles around them.
-  std::vector<float> sum(static_cast<size_t>(nodes), 0.0f);
-  std::vector<int> count(static_cast<size_t>(nodes), 0);
+  // The section's values sit on its quadrangles, a row of them per layer. A node takes the mean of
+  // the quadrangles in the rows above and below it within 50 m along the transect, each by its
+  // length inside that stretch: where the line grazes a mesh node and cuts an element over a few
+  // metres only, that element counts no more than it is long, and the section has no seam there.
+  constexpr double kStretch = 50.0;
+  const double* distance = volume.GetLayerNodeX();
   const float* values = volume.GetLayerItem(0);
   const int* ids = volume.GetLayerElementNodeID();
-  for (int e = 0, p = 0; e < elements; ++e) {
-    for (int k = 0; k < volume.GetLayerElementNode()[e]; ++k, ++p) {
-      sum[static_cast<size_t>(ids[p] - 1)] += values[e];
-      ++count[static_cast<size_t>(ids[p] - 1)];
+  // The nodes of a vertical follow each other from the top: each node's level in its vertical.
+  std::vector<int> level(static_cast<size_t>(nodes), 0);
+  for (int i = 1; i < nodes; ++i)
+    if (distance[i] == distance[i - 1]) level[static_cast<size_t>(i)] = level[static_cast<size_t>(i - 1)] + 1;
+  std::vector<double> sum(static_cast<size_t>(nodes), 0.0), length(static_cast<size_t>(nodes), 0.0);
+  for (int e = 0; e < elements; ++e) {
+    // Every quadrangle lists its upper left, lower left, lower right and upper right node.
+    const int upperLeft = ids[4 * e] - 1, lowerRight = ids[4 * e + 2] - 1;
+    const int row = level[static_cast<size_t>(upperLeft)];
+    for (int i = 0; i < nodes; ++i) {
+      const size_t n = static_cast<size_t>(i);
+      if (level[n] != row && level[n] != row + 1) continue;
+      const double inside = std::min(distance[lowerRight], distance[i] + kStretch) -
+                            std::max(distance[upperLeft], distance[i] - kStretch);
+      if (inside <= 0.0) continue;
+      sum[n] += inside * values[e];
+      length[n] += inside;
     }
   }
   std::vector<float> nodeValues(static_cast<size_t>(nodes));
-  for (int i = 0; i < nodes; ++i)
-    nodeValues[static_cast<size_t>(i)] =
-        count[static_cast<size_t>(i)] ? sum[static_cast<size_t>(i)] / count[static_cast<size_t>(i)] : 1e-35f;
+  for (size_t i = 0; i < nodeValues.size(); ++i)
+    nodeValues[i] = length[i] > 0.0 ? static_cast<float>(sum[i] / length[i]) : 1e-35f;
   CTqFemGridData section;
   section.CreateNodesAndElements(nodes, elements, volume.GetLayerNodeX(), volume.GetLayerNodeY(),
                                  nodeValues.data(), volume.GetLayerElementNode(),
@@ -292,14 +327,17 @@ void HarbourScene(CSceneOutput& output) {
   sectionOverlay->SetGridData(&section);
   sectionOverlay->CreatePalette(CTqZOverlay::Rainbow, 8, 0, 20.0, 28.0);
   sectionOverlay->GetCurrentPalette()->SetTitle("Salinity (PSU)");
-  sectionOverlay->GetCurrentPalette()->ShowTopmostValue(1);
-  sectionOverlay->EnableIsoline(1);
-  sectionOverlay->EnableIsolineLabelDraw(1);
+  // The saltiest water, near the bed at sea, passes 28 PSU: the highest class says "Above 27".
+  OpenTopClass(sectionOverlay->GetCurrentPalette(), 40.0f);
   sectionOverlay->EnableElementMesh(1);
   sectionOverlay->SetLineColor(CTqIMapOverlay::Mesh, RGB(120, 120, 120));
+  CTqFemGridOverlay* sectionIsolines = AddIsolines(sectionChart, &section, sectionOverlay);
   AddLegend(sectionChart, sectionOverlay);
   const auto sectionPng = output.Path("mesh-transect.png");
   output.Report(WritePng(sectionChart, sectionPng), sectionPng);
+  const auto sectionPdf = output.Path("mesh-transect.pdf");
+  output.Report(WritePdf(sectionChart, sectionPdf), sectionPdf);
+  sectionIsolines->SetGridData(nullptr);
   sectionOverlay->SetGridData(nullptr);
 }
 

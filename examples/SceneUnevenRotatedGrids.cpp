@@ -75,11 +75,15 @@ bool WriteUnevenFile(const std::string& path, const std::vector<double>& x, cons
 void Style(CTq2DOrthoNeqGridOverlay* overlay) {
   overlay->CreatePalette(CTqZOverlay::Rainbow, 12, 0, -2.0, 10.0);  // classes of 1 m
   overlay->GetCurrentPalette()->SetTitle("Surface level (m)");
+  // The ridge passes 10 m: the highest class says "Above 9", with no isoline inside it.
+  OpenTopClass(overlay->GetCurrentPalette(), 20.0f);
   overlay->SetShadingType(CTqIMapOverlay::ShadedContour);
   overlay->EnableIsoline(1);
   overlay->SetIsolineType(CTqIMapOverlay::IsolineSmooth);
   overlay->EnableIsolineLabelDraw(1);
   overlay->SetIsolineLabelSlots(6, 4);
+  // Labels on a white ground: black text stays readable on the darkest classes.
+  overlay->SetIsolineLabelType(CTqIMapOverlay::OpaqueLabel);
   overlay->EnableBorder(1);
 }
 
@@ -102,10 +106,12 @@ void UnevenGridScene(CSceneOutput& output) {
   chart.Create(&window, CTqChart::E_XY_PLOT, x.front(), y.front(), x.back(), y.back(), CString("m"),
                CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
-  SetAxisTitles(chart, "x", "y");
+  SetAxisTitles(chart, "Distance east", "Distance north");
   chart.SetTitle(CString("Cells widening towards the edges"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
+  // A map in metres: one scale on both axes.
+  chart.GetActiveCoordinateSystem()->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
   auto* overlay = new CTq2DOrthoNeqGridOverlay();
   chart.AddOverlay(overlay);
   overlay->SetGridData(&uneven);
@@ -133,7 +139,7 @@ void UnevenGridScene(CSceneOutput& output) {
   rotatedChart.Create(&rotatedWindow, CTqChart::E_XY_FIXED_ASPECT_PLOT, area.x0, area.y0, area.x1, area.y1,
                       CString("m"), CString("m"), 0, 0);
   if (!rotatedChart.IsCreated()) return output.Fail("the chart library did not start");
-  SetAxisTitles(rotatedChart, "x", "y");
+  SetAxisTitles(rotatedChart, "Distance east", "Distance north");
   rotatedChart.SetTitle(CString("A grid turned by 30 degrees"));
   rotatedChart.SetDrawTitle(1);
   rotatedChart.SetFrame(1);

@@ -105,15 +105,17 @@ void WorldImageScene(CSceneOutput& output) {
                              "UTM-32"))
     return output.Fail("the picture could not be reprojected");
 
-  // The map: UTM metres from about 7 to 11 E, 54 to 56 N around the zone's central meridian 9 E,
-  // a little wider, so that no whole-degree line runs along the frame.
+  // The map: UTM metres, 255 km wide and 285 km high, about 7 to 11 E and 53.6 to 56.2 N around
+  // the zone's central meridian 9 E. The graticule labels a parallel from the plot's left edge and
+  // a meridian from its bottom edge, along the line: a meridian closer to the left edge than a
+  // label is long would run through the parallels' labels, a parallel that close to the bottom
+  // through the meridians' labels. At this size the lines lie 30' apart in the PNG and 1 degree
+  // apart on the PDF page, and the edges keep the first of them (7.5 E or 8 E, and 54 N) more than
+  // a label's length away while the lines before them (7 E, 53.5 N) stay outside.
   const CTqMapProjection projection("UTM-32");
-  double e0 = 0, n0 = 0, west = 0, south = 0, east = 0, north = 0, dummy = 0;
+  double e0 = 0, n0 = 0;
   projection.Geo2Proj(9.0, 55.0, &e0, &n0);
-  projection.Geo2Proj(6.85, 53.9, &west, &dummy);
-  projection.Geo2Proj(9.0, 53.9, &dummy, &south);
-  projection.Geo2Proj(11.15, 53.9, &east, &dummy);
-  projection.Geo2Proj(9.0, 56.1, &dummy, &north);
+  const double west = 378000.0, east = 633000.0, south = 5942000.0, north = 6227000.0;
   CDemoWindow window;
   CTqChart chart;
   chart.Create(&window, CTqChart::E_XY_PLOT, west, south, east, north, CString("km"), CString("km"), 0, 0);

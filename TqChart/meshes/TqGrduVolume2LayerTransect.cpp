@@ -24,17 +24,25 @@ bool InEdgeBox(double x, double y, double ax, double ay, double bx, double by) {
 }  // namespace
 
 float CTqGrduVolume2Layer::ZInterpolate(double x, double y, const int* nodes, int count) const {
+  // A point on one edge can lie in the rectangle and strip of another edge as well (the long side
+  // of a triangle holds points of the short sides in both): of the edges that hold the point, the
+  // one it lies nearest to is its own, the first of them on a tie.
+  float z = m_deleteValue;
+  double nearest = INFINITY;
   for (int i = 0; i < count; ++i) {
     const int a = nodes[i], b = nodes[(i + 1) % count];
     const double ax = X(a), ay = Y(a), bx = X(b), by = Y(b);
     if (!InEdgeBox(x, y, ax, ay, bx, by)) continue;
     if (!CTqStrip(ax, ay, bx, by).IsInside(x, y)) continue;
     const double length = std::hypot(bx - ax, by - ay);
-    if (length == 0.0) return Z(a);
     const double d = std::hypot(x - ax, y - ay);
-    return static_cast<float>(Z(a) + (Z(b) - Z(a)) * d / length);
+    const double offLine =
+        length == 0.0 ? d : std::fabs((bx - ax) * (y - ay) - (by - ay) * (x - ax)) / length;
+    if (!(offLine < nearest)) continue;
+    nearest = offLine;
+    z = length == 0.0 ? Z(a) : static_cast<float>(Z(a) + (Z(b) - Z(a)) * d / length);
   }
-  return m_deleteValue;
+  return z;
 }
 
 float CTqGrduVolume2Layer::GetZElementTopIntersection(const CElement& element, double x, double y) const {

@@ -4,11 +4,14 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,8 +55,9 @@ fs::path RunScene(const std::string& scene) {
   const fs::path folder = fs::path(tmp ? tmp : TQ_BINARY_DIR "/test-tmp") / ("scene-" + scene);
   fs::remove_all(folder);
   fs::create_directories(folder);
-  const std::string command =
-      std::string("\"") + TQ_DEMO + "\" \"" + folder.string() + "\" " + scene + " >/dev/null";
+  // What tqdemo prints (the files it wrote, the plot scales) stays beside the pictures.
+  const std::string command = std::string("\"") + TQ_DEMO + "\" \"" + folder.string() + "\" " + scene +
+                              " >\"" + (folder / "tqdemo.out").string() + "\"";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return folder;
 }
@@ -414,58 +418,6 @@ TEST(ScenePictures, ShapesMapKeepsItsShape) {
   ExpectWordsOnPageAndNotCutByFrame(printed);
 }
 
-namespace {
-
-// The words of one PDF page and where they stand, in points from the top left,
-// as pdftotext -bbox reads them.
-struct SPdfWord {
-  std::string text;
-  double x0, y0, x1, y1;
-};
-struct SPdfPage {
-  double width = 0.0, height = 0.0;
-  std::vector<SPdfWord> words;
-};
-
-double AttributeOf(const std::string& tag, const std::string& name) {
-  const size_t at = tag.find(" " + name + "=\"");
-  return at == std::string::npos ? 0.0 : std::strtod(tag.c_str() + at + name.size() + 3, nullptr);
-}
-
-std::vector<SPdfPage> PdfPages(const fs::path& pdf) {
-  std::vector<SPdfPage> pages;
-  const fs::path boxes = fs::path(pdf).replace_extension(".bbox.html");
-  const std::string command = "pdftotext -bbox \"" + pdf.string() + "\" \"" + boxes.string() + "\"";
-  if (std::system(command.c_str()) != 0) return pages;
-  std::ifstream in(boxes);
-  for (std::string line; std::getline(in, line);) {
-    if (line.find("<page ") != std::string::npos) {
-      pages.push_back({AttributeOf(line, "width"), AttributeOf(line, "height"), {}});
-    } else if (line.find("<word ") != std::string::npos && !pages.empty()) {
-      const size_t open = line.find('>'), close = line.find("</word>");
-      const std::string text =
-          open < close && close != std::string::npos ? line.substr(open + 1, close - open - 1) : "";
-      pages.back().words.push_back({text, AttributeOf(line, "xMin"), AttributeOf(line, "yMin"),
-                                    AttributeOf(line, "xMax"), AttributeOf(line, "yMax")});
-    }
-  }
-  return pages;
-}
-
-// The words of a PDF that reach beyond the edge of their page, with where they stand.
-std::vector<std::string> WordsOffThePage(const fs::path& pdf) {
-  std::vector<std::string> off;
-  const double slack = 0.5;  // points
-  for (const SPdfPage& page : PdfPages(pdf))
-    for (const SPdfWord& w : page.words)
-      if (w.x0 < -slack || w.y0 < -slack || w.x1 > page.width + slack || w.y1 > page.height + slack)
-        off.push_back("\"" + w.text + "\" at x " + std::to_string(w.x0) + " to " + std::to_string(w.x1) +
-                      ", y " + std::to_string(w.y0) + " to " + std::to_string(w.y1));
-  return off;
-}
-
-}  // namespace
-
 // Every PDF the demonstration writes keeps its texts on the page: a title or
 // label wider than the room it is centred in would run off the paper.
 TEST(ScenePictures, PdfTextStaysOnThePage) {
@@ -475,11 +427,13 @@ TEST(ScenePictures, PdfTextStaysOnThePage) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".pdf") continue;
     ++pdfs;
-    const std::vector<SPdfPage> pages = PdfPages(entry.path());
-    ASSERT_FALSE(pages.empty()) << entry.path();
-    EXPECT_GT(pages.front().words.size(), 0u) << entry.path().filename() << " holds no text";
-    for (const std::string& word : WordsOffThePage(entry.path()))
-      ADD_FAILURE() << entry.path().filename().string() << ": " << word << " is off the page";
+    const SPrintedPage printed = ReadPrintedPage(entry.path());
+    ASSERT_TRUE(printed.page.Found()) << entry.path();
+    EXPECT_GT(printed.words.size(), 0u) << entry.path().filename() << " holds no text";
+    for (const SWord& w : printed.words)
+      EXPECT_TRUE(printed.page.Contains(w.box, 0.5))
+          << entry.path().filename().string() << ": \"" << w.text << "\" at x " << w.box.x0 << " to " << w.box.x1
+          << ", y " << w.box.y0 << " to " << w.box.y1 << " is off the page";
   }
   EXPECT_GT(pdfs, 0);
 }
@@ -545,6 +499,59 @@ int DarkBands(const SPicture& picture, bool rows, int from, int to, int step, in
 
 }  // namespace
 
+// ---- Maps: one scale on both axes, legends that say what their classes hold ----
+
+namespace {
+
+// The folder of a scene run once by this test program; later tests read the same pictures.
+const fs::path& SceneFolder(const std::string& scene) {
+  static std::map<std::string, fs::path> folders;
+  auto it = folders.find(scene);
+  if (it == folders.end()) it = folders.emplace(scene, RunScene(scene)).first;
+  return it->second;
+}
+
+// A plot's scale in one picture as tqdemo reports it when it writes the picture: world units per
+// device pixel along x and along y (0 when the picture was not reported).
+struct SPlotScale {
+  double x = 0;
+  double y = 0;
+  bool Found() const { return x > 0 && y > 0; }
+  // How far the two scales differ, relative to the y scale.
+  double Difference() const { return std::fabs(x / y - 1.0); }
+};
+
+SPlotScale PlotScale(const fs::path& folder, const std::string& picture) {
+  std::ifstream in(folder / "tqdemo.out");
+  const std::string prefix = "plot scale of " + picture + ": ";
+  SPlotScale scale;
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, prefix.size(), prefix) == 0 &&
+        std::sscanf(line.c_str() + prefix.size(), "%lf x %lf", &scale.x, &scale.y) == 2)
+      return scale;
+  return SPlotScale{};
+}
+
+// The smallest rectangle holding every pixel that is not white.
+struct SInkBox {
+  int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+};
+
+SInkBox InkBox(const SPicture& picture) {
+  SInkBox box;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.IsNear(x, y, {255, 255, 255}, 8)) continue;
+      if (box.x0 < 0 || x < box.x0) box.x0 = x;
+      if (box.y0 < 0) box.y0 = y;
+      box.x1 = std::max(box.x1, x);
+      box.y1 = y;
+    }
+  return box;
+}
+
+}  // namespace
+
 // The legends scene's map of 40 by 30 square cells keeps one scale on both
 // axes, fills the picture's height without an empty band, and carries axis
 // titles: beyond the frame and its tics, below the map a band of tic labels
@@ -563,6 +570,99 @@ TEST(ScenePictures, LegendsMapHasOneScaleAndAxisTitles) {
       << "tic labels and an axis title below the map";
   EXPECT_GE(DarkBands(picture, false, columns.first - 1, -1, -1, rows.first, rows.last), 2)
       << "tic labels and an axis title left of the map";
+}
+
+// Maps in metres (or in square cells) keep one scale on both axes, in the PNG and on the PDF
+// page, and a PNG of fixed aspect is fitted to its plot: no empty band below or beside it.
+TEST(ScenePictures, MapsKeepOneScaleOnBothAxes) {
+  const struct {
+    const char* scene;
+    const char* picture;
+  } maps[] = {
+      {"grid", "grid.png"},
+      {"grid", "grid.pdf"},
+      {"grid", "grid-boxes.png"},
+      {"map", "map.png"},
+      {"map", "map.pdf"},
+      {"world-image", "world-image.png"},
+      {"world-image", "world-image.pdf"},
+      {"uneven-rotated-grids", "uneven-grid.png"},
+      {"uneven-rotated-grids", "uneven-grid.pdf"},
+      {"uneven-rotated-grids", "rotated-grid.png"},
+      {"mesh", "mesh.png"},
+      {"mesh", "mesh.pdf"},
+      {"finite-volume", "finite-volume.png"},
+      {"finite-volume", "finite-volume.pdf"},
+  };
+  for (const auto& map : maps) {
+    SCOPED_TRACE(map.picture);
+    const fs::path folder = SceneFolder(map.scene);
+    const SPlotScale scale = PlotScale(folder, map.picture);
+    ASSERT_TRUE(scale.Found()) << "tqdemo reports no plot scale";
+    EXPECT_LT(scale.Difference(), 0.01) << "x " << scale.x << ", y " << scale.y << " per pixel";
+    if (fs::path(map.picture).extension() != ".png") continue;
+    const SPicture picture = ReadPng(folder / map.picture);
+    ASSERT_GT(picture.width, 0);
+    const SInkBox ink = InkBox(picture);
+    EXPECT_GT(ink.y1, picture.height - picture.height / 25) << "an empty band below the map";
+    EXPECT_GT(ink.x1, picture.width - picture.width / 25) << "an empty band beside the map";
+  }
+}
+
+// A colour legend's highest class holds every value above its lower limit, so it says so: its row
+// reads "Above" that limit and is the legend's top row, no closed "a - b" row above it.
+TEST(ScenePictures, TopClassesSayWhatTheyHold) {
+  const struct {
+    const char* scene;
+    const char* pdf;
+    const char* limit;
+  } legends[] = {
+      {"finite-volume", "finite-volume.pdf", "29"},
+      {"mesh", "mesh.pdf", "-4"},
+      {"mesh", "mesh-transect.pdf", "27"},
+  };
+  for (const auto& legend : legends) {
+    SCOPED_TRACE(legend.pdf);
+    const std::vector<SWord> words = ReadPrintedPage(SceneFolder(legend.scene) / legend.pdf).words;
+    ASSERT_FALSE(words.empty());
+    const auto above =
+        std::find_if(words.begin(), words.end(), [](const SWord& w) { return w.text == "Above"; });
+    ASSERT_NE(above, words.end()) << "no open top class";
+    const bool limitBeside = std::any_of(words.begin(), words.end(), [&](const SWord& w) {
+      return w.text == legend.limit && std::fabs(w.box.y0 - above->box.y0) < 1.0 && w.box.x0 > above->box.x1;
+    });
+    EXPECT_TRUE(limitBeside) << "the top class does not read Above " << legend.limit;
+    for (const SWord& w : words) {
+      if (w.text == "-" && w.box.x0 > above->box.x0) {
+        EXPECT_GT(w.box.y0, above->box.y0) << "a closed class above the open one";
+      }
+    }
+  }
+}
+
+// The graticule's labels start at the plot's left and bottom edges: none of them overlaps another,
+// as a meridian's label next to the lower left corner did a parallel's.
+TEST(ScenePictures, GraticuleLabelsKeepApart) {
+  const struct {
+    const char* scene;
+    const char* pdf;
+  } maps[] = {{"map", "map.pdf"}, {"world-image", "world-image.pdf"}};
+  for (const auto& map : maps) {
+    SCOPED_TRACE(map.pdf);
+    std::vector<SWord> labels;  // the words of the degree labels: "9°", "30'", "E", "N"
+    for (const SWord& w : ReadPrintedPage(SceneFolder(map.scene) / map.pdf).words)
+      if (w.text.find("\xC2\xB0") != std::string::npos || w.text.find('\'') != std::string::npos ||
+          w.text == "E" || w.text == "N")
+        labels.push_back(w);
+    EXPECT_GT(labels.size(), 12u);
+    for (size_t i = 0; i < labels.size(); ++i)
+      for (size_t j = i + 1; j < labels.size(); ++j) {
+        const SWord &a = labels[i], &b = labels[j];
+        const double across = std::min(a.box.x1, b.box.x1) - std::max(a.box.x0, b.box.x0);
+        const double down = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
+        EXPECT_FALSE(across > 0.5 && down > 0.5) << a.text << " overlaps " << b.text;
+      }
+  }
 }
 
 #endif  // TQ_DEMO

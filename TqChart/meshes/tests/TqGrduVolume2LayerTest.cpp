@@ -187,4 +187,51 @@ TEST_F(LayeredMesh, FaceInterpolationAlongEdges) {
   EXPECT_EQ(probe.ZInterpolate(3, 3, face, 3), -7.0f);
 }
 
+// The long side of a right triangle, listed first, holds the points of both short sides in its
+// rectangle and strip: a point takes its z from the edge it lies on all the same.
+TEST_F(LayeredMesh, FaceInterpolationTakesTheEdgeThePointLiesOn) {
+  FaceProbe probe;
+  std::vector<float> z = {0, 8, 4};
+  std::vector<double> x = {0, 4, 4}, y = {0, 4, 0};
+  std::vector<int> npe = {6}, conn = {1, 2, 3, 1, 2, 3};
+  probe.SetNodesAndElements(3, 1, x.data(), y.data(), z.data(), npe.data(), conn.data());
+  const int face[3] = {0, 1, 2};
+  const struct {
+    double x, y;
+    float z;
+  } cases[] = {
+      {4, 1, 5},  // on the side from (4, 4) to (4, 0)
+      {3, 0, 3},  // on the side from (4, 0) back to (0, 0)
+      {2, 2, 4},  // on the long side itself
+      {4, 4, 8},  // a corner
+  };
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(probe.ZInterpolate(c.x, c.y, face, 3), c.z) << c.x << ", " << c.y;
+}
+
+// The harbour of the demonstration in miniature: a section through right triangles whose long
+// sides come first crosses their short sides, and every vertical of the section stands on the bed
+// below its crossing, the depth interpolated along the side crossed.
+TEST_F(LayeredMesh, TransectLevelsFollowTheCrossedSides) {
+  // Two triangles of one square cell, (0, 0) to (4, 4), each a column of one prism; the bed is
+  // z = -x - 2 y, the surface at 0.
+  std::vector<double> x = {0, 0, 4, 4, 4, 4, 0, 0}, y = {0, 0, 0, 0, 4, 4, 4, 4};
+  std::vector<float> z;
+  for (size_t i = 0; i < x.size(); i += 2) z.insert(z.end(), {static_cast<float>(-x[i] - 2 * y[i]), 0.0f});
+  // Nodes (corner, level) = 2 corner + level + 1; corners (0,0), (4,0), (4,4), (0,4).
+  std::vector<int> npe = {6, 6}, conn = {1, 5, 3, 2, 6, 4, 5, 1, 7, 6, 2, 8};
+  std::vector<float> values = {1, 2};
+  CTqGrduVolume2Layer l;
+  l.SetNodesAndElements(8, 2, x.data(), y.data(), z.data(), npe.data(), conn.data());
+  l.AddItem(values.data());
+  l.ExtractTransect(std::vector<CTqPoint>{{-1, 1}, {5, 1}});
+  ASSERT_EQ(l.GetLayerNodeCount(), 6);  // three crossings of two levels each
+  const double bed[3] = {-2, -3, -6};   // at (0, 1), (1, 1) on the diagonal, (4, 1)
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(l.GetLayerNodeX()[2 * i], 1 + (i == 0 ? 0 : i == 1 ? 1 : 4)) << i;
+    EXPECT_DOUBLE_EQ(l.GetLayerNodeY()[2 * i], 0) << i;
+    EXPECT_NEAR(l.GetLayerNodeY()[2 * i + 1], bed[i], 1e-5) << i;
+  }
+}
+
 }  // namespace
