@@ -213,6 +213,12 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     madeSlot[piece.first] = piece.firstSlot;
   };
 
+  // Makes the segment at slot, whose begin is at `at`, the piece's first.
+  auto anchor = [](SPiece& piece, size_t slot, uint32_t at, bool forward) {
+    piece.firstSlot = uint32_t(slot);
+    piece.anchor = at;
+    piece.forward = forward;
+  };
   bool consistent = true;
   auto add = [&](size_t slot, const SSegmentEnds& e) {
     int64_t edge0 = e.edge0, edge1 = e.edge1;
@@ -264,19 +270,40 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       scratch.Push(pieces[f], fs, {e.x1, e.y1});
       pieces[f].edge[fs] = edge1;
       file(edge1, f, fs);
+      // Out of the order added, the segment may be the piece's first.
+      if (slot < pieces[f].firstSlot)
+        anchor(pieces[f], slot, fs ? pieces[f].hi - 2 : pieces[f].lo + 1, fs == 1);
     } else if (f == kNone) {
       scratch.Push(pieces[g], gs, {e.x0, e.y0});
       pieces[g].edge[gs] = edge0;
       file(edge0, g, gs);
+      if (slot < pieces[g].firstSlot) anchor(pieces[g], slot, gs ? pieces[g].hi - 1 : pieces[g].lo, gs == 0);
     } else if (f == g) {
-      // The segment closes the piece into a ring.
+      // The segment closes the piece into a ring; its begin is the end at
+      // fs, and the ring runs on from the back end to the front one.
+      if (slot < pieces[f].firstSlot) anchor(pieces[f], slot, fs ? pieces[f].hi - 1 : pieces[f].lo, fs == 1);
       pieces[f].closed = true;
       pieces[f].edge[0] = pieces[f].edge[1] = kNoEdge;
       finish(f);  // while its points are at hand
-    } else if (pieces[f].Size() >= pieces[g].Size()) {
-      join(f, fs, g, gs);
     } else {
-      join(g, gs, f, fs);
+      // The segment joins two pieces: from the end of f at fs (its begin) to
+      // the end of g at gs. The larger piece takes the other.
+      const bool intoF = pieces[f].Size() >= pieces[g].Size();
+      const uint32_t into = intoF ? f : g, n = intoF ? pieces[g].Size() : pieces[f].Size();
+      const int side = intoF ? fs : gs;
+      const bool earliest = slot < std::min(pieces[f].firstSlot, pieces[g].firstSlot);
+      if (intoF)
+        join(f, fs, g, gs);
+      else
+        join(g, gs, f, fs);
+      if (earliest) {
+        SPiece& h = pieces[into];
+        const uint32_t at = side ? h.hi - n - 1 : h.lo + n;  // the joining end of `into`
+        if (intoF)
+          anchor(h, slot, at, side == 1);
+        else
+          anchor(h, slot, side ? at + 1 : at - 1, side == 0);
+      }
     }
   };
   auto restart = [&] {
