@@ -272,6 +272,8 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     friend class CTqIsolineOverlay;
     using Cell = std::vector<CLineSegment*>;
     void _fileInCell(int column, int row, CLineSegment* segment);
+    // Files a segment in the cells of its two ends (once when they share one).
+    void _fileEnds(CLineSegment* segment);
     void _fileAll();
     void _copy(const CSegmentSearchGrid& other);
     void _take(CSegmentSearchGrid& other);

@@ -155,16 +155,18 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_fileInCell(int column, int row, CLi
   cell->push_back(segment);
 }
 
+void CTqIsolineOverlay::CSegmentSearchGrid::_fileEnds(CLineSegment* segment) {
+  int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
+  GetIndex(segment->begin, j0, k0);
+  GetIndex(segment->end, j1, k1);
+  _fileInCell(j0, k0, segment);
+  if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
+}
+
 void CTqIsolineOverlay::CSegmentSearchGrid::_fileAll() {
   m_filed = true;
   if (!m_cells) return;
-  for (CLineSegment* segment : m_segments) {
-    int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
-    GetIndex(segment->begin, j0, k0);
-    GetIndex(segment->end, j1, k1);
-    _fileInCell(j0, k0, segment);
-    if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
-  }
+  for (CLineSegment* segment : m_segments) _fileEnds(segment);
 }
 
 void CTqIsolineOverlay::CSegmentSearchGrid::_Materialize() {
@@ -179,13 +181,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_Materialize() {
     CLineSegment* segment = m_arena.New<CLineSegment>(e.x0, e.y0, e.x1, e.y1);
     segment->m_used = m_chained;
     m_segments.push_back(segment);
-    if (m_filed && m_cells) {
-      int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
-      GetIndex(segment->begin, j0, k0);
-      GetIndex(segment->end, j1, k1);
-      _fileInCell(j0, k0, segment);
-      if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
-    }
+    if (m_filed && m_cells) _fileEnds(segment);
   });
   m_ends.clear();
   m_chained = false;
@@ -200,13 +196,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_AddEnds(const SSegmentEnds& ends) {
   _Materialize();
   CLineSegment* segment = m_arena.New<CLineSegment>(ends.x0, ends.y0, ends.x1, ends.y1);
   m_segments.push_back(segment);
-  if (m_filed && m_cells) {
-    int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
-    GetIndex(segment->begin, j0, k0);
-    GetIndex(segment->end, j1, k1);
-    _fileInCell(j0, k0, segment);
-    if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
-  }
+  if (m_filed && m_cells) _fileEnds(segment);
 }
 
 void CTqIsolineOverlay::CSegmentSearchGrid::_AddEnds(CEndBlocks& ends) {
@@ -222,12 +212,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::AddSegment(CLineSegment* segment) {
   _Materialize();
   m_segments.push_back(segment);
   m_adopted.push_back(segment);
-  if (!m_cells || !m_filed) return;
-  int j0 = 0, k0 = 0, j1 = 0, k1 = 0;
-  GetIndex(segment->begin, j0, k0);
-  GetIndex(segment->end, j1, k1);
-  _fileInCell(j0, k0, segment);
-  if (j1 != j0 || k1 != k0) _fileInCell(j1, k1, segment);
+  if (m_cells && m_filed) _fileEnds(segment);
 }
 
 CTqIsolineOverlay::CLineSegment* CTqIsolineOverlay::CSegmentSearchGrid::GetFirstUnusedSegment() {

@@ -125,20 +125,28 @@ int JpegReadPixels(jpeg_decompress_struct* cinfo, JpegError* err, PLBmp* bmp) {
   return 0;
 }
 
+// A decompressor with our error handler, destroyed with its scope.
+struct JpegDecompressor {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
+  JpegDecompressor() {
+    std::memset(&err, 0, sizeof err);
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = JpegErrorExit;
+    err.mgr.emit_message = JpegEmitMessage;
+    jpeg_create_decompress(&cinfo);
+  }
+  ~JpegDecompressor() { jpeg_destroy_decompress(&cinfo); }
+  JpegDecompressor(const JpegDecompressor&) = delete;
+  JpegDecompressor& operator=(const JpegDecompressor&) = delete;
+};
+
 }  // namespace
 
 void DecodeJpeg(const BYTE* data, size_t size, PLBmp& bmp) {
-  jpeg_decompress_struct cinfo;
-  JpegError err;
-  std::memset(&err, 0, sizeof err);
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegErrorExit;
-  err.mgr.emit_message = JpegEmitMessage;
-  jpeg_create_decompress(&cinfo);
-  struct Guard {
-    jpeg_decompress_struct* c;
-    ~Guard() { jpeg_destroy_decompress(c); }
-  } guard{&cinfo};
+  JpegDecompressor jpeg;
+  jpeg_decompress_struct& cinfo = jpeg.cinfo;
+  JpegError& err = jpeg.err;
   if (JpegReadHeader(&cinfo, &err, data, size) != 0)
     throw PLTextException(PL_ERRBAD_DATA, std::string("JPEG data are corrupt: ") + err.message + ".");
   // The picture is allocated (and its size checked) between the two library steps.
@@ -152,20 +160,11 @@ void DecodeJpeg(const BYTE* data, size_t size, PLBmp& bmp) {
 }
 
 bool ReadJpegSize(const BYTE* data, size_t size, uint32_t& width, uint32_t& height) {
-  jpeg_decompress_struct cinfo;
-  JpegError err;
-  std::memset(&err, 0, sizeof err);
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegErrorExit;
-  err.mgr.emit_message = JpegEmitMessage;
-  jpeg_create_decompress(&cinfo);
-  const bool read = JpegReadHeader(&cinfo, &err, data, size) == 0;
-  if (read) {
-    width = cinfo.output_width;
-    height = cinfo.output_height;
-  }
-  jpeg_destroy_decompress(&cinfo);
-  return read;
+  JpegDecompressor jpeg;
+  if (JpegReadHeader(&jpeg.cinfo, &jpeg.err, data, size) != 0) return false;
+  width = jpeg.cinfo.output_width;
+  height = jpeg.cinfo.output_height;
+  return true;
 }
 
 // ---- TIFF ----
