@@ -1,5 +1,5 @@
-// The demonstration's pictures looked at as a reader would: tqdemo runs a
-// scene into a folder of its own, and the test reads the PNG files it wrote.
+// The demonstration's pictures looked at as a reader would: tqdemo runs every
+// scene into a folder of its own, and the tests read the PNG and PDF files it wrote.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,16 +49,20 @@ SPicture ReadPng(const fs::path& path) {
   return picture;
 }
 
-// Runs one scene of the demonstration into its own folder below the test folder.
-fs::path RunScene(const std::string& scene) {
-  const char* tmp = std::getenv("TQ_TEST_TMP");
-  const fs::path folder = fs::path(tmp ? tmp : TQ_BINARY_DIR "/test-tmp") / ("scene-" + scene);
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  // What tqdemo prints (the files it wrote, the plot scales) stays beside the pictures.
-  const std::string command = std::string("\"") + TQ_DEMO + "\" \"" + folder.string() + "\" " + scene +
-                              " >\"" + (folder / "tqdemo.out").string() + "\"";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+// Runs every scene of the demonstration once, into a folder of its own below
+// the test folder; each test reads the pictures it needs from there.
+const fs::path& DemoFolder() {
+  static const fs::path folder = [] {
+    const char* tmp = std::getenv("TQ_TEST_TMP");
+    const fs::path out = fs::path(tmp ? tmp : TQ_BINARY_DIR "/test-tmp") / "scene-all";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    // What tqdemo prints (the files it wrote, the plot scales) stays beside the pictures.
+    const std::string command = std::string("\"") + TQ_DEMO + "\" \"" + out.string() + "\" >\"" +
+                                (out / "tqdemo.out").string() + "\"";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return out;
+  }();
   return folder;
 }
 
@@ -304,7 +308,7 @@ void ExpectMapShape(const SBox& frame, double worldWidth, double worldHeight) {
 // stay below both curves. The curves read as curves: a column of the plot
 // holds a few pixels of the level line, not a comb of whole tides.
 TEST(ScenePictures, TimeSeriesAxesFitTheirSeries) {
-  const SPicture picture = ReadPng(RunScene("timeseries") / "timeseries.png");
+  const SPicture picture = ReadPng(DemoFolder() / "timeseries.png");
   ASSERT_GT(picture.width, 0);
   // The plot's columns, left of the legend.
   const int x0 = picture.width / 10, x1 = picture.width * 6 / 10;
@@ -344,7 +348,7 @@ TEST(ScenePictures, TimeSeriesAxesFitTheirSeries) {
 // picture's rows, would be an isoline drawn on land, such as the lenses an
 // isoline at the land level closes along the coast.
 TEST(ScenePictures, GridIsolinesStayOffLand) {
-  const SPicture picture = ReadPng(RunScene("grid") / "grid.png");
+  const SPicture picture = ReadPng(DemoFolder() / "grid.png");
   ASSERT_GT(picture.width, 0);
   const SColour land{0, 128, 0};
   const auto isLand = [&](int x, int y) { return picture.IsNear(x, y, land, 30); };
@@ -368,7 +372,7 @@ TEST(ScenePictures, GridIsolinesStayOffLand) {
 // is the harder case: its text is larger against the map than the picture's.
 TEST(ScenePictures, StationsMapKeepsItsShapeAndItsAnnotationsReadable) {
   if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
-  const fs::path folder = RunScene("points");
+  const fs::path folder = DemoFolder();
   const SPicture picture = ReadPng(folder / "stations.png");
   ASSERT_GT(picture.width, 0);
   {
@@ -405,7 +409,7 @@ TEST(ScenePictures, StationsMapKeepsItsShapeAndItsAnnotationsReadable) {
 // and no label off the page or cut by the plot's frame.
 TEST(ScenePictures, ShapesMapKeepsItsShape) {
   if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
-  const fs::path folder = RunScene("shapes");
+  const fs::path folder = DemoFolder();
   const SPicture picture = ReadPng(folder / "shapes.png");
   ASSERT_GT(picture.width, 0);
   {
@@ -422,7 +426,7 @@ TEST(ScenePictures, ShapesMapKeepsItsShape) {
 // label wider than the room it is centred in would run off the paper.
 TEST(ScenePictures, PdfTextStaysOnThePage) {
   ASSERT_EQ(std::system("pdftotext -v >/dev/null 2>&1"), 0) << "pdftotext (poppler-utils) is needed";
-  const fs::path folder = RunScene("");  // no scene name: every scene
+  const fs::path folder = DemoFolder();
   int pdfs = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".pdf") continue;
@@ -432,8 +436,8 @@ TEST(ScenePictures, PdfTextStaysOnThePage) {
     EXPECT_GT(printed.words.size(), 0u) << entry.path().filename() << " holds no text";
     for (const SWord& w : printed.words)
       EXPECT_TRUE(printed.page.Contains(w.box, 0.5))
-          << entry.path().filename().string() << ": \"" << w.text << "\" at x " << w.box.x0 << " to " << w.box.x1
-          << ", y " << w.box.y0 << " to " << w.box.y1 << " is off the page";
+          << entry.path().filename().string() << ": \"" << w.text << "\" at x " << w.box.x0 << " to "
+          << w.box.x1 << ", y " << w.box.y0 << " to " << w.box.y1 << " is off the page";
   }
   EXPECT_GT(pdfs, 0);
 }
@@ -503,14 +507,6 @@ int DarkBands(const SPicture& picture, bool rows, int from, int to, int step, in
 
 namespace {
 
-// The folder of a scene run once by this test program; later tests read the same pictures.
-const fs::path& SceneFolder(const std::string& scene) {
-  static std::map<std::string, fs::path> folders;
-  auto it = folders.find(scene);
-  if (it == folders.end()) it = folders.emplace(scene, RunScene(scene)).first;
-  return it->second;
-}
-
 // A plot's scale in one picture as tqdemo reports it when it writes the picture: world units per
 // device pixel along x and along y (0 when the picture was not reported).
 struct SPlotScale {
@@ -557,7 +553,7 @@ SInkBox InkBox(const SPicture& picture) {
 // titles: beyond the frame and its tics, below the map a band of tic labels
 // and one of the title, left of it the same.
 TEST(ScenePictures, LegendsMapHasOneScaleAndAxisTitles) {
-  const SPicture picture = ReadPng(RunScene("legends") / "legends.png");
+  const SPicture picture = ReadPng(DemoFolder() / "legends.png");
   ASSERT_GT(picture.width, 0);
   SSpan columns, rows;
   MapSpans(picture, {{70, 130, 200}, {150, 190, 150}, {220, 230, 140}, {40, 120, 60}}, columns, rows);
@@ -575,33 +571,20 @@ TEST(ScenePictures, LegendsMapHasOneScaleAndAxisTitles) {
 // Maps in metres (or in square cells) keep one scale on both axes, in the PNG and on the PDF
 // page, and a PNG of fixed aspect is fitted to its plot: no empty band below or beside it.
 TEST(ScenePictures, MapsKeepOneScaleOnBothAxes) {
-  const struct {
-    const char* scene;
-    const char* picture;
-  } maps[] = {
-      {"grid", "grid.png"},
-      {"grid", "grid.pdf"},
-      {"grid", "grid-boxes.png"},
-      {"map", "map.png"},
-      {"map", "map.pdf"},
-      {"world-image", "world-image.png"},
-      {"world-image", "world-image.pdf"},
-      {"uneven-rotated-grids", "uneven-grid.png"},
-      {"uneven-rotated-grids", "uneven-grid.pdf"},
-      {"uneven-rotated-grids", "rotated-grid.png"},
-      {"mesh", "mesh.png"},
-      {"mesh", "mesh.pdf"},
-      {"finite-volume", "finite-volume.png"},
-      {"finite-volume", "finite-volume.pdf"},
+  const char* const pictures[] = {
+      "grid.png",        "grid.pdf",        "grid-boxes.png",    "map.png",           "map.pdf",
+      "world-image.png", "world-image.pdf", "uneven-grid.png",   "uneven-grid.pdf",   "rotated-grid.png",
+      "mesh.png",        "mesh.pdf",        "finite-volume.png", "finite-volume.pdf",
   };
-  for (const auto& map : maps) {
-    SCOPED_TRACE(map.picture);
-    const fs::path folder = SceneFolder(map.scene);
-    const SPlotScale scale = PlotScale(folder, map.picture);
+
+  const fs::path& folder = DemoFolder();
+  for (const char* name : pictures) {
+    SCOPED_TRACE(name);
+    const SPlotScale scale = PlotScale(folder, name);
     ASSERT_TRUE(scale.Found()) << "tqdemo reports no plot scale";
     EXPECT_LT(scale.Difference(), 0.01) << "x " << scale.x << ", y " << scale.y << " per pixel";
-    if (fs::path(map.picture).extension() != ".png") continue;
-    const SPicture picture = ReadPng(folder / map.picture);
+    if (fs::path(name).extension() != ".png") continue;
+    const SPicture picture = ReadPng(folder / name);
     ASSERT_GT(picture.width, 0);
     const SInkBox ink = InkBox(picture);
     EXPECT_GT(ink.y1, picture.height - picture.height / 25) << "an empty band below the map";
@@ -613,17 +596,16 @@ TEST(ScenePictures, MapsKeepOneScaleOnBothAxes) {
 // reads "Above" that limit and is the legend's top row, no closed "a - b" row above it.
 TEST(ScenePictures, TopClassesSayWhatTheyHold) {
   const struct {
-    const char* scene;
     const char* pdf;
     const char* limit;
   } legends[] = {
-      {"finite-volume", "finite-volume.pdf", "29"},
-      {"mesh", "mesh.pdf", "-4"},
-      {"mesh", "mesh-transect.pdf", "27"},
+      {"finite-volume.pdf", "29"},
+      {"mesh.pdf", "-4"},
+      {"mesh-transect.pdf", "27"},
   };
   for (const auto& legend : legends) {
     SCOPED_TRACE(legend.pdf);
-    const std::vector<SWord> words = ReadPrintedPage(SceneFolder(legend.scene) / legend.pdf).words;
+    const std::vector<SWord> words = ReadPrintedPage(DemoFolder() / legend.pdf).words;
     ASSERT_FALSE(words.empty());
     const auto above =
         std::find_if(words.begin(), words.end(), [](const SWord& w) { return w.text == "Above"; });
@@ -643,14 +625,10 @@ TEST(ScenePictures, TopClassesSayWhatTheyHold) {
 // The graticule's labels start at the plot's left and bottom edges: none of them overlaps another,
 // as a meridian's label next to the lower left corner did a parallel's.
 TEST(ScenePictures, GraticuleLabelsKeepApart) {
-  const struct {
-    const char* scene;
-    const char* pdf;
-  } maps[] = {{"map", "map.pdf"}, {"world-image", "world-image.pdf"}};
-  for (const auto& map : maps) {
-    SCOPED_TRACE(map.pdf);
+  for (const char* pdf : {"map.pdf", "world-image.pdf"}) {
+    SCOPED_TRACE(pdf);
     std::vector<SWord> labels;  // the words of the degree labels: "9°", "30'", "E", "N"
-    for (const SWord& w : ReadPrintedPage(SceneFolder(map.scene) / map.pdf).words)
+    for (const SWord& w : ReadPrintedPage(DemoFolder() / pdf).words)
       if (w.text.find("\xC2\xB0") != std::string::npos || w.text.find('\'') != std::string::npos ||
           w.text == "E" || w.text == "N")
         labels.push_back(w);
