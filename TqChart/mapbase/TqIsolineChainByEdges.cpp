@@ -99,6 +99,10 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
 
   scratch.ResetPieces(arena);
   scratch.ResetEdges(m_ends.size());
+  // Whether pieces taken into others, and rings finished, are reused. In
+  // the order added, a piece's number orders its polyline; in an order of
+  // the plane the polylines are sorted, and reuse keeps the pieces few.
+  bool reuse = false;
   // An open end in the table: piece * 2 + side.
   auto file = [&](int64_t edge, uint32_t piece, int side) {
     if (edge < 0) return;
@@ -138,6 +142,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     }
     scratch.freeChunks[a.sizeClass].push_back(a.chunk);
     a.alive = false;
+    if (reuse) scratch.freePieces.push_back(from);
   };
   // The piece end waiting at edge, if its point is the given one; false
   // when the partner is not the same point.
@@ -209,8 +214,13 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       vertices.pop_back();
       line->m_closed = true;
     }
-    made[piece.first] = line;
-    madeSlot[piece.first] = piece.firstSlot;
+    if (reuse) {
+      made.push_back(line);
+      madeSlot.push_back(piece.firstSlot);
+    } else {
+      made[piece.first] = line;
+      madeSlot[piece.first] = piece.firstSlot;
+    }
   };
 
   // Makes the segment at slot, whose begin is at `at`, the piece's first.
@@ -245,7 +255,11 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     }
     if (f == kNone && g == kNone) {
       // A new piece: begin, end.
-      const uint32_t id = uint32_t(pieces.size());
+      uint32_t id = uint32_t(pieces.size());
+      if (reuse && !scratch.freePieces.empty()) {
+        id = scratch.freePieces.back();
+        scratch.freePieces.pop_back();
+      }
       SPiece piece{};
       piece.sizeClass = 3;
       piece.chunk = scratch.NewChunk(piece.sizeClass);
@@ -258,11 +272,17 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       piece.anchor = 3;
       piece.forward = true;
       piece.alive = true;
-      pieces.push_back(piece);
-      made.push_back(nullptr);
-      madeSlot.push_back(0);
-      scratch.At(pieces.back(), 3) = {e.x0, e.y0};
-      scratch.At(pieces.back(), 4) = {e.x1, e.y1};
+      if (id < pieces.size()) {
+        pieces[id] = piece;
+      } else {
+        pieces.push_back(piece);
+        if (!reuse) {
+          made.push_back(nullptr);
+          madeSlot.push_back(0);
+        }
+      }
+      scratch.At(pieces[id], 3) = {e.x0, e.y0};
+      scratch.At(pieces[id], 4) = {e.x1, e.y1};
       file(edge0, id, 0);
       file(edge1, id, 1);
     } else if (g == kNone) {
@@ -285,6 +305,10 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       pieces[f].closed = true;
       pieces[f].edge[0] = pieces[f].edge[1] = kNoEdge;
       finish(f);  // while its points are at hand
+      if (reuse) {
+        pieces[f].alive = false;
+        scratch.freePieces.push_back(f);
+      }
     } else {
       // The segment joins two pieces: from the end of f at fs (its begin) to
       // the end of g at gs. The larger piece takes the other.
@@ -318,29 +342,66 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   // In the order added, while the open ends stay few. Elements that come in
   // no order of the plane (all of one kind first, or shuffled) leave most
   // ends waiting for partners far ahead: the tables and the pieces would
-  // grow with the level. Then the segments are taken again in an order of
-  // the plane instead; where that meets an inconsistency, once more in the
-  // order added, in full.
+  // grow with the level. That shows early (more than three ends waiting for
+  // every two segments read, where a walk in order leaves one end or so),
+  // or later as a crowd of waiting ends. Then the segments are taken again
+  // in an order of the plane instead; where that meets an inconsistency,
+  // once more in the order added, in full.
   const size_t crowd = std::max<size_t>(size_t(1) << 13, m_ends.size() / 16);
+  constexpr size_t kEarly = 4096;
   bool scattered = false;
+  size_t read = 0;
   m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
     if (!consistent || scattered) return;
     add(slot, e);
-    scattered = !byPoints && scratch.open > crowd;
+    ++read;
+    scattered = !byPoints && (scratch.waiting > crowd || (read >= kEarly && scratch.waiting > read + read / 2));
   });
   bool byPlace = false;
   if (scattered && consistent) {
     restart();
     byPlace = true;
-    const std::vector<uint32_t>& order = scratch.PlaneOrder(m_ends);
-    constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < order.size() && consistent; ++i) {
-      if (i + kAhead < order.size()) __builtin_prefetch(&m_ends.AtSlot(order[i + kAhead]));
-      add(order[i], m_ends.AtSlot(order[i]));
+    reuse = true;
+    if (scratch.FewRuns(m_ends)) {
+      // The runs merged by the coordinate they sweep: each is read in order,
+      // and they move through the plane side by side.
+      struct SHead {
+        size_t slot, end;
+        double key;
+      };
+      std::vector<SHead> heads;
+      const auto along = scratch.runAlong;
+      const double sign = scratch.runSign;
+      for (size_t k = 0; k < scratch.runs.size(); ++k) {
+        const size_t first = scratch.runs[k];
+        const size_t end = k + 1 < scratch.runs.size() ? scratch.runs[k + 1] : m_ends.EndSlot();
+        heads.push_back({first, end, sign * (m_ends.AtSlot(first).*along)});
+      }
+      while (!heads.empty() && consistent) {
+        // The head furthest behind; one that compares with nothing when first.
+        size_t k = 0;
+        for (size_t j = 1; j < heads.size(); ++j)
+          if (heads[j].key < heads[k].key) k = j;
+        SHead& head = heads[k];
+        add(head.slot, m_ends.AtSlot(head.slot));
+        head.slot = m_ends.NextSlot(head.slot);
+        if (head.slot == head.end)
+          heads.erase(heads.begin() + std::ptrdiff_t(k));
+        else
+          head.key = sign * (m_ends.AtSlot(head.slot).*along);
+      }
+    } else {
+      const std::vector<uint32_t>& order = scratch.PlaneOrder(m_ends);
+      constexpr size_t kAhead = 16;
+      for (size_t i = 0; i < order.size() && consistent; ++i) {
+        if (i + kAhead < order.size()) __builtin_prefetch(&m_ends.AtSlot(order[i + kAhead]));
+        add(order[i], m_ends.AtSlot(order[i]));
+      }
     }
     if (!consistent) {
       restart();
       byPlace = false;
+      reuse = false;
       m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
         if (consistent) add(slot, e);
       });

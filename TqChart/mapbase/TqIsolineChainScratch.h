@@ -181,7 +181,8 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   std::vector<uint32_t> directValues;
   std::vector<int64_t> keys;
   std::vector<uint32_t> values;
-  size_t open = 0;  // entries in the open-addressed table
+  size_t open = 0;     // entries in the open-addressed table
+  size_t waiting = 0;  // entries in both tables
   static constexpr size_t kFilterBits = size_t(1) << 16;
   std::vector<uint64_t> filter;  // kFilterBits bits
 
@@ -200,6 +201,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     }
     filter.assign(kFilterBits / 64, 0);
     open = 0;
+    waiting = 0;
   }
   size_t Home(int64_t key) const {
     return size_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32) & (keys.size() - 1);
@@ -221,6 +223,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     if (directKeys[d] == key) {
       value = directValues[d];
       directKeys[d] = kNoEdge;
+      --waiting;
       return true;
     }
     if (!MayBeOpen(key)) return false;
@@ -241,6 +244,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     }
     keys[hole] = kNoEdge;
     --open;
+    --waiting;
     return true;
   }
   // Files a key not filed yet; one in its direct place moves to the open table.
@@ -249,6 +253,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     if (directKeys[d] != kNoEdge) _Evict(d);
     directKeys[d] = key;
     directValues[d] = value;
+    ++waiting;
   }
   // Gives a filed key a new value.
   void Refile(int64_t key, uint32_t value) {
@@ -300,6 +305,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   };
   CTqBlockArena* chunks = nullptr;
   std::vector<SPoint*> freeChunks[40];
+  std::vector<uint32_t> freePieces;  // pieces taken into others, to be reused
   // Large ones lie on huge pages: they are read all over, and small pages
   // would cost a TLB miss on nearly every access.
   std::vector<SPiece, CTqPooledAllocator<SPiece>> pieces;
@@ -326,49 +332,102 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       v.swap(sortBuffer);
     }
   }
-  // The slots of the segments in an order of the plane: by the cell of a
-  // grid over the box of their begin points (some four segments a cell)
-  // that holds their begin, the cells along a Z curve, within a cell in the
-  // order added. Neighbouring segments, whose ends are partners, then mostly
-  // come close together.
-  std::vector<uint32_t> slots;
+  // The slots of the segments in an order of the plane: by the band across
+  // the longer side of their begin points' box that holds their begin (some
+  // kPerBand segments to a band), within a band in the order added.
+  // Neighbouring segments, whose ends are partners, then come close
+  // together, and the ends waiting for a partner stay about a band's worth.
+  // The box is that of a sample: a begin outside it goes to the first or
+  // last band.
+  std::vector<uint32_t> slots, bandOf;
   const std::vector<uint32_t>& PlaneOrder(const CEndBlocks& ends) {
+    constexpr size_t kPerBand = 1024;
+    const size_t n = ends.size();
     double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
-    ends.ForEach([&](const SSegmentEnds& e) {
+    ends.ForEachSampled(std::max<size_t>(1, n / 8192), [&](size_t, const SSegmentEnds& e) {
       x0 = std::min(x0, e.x0);
       x1 = std::max(x1, e.x0);
       y0 = std::min(y0, e.y0);
       y1 = std::max(y1, e.y0);
     });
-    unsigned bits = 0;
-    while (bits < 11 && (uint64_t(4) << (2 * bits)) * 4 <= ends.size())
-      ++bits;  // 4^(bits + 1) cells, 4 a cell
-    const uint32_t last = (uint32_t(1) << bits) - 1;
-    const double cells = double(last + 1);
-    // A box that is a point, or not finite, puts everything in one cell.
-    const double sx = x1 > x0 && std::isfinite(x1 - x0) ? cells / (x1 - x0) : 0.0;
-    const double sy = y1 > y0 && std::isfinite(y1 - y0) ? cells / (y1 - y0) : 0.0;
-    auto cell = [last](double f) -> uint32_t {
+    const bool alongX = x1 - x0 > y1 - y0;
+    const double SSegmentEnds::*along = alongX ? &SSegmentEnds::x0 : &SSegmentEnds::y0;
+    const double lo = alongX ? x0 : y0, hi = alongX ? x1 : y1;
+    const uint32_t last = uint32_t(std::clamp<size_t>(n / kPerBand, 1, size_t(1) << 20) - 1);
+    // A box that is a point, or not finite, puts everything in one band.
+    const double scale = hi > lo && std::isfinite(hi - lo) ? double(last + 1) / (hi - lo) : 0.0;
+    auto band = [&](const SSegmentEnds& e) -> uint32_t {
+      const double f = (e.*along - lo) * scale;
       if (!(f >= 0.0)) return 0;
       if (f >= double(last)) return last;
       return uint32_t(f);
     };
-    // The 16 low bits of v, one to every other bit.
-    auto spread = [](uint32_t v) {
-      v = (v | v << 8) & 0x00FF00FFu;
-      v = (v | v << 4) & 0x0F0F0F0Fu;
-      v = (v | v << 2) & 0x33333333u;
-      return (v | v << 1) & 0x55555555u;
-    };
-    auto key = [&](const SSegmentEnds& e) {
-      return spread(cell((e.x0 - x0) * sx)) | spread(cell((e.y0 - y0) * sy)) << 1;
-    };
-    buckets.assign((size_t(1) << (2 * bits)) + 1, 0);
-    ends.ForEach([&](const SSegmentEnds& e) { ++buckets[key(e) + 1]; });
+    buckets.assign(size_t(last) + 2, 0);
+    bandOf.resize(n);
+    size_t i = 0;
+    ends.ForEach([&](const SSegmentEnds& e) {
+      const uint32_t b = band(e);
+      bandOf[i++] = b;
+      ++buckets[b + 1];
+    });
     for (size_t b = 1; b < buckets.size(); ++b) buckets[b] += buckets[b - 1];
-    slots.resize(ends.size());
-    ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) { slots[buckets[key(e)]++] = uint32_t(slot); });
+    slots.resize(n);
+    i = 0;
+    ends.ForEachSlot([&](size_t slot, const SSegmentEnds&) { slots[buckets[bandOf[i++]]++] = uint32_t(slot); });
     return slots;
+  }
+
+  // Whether the segments, in the order added, come in a few long runs (at
+  // most kRuns) that each sweep the plane the same way along an axis, as the
+  // elements do when all of one kind come first: then `runs` holds the
+  // first slot of each, and `runAlong` and `runSign` the coordinate of the begin
+  // points that grows (times sign) along a run. Told from a sample: a run
+  // ends where the coordinate falls back by more than an eighth of the
+  // sample's extent.
+  static constexpr size_t kRuns = 16;
+  std::vector<size_t> runs, sampleSlot;
+  std::vector<double> sampleX, sampleY;
+  const double SSegmentEnds::*runAlong = &SSegmentEnds::y0;
+  double runSign = 1;
+  bool FewRuns(const CEndBlocks& ends) {
+    constexpr size_t kSamples = 4096;
+    sampleSlot.clear();
+    sampleX.clear();
+    sampleY.clear();
+    ends.ForEachSampled(std::max<size_t>(1, ends.size() / kSamples), [&](size_t slot, const SSegmentEnds& e) {
+      sampleSlot.push_back(slot);
+      sampleX.push_back(e.x0);
+      sampleY.push_back(e.y0);
+    });
+    if (sampleSlot.size() < 64) return false;
+    size_t best = kRuns;
+    for (const bool alongX : {false, true}) {
+      const std::vector<double>& v = alongX ? sampleX : sampleY;
+      const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+      const double fall = (*hi - *lo) / 8;
+      if (!(fall > 0) || !std::isfinite(fall)) continue;
+      // The way the small steps lead, which must cross the extent at least
+      // once; against it, a large step back starts a run.
+      double drift = 0;
+      for (size_t k = 1; k < v.size(); ++k)
+        if (std::fabs(v[k] - v[k - 1]) <= fall) drift += v[k] - v[k - 1];
+      if (!(std::fabs(drift) >= 8 * fall)) continue;
+      const double s = drift > 0 ? 1.0 : -1.0;
+      size_t breaks = 0;
+      for (size_t k = 1; k < v.size() && breaks < best; ++k) breaks += s * (v[k] - v[k - 1]) < -fall;
+      if (breaks >= best) continue;
+      best = breaks;
+      runAlong = alongX ? &SSegmentEnds::x0 : &SSegmentEnds::y0;
+      runSign = s;
+    }
+    if (best >= kRuns) return false;
+    const std::vector<double>& v = runAlong == &SSegmentEnds::x0 ? sampleX : sampleY;
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    const double fall = (*hi - *lo) / 8;
+    runs.assign(1, sampleSlot[0]);
+    for (size_t k = 1; k < v.size(); ++k)
+      if (runSign * (v[k] - v[k - 1]) < -fall) runs.push_back(sampleSlot[k]);
+    return true;
   }
 
   // After a call: segment blocks go back. The buffers stay for the next
@@ -396,7 +455,13 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       f(order);
       f(sortBuffer);
       f(slots);
+      f(bandOf);
       f(buckets);
+      f(freePieces);
+      f(runs);
+      f(sampleSlot);
+      f(sampleX);
+      f(sampleY);
     };
     all(bytes);
     if (held > kKeep) all(trim);
@@ -411,6 +476,7 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   }
   void ResetPieces(CTqBlockArena& arena) {
     pieces.clear();
+    freePieces.clear();
     for (auto& list : freeChunks) list.clear();
     chunks = &arena;
   }

@@ -139,6 +139,21 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       for (size_t b = 0; b < m_blocks.size(); ++b)
         for (size_t i = 0; i < m_blocks[b].count; ++i) f((b << kShift) + i, m_blocks[b].data[i]);
     }
+    // f (slot, entry) for every `step`-th entry of each block, in order.
+    template <class F>
+    void ForEachSampled(size_t step, F&& f) const {
+      for (size_t b = 0; b < m_blocks.size(); ++b)
+        for (size_t i = 0; i < m_blocks[b].count; i += step) f((b << kShift) + i, m_blocks[b].data[i]);
+    }
+    // The slot after `slot` in order; EndSlot() after the last.
+    size_t NextSlot(size_t slot) const {
+      size_t b = slot >> kShift;
+      if ((slot & kSlotMask) + 1 < m_blocks[b].count) return slot + 1;
+      while (++b < m_blocks.size() && m_blocks[b].count == 0) {
+      }
+      return b << kShift;
+    }
+    size_t EndSlot() const { return m_blocks.size() << kShift; }
 
     static constexpr unsigned kShift = 16;
 

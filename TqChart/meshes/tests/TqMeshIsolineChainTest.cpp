@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -353,9 +354,11 @@ TEST(TqMeshIsolineChain, LevelsChainedDuringTheWalkWaitForConnect) {
 }
 
 // The mesh's elements in another order: `lower-upper` takes every other
-// element (the first triangle of each cell) first, `random` a fixed
-// shuffle.
-tqmesh::MeshArrays Reordered(const tqmesh::MeshArrays& m, const std::string& order) {
+// element (the first triangle of each cell) first, `downward` is that
+// order reversed, `thirds` takes every third element in three sweeps,
+// `by-column` the first triangles column by column and then the second
+// ones (`columns` cells to a row), `random` a fixed shuffle.
+tqmesh::MeshArrays Reordered(const tqmesh::MeshArrays& m, const std::string& order, size_t columns = 0) {
   std::vector<size_t> starts, sequence;
   size_t at = 0;
   for (int corners : m.nodesPerElement) {
@@ -363,8 +366,14 @@ tqmesh::MeshArrays Reordered(const tqmesh::MeshArrays& m, const std::string& ord
     at += size_t(corners);
   }
   for (size_t e = 0; e < starts.size(); ++e) sequence.push_back(e);
-  if (order == "lower-upper") {
+  if (order == "lower-upper" || order == "downward") {
     std::stable_partition(sequence.begin(), sequence.end(), [](size_t e) { return e % 2 == 0; });
+    if (order == "downward") std::reverse(sequence.begin(), sequence.end());
+  } else if (order == "thirds") {
+    std::stable_sort(sequence.begin(), sequence.end(), [](size_t a, size_t b) { return a % 3 < b % 3; });
+  } else if (order == "by-column") {
+    auto key = [columns](size_t e) { return std::make_tuple(e % 2, (e / 2) % columns, (e / 2) / columns); };
+    std::sort(sequence.begin(), sequence.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
   } else if (order == "random") {
     std::mt19937 random(11);
     for (size_t i = sequence.size() - 1; i > 0; --i)
@@ -417,10 +426,10 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
   const CTqRectangle all(-1, -1, 152, 152);
   const std::vector<float> levels = {0.3f, 0.5f, 0.75f};
   std::vector<std::vector<Line>> byCell;
-  for (const std::string order : {"cell", "lower-upper", "random"}) {
+  for (const std::string order : {"cell", "lower-upper", "downward", "thirds", "by-column", "random"}) {
     SCOPED_TRACE(order);
     CTqFemGridData mesh;
-    tqmesh::MeshArrays arrays = Reordered(cells, order);
+    tqmesh::MeshArrays arrays = Reordered(cells, order, 150);
     arrays.Build(mesh);
     FemLayer layer(mesh);
     CTqIsoFemGridOverlay named(&layer.source);
