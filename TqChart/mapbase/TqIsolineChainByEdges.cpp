@@ -345,8 +345,9 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   // grow with the level. That shows early (more than three ends waiting for
   // every two segments read, where a walk in order leaves one end or so),
   // or later as a crowd of waiting ends. Then the segments are taken again
-  // in an order of the plane instead; where that meets an inconsistency,
-  // once more in the order added, in full.
+  // in an order of the plane instead (runs that sweep the plane side by
+  // side, else bands across it); where that meets an inconsistency, once
+  // more in the order added, in full.
   const size_t crowd = std::max<size_t>(size_t(1) << 13, m_ends.size() / 16);
   constexpr size_t kEarly = 4096;
   bool scattered = false;
