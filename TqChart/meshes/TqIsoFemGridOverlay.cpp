@@ -11,42 +11,6 @@
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
 
-namespace {
-
-// Elements that come in no order of the plane read their nodes all over
-// memory, a cache miss each. Told from a sample of neighbouring elements
-// (most of whose first nodes lie far apart): then the nodes of an element a
-// few places ahead are fetched while one is contoured.
-class CNodePrefetch {
- public:
-  explicit CNodePrefetch(const CTqArray1D<CTqVertexElement*>& elements) : m_elements(elements.data) {
-    const int64_t n = elements.size;
-    if (n < 2 * kSample) return;
-    int far = 0;
-    for (int64_t s = 0; s < kSample; ++s) {
-      const int64_t i = s * (n - 1) / kSample;
-      const auto a = reinterpret_cast<uintptr_t>(elements.data[i]->GetRawData()[0]);
-      const auto b = reinterpret_cast<uintptr_t>(elements.data[i + 1]->GetRawData()[0]);
-      far += (a > b ? a - b : b - a) > kNear;
-    }
-    m_on = far > kSample / 2;
-  }
-  void Ahead(int i, int last) const {
-    if (!m_on || i + kAhead >= last) return;
-    CTqTriNode* const* nodes = m_elements[i + kAhead]->GetRawData();
-    for (int k = 0; k < 3; ++k) __builtin_prefetch(nodes[k]);
-  }
-
- private:
-  static constexpr int64_t kSample = 256;
-  static constexpr uintptr_t kNear = 64 << 10;
-  static constexpr int kAhead = 8;
-  CTqVertexElement* const* m_elements;
-  bool m_on = false;
-};
-
-}  // namespace
-
 CTqIsoFemGridOverlay::CTqIsoFemGridOverlay(CTqFemGridOverlay* source)
     : m_pGridData(source ? source->GetGridData() : nullptr) {
   if (!source) return;
@@ -149,14 +113,12 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
   const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0, 0);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
-  const CNodePrefetch prefetch(*elements);
   // Elements are skipped by all levels, whatever levels a walk takes.
   _WalkByLevelGroups(levels, count, false, [&](int firstLevel, int endLevel) {
     _WalkInParts(elements->size, [&](int first, int last) {
       CIntersections rec;
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
-        prefetch.Ahead(i, last);
         if (skip(e) || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
@@ -231,13 +193,11 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
                                          elements->size);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
   auto whole = [](CTqQuadrangle*, int& a, int& b) { a = b = 1; };
-  const CNodePrefetch prefetch(*elements);
   _WalkByLevelGroups(levels, count, true, [&](int firstLevel, int endLevel) {
     _WalkInParts(elements->size, [&](int first, int last) {
       CIntersections rec;
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
-        prefetch.Ahead(i, last);
         if (e->GetMassCenter()->z == d || !e->HasZIntersections(levels, count)) continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
