@@ -11,6 +11,49 @@
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
 
+namespace {
+
+// Elements that come in no order of the plane lie all over memory, or read
+// their nodes there: a cache miss each. Told from a sample of neighbouring
+// elements (most of which, or of whose first nodes, lie far apart): then the
+// element some places ahead is fetched, and the nodes of the one half as far
+// ahead, with no branch on what they hold.
+class CNodePrefetch {
+ public:
+  explicit CNodePrefetch(const CTqArray1D<CTqVertexElement*>& elements) : m_elements(elements.data) {
+    const int64_t n = elements.size;
+    if (n < 2 * kSample) return;
+    auto apart = [](const void* p, const void* q) {
+      const auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(q);
+      return (a > b ? a - b : b - a) > kNear;
+    };
+    int far = 0;
+    for (int64_t s = 0; s < kSample; ++s) {
+      const int64_t i = s * (n - 1) / kSample;
+      CTqVertexElement *a = elements.data[i], *b = elements.data[i + 1];
+      far += apart(a, b) || apart(a->GetRawData()[0], b->GetRawData()[0]);
+    }
+    m_on = far > kSample / 2;
+  }
+  void Ahead(int i, int last) const {
+    if (!m_on) return;
+    if (i + 2 * kAhead < last) __builtin_prefetch(m_elements[i + 2 * kAhead]);
+    if (i + kAhead < last) {
+      const CTqVertexElement* e = m_elements[i + kAhead];
+      for (int k = 0; k < 3; ++k) __builtin_prefetch(&e->Vertex(k));
+    }
+  }
+
+ private:
+  static constexpr int64_t kSample = 256;
+  static constexpr uintptr_t kNear = 64 << 10;
+  static constexpr int kAhead = 8;
+  CTqVertexElement* const* m_elements;
+  bool m_on = false;
+};
+
+}  // namespace
+
 CTqIsoFemGridOverlay::CTqIsoFemGridOverlay(CTqFemGridOverlay* source)
     : m_pGridData(source ? source->GetGridData() : nullptr) {
   if (!source) return;
@@ -113,12 +156,14 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
   const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0, 0);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
+  const CNodePrefetch prefetch(*elements);
   // Elements are skipped by all levels, whatever levels a walk takes.
   _WalkByLevelGroups(levels, count, false, [&](int firstLevel, int endLevel) {
     _WalkInParts(elements->size, [&](int first, int last) {
       CIntersections rec;
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
+        prefetch.Ahead(i, last);
         if (skip(e) || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
@@ -193,11 +238,13 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
                                          elements->size);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
   auto whole = [](CTqQuadrangle*, int& a, int& b) { a = b = 1; };
+  const CNodePrefetch prefetch(*elements);
   _WalkByLevelGroups(levels, count, true, [&](int firstLevel, int endLevel) {
     _WalkInParts(elements->size, [&](int first, int last) {
       CIntersections rec;
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
+        prefetch.Ahead(i, last);
         if (e->GetMassCenter()->z == d || !e->HasZIntersections(levels, count)) continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
