@@ -13,35 +13,33 @@
 
 namespace {
 
-// Elements that come in no order of the plane lie all over memory, or read
-// their nodes there: a cache miss each. Told from a sample of neighbouring
-// elements (most of which, or of whose first nodes, lie far apart): then the
-// element some places ahead is fetched, and the nodes of the one half as far
-// ahead, with no branch on what they hold.
+// Elements that come in no order of the plane read their nodes all over
+// memory: a cache miss each. Told from a sample of neighbouring elements
+// (most of whose first nodes lie far apart, and most of which a level
+// crosses, so that their nodes are read at all): then the nodes of the
+// element some places ahead are fetched while one is contoured, with no
+// branch on what it holds.
 class CNodePrefetch {
  public:
-  explicit CNodePrefetch(const CTqArray1D<CTqVertexElement*>& elements) : m_elements(elements.data) {
+  CNodePrefetch(const CTqArray1D<CTqVertexElement*>& elements, const float* levels, int count)
+      : m_elements(elements.data) {
     const int64_t n = elements.size;
     if (n < 2 * kSample) return;
-    auto apart = [](const void* p, const void* q) {
-      const auto a = reinterpret_cast<uintptr_t>(p), b = reinterpret_cast<uintptr_t>(q);
-      return (a > b ? a - b : b - a) > kNear;
-    };
-    int far = 0;
+    int far = 0, crossed = 0;
     for (int64_t s = 0; s < kSample; ++s) {
       const int64_t i = s * (n - 1) / kSample;
       CTqVertexElement *a = elements.data[i], *b = elements.data[i + 1];
-      far += apart(a, b) || apart(a->GetRawData()[0], b->GetRawData()[0]);
+      const auto p = reinterpret_cast<uintptr_t>(a->GetRawData()[0]);
+      const auto q = reinterpret_cast<uintptr_t>(b->GetRawData()[0]);
+      far += (p > q ? p - q : q - p) > kNear;
+      crossed += a->HasZIntersections(levels, count);
     }
-    m_on = far > kSample / 2;
+    m_on = far > kSample / 2 && crossed > kSample / 4;
   }
   void Ahead(int i, int last) const {
-    if (!m_on) return;
-    if (i + 2 * kAhead < last) __builtin_prefetch(m_elements[i + 2 * kAhead]);
-    if (i + kAhead < last) {
-      const CTqVertexElement* e = m_elements[i + kAhead];
-      for (int k = 0; k < 3; ++k) __builtin_prefetch(&e->Vertex(k));
-    }
+    if (!m_on || i + kAhead >= last) return;
+    const CTqVertexElement* e = m_elements[i + kAhead];
+    for (int k = 0; k < 3; ++k) __builtin_prefetch(&e->Vertex(k));
   }
 
  private:
@@ -156,7 +154,7 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
   const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0, 0);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
-  const CNodePrefetch prefetch(*elements);
+  const CNodePrefetch prefetch(*elements, levels, count);
   // Elements are skipped by all levels, whatever levels a walk takes.
   _WalkByLevelGroups(levels, count, false, [&](int firstLevel, int endLevel) {
     _WalkInParts(elements->size, [&](int first, int last) {
@@ -238,7 +236,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
                                          elements->size);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
   auto whole = [](CTqQuadrangle*, int& a, int& b) { a = b = 1; };
-  const CNodePrefetch prefetch(*elements);
+  const CNodePrefetch prefetch(*elements, levels, count);
   _WalkByLevelGroups(levels, count, true, [&](int firstLevel, int endLevel) {
     _WalkInParts(elements->size, [&](int first, int last) {
       CIntersections rec;
