@@ -342,21 +342,22 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   // In the order added, while the open ends stay few. Elements that come in
   // no order of the plane (all of one kind first, or shuffled) leave most
   // ends waiting for partners far ahead: the tables and the pieces would
-  // grow with the level. That shows early (more than three ends waiting for
-  // every two segments read, where a walk in order leaves one end or so),
-  // or later as a crowd of waiting ends. Then the segments are taken again
+  // grow with the level. In a large level that shows early (more than three
+  // ends waiting for every two segments read, where a walk in order leaves
+  // one end or so), else as a crowd of waiting ends. Then the segments are taken again
   // in an order of the plane instead (runs that sweep the plane side by
   // side, else bands across it); where that meets an inconsistency, once
   // more in the order added, in full.
   const size_t crowd = std::max<size_t>(size_t(1) << 13, m_ends.size() / 16);
   constexpr size_t kEarly = 4096;
+  const bool large = m_ends.size() >= (size_t(1) << 16);
   bool scattered = false;
   size_t read = 0;
   m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
     if (!consistent || scattered) return;
     add(slot, e);
     ++read;
-    scattered = !byPoints && (scratch.waiting > crowd || (read >= kEarly && scratch.waiting > read + read / 2));
+    scattered = !byPoints && (scratch.waiting > crowd || (large && read >= kEarly && scratch.waiting > read + read / 2));
   });
   bool byPlace = false;
   if (scattered && consistent) {

@@ -36,8 +36,9 @@ class CNodePrefetch {
     }
     m_on = far > kSample / 2 && crossed > kSample / 4;
   }
+  bool On() const { return m_on; }
   void Ahead(int i, int last) const {
-    if (!m_on || i + kAhead >= last) return;
+    if (i + kAhead >= last) return;
     const CTqVertexElement* e = m_elements[i + kAhead];
     for (int k = 0; k < 3; ++k) __builtin_prefetch(&e->Vertex(k));
   }
@@ -155,13 +156,14 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0, 0);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
   const CNodePrefetch prefetch(*elements, levels, count);
+  const bool ahead = prefetch.On();
   // Elements are skipped by all levels, whatever levels a walk takes.
   _WalkByLevelGroups(levels, count, false, [&](int firstLevel, int endLevel) {
     _WalkInParts(elements->size, [&](int first, int last) {
       CIntersections rec;
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
-        prefetch.Ahead(i, last);
+        if (ahead) prefetch.Ahead(i, last);
         if (skip(e) || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
@@ -237,12 +239,13 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
   auto whole = [](CTqQuadrangle*, int& a, int& b) { a = b = 1; };
   const CNodePrefetch prefetch(*elements, levels, count);
+  const bool ahead = prefetch.On();
   _WalkByLevelGroups(levels, count, true, [&](int firstLevel, int endLevel) {
     _WalkInParts(elements->size, [&](int first, int last) {
       CIntersections rec;
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
-        prefetch.Ahead(i, last);
+        if (ahead) prefetch.Ahead(i, last);
         if (e->GetMassCenter()->z == d || !e->HasZIntersections(levels, count)) continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
