@@ -344,10 +344,10 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   // ends waiting for partners far ahead: the tables and the pieces would
   // grow with the level. In a large level that shows early (more than three
   // ends waiting for every two segments read, where a walk in order leaves
-  // one end or so), else as a crowd of waiting ends. Then the segments are taken again
-  // in an order of the plane instead (runs that sweep the plane side by
-  // side, else bands across it); where that meets an inconsistency, once
-  // more in the order added, in full.
+  // one end or so), else as a crowd of waiting ends. Then the segments are
+  // taken again in an order of the plane instead (runs that sweep the plane
+  // side by side, else bands across it); where that meets an inconsistency,
+  // once more in the order added, in full.
   const size_t crowd = std::max<size_t>(size_t(1) << 13, m_ends.size() / 16);
   constexpr size_t kEarly = 4096;
   const bool large = m_ends.size() >= (size_t(1) << 16);
@@ -357,7 +357,8 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     if (!consistent || scattered) return;
     add(slot, e);
     ++read;
-    scattered = !byPoints && (scratch.waiting > crowd || (large && read >= kEarly && scratch.waiting > read + read / 2));
+    scattered = !byPoints &&
+                (scratch.waiting > crowd || (large && read >= kEarly && scratch.waiting > read + read / 2));
   });
   bool byPlace = false;
   if (scattered && consistent) {

@@ -373,7 +373,8 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     for (size_t b = 1; b < buckets.size(); ++b) buckets[b] += buckets[b - 1];
     slots.resize(n);
     i = 0;
-    ends.ForEachSlot([&](size_t slot, const SSegmentEnds&) { slots[buckets[bandOf[i++]]++] = uint32_t(slot); });
+    ends.ForEachSlot(
+        [&](size_t slot, const SSegmentEnds&) { slots[buckets[bandOf[i++]]++] = uint32_t(slot); });
     return slots;
   }
 
