@@ -365,7 +365,8 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     restart();
     byPlace = true;
     reuse = true;
-    if (scratch.FewRuns(m_ends)) {
+    scratch.SampleBegins(m_ends);
+    if (scratch.FewRuns()) {
       // The runs merged by the coordinate they sweep: each is read in order,
       // and they move through the plane side by side.
       struct SHead {

@@ -337,19 +337,19 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
   // kPerBand segments to a band), within a band in the order added.
   // Neighbouring segments, whose ends are partners, then come close
   // together, and the ends waiting for a partner stay about a band's worth.
-  // The box is that of a sample: a begin outside it goes to the first or
-  // last band.
+  // The box is that of the sample SampleBegins took: a begin outside it
+  // goes to the first or last band.
   std::vector<uint32_t> slots, bandOf;
   const std::vector<uint32_t>& PlaneOrder(const CEndBlocks& ends) {
     constexpr size_t kPerBand = 1024;
     const size_t n = ends.size();
     double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
-    ends.ForEachSampled(std::max<size_t>(1, n / 8192), [&](size_t, const SSegmentEnds& e) {
-      x0 = std::min(x0, e.x0);
-      x1 = std::max(x1, e.x0);
-      y0 = std::min(y0, e.y0);
-      y1 = std::max(y1, e.y0);
-    });
+    for (size_t k = 0; k < sampleX.size(); ++k) {
+      x0 = std::min(x0, sampleX[k]);
+      x1 = std::max(x1, sampleX[k]);
+      y0 = std::min(y0, sampleY[k]);
+      y1 = std::max(y1, sampleY[k]);
+    }
     const bool alongX = x1 - x0 > y1 - y0;
     const double SSegmentEnds::*along = alongX ? &SSegmentEnds::x0 : &SSegmentEnds::y0;
     const double lo = alongX ? x0 : y0, hi = alongX ? x1 : y1;
@@ -378,19 +378,11 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
     return slots;
   }
 
-  // Whether the segments, in the order added, come in a few long runs (at
-  // most kRuns) that each sweep the plane the same way along an axis, as the
-  // elements do when all of one kind come first: then `runs` holds the
-  // first slot of each, and `runAlong` and `runSign` the coordinate of the begin
-  // points that grows (times sign) along a run. Told from a sample: a run
-  // ends where the coordinate falls back by more than an eighth of the
-  // sample's extent.
-  static constexpr size_t kRuns = 16;
-  std::vector<size_t> runs, sampleSlot;
+  // The begin points of some 4096 segments spread over the order added, and
+  // their slots: what FewRuns and PlaneOrder go by.
+  std::vector<size_t> sampleSlot;
   std::vector<double> sampleX, sampleY;
-  const double SSegmentEnds::*runAlong = &SSegmentEnds::y0;
-  double runSign = 1;
-  bool FewRuns(const CEndBlocks& ends) {
+  void SampleBegins(const CEndBlocks& ends) {
     constexpr size_t kSamples = 4096;
     sampleSlot.clear();
     sampleX.clear();
@@ -400,8 +392,23 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       sampleX.push_back(e.x0);
       sampleY.push_back(e.y0);
     });
+  }
+
+  // Whether the segments, in the order added, come in a few long runs (at
+  // most kRuns) that each sweep the plane the same way along an axis, as the
+  // elements do when all of one kind come first: then `runs` holds the
+  // first slot of each, and `runAlong` and `runSign` the coordinate of the begin
+  // points that grows (times sign) along a run. Told from the sample of
+  // SampleBegins: a run ends where the coordinate falls back by more than an
+  // eighth of the sample's extent.
+  static constexpr size_t kRuns = 16;
+  std::vector<size_t> runs;
+  const double SSegmentEnds::*runAlong = &SSegmentEnds::y0;
+  double runSign = 1;
+  bool FewRuns() {
     if (sampleSlot.size() < 64) return false;
     size_t best = kRuns;
+    double runFall = 0;
     for (const bool alongX : {false, true}) {
       const std::vector<double>& v = alongX ? sampleX : sampleY;
       const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
@@ -420,14 +427,13 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       best = breaks;
       runAlong = alongX ? &SSegmentEnds::x0 : &SSegmentEnds::y0;
       runSign = s;
+      runFall = fall;
     }
     if (best >= kRuns) return false;
     const std::vector<double>& v = runAlong == &SSegmentEnds::x0 ? sampleX : sampleY;
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    const double fall = (*hi - *lo) / 8;
     runs.assign(1, sampleSlot[0]);
     for (size_t k = 1; k < v.size(); ++k)
-      if (runSign * (v[k] - v[k - 1]) < -fall) runs.push_back(sampleSlot[k]);
+      if (runSign * (v[k] - v[k - 1]) < -runFall) runs.push_back(sampleSlot[k]);
     return true;
   }
 
