@@ -1,6 +1,7 @@
-// CTrack::ImportTrack: merges a source track into this one, class by class and
-// timestep by timestep, finalising each timestep in both tracks as it goes so
-// that both can work with a window of timesteps in memory.
+// CTrack::ImportTrack: merges a source track into this one, timestep by
+// timestep and class by class inside, finalising each timestep in both tracks
+// once every class is copied, so that a target that writes as it goes writes
+// whole timesteps and both can work with a window of timesteps in memory.
 #include <algorithm>
 
 #include "trk/trkBase/trkException.h"
@@ -83,15 +84,20 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
 
   const size_t classCount = source.m_Classes.size();
   const size_t timestepCount = source.m_TimestepInventory.Size();
-  double step = classCount ? 1000.0 / static_cast<double>(classCount) : 1000.0;
-  step = timestepCount ? step / static_cast<double>(timestepCount) : 1000.0;
-  double progress = 0.0;
+  // One report per class and timestep; the k-th reports k / total of 1000,
+  // counted rather than summed so that the last one is 1000 exactly.
+  const double reportCount = static_cast<double>(classCount * timestepCount);
+  size_t reports = 0;
 
-  for (size_t c = 0; c < classCount; ++c) {
-    CParticleClass& sourceClass = *source.m_Classes[c].pClass;
-    CParticleClass& targetClass = *targets[c];
-    const size_t stored = targetClass.m_Variables.m_StoredCount;
-    for (size_t t = 0; t < timestepCount; ++t) {
+  // Time step by time step, with the classes inside: a target that writes as
+  // it goes writes a time step when it is finalised, so every class's values
+  // at it must be in by then. Progress is reported after each class at each
+  // time step, as many reports as class by class would give.
+  for (size_t t = 0; t < timestepCount; ++t) {
+    for (size_t c = 0; c < classCount; ++c) {
+      CParticleClass& sourceClass = *source.m_Classes[c].pClass;
+      CParticleClass& targetClass = *targets[c];
+      const size_t stored = targetClass.m_Variables.m_StoredCount;
       sourceClass.m_TimestepData.Prepare(t);
       CParticleClassHorizontalData& rows = sourceClass.m_TimestepData[t];
       for (const CParticleClassHorizontalData::SRow& row : rows.m_Rows) {
@@ -117,11 +123,13 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
           target.m_Modified = true;
         }
       }
-      FinaliseTimestep(t);
-      source.FinaliseTimestep(t);
+      if (c + 1 == classCount) {
+        FinaliseTimestep(t);
+        source.FinaliseTimestep(t);
+      }
       if (callback) {
-        progress += step;
-        if (ReportProgress(callback, static_cast<int>(progress), cancel))
+        const int progress = static_cast<int>(1000.0 * static_cast<double>(++reports) / reportCount);
+        if (ReportProgress(callback, progress, cancel))
           Fail("user chanceled operation!", __LINE__);
       }
     }

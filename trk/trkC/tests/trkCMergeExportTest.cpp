@@ -1,0 +1,264 @@
+// A stored track exported the way the guide shows (a new file of the format,
+// a track added to it, the stored track merged in, saved) gives the same file
+// as the same track written directly into that format: every class at every
+// time step, whichever format the file has.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "trkCTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDatabase = 2;
+constexpr int kSteps = 5;
+constexpr int kParticles = 3;
+
+// Classes of different variables whose particles start at different time steps:
+// particle p of a class is released at the class's first step + p.
+struct SClassSpec {
+  const char* name;
+  std::vector<const char*> codes;
+  int firstStep;
+};
+const SClassSpec kClasses[] = {
+    {"Drifters", {"x", "y", "Speed"}, 0},
+    {"Oil", {"x", "y"}, 1},
+    {"Sediment", {"x", "y", "z", "Mass"}, 2},
+};
+
+int SetText(void* handle, int (*set)(void*, int, int, void*), int id, const std::string& text) {
+  return set(handle, id, static_cast<int>(text.size()), const_cast<char*>(text.c_str()));
+}
+
+// Fills a track just added to a file with the first classCount classes and
+// writes it time step by time step, as a model program does.
+void WriteTrack(void* track, size_t classCount) {
+  ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C00001, "merge test"), trkOK);
+  ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C0000A, "LONG/LAT"), trkOK);
+  ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
+  double length = 900.0;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
+  int expected = kSteps;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+  std::vector<int> numbers;
+  for (size_t c = 0; c < classCount; ++c) {
+    void* cls = nullptr;
+    int number = 0;
+    ASSERT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
+    numbers.push_back(number);
+    const std::string name = kClasses[c].name;
+    ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, static_cast<int>(name.size()), name.c_str()), trkOK);
+    for (const char* code : kClasses[c].codes) {
+      void* variable = nullptr;
+      int index = 0;
+      ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+      ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
+      ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000E, std::string(code) + " of " + name), trkOK);
+    }
+  }
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int t = 0; t < kSteps; ++t) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2024-03-01 %02d:%02d:00", t / 4, 15 * (t % 4));
+    int index = -1;
+    ASSERT_EQ(trkAddTimestep(track, time, t, &index), trkOK);
+    for (size_t c = 0; c < classCount; ++c)
+      for (int p = 0; p < kParticles; ++p) {
+        if (t < kClasses[c].firstStep + p) continue;
+        int pid = 0;
+        ASSERT_EQ(trkAddParticle(track, numbers[c], static_cast<unsigned>(p + 1), 0, &pid), trkOK);
+        std::vector<double> values;
+        values.push_back(9.0 + 0.01 * static_cast<double>(c) + 0.002 * t + 0.0005 * p);
+        values.push_back(55.0 - 0.01 * static_cast<double>(c) + 0.001 * t);
+        for (size_t k = 2; k < kClasses[c].codes.size(); ++k)
+          values.push_back(100.0 * static_cast<double>(c) + 10.0 * p + t + 0.25 * static_cast<double>(k));
+        ASSERT_EQ(trkSetParticleTimestepValues(track, numbers[c], pid, index, 0, values.data()), trkOK);
+      }
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+}
+
+// What a track holds, read back through the C interface, as text.
+std::string Dump(void* track) {
+  std::ostringstream out;
+  int classes = 0, steps = 0;
+  EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
+  EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+  out << classes << " classes, " << steps << " steps\n";
+  for (int position = 0; position < classes; ++position) {
+    int number = 0;
+    void* cls = nullptr;
+    EXPECT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
+    trktest::TextBuffer name;
+    void* text = name.ptr();
+    EXPECT_EQ(trkGetParticleClassDetail(cls, 0x08C00001, name.length(), &text), trkOK);
+    int variables = 0;
+    EXPECT_EQ(trkCountClassVariables(cls, &variables), trkOK);
+    out << "class " << number << " " << name.value() << ", " << variables << " variables\n";
+    for (int t = 0; t < steps; ++t) {
+      int count = 0;
+      EXPECT_EQ(trkCountParticles(track, t, number, &count), trkOK);
+      for (int n = 0; n < count; ++n) {
+        int particle = 0, source = 0, pid = 0;
+        EXPECT_EQ(trkGetnthParticleInTimestep(track, number, t, n, &particle, &source), trkOK);
+        EXPECT_EQ(trkGetPIDFromNumber(track, number, particle, 0, &pid), trkOK);
+        std::vector<double> values(static_cast<size_t>(variables));
+        double* address = values.data();
+        EXPECT_EQ(trkGetParticleTimestepValues(track, number, pid, t, 0, &address), trkOK);
+        out << "  step " << t << " particle " << particle << ":";
+        for (double v : values) out << " " << v;
+        out << "\n";
+      }
+    }
+  }
+  return out.str();
+}
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> Files(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().filename().string()] = bytes.str();
+  }
+  return files;
+}
+
+struct SFormat {
+  int id;
+  const char* name;
+  const char* extension;
+  bool timeStampOption;  // option 5 switches the lines with the time of writing
+  bool readable;         // compared by what it reads back: its files hold times of writing
+};
+const SFormat kFormats[] = {
+    {0, "XML", "xml", false, true},
+    {2, "database", "track", false, true},
+    {3, "KML", "kml", false, false},
+    {10, "text table", "txt", true, false},
+    {11, "counts", "txt", true, false},
+    {12, "grd0 counts", "grd0", false, false},
+    {13, "info report", "txt", true, false},
+    {14, "grd0 per particle", "grd0", false, false},
+    {15, "statistics", "txt", true, false},
+};
+
+class trkCMergeExport : public testing::TestWithParam<size_t> {
+ protected:
+  void SetUp() override {
+    dir = trktest::TempDir("merge_export_" + std::to_string(GetParam()));
+    database = (dir / "source.track").string();
+    void* file = nullptr;
+    void* track = nullptr;
+    int trackNo = 0;
+    ASSERT_EQ(trkCreateFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 0, &file), trkOK);
+    ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+    WriteTrack(track, GetParam());
+    ASSERT_EQ(trkSaveTrack(track), trkOK);
+    ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+    ASSERT_EQ(trkReleaseFile(&file), trkOK);
+  }
+
+  // Creates the file of the format in a fresh folder (the same for every
+  // write: the statistics name their file), adds a track, fills it and
+  // returns what the folder holds: every file's bytes, or for a format that
+  // can be read, the track read back (its files hold the times of writing).
+  template <typename Fill>
+  std::map<std::string, std::string> Write(const SFormat& format, Fill fill) {
+    const fs::path folder = dir / "out";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string name = (folder / (std::string("out.") + format.extension)).string();
+    void* file = nullptr;
+    void* track = nullptr;
+    int trackNo = 0;
+    EXPECT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format.id, 0, &file), trkOK);
+    if (format.timeStampOption) {
+      int off = 0;
+      EXPECT_EQ(trkSetFileOption(file, 5, 0, &off), trkOK);
+    }
+    EXPECT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+    fill(track);
+    EXPECT_EQ(trkSaveTrack(track), trkOK);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+    if (!format.readable) return Files(folder);
+    file = track = nullptr;
+    EXPECT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format.id, 1, 0, &file), trkOK);
+    EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+    std::map<std::string, std::string> read{{"track", track ? Dump(track) : std::string()}};
+    if (track) trkRelaseTrack(&track);
+    if (file) trkReleaseFile(&file);
+    return read;
+  }
+
+  // The guide's export: the stored track merged into a new file of the format.
+  std::map<std::string, std::string> Export(const SFormat& format, trkProgressCallback callback = nullptr) {
+    void* source = nullptr;
+    void* sourceTrack = nullptr;
+    EXPECT_EQ(trkOpenFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 1, 0, &source), trkOK);
+    EXPECT_EQ(trkOpenTrack(source, 1, &sourceTrack), trkOK);
+    auto files = Write(format, [&sourceTrack, callback](void* track) {
+      EXPECT_EQ(trkMergeTracks(&track, &sourceTrack, callback), trkOK);
+    });
+    EXPECT_EQ(trkRelaseTrack(&sourceTrack), trkOK);
+    EXPECT_EQ(trkReleaseFile(&source), trkOK);
+    return files;
+  }
+
+  fs::path dir;
+  std::string database;
+};
+
+TEST_P(trkCMergeExport, MergedFileEqualsTheTrackWrittenDirectly) {
+  const size_t classCount = GetParam();
+  for (const SFormat& format : kFormats) {
+    SCOPED_TRACE(format.name);
+    const auto expected = Write(format, [classCount](void* track) { WriteTrack(track, classCount); });
+    const auto files = Export(format);
+    ASSERT_EQ(files.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(files.count(name), 1u);
+      EXPECT_EQ(files.at(name), bytes);
+    }
+    if (format.readable) {
+      // The direct write holds every class with its particles.
+      const std::string& track = expected.at("track");
+      for (size_t c = 0; c < classCount; ++c)
+        EXPECT_NE(track.find(std::string(kClasses[c].name) + ", "), std::string::npos);
+      EXPECT_NE(track.find("step 4 particle 3"), std::string::npos);
+    }
+  }
+}
+
+std::vector<int> g_reports;
+void Record(int permille, bool*, bool*) { g_reports.push_back(permille); }
+
+// One report per class and time step, rising to 1000 exactly (3 classes of 5
+// time steps sum to just below it).
+TEST_P(trkCMergeExport, ProgressReportsEachClassAtEachStepUpTo1000) {
+  g_reports.clear();
+  const SFormat textTable = {10, "text table", "txt", true, false};
+  Export(textTable, &Record);
+  ASSERT_EQ(g_reports.size(), 1 + GetParam() * kSteps);
+  EXPECT_EQ(g_reports.front(), -1);
+  for (size_t k = 2; k < g_reports.size(); ++k) EXPECT_GT(g_reports[k], g_reports[k - 1]);
+  EXPECT_EQ(g_reports.back(), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, trkCMergeExport, testing::Values(size_t{2}, size_t{3}),
+                         [](const testing::TestParamInfo<size_t>& info) { return std::to_string(info.param); });
+
+}  // namespace
