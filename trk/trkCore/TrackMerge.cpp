@@ -129,8 +129,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
       }
       if (callback) {
         const int progress = static_cast<int>(1000.0 * static_cast<double>(++reports) / reportCount);
-        if (ReportProgress(callback, progress, cancel))
-          Fail("user chanceled operation!", __LINE__);
+        if (ReportProgress(callback, progress, cancel)) Fail("user chanceled operation!", __LINE__);
       }
     }
   }

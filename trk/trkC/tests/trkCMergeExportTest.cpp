@@ -4,6 +4,7 @@
 // time step, whichever format the file has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +63,8 @@ void WriteTrack(void* track, size_t classCount) {
       int index = 0;
       ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
       ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
-      ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000E, std::string(code) + " of " + name), trkOK);
+      ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000E, std::string(code) + " of " + name),
+                trkOK);
     }
   }
   ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
@@ -143,14 +145,10 @@ struct SFormat {
   bool readable;         // compared by what it reads back: its files hold times of writing
 };
 const SFormat kFormats[] = {
-    {0, "XML", "xml", false, true},
-    {2, "database", "track", false, true},
-    {3, "KML", "kml", false, false},
-    {10, "text table", "txt", true, false},
-    {11, "counts", "txt", true, false},
-    {12, "grd0 counts", "grd0", false, false},
-    {13, "info report", "txt", true, false},
-    {14, "grd0 per particle", "grd0", false, false},
+    {0, "XML", "xml", false, true},          {2, "database", "track", false, true},
+    {3, "KML", "kml", false, false},         {10, "text table", "txt", true, false},
+    {11, "counts", "txt", true, false},      {12, "grd0 counts", "grd0", false, false},
+    {13, "info report", "txt", true, false}, {14, "grd0 per particle", "grd0", false, false},
     {15, "statistics", "txt", true, false},
 };
 
@@ -207,7 +205,8 @@ class trkCMergeExport : public testing::TestWithParam<size_t> {
   std::map<std::string, std::string> Export(const SFormat& format, trkProgressCallback callback = nullptr) {
     void* source = nullptr;
     void* sourceTrack = nullptr;
-    EXPECT_EQ(trkOpenFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 1, 0, &source), trkOK);
+    EXPECT_EQ(trkOpenFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 1, 0, &source),
+              trkOK);
     EXPECT_EQ(trkOpenTrack(source, 1, &sourceTrack), trkOK);
     auto files = Write(format, [&sourceTrack, callback](void* track) {
       EXPECT_EQ(trkMergeTracks(&track, &sourceTrack, callback), trkOK);
@@ -234,11 +233,18 @@ TEST_P(trkCMergeExport, MergedFileEqualsTheTrackWrittenDirectly) {
       EXPECT_EQ(files.at(name), bytes);
     }
     if (format.readable) {
-      // The direct write holds every class with its particles.
+      // The direct write reads back with every class and every value row.
       const std::string& track = expected.at("track");
-      for (size_t c = 0; c < classCount; ++c)
+      size_t rows = 0;
+      for (size_t c = 0; c < classCount; ++c) {
         EXPECT_NE(track.find(std::string(kClasses[c].name) + ", "), std::string::npos);
-      EXPECT_NE(track.find("step 4 particle 3"), std::string::npos);
+        for (int p = 0; p < kParticles; ++p)
+          rows += static_cast<size_t>(std::max(kSteps - kClasses[c].firstStep - p, 0));
+      }
+      size_t found = 0;
+      for (size_t at = track.find("  step "); at != std::string::npos; at = track.find("  step ", at + 1))
+        ++found;
+      EXPECT_EQ(found, rows);
     }
   }
 }
@@ -259,6 +265,8 @@ TEST_P(trkCMergeExport, ProgressReportsEachClassAtEachStepUpTo1000) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, trkCMergeExport, testing::Values(size_t{2}, size_t{3}),
-                         [](const testing::TestParamInfo<size_t>& info) { return std::to_string(info.param); });
+                         [](const testing::TestParamInfo<size_t>& info) {
+                           return std::to_string(info.param);
+                         });
 
 }  // namespace
