@@ -575,6 +575,7 @@ TEST(ScenePictures, MapsKeepOneScaleOnBothAxes) {
       "grid.png",        "grid.pdf",        "grid-boxes.png",    "map.png",           "map.pdf",
       "world-image.png", "world-image.pdf", "uneven-grid.png",   "uneven-grid.pdf",   "rotated-grid.png",
       "mesh.png",        "mesh.pdf",        "finite-volume.png", "finite-volume.pdf",
+      "particles.png",   "particles-whole.png", "video-first.png",
   };
 
   const fs::path& folder = DemoFolder();
