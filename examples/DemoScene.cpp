@@ -115,10 +115,6 @@ int FittedHeight(CTqChart& chart) {
   return kHeight + (kWidth - 1 - used.right) * plot.cy / plot.cx;
 }
 
-namespace {
-
-// Prints the plot's scale as drawn last: world units per device pixel along x and along y. A map
-// keeps one scale on both axes; the picture tests read these lines.
 void ReportPlotScale(CTqChart& chart, const std::filesystem::path& path) {
   CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem();
   CTqRectangle view;
@@ -130,8 +126,6 @@ void ReportPlotScale(CTqChart& chart, const std::filesystem::path& path) {
   std::printf("plot scale of %s: %.6g x %.6g per pixel\n", path.filename().c_str(),
               std::fabs((view.x1 - view.x0) / (px1 - px0)), std::fabs((view.y1 - view.y0) / (py1 - py0)));
 }
-
-}  // namespace
 
 bool WritePng(CTqChart& chart, const std::filesystem::path& path) {
   const int width = kWidth, height = FittedHeight(chart);

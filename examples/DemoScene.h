@@ -73,6 +73,10 @@ bool WritePng(CTqChart& chart, const std::filesystem::path& path);
 // The height of a picture kWidth wide in which a plot of fixed aspect fills its
 // frame: no empty band below it or beside it. Free-aspect charts keep kHeight.
 int FittedHeight(CTqChart& chart);
+// Prints the plot's scale as drawn last for the picture at path: world units per device pixel
+// along x and along y. A map keeps one scale on both axes; the picture tests read these lines.
+// WritePng and WritePdf print it; a scene that writes a picture otherwise calls it.
+void ReportPlotScale(CTqChart& chart, const std::filesystem::path& path);
 // The chart drawn on a landscape A5 PDF page at 150 dpi.
 bool WritePdf(CTqChart& chart, const std::filesystem::path& path);
 // The chart recorded as an enhanced metafile, measured on the reference DC.

@@ -16,6 +16,7 @@
 
 #include "DemoScene.h"
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
 #include "TqChart/grids/Tq2DOrthoGridData.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
@@ -41,6 +42,19 @@ constexpr int kTextTable = 10;
 constexpr int kCountTable = 11;
 constexpr int kGrd0PerParticle = 14;
 constexpr int kStatistics = 15;
+// Detail ids of the C interface: of a track, of a class and of a variable.
+constexpr int kEngineName = 0x10C00001;           // text
+constexpr int kProjectionText = 0x10C0000A;       // text
+constexpr int kStepLength = 0x10200006;           // double, seconds
+constexpr int kExpectedSteps = 0x10200007;        // int
+constexpr int kClassName = 0x08C00001;            // text
+constexpr int kVariableCode = 0x04C0000D;         // text
+constexpr int kVariableDescription = 0x04C0000E;  // text
+constexpr int kVariableItem = 0x04200007;         // int, an item code of the units library
+constexpr int kVariableUnit = 0x04200008;         // int, a unit code of the units library
+// Item and unit codes of the units library (tables in suite/qty/README.md).
+constexpr int kProjectedCoordinate = 100183, kMeter = 1000;
+constexpr int kCurrentSpeed = 100002, kMeterPerSecond = 2000;
 
 // The grid's lower-left cell centre lies at 9 E, 55 N; its axes are the projection's.
 void GridOrigin(double& x, double& y) {
@@ -82,6 +96,7 @@ bool WriteSpeedGrid(const std::string& path) {
   return ok;
 }
 
+// Sets a text detail of a variable: the interface takes a text with its length.
 int SetText(void* variable, int id, const char* text) {
   return trkSetClassVariableDetail(variable, id, static_cast<int>(std::string(text).size()),
                                    const_cast<char*>(text));
@@ -110,32 +125,33 @@ bool WriteDrifters(CSceneOutput& output, const std::string& path) {
   void* drifters = nullptr;
   ok(trkAddTrack(file, &track, &trackNo));
   // The engine's name, the projection and the time-step length in seconds.
-  ok(trkSetTrackDetail(track, 0x10C00001, 6, const_cast<char*>("tqdemo")));
-  ok(trkSetTrackDetail(track, 0x10C0000A, static_cast<int>(std::string(kProjection).size()),
+  ok(trkSetTrackDetail(track, kEngineName, 6, const_cast<char*>("tqdemo")));
+  ok(trkSetTrackDetail(track, kProjectionText, static_cast<int>(std::string(kProjection).size()),
                        const_cast<char*>(kProjection)));
   double length = kStepSeconds;
-  ok(trkSetTrackDetail(track, 0x10200006, 0, &length));
+  ok(trkSetTrackDetail(track, kStepLength, 0, &length));
   // The track keeps room for the expected number of time steps.
   int expected = kSteps;
-  ok(trkSetTrackDetail(track, 0x10200007, 0, &expected));
+  ok(trkSetTrackDetail(track, kExpectedSteps, 0, &expected));
+  // A class, numbered by the track, and its name (texts go with their length).
   ok(trkAddParticleClass(track, &drifters, &classNo));
-  ok(trkSetParticleClassDetail(drifters, 0x08C00001, 8, const_cast<char*>("Drifters")));
+  ok(trkSetParticleClassDetail(drifters, kClassName, 8, "Drifters"));
   // The positions are coded "x" and "y": the KML and statistics drivers find
   // them by these codes. The chart takes the first two variables as x and y.
   const struct {
     const char *code, *description;
     int item, unit;
-  } variables[] = {{"x", "Easting", 100183, 1000},
-                   {"y", "Northing", 100183, 1000},
-                   {"Speed", "Current speed", 100002, 2000}};
+  } variables[] = {{"x", "Easting", kProjectedCoordinate, kMeter},
+                   {"y", "Northing", kProjectedCoordinate, kMeter},
+                   {"Speed", "Current speed", kCurrentSpeed, kMeterPerSecond}};
   for (const auto& v : variables) {
     void* variable = nullptr;
     int index = 0, item = v.item, unit = v.unit;
     ok(trkAddClassVariable(drifters, &variable, &index));
-    ok(SetText(variable, 0x04C0000D, v.code));
-    ok(SetText(variable, 0x04C0000E, v.description));
-    ok(trkSetClassVariableDetail(variable, 0x04200007, 0, &item));
-    ok(trkSetClassVariableDetail(variable, 0x04200008, 0, &unit));
+    ok(SetText(variable, kVariableCode, v.code));
+    ok(SetText(variable, kVariableDescription, v.description));
+    ok(trkSetClassVariableDetail(variable, kVariableItem, 0, &item));
+    ok(trkSetClassVariableDetail(variable, kVariableUnit, 0, &unit));
   }
   ok(trkPrepareDataAccess(track));
   double x0 = 0, y0 = 0;
@@ -258,13 +274,20 @@ void ParticleScene(CSceneOutput& output) {
   chart.Create(&window, CTqChart::E_XY_PLOT, -0.5, -0.5, kCellsJ - 0.5, kCellsK - 0.5, CString(""),
                CString(""), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
-  SetAxisTitles(chart, "Cell j", "Cell k");
   chart.SetTitle(CString("Drifters in a current field"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
+  // The cells are square: a map at one scale on both axes.
+  chart.GetActiveCoordinateSystem()->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
   auto* gridOverlay = new CTq2DOrthoGridOverlay();
   chart.AddOverlay(gridOverlay);
   gridOverlay->SetGridData(&grid);
+  // The axes in kilometres from the grid origin (cells times the grid spacing):
+  // the grid is in metres (qty unit 1000), the axes show kilometres (1001).
+  chart.SetSpatialDataUnits(1000, 1000);
+  chart.SetSpatialDisplayUnits(1001, 1001);
+  gridOverlay->UpdateAxisLabels(1);
+  SetAxisTitles(chart, "Distance east", "Distance north");
   gridOverlay->SetShadingType(CTqIMapOverlay::BoxContour);
   // Fixed class limits at round values for both shadings.
   gridOverlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 8, 0, 0.0, 0.2);

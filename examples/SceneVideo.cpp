@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DemoScene.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/frame/TqHomeVideo.h"
 #include "TqChart/frame/TqInitChart.h"
 #include "TqChart/frame/TqSplitWndManager.h"
@@ -25,9 +26,10 @@ using namespace tqdemo;
 constexpr int kGridJ = 48;
 constexpr int kGridK = 32;
 constexpr int kSteps = 30;
-// The view and the frames: uncompressed, so kept smaller than the pictures.
+// The view and the frames: uncompressed, so kept smaller than the pictures;
+// as high as the map of square cells at this width needs, no empty band below it.
 constexpr int kVideoWidth = 720;
-constexpr int kVideoHeight = 480;
+constexpr int kVideoHeight = 440;
 constexpr int kFramesPerSecond = 12;
 constexpr double kPi = 3.14159265358979323846;
 
@@ -68,19 +70,27 @@ void VideoScene(CSceneOutput& output) {
   // A view holding one split window, as a host would show the chart.
   CWnd view;
   view.Create(nullptr, "tqdemo video", WS_VISIBLE, CRect(0, 0, kVideoWidth, kVideoHeight), nullptr, 0);
-  CTqInitChart parameters(CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5, 1, "Cell j", "Cell k");
+  CTqInitChart parameters(CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5, 1, "", "");
   parameters.SetTitle(1, "Surface level, step by step");
   parameters.EnableGridlines(0);
   CTqSplitWndManager manager;
   manager.Create(&view, CTqSplitWndManager::E_TILE_ONE, &parameters);
   CTqChart* chart = manager.GetChartByNum(0);
   if (!chart || !chart->IsCreated()) return output.Fail("the chart library did not start");
+  // The cells are square: a map at one scale on both axes.
+  chart->GetActiveCoordinateSystem()->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
 
   CTq2DOrthoGridData grid;
   if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0)) return output.Fail("cannot read " + gridFile.string());
   auto* overlay = new CTq2DOrthoGridOverlay();
   chart->AddOverlay(overlay);
   overlay->SetGridData(&grid);
+  // The axes in kilometres from the grid origin (cells times the grid spacing):
+  // the grid is in metres (qty unit 1000), the axes show kilometres (1001).
+  chart->SetSpatialDataUnits(1000, 1000);
+  chart->SetSpatialDisplayUnits(1001, 1001);
+  overlay->UpdateAxisLabels(1);
+  SetAxisTitles(*chart, "Distance east", "Distance north");
   // One palette for all steps, so that a colour means the same level in every frame.
   overlay->CreatePalette(CTqZOverlay::Rainbow, 12, 0, -6.0, 12.0);
   overlay->GetCurrentPalette()->SetTitle("Surface level (m)");
@@ -89,6 +99,7 @@ void VideoScene(CSceneOutput& output) {
   overlay->SetIsolineType(CTqIMapOverlay::IsolineSmooth);
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(overlay->GetCurrentPalette());
+  legend->SetDrawDeleteValue(0);  // every cell has a value
   chart->AddOverlay(legend);
   legend->SetDataValid(1);
   chart->ComputeLayout();  // the legend's band
@@ -109,6 +120,7 @@ void VideoScene(CSceneOutput& output) {
     if (step == 0) {
       const auto first = output.Path("video-first.png");
       output.Report(TqSaveDCAsPng(dc.GetSafeHdc(), first.c_str()) != FALSE, first);
+      ReportPlotScale(*chart, first);
     }
     recorded += recorder.AddFrameToAviFile(&dc, frame, frame);
   }

@@ -89,7 +89,15 @@ TEST(Guide, LinksLeadToFilesOfTheProject) {
     std::ifstream in(page);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string content = text.str();
+    // The page's text outside its code blocks: a lambda's "[&](" in quoted code is no link.
+    std::string content;
+    bool inCode = false;
+    for (std::string line; std::getline(text, line);) {
+      if (line.rfind("```", 0) == 0)
+        inCode = !inCode;
+      else if (!inCode)
+        content += line + "\n";
+    }
     // Markdown links "](target)"; addresses with a scheme or an anchor are not files.
     for (size_t at = content.find("]("); at != std::string::npos; at = content.find("](", at + 2)) {
       const size_t end = content.find(')', at + 2);

@@ -572,9 +572,11 @@ TEST(ScenePictures, LegendsMapHasOneScaleAndAxisTitles) {
 // page, and a PNG of fixed aspect is fitted to its plot: no empty band below or beside it.
 TEST(ScenePictures, MapsKeepOneScaleOnBothAxes) {
   const char* const pictures[] = {
-      "grid.png",        "grid.pdf",        "grid-boxes.png",    "map.png",           "map.pdf",
-      "world-image.png", "world-image.pdf", "uneven-grid.png",   "uneven-grid.pdf",   "rotated-grid.png",
-      "mesh.png",        "mesh.pdf",        "finite-volume.png", "finite-volume.pdf",
+      "grid.png",          "grid.pdf",          "grid-boxes.png",  "map.png",
+      "map.pdf",           "world-image.png",   "world-image.pdf", "uneven-grid.png",
+      "uneven-grid.pdf",   "rotated-grid.png",  "mesh.png",        "mesh.pdf",
+      "finite-volume.png", "finite-volume.pdf", "particles.png",   "particles-whole.png",
+      "video-first.png",
   };
 
   const fs::path& folder = DemoFolder();
