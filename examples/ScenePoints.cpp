@@ -31,7 +31,7 @@ using namespace tqdemo;
 // The bay in UTM zone 32 metres: 12 km east-west, 11 km north-south, a shape
 // that fills a landscape A5 page beside the legends at one scale on both axes.
 constexpr double kWest = 500000.0, kSouth = 6100000.0, kWidthM = 12000.0, kHeightM = 11000.0;
-constexpr double kSpacing = 400.0;  // between soundings
+constexpr double kSpacing = 400.0;   // between soundings
 constexpr double kDepthClass = 3.0;  // the depth classes' width, metres
 
 // Water depth (m, positive down) at a point; zero or less is land.
