@@ -8,6 +8,7 @@
 // depth, and annotated with their depth from the same file read as XYZ data.
 // The map keeps one scale on both axes; a colour legend and a symbol legend
 // explain it: "stations.png" and "stations.pdf".
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -30,7 +31,8 @@ using namespace tqdemo;
 // The bay in UTM zone 32 metres: 12 km east-west, 11 km north-south, a shape
 // that fills a landscape A5 page beside the legends at one scale on both axes.
 constexpr double kWest = 500000.0, kSouth = 6100000.0, kWidthM = 12000.0, kHeightM = 11000.0;
-constexpr double kSpacing = 400.0;  // between soundings
+constexpr double kSpacing = 400.0;   // between soundings
+constexpr double kDepthClass = 3.0;  // the depth classes' width, metres
 
 // Water depth (m, positive down) at a point; zero or less is land.
 double Depth(double x, double y) {
@@ -138,10 +140,11 @@ void PointScene(CSceneOutput& output) {
     return output.Fail("cannot read the point files");
 
   // The station and land samples of the symbol legend; they outlive the chart.
+  const COLORREF landColour = RGB(214, 200, 160);
   CTqPointPresentation stationSample(CTqChartDef::E_SQUARE, 2.5f, CTqPointPresentation::E_POINT_TRANSPARENT,
                                      "", "", RGB(200, 0, 0), 1);
   CTqPointPresentation landSample(CTqChartDef::E_SQUARE, 2.5f, CTqPointPresentation::E_POINT_COLOR_FILLED, "",
-                                  "", RGB(214, 200, 160), 1);
+                                  "", landColour, 1);
 
   CDemoWindow window;
   CTqChart chart;
@@ -159,17 +162,24 @@ void PointScene(CSceneOutput& output) {
   chart.SetSpatialDisplayUnits(1001, 1001);  // the axes in kilometres of UTM zone 32
   SetAxisTitles(chart, "Easting", "Northing");
 
+  // Depth classes of kDepthClass metres from the surface down to the deepest
+  // sounding: the last class holds it, so no class of the legend is empty.
+  double shallowest = 0, deepest = 0;
+  soundings.GetZextreme(shallowest, deepest);
+  const int classes = std::max(1, int(std::ceil(deepest / kDepthClass)));
+
   // Soundings: small circles coloured by depth.
   auto* depth = new CTqXYZOverlay();
   chart.AddOverlay(depth);
   depth->SetData(&soundings);
-  depth->CreatePalette(CTqZOverlay::Light2DarkBlue, 8, 1, 0.0, 32.0);
+  depth->CreatePalette(CTqZOverlay::Light2DarkBlue, classes, 1, 0.0, classes * kDepthClass);
   depth->GetCurrentPalette()->SetTitle("Water depth (m)");
   depth->GetPointStyle()->SetPointType(CTqChartDef::E_CIRCLE);
   depth->GetPointStyle()->SetSizeIn_mm(1.4f);
   depth->GetPointStyle()->SetColor(RGB(120, 140, 170));
 
-  // Land: filled polygons, no symbols.
+  // Land: filled polygons, no symbols. The line style draws the polygons: it
+  // must be shown, and fills them in its colour with this polygon style.
   auto* land = new CTqXYZOverlay();
   chart.AddOverlay(land);
   land->SetData(&coast);
@@ -179,13 +189,13 @@ void PointScene(CSceneOutput& output) {
   CTqSegmentPresentation* shore = land->GetLineStyle();
   shore->SetDisplayOn(1);
   shore->SetPolygonStyle(CTqSegmentPresentation::E_LINE_POLY_COLOR_FILLED);
-  shore->SetColor(landSample.GetColor());
+  shore->SetColor(landColour);
 
   // Stations: squares coloured by their depth, framed in red.
   auto* marks = new CTqScatterOverlay();
   chart.AddOverlay(marks);
   marks->SetScatterData(&stations);
-  marks->CreatePalette(CTqZOverlay::Light2DarkBlue, 8, 1, 0.0, 32.0);
+  marks->CreatePalette(CTqZOverlay::Light2DarkBlue, classes, 1, 0.0, classes * kDepthClass);
   marks->SetDisplayType(CTqScatterOverlay::E_FRAME_POINTS);
   marks->GetPointStyle()->SetSizeIn_mm(stationSample.GetSizeIn_mm());
   marks->GetPointStyle()->SetColor(stationSample.GetColor());

@@ -404,6 +404,63 @@ TEST(ScenePictures, StationsMapKeepsItsShapeAndItsAnnotationsReadable) {
   EXPECT_EQ(annotations, 5) << "one annotation per station";
 }
 
+// The point scene's colour legend as a reader checks it against the map: every
+// class it lists holds soundings. Its rows right of the plot read "Below a",
+// "a - b" and "Above b"; the soundings are the file the scene wrote and drew.
+TEST(ScenePictures, StationsLegendListsNoEmptyClass) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const fs::path folder = DemoFolder();
+  std::vector<double> depths;
+  {
+    std::ifstream in(folder / "soundings.xyz");
+    for (std::string line; std::getline(in, line);) {
+      double x = 0, y = 0, z = 0;
+      if (std::sscanf(line.c_str(), "%lf %lf %lf", &x, &y, &z) == 3) depths.push_back(z);
+    }
+  }
+  ASSERT_GT(depths.size(), 100u);
+  const SPrintedPage printed = ReadPrintedPage(folder / "stations.pdf");
+  ASSERT_TRUE(printed.frame.Found());
+  const auto number = [](const SWord& w, double& value) {
+    char* end = nullptr;
+    value = std::strtod(w.text.c_str(), &end);
+    return !w.text.empty() && *end == '\0';
+  };
+  // The word right after w on its line, if it is a number.
+  const auto after = [&](const SWord& w, double& value) {
+    for (const SWord& v : printed.words)
+      if (std::fabs(v.box.y1 - w.box.y1) < 1 && v.box.x0 > w.box.x1 && v.box.x0 < w.box.x1 + 8)
+        return number(v, value);
+    return false;
+  };
+  const auto holds = [&](double low, double high) {
+    return std::any_of(depths.begin(), depths.end(), [&](double d) { return d >= low && d <= high; });
+  };
+  int classes = 0;
+  for (const SWord& w : printed.words) {
+    if (w.box.x0 < printed.frame.x1) continue;  // the legend stands right of the plot
+    double low = 0, high = 0;
+    bool row = false;
+    if (w.text == "Above" && after(w, low)) {
+      row = true;
+      high = 1e300;
+    } else if (w.text == "Below" && after(w, high)) {
+      row = true;
+      low = -1e300;
+    } else if (w.text == "-" && after(w, high)) {
+      // The lower limit is the number just left of the dash.
+      for (const SWord& v : printed.words)
+        if (std::fabs(v.box.y1 - w.box.y1) < 1 && v.box.x1 < w.box.x0 && v.box.x1 > w.box.x0 - 8 &&
+            number(v, low))
+          row = true;
+    }
+    if (!row) continue;
+    ++classes;
+    EXPECT_TRUE(holds(low, high)) << "no sounding in the class " << low << " to " << high;
+  }
+  EXPECT_GE(classes, 5) << "the legend's classes were not found";
+}
+
 // The shapefile scene: a map of 30 km by 27.5 km at one scale on both axes
 // in the picture and on the printed page, with axis titles and their unit,
 // and no label off the page or cut by the plot's frame.
