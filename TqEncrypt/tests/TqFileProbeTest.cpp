@@ -8,9 +8,11 @@
 
 namespace {
 
-std::string Lines(int count, const std::string& line) {
+// count times line, then last.
+std::string Lines(int count, const std::string& line, const std::string& last) {
   std::string text;
   for (int i = 0; i < count; ++i) text += line;
+  text += last;
   return text;
 }
 
@@ -27,11 +29,11 @@ TEST(TqFileProbeTest, FindsThreeNumbersInTheFirstTenLines) {
       {"CRLF lines", "x y z\r\n1.5 2.5 3.5\r\n", 1, 1},
       {"two numbers and a word", "1.5 2.5 word\n", 1, 0},
       {"words only", "x y z\n", 1, 0},
-      {"numbers on the tenth line", Lines(9, "x y z\n") + "1 2 3\n", 1, 1},
-      {"numbers only on the eleventh line", Lines(10, "x y z\n") + "1 2 3\n", 1, 0},
+      {"numbers on the tenth line", Lines(9, "x y z\n", "1 2 3\n"), 1, 1},
+      {"numbers only on the eleventh line", Lines(10, "x y z\n", "1 2 3\n"), 1, 0},
       // A line longer than 999 characters arrives in pieces, each counting as a line.
-      {"numbers in the second piece of a long line", std::string(999, 'x') + "1 2 3\n", 1, 1},
-      {"numbers in the eleventh piece", Lines(9, "x\n") + std::string(999, 'x') + "1 2 3\n", 1, 0},
+      {"numbers in the second piece of a long line", Lines(999, "x", "1 2 3\n"), 1, 1},
+      {"numbers in the eleventh piece", Lines(9, "x\n", Lines(999, "x", "1 2 3\n")), 1, 0},
       {"last line without a line feed", "1 2 3", 1, 1},
       {"empty file", "", 1, 0},
       {"mode 2", "1 2 3\n", 2, 0},

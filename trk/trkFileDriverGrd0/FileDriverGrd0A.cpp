@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -28,19 +29,34 @@ void SplitAtLast(const std::string& text, const std::string& separator, std::str
 
 std::string SafeFileNamePart(const std::string& name) {
   std::string safe = name;
+  // ASCII by value, not by the host's locale, so that every run cleans alike.
   for (char& c : safe)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') c = '_';
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+      c = '_';
   return safe;
+}
+
+std::string ClassFileNamePart(const std::string& name) {
+  std::string part = SafeFileNamePart(name);
+  if (part == name) return part;
+  // 32-bit FNV-1a of the name's bytes: fixed by the name alone, the same on
+  // every host and in every run.
+  uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  static const char kHex[] = "0123456789abcdef";
+  part.push_back('~');
+  for (int shift = 28; shift >= 0; shift -= 4) part.push_back(kHex[(hash >> shift) & 0xFu]);
+  return part;
 }
 
 std::vector<std::string> ClassFileNameParts(const std::vector<std::string>& names) {
   std::vector<std::string> parts;
   parts.reserve(names.size());
-  std::map<std::string, int> taken;  // cleaned name -> classes that have it so far
+  std::map<std::string, int> taken;  // name part -> classes that have it so far
   for (const std::string& name : names) {
-    std::string part = SafeFileNamePart(name);
+    std::string part = ClassFileNamePart(name);
     const int rank = ++taken[part];
-    if (rank > 1) part += "~" + std::to_string(rank);
+    if (rank > 1) part.append("~").append(std::to_string(rank));
     parts.push_back(std::move(part));
   }
   return parts;
@@ -109,7 +125,7 @@ std::string CFileDriverGrd0A::ParticlePart(const CParticleClass& cls, uint64_t n
       names.push_back(entry.pClass->m_Name);
     }
   const std::string name =
-      position < names.size() ? ClassFileNameParts(names)[position] : SafeFileNamePart(cls.m_Name);
+      position < names.size() ? ClassFileNameParts(names)[position] : ClassFileNamePart(cls.m_Name);
   return name + "_N" + std::to_string(number);
 }
 
@@ -165,7 +181,7 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
     CGrd0File file;
     if (!file.OpenEdit(countFile)) return false;
     // One item per class, in class order, named by the class: the particle
-    // files' class names follow from all of them.
+    // files' name parts follow as WriteAllParticles builds them.
     std::vector<std::string> names;
     for (const CGrd0File::SItem& item : file.m_Items) names.push_back(item.name);
     const std::vector<std::string> parts = ClassFileNameParts(names);
@@ -203,6 +219,19 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
     }
   }
   bool answer = true;
+  // A run whose count file lies beside F but could not be merged into it
+  // (other classes, another class order, another time axis) makes the join
+  // fail: F lacks its counts. Its particle files are still joined (each
+  // class's files are named alike in every run), as the other parts of a
+  // join are still processed when one of them fails.
+  std::set<std::string> runs;
+  for (const auto& group : groups) runs.insert(group.second.begin(), group.second.end());
+  for (const std::string& tail : runs) {
+    const fs::path run = folder / (stem + tail.substr(0, tail.size() - 5) + countPath.extension().string());
+    std::error_code error;
+    if (!fs::is_regular_file(run, error) || fs::equivalent(run, countPath, error)) continue;
+    if (CGrd0File::CheckCountFiles(countFile, run.string()) != 0) answer = false;
+  }
   for (const auto& [head, tails] : groups) {
     const fs::path target = folder / (head + ".grd0");
     bool first = true;

@@ -26,7 +26,7 @@ class CFileDriverGrd0A : public CFilerDriverPCountGrd0 {
   std::string ParticleFileName(const CParticleClass& cls, uint64_t number) const;
   // The particle's part of its file name: class name (or "_C" and class number), "_N", number.
   // The class name is the class's entry of ClassFileNameParts among the
-  // classes of the bound track (its cleaned name when no track is bound).
+  // classes of the bound track (its ClassFileNamePart when no track is bound).
   std::string ParticlePart(const CParticleClass& cls, uint64_t number) const;
 
   bool m_ClassNamesInFileNames;
@@ -38,13 +38,19 @@ void SplitAtLast(const std::string& text, const std::string& separator, std::str
 // A class name as it may stand in a file name: characters other than ASCII
 // letters, digits, '-' and '_' become '_' (no folder separator, no dot).
 std::string SafeFileNamePart(const std::string& name);
-// The class names of the particle files of classes named names, in class
-// order: each name as SafeFileNamePart cleans it; a class whose cleaned name
-// an earlier class has already taken gets "~" and its rank among the classes
-// of that cleaned name ("oil spill", "oil_spill" give oil_spill, oil_spill~2),
-// so that no two classes write into one file. A '~' never survives the
-// cleaning, so a marked name cannot equal another class's name; names
-// without a clash stay as they are.
+// A class's part of its particle files' names, from its own name alone, so
+// that every run names a class's files alike whatever the other classes and
+// their order: a name that SafeFileNamePart leaves unchanged stands as it is;
+// any other name becomes its cleaned form, "~" and eight lower-case hex digits
+// of the 32-bit FNV-1a hash of its bytes ("oil spill" -> "oil_spill~1a2b3c4d"),
+// so that names which clean alike ("oil spill", "oil/spill", "oil_spill")
+// keep files of their own. A '~' never survives the cleaning, so a marked
+// name cannot be another class's unchanged name.
+std::string ClassFileNamePart(const std::string& name);
+// The name parts of the classes named names, in class order: each class's
+// ClassFileNamePart; only when that is already taken in this list (the same
+// name twice, or a hash collision) the later class adds "~" and its rank
+// among the classes of that part, so that no two classes write into one file.
 std::vector<std::string> ClassFileNameParts(const std::vector<std::string>& names);
 
 }  // namespace TRK

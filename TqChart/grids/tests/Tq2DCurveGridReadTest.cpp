@@ -123,6 +123,8 @@ TEST_F(CurveGridFiles, MalformedTextGridsAreRefusedAndChangeNothing) {
   hugeCount.replace(hugeCount.find("0 0 2 3"), 7, "0 0 2000000000 2000000000");
   std::string negativeCount = good;
   negativeCount.replace(negativeCount.find("0 0 2 3"), 7, "0 0 -2 3");
+  std::string overlong = "1\n0 0 1 1\n";
+  overlong.append(10000, 'h').append("\n");
   const struct {
     const char* name;
     std::string text;
@@ -136,7 +138,7 @@ TEST_F(CurveGridFiles, MalformedTextGridsAreRefusedAndChangeNothing) {
       {"count beyond any array", hugeCount},
       {"negative count", negativeCount},
       {"number not a number", badNumber},
-      {"overlong line", std::string("1\n0 0 1 1\n") + std::string(10000, 'h') + "\n"},
+      {"overlong line", overlong},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,7 +16,11 @@
 
 namespace {
 
-std::string Fixture(const char* name) { return std::string(TQ_SOURCE_DIR) + "/TqChart/grids/tests/fixtures/" + name; }
+std::string Fixture(const char* name) {
+  std::string path = TQ_SOURCE_DIR "/TqChart/grids/tests/fixtures/";
+  path += name;
+  return path;
+}
 
 // The first of the data-file readers that accepts the file.
 template <class Grid>

@@ -13,7 +13,9 @@
 namespace {
 
 std::string Fixture(const char* name) {
-  return std::string(TQ_SOURCE_DIR) + "/TqChart/meshes/tests/fixtures/" + name;
+  std::string path = TQ_SOURCE_DIR "/TqChart/meshes/tests/fixtures/";
+  path += name;
+  return path;
 }
 
 void Draw(CTqFemGridData& mesh, CTqFemGridOverlay* overlay, const tqhost::SOptions& options) {

@@ -80,6 +80,8 @@ inline void PictBitMap(Bytes& b, int width, int height, const std::function<bool
 
 // A file of the image tests' fixtures.
 inline Bytes ImageFixture(const std::string& name) {
-  std::ifstream in(std::string(TQ_SOURCE_DIR) + "/platform/image/tests/fixtures/" + name, std::ios::binary);
+  std::string path = TQ_SOURCE_DIR "/platform/image/tests/fixtures/";
+  path += name;
+  std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -129,7 +129,8 @@ TEST_F(trkCLibrary, PluginsLackingAnEntryPointAreRefused) {
   const unsigned formats = TRK::CFileDriverFactory::GetInstance().FormatCount();
   for (const char* entry : entries) {
     SCOPED_TRACE(entry);
-    const std::string path = std::string(TRK_TEST_PLUGIN_DIR) + "/trkTestPluginNo" + entry + ".so";
+    std::string path = TRK_TEST_PLUGIN_DIR "/trkTestPluginNo";
+    path.append(entry).append(".so");
     TRK::FileDiverDLL holder;
     try {
       holder.LoadDriver(path);

@@ -130,20 +130,36 @@ bool CGrd0File::ReadItemValues(std::vector<double>& values) {
   return true;
 }
 
-int CGrd0File::MergeCountFiles(const std::string& destination, const std::string& source) {
-  CGrd0File target;
-  CGrd0File other;
-  if (!target.OpenEdit(destination) || !other.OpenEdit(source)) return 1;
+namespace {
+// 0 when two open files have the same items and the same time axis, else 3
+// (the items differ) or 2 (the time axes differ).
+int Compare(const CGrd0File& target, const CGrd0File& other) {
   if (target.m_Items.size() != other.m_Items.size()) return 3;
   for (size_t i = 0; i < target.m_Items.size(); ++i) {
-    const SItem& a = target.m_Items[i];
-    const SItem& b = other.m_Items[i];
+    const CGrd0File::SItem& a = target.m_Items[i];
+    const CGrd0File::SItem& b = other.m_Items[i];
     if (a.name != b.name || a.itemType != b.itemType || a.unit != b.unit || a.dataType != b.dataType) return 3;
   }
   auto end = [](const CGrd0File& f) {
     return static_cast<double>(f.m_Start) + f.m_TimeStep / 86400.0 * f.m_TimestepCount;
   };
   if (target.m_Start != other.m_Start || end(target) != end(other) || target.m_TimeStep != other.m_TimeStep) return 2;
+  return 0;
+}
+}  // namespace
+
+int CGrd0File::CheckCountFiles(const std::string& destination, const std::string& source) {
+  CGrd0File target;
+  CGrd0File other;
+  if (!target.OpenEdit(destination) || !other.OpenEdit(source)) return 1;
+  return Compare(target, other);
+}
+
+int CGrd0File::MergeCountFiles(const std::string& destination, const std::string& source) {
+  CGrd0File target;
+  CGrd0File other;
+  if (!target.OpenEdit(destination) || !other.OpenEdit(source)) return 1;
+  if (const int mismatch = Compare(target, other)) return mismatch;
   const double deleteValue = static_cast<float>(target.m_DeleteValue);
   if (target.m_Items.empty()) return 0;  // nothing to add
   std::vector<double> mine(target.m_Items.size());

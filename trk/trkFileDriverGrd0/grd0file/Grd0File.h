@@ -40,6 +40,9 @@ class CGrd0File {
   // opened, 2 the time axes differ, 3 the items differ, 4 a time step could not
   // be read or written.
   static int MergeCountFiles(const std::string& destination, const std::string& source);
+  // Whether MergeCountFiles would accept the two files, without changing
+  // either: 0 when it would, else its answer 1, 2 or 3.
+  static int CheckCountFiles(const std::string& destination, const std::string& source);
 
   void Close();
 

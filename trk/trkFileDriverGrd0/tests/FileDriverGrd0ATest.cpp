@@ -44,7 +44,7 @@ TEST(FileDriverGrd0ATest, ParticleFileNamesFollowTheCountFileName) {
       {"my.dir/results", "oil", true, "my.dir/results_oil_N17.grd0"},
       {"d/run_p.grd0", "oil", true, "d/run_p_oil_N17.grd0"},
       {"d/run_px2.grd0", "oil", true, "d/run_px2_oil_N17.grd0"},
-      {"d/run.grd0", "../../etc/oil 2.5", true, "d/run_______etc_oil_2_5_N17.grd0"},
+      {"d/run.grd0", "../../etc/oil 2.5", true, "d/run_______etc_oil_2_5~f8514527_N17.grd0"},
   };
   for (const Case& c : cases) {
     CFileDriverGrd0A driver;
@@ -105,47 +105,103 @@ TEST(FileDriverGrd0ATest, JoinWithoutTheCountFileChangesNothing) {
   EXPECT_TRUE(fs::exists(folder.File("run_oil_N17_p1.grd0")));
 }
 
-TEST(FileDriverGrd0ATest, ClassNamesThatCleanAlikeAreMadeDistinct) {
+TEST(FileDriverGrd0ATest, AClassFileNameDependsOnTheClassNameAlone) {
+  // Each pair in both orders: every class keeps its name part, and the two
+  // parts differ. A name that cleans to itself stays as it is.
   const struct {
-    std::vector<std::string> names;
-    std::vector<std::string> parts;
+    std::string first, second;
+    std::string firstPart, secondPart;
   } cases[] = {
-      {{"oil", "gas"}, {"oil", "gas"}},
-      {{"oil spill", "oil_spill", "gas", "oil/spill"}, {"oil_spill", "oil_spill~2", "gas", "oil_spill~3"}},
+      {"oil", "gas", "oil", "gas"},
+      {"oil spill", "oil_spill", "oil_spill~a21e7921", "oil_spill"},
+      {"oil spill", "oil/spill", "oil_spill~a21e7921", "oil_spill~edb8062a"},
       // A marked name cannot meet a class that is really named so.
-      {{"a~2", "a", "a"}, {"a_2", "a", "a~2"}},
-      {{}, {}},
+      {"a~2", "a_2", "a_2~e1521cac", "a_2"},
+      {"caf\xe9", "caf\xc3\xa9", "caf_~3308be7c", "caf__~a82b5049"},
   };
-  for (const auto& c : cases) EXPECT_EQ(TRK::ClassFileNameParts(c.names), c.parts);
+  for (const auto& c : cases) {
+    EXPECT_EQ(TRK::ClassFileNameParts({c.first, c.second}),
+              (std::vector<std::string>{c.firstPart, c.secondPart}))
+        << c.first << " | " << c.second;
+    EXPECT_EQ(TRK::ClassFileNameParts({c.second, c.first}),
+              (std::vector<std::string>{c.secondPart, c.firstPart}))
+        << c.second << " | " << c.first;
+  }
+  // Only the same name twice needs the rank that keeps the files apart.
+  EXPECT_EQ(TRK::ClassFileNameParts({"a", "oil spill", "a"}),
+            (std::vector<std::string>{"a", "oil_spill~a21e7921", "a~2"}));
+  EXPECT_TRUE(TRK::ClassFileNameParts({}).empty());
 }
 
-TEST(FileDriverGrd0ATest, ClassesWhoseNamesCleanAlikeKeepFilesOfTheirOwnThroughTheJoin) {
-  // Particle 17 in both classes, with values that tell the classes and runs apart.
-  const auto spec = [](double shift) {
-    ExportTrack track;
-    track.timesteps = 1;
-    track.classes = {{"oil spill", {"x"}, {17}, {{{17, {1 + shift}}}}},
-                     {"oil_spill", {"x"}, {17}, {{{17, {2 + shift}}}}}};
-    return track;
-  };
-  ExportFolder folder;
-  for (int part : {1, 2}) {
-    CFileDriverGrd0A driver;
-    driver.Create(folder.File("run_p" + std::to_string(part) + ".grd0"));
-    WriteExport(driver, spec(part * 10));
+namespace {
+// Particle 17 in each class, with values that tell class and run apart:
+// "oil spill" 1, "oil_spill" 2, plus the run's shift.
+ExportTrack OilSpills(bool swapped, double shift) {
+  ExportTrack track;
+  track.timesteps = 1;
+  track.classes = {{"oil spill", {"x"}, {17}, {{{17, {1 + shift}}}}},
+                   {"oil_spill", {"x"}, {17}, {{{17, {2 + shift}}}}}};
+  if (swapped) std::swap(track.classes[0], track.classes[1]);
+  return track;
+}
+}  // namespace
+
+TEST(FileDriverGrd0ATest, ClassesWhoseNamesCleanAlikeKeepTheirOwnValuesThroughTheJoin) {
+  // In the same class order the counts join and so do the particle files; in
+  // opposite orders the count join is refused, and so the join of the
+  // particle files fails too, but each class's files still hold its own
+  // values of both runs.
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "opposite class orders" : "same class order");
+    ExportFolder folder;
+    for (int part : {1, 2}) {
+      CFileDriverGrd0A driver;
+      driver.Create(folder.File("run_p" + std::to_string(part) + ".grd0"));
+      WriteExport(driver, OilSpills(swapped && part == 2, part * 10));
+    }
+    EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill~a21e7921_N17_p2.grd0")).values,
+              (std::vector<std::vector<float>>{{21}}));
+    fs::copy_file(folder.File("run_p1.grd0"), folder.File("run.grd0"));
+    CFileDriverGrd0A counts;
+    EXPECT_EQ(counts.MergeFiles(folder.File("run.grd0"), folder.File("run_p2.grd0"), 1, nullptr), !swapped);
+    CFileDriverGrd0A joiner;
+    EXPECT_EQ(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true), !swapped);
+    EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill~a21e7921_N17.grd0")).values,
+              (std::vector<std::vector<float>>{{11 + 21}}));
+    EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill_N17.grd0")).values,
+              (std::vector<std::vector<float>>{{12 + 22}}));
+    EXPECT_FALSE(fs::exists(folder.File("run_oil_spill_N17_p2.grd0")));
   }
-  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill_N17_p1.grd0")).values,
-            (std::vector<std::vector<float>>{{11}}));
-  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill~2_N17_p1.grd0")).values,
-            (std::vector<std::vector<float>>{{12}}));
-  fs::copy_file(folder.File("run_p1.grd0"), folder.File("run.grd0"));
-  CFileDriverGrd0A counts;
-  ASSERT_TRUE(counts.MergeFiles(folder.File("run.grd0"), folder.File("run_p2.grd0"), 1, nullptr));
-  CFileDriverGrd0A joiner;
-  EXPECT_TRUE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true));
-  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill_N17.grd0")).values,
-            (std::vector<std::vector<float>>{{11 + 21}}));
-  EXPECT_EQ(ReadGrd0(folder.File("run_oil_spill~2_N17.grd0")).values,
-            (std::vector<std::vector<float>>{{12 + 22}}));
-  EXPECT_FALSE(fs::exists(folder.File("run_oil_spill~2_N17_p2.grd0")));
+}
+
+TEST(FileDriverGrd0ATest, AJoinFailsWhenARunsCountsCouldNotBeJoined) {
+  // The second run's count file differs from the joined one in a way the
+  // count join refuses, while its particle files match the first run's.
+  const struct {
+    const char* what;
+    std::vector<std::string> classes;  // of the second run, each with particle 17
+  } cases[] = {
+      {"another class order", {"gas", "oil"}},
+      {"one more class", {"oil", "gas", "sand"}},
+      {"one class less", {"oil"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportFolder folder;
+    for (int part : {1, 2}) {
+      ExportTrack spec;
+      spec.timesteps = 1;
+      for (const std::string& name : part == 1 ? std::vector<std::string>{"oil", "gas"} : c.classes)
+        spec.classes.push_back({name, {"x"}, {17}, {{{17, {1.0 * part}}}}});
+      CFileDriverGrd0A driver;
+      driver.Create(folder.File("run_p" + std::to_string(part) + ".grd0"));
+      WriteExport(driver, spec);
+    }
+    fs::copy_file(folder.File("run_p1.grd0"), folder.File("run.grd0"));
+    CFileDriverGrd0A counts;
+    EXPECT_FALSE(counts.MergeFiles(folder.File("run.grd0"), folder.File("run_p2.grd0"), 1, nullptr));
+    CFileDriverGrd0A joiner;
+    EXPECT_FALSE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, false));
+    EXPECT_EQ(ReadGrd0(folder.File("run_oil_N17.grd0")).values, (std::vector<std::vector<float>>{{1 + 2}}));
+  }
 }

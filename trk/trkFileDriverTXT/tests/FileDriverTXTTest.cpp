@@ -56,11 +56,13 @@ TEST(FileDriverTXTTest, WritesTheHeaderAndOneFilledRowPerParticleAndTimestep) {
   driver.SetOptionInt(5, 0);
   driver.Create(file);
   WriteExport(driver, TwoClasses());
-  EXPECT_EQ(ReadText(file), std::string(kHeader) +
-                                "0, 2000-01-01 00:00:00, 1, 1, 1.5, 2.5, 12.345679, 0, 0\n"
-                                "0, 2000-01-01 00:00:00, 1, 2, 3, 4,  *, 0, 0\n"
-                                "0, 2000-01-01 00:00:00, 2, 7, 0, 0, -1, 1e-35, 1000000\n"
-                                "1, 2000-01-01 00:00:30, 1, 1, 1.75, 2.5, 13, 0, 0\n");
+  std::string expected = kHeader;
+  expected.append(
+      "0, 2000-01-01 00:00:00, 1, 1, 1.5, 2.5, 12.345679, 0, 0\n"
+      "0, 2000-01-01 00:00:00, 1, 2, 3, 4,  *, 0, 0\n"
+      "0, 2000-01-01 00:00:00, 2, 7, 0, 0, -1, 1e-35, 1000000\n"
+      "1, 2000-01-01 00:00:30, 1, 1, 1.75, 2.5, 13, 0, 0\n");
+  EXPECT_EQ(ReadText(file), expected);
 }
 
 TEST(FileDriverTXTTest, OptionsChangeWhatIsWrittenAfterThem) {
