@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/core/TqNumericLocale.h"
 #include "trk/trkBase/trkException.h"
+#include "trk/trkFileDriver/NumberFormat.h"
 #include "trk/trkFileDriver/XmlEscape.h"
 
 namespace SimpleXML {
@@ -22,10 +22,10 @@ size_t ScanField(const std::string& format, size_t i, bool& star) {
     star = true;
     return i + 1;
   }
-  // At most three digits: a width or precision beyond the 63 characters of a
-  // number is cut anyway.
+  // A bounded number of digits: more makes the format invalid.
   size_t digits = 0;
-  while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])) && digits < 3)
+  while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])) &&
+         digits < static_cast<size_t>(TRK::kMaxNumberFormatDigits))
     ++i, ++digits;
   return i;
 }
@@ -55,18 +55,12 @@ bool IsRealFormat(const std::string& format) { return ParseRealFormat(format).va
 std::string FormatReal(double value, const FormatSettings& settings) {
   const SRealFormat format = ParseRealFormat(settings.realFormat);
   if (!format.valid) throw trkException("invalid real format", kModule, __LINE__, "SimpleXML::FormatReal");
-  char buffer[64];
   const char* f = settings.realFormat.c_str();
-  const CTqCNumericScope cNumbers;
   if (format.widthStar && format.precisionStar)
-    std::snprintf(buffer, sizeof buffer, f, settings.width, settings.precision, value);
-  else if (format.widthStar)
-    std::snprintf(buffer, sizeof buffer, f, settings.width, value);
-  else if (format.precisionStar)
-    std::snprintf(buffer, sizeof buffer, f, settings.precision, value);
-  else
-    std::snprintf(buffer, sizeof buffer, f, value);
-  return buffer;
+    return TRK::PrintNumber(f, 2, settings.width, settings.precision, value);
+  if (format.widthStar) return TRK::PrintNumber(f, 1, settings.width, 0, value);
+  if (format.precisionStar) return TRK::PrintNumber(f, 1, settings.precision, 0, value);
+  return TRK::PrintNumber(f, 0, 0, 0, value);
 }
 
 void EscapeText(std::string& text) { text = TRK::EscapeXmlText(text, TRK::EXmlNonAscii::References); }

@@ -50,7 +50,7 @@ TEST(SimpleXML, RealsFollowFormatWidthAndPrecision) {
     int width;
     int precision;
     double value;
-    const char* text;
+    std::string text;
   } cases[] = {
       {"%*.*g", 1, 8, 30.0, "30"},
       {"%*.*g", 1, 8, 0.05, "0.05"},
@@ -61,8 +61,11 @@ TEST(SimpleXML, RealsFollowFormatWidthAndPrecision) {
       {"%*.*g", 8, 3, 1.5, "     1.5"},
       {"%.2f", 99, 99, 2.0 / 3.0, "0.67"},
       {"%*e", 12, 0, 1.0, "1.000000e+00"},
-      // The print is cut at 63 characters.
-      {"%*.*g", 999, 8, 1.0, "                                                               "},
+      // Every number gets the room it needs, however wide its field or long its text.
+      {"%*.*g", 999, 8, 1.0, std::string(998, ' ') + "1"},
+      {"%100.3f", 1, 8, -1.5, std::string(94, ' ') + "-1.500"},
+      {"%f", 1, 8, 1e70, "10000000000000000725314363815292351261583744096465219555182101554790400.000000"},
+      {"%-*.*e", 70, 55, 1.5, "1.5" + std::string(54, '0') + "e+00" + std::string(9, ' ')},
   };
   for (const auto& c : cases) {
     FormatSettings settings;
@@ -77,6 +80,9 @@ TEST(SimpleXML, RealsIgnoreTheHostLocale) {
   CTqDecimalCommaLocale comma;
   if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
   EXPECT_EQ(SimpleXML::FormatReal(0.5, FormatSettings()), "0.5");
+  FormatSettings wide;
+  wide.realFormat = "%100.3f";
+  EXPECT_EQ(SimpleXML::FormatReal(-1234.5, wide), std::string(91, ' ') + "-1234.500");
 }
 
 TEST(SimpleXML, OnlyOneFloatingConversionIsARealFormat) {
