@@ -3,9 +3,13 @@
 #include <cctype>
 #include <cstdint>
 
+#include "platform/core/TqTextCodec.h"
+
 namespace TRK {
 
 namespace {
+
+const uint32_t kReplacement = 0xFFFD;
 
 // A character XML 1.0 allows in a document.
 bool IsXmlChar(uint32_t c) {
@@ -34,9 +38,8 @@ bool IsCharacterReference(const std::string& text, size_t i) {
   return digits > 0 && j < text.size() && text[j] == ';' && IsXmlChar(value);
 }
 
-}  // namespace
-
-void AppendXmlEscaped(std::string& out, char c, const std::string& text, size_t i) {
+// Appends the ASCII character c, the character at i of text, escaped.
+void AppendEscaped(std::string& out, char c, const std::string& text, size_t i) {
   switch (c) {
     case '"':
       out += "&quot;";
@@ -56,6 +59,71 @@ void AppendXmlEscaped(std::string& out, char c, const std::string& text, size_t 
     default:
       out += c;
   }
+}
+
+// Appends the character c (outside ASCII, allowed by XML) as asked.
+void AppendNonAscii(std::string& out, uint32_t c, EXmlNonAscii nonAscii) {
+  if (nonAscii == EXmlNonAscii::References) {
+    out += "&#" + std::to_string(c) + ";";
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Appends the character c: an ASCII one escaped, one XML cannot hold replaced.
+// plain holds the text's ASCII characters at the positions of i, for the
+// reference test.
+void AppendCharacter(std::string& out, uint32_t c, const std::string& plain, size_t i,
+                     EXmlNonAscii nonAscii) {
+  if (!IsXmlChar(c))
+    AppendNonAscii(out, kReplacement, nonAscii);
+  else if (c < 0x80)
+    AppendEscaped(out, static_cast<char>(c), plain, i);
+  else
+    AppendNonAscii(out, c, nonAscii);
+}
+
+}  // namespace
+
+std::string EscapeXmlText(const std::string& text, EXmlNonAscii nonAscii) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  bool ascii = true;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+  if (ascii) {
+    for (size_t i = 0; i < text.size(); ++i)
+      AppendCharacter(out, static_cast<unsigned char>(text[i]), text, i, nonAscii);
+    return out;
+  }
+  // Valid UTF-8 survives the round trip through UTF-16 unchanged.
+  const std::basic_string<uint16_t> utf16 = TqToUtf16(text, ETqEncoding::Utf8);
+  const bool utf8 = TqFromUtf16(utf16.data(), utf16.size(), ETqEncoding::Utf8) == text;
+  const std::basic_string<uint16_t> units = utf8 ? utf16 : TqToUtf16(text, ETqEncoding::Windows1252);
+  // The ASCII characters again as a text of their own, for the reference test.
+  std::string plain;
+  plain.reserve(units.size());
+  for (uint16_t u : units) plain += u < 0x80 ? static_cast<char>(u) : '?';
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    AppendCharacter(out, c, plain, i, nonAscii);
+  }
+  return out;
 }
 
 }  // namespace TRK

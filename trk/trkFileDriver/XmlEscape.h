@@ -1,15 +1,29 @@
 // XML escaping shared by the track writers that write XML (the XML track
-// driver and the KML driver): the five special characters become entities,
-// except that an ampersand starting a character reference XML accepts passes
-// unchanged, so that a reference a caller wrote stays one.
+// driver and the KML driver), so that whatever a class name, description or
+// variable text holds, the document stays well-formed:
+// - the five special characters become entities, except that an ampersand
+//   starting a character reference XML accepts passes unchanged, so that a
+//   reference a caller wrote stays one;
+// - the text is read as UTF-8 when it is valid UTF-8, and otherwise as the
+//   host's 8-bit code page, Windows-1252 (a superset of Latin-1 in its
+//   printable range), so that a Latin-1 "é" stays an "é";
+// - a character that XML 1.0 cannot hold (a control character other than tab,
+//   line feed and carriage return, U+FFFE, U+FFFF, a lone surrogate) becomes
+//   U+FFFD REPLACEMENT CHARACTER, which cannot be taken for a character the
+//   text really held.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
 namespace TRK {
 
-// Appends c, the character at i of text, escaped.
-void AppendXmlEscaped(std::string& out, char c, const std::string& text, size_t i);
+// How the characters outside ASCII are written.
+enum class EXmlNonAscii {
+  References,  // as character references ("&#233;"): for a US-ASCII document
+  Utf8,        // as UTF-8: for a UTF-8 document; valid UTF-8 passes unchanged
+};
+
+// The text escaped for element content or an attribute value.
+std::string EscapeXmlText(const std::string& text, EXmlNonAscii nonAscii);
 
 }  // namespace TRK

@@ -13,6 +13,12 @@ namespace {
 // The namespace that KML 2.2 gives its extension of time-stamped tracks and
 // array data; viewers play the tracks only under this identifier.
 constexpr const char* kGxNamespace = "http://www.google.com/kml/ext/2.2";
+// The icon of every particle: the shaded dot of the icon set that the viewers
+// of that extension publish at a fixed public address, which they load
+// themselves. The driver writes one file, so an icon of its own beside the
+// document would be lost when the document is moved, mailed or merged into
+// another folder, and could overwrite a user's file of that name.
+constexpr const char* kIcon = "http://maps.google.com/mapfiles/kml/shapes/shaded_dot.png";
 }  // namespace
 
 CKMLTrackWriter::CKMLTrackWriter(CSimpleXMLWriter& writer)
@@ -32,7 +38,7 @@ CKMLTrackWriter::CKMLTrackWriter(CSimpleXMLWriter& writer)
       m_Colours{"bf00fc7c", "bf00a5ff", "bfff00ff", "bfffffff"},
       m_LineWidth(4.0),
       m_LabelScale(0.0),
-      m_Icon("particle_icon.png"),
+      m_Icon(kIcon),
       m_IconScale(0.7),
       m_ColourIndex(0) {
   // Numbers in the C conventions: the stream took the host's locale when it was made.

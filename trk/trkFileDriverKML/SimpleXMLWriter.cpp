@@ -25,11 +25,6 @@ void CSimpleXMLWriter::WriteAttribute(const std::string& name, const std::string
   *m_pStream << ' ' << name << "=\"" << EscapeXMLText(value) << '"';
 }
 
-std::string EscapeXMLText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) AppendXmlEscaped(out, text[i], text, i);
-  return out;
-}
+std::string EscapeXMLText(const std::string& text) { return EscapeXmlText(text, EXmlNonAscii::Utf8); }
 
 }  // namespace TRK

@@ -57,8 +57,12 @@ class CSimpleXMLWriter {
   size_t m_IndentWidth;
 };
 
-// The text with " & ' < > replaced by their entities; an & that starts a
-// character reference (&#...) stays.
+// The text with " & ' < > replaced by their entities (an & that starts a
+// valid character reference stays) and written as UTF-8, whatever it holds:
+// valid UTF-8 passes unchanged, other bytes are read as Windows-1252 (the
+// host's 8-bit code page; a Latin-1 "\xe9" becomes "\xc3\xa9"), and what XML 1.0
+// cannot hold (control characters but tab, line feed and carriage return)
+// becomes U+FFFD, so that the document stays well-formed UTF-8 (XmlEscape.h).
 std::string EscapeXMLText(const std::string& text);
 
 }  // namespace TRK

@@ -2,16 +2,15 @@
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <locale>
 #include <stdexcept>
 
-#include "platform/core/TqNumericLocale.h"
 #include "suite/qty/qty.h"
 #include "trk/trkBase/trkBase.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriver/IFileDriver.h"
+#include "trk/trkFileDriver/NumberFormat.h"
 
 namespace TRK {
 
@@ -94,12 +93,24 @@ void CTextFile::SetNumberFormat(const std::string& format, int precision, int wi
   if (!IsValidNumberFormat(format))
     throw trkException("invalid number format", __FILE_NAME__, __LINE__, "TRK::CTextFile::SetNumberFormat",
                        format.c_str());
+  // The width and precision within the bounds the XML format's options share.
+  for (const std::string& problem : {NumberWidthProblem(width), NumberPrecisionProblem(precision)})
+    if (!problem.empty())
+      throw trkException(problem.c_str(), __FILE_NAME__, __LINE__, "TRK::CTextFile::SetNumberFormat");
   m_NumberFormat = format;
   m_Precision = precision;
   m_Width = width;
 }
 
 namespace {
+
+// The position after the digits of a width or precision at j; past the end of
+// format when they are more than a format may hold.
+size_t SkipDigits(const std::string& format, size_t j) {
+  const size_t start = j;
+  while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+  return j - start > static_cast<size_t>(kMaxNumberFormatDigits) ? format.size() : j;
+}
 
 // The '*' arguments (0, 1 or 2) of a format that is exactly one floating-point
 // conversion, or -1 for any other format.
@@ -118,7 +129,7 @@ int StarArguments(const std::string& format) {
       ++stars;
       ++j;
     } else {
-      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+      j = SkipDigits(format, j);
     }
     if (j < format.size() && format[j] == '.') {
       ++j;
@@ -126,7 +137,7 @@ int StarArguments(const std::string& format) {
         ++stars;
         ++j;
       } else {
-        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+        j = SkipDigits(format, j);
       }
     }
     if (j >= format.size() || std::string("aAeEfFgG").find(format[j]) == std::string::npos) return -1;
@@ -146,19 +157,8 @@ std::string CTextFile::FormatNumber(double value) const {
   // text is printed as it is), so that a format never reads an argument of
   // the wrong type.
   const int stars = StarArguments(m_NumberFormat);
-  char buffer[64] = {};
-  const char* format = m_NumberFormat.c_str();
-  const CTqCNumericScope cNumbers;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  if (stars == 0)
-    std::snprintf(buffer, sizeof buffer, format, value);
-  else if (stars == 1)
-    std::snprintf(buffer, sizeof buffer, format, m_Precision, value);
-  else if (stars == 2)
-    std::snprintf(buffer, sizeof buffer, format, m_Width, m_Precision, value);
-#pragma GCC diagnostic pop
-  return buffer;
+  if (stars < 0) return std::string();
+  return PrintNumber(m_NumberFormat.c_str(), stars, stars == 2 ? m_Width : m_Precision, m_Precision, value);
 }
 
 void CTextFile::WriteTimeStampLine(const char* label) {

@@ -23,9 +23,13 @@ class CTextFile {
   void Close();
   // Stores both texts with their escape sequences replaced.
   void SetSeparators(const std::string& separator, const std::string& commentPrefix);
-  // Throws trkException "invalid number format" for a format that is not exactly one
-  // floating-point conversion taking at most two '*' arguments (and nothing changes).
+  // Throws trkException (and nothing changes) for a format that is not exactly
+  // one floating-point conversion taking at most two '*' arguments, with at
+  // most three digits in a width or precision of its own ("invalid number
+  // format"), and for a width or precision outside the bounds of
+  // NumberFormat.h ("invalid width 64 (from -63 to 63)", "invalid precision 56 (at most 55)").
   void SetNumberFormat(const std::string& format, int precision, int width);
+  // The value's text, with the room it needs: never cut.
   std::string FormatNumber(double value) const;
 
   // The driver's Create: names the driver's file, sets its mode to created and
@@ -68,7 +72,8 @@ void UnescapeString(std::string& text);
 std::string TimeStampText(time_t seconds);
 // The track's start plus (expected timestep count - 1) timestep lengths, as text.
 std::string ExpectedEndText(const CTrack& track);
-// True when format is one floating-point conversion with at most two '*'.
+// True when format is one floating-point conversion with at most two '*' and
+// at most three digits in a width or precision.
 bool IsValidNumberFormat(const std::string& format);
 // Marks every header and inventory record (track header, class inventory,
 // particle and date-time inventory, every class) whose write is wanted as done.

@@ -6,6 +6,7 @@
 #include "suite/qty/qty.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
+#include "trk/trkFileDriver/NumberFormat.h"
 
 using SimpleXML::Element;
 using SimpleXML::FormatSettings;
@@ -21,13 +22,6 @@ const char kModule[] = "trkFileDriverXML";
 // Written where the units library has no identifier.
 const char kNoIdentifier[] = "...............................................";
 const TRK::SRecordHalf kWanted = {true, false, 0};
-// Bounds of options 5 and 6. The text of a number holds at most 63
-// characters: a wider field would push the number out of them, and a
-// precision above 55 would cut the exponent of a number in exponent form
-// (sign, digit, point, 55 digits, "e+308"). A precision of 0 or less and a
-// negative width (left-aligned) are valid.
-constexpr int kMaxPrecision = 55;
-constexpr int kMaxWidth = 63;
 
 [[noreturn]] void Fail(const std::string& message, int line, const char* function) {
   throw trkException(message.c_str(), kModule, line, function);
@@ -428,17 +422,14 @@ void CFileDriverXML_uncompressed::SetOptionInt(int option, int value) {
       m_Format.indentChar = static_cast<char>(value);
       break;
     case 5:
-      if (value > kMaxPrecision)
-        Fail(
-            "invalid precision " + std::to_string(value) + " (at most " + std::to_string(kMaxPrecision) + ")",
-            __LINE__, "CFileDriverXML_uncompressed::SetOptionInt");
+      // Options 5 and 6 within the bounds the text formats share.
+      if (const std::string problem = TRK::NumberPrecisionProblem(value); !problem.empty())
+        Fail(problem, __LINE__, "CFileDriverXML_uncompressed::SetOptionInt");
       m_Format.precision = value;
       break;
     case 6:
-      if (value < -kMaxWidth || value > kMaxWidth)
-        Fail("invalid width " + std::to_string(value) + " (from " + std::to_string(-kMaxWidth) + " to " +
-                 std::to_string(kMaxWidth) + ")",
-             __LINE__, "CFileDriverXML_uncompressed::SetOptionInt");
+      if (const std::string problem = TRK::NumberWidthProblem(value); !problem.empty())
+        Fail(problem, __LINE__, "CFileDriverXML_uncompressed::SetOptionInt");
       m_Format.width = value;
       break;
     case 8:

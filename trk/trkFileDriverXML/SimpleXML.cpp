@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/core/TqNumericLocale.h"
-#include "platform/core/TqTextCodec.h"
 #include "trk/trkBase/trkException.h"
+#include "trk/trkFileDriver/NumberFormat.h"
 #include "trk/trkFileDriver/XmlEscape.h"
 
 namespace SimpleXML {
@@ -16,17 +15,6 @@ namespace {
 
 const char kModule[] = "SimpleXML";
 
-// What stands for a character that XML 1.0 cannot hold (a control character
-// other than tab, line feed and carriage return, U+FFFE, U+FFFF, a lone
-// surrogate): U+FFFD REPLACEMENT CHARACTER, as a reference in a US-ASCII document.
-// Unlike a '?' it cannot be taken for a character the text really held.
-const char kReplacement[] = "&#65533;";
-
-bool IsXmlChar(uint32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0x10FFFF);
-}
-
 // A field of a conversion: "*" (true in star) or digits, or nothing.
 size_t ScanField(const std::string& format, size_t i, bool& star) {
   star = false;
@@ -34,10 +22,10 @@ size_t ScanField(const std::string& format, size_t i, bool& star) {
     star = true;
     return i + 1;
   }
-  // At most three digits: a width or precision beyond the 63 characters of a
-  // number is cut anyway.
+  // A bounded number of digits: more makes the format invalid.
   size_t digits = 0;
-  while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])) && digits < 3)
+  while (i < format.size() && std::isdigit(static_cast<unsigned char>(format[i])) &&
+         digits < static_cast<size_t>(TRK::kMaxNumberFormatDigits))
     ++i, ++digits;
   return i;
 }
@@ -67,60 +55,15 @@ bool IsRealFormat(const std::string& format) { return ParseRealFormat(format).va
 std::string FormatReal(double value, const FormatSettings& settings) {
   const SRealFormat format = ParseRealFormat(settings.realFormat);
   if (!format.valid) throw trkException("invalid real format", kModule, __LINE__, "SimpleXML::FormatReal");
-  char buffer[64];
   const char* f = settings.realFormat.c_str();
-  const CTqCNumericScope cNumbers;
   if (format.widthStar && format.precisionStar)
-    std::snprintf(buffer, sizeof buffer, f, settings.width, settings.precision, value);
-  else if (format.widthStar)
-    std::snprintf(buffer, sizeof buffer, f, settings.width, value);
-  else if (format.precisionStar)
-    std::snprintf(buffer, sizeof buffer, f, settings.precision, value);
-  else
-    std::snprintf(buffer, sizeof buffer, f, value);
-  return buffer;
+    return TRK::PrintNumber(f, 2, settings.width, settings.precision, value);
+  if (format.widthStar) return TRK::PrintNumber(f, 1, settings.width, 0, value);
+  if (format.precisionStar) return TRK::PrintNumber(f, 1, settings.precision, 0, value);
+  return TRK::PrintNumber(f, 0, 0, 0, value);
 }
 
-void EscapeText(std::string& text) {
-  bool ascii = true;
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-  std::string out;
-  out.reserve(text.size() + 8);
-  if (ascii) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (IsXmlChar(static_cast<unsigned char>(text[i])))
-        TRK::AppendXmlEscaped(out, text[i], text, i);
-      else
-        out += kReplacement;
-    }
-    text.swap(out);
-    return;
-  }
-  // Valid UTF-8 survives the round trip through UTF-16 unchanged.
-  const std::basic_string<uint16_t> utf16 = TqToUtf16(text, ETqEncoding::Utf8);
-  const bool utf8 = TqFromUtf16(utf16.data(), utf16.size(), ETqEncoding::Utf8) == text;
-  const std::basic_string<uint16_t> units = utf8 ? utf16 : TqToUtf16(text, ETqEncoding::Windows1252);
-  // The ASCII characters again as a text of their own, for the reference test.
-  std::string plain;
-  plain.reserve(units.size());
-  for (uint16_t u : units) plain += u < 0x80 ? static_cast<char>(u) : '?';
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t c = units[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (!IsXmlChar(c))
-      out += kReplacement;
-    else if (c < 0x80)
-      TRK::AppendXmlEscaped(out, static_cast<char>(c), plain, i);
-    else
-      out += "&#" + std::to_string(c) + ";";
-  }
-  text.swap(out);
-}
+void EscapeText(std::string& text) { text = TRK::EscapeXmlText(text, TRK::EXmlNonAscii::References); }
 
 // ---------------------------------------------------------------- VariantValue
 

@@ -37,12 +37,15 @@ struct FormatSettings {
 };
 
 // Whether format is one floating-point conversion and nothing else: "%",
-// flags, a width ("*" or digits), a precision ("." and "*" or digits) and one
-// of e, E, f, F, g, G, a, A. Only such a format may reach the print.
+// flags, a width ("*" or up to three digits), a precision ("." and "*" or up
+// to three digits) and one of e, E, f, F, g, G, a, A. Only such a format may
+// reach the print.
 bool IsRealFormat(const std::string& format);
 
-// A real printed with the settings' real format into at most 63 characters.
-// The width and precision go to the print for each "*" the format holds.
+// A real printed with the settings' real format, in the C conventions and
+// with the room the print needs, so that a wide field or a large number is
+// never cut. The width and precision go to the print for each "*" the format
+// holds.
 std::string FormatReal(double value, const FormatSettings& settings);
 
 // Escapes a text for an element or attribute value, in place: the five

@@ -1,3 +1,4 @@
+#include <expat.h>
 #include <gtest/gtest.h>
 #include <proj.h>
 
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -35,7 +37,8 @@ std::string Styles() {
   std::string text;
   for (int k = 0; k < 4; ++k)
     text += "\t\t<Style id=\"particle_style_" + std::to_string(k) +
-            "\">\n\t\t\t<IconStyle>\n\t\t\t\t<scale>0.7</scale>\n\t\t\t\t<Icon>particle_icon.png</Icon>\n"
+            "\">\n\t\t\t<IconStyle>\n\t\t\t\t<scale>0.7</scale>\n"
+            "\t\t\t\t<Icon>http://maps.google.com/mapfiles/kml/shapes/shaded_dot.png</Icon>\n"
             "\t\t\t</IconStyle>\n\t\t\t<LabelStyle>\n\t\t\t\t<scale>0</scale>\n\t\t\t</LabelStyle>\n"
             "\t\t\t<LineStyle>\n\t\t\t\t<color>" +
             colours[k] +
@@ -76,6 +79,44 @@ size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// A document parsed by Expat as a viewer reads it: empty when it is not
+// well-formed (the error is in error), else the text of each element named by
+// its parent and itself ("Folder/name") and each attribute ("gx:SimpleArrayField@name"),
+// the first of each.
+std::map<std::string, std::string> Parse(const std::string& text, std::string& error) {
+  struct State {
+    std::vector<std::string> path;
+    std::string text;
+    std::map<std::string, std::string> found;
+  } state;
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetUserData(parser, &state);
+  XML_SetElementHandler(
+      parser,
+      [](void* data, const XML_Char* name, const XML_Char** attributes) {
+        State& st = *static_cast<State*>(data);
+        st.path.push_back(name);
+        st.text.clear();
+        for (const XML_Char** a = attributes; *a; a += 2)
+          st.found.emplace(std::string(name) + "@" + a[0], a[1]);
+      },
+      [](void* data, const XML_Char*) {
+        State& st = *static_cast<State*>(data);
+        const std::string parent = st.path.size() > 1 ? st.path[st.path.size() - 2] : "";
+        st.found.emplace(parent + "/" + st.path.back(), st.text);
+        st.path.pop_back();
+        st.text.clear();
+      });
+  XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char* chars, int length) {
+    static_cast<State*>(data)->text.append(chars, static_cast<size_t>(length));
+  });
+  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+  error = ok ? std::string() : XML_ErrorString(XML_GetErrorCode(parser));
+  XML_ParserFree(parser);
+  if (!ok) state.found.clear();
+  return state.found;
 }
 
 }  // namespace
@@ -280,4 +321,58 @@ TEST(FileDriverKMLTest, NumbersIgnoreTheHostLocale) {
   EXPECT_NE(texts.first.find("<gx:value>1234.5</gx:value>"), std::string::npos) << texts.first;
   if (texts.second.empty()) GTEST_SKIP() << "no locale with a decimal comma could be made";
   EXPECT_EQ(texts.second, texts.first);
+}
+
+// Class names, descriptions and variable texts come from models and users:
+// whatever bytes they hold, the document is well-formed UTF-8. Valid UTF-8
+// passes, other bytes are read as Windows-1252 (so a Latin-1 "\xe9" stays
+// an e acute), and what XML 1.0 cannot hold becomes U+FFFD.
+TEST(FileDriverKMLTest, AnyTextGivesAWellFormedUTF8Document) {
+  const std::string fffd = "\xef\xbf\xbd";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string read;  // the text as a viewer reads it back
+  } cases[] = {
+      {"control character", "ctl\x01x\x1f", "ctl" + fffd + "x" + fffd},
+      {"escape and delete", "\x1b[0m\x7f", fffd + "[0m\x7f"},
+      {"Latin-1", "caf\xe9 \xc4l", "caf\xc3\xa9 \xc3\x84l"},
+      {"Windows-1252", "\x80 \x93q\x94", "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d"},
+      {"UTF-8", "Stra\xc3\x9f" "e \xf0\x9f\x98\x80", "Stra\xc3\x9f" "e \xf0\x9f\x98\x80"},
+      {"cut UTF-8", "ab\xc3", "ab\xc3\x83"},
+      {"UTF-8 mixed with Latin-1", "\xc3\xa9\xe9", "\xc3\x83\xc2\xa9\xc3\xa9"},
+      {"noncharacter", "\xef\xbf\xbe.", fffd + "."},
+      {"markup", "a<b & \"c\" 'd' > &#233; &#1;", "a<b & \"c\" 'd' > \xc3\xa9 &#1;"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportFolder folder;
+    ExportTrack spec;
+    spec.timesteps = 1;
+    spec.projection = LongLat();
+    // Names: class name and description (name + " particles"), variable
+    // code (an attribute) and description ("about " + code).
+    spec.classes = {{c.text, {"x", "y", "v" + c.text}, {1}, {{{1, {1, 2, 3}}}}}};
+    std::string error;
+    const auto read = Parse(ReadText(Write(folder, spec)), error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(read.at("Folder/name"), c.read);
+    EXPECT_EQ(read.at("Folder/Snippet"), c.read + " particles");
+    EXPECT_EQ(read.at("gx:SimpleArrayField/displayName"), "about v" + c.read + " [m]");
+    EXPECT_EQ(read.at("gx:SimpleArrayField@name"), "v" + c.read);
+  }
+}
+
+// Viewers load the icon from its address: an address on the web, or a file
+// that stands beside the document.
+TEST(FileDriverKMLTest, TheIconIsAnAddressViewersCanLoad) {
+  ExportFolder folder;
+  const std::string file = Write(folder, Oil());
+  std::string error;
+  const auto read = Parse(ReadText(file), error);
+  ASSERT_EQ(error, "");
+  const std::string icon = read.at("IconStyle/Icon");
+  const bool web = std::regex_match(icon, std::regex("https?://[a-z0-9.-]+/[^ ]+\\.png"));
+  EXPECT_TRUE(web || fs::exists(fs::path(file).parent_path() / icon)) << icon;
 }

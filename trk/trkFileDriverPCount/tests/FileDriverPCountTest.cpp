@@ -52,6 +52,14 @@ TEST(FileDriverPCountTest, TextCountsHoldOneRowPerTimestep) {
   }
 }
 
+TEST(FileDriverPCountTest, TextWidthAndPrecisionAreBounded) {
+  CFileDriverPCountTxt driver;
+  EXPECT_THROW(driver.SetOptionInt(3, 2147483647), trkException);
+  EXPECT_THROW(driver.SetOptionInt(4, 2147483647), trkException);
+  EXPECT_EQ(driver.GetOptionInt(3), 1);
+  EXPECT_EQ(driver.GetOptionInt(4), 8);
+}
+
 TEST(FileDriverPCountTest, Grd0CountsReadBackThroughTheDataFileLibrary) {
   ExportFolder folder;
   const std::string file = folder.File("counts.grd0");

@@ -195,6 +195,11 @@ TEST(FileDriverStatisticsTest, OptionTable) {
   EXPECT_EQ(driver.GetOptionInt(8), 0);
   driver.SetOptionInt(9, -1);
   EXPECT_EQ(driver.GetOptionInt(9), 0);
+  // Width (3) and precision (4) within the bounds of every text format.
+  EXPECT_THROW(driver.SetOptionInt(3, INT_MAX), trkException);
+  EXPECT_THROW(driver.SetOptionInt(4, INT_MAX), trkException);
+  EXPECT_EQ(driver.GetOptionInt(3), 1);
+  EXPECT_EQ(driver.GetOptionInt(4), 8);
   EXPECT_THROW(driver.Open("x.txt", 2), trkException);
 }
 

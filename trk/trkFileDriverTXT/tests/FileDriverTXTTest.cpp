@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -123,6 +124,10 @@ TEST(FileDriverTXTTest, OptionTableAndRefusedValues) {
   EXPECT_EQ(driver.GetOptionString(3), "");
   EXPECT_THROW(driver.SetOptionString(1, "%s%s%s"), trkException);
   EXPECT_EQ(driver.GetOptionString(1), "%*.*g");
+  EXPECT_THROW(driver.SetOptionInt(3, INT_MAX), trkException);
+  EXPECT_THROW(driver.SetOptionInt(4, INT_MAX), trkException);
+  EXPECT_EQ(driver.GetOptionInt(3), 1);
+  EXPECT_EQ(driver.GetOptionInt(4), 8);
   try {
     driver.Open("x.txt", 1);
     FAIL() << "no exception";

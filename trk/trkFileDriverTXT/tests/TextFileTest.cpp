@@ -5,6 +5,8 @@
 #include <string>
 
 #include "TextFile.h"
+#include "platform/core/TqNumericLocale.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "trk/trkBase/trkException.h"
 
 using TRK::CTextFile;
@@ -51,6 +53,79 @@ TEST(TextFileTest, RefusesFormatsThatAreNotOneFloatingPointConversion) {
     CTextFile file;
     EXPECT_NO_THROW(file.SetNumberFormat(format, 8, 1)) << format;
   }
+}
+
+// Width and precision stay within the bounds of the XML format's options, and
+// a format's own width or precision within three digits: beyond them a number
+// was written empty (precision 2147483647) or took seconds (width 2147483647).
+TEST(TextFileTest, WidthAndPrecisionAreBounded) {
+  const int big = std::numeric_limits<int>::max();
+  const int small = std::numeric_limits<int>::min();
+  const struct {
+    const char* format;
+    int precision;
+    int width;
+    bool taken;
+  } cases[] = {
+      {"%*.*g", 55, 63, true},         {"%*.*g", 0, -63, true},        {"%*.*g", small, 1, true},
+      {"%*.*g", 56, 1, false},         {"%*.*g", big, 1, false},       {"%*.*g", 8, 64, false},
+      {"%*.*g", 8, -64, false},        {"%*.*g", 8, big, false},       {"%*.*g", 8, small, false},
+      {"%999.999f", 8, 1, true},       {"%1000f", 8, 1, false},        {"%.1000f", 8, 1, false},
+      {"%2147483647.1f", 8, 1, false}, {"%.2147483647f", 8, 1, false},
+  };
+  for (const auto& c : cases) {
+    CTextFile file;
+    if (c.taken) {
+      EXPECT_NO_THROW(file.SetNumberFormat(c.format, c.precision, c.width))
+          << c.format << " " << c.precision << " " << c.width;
+      continue;
+    }
+    EXPECT_THROW(file.SetNumberFormat(c.format, c.precision, c.width), trkException)
+        << c.format << " " << c.precision << " " << c.width;
+    EXPECT_EQ(file.m_NumberFormat, "%*.*g");
+    EXPECT_EQ(file.m_Precision, 8);
+    EXPECT_EQ(file.m_Width, 1);
+  }
+  // The options of every text driver go through the same setter.
+  CTextFile file;
+  EXPECT_THROW(file.SetSharedOptionInt(3, big), trkException);
+  EXPECT_THROW(file.SetSharedOptionInt(4, big), trkException);
+  EXPECT_TRUE(file.SetSharedOptionInt(3, -63));
+  EXPECT_TRUE(file.SetSharedOptionInt(4, 55));
+  EXPECT_EQ(file.m_Width, -63);
+  EXPECT_EQ(file.m_Precision, 55);
+}
+
+// Within the bounds a number is never cut: its text reads back as the value,
+// whatever the host's locale.
+TEST(TextFileTest, NumbersAreNeverCut) {
+  const struct {
+    const char* format;
+    int precision;
+    int width;
+    double value;
+    size_t length;
+  } cases[] = {
+      {"%*.*g", 55, 63, -1.2345678901234567e-308, 63},
+      {"%*.*e", 55, -63, -1.2345678901234567e300, 63},
+      {"%*.*f", 55, 63, -1.7976931348623157e308, 366},
+      {"%f", 8, 1, 1e70, 78},
+      {"%100.3f", 8, 1, -1.5, 100},
+      {"%999.999f", 8, 1, 2.0 / 3.0, 1001},
+  };
+  const auto run = [&](const char* locale) {
+    for (const auto& c : cases) {
+      CTextFile file;
+      file.SetNumberFormat(c.format, c.precision, c.width);
+      const std::string text = file.FormatNumber(c.value);
+      EXPECT_EQ(text.size(), c.length) << locale << " " << c.format;
+      EXPECT_EQ(TqStrtodC(text.c_str(), nullptr), c.value) << locale << " " << c.format << " " << text;
+    }
+  };
+  run("C");
+  CTqDecimalCommaLocale comma;
+  if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  run("decimal comma");
 }
 
 TEST(TextFileTest, ReplacesEscapeSequencesPassByPass) {

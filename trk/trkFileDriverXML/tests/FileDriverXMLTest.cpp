@@ -2,6 +2,7 @@
 // errors of writing, and what their reader makes of what they wrote.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "FileDriverXML.h"
+#include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverDB/tests/TestFolder.h"
 
@@ -225,24 +227,52 @@ TEST(FileDriverXML, OptionValuesAndTypes) {
   }
 }
 
-TEST(FileDriverXML, TheWidestAndMostPreciseNumbersReadBack) {
+// A number is never written cut or changed, whatever its format, field or
+// magnitude, and whatever the host's locale.
+TEST(FileDriverXML, EveryNumberReadsBackUnchanged) {
+  const struct {
+    const char* format;
+    int precision;
+    int width;
+    double value;
+  } cases[] = {
+      {"%*.*e", 55, 63, -1.2345678901234567e-300},
+      {"%-*.*g", 55, -63, 1.2345678901234567e300},
+      {"%100.3f", 8, 1, -1.5},
+      {"%f", 8, 1, 1e70},
+      {"%f", 8, 1, -1.7976931348623157e308},
+      {"%*.*f", 55, 63, 2.0 / 3.0 * 1e100},
+  };
+  const auto readBack = [](const std::string& file) {
+    CFileDriverXML_uncompressed reader;
+    reader.Open(file, 1);
+    CTrack track;
+    track.SetFileDriver(&reader);
+    track.LoadTrack(1, nullptr);
+    CParticleClass& cls = track.GetnthParticleClass(0);
+    cls.m_TimestepData.Prepare(0);
+    const auto& data = cls.m_TimestepData[0];
+    return data.m_Rows.size() == 1 ? data.GetValueRow(data.m_Rows[0].valueRow)[0] : std::nan("");
+  };
   TestFolder folder;
-  Sample sample{{"x"}, {{-1.2345678901234567e-300}}};
-  CFileDriverXML_uncompressed driver;
-  driver.SetOptionString(7, "%*.*e");
-  driver.SetOptionInt(5, 55);
-  driver.SetOptionInt(6, 63);
-  Write(driver, folder.File("wide.xml"), sample);
-  CFileDriverXML_uncompressed reader;
-  reader.Open(folder.File("wide.xml"), 1);
-  CTrack track;
-  track.SetFileDriver(&reader);
-  track.LoadTrack(1, nullptr);
-  CParticleClass& cls = track.GetnthParticleClass(0);
-  cls.m_TimestepData.Prepare(0);
-  const auto& data = cls.m_TimestepData[0];
-  ASSERT_EQ(data.m_Rows.size(), 1u);
-  EXPECT_EQ(data.GetValueRow(data.m_Rows[0].valueRow)[0], sample.rows[0][0]);
+  const auto run = [&](const char* locale) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(locale) + " " + c.format + " " + std::to_string(c.value));
+      const Sample sample{{"x"}, {{c.value}}};
+      CFileDriverXML_uncompressed driver;
+      driver.SetOptionString(7, c.format);
+      driver.SetOptionInt(5, c.precision);
+      driver.SetOptionInt(6, c.width);
+      Write(driver, folder.File("number.xml"), sample);
+      double read = std::nan("");
+      EXPECT_NO_THROW(read = readBack(folder.File("number.xml")));
+      EXPECT_EQ(read, c.value);
+    }
+  };
+  run("C");
+  CTqDecimalCommaLocale comma;
+  if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
+  run("decimal comma");
 }
 
 TEST(FileDriverXML, StylesheetIsWrittenBesideTheTrackAndLinked) {

@@ -1,6 +1,7 @@
 // The element tree writer: escaping, number texts and the layout rules.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "SimpleXML.h"
@@ -44,32 +45,49 @@ TEST(SimpleXML, TextsAreEscapedAndStayASCII) {
   for (const auto& c : cases) EXPECT_EQ(Escaped(c.text), c.escaped) << c.text;
 }
 
+// Whether print is text with as many blanks before it as blanks counts (after
+// it for a negative count). The expected prints are not built as strings in
+// the case tables.
+void ExpectPadded(const std::string& print, int blanks, const char* text) {
+  const size_t length = std::strlen(text);
+  const size_t n = static_cast<size_t>(blanks < 0 ? -blanks : blanks);
+  ASSERT_EQ(print.size(), n + length) << print;
+  const size_t at = blanks < 0 ? 0 : n;
+  EXPECT_EQ(print.substr(at, length), text);
+  EXPECT_EQ(print.substr(blanks < 0 ? length : 0, n).find_first_not_of(' '), std::string::npos) << print;
+}
+
 TEST(SimpleXML, RealsFollowFormatWidthAndPrecision) {
   const struct {
     const char* format;
     int width;
     int precision;
     double value;
+    int blanks;
     const char* text;
   } cases[] = {
-      {"%*.*g", 1, 8, 30.0, "30"},
-      {"%*.*g", 1, 8, 0.05, "0.05"},
-      {"%*.*g", 1, 8, 123456789.0, "1.2345679e+08"},
-      {"%*.*g", 1, 8, -1e-35, "-1e-35"},
-      {"%*.*g", 1, 3, 0.123456, "0.123"},
-      {"%*.*g", 1, 3, 512.75, "513"},
-      {"%*.*g", 8, 3, 1.5, "     1.5"},
-      {"%.2f", 99, 99, 2.0 / 3.0, "0.67"},
-      {"%*e", 12, 0, 1.0, "1.000000e+00"},
-      // The print is cut at 63 characters.
-      {"%*.*g", 999, 8, 1.0, "                                                               "},
+      {"%*.*g", 1, 8, 30.0, 0, "30"},
+      {"%*.*g", 1, 8, 0.05, 0, "0.05"},
+      {"%*.*g", 1, 8, 123456789.0, 0, "1.2345679e+08"},
+      {"%*.*g", 1, 8, -1e-35, 0, "-1e-35"},
+      {"%*.*g", 1, 3, 0.123456, 0, "0.123"},
+      {"%*.*g", 1, 3, 512.75, 0, "513"},
+      {"%*.*g", 8, 3, 1.5, 5, "1.5"},
+      {"%.2f", 99, 99, 2.0 / 3.0, 0, "0.67"},
+      {"%*e", 12, 0, 1.0, 0, "1.000000e+00"},
+      // Every number gets the room it needs, however wide its field or long its text.
+      {"%*.*g", 999, 8, 1.0, 998, "1"},
+      {"%100.3f", 1, 8, -1.5, 94, "-1.500"},
+      {"%f", 1, 8, 1e70, 0, "10000000000000000725314363815292351261583744096465219555182101554790400.000000"},
+      {"%-*.*e", 70, 55, 1.5, -9, "1.5000000000000000000000000000000000000000000000000000000e+00"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.value));
     FormatSettings settings;
     settings.realFormat = c.format;
     settings.width = c.width;
     settings.precision = c.precision;
-    EXPECT_EQ(SimpleXML::FormatReal(c.value, settings), c.text) << c.format << " " << c.value;
+    ExpectPadded(SimpleXML::FormatReal(c.value, settings), c.blanks, c.text);
   }
 }
 
@@ -77,6 +95,9 @@ TEST(SimpleXML, RealsIgnoreTheHostLocale) {
   CTqDecimalCommaLocale comma;
   if (!comma.ok()) GTEST_SKIP() << "no locale with a decimal comma could be made";
   EXPECT_EQ(SimpleXML::FormatReal(0.5, FormatSettings()), "0.5");
+  FormatSettings wide;
+  wide.realFormat = "%100.3f";
+  ExpectPadded(SimpleXML::FormatReal(-1234.5, wide), 91, "-1234.500");
 }
 
 TEST(SimpleXML, OnlyOneFloatingConversionIsARealFormat) {
