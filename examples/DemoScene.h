@@ -73,8 +73,8 @@ void OpenTopClass(CTqPalette* palette, float beyond);
 // finds every colour of the legend on the map. The lowest class reads "Below" its limit, the
 // highest "Above" its own (OpenTopClass). Returns the overlay's new palette, or nullptr when the
 // range holds no limit.
-CTqPalette* CreateClassesFromData(CTqZOverlay* overlay, CTqZOverlay::EColorRamp ramp, int reverse, double lowest,
-                                  double highest, double step);
+CTqPalette* CreateClassesFromData(CTqZOverlay* overlay, CTqZOverlay::EColorRamp ramp, int reverse,
+                                  double lowest, double highest, double step);
 
 // An overlay draws its mesh or cell lines and its border after its isolines, across their labels:
 // the isolines go on a second overlay of the same data and palette, added after the shaded one so

@@ -214,8 +214,7 @@ void HarbourScene(CSceneOutput& output) {
   CTqChart chart;
   CTqRectangle area;
   mesh.GetDataArea(&area);
-  SetUpChart(chart, window, area, "Easting", "Northing",
-             "Bed level of a harbour on a flexible mesh", true);
+  SetUpChart(chart, window, area, "Easting", "Northing", "Bed level of a harbour on a flexible mesh", true);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   auto* overlay = new CTqFemGridOverlay();
   chart.AddOverlay(overlay);

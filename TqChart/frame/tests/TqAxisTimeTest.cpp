@@ -116,7 +116,7 @@ TEST(TqAxisTimeTest, UnitAndLabelKeepARowOfTheirOwnBeyondTheTicLabels) {
   struct Case {
     bool standard;
     int dates, charHeight, ticLength;
-  } cases[] = {{true, 1, 12, 6}, {true, 1, 12, 3}, {true, 1, 20, 4},  {true, 0, 12, 6},
+  } cases[] = {{true, 1, 12, 6}, {true, 1, 12, 3},  {true, 1, 20, 4}, {true, 0, 12, 6},
                {true, 0, 12, 3}, {false, 1, 12, 6}, {false, 0, 12, 6}};
   LOGFONTA font = TqAxisTestFont();
   const CTqDateTime reference(2020, 1, 1, 0, 0, 0, 0);
