@@ -678,7 +678,8 @@ std::string UnreadableLabel(const SPrintedPage& printed, const SWord& word) {
   };
   // White regions within the label's reach (a disc about its box) that start in the middle of it.
   const double reach = 0.6 * longer;
-  const int side = 2 * int(reach) + 3, left = int(cx - reach) - 1, top = int(cy - reach) - 1;
+  const int side = int(std::ceil(2 * reach)) + 4;
+  const int left = int(std::floor(cx - reach)) - 1, top = int(std::floor(cy - reach)) - 1;
   std::vector<char> seenInWindow(static_cast<size_t>(side) * side, 0);
   const auto seen = [&](int x, int y) -> char& { return seenInWindow[size_t(y - top) * side + (x - left)]; };
   std::vector<std::pair<int, int>> ground;
