@@ -85,6 +85,23 @@ void OpenTopClass(CTqPalette* palette, float beyond) {
   palette->GetValues()[palette->GetColorCount() - 1] = beyond;
 }
 
+CTqPalette* CreateClassesFromData(CTqZOverlay* overlay, CTqZOverlay::EColorRamp ramp, int reverse,
+                                  double lowest, double highest, double step) {
+  if (!overlay || !(step > 0.0) || !(lowest < highest)) return nullptr;
+  // The first limit above the lowest value and the last one below the highest.
+  const double first = std::floor(lowest / step) + 1.0, last = std::ceil(highest / step) - 1.0;
+  if (last < first) return nullptr;
+  const int classes = static_cast<int>(last - first) + 2;
+  // The palette's class values are its upper limits: first x step up to one step past the last limit.
+  if (!overlay->CreatePalette(ramp, classes, reverse, (first - 1.0) * step, (last + 1.0) * step))
+    return nullptr;
+  // The top class value moves past the data to the next limit but one: a round value, so that
+  // the legend keeps writing its limits without decimals that none of them has.
+  CTqPalette* palette = overlay->GetCurrentPalette();
+  OpenTopClass(palette, static_cast<float>((last + 2.0) * step));
+  return palette;
+}
+
 void Render(CTqChart& chart, CDC* dc, int width, int height) {
   dc->FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
   // Sizing comes first: the legends and headings measure their bands, and the

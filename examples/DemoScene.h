@@ -10,6 +10,8 @@
 
 #include "TqChart/foundation/TqPalette.h"
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/mapbase/TqIMapOverlay.h"
+#include "TqChart/mapbase/TqZOverlay.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Wnd.h"
 
@@ -65,6 +67,33 @@ void SetAxisTitles(CTqChart& chart, const char* horizontal, const char* vertical
 // Opens the palette's highest class: the legend reads "Above" its lower limit, and its upper value
 // moves to beyond, a value past all of the data, so that no isoline runs inside the class.
 void OpenTopClass(CTqPalette* palette, float beyond);
+
+// Classes of one step chosen from the data: the class limits are the multiples of step that lie
+// between the lowest and the highest value drawn, so that every class holds values and a reader
+// finds every colour of the legend on the map. The lowest class reads "Below" its limit, the
+// highest "Above" its own (OpenTopClass). Returns the overlay's new palette, or nullptr when the
+// range holds no limit.
+CTqPalette* CreateClassesFromData(CTqZOverlay* overlay, CTqZOverlay::EColorRamp ramp, int reverse,
+                                  double lowest, double highest, double step);
+
+// An overlay draws its mesh or cell lines and its border after its isolines, across their labels:
+// the isolines go on a second overlay of the same data and palette, added after the shaded one so
+// that it is drawn above it, without shading. Each label on a white ground keeps lines and the
+// darkest classes off its text. (The chart draws its grid lines after every overlay, over the
+// labels too: a map with labelled isolines goes without them, SetDrawGrid(0).)
+template <class TOverlay, class TData>
+TOverlay* AddIsolineOverlay(CTqChart& chart, TData* data, TOverlay* shaded) {
+  auto* isolines = new TOverlay();
+  chart.AddOverlay(isolines);
+  isolines->SetGridData(data);
+  delete isolines->SwapCurrentPalette(new CTqPalette(*shaded->GetCurrentPalette()));
+  isolines->SetShadingType(CTqIMapOverlay::NoShading);
+  isolines->EnableBorder(0);
+  isolines->EnableIsoline(1);
+  isolines->EnableIsolineLabelDraw(1);
+  isolines->SetIsolineLabelType(CTqIMapOverlay::OpaqueLabel);
+  return isolines;
+}
 
 // Sizes the chart for the DC and draws it on a white page.
 void Render(CTqChart& chart, CDC* dc, int width, int height);

@@ -89,6 +89,7 @@ void CurvilinearGridScene(CSceneOutput& output) {
   chart.SetTitle(CString("A ring-shaped grid closing on itself"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
+  chart.SetDrawGrid(0);  // the grid lines would cross the isoline labels
   auto* overlay = new CTq2DCurveGridOverlay();
   chart.AddOverlay(overlay);
   overlay->SetGridData(&grid);
@@ -98,10 +99,11 @@ void CurvilinearGridScene(CSceneOutput& output) {
   overlay->GetCurrentPalette()->SetTitle("Level (m)");
   overlay->SetShadingType(CTqIMapOverlay::ShadedContour);
   overlay->EnableBorder(1);
-  // The map's isolines and their labels are the grid overlay's own.
-  overlay->EnableIsoline(1);
-  overlay->EnableIsolineLabelDraw(1);
-  overlay->SetIsolineLabelSlots(5, 5);
+  // The map's labelled isolines on a second overlay of the grid, above the outline, each label on
+  // a white ground that keeps it readable on the darkest classes.
+  auto* mapIsolines = AddIsolineOverlay(chart, &grid, overlay);
+  mapIsolines->SetWrapAround(CTq2DCurveGridOverlay::HorizontalWrapAround);
+  mapIsolines->SetIsolineLabelSlots(5, 5);
 
   // The isolines as an overlay of their own, at the palette's class values,
   // for the export only: it draws its lines as a check of their chaining (a
@@ -118,6 +120,7 @@ void CurvilinearGridScene(CSceneOutput& output) {
 
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(overlay->GetCurrentPalette());
+  legend->SetDrawDeleteValue(0);  // every cell has a value; the centre is no part of the grid
   chart.AddOverlay(legend);
   legend->SetDataValid(1);
 
@@ -131,6 +134,7 @@ void CurvilinearGridScene(CSceneOutput& output) {
   output.Report(WritePng(chart, png), png);
   const auto pdf = output.Path("curvilinear-grid.pdf");
   output.Report(WritePdf(chart, pdf), pdf);
+  mapIsolines->SetGridData(nullptr);
   overlay->SetGridData(nullptr);
 }
 

@@ -3,8 +3,8 @@
 // two current components per cell, two time steps) is written as a mesh data
 // file "bay-result.grdu" and read back as a host would. The cells are shaded
 // by salinity with isolines, the cells that fell dry on the flats are left
-// out, and the currents are drawn as arrows on a regular resampling grid:
-// "finite-volume.png" and "finite-volume.pdf".
+// out, and the currents are drawn as arrows on a regular resampling grid, explained by a
+// reference arrow below the colour legend: "finite-volume.png" and "finite-volume.pdf".
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,6 +14,7 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
+#include "TqChart/geo/TqRefVectorOverlay.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqFvolVectorOverlay.h"
 #include "suite/xfio/xfio.h"
@@ -185,6 +186,7 @@ void FiniteVolumeScene(CSceneOutput& output) {
   chart.SetTitle(CString("Salinity and currents at ebb tide in a bay (finite volumes)"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
+  chart.SetDrawGrid(0);  // the grid lines would cross the isoline labels
   if (CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem())
     system->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
 
@@ -211,24 +213,24 @@ void FiniteVolumeScene(CSceneOutput& output) {
   arrows->SetScale(CTqIVectorOverlay::AutomaticScale, 1.5 * (area.x1 - area.x0) / 18 / data.LengthMax());
 
   // The isolines on an overlay of their own, added after the arrows so that no arrow crosses a
-  // label: the same cells and palette, no shading, no border, each label on a white ground that
-  // keeps it readable on the darkest classes.
-  auto* isolines = new CTqFvolGridOverlay();
-  chart.AddOverlay(isolines);
-  isolines->SetGridData(&data);
-  delete isolines->SwapCurrentPalette(new CTqPalette(*overlay->GetCurrentPalette()));
-  isolines->SetShadingType(CTqIMapOverlay::NoShading);
+  // label.
+  CTqFvolGridOverlay* isolines = AddIsolineOverlay(chart, &data, overlay);
   isolines->SetSmoothEdge(0);
-  isolines->EnableBorder(0);
-  isolines->EnableIsoline(1);
-  isolines->EnableIsolineLabelDraw(1);
   isolines->SetIsolineLabelSlots(5, 4);
-  isolines->SetIsolineLabelType(CTqIMapOverlay::OpaqueLabel);
 
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(overlay->GetCurrentPalette());
+  legend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);  // shares the band with the arrow legend
   chart.AddOverlay(legend);
   legend->SetDataValid(1);
+  // A reference arrow below the colour legend gives the arrows' lengths a value.
+  auto* arrowLegend = new CTqRefVectorOverlay();
+  chart.AddOverlay(arrowLegend);
+  arrowLegend->SynchronizeDisplayStyle(arrows);
+  arrowLegend->SetQtyItem(100002);  // current speed
+  arrowLegend->SetStackAttachedOverlays(1);
+  arrowLegend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+  arrowLegend->SetDataValid(1);
 
   const auto png = output.Path("finite-volume.png");
   output.Report(WritePng(chart, png), png);

@@ -197,6 +197,7 @@ void GridScene(CSceneOutput& output) {
   gridChart.SetTitle(CString("Surface level on an equidistant grid"));
   gridChart.SetDrawTitle(1);
   gridChart.SetFrame(1);
+  gridChart.SetDrawGrid(0);  // the grid lines would cross the isoline labels
   // The cells are square: one scale on both axes keeps the map's true shape.
   gridChart.GetActiveCoordinateSystem()->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0);
   auto* gridOverlay = new CTq2DOrthoGridOverlay();

@@ -1,5 +1,5 @@
 // The mesh scene: a flexible mesh of a harbour (triangles at sea, quadrangles
-// in the harbour basin behind two breakwaters) with its water depths, written
+// in the harbour basin behind two breakwaters) with its bed levels, written
 // as a mesh data file "harbour.grdu" and read back as a host would, shaded
 // through a palette with labelled isolines, its mesh lines and its border and
 // a colour legend beside the plot: "mesh.png"; its isolines exported as the
@@ -48,13 +48,13 @@ bool IsLand(int j, int k) {
 
 bool InBasin(int j, int k) { return j >= 11 && j < 30 && k >= 20; }
 
-// Water depth (negative down): deeper to the south, a dredged fairway into the basin.
-double Depth(double x, double y) {
+// Bed level (m, negative below the datum): lower to the south, a dredged fairway into the basin.
+double BedLevel(double x, double y) {
   const double fairway = 7.0 * std::exp(-std::pow((x - 2050.0) / 300.0, 2));
   return -(2.0 + 16.0 * (1.0 - y / (kCellsY * kCell)) + fairway);
 }
 
-// A host's mesh arrays: projected coordinates, depths, elements.
+// A host's mesh arrays: projected coordinates, bed levels, elements.
 struct SMesh {
   std::vector<double> x, y;
   std::vector<float> z;
@@ -77,7 +77,7 @@ SMesh BuildHarbour() {
     const double x = j * kCell + dx, y = k * kCell + dy;
     m.x.push_back(kEast + x);
     m.y.push_back(kNorth + y);
-    m.z.push_back(static_cast<float>(Depth(x, y)));
+    m.z.push_back(static_cast<float>(BedLevel(x, y)));
     return numbers[key] = static_cast<int>(m.x.size());
   };
   for (int k = 0; k < kCellsY; ++k) {
@@ -201,23 +201,6 @@ CTqColorLegendOverlay* AddLegend(CTqChart& chart, CTqFemGridOverlay* overlay) {
   return legend;
 }
 
-// An overlay draws its mesh lines after its isolines, across their labels: the isolines go on a
-// second overlay of the same mesh and palette, added after the shaded one so that it is drawn
-// above it, without shading; each label on a white ground keeps mesh lines and the darkest
-// classes off its text.
-CTqFemGridOverlay* AddIsolines(CTqChart& chart, CTqFemGridData* mesh, CTqFemGridOverlay* shaded) {
-  auto* isolines = new CTqFemGridOverlay();
-  chart.AddOverlay(isolines);
-  isolines->SetGridData(mesh);
-  delete isolines->SwapCurrentPalette(new CTqPalette(*shaded->GetCurrentPalette()));
-  isolines->SetShadingType(CTqIMapOverlay::NoShading);
-  isolines->EnableBorder(0);
-  isolines->EnableIsoline(1);
-  isolines->EnableIsolineLabelDraw(1);
-  isolines->SetIsolineLabelType(CTqIMapOverlay::OpaqueLabel);
-  return isolines;
-}
-
 void HarbourScene(CSceneOutput& output) {
   const SMesh harbour = BuildHarbour();
   const auto meshFile = output.Path("harbour.grdu");
@@ -231,25 +214,27 @@ void HarbourScene(CSceneOutput& output) {
   CTqChart chart;
   CTqRectangle area;
   mesh.GetDataArea(&area);
-  SetUpChart(chart, window, area, "Easting", "Northing",
-             "Water depth of a harbour on a flexible mesh", true);
+  SetUpChart(chart, window, area, "Easting", "Northing", "Bed level of a harbour on a flexible mesh", true);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   auto* overlay = new CTqFemGridOverlay();
   chart.AddOverlay(overlay);
   overlay->SetGridData(&mesh);
-  // Classes every 2 m from -24 m to -2 m: limits at round values, the deepest darkest. The
-  // shallowest water, in the basin, lies above -4 m: the highest class says "Above -4".
+  // Bed levels below the datum, classes every 2 m from -24 m to -2 m: limits at round values, the
+  // deepest darkest. The highest bed, in the basin, lies above -4 m: the highest class says
+  // "Above -4".
   overlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 11, 0, -24.0, -2.0);
-  overlay->GetCurrentPalette()->SetTitle("Depth (m)");
+  overlay->GetCurrentPalette()->SetTitle("Bed level (m)");
   OpenTopClass(overlay->GetCurrentPalette(), 0.0f);
   overlay->EnableElementMesh(1);
   overlay->SetLineColor(CTqIMapOverlay::Mesh, RGB(150, 150, 150));
   overlay->SetLineThickness(CTqIMapOverlay::Mesh, 0.05f);
   overlay->SetLineColor(CTqIMapOverlay::Border, RGB(90, 60, 20));
   overlay->SetLineThickness(CTqIMapOverlay::Border, 0.5f);
-  CTqFemGridOverlay* isolines = AddIsolines(chart, &mesh, overlay);
+  // The grid lines would cross the isoline labels.
+  chart.SetDrawGrid(0);
+  CTqFemGridOverlay* isolines = AddIsolineOverlay(chart, &mesh, overlay);
   isolines->SetIsolineLabelSlots(6, 5);
-  AddLegend(chart, overlay);
+  AddLegend(chart, overlay)->SetDrawDeleteValue(0);  // every node has a level
   const auto png = output.Path("mesh.png");
   output.Report(WritePng(chart, png), png);
   const auto pdf = output.Path("mesh.pdf");
@@ -331,7 +316,8 @@ void HarbourScene(CSceneOutput& output) {
   OpenTopClass(sectionOverlay->GetCurrentPalette(), 40.0f);
   sectionOverlay->EnableElementMesh(1);
   sectionOverlay->SetLineColor(CTqIMapOverlay::Mesh, RGB(120, 120, 120));
-  CTqFemGridOverlay* sectionIsolines = AddIsolines(sectionChart, &section, sectionOverlay);
+  sectionChart.SetDrawGrid(0);
+  CTqFemGridOverlay* sectionIsolines = AddIsolineOverlay(sectionChart, &section, sectionOverlay);
   AddLegend(sectionChart, sectionOverlay);
   const auto sectionPng = output.Path("mesh-transect.png");
   output.Report(WritePng(sectionChart, sectionPng), sectionPng);

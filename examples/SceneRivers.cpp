@@ -8,6 +8,7 @@
 // to the river by arrows; chainage marks sit on every third point of the
 // river, every other one with its distance from the source: "rivers.png" and
 // "rivers.pdf".
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -232,11 +233,20 @@ void RiverScene(CSceneOutput& output) {
   levels->GetLineStyle()->SetThicknessIn_mm(0.35f);
   levels->GetPointStyle()->SetPointType(CTqChartDef::E_CIRCLE);
   levels->GetPointStyle()->SetSizeIn_mm(1.5f);
-  levels->CreatePalette(CTqZOverlay::Rainbow, 7, 0, 0.0, 14.0);
+  // Classes of 2 m between the lowest and the highest level drawn, so that every class of the
+  // legend shows on the profile.
+  double lowest = HUGE_VAL, highest = -HUGE_VAL;
+  for (const CTqSpatialLinePoint& point : *profile.GetSpatialLine()) {
+    lowest = std::min(lowest, point.value1);
+    highest = std::max(highest, point.value1);
+  }
+  if (!CreateClassesFromData(levels, CTqZOverlay::Rainbow, 0, lowest, highest, 2.0))
+    return output.Fail("the water levels hold no class limit");
   levels->GetCurrentPalette()->SetTitle("Water level (m), drawn 220 m west of the river per metre");
 
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(levels->GetCurrentPalette());
+  legend->SetDrawDeleteValue(0);  // every point has a level
   chart.AddOverlay(legend);
   legend->SetDataValid(1);
 

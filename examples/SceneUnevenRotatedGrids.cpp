@@ -71,25 +71,31 @@ bool WriteUnevenFile(const std::string& path, const std::vector<double>& x, cons
   return ok;
 }
 
-// Palette, shading and labelled isolines shared by both grids.
+// Palette, shading and outline shared by both grids.
 void Style(CTq2DOrthoNeqGridOverlay* overlay) {
   overlay->CreatePalette(CTqZOverlay::Rainbow, 12, 0, -2.0, 10.0);  // classes of 1 m
   overlay->GetCurrentPalette()->SetTitle("Surface level (m)");
   // The ridge passes 10 m: the highest class says "Above 9", with no isoline inside it.
   OpenTopClass(overlay->GetCurrentPalette(), 20.0f);
   overlay->SetShadingType(CTqIMapOverlay::ShadedContour);
-  overlay->EnableIsoline(1);
-  overlay->SetIsolineType(CTqIMapOverlay::IsolineSmooth);
-  overlay->EnableIsolineLabelDraw(1);
-  overlay->SetIsolineLabelSlots(6, 4);
-  // Labels on a white ground: black text stays readable on the darkest classes.
-  overlay->SetIsolineLabelType(CTqIMapOverlay::OpaqueLabel);
   overlay->EnableBorder(1);
+}
+
+// The labelled isolines of both grids, above the grid lines and the outline; the chart's grid
+// lines would cross their labels.
+template <class TOverlay, class TData>
+TOverlay* AddIsolines(CTqChart& chart, TData* data, TOverlay* shaded) {
+  chart.SetDrawGrid(0);
+  TOverlay* isolines = AddIsolineOverlay(chart, data, shaded);
+  isolines->SetIsolineType(CTqIMapOverlay::IsolineSmooth);
+  isolines->SetIsolineLabelSlots(6, 4);
+  return isolines;
 }
 
 void AddLegend(CTqChart& chart, CTq2DOrthoNeqGridOverlay* overlay) {
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(overlay->GetCurrentPalette());
+  legend->SetDrawDeleteValue(0);  // every cell has a value
   chart.AddOverlay(legend);
   legend->SetDataValid(1);
 }
@@ -119,11 +125,13 @@ void UnevenGridScene(CSceneOutput& output) {
   overlay->EnableElementMesh(1);
   overlay->SetLineColor(CTqIMapOverlay::Mesh, RGB(90, 90, 90));
   overlay->SetLineThickness(CTqIMapOverlay::Mesh, 0.05f);
+  auto* isolines = AddIsolines(chart, &uneven, overlay);
   AddLegend(chart, overlay);
   const auto png = output.Path("uneven-grid.png");
   output.Report(WritePng(chart, png), png);
   const auto pdf = output.Path("uneven-grid.pdf");
   output.Report(WritePdf(chart, pdf), pdf);
+  isolines->SetGridData(nullptr);
   overlay->SetGridData(nullptr);
 
   // The same field on a grid turned 30 degrees counter-clockwise about its first node.
@@ -147,11 +155,13 @@ void UnevenGridScene(CSceneOutput& output) {
   rotatedChart.AddOverlay(rotatedOverlay);
   rotatedOverlay->SetGridData(&rotated);
   Style(rotatedOverlay);
+  auto* rotatedIsolines = AddIsolines(rotatedChart, &rotated, rotatedOverlay);
   AddLegend(rotatedChart, rotatedOverlay);
   const auto rotatedPng = output.Path("rotated-grid.png");
   output.Report(WritePng(rotatedChart, rotatedPng), rotatedPng);
   const auto rotatedPdf = output.Path("rotated-grid.pdf");
   output.Report(WritePdf(rotatedChart, rotatedPdf), rotatedPdf);
+  rotatedIsolines->SetGridData(nullptr);
   rotatedOverlay->SetGridData(nullptr);
 }
 

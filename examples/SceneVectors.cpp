@@ -192,7 +192,9 @@ void FlowPathScene(CSceneOutput& output) {
   auto* shading = new CTq2DOrthoRotatedGridOverlay();
   chart.AddOverlay(shading);
   shading->SetGridData(&grid);
-  shading->CreatePalette(CTqZOverlay::Rainbow, 6, 0, 0.0, 60.0);  // classes of 10 m
+  // Classes of 10 m between the lowest and the highest cell, so that every class of the legend
+  // shows on the map.
+  CreateClassesFromData(shading, CTqZOverlay::Rainbow, 0, shading->GetZMin(), shading->GetZMax(), 10.0);
   shading->GetCurrentPalette()->SetTitle("Terrain height (m)");
   shading->SetShadingType(CTqIMapOverlay::ShadedContour);
   shading->EnableBorder(1);

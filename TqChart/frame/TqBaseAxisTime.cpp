@@ -224,17 +224,19 @@ void CTqBaseAxis::DrawTimeAxisUnit(CDC* dc, int charHeight, int majorTicLength, 
   if (!drawUnits) return;
   const bool standard = m_location == E_AXIS_LOCATION_STANDARD;
   const int g = standard ? majorTicLength : -majorTicLength;
-  const int y = standard ? TqTruncToInt(m_start.y + charHeight + 3.5 * g)
-                         : TqTruncToInt(m_start.y - 2 * charHeight + 1.5 * g);
+  // The unit and the label share the row beyond the last row of tic labels (the clock times, or
+  // the dates beyond them), where the coordinate system keeps room for them; rows placed by tic lengths
+  // would cross the dates, or leave that room, wherever a tic is shorter than half a line.
+  const int rows = m_dateDrawing ? 2 : 1;
+  const int y = standard ? TqTruncToInt(m_start.y + rows * charHeight + 1.5 * g)
+                         : TqTruncToInt(m_start.y - (rows + 1) * charHeight + 1.5 * g);
   if (m_unit != "[]") {
     dc->SetTextAlign(TA_RIGHT | TA_TOP);
     dc->TextOut((m_flags & 2) ? m_start.x : m_end.x, y, m_unit);
   }
   if (!m_label.IsEmpty()) {
-    const double factor = m_dateDrawing ? 3.5 : 1.5;
-    const int yl = standard ? TqTruncToInt(m_start.y + charHeight + factor * g) : y;
     dc->SetTextAlign(TA_CENTER | TA_TOP);
-    dc->TextOut((m_start.x + m_end.x) / 2, yl, m_label);
+    dc->TextOut((m_start.x + m_end.x) / 2, y, m_label);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -206,12 +207,11 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-// The first page of a PDF as a reader sees it; empty when the tools are missing.
-SPrintedPage ReadPrintedPage(const fs::path& pdf) {
+// The first page of a PDF as a reader sees it, drawn at kDpi; empty when the tools are missing.
+SPrintedPage ReadPrintedPage(const fs::path& pdf, int kDpi = 144) {
   SPrintedPage printed;
   const std::string quoted = "\"" + pdf.string() + "\"";
   const fs::path words = pdf.string() + ".words.html", pixels = pdf.string() + ".page";
-  constexpr int kDpi = 144;
   if (std::system(("pdftotext -bbox -f 1 -l 1 " + quoted + " \"" + words.string() + "\"").c_str()) != 0 ||
       std::system(("pdftoppm -png -singlefile -f 1 -l 1 -r " + std::to_string(kDpi) + " " + quoted + " \"" +
                    pixels.string() + "\"")
@@ -699,6 +699,185 @@ TEST(ScenePictures, GraticuleLabelsKeepApart) {
         const double down = std::min(a.box.y1, b.box.y1) - std::max(a.box.y0, b.box.y0);
         EXPECT_FALSE(across > 0.5 && down > 0.5) << a.text << " overlaps " << b.text;
       }
+  }
+}
+
+// ---- Isoline labels and legend classes a reader can trust ----
+
+namespace {
+
+bool IsNumber(const std::string& text) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+}
+
+const unsigned char* PixelAt(const SPicture& picture, int x, int y) {
+  return &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+}
+
+// The reasons an isoline label on a printed page cannot be read, none when it can: its ground is
+// the white rectangle it is written on, found as the largest white region that reaches into the
+// middle of its word box; it must be there, and a disc at its middle that lies inside it whatever
+// the label's angle holds nothing but white and the text: no line across it (grey cell or mesh
+// lines, the blue chart grid, a coloured border) and no class colour. Text pixels are near-black
+// or, at their edges, grey beside near-black ones; a grey line has no near-black core.
+std::string UnreadableLabel(const SPrintedPage& printed, const SWord& word) {
+  const SPicture& page = printed.pixels;
+  const double k = printed.pixelsPerPoint;
+  const double cx = (word.box.x0 + word.box.x1) / 2 * k, cy = (word.box.y0 + word.box.y1) / 2 * k;
+  const double longer = std::max(word.box.x1 - word.box.x0, word.box.y1 - word.box.y0) * k;
+  const double shorter = std::min(word.box.x1 - word.box.x0, word.box.y1 - word.box.y0) * k;
+  const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < page.width && y < page.height; };
+  const auto white = [&](int x, int y) {
+    const unsigned char* p = PixelAt(page, x, y);
+    const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+    return low >= 235 && high - low < 20;
+  };
+  // White regions within the label's reach (a disc about its box) that start in the middle of it.
+  const double reach = 0.6 * longer;
+  const int side = int(std::ceil(2 * reach)) + 4;
+  const int left = int(std::floor(cx - reach)) - 1, top = int(std::floor(cy - reach)) - 1;
+  std::vector<char> seenInWindow(static_cast<size_t>(side) * side, 0);
+  const auto seen = [&](int x, int y) -> char& { return seenInWindow[size_t(y - top) * side + (x - left)]; };
+  std::vector<std::pair<int, int>> ground;
+  for (int y = int(cy - shorter / 2); y <= int(cy + shorter / 2); ++y)
+    for (int x = int(cx - shorter / 2); x <= int(cx + shorter / 2); ++x) {
+      if (!inside(x, y) || seen(x, y) || !white(x, y)) continue;
+      std::vector<std::pair<int, int>> region, stack{{x, y}};
+      seen(x, y) = 1;
+      while (!stack.empty()) {
+        const auto [px, py] = stack.back();
+        stack.pop_back();
+        region.push_back({px, py});
+        for (const auto& [qx, qy] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+          if (!inside(qx, qy) || (qx - cx) * (qx - cx) + (qy - cy) * (qy - cy) > reach * reach) continue;
+          if (seen(qx, qy) || !white(qx, qy)) continue;
+          seen(qx, qy) = 1;
+          stack.push_back({qx, qy});
+        }
+      }
+      if (region.size() > ground.size()) ground = std::move(region);
+    }
+  const double boxArea = (word.box.x1 - word.box.x0) * (word.box.y1 - word.box.y0) * k * k;
+  if (ground.size() < boxArea / 2) return "no white ground under it, or lines cutting its ground apart";
+  double gx = 0, gy = 0;
+  for (const auto& [x, y] : ground) gx += x, gy += y;
+  gx /= ground.size();
+  gy /= ground.size();
+  const double r = 0.35 * shorter;
+  const auto nearBlack = [&](int x, int y) {
+    if (!inside(x, y)) return false;
+    const unsigned char* p = PixelAt(page, x, y);
+    return std::max({p[0], p[1], p[2]}) < 70;
+  };
+  int foreign = 0;
+  for (int y = int(gy - r); y <= int(gy + r); ++y)
+    for (int x = int(gx - r); x <= int(gx + r); ++x) {
+      if (!inside(x, y) || (x - gx) * (x - gx) + (y - gy) * (y - gy) > r * r) continue;
+      const unsigned char* p = PixelAt(page, x, y);
+      const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+      if ((low >= 200 && high - low < 30) || high < 70) continue;  // ground or text
+      bool text = high - low <= 40;
+      if (text) {
+        text = false;
+        for (int dy = -2; dy <= 2 && !text; ++dy)
+          for (int dx = -2; dx <= 2 && !text; ++dx) text = nearBlack(x + dx, y + dy);
+      }
+      if (!text) ++foreign;
+    }
+  return foreign == 0 ? "" : std::to_string(foreign) + " pixels of lines or classes on its ground";
+}
+
+}  // namespace
+
+// Isoline labels stay readable on the printed maps: each number inside the plot is written on a
+// white ground that no line crosses (the chart's dashed grid, cell or mesh lines, the border) and
+// that keeps the class colours off its text.
+TEST(ScenePictures, IsolineLabelsAreNotCrossedByLines) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  for (const char* pdf : {"grid.pdf", "mesh.pdf", "mesh-transect.pdf", "uneven-grid.pdf", "rotated-grid.pdf",
+                          "finite-volume.pdf", "curvilinear-grid.pdf"}) {
+    SCOPED_TRACE(pdf);
+    // Finely enough that text strokes have near-black cores and grey hairlines do not.
+    const SPrintedPage printed = ReadPrintedPage(DemoFolder() / pdf, 288);
+    ASSERT_TRUE(printed.frame.Found());
+    int labels = 0;
+    for (const SWord& word : printed.words) {
+      if (!IsNumber(word.text) || !printed.frame.Contains(word.box, -2.0)) continue;
+      ++labels;
+      const std::string fault = UnreadableLabel(printed, word);
+      EXPECT_EQ(fault, "") << "the label " << word.text << " at " << word.box.x0 << ", " << word.box.y0;
+    }
+    EXPECT_GE(labels, 3) << "isoline labels on the map";
+  }
+}
+
+namespace {
+
+// The colours of a legend's class boxes: the colours that fill at least `least` pixels right of the
+// plot's frame, grey ones (text, frames, the undefined-value box) left out.
+std::vector<SColour> LegendColours(const SPicture& picture, const SBox& frame, int least) {
+  std::map<int, int> counts;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = int(frame.x1) + 3; x < picture.width; ++x) {
+      const unsigned char* p = PixelAt(picture, x, y);
+      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) <= 12) continue;
+      ++counts[(p[0] << 16) | (p[1] << 8) | p[2]];
+    }
+  std::vector<SColour> colours;
+  for (const auto& [rgb, count] : counts)
+    if (count >= least) colours.push_back({rgb >> 16, (rgb >> 8) & 255, rgb & 255});
+  return colours;
+}
+
+// How many pixels of the plot show a colour.
+int PixelsInFrame(const SPicture& picture, const SBox& frame, SColour colour) {
+  int count = 0;
+  for (int y = int(frame.y0) + 1; y < int(frame.y1); ++y)
+    for (int x = int(frame.x0) + 1; x < int(frame.x1); ++x) count += picture.IsNear(x, y, colour, 2) ? 1 : 0;
+  return count;
+}
+
+}  // namespace
+
+// No legend lists a class that the map does not hold: every class colour of a legend shows in the
+// plot, in the picture and on the printed page, and a legend of data without undefined values has
+// no undefined-value row.
+TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const struct {
+    const char* name;  // the picture and the page: name.png and name.pdf
+    int classes;       // the coloured rows of its legend
+    bool undefinedValues;
+  } maps[] = {
+      {"flow-paths", 6, false},       {"rivers", 6, false}, {"uneven-grid", 12, false},
+      {"rotated-grid", 12, false},    {"mesh", 11, false},  {"finite-volume", 8, true},
+      {"curvilinear-grid", 7, false}, {"grid", 9, true},
+  };
+  for (const auto& map : maps) {
+    SCOPED_TRACE(map.name);
+    const fs::path folder = DemoFolder();
+    const SPicture picture = ReadPng(folder / (std::string(map.name) + ".png"));
+    ASSERT_GT(picture.width, 0);
+    const SPrintedPage printed = ReadPrintedPage(folder / (std::string(map.name) + ".pdf"));
+    const SBox pictureFrame = FrameOf(picture);
+    ASSERT_TRUE(pictureFrame.Found() && printed.frame.Found());
+    const double k = printed.pixelsPerPoint;
+    const SBox pageFrame{printed.frame.x0 * k, printed.frame.y0 * k, printed.frame.x1 * k,
+                         printed.frame.y1 * k};
+    for (const auto& [drawn, frame, what] :
+         {std::tuple{&picture, pictureFrame, "picture"}, std::tuple{&printed.pixels, pageFrame, "page"}}) {
+      const std::vector<SColour> colours = LegendColours(*drawn, frame, 40);
+      EXPECT_EQ(int(colours.size()), map.classes) << what << ": class boxes in the legend";
+      for (const SColour& c : colours)
+        EXPECT_GE(PixelsInFrame(*drawn, frame, c), 10)
+            << what << ": the class of colour " << c.r << ", " << c.g << ", " << c.b << " is not on the map";
+    }
+    const bool undefinedRow = std::any_of(printed.words.begin(), printed.words.end(),
+                                          [](const SWord& w) { return w.text == "Undefined"; });
+    EXPECT_EQ(undefinedRow, map.undefinedValues) << "an undefined-value row";
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,9 @@ constexpr double kDay = 86400.0;
 
 class TqTimeAxis : public CTqBaseAxis {
  public:
-  TqTimeAxis(const CTqDateTime& reference, double min, double max, int width = 600,
-             LOGFONTA* font = nullptr) {
-    Create(Def::E_AXIS_TIME_AXIS, "s", min, max, 3, 0, Def::E_AXIS_LOCATION_STANDARD, {0, 300}, {width, 300},
-           font, 12, 7);
+  TqTimeAxis(const CTqDateTime& reference, double min, double max, int width = 600, LOGFONTA* font = nullptr,
+             Def::EAxisLocation location = Def::E_AXIS_LOCATION_STANDARD) {
+    Create(Def::E_AXIS_TIME_AXIS, "s", min, max, 3, 0, location, {0, 300}, {width, 300}, font, 12, 7);
     SetStartTime(&reference);
     ChangeAxisSize({0, 300}, {width, 300});
   }
@@ -107,6 +107,43 @@ TEST(TqAxisTimeTest, LabelsShowClockTimesAndEachDateOnce) {
   TqRecordingDC dc2(700, 400);
   odd.DrawTimeAxis(&dc2, 0, 7, 12, 6, 3, 0);
   EXPECT_NE(dc2.Find("00:01:30"), nullptr);
+}
+
+// The unit and the axis label beyond the tic labels: on a row of their own beyond the clock times
+// and, when dates are drawn, beyond the dates too, whatever the tic length; below the axis inside
+// the band the coordinate system keeps there, (dates + 1.3 + units) lines and one and a half tics.
+TEST(TqAxisTimeTest, UnitAndLabelKeepARowOfTheirOwnBeyondTheTicLabels) {
+  struct Case {
+    bool standard;
+    int dates, charHeight, ticLength;
+  } cases[] = {{true, 1, 12, 6}, {true, 1, 12, 3},  {true, 1, 20, 4}, {true, 0, 12, 6},
+               {true, 0, 12, 3}, {false, 1, 12, 6}, {false, 0, 12, 6}};
+  LOGFONTA font = TqAxisTestFont();
+  const CTqDateTime reference(2020, 1, 1, 0, 0, 0, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.standard ? "below" : "above") + ", dates " + std::to_string(c.dates) +
+                 ", line " + std::to_string(c.charHeight) + ", tic " + std::to_string(c.ticLength));
+    TqTimeAxis axis(reference, 0, 2 * kDay, 600, &font,
+                    c.standard ? Def::E_AXIS_LOCATION_STANDARD : Def::E_AXIS_LOCATION_NOSTANDARD);
+    axis.SetTics(0, 2 * kDay, 6 * 3600);
+    axis.SetDateDrawing(c.dates);
+    axis.SetAxisLabel("Time");
+    TqRecordingDC dc(700, 600);
+    axis.DrawTimeAxis(&dc, 0, 7, c.charHeight, c.ticLength, 3, 1);
+    const TqWrittenText* clock = dc.Find("06:00");
+    const TqWrittenText* label = dc.Find("Time");
+    const TqWrittenText* unit = dc.Find("[s]");
+    ASSERT_TRUE(clock && label && unit);
+    EXPECT_EQ(unit->y, label->y) << "one row";
+    // The outermost row of tic labels, and the label's distance beyond it (rows are written from their top).
+    const int outermost = c.dates ? dc.Find("2020-01-01")->y : clock->y;
+    const int beyond = c.standard ? label->y - outermost : outermost - label->y;
+    EXPECT_GE(beyond, c.charHeight) << "the label crosses the tic labels";
+    if (c.standard) {
+      const int band = static_cast<int>((c.dates + 2.3) * c.charHeight + 1.5 * c.ticLength);
+      EXPECT_LE(label->y + c.charHeight, 300 + band) << "below the band kept for the axis";
+    }
+  }
 }
 
 std::vector<std::string> TextsOnRow(const TqRecordingDC& dc, int y) {
