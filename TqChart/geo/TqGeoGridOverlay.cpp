@@ -107,6 +107,24 @@ class LabelText {
   COLORREF m_colour;
 };
 
+// Whether two boxes (rectangles given by their corners in ring order) share more than an edge: no
+// side direction of either separates them.
+bool BoxesMeet(const double (&ax)[4], const double (&ay)[4], const double (&bx)[4], const double (&by)[4]) {
+  const auto separates = [&](double ux, double uy) {
+    double a0 = INFINITY, a1 = -INFINITY, b0 = INFINITY, b1 = -INFINITY;
+    for (int k = 0; k < 4; ++k) {
+      const double pa = ax[k] * ux + ay[k] * uy, pb = bx[k] * ux + by[k] * uy;
+      a0 = std::min(a0, pa), a1 = std::max(a1, pa), b0 = std::min(b0, pb), b1 = std::max(b1, pb);
+    }
+    return a1 <= b0 || b1 <= a0;
+  };
+  for (int k = 0; k < 2; ++k) {
+    if (separates(ax[k + 1] - ax[k], ay[k + 1] - ay[k]) || separates(bx[k + 1] - bx[k], by[k + 1] - by[k]))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CTqGeoGridOverlay::CDatumConverter::~CDatumConverter() = default;
@@ -236,6 +254,7 @@ CString CTqGeoGridOverlay::NorthingLabel(double northing) {
 
 void CTqGeoGridOverlay::Draw(CDC* dc) {
   if (!dc) return;
+  m_drawnLabels.clear();
   const int oldMode = dc->SetGraphicsMode(GM_ADVANCED);
   const int oldRop = m_rasterInvert ? dc->SetROP2(R2_NOT) : 0;
   if (m_lonLatGrid) {
@@ -248,6 +267,7 @@ void CTqGeoGridOverlay::Draw(CDC* dc) {
   }
   if (m_rasterInvert) dc->SetROP2(oldRop);
   dc->SetGraphicsMode(oldMode);
+  m_drawnLabels.clear();
 }
 
 // ---- Graticule ----
@@ -554,5 +574,39 @@ void CTqGeoGridOverlay::_LabelLine(CDC* dc, const std::vector<CTqPoint>& points,
       return;
     }
   }
-  DrawTextAngled(dc, ax, ay, labelAngle, text, 1);
+  // Two lines entering the view next to a corner would print their labels over each other: the
+  // later one is left out.
+  const SLabelBox box = _LabelBox(dc, ax, ay, labelAngle, text);
+  for (const SLabelBox& drawn : m_drawnLabels)
+    if (BoxesMeet(box.x, box.y, drawn.x, drawn.y)) return;
+  if (DrawTextAngled(dc, ax, ay, labelAngle, text, 1)) m_drawnLabels.push_back(box);
+}
+
+CTqGeoGridOverlay::SLabelBox CTqGeoGridOverlay::_LabelBox(CDC* dc, double x, double y, double angle,
+                                                         const CString& text) {
+  int blanks = 0;
+  while (blanks < text.GetLength() && text[blanks] == ' ') ++blanks;
+  SelectCurrentFontIntoDC(dc);
+  const CSize extent = dc->GetTextExtent(text);
+  const double lead = blanks ? dc->GetTextExtent(text.Left(blanks)).cx : 0;
+  SelectCurrentFontOutOfDC(dc);
+  // An eighth of the text's height on every side: the letters of two boxes that do not meet stay a
+  // quarter of a line apart.
+  const double g = extent.cy / 8.0;
+  // The direction on the device, as the chart turns the angle for unequal axis scales.
+  double theta = angle * M_PI / 180;
+  const double ratio = GetAspectRatioOfChart();
+  if (ratio != 1.0) theta = std::atan2(std::sin(theta) * ratio, std::cos(theta));
+  double px = 0, py = 0;
+  GetPixels(x, y, &px, &py);
+  // Along the text and across it towards its top, in pixels (rows run down).
+  const double ux = std::cos(theta), uy = -std::sin(theta), vx = -std::sin(theta), vy = -std::cos(theta);
+  const double along[4] = {lead - g, extent.cx + g, extent.cx + g, lead - g};
+  const double across[4] = {-g, -g, extent.cy + g, extent.cy + g};
+  SLabelBox box;
+  for (int k = 0; k < 4; ++k) {
+    box.x[k] = px + along[k] * ux + across[k] * vx;
+    box.y[k] = py + along[k] * uy + across[k] * vy;
+  }
+  return box;
 }

@@ -129,8 +129,17 @@ class CTqGeoGridOverlay : public CTqOverlay, public CTqLocalGridPlacement {
   // Draws the chord of a segment and answers true when its midpoint and the projected midpoint
   // (gx, gy) fall on one pixel, or at the deepest level.
   bool _DrawIfStraight(CDC* dc, double x0, double y0, double x1, double y1, double gx, double gy, int level);
-  // The label of one line, searched along its points in walking order (Part of the grid labels).
+  // The label of one line, searched along its points in walking order; a label that would meet one
+  // already drawn in this pass (two lines entering the view next to one corner) is left out.
   void _LabelLine(CDC* dc, const std::vector<CTqPoint>& points, const CString& text, bool graticule);
+
+  // The device box of a label's letters with a margin: corners in pixels, in ring order.
+  struct SLabelBox {
+    double x[4], y[4];
+  };
+  // The box of a text drawn as the labels are (bottom left at the anchor, angle in degrees in chart
+  // coordinates), its leading blanks left out.
+  SLabelBox _LabelBox(CDC* dc, double x, double y, double angle, const CString& text);
 
   int m_mapProjGrid = 1;
   int m_lonLatGrid = 1;
@@ -146,4 +155,5 @@ class CTqGeoGridOverlay : public CTqOverlay, public CTqLocalGridPlacement {
   double m_eastMax = 0, m_eastMin = 0;
   CTqSegmentPresentation m_lonLatPresentation;
   CTqSegmentPresentation m_mapProjPresentation;
+  std::vector<SLabelBox> m_drawnLabels;  // labels of both grids drawn in this pass
 };

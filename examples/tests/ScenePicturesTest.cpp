@@ -881,4 +881,85 @@ TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
   }
 }
 
+// The graticule's labels next to the plot's lower left corner, where a meridian's label standing on
+// the bottom edge and a parallel's label starting at the left edge meet first: the meridian's label
+// nearest the left edge and the parallel's nearest the bottom keep a gap of a quarter of a line.
+TEST(ScenePictures, GraticuleCornerLabelsApart) {
+  for (const char* pdf : {"map.pdf", "world-image.pdf"}) {
+    SCOPED_TRACE(pdf);
+    const SPrintedPage printed = ReadPrintedPage(DemoFolder() / pdf);
+    ASSERT_TRUE(printed.frame.Found());
+    // A label is its word of degrees and the words beside it: stacked in one column when the
+    // label reads upwards (a meridian's), on one line otherwise (a parallel's).
+    struct SLabel {
+      SBox box;
+      bool upright = false;
+    };
+    std::vector<SLabel> labels;
+    for (const SWord& d : printed.words) {
+      if (d.text.find("\xC2\xB0") == std::string::npos || !printed.frame.Contains(d.box, 0.5)) continue;
+      SLabel label{d.box, false};
+      for (const SWord& w : printed.words) {
+        if (&w == &d) continue;
+        const bool column = std::fabs(w.box.x0 - d.box.x0) < 1 && std::fabs(w.box.x1 - d.box.x1) < 1 &&
+                            std::fabs(w.box.y0 - d.box.y0) < 4 * (d.box.x1 - d.box.x0);
+        const bool line = std::fabs(w.box.y0 - d.box.y0) < 1 && std::fabs(w.box.y1 - d.box.y1) < 1 &&
+                          std::fabs(w.box.x0 - d.box.x0) < 4 * (d.box.y1 - d.box.y0);
+        if (!column && !line) continue;
+        label.upright = label.upright || column;
+        label.box = {std::min(label.box.x0, w.box.x0), std::min(label.box.y0, w.box.y0),
+                     std::max(label.box.x1, w.box.x1), std::max(label.box.y1, w.box.y1)};
+      }
+      labels.push_back(label);
+    }
+    const SLabel* meridian = nullptr;
+    const SLabel* parallel = nullptr;
+    for (const SLabel& l : labels) {
+      if (l.upright && (!meridian || l.box.x0 < meridian->box.x0)) meridian = &l;
+      if (!l.upright && (!parallel || l.box.y1 > parallel->box.y1)) parallel = &l;
+    }
+    ASSERT_TRUE(meridian && parallel) << "labels on both edges";
+    const SBox &m = meridian->box, &p = parallel->box;
+    const double gap = (p.y1 - p.y0) / 4;
+    const bool apart = m.x1 + gap <= p.x0 || p.x1 + gap <= m.x0 || m.y1 + gap <= p.y0 || p.y1 + gap <= m.y0;
+    EXPECT_TRUE(apart) << "meridian's label at " << m.x0 << "," << m.y0 << " - " << m.x1 << "," << m.y1
+                       << ", parallel's at " << p.x0 << "," << p.y0 << " - " << p.x1 << "," << p.y1;
+  }
+}
+
+// Every picture the demonstration draws as PNG records the resolution it was drawn for (96 dots per
+// inch, 3780 pixels per metre), so that a map's "Scale 1:n" holds where the picture is shown or
+// printed. The world image scene's source picture is data, written from a bare bitmap, and has none;
+// the pages the other tests draw from the PDF files ("*.pdf.page.png") are not the demonstration's.
+TEST(ScenePictures, PngsRecordTheirResolution) {
+  int pngs = 0;
+  for (const auto& entry : fs::directory_iterator(DemoFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".png" || name == "world-image-source.png" ||
+        name.find(".pdf.") != std::string::npos)
+      continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++pngs;
+    FILE* f = std::fopen(entry.path().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_uint_32 x = 0, y = 0;
+    int unit = -1;
+    bool read = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+      png_init_io(png, f);
+      png_read_info(png, info);
+      read = png_get_pHYs(png, info, &x, &y, &unit) != 0;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    EXPECT_TRUE(read) << "no resolution";
+    EXPECT_EQ(x, 3780u);
+    EXPECT_EQ(y, 3780u);
+    EXPECT_EQ(unit, PNG_RESOLUTION_METER);
+  }
+  EXPECT_GT(pngs, 10);
+}
+
 #endif  // TQ_DEMO

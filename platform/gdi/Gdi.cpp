@@ -1,6 +1,6 @@
 #include "platform/gdi/Gdi.h"
 
-#include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/TqCairoDevice.h"
 
@@ -95,26 +96,48 @@ static std::shared_ptr<TqBitmapObject> _DeviceBitmap(HDC dc) {
   return image ? image->State().bitmap : nullptr;
 }
 
-static BOOL _SavePng(const std::shared_ptr<TqBitmapObject>& bm, LPCSTR path) {
-  if (!bm || !path) return FALSE;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bm->m_width, bm->m_height);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return FALSE;
-  }
-  cairo_surface_flush(s);
-  BYTE* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
+// libpng reports a failure through its error callback; the writer gives up instead of exiting.
+static void _PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+static void _PngWarning(png_structp, png_const_charp) {}
+
+// The libpng calls alone, so that nothing of the caller's lives across the jump back on a failure.
+static bool _WritePngRows(png_structp png, png_infop info, FILE* f, png_uint_32 width, png_uint_32 height,
+                          png_bytepp rows, png_uint_32 ppmX, png_uint_32 ppmY) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (ppmX && ppmY) png_set_pHYs(png, info, ppmX, ppmY, PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+// An 8-bit RGB PNG. dpiX, dpiY: the resolution the picture was drawn for, recorded as pixels per
+// metre so that a viewer or printer shows it at its drawn size (and a map at its stated scale);
+// 0 records none.
+static BOOL _SavePng(const std::shared_ptr<TqBitmapObject>& bm, LPCSTR path, int dpiX, int dpiY) {
+  if (!bm || !path || bm->m_width <= 0 || bm->m_height <= 0) return FALSE;
+  std::vector<png_byte> pixels((size_t)bm->m_width * bm->m_height * 3);
+  std::vector<png_bytep> rows(bm->m_height);
   for (LONG y = 0; y < bm->m_height; ++y) {
-    auto* row = (uint32_t*)(data + (size_t)stride * y);
+    png_bytep row = rows[y] = pixels.data() + (size_t)y * bm->m_width * 3;
     for (LONG x = 0; x < bm->m_width; ++x) {
       COLORREF c = bm->PixelAt(x, y);
-      row[x] = ((uint32_t)GetRValue(c) << 16) | ((uint32_t)GetGValue(c) << 8) | GetBValue(c);
+      row[3 * x] = GetRValue(c), row[3 * x + 1] = GetGValue(c), row[3 * x + 2] = GetBValue(c);
     }
   }
-  cairo_surface_mark_dirty(s);
-  BOOL ok = cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(s);
+  const auto perMetre = [](int dpi) { return dpi > 0 ? (png_uint_32)std::lround(dpi / 0.0254) : 0u; };
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return FALSE;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, _PngError, _PngWarning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = info && _WritePngRows(png, info, f, (png_uint_32)bm->m_width, (png_uint_32)bm->m_height,
+                                  rows.data(), perMetre(dpiX), perMetre(dpiY));
+  png_destroy_write_struct(&png, &info);
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) std::remove(path);
   return ok;
 }
 
@@ -150,10 +173,13 @@ static BOOL _SaveBmp(const std::shared_ptr<TqBitmapObject>& bm, LPCSTR path) {
   return ok;
 }
 
-BOOL TqSaveDCAsPng(HDC dc, LPCSTR path) { return _SavePng(_DeviceBitmap(dc), path); }
+BOOL TqSaveDCAsPng(HDC dc, LPCSTR path) {
+  return dc ? _SavePng(_DeviceBitmap(dc), path, dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY))
+            : FALSE;
+}
 BOOL TqSaveDCAsBmp(HDC dc, LPCSTR path) { return _SaveBmp(_DeviceBitmap(dc), path); }
 BOOL TqSaveBitmapAsPng(HBITMAP bitmap, LPCSTR path) {
-  return _SavePng(TqLookup<TqBitmapObject>(bitmap), path);
+  return _SavePng(TqLookup<TqBitmapObject>(bitmap), path, 0, 0);  // a bitmap knows no resolution
 }
 BOOL TqSaveBitmapAsBmp(HBITMAP bitmap, LPCSTR path) {
   return _SaveBmp(TqLookup<TqBitmapObject>(bitmap), path);

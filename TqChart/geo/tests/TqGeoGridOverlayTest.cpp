@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "TqChart/frame/TqCoordinateSystem.h"
@@ -42,6 +43,14 @@ class RecordingGrid : public CTqGeoGridOverlay {
   int DrawTextVertical(CDC* dc, int x, int y, int align, const CString& text, int clip) override {
     names.push_back(text);
     return CTqGeoGridOverlay::DrawTextVertical(dc, x, y, align, text, clip);
+  }
+  // Draws a recorded label again, as the grid draws its labels, without recording it.
+  void DrawAgain(CDC* dc, const Label& l) {
+    const UINT align = dc->SetTextAlign(TA_BOTTOM | TA_LEFT);
+    const int bk = dc->SetBkMode(TRANSPARENT);
+    CTqGeoGridOverlay::DrawTextAngled(dc, l.x, l.y, l.angle, l.text, 1);
+    dc->SetBkMode(bk);
+    dc->SetTextAlign(align);
   }
   double LonLatStep() const { return m_lonStep; }
   double ProjStep() const { return m_eastStep; }
@@ -120,6 +129,59 @@ TEST(GeoGridOverlay, GraticuleFollowsTheMeridiansAndParallelsOfTheProjection) {
   }
   EXPECT_GT(meridians, 1);
   EXPECT_GT(parallels, 1);
+}
+
+// A meridian and a parallel that enter the view next to its lower left corner would print their
+// labels over each other: the later label (the parallel's) is left out, and no two labels drawn
+// share a pixel of ink, each drawn alone on a blank bitmap.
+TEST(GeoGridOverlay, LabelsMeetingAtACornerAreNotPrintedOverEachOther) {
+  // The meridian 9 E (local x 0) enters the bottom edge and the parallel 55 N (local y 0 at x 0)
+  // the left edge, each some 30 pixels from the lower left corner.
+  MapScene scene(-5500, -5500, 114500, 74500);
+  ASSERT_TRUE(scene.Created());
+  auto* grid = new RecordingGrid;
+  grid->EnableMapProjGrid(0);
+  scene.Chart().AddOverlay(grid);
+  grid->SetDataValid(1);
+  scene.Render();
+  const auto drawn = [&](const CString& text) {
+    return std::count_if(grid->labels.begin(), grid->labels.end(), [&](const Label& l) { return l.text == text; });
+  };
+  ASSERT_EQ(drawn(grid->LongitudeLabel(9.0)), 1);
+  EXPECT_EQ(drawn(grid->LatitudeLabel(55.0)), 0) << "the parallel's label at the corner";
+  const auto parallels = std::count_if(grid->labels.begin(), grid->labels.end(),
+                                       [](const Label& l) { return l.text.Right(1) == "N"; });
+  EXPECT_GT(parallels, 1) << "the other parallels keep their labels";
+
+  // Ink of each label alone: the label that drew the pixel, or -1.
+  CDC* dc = scene.DC();
+  CBitmap* bitmap = dc->GetCurrentBitmap();
+  ASSERT_NE(bitmap, nullptr);
+  std::vector<int> owner(kWidth * kHeight, -1);
+  std::vector<uint32_t> bits(kWidth * kHeight);
+  int overlaps = 0;
+  for (int k = 0; k < static_cast<int>(grid->labels.size()); ++k) {
+    dc->FillSolidRect(0, 0, kWidth, kHeight, RGB(255, 255, 255));
+    grid->DrawAgain(dc, grid->labels[k]);
+    ASSERT_EQ(bitmap->GetBitmapBits(static_cast<DWORD>(bits.size() * 4), bits.data()), bits.size() * 4);
+    int ink = 0;
+    for (int y = 1; y + 1 < kHeight; ++y)
+      for (int x = 1; x + 1 < kWidth; ++x) {
+        if ((bits[y * kWidth + x] & 0xFFFFFF) == 0xFFFFFF) continue;
+        ++ink;
+        // Ink touching another label's ink, a pixel's slack, would read as one blot.
+        bool touches = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int o = owner[(y + dy) * kWidth + x + dx];
+            touches = touches || (o >= 0 && o != k);
+          }
+        overlaps += touches;
+        owner[y * kWidth + x] = k;
+      }
+    EXPECT_GT(ink, 0) << grid->labels[k].text;
+  }
+  EXPECT_EQ(overlaps, 0);
 }
 
 TEST(GeoGridOverlay, ProjectionGridLinesFallOnRoundEastingsAndNorthings) {

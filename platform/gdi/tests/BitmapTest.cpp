@@ -1,5 +1,6 @@
 // Bitmaps and DIB sections: the Windows memory layout, drawing <-> bytes, blits, files.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstring>
@@ -370,6 +371,72 @@ TEST(GdiBitmap, SavesAsPngAndBmp) {
   EXPECT_FALSE(TqSaveDCAsPng(img.dc, (bmp + "/not-a-folder/x.png").c_str()));
   std::remove(png.c_str());
   std::remove(bmp.c_str());
+}
+
+// A PNG records the resolution of the device it was drawn on (pixels per metre), so that it is
+// shown and printed at its drawn size; the pixels come back as drawn. A memory DC takes the
+// resolution of the DC it is made compatible with; a bare bitmap records none.
+TEST(GdiBitmap, PngRecordsTheDrawingsResolution) {
+  struct SRead {
+    bool ok = false, hasPhys = false;
+    png_uint_32 x = 0, y = 0, width = 0, height = 0;
+    int unit = -1;
+    png_byte first[3] = {};
+  };
+  const auto read = [](const std::string& path) {
+    SRead r;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return r;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+      png_init_io(png, f);
+      png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+      r.width = png_get_image_width(png, info), r.height = png_get_image_height(png, info);
+      r.hasPhys = png_get_pHYs(png, info, &r.x, &r.y, &r.unit) != 0;
+      if (png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png, info) == 8)
+        std::memcpy(r.first, png_get_rows(png, info)[0], 3);
+      r.ok = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return r;
+  };
+  const std::string dir = TqTestTempDir(), path = dir + "/gdi_dpi.png";
+  const struct {
+    int dpi;  // 0: the screen's memory DC
+    png_uint_32 perMetre;
+  } cases[] = {{0, 3780}, {150, 5906}, {300, 11811}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    CDC printer;
+    if (c.dpi) {
+      ASSERT_TRUE(printer.Attach(TqCreatePdfPrinterDC((dir + "/gdi_dpi.pdf").c_str(), 210, 297, c.dpi)));
+    }
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(c.dpi ? &printer : nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateBitmap(7, 4, 1, 32, nullptr));
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 7, 4, kRed);
+    ASSERT_TRUE(TqSaveDCAsPng(dc.GetSafeHdc(), path.c_str()));
+    const SRead r = read(path);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.width, 7u);
+    EXPECT_EQ(r.height, 4u);
+    EXPECT_EQ(r.first[0], 255);
+    EXPECT_EQ(r.first[1], 0);
+    EXPECT_EQ(r.first[2], 0);
+    ASSERT_TRUE(r.hasPhys);
+    EXPECT_EQ(r.x, c.perMetre);
+    EXPECT_EQ(r.y, c.perMetre);
+    EXPECT_EQ(r.unit, PNG_RESOLUTION_METER);
+    ASSERT_TRUE(TqSaveBitmapAsPng((HBITMAP)bitmap.GetSafeHandle(), path.c_str()));
+    EXPECT_FALSE(read(path).hasPhys);
+    dc.SelectObject(old);
+  }
+  std::remove(path.c_str());
+  std::remove((dir + "/gdi_dpi.pdf").c_str());
 }
 
 }  // namespace
