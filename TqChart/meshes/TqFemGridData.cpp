@@ -123,6 +123,11 @@ void CTqFemGridData::_dealloc() {
   }
   m_elementSearch.Deallocate();
   _ClearLocator();
+  {
+    const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
+    m_nodeGroups.Clear();
+    m_nodeGroupsDue = true;
+  }
   m_borderList.clear();
   m_areas.clear();
   m_totalArea = kUnset;
@@ -201,6 +206,10 @@ CTqArray1D<CTqVertexElement*>* CTqFemGridData::SwapElements(CTqArray1D<CTqVertex
 CTqArray1D<CTqTriNode>* CTqFemGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes) {
   CTqArray1D<CTqTriNode>* previous = m_nodes;
   m_nodes = nodes;
+  {
+    const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
+    m_nodeGroupsDue = true;
+  }
   XYMinMax();
   m_zMin = m_zMax = kUnset;
   _NodeValueRange(m_zMin, m_zMax);
@@ -305,7 +314,18 @@ void CTqFemGridData::CreateNodesAndElements(int nNodes, int nElements, double* c
 void CTqFemGridData::SetNodeValues(float* const values) {
   if (!m_nodes || !values) return;
   for (int i = 0; i < m_nodes->count; ++i) m_nodes->data[i].z = static_cast<double>(values[i]);
+  _UpdateForNewValues();
+}
+
+void CTqFemGridData::_UpdateForNewValues() {
+  bool due = false;
+  {
+    const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
+    due = m_nodeGroupsDue;
+  }
   UpdateDerivedData(false);
+  const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
+  m_nodeGroupsDue = due;
 }
 
 void CTqFemGridData::UpdateDerivedData(bool) {
@@ -334,6 +354,9 @@ void CTqFemGridData::UpdateElementSearch() {
   _ClearLocator();
   m_locatorArea = area;
   m_locatorDue.store(true, std::memory_order_release);
+  // The node positions may have changed with the rest.
+  const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
+  m_nodeGroupsDue = true;
 }
 
 void CTqFemGridData::_ClearLocator() {
@@ -351,6 +374,17 @@ const CTqElementLocator& CTqFemGridData::GetElementLocator() const {
     }
   }
   return m_elementLocator;
+}
+
+const CTqNodeGroups& CTqFemGridData::GetNodeGroups() const {
+  const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
+  const CTqTriNode* nodes = m_nodes ? m_nodes->data : nullptr;
+  const int count = m_nodes ? m_nodes->count : 0;
+  if (m_nodeGroupsDue || !m_nodeGroups.IsFor(nodes, count)) {
+    m_nodeGroups.Build(nodes, count);
+    m_nodeGroupsDue = false;
+  }
+  return m_nodeGroups;
 }
 
 void CTqFemGridData::UpdateBorder() {

@@ -34,6 +34,7 @@
 #include "TqChart/mapbase/TqVertexElement.h"
 #include "TqChart/meshes/TqElementLocator.h"
 #include "TqChart/meshes/TqElementSearch.h"
+#include "TqChart/meshes/TqNodeGroups.h"
 
 struct GrdHeader;
 struct xfioFile;
@@ -109,6 +110,11 @@ class CTqFemGridData : public CTqIMapData {
   // so it is built on the first call after the elements change (over the
   // area the search grid was built for); safe to call from several threads.
   const CTqElementLocator& GetElementLocator() const;
+  // The nodes that lie at one place (see CTqNodeGroups), found on the first
+  // call after the node positions may have changed (new nodes,
+  // UpdateDerivedData other than for new values); empty when every node
+  // stands alone. Safe to call from several threads.
+  const CTqNodeGroups& GetNodeGroups() const;
   // The value that marks missing node values of this mesh.
   double GetElementDeleteValue() const { return m_elementDeleteValue; }
   // Takes effect for the element data at the next UpdateDerivedData.
@@ -188,4 +194,10 @@ class CTqFemGridData : public CTqIMapData {
   CTqRectangle m_locatorArea;
   // Drops the locator and any pending build.
   void _ClearLocator();
+  // Built on demand (see GetNodeGroups) when m_nodeGroupsDue is set.
+  mutable CTqNodeGroups m_nodeGroups;
+  mutable std::mutex m_nodeGroupsMutex;
+  mutable bool m_nodeGroupsDue = true;
+  // UpdateDerivedData after new values at the same node positions: the node groups stay.
+  void _UpdateForNewValues();
 };

@@ -110,6 +110,10 @@ CTqArray1D<CTqTriNode>* CTqFvolGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes
   if (!nodes) return nullptr;
   CTqArray1D<CTqTriNode>* previous = m_nodes;
   m_nodes = nodes;
+  {
+    const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
+    m_nodeGroupsDue = true;
+  }
   XYMinMax();
   return previous;
 }
@@ -320,7 +324,7 @@ void CTqFvolGridData::SetElementValues(float* const values) {
   const int n = m_elements->count;
 #pragma omp parallel for schedule(static)
   for (int i = 0; i < n; ++i) elements[i]->GetMassCenter()->z = static_cast<double>(values[i]);
-  UpdateDerivedData(false);
+  _UpdateForNewValues();
 }
 
 template <class T>
