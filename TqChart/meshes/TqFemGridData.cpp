@@ -206,10 +206,7 @@ CTqArray1D<CTqVertexElement*>* CTqFemGridData::SwapElements(CTqArray1D<CTqVertex
 CTqArray1D<CTqTriNode>* CTqFemGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes) {
   CTqArray1D<CTqTriNode>* previous = m_nodes;
   m_nodes = nodes;
-  {
-    const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
-    m_nodeGroupsDue = true;
-  }
+  _NodeGroupsDue();
   XYMinMax();
   m_zMin = m_zMax = kUnset;
   _NodeValueRange(m_zMin, m_zMax);
@@ -318,14 +315,19 @@ void CTqFemGridData::SetNodeValues(float* const values) {
 }
 
 void CTqFemGridData::_UpdateForNewValues() {
-  bool due = false;
-  {
-    const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
-    due = m_nodeGroupsDue;
-  }
+  m_samePlaces = true;
   UpdateDerivedData(false);
+  m_samePlaces = false;
+}
+
+void CTqFemGridData::_NodeGroupsDue() {
+  if (m_samePlaces) return;
   const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
-  m_nodeGroupsDue = due;
+  m_nodeGroupsDue = true;
+}
+
+void CTqFemGridData::_FindNodeGroupsIfDue() {
+  if (!m_samePlaces) GetNodeGroups();
 }
 
 void CTqFemGridData::UpdateDerivedData(bool) {
@@ -345,6 +347,7 @@ void CTqFemGridData::UpdateDerivedData(bool) {
   for (double a : m_areas) m_totalArea += a;
   UpdateElementSearch();
   ZMinMax();
+  _FindNodeGroupsIfDue();
 }
 
 void CTqFemGridData::UpdateElementSearch() {
@@ -355,8 +358,7 @@ void CTqFemGridData::UpdateElementSearch() {
   m_locatorArea = area;
   m_locatorDue.store(true, std::memory_order_release);
   // The node positions may have changed with the rest.
-  const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
-  m_nodeGroupsDue = true;
+  _NodeGroupsDue();
 }
 
 void CTqFemGridData::_ClearLocator() {

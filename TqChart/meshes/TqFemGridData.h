@@ -110,10 +110,10 @@ class CTqFemGridData : public CTqIMapData {
   // so it is built on the first call after the elements change (over the
   // area the search grid was built for); safe to call from several threads.
   const CTqElementLocator& GetElementLocator() const;
-  // The nodes that lie at one place (see CTqNodeGroups), found on the first
-  // call after the node positions may have changed (new nodes,
-  // UpdateDerivedData other than for new values); empty when every node
-  // stands alone. Safe to call from several threads.
+  // The nodes that lie at one place (see CTqNodeGroups), kept with the
+  // derived data: found again by UpdateDerivedData (not for new values
+  // alone), and on the first call after new nodes came otherwise; empty
+  // when every node stands alone. Safe to call from several threads.
   const CTqNodeGroups& GetNodeGroups() const;
   // The value that marks missing node values of this mesh.
   double GetElementDeleteValue() const { return m_elementDeleteValue; }
@@ -194,10 +194,15 @@ class CTqFemGridData : public CTqIMapData {
   CTqRectangle m_locatorArea;
   // Drops the locator and any pending build.
   void _ClearLocator();
-  // Built on demand (see GetNodeGroups) when m_nodeGroupsDue is set.
+  // See GetNodeGroups: m_nodeGroupsDue says they must be found before they are read.
   mutable CTqNodeGroups m_nodeGroups;
   mutable std::mutex m_nodeGroupsMutex;
   mutable bool m_nodeGroupsDue = true;
+  bool m_samePlaces = false;  // set while the derived data follow new values only
   // UpdateDerivedData after new values at the same node positions: the node groups stay.
   void _UpdateForNewValues();
+  // Marks the node groups to be found again (unless only values changed).
+  void _NodeGroupsDue();
+  // Finds the node groups now when they are due, as the end of UpdateDerivedData.
+  void _FindNodeGroupsIfDue();
 };

@@ -110,10 +110,7 @@ CTqArray1D<CTqTriNode>* CTqFvolGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes
   if (!nodes) return nullptr;
   CTqArray1D<CTqTriNode>* previous = m_nodes;
   m_nodes = nodes;
-  {
-    const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
-    m_nodeGroupsDue = true;
-  }
+  _NodeGroupsDue();
   XYMinMax();
   return previous;
 }
@@ -156,6 +153,7 @@ void CTqFvolGridData::UpdateDerivedData(bool refreshOnly) {
     return;
   }
   _refresh();
+  _FindNodeGroupsIfDue();
 }
 
 void CTqFvolGridData::_deriveNodeValues() {

@@ -1,9 +1,13 @@
 #include "TqChart/meshes/TqNodeGroups.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <new>
 #include <tuple>
 
 namespace {
@@ -29,6 +33,29 @@ uint64_t Mix(uint64_t k) {
 struct SEntry {
   uint64_t square;
   int32_t node;
+};
+
+// Zeroed working memory for up to `count` values, straight from the system
+// and back to it when done: the search runs once with a mesh and must leave
+// no larger heap behind. Pages only count once written.
+template <class T>
+class CPages {
+ public:
+  explicit CPages(size_t count) : m_bytes(std::max<size_t>(count * sizeof(T), 1)) {
+    void* at =
+        mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (at == MAP_FAILED) throw std::bad_alloc();
+    m_data = static_cast<T*>(at);
+  }
+  ~CPages() { munmap(m_data, m_bytes); }
+  CPages(const CPages&) = delete;
+  CPages& operator=(const CPages&) = delete;
+  T* data() const { return m_data; }
+  T& operator[](size_t i) const { return m_data[i]; }
+
+ private:
+  size_t m_bytes;
+  T* m_data;
 };
 
 }  // namespace
@@ -59,20 +86,35 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count) {
   const double rx = kReach * mx, ry = kReach * my;
   // Squares under 2^30 each way from the origin; nodes within the reach of
   // each other then share a square that each of them lists.
-  const double sx = kSquare * mx > 0.0 ? kSquare * mx : 1.0, sy = kSquare * my > 0.0 ? kSquare * my : 1.0;
-  const double ux = 1.0 / sx, uy = 1.0 / sy, wx = 1.01 * rx, wy = 1.01 * ry;
-  // The squares of node i (1, 2 or 4): its own and those its reach enters.
+  // (Magnitudes so small that the square is not a normal number: one square.)
+  auto side = [](double largest) {
+    const double square = kSquare * largest;
+    return square >= std::numeric_limits<double>::min() ? square : 1.0;
+  };
+  const double sx = side(mx), sy = side(my);
+  const double ux = 1.0 / sx, uy = 1.0 / sy, wx = 1.01 * rx * ux, wy = 1.01 * ry * uy;
+  // The whole number at or below v (|v| < 2^62), without a call.
+  auto below = [](double v) {
+    const auto t = int64_t(v);
+    return int32_t(t - int64_t(double(t) > v));
+  };
+  // The squares of node i: its own, and those its reach enters (few nodes lie so near a border).
   auto squares = [&](int i, auto&& take) {
-    const CTqTriNode& p = nodes[i];
-    const auto j0 = int32_t(std::floor((p.x - wx) * ux)), j1 = int32_t(std::floor((p.x + wx) * ux));
-    const auto k0 = int32_t(std::floor((p.y - wy) * uy)), k1 = int32_t(std::floor((p.y + wy) * uy));
-    for (int32_t j = j0; j <= j1; ++j)
-      for (int32_t k = k0; k <= k1; ++k) take(uint64_t(uint32_t(j)) << 32 | uint32_t(k));
+    const double u = nodes[i].x * ux, v = nodes[i].y * uy;
+    const int32_t j = below(u), k = below(v);
+    auto key = [](int32_t a, int32_t b) { return uint64_t(uint32_t(a)) << 32 | uint32_t(b); };
+    take(key(j, k));
+    const double fu = u - j, fv = v - k;
+    if ((fu >= wx) & (fu <= 1 - wx) & (fv >= wy) & (fv <= 1 - wy)) return;
+    const int32_t j0 = below(u - wx), j1 = below(u + wx), k0 = below(v - wy), k1 = below(v + wy);
+    for (int32_t a = j0; a <= j1; ++a)
+      for (int32_t b = k0; b <= k1; ++b)
+        if (a != j || b != k) take(key(a, b));
   };
   // A filter of squares seen once and seen again: only nodes in squares
   // seen again (another node, or a hash that fell together) are sorted.
   const size_t bits = std::bit_ceil(std::max<size_t>(size_t(count) * 8, 4096));
-  std::vector<uint64_t> once(bits / 64, 0), twice(bits / 64, 0);
+  CPages<uint64_t> once(bits / 64), twice(bits / 64);
   for (int i = 0; i < count; ++i) {
     if (!finite(nodes[i])) continue;
     squares(i, [&](uint64_t square) {
@@ -82,18 +124,20 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count) {
       once[h >> 6] |= bit;
     });
   }
-  std::vector<SEntry> entries;
+  // Room for every square of every node, of which the few candidates take the first pages.
+  CPages<SEntry> room(size_t(count) * 4);
+  SEntry* const entries = room.data();
+  size_t held = 0;
   for (int i = 0; i < count; ++i) {
     if (!finite(nodes[i])) continue;
     squares(i, [&](uint64_t square) {
       const size_t h = size_t(Mix(square)) & (bits - 1);
-      if (twice[h >> 6] >> (h & 63) & 1) entries.push_back({square, int32_t(i)});
+      if (twice[h >> 6] >> (h & 63) & 1) entries[held++] = {square, int32_t(i)};
     });
   }
-  once = {};
-  twice = {};
-  std::sort(entries.begin(), entries.end(),
-            [](const SEntry& a, const SEntry& b) { return std::tie(a.square, a.node) < std::tie(b.square, b.node); });
+  std::sort(entries, entries + held, [](const SEntry& a, const SEntry& b) {
+    return std::tie(a.square, a.node) < std::tie(b.square, b.node);
+  });
 
   // Union-find over the nodes met in pairs: parent in m_group, -1 for a node met in none.
   auto root = [&](int32_t i) {
@@ -110,16 +154,17 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count) {
     const int32_t ra = root(a), rb = root(b);
     if (ra != rb) m_group[size_t(std::max(ra, rb))] = std::min(ra, rb);
   };
-  for (size_t first = 0; first < entries.size();) {
+  for (size_t first = 0; first < held;) {
     size_t end = first + 1;
-    while (end < entries.size() && entries[end].square == entries[first].square) ++end;
+    while (end < held && entries[end].square == entries[first].square) ++end;
     if (end - first > kCrowd) {
       for (size_t e = first + 1; e < end; ++e) join(entries[first].node, entries[e].node);
     } else {
       for (size_t e = first + 1; e < end; ++e)
         for (size_t f = first; f < e; ++f) {
           const CTqTriNode &p = nodes[entries[e].node], &q = nodes[entries[f].node];
-          if (std::fabs(p.x - q.x) <= rx && std::fabs(p.y - q.y) <= ry) join(entries[e].node, entries[f].node);
+          if (std::fabs(p.x - q.x) <= rx && std::fabs(p.y - q.y) <= ry)
+            join(entries[e].node, entries[f].node);
         }
     }
     first = end;
@@ -141,6 +186,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count) {
 }
 
 void CTqNodeGroups::Representatives(int64_t& a, int64_t& b) const {
+  if (m_group.empty()) return;
   const int32_t ga = m_group[size_t(a)], gb = m_group[size_t(b)];
   if (ga < 0 && gb < 0) return;
   const int32_t alone[2] = {int32_t(a), int32_t(b)};
@@ -152,7 +198,9 @@ void CTqNodeGroups::Representatives(int64_t& a, int64_t& b) const {
   b = pb[0];
   if (int64_t(na) * nb > 16) return;
   // The closest pair, ties to the smaller numbers: the same for a, b as for b, a.
-  auto key = [](int64_t x, int64_t y) { return std::make_tuple(std::llabs(x - y), std::min(x, y), std::max(x, y)); };
+  auto key = [](int64_t x, int64_t y) {
+    return std::make_tuple(std::llabs(x - y), std::min(x, y), std::max(x, y));
+  };
   auto best = key(a, b);
   for (int32_t i = 0; i < na; ++i)
     for (int32_t j = 0; j < nb; ++j)
