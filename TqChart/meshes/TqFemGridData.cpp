@@ -123,6 +123,11 @@ void CTqFemGridData::_dealloc() {
   }
   m_elementSearch.Deallocate();
   _ClearLocator();
+  {
+    const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
+    m_nodeGroups.Clear();
+    m_nodeGroupsDue = true;
+  }
   m_borderList.clear();
   m_areas.clear();
   m_totalArea = kUnset;
@@ -201,6 +206,7 @@ CTqArray1D<CTqVertexElement*>* CTqFemGridData::SwapElements(CTqArray1D<CTqVertex
 CTqArray1D<CTqTriNode>* CTqFemGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes) {
   CTqArray1D<CTqTriNode>* previous = m_nodes;
   m_nodes = nodes;
+  _NodeGroupsDue();
   XYMinMax();
   m_zMin = m_zMax = kUnset;
   _NodeValueRange(m_zMin, m_zMax);
@@ -305,7 +311,23 @@ void CTqFemGridData::CreateNodesAndElements(int nNodes, int nElements, double* c
 void CTqFemGridData::SetNodeValues(float* const values) {
   if (!m_nodes || !values) return;
   for (int i = 0; i < m_nodes->count; ++i) m_nodes->data[i].z = static_cast<double>(values[i]);
+  _UpdateForNewValues();
+}
+
+void CTqFemGridData::_UpdateForNewValues() {
+  m_samePlaces = true;
   UpdateDerivedData(false);
+  m_samePlaces = false;
+}
+
+void CTqFemGridData::_NodeGroupsDue() {
+  if (m_samePlaces) return;
+  const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
+  m_nodeGroupsDue = true;
+}
+
+void CTqFemGridData::_FindNodeGroupsIfDue() {
+  if (!m_samePlaces) GetNodeGroups();
 }
 
 void CTqFemGridData::UpdateDerivedData(bool) {
@@ -325,6 +347,7 @@ void CTqFemGridData::UpdateDerivedData(bool) {
   for (double a : m_areas) m_totalArea += a;
   UpdateElementSearch();
   ZMinMax();
+  _FindNodeGroupsIfDue();
 }
 
 void CTqFemGridData::UpdateElementSearch() {
@@ -334,6 +357,8 @@ void CTqFemGridData::UpdateElementSearch() {
   _ClearLocator();
   m_locatorArea = area;
   m_locatorDue.store(true, std::memory_order_release);
+  // The node positions may have changed with the rest.
+  _NodeGroupsDue();
 }
 
 void CTqFemGridData::_ClearLocator() {
@@ -351,6 +376,17 @@ const CTqElementLocator& CTqFemGridData::GetElementLocator() const {
     }
   }
   return m_elementLocator;
+}
+
+const CTqNodeGroups& CTqFemGridData::GetNodeGroups() const {
+  const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
+  const CTqTriNode* nodes = m_nodes ? m_nodes->data : nullptr;
+  const int count = m_nodes ? m_nodes->count : 0;
+  if (m_nodeGroupsDue || !m_nodeGroups.IsFor(nodes, count)) {
+    m_nodeGroups.Build(nodes, count);
+    m_nodeGroupsDue = false;
+  }
+  return m_nodeGroups;
 }
 
 void CTqFemGridData::UpdateBorder() {

@@ -34,6 +34,7 @@
 #include "TqChart/mapbase/TqVertexElement.h"
 #include "TqChart/meshes/TqElementLocator.h"
 #include "TqChart/meshes/TqElementSearch.h"
+#include "TqChart/meshes/TqNodeGroups.h"
 
 struct GrdHeader;
 struct xfioFile;
@@ -109,6 +110,11 @@ class CTqFemGridData : public CTqIMapData {
   // so it is built on the first call after the elements change (over the
   // area the search grid was built for); safe to call from several threads.
   const CTqElementLocator& GetElementLocator() const;
+  // The nodes that lie at one place (see CTqNodeGroups), kept with the
+  // derived data: found again by UpdateDerivedData (not for new values
+  // alone), and on the first call after new nodes came otherwise; empty
+  // when every node stands alone. Safe to call from several threads.
+  const CTqNodeGroups& GetNodeGroups() const;
   // The value that marks missing node values of this mesh.
   double GetElementDeleteValue() const { return m_elementDeleteValue; }
   // Takes effect for the element data at the next UpdateDerivedData.
@@ -188,4 +194,15 @@ class CTqFemGridData : public CTqIMapData {
   CTqRectangle m_locatorArea;
   // Drops the locator and any pending build.
   void _ClearLocator();
+  // See GetNodeGroups: m_nodeGroupsDue says they must be found before they are read.
+  mutable CTqNodeGroups m_nodeGroups;
+  mutable std::mutex m_nodeGroupsMutex;
+  mutable bool m_nodeGroupsDue = true;
+  bool m_samePlaces = false;  // set while the derived data follow new values only
+  // UpdateDerivedData after new values at the same node positions: the node groups stay.
+  void _UpdateForNewValues();
+  // Marks the node groups to be found again (unless only values changed).
+  void _NodeGroupsDue();
+  // Finds the node groups now when they are due, as the end of UpdateDerivedData.
+  void _FindNodeGroupsIfDue();
 };

@@ -110,6 +110,7 @@ CTqArray1D<CTqTriNode>* CTqFvolGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes
   if (!nodes) return nullptr;
   CTqArray1D<CTqTriNode>* previous = m_nodes;
   m_nodes = nodes;
+  _NodeGroupsDue();
   XYMinMax();
   return previous;
 }
@@ -152,6 +153,7 @@ void CTqFvolGridData::UpdateDerivedData(bool refreshOnly) {
     return;
   }
   _refresh();
+  _FindNodeGroupsIfDue();
 }
 
 void CTqFvolGridData::_deriveNodeValues() {
@@ -320,7 +322,7 @@ void CTqFvolGridData::SetElementValues(float* const values) {
   const int n = m_elements->count;
 #pragma omp parallel for schedule(static)
   for (int i = 0; i < n; ++i) elements[i]->GetMassCenter()->z = static_cast<double>(values[i]);
-  UpdateDerivedData(false);
+  _UpdateForNewValues();
 }
 
 template <class T>

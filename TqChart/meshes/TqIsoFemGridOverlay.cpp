@@ -153,7 +153,8 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   if (!elements || elements->size == 0 || !levels || count <= 0) return;
   const CTqElementDeleteValueScope scope(m_pGridData->GetElementDeleteValue());
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
-  const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0, 0);
+  const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0, 0,
+                                         m_namedSides ? &m_pGridData->GetNodeGroups() : nullptr);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
   const CNodePrefetch prefetch(*elements, levels, count);
   const bool ahead = prefetch.On();
@@ -227,15 +228,16 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
     return;
   }
   // Cell mode: the side triangles of every wet cell that some level crosses.
-  // Their sides are named by node pair, and from a corner to the centre by
-  // cell and corner.
+  // Their sides are named by node pair (nodes at one place taken as one),
+  // and from a corner to the centre by cell and corner.
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData ? m_pGridData->GetElements() : nullptr;
   if (!elements || elements->size == 0 || !levels || count <= 0) return;
   const CTqElementDeleteValueScope scope(m_pGridData->GetElementDeleteValue());
   const double d = CTqVertexElement::GetDeleteValue();
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
   const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0,
-                                         elements->size);
+                                         elements->size,
+                                         m_namedSides ? &m_pGridData->GetNodeGroups() : nullptr);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
   auto whole = [](CTqQuadrangle*, int& a, int& b) { a = b = 1; };
   const CNodePrefetch prefetch(*elements, levels, count);

@@ -19,6 +19,7 @@
 #include "TqChart/mapbase/TqIMapOverlay.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
+#include "TqChart/meshes/TqNodeGroups.h"
 
 namespace tqmesh_contour {
 
@@ -114,19 +115,27 @@ void ForEachSideTriangle(CTqVertexElement* e, Side side) {
 // numbers a < b is a * span + (b - a), which names each pair once while
 // b - a < span; the span is as large as the node count lets the names stay
 // below 2^31, after room for the inner sides of `cells` cells (a corner to
-// the cell's centre), named after every pair. A side that cannot be named so
-// (a node outside the mesh's array, too wide a pair, a node with itself)
-// gets no name: its ends are then joined by position, as ever.
+// the cell's centre), named after every pair. Where nodes lie at one place
+// (`groups`, when not empty, built for these nodes), a side goes by the pair
+// its places give (CTqNodeGroups::Representatives), so that elements meeting
+// along a line without sharing their nodes there name their common sides
+// alike. A side that cannot be named so (a node outside the mesh's array,
+// too wide a pair, a node with itself) gets no name: its ends are then
+// joined by position, as ever.
 class CSideNames {
  public:
-  CSideNames(const CTqTriNode* nodes, int64_t nodeCount, int64_t cells) : m_nodes(nodes), m_count(nodeCount) {
+  CSideNames(const CTqTriNode* nodes, int64_t nodeCount, int64_t cells, const CTqNodeGroups* groups = nullptr)
+      : m_nodes(nodes), m_count(nodeCount) {
     const int64_t room = int64_t(INT32_MAX) - 4 * std::max<int64_t>(cells, 0);
     m_span = nodes && nodeCount > 0 && room > 0 ? room / nodeCount : 0;
     m_inner = m_span * nodeCount;
+    if (groups && !groups->Empty() && nodeCount <= INT32_MAX && groups->IsFor(nodes, int(nodeCount)))
+      m_groups = groups;
   }
   // The name of the side from node p to node q.
   int Pair(const CTqTriNode* p, const CTqTriNode* q) const {
-    const int64_t a = _Index(p), b = _Index(q);
+    int64_t a = _Index(p), b = _Index(q);
+    if (m_groups && (a | b) >= 0) m_groups->Representatives(a, b);
     const int64_t lo = std::min(a, b), hi = std::max(a, b);
     if (lo < 0 || hi >= m_count || hi == lo || hi - lo >= m_span) return int(kNone);
     return int(lo * m_span + (hi - lo));
@@ -164,6 +173,7 @@ class CSideNames {
 
   const CTqTriNode* m_nodes;
   int64_t m_count;
+  const CTqNodeGroups* m_groups = nullptr;
   int64_t m_span;
   int64_t m_inner;
 };

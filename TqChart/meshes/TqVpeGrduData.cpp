@@ -397,7 +397,7 @@ bool CTqVpeGrduData::UpdateNodesAndElements(int, std::vector<float>& values) {
     centre->z = static_cast<double>(values[static_cast<size_t>(i)]);
     element->SetCenterNode(centre);
   }
-  UpdateDerivedData(false);
+  _UpdateForNewValues();
   return true;
 }
 

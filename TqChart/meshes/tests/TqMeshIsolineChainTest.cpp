@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -243,6 +244,89 @@ tqmesh::MeshArrays WithHole(const tqmesh::MeshArrays& m, const CTqRectangle& hol
   return out;
 }
 
+// The mesh cut into parts along element sides, as meshes joined from
+// several domains come: part(centre) numbers the part of each element, and
+// a node used by elements of several parts gets a copy for each part but
+// the lowest-numbered one, appended after the nodes (moved by `nudge` of
+// its coordinates, with `step` added to its value), which that part's
+// elements use.
+tqmesh::MeshArrays Unwelded(const tqmesh::MeshArrays& m, const std::function<int(const CTqPoint&)>& part,
+                            double nudge = 0.0, float step = 0.0f) {
+  const std::vector<CTqPoint> centres = Centres(m);
+  std::vector<int> parts, owner(m.x.size(), INT32_MAX);
+  size_t at = 0;
+  for (size_t e = 0; e < centres.size(); ++e) {
+    parts.push_back(part(centres[e]));
+    for (int k = 0; k < m.nodesPerElement[e]; ++k) {
+      int& o = owner[size_t(m.connectivity[at + size_t(k)] - 1)];
+      o = std::min(o, parts.back());
+    }
+    at += size_t(m.nodesPerElement[e]);
+  }
+  tqmesh::MeshArrays out = m;
+  std::map<std::pair<int, int>, int> copies;  // (node, part) -> copy
+  at = 0;
+  for (size_t e = 0; e < centres.size(); ++e) {
+    for (int k = 0; k < m.nodesPerElement[e]; ++k) {
+      int& corner = out.connectivity[at + size_t(k)];
+      const size_t n = size_t(corner - 1);
+      if (owner[n] == parts[e]) continue;
+      auto [it, made] = copies.try_emplace({corner, parts[e]}, 0);
+      if (made) it->second = out.AddNode(m.x[n] * (1 + nudge), m.y[n] * (1 + nudge), m.z[n] + step);
+      corner = it->second;
+    }
+    at += size_t(m.nodesPerElement[e]);
+  }
+  return out;
+}
+
+// Two unit squares side by side, each of two triangles, with nodes of
+// their own on the line x = 1 where they meet; node value y.
+tqmesh::MeshArrays TwoSquares() {
+  tqmesh::MeshArrays m;
+  for (double left : {0.0, 1.0}) {
+    const int a = m.AddNode(left, 0, 0), b = m.AddNode(left + 1, 0, 0);
+    const int c = m.AddNode(left + 1, 1, 1), d = m.AddNode(left, 1, 1);
+    m.AddElement({a, b, c});
+    m.AddElement({a, c, d});
+  }
+  return m;
+}
+
+// Along a line where two parts of a mesh meet, each with nodes of its own,
+// isolines go on from part to part as chained by position: in the
+// smallest case one polyline, not one per square.
+TEST(TqMeshIsolineChain, IsolinesCrossALineWhereNodesAreNotShared) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  CTqFemGridData mesh;
+  tqmesh::MeshArrays arrays = TwoSquares();
+  arrays.Build(mesh);
+  FemLayer layer(mesh);
+  const CTqRectangle all(-1, -1, 3, 2);
+  CTqIsoFemGridOverlay named(&layer.source);
+  UnnamedFem unnamed(&layer.source);
+  const auto lines = Chained(named, all, {0.5f});
+  ExpectSame(lines, Chained(unnamed, all, {0.5f}));
+  ASSERT_EQ(lines[0].size(), 1u);
+  EXPECT_FALSE(lines[0][0].closed);
+  EXPECT_EQ(lines[0][0].vertices.size(), 5u);
+
+  // Nodes moved together after the first contouring: the next one sees it.
+  CTqFemGridData apart;
+  tqmesh::MeshArrays moved = TwoSquares();
+  for (size_t n = 4; n < 8; ++n) moved.x[n] += 0.5;
+  moved.Build(apart);
+  FemLayer layerApart(apart);
+  CTqIsoFemGridOverlay again(&layerApart.source);
+  EXPECT_EQ(Chained(again, all, {0.5f})[0].size(), 2u);
+  CTqArray1D<CTqTriNode>* nodes = apart.GetNodes(nullptr, nullptr);
+  for (int n = 4; n < 8; ++n) nodes->data[n].x -= 0.5;
+  apart.UpdateDerivedData(false);
+  UnnamedFem unnamedApart(&layerApart.source);
+  ExpectSame(Chained(again, all, {0.5f}), Chained(unnamedApart, all, {0.5f}));
+  EXPECT_EQ(Lines(again)[0].size(), 1u);
+}
+
 // Walks in parts on several threads, all levels at once or a group at a
 // time: the polylines stay those of one unnamed walk on one thread, also
 // around holes.
@@ -290,16 +374,24 @@ TEST(TqMeshIsolineChain, WalksOnSeveralThreadsKeepThePolylines) {
 }
 
 // Finite-volume meshes in both modes, with dry cells: in cell mode the side
-// triangles of a cell share their sides to its centre.
-TEST(TqMeshIsolineChain, FiniteVolumePolylinesAreThoseChainedByPosition) {
-  setenv("TQCHART_NO_REGISTRY", "1", 1);
-  tqmesh::MeshArrays arrays = tqmesh::RandomMesh(8, 6, 5, Bowl);
+// triangles of a cell share their sides to its centre. Cells valued at
+// their centres (node values derived from them), or nodes valued by the
+// mesh's own values (each cell the mean of its corners).
+void FiniteVolumeMatchesPosition(tqmesh::MeshArrays arrays, bool nodeValues) {
   std::vector<float> cells;
   for (const CTqPoint& c : Centres(arrays)) cells.push_back(static_cast<float>(Bowl(c.x, c.y)));
-  for (size_t dry : {3u, 17u, 18u, 30u}) cells[dry] = kDelete;
+  const std::vector<size_t> dry = {3u, 17u, 18u, 30u};
+  for (size_t d : dry) cells[d] = kDelete;
   CTqFvolGridData mesh;
-  mesh.CreateNodesAndElements(int(arrays.x.size()), int(cells.size()), arrays.x.data(), arrays.y.data(),
-                              arrays.nodesPerElement.data(), arrays.connectivity.data(), cells.data());
+  const int nodes = int(arrays.x.size()), elements = int(cells.size());
+  if (nodeValues) {
+    mesh.CreateNodesAndElements(nodes, elements, arrays.x.data(), arrays.y.data(), arrays.z.data(),
+                                arrays.nodesPerElement.data(), arrays.connectivity.data());
+    for (size_t d : dry) mesh.GetElements()->data[d]->GetMassCenter()->z = kDelete;
+  } else {
+    mesh.CreateNodesAndElements(nodes, elements, arrays.x.data(), arrays.y.data(), arrays.nodesPerElement.data(),
+                                arrays.connectivity.data(), cells.data());
+  }
   tqmesh::LinearChart chart(50, 50, 0, 6);
   chart.SetViewDirect(0, 0, 8, 6);
   CTqFvolGridOverlay source;
@@ -321,6 +413,20 @@ TEST(TqMeshIsolineChain, FiniteVolumePolylinesAreThoseChainedByPosition) {
   }
   source.SetGridData(nullptr);
   source.SetParent(nullptr);
+}
+
+TEST(TqMeshIsolineChain, FiniteVolumePolylinesAreThoseChainedByPosition) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const tqmesh::MeshArrays welded = tqmesh::RandomMesh(8, 6, 5, Bowl);
+  {
+    SCOPED_TRACE("cell values");
+    FiniteVolumeMatchesPosition(welded, false);
+  }
+  {
+    // The parts on either side of x = 4 keep nodes of their own there.
+    SCOPED_TRACE("node values, seam");
+    FiniteVolumeMatchesPosition(Unwelded(welded, [](const CTqPoint& c) { return c.x > 4 ? 1 : 0; }), true);
+  }
 }
 
 // Levels chained while the mesh is walked wait for ConnectIsolines: an
@@ -416,33 +522,64 @@ std::vector<std::vector<std::pair<bool, std::vector<std::pair<double, double>>>>
 // A noise mesh large enough that, with its elements out of the plane's
 // order, most segment ends wait long for their partners: in every order
 // the polylines are those chained by position in that order (listed by the
-// segment that started them), and the same set as cell by cell.
+// segment that started them), and the same set as cell by cell. So too
+// where parts of the mesh meet along lines of all lengths without sharing
+// their nodes there, also where four parts meet at one place, or where the
+// copies lie within the point tolerance of the nodes they copy (chained by
+// position as one) or hold other values (lines end there).
 TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   std::mt19937 random(5);
   std::uniform_real_distribution<double> unit(0, 1);
   const tqmesh::MeshArrays cells = Triangles(
       150, 150, [&](double, double) { return unit(random); }, 0.3);
-  const CTqRectangle all(-1, -1, 152, 152);
+  auto box = [](double x0, double y0, double x1, double y1) {
+    return [=](const CTqPoint& c) { return x0 < c.x && c.x < x1 && y0 < c.y && c.y < y1 ? 1 : 0; };
+  };
+  auto across = [](const CTqPoint& c) { return c.x > 75 ? 1 : 0; };
+  struct Case {
+    const char* name;
+    tqmesh::MeshArrays mesh;
+    std::vector<std::string> orders;
+    bool sameSets = true;  // every order gives the set of cell by cell
+  };
+  const std::vector<std::string> all = {"cell", "lower-upper", "downward", "thirds", "by-column", "random"};
+  const std::vector<std::string> some = {"cell", "lower-upper", "random"};
+  const std::vector<Case> cases = {
+      {"welded", cells, all},
+      {"seam across", Unwelded(cells, across), all},
+      {"seam around a block", Unwelded(cells, box(40, 30, 90, 110)), all},
+      {"seam around one cell", Unwelded(cells, box(70, 70, 71, 71)), some},
+      {"seam along the border", Unwelded(cells, box(-1, 20, 2, 23)), some},
+      {"four parts", Unwelded(cells, [](const CTqPoint& c) { return (c.x > 60 ? 1 : 0) + (c.y > 90 ? 2 : 0); }),
+       some},
+      // Where two ends count as one, the order decides whose point the line keeps.
+      {"copies within the tolerance", Unwelded(cells, across, 1e-13), some, false},
+      {"copies with other values", Unwelded(cells, across, 0.0, 0.125f), some},
+  };
+  const CTqRectangle view(-1, -1, 152, 152);
   const std::vector<float> levels = {0.3f, 0.5f, 0.75f};
-  std::vector<std::vector<Line>> byCell;
-  for (const std::string order : {"cell", "lower-upper", "downward", "thirds", "by-column", "random"}) {
-    SCOPED_TRACE(order);
-    CTqFemGridData mesh;
-    tqmesh::MeshArrays arrays = Reordered(cells, order, 150);
-    arrays.Build(mesh);
-    FemLayer layer(mesh);
-    CTqIsoFemGridOverlay named(&layer.source);
-    UnnamedFem unnamed(&layer.source);
-    GroupedFem grouped(&layer.source);
-    const auto lines = Chained(named, all, levels);
-    const auto before = Chained(unnamed, all, levels);
-    ExpectSame(lines, before);
-    ExpectSame(Chained(grouped, all, levels), before);
-    if (byCell.empty())
-      byCell = lines;
-    else
-      EXPECT_TRUE(AsSets(lines) == AsSets(byCell));
+  for (const Case& c : cases) {
+    std::vector<std::vector<Line>> byCell;
+    for (const std::string& order : c.orders) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << order);
+      CTqFemGridData mesh;
+      tqmesh::MeshArrays arrays = Reordered(c.mesh, order, 150);
+      arrays.Build(mesh);
+      FemLayer layer(mesh);
+      CTqIsoFemGridOverlay named(&layer.source);
+      UnnamedFem unnamed(&layer.source);
+      GroupedFem grouped(&layer.source);
+      const auto lines = Chained(named, view, levels);
+      const auto before = Chained(unnamed, view, levels);
+      ExpectSame(lines, before);
+      ExpectSame(Chained(grouped, view, levels), before);
+      if (byCell.empty()) {
+        byCell = lines;
+      } else if (c.sameSets) {
+        EXPECT_TRUE(AsSets(lines) == AsSets(byCell));
+      }
+    }
   }
 }
 

@@ -1,0 +1,44 @@
+// CTqNodeGroups: the nodes of a mesh that lie at one place.
+//
+// Meshes joined from several parts often keep a node of each part along the
+// line where the parts meet, so that two elements share a side without
+// sharing its nodes. Whatever names a side after its nodes must name such
+// sides alike: Representatives turns the two nodes of a side into two node
+// numbers that only the places of the nodes decide.
+//
+// Nodes group when each coordinate differs by at most 4e-12 of the largest
+// magnitude of that coordinate over the mesh: a few times the tolerance
+// within which points count as one (CTqPoint), so that points on the sides
+// of nodes that do not group never count as one. A node near either of two
+// grouped nodes joins their group. Nodes with a coordinate that is not
+// finite stand alone.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "TqChart/foundation/TqTriNode.h"
+
+class CTqNodeGroups {
+ public:
+  // Groups the count nodes from nodes on.
+  void Build(const CTqTriNode* nodes, int count);
+  void Clear();
+  // Whether it was built for these nodes.
+  bool IsFor(const CTqTriNode* nodes, int count) const { return nodes == m_nodes && count == m_count; }
+  // No two nodes lie at one place: then nothing is kept but the array built for.
+  bool Empty() const { return m_group.empty(); }
+  // Replaces the numbers of nodes a and b (0 <= a, b < the count built
+  // for) by the pair of nodes at their two places whose numbers lie
+  // closest together (ties go to the smallest numbers); where a place holds
+  // many nodes, by the smallest number there. The same places give the same
+  // pair, in either order.
+  void Representatives(int64_t& a, int64_t& b) const;
+
+ private:
+  const CTqTriNode* m_nodes = nullptr;
+  int m_count = 0;
+  std::vector<int32_t> m_group;    // per node: its group, -1 when alone
+  std::vector<int32_t> m_start;    // group g: m_members[m_start[g]] .. before m_members[m_start[g + 1]]
+  std::vector<int32_t> m_members;  // ascending within a group
+};
