@@ -945,16 +945,15 @@ TEST(ScenePictures, PngsRecordTheirResolution) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_uint_32 x = 0, y = 0;
-    int unit = -1;
-    bool read = false;
+    int unit = -1;  // stays -1 where the file records no resolution
     if (setjmp(png_jmpbuf(png)) == 0) {
       png_init_io(png, f);
       png_read_info(png, info);
-      read = png_get_pHYs(png, info, &x, &y, &unit) != 0;
+      png_get_pHYs(png, info, &x, &y, &unit);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
-    EXPECT_TRUE(read) << "no resolution";
+    EXPECT_NE(unit, -1) << "no resolution";
     EXPECT_EQ(x, 3780u);
     EXPECT_EQ(y, 3780u);
     EXPECT_EQ(unit, PNG_RESOLUTION_METER);
