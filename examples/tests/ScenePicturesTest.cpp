@@ -207,13 +207,14 @@ std::string ReadText(const fs::path& path) {
   return text.str();
 }
 
-// The first page of a PDF as a reader sees it, drawn at kDpi; empty when the tools are missing.
-SPrintedPage ReadPrintedPage(const fs::path& pdf, int kDpi = 144) {
+// The first page of a PDF as a reader sees it, drawn at dpi; empty when the tools are missing.
+SPrintedPage ReadPrintedPage(const fs::path& pdf, int dpi = 144) {
   SPrintedPage printed;
-  const std::string quoted = "\"" + pdf.string() + "\"";
+  std::string quoted = "\"";
+  quoted.append(pdf.string()).append("\"");
   const fs::path words = pdf.string() + ".words.html", pixels = pdf.string() + ".page";
   if (std::system(("pdftotext -bbox -f 1 -l 1 " + quoted + " \"" + words.string() + "\"").c_str()) != 0 ||
-      std::system(("pdftoppm -png -singlefile -f 1 -l 1 -r " + std::to_string(kDpi) + " " + quoted + " \"" +
+      std::system(("pdftoppm -png -singlefile -f 1 -l 1 -r " + std::to_string(dpi) + " " + quoted + " \"" +
                    pixels.string() + "\"")
                       .c_str()) != 0)
     return printed;
@@ -239,7 +240,7 @@ SPrintedPage ReadPrintedPage(const fs::path& pdf, int kDpi = 144) {
         {text, {number(at, "xMin=\""), number(at, "yMin=\""), number(at, "xMax=\""), number(at, "yMax=\"")}});
   }
   printed.pixels = ReadPng(pixels.string() + ".png");
-  printed.pixelsPerPoint = kDpi / 72.0;
+  printed.pixelsPerPoint = dpi / 72.0;
   const SBox frame = FrameOf(printed.pixels);
   const double scale = 1 / printed.pixelsPerPoint;
   if (frame.Found()) printed.frame = {frame.x0 * scale, frame.y0 * scale, frame.x1 * scale, frame.y1 * scale};

@@ -93,7 +93,8 @@ TEST(LineSeriesFile, FilesWithoutStepsOrWithOneHaveADefinedAnswer) {
     tqseries::Series series;
     series.items = {{100000, "Level", 1000}};
     series.steps = c.steps;
-    const std::string path = dir.Plain("c" + std::to_string(c.steps) + ".lser", "");
+    std::string name = "c";
+    const std::string path = dir.Plain(name.append(std::to_string(c.steps)).append(".lser"), "");
     ASSERT_EQ(tqseries::Write(path, series), 0);
     CTqLineSeriesFile file;
     ASSERT_EQ(file.OpenFile(path.c_str()), 1) << c.steps;

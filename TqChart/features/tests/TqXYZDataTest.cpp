@@ -123,7 +123,8 @@ TEST(XYZData, ExtremesAreThoseOfTheLastFileWithFlatOnesWidened) {
 TEST(XYZData, BlankLinesReserveNoPoints) {
   tqpoints::TempDir dir;
   CTqXYZData data;
-  const std::string text = "1 2 3\n" + std::string(200000, '\n') + "4 5 6\n";
+  std::string text = "1 2 3\n";
+  text.append(200000, '\n').append("4 5 6\n");
   ASSERT_EQ(data.ReadXYZfromTextFile(dir.Plain("blank.xyz", text).c_str()), 1);
   ASSERT_EQ(data.GetData()->size(), 2u);
   EXPECT_LT(data.GetData()->capacity(), 100u);

@@ -127,8 +127,10 @@ TEST(TqFvolGridData, RegularGridBoundaryListsAndCellOrder) {
                               5.0, z, 0.0f, D::E_UNUSED, cells, lists[0], lists[1], lists[2], lists[3]);
   auto text = [](const std::vector<D::SBoundaryNode>& l) {
     std::string s;
-    for (const auto& b : l)
-      s += "{" + std::to_string(b.j) + "," + std::to_string(b.k) + "," + std::to_string(b.index) + "}";
+    for (const auto& b : l) {
+      s.append("{").append(std::to_string(b.j)).append(",").append(std::to_string(b.k));
+      s.append(",").append(std::to_string(b.index)).append("}");
+    }
     return s;
   };
   EXPECT_EQ(text(lists[0]), "{1,0,1}{2,0,2}");

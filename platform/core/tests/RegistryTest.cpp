@@ -278,7 +278,8 @@ TEST_F(Registry, TwoProcessesWritingAtOnceKeepEveryValue) {
         if (RegCreateKeyA(HKEY_CURRENT_USER, own.c_str(), &key) != ERROR_SUCCESS) ++failures;
         RegCloseKey(key);
         if (RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Shared", &key) != ERROR_SUCCESS) ++failures;
-        std::string name = "p" + std::to_string(child) + "_" + std::to_string(i);
+        std::string name = "p";
+        name.append(std::to_string(child)).append("_").append(std::to_string(i));
         if (SetText(key, name.c_str(), std::to_string(i * 7)) != ERROR_SUCCESS) ++failures;
         RegCloseKey(key);
       }
@@ -295,7 +296,8 @@ TEST_F(Registry, TwoProcessesWritingAtOnceKeepEveryValue) {
   int found = 0;
   for (int child = 0; child < 2; ++child) {
     for (int i = 0; i < kValues; ++i) {
-      std::string name = "p" + std::to_string(child) + "_" + std::to_string(i);
+      std::string name = "p";
+      name.append(std::to_string(child)).append("_").append(std::to_string(i));
       if (GetText(key, name.c_str()) == std::to_string(i * 7)) ++found;
     }
   }

@@ -49,8 +49,9 @@ struct Reader {
       for (HRESULT hr = reader->MoveToFirstAttribute(); hr == S_OK; hr = reader->MoveToNextAttribute()) {
         EXPECT_FALSE(reader->IsDefault());
         const std::string attrPrefix = Get(&IXmlReader::GetPrefix);
-        line += " " + (attrPrefix.empty() ? "" : attrPrefix + ":") + Get(&IXmlReader::GetLocalName) + "=" +
-                Get(&IXmlReader::GetValue);
+        line += ' ';
+        if (!attrPrefix.empty()) line.append(attrPrefix).append(":");
+        line.append(Get(&IXmlReader::GetLocalName)).append("=").append(Get(&IXmlReader::GetValue));
       }
       lines.push_back(line);
     }

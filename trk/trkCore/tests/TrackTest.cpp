@@ -181,8 +181,7 @@ class Merge : public testing::Test {
     unsigned n = 0;
     TRK::CParticleClass& cls = track.AddParticleClass(&n);
     cls.m_Name = className;
-    cls.m_Variables.AddVariable();
-    cls.m_Variables[0].m_Code = "x";
+    cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = std::string(1, 'x');
     cls.PrepareDataAccess();
     track.m_ExpectedTimestepCount = 2;
     track.m_StartTime = tq::CDateTime(2024, 1, 1, 0, 0, 0, 0);

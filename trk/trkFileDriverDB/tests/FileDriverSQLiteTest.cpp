@@ -613,7 +613,7 @@ TEST(FileDriverSQLite, DataRowsOfAnyCountKeepTheOrderAndValuesOfTheTimesteps) {
             if (!Present(number, static_cast<std::size_t>(i))) continue;
             std::string row = std::to_string(i + 1) + " " + std::to_string(number);
             for (std::size_t k = 0; k < n; ++k)
-              row += " " + Quoted(db, SampleValue(0, c, number, static_cast<std::size_t>(i), k));
+              row.append(" ").append(Quoted(db, SampleValue(0, c, number, static_cast<std::size_t>(i), k)));
             expected.push_back(row);
           }
         EXPECT_EQ(DataRows(db, c + 1, n), expected);

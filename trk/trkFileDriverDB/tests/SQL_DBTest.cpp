@@ -200,7 +200,10 @@ TEST(SQL_DB, ThreadsNeverHoldTwoStatementsAtOnce) {
     }
   };
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) threads.emplace_back(work, folder.File("t" + std::to_string(t) + ".track"));
+  for (int t = 0; t < 4; ++t) {
+    std::string name = "t";
+    threads.emplace_back(work, folder.File(name.append(std::to_string(t)).append(".track")));
+  }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(most.load(), 1);
 }
