@@ -1,5 +1,7 @@
 #include "trk/trkCore/ParticleClassVerticalData.h"
 
+#include <iterator>
+
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/ParticleClass.h"
 #include "trk/trkCore/Track.h"
@@ -99,6 +101,18 @@ void CParticleClassVerticalData::Finalise(size_t timestep) {
     throw trkException("no active horizontal timestep data!", __FILE_NAME__, __LINE__,
                        "TRK::CParticleClassVerticalData::Finalise");
   _Release(m_Slots[oldest]);
+}
+
+void CParticleClassVerticalData::Reopen(size_t timestep) {
+  if (timestep >= m_Slots.size()) return;
+  SSlot& slot = m_Slots[timestep];
+  if (slot.state == E_SLOT_CLOSED || slot.state == E_SLOT_RELEASED) {
+    delete slot.data;
+    slot.data = nullptr;
+    slot.state = E_SLOT_EMPTY;
+  }
+  for (auto it = m_FinalisedQueue.begin(); it != m_FinalisedQueue.end();)
+    it = *it == timestep ? m_FinalisedQueue.erase(it) : std::next(it);
 }
 
 void CParticleClassVerticalData::SetBlocksize(size_t blocksize) {

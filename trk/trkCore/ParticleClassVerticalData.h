@@ -33,6 +33,10 @@ class CParticleClassVerticalData {
   // track reads timesteps on demand).
   void Prepare(size_t timestep);
   void Finalise(size_t timestep);
+  // Lets a finalised timestep be prepared and finalised again: a released
+  // slot starts empty, an active one keeps its rows; either leaves the queue
+  // of finalised timesteps until it is finalised anew.
+  void Reopen(size_t timestep);
   CParticleClassHorizontalData& operator[](size_t timestep);
   const CParticleClassHorizontalData& operator[](size_t timestep) const;
   bool IsActive(size_t timestep) const;

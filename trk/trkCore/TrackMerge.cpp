@@ -3,7 +3,11 @@
 // once every class is copied, so that a target that writes as it goes writes
 // whole timesteps and both can work with a window of timesteps in memory.
 #include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
 
+#include "trk/trkBase/trkBase.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriver/IFileDriver.h"
@@ -19,6 +23,157 @@ constexpr const char* kFunction = "TRK::CTrack::ImportTrack";
 
 void MarkWriteDone(SRecordState& state) {
   if (state.write.wanted) state.write.done = true;
+}
+
+bool Written(const SRecordState& state) { return state.write.wanted && state.write.done; }
+
+// The track database adds classes, timesteps and rows to a file it has
+// written; the other formats that write as they go write each record once.
+bool ExtendsWrittenFile(const IFileDriver& driver) {
+  return driver.GetFormatID() == 2 && driver.GetTextID() == "BINARY";
+}
+
+// A merge into a target that holds timesteps: the source's timesteps are
+// found in the target by their times, new ones are appended after its latest
+// one. Everything that could refuse the merge is checked before the target
+// changes or its driver writes anything. Fills the target class of each
+// source class and the target index of each source timestep.
+void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>& targets,
+                    std::vector<size_t>& stepIndex) {
+  if (!target.m_Projection.empty() && target.m_Projection != source.m_Projection)
+    Fail("can not merge tracks with different projections!", __LINE__);
+
+  std::vector<const CParticleClass*> newClasses;
+  for (const CTrack::SClassEntry& entry : source.m_Classes) {
+    size_t position = 0;
+    if (!target.FindParticleClass(entry.pClass->m_Name, &position))
+      newClasses.push_back(entry.pClass);
+    else if (!target.m_Classes[position].pClass->IsEqual(*entry.pClass))
+      Fail("particel class with same name but different attributes exists already", __LINE__);
+  }
+
+  CDateTimeInventory& inventory = target.m_TimestepInventory;
+  const CDateTimeInventory& sourceSteps = source.m_TimestepInventory;
+  std::vector<bool> isNew;
+  size_t next = inventory.Size();
+  tq::CDateTime latest = inventory.Max();
+  for (size_t t = 0; t < sourceSteps.Size(); ++t) {
+    const tq::CDateTime& time = sourceSteps.GetTime(t);
+    size_t index = 0;
+    if (inventory.Find(time, index, CDateTimeInventory::E_FIND_EXACT)) {
+      stepIndex.push_back(index);
+      isNew.push_back(false);
+      continue;
+    }
+    // Files hold their timesteps in time order, and so does a database read back.
+    if (!(latest < time))
+      Fail(("can not merge timestep " + DateTimeToText(time) +
+            ": it lies before the latest timestep of the target track")
+               .c_str(),
+           __LINE__);
+    latest = time;
+    stepIndex.push_back(next++);
+    isNew.push_back(true);
+  }
+
+  IFileDriver* driver = target.m_pFileDriver;
+  const bool writes = driver && target.m_OpenState != CTrack::E_OPEN_READ &&
+                      driver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES;
+  const bool extends = writes && ExtendsWrittenFile(*driver);
+  const bool inventoryWritten =
+      writes && (Written(driver->m_ClassInventoryState) || Written(driver->m_TrackHeaderState));
+  if (writes && !extends) {
+    if (inventoryWritten && !newClasses.empty())
+      Fail(("can not merge particle class '" + newClasses.front()->m_Name +
+            "': the target file has written its class inventory already")
+               .c_str(),
+           __LINE__);
+    // The header states the expected timesteps: a reader sizes the track by them.
+    if (Written(driver->m_TrackHeaderState))
+      for (size_t t = 0; t < stepIndex.size(); ++t)
+        if (isNew[t] && stepIndex[t] >= static_cast<size_t>(std::max(target.m_ExpectedTimestepCount, 0)))
+          Fail(("can not merge timestep " + DateTimeToText(sourceSteps.GetTime(t)) +
+                ": the target file has written its header for " +
+                std::to_string(target.m_ExpectedTimestepCount) + " timesteps already")
+                   .c_str(),
+               __LINE__);
+    for (size_t t = 0; t < stepIndex.size(); ++t)
+      if (!isNew[t] && stepIndex[t] < driver->m_TimestepDataStates.size() &&
+          Written(driver->m_TimestepDataStates[stepIndex[t]]))
+        Fail(("can not merge timestep " + DateTimeToText(sourceSteps.GetTime(t)) +
+              ": the target file has written it already")
+                 .c_str(),
+             __LINE__);
+  }
+
+  // The merge is accepted: the target takes the source's classes and timesteps.
+  target.m_EngineName = source.m_EngineName;
+  if (target.m_Projection.empty()) target.m_Projection = source.m_Projection;
+  if (target.m_OpenState == CTrack::E_OPEN_NEW) target.m_OpenState = CTrack::E_OPEN_WRITE;
+  source.m_OpenState = CTrack::E_OPEN_READ;
+
+  const CParticleClassVerticalData* model =
+      target.m_Classes.empty() ? nullptr : &target.m_Classes.front().pClass->m_TimestepData;
+  const int finaliseMode = model ? model->m_FinaliseMode : 1;
+  const size_t window = model ? model->m_Window : std::numeric_limits<size_t>::max();
+  std::vector<CParticleClass*> added;
+  for (const CTrack::SClassEntry& entry : source.m_Classes) {
+    size_t position = 0;
+    if (!target.FindParticleClass(entry.pClass->m_Name, &position)) {
+      target.AddParticleClassCopy(*entry.pClass, nullptr);
+      position = target.m_Classes.size() - 1;
+      // A new class keeps the window of timesteps in memory that the others keep.
+      CParticleClassVerticalData& data = target.m_Classes[position].pClass->m_TimestepData;
+      data.m_FinaliseMode = finaliseMode;
+      data.m_Window = window;
+      added.push_back(target.m_Classes[position].pClass);
+    }
+    targets.push_back(target.m_Classes[position].pClass);
+  }
+  for (size_t t = 0; t < stepIndex.size(); ++t)
+    if (isNew[t]) inventory.Insert(sourceSteps.GetTime(t), sourceSteps.GetValue(t));
+  const size_t count = inventory.Size();
+  target.m_ExpectedTimestepCount = std::max(target.m_ExpectedTimestepCount, static_cast<int>(count));
+  for (CTrack::SClassEntry& entry : target.m_Classes) {
+    entry.pClass->SetTimestepCount(count);
+    entry.pClass->m_UpdateStatistics = true;
+  }
+  target.m_Modified = true;
+  if (!driver) return;
+
+  // The driver's records grow with the track; those of timesteps that the
+  // database writes again are pending once more, and their slots take rows again.
+  const SRecordState entry{SRecordHalf{driver->IsReadEnabled(), true, 0}, SRecordHalf{true, false, 0}};
+  if (driver->m_ClassStates.size() < target.m_Classes.size())
+    driver->m_ClassStates.resize(target.m_Classes.size(), entry);
+  if (driver->m_TimestepDefinitionStates.size() < count)
+    driver->m_TimestepDefinitionStates.resize(count, entry);
+  if (driver->m_TimestepDataStates.size() < count) driver->m_TimestepDataStates.resize(count, entry);
+  if (extends)
+    for (size_t t = 0; t < stepIndex.size(); ++t) {
+      if (isNew[t]) continue;
+      driver->m_TimestepDataStates[stepIndex[t]].write.done = false;
+      // Every class: one finalised again must not stay queued twice.
+      for (CTrack::SClassEntry& entry : target.m_Classes) entry.pClass->m_TimestepData.Reopen(stepIndex[t]);
+    }
+  if (!writes) return;
+
+  driver->BeginTransaction();
+  if (!Written(driver->m_TrackHeaderState) && driver->m_TrackHeaderState.write.wanted)
+    driver->WriteTrackHeader(nullptr);
+  if (!inventoryWritten && driver->m_ClassInventoryState.write.wanted &&
+      !driver->m_ClassInventoryState.write.done)
+    driver->WriteClassInventory(nullptr);
+  else if (extends)
+    for (const CParticleClass* cls : added) driver->WriteClass(*cls, nullptr);
+  for (size_t t = 0; t < stepIndex.size(); ++t)
+    if (isNew[t])
+      driver->WriteTimestepDefiniton(stepIndex[t], inventory.GetTime(stepIndex[t]),
+                                     inventory.GetValue(stepIndex[t]), nullptr);
+  MarkWriteDone(driver->m_TrackHeaderState);
+  MarkWriteDone(driver->m_ClassInventoryState);
+  MarkWriteDone(driver->m_DateTimeInventoryState);
+  driver->CommitTransaction();
 }
 }  // namespace
 
@@ -39,47 +194,55 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
     Fail("error mergine tracks using file driver merge!", __LINE__);
   }
 
-  if (!(m_StartTime == source.m_StartTime) || m_ExpectedTimestepCount != source.m_ExpectedTimestepCount ||
-      m_TimestepLength != source.m_TimestepLength)
-    SetTimestepInventory(source.m_TimestepInventory);
-
-  m_EngineName = source.m_EngineName;
-  if (m_Projection.empty())
-    m_Projection = source.m_Projection;
-  else if (m_Projection != source.m_Projection)
-    Fail("can not merge tracks with different projections!", __LINE__);
-
-  if (m_OpenState == E_OPEN_NEW) m_OpenState = E_OPEN_WRITE;
-  source.m_OpenState = E_OPEN_READ;
-
+  // A target that holds timesteps already takes a later merge: the source's
+  // timesteps are found in it by their times instead.
   std::vector<CParticleClass*> targets;
-  for (const SClassEntry& entry : source.m_Classes) {
-    const CParticleClass& sourceClass = *entry.pClass;
-    size_t position = 0;
-    if (FindParticleClass(sourceClass.m_Name, &position)) {
-      if (!m_Classes[position].pClass->IsEqual(sourceClass))
-        Fail("particel class with same name but different attributes exists already", __LINE__);
-    } else {
-      AddParticleClassCopy(sourceClass, nullptr);
-      position = m_Classes.size() - 1;
+  std::vector<size_t> stepIndex;
+  if (m_TimestepInventory.Size() > 0) {
+    JoinLaterMerge(*this, source, targets, stepIndex);
+  } else {
+    if (!(m_StartTime == source.m_StartTime) || m_ExpectedTimestepCount != source.m_ExpectedTimestepCount ||
+        m_TimestepLength != source.m_TimestepLength)
+      SetTimestepInventory(source.m_TimestepInventory);
+
+    m_EngineName = source.m_EngineName;
+    if (m_Projection.empty())
+      m_Projection = source.m_Projection;
+    else if (m_Projection != source.m_Projection)
+      Fail("can not merge tracks with different projections!", __LINE__);
+
+    if (m_OpenState == E_OPEN_NEW) m_OpenState = E_OPEN_WRITE;
+    source.m_OpenState = E_OPEN_READ;
+
+    for (const SClassEntry& entry : source.m_Classes) {
+      const CParticleClass& sourceClass = *entry.pClass;
+      size_t position = 0;
+      if (FindParticleClass(sourceClass.m_Name, &position)) {
+        if (!m_Classes[position].pClass->IsEqual(sourceClass))
+          Fail("particel class with same name but different attributes exists already", __LINE__);
+      } else {
+        AddParticleClassCopy(sourceClass, nullptr);
+        position = m_Classes.size() - 1;
+      }
+      targets.push_back(m_Classes[position].pClass);
     }
-    targets.push_back(m_Classes[position].pClass);
-  }
 
-  for (SClassEntry& entry : m_Classes) entry.pClass->m_UpdateStatistics = true;
-  PrepareDataAccess();
+    for (SClassEntry& entry : m_Classes) entry.pClass->m_UpdateStatistics = true;
+    PrepareDataAccess();
 
-  if (m_pFileDriver && m_pFileDriver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES) {
-    IFileDriver& driver = *m_pFileDriver;
-    auto pending = [](const SRecordState& state) { return state.write.wanted && !state.write.done; };
-    driver.BeginTransaction();
-    if (pending(driver.m_TrackHeaderState)) driver.WriteTrackHeader(nullptr);
-    if (pending(driver.m_ClassInventoryState)) driver.WriteClassInventory(nullptr);
-    if (pending(driver.m_DateTimeInventoryState)) driver.WriteDateTimeInventory(nullptr);
-    MarkWriteDone(driver.m_TrackHeaderState);
-    MarkWriteDone(driver.m_ClassInventoryState);
-    MarkWriteDone(driver.m_DateTimeInventoryState);
-    driver.CommitTransaction();
+    if (m_pFileDriver && m_pFileDriver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES) {
+      IFileDriver& driver = *m_pFileDriver;
+      auto pending = [](const SRecordState& state) { return state.write.wanted && !state.write.done; };
+      driver.BeginTransaction();
+      if (pending(driver.m_TrackHeaderState)) driver.WriteTrackHeader(nullptr);
+      if (pending(driver.m_ClassInventoryState)) driver.WriteClassInventory(nullptr);
+      if (pending(driver.m_DateTimeInventoryState)) driver.WriteDateTimeInventory(nullptr);
+      MarkWriteDone(driver.m_TrackHeaderState);
+      MarkWriteDone(driver.m_ClassInventoryState);
+      MarkWriteDone(driver.m_DateTimeInventoryState);
+      driver.CommitTransaction();
+    }
+    for (size_t t = 0; t < source.m_TimestepInventory.Size(); ++t) stepIndex.push_back(t);
   }
 
   const size_t classCount = source.m_Classes.size();
@@ -106,8 +269,8 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
         if (!sourceClass.m_Particles.FindNumber(row.pid, number, sourceNumber))
           Fail("could not find source particle!", __LINE__);
         const uint64_t pid = targetClass.m_Particles.Insert(number, sourceNumber);
-        targetClass.m_TimestepData.Prepare(t);
-        CParticleClassHorizontalData& target = targetClass.m_TimestepData[t];
+        targetClass.m_TimestepData.Prepare(stepIndex[t]);
+        CParticleClassHorizontalData& target = targetClass.m_TimestepData[stepIndex[t]];
         const double* values = rows.GetValueRow(row.valueRow);
         const size_t count = rows.m_ValuesPerRow;
         const int64_t existing = target.FindRow(pid);
@@ -115,7 +278,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
           // The source row may be shorter than the target's stored count.
           std::vector<double> padded(std::max(stored, count), kTrkDeleteValue);
           std::copy(values, values + count, padded.begin());
-          targetClass.SetTimestepValues(t, pid, padded.data());
+          targetClass.SetTimestepValues(stepIndex[t], pid, padded.data());
         } else {
           double* out = target.GetValueRow(static_cast<size_t>(existing));
           const size_t n = std::min({stored, count, target.m_ValuesPerRow});
@@ -124,7 +287,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
         }
       }
       if (c + 1 == classCount) {
-        FinaliseTimestep(t);
+        FinaliseTimestep(stepIndex[t]);
         source.FinaliseTimestep(t);
       }
       if (callback) {

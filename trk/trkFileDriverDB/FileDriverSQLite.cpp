@@ -527,6 +527,28 @@ void CFileDriverSQLite::_WriteNewParticles(std::size_t position, const CParticle
   m_DB.Finalize(stmt);
 }
 
+void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
+  static const char kFunction[] = "CFileDriverSQLite::_DeleteRowsRewritten";
+  if (index >= m_TimestepDataStates.size() || m_TimestepDataStates[index].write.count == 0) return;
+  for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
+    const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
+    if (!cls || !cls->m_TimestepData.IsActive(index)) continue;
+    const TRK::CParticleClassHorizontalData& data = cls->m_TimestepData[index];
+    if (data.m_Rows.empty()) continue;
+    CSQLStatement stmt;
+    const std::string text =
+        "DELETE FROM " + TrackDB::DataTableName(m_TrackRowID, c) + " WHERE _TimestepID=?1 AND _ParticleID=?2";
+    if (m_DB.Prepare(text, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
+    for (const TRK::CParticleClassHorizontalData::SRow& row : data.m_Rows) {
+      SQLParameter params[] = {SQLParameter(static_cast<int>(index + 1)), Int32(row.pid)};
+      m_DB.Bind(stmt, params, 2);
+      _StepDone(stmt, kFunction);
+      m_DB.Reset(stmt);
+    }
+    m_DB.Finalize(stmt);
+  }
+}
+
 void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
                                           ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTimestepData";
@@ -548,6 +570,9 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
     if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1)
       for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c)
         if (const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass) _WriteNewParticles(c, *cls);
+    // A timestep written again (a later merge brings rows to it) replaces
+    // the rows of its particles rather than adding a second row each.
+    if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1) _DeleteRowsRewritten(index);
     TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
     _InsertRowBlock(kFunction);
   } catch (...) {

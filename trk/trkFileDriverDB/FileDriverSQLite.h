@@ -139,6 +139,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Adds the particles of the class at position that joined its index map
   // since the particle table was last written.
   void _WriteNewParticles(std::size_t position, const TRK::CParticleClass& cls);
+  // Deletes the rows that a timestep written before holds of the particles
+  // about to be written at it again.
+  void _DeleteRowsRewritten(std::size_t index);
   // Fills tables with every class's particles by ascending number and
   // rewrites the particle tables that do not hold just these rows.
   void _WriteParticleTables(std::vector<std::vector<SParticleRow>>& tables);

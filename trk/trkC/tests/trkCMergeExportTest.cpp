@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "trk/trkBase/trkException.h"
+#include "trk/trkCore/Track.h"
 #include "trkCTestUtil.h"
 
 namespace {
@@ -40,9 +42,18 @@ int SetText(void* handle, int (*set)(void*, int, int, void*), int id, const std:
   return set(handle, id, static_cast<int>(text.size()), const_cast<char*>(text.c_str()));
 }
 
-// Fills a track just added to a file with the first classCount classes and
-// writes it time step by time step, as a model program does.
-void WriteTrack(void* track, size_t classCount) {
+// Which classes, particles and time steps of the whole a track holds: a part
+// of a run computed per source, per domain or per period.
+struct SPart {
+  unsigned classes = ~0u;    // bit c: class c
+  unsigned particles = ~0u;  // bit p: particle p of every class
+  int firstStep = 0;
+  int endStep = kSteps;
+};
+
+// Fills a track just added to a file with the first classCount classes (those
+// of the part) and writes it time step by time step, as a model program does.
+void WriteTrack(void* track, size_t classCount, const SPart& part = SPart()) {
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C00001, "merge test"), trkOK);
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C0000A, "LONG/LAT"), trkOK);
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
@@ -50,14 +61,20 @@ void WriteTrack(void* track, size_t classCount) {
   ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
   int expected = kSteps;
   ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
-  std::vector<int> numbers;
+  std::vector<int> numbers(classCount);
   for (size_t c = 0; c < classCount; ++c) {
+    if (!(part.classes >> c & 1u)) continue;
     void* cls = nullptr;
     int number = 0;
     ASSERT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
-    numbers.push_back(number);
+    numbers[c] = number;
     const std::string name = kClasses[c].name;
     ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, static_cast<int>(name.size()), name.c_str()), trkOK);
+    // Named, not numbered by its position: a part holds some of the classes.
+    const std::string description = name + " particles";
+    ASSERT_EQ(
+        trkSetParticleClassDetail(cls, 0x08C00002, static_cast<int>(description.size()), description.c_str()),
+        trkOK);
     for (const char* code : kClasses[c].codes) {
       void* variable = nullptr;
       int index = 0;
@@ -68,13 +85,14 @@ void WriteTrack(void* track, size_t classCount) {
     }
   }
   ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
-  for (int t = 0; t < kSteps; ++t) {
+  for (int t = part.firstStep; t < part.endStep; ++t) {
     char time[32];
     std::snprintf(time, sizeof time, "2024-03-01 %02d:%02d:00", t / 4, 15 * (t % 4));
     int index = -1;
     ASSERT_EQ(trkAddTimestep(track, time, t, &index), trkOK);
     for (size_t c = 0; c < classCount; ++c)
       for (int p = 0; p < kParticles; ++p) {
+        if (!(part.classes >> c & 1u) || !(part.particles >> p & 1u)) continue;
         if (t < kClasses[c].firstStep + p) continue;
         int pid = 0;
         ASSERT_EQ(trkAddParticle(track, numbers[c], static_cast<unsigned>(p + 1), 0, &pid), trkOK);
@@ -152,53 +170,92 @@ const SFormat kFormats[] = {
     {15, "statistics", "txt", true, false},
 };
 
+// Creates the file of the format in a fresh folder (the same for every
+// write: the statistics name their file), adds a track, fills it and
+// returns what the folder holds: every file's bytes, or for a format that
+// can be read, the track read back (its files hold the times of writing).
+template <typename Fill>
+std::map<std::string, std::string> WriteFormat(const fs::path& dir, const SFormat& format, Fill fill,
+                                               bool save = true) {
+  const fs::path folder = dir / "out";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string name = (folder / (std::string("out.") + format.extension)).string();
+  void* file = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  EXPECT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format.id, 0, &file), trkOK);
+  if (format.timeStampOption) {
+    int off = 0;
+    EXPECT_EQ(trkSetFileOption(file, 5, 0, &off), trkOK);
+  }
+  EXPECT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+  fill(track);
+  if (save) {
+    EXPECT_EQ(trkSaveTrack(track), trkOK);
+  }
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+  if (!format.readable) return Files(folder);
+  file = track = nullptr;
+  EXPECT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format.id, 1, 0, &file), trkOK);
+  EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+  std::map<std::string, std::string> read{{"track", track ? Dump(track) : std::string()}};
+  if (track) trkRelaseTrack(&track);
+  if (file) trkReleaseFile(&file);
+  return read;
+}
+
+// Writes the part of the track of classCount classes into a new database.
+void WriteDatabase(const std::string& name, size_t classCount, const SPart& part) {
+  void* file = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file), trkOK);
+  ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+  WriteTrack(track, classCount, part);
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&file), trkOK);
+}
+
+// Merges the stored track of the database into the target track; answers the
+// C interface's code, or with message set, calls the core itself and answers
+// the text of the exception it throws (empty when none).
+int MergeStored(void* target, const std::string& database, trkProgressCallback callback = nullptr,
+                std::string* message = nullptr) {
+  void* file = nullptr;
+  void* source = nullptr;
+  EXPECT_EQ(trkOpenFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 1, 0, &file), trkOK);
+  EXPECT_EQ(trkOpenTrack(file, 1, &source), trkOK);
+  int code = trkOK;
+  if (message) {
+    message->clear();
+    try {
+      static_cast<TRK::CTrack*>(target)->ImportTrack(*static_cast<TRK::CTrack*>(source), callback);
+    } catch (const trkException& e) {
+      *message = e.what();
+      code = trkUNDEFINED;
+    }
+  } else {
+    code = trkMergeTracks(&target, &source, callback);
+  }
+  EXPECT_EQ(trkRelaseTrack(&source), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+  return code;
+}
+
 class trkCMergeExport : public testing::TestWithParam<size_t> {
  protected:
   void SetUp() override {
     dir = trktest::TempDir("merge_export_" + std::to_string(GetParam()));
     database = (dir / "source.track").string();
-    void* file = nullptr;
-    void* track = nullptr;
-    int trackNo = 0;
-    ASSERT_EQ(trkCreateFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 0, &file), trkOK);
-    ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
-    WriteTrack(track, GetParam());
-    ASSERT_EQ(trkSaveTrack(track), trkOK);
-    ASSERT_EQ(trkRelaseTrack(&track), trkOK);
-    ASSERT_EQ(trkReleaseFile(&file), trkOK);
+    WriteDatabase(database, GetParam(), SPart());
   }
 
-  // Creates the file of the format in a fresh folder (the same for every
-  // write: the statistics name their file), adds a track, fills it and
-  // returns what the folder holds: every file's bytes, or for a format that
-  // can be read, the track read back (its files hold the times of writing).
   template <typename Fill>
   std::map<std::string, std::string> Write(const SFormat& format, Fill fill) {
-    const fs::path folder = dir / "out";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    const std::string name = (folder / (std::string("out.") + format.extension)).string();
-    void* file = nullptr;
-    void* track = nullptr;
-    int trackNo = 0;
-    EXPECT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format.id, 0, &file), trkOK);
-    if (format.timeStampOption) {
-      int off = 0;
-      EXPECT_EQ(trkSetFileOption(file, 5, 0, &off), trkOK);
-    }
-    EXPECT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
-    fill(track);
-    EXPECT_EQ(trkSaveTrack(track), trkOK);
-    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
-    EXPECT_EQ(trkReleaseFile(&file), trkOK);
-    if (!format.readable) return Files(folder);
-    file = track = nullptr;
-    EXPECT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format.id, 1, 0, &file), trkOK);
-    EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
-    std::map<std::string, std::string> read{{"track", track ? Dump(track) : std::string()}};
-    if (track) trkRelaseTrack(&track);
-    if (file) trkReleaseFile(&file);
-    return read;
+    return WriteFormat(dir, format, fill);
   }
 
   // The guide's export: the stored track merged into a new file of the format.
@@ -268,5 +325,139 @@ INSTANTIATE_TEST_SUITE_P(Classes, trkCMergeExport, testing::Values(size_t{2}, si
                          [](const testing::TestParamInfo<size_t>& info) {
                            return std::to_string(info.param);
                          });
+
+// A run computed in parts, merged one part after the other into a file of
+// each format: the file holds the whole run, as the whole written directly,
+// or, where the format has already written what the later part would write
+// again, the later merge is refused before anything is written.
+struct SSplit {
+  const char* name;
+  SPart first;
+  SPart second;
+};
+const SSplit kSplits[] = {
+    {"per source", SPart{0b001u}, SPart{0b110u}},
+    {"per domain", SPart{~0u, 0b011u}, SPart{~0u, 0b100u}},
+    {"per period", SPart{~0u, ~0u, 0, 3}, SPart{~0u, ~0u, 3, kSteps}},
+};
+
+// Whether the second merge is taken, per format (in the order of kFormats)
+// and split: formats that write as they go cannot add a class to the classes
+// they have written, write a time step twice, or go past the time steps their
+// written header states.
+const bool kJoined[][3] = {
+    {false, false, false},  // XML
+    {true, true, true},     // database
+    {true, true, true},     // KML (written at save)
+    {false, false, false},  // text table
+    {false, false, false},  // counts
+    {false, false, false},  // grd0 counts
+    {false, true, false},   // info report (classes and expected end in its header, totals at close)
+    {false, false, false},  // grd0 per particle
+    {true, true, true},     // statistics (written at save)
+};
+
+class trkCMergeParts : public testing::TestWithParam<size_t> {
+ protected:
+  void SetUp() override {
+    dir = trktest::TempDir("merge_parts_" + std::to_string(GetParam()));
+    first = (dir / "first.track").string();
+    second = (dir / "second.track").string();
+    const SSplit& split = kSplits[GetParam()];
+    WriteDatabase(first, 3, split.first);
+    WriteDatabase(second, 3, split.second);
+  }
+
+  fs::path dir;
+  std::string first;
+  std::string second;
+};
+
+TEST_P(trkCMergeParts, LaterMergeJoinsThePartsOrIsRefusedWithTheFileUnchanged) {
+  for (size_t f = 0; f < std::size(kFormats); ++f) {
+    const SFormat& format = kFormats[f];
+    SCOPED_TRACE(format.name);
+    const bool joined = kJoined[f][GetParam()];
+    const auto files = WriteFormat(dir, format, [&](void* track) {
+      ASSERT_EQ(MergeStored(track, first), trkOK);
+      if (joined) {
+        EXPECT_EQ(MergeStored(track, second), trkOK);
+        return;
+      }
+      const auto before = Files(dir / "out");
+      std::string message;
+      EXPECT_EQ(MergeStored(track, second, nullptr, &message), trkUNDEFINED);
+      EXPECT_NE(message.find("can not merge"), std::string::npos) << message;
+      EXPECT_NE(message.find("written"), std::string::npos) << message;
+      EXPECT_EQ(MergeStored(track, second), trkUNDEFINED);
+      EXPECT_EQ(Files(dir / "out"), before);
+    });
+    // Refused, the file is what the first part alone gives.
+    const auto expected =
+        joined ? WriteFormat(dir, format, [](void* track) { WriteTrack(track, 3); })
+               : WriteFormat(dir, format, [&](void* track) { EXPECT_EQ(MergeStored(track, first), trkOK); });
+    EXPECT_EQ(files, expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Splits, trkCMergeParts, testing::Values(size_t{0}, size_t{1}, size_t{2}),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                           std::string name = kSplits[info.param].name;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+// A part that brings time steps before the latest one the target holds is
+// refused in every format, before anything is written: files list their
+// steps in time order.
+TEST(trkCMergeOrder, EarlierPeriodAfterALaterOneIsRefused) {
+  const fs::path dir = trktest::TempDir("merge_order");
+  const std::string early = (dir / "early.track").string();
+  const std::string late = (dir / "late.track").string();
+  WriteDatabase(early, 3, SPart{~0u, ~0u, 0, 3});
+  WriteDatabase(late, 3, SPart{~0u, ~0u, 3, kSteps});
+  const SFormat& database = kFormats[1];
+  WriteFormat(dir, database, [&](void* track) {
+    ASSERT_EQ(MergeStored(track, late), trkOK);
+    std::string message;
+    EXPECT_EQ(MergeStored(track, early, nullptr, &message), trkUNDEFINED);
+    EXPECT_NE(message.find("before the latest timestep"), std::string::npos) << message;
+  });
+}
+
+// A merge cancelled part way leaves the target with every time step up to
+// the one it reached finalised and written; the merge reports after each
+// class at each step, so a cancel in the middle of a step leaves that step out.
+int g_cancelAt = 0;
+int g_report = 0;
+void CancelAt(int permille, bool* cancel, bool*) {
+  if (permille < 0) return;
+  if (++g_report == g_cancelAt) *cancel = true;
+}
+
+TEST(trkCMergeCancel, TargetHoldsEveryStepUpToTheOneReached) {
+  const fs::path dir = trktest::TempDir("merge_cancel");
+  const std::string database = (dir / "whole.track").string();
+  WriteDatabase(database, 3, SPart());
+  struct {
+    int cancelAt;  // report (3 per step: one per class)
+    int steps;     // steps the target holds
+  } const cases[] = {{3, 1}, {9, 3}, {10, 3}, {14, 4}};
+  for (const SFormat& format : {kFormats[0], kFormats[3], kFormats[5]}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(format.name) + " cancelled at report " + std::to_string(c.cancelAt));
+      g_cancelAt = c.cancelAt;
+      g_report = 0;
+      // Not saved: a save would write the steps the merge did not reach.
+      const auto files = WriteFormat(
+          dir, format, [&](void* track) { EXPECT_EQ(MergeStored(track, database, &CancelAt), trkUNDEFINED); },
+          false);
+      const auto expected = WriteFormat(dir, format, [&](void* track) {
+        WriteTrack(track, 3, SPart{~0u, ~0u, 0, c.steps});
+      });
+      EXPECT_EQ(files, expected);
+    }
+  }
+}
 
 }  // namespace
