@@ -196,4 +196,21 @@ bool WriteEmf(CTqChart& chart, CDC* reference, const std::filesystem::path& path
   return true;
 }
 
+bool RecordLegendSample(CTqEnhancedMetafile& sample, const std::function<void(CDC& dc)>& paint) {
+  CMetaFileDC dc;
+  if (!dc.CreateEnhanced(nullptr, nullptr, nullptr, nullptr)) return false;
+  // The white box makes the picture's frame the whole box, not only the symbol's ink.
+  dc.FillSolidRect(0, 0, kSampleWidth, kSampleHeight, RGB(255, 255, 255));
+  paint(dc);
+  HENHMETAFILE metafile = dc.Close();
+  if (!metafile) return false;
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(metafile, 0, nullptr));
+  const bool ok =
+      !bytes.empty() &&
+      GetEnhMetaFileBits(metafile, static_cast<UINT>(bytes.size()), bytes.data()) == bytes.size() &&
+      sample.Read(bytes.data(), static_cast<unsigned int>(bytes.size())) == 1;
+  DeleteEnhMetaFile(metafile);
+  return ok;
+}
+
 }  // namespace tqdemo

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "TqChart/foundation/TqPalette.h"
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqEnhancedMetafile.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
 #include "TqChart/mapbase/TqZOverlay.h"
 #include "platform/gdi/DC.h"
@@ -110,6 +112,14 @@ void ReportPlotScale(CTqChart& chart, const std::filesystem::path& path);
 bool WritePdf(CTqChart& chart, const std::filesystem::path& path);
 // The chart recorded as an enhanced metafile, measured on the reference DC.
 bool WriteEmf(CTqChart& chart, CDC* reference, const std::filesystem::path& path);
+
+// A symbol legend's sample of a symbol its point and line samples cannot show (a symbol filled and
+// framed in two colours, an area): a picture the legend fits into its sample box, which is 2 by
+// 1.2 units of the legend's text height. paint draws it in pixels on a white box kSampleWidth by
+// kSampleHeight with its top left corner at (0, 0). False when it could not be recorded.
+constexpr int kSampleWidth = 100;
+constexpr int kSampleHeight = 60;
+bool RecordLegendSample(CTqEnhancedMetafile& sample, const std::function<void(CDC& dc)>& paint);
 
 }  // namespace tqdemo
 

@@ -179,8 +179,8 @@ void FiniteVolumeScene(CSceneOutput& output) {
   CTqChart chart;
   CTqRectangle area;
   data.GetDataArea(&area);
-  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString("m"), CString("m"), 0,
-               0);
+  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString("m"), CString("m"),
+               0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   SetAxisTitles(chart, "Easting", "Northing");
   chart.SetTitle(CString("Salinity and currents at ebb tide in a bay (finite volumes)"));
@@ -197,6 +197,15 @@ void FiniteVolumeScene(CSceneOutput& output) {
   overlay->GetCurrentPalette()->SetTitle("Salinity (PSU)");
   // The saltiest cells pass 32 PSU: the highest class says "Above 29".
   OpenTopClass(overlay->GetCurrentPalette(), 40.0f);
+  // The classes lightened by two fifths towards white: the black arrows show on the darkest too.
+  if (CTqPalette* classes = overlay->GetCurrentPalette()) {
+    for (int i = 0; i < classes->GetColorCount(); ++i) {
+      const COLORREF c = (*classes)[i];
+      const auto lighter = [](int v) { return v + (255 - v) * 2 / 5; };
+      (*classes)[i] = RGB(lighter(GetRValue(c)), lighter(GetGValue(c)), lighter(GetBValue(c)));
+    }
+    overlay->UpdatePalette(1);  // the brushes of the new colours
+  }
   overlay->SetSmoothEdge(0);
   overlay->SetShadingColorType(CTqImage::CopyColorsWithTransparancy);
   overlay->SetLineColor(CTqIMapOverlay::Border, RGB(90, 60, 20));
@@ -220,6 +229,8 @@ void FiniteVolumeScene(CSceneOutput& output) {
 
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(overlay->GetCurrentPalette());
+  // The cells without a value are the flats fallen dry: the row of their colour says so.
+  legend->OverrideUndefinedValueText("Dry");
   legend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);  // shares the band with the arrow legend
   chart.AddOverlay(legend);
   legend->SetDataValid(1);

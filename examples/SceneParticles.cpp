@@ -289,8 +289,11 @@ void ParticleScene(CSceneOutput& output) {
   gridOverlay->UpdateAxisLabels(1);
   SetAxisTitles(chart, "Distance east", "Distance north");
   gridOverlay->SetShadingType(CTqIMapOverlay::BoxContour);
-  // Fixed class limits at round values for both shadings.
-  gridOverlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 8, 0, 0.0, 0.2);
+  // Fixed class limits at round values for both shadings. The current is the ground: pale blues
+  // from near white to a light steel blue, so that the drifters' colours, the dark tracks and
+  // the frames of the drifters keep their contrast on every class.
+  COLORREF pale[2] = {RGB(160, 185, 215), RGB(246, 249, 252)};
+  gridOverlay->CreatePalette(pale, 2, 8, 0, 0.0, 0.2);
   gridOverlay->GetCurrentPalette()->SetTitle("Current speed (m/s)");
   gridOverlay->GetCurrentPalette()->ShowTopmostValue(1);
 
@@ -299,7 +302,9 @@ void ParticleScene(CSceneOutput& output) {
   chart.AddOverlay(tracks);
   tracks->SetData(&particles);
   tracks->SelectClassByName("Drifters");
-  tracks->GetTrackStyle()->SetColor(RGB(40, 40, 40));
+  // Mid grey and thin: where the whole run's tracks cross and crowd, each still shows.
+  tracks->GetTrackStyle()->SetColor(RGB(110, 110, 110));
+  tracks->GetTrackStyle()->SetThicknessIn_mm(0.15f);
   tracks->SetTrackLength(CTqParticleTrackOverlay::E_CURRENT_TSTEP_WITH_TAIL, 8);
   tracks->SetCurrentTimeStep(kSteps - 1);
 
@@ -309,7 +314,10 @@ void ParticleScene(CSceneOutput& output) {
   drifters->SetData(&particles);
   drifters->SelectClassByName("Drifters");
   drifters->SelectColorVariable(2);
-  drifters->CreatePalette(CTqZOverlay::Rainbow, 6, 0, 0.05, 0.2);
+  // Strong warm and dark colours, fast to slow, none of them a blue of the ground.
+  COLORREF speedColours[6] = {RGB(30, 30, 30),  RGB(120, 40, 170), RGB(200, 0, 150),
+                              RGB(230, 40, 30), RGB(255, 140, 0),  RGB(255, 215, 0)};
+  drifters->CreatePalette(speedColours, 6, 6, 0, 0.05, 0.2);
   drifters->GetCurrentPalette()->SetTitle("Drifter speed (m/s)");
   drifters->GetCurrentPalette()->ShowTopmostValue(1);
   drifters->GetParticleStyle()->SetColor(RGB(0, 0, 0));

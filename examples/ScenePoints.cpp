@@ -5,7 +5,9 @@
 // The stations come from an encrypted scatter file ("stations.exyz",
 // encrypted with TqEncrypt as the suite ships such files, a name after each
 // station's numbers): they are drawn as scatter points coloured by their
-// depth, and annotated with their depth from the same file read as XYZ data.
+// depth and labelled with their text, the name and the depth to the
+// decimetre the file holds; the same file read as XYZ data marks each with a
+// cross.
 // The map keeps one scale on both axes; a colour legend and a symbol legend
 // explain it: "stations.png" and "stations.pdf".
 #include <algorithm>
@@ -55,10 +57,10 @@ const SStation kStations[] = {
     {kWest + 1200, kSouth + 4300, "Mussel Bank"},        {kWest + 7800, kSouth + 700, "Outer Mark"},
     {kWest + 7400, kSouth + 3700, "Harbour Entrance"},
 };
-// The annotation beside a station, "Depth = 12.300000 [m]": about 3.6 km by
+// The label beside a station, "Buoy North Channel, 12.3 m": about 4.3 km by
 // 0.6 km on the printed page, where the text is largest against the map, and
 // room for the soundings above and below.
-constexpr double kLabelWidth = 3600.0, kLabelHalfHeight = 450.0;
+constexpr double kLabelWidth = 4300.0, kLabelHalfHeight = 450.0;
 
 // Whether a sounding would lie under a station's annotation: those are left
 // out, as a chart leaves the soundings out under its labels.
@@ -112,12 +114,14 @@ bool WriteCoast(const std::string& path) {
   return bool(out);
 }
 
-// "x y depth name" lines, encrypted with the point-file password.
+// "x y depth text" lines, encrypted with the point-file password. The text is the station's name
+// and its depth as the file holds it, to the decimetre.
 bool WriteStations(const std::string& path) {
   std::string text;
   char line[128];
   for (const SStation& s : kStations) {
-    std::snprintf(line, sizeof line, "%.1f %.1f %.1f %s\n", s.x, s.y, Depth(s.x, s.y), s.name);
+    const double depth = Depth(s.x, s.y);
+    std::snprintf(line, sizeof line, "%.1f %.1f %.1f %s, %.1f m\n", s.x, s.y, depth, s.name, depth);
     text += line;
   }
   CTqEncrypt encrypt;
@@ -139,12 +143,9 @@ void PointScene(CSceneOutput& output) {
       !stationValues.ReadXYZfromTextFile(stationFile.c_str()))
     return output.Fail("cannot read the point files");
 
-  // The station and land samples of the symbol legend; they outlive the chart.
-  const COLORREF landColour = RGB(214, 200, 160);
-  CTqPointPresentation stationSample(CTqChartDef::E_SQUARE, 2.5f, CTqPointPresentation::E_POINT_TRANSPARENT,
-                                     "", "", RGB(200, 0, 0), 1);
-  CTqPointPresentation landSample(CTqChartDef::E_SQUARE, 2.5f, CTqPointPresentation::E_POINT_COLOR_FILLED, "",
-                                  "", landColour, 1);
+  // The station symbol: a square of the depth's colour framed in red, under a red cross.
+  const COLORREF landColour = RGB(214, 200, 160), stationColour = RGB(200, 0, 0);
+  constexpr float kStationMm = 2.5f;
 
   CDemoWindow window;
   CTqChart chart;
@@ -191,28 +192,24 @@ void PointScene(CSceneOutput& output) {
   shore->SetPolygonStyle(CTqSegmentPresentation::E_LINE_POLY_COLOR_FILLED);
   shore->SetColor(landColour);
 
-  // Stations: squares coloured by their depth, framed in red.
+  // Stations: squares coloured by their depth, framed in red, labelled with their text.
   auto* marks = new CTqScatterOverlay();
   chart.AddOverlay(marks);
   marks->SetScatterData(&stations);
   marks->CreatePalette(CTqZOverlay::Light2DarkBlue, classes, 1, 0.0, classes * kDepthClass);
-  marks->SetDisplayType(CTqScatterOverlay::E_FRAME_POINTS);
-  marks->GetPointStyle()->SetSizeIn_mm(stationSample.GetSizeIn_mm());
-  marks->GetPointStyle()->SetColor(stationSample.GetColor());
+  marks->SetDisplayType(CTqScatterOverlay::E_LABELLED_POINTS);
+  marks->GetPointStyle()->SetSizeIn_mm(kStationMm);
+  marks->GetPointStyle()->SetColor(stationColour);
 
-  // The same stations read as XYZ data (a name is no number and is left out):
-  // their depth beside them, with its label and unit.
+  // The same stations read as XYZ data (the text is no number and is left out): a red cross on
+  // each. Its annotations stay off: they would write the depth with six decimals over the label.
   auto* values = new CTqXYZOverlay();
   chart.AddOverlay(values);
   values->SetData(&stationValues);
   values->EnablePalette(0);
   values->GetPointStyle()->SetPointType(CTqChartDef::E_CROSS);
-  values->GetPointStyle()->SetSizeIn_mm(2.5f);
-  values->GetPointStyle()->SetColor(RGB(200, 0, 0));
-  values->SetAnnotationParameters(CTqXYZOverlay::E_ANNOTATION_LABEL_VALUE, 1,
-                                  CTqXYZOverlay::E_ANNOTATION_ALIGNED, CTqChart::E_TEXTLIST_CENTER,
-                                  RGB(0, 0, 0));
-  values->SetAnnotations({CTqXYZOverlay::CAnnotation("", "Depth", 2)});
+  values->GetPointStyle()->SetSizeIn_mm(kStationMm);
+  values->GetPointStyle()->SetColor(stationColour);
 
   // Beside the map: the depth classes, and below them what the symbols are.
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
@@ -220,6 +217,37 @@ void PointScene(CSceneOutput& output) {
   legend->SetDrawDeleteValue(0);  // every sounding has a depth
   chart.AddOverlay(legend);
   legend->SetDataValid(1);
+  // The legend's samples as the map draws them: the station symbol (filled with a middle depth
+  // class) and a patch of land. Its point samples would show two small symbols of one colour. The
+  // legend draws them only while the chart is drawn below.
+  CTqEnhancedMetafile stationSample, landSample;
+  const CTqPalette* depths = marks->GetCurrentPalette();
+  const COLORREF middle = depths->GetColorCount() > 0 ? depths->GetRgbData()[depths->GetColorCount() / 2] : 0;
+  const int half = kSampleHeight * 2 / 5, cx = kSampleWidth / 2, cy = kSampleHeight / 2;
+  const bool recorded = RecordLegendSample(stationSample,
+                                           [&](CDC& dc) {
+                                             CPen frame(PS_SOLID, 5, stationColour);
+                                             CBrush fill(middle);
+                                             CPen* oldPen = dc.SelectObject(&frame);
+                                             CBrush* oldBrush = dc.SelectObject(&fill);
+                                             dc.Rectangle(cx - half, cy - half, cx + half, cy + half);
+                                             dc.MoveTo(cx - half, cy - half);
+                                             dc.LineTo(cx + half, cy + half);
+                                             dc.MoveTo(cx - half, cy + half);
+                                             dc.LineTo(cx + half, cy - half);
+                                             dc.SelectObject(oldPen);
+                                             dc.SelectObject(oldBrush);
+                                           }) &&
+                        RecordLegendSample(landSample, [&](CDC& dc) {
+                          CPen frame(PS_SOLID, 1, landColour);
+                          CBrush fill(landColour);
+                          CPen* oldPen = dc.SelectObject(&frame);
+                          CBrush* oldBrush = dc.SelectObject(&fill);
+                          dc.Rectangle(8, 8, kSampleWidth - 8, kSampleHeight - 8);
+                          dc.SelectObject(oldPen);
+                          dc.SelectObject(oldBrush);
+                        });
+  if (!recorded) return output.Fail("cannot record the legend's samples");
   auto* symbols = new CTqSymbolLegendOverlay("Map symbols", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   symbols->AddSymbol(&stationSample, "Station, filled by depth");
   symbols->AddSymbol(&landSample, "Land");

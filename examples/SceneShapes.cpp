@@ -113,12 +113,27 @@ void ShapesScene(CSceneOutput& output) {
     if (!data->ReadShapeAndDbfFile((base + ".shp").c_str(), "NAME"))
       return output.Fail("cannot read " + base + ".shp");
 
-  // The samples of the legend's areas; they outlive the chart.
-  const COLORREF landColour = RGB(214, 200, 160);
-  CTqPointPresentation landSample(CTqChartDef::E_SQUARE, 2.5f, CTqPointPresentation::E_POINT_COLOR_FILLED, "",
-                                  "", landColour, 1);
-  CTqPointPresentation highlightSample(CTqChartDef::E_SQUARE, 2.5f,
-                                       CTqPointPresentation::E_POINT_COLOR_FILLED, "", "", RGB(255, 0, 0), 1);
+  // The samples of the legend's areas: a patch of each area as the map draws it, filled or
+  // outlined (the legend's point samples are two small symbols and its line samples a line, which
+  // would read as a dotted line or a border). They outlive the chart.
+  const COLORREF landColour = RGB(214, 200, 160), zoneColour = RGB(0, 110, 60);
+  CTqEnhancedMetafile landSample, highlightSample, zoneSample;
+  const auto patch = [](COLORREF fill, COLORREF outline, bool filled) {
+    return [=](CDC& dc) {
+      CPen pen(PS_SOLID, 4, outline);
+      CBrush brush(fill);
+      CPen* oldPen = dc.SelectObject(&pen);
+      CGdiObject* oldBrush =
+          filled ? dc.SelectObject(static_cast<CGdiObject*>(&brush)) : dc.SelectStockObject(NULL_BRUSH);
+      dc.Rectangle(8, 8, kSampleWidth - 8, kSampleHeight - 8);
+      dc.SelectObject(oldPen);
+      dc.SelectObject(oldBrush);
+    };
+  };
+  if (!RecordLegendSample(landSample, patch(landColour, landColour, true)) ||
+      !RecordLegendSample(highlightSample, patch(RGB(255, 0, 0), zoneColour, true)) ||
+      !RecordLegendSample(zoneSample, patch(zoneColour, zoneColour, false)))
+    return output.Fail("cannot record the legend's samples");
 
   CDemoWindow window;
   CTqChart chart;
@@ -147,7 +162,7 @@ void ShapesScene(CSceneOutput& output) {
 
   // The zones: outlined, labelled in dark green; the one named "Harbour" is
   // filled red, and the others are left unfilled while one is highlighted.
-  auto* zoneLayer = new CTqShapeOverlay(0.3f, RGB(0, 110, 60));
+  auto* zoneLayer = new CTqShapeOverlay(0.3f, zoneColour);
   zoneLayer->SetOverlayTitle(CString(zones.GetFileName(0)));
   zoneLayer->GetPolygonStyle()->SetTextColor(RGB(0, 60, 30));
   zoneLayer->GetPolygonStyle()->SetTextColorStyle(1);
@@ -164,7 +179,7 @@ void ShapesScene(CSceneOutput& output) {
   // The legend: a sample of each layer, drawn with the layer's own style.
   auto* legend = new CTqSymbolLegendOverlay("Layers", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->AddSymbol(&highlightSample, "Highlighted zone");
-  legend->AddSymbol(zoneLayer->GetPolygonStyle(), "Zone (zones.shp)");
+  legend->AddSymbol(&zoneSample, "Zone (zones.shp)");
   legend->AddSymbol(coastLayer->GetPolylineStyle(), "Coastline (coastline.shp)");
   legend->AddSymbol(&landSample, "Land (land.shp)");
   chart.AddOverlay(legend);

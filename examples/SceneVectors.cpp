@@ -14,6 +14,7 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
 #include "TqChart/geo/TqRefVectorOverlay.h"
+#include "TqChart/geo/TqSymbolLegendOverlay.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridData.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridOverlay.h"
 #include "TqChart/grids/Tq2DOrthoRotatedFlowPathOverlay.h"
@@ -78,7 +79,7 @@ void CurrentScene(CSceneOutput& output) {
   chart.Create(&window, CTqChart::E_XY_FIXED_ASPECT_PLOT, x.front(), y.front(), x.back(), y.back(),
                CString("m"), CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
-  SetAxisTitles(chart, "x", "y");
+  SetAxisTitles(chart, "Distance east", "Distance north");
   chart.SetTitle(CString("Currents around a basin"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
@@ -108,7 +109,7 @@ void CurrentScene(CSceneOutput& output) {
   chart.AddOverlay(legend);
   legend->SynchronizeDisplayStyle(arrows);
   // The vector overlays know no quantity; naming it writes its unit under the arrow.
-  legend->SetQtyItem(100002);  // current speed
+  legend->SetQtyItem(100002);           // current speed
   legend->SetStackAttachedOverlays(1);  // below the depth legend
   legend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
   legend->SetDataValid(1);
@@ -182,10 +183,10 @@ void FlowPathScene(CSceneOutput& output) {
   grid.GetDataArea(&area);
   CDemoWindow window;
   CTqChart chart;
-  chart.Create(&window, CTqChart::E_XY_FIXED_ASPECT_PLOT, area.x0, area.y0, area.x1, area.y1,
-               CString("m"), CString("m"), 0, 0);
+  chart.Create(&window, CTqChart::E_XY_FIXED_ASPECT_PLOT, area.x0, area.y0, area.x1, area.y1, CString("m"),
+               CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
-  SetAxisTitles(chart, "x", "y");
+  SetAxisTitles(chart, "Distance east", "Distance north");
   chart.SetTitle(CString("Flow paths on a grid turned by 20 degrees"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
@@ -212,6 +213,43 @@ void FlowPathScene(CSceneOutput& output) {
   paths->SetMaxNumberOfDirectionArrows(20, 15);
   paths->EnableDownstreamIndicator(1);
   paths->SetIndicatorSize(CTq2DOrthoRotatedFlowPathOverlay::E_DOWNSTREAM_INDICATOR, 1.6f);
+  // Below the colour legend, what the lines and the diamonds are, drawn as the map draws them: a
+  // path with its direction arrow, an outlet's white diamond.
+  CTqEnhancedMetafile pathSample, outletSample;
+  const int cy = kSampleHeight / 2;
+  const bool recorded = RecordLegendSample(pathSample,
+                                           [&](CDC& dc) {
+                                             CPen pen(PS_SOLID, 5, RGB(0, 0, 0));
+                                             CBrush fill(RGB(0, 0, 0));
+                                             CPen* oldPen = dc.SelectObject(&pen);
+                                             CBrush* oldBrush = dc.SelectObject(&fill);
+                                             dc.MoveTo(4, cy);
+                                             dc.LineTo(kSampleWidth - 4, cy);
+                                             const POINT head[3] = {{62, cy}, {42, cy - 12}, {42, cy + 12}};
+                                             dc.Polygon(head, 3);
+                                             dc.SelectObject(oldPen);
+                                             dc.SelectObject(oldBrush);
+                                           }) &&
+                        RecordLegendSample(outletSample, [&](CDC& dc) {
+                          CPen pen(PS_SOLID, 3, RGB(0, 0, 0));
+                          CBrush fill(RGB(255, 255, 255));
+                          CPen* oldPen = dc.SelectObject(&pen);
+                          CBrush* oldBrush = dc.SelectObject(&fill);
+                          const int x = kSampleWidth / 2, r = kSampleHeight / 3;
+                          const POINT diamond[4] = {{x, cy - r}, {x + r, cy}, {x, cy + r}, {x - r, cy}};
+                          dc.Polygon(diamond, 4);
+                          dc.SelectObject(oldPen);
+                          dc.SelectObject(oldBrush);
+                        });
+  if (!recorded) return output.Fail("cannot record the legend's samples");
+  auto* symbols = new CTqSymbolLegendOverlay("Drainage", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  symbols->AddSymbol(&pathSample, "Flow path of 12 or more cells");
+  symbols->AddSymbol(&outletSample, "Outlet");
+  symbols->SetStackAttachedOverlays(1);
+  legend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+  symbols->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+  chart.AddOverlay(symbols);
+  symbols->SetDataValid(1);
 
   const auto png = output.Path("flow-paths.png");
   output.Report(WritePng(chart, png), png);

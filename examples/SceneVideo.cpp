@@ -1,15 +1,18 @@
 // The video scene: an equidistant grid whose surface changes from step to
 // step (a hill circling a hollow while a wave runs across), written as a data
-// file "video-grid.grd2" of 30 time steps; each step is read back, shaded
-// through a fixed palette with isolines, drawn in a split window of a view and
+// file "video-grid.grd2" of 30 time steps ten minutes apart on a calendar
+// axis; each step is read back, shaded through a fixed palette with isolines,
+// titled with its date and time, drawn in a split window of a view and
 // recorded as one frame of "video.avi" (12 frames per second). The first
 // frame is also written as "video-first.png".
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "DemoScene.h"
+#include "TqChart/foundation/datetime/TqDateTime.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/frame/TqHomeVideo.h"
 #include "TqChart/frame/TqInitChart.h"
@@ -47,7 +50,7 @@ bool WriteGridFile(const std::string& path) {
   GrdHeader* header = nullptr;
   if (grdHeaderCreate(2, "tqdemo video grid", "tqdemo", 1, 1, 1, &header) != 0 || !header) return false;
   grdSetDeleteValFloat(header, -1e-35f);
-  grdSetEqTimeAxis(header, 1400, 0, 600, 0);
+  grdSetEqCalendarAxis(header, "2026-06-01", "06:00:00", 1400, 0, 600, 0);
   grdSetItemInfo(header, grdItemD(header, 1), 100000, "Surface level", 1000, XFIO_FLOAT);
   grdSetItemAxisEqD2(grdItemD(header, 1), 1000, kGridJ, kGridK, 0, 0, 100, 100);
   xfioFile* file = nullptr;
@@ -63,6 +66,33 @@ bool WriteGridFile(const std::string& path) {
   return ok;
 }
 
+// The title of each step: the time the file gives it, from the origin of its calendar axis and
+// the step's length, "Surface level on 2026-06-01 at 06:10". Empty when the file has no such axis.
+std::vector<std::string> StepTitles(const std::string& path) {
+  std::vector<std::string> titles;
+  GrdHeader* header = nullptr;
+  xfioFile* file = nullptr;
+  const char *date = nullptr, *time = nullptr;
+  int32_t unit = 0;
+  double start = 0, step = 0;
+  int steps = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (grdFileRead(path.c_str(), &header, &file) == 0 &&
+      grdGetEqCalendarAxis(header, &date, &time, &unit, nullptr, &start, &step, &steps, nullptr) == 0 &&
+      unit == 1400 && std::sscanf(date, "%d-%d-%d", &year, &month, &day) == 3 &&
+      std::sscanf(time, "%d:%d:%d", &hour, &minute, &second) == 3)
+    for (int n = 0; n < steps; ++n) {
+      CTqDateTime at(year, month, day, hour, minute, second, 0);
+      at.IncSecond(static_cast<int>(std::lround(start + n * step)));
+      char title[64];
+      std::snprintf(title, sizeof title, "Surface level on %04d-%02d-%02d at %02d:%02d", at.GetYear(),
+                    at.GetMonth(), at.GetDay(), at.GetHour(), at.GetMinute());
+      titles.push_back(title);
+    }
+  if (file) grdFileClose(header, &file);
+  grdHeaderDestroy(&header);
+  return titles;
+}
+
 void VideoScene(CSceneOutput& output) {
   const auto gridFile = output.Path("video-grid.grd2");
   output.Report(WriteGridFile(gridFile.string()), gridFile);
@@ -70,8 +100,11 @@ void VideoScene(CSceneOutput& output) {
   // A view holding one split window, as a host would show the chart.
   CWnd view;
   view.Create(nullptr, "tqdemo video", WS_VISIBLE, CRect(0, 0, kVideoWidth, kVideoHeight), nullptr, 0);
+  const std::vector<std::string> titles = StepTitles(gridFile.string());
+  if (titles.size() != static_cast<size_t>(kSteps))
+    return output.Fail("no time steps in " + gridFile.string());
   CTqInitChart parameters(CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5, 1, "", "");
-  parameters.SetTitle(1, "Surface level, step by step");
+  parameters.SetTitle(1, titles[0].c_str());
   parameters.EnableGridlines(0);
   CTqSplitWndManager manager;
   manager.Create(&view, CTqSplitWndManager::E_TILE_ONE, &parameters);
@@ -114,6 +147,7 @@ void VideoScene(CSceneOutput& output) {
   for (int step = 0; step < kSteps; ++step) {
     if (step > 0 && !grid.ReadDynamicItem(gridFile.c_str(), 1, step)) break;
     overlay->SetGridData(&grid);
+    chart->SetTitle(titles[static_cast<size_t>(step)].c_str());
     dc.FillSolidRect(&frame, RGB(255, 255, 255));
     // Each frame is laid out for the DC it is drawn on, as for a printed page.
     manager.SizeAndDraw(&dc, frame, frame, 1);

@@ -1,6 +1,7 @@
 #include "TqChart/grids/Tq2DOrthoRotatedFlowPathOverlay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <utility>
 #include <vector>
@@ -160,6 +161,20 @@ void CTq2DOrthoRotatedFlowPathOverlay::DrawFlowPath(CDC* dc) {
   CTqPolyLineSet set(dc);
   std::vector<Mark> arrows, outlets;
   std::set<std::pair<int, int>> arrowCells;
+  // Arrows of neighbouring arrow cells can meet where paths gather, around a pit most of all: an
+  // arrow closer than three arrow sizes to one already placed is left out, so that the heads do
+  // not pile up into a blot.
+  const double gap =
+      dc ? 3.0 * HiMetric2DevPoints(dc, static_cast<int>(m_indicatorSize[0] * 100.0f + 0.5f)) : 0.0;
+  std::vector<std::pair<int, int>> arrowPixels;
+  const auto apart = [&](double x, double y) {
+    int px = 0, py = 0;
+    GetPixels(x, y, &px, &py);
+    for (const auto& [ax, ay] : arrowPixels)
+      if (std::hypot(double(px - ax), double(py - ay)) < gap) return false;
+    arrowPixels.push_back({px, py});
+    return true;
+  };
   for (int k = k0; k <= k1; ++k)
     for (int j = j0; j <= j1; ++j) {
       const ULONG code = (*codes)(j, k);
@@ -172,7 +187,7 @@ void CTq2DOrthoRotatedFlowPathOverlay::DrawFlowPath(CDC* dc) {
         double py[2] = {(ys[k] + ys[k + 1]) * 0.5, (ys[tk] + ys[tk + 1]) * 0.5};
         grid->RotateVector(pivotX, pivotY, px, py, 2);
         if (AddLine(set, px[0], py[0], px[1], py[1], 1) && m_direction &&
-            arrowCells.insert({j / sx, k / sy}).second)
+            arrowCells.insert({j / sx, k / sy}).second && apart((px[0] + px[1]) / 2, (py[0] + py[1]) / 2))
           arrows.push_back({(px[0] + px[1]) / 2, (py[0] + py[1]) / 2, r - 90.0 + 45.0 * (direction - 1)});
       } else if (direction == CTq2DOrthoRotatedFlowPathData::E_OUTLET && m_downstreamIndicator) {
         double px = (xs[j] + xs[j + 1]) * 0.5, py = (ys[k] + ys[k + 1]) * 0.5;

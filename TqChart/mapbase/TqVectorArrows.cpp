@@ -18,6 +18,12 @@ CTqVectorArrowPass::CTqVectorArrowPass(CTqIVectorOverlay* overlay, CDC* dc)
 CTqVectorArrowPass::~CTqVectorArrowPass() { Finish(); }
 
 void CTqVectorArrowPass::Add(double x0, double y0, double x1, double y1, double length) {
+  // An arrow with an end beyond the view would be cut by the frame: without its head or its tail
+  // it shows neither its direction nor its length, and it is left out.
+  const double factor = m_limitOn && length > m_limit ? m_limit / length : 1.0;
+  if (!m_overlay->InsideView(x0, y0, nullptr) ||
+      !m_overlay->InsideView(x0 + (x1 - x0) * factor, y0 + (y1 - y0) * factor, nullptr))
+    return;
   if (m_limitOn && length > m_limit) {
     m_exceeding.emplace_back(x0, y0, x1, y1, m_limit / length);
     return;

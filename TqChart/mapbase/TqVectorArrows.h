@@ -3,7 +3,9 @@
 // CTqVectorArrowPass draws the arrows of one pass of a vector overlay: arrows
 // within the overlay's length limit go straight to the chart with the pen of
 // normal vectors; longer ones are cut to the limit, kept, and drawn after all
-// others with the pen of exceeding vectors, so the pen changes only twice.
+// others with the pen of exceeding vectors, so the pen changes only twice. An
+// arrow that would not lie whole in the view is left out: the frame would cut
+// its head or its tail.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,7 @@
 #include "TqChart/timeseries/TqTSDirOverlay.h"
 
+#include <algorithm>
+
 #include "TqChart/foundation/TqPointSetStyle.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
@@ -80,11 +82,20 @@ int CTqTSDirOverlay::DrawArrowSet(CDC* dc, double* times, double* values, int co
     }
   CTqRectangle view;
   GetView(&view);
-  int px0 = 0, py0 = 0;
+  int px0 = 0, py0 = 0, px1 = 0, py1 = 0;
   GetPixels(view.x0, view.y0, &px0, &py0);
+  GetPixels(view.x1, view.y0, &px1, &py1);
   double rowX = 0.0, rowY = 0.0;
   GetWorldCoords(px0, py0 - rowDistance, &rowX, &rowY);
   const float size = style->presentation ? style->presentation->GetSizeIn_mm() : 0.0f;
+  // An arrow is centred on its time and may point along the row: one whose half length reaches
+  // past the view's left or right side would be drawn across the axis there, and is left out.
+  const int half = HiMetric2DevPoints(dc, static_cast<int>(size * 50.0f + 0.5f));
+  const auto fits = [&](double time) {
+    int px = 0, py = 0;
+    GetPixels(time, rowY, &px, &py);
+    return px - std::min(px0, px1) >= half && std::max(px0, px1) - px >= half;
+  };
   int result = 0;
   int next = offset;
   int drawn = 0;
@@ -96,7 +107,7 @@ int CTqTSDirOverlay::DrawArrowSet(CDC* dc, double* times, double* values, int co
       int px = 0, py = 0;
       GetPixels(times[i], rowY, &px, &py);
       const int d = px - px0;
-      if (d < next) continue;
+      if (d < next || !fits(times[i])) continue;
       if (DrawDirectionArrow(dc, times[i], rowY, angle, size, 1)) result = 1;
       ++drawn;
       next = drawn * spacing + offset;
@@ -104,7 +115,7 @@ int CTqTSDirOverlay::DrawArrowSet(CDC* dc, double* times, double* values, int co
         ++drawn;
         next += spacing;
       }
-    } else if (DrawDirectionArrow(dc, times[i], rowY, angle, size, 1)) {
+    } else if (fits(times[i]) && DrawDirectionArrow(dc, times[i], rowY, angle, size, 1)) {
       result = 1;
     }
   }

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -291,6 +292,14 @@ void ExpectAxisTitles(const SPrintedPage& printed, const std::string& horizontal
   EXPECT_GE(units, 2) << "the unit [" << unit << "] on both axes";
 }
 
+// A number written to a tenth: "12.3".
+bool IsDecimetres(const std::string& text) {
+  const size_t dot = text.find('.');
+  return dot != std::string::npos && dot > 0 && dot + 2 == text.size() &&
+         std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; });
+}
+
 // A map keeps one scale on both axes: its frame has the shape of the area it shows.
 void ExpectMapShape(const SBox& frame, double worldWidth, double worldHeight) {
   ASSERT_TRUE(frame.Found());
@@ -368,9 +377,10 @@ TEST(ScenePictures, GridIsolinesStayOffLand) {
 
 // The point scene as a reader sees it: a map with one scale on both axes in
 // the picture and on the printed page, axis titles with their unit, no word
-// off the page or cut by the plot's frame, and each station's annotation
-// whole inside the plot with no sounding printed over it. The printed page
-// is the harder case: its text is larger against the map than the picture's.
+// off the page or cut by the plot's frame, and each station's label (its name
+// and its depth to the decimetre the file holds) whole inside the plot with no
+// sounding printed over it. The printed page is the harder case: its text is
+// larger against the map than the picture's.
 TEST(ScenePictures, StationsMapKeepsItsShapeAndItsAnnotationsReadable) {
   if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
   const fs::path folder = DemoFolder();
@@ -387,9 +397,20 @@ TEST(ScenePictures, StationsMapKeepsItsShapeAndItsAnnotationsReadable) {
   ExpectWordsOnPageAndNotCutByFrame(printed);
   int annotations = 0;
   for (const SWord& word : printed.words) {
-    if (word.text != "Depth") continue;
+    if (word.text != "Buoy" && word.text != "Pier" && word.text != "Mussel" && word.text != "Outer" &&
+        word.text != "Harbour")
+      continue;
     ++annotations;
     const SBox line = printed.LineFrom(word);
+    // The line ends in the depth to a decimetre and its unit: "..., 12.3 m".
+    std::vector<std::string> texts;
+    for (const SWord& w : printed.words)
+      if (std::abs(w.box.y1 - line.y1) < 1 && w.box.x0 >= line.x0 && w.box.x1 <= line.x1)
+        texts.push_back(w.text);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts.back(), "m");
+    const std::string& depth = texts[texts.size() - 2];
+    EXPECT_TRUE(IsDecimetres(depth)) << depth;
     SCOPED_TRACE("the annotation at " + std::to_string(line.x0) + ", " + std::to_string(line.y0));
     EXPECT_TRUE(printed.frame.Contains(line, -1.0)) << "inside the plot";
     // Soundings and their outlines are bluish; text, paper and land are not.
@@ -402,7 +423,7 @@ TEST(ScenePictures, StationsMapKeepsItsShapeAndItsAnnotationsReadable) {
       }
     EXPECT_EQ(bluish, 0) << "a sounding under the text";
   }
-  EXPECT_EQ(annotations, 5) << "one annotation per station";
+  EXPECT_EQ(annotations, 5) << "one label per station";
 }
 
 // The point scene's colour legend as a reader checks it against the map: every
@@ -845,17 +866,19 @@ int PixelsInFrame(const SPicture& picture, const SBox& frame, SColour colour) {
 
 // No legend lists a class that the map does not hold: every class colour of a legend shows in the
 // plot, in the picture and on the printed page, and a legend of data without undefined values has
-// no undefined-value row.
+// no undefined-value row. Where the map has cells without a value, the row names what they are
+// (the finite-volume scene's dry flats) rather than "Undefined Value".
 TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
   if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
   const struct {
     const char* name;  // the picture and the page: name.png and name.pdf
     int classes;       // the coloured rows of its legend
     bool undefinedValues;
+    const char* undefinedRow;  // the first word of the row of the cells without a value
   } maps[] = {
-      {"flow-paths", 6, false},       {"rivers", 6, false}, {"uneven-grid", 12, false},
-      {"rotated-grid", 12, false},    {"mesh", 11, false},  {"finite-volume", 8, true},
-      {"curvilinear-grid", 7, false}, {"grid", 9, true},
+      {"flow-paths", 6, false, ""},       {"rivers", 6, false, ""},       {"uneven-grid", 12, false, ""},
+      {"rotated-grid", 12, false, ""},    {"mesh", 11, false, ""},        {"finite-volume", 8, true, "Dry"},
+      {"curvilinear-grid", 7, false, ""}, {"grid", 9, true, "Undefined"},
   };
   for (const auto& map : maps) {
     SCOPED_TRACE(map.name);
@@ -876,9 +899,15 @@ TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
         EXPECT_GE(PixelsInFrame(*drawn, frame, c), 10)
             << what << ": the class of colour " << c.r << ", " << c.g << ", " << c.b << " is not on the map";
     }
-    const bool undefinedRow = std::any_of(printed.words.begin(), printed.words.end(),
-                                          [](const SWord& w) { return w.text == "Undefined"; });
-    EXPECT_EQ(undefinedRow, map.undefinedValues) << "an undefined-value row";
+    const auto hasWord = [&](const std::string& text) {
+      return std::any_of(printed.words.begin(), printed.words.end(),
+                         [&](const SWord& w) { return w.text == text && w.box.x0 > printed.frame.x1; });
+    };
+    EXPECT_EQ(map.undefinedValues && hasWord(map.undefinedRow), map.undefinedValues)
+        << "the row of the cells without a value";
+    if (std::string(map.undefinedRow) != "Undefined") {
+      EXPECT_FALSE(hasWord("Undefined")) << "an undefined-value row";
+    }
   }
 }
 
@@ -960,6 +989,67 @@ TEST(ScenePictures, PngsRecordTheirResolution) {
     EXPECT_EQ(unit, PNG_RESOLUTION_METER);
   }
   EXPECT_GT(pngs, 10);
+}
+
+namespace {
+
+// The frames of an uncompressed AVI as pictures: the size from the main header, each chunk of the
+// 'movi' list one frame, its rows stored from the bottom up.
+std::vector<SPicture> AviFrames(const fs::path& path) {
+  const std::string bytes = ReadText(path);
+  const auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  std::vector<SPicture> frames;
+  const size_t header = bytes.find("avih"), movi = bytes.find("movi");
+  if (header == std::string::npos || movi == std::string::npos || header + 48 > bytes.size()) return frames;
+  const int width = int(u32(header + 8 + 32)), height = int(u32(header + 8 + 36));
+  if (width <= 0 || height <= 0) return frames;
+  for (size_t at = movi + 4; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const size_t size = u32(at + 4);
+    if (id.size() != 4 || (id.substr(2) != "db" && id.substr(2) != "dc") || at + 8 + size > bytes.size())
+      break;
+    const size_t rowBytes = size / height, pixelBytes = rowBytes / width;
+    if (pixelBytes < 3) break;
+    SPicture frame;
+    frame.width = width;
+    frame.height = height;
+    frame.rgb.resize(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned char* bgr = reinterpret_cast<const unsigned char*>(bytes.data()) + at + 8 +
+                                   (height - 1 - y) * rowBytes + x * pixelBytes;
+        unsigned char* rgb = &frame.rgb[(size_t(y) * width + x) * 3];
+        rgb[0] = bgr[2];
+        rgb[1] = bgr[1];
+        rgb[2] = bgr[0];
+      }
+    frames.push_back(std::move(frame));
+    at += 8 + size + (size & 1);
+  }
+  return frames;
+}
+
+}  // namespace
+
+// Each frame of the video says which time it shows: the title above the plot carries the step's
+// date and time, so the band above the plot's frame differs from each frame to the next.
+TEST(ScenePictures, EveryVideoFrameCarriesItsTime) {
+  const std::vector<SPicture> frames = AviFrames(DemoFolder() / "video.avi");
+  ASSERT_EQ(frames.size(), 30u);
+  const SBox frame = FrameOf(frames.front());
+  ASSERT_TRUE(frame.Found());
+  ASSERT_GT(frame.y0, 10) << "room for a title above the plot";
+  const auto band = [&](const SPicture& p) {
+    return std::vector<unsigned char>(p.rgb.begin(), p.rgb.begin() + size_t(frame.y0 - 2) * p.width * 3);
+  };
+  for (size_t i = 1; i < frames.size(); ++i) {
+    EXPECT_EQ(FrameOf(frames[i]).y0, frame.y0) << "frame " << i;
+    EXPECT_NE(band(frames[i]), band(frames[i - 1])) << "frame " << i << " has the title of frame " << i - 1;
+  }
 }
 
 #endif  // TQ_DEMO

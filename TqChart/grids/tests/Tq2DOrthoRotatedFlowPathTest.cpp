@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "TqChart/grids/Tq2DOrthoRotatedFlowPathOverlay.h"
@@ -162,7 +163,7 @@ TEST_F(FlowPaths, OneArrowPerArrowCell) {
     codes.back() = Code(5, 1);
     flow.SetGridValues(codes.data());
     Probe probe;
-    LinearChart view{1, 0, 1};
+    LinearChart view{20, 0, 1};  // arrows wide apart: none closer than three arrow sizes
     view.SetViewDirect(0, 0, c.columns, 1);
     probe.SetParent(&view);
     probe.SetGridData(&flow);
@@ -178,6 +179,31 @@ TEST_F(FlowPaths, OneArrowPerArrowCell) {
   overlay.GetMaxNumberOfDirectionArrows(nx, ny);
   EXPECT_EQ(nx, 25);
   EXPECT_EQ(ny, 25);
+}
+
+// Paths gathering into a pit: the eight cells around the centre drain into it, each line with an
+// arrow cell of its own. Arrows closer than three arrow sizes to one already placed are left out,
+// so that their heads do not pile up around the pit; far apart, every cell keeps its arrow.
+TEST_F(FlowPaths, ArrowsAroundAPitDoNotPileUp) {
+  const int towardsCentre[9] = {2, 3, 4, 1, 0, 5, 8, 7, 6};
+  std::vector<ULONG> codes(9);
+  for (int c = 0; c < 9; ++c) codes[c] = Code(towardsCentre[c], 1);
+  data->SetGridValues(codes.data());
+  overlay.EnableDirection(1);
+  for (const auto& [sizeMm, fewest, most] : {std::tuple{3.0f, 1, 3}, std::tuple{0.5f, 8, 8}}) {
+    SCOPED_TRACE(sizeMm);
+    overlay.SetIndicatorSize(CTq2DOrthoRotatedFlowPathOverlay::E_DIRECTION_ARROW, sizeMm);
+    overlay.symbols.clear();
+    overlay.Draw(&canvas.dc);
+    EXPECT_GE(int(overlay.symbols.size()), fewest);
+    EXPECT_LE(int(overlay.symbols.size()), most);
+    const double least = 3.0 * overlay.HiMetric2DevPoints(&canvas.dc, int(sizeMm * 100 + 0.5f)) / 20.0;
+    for (size_t i = 0; i < overlay.symbols.size(); ++i)
+      for (size_t j = i + 1; j < overlay.symbols.size(); ++j)
+        EXPECT_GE(std::hypot(overlay.symbols[i].x - overlay.symbols[j].x,
+                             overlay.symbols[i].y - overlay.symbols[j].y),
+                  least - 0.1);
+  }
 }
 
 TEST_F(FlowPaths, RangeCopiesAndSettings) {

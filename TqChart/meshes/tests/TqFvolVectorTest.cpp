@@ -140,7 +140,7 @@ class RecordingVectorOverlay : public CTqFvolVectorOverlay {
 TEST(TqFvolVectorOverlay, ArrowsPerElementAndPerResamplingCell) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   tqmesh::LinearChart chart(40, 40, 0, 1);
-  chart.SetViewDirect(0, 0, 2, 1);
+  chart.SetViewDirect(-30, -30, 30, 30);  // every arrow whole in the view
   CTqImage image;
   ASSERT_TRUE(image.CreateNewBitmap(81, 41, 24, 0));
   CDC dc;
@@ -201,11 +201,43 @@ TEST(TqFvolVectorOverlay, ArrowsPerElementAndPerResamplingCell) {
   dc.SelectObject(old);
 }
 
+// An arrow that would not lie whole in the view is left out: the frame would cut its head. Two
+// cells of [0, 2] x [0, 1] in view, the arrows from their centres at scale 2.
+TEST(TqFvolVectorOverlay, ArrowsCutByTheViewAreLeftOut) {
+  tqmesh::LinearChart chart(40, 40, 0, 1);
+  chart.SetViewDirect(0, 0, 2, 1);
+  CTqImage image;
+  ASSERT_TRUE(image.CreateNewBitmap(81, 41, 24, 0));
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap* old = dc.SelectObject(&image);
+  const struct {
+    float u, v;
+    size_t drawn;
+  } cases[] = {{0.2f, 0.2f, 2}, {0.3f, 0, 1}, {0, -0.3f, 0}, {-0.2f, 0, 2}, {0, 0.26f, 0}};
+  for (const auto& c : cases) {
+    CTqFvolVectorDataEx data;
+    TwoCells(data);
+    float u[2] = {c.u, c.u}, v[2] = {c.v, c.v};
+    data.CreateUV(2, u, v);
+    RecordingVectorOverlay overlay;
+    overlay.SetParent(&chart);
+    overlay.SetVectorData(&data);
+    overlay.EnableAutomaticScaling(0);
+    overlay.SetScale(CTqIVectorOverlay::UserScale, 2.0);
+    overlay.Draw(&dc);
+    EXPECT_EQ(overlay.arrows.size(), c.drawn) << c.u << ", " << c.v;
+    overlay.SetVectorData(nullptr);
+    overlay.SetParent(nullptr);
+  }
+  dc.SelectObject(old);
+}
+
 // A resampling cell over both elements draws the mean u along x and the mean v
 // along y, each from its own component: direction and length follow both means.
 TEST(TqFvolVectorOverlay, ResampledArrowTakesEachComponentsOwnMean) {
   tqmesh::LinearChart chart(40, 40, 0, 1);
-  chart.SetViewDirect(0, 0, 2, 1);
+  chart.SetViewDirect(-30, -30, 30, 30);  // every arrow whole in the view
   CTqImage image;
   ASSERT_TRUE(image.CreateNewBitmap(81, 41, 24, 0));
   CDC dc;

@@ -169,3 +169,21 @@ TEST(TqTSDirOverlay, RowMovesToTheOtherSideOnADownwardAxis) {
   const int mm20 = a.overlay->HiMetric2DevPoints(a.canvas.Dc(), 2000);
   EXPECT_TRUE(a.canvas.Near(top.x, top.y + mm20, kGreen, 2));
 }
+
+// Arrows at the view's first and last time would be centred on the axes and drawn across them:
+// they are left out, while one with room for its half length on both sides is drawn.
+TEST(TqTSDirOverlay, ArrowsStayOffTheAxes) {
+  for (double angle : {90.0, 270.0, 0.0}) {
+    TqArrowChart a(999, 2401);
+    a.Set({0, 50, 100}, {angle, angle, angle});
+    a.canvas.Render(a.chart);
+    const POINT left = TqTSPixel(a.chart, 0, 0), right = TqTSPixel(a.chart, 100, 0);
+    int outside = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x)
+        if ((x <= left.x || x >= right.x) && a.canvas.Pixel(x, y) == kGreen) ++outside;
+    EXPECT_EQ(outside, 0) << angle;
+    const POINT middle = a.Anchor(50);
+    EXPECT_TRUE(a.canvas.Near(middle.x, middle.y, kGreen, 2)) << angle;
+  }
+}
