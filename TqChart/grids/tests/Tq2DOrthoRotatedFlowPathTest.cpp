@@ -148,9 +148,11 @@ TEST_F(FlowPaths, ThresholdsEdgesAndRotation) {
 
 TEST_F(FlowPaths, OneArrowPerArrowCell) {
   // One row of cells: with 25 arrows across, 100 columns make blocks of 4 cells, 101 of 5, 10 of 1.
+  // With blocks of 1 the last two cells point at each other: their arrows meet on their common
+  // side, and the second is left out.
   struct Case {
     int columns, arrowsAcross, expected;
-  } cases[] = {{100, 25, 25}, {101, 25, 21}, {10, 25, 10}};
+  } cases[] = {{100, 25, 25}, {101, 25, 21}, {10, 25, 9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.columns);
     CTq2DOrthoRotatedGridData wide;
@@ -163,7 +165,7 @@ TEST_F(FlowPaths, OneArrowPerArrowCell) {
     codes.back() = Code(5, 1);
     flow.SetGridValues(codes.data());
     Probe probe;
-    LinearChart view{20, 0, 1};  // arrows wide apart: none closer than three arrow sizes
+    LinearChart view{40, 0, 1};  // arrows wide apart: none closer than three arrow sizes
     view.SetViewDirect(0, 0, c.columns, 1);
     probe.SetParent(&view);
     probe.SetGridData(&flow);

@@ -104,6 +104,7 @@ TEST_F(UnevenVectors, ArrowDirectionAndLengthFollowTheComponents) {
 
 TEST_F(UnevenVectors, SkipFactorsThinTheCellsAndBadFactorsAreRefused) {
   ASSERT_TRUE(overlay.SetSkipFactors(2, 1, 3, 0));
+  chart.SetViewDirect(0, 0, 7, 6);  // the arrows of the last column end beyond the grid
   data.CreateUV(6, 6, 1.0f, 0.0f);
   overlay.Draw(&canvas.dc);
   std::vector<std::pair<double, double>> starts;
@@ -136,6 +137,7 @@ TEST_F(UnevenVectors, ArrowsOverTheLimitAreCutAndDrawnLastWithTheHeavyPen) {
   Set(1, 0, 1, 0);
   overlay.SetScale(CTqIVectorOverlay::UserScale, 2.0);
   overlay.SetLimitVectorLengthOptions(1, 10.0);
+  chart.SetViewDirect(0, 0, 100, 100);  // room for the long arrows
   overlay.Draw(&canvas.dc);
   ASSERT_EQ(overlay.arrows.size(), 6u);
   const Arrow& cut = overlay.arrows.back();
@@ -160,6 +162,7 @@ TEST_F(UnevenVectors, AutoscaleDrawsTheLongestDeclaredVectorOneNodeDistanceLong)
   data.CreateUV(6, 6, 0.0f, 0.0f);
   Set(0, 0, 3, 4);
   overlay.SetSkipFactors(10, 0, 10, 0);
+  chart.SetViewDirect(0, 0, 60, 60);
   overlay.Draw(&canvas.dc);
   ASSERT_EQ(overlay.arrows.size(), 1u);
   const Arrow& a = overlay.arrows[0];
