@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/TqTextCodec.h"
 #include "suite/qty/qty.h"
 
 void CTqStringUtil::AppendUnitToText(CString& text, LONG unit) {
@@ -10,6 +11,14 @@ void CTqStringUtil::AppendUnitToText(CString& text, LONG unit) {
   part.Replace("^2", "\xB2");
   part.Replace("^3", "\xB3");
   part.Replace("deg ", "\xB0");
+  // A text in UTF-8 (beyond ASCII) gets the characters in UTF-8, so that it
+  // stays valid UTF-8 and is drawn as such.
+  const std::string_view whole(text.GetString(), (size_t)text.GetLength());
+  const bool beyondAscii =
+      std::any_of(whole.begin(), whole.end(), [](char c) { return (unsigned char)c >= 0x80; });
+  if (beyondAscii && TqIsUtf8(whole))
+    part = CString(TqConvertText(std::string_view(part.GetString(), (size_t)part.GetLength()),
+                                 ETqEncoding::Windows1252, ETqEncoding::Utf8));
   text += part;
 }
 

@@ -1,4 +1,4 @@
-// Text operations for units in labels. Texts are in the ANSI code page (Windows-1252).
+// Text operations for units in labels. Texts are UTF-8, or Windows-1252 where not valid UTF-8.
 #pragma once
 
 #include "platform/core/AfxString.h"

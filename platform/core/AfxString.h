@@ -1,10 +1,11 @@
 // CString: the narrow string class of the chart's interfaces.
 //
-// Holds bytes of the Windows-1252 code page, as the chart assumes (degree sign
-// 0xB0, superscripts 0xB2/0xB3). Semantics follow MFC: positions are byte
-// indices, out-of-range arguments are clamped rather than rejected, and case
-// operations touch ASCII letters only. The drawing layer converts to UTF-8
-// with ToUtf8() at its boundary.
+// Holds bytes of a narrow text: UTF-8, or Windows-1252 where not valid UTF-8
+// (the chart's own characters, degree sign 0xB0 and superscripts 0xB2/0xB3,
+// are Windows-1252). Semantics follow MFC: positions are byte indices,
+// out-of-range arguments are clamped rather than rejected, and case
+// operations touch ASCII letters only. The drawing layer reads texts by that
+// rule (TqNarrowToUtf8 in TqTextCodec.h).
 #pragma once
 
 #include <cstdarg>
@@ -143,7 +144,7 @@ bool operator>(const CString& a, const CString& b);
 bool operator<=(const CString& a, const CString& b);
 bool operator>=(const CString& a, const CString& b);
 
-// Windows-1252 byte string <-> UTF-8, for the drawing and file layers.
+// Windows-1252 byte string <-> UTF-8, for the file layers and hosts.
 std::string TqAnsiToUtf8(std::string_view ansi);
 // Characters outside Windows-1252 become '?'.
 std::string TqUtf8ToAnsi(std::string_view utf8);

@@ -59,8 +59,9 @@ CDescriptors& Descriptors() {
   return descriptors;
 }
 
-// bytes -> code points; a malformed unit becomes U+FFFD and is skipped.
-std::u32string Decode(std::string_view bytes, ETqEncoding from) {
+// bytes -> code points; a malformed unit becomes U+FFFD and is skipped, and
+// sets *malformed when given.
+std::u32string Decode(std::string_view bytes, ETqEncoding from, bool* malformed = nullptr) {
   std::u32string out;
   iconv_t cd = Descriptors().Decoder(from);
   if (cd == (iconv_t)-1) return out;
@@ -80,6 +81,7 @@ std::u32string Decode(std::string_view bytes, ETqEncoding from) {
       continue;
     }
     // EILSEQ or EINVAL (truncated at the end): one unit is replaced and skipped.
+    if (malformed) *malformed = true;
     if (written == out.size()) out.resize(out.size() * 2);
     const unsigned byte = (unsigned char)*in;
     out[written++] = from == ETqEncoding::Windows1252 && IsUnassigned1252(byte) ? byte : kReplacement;
@@ -157,4 +159,43 @@ std::string TqFromUtf16(const uint16_t* units, size_t count, ETqEncoding to) {
   if (!units || count == 0) return std::string();
   return TqConvertText(std::string_view(reinterpret_cast<const char*>(units), count * 2), ETqEncoding::Utf16,
                        to);
+}
+
+bool TqIsUtf8(std::string_view bytes) {
+  if (IsAscii(bytes)) return true;
+  bool malformed = false;
+  Decode(bytes, ETqEncoding::Utf8, &malformed);
+  return !malformed;
+}
+
+ETqEncoding TqNarrowEncoding(std::string_view bytes) {
+  return TqIsUtf8(bytes) ? ETqEncoding::Utf8 : ETqEncoding::Windows1252;
+}
+
+std::string TqNarrowToUtf8(std::string_view bytes) {
+  return TqConvertText(bytes, TqNarrowEncoding(bytes), ETqEncoding::Utf8);
+}
+
+std::basic_string<uint16_t> TqNarrowToUtf16(std::string_view bytes) {
+  return TqToUtf16(bytes, TqNarrowEncoding(bytes));
+}
+
+std::vector<TqNarrowCharacter> TqNarrowCharacters(std::string_view bytes) {
+  std::vector<TqNarrowCharacter> characters;
+  const bool utf8 = TqIsUtf8(bytes);
+  const std::string text =
+      utf8 ? std::string(bytes) : TqConvertText(bytes, ETqEncoding::Windows1252, ETqEncoding::Utf8);
+  // The text is valid UTF-8 here: a character starts at every byte that is no
+  // continuation byte. Each Windows-1252 byte became one character.
+  for (size_t at = 0, index = 0; at < text.size(); ++index) {
+    size_t end = at + 1;
+    while (end < text.size() && ((unsigned char)text[end] & 0xC0) == 0x80) ++end;
+    TqNarrowCharacter c;
+    c.offset = utf8 ? at : index;
+    c.length = utf8 ? end - at : 1;
+    c.utf8.assign(text, at, end - at);
+    characters.push_back(std::move(c));
+    at = end;
+  }
+  return characters;
 }

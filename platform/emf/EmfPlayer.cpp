@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/core/TqTextCodec.h"
 #include "platform/emf/EmfRecords.h"
 #include "platform/emf/EmfText.h"
 #include "platform/gdi/TqDibCodec.h"
@@ -295,10 +296,16 @@ bool Player::_Text(const Record& r, bool wide) {
   const DWORD count = r.U32(44), offString = r.U32(48), options = r.U32(52), offDx = r.U32(72);
   const RECT rect{r.I32(56), r.I32(60), r.I32(64), r.I32(68)};
   if (count > 0x00FFFFFF || !r.Has(offString, (size_t)count * (wide ? 2 : 1))) return false;
-  std::string text(count, '\0');
-  for (DWORD i = 0; i < count; ++i)
-    text[i] = wide ? TqEmfAnsiFromWide((WCHAR)(r.p[offString + 2 * i] | (r.p[offString + 2 * i + 1] << 8)))
-                   : (char)r.p[offString + i];
+  // UTF-16 units, or the bytes of an 8-bit record in Windows-1252.
+  std::basic_string<uint16_t> units;
+  if (wide) {
+    units.resize(count);
+    for (DWORD i = 0; i < count; ++i)
+      units[i] = (WCHAR)(r.p[offString + 2 * i] | (r.p[offString + 2 * i + 1] << 8));
+  } else {
+    units = TqToUtf16(std::string_view(reinterpret_cast<const char*>(r.p + offString), count),
+                      ETqEncoding::Windows1252);
+  }
   std::vector<INT> dx;
   const bool pairs = offDx && (options & ETO_PDY);  // an (advance, rise) pair per character
   if (offDx) {
@@ -309,8 +316,11 @@ bool Player::_Text(const Record& r, bool wide) {
   }
   if (!_ApplyWorld()) return false;
   const UINT playOptions = (options & (ETO_OPAQUE | ETO_CLIPPED)) | (pairs ? ETO_PDY : 0);
+  std::string text;
+  std::vector<INT> textDx;
+  TqEmfNarrowFromWide(units.data(), units.size(), dx.empty() ? nullptr : dx.data(), pairs, text, textDx);
   return m_dc->ExtTextOutA(x, y, playOptions, (playOptions & (ETO_OPAQUE | ETO_CLIPPED)) ? &rect : nullptr,
-                           text.data(), count, dx.empty() ? nullptr : dx.data());
+                           text.data(), (UINT)text.size(), textDx.empty() ? nullptr : textDx.data());
 }
 
 bool Player::_Play(DWORD type, const Record& r) {

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string>
 
+#include "platform/core/TqTextCodec.h"
 #include "platform/emf/EmfText.h"
 #include "platform/gdi/TqDibCodec.h"
 
@@ -130,10 +133,19 @@ TqEmfDevice::TqEmfDevice(HDC reference, const RECT* frame, LPCSTR description)
   // The description: two texts ended by a null each, and a final null.
   std::vector<WCHAR> text;
   if (description) {
+    std::string bytes;
     for (int i = 0, nulls = 0; i < 1024 && nulls < 2; ++i) {
       const char c = description[i];
       nulls = c ? 0 : nulls + 1;
-      text.push_back(TqEmfWideFromAnsi((BYTE)c));
+      bytes += c;
+    }
+    // Each text is a narrow text of its own.
+    for (size_t start = 0, i = 0; i <= bytes.size(); ++i) {
+      if (i < bytes.size() && bytes[i]) continue;
+      for (uint16_t unit : TqNarrowToUtf16(std::string_view(bytes).substr(start, i - start)))
+        text.push_back(unit);
+      if (i < bytes.size()) text.push_back(0);
+      start = i + 1;
     }
     if (text.size() < 2 || text.back() != 0) text.push_back(0);
     w.Set32(at + 60, (DWORD)text.size());            // nDescription
@@ -748,24 +760,45 @@ BOOL TqEmfDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCS
                               const INT* dx) {
   if (!_Recording() || (count && !text) || count > 0x00FFFFFF) return FALSE;
   // Advances are always stored: readers place characters by them. With
-  // ETO_PDY each character has an (advance, rise) pair.
+  // ETO_PDY each character has an (advance, rise) pair. The record holds
+  // UTF-16 code units with a value (or pair) each; a character of two units
+  // has its values on the first and 0 on the second. Given values are one a
+  // byte, a character's being the sum over its bytes.
   if (!dx) options &= ~(UINT)ETO_PDY;
   const bool pairs = (options & ETO_PDY) != 0;
-  std::vector<INT> advances(pairs ? 2 * (size_t)count : count);
+  auto clampInt = [](int64_t v) {
+    return (INT)std::clamp<int64_t>(v, std::numeric_limits<INT>::min(), std::numeric_limits<INT>::max());
+  };
+  std::basic_string<uint16_t> units;
+  std::vector<INT> advances;
   int64_t rise = 0, travel = 0;
-  for (UINT i = 0; i < count; ++i) {
-    if (pairs) {
-      advances[2 * i] = dx[2 * i];
-      advances[2 * i + 1] = dx[2 * i + 1];
-      rise += std::abs((int64_t)dx[2 * i + 1]);
-      travel += std::abs((int64_t)dx[2 * i]);
-    } else if (dx) {
-      advances[i] = dx[i];
+  std::string measured;  // for measured advances
+  LONG measuredWidth = 0;
+  for (const TqNarrowCharacter& ch : TqNarrowCharacters(std::string_view(text, count))) {
+    int64_t advance = 0, up = 0;
+    if (dx) {
+      for (size_t i = ch.offset; i < ch.offset + ch.length; ++i) {
+        advance += pairs ? dx[2 * i] : dx[i];
+        if (pairs) up += dx[2 * i + 1];
+      }
     } else {
-      SIZE before{0, 0}, after{0, 0};
-      GetTextExtentPoint32A(text, (int)i, &before);
-      GetTextExtentPoint32A(text, (int)i + 1, &after);
-      advances[i] = after.cx - before.cx;
+      // The characters so far in UTF-8 are valid UTF-8, so they measure as
+      // UTF-8 whatever the text's encoding.
+      measured += ch.utf8;
+      SIZE after{0, 0};
+      GetTextExtentPoint32A(measured.data(), (int)measured.size(), &after);
+      advance = after.cx - measuredWidth;
+      measuredWidth = after.cx;
+    }
+    rise += std::abs(up);
+    travel += std::abs(advance);
+    const std::basic_string<uint16_t> wide = ch.utf8.size() == 1
+                                                 ? std::basic_string<uint16_t>(1, (uint16_t)ch.utf8[0])
+                                                 : TqToUtf16(ch.utf8, ETqEncoding::Utf8);
+    for (size_t k = 0; k < wide.size(); ++k) {
+      units.push_back(wide[k]);
+      advances.push_back(k == 0 ? clampInt(advance) : 0);
+      if (pairs) advances.push_back(k == 0 ? clampInt(up) : 0);
     }
   }
   SIZE extent{0, 0};
@@ -805,14 +838,14 @@ BOOL TqEmfDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCS
   w.U32((DWORD)m_state.graphicsMode);
   w.F32(0), w.F32(0);
   const DWORD stringAt = 76;
-  const DWORD stringBytes = (2 * count + 3) & ~3u;
+  const DWORD stringBytes = (DWORD)((2 * units.size() + 3) & ~(size_t)3);
   w.I32(x), w.I32(y);
-  w.U32(count);
+  w.U32((DWORD)units.size());
   w.U32(stringAt);
   w.U32(options);
   w.Rect(rect ? *rect : RECT{0, 0, -1, -1});
   w.U32(stringAt + stringBytes);
-  for (UINT i = 0; i < count; ++i) w.I16(TqEmfWideFromAnsi((BYTE)text[i]));
+  for (uint16_t unit : units) w.I16(unit);
   w.Align4();
   for (INT advance : advances) w.I32(advance);
   w.End(at);

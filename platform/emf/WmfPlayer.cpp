@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/TqTextCodec.h"
+#include "platform/emf/EmfText.h"
 #include "platform/emf/WinMetaFile.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiObjects.h"
@@ -139,10 +141,18 @@ class WmfPlayer {
     return true;
   }
 
+  // The record's bytes are Windows-1252; the DC takes them as a narrow text
+  // in UTF-8, with values per byte.
   void _Text(int x, int y, const BYTE* text, size_t count, UINT options, const RECT* rect,
              const std::vector<INT>* dx) {
-    ExtTextOutA(m_dc, x, y, options, rect, reinterpret_cast<const char*>(text), (UINT)count,
-                dx && dx->size() >= count ? dx->data() : nullptr);
+    const std::basic_string<uint16_t> units =
+        TqToUtf16(std::string_view(reinterpret_cast<const char*>(text), count), ETqEncoding::Windows1252);
+    std::string narrow;
+    std::vector<INT> narrowDx;
+    TqEmfNarrowFromWide(units.data(), units.size(), dx && dx->size() >= count ? dx->data() : nullptr, false,
+                        narrow, narrowDx);
+    ExtTextOutA(m_dc, x, y, options, rect, narrow.data(), (UINT)narrow.size(),
+                narrowDx.empty() ? nullptr : narrowDx.data());
   }
 
   void _Record(uint16_t function, const Params& p) {

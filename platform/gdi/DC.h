@@ -154,7 +154,7 @@ class CDC : public CObject {
   BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth,
                   int srcHeight, DWORD rop);
 
-  // ---- Text (Windows-1252) ----
+  // ---- Text (UTF-8, or Windows-1252 where not valid UTF-8; see TqDevice.h) ----
   virtual BOOL TextOut(int x, int y, LPCSTR text, int count);
   BOOL TextOut(int x, int y, const CString& text) { return TextOut(x, y, text, text.GetLength()); }
   virtual BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCSTR text, UINT count, INT* dx);

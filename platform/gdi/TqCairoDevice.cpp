@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/core/TqTextCodec.h"
 #include "platform/gdi/TqDibCodec.h"
 #include "platform/gdi/TqFontCache.h"
 
@@ -865,8 +866,15 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
     cairo_matrix_init_scale(&big, 1000, 1000);
     cairo_scaled_font_t* sf = TqFontCache::CreateScaled(lf, big);
     double pen = 0;
-    for (UINT i = 0; i < count; ++i) {
-      std::string utf8 = TqAnsiToUtf8(std::string_view(text + i, 1));
+    // Character by character; given advances are per byte, a character's
+    // being the sum over its bytes.
+    for (const TqNarrowCharacter& ch : TqNarrowCharacters(std::string_view(text, count))) {
+      const std::string& utf8 = ch.utf8;
+      double advance = 0, up = 0;
+      for (size_t i = ch.offset; i < ch.offset + ch.length; ++i) {
+        advance += pairs ? dx[2 * i] : dx ? dx[i] : 0;
+        if (pairs) up += dx[2 * i + 1];
+      }
       cairo_glyph_t* gl = nullptr;
       int n = 0;
       charStart.push_back(pen);
@@ -877,11 +885,11 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
         cairo_scaled_font_text_extents(sf, utf8.c_str(), &te);
         inkLeft = std::min(inkLeft, pen);
         inkRight = std::max(inkRight, pen + te.x_advance / 1000);
-        pen += pairs ? dx[2 * i] * emPerLogical : dx ? dx[i] * emPerLogical : te.x_advance / 1000;
+        pen += dx ? advance * emPerLogical : te.x_advance / 1000;
         cairo_glyph_free(gl);
       }
       if (pairs) {
-        rise -= dx[2 * i + 1] * emPerLogicalUp;
+        rise -= up * emPerLogicalUp;
         lowest = std::max(lowest, rise);
         highest = std::min(highest, rise);
       }

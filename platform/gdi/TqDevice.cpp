@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/core/TqTextCodec.h"
 #include "platform/gdi/TqFontCache.h"
 
 // ---- TqAffine ----
@@ -533,7 +534,7 @@ BOOL TqDevice::GetTextExtentPoint32A(LPCSTR text, int count, SIZE* size) {
     cairo_matrix_t fm;
     cairo_matrix_init_scale(&fm, em, em);
     cairo_scaled_font_t* font = TqFontCache::CreateScaled(lf, fm);
-    std::string utf8 = TqAnsiToUtf8(std::string_view(text, count));
+    const std::string utf8 = TqNarrowToUtf8(std::string_view(text, count));
     cairo_text_extents_t te;
     cairo_scaled_font_text_extents(font, utf8.c_str(), &te);
     width = te.x_advance;

@@ -275,7 +275,11 @@ class TqDevice {
                      int yEnd) = 0;
   virtual BOOL Pie(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) = 0;
   virtual BOOL PolyBezier(const POINT* points, DWORD count) = 0;
-  // text: Windows-1252 bytes; dx: optional advance of each character (logical units)
+  // text: count bytes of a narrow text, UTF-8 or, where not valid UTF-8,
+  // Windows-1252. dx: optional advances (logical units), one for each byte
+  // (an (advance, rise) pair each with ETO_PDY), as the bytes are counted; a
+  // character of several bytes moves by the sum of its bytes' values, so the
+  // value may stand on its first byte and 0 on the others.
   virtual BOOL ExtTextOutA(int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count,
                            const INT* dx) = 0;
   virtual BOOL BitBlt(int x, int y, int cx, int cy, TqDevice* source, int xSrc, int ySrc, DWORD rop) = 0;
@@ -289,6 +293,7 @@ class TqDevice {
   virtual COLORREF SetPixel(int x, int y, COLORREF color) = 0;
 
   // ---- Measurement (logical units) ----
+  // text: count bytes of a narrow text (UTF-8, or Windows-1252 where not valid UTF-8)
   virtual BOOL GetTextExtentPoint32A(LPCSTR text, int count, SIZE* size);
   virtual BOOL GetTextMetricsA(TEXTMETRICA* tm);
 

@@ -106,10 +106,7 @@ std::string EscapeXmlText(const std::string& text, EXmlNonAscii nonAscii) {
       AppendCharacter(out, static_cast<unsigned char>(text[i]), text, i, nonAscii);
     return out;
   }
-  // Valid UTF-8 survives the round trip through UTF-16 unchanged.
-  const std::basic_string<uint16_t> utf16 = TqToUtf16(text, ETqEncoding::Utf8);
-  const bool utf8 = TqFromUtf16(utf16.data(), utf16.size(), ETqEncoding::Utf8) == text;
-  const std::basic_string<uint16_t> units = utf8 ? utf16 : TqToUtf16(text, ETqEncoding::Windows1252);
+  const std::basic_string<uint16_t> units = TqNarrowToUtf16(text);
   // The ASCII characters again as a text of their own, for the reference test.
   std::string plain;
   plain.reserve(units.size());

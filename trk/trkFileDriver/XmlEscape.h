@@ -6,7 +6,8 @@
 //   reference a caller wrote stays one;
 // - the text is read as UTF-8 when it is valid UTF-8, and otherwise as the
 //   host's 8-bit code page, Windows-1252 (a superset of Latin-1 in its
-//   printable range), so that a Latin-1 "é" stays an "é";
+//   printable range), so that a Latin-1 "é" stays an "é" (the platform's
+//   rule for narrow texts, TqNarrowToUtf16);
 // - a character that XML 1.0 cannot hold (a control character other than tab,
 //   line feed and carriage return, U+FFFE, U+FFFF, a lone surrogate) becomes
 //   U+FFFD REPLACEMENT CHARACTER, which cannot be taken for a character the

@@ -159,17 +159,24 @@ TEST(TqUnitConverter, ArraysSkipTheDeleteValue) {
   EXPECT_NEAR(d[0], 212.0, 1e-9);
 }
 
+// The unit's characters are added in the text's own encoding: UTF-8 to a
+// text in UTF-8, Windows-1252 to any other.
 TEST(TqStringUtil, UnitTexts) {
   const struct {
+    const char* text;
     LONG unit;
     const char* appended;
-  } cases[] = {{kSquareMetre, "Area [m\xB2]"},
-               {kCelsius,
+  } cases[] = {{"Area", kSquareMetre, "Area [m\xB2]"},
+               {"Area", kCelsius,
                 "Area [\xB0"
                 "C]"},
-               {kMetre, "Area [m]"}};
+               {"Area", kMetre, "Area [m]"},
+               {"Str\xC3\xB8m", kSquareMetre, "Str\xC3\xB8m [m\xC2\xB2]"},
+               {"Str\xF8m", kCelsius,
+                "Str\xF8m [\xB0"
+                "C]"}};
   for (const auto& c : cases) {
-    CString text = "Area";
+    CString text = c.text;
     CTqStringUtil::AppendUnitToText(text, c.unit);
     EXPECT_EQ(text, c.appended);
   }

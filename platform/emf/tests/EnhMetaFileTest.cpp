@@ -763,6 +763,105 @@ TEST(EnhMetaFile, TextWithAdvanceAndRisePairsPlacesEachCharacter) {
   DeleteObject(font);
 }
 
+// A narrow text is recorded as the UTF-16 of its characters, from UTF-8 or
+// Windows-1252 alike, with an advance a unit (0 on the second unit of a
+// surrogate pair), and plays back as it draws directly. The description's
+// texts are narrow texts too.
+TEST(EnhMetaFile, TextRecordHoldsTheCharactersAsUtf16) {
+  struct {
+    const char* name;
+    std::string text;
+    std::u16string units;
+  } cases[] = {
+      {"UTF-8", "\xC3\x98sterby Flat", u"\u00D8sterby Flat"},
+      {"Windows-1252", "\xD8sterby Flat", u"\u00D8sterby Flat"},
+      {"lone 0xD8 before ASCII",
+       "\xD8"
+       "A",
+       u"\u00D8"
+       "A"},
+      {"UTF-8 of two Windows-1252 look-alikes",
+       "\xC3\x83\xCB\x9C"
+       "A",
+       u"\u00C3\u02DC"
+       "A"},
+      {"astral character",
+       "a\xF0\x9F\x8C\x8A"
+       "b",
+       u"a\U0001F30A"
+       "b"},
+  };
+  LOGFONTA lf{};
+  lf.lfHeight = -20;
+  std::strcpy(lf.lfFaceName, "DejaVu Sans");
+  HFONT font = CreateFontIndirectA(&lf);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto draw = [&](HDC dc) {
+      HGDIOBJ old = SelectObject(dc, font);
+      SetBkMode(dc, TRANSPARENT);
+      EXPECT_TRUE(ExtTextOutA(dc, 10, 40, 0, nullptr, c.text.data(), (UINT)c.text.size(), nullptr));
+      SelectObject(dc, old);
+    };
+    const RECT frame = ScreenFrame();
+    HDC meta = CreateEnhMetaFileA(nullptr, nullptr, &frame, "Tq\0\xC3\x98st\0\xD8st\0");
+    draw(meta);
+    HENHMETAFILE metafile = CloseEnhMetaFile(meta);
+    ASSERT_NE(metafile, nullptr);
+    const std::vector<BYTE> bytes = BytesOf(metafile);
+    const auto texts = RecordsOfType(bytes, EMR_EXTTEXTOUTW);
+    ASSERT_EQ(texts.size(), 1u);
+    const size_t at = texts[0].first;
+    const DWORD count = TqEmfU32(&bytes[at + 44]), offString = TqEmfU32(&bytes[at + 48]),
+                offDx = TqEmfU32(&bytes[at + 72]);
+    ASSERT_EQ(count, c.units.size());
+    ASSERT_LE(offString + 2 * count, texts[0].second);
+    ASSERT_LE(offDx + 4 * count, texts[0].second);
+    std::u16string units;
+    for (DWORD i = 0; i < count; ++i)
+      units += (char16_t)(bytes[at + offString + 2 * i] | (bytes[at + offString + 2 * i + 1] << 8));
+    EXPECT_EQ(units, c.units);
+    LONG advances = 0;
+    for (DWORD i = 0; i < count; ++i) {
+      const LONG advance = TqEmfI32(&bytes[at + offDx + 4 * i]);
+      if (units[i] >= 0xDC00 && units[i] <= 0xDFFF) {
+        EXPECT_EQ(advance, 0) << i;
+      }
+      advances += advance;
+    }
+    ImageDC direct;
+    draw(direct.dc);
+    SIZE extent{0, 0};
+    HGDIOBJ old = SelectObject(direct.dc, font);
+    GetTextExtentPoint32A(direct.dc, c.text.data(), (int)c.text.size(), &extent);
+    SelectObject(direct.dc, old);
+    EXPECT_NEAR(advances, extent.cx, 1);
+
+    ImageDC played;
+    const RECT area{0, 0, kW, kH};
+    EXPECT_TRUE(PlayEnhMetaFile(played.dc, metafile, &area));
+    int dark = 0, differing = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        dark += direct.At(x, y) != RGB(255, 255, 255);
+        differing += direct.At(x, y) != played.At(x, y);
+      }
+    EXPECT_GT(dark, 20);
+    EXPECT_LT(differing, dark / 10 + 1);
+
+    // "Tq", "Øst" from UTF-8 and "Øst" from Windows-1252, each ended by a null.
+    const std::u16string description(u"Tq\0\u00D8st\0\u00D8st\0\0", 12);
+    const ENHMETAHEADER* header = reinterpret_cast<const ENHMETAHEADER*>(bytes.data());
+    ASSERT_EQ(header->nDescription, description.size());
+    for (size_t i = 0; i < description.size(); ++i)
+      EXPECT_EQ(bytes[header->offDescription + 2 * i] | (bytes[header->offDescription + 2 * i + 1] << 8),
+                (int)description[i])
+          << i;
+    DeleteEnhMetaFile(metafile);
+  }
+  DeleteObject(font);
+}
+
 TEST(EnhMetaFile, MetaFileDCRecordsThroughCDC) {
   CMetaFileDC meta;
   ASSERT_TRUE(meta.CreateEnhanced(nullptr, nullptr, nullptr, nullptr));

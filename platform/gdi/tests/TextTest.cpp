@@ -1,7 +1,13 @@
 // Fonts, text measurement and text drawing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "GdiTestSupport.h"
 #include "platform/gdi/TqFontCache.h"
@@ -232,6 +238,86 @@ TEST(GdiText, UpdateCpAdvancesTheCurrentPosition) {
   CSize s = img.dc.GetTextExtent("abc");
   EXPECT_NEAR(img.dc.GetCurrentPosition().x, 10 + s.cx, 1);
   EXPECT_EQ(img.dc.GetCurrentPosition().y, 10);
+}
+
+// A name in UTF-8 and the same name in Windows-1252 measure and draw alike, as
+// do characters placed by given advances (one a byte, a character moving by
+// the sum over its bytes). A UTF-8 text is not read as Windows-1252 ("Ã˜").
+TEST(GdiText, Utf8AndWindows1252TextsDrawAlike) {
+  struct Case {
+    const char* name;
+    std::string utf8, ansi;
+    std::vector<INT> utf8Dx, ansiDx;
+  } cases[] = {
+      {"name", "\xC3\x98sterby Flat", "\xD8sterby Flat", {}, {}},
+      {"advances on first bytes", "\xC3\x98\xC3\x98x", "\xD8\xD8x", {25, 0, 25, 0, 5}, {25, 25, 5}},
+      {"advances spread over the bytes", "\xC3\x98\xC3\x98x", "\xD8\xD8x", {10, 15, 20, 5, 5}, {25, 25, 5}},
+  };
+  const int w = 260, h = 50;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TqImageDC fromUtf8(w, h), fromAnsi(w, h);
+    LOGFONTA lf = Face("Arial", -24);
+    CFont font;
+    font.CreateFontIndirect(&lf);
+    for (TqImageDC* img : {&fromUtf8, &fromAnsi}) {
+      img->dc.SelectObject(&font);
+      img->dc.SetBkMode(TRANSPARENT);
+      const std::string& text = img == &fromUtf8 ? c.utf8 : c.ansi;
+      std::vector<INT> dx = img == &fromUtf8 ? c.utf8Dx : c.ansiDx;
+      ASSERT_TRUE(img->dc.ExtTextOut(5, 10, 0, nullptr, text.data(), (UINT)text.size(),
+                                     dx.empty() ? nullptr : dx.data()));
+    }
+    const CSize utf8Size = fromUtf8.dc.GetTextExtent(c.utf8.data(), (int)c.utf8.size());
+    EXPECT_EQ(utf8Size, fromAnsi.dc.GetTextExtent(c.ansi.data(), (int)c.ansi.size()));
+    const std::string misread = "\xC3\x83\xCB\x9C" + c.utf8.substr(2);  // "Ã˜..." in UTF-8
+    EXPECT_LT(utf8Size.cx, fromUtf8.dc.GetTextExtent(misread.data(), (int)misread.size()).cx);
+    const CRect ink = InkBox(fromUtf8, w, h);
+    EXPECT_FALSE(ink.IsRectEmpty());
+    EXPECT_EQ(ink, InkBox(fromAnsi, w, h));
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) differing += fromUtf8.At(x, y) != fromAnsi.At(x, y);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// An outside reader of a printed page reads the name drawn from UTF-8 and from
+// Windows-1252 alike.
+TEST(GdiText, PdfTextOfUtf8AndWindows1252NamesReadsBackAlike) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "no PDF reader is installed";
+  const std::string pdf = TqTestTempDir() + "/gdi_utf8_names.pdf",
+                    txt = TqTestTempDir() + "/gdi_utf8_names.txt";
+  CDC printer;
+  ASSERT_TRUE(printer.Attach(TqCreatePdfPrinterDC(pdf.c_str(), 210, 148, 150)));
+  ASSERT_GT(printer.StartDoc("names"), 0);
+  ASSERT_GT(printer.StartPage(), 0);
+  LOGFONTA lf = Face("Arial", -60);
+  CFont font;
+  font.CreateFontIndirect(&lf);
+  printer.SelectObject(&font);
+  EXPECT_TRUE(printer.TextOut(100, 100, CString("\xC3\x98sterby Flat")));
+  EXPECT_TRUE(printer.TextOut(100, 300, CString("\xD8sterby Flat")));
+  EXPECT_TRUE(printer.TextOut(100, 500,
+                              CString("\xD8"
+                                      "A")));
+  ASSERT_GT(printer.EndPage(), 0);
+  ASSERT_GT(printer.EndDoc(), 0);
+  printer.DeleteDC();
+  ASSERT_EQ(std::system(("pdftotext -enc UTF-8 '" + pdf + "' '" + txt + "'").c_str()), 0);
+  std::ifstream in(txt);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string name = "\xC3\x98sterby Flat";
+  const size_t first = text.find(name);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find(name, first + name.size()), std::string::npos) << text;
+  EXPECT_NE(text.find("\xC3\x98"
+                      "A"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\xC3\x83"), std::string::npos) << text;  // no "Ã"
+  std::remove(pdf.c_str());
+  std::remove(txt.c_str());
 }
 
 }  // namespace
