@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,22 @@ tq::CDateTime TextToDateTime(const std::string& text) {
   const int minute = field(14, 2);
   const int second = field(17, 2);
   return tq::CDateTime(year, month, day, hour, minute, second, 0);
+}
+
+std::string DateTimeProblem(const tq::CDateTime& time, const std::string& text) {
+  // The fixed form is 19 characters; a longer text is named by its start.
+  const std::string named = "date-time '" + text.substr(0, 19) + "'";
+  if (time.GetStatus() != tq::CDateTime::valid) return "invalid " + named;
+  // The calendar fields read -1 outside the range the type holds.
+  if (time.GetYear() < 0) return named + " outside the years 100 to 9999";
+  return std::string();
+}
+
+tq::CDateTime TextToValidDateTime(const std::string& text) {
+  const tq::CDateTime time = TextToDateTime(text);
+  const std::string problem = DateTimeProblem(time, text);
+  if (!problem.empty()) throw std::out_of_range(problem);
+  return time;
 }
 
 void PauseWait() {

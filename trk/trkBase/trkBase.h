@@ -18,6 +18,15 @@ std::string DateTimeToText(const tq::CDateTime& time);
 // Reads the fixed positions of "YYYY-MM-DD HH:MM:SS"; a text too short or a
 // field without digits throws std::out_of_range or std::invalid_argument.
 tq::CDateTime TextToDateTime(const std::string& text);
+// Empty when the date-time type holds time, read from text by TextToDateTime;
+// else why it does not, naming the text: a field out of its range (month 13,
+// 30 February, hour 24) leaves time invalid, and a date outside the years 100
+// to 9999 is valid but can be neither written nor compared with sense.
+std::string DateTimeProblem(const tq::CDateTime& time, const std::string& text);
+// TextToDateTime for a date-time that enters a track (from a file or a
+// caller): one the type cannot hold throws std::out_of_range with the text of
+// DateTimeProblem.
+tq::CDateTime TextToValidDateTime(const std::string& text);
 // Waits 500 ms on the monotonic clock.
 void PauseWait();
 // Removes leading and trailing white space in place.

@@ -164,7 +164,7 @@ int trkSetTrackDetail(void* track, int id, int length, void* value) {
       t.m_ExpectedTimestepCount = *static_cast<const int*>(value);
       break;
     case 0x10040008:
-      t.m_StartTime = TextToDateTime(static_cast<const char*>(value));
+      t.m_StartTime = TextToValidDateTime(static_cast<const char*>(value));
       break;
     case 0x10C0000A:
       CheckStringSize(static_cast<const char*>(value), length);
@@ -483,7 +483,7 @@ int trkAddTimestep(void* track, const char* dateTime, int value, int* index) {
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   if (!dateTime) TRK_FAIL(trkUNDEFINED);
-  tq::CDateTime time = TextToDateTime(dateTime);
+  tq::CDateTime time = TextToValidDateTime(dateTime);
   const size_t i = T(track).AddTimestep(time, static_cast<uint64_t>(static_cast<unsigned>(value)));
   if (index) *index = static_cast<int>(i);
   TRK_FAIL(trkOK);
@@ -627,13 +627,13 @@ int trkModifyParticleTimestepValue(void* track, int classNumber, int pid, int ti
   TRK_TRY
   CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
   if (timestep < 0) TRK_FAIL(trkUNDEFINED);
-  if (variableIndex < 0 || static_cast<size_t>(variableIndex) >= c.m_Variables.Size()) TRK_FAIL(trkINVALID_VARIABLE);
+  if (variableIndex < 0 || static_cast<size_t>(variableIndex) >= c.m_Variables.Size())
+    TRK_FAIL(trkINVALID_VARIABLE);
   c.m_TimestepData.Prepare(static_cast<size_t>(timestep));
   CParticleClassHorizontalData& data = c.m_TimestepData[static_cast<size_t>(timestep)];
   const int64_t row = data.FindRow(static_cast<uint64_t>(static_cast<unsigned>(pid)));
   const int64_t column = c.m_Variables[static_cast<size_t>(variableIndex)].m_StorageColumn;
-  if (row >= 0 && column >= 0 &&
-      static_cast<size_t>(column) < data.m_ValuesPerRow) {
+  if (row >= 0 && column >= 0 && static_cast<size_t>(column) < data.m_ValuesPerRow) {
     data.GetValueRow(static_cast<size_t>(row))[static_cast<size_t>(column)] = value;
     data.m_Modified = true;
   }

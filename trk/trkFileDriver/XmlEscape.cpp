@@ -39,8 +39,17 @@ bool IsCharacterReference(const std::string& text, size_t i) {
 }
 
 // Appends the ASCII character c, the character at i of text, escaped.
-void AppendEscaped(std::string& out, char c, const std::string& text, size_t i) {
+void AppendEscaped(std::string& out, char c, const std::string& text, size_t i, EXmlPlace place) {
   switch (c) {
+    case '\r':
+      out += "&#13;";
+      break;
+    case '\t':
+      out += place == EXmlPlace::Attribute ? "&#9;" : "\t";
+      break;
+    case '\n':
+      out += place == EXmlPlace::Attribute ? "&#10;" : "\n";
+      break;
     case '"':
       out += "&quot;";
       break;
@@ -83,19 +92,19 @@ void AppendNonAscii(std::string& out, uint32_t c, EXmlNonAscii nonAscii) {
 // Appends the character c: an ASCII one escaped, one XML cannot hold replaced.
 // plain holds the text's ASCII characters at the positions of i, for the
 // reference test.
-void AppendCharacter(std::string& out, uint32_t c, const std::string& plain, size_t i,
-                     EXmlNonAscii nonAscii) {
+void AppendCharacter(std::string& out, uint32_t c, const std::string& plain, size_t i, EXmlNonAscii nonAscii,
+                     EXmlPlace place) {
   if (!IsXmlChar(c))
     AppendNonAscii(out, kReplacement, nonAscii);
   else if (c < 0x80)
-    AppendEscaped(out, static_cast<char>(c), plain, i);
+    AppendEscaped(out, static_cast<char>(c), plain, i, place);
   else
     AppendNonAscii(out, c, nonAscii);
 }
 
 }  // namespace
 
-std::string EscapeXmlText(const std::string& text, EXmlNonAscii nonAscii) {
+std::string EscapeXmlText(const std::string& text, EXmlNonAscii nonAscii, EXmlPlace place) {
   std::string out;
   out.reserve(text.size() + 8);
   bool ascii = true;
@@ -103,7 +112,7 @@ std::string EscapeXmlText(const std::string& text, EXmlNonAscii nonAscii) {
     if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
   if (ascii) {
     for (size_t i = 0; i < text.size(); ++i)
-      AppendCharacter(out, static_cast<unsigned char>(text[i]), text, i, nonAscii);
+      AppendCharacter(out, static_cast<unsigned char>(text[i]), text, i, nonAscii, place);
     return out;
   }
   const std::basic_string<uint16_t> units = TqNarrowToUtf16(text);
@@ -118,7 +127,21 @@ std::string EscapeXmlText(const std::string& text, EXmlNonAscii nonAscii) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       ++i;
     }
-    AppendCharacter(out, c, plain, i, nonAscii);
+    AppendCharacter(out, c, plain, i, nonAscii, place);
+  }
+  return out;
+}
+
+std::string XmlAttributeFromContent(const std::string& escaped) {
+  std::string out;
+  out.reserve(escaped.size());
+  for (char c : escaped) {
+    if (c == '\t')
+      out += "&#9;";
+    else if (c == '\n')
+      out += "&#10;";
+    else
+      out += c;
   }
   return out;
 }

@@ -11,7 +11,11 @@
 // - a character that XML 1.0 cannot hold (a control character other than tab,
 //   line feed and carriage return, U+FFFE, U+FFFF, a lone surrogate) becomes
 //   U+FFFD REPLACEMENT CHARACTER, which cannot be taken for a character the
-//   text really held.
+//   text really held;
+// - white space that a parser would not hand back as written goes as a
+//   character reference: a carriage return everywhere (a parser reads it, and
+//   CR LF, as a line feed), and in an attribute value also tab and line feed
+//   (a parser reads each as a blank there).
 #pragma once
 
 #include <string>
@@ -24,7 +28,17 @@ enum class EXmlNonAscii {
   Utf8,        // as UTF-8: for a UTF-8 document; valid UTF-8 passes unchanged
 };
 
+// Where an escaped text stands.
+enum class EXmlPlace {
+  Content,    // element content: tab and line feed stay as they are
+  Attribute,  // an attribute value in quotes
+};
+
 // The text escaped for element content or an attribute value.
-std::string EscapeXmlText(const std::string& text, EXmlNonAscii nonAscii);
+std::string EscapeXmlText(const std::string& text, EXmlNonAscii nonAscii, EXmlPlace place);
+
+// A text escaped for content made fit for an attribute value: its tabs and
+// line feeds as references (the only characters the two places treat apart).
+std::string XmlAttributeFromContent(const std::string& escaped);
 
 }  // namespace TRK

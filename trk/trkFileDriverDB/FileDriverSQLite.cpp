@@ -753,7 +753,7 @@ int CFileDriverSQLite::ReadTrackHeader(CTrack& track, int trackNo, ProgressCallb
     track.SetTimestepLength(m_DB.GetDouble(stmt, 4));
     // ExpectedEndTime (column 7) follows from start, count and length and is
     // not read: files may hold null there.
-    track.m_StartTime = TRK::TextToDateTime(m_DB.GetText(stmt, 6));
+    track.m_StartTime = TRK::TextToValidDateTime(m_DB.GetText(stmt, 6));
     track.m_ExpectedTimestepCount = static_cast<int>(m_DB.GetInt64(stmt, 5));
     track.m_Modified = true;
   } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -856,7 +856,7 @@ int CFileDriverSQLite::ReadDateTimeInventory(int trackNo, CDateTimeInventory& in
   CSQLStatement stmt;
   m_DB.DoPrepare(TrackDB::kSelectTimesteps, stmt, trackNo);
   while (_NextRow(stmt, __LINE__, kFunction)) {
-    inventory.Insert(TRK::TextToDateTime(m_DB.GetText(stmt, 3)),
+    inventory.Insert(TRK::TextToValidDateTime(m_DB.GetText(stmt, 3)),
                      static_cast<uint64_t>(m_DB.GetInt64(stmt, 2)));
   }
   m_DB.Finalize(stmt);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,7 +17,8 @@ namespace TRK {
 
 namespace fs = std::filesystem;
 
-void SplitAtLast(const std::string& text, const std::string& separator, std::string& head, std::string& tail) {
+void SplitAtLast(const std::string& text, const std::string& separator, std::string& head,
+                 std::string& tail) {
   const size_t position = separator.empty() ? std::string::npos : text.rfind(separator);
   if (position == std::string::npos) {
     head = text;
@@ -36,30 +38,57 @@ std::string SafeFileNamePart(const std::string& name) {
   return safe;
 }
 
-std::string ClassFileNamePart(const std::string& name) {
-  std::string part = SafeFileNamePart(name);
-  if (part == name) return part;
-  // 32-bit FNV-1a of the name's bytes: fixed by the name alone, the same on
-  // every host and in every run.
+namespace {
+// "~" and eight lower-case hex digits of the 32-bit FNV-1a hash of the name's
+// bytes: fixed by the name alone, the same on every host and in every run.
+std::string HashMark(const std::string& name) {
   uint32_t hash = 2166136261u;
   for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   static const char kHex[] = "0123456789abcdef";
-  part.push_back('~');
-  for (int shift = 28; shift >= 0; shift -= 4) part.push_back(kHex[(hash >> shift) & 0xFu]);
-  return part;
+  std::string mark = "~";
+  for (int shift = 28; shift >= 0; shift -= 4) mark.push_back(kHex[(hash >> shift) & 0xFu]);
+  return mark;
+}
+}  // namespace
+
+std::string ClassFileNamePart(const std::string& name) {
+  std::string part = SafeFileNamePart(name);
+  if (part == name) return part;
+  return part + HashMark(name);
 }
 
-std::vector<std::string> ClassFileNameParts(const std::vector<std::string>& names) {
+std::string ClassFileNamePart(const std::string& name, size_t room) {
+  std::string part = ClassFileNamePart(name);
+  if (part.size() <= room) return part;
+  const std::string mark = HashMark(name);
+  // The cleaned name is ASCII: any cut leaves whole characters.
+  part = SafeFileNamePart(name);
+  part.resize(room > mark.size() ? room - mark.size() : 0);
+  return part + mark;
+}
+
+std::vector<std::string> ClassFileNameParts(const std::vector<std::string>& names, size_t room) {
   std::vector<std::string> parts;
   parts.reserve(names.size());
   std::map<std::string, int> taken;  // name part -> classes that have it so far
   for (const std::string& name : names) {
     std::string part = ClassFileNamePart(name);
     const int rank = ++taken[part];
-    if (rank > 1) part.append("~").append(std::to_string(rank));
-    parts.push_back(std::move(part));
+    const std::string rankText = rank > 1 ? "~" + std::to_string(rank) : std::string();
+    if (part.size() + rankText.size() > room)
+      part = ClassFileNamePart(name, room > rankText.size() ? room - rankText.size() : 0);
+    parts.push_back(part + rankText);
   }
   return parts;
+}
+
+size_t ClassFileNameRoom(const std::string& base) {
+  const size_t slash = base.find_last_of('/');
+  const size_t baseBytes = slash == std::string::npos ? base.size() : base.size() - slash - 1;
+  // base "_" part "_N" number (at most 20 digits) "_p" run number (up to 10
+  // digits kept room for) ".grd0".
+  const size_t fixed = baseBytes + 1 + 2 + 20 + 2 + 10 + 5;
+  return fixed < kMaxFileNameBytes ? kMaxFileNameBytes - fixed : 0;
 }
 
 namespace {
@@ -99,7 +128,13 @@ int CFileDriverGrd0A::GetOptionInt(int option) {
 
 void CFileDriverGrd0A::Close() {
   try {
-    WriteAllParticles();
+    // The counts are closed even when a particle file failed.
+    try {
+      WriteAllParticles();
+    } catch (...) {
+      CFilerDriverPCountGrd0::Close();
+      throw;
+    }
     CFilerDriverPCountGrd0::Close();
   } catch (const std::exception& e) {
     throw std::runtime_error(e.what());
@@ -124,21 +159,28 @@ std::string CFileDriverGrd0A::ParticlePart(const CParticleClass& cls, uint64_t n
       if (entry.pClass == &cls) position = names.size();
       names.push_back(entry.pClass->m_Name);
     }
-  const std::string name =
-      position < names.size() ? ClassFileNameParts(names)[position] : ClassFileNamePart(cls.m_Name);
+  std::string base, suffix;
+  CountFileBase(m_FileName, base, suffix);
+  const size_t room = ClassFileNameRoom(base);
+  const std::string name = position < names.size() ? ClassFileNameParts(names, room)[position]
+                                                   : ClassFileNamePart(cls.m_Name, room);
   return name + "_N" + std::to_string(number);
 }
 
 void CFileDriverGrd0A::WriteAllParticles() {
   static constexpr const char* kFunction = "TRK::CFileDriverGrd0A::WriteAllParticles";
   if (m_ParticlesWritten) return;
-  if (!m_WriteEnabled) throw trkException("not a write-enabled TRK file driver!", "trkFileDriverGrd0", 133, kFunction);
+  if (!m_WriteEnabled)
+    throw trkException("not a write-enabled TRK file driver!", "trkFileDriverGrd0", 133, kFunction);
   m_ParticlesWritten = true;
   if (!m_pTrack || m_FileMode != 0) return;
   const CTrack& track = *m_pTrack;
   const std::string start = DateTimeToText(track.m_StartTime);
   const size_t timesteps = track.m_TimestepInventory.Size();
   const float deleteValue = static_cast<float>(1e-35);
+  // A particle file that fails does not keep the others from being written:
+  // the first failure is reported once all are done.
+  std::exception_ptr failure;
   for (const CTrack::SClassEntry& entry : track.m_Classes) {
     if (!entry.pClass) continue;
     CParticleClass& cls = *entry.pClass;
@@ -149,28 +191,34 @@ void CFileDriverGrd0A::WriteAllParticles() {
       cls.m_Particles.GetnthParticle(r, number, source);
       uint64_t pid = 0;
       cls.m_Particles.FindPID(number, pid);
-      CGrd0File file;
-      file.CreateHeader("Particle track " + ParticlePart(cls, number), static_cast<int>(n));
-      bool ok = file.m_pHeader && file.SetTimeAxis(start.substr(0, 10), start.substr(11, 8), track.m_TimestepLength);
-      for (size_t k = 0; k < n; ++k)
-        file.AddItem(cls.m_Variables[k].m_Code, cls.m_Variables[k].m_QtyItem, cls.m_Variables[k].m_QtyUnit);
-      ok = file.WriteItemDefinitions() && ok;
-      const std::string name = ParticleFileName(cls, number);
-      file.CreateFile(name);
-      if (!ok || !file.m_pFile) FailGrd0("error creating file", __LINE__, kFunction);
-      for (size_t t = 0; t < timesteps; ++t) {
-        cls.m_TimestepData.Prepare(t);
-        const CParticleClassHorizontalData& data = cls.m_TimestepData[t];
-        const int64_t row = data.FindRow(pid);
-        const double* values = row >= 0 ? data.GetValueRow(static_cast<size_t>(row)) : nullptr;
+      try {
+        CGrd0File file;
+        file.CreateHeader("Particle track " + ParticlePart(cls, number), static_cast<int>(n));
+        bool ok = file.m_pHeader &&
+                  file.SetTimeAxis(start.substr(0, 10), start.substr(11, 8), track.m_TimestepLength);
         for (size_t k = 0; k < n; ++k)
-          if (file.WriteValue(values ? static_cast<float>(values[k]) : deleteValue) != 0)
-            FailGrd0("error writing file", __LINE__, kFunction);
+          file.AddItem(cls.m_Variables[k].m_Code, cls.m_Variables[k].m_QtyItem, cls.m_Variables[k].m_QtyUnit);
+        ok = file.WriteItemDefinitions() && ok;
+        const std::string name = ParticleFileName(cls, number);
+        file.CreateFile(name);
+        if (!ok || !file.m_pFile) FailGrd0("error creating file", __LINE__, kFunction);
+        for (size_t t = 0; t < timesteps; ++t) {
+          cls.m_TimestepData.Prepare(t);
+          const CParticleClassHorizontalData& data = cls.m_TimestepData[t];
+          const int64_t row = data.FindRow(pid);
+          const double* values = row >= 0 ? data.GetValueRow(static_cast<size_t>(row)) : nullptr;
+          for (size_t k = 0; k < n; ++k)
+            if (file.WriteValue(values ? static_cast<float>(values[k]) : deleteValue) != 0)
+              FailGrd0("error writing file", __LINE__, kFunction);
+        }
+        const int status = file.m_pFile ? grdFileClose(file.m_pHeader, &file.m_pFile) : 0;
+        if (status != 0) FailGrd0("error closing file", __LINE__, kFunction);
+      } catch (const trkException&) {
+        if (!failure) failure = std::current_exception();
       }
-      const int status = file.m_pFile ? grdFileClose(file.m_pHeader, &file.m_pFile) : 0;
-      if (status != 0) FailGrd0("error closing file", __LINE__, kFunction);
     }
   }
+  if (failure) std::rethrow_exception(failure);
 }
 
 bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, bool removeParts) {
@@ -184,7 +232,8 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
     // files' name parts follow as WriteAllParticles builds them.
     std::vector<std::string> names;
     for (const CGrd0File::SItem& item : file.m_Items) names.push_back(item.name);
-    const std::vector<std::string> parts = ClassFileNameParts(names);
+    const std::vector<std::string> parts =
+        ClassFileNameParts(names, ClassFileNameRoom(countPath.stem().string()));
     for (size_t i = 0; i < file.m_Items.size(); ++i) {
       GrdItem* item = grdItemD(file.m_pHeader, static_cast<int>(i) + 1);
       if (!item) continue;

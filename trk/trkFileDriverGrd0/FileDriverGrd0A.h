@@ -3,6 +3,7 @@
 // join of the particle files of several partial runs ("_pN" parts).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -47,10 +48,24 @@ std::string SafeFileNamePart(const std::string& name);
 // keep files of their own. A '~' never survives the cleaning, so a marked
 // name cannot be another class's unchanged name.
 std::string ClassFileNamePart(const std::string& name);
+// The same, at most room bytes long: a longer part is its cleaned name cut so
+// that the hash mark (always added then) still fits, so that names alike in
+// their first bytes keep files of their own. A room below the mark's 9 bytes
+// gives the mark alone.
+std::string ClassFileNamePart(const std::string& name, size_t room);
 // The name parts of the classes named names, in class order: each class's
-// ClassFileNamePart; only when that is already taken in this list (the same
-// name twice, or a hash collision) the later class adds "~" and its rank
-// among the classes of that part, so that no two classes write into one file.
-std::vector<std::string> ClassFileNameParts(const std::vector<std::string>& names);
+// ClassFileNamePart, at most room bytes long; only when that is already
+// taken in this list (the same name twice, or a hash collision) the later
+// class adds "~" and its rank among the classes of that part, so that no two
+// classes write into one file.
+std::vector<std::string> ClassFileNameParts(const std::vector<std::string>& names,
+                                            size_t room = static_cast<size_t>(-1));
+// Longest file name, in bytes, of the file systems the particle files go to.
+inline constexpr size_t kMaxFileNameBytes = 255;
+// Room for the class part in the names of the particle files of the count
+// file whose name without extension and part suffix is base (a folder in it
+// does not count): what kMaxFileNameBytes leaves beside base, the particle
+// number (up to 20 digits), a part suffix (up to 10 digits) and the fixed texts.
+size_t ClassFileNameRoom(const std::string& base);
 
 }  // namespace TRK

@@ -22,9 +22,11 @@ void CSimpleXMLWriter::NewLine() {
 void CSimpleXMLWriter::WriteText(const std::string& text) { *m_pStream << EscapeXMLText(text); }
 
 void CSimpleXMLWriter::WriteAttribute(const std::string& name, const std::string& value) {
-  *m_pStream << ' ' << name << "=\"" << EscapeXMLText(value) << '"';
+  *m_pStream << ' ' << name << "=\"" << EscapeXMLText(value, EXmlPlace::Attribute) << '"';
 }
 
-std::string EscapeXMLText(const std::string& text) { return EscapeXmlText(text, EXmlNonAscii::Utf8); }
+std::string EscapeXMLText(const std::string& text, EXmlPlace place) {
+  return EscapeXmlText(text, EXmlNonAscii::Utf8, place);
+}
 
 }  // namespace TRK

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "trk/trkFileDriver/XmlEscape.h"
+
 namespace TRK {
 
 class CSimpleXMLWriter {
@@ -62,7 +64,8 @@ class CSimpleXMLWriter {
 // valid UTF-8 passes unchanged, other bytes are read as Windows-1252 (the
 // host's 8-bit code page; a Latin-1 "\xe9" becomes "\xc3\xa9"), and what XML 1.0
 // cannot hold (control characters but tab, line feed and carriage return)
-// becomes U+FFFD, so that the document stays well-formed UTF-8 (XmlEscape.h).
-std::string EscapeXMLText(const std::string& text);
+// becomes U+FFFD, so that the document stays well-formed UTF-8; white space
+// that a parser would change goes as a reference (XmlEscape.h).
+std::string EscapeXMLText(const std::string& text, EXmlPlace place = EXmlPlace::Content);
 
 }  // namespace TRK

@@ -63,7 +63,9 @@ std::string FormatReal(double value, const FormatSettings& settings) {
   return TRK::PrintNumber(f, 0, 0, 0, value);
 }
 
-void EscapeText(std::string& text) { text = TRK::EscapeXmlText(text, TRK::EXmlNonAscii::References); }
+void EscapeText(std::string& text) {
+  text = TRK::EscapeXmlText(text, TRK::EXmlNonAscii::References, TRK::EXmlPlace::Content);
+}
 
 // ---------------------------------------------------------------- VariantValue
 
@@ -161,7 +163,10 @@ std::string Element::StartTag(const FormatSettings& settings) const {
     tag += ' ';
     tag += attribute.first;
     tag += "=\"";
-    tag += attribute.second.str(settings);
+    // A text value is stored escaped for content.
+    tag += attribute.second.GetType() == VariantValue::E_TEXT
+               ? TRK::XmlAttributeFromContent(attribute.second.str(settings))
+               : attribute.second.str(settings);
     tag += '"';
   }
   if (m_Kind == E_PROCESSING_INSTRUCTION) return tag;

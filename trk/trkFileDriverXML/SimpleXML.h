@@ -53,7 +53,8 @@ std::string FormatReal(double value, const FormatSettings& settings);
 // a well-formed character reference. Characters outside ASCII become
 // character references, so that the text matches the files' US-ASCII
 // declaration; the text is read as UTF-8, or as Windows-1252 when it is not
-// valid UTF-8.
+// valid UTF-8. A carriage return becomes "&#13;"; a text written as an
+// attribute value also has its tabs and line feeds as references (XmlEscape.h).
 void EscapeText(std::string& text);
 
 class VariantValue {

@@ -187,8 +187,12 @@ tq::CDateTime CTrackXMLReader::TryStringToDateTime_(const std::string& text, con
   } catch (const std::exception&) {
     Fail(message, __LINE__, "TRK::CTrackXMLReader::TryStringToDateTime_");
   }
-  if (time.GetStatus() != tq::CDateTime::valid)
-    Fail(message, __LINE__, "TRK::CTrackXMLReader::TryStringToDateTime_");
+  // A date the date-time type cannot hold would be written back as
+  // "Invalid Date": refused here, saying why.
+  const std::string problem = DateTimeProblem(time, text);
+  if (!problem.empty())
+    throw CXMLFormatException(std::string(message) + ": " + problem, kSource, __LINE__,
+                              "TRK::CTrackXMLReader::TryStringToDateTime_");
   return time;
 }
 

@@ -125,6 +125,38 @@ TEST(DateTimeText, ConvertsBothWaysAndRejectsShortText) {
   EXPECT_THROW(TRK::TextToDateTime("2024-01-02 xx:04:05"), std::invalid_argument);
 }
 
+// A date-time that enters a track must be one the type holds: anything else
+// is written back as "Invalid Date" and makes the file unreadable.
+TEST(DateTimeText, DatesTheTypeCannotHoldAreRefused) {
+  const struct {
+    const char* text;
+    const char* problem;  // "" when the date-time is taken
+  } cases[] = {
+      {"2024-01-02 03:04:05", ""},
+      {"0100-01-01 00:00:00", ""},
+      {"9999-12-31 00:00:00", ""},
+      {"0026-06-01 00:00:30", "date-time '0026-06-01 00:00:30' outside the years 100 to 9999"},
+      {"0099-12-31 23:59:59", "date-time '0099-12-31 23:59:59' outside the years 100 to 9999"},
+      {"2024-13-01 00:00:00", "invalid date-time '2024-13-01 00:00:00'"},
+      {"2023-02-29 00:00:00", "invalid date-time '2023-02-29 00:00:00'"},
+      {"2024-01-01 24:00:00", "invalid date-time '2024-01-01 24:00:00'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TRK::DateTimeProblem(TRK::TextToDateTime(c.text), c.text), c.problem);
+    if (*c.problem == 0) {
+      EXPECT_EQ(TRK::DateTimeToText(TRK::TextToValidDateTime(c.text)), c.text);
+      continue;
+    }
+    try {
+      TRK::TextToValidDateTime(c.text);
+      ADD_FAILURE() << "taken";
+    } catch (const std::out_of_range& e) {
+      EXPECT_EQ(std::string(e.what()), c.problem);
+    }
+  }
+}
+
 TEST(TrimString, RemovesSurroundingWhiteSpace) {
   std::string text = " \t a b \n";
   TRK::TrimString(text);

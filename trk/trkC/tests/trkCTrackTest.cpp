@@ -255,6 +255,29 @@ TEST_F(trkCTrack, ExpectedTimestepCountBeyondMemoryIsRefused) {
   EXPECT_EQ(values[0], 12.0);
 }
 
+// A date the date-time type cannot hold (year 26, 30 February) would be
+// written as "Invalid Date" into a file that could not be read again: it is
+// refused where it enters, and the track keeps what it had.
+TEST_F(trkCTrack, DatesTheDateTypeCannotHoldAreRefused) {
+  const int count = 5;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, const_cast<int*>(&count)), 0);
+  ASSERT_EQ(trkPrepareDataAccess(track), 0);
+  for (const char* text : {"0026-01-01 00:00:00", "2024-02-30 00:00:00"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, text), 100);
+    EXPECT_EQ(GetText(track, trkGetTrackDetail, 0x10040008), "2024-01-01 00:00:00");
+    int index = -1;
+    EXPECT_EQ(trkAddTimestep(track, text, 7, &index), 100);
+    EXPECT_EQ(index, -1);
+    int n = 0;
+    ASSERT_EQ(trkCountTimesteps(track, &n), 0);
+    EXPECT_EQ(n, 3);
+  }
+  int index = -1;
+  EXPECT_EQ(trkAddTimestep(track, "2024-01-01 00:01:30", 7, &index), 0);
+  EXPECT_EQ(index, 3);
+}
+
 TEST_F(trkCTrack, ReleasedHandlesAreRefused) {
   void* staleTrack = track;
   void* staleFile = file;

@@ -239,6 +239,31 @@ TEST(FileDriverSQLite, DamagedFilesGiveErrorsNotCrashes) {
   }
 }
 
+// A date the date-time type cannot hold would be written back as "Invalid
+// Date"; the read refuses it and says so.
+TEST(FileDriverSQLite, DatesTheDateTypeCannotHoldAreRefused) {
+  const struct {
+    const char* sql;
+    const char* error;
+  } cases[] = {
+      {"UPDATE TIMESTEPS SET TimestepValue = '0026-06-01 00:00:30' WHERE _TimestepID = 2",
+       "date-time '0026-06-01 00:00:30' outside the years 100 to 9999"},
+      {"UPDATE TIMESTEPS SET TimestepValue = '2023-02-30 00:00:00' WHERE _TimestepID = 2",
+       "invalid date-time '2023-02-30 00:00:00'"},
+      {"UPDATE TRACK SET StartTime = '0026-06-01 00:00:00'",
+       "date-time '0026-06-01 00:00:00' outside the years 100 to 9999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    TestFolder folder;
+    const std::string file = folder.File("dates.track");
+    WriteTrackFile(file, kThreeClasses);
+    RawDB(file).Exec(c.sql);
+    Reader reader;
+    EXPECT_NE(ErrorOf([&] { reader.Load(file); }).find(c.error), std::string::npos);
+  }
+}
+
 TEST(FileDriverSQLite, CreateEmptiesAnExistingFile) {
   TestFolder folder;
   const std::string file = folder.File("reuse.track");

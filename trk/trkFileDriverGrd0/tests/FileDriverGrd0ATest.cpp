@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "FileDriverGrd0A.h"
@@ -16,7 +18,9 @@ namespace {
 ExportTrack Oil(double shift = 0) {
   ExportTrack spec;
   spec.timesteps = 3;
-  spec.classes = {{"oil", {"x", "y", "mass"}, {17, 4},
+  spec.classes = {{"oil",
+                   {"x", "y", "mass"},
+                   {17, 4},
                    {{{17, {1 + shift, 2, 3}}}, {{4, {5, 6, 7}}}, {{17, {8 + shift, 9, 10}}}}}};
   return spec;
 }
@@ -60,7 +64,8 @@ TEST(FileDriverGrd0ATest, WritesOneFilePerParticleBesideTheCountFile) {
   CFileDriverGrd0A driver;
   driver.Create(folder.File("run.grd0"));
   WriteExport(driver, Oil());
-  EXPECT_EQ(Files(folder.Path()), (std::vector<std::string>{"run.grd0", "run_oil_N17.grd0", "run_oil_N4.grd0"}));
+  EXPECT_EQ(Files(folder.Path()),
+            (std::vector<std::string>{"run.grd0", "run_oil_N17.grd0", "run_oil_N4.grd0"}));
   const Grd0Content c = ReadGrd0(folder.File("run_oil_N17.grd0"));
   ASSERT_TRUE(c.ok);
   EXPECT_EQ(c.title, "Particle track oil_N17");
@@ -88,9 +93,9 @@ TEST(FileDriverGrd0ATest, JoiningPartsAddsThemAndRemovesOnlyThePartsItUsed) {
   CFileDriverGrd0A joiner;
   EXPECT_TRUE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true));
   EXPECT_EQ(Files(folder.Path()),
-            (std::vector<std::string>{"other_oil_N17_p1.grd0", "run.grd0", "run_oil_N17.grd0", "run_oil_N17_p1.grd0.bak",
-                                      "run_oil_N17_pX.grd0", "run_oil_N4.grd0", "run_p1.grd0", "run_p2.grd0",
-                                      "run_p3.grd0"}));
+            (std::vector<std::string>{"other_oil_N17_p1.grd0", "run.grd0", "run_oil_N17.grd0",
+                                      "run_oil_N17_p1.grd0.bak", "run_oil_N17_pX.grd0", "run_oil_N4.grd0",
+                                      "run_p1.grd0", "run_p2.grd0", "run_p3.grd0"}));
   const float d = 1e-35f;
   EXPECT_EQ(ReadGrd0(folder.File("run_oil_N17.grd0")).values,
             (std::vector<std::vector<float>>{{1 + 100 + 1 + 200 + 1 + 300, 6, 9}, {d, d, d}, {624, 27, 30}}));
@@ -204,4 +209,87 @@ TEST(FileDriverGrd0ATest, AJoinFailsWhenARunsCountsCouldNotBeJoined) {
     EXPECT_FALSE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, false));
     EXPECT_EQ(ReadGrd0(folder.File("run_oil_N17.grd0")).values, (std::vector<std::vector<float>>{{1 + 2}}));
   }
+}
+
+namespace {
+// One class per name, each with particle 17 holding the class's position + 1 (plus shift).
+ExportTrack Named(const std::vector<std::string>& names, double shift = 0) {
+  ExportTrack track;
+  track.timesteps = 1;
+  for (size_t i = 0; i < names.size(); ++i)
+    track.classes.push_back({names[i], {"x"}, {17}, {{{17, {1.0 + static_cast<double>(i) + shift}}}}});
+  return track;
+}
+}  // namespace
+
+// A class name too long for a file name is cut, keeping the hash mark, so
+// that every particle file fits the 255 bytes of a file name and names alike
+// in their first bytes keep files of their own; the join finds them again.
+TEST(FileDriverGrd0ATest, LongClassNamesAreCutToFitAFileName) {
+  const std::string a300(300, 'a');
+  const std::vector<std::string> names = {a300, a300 + "b", a300 + " ", "oil"};
+  for (const size_t baseLength : {3, 150}) {
+    SCOPED_TRACE(baseLength);
+    ExportFolder folder;
+    const std::string base(baseLength, 'r');
+    for (int part : {1, 2}) {
+      CFileDriverGrd0A driver;
+      driver.Create(folder.File(base + "_p" + std::to_string(part) + ".grd0"));
+      EXPECT_NO_THROW(WriteExport(driver, Named(names, part * 10)));
+    }
+    std::set<std::string> particleFiles;
+    for (const std::string& name : Files(folder.Path())) {
+      EXPECT_LE(name.size(), 255u) << name;
+      if (name.find("_N17_p1.grd0") != std::string::npos) particleFiles.insert(name);
+    }
+    ASSERT_EQ(particleFiles.size(), names.size());
+    EXPECT_TRUE(particleFiles.count(base + "_oil_N17_p1.grd0"));
+    fs::copy_file(folder.File(base + "_p1.grd0"), folder.File(base + ".grd0"));
+    CFileDriverGrd0A counts;
+    ASSERT_TRUE(counts.MergeFiles(folder.File(base + ".grd0"), folder.File(base + "_p2.grd0"), 1, nullptr));
+    CFileDriverGrd0A joiner;
+    EXPECT_TRUE(joiner.FinaliseMergeFiles(folder.File(base + ".grd0"), 0, true));
+    // Each class's joined file holds its own values of both runs: 2 (i + 1) + 30
+    // for the class at position i.
+    std::set<float> joinedValues;
+    for (const std::string& part : particleFiles) {
+      const std::string joined = part.substr(0, part.size() - std::string("_p1.grd0").size()) + ".grd0";
+      EXPECT_FALSE(fs::exists(folder.File(part))) << part;
+      const std::vector<std::vector<float>> values = ReadGrd0(folder.File(joined)).values;
+      ASSERT_EQ(values.size(), 1u) << joined;
+      joinedValues.insert(values[0][0]);
+    }
+    EXPECT_EQ(joinedValues, (std::set<float>{32, 34, 36, 38}));
+    EXPECT_EQ(ReadGrd0(folder.File(base + "_oil_N17.grd0")).values, (std::vector<std::vector<float>>{{38}}));
+  }
+  // A cut part is the start of the cleaned name and the hash mark of the whole
+  // name, and never longer than the room; below the mark's length, the mark alone.
+  const std::string mark = TRK::ClassFileNamePart(a300, 0);
+  EXPECT_TRUE(std::regex_match(mark, std::regex("~[0-9a-f]{8}"))) << mark;
+  EXPECT_EQ(TRK::ClassFileNamePart(a300, 20), std::string(11, 'a') + mark);
+  EXPECT_NE(TRK::ClassFileNamePart(a300 + "b", 20), TRK::ClassFileNamePart(a300, 20));
+  EXPECT_EQ(TRK::ClassFileNamePart("oil", 3), "oil");
+  EXPECT_EQ(TRK::ClassFileNamePart("oil spill", 12), "oil~" + TRK::ClassFileNamePart("oil spill").substr(10));
+  // The rank of a repeated name fits the room too.
+  const std::vector<std::string> twice = TRK::ClassFileNameParts({a300, a300}, 30);
+  EXPECT_EQ(twice[0].size(), 30u);
+  EXPECT_EQ(twice[1], TRK::ClassFileNamePart(a300, 28) + "~2");
+}
+
+// A particle file that cannot be made does not keep the files of the other
+// classes from being written; the failure is reported when all are done.
+TEST(FileDriverGrd0ATest, AFileThatCannotBeMadeIsReportedAfterTheOthers) {
+  ExportFolder folder;
+  fs::create_directory(folder.File("run_gas_N17.grd0"));  // no file can be made there
+  CFileDriverGrd0A driver;
+  driver.Create(folder.File("run.grd0"));
+  try {
+    WriteExport(driver, Named({"oil", "gas", "sand"}));
+    ADD_FAILURE() << "no failure reported";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("error creating file"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadGrd0(folder.File("run_oil_N17.grd0")).values, (std::vector<std::vector<float>>{{1}}));
+  EXPECT_EQ(ReadGrd0(folder.File("run_sand_N17.grd0")).values, (std::vector<std::vector<float>>{{3}}));
+  EXPECT_EQ(ReadGrd0(folder.File("run.grd0")).values, (std::vector<std::vector<float>>{{1, 1, 1}}));
 }

@@ -27,7 +27,9 @@ ExportTrack Oil() {
   ExportTrack spec;
   spec.timesteps = 2;
   spec.projection = LongLat();
-  spec.classes = {{"oil", {"x", "y", "temp"}, {5, 2},
+  spec.classes = {{"oil",
+                   {"x", "y", "temp"},
+                   {5, 2},
                    {{{5, {10.5, 55.25, 12.3456789}}}, {{5, {10.75, 55.5, 4}}, {2, {-3, 40, 0}}}}}};
   return spec;
 }
@@ -186,16 +188,26 @@ TEST(FileDriverKMLTest, ClassesWithoutXAndYAreLeftOutAndStylesRepeat) {
   std::vector<ExportClass> five;
   for (int i = 0; i < 5; ++i) five.push_back({"c" + std::to_string(i), {"x", "y"}, {1}, {{{1, {1, 2}}}}});
   const Case cases[] = {
-      {"upper-case codes", {upper, xyz}, {"folder_class_2", "schema_class_2", "placemark_particle_1_class_2"},
+      {"upper-case codes",
+       {upper, xyz},
+       {"folder_class_2", "schema_class_2", "placemark_particle_1_class_2"},
        {"folder_class_1", "schema_class_1"}},
-      {"z", {xyz}, {"<gx:coord>1 2 -7.5</gx:coord>", "<gx:SimpleArrayData name=\"z\">\n\t\t\t\t\t\t\t\t<gx:value>-7.5",
-                    "name=\"z\" type=\"double\">\n\t\t\t\t<displayName>about z [m]</displayName>\n\t\t\t</gx:SimpleArrayField>\n"
-                    "\t\t\t<gx:SimpleArrayField name=\"temp\""}, {}},
-      {"particle without rows", {idle}, {"<altitudeMode>clampToGround</altitudeMode>\n\t\t\t\t\t<ExtendedData>",
-                                         "<gx:SimpleArrayData name=\"m\">\n\t\t\t\t\t\t\t</gx:SimpleArrayData>"},
+      {"z",
+       {xyz},
+       {"<gx:coord>1 2 -7.5</gx:coord>", "<gx:SimpleArrayData name=\"z\">\n\t\t\t\t\t\t\t\t<gx:value>-7.5",
+        "name=\"z\" type=\"double\">\n\t\t\t\t<displayName>about z "
+        "[m]</displayName>\n\t\t\t</gx:SimpleArrayField>\n"
+        "\t\t\t<gx:SimpleArrayField name=\"temp\""},
+       {}},
+      {"particle without rows",
+       {idle},
+       {"<altitudeMode>clampToGround</altitudeMode>\n\t\t\t\t\t<ExtendedData>",
+        "<gx:SimpleArrayData name=\"m\">\n\t\t\t\t\t\t\t</gx:SimpleArrayData>"},
        {"<when>"}},
-      {"five classes", five, {"folder_class_5\">\n\t\t\t<name>c4</name>\n\t\t\t<Snippet>c4 particles</Snippet>\n"
-                              "\t\t\t<Placemark id=\"placemark_particle_1_class_5\">\n\t\t\t\t<styleUrl>#particle_style_0<"},
+      {"five classes",
+       five,
+       {"folder_class_5\">\n\t\t\t<name>c4</name>\n\t\t\t<Snippet>c4 particles</Snippet>\n"
+        "\t\t\t<Placemark id=\"placemark_particle_1_class_5\">\n\t\t\t\t<styleUrl>#particle_style_0<"},
        {"particle_style_4"}},
       {"no classes", {}, {"</Style>\n\t</Document>\n</kml>"}, {"<Schema", "<Folder"}},
   };
@@ -219,7 +231,10 @@ TEST(FileDriverKMLTest, ProjectedPositionsBecomeDegreesAndTheFileIsWellFormedXML
   spec.timesteps = 2;
   spec.projection = "UTM-32";
   const double points[][2] = {{500000, 6000000}, {612345.5, 5432100.25}};
-  spec.classes = {{"a&b <c>", {"x", "y"}, {1}, {{{1, {points[0][0], points[0][1]}}}, {{1, {points[1][0], points[1][1]}}}}}};
+  spec.classes = {{"a&b <c>",
+                   {"x", "y"},
+                   {1},
+                   {{{1, {points[0][0], points[0][1]}}}, {{1, {points[1][0], points[1][1]}}}}}};
   const std::string file = Write(folder, spec);
   ASSERT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0);
   const std::string text = ReadText(file);
@@ -338,11 +353,18 @@ TEST(FileDriverKMLTest, AnyTextGivesAWellFormedUTF8Document) {
       {"escape and delete", "\x1b[0m\x7f", fffd + "[0m\x7f"},
       {"Latin-1", "caf\xe9 \xc4l", "caf\xc3\xa9 \xc3\x84l"},
       {"Windows-1252", "\x80 \x93q\x94", "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d"},
-      {"UTF-8", "Stra\xc3\x9f" "e \xf0\x9f\x98\x80", "Stra\xc3\x9f" "e \xf0\x9f\x98\x80"},
+      {"UTF-8",
+       "Stra\xc3\x9f"
+       "e \xf0\x9f\x98\x80",
+       "Stra\xc3\x9f"
+       "e \xf0\x9f\x98\x80"},
       {"cut UTF-8", "ab\xc3", "ab\xc3\x83"},
       {"UTF-8 mixed with Latin-1", "\xc3\xa9\xe9", "\xc3\x83\xc2\xa9\xc3\xa9"},
       {"noncharacter", "\xef\xbf\xbe.", fffd + "."},
       {"markup", "a<b & \"c\" 'd' > &#233; &#1;", "a<b & \"c\" 'd' > \xc3\xa9 &#1;"},
+      // Read back as written, in content and in the attribute that names a
+      // variable (where a parser would read each of them as a blank).
+      {"white space", "a\tb\nc\rd\r\ne", "a\tb\nc\rd\r\ne"},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {

@@ -28,7 +28,8 @@ TEST(FileDriverPCountTest, TextCountsHoldOneRowPerTimestep) {
     int namesInHeading;
     const char* heading;
   };
-  for (const Case& c : {Case{"names", 1, "# Timestep, Date/Time, oil, gas\n"}, Case{"numbers", 0, "# Timestep, Date/Time, 1, 2\n"}}) {
+  for (const Case& c : {Case{"names", 1, "# Timestep, Date/Time, oil, gas\n"},
+                        Case{"numbers", 0, "# Timestep, Date/Time, 1, 2\n"}}) {
     SCOPED_TRACE(c.name);
     ExportFolder folder;
     const std::string file = folder.File("counts.txt");
@@ -37,18 +38,20 @@ TEST(FileDriverPCountTest, TextCountsHoldOneRowPerTimestep) {
     driver.SetOptionInt(6, c.namesInHeading);
     driver.Create(file);
     WriteExport(driver, Counts());
-    EXPECT_EQ(ReadText(file), std::string("#  - Norhaven Particle Track Particle count TXT output- \n"
-                                          "# TimeStepSeconds : 30\n"
-                                          "# Engine          : engine\n"
-                                          "# StartTime       : 2000-01-01 00:00:00\n"
-                                          "# ExpectedEndTime : 2000-01-01 00:00:30\n"
-                                          "# - Classes --------------------------------------------------------------------\n"
-                                          "# ClassID : 1, Name : oil\n"
-                                          "# ClassID : 2, Name : gas\n"
-                                          "# - Data format --------------------------------------------------------------\n") +
-                                  c.heading +
-                                  "0, 2000-01-01 00:00:00, 3, 0\n"
-                                  "1, 2000-01-01 00:00:30, 1, 0\n");
+    EXPECT_EQ(
+        ReadText(file),
+        std::string("#  - Norhaven Particle Track Particle count TXT output- \n"
+                    "# TimeStepSeconds : 30\n"
+                    "# Engine          : engine\n"
+                    "# StartTime       : 2000-01-01 00:00:00\n"
+                    "# ExpectedEndTime : 2000-01-01 00:00:30\n"
+                    "# - Classes --------------------------------------------------------------------\n"
+                    "# ClassID : 1, Name : oil\n"
+                    "# ClassID : 2, Name : gas\n"
+                    "# - Data format --------------------------------------------------------------\n") +
+            c.heading +
+            "0, 2000-01-01 00:00:00, 3, 0\n"
+            "1, 2000-01-01 00:00:30, 1, 0\n");
   }
 }
 
@@ -95,6 +98,9 @@ TEST(FileDriverPCountTest, MergingCountFilesAddsTheirCounts) {
   otherStep.timestepLength = 60;
   ExportTrack otherClass = Counts();
   otherClass.classes[1].name = "tar";
+  // Same start and step length, one step more: the time axes end apart.
+  ExportTrack longer = Counts();
+  longer.timesteps = 3;
   ExportTrack more = Counts();
   more.classes[1].particles = {5};
   more.classes[1].steps = {{}, {{5, {0}}}};
@@ -102,6 +108,7 @@ TEST(FileDriverPCountTest, MergingCountFilesAddsTheirCounts) {
       {"same layout", more, true, {{6, 0}, {2, 1}}},
       {"other time step", otherStep, false, {{3, 0}, {1, 0}}},
       {"other item", otherClass, false, {{3, 0}, {1, 0}}},
+      {"other step count", longer, false, {{3, 0}, {1, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

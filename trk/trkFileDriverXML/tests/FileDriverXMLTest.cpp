@@ -342,6 +342,28 @@ TEST(FileDriverXML, CharactersXMLCannotHoldAreReplaced) {
   }
 }
 
+TEST(FileDriverXML, WhiteSpaceInTextsReadsBackAsWritten) {
+  TestFolder folder;
+  Sample sample;
+  // A parser reads a raw carriage return, alone or before a line feed, as a line feed.
+  sample.engine = "a\tb\nc\rd\r\ne";
+  sample.className = "one\r\ntwo";
+  for (bool compressed : {false, true}) {
+    CFileDriverXML_compressed packed;
+    CFileDriverXML_uncompressed plain;
+    CFileDriverXML_uncompressed& driver = compressed ? packed : plain;
+    const std::string file = folder.File(compressed ? "c.xml" : "u.xml");
+    Write(driver, file, sample);
+    CFileDriverXML_uncompressed reader;
+    reader.Open(file, 1);
+    CTrack track;
+    track.SetFileDriver(&reader);
+    ASSERT_NO_THROW(track.LoadTrack(1, nullptr)) << FileText(file);
+    EXPECT_EQ(track.m_EngineName, sample.engine);
+    EXPECT_EQ(track.GetnthParticleClass(0).m_Name, sample.className);
+  }
+}
+
 TEST(FileDriverXML, CodesThatNoReaderTakesAreRefused) {
   const struct {
     bool compressed;

@@ -35,10 +35,11 @@ TEST(SimpleXML, TextsAreEscapedAndStayASCII) {
        "Stra&#223;e &#8364; &#128512;"},
       // Bytes that are not UTF-8 are read as Windows-1252.
       {"caf\xe9 \x80", "caf&#233; &#8364;"},
-      // What XML 1.0 cannot hold becomes U+FFFD, in ASCII and in UTF-8 text.
+      // What XML 1.0 cannot hold becomes U+FFFD, in ASCII and in UTF-8 text;
+      // a carriage return, which a parser would read as a line feed, a reference.
       {"a\x01"
        "b\x1f\t\n\r\x7f",
-       "a&#65533;b&#65533;\t\n\r\x7f"},
+       "a&#65533;b&#65533;\t\n&#13;\x7f"},
       {"\x0b \xef\xbf\xbe \xef\xbf\xbf \xc3\xa9", "&#65533; &#65533; &#65533; &#233;"},
       {"", ""},
   };
@@ -139,6 +140,12 @@ TEST(SimpleXML, ElementsFollowTheLayoutFlags) {
       {"empty container with break after start", Element(Element::E_CONTAINER, "c"), &all,
        "<c>\r\n\r\n</c>\r\n"},
       {"comment", Element(Element::E_COMMENT, "", "note"), &plain, "<!-- note -->"},
+      // In an attribute a parser reads tab and line feed as blanks: they go as
+      // references there, and stay as they are in content.
+      {"white space",
+       Element(Element::E_CONTAINER, "w", {{"a", VariantValue("1\t2\n3\r4")}},
+               {Element("t", VariantValue("1\t2\n3\r4"))}),
+       &plain, "<w a=\"1&#9;2&#10;3&#13;4\">\r\n<t>1\t2\n3&#13;4</t>\r\n</w>"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.element.ToString(0, *c.settings), c.text) << c.what;
 }
