@@ -225,6 +225,7 @@ TEST_F(ShapeScene, PolylineLabelsLieAlongTheLine) {
 // 90 degrees either way), and a label turned round still lies along its
 // stretch, above the line.
 TEST_F(ShapeScene, LineAndRingLabelsReadUpright) {
+  chart.GetActiveCoordinateSystem()->SetAspectRatio(CTqCoordinateSystem::E_FREE_ASPECT, 1.0);
   auto* west = new CTqShapePolylineGUI;
   for (double x : {19.0, 1.0}) west->Add(CTqPoint(x, 5));
   west->SetAttribute(CString("West"));
