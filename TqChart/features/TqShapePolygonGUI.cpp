@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "TqChart/features/TqShapeOverlay.h"
+#include "TqChart/frame/TqTextAngle.h"
 #include "platform/gdi/DC.h"
 
 int CTqShapePolygonGUI::_bDrawText = 1;
@@ -45,6 +46,18 @@ void LabelHalfSize(CDC* dc, CTqShapeOverlay* overlay, const CString& text, doubl
   overlay->GetWorldCoords(static_cast<int>(extent.cx), static_cast<int>(extent.cy), &x1, &y1);
   halfWidth = std::fabs(x1 - x0) / 2.0;
   halfHeight = std::fabs(y1 - y0) / 2.0;
+}
+
+// The alignment with the text's two ends changed round (left and right; a centred text stays centred).
+UINT MirroredAlignment(UINT align) {
+  switch (align & (TA_LEFT | TA_RIGHT | TA_CENTER)) {
+    case TA_RIGHT:
+      return (align & ~UINT(TA_RIGHT | TA_CENTER)) | TA_LEFT;
+    case TA_LEFT:
+      return (align & ~UINT(TA_RIGHT | TA_CENTER)) | TA_RIGHT;
+    default:
+      return align;
+  }
 }
 
 }  // namespace
@@ -160,8 +173,17 @@ void CTqShapePolylineGUI::Draw(CDC* dc, CTqShapeOverlay* overlay) {
       double angle = 0.0;
       // Coordinates that overflow give no finite place or direction; such a label is left out.
       if (FindVisiblePosition(2.0 * halfWidth, view, position, angle) && std::isfinite(angle) &&
-          std::isfinite(position.x) && std::isfinite(position.y))
-        overlay->DrawTextAngled(dc, position.x, position.y, angle, label, 1);
+          std::isfinite(position.x) && std::isfinite(position.y)) {
+        // A stretch that runs leftwards gets its text turned round to read
+        // upright; the text's other end then goes at the position, so that
+        // it still runs along the stretch.
+        const double upright = TqUprightTextAngle(angle);
+        const bool turned = std::fabs(std::remainder(angle - upright, 360.0)) > 90.0;
+        const UINT align = dc->GetTextAlign();
+        if (turned) dc->SetTextAlign(MirroredAlignment(align));
+        overlay->DrawTextAngled(dc, position.x, position.y, upright, label, 1);
+        if (turned) dc->SetTextAlign(align);
+      }
     }
   }
   overlay->DrawPolyLine(dc, GetData(), static_cast<int>(GetCount()), kNoGap);

@@ -8,6 +8,7 @@
 #include "TqChart/frame/TqBitmapBrush.h"
 #include "TqChart/frame/TqChartProcess.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/TqTextAngle.h"
 #include "TqChart/grids/TqUnevenSampling.h"
 #include "TqChart/mapbase/TqActiveSystemScope.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
@@ -503,7 +504,8 @@ void CTq2DOrthoRotatedGridOverlay::DrawIsolineLabels(CDC* dc, const std::list<CT
   for (const CTqIsolineLabel* label : labels) {
     double lx = label->m_x, ly = label->m_y;
     grid->RotateVector(px, py, &lx, &ly, 1);
-    DrawTextAngled(dc, lx, ly, degrees + label->m_angle, label->m_text, 1);
+    // The grid's turn can take the label's own upright angle past the vertical.
+    DrawTextAngled(dc, lx, ly, TqUprightTextAngle(degrees + label->m_angle), label->m_text, 1);
     if (type == FrameOpaqueLabel) {
       double bx[4], by[4];
       for (int i = 0; i < 4; ++i) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TqChart/frame/TqTextAngle.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "platform/gdi/DC.h"
@@ -228,7 +229,7 @@ void CTqIMapOverlay::DrawIsolineLabels(CDC* dc, const std::list<CTqIsolineLabel*
   EnableVerticalTextCentering(1);
   CalculateFontHeight(dc);
   for (const CTqIsolineLabel* label : labels) {
-    DrawTextAngled(dc, label->m_x, label->m_y, label->m_angle, label->m_text, 1);
+    DrawTextAngled(dc, label->m_x, label->m_y, TqUprightTextAngle(label->m_angle), label->m_text, 1);
     if (type == FrameOpaqueLabel) {
       const CTqTriNode* n = label->m_nodes;
       for (int i = 0; i < 4; ++i) {

@@ -328,6 +328,24 @@ bool ReadStatic(xfioFile* file, int expected, int dataTypeWanted, void* buffer, 
   return ok;
 }
 
+// Reads the next static item, which must hold `expected` 32-bit integers,
+// into values; values is sized only after the item's count is seen to match.
+bool ReadStaticInts(xfioFile* file, int expected, std::vector<int>& values) {
+  int error = 0;
+  GrdStatic* item = grdStaticRead(file, &error);
+  if (!item) return false;
+  GrdItem* info = grdItemS(item);
+  int type = 0;
+  bool ok = grdGetItemInfo(info, nullptr, nullptr, nullptr, nullptr, nullptr, &type) == 0 &&
+            type == XFIO_INT32 && grdGetItemElements(info) == expected;
+  if (ok) {
+    values.resize(static_cast<size_t>(expected));
+    ok = grdStaticGetData(item, values.data()) == 0;
+  }
+  grdStaticDestroy(&item);
+  return ok;
+}
+
 // Reads the nine static items; false when any is missing or does not fit the others.
 bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int dimension, bool codes,
                     bool convert, SGrduArrays& a) {
@@ -390,11 +408,9 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
   // 6 element ids and 7 element types.
   for (int k = 0; k < 2; ++k)
     if (!ReadStatic(file, -1, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
-  // 8 nodes per element: 3 or 4 in 2-D, 6 or 8 in 3-D.
-  a.nodesPerElement.resize(static_cast<size_t>(a.elements));
-  if (!ReadStatic(file, a.elements, XFIO_INT32, a.nodesPerElement.data(), -1, nullptr, nullptr, nullptr,
-                  nullptr))
-    return false;
+  // 8 nodes per element: 3 or 4 in 2-D, 6 or 8 in 3-D. The element count
+  // of the block is only believed once the item holds that many values.
+  if (!ReadStaticInts(file, a.elements, a.nodesPerElement)) return false;
   // A 2-D element of another corner count is left out when the mesh is
   // built; the layered extractor needs prisms and hexahedra throughout.
   long long total = 0;

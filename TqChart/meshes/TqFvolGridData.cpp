@@ -286,6 +286,28 @@ void CTqFvolGridData::_deriveNodeValues() {
         sums[n] = inverseSums[n];
       }
   }
+  // A weight sum below the normal doubles (tiny cells) has lost its
+  // precision, and so have the products in the value sum: such a node takes
+  // the plain mean of its cells, which stays within their range.
+  {
+    std::vector<char> tiny(size, 0);
+    bool any = false;
+    for (size_t n = 0; n < size; ++n)
+      if (weights[n] > 0.0 && weights[n] < DBL_MIN) tiny[n] = any = true;
+    if (any) {
+      std::vector<double> means(size, 0.0), counts(size, 0.0);
+      forEachValidCorner([&](CTqVertexElement*, const CTqTriNode* c, int, size_t n) {
+        if (!tiny[n]) return;
+        counts[n] += 1.0;
+        means[n] += (c->z - means[n]) / counts[n];
+      });
+      for (size_t n = 0; n < size; ++n)
+        if (tiny[n]) {
+          weights[n] = 1.0;
+          sums[n] = means[n];
+        }
+    }
+  }
   CTqTriNode* nodes = m_nodes->data;
   const int nNodes = m_nodes->count;
   const double* w = weights.data();

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TqChart/features/TqShapeOverlay.h"
 #include "TqChart/features/TqShapePointGUI.h"
 #include "TqChart/features/TqShapePolygonGUI.h"
+#include "TqChart/frame/tests/TqAxisTestSupport.h"
 #include "TqChart/frame/tests/TqPrimitivesTestSupport.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/meshes/tests/TqMeshChart.h"
@@ -216,6 +218,45 @@ TEST_F(ShapeScene, PolylineLabelsLieAlongTheLine) {
   data.GetData().push_back(broken);
   Draw();
   EXPECT_GT(Count(kText, 1, 5, 19, 8), 10);
+}
+
+// A line drawn from east to west, and rings walked either way from every
+// vertex: each label reads upright on the device (its font turned at most
+// 90 degrees either way), and a label turned round still lies along its
+// stretch, above the line.
+TEST_F(ShapeScene, LineAndRingLabelsReadUpright) {
+  chart.GetActiveCoordinateSystem()->SetAspectRatio(CTqCoordinateSystem::E_FREE_ASPECT, 1.0);
+  auto* west = new CTqShapePolylineGUI;
+  for (double x : {19.0, 1.0}) west->Add(CTqPoint(x, 5));
+  west->SetAttribute(CString("West"));
+  data.GetData().push_back(west);
+  CTqShapePolygonPresentation* style = overlay.GetPolylineStyle();
+  style->SetTextColorStyle(1);
+  style->SetTextColor(kText);
+  Draw();
+  EXPECT_GT(Count(kText, 1, 5.2, 19, 8), 10);
+  EXPECT_EQ(Count(kText, 1, 2, 19, 4.8), 0);
+
+  // Rings of twelve vertices about (10, 5), from each vertex, either way round.
+  std::vector<std::string> names;
+  for (int first = 0; first < 12; ++first)
+    for (int way : {1, -1}) {
+      auto* ring = new CTqShapePolylineGUI;
+      for (int i = 0; i <= 12; ++i) {
+        const double a = (first + way * i) * 3.14159265358979 / 6;
+        ring->Add(CTqPoint(10 + 4 * std::cos(a), 5 + 4 * std::sin(a)));
+      }
+      names.push_back("Holm " + std::to_string(first) + (way > 0 ? "+" : "-"));
+      ring->SetAttribute(CString(names.back().c_str()));
+      data.GetData().push_back(ring);
+    }
+  TqRecordingDC recording(201, 101);
+  overlay.SetShapeData(&data);
+  overlay.Draw(&recording);
+  for (const std::string& name : names) ASSERT_NE(recording.Find(name), nullptr) << name;
+  ASSERT_NE(recording.Find("West"), nullptr);
+  for (const TqWrittenText& t : recording.m_texts)
+    EXPECT_LE(std::abs(std::remainder(t.escapement / 10.0, 360.0)), 90.0) << t.text;
 }
 
 TEST_F(ShapeScene, SettingDataMarksItValid) {

@@ -1,5 +1,6 @@
 // Shared fixtures of the axis tests: a white 32-bit bitmap DC that also
-// records every text it writes, with the alignment in force at the time.
+// records every text it writes, with the alignment and the turn of the
+// selected font (its escapement, tenths of a degree) in force at the time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ struct TqWrittenText {
   int y;
   std::string text;
   UINT align;
+  int escapement;
 };
 
 class TqRecordingDC : public CDC {
@@ -42,11 +44,11 @@ class TqRecordingDC : public CDC {
     DeleteObject(m_bitmap);
   }
   BOOL TextOut(int x, int y, LPCSTR text, int count) override {
-    m_texts.push_back({x, y, std::string(text, count), GetTextAlign()});
+    m_texts.push_back({x, y, std::string(text, count), GetTextAlign(), Escapement()});
     return CDC::TextOut(x, y, text, count);
   }
   BOOL ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCSTR text, UINT count, INT* dx) override {
-    m_texts.push_back({x, y, std::string(text, count), GetTextAlign()});
+    m_texts.push_back({x, y, std::string(text, count), GetTextAlign(), Escapement()});
     return CDC::ExtTextOut(x, y, options, rect, text, count, dx);
   }
   bool IsInk(int x, int y) const { return GetPixel(x, y) != RGB(255, 255, 255); }
@@ -60,6 +62,11 @@ class TqRecordingDC : public CDC {
   std::vector<TqWrittenText> m_texts;
 
  private:
+  int Escapement() const {
+    LOGFONTA lf{};
+    const CFont* font = GetCurrentFont();
+    return font && font->GetLogFont(&lf) ? lf.lfEscapement : 0;
+  }
   BITMAPINFO m_info;
   HBITMAP m_bitmap = nullptr;
   HGDIOBJ m_oldBitmap = nullptr;

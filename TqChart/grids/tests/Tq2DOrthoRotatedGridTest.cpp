@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "TqChart/frame/tests/TqAxisTestSupport.h"
 #include "TqChart/grids/Tq2DOrthoRotatedGridData.h"
 #include "TqChart/grids/Tq2DOrthoRotatedGridOverlay.h"
 #include "TqChart/grids/tests/TqGridTestFiles.h"
@@ -473,32 +474,79 @@ TEST_F(RotatedScene, PlaneIsolinesLieOnTheTurnedAnalyticLines) {
   EXPECT_EQ(perLevel.size(), 3u);
 }
 
-TEST_F(RotatedScene, LabelsTurnWithTheGrid) {
+// The angle of a text on the device, in degrees within (-180, 180].
+double DeviceTurn(const TqWrittenText& t) {
+  const double a = std::remainder(t.escapement / 10.0, 360.0);
+  return a == -180.0 ? 180.0 : a;
+}
+
+const double kTurns[] = {30, 60, 90, 120, 150, 180, 210, 270};
+
+// Labels keep their direction in the grid, turned with it, and read upright on
+// the device: a label the grid's turn takes past the vertical is turned round.
+TEST_F(RotatedScene, LabelsTurnWithTheGridAndReadUpright) {
+  // The grid turned about its centre, in a view wide enough for every turn,
+  // on axes of one scale.
+  data.SetPivotPoint(7, 4);
+  chart.SetViewDirect(-20, -20, 30, 30);
+  chart.GetActiveCoordinateSystem()->SetAspectRatio(CTqCoordinateSystem::E_FREE_ASPECT, 1.0);
   overlay.EnableIsolineLabelDraw(1);
-  std::list<CTqIsolineLabel*> labels;
   CTqArray2D<float> samples;
   samples.Create(60, 40, 0, 0);
   for (int r = 0; r < 40; ++r)
     for (int c = 0; c < 60; ++c) samples(c, r) = float(c);  // lines across the grid's rows
-  overlay.CreateIsolineLabels(&canvas.dc, &samples, 1, labels);
-  ASSERT_FALSE(labels.empty());
-  struct Texts : CTq2DOrthoRotatedGridOverlay {
-    std::vector<double> angles;
-    using CTq2DOrthoRotatedGridOverlay::DrawTextAngled;
-    int DrawTextAngled(CDC* dc, double x, double y, double angle, const CString& text, int clip) override {
-      angles.push_back(angle);
-      return CTq2DOrthoRotatedGridOverlay::DrawTextAngled(dc, x, y, angle, text, clip);
+  for (double turn : kTurns) {
+    SCOPED_TRACE(turn);
+    data.SetRotation(turn, true);
+    std::list<CTqIsolineLabel*> labels;
+    overlay.CreateIsolineLabels(&canvas.dc, &samples, 1, labels);
+    ASSERT_FALSE(labels.empty());
+    TqRecordingDC dc(401, 321);
+    overlay.DrawIsolineLabels(&dc, labels);
+    ASSERT_EQ(dc.m_texts.size(), labels.size());
+    auto it = labels.begin();
+    for (const TqWrittenText& t : dc.m_texts) {
+      const double a = DeviceTurn(t);
+      EXPECT_LE(std::abs(a), 90.0) << t.text;
+      // Along the label's line (its angle in the grid plus the turn) either way; the
+      // escapement is whole tenths of a degree.
+      EXPECT_NEAR(std::remainder(a - (turn + (*it++)->m_angle), 180.0), 0.0, 0.15) << t.text;
     }
-  } texts;
-  texts.SetParent(&chart);
-  texts.SetGridData(&data);
-  texts.DrawIsolineLabels(&canvas.dc, labels);
-  ASSERT_EQ(texts.angles.size(), labels.size());
-  auto it = labels.begin();
-  for (double a : texts.angles) EXPECT_NEAR(a, 30 + (*it++)->m_angle, 1e-9);
-  for (CTqIsolineLabel* l : labels) delete l;
-  texts.SetGridData(nullptr);
-  texts.SetParent(nullptr);
+    for (CTqIsolineLabel* l : labels) delete l;
+  }
+}
+
+// The whole drawing road with rings of isolines (labels in every direction),
+// the grid turned about its centre: every label reads upright on the device.
+TEST(Tq2DOrthoRotatedGridOverlay, IsolineLabelsReadUprightAtEveryTurn) {
+  std::vector<double> x, y;
+  for (int i = 0; i <= 12; ++i) x.push_back(i), y.push_back(i);
+  std::vector<float> v;
+  for (int k = 0; k < 12; ++k)
+    for (int j = 0; j < 12; ++j) v.push_back(float(5 * std::hypot(j + 0.5 - 6, k + 0.5 - 6)));
+  CTq2DOrthoRotatedGridData data;
+  data.CreateGridAndGeometry(12, 12, 1000, x.data(), y.data(), v.data(), false);
+  data.SetPivotPoint(6, 6);
+  LinearChart chart(10, -20, 20);
+  chart.SetViewDirect(-20, -20, 20, 20);
+  chart.GetActiveCoordinateSystem()->SetAspectRatio(CTqCoordinateSystem::E_FREE_ASPECT, 1.0);
+  CTq2DOrthoRotatedGridOverlay overlay;
+  overlay.SetParent(&chart);
+  delete overlay.SwapCurrentPalette(ThreeClassPalette());
+  overlay.SetGridData(&data);
+  overlay.EnableIsolineLabelDraw(1);
+  std::vector<double> turns = {0};
+  turns.insert(turns.end(), std::begin(kTurns), std::end(kTurns));
+  for (double turn : turns) {
+    SCOPED_TRACE(turn);
+    data.SetRotation(turn, true);
+    TqRecordingDC dc(401, 401);
+    overlay.DrawIsolines(&dc, 0);
+    ASSERT_GE(dc.m_texts.size(), 3u);
+    for (const TqWrittenText& t : dc.m_texts) EXPECT_LE(std::abs(DeviceTurn(t)), 90.0) << t.text;
+  }
+  overlay.SetGridData(nullptr);
+  overlay.SetParent(nullptr);
 }
 
 TEST_F(RotatedScene, LinesAndPicking) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -68,6 +69,31 @@ TEST(TqFvolGridData, AreaRuleDividesByEachCellsNodeCount) {
   EXPECT_NEAR(NodeValue(data, 4), 22.0, 1e-9);
   EXPECT_NEAR(NodeValue(data, 0), 10.0, 1e-9);
   EXPECT_NEAR(NodeValue(data, 2), 40.0, 1e-9);
+}
+
+// Cells so small that their area weights are no normal numbers (areas
+// 1.2e-320): the weights have lost their precision, and still every node
+// value lies within the values of its cells.
+TEST(TqFvolGridData, WeightsBelowTheNormalNumbersKeepNodeValuesInRange) {
+  const double a = 1e-160, b = 1.2e-160;
+  double x[6] = {0, a, 2 * a, 0, a, 2 * a}, y[6] = {0, 0, 0, b, b, b};
+  int per[2] = {4, 4}, connectivity[8] = {1, 2, 5, 4, 2, 3, 6, 5};
+  const struct { float left, right; } values[] = {{0.777f, 0.777f}, {0.777f, 0.5f}, {-3.25f, 1e30f}};
+  for (auto type : {D::E_AREA, D::E_SQUARED_DISTANCE})
+    for (const auto& v : values) {
+      SCOPED_TRACE(testing::Message() << "type " << type << ", cells " << v.left << " and " << v.right);
+      D data;
+      data.SetInterpolationType(type);
+      float cells[2] = {v.left, v.right};
+      data.CreateNodesAndElements(6, 2, x, y, per, connectivity, cells);
+      const double lo = std::min(v.left, v.right), hi = std::max(v.left, v.right);
+      for (int node : {1, 4}) {
+        EXPECT_GE(NodeValue(data, node), lo) << "node " << node;
+        EXPECT_LE(NodeValue(data, node), hi) << "node " << node;
+      }
+      for (int node : {0, 3}) EXPECT_DOUBLE_EQ(NodeValue(data, node), v.left) << "node " << node;
+      for (int node : {2, 5}) EXPECT_DOUBLE_EQ(NodeValue(data, node), v.right) << "node " << node;
+    }
 }
 
 TEST(TqFvolGridData, UniformGridInteriorNodeIsTheMeanOfItsCells) {

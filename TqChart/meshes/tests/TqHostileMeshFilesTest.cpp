@@ -93,4 +93,17 @@ TEST(HostileMeshFiles, SquaredDistanceNodeValuesStayWithinTheCellValues) {
   }
 }
 
+// A mesh block that claims 2,147,483,647 elements in a file of a few
+// kilobytes (a small result written by our writer with its block's element
+// count raised): each reader refuses it before it sizes anything by the count.
+TEST(HostileMeshFiles, AnElementCountTheFileCannotHoldIsRefused) {
+  const std::string path = Fixture("mesh-element-count-2147483647-bad-alloc.grdu");
+  CTqFemGridData fe;
+  EXPECT_EQ(fe.ReadBathymetryData(path.c_str()), 0);
+  EXPECT_EQ(fe.ReadCodeValueData(path.c_str()), 0);
+  CTqFvolGridData fv;
+  EXPECT_EQ(fv.ReadBathymetryData(path.c_str()), 0);
+  EXPECT_EQ(fv.ReadDynamicItem(path.c_str(), 1, 0), 0);
+}
+
 }  // namespace
