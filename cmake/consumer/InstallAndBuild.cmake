@@ -45,6 +45,39 @@ run(c++ -std=c++20 ${extra} ${SOURCE_DIR}/cmake/consumer/main.cpp -o ${work}/con
 unset(ENV{LD_LIBRARY_PATH})
 run(${work}/consumer-pc ${work}/pc.png)
 
+# The user's guide quotes the demonstration's files, their #include lines among
+# them: each compiles against the installed headers alone (its own folder gives
+# only DemoScene.h), two at a time.
+execute_process(COMMAND ${PKG_CONFIG} --cflags TqChart trkC TqEncrypt TqCart xfio RESULT_VARIABLE result
+                OUTPUT_VARIABLE guideFlags OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "pkg-config does not know the libraries the guide uses")
+endif()
+separate_arguments(guideFlags UNIX_COMMAND "${guideFlags}")
+file(GLOB guideSources ${SOURCE_DIR}/examples/*.cpp)
+list(LENGTH guideSources count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE 0 ${last} 2)
+  set(commands)
+  list(GET guideSources ${i} first)
+  set(batch ${first})
+  math(EXPR next "${i} + 1")
+  if(next LESS count)
+    list(GET guideSources ${next} second)
+    list(APPEND batch ${second})
+  endif()
+  foreach(source IN LISTS batch)
+    list(APPEND commands COMMAND c++ -std=c++20 -fsyntax-only ${guideFlags} ${source})
+  endforeach()
+  execute_process(${commands} RESULTS_VARIABLE results ERROR_VARIABLE err)
+  foreach(code IN LISTS results)
+    if(NOT code EQUAL 0)
+      message(FATAL_ERROR "a file the guide quotes does not compile against the installed headers: "
+                          "${batch}\n${err}")
+    endif()
+  endforeach()
+endforeach()
+
 foreach(png IN ITEMS cmake.png pc.png)
   file(SIZE ${work}/${png} size)
   if(size LESS 1000)
