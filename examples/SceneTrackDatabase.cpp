@@ -51,8 +51,10 @@ std::string StatusText(int status) {
 // library that reported it when status is not trkOK.
 bool Succeeded(CSceneOutput& output, int status, const char* call) {
   if (status == trkOK) return true;
+  // Read first: every call sets the last error and its location, trkGetErrorMessage too.
+  const int location = trkGetLastErrorLocation();
   output.Fail(std::string(call) + " failed: " + StatusText(status) + " at location " +
-              std::to_string(trkGetLastErrorLocation()));
+              std::to_string(location));
   return false;
 }
 
