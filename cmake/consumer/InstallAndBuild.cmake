@@ -46,16 +46,28 @@ unset(ENV{LD_LIBRARY_PATH})
 run(${work}/consumer-pc ${work}/pc.png)
 
 # The user's guide quotes the demonstration's files, their #include lines among
-# them: each compiles against the installed headers alone (its own folder gives
-# only DemoScene.h), two at a time.
+# them: each file it quotes compiles against the installed headers alone (its
+# own folder gives only DemoScene.h), two at a time.
 execute_process(COMMAND ${PKG_CONFIG} --cflags TqChart trkC TqEncrypt TqCart xfio RESULT_VARIABLE result
                 OUTPUT_VARIABLE guideFlags OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "pkg-config does not know the libraries the guide uses")
 endif()
 separate_arguments(guideFlags UNIX_COMMAND "${guideFlags}")
-file(GLOB guideSources ${SOURCE_DIR}/examples/*.cpp)
+file(GLOB pages ${SOURCE_DIR}/docs/*.md)
+set(guideSources)
+foreach(page IN LISTS pages)
+  file(STRINGS ${page} fences REGEX "^```cpp examples/.*[.]cpp *$")
+  foreach(fence IN LISTS fences)
+    string(REGEX REPLACE "^```cpp (examples/.*[.]cpp) *$" "\\1" quoted "${fence}")
+    list(APPEND guideSources ${SOURCE_DIR}/${quoted})
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES guideSources)
 list(LENGTH guideSources count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "the guide quotes no file of examples/")
+endif()
 math(EXPR last "${count} - 1")
 foreach(i RANGE 0 ${last} 2)
   set(commands)
