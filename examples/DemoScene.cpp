@@ -6,8 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "platform/emf/MetaFileDC.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/Wnd.h"
 
 namespace tqdemo {
 

@@ -10,6 +10,7 @@
 // last time step coloured by speed, and their tracks with tails over the
 // whole run.
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -98,7 +99,7 @@ bool WriteSpeedGrid(const std::string& path) {
 
 // Sets a text detail of a variable: the interface takes a text with its length.
 int SetText(void* variable, int id, const char* text) {
-  return trkSetClassVariableDetail(variable, id, static_cast<int>(std::string(text).size()),
+  return trkSetClassVariableDetail(variable, id, static_cast<int>(std::strlen(text)),
                                    const_cast<char*>(text));
 }
 
@@ -125,8 +126,9 @@ bool WriteDrifters(CSceneOutput& output, const std::string& path) {
   void* drifters = nullptr;
   ok(trkAddTrack(file, &track, &trackNo));
   // The engine's name, the projection and the time-step length in seconds.
-  ok(trkSetTrackDetail(track, kEngineName, 6, const_cast<char*>("tqdemo")));
-  ok(trkSetTrackDetail(track, kProjectionText, static_cast<int>(std::string(kProjection).size()),
+  const char* engine = "tqdemo";
+  ok(trkSetTrackDetail(track, kEngineName, static_cast<int>(std::strlen(engine)), const_cast<char*>(engine)));
+  ok(trkSetTrackDetail(track, kProjectionText, static_cast<int>(std::strlen(kProjection)),
                        const_cast<char*>(kProjection)));
   double length = kStepSeconds;
   ok(trkSetTrackDetail(track, kStepLength, 0, &length));
@@ -135,7 +137,8 @@ bool WriteDrifters(CSceneOutput& output, const std::string& path) {
   ok(trkSetTrackDetail(track, kExpectedSteps, 0, &expected));
   // A class, numbered by the track, and its name (texts go with their length).
   ok(trkAddParticleClass(track, &drifters, &classNo));
-  ok(trkSetParticleClassDetail(drifters, kClassName, 8, "Drifters"));
+  const char* className = "Drifters";
+  ok(trkSetParticleClassDetail(drifters, kClassName, static_cast<int>(std::strlen(className)), className));
   // The positions are coded "x" and "y": the KML and statistics drivers find
   // them by these codes. The chart takes the first two variables as x and y.
   const struct {
@@ -202,7 +205,8 @@ bool WriteDrifters(CSceneOutput& output, const std::string& path) {
 
 // The database's track written again in another format: a new file of that
 // format takes the track over through a merge, and its driver writes it out.
-bool ExportTrack(CSceneOutput& output, const std::string& database, const std::string& path, int format) {
+// Answers trkOK or the first failing status.
+int ExportTrack(const std::string& database, const std::string& path, int format) {
   void* source = nullptr;
   void* sourceTrack = nullptr;
   void* target = nullptr;
@@ -223,13 +227,20 @@ bool ExportTrack(CSceneOutput& output, const std::string& database, const std::s
   if (target) trkReleaseFile(&target);
   if (sourceTrack) trkRelaseTrack(&sourceTrack);
   if (source) trkReleaseFile(&source);
+  return rc;
+}
+
+// Exports the track and reports the file, or the failure with the library's text.
+void Export(CSceneOutput& output, const std::string& database, const std::filesystem::path& path,
+            int format) {
+  const int rc = ExportTrack(database, path.string(), format);
   if (rc != trkOK) {
     char buffer[256] = {};
     char* text = buffer;
     trkGetErrorMessage(rc, sizeof buffer, &text);
-    output.Fail("exporting " + path + " failed: " + std::to_string(rc) + " (" + buffer + ")");
+    output.Fail("exporting " + path.string() + " failed: " + std::to_string(rc) + " (" + buffer + ")");
   }
-  return rc == trkOK;
+  output.Report(rc == trkOK, path);
 }
 
 void ExportDrifters(CSceneOutput& output, const std::string& database) {
@@ -240,17 +251,13 @@ void ExportDrifters(CSceneOutput& output, const std::string& database) {
                  {"drifters-table.txt", kTextTable},
                  {"drifters-counts.txt", kCountTable},
                  {"drifters-statistics.txt", kStatistics}};
-  for (const auto& e : exports) {
-    const auto path = output.Path(e.file);
-    output.Report(ExportTrack(output, database, path.string(), e.format), path);
-  }
+  for (const auto& e : exports) Export(output, database, output.Path(e.file), e.format);
   // One grd0 file per particle, beside a count file, in a folder of their own.
   const auto folder = output.Path("drifters-grd0");
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   std::filesystem::create_directories(folder, ignored);
-  const auto counts = folder / "drifters.grd0";
-  output.Report(ExportTrack(output, database, counts.string(), kGrd0PerParticle), counts);
+  Export(output, database, folder / "drifters.grd0", kGrd0PerParticle);
 }
 
 void ParticleScene(CSceneOutput& output) {

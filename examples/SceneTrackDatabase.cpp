@@ -6,6 +6,7 @@
 // checks every value and prints a summary.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -46,10 +47,14 @@ std::string StatusText(int status) {
   return std::to_string(status) + " (" + buffer + ")";
 }
 
-// Fails the scene with the call and the library's reason when status is not trkOK.
+// Fails the scene with the call, the library's reason and the place in the
+// library that reported it when status is not trkOK.
 bool Succeeded(CSceneOutput& output, int status, const char* call) {
   if (status == trkOK) return true;
-  output.Fail(std::string(call) + " failed: " + StatusText(status));
+  // Read first: every call sets the last error and its location, trkGetErrorMessage too.
+  const int location = trkGetLastErrorLocation();
+  output.Fail(std::string(call) + " failed: " + StatusText(status) + " at location " +
+              std::to_string(location));
   return false;
 }
 
@@ -65,7 +70,12 @@ bool WriteTracks(CSceneOutput& output, const std::string& path) {
   void* drifters = nullptr;
   int classNo = 0;
   ok = ok && Succeeded(output, trkAddParticleClass(track, &drifters, &classNo), "trkAddParticleClass");
-  ok = ok && Succeeded(output, trkSetParticleClassDetail(drifters, kClassName, 8, "Drifters"), "class name");
+  // A text goes with its length: strlen, never a number typed in.
+  const char* className = "Drifters";
+  ok =
+      ok && Succeeded(output,
+                      trkSetParticleClassDetail(drifters, kClassName, int(std::strlen(className)), className),
+                      "class name");
   const struct {
     const char* code;
     int item;
@@ -90,8 +100,9 @@ bool WriteTracks(CSceneOutput& output, const std::string& path) {
   for (int t = 0; ok && t < kTimesteps; ++t) {
     char time[32];
     std::snprintf(time, sizeof time, "2026-06-01 %02d:00:00", t);
+    // The third argument is the step's number, which the text exports show.
     int index = -1;
-    ok = Succeeded(output, trkAddTimestep(track, time, 0, &index), "trkAddTimestep");
+    ok = Succeeded(output, trkAddTimestep(track, time, t, &index), "trkAddTimestep");
     for (int p = 1; ok && p <= kParticles; ++p) {
       int pid = 0;
       double values[3];
@@ -144,7 +155,7 @@ bool ReadTracks(CSceneOutput& output, const std::string& path) {
   std::printf("%s: %d class \"%s\", %d particles over %d time steps, largest difference %g\n",
               std::filesystem::path(path).filename().c_str(), classes, name, kParticles, timesteps,
               largestError);
-  if (timesteps != kTimesteps || classes != 1 || largestError != 0.0) {
+  if (timesteps != kTimesteps || classes != 1 || std::strcmp(name, "Drifters") != 0 || largestError != 0.0) {
     output.Fail("the track file did not read back as written");
     return false;
   }
