@@ -194,6 +194,7 @@ TEST(WholeFileSave, ADeviceAtThePathIsNeverRemoved) {
     SCOPED_TRACE(w.name);
     TestTempDir dir;
     const std::string device = FailingDevice(dir.path());
+    if (device.empty()) GTEST_SKIP() << "no device node can be made here";
     ASSERT_TRUE(IsCharDevice(device));
     const bool saved = w.save(device);
     if (w.reportsFailure) EXPECT_FALSE(saved);

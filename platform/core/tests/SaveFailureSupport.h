@@ -41,12 +41,12 @@ class FileSizeLimit {
 
 // A character device whose writes fail with ENOSPC, like a full disk. Run as root
 // (where a faulty save could remove any node), a node of the test's own in
-// `folder`; otherwise /dev/full, which an ordinary user cannot remove.
+// `folder`, or empty when none can be made; otherwise /dev/full, which an ordinary
+// user cannot remove.
 inline std::string FailingDevice(const std::string& folder) {
   if (geteuid() != 0) return "/dev/full";
   const std::string node = folder + "/full";
-  mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7));
-  return node;
+  return mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0 ? node : std::string();
 }
 
 inline bool IsCharDevice(const std::string& path) {

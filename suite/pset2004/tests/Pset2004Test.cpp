@@ -452,6 +452,7 @@ TEST_F(PsetTest, AFailedWriteLeavesWhatWasThere) {
   for (const bool device : {false, true}) {
     SCOPED_TRACE(device ? "a device" : "a full disk");
     const std::string path = device ? FailingDevice(m_dir.string()) : WriteText("out.pset", old);
+    if (path.empty()) continue;  // no device node can be made here
     const std::vector<std::string> before = FolderNames(m_dir.string());
     {
       FileSizeLimit full(8);

@@ -96,6 +96,7 @@ TEST(trkCExportFormatsTest, AFailedFileMergeLeavesTheTarget) {
       const std::string source = dir.file("source");
       WriteBytes(source, c.sourceText);
       const std::string target = device ? FailingDevice(dir.path()) : dir.file(c.target);
+      if (target.empty()) continue;  // no device node can be made here
       if (!device) WriteBytes(target, c.targetText);
       const std::vector<std::string> before = FolderNames(dir.path());
       {
