@@ -181,10 +181,10 @@ TEST(WholeFileSave, ASaveFailingPartWayLeavesWhatWasThere) {
         FileSizeLimit full(kLimitBytes);
         saved = w.save(dir.file(w.files[0]));
       }
-      if (w.reportsFailure) EXPECT_FALSE(saved);
+      EXPECT_FALSE(saved && w.reportsFailure);
       EXPECT_EQ(FolderNames(dir.path()), existing ? Sorted(w.files) : std::vector<std::string>{});
-      if (existing)
-        for (const std::string& name : w.files) EXPECT_EQ(ReadBytes(dir.file(name)), kOld) << name;
+      for (const std::string& name : existing ? w.files : std::vector<std::string>{})
+        EXPECT_EQ(ReadBytes(dir.file(name)), kOld) << name;
     }
   }
 }
@@ -197,7 +197,7 @@ TEST(WholeFileSave, ADeviceAtThePathIsNeverRemoved) {
     if (device.empty()) GTEST_SKIP() << "no device node can be made here";
     ASSERT_TRUE(IsCharDevice(device));
     const bool saved = w.save(device);
-    if (w.reportsFailure) EXPECT_FALSE(saved);
+    EXPECT_FALSE(saved && w.reportsFailure);
     EXPECT_TRUE(IsCharDevice(device));
     const std::vector<std::string> left = FolderNames(dir.path());
     EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"full"});

@@ -462,8 +462,7 @@ TEST_F(PsetTest, AFailedWriteLeavesWhatWasThere) {
     EXPECT_NE(TakeError(&code).find(path), std::string::npos);
     EXPECT_EQ(code, PSET_ERR_OPEN);
     EXPECT_EQ(FolderNames(m_dir.string()), before);
-    if (device) EXPECT_TRUE(IsCharDevice(path));
-    if (!device) EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_TRUE(device ? IsCharDevice(path) : ReadBytes(path) == old);
   }
 }
 

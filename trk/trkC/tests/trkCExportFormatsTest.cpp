@@ -105,8 +105,7 @@ TEST(trkCExportFormatsTest, AFailedFileMergeLeavesTheTarget) {
       }
       trkGetLastError();
       EXPECT_EQ(FolderNames(dir.path()), before);
-      if (device) EXPECT_TRUE(IsCharDevice(target));
-      if (!device) EXPECT_EQ(ReadBytes(target), c.targetText);
+      EXPECT_TRUE(device ? IsCharDevice(target) : ReadBytes(target) == c.targetText);
     }
   }
 }
