@@ -43,11 +43,14 @@ class FileSizeLimit {
 // (where a faulty save could remove any node), a node of the test's own in
 // `folder`, or empty when none can be made; otherwise /dev/full, which an ordinary
 // user cannot remove.
-inline std::string FailingDevice(const std::string& folder) {
-  if (geteuid() != 0) return "/dev/full";
-  const std::string node = folder + "/full";
-  return mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0 ? node : std::string();
+inline std::string TestDevice(const std::string& folder, const char* name, unsigned minor) {
+  if (geteuid() != 0) return std::string("/dev/") + name;
+  const std::string node = folder + "/" + name;
+  return mknod(node.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0 ? node : std::string();
 }
+inline std::string FailingDevice(const std::string& folder) { return TestDevice(folder, "full", 7); }
+// The same for a device that takes every byte (/dev/null).
+inline std::string NullDevice(const std::string& folder) { return TestDevice(folder, "null", 3); }
 
 inline bool IsCharDevice(const std::string& path) {
   struct stat info;

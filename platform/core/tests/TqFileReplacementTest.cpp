@@ -70,10 +70,11 @@ TEST(TqFileReplacement, ADeviceIsWrittenInPlaceAndNeverRemoved) {
   ASSERT_TRUE(IsCharDevice(device));
   EXPECT_FALSE(Save(device, std::string(100000, 'x')));
   EXPECT_TRUE(IsCharDevice(device));
-  EXPECT_TRUE(Save("/dev/null", "bytes for nowhere"));
-  EXPECT_TRUE(IsCharDevice("/dev/null"));
+  const std::string null = NullDevice(dir.path());
+  EXPECT_TRUE(Save(null, "bytes for nowhere"));
+  EXPECT_TRUE(IsCharDevice(null));
   const std::vector<std::string> left = FolderNames(dir.path());
-  EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"full"});
+  EXPECT_TRUE(left.empty() || left == (std::vector<std::string>{"full", "null"}));
 }
 
 TEST(TqFileReplacement, PermissionsFollowTheUmaskOrTheReplacedFile) {
