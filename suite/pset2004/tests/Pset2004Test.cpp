@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -455,7 +456,8 @@ TEST_F(PsetTest, AFailedWriteLeavesWhatWasThere) {
     if (path.empty()) continue;  // no device node can be made here
     const std::vector<std::string> before = FolderNames(m_dir.string());
     {
-      FileSizeLimit full(8);
+      // The device refuses the bytes itself.
+      const std::unique_ptr<FileSizeLimit> full(device ? nullptr : new FileSizeLimit(8));
       EXPECT_EQ(psetWriteFile(b.builder, path.c_str()), 0);
     }
     int code = 0;

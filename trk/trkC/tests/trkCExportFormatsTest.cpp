@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,8 @@ TEST(trkCExportFormatsTest, AFailedFileMergeLeavesTheTarget) {
       if (!device) WriteBytes(target, c.targetText);
       const std::vector<std::string> before = FolderNames(dir.path());
       {
-        FileSizeLimit full(32);
+        // The device refuses the bytes itself.
+        const std::unique_ptr<FileSizeLimit> full(device ? nullptr : new FileSizeLimit(32));
         EXPECT_NE(trkMergeFiles(target.c_str(), 0, source.c_str(), 0, c.format, c.kind), 0);
       }
       trkGetLastError();
