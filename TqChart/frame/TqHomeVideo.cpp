@@ -1,10 +1,5 @@
 #include "TqHomeVideo.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,30 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A new, empty file beside `target` whose name no one else uses; empty when
-// none can be made.
-std::string CreatePartialFile(const std::string& target) {
-  static std::atomic<unsigned> counter{0};
-  const fs::path path(target);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // Appended piece by piece: GCC 12 warns (-Wrestrict) on a literal plus a temporary string.
-    std::string name = ".";
-    name += path.filename().string();
-    name += '.';
-    name += std::to_string(getpid());
-    name += '-';
-    name += std::to_string(++counter);
-    const fs::path partial = path.parent_path() / name;
-    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return partial.string();
-    }
-    if (errno != EEXIST) break;
-  }
-  return std::string();
-}
 
 uint32_t ReadU32(const unsigned char* b) {
   return b[0] | (b[1] << 8) | (b[2] << 16) | ((uint32_t)b[3] << 24);
@@ -143,12 +114,11 @@ int CTqHomeVideo::InitializeAviFile(CDC* dc, const CRect& frame, const CRect&, c
     return 0;
   }
   m_frameNumber = 0;
-  m_targetPath = name;
-  m_partialPath = CreatePartialFile(m_targetPath);
   const CRect rounded = RoundFrame(frame);
   AVIFileInit();
-  bool ok = !m_partialPath.empty() &&
-            AVIFileOpenA(&m_file, m_partialPath.c_str(), OF_WRITE | OF_CREATE, nullptr) == AVIERR_OK;
+  // The recorder writes the new file by name.
+  bool ok = m_save.Open(name) && m_save.CloseStream() &&
+            AVIFileOpenA(&m_file, m_save.WritePath().c_str(), OF_WRITE | OF_CREATE, nullptr) == AVIERR_OK;
   if (!ok) AVIFileExit();
   ok = ok && AllocateAviBitmap(dc, rounded);
   if (ok) {
@@ -221,12 +191,8 @@ void CTqHomeVideo::_Close(bool keep) {
   m_file = nullptr;
   FreeAviBitmap();
   m_frameSize = CSize(0, 0);
-  if (!m_partialPath.empty()) {
-    std::error_code error;
-    if (!(keep && opened && IsCompleteAvi(m_partialPath) &&
-          std::rename(m_partialPath.c_str(), m_targetPath.c_str()) == 0))
-      fs::remove(m_partialPath, error);
-  }
-  m_partialPath.clear();
-  m_targetPath.clear();
+  if (keep && opened && IsCompleteAvi(m_save.WritePath()))
+    m_save.Commit();
+  else
+    m_save.Discard();
 }

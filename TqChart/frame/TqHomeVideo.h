@@ -14,6 +14,7 @@
 #include "platform/avi/AviFile.h"
 #include "platform/core/AfxGeometry.h"
 #include "platform/core/AfxString.h"
+#include "platform/core/TqFileReplacement.h"
 #include "platform/core/WinTypes.h"
 #include "platform/gdi/Gdi.h"
 
@@ -70,6 +71,5 @@ class CTqHomeVideo {
 
   HGLOBAL m_frameMemory = nullptr;  // the block behind m_frameDib
   CSize m_frameSize{0, 0};          // pixels of every frame of the open recording
-  std::string m_targetPath;         // the file the recording becomes
-  std::string m_partialPath;        // the file being written
+  CTqFileReplacement m_save;        // the file being written, and the one it becomes
 };

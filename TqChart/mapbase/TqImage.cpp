@@ -9,6 +9,7 @@
 #include "TqChart/mapbase/TqImageRowDraw.h"
 #include "platform/core/PathUtil.h"
 #include "platform/core/Resources.h"
+#include "platform/core/TqFileReplacement.h"
 #include "platform/emf/MetaFileDC.h"
 #include "platform/gdi/GdiPlusFlat.h"
 #include "platform/gdi/TqDibCodec.h"
@@ -281,8 +282,9 @@ int CTqImage::SaveFile(const CString& path) {
   const DWORD tableBytes = DWORD(colours * sizeof(RGBQUAD));
   const DWORD pixelBytes = DWORD(GetScanLineWidth()) * DWORD(GetHeight());
 
-  FILE* file = fopen(path, "wb");
-  if (!file) return 0;
+  CTqFileReplacement save;
+  if (!save.Open(path)) return 0;
+  FILE* file = save.Stream();
   // The 14-byte file header, little-endian.
   BYTE fileHeader[14] = {'B', 'M'};
   const DWORD offset = 14 + sizeof(BITMAPINFOHEADER) + tableBytes;
@@ -293,8 +295,7 @@ int CTqImage::SaveFile(const CString& path) {
   ok = ok && fwrite(&header, 1, sizeof(header), file) == sizeof(header);
   ok = ok && (tableBytes == 0 || fwrite(table, 1, tableBytes, file) == tableBytes);
   ok = ok && fwrite(GetBits(), 1, pixelBytes, file) == pixelBytes;
-  ok = (fclose(file) == 0) && ok;
-  return ok ? 1 : 0;
+  return save.Commit(ok) ? 1 : 0;
 }
 
 CString CTqImage::GetFileName(int full) const {

@@ -1,6 +1,7 @@
 // Export of the connected isolines: a shapefile set (arcs, the level in the
 // field "Iso Depth", and the projection as ".prj") and XYZ text.
 #include <shapefil.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "TqChart/mapbase/TqVertexElement.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/PathUtil.h"
+#include "platform/core/TqFileReplacement.h"
 #include "platform/core/TqNumericLocale.h"
 #include "suite/TqCart/TqMapProjection.h"
 
@@ -29,6 +31,49 @@ void StampToday(DBFHandle table) {
   localtime_r(&now, &local);
   DBFSetLastModifiedDate(table, local.tm_year, local.tm_mon + 1, local.tm_mday);
 }
+
+// Notes any failed write, flush or close of the files shapelib writes: its
+// own calls report none of them.
+class CShapeWriteCheck {
+ public:
+  CShapeWriteCheck() { s_failed = false; }
+  bool Failed() const { return s_failed; }
+  SAHooks Hooks() const {
+    SAHooks hooks = Defaults();
+    hooks.FWrite = Write;
+    hooks.FFlush = Flush;
+    hooks.FClose = Close;
+    return hooks;
+  }
+
+ private:
+  static const SAHooks& Defaults() {
+    static const SAHooks defaults = [] {
+      SAHooks hooks;
+      SASetupDefaultHooks(&hooks);
+      return hooks;
+    }();
+    return defaults;
+  }
+  static SAOffset Write(void* data, SAOffset size, SAOffset count, SAFile file) {
+    const SAOffset written = Defaults().FWrite(data, size, count, file);
+    if (written != count) s_failed = true;
+    return written;
+  }
+  static int Flush(SAFile file) {
+    const int status = Defaults().FFlush(file);
+    if (status != 0) s_failed = true;
+    return status;
+  }
+  static int Close(SAFile file) {
+    const int status = Defaults().FClose(file);
+    if (status != 0) s_failed = true;
+    return status;
+  }
+  static thread_local bool s_failed;
+};
+
+thread_local bool CShapeWriteCheck::s_failed = false;
 
 // format holds one %s, the file.
 void ReportExportFailure(const char* format, const char* file) {
@@ -61,50 +106,64 @@ void CTqIsolineOverlay::WriteShapeFile(const CString& path) const {
     return;
   }
 
-  SHPHandle shape = SHPCreate(path, SHPT_ARC);
-  if (!shape) {
-    ReportExportFailure("Could not create shape file %s", path);
-    return;
-  }
-  SHPClose(shape);
-
-  // The base name B is the path without its four-character ".shp".
+  // The set is written under new names beside it and takes the place of the old
+  // set only when every file is complete: a failed export leaves the old one.
+  // The base name B is the path without its four-character ".shp"; shapelib
+  // names the set's files with lower-case extensions.
   const CString base = path.Left(path.GetLength() - 4);
   const CString tablePath = base + ".dbf";
-  DBFHandle table = DBFCreate(tablePath);
-  if (!table) {
-    ReportExportFailure("Could not create the attribute table %s", tablePath);
-    return;
-  }
-  StampToday(table);
-  DBFAddField(table, "Iso Depth", FTDouble, 25, 10);
-  DBFClose(table);
-
+  const CString prjPath = base + ".prj";
   // Coordinates without a projection have no ".prj": an empty one would claim
   // a projection that readers cannot parse. A stale one from an earlier export
   // would claim the wrong one.
   const CString text = const_cast<CTqIsolineOverlay*>(this)->GetMapProjection();
   const CString wkt = CTqMapProjection(text).GetProjectionString();
-  const CString prjPath = base + ".prj";
   CString trimmed = wkt;
-  if (trimmed.Trim().IsEmpty()) {
-    std::remove(prjPath);
-  } else if (FILE* prj = fopen(prjPath, "wt")) {
-    fputs(wkt, prj);
-    fclose(prj);
-  } else {
-    ReportExportFailure("Could not create the projection file %s", prjPath);
-  }
+  const bool withPrj = !trimmed.Trim().IsEmpty();
 
-  table = DBFOpen(tablePath, "rb+");
+  CTqFileReplacement shapeSave, indexSave, tableSave, prjSave;
+  if (!shapeSave.Open(base + ".shp") || shapeSave.InPlace() ||
+      !indexSave.OpenSibling(base + ".shx", shapeSave)) {
+    ReportExportFailure("Could not create shape file %s", path);
+    return;
+  }
+  if (!tableSave.OpenSibling(tablePath, shapeSave)) {
+    ReportExportFailure("Could not create the attribute table %s", tablePath);
+    return;
+  }
+  if (withPrj && !prjSave.OpenSibling(prjPath, shapeSave)) {
+    ReportExportFailure("Could not create the projection file %s", prjPath);
+    return;
+  }
+  bool written = shapeSave.CloseStream() && indexSave.CloseStream() && tableSave.CloseStream();
+  if (withPrj) written = written && std::fputs(wkt, prjSave.Stream()) >= 0 && prjSave.CloseStream();
+
+  CShapeWriteCheck check;
+  SAHooks hooks = check.Hooks();
+  SHPHandle shape = written ? SHPCreateLL(shapeSave.WritePath().c_str(), SHPT_ARC, &hooks) : nullptr;
+  if (shape) SHPClose(shape);
+  DBFHandle table = shape ? DBFCreateLL(tableSave.WritePath().c_str(), "LDID/87", &hooks) : nullptr;
+  if (table) {
+    StampToday(table);
+    DBFAddField(table, "Iso Depth", FTDouble, 25, 10);
+    DBFClose(table);
+    table = DBFOpenLL(tableSave.WritePath().c_str(), "rb+", &hooks);
+  }
   if (table) StampToday(table);
-  shape = SHPOpen(path, "rb+");
-  if (table && shape)
-    WriteShapeFile(shape, table);
-  else
-    ReportExportFailure("Could not open %s again to write the isolines", table ? path : tablePath);
+  shape = table ? SHPOpenLL(shapeSave.WritePath().c_str(), "rb+", &hooks) : nullptr;
+  if (table && shape) WriteShapeFile(shape, table);
   if (shape) SHPClose(shape);
   if (table) DBFClose(table);
+  written = written && table && shape && !check.Failed();
+
+  // Committed together once all are complete; a stale ".prj" goes only then.
+  if (!written || !shapeSave.Commit() || !indexSave.Commit() || !tableSave.Commit() ||
+      (withPrj && !prjSave.Commit())) {
+    ReportExportFailure("Could not write the shape file %s", path);
+    return;
+  }
+  struct stat stale;
+  if (!withPrj && lstat(prjPath, &stale) == 0 && S_ISREG(stale.st_mode)) std::remove(prjPath);
 }
 
 void CTqIsolineOverlay::WriteShapeFile(SHPHandle shape, DBFHandle table) const {
@@ -135,10 +194,11 @@ void CTqIsolineOverlay::WriteShapeFile(SHPHandle shape, DBFHandle table) const {
 }
 
 void CTqIsolineOverlay::WriteXYZFile(const CString& path) const {
-  FILE* file = fopen(path, "wt");
-  if (!file) return;
-  WriteXYZFile(file);
-  fclose(file);
+  // A failure is not reported; it leaves what was at the path as it was.
+  CTqFileReplacement save;
+  if (!save.Open(path)) return;
+  WriteXYZFile(save.Stream());
+  save.Commit();
 }
 
 void CTqIsolineOverlay::WriteXYZFile(FILE* file) const {

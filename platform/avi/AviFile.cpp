@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/core/TqFileReplacement.h"
+
 // RIFF AVI layout written here (all sizes little-endian, chunks padded to even):
 //   RIFF 'AVI ' { LIST 'hdrl' { avih, LIST 'strl' { strh, strf }... },
 //                 LIST 'movi' { 'NNdb' frame chunks }, idx1 }
@@ -63,6 +65,7 @@ struct TqAviStream {
 };
 
 struct TqAviFile {
+  CTqFileReplacement save;  // the target is replaced only by a finished file
   FILE* fp = nullptr;
   int refs = 1;
   bool failed = false;
@@ -227,7 +230,7 @@ void TqAviFile::Finish() {
     ok = ok && std::fseek(fp, moviStart + 4, SEEK_SET) == 0 && std::fwrite(moviSize.data(), 1, 4, fp) == 4;
     failed = !ok;
   }
-  std::fclose(fp);
+  failed = !save.Commit(!failed);
   fp = nullptr;
 }
 
@@ -244,10 +247,12 @@ HRESULT AVIFileOpenA(PAVIFILE* file, LPCSTR path, UINT mode, const void* /*handl
   *file = nullptr;
   if (!path || !*path) return AVIERR_BADPARAM;
   if (!(mode & (OF_WRITE | OF_READWRITE))) return AVIERR_UNSUPPORTED;
-  FILE* fp = std::fopen(path, "wb");
-  if (!fp) return AVIERR_FILEOPEN;
   TqAviFile* f = new TqAviFile;
-  f->fp = fp;
+  if (!f->save.Open(path)) {
+    delete f;
+    return AVIERR_FILEOPEN;
+  }
+  f->fp = f->save.Stream();
   *file = f;
   return AVIERR_OK;
 }

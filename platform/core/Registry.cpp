@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/TqFileReplacement.h"
+
 namespace {
 
 struct Value {
@@ -325,19 +327,6 @@ bool MakeFolders(const std::string& file) {
   return true;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += (size_t)n;
-  }
-  return true;
-}
-
 // Runs `change` on the hive under the file lock and writes the hive back when
 // it reports a change and success.
 LONG Mutate(const std::function<LONG(Hive&, bool& changed)>& change) {
@@ -357,15 +346,12 @@ LONG Mutate(const std::function<LONG(Hive&, bool& changed)>& change) {
   bool changed = false;
   if (result == ERROR_SUCCESS) result = change(hive, changed);
   if (result == ERROR_SUCCESS && changed) {
-    std::string temp = file + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && WriteAll(fd, Serialize(hive)) && fsync(fd) == 0;
-    if (fd >= 0) ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok) {
-      unlink(temp.c_str());
-      result = ERROR_CANTWRITE;
-    }
+    // Settings are private: a new file is readable by its owner only.
+    const std::string text = Serialize(hive);
+    CTqFileReplacement save;
+    const bool ok = save.Open(file.c_str(), 0600) &&
+                    std::fwrite(text.data(), 1, text.size(), save.Stream()) == text.size();
+    if (!save.Commit(ok)) result = ERROR_CANTWRITE;
   }
   flock(lockFd, LOCK_UN);
   close(lockFd);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/core/TqFileReplacement.h"
 #include "platform/emf/EmfRecords.h"
 #include "platform/emf/TqEmfDevice.h"
 #include "platform/image/PLAnyPicDecoder.h"
@@ -33,10 +34,9 @@ HENHMETAFILE Register(std::vector<BYTE> bytes) {
 }
 
 bool WriteFile(const std::string& path, const std::vector<BYTE>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  CTqFileReplacement save;
+  if (!save.Open(path.c_str())) return false;
+  return save.Commit(std::fwrite(bytes.data(), 1, bytes.size(), save.Stream()) == bytes.size());
 }
 
 }  // namespace

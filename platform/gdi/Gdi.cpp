@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/TqFileReplacement.h"
 #include "platform/gdi/TqCairoDevice.h"
 
 // ---- Devices ----
@@ -129,23 +130,23 @@ static BOOL _SavePng(const std::shared_ptr<TqBitmapObject>& bm, LPCSTR path, int
     }
   }
   const auto perMetre = [](int dpi) { return dpi > 0 ? (png_uint_32)std::lround(dpi / 0.0254) : 0u; };
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return FALSE;
+  CTqFileReplacement save;
+  if (!save.Open(path)) return FALSE;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, _PngError, _PngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = info && _WritePngRows(png, info, f, (png_uint_32)bm->m_width, (png_uint_32)bm->m_height,
-                                  rows.data(), perMetre(dpiX), perMetre(dpiY));
+  const bool ok =
+      info && _WritePngRows(png, info, save.Stream(), (png_uint_32)bm->m_width, (png_uint_32)bm->m_height,
+                            rows.data(), perMetre(dpiX), perMetre(dpiY));
   png_destroy_write_struct(&png, &info);
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) std::remove(path);
-  return ok;
+  return save.Commit(ok);
 }
 
 // A 24-bit bottom-up BMP file.
 static BOOL _SaveBmp(const std::shared_ptr<TqBitmapObject>& bm, LPCSTR path) {
   if (!bm || !path) return FALSE;
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return FALSE;
+  CTqFileReplacement save;
+  if (!save.Open(path)) return FALSE;
+  FILE* f = save.Stream();
   LONG stride = TqDibRowBytes(bm->m_width, 24);
   BITMAPINFOHEADER ih{};
   ih.biSize = sizeof ih;
@@ -169,8 +170,7 @@ static BOOL _SaveBmp(const std::shared_ptr<TqBitmapObject>& bm, LPCSTR path) {
     }
     ok = std::fwrite(row.data(), 1, stride, f) == (size_t)stride;
   }
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  return save.Commit(ok);
 }
 
 BOOL TqSaveDCAsPng(HDC dc, LPCSTR path) {

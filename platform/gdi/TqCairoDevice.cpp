@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <vector>
 
+#include "platform/core/TqFileReplacement.h"
 #include "platform/core/TqTextCodec.h"
 #include "platform/gdi/TqDibCodec.h"
 #include "platform/gdi/TqFontCache.h"
@@ -1428,18 +1430,32 @@ TqPdfDevice::TqPdfDevice(const std::string& path, double pageWidthMm, double pag
 
 TqPdfDevice::~TqPdfDevice() { _Close(); }
 
+namespace {
+// The PDF surface's bytes go to the save's new file; a failed write is the surface's error.
+cairo_status_t _WritePdfBytes(void* closure, const unsigned char* data, unsigned int length) {
+  FILE* f = static_cast<CTqFileReplacement*>(closure)->Stream();
+  return f && std::fwrite(data, 1, length, f) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+}  // namespace
+
 void TqPdfDevice::_Open(const std::string& path) {
   _Close();
   double wPt = m_widthMm / 25.4 * 72, hPt = m_heightMm / 25.4 * 72;
-  if (wPt <= 0 || hPt <= 0 || path.empty()) return;
-  m_surface = cairo_pdf_surface_create(path.c_str(), wPt, hPt);
+  if (wPt <= 0 || hPt <= 0 || path.empty() || !m_save.Open(path.c_str())) return;
+  m_surface = cairo_pdf_surface_create_for_stream(_WritePdfBytes, &m_save, wPt, hPt);
 }
 
-void TqPdfDevice::_Close() {
-  if (!m_surface) return;
+// The document is finished before the save ends: the surface writes its last bytes
+// then, and never after. keep false leaves what was at the path as it was.
+bool TqPdfDevice::_Close(bool keep) {
+  if (!m_surface) return false;
   cairo_surface_finish(m_surface);
+  const bool ok = cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(m_surface);
   m_surface = nullptr;
+  if (keep) return m_save.Commit(ok);
+  m_save.Discard();
+  return false;
 }
 
 bool TqPdfDevice::Failed() const {
@@ -1505,12 +1521,11 @@ int TqPdfDevice::EndPage() {
 
 int TqPdfDevice::EndDoc() {
   if (Failed()) return SP_ERROR;
-  cairo_surface_finish(m_surface);
-  bool ok = cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS;
-  return ok ? 1 : SP_ERROR;
+  return _Close() ? 1 : SP_ERROR;
 }
 
+// A cancelled document does not replace the file at the path.
 int TqPdfDevice::AbortDoc() {
-  _Close();
+  _Close(false);
   return 1;
 }

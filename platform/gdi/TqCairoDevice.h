@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/TqFileReplacement.h"
 #include "platform/gdi/TqDevice.h"
 #include "platform/gdi/TqDibCodec.h"
 
@@ -193,7 +194,8 @@ class TqPdfDevice : public TqCairoDevice {
 
  private:
   void _Open(const std::string& path);
-  void _Close();
+  bool _Close(bool keep = true);
+  CTqFileReplacement m_save;  // the target is replaced when the document is finished
   cairo_surface_t* m_surface = nullptr;
   double m_widthMm, m_heightMm;
   int m_dpi;

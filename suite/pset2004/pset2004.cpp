@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <deque>
 
 #include "PsetTree.h"
+#include "platform/core/TqFileReplacement.h"
 
 namespace pset {
 namespace {
@@ -110,38 +110,16 @@ bool ReadWholeFile(const char* path, std::string& text) {
   return true;
 }
 
-// Writes text next to path and renames it over path, so that readers never see half a file.
-// The temporary file is created with the usual permissions (0666 less the umask).
+// Writes text next to path and renames it over path, so that readers never see half a
+// file and a failed write leaves the old one.
 bool ReplaceFile(const std::string& path, const std::string& text, std::string& error) {
-  static std::atomic<unsigned> s_counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    temp = path + ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_counter++);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
+  CTqFileReplacement save;
+  if (!save.Open(path.c_str())) {
     error = path + ": cannot create a file next to it: " + std::strerror(errno);
     return false;
   }
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const int writeErrno = errno;
-  const bool written = done == text.size();
-  if (close(fd) != 0 || !written) {
-    error = path + ": cannot write: " + std::strerror(written ? errno : writeErrno);
-    unlink(temp.c_str());
-    return false;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    error = path + ": cannot replace the file: " + std::strerror(errno);
-    unlink(temp.c_str());
+  if (!save.Commit(std::fwrite(text.data(), 1, text.size(), save.Stream()) == text.size())) {
+    error = path + ": cannot write: " + std::strerror(errno);
     return false;
   }
   return true;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/TqFileReplacement.h"
 #include "suite/Norhavenfl/NorhavenConfigFiles.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkC/FileDiverDLL.h"
@@ -498,16 +499,19 @@ int trkMergeFiles(const char* target, int, const char* source, int, int formatId
     TRK_FAIL(driver->MergeFiles(target, source, kind, nullptr) ? 0 : 100);
   }
   if (kind == 2) {
+    // The copy replaces the target only when complete: a failed copy leaves it as it was.
     std::ifstream in(source, std::ios::binary);
     if (!in) TRK_FAIL(trkUNDEFINED);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) TRK_FAIL(trkUNDEFINED);
+    CTqFileReplacement out;
+    if (!out.Open(target)) TRK_FAIL(trkUNDEFINED);
     char block[4096];
-    while (in) {
+    bool written = true;
+    while (written && in) {
       in.read(block, sizeof block);
-      out.write(block, in.gcount());
+      const size_t n = static_cast<size_t>(in.gcount());
+      written = std::fwrite(block, 1, n, out.Stream()) == n;
     }
-    if (!out) TRK_FAIL(trkUNDEFINED);
+    if (!out.Commit(written && !in.bad())) TRK_FAIL(trkUNDEFINED);
     TRK_FAIL(trkOK);
   }
   TRK_FAIL(trkUNDEFINED);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/core/TqFileReplacement.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
 
@@ -281,19 +282,33 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
     if (!fs::is_regular_file(run, error) || fs::equivalent(run, countPath, error)) continue;
     if (CGrd0File::CheckCountFiles(countFile, run.string()) != 0) answer = false;
   }
+  // Each joined file is built beside its target and replaces it only when complete;
+  // until then the parts stay, since their values are nowhere else.
   for (const auto& [head, tails] : groups) {
     const fs::path target = folder / (head + ".grd0");
+    CTqFileReplacement joined;
+    if (!joined.Open(target.c_str()) || joined.InPlace() || !joined.CloseStream()) {
+      answer = false;
+      continue;
+    }
+    bool complete = true;
     bool first = true;
     for (const std::string& tail : tails) {
       const fs::path part = folder / (head + tail);
       if (first) {
-        fs::copy_file(part, target, fs::copy_options::overwrite_existing);
+        fs::copy_file(part, joined.WritePath(), fs::copy_options::overwrite_existing);
         first = false;
-      } else if (CGrd0File::MergeCountFiles(target.string(), part.string()) != 0) {
+      } else if (const int status = CGrd0File::MergeCountFiles(joined.WritePath(), part.string())) {
         answer = false;
+        if (status == 4) complete = false;  // the copy holds a part added only partly
       }
-      if (removeParts && !fs::remove(part)) answer = false;
     }
+    if (!joined.Commit(complete)) {
+      answer = false;
+      continue;
+    }
+    for (const std::string& tail : tails)
+      if (removeParts && !fs::remove(folder / (head + tail))) answer = false;
   }
   return answer;
 }

@@ -1,12 +1,13 @@
 #include "FileDriverKML.h"
 
 #include <cstdio>
-#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "KMLFileMerger.h"
 #include "KMLTrackWriter.h"
 #include "SimpleXMLWriter.h"
+#include "platform/core/TqFileReplacement.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
 
@@ -75,26 +76,22 @@ void CFileDriverKML::WriteTrack(TRK::ProgressCallback) {
 
 bool CFileDriverKML::MergeFiles(const std::string& destination, const std::string& source, int,
                                 TRK::ProgressCallback) {
-  const std::string temporary = destination + "_temp";
-  {
-    std::ifstream input0(destination);
-    std::ifstream input1(source);
-    std::ofstream output(temporary, std::ios::out | std::ios::trunc);
-    if (!input0.is_open() || !input1.is_open() || !output.is_open() || !input0.good() || !input1.good() ||
-        !output.good())
-      return false;
-    try {
-      TRK::CKMLFileMerger merger(input0, input1, output);
-      merger.Merge();
-    } catch (const std::exception&) {
-      return false;
-    }
-    output.close();
-    if (output.fail()) return false;
+  // The merged document is written beside the destination and replaces it in one
+  // step when complete: a failed merge leaves the destination as it was.
+  CTqFileReplacement merged;
+  if (!merged.Open(destination.c_str()) || merged.InPlace() || !merged.CloseStream()) return false;
+  std::ifstream input0(destination);
+  std::ifstream input1(source);
+  std::ofstream output(merged.WritePath(), std::ios::out | std::ios::trunc);
+  if (!input0.is_open() || !input1.is_open() || !output.is_open() || !input0.good() || !input1.good() ||
+      !output.good())
+    return false;
+  try {
+    TRK::CKMLFileMerger merger(input0, input1, output);
+    merger.Merge();
+  } catch (const std::exception&) {
+    return false;
   }
-  // The merged file replaces the destination in one step: the destination is
-  // never gone while the merged text is still only in the temporary file.
-  std::error_code error;
-  std::filesystem::rename(temporary, destination, error);
-  return !error;
+  output.close();
+  return merged.Commit(!output.fail());
 }

@@ -1,8 +1,10 @@
 #include "FileDriverPCount.h"
 
 #include <climits>
+#include <filesystem>
 #include <stdexcept>
 
+#include "platform/core/TqFileReplacement.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
 
@@ -217,7 +219,14 @@ void CFilerDriverPCountGrd0::Flush() {
 
 bool CFilerDriverPCountGrd0::MergeFiles(const std::string& destination, const std::string& source, int,
                                         ProgressCallback) {
-  return MergeCountFiles(destination, source) == 0;
+  // The sum is built in a copy beside the destination and replaces it only when
+  // complete: a merge that fails part way leaves the destination as it was.
+  CTqFileReplacement merged;
+  if (!merged.Open(destination.c_str()) || merged.InPlace() || !merged.CloseStream()) return false;
+  std::error_code error;
+  std::filesystem::copy_file(destination, merged.WritePath(),
+                             std::filesystem::copy_options::overwrite_existing, error);
+  return !error && merged.Commit(MergeCountFiles(merged.WritePath(), source) == 0);
 }
 
 }  // namespace TRK

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "TrackStylesheet.h"
+#include "platform/core/TqFileReplacement.h"
 #include "suite/qty/qty.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
@@ -281,8 +282,11 @@ void CFileDriverXML_uncompressed::_WriteStylesheet() const {
   const size_t slash = m_FileName.find_last_of('/');
   const std::string path = (slash == std::string::npos ? std::string() : m_FileName.substr(0, slash + 1)) +
                            TRK::kTrackStylesheetName;
-  std::ofstream file(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (file) file << TRK::TrackStylesheetText();
+  // Replaced whole, so that a failed write leaves the stylesheet that was there.
+  CTqFileReplacement save;
+  if (!save.Open(path.c_str())) return;
+  const std::string text = TRK::TrackStylesheetText();
+  save.Commit(std::fwrite(text.data(), 1, text.size(), save.Stream()) == text.size());
 }
 
 FormatSettings CFileDriverXML_uncompressed::_WholeElementSettings() const {

@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/core/tests/SaveFailureSupport.h"
 #include "suite/pset2004/pset2004.h"
 
 namespace {
@@ -432,6 +435,37 @@ TEST_F(PsetTest, WriteReplacesWholeFileAndReportsUnwritablePaths) {
   int code = 0;
   EXPECT_NE(TakeError(&code).find(blocked), std::string::npos);
   EXPECT_EQ(code, PSET_ERR_OPEN);
+}
+
+}  // namespace
+
+namespace {
+
+// A write that fails part way (a full disk), or whose path is a device, leaves
+// what was at the path as it was and nothing of its own beside it.
+TEST_F(PsetTest, AFailedWriteLeavesWhatWasThere) {
+  BuilderGuard b;
+  psetAddSection(b.builder, "Section");
+  psetAddKeyword(b.builder, "keyword");
+  psetAddInt(b.builder, 2);
+  psetEndSection(b.builder);
+  const std::string old = std::string(100, 'x');
+  for (const bool device : {false, true}) {
+    SCOPED_TRACE(device ? "a device" : "a full disk");
+    const std::string path = device ? FailingDevice(m_dir.string()) : WriteText("out.pset", old);
+    if (path.empty()) continue;  // no device node can be made here
+    const std::vector<std::string> before = FolderNames(m_dir.string());
+    {
+      // The device refuses the bytes itself.
+      const std::unique_ptr<FileSizeLimit> full(device ? nullptr : new FileSizeLimit(8));
+      EXPECT_EQ(psetWriteFile(b.builder, path.c_str()), 0);
+    }
+    int code = 0;
+    EXPECT_NE(TakeError(&code).find(path), std::string::npos);
+    EXPECT_EQ(code, PSET_ERR_OPEN);
+    EXPECT_EQ(FolderNames(m_dir.string()), before);
+    EXPECT_TRUE(device ? IsCharDevice(path) : ReadBytes(path) == old);
+  }
 }
 
 }  // namespace

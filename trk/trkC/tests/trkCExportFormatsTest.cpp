@@ -4,8 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/core/tests/SaveFailureSupport.h"
+#include "platform/core/tests/TestTemp.h"
 #include "trk/trkC/FileDriverFactory.h"
 #include "trkCTestUtil.h"
 
@@ -70,4 +74,40 @@ TEST(trkCExportFormatsTest, FileMergeOfFormatsWithAndWithoutIt) {
   EXPECT_EQ(trkMergeFiles(a.c_str(), 0, b.c_str(), 0, 3, 1), 100);
   EXPECT_EQ(trkMergeFiles(a.c_str(), 0, b.c_str(), 0, 10, 1), trkNOT_SUPPORTED);
   EXPECT_EQ(trkMergeFiles(a.c_str(), 0, b.c_str(), 0, 12, 1), 100);
+}
+
+// A merge that fails part way (a full disk), or whose target is a device, leaves
+// the target as it was and nothing of its own in the folder.
+TEST(trkCExportFormatsTest, AFailedFileMergeLeavesTheTarget) {
+  struct Case {
+    const char* name;
+    int format, kind;
+    const char* target;
+    std::string targetText, sourceText;
+  };
+  const std::string kml = "<?xml version=\"1.0\"?>\n<kml>\n<Document>\n</Document>\n</kml>";
+  const Case cases[] = {
+      {"copy", 0, 2, "target.bin", std::string(100, 'o'), std::string(10000, 's')},
+      {"KML", 3, 1, "a.kml", kml, kml},
+  };
+  for (const Case& c : cases) {
+    for (const bool device : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (device ? " onto a device" : " with a full disk"));
+      TestTempDir dir;
+      const std::string source = dir.file("source");
+      WriteBytes(source, c.sourceText);
+      const std::string target = device ? FailingDevice(dir.path()) : dir.file(c.target);
+      if (target.empty()) continue;  // no device node can be made here
+      if (!device) WriteBytes(target, c.targetText);
+      const std::vector<std::string> before = FolderNames(dir.path());
+      {
+        // The device refuses the bytes itself.
+        const std::unique_ptr<FileSizeLimit> full(device ? nullptr : new FileSizeLimit(32));
+        EXPECT_NE(trkMergeFiles(target.c_str(), 0, source.c_str(), 0, c.format, c.kind), 0);
+      }
+      trkGetLastError();
+      EXPECT_EQ(FolderNames(dir.path()), before);
+      EXPECT_TRUE(device ? IsCharDevice(target) : ReadBytes(target) == c.targetText);
+    }
+  }
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "FileDriverGrd0A.h"
+#include "platform/core/tests/SaveFailureSupport.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverPCount/tests/Grd0Reader.h"
 #include "trk/trkFileDriverTXT/tests/ExportFixture.h"
@@ -100,6 +103,30 @@ TEST(FileDriverGrd0ATest, JoiningPartsAddsThemAndRemovesOnlyThePartsItUsed) {
   EXPECT_EQ(ReadGrd0(folder.File("run_oil_N17.grd0")).values,
             (std::vector<std::vector<float>>{{1 + 100 + 1 + 200 + 1 + 300, 6, 9}, {d, d, d}, {624, 27, 30}}));
   EXPECT_EQ(ReadGrd0(folder.File("run.grd0")).values, (std::vector<std::vector<float>>{{3}, {3}, {3}}));
+}
+
+// A join that fails part way (a full disk) leaves the particle file that was
+// there and keeps the parts, whose values are nowhere else yet.
+TEST(FileDriverGrd0ATest, AJoinFailingPartWayLeavesTheFileAndTheParts) {
+  ExportFolder folder;
+  for (int part : {1, 2}) {
+    CFileDriverGrd0A driver;
+    driver.Create(folder.File("run_p" + std::to_string(part) + ".grd0"));
+    WriteExport(driver, Oil(part * 100));
+  }
+  fs::copy_file(folder.File("run_p1.grd0"), folder.File("run.grd0"));
+  CFileDriverGrd0A counts;
+  ASSERT_TRUE(counts.MergeFiles(folder.File("run.grd0"), folder.File("run_p2.grd0"), 1, nullptr));
+  const std::string old = "the particle file of an earlier join";
+  std::ofstream(folder.File("run_oil_N17.grd0")) << old;
+  const std::vector<std::string> before = Files(folder.Path());
+  CFileDriverGrd0A joiner;
+  {
+    FileSizeLimit full(64);
+    EXPECT_THROW(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true), fs::filesystem_error);
+  }
+  EXPECT_EQ(Files(folder.Path()), before);
+  EXPECT_EQ(ReadBytes(folder.File("run_oil_N17.grd0")), old);
 }
 
 TEST(FileDriverGrd0ATest, JoinWithoutTheCountFileChangesNothing) {

@@ -108,6 +108,10 @@ TEST(KMLFileMergerTest, RefusedInputsLeaveTheDestinationAlone) {
     if (!c.missingDestination) {
       EXPECT_EQ(ReadText(a), before);
     }
-    EXPECT_TRUE(fs::exists(a + "_temp"));
+    // Nothing of the refused merge is left beside the destination.
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "a.kml" || name == "b.kml" || name == "c.kml") << name;
+    }
   }
 }

@@ -5,6 +5,8 @@
 
 #include "FileDriverPCount.h"
 #include "Grd0Reader.h"
+#include "platform/core/tests/SaveFailureSupport.h"
+#include "platform/core/tests/TestTemp.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkFileDriverTXT/tests/ExportFixture.h"
 
@@ -129,6 +131,33 @@ TEST(FileDriverPCountTest, MergingCountFilesAddsTheirCounts) {
   }
   CFilerDriverPCountGrd0 merger;
   EXPECT_FALSE(merger.MergeFiles("/nonexistent/a.grd0", "/nonexistent/b.grd0", 1, nullptr));
+}
+
+// A merge that fails part way (a full disk) leaves the destination as it was,
+// not partly added, and nothing of its own beside it.
+TEST(FileDriverPCountTest, AMergeFailingPartWayLeavesTheDestination) {
+  TestTempDir folder;
+  const std::string destination = folder.file("a.grd0");
+  const std::string source = folder.file("b.grd0");
+  ExportTrack more = Counts();
+  more.classes[1].particles = {5};
+  more.classes[1].steps = {{}, {{5, {0}}}};
+  {
+    CFilerDriverPCountGrd0 a;
+    a.Create(destination);
+    WriteExport(a, Counts());
+    CFilerDriverPCountGrd0 b;
+    b.Create(source);
+    WriteExport(b, more);
+  }
+  const std::string before = ReadBytes(destination);
+  CFilerDriverPCountGrd0 merger;
+  {
+    FileSizeLimit full(before.size() - 4);  // the last value cannot be written
+    EXPECT_FALSE(merger.MergeFiles(destination, source, 1, nullptr));
+  }
+  EXPECT_EQ(ReadBytes(destination), before);
+  EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::string>{"a.grd0", "b.grd0"}));
 }
 
 TEST(FileDriverPCountTest, MergeTakesTheSourceWhereTheDestinationHasNoValue) {
