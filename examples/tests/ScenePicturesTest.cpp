@@ -961,9 +961,10 @@ TEST(ScenePictures, FileLayersLegendEndsWithItsClasses) {
   EXPECT_EQ(dark, 0) << "a framed box below the lowest class";
 }
 
-// A printed map fills its page: the page ends where the chart and its frame end, a margin away, on
-// every side. A plot of one scale on both axes fills the width or the height of the largest page,
-// not both, and the page is cut to it instead of leaving an empty band beside or below it.
+// A printed map fills its page: the chart's frame, drawn round all of it, stands a margin inside the
+// page's edges, and the chart fills its frame on every side. A plot of one scale on both axes fills
+// the width or the height of the largest page, not both, and the page is cut to it instead of
+// leaving an empty band beside or below the chart.
 TEST(ScenePictures, PrintedChartsFillTheirPages) {
   if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
   for (const char* pdf : {"scene.pdf", "grid.pdf", "grid-boxes.pdf", "map.pdf", "world-image.pdf",
@@ -972,21 +973,36 @@ TEST(ScenePictures, PrintedChartsFillTheirPages) {
     const SPrintedPage printed = ReadPrintedPage(DemoFolder() / pdf);
     const SPicture& page = printed.pixels;
     ASSERT_GT(page.width, 0);
-    // The box of everything drawn on the page.
-    int x0 = page.width, y0 = page.height, x1 = -1, y1 = -1;
-    for (int y = 0; y < page.height; ++y)
-      for (int x = 0; x < page.width; ++x)
-        if (!page.IsNear(x, y, {255, 255, 255}, 8)) {
-          x0 = std::min(x0, x), x1 = std::max(x1, x);
-          y0 = std::min(y0, y), y1 = std::max(y1, y);
-        }
-    ASSERT_GE(x1, x0) << "an empty page";
-    // Each empty band at most the 5 mm margin and a millimetre.
+    // The box of what is drawn within a rectangle of the page.
+    const auto drawn = [&](int left, int top, int right, int bottom) {
+      SBox box{double(right), double(bottom), double(left), double(top)};
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+          if (!page.IsNear(x, y, {255, 255, 255}, 8)) {
+            box.x0 = std::min(box.x0, double(x)), box.x1 = std::max(box.x1, double(x + 1));
+            box.y0 = std::min(box.y0, double(y)), box.y1 = std::max(box.y1, double(y + 1));
+          }
+      return box;
+    };
+    const SBox frame = drawn(0, 0, page.width, page.height);
+    ASSERT_TRUE(frame.Found()) << "an empty page";
+    // Inside the frame's lines.
+    const int line = int(std::ceil(printed.pixelsPerPoint));
+    const SBox chart = drawn(int(frame.x0) + line + 1, int(frame.y0) + line + 1, int(frame.x1) - line - 1,
+                             int(frame.y1) - line - 1);
+    ASSERT_TRUE(chart.Found());
     const double mm = printed.pixelsPerPoint * 72 / 25.4;
-    const double bands[] = {x0 / mm, y0 / mm, (page.width - 1 - x1) / mm, (page.height - 1 - y1) / mm};
-    for (double band : bands)
-      EXPECT_LE(band, 6.0) << "left, top, right, bottom: " << bands[0] << ", " << bands[1] << ", " << bands[2]
-                           << ", " << bands[3] << " mm";
+    const double margins[] = {frame.x0 / mm, frame.y0 / mm, (page.width - frame.x1) / mm,
+                              (page.height - frame.y1) / mm};
+    const double bands[] = {(chart.x0 - frame.x0) / mm, (chart.y0 - frame.y0) / mm,
+                            (frame.x1 - chart.x1) / mm, (frame.y1 - chart.y1) / mm};
+    for (int side = 0; side < 4; ++side) {
+      SCOPED_TRACE(side);  // left, top, right, bottom
+      EXPECT_NEAR(margins[side], 5.0, 0.5) << "the margin round the chart's frame";
+      // The chart's own layout keeps a column for tic labels right of the plot, up to some 10 mm on
+      // these pages, whether or not a label stands there; an empty band that the page adds is wider.
+      EXPECT_LE(bands[side], 12.0) << "an empty band inside the chart's frame";
+    }
   }
 }
 
