@@ -163,9 +163,43 @@ bool WritePng(CTqChart& chart, const std::filesystem::path& path) {
   return ok;
 }
 
+namespace {
+
+// What the chart takes of a page inside its margin when it is laid out on the whole of it: all of
+// it for a chart of free aspect; for a map, the plot's full width or height with its axes and
+// bands. A printer DC made without a file measures without writing anything.
+CSize PrintedChartSize(CTqChart& chart, double pageWidthMm, double pageHeightMm, int dpi, int margin) {
+  CDC dc;
+  if (!dc.Attach(TqCreatePdfPrinterDC("", pageWidthMm, pageHeightMm, dpi))) return CSize(0, 0);
+  dc.m_bPrinting = TRUE;
+  const CRect page(margin, margin, dc.GetDeviceCaps(HORZRES) - margin, dc.GetDeviceCaps(VERTRES) - margin);
+  chart.ComputeLayout();
+  chart.SizeAndDraw(&dc, page, page, 0);
+  CSize size = page.Size();
+  CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem();
+  if (system && system->GetAspectType() == CTqCoordinateSystem::E_FIXED_ASPECT) {
+    const CRect used = system->GetPrintableArea();  // its right and bottom are the last pixels used
+    size = CSize(std::min(used.right + 1, page.right) - page.left,
+                 std::min(used.bottom + 1, page.bottom) - page.top);
+  }
+  dc.DeleteDC();
+  return size;
+}
+
+}  // namespace
+
 bool WritePdf(CTqChart& chart, const std::filesystem::path& path) {
-  // A landscape A5 page at 150 dpi.
-  HDC printer = TqCreatePdfPrinterDC(path.c_str(), 210.0, 148.0, 150);
+  // At most a landscape A5 page at 150 dpi, cut to the chart: a map, whose plot keeps one scale
+  // on both axes, fills the page's width or its height, not both, and the page ends where the
+  // map and its bands end instead of leaving an empty band beside or below them.
+  constexpr double kPageWidthMm = 210.0, kPageHeightMm = 148.0;
+  constexpr int kDpi = 150;
+  // A 5 mm margin keeps text that ends at the chart's edge off the paper's edge.
+  const int margin = kDpi * 5 * 10 / 254;
+  const CSize chartSize = PrintedChartSize(chart, kPageWidthMm, kPageHeightMm, kDpi, margin);
+  if (chartSize.cx <= 0 || chartSize.cy <= 0) return false;
+  HDC printer = TqCreatePdfPrinterDC(path.c_str(), (chartSize.cx + 2 * margin) * 25.4 / kDpi,
+                                     (chartSize.cy + 2 * margin) * 25.4 / kDpi, kDpi);
   if (!printer) return false;
   CDC dc;
   dc.Attach(printer);
@@ -175,13 +209,11 @@ bool WritePdf(CTqChart& chart, const std::filesystem::path& path) {
   bool ok = dc.StartDoc("tqdemo") > 0 && dc.StartPage() > 0;
   if (ok) {
     // Printed pages are sized through SizeAndDraw, which scales the layout to the
-    // printer's fonts so that labels and legends keep their room on the page; a
-    // 5 mm margin keeps text that ends at the chart's edge off the paper's edge.
+    // printer's fonts so that labels and legends keep their room on the page.
     // A title is centred over the plot and not wrapped: wider than the plot, it
     // runs off the page.
     dc.FillSolidRect(0, 0, width, height, RGB(255, 255, 255));
     chart.ComputeLayout();
-    const int margin = dc.GetDeviceCaps(LOGPIXELSX) * 5 * 10 / 254;
     const CRect page(margin, margin, width - margin, height - margin);
     chart.SizeAndDraw(&dc, page, page, 1);
     ok = dc.EndPage() > 0 && dc.EndDoc() > 0;

@@ -108,7 +108,8 @@ int FittedHeight(CTqChart& chart);
 // along x and along y. A map keeps one scale on both axes; the picture tests read these lines.
 // WritePng and WritePdf print it; a scene that writes a picture otherwise calls it.
 void ReportPlotScale(CTqChart& chart, const std::filesystem::path& path);
-// The chart drawn on a landscape A5 PDF page at 150 dpi.
+// The chart drawn on a PDF page at 150 dpi: a landscape A5 page, cut to the chart where a map
+// leaves room beside or below it.
 bool WritePdf(CTqChart& chart, const std::filesystem::path& path);
 // The chart recorded as an enhanced metafile, measured on the reference DC.
 bool WriteEmf(CTqChart& chart, CDC* reference, const std::filesystem::path& path);

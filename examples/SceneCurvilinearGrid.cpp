@@ -27,12 +27,15 @@ constexpr int kSectors = 48;
 constexpr int kRings = 16;
 constexpr int kColumns = kSectors + 1;  // the repeated first sector closes the ring
 
-// Node (j, k): angle j / kSectors of a turn, radius from 400 m to 2000 m,
-// the rings squeezed towards the centre.
+// Node (j, k): angle j / kSectors of a turn, radius from 400 m to 2000 m, the
+// rings squeezed halfway out and widest at the inner and the outer edge. The
+// first isoline label of a slot goes where the line crosses the innermost cells
+// it meets: their centres lie some 80 m off the edge, so that a label stays off
+// the hole in the middle and off the white outside.
 void Node(int j, int k, double& x, double& y) {
   const double a = 2.0 * M_PI * (j % kSectors) / kSectors;
   const double t = double(k) / kRings;
-  const double r = 400.0 + 1600.0 * t * t;
+  const double r = 400.0 + 1600.0 * (t + 0.6 * std::sin(2.0 * M_PI * t) / (2.0 * M_PI));
   x = r * std::cos(a);
   y = r * std::sin(a);
 }
@@ -85,7 +88,7 @@ void CurvilinearGridScene(CSceneOutput& output) {
   chart.Create(&window, CTqChart::E_XY_FIXED_ASPECT_PLOT, area.x0, area.y0, area.x1, area.y1,
                CString("m"), CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
-  SetAxisTitles(chart, "x", "y");
+  SetAxisTitles(chart, "Distance east of the centre", "Distance north of the centre");
   chart.SetTitle(CString("A ring-shaped grid closing on itself"));
   chart.SetDrawTitle(1);
   chart.SetFrame(1);

@@ -119,6 +119,7 @@ void FileLayersScene(CSceneOutput& output) {
   overlay->EnableIsoline(1);
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(overlay->GetCurrentPalette());
+  legend->SetDrawDeleteValue(0);  // every element has a level
   chart.AddOverlay(legend);
   legend->SetDataValid(1);
   if (!overlay->UpdateData("UTM-32", 0, 1)) return output.Fail("cannot read " + path.string());

@@ -236,6 +236,7 @@ void GridScene(CSceneOutput& output) {
   legend->SetPalette(gridOverlay->GetCurrentPalette());
   gridChart.AddOverlay(legend);
   legend->SetDataValid(1);
+  legend->OverrideUndefinedValueText("Cells without a value");
 
   const auto gridPng = output.Path("grid.png");
   output.Report(WritePng(gridChart, gridPng), gridPng);

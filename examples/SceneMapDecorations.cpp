@@ -53,8 +53,14 @@ void MapScene(CSceneOutput& output) {
   chart.SetSpatialDisplayUnits(1001, 1001);  // axes in kilometres
   shading->UpdateAxisLabels(1);
   SetAxisTitles(chart, "Distance east", "Distance north");
-  // Classes every 2 m over the surface's range, at round limits.
-  shading->CreatePalette(CTqZOverlay::Topographic, 9, 0, -4.0, 14.0);
+  // Classes every 2 m over the surface's range, at round limits, in tints of a relief map from
+  // dark green up to dark brown, listed from the highest class down. Each class differs from its
+  // neighbours in lightness as well as in hue: a ramp of a few stops spread over nine classes
+  // gives neighbouring greens that a reader cannot tell apart.
+  COLORREF tints[] = {RGB(110, 50, 30),   RGB(160, 90, 45),   RGB(205, 140, 70),
+                      RGB(235, 195, 110), RGB(245, 240, 160), RGB(185, 220, 120),
+                      RGB(120, 185, 90),  RGB(55, 145, 70),   RGB(20, 95, 50)};
+  shading->CreatePalette(tints, 9, 9, 0, -4.0, 14.0);
   shading->GetCurrentPalette()->SetTitle("Surface level (m)");
   shading->SetShadingType(CTqIMapOverlay::ShadedContour);
 
@@ -82,6 +88,10 @@ void MapScene(CSceneOutput& output) {
   legend->SetPalette(shading->GetCurrentPalette());
   chart.AddOverlay(legend);
   legend->SetDataValid(1);
+  // The white strip is the grid's cells without a value. The legend's longest text, this one,
+  // sets the legend's width and so the plot's: a wider plot in the PNG would put the graticule's
+  // lines 6' apart, where its labels crowd the plot's edges.
+  legend->OverrideUndefinedValueText("Cells without a value");
   auto* scale = new CTqTrueScaleLegendOverlay(CTqAttachedOverlay::E_RECT_BELOW);
   chart.AddOverlay(scale);
   scale->SetDataValid(1);

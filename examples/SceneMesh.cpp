@@ -318,7 +318,8 @@ void HarbourScene(CSceneOutput& output) {
   sectionOverlay->SetLineColor(CTqIMapOverlay::Mesh, RGB(120, 120, 120));
   sectionChart.SetDrawGrid(0);
   CTqFemGridOverlay* sectionIsolines = AddIsolineOverlay(sectionChart, &section, sectionOverlay);
-  AddLegend(sectionChart, sectionOverlay);
+  // The section's white is the ground under the bed: no part of the section, no missing value.
+  AddLegend(sectionChart, sectionOverlay)->OverrideUndefinedValueText("Below the bed");
   const auto sectionPng = output.Path("mesh-transect.png");
   output.Report(WritePng(sectionChart, sectionPng), sectionPng);
   const auto sectionPdf = output.Path("mesh-transect.pdf");

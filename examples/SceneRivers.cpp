@@ -23,6 +23,7 @@
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/frame/TqOverlay.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
+#include "TqChart/geo/TqSymbolLegendOverlay.h"
 #include "suite/xfio/xfio.h"
 
 namespace {
@@ -124,17 +125,26 @@ bool WriteLevels(const std::string& path) {
 }
 
 // The chainage, the distance along the base line from its first point, written
-// below and right of every n-th point, clear of the profile (west) and of the
-// brooks (joining from the north-east): the marks of the base line overlay say
-// where, this says how far. The base line overlay draws no texts of its own.
+// east of every n-th point, clear of the profile (west): the marks of the base
+// line overlay say where, this says how far. The base line overlay draws no
+// texts of its own. Each text goes below and right of its mark, or, where a
+// river line runs through that place, right of it or above and right, the first
+// of them that no line of the river network crosses.
 class CChainageLabels : public CTqOverlay {
  public:
-  CChainageLabels(CTqMapProfileData* profile, int every)
-      : CTqOverlay("Chainage"), m_profile(profile), m_every(every) {
+  CChainageLabels(CTqMapProfileData* profile, int every, std::vector<std::vector<SPoint>> brooks)
+      : CTqOverlay("Chainage"), m_profile(profile), m_every(every), m_brooks(std::move(brooks)) {
     SetDataValid(1);
   }
   void Draw(CDC* dc) override {
     const std::vector<CTqPoint>& line = *m_profile->GetBaseline();
+    // The lines of the network in device pixels: the main river and the brooks.
+    std::vector<std::vector<CPoint>> lines(1);
+    for (const CTqPoint& p : line) lines[0].push_back(Pixel(p.x, p.y));
+    for (const std::vector<SPoint>& brook : m_brooks) {
+      lines.emplace_back();
+      for (const SPoint& p : brook) lines.back().push_back(Pixel(p.x, p.y));
+    }
     const UINT align = dc->SetTextAlign(TA_LEFT | TA_TOP);
     const int background = dc->SetBkMode(TRANSPARENT);
     const int gap = HiMetric2DevPoints(dc, 150);  // 1.5 mm from the mark, on any device
@@ -144,17 +154,49 @@ class CChainageLabels : public CTqOverlay {
       if (k > 0) chainage += std::hypot(line[k].x - line[k - 1].x, line[k].y - line[k - 1].y);
       if (k % m_every != 0) continue;
       std::snprintf(text, sizeof text, "%.1f km", chainage / 1000.0);
-      int px = 0, py = 0;
-      GetPixels(line[k].x, line[k].y, &px, &py);
-      DrawTextA(dc, px + gap, py + gap / 2, CString(text), 1);
+      const CPoint mark = Pixel(line[k].x, line[k].y);
+      const CSize size = dc->GetTextExtent(CString(text));
+      // Below and right, right (twice as far, clear of the mark's arm), above and right of the mark.
+      const CPoint corners[] = {{mark.x + gap, mark.y + gap / 2},
+                                {mark.x + 2 * gap, mark.y - size.cy / 2},
+                                {mark.x + gap, mark.y - gap / 2 - size.cy}};
+      CPoint at = corners[0];
+      for (const CPoint& corner : corners) {
+        if (!Crossed(lines, CRect(corner, size))) {
+          at = corner;
+          break;
+        }
+      }
+      DrawTextA(dc, at.x, at.y, CString(text), 1);
     }
     dc->SetBkMode(background);
     dc->SetTextAlign(align);
   }
 
  private:
+  CPoint Pixel(double x, double y) {
+    int px = 0, py = 0;
+    GetPixels(x, y, &px, &py);
+    return CPoint(px, py);
+  }
+  // Whether a polyline runs through the box: its segments are followed a pixel at a time.
+  static bool Crossed(const std::vector<std::vector<CPoint>>& lines, const CRect& box) {
+    for (const std::vector<CPoint>& points : lines)
+      for (size_t i = 1; i < points.size(); ++i) {
+        const CPoint a = points[i - 1], b = points[i];
+        const int steps = std::max({std::abs(b.x - a.x), std::abs(b.y - a.y), 1});
+        for (int s = 0; s <= steps; ++s) {
+          const double t = double(s) / steps;
+          const int x = int(std::lround(a.x + t * (b.x - a.x))), y = int(std::lround(a.y + t * (b.y - a.y)));
+          if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) return true;
+        }
+      }
+    return false;
+  }
+
   CTqMapProfileData* m_profile;
   int m_every;
+  std::vector<std::vector<SPoint>> m_brooks;  // the other lines of the network, in map metres
 };
 
 void RiverScene(CSceneOutput& output) {
@@ -223,7 +265,7 @@ void RiverScene(CSceneOutput& output) {
   chainage->SetPointFrequency(3);
   // Every other mark carries its distance: on the printed page, where the
   // texts are large beside the plot, more would run into the east brook.
-  chart.AddOverlay(new CChainageLabels(&profile, 6));
+  chart.AddOverlay(new CChainageLabels(&profile, 6, {east, south}));
 
   // The profile: a dark line with points coloured by the water level.
   auto* levels = new CTqMapProfileSpatialLineOverlay();
@@ -249,6 +291,19 @@ void RiverScene(CSceneOutput& output) {
   legend->SetDrawDeleteValue(0);  // every point has a level
   chart.AddOverlay(legend);
   legend->SetDataValid(1);
+  // The lines and marks of the map, in a symbol legend below the colour legend.
+  CTqSegmentPresentation river(0.25f, 0, "", "", network->GetPointStyle()->GetColor(), 1);
+  auto* symbols = new CTqSymbolLegendOverlay("Map", CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  symbols->AddSymbol(&river, "River");
+  symbols->AddSymbol(chainage->GetPointStyle(), "Chainage mark");
+  symbols->AddSymbol(levels->GetLineStyle(), "Water level profile");
+  symbols->AddSymbol(arrows->GetLineStyle(), "Arrow to the level");
+  symbols->SetStackAttachedOverlays(1);
+  // Two legends share the band right of the map: it takes the wider of them.
+  legend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+  symbols->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+  chart.AddOverlay(symbols);
+  symbols->SetDataValid(1);
 
   const auto png = output.Path("rivers.png");
   output.Report(WritePng(chart, png), png);

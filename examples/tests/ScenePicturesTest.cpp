@@ -839,19 +839,51 @@ TEST(ScenePictures, IsolineLabelsAreNotCrossedByLines) {
 namespace {
 
 // The colours of a legend's class boxes: the colours that fill at least `least` pixels right of the
-// plot's frame, grey ones (text, frames, the undefined-value box) left out.
+// plot's frame, grey ones (text, frames, the undefined-value box) left out. A box is filled: a pixel
+// counts where the pixels above and below it have its colour too, which the lines of a symbol
+// legend, a pixel or two high, do not.
 std::vector<SColour> LegendColours(const SPicture& picture, const SBox& frame, int least) {
   std::map<int, int> counts;
-  for (int y = 0; y < picture.height; ++y)
+  for (int y = 1; y + 1 < picture.height; ++y)
     for (int x = int(frame.x1) + 3; x < picture.width; ++x) {
       const unsigned char* p = PixelAt(picture, x, y);
       if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) <= 12) continue;
+      if (std::memcmp(p, PixelAt(picture, x, y - 1), 3) != 0 ||
+          std::memcmp(p, PixelAt(picture, x, y + 1), 3) != 0)
+        continue;
       ++counts[(p[0] << 16) | (p[1] << 8) | p[2]];
     }
   std::vector<SColour> colours;
   for (const auto& [rgb, count] : counts)
     if (count >= least) colours.push_back({rgb >> 16, (rgb >> 8) & 255, rgb & 255});
   return colours;
+}
+
+// Where a text stands on the page as one line: its words in their order on one baseline, the next
+// starting close after the last; an empty box when the page holds no such line.
+SBox LineOfText(const SPrintedPage& printed, const std::string& text) {
+  std::vector<std::string> wanted;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) wanted.push_back(word);
+  if (wanted.empty()) return {};
+  for (const SWord& first : printed.words) {
+    if (first.text != wanted.front()) continue;
+    SBox line = first.box;
+    size_t matched = 1;
+    for (bool grown = true; grown && matched < wanted.size();) {
+      grown = false;
+      for (const SWord& w : printed.words)
+        if (w.text == wanted[matched] && std::abs(w.box.y1 - line.y1) < 1 && w.box.x0 > line.x1 &&
+            w.box.x0 < line.x1 + 8) {
+          line.x1 = w.box.x1;
+          ++matched;
+          grown = true;
+          break;
+        }
+    }
+    if (matched == wanted.size()) return line;
+  }
+  return {};
 }
 
 // How many pixels of the plot show a colour.
@@ -865,20 +897,26 @@ int PixelsInFrame(const SPicture& picture, const SBox& frame, SColour colour) {
 }  // namespace
 
 // No legend lists a class that the map does not hold: every class colour of a legend shows in the
-// plot, in the picture and on the printed page, and a legend of data without undefined values has
-// no undefined-value row. Where the map has cells without a value, the row names what they are
-// (the finite-volume scene's dry flats) rather than "Undefined Value".
+// plot, in the picture and on the printed page. A legend names the white of its map for what it is
+// (cells without a value, the ground below a section's bed), and a legend of a map without such an
+// area has no row for it: none reads "Undefined Value" unless the map's white is just that.
 TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
   if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
   const struct {
-    const char* name;  // the picture and the page: name.png and name.pdf
-    int classes;       // the coloured rows of its legend
-    bool undefinedValues;
-    const char* undefinedRow;  // the first word of the row of the cells without a value
+    const char* name;      // the picture and the page: name.png and name.pdf
+    int classes;           // the coloured rows of its legend
+    const char* whiteRow;  // the text of the row for the map's white areas; none without one
   } maps[] = {
-      {"flow-paths", 6, false, ""},       {"rivers", 6, false, ""},       {"uneven-grid", 12, false, ""},
-      {"rotated-grid", 12, false, ""},    {"mesh", 11, false, ""},        {"finite-volume", 8, true, "Dry"},
-      {"curvilinear-grid", 7, false, ""}, {"grid", 9, true, "Undefined"},
+      {"flow-paths", 6, nullptr},
+      {"rivers", 6, nullptr},
+      {"uneven-grid", 12, nullptr},
+      {"rotated-grid", 12, nullptr},
+      {"mesh", 11, nullptr},
+      {"finite-volume", 8, "Dry"},
+      {"curvilinear-grid", 7, nullptr},
+      {"grid", 9, "Cells without a value"},
+      {"map", 9, "Cells without a value"},
+      {"mesh-transect", 8, "Below the bed"},
   };
   for (const auto& map : maps) {
     SCOPED_TRACE(map.name);
@@ -899,14 +937,92 @@ TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
         EXPECT_GE(PixelsInFrame(*drawn, frame, c), 10)
             << what << ": the class of colour " << c.r << ", " << c.g << ", " << c.b << " is not on the map";
     }
-    const auto hasWord = [&](const std::string& text) {
+    const auto has = [&](const char* text) {
       return std::any_of(printed.words.begin(), printed.words.end(),
-                         [&](const SWord& w) { return w.text == text && w.box.x0 > printed.frame.x1; });
+                         [&](const SWord& w) { return w.text == text; });
     };
-    EXPECT_EQ(map.undefinedValues && hasWord(map.undefinedRow), map.undefinedValues)
-        << "the row of the cells without a value";
-    if (std::string(map.undefinedRow) != "Undefined") {
-      EXPECT_FALSE(hasWord("Undefined")) << "an undefined-value row";
+    if (map.whiteRow) {
+      // The row's words in their order on one line, right of the plot.
+      const SBox row = LineOfText(printed, map.whiteRow);
+      EXPECT_TRUE(row.Found()) << "no row \"" << map.whiteRow << "\"";
+      EXPECT_GT(row.x0, printed.frame.x1);
+    }
+    if (!map.whiteRow || std::string(map.whiteRow).find("Undefined") == std::string::npos) {
+      EXPECT_FALSE(has("Undefined")) << "an undefined-value row for a map without undefined values";
+    }
+  }
+}
+
+// The file-backed layers are shown in pictures only: their legend, of a basin whose every element has
+// a value, ends with its lowest class. No framed box, as an undefined-value row would draw one,
+// follows the class boxes.
+TEST(ScenePictures, FileLayersLegendEndsWithItsClasses) {
+  const SPicture picture = ReadPng(DemoFolder() / "file-layers-0.png");
+  ASSERT_GT(picture.width, 0);
+  const SBox frame = FrameOf(picture);
+  ASSERT_TRUE(frame.Found());
+  // The class boxes: the coloured pixels right of the plot.
+  int left = picture.width, right = -1, bottom = -1;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = int(frame.x1) + 3; x < picture.width; ++x) {
+      const unsigned char* p = PixelAt(picture, x, y);
+      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) <= 12) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  ASSERT_GE(right, left) << "no class boxes";
+  // Below the lowest box and its frame, in the boxes' columns (the texts stand right of them),
+  // nothing dark as far down as three rows reach: a box is half as high as wide, a row a little
+  // higher than its box.
+  const int reach = 2 * (right - left);
+  int dark = 0;
+  for (int y = bottom + 2; y < std::min(picture.height, bottom + 2 + reach); ++y)
+    for (int x = left; x <= right; ++x) dark += picture.IsNear(x, y, {0, 0, 0}, 100) ? 1 : 0;
+  EXPECT_EQ(dark, 0) << "a framed box below the lowest class";
+}
+
+// A printed map fills its page: the chart's frame, drawn round all of it, stands a margin inside the
+// page's edges, and the chart fills its frame on every side. A plot of one scale on both axes fills
+// the width or the height of the largest page, not both, and the page is cut to it instead of
+// leaving an empty band beside or below the chart.
+TEST(ScenePictures, PrintedChartsFillTheirPages) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  for (const char* pdf : {"scene.pdf", "grid.pdf", "grid-boxes.pdf", "map.pdf", "world-image.pdf",
+                          "curvilinear-grid.pdf", "mesh.pdf", "mesh-transect.pdf", "rivers.pdf"}) {
+    SCOPED_TRACE(pdf);
+    const SPrintedPage printed = ReadPrintedPage(DemoFolder() / pdf);
+    const SPicture& page = printed.pixels;
+    ASSERT_GT(page.width, 0);
+    // The box of what is drawn within a rectangle of the page.
+    const auto drawn = [&](int left, int top, int right, int bottom) {
+      SBox box{double(right), double(bottom), double(left), double(top)};
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+          if (!page.IsNear(x, y, {255, 255, 255}, 8)) {
+            box.x0 = std::min(box.x0, double(x)), box.x1 = std::max(box.x1, double(x + 1));
+            box.y0 = std::min(box.y0, double(y)), box.y1 = std::max(box.y1, double(y + 1));
+          }
+      return box;
+    };
+    const SBox frame = drawn(0, 0, page.width, page.height);
+    ASSERT_TRUE(frame.Found()) << "an empty page";
+    // Inside the frame's lines.
+    const int line = int(std::ceil(printed.pixelsPerPoint));
+    const SBox chart = drawn(int(frame.x0) + line + 1, int(frame.y0) + line + 1, int(frame.x1) - line - 1,
+                             int(frame.y1) - line - 1);
+    ASSERT_TRUE(chart.Found());
+    const double mm = printed.pixelsPerPoint * 72 / 25.4;
+    const double margins[] = {frame.x0 / mm, frame.y0 / mm, (page.width - frame.x1) / mm,
+                              (page.height - frame.y1) / mm};
+    const double bands[] = {(chart.x0 - frame.x0) / mm, (chart.y0 - frame.y0) / mm,
+                            (frame.x1 - chart.x1) / mm, (frame.y1 - chart.y1) / mm};
+    for (int side = 0; side < 4; ++side) {
+      SCOPED_TRACE(side);  // left, top, right, bottom
+      EXPECT_NEAR(margins[side], 5.0, 0.5) << "the margin round the chart's frame";
+      // The chart's own layout keeps a column for tic labels right of the plot, up to some 10 mm on
+      // these pages, whether or not a label stands there; an empty band that the page adds is wider.
+      EXPECT_LE(bands[side], 12.0) << "an empty band inside the chart's frame";
     }
   }
 }
