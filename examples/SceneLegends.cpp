@@ -98,6 +98,20 @@ void LegendsScene(CSceneOutput& output) {
                              CTqPointPresentation::E_POINT_COLOR_FILLED_BLACK_OUTLINE, "", "",
                              RGB(230, 80, 40), 1);
   CTqSegmentPresentation survey(0.5f, 0, "", "", RGB(120, 0, 120), 1);
+  // The legend's point sample is two small symbols: the gauge is shown instead as the map draws
+  // it, one circle filled in its colour and outlined in black. It outlives the chart.
+  CTqEnhancedMetafile gaugeSample;
+  const bool recorded = RecordLegendSample(gaugeSample, [&](CDC& dc) {
+    CPen pen(PS_SOLID, 3, RGB(0, 0, 0));
+    CBrush fill(gauge.GetColor());
+    CPen* oldPen = dc.SelectObject(&pen);
+    CBrush* oldBrush = dc.SelectObject(&fill);
+    const int r = kSampleHeight / 2 - 6;
+    dc.Ellipse(kSampleWidth / 2 - r, kSampleHeight / 2 - r, kSampleWidth / 2 + r, kSampleHeight / 2 + r);
+    dc.SelectObject(oldPen);
+    dc.SelectObject(oldBrush);
+  });
+  if (!recorded) return output.Fail("cannot record the legend's samples");
 
   chart.AddOverlay(new CLandUseOverlay(&palette, &gauge, &survey));
   // The legend names the classes instead of printing their codes: one text per
@@ -110,7 +124,7 @@ void LegendsScene(CSceneOutput& output) {
   classLegend->SetDataValid(1);
   chart.AddOverlay(classLegend);
   auto* symbols = new CTqSymbolLegendOverlay("Observations", CTqAttachedOverlay::E_RECT_RIGHT_OF);
-  symbols->AddSymbol(&gauge, "Water level gauge");
+  symbols->AddSymbol(&gaugeSample, "Water level gauge");
   symbols->AddSymbol(&survey, "Survey line");
   symbols->SetStackAttachedOverlays(1);
   // Two legends share the band right of the map: it takes the wider of them.
