@@ -20,6 +20,8 @@
 #include <new>
 #include <string>
 
+#include "platform/core/TqFollowLinks.h"
+
 namespace {
 
 constexpr int kChunkBytes = 1000;  // data pass through the cipher per step
@@ -173,24 +175,6 @@ class PendingFile {
   std::string m_temp;
 };
 
-// The file a path names with its symbolic links followed, so that writing
-// through a link replaces the file it points to and keeps the link. A link
-// whose file does not exist yet names the path the file is to be made at.
-std::string FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat info;
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
-    const ssize_t n = readlink(current.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<size_t>(n) >= target.size()) return current;
-    target.resize(static_cast<size_t>(n));
-    const size_t slash = current.rfind('/');
-    current = target[0] == '/' || slash == std::string::npos ? target : current.substr(0, slash + 1) + target;
-  }
-  return current;  // a loop of links: the write fails there as it would have
-}
-
 struct FileClose {
   void operator()(FILE* f) const { fclose(f); }
 };
@@ -270,7 +254,7 @@ int CTqEncrypt::_Encrypt(const char* path, const char* password, const void* dat
   if (status != TQE_OK) return status;
   WorkBuffer work(kEncryptBufferBytes);
   if (!work.get()) return TQE_ERR_BUFFER;
-  const std::string target = FollowLinks(path);
+  const std::string target = TqFollowLinks(path);
   PendingFile file;
   if (!file.Create(target)) return TQE_ERR_OPEN;
 

@@ -6,28 +6,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <ctime>
 
-namespace {
+#include "platform/core/TqFollowLinks.h"
 
-// The file a path names with its symbolic links followed, so that a save through
-// a link replaces the file it points to and keeps the link. A link whose file does
-// not exist yet names the path the file is to be made at.
-std::string FollowLinks(const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat info;
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
-    const ssize_t n = readlink(current.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<size_t>(n) >= target.size()) return current;
-    target.resize(static_cast<size_t>(n));
-    const size_t slash = current.rfind('/');
-    current = target[0] == '/' || slash == std::string::npos ? target : current.substr(0, slash + 1) + target;
-  }
-  return current;  // a loop of links: the save fails there as a plain write would
-}
+namespace {
 
 // A path split into its folder (with the trailing '/', or empty), the file name's
 // stem and its extension (with the dot; none for a name whose only dot leads it).
@@ -95,7 +78,7 @@ bool CTqFileReplacement::Open(const char* target, mode_t newFileMode) {
     errno = EINVAL;
     return false;
   }
-  m_targetPath = FollowLinks(target);
+  m_targetPath = TqFollowLinks(target);
   struct stat info;
   if (stat(m_targetPath.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
@@ -136,7 +119,7 @@ bool CTqFileReplacement::OpenSibling(const char* target, const CTqFileReplacemen
     errno = EINVAL;
     return false;
   }
-  m_targetPath = FollowLinks(target);
+  m_targetPath = TqFollowLinks(target);
   struct stat info;
   if (stat(m_targetPath.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) {
