@@ -302,11 +302,23 @@ bool SGrduArrays::HasCoordinates() const {
   return nodes > 0 && (coordinateType == XFIO_FLOAT || coordinateType == XFIO_DOUBLE);
 }
 
-// Reads the next static item (which must hold `expected` values, any count
-// when negative) with its values converted to type `as` (null: passed over).
-// convert: the unit-conversion flag for the item; info: item type and unit are taken.
-bool ReadStatic(xfioFile* file, int expected, int dataTypeWanted, void* buffer, int convert,
-                int32_t* itemType, int32_t* unit, int* dataType, int* count) {
+// Passes the next static item over.
+bool SkipStatic(xfioFile* file) {
+  int error = 0;
+  GrdStatic* item = grdStaticRead(file, &error);
+  if (!item) return false;
+  grdStaticDestroy(&item);
+  return true;
+}
+
+// Reads the next static item, which must hold `expected` values of the type
+// dataTypeWanted, into values. The count a block claims is only believed once
+// the item holds that many: values is sized after the check.
+// convert: the unit-conversion flag for the item (negative: left as it is);
+// itemType, unit: where the item's type and unit go (may be null).
+template <class T>
+bool ReadStatic(xfioFile* file, int expected, int dataTypeWanted, std::vector<T>& values, int convert,
+                int32_t* itemType, int32_t* unit) {
   int error = 0;
   GrdStatic* item = grdStaticRead(file, &error);
   if (!item) return false;
@@ -316,28 +328,9 @@ bool ReadStatic(xfioFile* file, int expected, int dataTypeWanted, void* buffer, 
   int type = 0;
   int32_t t = 0, u = 0;
   if (ok && grdGetItemInfo(info, &t, nullptr, nullptr, &u, nullptr, &type) != 0) ok = false;
-  const int n = grdGetItemElements(info);
-  if (ok && expected >= 0 && n != expected) ok = false;
-  if (ok && dataTypeWanted && type != dataTypeWanted) ok = false;
+  if (ok && (grdGetItemElements(info) != expected || type != dataTypeWanted)) ok = false;
   if (itemType) *itemType = t;
   if (unit) *unit = u;
-  if (dataType) *dataType = type;
-  if (count) *count = n;
-  if (ok && buffer && grdStaticGetData(item, buffer) != 0) ok = false;
-  grdStaticDestroy(&item);
-  return ok;
-}
-
-// Reads the next static item, which must hold `expected` 32-bit integers,
-// into values; values is sized only after the item's count is seen to match.
-bool ReadStaticInts(xfioFile* file, int expected, std::vector<int>& values) {
-  int error = 0;
-  GrdStatic* item = grdStaticRead(file, &error);
-  if (!item) return false;
-  GrdItem* info = grdItemS(item);
-  int type = 0;
-  bool ok = grdGetItemInfo(info, nullptr, nullptr, nullptr, nullptr, nullptr, &type) == 0 &&
-            type == XFIO_INT32 && grdGetItemElements(info) == expected;
   if (ok) {
     values.resize(static_cast<size_t>(expected));
     ok = grdStaticGetData(item, values.data()) == 0;
@@ -354,7 +347,7 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
   if (a.nodes < 0 || a.elements < 0) return false;
   if (grdGetNoOfStaticItems(header) < 9 || grdFindBlockStatic(header, file) != 0) return false;
   // 1 node ids: passed over.
-  if (!ReadStatic(file, -1, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
+  if (!SkipStatic(file)) return false;
   // 2 x and 3 y, float or double alike; the count is checked before the
   // buffer is sized. Coordinates of another type, or x and y of different
   // types, build no mesh (coordinate type 0 or the other type); the file is
@@ -390,27 +383,25 @@ bool ReadGrduArrays(GrdHeader* header, xfioFile* file, const int32_t* block, int
     if (read == ECoordinate::NoMesh) return true;
   }
   // 4 z and 5 codes.
-  a.values.resize(static_cast<size_t>(a.nodes));
   if (!codes) {
-    if (!ReadStatic(file, a.nodes, XFIO_FLOAT, a.values.data(),
-                    convert ? XFIO_CONVERT_USER_UNIT : XFIO_CONVERT_NONE, &a.itemType, &a.unit, nullptr,
-                    nullptr))
+    if (!ReadStatic(file, a.nodes, XFIO_FLOAT, a.values, convert ? XFIO_CONVERT_USER_UNIT : XFIO_CONVERT_NONE,
+                    &a.itemType, &a.unit))
       return false;
-    if (!ReadStatic(file, -1, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
+    if (!SkipStatic(file)) return false;
   } else {
-    if (!ReadStatic(file, -1, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
-    std::vector<int32_t> codeValues(static_cast<size_t>(a.nodes));
-    if (!ReadStatic(file, a.nodes, XFIO_INT32, codeValues.data(), -1, &a.itemType, &a.unit, nullptr, nullptr))
-      return false;
+    if (!SkipStatic(file)) return false;
+    std::vector<int32_t> codeValues;
+    if (!ReadStatic(file, a.nodes, XFIO_INT32, codeValues, -1, &a.itemType, &a.unit)) return false;
+    a.values.resize(static_cast<size_t>(a.nodes));
     for (int i = 0; i < a.nodes; ++i)
       a.values[static_cast<size_t>(i)] = static_cast<float>(codeValues[static_cast<size_t>(i)]);
   }
   // 6 element ids and 7 element types.
   for (int k = 0; k < 2; ++k)
-    if (!ReadStatic(file, -1, 0, nullptr, -1, nullptr, nullptr, nullptr, nullptr)) return false;
+    if (!SkipStatic(file)) return false;
   // 8 nodes per element: 3 or 4 in 2-D, 6 or 8 in 3-D. The element count
   // of the block is only believed once the item holds that many values.
-  if (!ReadStaticInts(file, a.elements, a.nodesPerElement)) return false;
+  if (!ReadStatic(file, a.elements, XFIO_INT32, a.nodesPerElement, -1, nullptr, nullptr)) return false;
   // A 2-D element of another corner count is left out when the mesh is
   // built; the layered extractor needs prisms and hexahedra throughout.
   long long total = 0;
