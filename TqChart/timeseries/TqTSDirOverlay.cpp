@@ -91,23 +91,20 @@ int CTqTSDirOverlay::DrawArrowSet(CDC* dc, double* times, double* values, int co
   // An arrow is centred on its time and may point along the row: one whose half length reaches
   // past the view's left or right side would be drawn across the axis there, and is left out.
   const int half = HiMetric2DevPoints(dc, static_cast<int>(size * 50.0f + 0.5f));
-  const auto fits = [&](double time) {
-    int px = 0, py = 0;
-    GetPixels(time, rowY, &px, &py);
-    return px - std::min(px0, px1) >= half && std::max(px0, px1) - px >= half;
-  };
+  const int left = std::min(px0, px1) + half, right = std::max(px0, px1) - half;
   int result = 0;
   int next = offset;
   int drawn = 0;
   for (int i = 0; i < count; ++i) {
     if (values[i] == deleteValue) continue;
     const double angle = qtyConvertUnit(static_cast<int>(m_unit), values[i], 2401);
+    int px = 0, py = 0;
+    GetPixels(times[i], rowY, &px, &py);
+    const bool fits = px >= left && px <= right;
     if (spacing > 0) {
       if (!InsideView(times[i], rowY, nullptr)) continue;
-      int px = 0, py = 0;
-      GetPixels(times[i], rowY, &px, &py);
       const int d = px - px0;
-      if (d < next || !fits(times[i])) continue;
+      if (d < next || !fits) continue;
       if (DrawDirectionArrow(dc, times[i], rowY, angle, size, 1)) result = 1;
       ++drawn;
       next = drawn * spacing + offset;
@@ -115,7 +112,7 @@ int CTqTSDirOverlay::DrawArrowSet(CDC* dc, double* times, double* values, int co
         ++drawn;
         next += spacing;
       }
-    } else if (fits(times[i]) && DrawDirectionArrow(dc, times[i], rowY, angle, size, 1)) {
+    } else if (fits && DrawDirectionArrow(dc, times[i], rowY, angle, size, 1)) {
       result = 1;
     }
   }
