@@ -173,7 +173,9 @@ ETqEncoding TqNarrowEncoding(std::string_view bytes) {
 }
 
 std::string TqNarrowToUtf8(std::string_view bytes) {
-  return TqConvertText(bytes, TqNarrowEncoding(bytes), ETqEncoding::Utf8);
+  // A text found to be UTF-8 is taken as it is, not decoded a second time.
+  if (TqIsUtf8(bytes)) return std::string(bytes);
+  return TqConvertText(bytes, ETqEncoding::Windows1252, ETqEncoding::Utf8);
 }
 
 std::basic_string<uint16_t> TqNarrowToUtf16(std::string_view bytes) {
