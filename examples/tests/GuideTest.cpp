@@ -1,5 +1,6 @@
-// The user's guide in docs/ quotes the demonstration scenes. A code block
-// opened with "```cpp examples/<file>" must be a run of lines of that file
+// The user's guide in docs/ quotes the demonstration scenes and the example
+// programs. A code block opened with "```cpp examples/<file>" (or "```csharp
+// examples/<file>" for a .NET host) must be a run of lines of that file
 // (compared without their leading and trailing blanks), so that the guide
 // shows what the demonstration builds and runs; every link to a file of the
 // project must lead to one.
@@ -50,8 +51,10 @@ std::vector<SQuote> Quotes(const fs::path& page) {
   std::vector<SQuote> quotes;
   const std::vector<std::string> lines = Lines(page);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string fence = "```cpp ";
-    if (lines[i].rfind(fence, 0) != 0) continue;
+    std::string fence;
+    for (const char* language : {"```cpp ", "```csharp "})
+      if (lines[i].rfind(language, 0) == 0) fence = language;
+    if (fence.empty()) continue;
     SQuote quote{Trim(lines[i].substr(fence.size())), {}, int(i) + 1};
     for (++i; i < lines.size() && Trim(lines[i]) != "```"; ++i) quote.lines.push_back(Trim(lines[i]));
     quotes.push_back(quote);
