@@ -5,7 +5,10 @@
 # by the test's, in a shell without LD_LIBRARY_PATH or MONO_PATH. After each
 # block that runs the program, the picture it saved must show the map's depth
 # classes and isolines.
-# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -P FollowThePage.cmake
+# With sanitised libraries, the runtime SANITIZER_RUNTIME names is loaded first
+# into the processes that run the page's `mono` (and into no other), with the
+# options SANITIZER_OPTIONS.
+# cmake -DBUILD_DIR=... -DSOURCE_DIR=... [-DSANITIZER_RUNTIME=... -DSANITIZER_OPTIONS=...] -P FollowThePage.cmake
 cmake_minimum_required(VERSION 3.25)
 set(work ${BUILD_DIR}/test-tmp/managed-page)
 set(prefix ${work}/prefix)
@@ -21,9 +24,18 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+find_program(MCS mcs REQUIRED)
+find_program(MONO mono REQUIRED)
 unset(ENV{LD_LIBRARY_PATH})
 unset(ENV{MONO_PATH})
 set(ENV{TQ_REGISTRY_FILE} ${work}/registry.txt)
+
+if(SANITIZER_RUNTIME)
+  file(MAKE_DIRECTORY ${work}/bin)
+  file(WRITE ${work}/bin/mono "#!/bin/sh\nLD_PRELOAD='${SANITIZER_RUNTIME}' ASAN_OPTIONS='${SANITIZER_OPTIONS}' exec '${MONO}' \"$@\"\n")
+  file(CHMOD ${work}/bin/mono PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(ENV{PATH} "${work}/bin:$ENV{PATH}")
+endif()
 
 # The page's text, searched with string(FIND): list commands would split the
 # C# code at its semicolons.
@@ -41,8 +53,6 @@ string(SUBSTRING "${rest}" 0 ${end} program)
 file(WRITE ${host}/MyMap.cs "${program}\n")
 
 # The checker of the pictures, compiled once.
-find_program(MCS mcs REQUIRED)
-find_program(MONO mono REQUIRED)
 run(${MCS} -nologo -r:System.Drawing.dll -out:${work}/PictureColours.exe ${SOURCE_DIR}/Norhaven.Chart.Map/tests/page/PictureColours.cs)
 
 # The shell blocks, in the page's order.
