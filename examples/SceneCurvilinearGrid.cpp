@@ -85,8 +85,8 @@ void CurvilinearGridScene(CSceneOutput& output) {
   grid.GetDataArea(&area);
   CDemoWindow window;
   CTqChart chart;
-  chart.Create(&window, CTqChart::E_XY_FIXED_ASPECT_PLOT, area.x0, area.y0, area.x1, area.y1,
-               CString("m"), CString("m"), 0, 0);
+  chart.Create(&window, CTqChart::E_XY_FIXED_ASPECT_PLOT, area.x0, area.y0, area.x1, area.y1, CString("m"),
+               CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   SetAxisTitles(chart, "Distance east of the centre", "Distance north of the centre");
   chart.SetTitle(CString("A ring-shaped grid closing on itself"));
@@ -106,7 +106,10 @@ void CurvilinearGridScene(CSceneOutput& output) {
   // a white ground that keeps it readable on the darkest classes.
   auto* mapIsolines = AddIsolineOverlay(chart, &grid, overlay);
   mapIsolines->SetWrapAround(CTq2DCurveGridOverlay::HorizontalWrapAround);
-  mapIsolines->SetIsolineLabelSlots(5, 5);
+  // Six by six label slots: every band of the ring gets its labels, and none lies on the rim,
+  // where a label's white ground would break the outline (five by five put the "7" of the lower
+  // left there).
+  mapIsolines->SetIsolineLabelSlots(6, 6);
 
   // The isolines as an overlay of their own, at the palette's class values,
   // for the export only: it draws its lines as a check of their chaining (a

@@ -1,10 +1,12 @@
 // The finite-volume scene: a tidal bay on a flexible mesh (quadrangles in the
-// channel, triangles over the flats), whose model result (salinity and the
-// two current components per cell, two time steps) is written as a mesh data
-// file "bay-result.grdu" and read back as a host would. The cells are shaded
-// by salinity with isolines, the cells that fell dry on the flats are left
-// out, and the currents are drawn as arrows on a regular resampling grid, explained by a
-// reference arrow below the colour legend: "finite-volume.png" and "finite-volume.pdf".
+// channel, triangles over the flats) with a model result per cell (salinity
+// and the two current components, two time steps). The ebb step is drawn from
+// the model's arrays: the cells shaded by salinity with isolines, the cells
+// that fell dry on the flats left out, and the currents drawn as arrows on a
+// regular resampling grid, explained by a reference arrow below the colour
+// legend: "finite-volume.png" and "finite-volume.pdf". The result is also
+// written as a mesh data file "bay-result.grdu" and read back as a host
+// would; the scene checks that the file gives back the cells it drew.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -146,7 +148,8 @@ bool WriteResult(const std::string& path, const SBay& bay) {
   return ok;
 }
 
-// The cell values of one item at one time step, as a host takes a component.
+// The cell values of one item at one time step of a mesh data file, in element order: the item
+// read into a scratch object, whose cells carry it in their centre nodes.
 std::vector<float> ReadCells(const std::string& path, int item, int step) {
   CTqFvolGridData scratch;
   std::vector<float> values;
@@ -158,29 +161,48 @@ std::vector<float> ReadCells(const std::string& path, int item, int step) {
 }
 
 void FiniteVolumeScene(CSceneOutput& output) {
-  const SBay bay = BuildBay();
+  SBay bay = BuildBay();
+  const int step = 1;  // ebb: the flats have fallen dry
+  std::vector<float>& salinity = bay.steps[step][0];
+  std::vector<float>& u = bay.steps[step][1];
+  std::vector<float>& v = bay.steps[step][2];
+  const int nodes = static_cast<int>(bay.x.size()), elements = static_cast<int>(bay.nodesPerElement.size());
+  // The mesh from the model's arrays: node coordinates, corners per cell, the corners (numbered
+  // from 1) cell after cell, and one salinity per cell, kDry where the cell fell dry.
+  CTqFvolVectorDataEx data;
+  data.CreateNodesAndElements(nodes, elements, bay.x.data(), bay.y.data(), bay.nodesPerElement.data(),
+                              bay.connectivity.data(), salinity.data());
+  // The current components per cell, in the same order, and the bounds they keep within.
+  data.CreateUV(elements, u.data(), v.data());
+  data.SetMinMaxUV(-0.2, 0.2, -0.6, 0.6);
+  // The arrows resampled on 18 x 12 cells over the mesh: squares of 200 m, two mesh cells wide.
+  constexpr int kArrowColumns = 18, kArrowRows = 12;
+  data.CreateStructuredElements(kArrowColumns, kArrowRows);
+
+  // The same result as a host finds it: written as a mesh data file and read back, the salinity
+  // with the mesh, the current components as cell values of their own items.
   const auto file = output.Path("bay-result.grdu");
   output.Report(WriteResult(file.string(), bay), file);
-  const int step = 1;  // ebb: the flats have fallen dry
-  CTqFvolVectorDataEx data;
-  if (!data.ReadDynamicItem(file.c_str(), 1, step)) return output.Fail("cannot read " + file.string());
-  std::vector<float> u = ReadCells(file.string(), 2, step), v = ReadCells(file.string(), 3, step);
-  const int elements = data.GetElements()->size;
-  if (static_cast<int>(u.size()) != elements || static_cast<int>(v.size()) != elements)
-    return output.Fail("the current components do not fit the mesh");
-  data.CreateUV(elements, u.data(), v.data());
-  data.SetMinMaxUV(-0.6, 0.6, -0.6, 0.6);
-  data.CreateStructuredElements(18, 12);
+  CTqFvolVectorDataEx fromFile;
+  if (!fromFile.ReadDynamicItem(file.c_str(), 1, step)) return output.Fail("cannot read " + file.string());
+  std::vector<float> readU = ReadCells(file.string(), 2, step), readV = ReadCells(file.string(), 3, step);
+  if (fromFile.GetElements()->size != elements || readU != u || readV != v)
+    return output.Fail("the file does not give back the cells written");
   int dry = 0;
-  for (int i = 0; i < elements; ++i) dry += data.GetElements()->data[i]->GetMassCenter()->z == kDry ? 1 : 0;
+  for (int i = 0; i < elements; ++i)
+    dry += fromFile.GetElements()->data[i]->GetMassCenter()->z == kDry ? 1 : 0;
   std::printf("bay result: %d cells, %d dry\n", elements, dry);
 
   CDemoWindow window;
   CTqChart chart;
   CTqRectangle area;
   data.GetDataArea(&area);
-  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString("m"), CString("m"),
-               0, 0);
+  // An arrow starts at the centre of its resampling cell, half a cell inside the mesh, and is at
+  // most one cell long (the scale below): the view reaches half a cell beyond the mesh on every
+  // side, so that no arrow near the edge is cut by the frame or left out.
+  const double arrowCell = (area.x1 - area.x0) / kArrowColumns, margin = 0.5 * arrowCell;
+  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0 - margin, area.y0 - margin, area.x1 + margin,
+               area.y1 + margin, CString("m"), CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   SetAxisTitles(chart, "Easting", "Northing");
   chart.SetTitle(CString("Salinity and currents at ebb tide in a bay (finite volumes)"));
@@ -217,9 +239,11 @@ void FiniteVolumeScene(CSceneOutput& output) {
   arrows->SetVectorStyle(CTqFvolVectorOverlay::StructuredVectors);
   arrows->SetLineColor(RGB(20, 20, 20));
   arrows->SetLineThickness(CTqIVectorOverlay::NormalVector, 0.25f);
+  // Drawing keeps the automatic scale it has (1 until set): UpdateAutoscaleFactor draws the
+  // strongest declared current one average node distance long; the scene then makes it one
+  // resampling cell long.
   arrows->UpdateAutoscaleFactor();
-  // The strongest declared current is drawn over about one and a half resampling cells.
-  arrows->SetScale(CTqIVectorOverlay::AutomaticScale, 1.5 * (area.x1 - area.x0) / 18 / data.LengthMax());
+  arrows->SetScale(CTqIVectorOverlay::AutomaticScale, arrowCell / data.LengthMax());
 
   // The isolines on an overlay of their own, added after the arrows so that no arrow crosses a
   // label.

@@ -1,7 +1,8 @@
 // The legends scene: a land-use map on a UTM grid with a colour legend that
 // names its classes and a symbol legend for the gauges and the survey line
 // beside it, and a tape-measure run across the map with its floating distance
-// label in kilometres, captured from the window as "legends.png".
+// label in kilometres, captured from the window as "legends.png"; the measured
+// line is drawn over the run in one solid pen for the picture.
 #include <cmath>
 #include <vector>
 
@@ -64,6 +65,31 @@ class CLandUseOverlay : public CTqOverlay {
   CTqSegmentPresentation* m_line;
 };
 
+// The measured line as the picture shows it: one solid black line through the run's vertices, a
+// black cross on each. The tape itself draws by inverting the pixels under its figure, so that
+// the next mouse move can take the figure away again; that shows well on a screen where it moves,
+// but in a still picture its line takes another colour over each class (orange over water, pink
+// over forest) and its crosses turn the gauges' colour into cyan. Drawn over the run, this pen
+// covers those pixels and leaves the tape's label beside the last vertex as it is.
+void DrawMeasuredLine(CDC& dc, const std::vector<CPoint>& vertices) {
+  CPen pen(PS_SOLID, 3, RGB(0, 0, 0));
+  CPen* old = dc.SelectObject(&pen);
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    if (i == 0)
+      dc.MoveTo(vertices[i]);
+    else
+      dc.LineTo(vertices[i]);
+  }
+  constexpr int kArm = 8;  // the tape's crosses reach 6 pixels from their vertex
+  for (const CPoint& p : vertices) {
+    dc.MoveTo(p.x - kArm, p.y);
+    dc.LineTo(p.x + kArm + 1, p.y);
+    dc.MoveTo(p.x, p.y - kArm);
+    dc.LineTo(p.x, p.y + kArm + 1);
+  }
+  dc.SelectObject(old);
+}
+
 class CMapView : public CView {
  public:
   CMapView() {
@@ -98,6 +124,8 @@ void LegendsScene(CSceneOutput& output) {
                              CTqPointPresentation::E_POINT_COLOR_FILLED_BLACK_OUTLINE, "", "",
                              RGB(230, 80, 40), 1);
   CTqSegmentPresentation survey(0.5f, 0, "", "", RGB(120, 0, 120), 1);
+  // The legend's sample of the measured line as the picture shows it (DrawMeasuredLine).
+  CTqSegmentPresentation measured(0.5f, 0, "", "", RGB(0, 0, 0), 1);
   // The legend's point sample is two small symbols: the gauge is shown instead as the map draws
   // it, one circle filled in its colour and outlined in black. It outlives the chart.
   CTqEnhancedMetafile gaugeSample;
@@ -126,6 +154,7 @@ void LegendsScene(CSceneOutput& output) {
   auto* symbols = new CTqSymbolLegendOverlay("Observations", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   symbols->AddSymbol(&gaugeSample, "Water level gauge");
   symbols->AddSymbol(&survey, "Survey line");
+  symbols->AddSymbol(&measured, "Measured line");
   symbols->SetStackAttachedOverlays(1);
   // Two legends share the band right of the map: it takes the wider of them.
   classLegend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
@@ -161,6 +190,9 @@ void LegendsScene(CSceneOutput& output) {
   tape->AddPoint(b);
   tape->Update(0, c);
   tape->Update(0, c);
+  // The window now shows the run as the user sees it, in inverted pixels; the picture shows the
+  // measured line in one solid pen instead (DrawMeasuredLine), with the tape's distance label.
+  DrawMeasuredLine(screen, {a, b, c});
   const auto png = output.Path("legends.png");
   output.Report(TqSaveDCAsPng(screen.GetSafeHdc(), png.c_str()) != FALSE, png);
   tape->Finalize();

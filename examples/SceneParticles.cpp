@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "DemoScene.h"
+#include "TqChart/foundation/datetime/TqDateTime.h"
+#include "TqChart/foundation/datetime/TqDateTimeSpan.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
@@ -281,7 +283,16 @@ void ParticleScene(CSceneOutput& output) {
   chart.Create(&window, CTqChart::E_XY_PLOT, -0.5, -0.5, kCellsJ - 0.5, kCellsK - 0.5, CString(""),
                CString(""), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
-  chart.SetTitle(CString("Drifters in a current field"));
+  // The title says which time step the drifters show: the track's time of its last step.
+  const CTqDateTime shown =
+      particles.GetStartTime() + CTqDateTimeSpan((kSteps - 1) * particles.GetTimeStepSize() / 86400.0);
+  const CString when = shown.Format("%Y-%m-%d %H:%M");
+  const auto title = [&](const char* tracks) {
+    CString text;
+    text.Format("Drifters at %s (time step %d of %d), %s", when.GetString(), kSteps, kSteps, tracks);
+    chart.SetTitle(text);
+  };
+  title("tracks of the last two hours");
   chart.SetDrawTitle(1);
   chart.SetFrame(1);
   // The cells are square: a map at one scale on both axes.
@@ -296,13 +307,17 @@ void ParticleScene(CSceneOutput& output) {
   gridOverlay->UpdateAxisLabels(1);
   SetAxisTitles(chart, "Distance east", "Distance north");
   gridOverlay->SetShadingType(CTqIMapOverlay::BoxContour);
-  // Fixed class limits at round values for both shadings. The current is the ground: pale blues
-  // from near white to a light steel blue, so that the drifters' colours, the dark tracks and
-  // the frames of the drifters keep their contrast on every class.
-  COLORREF pale[2] = {RGB(160, 185, 215), RGB(246, 249, 252)};
-  gridOverlay->CreatePalette(pale, 2, 8, 0, 0.0, 0.2);
+  // Fixed class limits at round values for both shadings. The current is the ground: five classes
+  // of 0.04 m/s, from a mid blue for the fastest (the colours go from the highest class down)
+  // through pale green to a near white for the slowest, each far enough from its neighbours that
+  // an area is matched to its legend row at a glance, and all light enough that the drifters'
+  // warm and dark colours, the grey tracks and the drifters' black frames keep their contrast on
+  // every class. The eddy's fastest ring passes 0.2 m/s: the highest class reads "Above 0.16".
+  COLORREF ground[5] = {RGB(84, 150, 210), RGB(122, 190, 222), RGB(160, 214, 200), RGB(212, 236, 196),
+                        RGB(250, 250, 240)};
+  gridOverlay->CreatePalette(ground, 5, 5, 0, 0.0, 0.2);
   gridOverlay->GetCurrentPalette()->SetTitle("Current speed (m/s)");
-  gridOverlay->GetCurrentPalette()->ShowTopmostValue(1);
+  OpenTopClass(gridOverlay->GetCurrentPalette(), 1.0f);
 
   // Tracks with a tail of eight quarter-hours behind the last time step.
   auto* tracks = new CTqParticleTrackOverlay();
@@ -345,6 +360,7 @@ void ParticleScene(CSceneOutput& output) {
   output.Report(WritePng(chart, tailsPng), tailsPng);
   // The whole run, every track from its release.
   tracks->SetTrackLength(CTqParticleTrackOverlay::E_TOTAL, 0);
+  title("tracks since release");
   const auto wholePng = output.Path("particles-whole.png");
   output.Report(WritePng(chart, wholePng), wholePng);
   // The chart deletes its overlays; they let go of the data first.

@@ -5,6 +5,13 @@
 // components suppress their arrow; over-long arrows are cut to the limit and
 // drawn with the exceeding pen when the limit is on.
 //
+// StructuredVectors draws nothing until the data have a resampling grid
+// (CTqFvolVectorData::CreateStructuredElements). The automatic scale starts at
+// 1 (one world unit per unit of speed: on a map in metres a 1 m/s current is
+// drawn 1 m long, a dot) and changes only through UpdateAutoscaleFactor or
+// SetScale: drawing does not compute it, so call UpdateAutoscaleFactor after
+// giving or changing the data.
+//
 // The data are held by pointer and never deleted.
 #pragma once
 
@@ -28,7 +35,8 @@ class CTqFvolVectorOverlay : public CTqIVectorOverlay {
   // Returns the data held before; the caller keeps ownership of both.
   virtual CTqFvolVectorData* SetVectorData(CTqFvolVectorData* data);
   virtual CTqFvolVectorData* GetVectorData();
-  // The automatic scale that draws the longest declared vector one mean edge length long.
+  // Sets the automatic scale that draws the longest declared vector (the data's LengthMax) one
+  // average node distance long. Nothing happens without data.
   virtual void UpdateAutoscaleFactor();
   virtual void DrawVectorsRaw(CDC* dc);
   virtual void DrawVectorsStructured(CDC* dc);

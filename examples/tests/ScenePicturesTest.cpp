@@ -1168,4 +1168,126 @@ TEST(ScenePictures, EveryVideoFrameCarriesItsTime) {
   }
 }
 
+// ---- Pictures a reader must be able to follow: the ground of the drifters, the measured line and
+// the arrows along a map's edge ----
+
+namespace {
+
+// The colours that fill at least `least` pixels of a rectangle, with their counts.
+std::map<int, int> ColoursIn(const SPicture& picture, int x0, int y0, int x1, int y1) {
+  std::map<int, int> counts;
+  for (int y = std::max(y0, 0); y < std::min(y1, picture.height); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, picture.width); ++x) {
+      const unsigned char* p = PixelAt(picture, x, y);
+      ++counts[(p[0] << 16) | (p[1] << 8) | p[2]];
+    }
+  return counts;
+}
+
+SColour ColourOf(int rgb) { return {rgb >> 16, (rgb >> 8) & 255, rgb & 255}; }
+
+double Distance(SColour a, SColour b) { return std::hypot(a.r - b.r, a.g - b.g, a.b - b.b); }
+
+// Whether a pixel within `radius` of (x, y) is near the colour.
+bool NearColour(const SPicture& picture, double x, double y, int radius, SColour colour, int tolerance) {
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const int px = int(std::lround(x)) + dx, py = int(std::lround(y)) + dy;
+      if (px >= 0 && py >= 0 && px < picture.width && py < picture.height &&
+          picture.IsNear(px, py, colour, tolerance))
+        return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+// The drifters' ground, the current speed, is shaded in classes that a reader tells apart and
+// finds in the legend: each colour that fills an area of the map is a box of the legend, and any
+// two of them lie far apart (eight classes a few units of colour apart could not be matched).
+TEST(ScenePictures, DrifterGroundClassesStandApart) {
+  for (const char* name : {"particles.png", "particles-whole.png"}) {
+    SCOPED_TRACE(name);
+    const SPicture picture = ReadPng(DemoFolder() / name);
+    ASSERT_GT(picture.width, 0);
+    const SBox frame = FrameOf(picture);
+    ASSERT_TRUE(frame.Found());
+    const std::map<int, int> map =
+        ColoursIn(picture, int(frame.x0) + 2, int(frame.y0) + 2, int(frame.x1) - 1, int(frame.y1) - 1);
+    const std::map<int, int> legend = ColoursIn(picture, int(frame.x1) + 3, 0, picture.width, picture.height);
+    std::vector<SColour> ground;
+    for (const auto& [rgb, count] : map)
+      if (count >= 1500 && legend.count(rgb) && legend.at(rgb) >= 40) ground.push_back(ColourOf(rgb));
+    EXPECT_GE(ground.size(), 3u) << "the map's areas in colours of the legend";
+    EXPECT_LE(ground.size(), 6u);
+    for (size_t i = 0; i < ground.size(); ++i)
+      for (size_t j = i + 1; j < ground.size(); ++j)
+        EXPECT_GE(Distance(ground[i], ground[j]), 40.0)
+            << ground[i].r << ", " << ground[i].g << ", " << ground[i].b << " and " << ground[j].r << ", "
+            << ground[j].g << ", " << ground[j].b;
+  }
+}
+
+// The legends scene's tape-measure run from the first gauge to the second and on to the third
+// reads as one black line wherever it crosses water, marsh, meadow or forest, and no pixel of the
+// picture is left inverted: no cyan cross in an orange gauge.
+TEST(ScenePictures, MeasuredLineReadsAsOneLine) {
+  const SPicture picture = ReadPng(DemoFolder() / "legends.png");
+  ASSERT_GT(picture.width, 0);
+  SSpan columns, rows;
+  MapSpans(picture, {{70, 130, 200}, {150, 190, 150}, {220, 230, 140}, {40, 120, 60}}, columns, rows);
+  ASSERT_GT(columns.Length(), picture.width / 3);
+  // The map is 40 by 30 km; the gauges lie at these kilometres from its lower left corner.
+  const auto pixel = [&](double x, double y) {
+    return std::pair{columns.first + x / 40.0 * columns.Length(), rows.last + 1 - y / 30.0 * rows.Length()};
+  };
+  const double gauges[3][2] = {{9.0, 6.0}, {15.0, 21.0}, {30.5, 14.5}};
+  for (int s = 0; s < 2; ++s)
+    for (double t = 0.15; t < 0.9; t += 0.05) {
+      const auto [x, y] = pixel(gauges[s][0] + t * (gauges[s + 1][0] - gauges[s][0]),
+                                gauges[s][1] + t * (gauges[s + 1][1] - gauges[s][1]));
+      EXPECT_TRUE(NearColour(picture, x, y, 1, {0, 0, 0}, 40))
+          << "segment " << s << " at " << t << ": no black line at pixel " << x << ", " << y;
+    }
+  const SColour invertedGauge{255 - 230, 255 - 80, 255 - 40};
+  int inverted = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) inverted += picture.IsNear(x, y, invertedGauge, 12) ? 1 : 0;
+  EXPECT_EQ(inverted, 0) << "pixels of an inverted gauge";
+}
+
+// The finite-volume map's lowest row of resampling cells lies in the strongest current, flowing
+// out of the map: every one of its wet cells shows an arrow from its centre, none left out because
+// the frame would have cut it. The mesh's box is its outline (a brown line), or the frame where the
+// outline lies under it.
+TEST(ScenePictures, FiniteVolumeEdgeCellsShowTheirCurrent) {
+  const SPicture picture = ReadPng(DemoFolder() / "finite-volume.png");
+  ASSERT_GT(picture.width, 0);
+  const SBox frame = FrameOf(picture);
+  ASSERT_TRUE(frame.Found());
+  SBox mesh;
+  bool found = false;
+  for (int y = int(frame.y0); y <= int(frame.y1); ++y)
+    for (int x = int(frame.x0); x <= int(frame.x1); ++x)
+      if (picture.IsNear(x, y, {90, 60, 20}, 30)) {
+        if (!found) mesh = {double(x), double(y), double(x), double(y)};
+        found = true;
+        mesh = {std::min(mesh.x0, double(x)), std::min(mesh.y0, double(y)), std::max(mesh.x1, double(x)),
+                std::max(mesh.y1, double(y))};
+      }
+  if (!found || mesh.x1 - mesh.x0 < (frame.x1 - frame.x0) / 2) mesh = frame;
+  // 18 x 12 resampling cells over the mesh.
+  const double w = (mesh.x1 - mesh.x0) / 18, h = (mesh.y1 - mesh.y0) / 12;
+  int wet = 0;
+  for (int i = 0; i < 18; ++i) {
+    const double cx = mesh.x0 + (i + 0.5) * w, cy = mesh.y1 - 0.5 * h;
+    // A dry cell is white around its centre; a wet one is shaded.
+    if (picture.IsNear(int(cx + w / 4), int(cy - h / 4), {255, 255, 255}, 4)) continue;
+    ++wet;
+    EXPECT_TRUE(NearColour(picture, cx, cy, 2, {20, 20, 20}, 40))
+        << "no arrow in the lowest row's cell " << i;
+  }
+  EXPECT_GE(wet, 10);
+}
+
 #endif  // TQ_DEMO
