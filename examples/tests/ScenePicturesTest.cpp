@@ -1288,4 +1288,44 @@ TEST(ScenePictures, TimeSeriesLegendExplainsLineAndArrows) {
   }
 }
 
+// The uneven grid's hill: its rings 4 to 9 lie close, and a reader counts them by their labels, so
+// every ring without a label lies between two labelled ones on the printed page. Its top right
+// corner cell, not a hill of its own, shows in the class of the cells beside it, not as a square
+// of another class.
+TEST(ScenePictures, UnevenGridHillRingsCanBeCounted) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const SPrintedPage printed = ReadPrintedPage(DemoFolder() / "uneven-grid.pdf");
+  ASSERT_TRUE(printed.frame.Found());
+  const SBox& f = printed.frame;
+  // The hill's top at 35 % of the grid's width and 60 % of its height; ring 4 lies within a fifth
+  // of the width from it.
+  const double cx = f.x0 + 0.35 * (f.x1 - f.x0), cy = f.y1 - 0.6 * (f.y1 - f.y0), reach = 0.2 * (f.x1 - f.x0);
+  bool labelled[11] = {};
+  for (const SWord& w : printed.words) {
+    const double x = (w.box.x0 + w.box.x1) / 2, y = (w.box.y0 + w.box.y1) / 2;
+    if (!IsNumber(w.text) || (x - cx) * (x - cx) + (y - cy) * (y - cy) > reach * reach) continue;
+    const int level = std::atoi(w.text.c_str());
+    if (level >= 4 && level <= 9) labelled[level] = true;
+  }
+  for (int level = 4; level <= 9; ++level) {
+    const bool bracketed = level > 4 && level < 9 && labelled[level - 1] && labelled[level + 1];
+    EXPECT_TRUE(labelled[level] || bracketed) << "ring " << level << " cannot be counted";
+  }
+  const SPicture picture = ReadPng(DemoFolder() / "uneven-grid.png");
+  const SBox frame = FrameOf(picture);
+  ASSERT_TRUE(frame.Found());
+  // The corner's colour, and whether a few pixels about a point show it (a cell line may pass there).
+  const unsigned char* c = PixelAt(picture, int(frame.x1) - 3, int(frame.y0) + 3);
+  const auto shows = [&](int x, int y) {
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx)
+        if (picture.IsNear(x + dx, y + dy, {c[0], c[1], c[2]}, 3)) return true;
+    return false;
+  };
+  const int left = int(frame.x1 - 0.06 * (frame.x1 - frame.x0)),
+            below = int(frame.y0 + 0.06 * (frame.y1 - frame.y0));
+  EXPECT_TRUE(shows(left, int(frame.y0) + 6) && shows(int(frame.x1) - 6, below))
+      << "the corner cell stands out in a class of its own";
+}
+
 #endif  // TQ_DEMO
