@@ -1253,8 +1253,10 @@ TEST(ScenePictures, ShapesLegendNamesTheLayers) {
   ASSERT_TRUE(printed.frame.Found());
   for (const SWord& w : printed.words) EXPECT_EQ(w.text.find(".shp"), std::string::npos) << w.text;
   for (const char* layer : {"Zones", "Coastline", "Land"}) {
-    const SBox text = LineOfText(printed, layer);
-    EXPECT_TRUE(text.Found() && text.x0 > printed.frame.x1) << layer << " in the legend";
+    const bool inLegend = std::any_of(printed.words.begin(), printed.words.end(), [&](const SWord& w) {
+      return w.text == layer && w.box.x0 > printed.frame.x1;
+    });
+    EXPECT_TRUE(inLegend) << layer << " in the legend right of the map";
   }
 }
 
