@@ -2,14 +2,17 @@
 // mesh of quadrangles with the water level of a tide wave at four time steps)
 // shown as a host that steps through a file would: the data learn the file's
 // items, the overlay reloads the item from the data's file, and each time step
-// is read from the file held open and drawn on one colour range:
-// "file-layers-0.png" to "file-layers-3.png".
+// is read from the file held open and drawn on one colour range, titled with
+// its time from the file's calendar axis: "file-layers-0.png" to
+// "file-layers-3.png".
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "DemoScene.h"
+#include "TqChart/foundation/datetime/TqDateTime.h"
+#include "TqChart/foundation/datetime/TqDateTimeSpan.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
@@ -65,7 +68,7 @@ bool WriteBasin(const std::string& path) {
   if (grdHeaderCreate(4, "Basin", "tqdemo", 1, 1, 1, &h) != 0 || !h) return false;
   grdSetDeleteValFloat(h, 1e-35f);
   grdSetGeoInfoUTMProj(h, "UTM-32", 9.0, 55.0, 0.0);
-  grdSetEqTimeAxis(h, 1400, 0.0, 3600.0, 0);
+  grdSetEqCalendarAxis(h, "2024-05-14", "06:00:00", 1400, 0.0, 3600.0, 0);  // hourly from 06:00
   const int32_t block[3] = {nodes, elements, 2};
   grdAddCustomBlock(h, "Mesh", 3, block);
   GrdItem* level = grdItemD(h, 1);
@@ -95,10 +98,36 @@ bool WriteBasin(const std::string& path) {
   return ok;
 }
 
+// The times of a file's steps as a reader reads them, "14 May 2024 06:00": from the
+// calendar axis in its header (seconds from the axis origin); empty when it has none.
+std::vector<std::string> StepTimes(const std::string& path) {
+  std::vector<std::string> times;
+  GrdHeader* header = nullptr;
+  xfioFile* file = nullptr;
+  const char *date = nullptr, *time = nullptr;
+  int32_t unit = 0;
+  double start = 0.0, step = 0.0;
+  int steps = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (grdFileRead(path.c_str(), &header, &file) == 0 &&
+      grdGetEqCalendarAxis(header, &date, &time, &unit, nullptr, &start, &step, &steps, nullptr) == 0 &&
+      unit == 1400 && std::sscanf(date, "%d-%d-%d", &year, &month, &day) == 3 &&
+      std::sscanf(time, "%d:%d:%d", &hour, &minute, &second) == 3) {
+    const CTqDateTime origin(year, month, day, hour, minute, second, 0);
+    for (int i = 0; i < steps; ++i)
+      times.push_back(
+          (origin + CTqDateTimeSpan((start + i * step) / 86400.0)).Format("%d %B %Y %H:%M").GetString());
+  }
+  if (file) grdFileClose(header, &file);
+  if (header) grdHeaderDestroy(&header);
+  return times;
+}
+
 void FileLayersScene(CSceneOutput& output) {
   const auto path = output.Path("basin.grdu");
   output.Report(WriteBasin(path.string()), path);
 
+  const std::vector<std::string> times = StepTimes(path.string());
+  if (times.size() != kSteps) return output.Fail("no calendar time axis in " + path.string());
   CTqVpeGrduData data;
   data.ReadItemNames(path.c_str());  // the item names, and the file the overlay reloads from
   CDemoWindow window;
@@ -127,7 +156,7 @@ void FileLayersScene(CSceneOutput& output) {
   for (int step = 0; step < kSteps; ++step) {
     if (!data.UpdateItem(1, step)) return output.Fail("cannot read time step " + std::to_string(step));
     char title[96];
-    std::snprintf(title, sizeof title, "%s, time step %d", data.GetCurrentItemTitle().GetString(), step);
+    std::snprintf(title, sizeof title, "%s, %s", data.GetCurrentItemTitle().GetString(), times[step].c_str());
     chart.SetTitle(CString(title));
     const auto png = output.Path(("file-layers-" + std::to_string(step) + ".png").c_str());
     output.Report(WritePng(chart, png), png);

@@ -305,8 +305,17 @@ void HarbourScene(CSceneOutput& output) {
   CDemoWindow sectionWindow;
   CTqChart sectionChart;
   section.GetDataArea(&area);
-  SetUpChart(sectionChart, sectionWindow, area, "Distance along the transect", "Elevation",
-             "Salinity along a transect of the layered harbour mesh", false);
+  // The section is some 3 km long and 24 m deep: drawn at one scale it would be a hair. Its heights
+  // are drawn kExaggeration times the scale of its distances, a ratio the plot keeps on every
+  // device and the title states, so that no slope is read at face value.
+  constexpr double kExaggeration = 100.0;
+  char sectionTitle[96];
+  std::snprintf(sectionTitle, sizeof sectionTitle,
+                "Salinity along a harbour transect, vertical exaggeration %.0f:1", kExaggeration);
+  SetUpChart(sectionChart, sectionWindow, area, "Distance along the transect", "Elevation", sectionTitle,
+             false);
+  if (CTqCoordinateSystem* system = sectionChart.GetActiveCoordinateSystem())
+    system->SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, kExaggeration);
   auto* sectionOverlay = new CTqFemGridOverlay();
   sectionChart.AddOverlay(sectionOverlay);
   sectionOverlay->SetGridData(&section);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "DemoScene.h"
 #include "TqChart/features/TqPointFileText.h"
@@ -22,6 +23,7 @@
 #include "TqChart/features/TqXYZOverlay.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/TqOverlay.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
 #include "TqChart/geo/TqSymbolLegendOverlay.h"
 #include "TqEncrypt/TqEncrypt.h"
@@ -50,25 +52,74 @@ struct SStation {
   const char* name;
 };
 // Each station's annotation runs from the station to the east, so the
-// stations keep that much room (kLabelWidth) from the map's east edge and
-// from each other.
+// stations keep room for it from the map's east edge and from each other.
 const SStation kStations[] = {
     {kWest + 1500, kSouth + 1200, "Buoy North Channel"}, {kWest + 6200, kSouth + 2100, "Pier Head"},
     {kWest + 1200, kSouth + 4300, "Mussel Bank"},        {kWest + 7800, kSouth + 700, "Outer Mark"},
     {kWest + 7400, kSouth + 3700, "Harbour Entrance"},
 };
-// The label beside a station, "Buoy North Channel, 12.3 m": about 4.3 km by
-// 0.6 km on the printed page, where the text is largest against the map, and
-// room for the soundings above and below.
-constexpr double kLabelWidth = 4300.0, kLabelHalfHeight = 450.0;
 
-// Whether a sounding would lie under a station's annotation: those are left
-// out, as a chart leaves the soundings out under its labels.
-bool UnderAnnotation(double x, double y) {
-  for (const SStation& s : kStations)
-    if (x > s.x - 300 && x < s.x + kLabelWidth && std::fabs(y - s.y) < kLabelHalfHeight) return true;
-  return false;
-}
+// Leaves the soundings out from under the stations' labels as they are drawn
+// on each device, as a chart leaves its soundings out under its texts: the text
+// is larger against the map on a printed page than on the screen, so the room
+// is measured where the labels are drawn. Added to the chart before the
+// soundings, it draws nothing itself: it fills the soundings shown from all of
+// them, leaving out each one whose circle would touch a station's square or its
+// text, or come within kClearMm of them.
+class CSoundingsClearOfLabels : public CTqOverlay {
+ public:
+  CSoundingsClearOfLabels(CTqXYZData* all, CTqXYZData* shown, CTqScatterData* stations, float stationMm,
+                          float soundingMm)
+      : CTqOverlay("Soundings clear of labels"),
+        m_all(all),
+        m_shown(shown),
+        m_stations(stations),
+        m_stationMm(stationMm),
+        m_soundingMm(soundingMm) {
+    SetDataValid(1);
+  }
+  void Draw(CDC* dc) override {
+    static constexpr float kClearMm = 0.25f;  // between a text or square and the nearest sounding
+    const auto pixels = [&](float mm) {
+      return HiMetric2DevPoints(dc, static_cast<int>(mm * 100.0f + 0.5f));
+    };
+    // The boxes in device pixels: each station's square and its text. The scatter overlay
+    // writes the text from the station's row, a third of the text's height below it as its
+    // baseline, after as many blanks as the square is wide.
+    std::vector<CRect> boxes;
+    SelectCurrentFontIntoDC(dc);
+    TEXTMETRICA metrics{};
+    dc->GetTextMetrics(&metrics);
+    const CString blanks = mm2WhiteSpaces(dc, m_stationMm);
+    for (CTqPointWrapper* station : *m_stations->GetPointList()) {
+      int px = 0, py = 0;
+      GetPixels(station->X(), station->Y(), &px, &py);
+      const int half = pixels(m_stationMm), baseline = py + metrics.tmHeight / 3;
+      boxes.emplace_back(px - half, py - half, px + half, py + half);
+      const int from = px + dc->GetTextExtent(blanks).cx,
+                to = px + dc->GetTextExtent(blanks + station->Text()).cx;
+      boxes.emplace_back(from, baseline - metrics.tmAscent, to, baseline + metrics.tmDescent);
+    }
+    SelectCurrentFontOutOfDC(dc);
+    const int reach = pixels(m_soundingMm + kClearMm);
+    std::vector<CTqZCPoint>& shown = *m_shown->GetData();
+    shown.clear();
+    for (const CTqZCPoint& p : *m_all->GetData()) {
+      int px = 0, py = 0;
+      GetPixels(p.x, p.y, &px, &py);
+      const bool under = std::any_of(boxes.begin(), boxes.end(), [&](const CRect& b) {
+        return px > b.left - reach && px < b.right + reach && py > b.top - reach && py < b.bottom + reach;
+      });
+      if (!under) shown.push_back(p);
+    }
+  }
+
+ private:
+  CTqXYZData* m_all;
+  CTqXYZData* m_shown;
+  CTqScatterData* m_stations;
+  float m_stationMm, m_soundingMm;
+};
 
 bool WriteSoundings(const std::string& path) {
   std::ofstream out(path);
@@ -77,7 +128,7 @@ bool WriteSoundings(const std::string& path) {
   for (double y = kSouth + kSpacing / 2; y < kSouth + kHeightM; y += kSpacing)
     for (double x = kWest + kSpacing / 2; x < kWest + kWidthM; x += kSpacing) {
       const double d = Depth(x, y);
-      if (d <= 0 || UnderAnnotation(x, y)) continue;
+      if (d <= 0) continue;
       std::snprintf(line, sizeof line, "%.1f %.1f %.2f\n", x, y, d);
       out << line;
     }
@@ -145,7 +196,7 @@ void PointScene(CSceneOutput& output) {
 
   // The station symbol: a square of the depth's colour framed in red, under a red cross.
   const COLORREF landColour = RGB(214, 200, 160), stationColour = RGB(200, 0, 0);
-  constexpr float kStationMm = 2.5f;
+  constexpr float kStationMm = 2.5f, kSoundingMm = 1.4f;
 
   CDemoWindow window;
   CTqChart chart;
@@ -169,14 +220,17 @@ void PointScene(CSceneOutput& output) {
   soundings.GetZextreme(shallowest, deepest);
   const int classes = std::max(1, int(std::ceil(deepest / kDepthClass)));
 
-  // Soundings: small circles coloured by depth.
+  // Soundings: small circles coloured by depth, those under the stations' labels left out.
+  CTqXYZData shownSoundings = soundings;
+  chart.AddOverlay(
+      new CSoundingsClearOfLabels(&soundings, &shownSoundings, &stations, kStationMm, kSoundingMm));
   auto* depth = new CTqXYZOverlay();
   chart.AddOverlay(depth);
-  depth->SetData(&soundings);
+  depth->SetData(&shownSoundings);
   depth->CreatePalette(CTqZOverlay::Light2DarkBlue, classes, 1, 0.0, classes * kDepthClass);
   depth->GetCurrentPalette()->SetTitle("Water depth (m)");
   depth->GetPointStyle()->SetPointType(CTqChartDef::E_CIRCLE);
-  depth->GetPointStyle()->SetSizeIn_mm(1.4f);
+  depth->GetPointStyle()->SetSizeIn_mm(kSoundingMm);
   depth->GetPointStyle()->SetColor(RGB(120, 140, 170));
 
   // Land: filled polygons, no symbols. The line style draws the polygons: it

@@ -284,20 +284,83 @@ void RiverScene(CSceneOutput& output) {
   }
   if (!CreateClassesFromData(levels, CTqZOverlay::Rainbow, 0, lowest, highest, 2.0))
     return output.Fail("the water levels hold no class limit");
-  levels->GetCurrentPalette()->SetTitle("Water level (m), drawn 220 m west of the river per metre");
+  levels->GetCurrentPalette()->SetTitle("Water level (m)");
 
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(levels->GetCurrentPalette());
   legend->SetDrawDeleteValue(0);  // every point has a level
   chart.AddOverlay(legend);
   legend->SetDataValid(1);
-  // The lines and marks of the map, in a symbol legend below the colour legend.
-  CTqSegmentPresentation river(0.25f, 0, "", "", network->GetPointStyle()->GetColor(), 1);
+  // The lines and marks of the map, in a symbol legend below the colour legend. Its samples are
+  // pictures of the map's symbols: its own point samples are two small symbols, its line samples
+  // a bare line, where the map has a river with node circles, a cross on one of them and arrows
+  // with heads. The samples outlive the chart.
+  const COLORREF riverColour = network->GetPointStyle()->GetColor(),
+                 markColour = chainage->GetPointStyle()->GetColor(),
+                 profileColour = levels->GetLineStyle()->GetColor(),
+                 arrowColour = arrows->GetLineStyle()->GetColor();
+  const CTqPalette* classes = levels->GetCurrentPalette();
+  const COLORREF middle = classes->GetRgbData()[classes->GetColorCount() / 2];
+  // The symbols against the sample's height, which is 1.2 times the legend's text height: about
+  // as large against the text as the map draws them.
+  const int cy = kSampleHeight / 2, node = kSampleHeight / 5, dot = kSampleHeight * 3 / 10;
+  // A line across the sample with circles on it, as the map draws the river and the profile.
+  const auto lineWithNodes = [&](COLORREF line, COLORREF frame, COLORREF fill, int width, int radius) {
+    return [=](CDC& dc) {
+      CPen pen(PS_SOLID, width, line), framePen(PS_SOLID, width, frame);
+      CBrush brush(fill);
+      CPen* oldPen = dc.SelectObject(&pen);
+      dc.MoveTo(0, cy);
+      dc.LineTo(kSampleWidth, cy);
+      dc.SelectObject(&framePen);
+      CBrush* oldBrush = dc.SelectObject(&brush);
+      for (int x : {kSampleWidth / 5, kSampleWidth * 4 / 5})
+        dc.Ellipse(x - radius, cy - radius, x + radius, cy + radius);
+      dc.SelectObject(oldBrush);
+      dc.SelectObject(oldPen);
+    };
+  };
+  CTqEnhancedMetafile riverSample, markSample, profileSample, arrowSample;
+  const bool recorded =
+      RecordLegendSample(riverSample, lineWithNodes(riverColour, riverColour, RGB(255, 255, 255), 3, node)) &&
+      RecordLegendSample(markSample,
+                         [&](CDC& dc) {
+                           // One node circle of the river under the cross of the chainage mark.
+                           CPen river(PS_SOLID, 3, riverColour), cross(PS_SOLID, 4, markColour);
+                           CPen* oldPen = dc.SelectObject(&river);
+                           dc.MoveTo(0, cy);
+                           dc.LineTo(kSampleWidth, cy);
+                           dc.Ellipse(kSampleWidth / 2 - node, cy - node, kSampleWidth / 2 + node, cy + node);
+                           dc.SelectObject(&cross);
+                           const int arm = kSampleHeight * 2 / 5;
+                           dc.MoveTo(kSampleWidth / 2 - arm, cy);
+                           dc.LineTo(kSampleWidth / 2 + arm, cy);
+                           dc.MoveTo(kSampleWidth / 2, cy - arm);
+                           dc.LineTo(kSampleWidth / 2, cy + arm);
+                           dc.SelectObject(oldPen);
+                         }) &&
+      RecordLegendSample(profileSample, lineWithNodes(profileColour, profileColour, middle, 4, dot)) &&
+      RecordLegendSample(arrowSample, [&](CDC& dc) {
+        // From the river (east, right) to the profile (west, left), its head at the profile.
+        CPen pen(PS_SOLID, 2, arrowColour);
+        CPen* oldPen = dc.SelectObject(&pen);
+        dc.MoveTo(kSampleWidth - 4, cy);
+        dc.LineTo(4, cy);
+        dc.MoveTo(kSampleWidth / 3, cy - node);
+        dc.LineTo(4, cy);
+        dc.LineTo(kSampleWidth / 3, cy + node);
+        dc.SelectObject(oldPen);
+      });
+  if (!recorded) return output.Fail("cannot record the legend's samples");
   auto* symbols = new CTqSymbolLegendOverlay("Map", CTqAttachedOverlay::E_RECT_RIGHT_OF);
-  symbols->AddSymbol(&river, "River");
-  symbols->AddSymbol(chainage->GetPointStyle(), "Chainage mark");
-  symbols->AddSymbol(levels->GetLineStyle(), "Water level profile");
-  symbols->AddSymbol(arrows->GetLineStyle(), "Arrow to the level");
+  symbols->AddSymbol(&riverSample, "River and its nodes");
+  symbols->AddSymbol(&markSample, "Chainage mark");
+  symbols->AddSymbol(&profileSample, "Water level profile");
+  // What the arrows' length means: the profile stands west of the river by kLevelScale
+  // metres per metre of water level.
+  char arrowText[64];
+  std::snprintf(arrowText, sizeof arrowText, "Arrow: %.0f m per 1 m of water level", kLevelScale);
+  symbols->AddSymbol(&arrowSample, arrowText);
   symbols->SetStackAttachedOverlays(1);
   // Two legends share the band right of the map: it takes the wider of them.
   legend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);

@@ -153,7 +153,7 @@ void ShapesScene(CSceneOutput& output) {
 
   // The land: filled in its colour, its name at its centre.
   auto* landLayer = new CTqShapeOverlay(0.3f, landColour);
-  landLayer->SetOverlayTitle(CString(land.GetFileName(0)));
+  landLayer->SetOverlayTitle(CString("Land"));  // the layer's name, which the legend shows
   landLayer->GetPolygonStyle()->SetPolygonStyle(CTqSegmentPresentation::E_LINE_POLY_COLOR_FILLED);
   landLayer->GetPolygonStyle()->SetTextColor(RGB(90, 70, 30));
   landLayer->GetPolygonStyle()->SetTextColorStyle(1);
@@ -163,7 +163,7 @@ void ShapesScene(CSceneOutput& output) {
   // The zones: outlined, labelled in dark green; the one named "Harbour" is
   // filled red, and the others are left unfilled while one is highlighted.
   auto* zoneLayer = new CTqShapeOverlay(0.3f, zoneColour);
-  zoneLayer->SetOverlayTitle(CString(zones.GetFileName(0)));
+  zoneLayer->SetOverlayTitle(CString("Zones"));
   zoneLayer->GetPolygonStyle()->SetTextColor(RGB(0, 60, 30));
   zoneLayer->GetPolygonStyle()->SetTextColorStyle(1);
   zoneLayer->ColourActiveShapes(CString("Harbour"), 1);
@@ -172,16 +172,16 @@ void ShapesScene(CSceneOutput& output) {
 
   // The coastline and the breakwater: lines labelled in the line's colour.
   auto* coastLayer = new CTqShapeOverlay(0.4f, RGB(120, 70, 20));
-  coastLayer->SetOverlayTitle(CString(coast.GetFileName(0)));
+  coastLayer->SetOverlayTitle(CString("Coastline"));
   coastLayer->SetShapeData(&coast);
   chart.AddOverlay(coastLayer);
 
-  // The legend: a sample of each layer, drawn with the layer's own style.
+  // The legend: a sample of each layer, drawn with the layer's own style, and its name.
   auto* legend = new CTqSymbolLegendOverlay("Layers", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->AddSymbol(&highlightSample, "Highlighted zone");
-  legend->AddSymbol(&zoneSample, "Zone (zones.shp)");
-  legend->AddSymbol(coastLayer->GetPolylineStyle(), "Coastline (coastline.shp)");
-  legend->AddSymbol(&landSample, "Land (land.shp)");
+  legend->AddSymbol(&zoneSample, zoneLayer->GetOverlayTitle());
+  legend->AddSymbol(coastLayer->GetPolylineStyle(), coastLayer->GetOverlayTitle());
+  legend->AddSymbol(&landSample, landLayer->GetOverlayTitle());
   chart.AddOverlay(legend);
   legend->SetDataValid(1);
 

@@ -3,8 +3,9 @@
 // direction every 30 minutes), read back as a host would through the
 // direction overlay list: the water level on the left axis, the current
 // speed on the right axis, the current direction as a row of arrows, a legend
-// beside the plot and a time indicator at midday of the 12th; written as
-// "timeseries.png" and "timeseries.pdf".
+// beside the plot and a time indicator at midday of the 12th, which a second
+// legend explains with the way the arrows point; written as "timeseries.png"
+// and "timeseries.pdf".
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "TqChart/foundation/TqTSItemDef.h"
 #include "TqChart/foundation/TqTimeAxisDef.h"
 #include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/geo/TqSymbolLegendOverlay.h"
 #include "TqChart/timeseries/TqTSDirLegendOverlay.h"
 #include "TqChart/timeseries/TqTSDirOverlayList.h"
 #include "TqChart/timeseries/TqTimeIndicatorOverlay.h"
@@ -96,7 +99,10 @@ void TimeSeriesScene(CSceneOutput& output) {
   items[1].m_secondaryYAxis = 1;
   items[1].m_linePresentation.SetColor(RGB(210, 60, 30));
   items[1].m_linePresentation.SetThicknessIn_mm(0.3f);
-  // The direction as arrows: 4 mm long, every 6 mm, 5 mm above the lower edge.
+  // The direction as a row of arrows. A direction item draws no line, and arrows only while its
+  // point presentation is displayed: its size is an arrow's length (4 mm), the line thickness
+  // the row's height above the plot's lower edge (5 mm), the horizontal spacing the distance
+  // from one arrow to the next (6 mm).
   items[2].m_itemName = "Current direction";
   items[2].m_pointPresentation.SetDisplayOn(1);
   items[2].m_pointPresentation.SetColor(RGB(0, 120, 60));
@@ -140,11 +146,27 @@ void TimeSeriesScene(CSceneOutput& output) {
   legend->AddItems(items.data(), 3);
   legend->SetDataValid(1);
 
+  // A time indicator: a black line across the plot at a time of the host's choosing (the time
+  // an animation shows, a forecast's start); here midday of the 12th.
+  const CTqDateTime shown(2024, 3, 12, 12, 0, 0, 0);
   auto* indicator = new CTqTimeIndicatorOverlay();
   chart.AddOverlay(indicator);
   indicator->SetTimeStart(CTqDateTime(0.0));  // world x 0 of a calendar chart
-  indicator->SetTimeNow(CTqDateTime(2024, 3, 12, 12, 0, 0, 0));
+  indicator->SetTimeNow(shown);
   indicator->SetDataValid(1);
+
+  // What the line and the arrows mean, in a legend below the series': the way the arrows point
+  // in its heading, which wraps, and the indicator's time. A current direction is the way the
+  // water flows, clockwise from north, and its arrow points that way with north up.
+  CTqSegmentPresentation indicatorSample(0.5f, 0, "", "", RGB(0, 0, 0), 1);
+  auto* marks = new CTqSymbolLegendOverlay("Arrows point the way the current flows, north up",
+                                           CTqAttachedOverlay::E_RECT_RIGHT_OF);
+  marks->AddSymbol(&indicatorSample, "Time indicator, " + shown.Format("%d %b %H:%M"));
+  marks->SetStackAttachedOverlays(1);
+  legend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+  marks->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);
+  chart.AddOverlay(marks);
+  marks->SetDataValid(1);
 
   const auto png = output.Path("timeseries.png");
   output.Report(WritePng(chart, png), png);

@@ -37,12 +37,15 @@ std::vector<double> WideningEdges(int n) {
   return edges;
 }
 
-// A ridge and a basin over the grid's extent (x and y in metres from the first node).
+// A ridge and a basin over the grid's extent (x and y in metres from the first node). No cell
+// lies a hair above a class limit where its neighbours lie below it: at the grid's edges a
+// cell's value reaches to the edge, so such a cell in a corner shows as a square of its class
+// with the isoline drawn round it.
 float Field(double x, double y, double width, double height) {
   const double u = x / width, v = y / height;
   const auto bump = [](double du, double dv, double r) { return std::exp(-(du * du + dv * dv) / r); };
   return static_cast<float>(10.0 * bump(u - 0.35, v - 0.6, 0.02) - 6.0 * bump(u - 0.7, v - 0.35, 0.03) +
-                            4.0 * u + 2.0 * std::sin(6.0 * v));
+                            3.9 * u + 2.0 * std::sin(6.0 * v));
 }
 
 std::vector<float> FieldAtCentres(const std::vector<double>& x, const std::vector<double>& y) {
@@ -88,7 +91,10 @@ TOverlay* AddIsolines(CTqChart& chart, TData* data, TOverlay* shaded) {
   chart.SetDrawGrid(0);
   TOverlay* isolines = AddIsolineOverlay(chart, data, shaded);
   isolines->SetIsolineType(CTqIMapOverlay::IsolineSmooth);
-  isolines->SetIsolineLabelSlots(6, 4);
+  // One label per slot: the ridge's rings lie close, so the slots are small enough that most of
+  // them get a label and any ring without one lies between two labelled ones. Labels that would
+  // overlap or repeat a neighbour's value are thinned out (on by default).
+  isolines->SetIsolineLabelSlots(12, 8);
   return isolines;
 }
 

@@ -1290,4 +1290,166 @@ TEST(ScenePictures, FiniteVolumeEdgeCellsShowTheirCurrent) {
   EXPECT_GE(wet, 10);
 }
 
+// ---- Legends that explain what the map draws ----
+
+namespace {
+
+// The box of the sample beside a symbol legend's entry: left of its text, as high as the line and
+// half a line more on each side, two lines wide.
+SPicture SampleOf(const SPrintedPage& printed, const SBox& text) {
+  const double k = printed.pixelsPerPoint, h = text.y1 - text.y0;
+  const int x0 = int((text.x0 - 2.6 * h) * k), x1 = int(text.x0 * k) - 1;
+  const int y0 = int((text.y0 - 0.5 * h) * k), y1 = int((text.y1 + 0.5 * h) * k);
+  SPicture sample;
+  sample.width = x1 - x0;
+  sample.height = y1 - y0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const unsigned char* p = PixelAt(printed.pixels, x, y);
+      sample.rgb.insert(sample.rgb.end(), p, p + 3);
+    }
+  return sample;
+}
+
+}  // namespace
+
+// The river map's symbol legend shows the map's symbols as the map draws them: the river with its
+// node circles, the chainage mark as one cross on a node circle, and an arrow with a head, taller
+// than its shaft; bare line samples and a pair of small crosses say something else.
+TEST(ScenePictures, RiverLegendSamplesAreTheMapsSymbols) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const SPrintedPage printed = ReadPrintedPage(DemoFolder() / "rivers.pdf");
+  ASSERT_TRUE(printed.frame.Found());
+  const SColour river{20, 80, 200}, arrow{150, 150, 150}, mark{0, 0, 0};
+  const struct {
+    const char* text;
+    SColour colour;  // the colour whose rows the sample must span
+    int rows;        // at least, in pixels of the page drawn at 144 dpi
+    bool onRiver;    // drawn on the river's blue
+  } entries[] = {
+      {"River and its nodes", river, 5, true},
+      {"Chainage mark", mark, 8, true},
+      {"Arrow:", arrow, 5, false},
+  };
+  for (const auto& entry : entries) {
+    SCOPED_TRACE(entry.text);
+    const SBox text = LineOfText(printed, entry.text);
+    ASSERT_TRUE(text.Found());
+    EXPECT_GT(text.x0, printed.frame.x1) << "in the legend right of the map";
+    const SPicture sample = SampleOf(printed, text);
+    const SRows rows = RowsOf(sample, entry.colour, 40, 0, sample.width);
+    ASSERT_TRUE(rows.Found()) << "no sample";
+    EXPECT_GE(rows.bottom - rows.top + 1, entry.rows) << "a bare line or a small symbol";
+    EXPECT_EQ(RowsOf(sample, river, 40, 0, sample.width).Found(), entry.onRiver);
+  }
+}
+
+// The station labels keep the soundings off their text only: beside a label's end the survey
+// goes on, within two soundings' spacing, so open water there does not read as unsurveyed.
+TEST(ScenePictures, StationLabelsLeaveNoUnsurveyedStrip) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const SPrintedPage printed = ReadPrintedPage(DemoFolder() / "stations.pdf");
+  ASSERT_TRUE(printed.frame.Found());
+  const double spacing = 400.0 / 12000.0 * (printed.frame.x1 - printed.frame.x0);  // in points
+  const double k = printed.pixelsPerPoint;
+  for (const char* name : {"Mussel", "Pier", "Buoy", "Outer", "Harbour"}) {
+    SCOPED_TRACE(name);
+    const std::vector<SWord> first = printed.Find(name);
+    ASSERT_TRUE(first[0].box.Found());
+    const SBox line = printed.LineFrom(first[0]);
+    // Soundings and their outlines are bluish; text, paper and land are not.
+    int bluish = 0;
+    for (int y = int(line.y0 * k); y <= int(line.y1 * k); ++y)
+      for (int x = int(line.x1 * k) + 1; x <= int((line.x1 + 2 * spacing) * k); ++x) {
+        const unsigned char* p = PixelAt(printed.pixels, x, y);
+        if (p[2] - p[0] > 40) ++bluish;
+      }
+    EXPECT_GT(bluish, 0) << "no sounding within two spacings right of the label";
+  }
+}
+
+// The shapefile layers' legend names the layers, not their files.
+TEST(ScenePictures, ShapesLegendNamesTheLayers) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const SPrintedPage printed = ReadPrintedPage(DemoFolder() / "shapes.pdf");
+  ASSERT_TRUE(printed.frame.Found());
+  for (const SWord& w : printed.words) EXPECT_EQ(w.text.find(".shp"), std::string::npos) << w.text;
+  for (const char* layer : {"Zones", "Coastline", "Land"}) {
+    const bool inLegend = std::any_of(printed.words.begin(), printed.words.end(), [&](const SWord& w) {
+      return w.text == layer && w.box.x0 > printed.frame.x1;
+    });
+    EXPECT_TRUE(inLegend) << layer << " in the legend right of the map";
+  }
+}
+
+// The transect's heights are drawn a fixed hundred times the scale of its distances in the picture
+// and on the page, and its title says so.
+TEST(ScenePictures, TransectStatesItsVerticalExaggeration) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const fs::path folder = DemoFolder();
+  for (const char* name : {"mesh-transect.png", "mesh-transect.pdf"}) {
+    SCOPED_TRACE(name);
+    const SPlotScale scale = PlotScale(folder, name);
+    ASSERT_TRUE(scale.Found());
+    EXPECT_NEAR(scale.x / scale.y, 100.0, 1.0) << "metres along per metre up, per pixel";
+  }
+  const SPrintedPage printed = ReadPrintedPage(folder / "mesh-transect.pdf");
+  ASSERT_TRUE(printed.frame.Found());
+  const SBox title = LineOfText(printed, "vertical exaggeration 100:1");
+  ASSERT_TRUE(title.Found());
+  EXPECT_LT(title.y1, printed.frame.y0) << "above the plot";
+}
+
+// The time-series chart explains its black line and its arrows beside the plot: the indicator's
+// time, and that an arrow points the way the current flows with north up.
+TEST(ScenePictures, TimeSeriesLegendExplainsLineAndArrows) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const SPrintedPage printed = ReadPrintedPage(DemoFolder() / "timeseries.pdf");
+  ASSERT_TRUE(printed.frame.Found());
+  for (const char* text : {"Time indicator, 12 Mar 12:00", "Arrows point the way", "north up"}) {
+    const SBox line = LineOfText(printed, text);
+    EXPECT_TRUE(line.Found() && line.x0 > printed.frame.x1) << "\"" << text << "\" right of the plot";
+  }
+}
+
+// The uneven grid's hill: its rings 4 to 9 lie close, and a reader counts them by their labels, so
+// every ring without a label lies between two labelled ones on the printed page. Its top right
+// corner cell, not a hill of its own, shows in the class of the cells beside it, not as a square
+// of another class.
+TEST(ScenePictures, UnevenGridHillRingsCanBeCounted) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const SPrintedPage printed = ReadPrintedPage(DemoFolder() / "uneven-grid.pdf");
+  ASSERT_TRUE(printed.frame.Found());
+  const SBox& f = printed.frame;
+  // The hill's top at 35 % of the grid's width and 60 % of its height; ring 4 lies within a fifth
+  // of the width from it.
+  const double cx = f.x0 + 0.35 * (f.x1 - f.x0), cy = f.y1 - 0.6 * (f.y1 - f.y0), reach = 0.2 * (f.x1 - f.x0);
+  bool labelled[11] = {};
+  for (const SWord& w : printed.words) {
+    const double x = (w.box.x0 + w.box.x1) / 2, y = (w.box.y0 + w.box.y1) / 2;
+    if (!IsNumber(w.text) || (x - cx) * (x - cx) + (y - cy) * (y - cy) > reach * reach) continue;
+    const int level = std::atoi(w.text.c_str());
+    if (level >= 4 && level <= 9) labelled[level] = true;
+  }
+  for (int level = 4; level <= 9; ++level) {
+    const bool bracketed = level > 4 && level < 9 && labelled[level - 1] && labelled[level + 1];
+    EXPECT_TRUE(labelled[level] || bracketed) << "ring " << level << " cannot be counted";
+  }
+  const SPicture picture = ReadPng(DemoFolder() / "uneven-grid.png");
+  const SBox frame = FrameOf(picture);
+  ASSERT_TRUE(frame.Found());
+  // The corner's colour, and whether a few pixels about a point show it (a cell line may pass there).
+  const unsigned char* c = PixelAt(picture, int(frame.x1) - 3, int(frame.y0) + 3);
+  const auto shows = [&](int x, int y) {
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx)
+        if (picture.IsNear(x + dx, y + dy, {c[0], c[1], c[2]}, 3)) return true;
+    return false;
+  };
+  const int left = int(frame.x1 - 0.06 * (frame.x1 - frame.x0)),
+            below = int(frame.y0 + 0.06 * (frame.y1 - frame.y0));
+  EXPECT_TRUE(shows(left, int(frame.y0) + 6) && shows(int(frame.x1) - 6, below))
+      << "the corner cell stands out in a class of its own";
+}
+
 #endif  // TQ_DEMO
