@@ -282,8 +282,10 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
     if (!fs::is_regular_file(run, error) || fs::equivalent(run, countPath, error)) continue;
     if (CGrd0File::CheckCountFiles(countFile, run.string()) != 0) answer = false;
   }
-  // Each joined file is built beside its target and replaces it only when complete;
-  // until then the parts stay, since their values are nowhere else.
+  // Each joined file is built beside its target and replaces it only when
+  // complete. A part is removed only once its values are in the file that
+  // replaced the target: a part that cannot be read, or that is refused (other
+  // items or another time axis), stays with the values that are nowhere else.
   for (const auto& [head, tails] : groups) {
     const fs::path target = folder / (head + ".grd0");
     CTqFileReplacement joined;
@@ -291,24 +293,35 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
       answer = false;
       continue;
     }
+    std::vector<fs::path> used;
     bool complete = true;
-    bool first = true;
     for (const std::string& tail : tails) {
       const fs::path part = folder / (head + tail);
-      if (first) {
+      if (used.empty()) {
+        // The first part that can be read is the one copied.
+        if (!CGrd0File().OpenEdit(part.string())) {
+          answer = false;
+          continue;
+        }
         fs::copy_file(part, joined.WritePath(), fs::copy_options::overwrite_existing);
-        first = false;
+        used.push_back(part);
       } else if (const int status = CGrd0File::MergeCountFiles(joined.WritePath(), part.string())) {
         answer = false;
-        if (status == 4) complete = false;  // the copy holds a part added only partly
+        if (status == 4) {  // the copy holds a part added only partly
+          complete = false;
+          break;
+        }
+      } else {
+        used.push_back(part);
       }
     }
+    if (used.empty()) continue;  // no part to join: the target stays as it was
     if (!joined.Commit(complete)) {
       answer = false;
       continue;
     }
-    for (const std::string& tail : tails)
-      if (removeParts && !fs::remove(folder / (head + tail))) answer = false;
+    for (const fs::path& part : used)
+      if (removeParts && !fs::remove(part)) answer = false;
   }
   return answer;
 }

@@ -27,6 +27,14 @@ double StepSeconds(double step, int unit) {
       return step;
   }
 }
+
+// The test seam: true for the value access that brings the count to 0.
+bool InjectedFailure() {
+  int left = CGrd0File::s_FailingValueAccess.load();
+  while (left > 0)
+    if (CGrd0File::s_FailingValueAccess.compare_exchange_weak(left, left - 1)) return left == 1;
+  return false;
+}
 }  // namespace
 
 CGrd0File::CGrd0File()
@@ -119,6 +127,7 @@ bool CGrd0File::ReadItemValues(std::vector<double>& values) {
   if (values.empty() || values.size() != m_Items.size()) return false;
   for (size_t i = 0; i < m_Items.size(); ++i) {
     double time = 0.0;
+    if (InjectedFailure()) return false;
     if (m_Items[i].dataType == 1) {
       float v = 0.0f;
       if (grdReadItemTimeStep(m_pHeader, m_pFile, &time, &v) != 0) return false;
@@ -178,6 +187,7 @@ int CGrd0File::MergeCountFiles(const std::string& destination, const std::string
     }
     if (grdFindTimeStep(target.m_pHeader, target.m_pFile, t) != 0) return 4;
     for (size_t i = 0; i < mine.size(); ++i) {
+      if (InjectedFailure()) return 4;
       int status;
       if (target.m_Items[i].dataType == 1) {
         const float v = static_cast<float>(mine[i]);

@@ -2,6 +2,7 @@
 // count and per-particle drivers write and merge it, through xfio.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ class CGrd0File {
   static int CheckCountFiles(const std::string& destination, const std::string& source);
 
   void Close();
+
+  // For tests only: while positive, every value that ReadItemValues reads or
+  // MergeCountFiles writes counts it down, and the one that brings it to 0
+  // fails as a failed data-file call does (a disk error part way). 0: off.
+  static inline std::atomic<int> s_FailingValueAccess{0};
 
   GrdHeader* m_pHeader;
   xfioFile* m_pFile;

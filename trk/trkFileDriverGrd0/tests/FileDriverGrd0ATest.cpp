@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -127,6 +128,111 @@ TEST(FileDriverGrd0ATest, AJoinFailingPartWayLeavesTheFileAndTheParts) {
   }
   EXPECT_EQ(Files(folder.Path()), before);
   EXPECT_EQ(ReadBytes(folder.File("run_oil_N17.grd0")), old);
+}
+
+namespace {
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : Files(folder)) files[name] = ReadBytes((folder / name).string());
+  return files;
+}
+
+// Writes the runs run_p1.grd0, run_p2.grd0, ... and the count file run.grd0
+// joined from them, as far as their counts join.
+void WriteRuns(const ExportFolder& folder, const std::vector<ExportTrack>& runs) {
+  for (size_t r = 0; r < runs.size(); ++r) {
+    CFileDriverGrd0A driver;
+    driver.Create(folder.File("run_p" + std::to_string(r + 1) + ".grd0"));
+    WriteExport(driver, runs[r]);
+  }
+  fs::copy_file(folder.File("run_p1.grd0"), folder.File("run.grd0"));
+  CFileDriverGrd0A counts;
+  for (size_t r = 1; r < runs.size(); ++r)
+    counts.MergeFiles(folder.File("run.grd0"), folder.File("run_p" + std::to_string(r + 1) + ".grd0"), 1,
+                      nullptr);
+}
+
+void CutShort(const std::string& file) { fs::resize_file(file, fs::file_size(file) - 4); }
+}  // namespace
+
+// A part whose values the joined file does not hold (refused for its time
+// axis, or unreadable) stays as it was and the join answers false; only the
+// parts that were added are removed.
+TEST(FileDriverGrd0ATest, AJoinRemovesOnlyThePartsWhoseValuesItHolds) {
+  const float d = 1e-35f;
+  using Values = std::vector<std::vector<float>>;
+  const Values first17 = {{101, 2, 3}, {d, d, d}, {108, 9, 10}};
+  const Values second17 = {{201, 2, 3}, {d, d, d}, {208, 9, 10}};
+  const Values first4 = {{d, d, d}, {5, 6, 7}, {d, d, d}};
+  const Values both4 = {{d, d, d}, {10, 12, 14}, {d, d, d}};
+  const struct {
+    const char* what;
+    int secondRunSteps;
+    const char* cutShort;  // a part cut short after it was written
+    std::vector<std::string> kept;
+    Values joined17, joined4;
+  } cases[] = {
+      {"a second run of 5 steps", 5, "", {"run_oil_N17_p2.grd0", "run_oil_N4_p2.grd0"}, first17, first4},
+      {"a later part cut short", 3, "run_oil_N17_p2.grd0", {"run_oil_N17_p2.grd0"}, first17, both4},
+      {"the first part cut short", 3, "run_oil_N17_p1.grd0", {"run_oil_N17_p1.grd0"}, second17, both4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportFolder folder;
+    ExportTrack second = Oil(200);
+    second.timesteps = c.secondRunSteps;
+    WriteRuns(folder, {Oil(100), second});
+    if (*c.cutShort) CutShort(folder.File(c.cutShort));
+    std::map<std::string, std::string> kept;
+    for (const std::string& name : c.kept) kept[name] = ReadBytes(folder.File(name));
+    CFileDriverGrd0A joiner;
+    EXPECT_FALSE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true));
+    for (const std::string name :
+         {"run_oil_N17_p1.grd0", "run_oil_N17_p2.grd0", "run_oil_N4_p1.grd0", "run_oil_N4_p2.grd0"})
+      EXPECT_EQ(fs::exists(folder.File(name)), kept.count(name) > 0) << name;
+    for (const auto& [name, bytes] : kept) EXPECT_EQ(ReadBytes(folder.File(name)), bytes) << name;
+    EXPECT_EQ(ReadGrd0(folder.File("run_oil_N17.grd0")).values, c.joined17);
+    EXPECT_EQ(ReadGrd0(folder.File("run_oil_N4.grd0")).values, c.joined4);
+  }
+}
+
+// A join that fails while adding a part (a disk error at any read or write of
+// a value) neither replaces the joined file nor removes any of its parts,
+// not even those added before the failure.
+TEST(FileDriverGrd0ATest, AJoinFailingWhileAddingAPartChangesNothing) {
+  ExportFolder folder;
+  std::vector<ExportTrack> runs;
+  for (int run = 1; run <= 3; ++run) {
+    ExportTrack spec;
+    spec.timesteps = 2;
+    spec.classes = {{"oil", {"x", "y"}, {17}, {{{17, {1.0 * run, 2}}}, {{17, {3, 4.0 * run}}}}}};
+    runs.push_back(spec);
+  }
+  WriteRuns(folder, runs);
+  std::ofstream(folder.File("run_oil_N17.grd0")) << "the particle file of an earlier join";
+  const std::map<std::string, std::string> before = FolderBytes(folder.Path());
+  // Each of the two parts added takes, per step, two reads of the joined
+  // values, two of the part's and two writes.
+  const int accesses = 2 * 2 * 6;
+  for (int failing = 1; failing <= accesses; ++failing) {
+    SCOPED_TRACE(failing);
+    CGrd0File::s_FailingValueAccess = failing;
+    CFileDriverGrd0A joiner;
+    EXPECT_FALSE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true));
+    EXPECT_EQ(CGrd0File::s_FailingValueAccess, 0) << "no failure made";
+    CGrd0File::s_FailingValueAccess = 0;
+    EXPECT_EQ(FolderBytes(folder.Path()), before);
+  }
+  CGrd0File::s_FailingValueAccess = accesses + 1;
+  CFileDriverGrd0A joiner;
+  EXPECT_TRUE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true));
+  EXPECT_EQ(CGrd0File::s_FailingValueAccess, 1) << "accesses left untried";
+  CGrd0File::s_FailingValueAccess = 0;
+  EXPECT_EQ(ReadGrd0(folder.File("run_oil_N17.grd0")).values,
+            (std::vector<std::vector<float>>{{6, 6}, {9, 24}}));
+  EXPECT_EQ(Files(folder.Path()), (std::vector<std::string>{"run.grd0", "run_oil_N17.grd0", "run_p1.grd0",
+                                                            "run_p2.grd0", "run_p3.grd0"}));
 }
 
 TEST(FileDriverGrd0ATest, JoinWithoutTheCountFileChangesNothing) {

@@ -179,6 +179,30 @@ TEST(FileDriverPCountTest, MergeTakesTheSourceWhereTheDestinationHasNoValue) {
   EXPECT_EQ(ReadGrd0(destination).values, (std::vector<std::vector<float>>{{4}, {5}, {7}}));
 }
 
+// Two count files of the same start and step length but of other step counts
+// do not fit, whichever is the longer: nothing is added, the shorter is not
+// cut, and the merge is refused before a step is read.
+TEST(FileDriverPCountTest, CountFilesOfOtherStepCountsDoNotFit) {
+  for (const auto& [destinationSteps, sourceSteps] : {std::pair{2, 3}, std::pair{3, 2}}) {
+    SCOPED_TRACE(std::to_string(destinationSteps) + " steps and " + std::to_string(sourceSteps));
+    ExportFolder folder;
+    const std::string destination = folder.File("a.grd0");
+    const std::string source = folder.File("b.grd0");
+    for (const auto& [file, steps] :
+         {std::pair{destination, destinationSteps}, std::pair{source, sourceSteps}}) {
+      ExportTrack spec = Counts();
+      spec.timesteps = steps;
+      CFilerDriverPCountGrd0 driver;
+      driver.Create(file);
+      WriteExport(driver, spec);
+    }
+    const std::string before = ReadBytes(destination);
+    EXPECT_EQ(CGrd0File::CheckCountFiles(destination, source), 2);
+    EXPECT_EQ(CGrd0File::MergeCountFiles(destination, source), 2);
+    EXPECT_EQ(ReadBytes(destination), before);
+  }
+}
+
 TEST(FileDriverPCountTest, TextCountsIgnoreTheHostLocale) {
   ExportFolder folder;
   const auto texts = TextsUnderBothLocales([&] {
