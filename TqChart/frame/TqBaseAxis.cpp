@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,19 @@ namespace {
 
 constexpr int kHorizontalMask = 339;  // 1 | 2 | 16 | 64 | 256
 constexpr int kVerticalMask = 684;    // 4 | 8 | 32 | 128 | 512
+
+// The fewest decimals, at least `from`, that write a and b as two texts; `from`
+// for equal values. Past 20 decimals the range is one for scientific labels.
+int DecimalsApart(double a, double b, int from) {
+  if (!(a != b) || !std::isfinite(a) || !std::isfinite(b)) return from;
+  char ta[400], tb[400];
+  for (int d = std::max(from, 0); d < 20; ++d) {
+    std::snprintf(ta, sizeof ta, "%.*f", d, a);
+    std::snprintf(tb, sizeof tb, "%.*f", d, b);
+    if (std::strcmp(ta, tb) != 0) return d;
+  }
+  return std::max(from, 20);
+}
 
 }  // namespace
 
@@ -37,6 +51,7 @@ CTqBaseAxis& CTqBaseAxis::operator=(const CTqBaseAxis& other) {
   m_label = other.m_label;
   m_labelChars = other.m_labelChars;
   m_labelDecimals = other.m_labelDecimals;
+  m_ticDecimals = other.m_ticDecimals;
   m_min = other.m_min;
   m_max = other.m_max;
   m_firstTic = other.m_firstTic;
@@ -154,6 +169,7 @@ void CTqBaseAxis::ChangeScale(int labelWidth, int labelHeight) {
     m_lastTic = f * m_max;
     m_minorTicCount = 0;
     m_minorTicStep = 0;
+    m_ticDecimals = DecimalsApart(m_firstTic, m_lastTic, m_labelDecimals);
   };
   if (!(r > 0.0) || !std::isfinite(r)) return singleInterval();
 
@@ -189,6 +205,8 @@ void CTqBaseAxis::ChangeScale(int labelWidth, int labelHeight) {
   if (n == 0) return singleInterval();
 
   m_ticStep = step;
+  // A step of 1, 2 or 5 x 10^p: -p decimals write every multiple of it apart.
+  m_ticDecimals = p < 0 ? -p : 0;
   const double first = std::ceil(f * m_min / step);
   const double last = std::floor(f * m_max / step);
   n = TqTruncToInt(last - first);

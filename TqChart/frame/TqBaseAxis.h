@@ -194,6 +194,10 @@ class CTqBaseAxis : public CTqChartDef {
   CString m_label;
   int m_labelChars = 0;
   int m_labelDecimals = 0;
+  // Decimals that tell neighbouring major tics apart (the tic step's), chosen with
+  // the tics: the label size comes from the range when it was set, and a length
+  // factor set since (metres shown as kilometres) can make the step finer.
+  int m_ticDecimals = 0;
   double m_min = 0.0;
   double m_max = 0.0;
   double m_firstTic = 0.0;  // display units

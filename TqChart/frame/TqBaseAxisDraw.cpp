@@ -78,7 +78,7 @@ void CTqBaseAxis::DrawGridAxis(CDC* dc, RECT area) {
 
 CString CTqBaseAxis::NumberToText(double value) {
   CString text;
-  text.Format("%*.*f", m_labelChars, m_labelDecimals, value);
+  text.Format("%*.*f", m_labelChars, std::max(m_labelDecimals, m_ticDecimals), value);
   return text;
 }
 

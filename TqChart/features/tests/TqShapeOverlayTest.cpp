@@ -2,6 +2,7 @@
 // visibility, and the labels of points, polygons and polylines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -237,18 +238,21 @@ TEST_F(ShapeScene, LineAndRingLabelsReadUpright) {
   EXPECT_GT(Count(kText, 1, 5.2, 19, 8), 10);
   EXPECT_EQ(Count(kText, 1, 2, 19, 4.8), 0);
 
-  // Rings of twelve vertices about (10, 5), from each vertex, either way round.
+  // Rings of twelve vertices about (10, 5), radius 4, from each vertex, either way round.
+  auto ring = [](int first, int way, const std::string& name) {
+    auto* shape = new CTqShapePolylineGUI;
+    for (int i = 0; i <= 12; ++i) {
+      const double a = (first + way * i) * 3.14159265358979 / 6;
+      shape->Add(CTqPoint(10 + 4 * std::cos(a), 5 + 4 * std::sin(a)));
+    }
+    shape->SetAttribute(CString(name.c_str()));
+    return shape;
+  };
   std::vector<std::string> names;
   for (int first = 0; first < 12; ++first)
     for (int way : {1, -1}) {
-      auto* ring = new CTqShapePolylineGUI;
-      for (int i = 0; i <= 12; ++i) {
-        const double a = (first + way * i) * 3.14159265358979 / 6;
-        ring->Add(CTqPoint(10 + 4 * std::cos(a), 5 + 4 * std::sin(a)));
-      }
       names.push_back("Holm " + std::to_string(first) + (way > 0 ? "+" : "-"));
-      ring->SetAttribute(CString(names.back().c_str()));
-      data.GetData().push_back(ring);
+      data.GetData().push_back(ring(first, way, names.back()));
     }
   TqRecordingDC recording(201, 101);
   overlay.SetShapeData(&data);
@@ -257,6 +261,32 @@ TEST_F(ShapeScene, LineAndRingLabelsReadUpright) {
   ASSERT_NE(recording.Find("West"), nullptr);
   for (const TqWrittenText& t : recording.m_texts)
     EXPECT_LE(std::abs(std::remainder(t.escapement / 10.0, 360.0)), 90.0) << t.text;
+
+  // Each ring alone: its text lies along the ring, within a text's height
+  // (about 1.3 units) of it. A text turned round without its alignment
+  // mirrored runs off the stretch, along the tangent, out to about
+  // sqrt(4^2 + its length^2) from the centre.
+  for (int first = 0; first < 12; ++first)
+    for (int way : {1, -1}) {
+      SCOPED_TRACE(testing::Message() << "ring from vertex " << first << (way > 0 ? " +" : " -"));
+      CTqShapeGUIData alone;
+      alone.GetData().push_back(ring(first, way, "Holm"));
+      Clear();
+      overlay.SetShapeData(&alone);
+      overlay.Draw(&dc);
+      int ink = 0;
+      double farthest = 0.0;
+      for (int px = 0; px < 201; ++px)
+        for (int py = 0; py < 101; ++py) {
+          const COLORREF c = dc.GetPixel(px, py);
+          if (!(GetBValue(c) > GetRValue(c) + 60 && GetBValue(c) > GetGValue(c) + 60)) continue;
+          ++ink;
+          farthest = std::max(farthest, std::hypot(px / 10.0 - 10, (10 - py / 10.0) - 5));
+        }
+      EXPECT_GT(ink, 10) << "the label is drawn";
+      EXPECT_LT(farthest, 4 + 1.6) << "the label lies along its ring";
+      overlay.SetShapeData(&data);
+    }
 }
 
 TEST_F(ShapeScene, SettingDataMarksItValid) {

@@ -353,6 +353,7 @@ TEST(FileDriverKMLTest, AnyTextGivesAWellFormedUTF8Document) {
       {"escape and delete", "\x1b[0m\x7f", fffd + "[0m\x7f"},
       {"Latin-1", "caf\xe9 \xc4l", "caf\xc3\xa9 \xc3\x84l"},
       {"Windows-1252", "\x80 \x93q\x94", "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d"},
+      {"the euro sign alone", "Euro \x80", "Euro \xe2\x82\xac"},
       {"UTF-8",
        "Stra\xc3\x9f"
        "e \xf0\x9f\x98\x80",

@@ -295,25 +295,38 @@ TEST(FileDriverXML, StylesheetIsWrittenBesideTheTrackAndLinked) {
 }
 
 TEST(FileDriverXML, TextsOutsideASCIIAndMarkupRoundTrip) {
+  const struct {
+    const char* engine;   // as the host gives it
+    const char* written;  // the element in the file
+    const char* read;     // as it reads back
+  } cases[] = {
+      {"Str\xc3\xb6mung <&> &#65; \xe2\x82\xac", "<Engine>Str&#246;mung &lt;&amp;&gt; &#65; &#8364;</Engine>",
+       "Str\xc3\xb6mung <&> A \xe2\x82\xac"},
+      // The lowest byte outside ASCII alone: Windows-1252's euro sign.
+      {"Euro \x80", "<Engine>Euro &#8364;</Engine>", "Euro \xe2\x82\xac"},
+  };
   TestFolder folder;
-  Sample sample;
-  sample.engine = "Str\xc3\xb6mung <&> &#65; \xe2\x82\xac";
-  sample.className = "Drifters";
-  for (bool compressed : {false, true}) {
-    CFileDriverXML_compressed packed;
-    CFileDriverXML_uncompressed plain;
-    CFileDriverXML_uncompressed& driver = compressed ? packed : plain;
-    const std::string file = folder.File(compressed ? "c.xml" : "u.xml");
-    Write(driver, file, sample);
-    const std::string text = FileText(file);
-    for (char c : text) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "byte outside ASCII";
-    EXPECT_NE(text.find("<Engine>Str&#246;mung &lt;&amp;&gt; &#65; &#8364;</Engine>"), std::string::npos);
-    CFileDriverXML_uncompressed reader;
-    reader.Open(file, 1);
-    CTrack track;
-    track.SetFileDriver(&reader);
-    track.LoadTrack(1, nullptr);
-    EXPECT_EQ(track.m_EngineName, "Str\xc3\xb6mung <&> A \xe2\x82\xac");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    Sample sample;
+    sample.engine = c.engine;
+    sample.className = "Drifters";
+    for (bool compressed : {false, true}) {
+      CFileDriverXML_compressed packed;
+      CFileDriverXML_uncompressed plain;
+      CFileDriverXML_uncompressed& driver = compressed ? packed : plain;
+      const std::string file = folder.File(compressed ? "c.xml" : "u.xml");
+      Write(driver, file, sample);
+      const std::string text = FileText(file);
+      for (char ch : text) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << "byte outside ASCII";
+      EXPECT_NE(text.find(c.written), std::string::npos);
+      CFileDriverXML_uncompressed reader;
+      reader.Open(file, 1);
+      CTrack track;
+      track.SetFileDriver(&reader);
+      track.LoadTrack(1, nullptr);
+      EXPECT_EQ(track.m_EngineName, c.read);
+    }
   }
 }
 
