@@ -16,7 +16,16 @@ with the figures; a multi-thread figure taken with the load above half the
 cores is marked as not measured. Installs python3-contourpy (Debian) when it
 is missing; the tests do not need it.
 
-usage: bench/contour_compare.py [path/to/isoline_bench] [--repeat N]
+First, the goal's case: contourpy's own pure noise
+(`contourpy.util.data.random((1000, 1000), mask_fraction=0)`, as floats, 11
+levels k / 12) through the engine's lattice walk, its cell-by-cell walk and
+contourpy's `serial` in both output forms, each process pinned to one core
+(taskset), the roads alternating, --rounds processes each (at least 5), the
+second (warm) run of each process counted: min and median, the ratios to
+contourpy's fastest form, the polylines and points, and the floor (writing
+the output points once into new memory) with how close each comes to it.
+
+usage: bench/contour_compare.py [path/to/isoline_bench] [--repeat N] [--rounds N] [--core C]
 """
 import argparse
 import json

@@ -27,8 +27,18 @@ order.
 Installs python3-matplotlib (Debian) when it is missing; the tests do not
 need it.
 
-usage: bench/mesh_contour_compare.py [path/to/mesh_isoline_bench] [--repeat N]
-                                     [--order cell|lower-upper|random]
+Then, per element order, the goal's cases pinned to one core (taskset), the
+roads alternating, --rounds processes each (at least 5), the second (warm)
+run of each process counted: contourpy's pure noise (seed 2187, 11 levels
+k / 12) and the smooth field, now (traced), before (every element walked,
+its segments chained) and tricontour: min and median, the ratios, the floor
+(writing the output points once into new memory), and what the mesh's walk
+order costs to make and hold. "now" is the overlay as it is; the segment
+walk is the road before lines were traced, measured in the same run.
+Without --order, all three orders in turn.
+
+usage: bench/mesh_contour_compare.py [path/to/mesh_isoline_bench] [--repeat N] [--rounds N] [--core C]
+                                     [--order cell|lower-upper|random|all]
 """
 import argparse
 import json
