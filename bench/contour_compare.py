@@ -60,19 +60,21 @@ folder, line_type, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 z = np.fromfile(os.path.join(folder, "random.f32"), dtype="<f4").reshape(1000, 1000).astype(np.float64)
 levels = [float(l) for l in open(os.path.join(folder, "random.levels")) if l.strip()]
 x = -1.0 + np.arange(1000) * (2.0 / 999)
-times = []
+times, cpu = [], []
 for _ in range(runs):
+    c0 = time.thread_time()
     t0 = time.perf_counter()
     g = contour_generator(x, x.copy(), z, name="serial", line_type=line_type)
     found = [g.lines(level) for level in levels]
     times.append((time.perf_counter() - t0) * 1000.0)
+    cpu.append((time.thread_time() - c0) * 1000.0)
 if line_type == "ChunkCombinedOffset":
     lines = sum(sum(len(o) - 1 for o in f[1] if o is not None) for f in found)
     points = sum(sum(len(p) for p in f[0] if p is not None) for f in found)
 else:
     lines = sum(len(f[0]) for f in found)
     points = sum(sum(len(p) for p in f[0]) for f in found)
-print(json.dumps({"ms": times, "polylines": lines, "points": points}))
+print(json.dumps({"ms": times, "cpu_ms": cpu, "polylines": lines, "points": points}))
 """
 
 
@@ -115,6 +117,7 @@ def run_pinned(bench, folder, rounds, core):
         for name in order:
             result = roads[name]()
             warm[name].append(result["ms"][-1])
+            result["cpu_all"] = info.get(name, {}).get("cpu_all", []) + [result["cpu_ms"][-1]]
             info[name] = result
     return warm, info
 
@@ -203,6 +206,10 @@ def main():
         print("floor (writing the %d points once into new memory): %.1f ms; ours min %.1f = %.1f x the floor; "
               "peer (fastest form) = %.1f x the floor" % (
                   info["ours (lattice walk)"]["vertices"], floor, min(ours), min(ours) / floor, best / floor))
+        peer_cpu = min(min(info[n]["cpu_all"]) for n in info if n.startswith("contourpy"))
+        print("thread CPU time, min (load-proof): " + "; ".join(
+            "%s %.0f ms = %.3f of the fastest peer" % (n, min(info[n]["cpu_all"]), min(info[n]["cpu_all"]) / peer_cpu)
+            for n in info))
         print("per road (ms, warm): " + "; ".join(
             "%s: %s" % (n, " ".join("%.0f" % t for t in v)) for n, v in warm.items()))
         print("after pinned runs: " + load_text()[1])

@@ -70,13 +70,15 @@ z = np.fromfile(os.path.join(folder, name + ".z"), dtype="<f8")
 levels = [float(np.float32(l)) for l in open(os.path.join(folder, name + ".levels")) if l.strip()]
 cpp = mt.Triangulation(xy[0].copy(), xy[1].copy(), t).get_cpp_triangulation()
 _tri.TriContourGenerator(cpp, z).create_contour(levels[0])  # neighbours found and kept
-times = []
+times, cpu = [], []
 for _ in range(runs):
+    c0 = time.thread_time()
     t0 = time.perf_counter()
     g = _tri.TriContourGenerator(cpp, z)
     found = [g.create_contour(level) for level in levels]
     times.append((time.perf_counter() - t0) * 1000.0)
-print(json.dumps({"ms": times, "polylines": sum(len(f[0]) for f in found),
+    cpu.append((time.thread_time() - c0) * 1000.0)
+print(json.dumps({"ms": times, "cpu_ms": cpu, "polylines": sum(len(f[0]) for f in found),
                   "vertices": sum(len(s) for f in found for s in f[0])}))
 """
 
@@ -112,6 +114,8 @@ def run_pinned(bench, folder, order, rounds, core):
             for road in (names if r % 2 == 0 else names[::-1]):
                 result = roads[road]()
                 warm[road].append(result["ms"][-1])
+                result.setdefault("cpu_all", []).extend(info.get(road, {}).get("cpu_all", []))
+                result["cpu_all"].append(result["cpu_ms"][-1])
                 info[road] = result
         results[name] = (warm, info)
     return results
@@ -135,6 +139,10 @@ def print_pinned(results, order, core):
               "tricontour %.1f x; the mesh's walk order: made in %.0f ms, %.1f MiB" % (
                   name, now["vertices"], now["floor_ms"], min(warm["now"]), min(warm["now"]) / now["floor_ms"],
                   tmin / now["floor_ms"], now["walk_build_ms"], now["walk_mib"]))
+        tcpu = min(info["tricontour"]["cpu_all"])
+        print("%-7s thread CPU time, min (load-proof): %s" % (name, "; ".join(
+            "%s %.0f ms = %.3f of tricontour" % (road, min(info[road]["cpu_all"]), min(info[road]["cpu_all"]) / tcpu)
+            for road in warm)))
         print("%-7s per road (ms, warm): %s" % (name, "; ".join(
             "%s: %s" % (road, " ".join("%.0f" % t for t in times)) for road, times in warm.items())))
 ORDERS = ("cell", "lower-upper", "random")
