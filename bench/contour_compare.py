@@ -16,7 +16,16 @@ with the figures; a multi-thread figure taken with the load above half the
 cores is marked as not measured. Installs python3-contourpy (Debian) when it
 is missing; the tests do not need it.
 
-usage: bench/contour_compare.py [path/to/isoline_bench] [--repeat N]
+First, the goal's case: contourpy's own pure noise
+(`contourpy.util.data.random((1000, 1000), mask_fraction=0)`, as floats, 11
+levels k / 12) through the engine's lattice walk, its cell-by-cell walk and
+contourpy's `serial` in both output forms, each process pinned to one core
+(taskset), the roads alternating, --rounds processes each (at least 5), the
+second (warm) run of each process counted: min and median, the ratios to
+contourpy's fastest form, the polylines and points, and the floor (writing
+the output points once into new memory) with how close each comes to it.
+
+usage: bench/contour_compare.py [path/to/isoline_bench] [--repeat N] [--rounds N] [--core C]
 """
 import argparse
 import json
@@ -40,6 +49,77 @@ ROWS = [("paraboloid", "BM_IsolinesParaboloid", "engine"), ("noisy", "BM_Isoline
         ("noise", "BM_IsolinesNoise", "engine"), ("noise", "BM_CellWalkNoise", "cell walk"),
         ("noise", "BM_HostRoadNoise", "host road")]
 NODES = 1000
+# The pure noise set against the peer pinned and alternating: contourpy's own
+# random field, 11 levels k / 12.
+RANDOM = "random"
+
+CONTOURPY_RUNS = r"""
+import json, os, sys, time, numpy as np
+from contourpy import contour_generator
+folder, line_type, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+z = np.fromfile(os.path.join(folder, "random.f32"), dtype="<f4").reshape(1000, 1000).astype(np.float64)
+levels = [float(l) for l in open(os.path.join(folder, "random.levels")) if l.strip()]
+x = -1.0 + np.arange(1000) * (2.0 / 999)
+times, cpu = [], []
+for _ in range(runs):
+    c0 = time.thread_time()
+    t0 = time.perf_counter()
+    g = contour_generator(x, x.copy(), z, name="serial", line_type=line_type)
+    found = [g.lines(level) for level in levels]
+    times.append((time.perf_counter() - t0) * 1000.0)
+    cpu.append((time.thread_time() - c0) * 1000.0)
+if line_type == "ChunkCombinedOffset":
+    lines = sum(sum(len(o) - 1 for o in f[1] if o is not None) for f in found)
+    points = sum(sum(len(p) for p in f[0] if p is not None) for f in found)
+else:
+    lines = sum(len(f[0]) for f in found)
+    points = sum(sum(len(p) for p in f[0]) for f in found)
+print(json.dumps({"ms": times, "cpu_ms": cpu, "polylines": lines, "points": points}))
+"""
+
+
+def write_random(folder):
+    """contourpy.util.data.random((1000, 1000), mask_fraction=0) as floats, and the levels k / 12."""
+    from contourpy.util.data import random
+    import numpy as np
+    _, _, z = random((NODES, NODES), mask_fraction=0)
+    z.astype("<f4").tofile(os.path.join(folder, RANDOM + ".f32"))
+    with open(os.path.join(folder, RANDOM + ".levels"), "w") as f:
+        for k in range(1, 12):
+            f.write("%.9g\n" % float(np.float32(k / 12.0)))
+
+
+def pinned(command, core):
+    return json.loads(subprocess.run(["taskset", "-c", str(core)] + command, check=True,
+                                     stdout=subprocess.PIPE).stdout)
+
+
+def run_pinned(bench, folder, rounds, core):
+    """Per road, the warm (second) run of each process, rounds processes each,
+    the roads alternating in turn."""
+    env_folder = dict(os.environ, TQ_ISOLINE_FIELDS=folder)
+    roads = {
+        "ours (lattice walk)": lambda: json.loads(subprocess.run(
+            ["taskset", "-c", str(core), bench, "--time", RANDOM, "engine", "2"], check=True, env=env_folder,
+            stdout=subprocess.PIPE).stdout),
+        "ours, cell walk": lambda: json.loads(subprocess.run(
+            ["taskset", "-c", str(core), bench, "--time", RANDOM, "cell", "2"], check=True, env=env_folder,
+            stdout=subprocess.PIPE).stdout),
+        "contourpy Separate": lambda: pinned([sys.executable, "-c", CONTOURPY_RUNS, folder, "Separate", "2"], core),
+        "contourpy ChunkCombinedOffset": lambda: pinned(
+            [sys.executable, "-c", CONTOURPY_RUNS, folder, "ChunkCombinedOffset", "2"], core),
+    }
+    names = list(roads)
+    warm = {name: [] for name in names}
+    info = {}
+    for r in range(rounds):
+        order = names if r % 2 == 0 else names[::-1]
+        for name in order:
+            result = roads[name]()
+            warm[name].append(result["ms"][-1])
+            result["cpu_all"] = info.get(name, {}).get("cpu_all", []) + [result["cpu_ms"][-1]]
+            info[name] = result
+    return warm, info
 
 
 def ensure_contourpy():
@@ -101,10 +181,39 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("bench", nargs="?", default=DEFAULT_BENCH)
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5, help="pinned processes per road (at least 5)")
+    parser.add_argument("--core", type=int, default=os.cpu_count() - 1, help="the core all pinned runs share")
     args = parser.parse_args()
+    args.rounds = max(args.rounds, 5)
     ensure_contourpy()
     folder = tempfile.mkdtemp(prefix="contour_compare_")
     try:
+        write_random(folder)
+        print("pinned to core %d, alternating, warm runs (the second of each process): %s" % (
+            args.core, load_text()[1]))
+        warm, info = run_pinned(args.bench, folder, args.rounds, args.core)
+        fastest = min(statistics.median(warm[n]) for n in warm if n.startswith("contourpy"))
+        best = min(min(warm[n]) for n in warm if n.startswith("contourpy"))
+        print("%-32s %9s %9s %9s %9s %10s %10s" % ("pure noise (random), 11 levels", "min ms", "median ms",
+                                                  "min/peer", "med/peer", "polylines", "points"))
+        for name, times in warm.items():
+            points = info[name].get("vertices", info[name].get("points", 0))
+            print("%-32s %9.1f %9.1f %9.3f %9.3f %10d %10d" % (
+                name, min(times), statistics.median(times), min(times) / best, statistics.median(times) / fastest,
+                info[name]["polylines"], points))
+        floor = info["ours (lattice walk)"]["floor_ms"]
+        ours = warm["ours (lattice walk)"]
+        print("floor (writing the %d points once into new memory): %.1f ms; ours min %.1f = %.1f x the floor; "
+              "peer (fastest form) = %.1f x the floor" % (
+                  info["ours (lattice walk)"]["vertices"], floor, min(ours), min(ours) / floor, best / floor))
+        peer_cpu = min(min(info[n]["cpu_all"]) for n in info if n.startswith("contourpy"))
+        print("thread CPU time, min (load-proof): " + "; ".join(
+            "%s %.0f ms = %.3f of the fastest peer" % (n, min(info[n]["cpu_all"]), min(info[n]["cpu_all"]) / peer_cpu)
+            for n in info))
+        print("per road (ms, warm): " + "; ".join(
+            "%s: %s" % (n, " ".join("%.0f" % t for t in v)) for n, v in warm.items()))
+        print("after pinned runs: " + load_text()[1])
+        print()
         print("before: " + load_text()[1])
         ours = run_ours(args.bench, folder, args.repeat)
         theirs = {}

@@ -27,6 +27,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -247,6 +249,29 @@ void WriteField(const Field& f) {
   }
 }
 
+// The comparison scripts' pure noise: <name>.f32 and <name>.levels read
+// from TQ_ISOLINE_FIELDS when there; else uniform noise with the levels k / 12.
+Field ReadField(const char* name) {
+  Field f{name, std::vector<float>(size_t(kNodes) * kNodes), {}};
+  const char* dir = std::getenv("TQ_ISOLINE_FIELDS");
+  const std::string base = std::string(dir ? dir : "") + "/" + name;
+  FILE* in = dir && *dir ? std::fopen((base + ".f32").c_str(), "rb") : nullptr;
+  const bool read = in && std::fread(f.values.data(), sizeof(float), f.values.size(), in) == f.values.size();
+  if (in) std::fclose(in);
+  if (!read) {
+    std::mt19937 random(2187);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (float& v : f.values) v = float(unit(random));
+  }
+  if (FILE* levels = dir && *dir ? std::fopen((base + ".levels").c_str(), "r") : nullptr) {
+    for (double level = 0; std::fscanf(levels, "%lf", &level) == 1;) f.levels.push_back(float(level));
+    std::fclose(levels);
+  }
+  if (f.levels.empty())
+    for (int k = 1; k <= 11; ++k) f.levels.push_back(float(k / 12.0));
+  return f;
+}
+
 const Field& GetField(int which) {
   static const std::vector<Field> fields = [] {
     std::vector<Field> all;
@@ -254,9 +279,16 @@ const Field& GetField(int which) {
     all.push_back({"noisy", Values(1, 0.05), Levels(0.0, 0.1, 11)});
     all.push_back({"noise", Values(0, 0), Levels(0.0, 0.1, 11)});
     for (const Field& f : all) WriteField(f);
+    all.push_back(ReadField("random"));
     return all;
   }();
   return fields[size_t(which)];
+}
+
+int FieldNumber(const char* name) {
+  for (int i = 0; i < 4; ++i)
+    if (std::strcmp(GetField(i).name, name) == 0) return i;
+  return -1;
 }
 
 // One collecting and chaining of the field's isolines on the current threads, in milliseconds.
@@ -337,6 +369,8 @@ void Run(benchmark::State& state, int which, bool loaded = false) {
 void BM_IsolinesParaboloid(benchmark::State& state) { Run(state, 0); }
 void BM_IsolinesNoisy(benchmark::State& state) { Run(state, 1); }
 void BM_IsolinesNoise(benchmark::State& state) { Run(state, 2); }
+void BM_IsolinesRandom(benchmark::State& state) { Run(state, 3); }
+void BM_CellWalkRandom(benchmark::State& state) { Run<CellWalkIsolines>(state, 3); }
 void BM_HostRoadNoise(benchmark::State& state) { Run<HostRoadIsolines>(state, 2); }
 void BM_CellWalkNoise(benchmark::State& state) { Run<CellWalkIsolines>(state, 2); }
 // With half the cores busy with other work (made here), on 1 and 8 threads.
@@ -346,6 +380,8 @@ void BM_LoadedNoise(benchmark::State& state) { Run(state, 2, true); }
 BENCHMARK(BM_IsolinesParaboloid)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IsolinesNoisy)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IsolinesNoise)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_IsolinesRandom)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CellWalkRandom)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CellWalkNoise)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HostRoadNoise)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LoadedParaboloid)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -424,6 +460,73 @@ void BM_DrawIsolines(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawIsolines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// CPU milliseconds of this thread so far: with other work on the core, the
+// time the contouring itself took.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+}
+
+// The floor of any contouring that gives these points: writing them (x and
+// y as doubles) once into new memory, page faults included; best of three.
+double WriteFloorMs(size_t points) {
+  double best = HUGE_VAL;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = Clock::now();
+    std::unique_ptr<double[]> out(new double[2 * points]);
+    for (size_t p = 0; p < 2 * points; ++p) out[p] = double(p);
+    benchmark::DoNotOptimize(out.get());
+    best = std::min(best, Ms(t0, Clock::now()));
+  }
+  return best;
+}
+
+// `isoline_bench --time <field> <road> <runs> [threads]`: the field's
+// isolines collected and chained `runs` times in this process on the road
+// (engine: the lattice walk; cell: cell by cell), each run's milliseconds,
+// the polylines and vertices as one line of JSON, for the comparison scripts.
+int TimeRuns(int argc, char** argv) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const int which = FieldNumber(argv[2]);
+  if (which < 0) return 2;
+  const Field& field = GetField(which);
+  const bool cell = std::strcmp(argv[3], "cell") == 0;
+  const int runs = std::max(1, std::atoi(argv[4]));
+  omp_set_num_threads(argc > 5 ? std::max(1, std::atoi(argv[5])) : 1);
+  CTqChart chart;
+  std::string times, cpu;
+  size_t lines = 0, vertices = 0;
+  for (int r = 0; r < runs; ++r) {
+    std::unique_ptr<CTqIsolineOverlay> overlay;
+    if (cell)
+      overlay = std::make_unique<CellWalkIsolines>(field.values);
+    else
+      overlay = std::make_unique<LatticeIsolines>(field.values);
+    overlay->SetParent(&chart);
+    const double cpu0 = ThreadCpuMs();
+    const auto t0 = Clock::now();
+    overlay->CreateIsolines(CTqRectangle(-1, -1, 1, 1), field.levels);
+    overlay->ConnectIsolines();
+    const double ms = Ms(t0, Clock::now());
+    times.append(r ? ", " : "").append(std::to_string(ms));
+    cpu.append(r ? ", " : "").append(std::to_string(ThreadCpuMs() - cpu0));
+    lines = vertices = 0;
+    for (int k = 0; k < overlay->GetIsoLevelCount(); ++k)
+      for (int i = 0; i < overlay->GetPolylineCount(k); ++i) {
+        ++lines;
+        vertices += size_t(overlay->GetPolylineVertexCount(overlay->GetPolyline(k, i)));
+      }
+    overlay->SetParent(nullptr);
+  }
+  std::printf("{\"ms\": [%s], \"cpu_ms\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f}\n",
+              times.c_str(), cpu.c_str(), lines, vertices, WriteFloorMs(vertices));
+  return 0;
+}
+
 }  // namespace
 
-TQ_BENCH_MAIN()
+int main(int argc, char** argv) {
+  if (argc >= 5 && std::strcmp(argv[1], "--time") == 0) return TimeRuns(argc, argv);
+  return TqBenchMain(argc, argv);
+}

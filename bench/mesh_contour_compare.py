@@ -27,8 +27,18 @@ order.
 Installs python3-matplotlib (Debian) when it is missing; the tests do not
 need it.
 
-usage: bench/mesh_contour_compare.py [path/to/mesh_isoline_bench] [--repeat N]
-                                     [--order cell|lower-upper|random]
+Then, per element order, the goal's cases pinned to one core (taskset), the
+roads alternating, --rounds processes each (at least 5), the second (warm)
+run of each process counted: contourpy's pure noise (seed 2187, 11 levels
+k / 12) and the smooth field, now (traced), before (every element walked,
+its segments chained) and tricontour: min and median, the ratios, the floor
+(writing the output points once into new memory), and what the mesh's walk
+order costs to make and hold. "now" is the overlay as it is; the segment
+walk is the road before lines were traced, measured in the same run.
+Without --order, all three orders in turn.
+
+usage: bench/mesh_contour_compare.py [path/to/mesh_isoline_bench] [--repeat N] [--rounds N] [--core C]
+                                     [--order cell|lower-upper|random|all]
 """
 import argparse
 import json
@@ -44,7 +54,97 @@ import debian_python
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BENCH = os.path.join(HERE, "..", "build", "bench", "bin", "mesh_isoline_bench")
-FIELDS = ("smooth", "noise")
+FIELDS = ("smooth", "noise", "random")
+# The fields set against tricontour pinned and alternating: contourpy's pure
+# noise (numpy's generator, seed 2187, as contourpy.util.data.random makes
+# it), 11 levels k / 12, and the smooth field.
+PINNED = ("random", "smooth")
+
+TRICONTOUR_RUNS = r"""
+import json, os, sys, time, numpy as np, matplotlib.tri as mt
+from matplotlib import _tri
+folder, name, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+xy = np.fromfile(os.path.join(folder, "nodes.xy"), dtype="<f8").reshape(2, -1)
+t = np.fromfile(os.path.join(folder, "triangles.i32"), dtype="<i4").reshape(-1, 3)
+z = np.fromfile(os.path.join(folder, name + ".z"), dtype="<f8")
+levels = [float(np.float32(l)) for l in open(os.path.join(folder, name + ".levels")) if l.strip()]
+cpp = mt.Triangulation(xy[0].copy(), xy[1].copy(), t).get_cpp_triangulation()
+_tri.TriContourGenerator(cpp, z).create_contour(levels[0])  # neighbours found and kept
+times, cpu = [], []
+for _ in range(runs):
+    c0 = time.thread_time()
+    t0 = time.perf_counter()
+    g = _tri.TriContourGenerator(cpp, z)
+    found = [g.create_contour(level) for level in levels]
+    times.append((time.perf_counter() - t0) * 1000.0)
+    cpu.append((time.thread_time() - c0) * 1000.0)
+print(json.dumps({"ms": times, "cpu_ms": cpu, "polylines": sum(len(f[0]) for f in found),
+                  "vertices": sum(len(s) for f in found for s in f[0])}))
+"""
+
+
+def write_random(folder):
+    """contourpy.util.data.random's values for 1000 x 1000 (seed 2187) as floats, and the levels k / 12."""
+    import numpy as np
+    z = np.random.default_rng(2187).uniform(size=(NODES, NODES))
+    z.astype("<f4").tofile(os.path.join(folder, "random.f32"))
+    with open(os.path.join(folder, "random.levels"), "w") as f:
+        for k in range(1, 12):
+            f.write("%.9g\n" % float(np.float32(k / 12.0)))
+
+
+def run_pinned(bench, folder, order, rounds, core):
+    """Per field and road, the warm (second) run of each process, the roads alternating."""
+    env = dict(os.environ, TQ_MESH_ISOLINE_FIELDS=folder, TQ_MESH_ISOLINE_ORDER=order)
+
+    def pinned(command):
+        return json.loads(subprocess.run(["taskset", "-c", str(core)] + command, check=True, env=env,
+                                         stdout=subprocess.PIPE).stdout)
+    results = {}
+    for name in PINNED:
+        roads = {
+            "now": lambda: pinned([bench, "--time", name, "now", "2"]),
+            "before (segment walk)": lambda: pinned([bench, "--time", name, "walk", "2"]),
+            "tricontour": lambda: pinned([sys.executable, "-c", TRICONTOUR_RUNS, folder, name, "2"]),
+        }
+        warm = {road: [] for road in roads}
+        info = {}
+        names = list(roads)
+        for r in range(rounds):
+            for road in (names if r % 2 == 0 else names[::-1]):
+                result = roads[road]()
+                warm[road].append(result["ms"][-1])
+                result.setdefault("cpu_all", []).extend(info.get(road, {}).get("cpu_all", []))
+                result["cpu_all"].append(result["cpu_ms"][-1])
+                info[road] = result
+        results[name] = (warm, info)
+    return results
+
+
+def print_pinned(results, order, core):
+    print("pinned to core %d, alternating, warm runs (the second of each process), elements %s: %s" % (
+        core, order, machine()))
+    print("%-7s %-22s %9s %9s %9s %9s %9s %10s" % ("field", "road", "min ms", "median ms", "min/tric", "med/tric",
+                                                 "goal<=0.5", "polylines"))
+    for name, (warm, info) in results.items():
+        tmin, tmed = min(warm["tricontour"]), statistics.median(warm["tricontour"])
+        for road, times in warm.items():
+            ratio = statistics.median(times) / tmed
+            print("%-7s %-22s %9.1f %9.1f %9.3f %9.3f %9s %10d" % (
+                name, road, min(times), statistics.median(times), min(times) / tmin, ratio,
+                ("met" if max(ratio, min(times) / tmin) <= 0.5 else "NOT met") if road == "now" else "",
+                info[road]["polylines"]))
+        now = info["now"]
+        print("%-7s floor (writing the %d points once into new memory) %.1f ms: now min %.1f = %.1f x the floor, "
+              "tricontour %.1f x; the mesh's walk order: made in %.0f ms, %.1f MiB" % (
+                  name, now["vertices"], now["floor_ms"], min(warm["now"]), min(warm["now"]) / now["floor_ms"],
+                  tmin / now["floor_ms"], now["walk_build_ms"], now["walk_mib"]))
+        tcpu = min(info["tricontour"]["cpu_all"])
+        print("%-7s thread CPU time, min (load-proof): %s" % (name, "; ".join(
+            "%s %.0f ms = %.3f of tricontour" % (road, min(info[road]["cpu_all"]), min(info[road]["cpu_all"]) / tcpu)
+            for road in warm)))
+        print("%-7s per road (ms, warm): %s" % (name, "; ".join(
+            "%s: %s" % (road, " ".join("%.0f" % t for t in times)) for road, times in warm.items())))
 ORDERS = ("cell", "lower-upper", "random")
 NODES = 1000
 TOLERANCE = 1e-9
@@ -209,11 +309,11 @@ print('{"resident_mib": %.1f, "peak_mib": %.1f, "ms": %.1f}' % (resident, status
 
 
 def peaks(bench, folder, name, order):
-    env = dict(os.environ, TQ_MESH_ISOLINE_ORDER=order)
+    env = dict(os.environ, TQ_MESH_ISOLINE_ORDER=order, TQ_MESH_ISOLINE_FIELDS=folder)
 
     def run(command):
         return json.loads(subprocess.run(command, check=True, stdout=subprocess.PIPE, env=env).stdout)
-    return (run([bench, "--peak", name]), run([bench, "--peak", name, "unnamed"]),
+    return (run([bench, "--peak", name]), run([bench, "--peak", name, "walk"]),
             run([sys.executable, "-c", PEAK_SCRIPT, folder, name]))
 
 
@@ -221,16 +321,30 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("bench", nargs="?", default=DEFAULT_BENCH)
     parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--order", choices=ORDERS, default="cell", help="the order of the elements")
+    parser.add_argument("--order", choices=ORDERS + ("all",), default="all",
+                        help="the order of the elements (all: each in turn)")
+    parser.add_argument("--rounds", type=int, default=5, help="pinned processes per road (at least 5)")
+    parser.add_argument("--core", type=int, default=os.cpu_count() - 1, help="the core all pinned runs share")
     args = parser.parse_args()
     args.repeat = max(args.repeat, 3)
+    args.rounds = max(args.rounds, 5)
     ensure_matplotlib()
+    orders = ORDERS if args.order == "all" else (args.order,)
+    for order in orders:
+        compare_order(args, order)
+        print()
+
+
+def compare_order(args, order):
     import matplotlib.tri as mt
+    args.order = order
     print("mesh_contour_compare: %s (shared machine: other builds run beside it); elements %s" % (
         machine(), args.order))
     folder = tempfile.mkdtemp(prefix="mesh_contour_compare_")
     try:
+        write_random(folder)
         ours, threads = run_ours(args.bench, folder, args.repeat, args.order)
+        print_pinned(run_pinned(args.bench, folder, args.order, args.rounds, args.core), args.order, args.core)
         x, y, triangles = load_mesh(folder)
         triangulation = mt.Triangulation(x, y, triangles)
         print("%-7s %-18s %10s %10s %10s %10s" % ("field", "", "min ms", "median ms", "min/tric", "med/tric"))
@@ -240,15 +354,18 @@ def main():
             tmin, tmed = min(times), statistics.median(times)
             row = ours[name]
             for label, best, median in (
-                    ("now (named)", row["named_best_ms"], row["named_median_ms"]),
+                    ("now", row["named_best_ms"], row["named_median_ms"]),
+                    ("segment walk", row["walk_best_ms"], row["walk_median_ms"]),
                     ("before (unnamed)", row["unnamed_best_ms"], row["unnamed_median_ms"]),
                     ("tricontour", tmin, tmed)):
                 print("%-7s %-18s %10.1f %10.1f %10.3f %10.3f" % (name, label, best, median, best / tmin,
                                                                median / tmed))
-            print("%-7s now/before: min %.3f, median %.3f; same polylines as before: %s" % (
-                name, row["named_best_ms"] / row["unnamed_best_ms"],
-                row["named_median_ms"] / row["unnamed_median_ms"],
-                "yes" if row["same_as_before"] == 1 else "NO"))
+            print("%-7s now/segment walk: min %.3f, median %.3f; same polylines as the segment walk: %s, "
+                  "as unnamed: %s" % (
+                      name, row["named_best_ms"] / row["walk_best_ms"],
+                      row["named_median_ms"] / row["walk_median_ms"],
+                      "yes" if row["same_as_walk"] == 1 else "NO",
+                      "yes" if row["same_as_before"] == 1 else "NO"))
             from matplotlib import _tri
             generator = _tri.TriContourGenerator(triangulation.get_cpp_triangulation(), z)
             same_levels = [generator.create_contour(moved(level)) for level in levels]
@@ -267,7 +384,7 @@ def main():
             # A first contouring in a fresh process: its memory comes from the system.
             # The contouring's own memory (its increment): the peak during it
             # less the resident size just before, both sides measured alike.
-            for label, p in (("now", mine), ("before", before), ("matplotlib", theirs)):
+            for label, p in (("now", mine), ("walk", before), ("matplotlib", theirs)):
                 print("%-7s fresh process, %-10s peak MiB %6.0f, resident before contouring %6.0f, "
                       "contouring's own %6.0f; %8.1f ms" % (name, label, p["peak_mib"], p["resident_mib"],
                                                             p["peak_mib"] - p["resident_mib"], p["ms"]))

@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -73,6 +74,29 @@ struct Field {
 
 double Coordinate(int n) { return -1.0 + n * (2.0 / (kNodes - 1)); }
 
+std::string Folder();
+
+// <name>.f32 (node values) and <name>.levels from the folder; without them
+// the field is the pure noise above with the levels k / 12.
+Field ReadField(const char* name) {
+  Field f;
+  f.name = name;
+  const std::string base = Folder() + "/" + name;
+  f.values.resize(size_t(kNodes) * kNodes);
+  std::ifstream in(base + ".f32", std::ios::binary);
+  if (Folder().empty() ||
+      !in.read(reinterpret_cast<char*>(f.values.data()), std::streamsize(f.values.size() * sizeof(float)))) {
+    std::mt19937 random(2187);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (float& v : f.values) v = float(unit(random));
+  }
+  std::ifstream levels(base + ".levels");
+  for (double level = 0; levels >> level;) f.levels.push_back(float(level));
+  if (f.levels.empty())
+    for (int k = 1; k <= 11; ++k) f.levels.push_back(float(k / 12.0));
+  return f;
+}
+
 const Field& GetField(int which) {
   static const std::vector<Field> fields = [] {
     std::vector<Field> all(2);
@@ -90,6 +114,8 @@ const Field& GetField(int which) {
       all[0].levels.push_back(float(0.05 + 0.09 * i));
       all[1].levels.push_back(float(0.1 * i));
     }
+    // The pure noise of the comparison scripts, when they put it in the folder.
+    all.push_back(ReadField("random"));
     return all;
   }();
   return fields[size_t(which)];
@@ -159,6 +185,15 @@ class UnnamedIsolines : public CTqIsoFemGridOverlay {
   explicit UnnamedIsolines(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) {
     m_namedSides = false;
     m_heldSegments = size_t(16) << 20;
+  }
+};
+
+// The mesh isoline overlay as it was before lines were traced: every
+// element walked, its segments filed with named ends and chained.
+class SegmentWalkIsolines : public CTqIsoFemGridOverlay {
+ public:
+  explicit SegmentWalkIsolines(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) {
+    m_traceLines = false;
   }
 };
 
@@ -268,17 +303,28 @@ void BM_MeshIsolines(benchmark::State& state) {
   Setup setup = MakeSetup(field);
   const int saved = omp_get_max_threads();
   omp_set_num_threads(1);
-  std::vector<double> named, unnamed;
+  std::vector<double> named, walked, unnamed;
   const char* withUnnamed = std::getenv("TQ_MESH_ISOLINE_UNNAMED");
   const bool compare = !withUnnamed || std::strcmp(withUnnamed, "0") != 0;
-  bool same = compare;
+  bool same = compare, sameWalk = true;
   size_t lines = 0, vertices = 0;
   for (auto _ : state) {
     auto now = std::make_unique<CTqIsoFemGridOverlay>(setup.layer.get());
+    auto walk = std::make_unique<SegmentWalkIsolines>(setup.layer.get());
     auto before = std::make_unique<UnnamedIsolines>(setup.layer.get());
-    named.push_back(Contour(*now, field));
+    // Alternating: the order of the roads turns from run to run.
+    if (named.size() % 2) {
+      walked.push_back(Contour(*walk, field));
+      named.push_back(Contour(*now, field));
+    } else {
+      named.push_back(Contour(*now, field));
+      walked.push_back(Contour(*walk, field));
+    }
     unnamed.push_back(compare ? Contour(*before, field) : 0.0);
     same = same && compare && SamePolylines(*now, *before);
+    sameWalk = sameWalk && SamePolylines(*now, *walk);
+    walk.reset();
+    before.reset();
     lines = vertices = 0;
     for (int k = 0; k < now->GetIsoLevelCount(); ++k)
       for (int i = 0; i < now->GetPolylineCount(k); ++i) {
@@ -290,6 +336,9 @@ void BM_MeshIsolines(benchmark::State& state) {
   omp_set_num_threads(saved);
   state.counters["named_best_ms"] = *std::min_element(named.begin(), named.end());
   state.counters["named_median_ms"] = Median(named);
+  state.counters["walk_best_ms"] = *std::min_element(walked.begin(), walked.end());
+  state.counters["walk_median_ms"] = Median(walked);
+  state.counters["same_as_walk"] = sameWalk ? 1 : 0;
   state.counters["unnamed_best_ms"] = *std::min_element(unnamed.begin(), unnamed.end());
   state.counters["unnamed_median_ms"] = Median(unnamed);
   state.counters["named_over_unnamed_best"] =
@@ -342,18 +391,20 @@ double StatusMiB(const char* key) {
   return -1;
 }
 
-int Peak(const char* name, bool unnamed) {
+int Peak(const char* name, const char* road) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   omp_set_num_threads(1);
-  const int which = std::strcmp(name, "noise") == 0 ? 1 : 0;
+  const int which = std::strcmp(name, "random") == 0 ? 2 : std::strcmp(name, "noise") == 0 ? 1 : 0;
   const Field& field = GetField(which);
   Setup setup = MakeSetup(field);
   // The peak from here on: writing 5 resets the high-water mark.
   std::ofstream("/proc/self/clear_refs") << "5";
   const double before = StatusMiB("VmRSS:");
   std::unique_ptr<CTqIsoFemGridOverlay> overlay;
-  if (unnamed)
+  if (std::strcmp(road, "unnamed") == 0)
     overlay = std::make_unique<UnnamedIsolines>(setup.layer.get());
+  else if (std::strcmp(road, "walk") == 0)
+    overlay = std::make_unique<SegmentWalkIsolines>(setup.layer.get());
   else
     overlay = std::make_unique<CTqIsoFemGridOverlay>(setup.layer.get());
   const auto t0 = Clock::now();
@@ -369,19 +420,93 @@ int Peak(const char* name, bool unnamed) {
   return 0;
 }
 
+// CPU milliseconds of this thread so far: with other work on the core, the
+// time the contouring itself took.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+}
+
+// The floor of any contouring that gives these points: writing them (x and
+// y as doubles) once into new memory, page faults included; best of three.
+double WriteFloorMs(size_t points) {
+  double best = HUGE_VAL;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = Clock::now();
+    std::unique_ptr<double[]> out(new double[2 * points]);
+    for (size_t p = 0; p < 2 * points; ++p) out[p] = double(p);
+    benchmark::DoNotOptimize(out.get());
+    best = std::min(best, Ms(t0, Clock::now()));
+  }
+  return best;
+}
+
+// `mesh_isoline_bench --time <field> <road> <runs>`: the mesh built once
+// (its derived data made by a first contouring, not timed), then the
+// field's isolines collected and chained `runs` times on one thread on the
+// road (now: traced where it can; walk: every element walked and its
+// segments chained), each run's milliseconds, the polylines and vertices
+// and the floor of writing the points, as one line of JSON.
+int TimeRuns(const char* name, const char* road, int runs) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  omp_set_num_threads(1);
+  const int which = std::strcmp(name, "random") == 0 ? 2 : std::strcmp(name, "noise") == 0 ? 1 : 0;
+  const Field& field = GetField(which);
+  Setup setup = MakeSetup(field);
+  const bool walk = std::strcmp(road, "walk") == 0;
+  auto make = [&]() -> std::unique_ptr<CTqIsoFemGridOverlay> {
+    if (walk) return std::make_unique<SegmentWalkIsolines>(setup.layer.get());
+    return std::make_unique<CTqIsoFemGridOverlay>(setup.layer.get());
+  };
+  // Made once per mesh and kept: its cost on its own.
+  const auto t0 = Clock::now();
+  const size_t walkBytes = setup.mesh->GetContourWalk().Bytes();
+  const double walkMs = Ms(t0, Clock::now());
+  std::string times, cpu;
+  size_t lines = 0, vertices = 0;
+  for (int r = 0; r < std::max(runs, 1); ++r) {
+    auto overlay = make();
+    const double cpu0 = ThreadCpuMs();
+    times.append(r ? ", " : "").append(std::to_string(Contour(*overlay, field)));
+    cpu.append(r ? ", " : "").append(std::to_string(ThreadCpuMs() - cpu0));
+    lines = vertices = 0;
+    for (int k = 0; k < overlay->GetIsoLevelCount(); ++k)
+      for (int i = 0; i < overlay->GetPolylineCount(k); ++i) {
+        ++lines;
+        vertices += size_t(overlay->GetPolylineVertexCount(overlay->GetPolyline(k, i)));
+      }
+  }
+  std::printf(
+      "{\"ms\": [%s], \"cpu_ms\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f, "
+      "\"walk_build_ms\": %.1f, "
+      "\"walk_mib\": %.1f}\n",
+      times.c_str(), cpu.c_str(), lines, vertices, WriteFloorMs(vertices), walkMs,
+      double(walkBytes) / (1 << 20));
+  return 0;
+}
+
 }  // namespace
 
-BENCHMARK(BM_MeshIsolines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Repeat());
+BENCHMARK(BM_MeshIsolines)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(Repeat());
 BENCHMARK(BM_MeshIsolinesThreads)
     ->Args({0, TqBenchCores()})
     ->Args({1, TqBenchCores()})
+    ->Args({2, TqBenchCores()})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(Repeat());
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--time") == 0) return TimeRuns(argv[2], argv[3], std::atoi(argv[4]));
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--peak") == 0)
-    return Peak(argv[2], argc == 4 && std::strcmp(argv[3], "unnamed") == 0);
+    return Peak(argv[2], argc == 4 ? argv[3] : "");
   WriteMesh();
   return TqBenchMain(argc, argv);
 }

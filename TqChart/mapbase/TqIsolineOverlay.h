@@ -471,6 +471,13 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
                        const CTqRectangle& clip);
   void _ContourLattice(const SLattice<float>& lattice, const double* adjusted, int count, double margin,
                        const CTqRectangle& clip);
+  // Whether the levels [0, count) may be traced rather than walked (their
+  // polylines made without segments): the overlay has a chart, and no
+  // segments nor polylines were made for them since CreateIsolines.
+  bool _TraceAllowed(int count) const;
+  // Keeps the traced polylines of the levels [0, lines.size()), lines[k]
+  // made in arenas[k], for ConnectIsolines, as _ConnectLevels keeps its own.
+  void _KeepTraced(std::vector<CLineList>& lines, std::vector<std::unique_ptr<CTqBlockArena>>& arenas);
   // 1 x 1 for a quadrangle varying along one direction only and without
   // delete values, otherwise 6 x 6.
   void _FindElementSubDimensionStatic(CTqQuadrangle* quadrangle, int& columns, int& rows) const;

@@ -530,13 +530,7 @@ bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjus
   const int C = lattice.columns, R = lattice.rows;
   // Without a chart every segment goes through the clipping; names beyond 32
   // bits are not kept, and the chaining then goes by position.
-  if (!m_parent || 2 * ((int64_t(R) + 1) * (int64_t(C) + 1)) + 1 > INT32_MAX) return false;
-  for (int l = 0; l < count; ++l) {
-    const CSegmentSearchGrid& grid = m_searchGrids[size_t(l)];
-    if (!grid.m_cells || !grid.m_ends.empty() || !grid.m_segments.empty() || grid.m_chained ||
-        (size_t(l) < m_early.size() && m_early[size_t(l)]))
-      return false;
-  }
+  if (!_TraceAllowed(count) || 2 * ((int64_t(R) + 1) * (int64_t(C) + 1)) + 1 > INT32_MAX) return false;
   // Rising axes, so that every cell walks its edges as _Exit does.
   for (int j = 0; j < C; ++j)
     if (!(lattice.xs[j] < lattice.xs[j + 1])) return false;
@@ -569,18 +563,34 @@ bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjus
       return false;
     }
   }
+  _KeepTraced(lines, arenas);
+  return true;
+}
+
+bool CTqIsolineOverlay::_TraceAllowed(int count) const {
+  if (!m_parent || count > int(m_searchGrids.size())) return false;
+  for (int l = 0; l < count; ++l) {
+    const CSegmentSearchGrid& grid = m_searchGrids[size_t(l)];
+    if (!grid.m_cells || !grid.m_ends.empty() || !grid.m_segments.empty() || grid.m_chained ||
+        (size_t(l) < m_early.size() && m_early[size_t(l)]))
+      return false;
+  }
+  return true;
+}
+
+void CTqIsolineOverlay::_KeepTraced(std::vector<CLineList>& lines,
+                                    std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
   const size_t levels = m_searchGrids.size();
   if (m_early.size() != levels) {
     m_early.assign(levels, false);
     m_earlyLines.resize(levels);
     m_earlyArenas.resize(levels);
   }
-  for (size_t l = 0; l < size_t(count); ++l) {
+  for (size_t l = 0; l < std::min(lines.size(), levels); ++l) {
     m_early[l] = true;
     m_earlyLines[l] = std::move(lines[l]);
-    m_earlyArenas[l] = std::move(arenas[l]);
+    m_earlyArenas[l] = l < arenas.size() ? std::move(arenas[l]) : nullptr;
   }
-  return true;
 }
 
 template <typename V, typename T>

@@ -128,6 +128,11 @@ void CTqFemGridData::_dealloc() {
     m_nodeGroups.Clear();
     m_nodeGroupsDue = true;
   }
+  {
+    const std::lock_guard<std::mutex> lock(m_contourWalkMutex);
+    m_contourWalk.Clear();
+    m_contourWalkDue = true;
+  }
   m_borderList.clear();
   m_areas.clear();
   m_totalArea = kUnset;
@@ -322,6 +327,10 @@ void CTqFemGridData::_UpdateForNewValues() {
 
 void CTqFemGridData::_NodeGroupsDue() {
   if (m_samePlaces) return;
+  {
+    const std::lock_guard<std::mutex> lock(m_contourWalkMutex);
+    m_contourWalkDue = true;
+  }
   const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
   m_nodeGroupsDue = true;
 }
@@ -387,6 +396,19 @@ const CTqNodeGroups& CTqFemGridData::GetNodeGroups() const {
     m_nodeGroupsDue = false;
   }
   return m_nodeGroups;
+}
+
+const CTqMeshWalk& CTqFemGridData::GetContourWalk() const {
+  const std::lock_guard<std::mutex> lock(m_contourWalkMutex);
+  CTqVertexElement* const* elements = m_elements ? m_elements->data : nullptr;
+  const int count = m_elements ? m_elements->count : 0;
+  const CTqTriNode* nodes = m_nodes ? m_nodes->data : nullptr;
+  const int nodeCount = m_nodes ? m_nodes->count : 0;
+  if (m_contourWalkDue || !m_contourWalk.IsFor(elements, count, nodes, nodeCount)) {
+    m_contourWalk.Build(elements, count, nodes, nodeCount);
+    m_contourWalkDue = false;
+  }
+  return m_contourWalk;
 }
 
 void CTqFemGridData::UpdateBorder() {

@@ -34,6 +34,7 @@
 #include "TqChart/mapbase/TqVertexElement.h"
 #include "TqChart/meshes/TqElementLocator.h"
 #include "TqChart/meshes/TqElementSearch.h"
+#include "TqChart/meshes/TqMeshWalk.h"
 #include "TqChart/meshes/TqNodeGroups.h"
 
 struct GrdHeader;
@@ -115,6 +116,12 @@ class CTqFemGridData : public CTqIMapData {
   // alone), and on the first call after new nodes came otherwise; empty
   // when every node stands alone. Safe to call from several threads.
   const CTqNodeGroups& GetNodeGroups() const;
+  // The triangles in an order of the plane with their neighbours, for
+  // tracing isolines (see CTqMeshWalk): built on the first call after the
+  // elements or nodes change, kept with the derived data; empty unless the
+  // mesh is made of triangles joined side to side. Safe to call from
+  // several threads.
+  const CTqMeshWalk& GetContourWalk() const;
   // The value that marks missing node values of this mesh.
   double GetElementDeleteValue() const { return m_elementDeleteValue; }
   // Takes effect for the element data at the next UpdateDerivedData.
@@ -198,6 +205,10 @@ class CTqFemGridData : public CTqIMapData {
   mutable CTqNodeGroups m_nodeGroups;
   mutable std::mutex m_nodeGroupsMutex;
   mutable bool m_nodeGroupsDue = true;
+  // See GetContourWalk: m_contourWalkDue says it must be built before it is read.
+  mutable CTqMeshWalk m_contourWalk;
+  mutable std::mutex m_contourWalkMutex;
+  mutable bool m_contourWalkDue = true;
   bool m_samePlaces = false;  // set while the derived data follow new values only
   // UpdateDerivedData after new values at the same node positions: the node groups stay.
   void _UpdateForNewValues();

@@ -198,6 +198,7 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
 }
 
 void CTqIsoFemGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) {
+  if (m_namedSides && m_traceLines && _TraceMesh(rect, levels, count)) return;
   _ContourNodeElements(
       rect, levels, count, [](CTqVertexElement*) { return false; },
       [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimensionStatic(q, a, b); });

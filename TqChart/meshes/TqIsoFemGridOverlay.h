@@ -64,7 +64,15 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // in one when the mesh is small or the levels are not ascending.
   std::vector<std::pair<int, int>> _LevelGroups(const float* levels, int count, bool sideTriangles) const;
 
+  // Traces the isolines of a mesh of triangles joined side to side, whole
+  // within the view and with every value present, line by line through
+  // the triangles (CTqMeshWalk), with the polylines the element walk and
+  // the chaining give; false, having kept nothing, where it cannot serve.
+  bool _TraceMesh(const CTqRectangle& rect, const float* levels, int count);
+
   CTqFemGridData* m_pGridData;  // not owned
+  // False: no tracing, every mesh walked element by element.
+  bool m_traceLines = true;
   // False: every element is contoured part by part with unnamed ends, which
   // are chained by position (what the named walk must equal).
   bool m_namedSides = true;

@@ -51,6 +51,29 @@ class GroupedFvol : public CTqIsoFvolGridOverlay {
   explicit GroupedFvol(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) { m_heldSegments = 1; }
 };
 
+// Walks the mesh element by element and chains the segments, as before
+// lines were traced.
+class WalkedFem : public CTqIsoFemGridOverlay {
+ public:
+  explicit WalkedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_traceLines = false; }
+};
+
+// Tells whether its isolines were traced (else walked).
+class ProbedFem : public CTqIsoFemGridOverlay {
+ public:
+  explicit ProbedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) {}
+  bool traced = false;
+
+ protected:
+  void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override {
+    traced = _TraceMesh(rect, levels, count);
+    if (traced) return;
+    m_traceLines = false;
+    CTqIsoFemGridOverlay::ComputeIsolines(rect, levels, count);
+    m_traceLines = true;
+  }
+};
+
 // A jittered nx x ny grid over [0, nx] x [0, ny] in triangles whose diagonal
 // changes direction from cell to cell, node value f(x, y).
 tqmesh::MeshArrays Triangles(int nx, int ny, const std::function<double(double, double)>& f, double jitter) {
@@ -580,6 +603,64 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
         EXPECT_TRUE(AsSets(lines) == AsSets(byCell));
       }
     }
+  }
+}
+
+// Triangle meshes are traced line by line where the walk's polylines can be
+// promised: the same polylines, in the same order, as the element walk and
+// the chaining, in any element order; meshes that cannot be traced (values
+// missing, a view through the mesh, quadrangles, nodes at one place, an end
+// at a node) are walked.
+TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const tqmesh::MeshArrays noise = Triangles(
+      40, 30, [&](double, double) { return unit(random); }, 0.3);
+  const tqmesh::MeshArrays bowl = Triangles(8, 6, Bowl, 0.3);
+  // Nodes at 0, just above the level 0 as the finders move it, among
+  // lower ones: the lines around them end within the margin of the nodes.
+  const tqmesh::MeshArrays atNode = Triangles(
+      8, 6, [](double x, double y) { return x + y - 7; }, 0.0);
+  tqmesh::MeshArrays withDelete = bowl;
+  withDelete.z[20] = kDelete;
+  const CTqRectangle all(-1, -1, 42, 32);
+  struct Case {
+    const char* name;
+    tqmesh::MeshArrays mesh;
+    CTqRectangle view;
+    bool traced;
+  };
+  const std::vector<Case> cases = {
+      {"noise", noise, all, true},
+      {"noise shuffled", Reordered(noise, "random", 40), all, true},
+      {"noise lower-upper", Reordered(noise, "lower-upper", 40), all, true},
+      {"bowl", bowl, all, true},
+      {"delete value", withDelete, all, false},
+      {"view through the mesh", noise, CTqRectangle(5.5, 4.5, 30.5, 20.5), false},
+      {"end at a node", atNode, all, false},
+      {"quadrangles", tqmesh::RandomMesh(8, 6, 5, Bowl), all, false},
+      {"nodes at one place", Unwelded(noise, [](const CTqPoint& c) { return c.x > 20 ? 1 : 0; }), all, false},
+  };
+  const std::vector<float> levels = {0.0f, 0.2f, 0.5f, 1.5f, 4.0f, 7.3f, 12.0f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTqFemGridData mesh;
+    tqmesh::MeshArrays arrays = c.mesh;
+    arrays.Build(mesh);
+    mesh.SetElementDeleteValue(kDelete);
+    mesh.UpdateDerivedData(true);
+    FemLayer layer(mesh);
+    ProbedFem probed(&layer.source);
+    WalkedFem walked(&layer.source);
+    const auto lines = Chained(probed, c.view, levels);
+    EXPECT_EQ(probed.traced, c.traced);
+    ExpectSame(lines, Chained(walked, c.view, levels));
+    // Again on the same overlay, and after new values at the same places.
+    ExpectSame(Chained(probed, c.view, levels), lines);
+    std::vector<float> turned(arrays.z.rbegin(), arrays.z.rend());
+    mesh.SetNodeValues(turned.data());
+    ExpectSame(Chained(probed, c.view, levels), Chained(walked, c.view, levels));
   }
 }
 
