@@ -192,8 +192,9 @@ off_t LargestFile(const Writer& w) {
   return largest;
 }
 
+// (Compared as a truth, so that a failure names the file without printing its bytes.)
 void ExpectOld(const TestTempDir& dir, const std::vector<std::string>& files) {
-  for (const std::string& name : files) EXPECT_EQ(ReadBytes(dir.file(name)), kOld) << name;
+  for (const std::string& name : files) EXPECT_TRUE(ReadBytes(dir.file(name)) == kOld) << name;
 }
 
 // A limit at a few bytes fails a save at once; one at half the output fails it
