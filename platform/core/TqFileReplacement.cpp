@@ -80,6 +80,17 @@ std::string NewName(const SplitPath& target, const std::string& tag) {
   return target.folder + "." + CutText(target.stem, room) + "~" + tag + target.ext;
 }
 
+// Whether the file at `path` (described by `info`) lies in a sticky folder that
+// lets only the file's or the folder's owner replace it, and we are neither.
+bool OnlyItsOwnerMayReplace(const std::string& path, const struct stat& info) {
+  const uid_t me = geteuid();
+  if (me == 0 || info.st_uid == me) return false;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat about;
+  return stat(folder.c_str(), &about) == 0 && (about.st_mode & S_ISVTX) && about.st_uid != me;
+}
+
 // The folders for a temporary copy of a file written in place.
 std::vector<std::string> TemporaryFolders() {
   std::vector<std::string> folders;
@@ -222,8 +233,10 @@ bool CTqFileReplacement::Open(const char* target, mode_t newFileMode) {
   // A file its owner made read-only is not replaced, as it would not be overwritten.
   if (faccessat(AT_FDCWD, m_targetPath.c_str(), W_OK, AT_EACCESS) != 0) return false;
   // A file with further hard links is written in place, so that every name sees
-  // the new content; so is one whose folder takes no new file.
-  if (info.st_nlink <= 1 && _OpenBeside(&info, newFileMode)) return true;
+  // the new content; so is one whose folder takes no new file, or lets only its
+  // owner replace it (a sticky folder such as /tmp).
+  if (info.st_nlink <= 1 && !OnlyItsOwnerMayReplace(m_targetPath, info) && _OpenBeside(&info, newFileMode))
+    return true;
   if (_OpenStaged()) return true;
   // Not even a temporary file: as a plain write would.
   if (!_OpenDirect(O_TRUNC)) return false;

@@ -10,11 +10,12 @@
 // not be written (read-only) is not replaced either.
 //
 // A target that may be written but not replaced by a new file (its folder may not
-// be written, or it has further hard links that must keep seeing it) is written in
-// place: the whole new content is first made in a temporary file (TMPDIR, else
-// /tmp) and copied over the target only when complete, so that only a failure in
-// that last copy can cut the target. Where not even a temporary file can be made,
-// the target is written in place directly, as a plain write would.
+// be written, or is sticky and the file another user's, or the file has further
+// hard links that must keep seeing it) is written in place: the whole new content
+// is first made in a temporary file (TMPDIR, else /tmp) and copied over the target
+// only when complete, so that only a failure in that last copy can cut the target.
+// Where not even a temporary file can be made, the target is written in place
+// directly, as a plain write would.
 //
 // A target that exists and is not a regular file (a device such as /dev/null, a
 // pipe) is written in place: nothing is ever renamed over it or removed, and a

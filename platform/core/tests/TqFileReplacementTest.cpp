@@ -164,6 +164,16 @@ TEST(TqFileReplacement, AFileThatCannotBeReplacedIsWrittenInPlace) {
   EXPECT_EQ(saved, 1);
   EXPECT_EQ(ReadBytes(own), "new");
   EXPECT_EQ(RunAsPlainUser([&] { return Save(locked, "new") || Save(dir.file("fresh.png"), "new"); }), 0);
+  // In a sticky folder (as /tmp) a file of another user's that all may write.
+  TestTempDir sticky;
+  ASSERT_EQ(chmod(sticky.path().c_str(), 01777), 0);
+  const std::string shared = sticky.file("shared.txt");
+  WriteBytes(shared, kOld);
+  ASSERT_EQ(chown(shared.c_str(), kPlainUser - 1, kPlainGroup - 1), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0666), 0);
+  EXPECT_EQ(RunAsPlainUser([&] { return Save(shared, "new"); }), 1);
+  EXPECT_EQ(ReadBytes(shared), "new");
+  EXPECT_EQ(FolderNames(sticky.path()), std::vector<std::string>{"shared.txt"});
   EXPECT_EQ(ReadBytes(locked), kOld);
   EXPECT_EQ(FolderNames(dir.path()),
             (std::vector<std::string>{"locked.png", "mine.avi", "other-name.avi", "own.png"}));
