@@ -1,11 +1,14 @@
 // Export of the connected isolines: a shapefile set (arcs, the level in the
 // field "Iso Depth", and the projection as ".prj") and XYZ text.
 #include <shapefil.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "TqChart/mapbase/TqIsolineOverlay.h"
@@ -32,21 +35,46 @@ void StampToday(DBFHandle table) {
   DBFSetLastModifiedDate(table, local.tm_year, local.tm_mon + 1, local.tm_mday);
 }
 
-// Notes any failed write, flush or close of the files shapelib writes: its
-// own calls report none of them.
-class CShapeWriteCheck {
+// shapelib opens a set's files by names it derives from one. These hooks give it
+// the set's new files instead, whose names need share nothing (each lies beside
+// the file it replaces), and note every failure it meets in them: its own calls
+// report only some.
+class CShapeFileSetHooks {
  public:
-  CShapeWriteCheck() { s_failed = false; }
-  bool Failed() const { return s_failed; }
-  SAHooks Hooks() const {
+  // The name shapelib is given for the set; no file of that name is ever touched.
+  static constexpr const char* kShapeName = "isolines.shp";
+  static constexpr const char* kTableName = "isolines.dbf";
+
+  CShapeFileSetHooks(const CTqFileReplacement& shape, const CTqFileReplacement& index,
+                     const CTqFileReplacement& table)
+      : m_files{{".shp", &shape}, {".shx", &index}, {".dbf", &table}} {
+    s_current = this;
+  }
+  ~CShapeFileSetHooks() { s_current = nullptr; }
+  CShapeFileSetHooks(const CShapeFileSetHooks&) = delete;
+  CShapeFileSetHooks& operator=(const CShapeFileSetHooks&) = delete;
+
+  bool Failed() const { return m_failed; }
+  static SAHooks Hooks() {
     SAHooks hooks = Defaults();
+    hooks.FOpen = Open;
+    hooks.FRead = Read;
     hooks.FWrite = Write;
+    hooks.FSeek = Seek;
+    hooks.FTell = Tell;
     hooks.FFlush = Flush;
     hooks.FClose = Close;
+    hooks.Remove = Remove;
+    hooks.Error = Error;
     return hooks;
   }
 
  private:
+  struct File {
+    const char* ext;
+    const CTqFileReplacement* save;
+  };
+
   static const SAHooks& Defaults() {
     static const SAHooks defaults = [] {
       SAHooks hooks;
@@ -55,25 +83,66 @@ class CShapeWriteCheck {
     }();
     return defaults;
   }
+  static void Fail() {
+    if (s_current) s_current->m_failed = true;
+  }
+  // The new file for a name shapelib derived, by its extension in any case; null
+  // for a file the set does not hold (a code page file it looks for).
+  static const std::string* PathFor(const char* name) {
+    const size_t length = name ? std::strlen(name) : 0;
+    if (!s_current || length < 4) return nullptr;
+    for (const File& file : s_current->m_files)
+      if (strcasecmp(name + length - 4, file.ext) == 0) return &file.save->WritePath();
+    return nullptr;
+  }
+  static SAFile Open(const char* name, const char* access) {
+    const std::string* path = PathFor(name);
+    SAFile file = path ? Defaults().FOpen(path->c_str(), access) : nullptr;
+    // Looking for a file the set does not hold is no failure; making one is.
+    if (!file && (path || std::strpbrk(access, "wa+"))) Fail();
+    return file;
+  }
+  static SAOffset Read(void* data, SAOffset size, SAOffset count, SAFile file) {
+    const SAOffset read = Defaults().FRead(data, size, count, file);
+    if (read != count) Fail();
+    return read;
+  }
   static SAOffset Write(void* data, SAOffset size, SAOffset count, SAFile file) {
     const SAOffset written = Defaults().FWrite(data, size, count, file);
-    if (written != count) s_failed = true;
+    if (written != count) Fail();
     return written;
+  }
+  static SAOffset Seek(SAFile file, SAOffset offset, int whence) {
+    const SAOffset status = Defaults().FSeek(file, offset, whence);
+    if (status != 0) Fail();
+    return status;
+  }
+  static SAOffset Tell(SAFile file) {
+    const SAOffset position = Defaults().FTell(file);
+    if (position == static_cast<SAOffset>(-1)) Fail();
+    return position;
   }
   static int Flush(SAFile file) {
     const int status = Defaults().FFlush(file);
-    if (status != 0) s_failed = true;
+    if (status != 0) Fail();
     return status;
   }
   static int Close(SAFile file) {
     const int status = Defaults().FClose(file);
-    if (status != 0) s_failed = true;
+    if (status != 0) Fail();
     return status;
   }
-  static thread_local bool s_failed;
+  // The set holds no other file (a stale code page file) that could be removed.
+  static int Remove(const char*) { return 0; }
+  // shapelib's own report of a failure; the export reports it as its own.
+  static void Error(const char*) { Fail(); }
+
+  const File m_files[3];
+  bool m_failed = false;
+  static thread_local CShapeFileSetHooks* s_current;
 };
 
-thread_local bool CShapeWriteCheck::s_failed = false;
+thread_local CShapeFileSetHooks* CShapeFileSetHooks::s_current = nullptr;
 
 // format holds one %s, the file.
 void ReportExportFailure(const char* format, const char* file) {
@@ -121,44 +190,52 @@ void CTqIsolineOverlay::WriteShapeFile(const CString& path) const {
   CString trimmed = wkt;
   const bool withPrj = !trimmed.Trim().IsEmpty();
 
+  // Every file of the set is a new one that replaces its target only when all
+  // are complete; a member that could only be written in place (a device) is refused.
   CTqFileReplacement shapeSave, indexSave, tableSave, prjSave;
-  if (!shapeSave.Open(base + ".shp") || shapeSave.InPlace() ||
-      !indexSave.OpenSibling(base + ".shx", shapeSave)) {
+  const auto open = [](CTqFileReplacement& save, const CString& file) {
+    return save.Open(file) && !save.InPlace();
+  };
+  if (!open(shapeSave, base + ".shp") || !open(indexSave, base + ".shx")) {
     ReportExportFailure("Could not create shape file %s", path);
     return;
   }
-  if (!tableSave.OpenSibling(tablePath, shapeSave)) {
+  if (!open(tableSave, tablePath)) {
     ReportExportFailure("Could not create the attribute table %s", tablePath);
     return;
   }
-  if (withPrj && !prjSave.OpenSibling(prjPath, shapeSave)) {
+  if (withPrj && !open(prjSave, prjPath)) {
     ReportExportFailure("Could not create the projection file %s", prjPath);
     return;
   }
   bool written = shapeSave.CloseStream() && indexSave.CloseStream() && tableSave.CloseStream();
   if (withPrj) written = written && std::fputs(wkt, prjSave.Stream()) >= 0 && prjSave.CloseStream();
 
-  CShapeWriteCheck check;
-  SAHooks hooks = check.Hooks();
-  SHPHandle shape = written ? SHPCreateLL(shapeSave.WritePath().c_str(), SHPT_ARC, &hooks) : nullptr;
-  if (shape) SHPClose(shape);
-  DBFHandle table = shape ? DBFCreateLL(tableSave.WritePath().c_str(), "LDID/87", &hooks) : nullptr;
-  if (table) {
-    StampToday(table);
-    DBFAddField(table, "Iso Depth", FTDouble, 25, 10);
-    DBFClose(table);
-    table = DBFOpenLL(tableSave.WritePath().c_str(), "rb+", &hooks);
+  {
+    CShapeFileSetHooks files(shapeSave, indexSave, tableSave);
+    SAHooks hooks = CShapeFileSetHooks::Hooks();
+    SHPHandle shape = written ? SHPCreateLL(CShapeFileSetHooks::kShapeName, SHPT_ARC, &hooks) : nullptr;
+    if (shape) SHPClose(shape);
+    DBFHandle table = shape ? DBFCreateLL(CShapeFileSetHooks::kTableName, "LDID/87", &hooks) : nullptr;
+    if (table) {
+      StampToday(table);
+      DBFAddField(table, "Iso Depth", FTDouble, 25, 10);
+      DBFClose(table);
+      table = DBFOpenLL(CShapeFileSetHooks::kTableName, "rb+", &hooks);
+    }
+    if (table) StampToday(table);
+    shape = table ? SHPOpenLL(CShapeFileSetHooks::kShapeName, "rb+", &hooks) : nullptr;
+    if (table && shape) WriteShapeFile(shape, table);
+    if (shape) SHPClose(shape);
+    if (table) DBFClose(table);
+    written = written && table && shape && !files.Failed();
   }
-  if (table) StampToday(table);
-  shape = table ? SHPOpenLL(shapeSave.WritePath().c_str(), "rb+", &hooks) : nullptr;
-  if (table && shape) WriteShapeFile(shape, table);
-  if (shape) SHPClose(shape);
-  if (table) DBFClose(table);
-  written = written && table && shape && !check.Failed();
 
   // Committed together once all are complete; a stale ".prj" goes only then.
-  if (!written || !shapeSave.Commit() || !indexSave.Commit() || !tableSave.Commit() ||
-      (withPrj && !prjSave.Commit())) {
+  const bool committed =
+      withPrj ? CTqFileReplacement::CommitAll({&shapeSave, &indexSave, &tableSave, &prjSave}, written)
+              : CTqFileReplacement::CommitAll({&shapeSave, &indexSave, &tableSave}, written);
+  if (!committed) {
     ReportExportFailure("Could not write the shape file %s", path);
     return;
   }

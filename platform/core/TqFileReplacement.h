@@ -1,11 +1,21 @@
 // Saving a whole file so that a failed save never destroys what was at the path.
 //
 // The bytes go to a new file beside the target (same folder, so that the final
-// rename is one step on one file system; a unique name, created exclusively) and
-// take the target's place only when every byte is written, flushed, synced and
-// closed without error. A failed save leaves the target as it was and removes only
-// the new file. A symbolic link is followed: the file it names is replaced and the
-// link kept. A file that may not be written (read-only) is not replaced either.
+// rename is one step on one file system; a unique hidden name, created
+// exclusively) and take the target's place only when every byte is written,
+// flushed, synced and closed without error. A failed save leaves the target as it
+// was and removes only the new file. A symbolic link is followed: the file it names
+// is replaced and the link kept. The replaced file's permission, owner and group go
+// to the new file (owner and group where the system allows it). A file that may
+// not be written (read-only) is not replaced either.
+//
+// A target that may be written but not replaced by a new file (its folder may not
+// be written, or is sticky and the file another user's, or the file has further
+// hard links that must keep seeing it) is written in place: the whole new content
+// is first made in a temporary file (TMPDIR, else /tmp) and copied over the target
+// only when complete, so that only a failure in that last copy can cut the target.
+// Where not even a temporary file can be made, the target is written in place
+// directly, as a plain write would.
 //
 // A target that exists and is not a regular file (a device such as /dev/null, a
 // pipe) is written in place: nothing is ever renamed over it or removed, and a
@@ -17,13 +27,14 @@
 //   return save.Commit(written);
 //
 // A library that opens files by name (shapelib, the grd0 reader) writes WritePath()
-// itself after CloseStream(); files saved together (a shapefile's .shp, .shx, .dbf
-// and .prj) open as siblings, so that their new names differ only in the extension.
+// itself after CloseStream(). Files saved together (a shapefile's .shp, .shx, .dbf
+// and .prj) end with CommitAll: none replaces its target until all are complete.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 class CTqFileReplacement {
@@ -36,40 +47,55 @@ class CTqFileReplacement {
   // Opens the file that the save writes. newFileMode: the permission of a file
   // the save creates, less the umask; a replaced file keeps its own permission.
   // False, with errno telling why, when no file can be opened (a folder as the
-  // target, a folder where no file can be made).
+  // target, a folder where no file can be made, a file that may not be written).
   bool Open(const char* target, mode_t newFileMode = 0666);
-  // Opens a file saved together with `sibling` (open, in the same folder): its
-  // new name is the sibling's with the target's extension. A target that is
-  // not a regular file, or a sibling written in place, is refused (EINVAL): the
-  // library that writes the set derives the other names from the first.
-  bool OpenSibling(const char* target, const CTqFileReplacement& sibling, mode_t newFileMode = 0666);
 
   // The open stream for writing (binary); null when not open or after CloseStream.
   FILE* Stream() const { return m_stream; }
-  // Where the bytes go: the new file, or the target itself when written in place.
+  // Where the bytes go: the new file, a temporary file, or the target itself when
+  // written in place directly.
   const std::string& WritePath() const { return m_writePath; }
   // The file that the save replaces (symbolic links followed).
   const std::string& TargetPath() const { return m_targetPath; }
-  bool InPlace() const { return m_inPlace; }
+  // True when the bytes go straight into the target (a device, a pipe): nothing
+  // can be undone, so a set of files saved together refuses such a member.
+  bool InPlace() const { return m_how == kDirect; }
 
   // Flushes and closes the stream, so that a library can write WritePath() by
   // name; false when a write through the stream failed.
   bool CloseStream();
   // Ends the save. With `written` true and the file flushed, synced and closed
-  // without error, the new file takes the target's place: true. Otherwise the
+  // without error, the new content takes the target's place: true. Otherwise the
   // target is left as it was and the new file removed: false.
   bool Commit(bool written = true);
+  // Ends saves of files that belong together: each is first completed (flushed,
+  // synced, closed); only when all are does any take its target's place. A
+  // failure before that leaves every target as it was. Only a failure while the
+  // targets are being replaced (a rename refused, a copy in place cut) can leave
+  // some replaced and some not.
+  static bool CommitAll(std::initializer_list<CTqFileReplacement*> saves, bool written = true);
   // Ends the save without touching the target.
   void Discard();
 
  private:
-  bool _Create(const std::string& writePath, mode_t newFileMode);
+  enum How { kClosed, kBeside, kStaged, kDirect };
+  bool _OpenBeside(const struct stat* existing, mode_t newFileMode);
+  bool _OpenStaged();
+  bool _OpenDirect(int flags);
+  bool _Complete(bool written);  // flush, sync and close: ready to take the target's place
+  bool _Replace();               // the new content takes the target's place
+  void _Reset();
 
   FILE* m_stream = nullptr;
   std::string m_targetPath;
   std::string m_writePath;
-  std::string m_tag;  // the unique part of the new name, shared by siblings
-  bool m_inPlace = false;
-  bool m_open = false;
+  How m_how = kClosed;
+  bool m_syncDirect = false;  // a regular file written in place directly is synced too
   bool m_streamFailed = false;
 };
+
+// The call that syncs a new file to its disk before it takes the target's place
+// (fsync by default). A test puts its own in place to see what is synced, or to
+// make a sync fail. Returns the call it replaces.
+using TqFileSyncFunction = int (*)(int fd);
+TqFileSyncFunction TqSetFileSync(TqFileSyncFunction sync);

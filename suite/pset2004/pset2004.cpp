@@ -110,12 +110,11 @@ bool ReadWholeFile(const char* path, std::string& text) {
   return true;
 }
 
-// Writes text next to path and renames it over path, so that readers never see half a
-// file and a failed write leaves the old one.
+// Saves the text as the whole file at path: a failed write leaves the old one.
 bool ReplaceFile(const std::string& path, const std::string& text, std::string& error) {
   CTqFileReplacement save;
   if (!save.Open(path.c_str())) {
-    error = path + ": cannot create a file next to it: " + std::strerror(errno);
+    error = path + ": cannot open for writing: " + std::strerror(errno);
     return false;
   }
   if (!save.Commit(std::fwrite(text.data(), 1, text.size(), save.Stream()) == text.size())) {

@@ -1,9 +1,15 @@
 // Every writer that saves a whole file a user names, failing part way (a full
-// disk) over the user's files, with no file there, and on a device: what was at
-// the path stays as it was and nothing the save made is left behind.
+// disk, a failed sync) over the user's files, with no file there, and on a
+// device: what was at the path stays as it was and nothing the save made is left
+// behind. And saving wherever a plain write could: a file with a second name, a
+// file of another user's, a file in a folder its user may not write, the longest
+// names.
 #include <gtest/gtest.h>
+#include <shapefil.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,9 +102,14 @@ bool SaveImageBmp(const std::string& path) {
   return image.CreateNewBitmap(30, 17, 24, 1) == 1 && image.SaveFile(path.c_str()) == 1;
 }
 
+constexpr int kLines = 40;
+
+// kLines separate lines at two levels.
 void MakeLines(OnChart& t) {
-  t.overlay.SetSegments({{0, 0, 0, 1, 0}, {0, 1, 0, 1, 1}, {1, 2, 2, 3, 2}, {1, 3, 2, 3, 3}});
-  t.overlay.CreateIsolines(CTqRectangle(-1, -1, 4, 4), std::vector<float>{5.0f, 7.0f});
+  std::vector<isoline_test::Segment> segments;
+  for (int i = 0; i < kLines; ++i) segments.push_back({i % 2, double(i), 0, double(i), 1.0 + i % 3});
+  t.overlay.SetSegments(segments);
+  t.overlay.CreateIsolines(CTqRectangle(-1, -1, kLines + 1, kLines + 1), std::vector<float>{5.0f, 7.0f});
   t.overlay.ConnectIsolines();
 }
 
@@ -169,23 +180,207 @@ TEST(WholeFileSave, ASuccessfulSaveReplacesTheFilesAndLeavesNothingElse) {
   }
 }
 
+// The size of the largest file of a writer's good save.
+off_t LargestFile(const Writer& w) {
+  TestTempDir dir;
+  w.save(dir.file(w.files[0]));
+  off_t largest = 0;
+  for (const std::string& name : w.files) {
+    struct stat info;
+    if (stat(dir.file(name).c_str(), &info) == 0) largest = std::max(largest, info.st_size);
+  }
+  return largest;
+}
+
+// (Compared as a truth, so that a failure names the file without printing its bytes.)
+void ExpectOld(const TestTempDir& dir, const std::vector<std::string>& files) {
+  for (const std::string& name : files) EXPECT_TRUE(ReadBytes(dir.file(name)) == kOld) << name;
+}
+
+// A limit at a few bytes fails a save at once; one at half the output fails it
+// where the writer has buffered much and seeks back (a library's seek then fails).
 TEST(WholeFileSave, ASaveFailingPartWayLeavesWhatWasThere) {
-  for (const bool existing : {true, false}) {
-    for (const Writer& w : Writers()) {
-      SCOPED_TRACE(std::string(w.name) + (existing ? " over the user's files" : " with no file there"));
-      TestTempDir dir;
-      if (existing)
-        for (const std::string& name : w.files) WriteBytes(dir.file(name), kOld);
-      bool saved;
-      {
-        FileSizeLimit full(kLimitBytes);
-        saved = w.save(dir.file(w.files[0]));
+  for (const Writer& w : Writers()) {
+    const off_t half = LargestFile(w) / 2;
+    ASSERT_GT(half, off_t(kLimitBytes)) << w.name;
+    for (const rlim_t limit : {kLimitBytes, rlim_t(half)}) {
+      for (const bool existing : {true, false}) {
+        SCOPED_TRACE(std::string(w.name) + (existing ? " over the user's files" : " with no file there") +
+                     ", limit " + std::to_string(limit));
+        TestTempDir dir;
+        if (existing)
+          for (const std::string& name : w.files) WriteBytes(dir.file(name), kOld);
+        bool saved;
+        {
+          FileSizeLimit full(limit);
+          saved = w.save(dir.file(w.files[0]));
+        }
+        EXPECT_FALSE(saved && w.reportsFailure);
+        EXPECT_EQ(FolderNames(dir.path()), existing ? Sorted(w.files) : std::vector<std::string>{});
+        if (existing) ExpectOld(dir, w.files);
       }
-      EXPECT_FALSE(saved && w.reportsFailure);
-      EXPECT_EQ(FolderNames(dir.path()), existing ? Sorted(w.files) : std::vector<std::string>{});
-      for (const std::string& name : existing ? w.files : std::vector<std::string>{})
-        EXPECT_EQ(ReadBytes(dir.file(name)), kOld) << name;
     }
+  }
+}
+
+// Every file a save makes is synced, whole, before it takes the target's place;
+// a sync that fails, any of them, leaves every file as it was.
+TEST(WholeFileSave, AFailedSyncLeavesWhatWasThere) {
+  for (const Writer& w : Writers()) {
+    SCOPED_TRACE(w.name);
+    size_t syncs = 0;
+    {
+      TestTempDir dir;
+      for (const std::string& name : w.files) WriteBytes(dir.file(name), kOld);
+      SyncWatch watch;
+      EXPECT_TRUE(w.save(dir.file(w.files[0])));
+      for (const std::string& name : w.files) EXPECT_TRUE(watch.SyncedWhole(dir.file(name))) << name;
+      syncs = watch.Calls().size();
+    }
+    EXPECT_GE(syncs, w.files.size());
+    for (size_t failing = 1; failing <= syncs; ++failing) {
+      SCOPED_TRACE("sync " + std::to_string(failing) + " fails");
+      TestTempDir dir;
+      for (const std::string& name : w.files) WriteBytes(dir.file(name), kOld);
+      SyncWatch watch{static_cast<int>(failing)};
+      const bool saved = w.save(dir.file(w.files[0]));
+      EXPECT_FALSE(saved && w.reportsFailure);
+      EXPECT_EQ(FolderNames(dir.path()), Sorted(w.files));
+      ExpectOld(dir, w.files);
+    }
+  }
+}
+
+// Where a plain write would save, every writer saves: the new content under
+// every name, with the owner it had, nothing else left behind.
+TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
+  enum Where { kSecondName, kOthersFile, kPlainUserInRootsFolder, kLongName };
+  const struct {
+    Where where;
+    const char* name;
+  } cases[] = {
+      {kSecondName, "a file with a second name"},
+      {kOthersFile, "root saving over a user's file"},
+      {kPlainUserInRootsFolder, "a user's file in a folder only root may write"},
+      {kLongName, "a name of 254 bytes"},
+  };
+  for (const auto& c : cases) {
+    for (const Writer& w : Writers()) {
+      SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+      TestTempDir dir, temporary;
+      ASSERT_EQ(chmod(temporary.path().c_str(), 01777), 0);
+      const TemporaryFolder tmp(temporary.path());
+      std::vector<std::string> files = w.files;
+      if (c.where == kLongName) {
+        // The only dot second; a shapefile's name must end in its extension.
+        for (std::string& name : files) {
+          const std::string ext = name.substr(name.size() - 4);
+          name = w.files.size() > 1 ? std::string(250, 's') + ext : "a." + std::string(252, 'x');
+        }
+      }
+      for (const std::string& name : files) {
+        WriteBytes(dir.file(name), kOld);
+        if (c.where == kSecondName) {
+          ASSERT_EQ(link(dir.file(name).c_str(), dir.file(name + "2").c_str()), 0);
+        }
+        const bool theirs = c.where == kOthersFile || c.where == kPlainUserInRootsFolder;
+        if (theirs && chown(dir.file(name).c_str(), kPlainUser, kPlainGroup) != 0)
+          GTEST_SKIP() << "not run as root";
+      }
+      const std::vector<std::string> before = FolderNames(dir.path());
+      bool saved;
+      if (c.where == kPlainUserInRootsFolder) {
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const int result = RunAsPlainUser([&] { return w.save(dir.file(files[0])); });
+        ASSERT_GE(result, 0);
+        saved = result == 1;
+      } else {
+        saved = w.save(dir.file(files[0]));
+      }
+      EXPECT_TRUE(saved);
+      EXPECT_EQ(FolderNames(dir.path()), before);
+      EXPECT_TRUE(FolderNames(temporary.path()).empty());
+      for (const std::string& name : files) {
+        const std::string bytes = ReadBytes(dir.file(name));
+        EXPECT_NE(bytes, kOld) << name;
+        if (c.where == kSecondName) {
+          EXPECT_EQ(ReadBytes(dir.file(name + "2")), bytes) << name;
+        }
+        struct stat info;
+        ASSERT_EQ(stat(dir.file(name).c_str(), &info), 0);
+        if (c.where == kOthersFile || c.where == kPlainUserInRootsFolder) {
+          EXPECT_EQ(info.st_uid, kPlainUser) << name;
+          EXPECT_EQ(info.st_gid, kPlainGroup) << name;
+        }
+      }
+      EXPECT_EQ(ReadBytes(dir.file(files[0])).compare(0, w.begins.size(), w.begins), 0);
+    }
+  }
+}
+
+// A folder on another file system than the test's, removed with its files.
+class OtherFileSystemDir {
+ public:
+  explicit OtherFileSystemDir(const std::string& than) {
+    char pattern[] = "/dev/shm/tqsave-XXXXXX";
+    struct stat mine, theirs;
+    if (!mkdtemp(pattern)) return;
+    m_path = pattern;
+    if (stat(than.c_str(), &mine) != 0 || stat(m_path.c_str(), &theirs) != 0 || mine.st_dev == theirs.st_dev)
+      m_same = true;
+  }
+  ~OtherFileSystemDir() {
+    std::error_code ignored;
+    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
+  }
+  bool Usable() const { return !m_path.empty() && !m_same; }
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::string m_path;
+  bool m_same = false;
+};
+
+// A set whose .shp is a link to another file system is replaced whole, the link
+// kept; a failure on either side leaves the whole set as it was.
+TEST(WholeFileSave, AShapefileSetLinkedAcrossFileSystemsIsReplacedWhole) {
+  const Writer& w = Writers().back();
+  ASSERT_STREQ(w.name, "shapefile");
+  TestTempDir dir;
+  const OtherFileSystemDir other(dir.path());
+  if (!other.Usable()) GTEST_SKIP() << "no second file system at /dev/shm";
+  const std::string real = other.path() + "/real.shp";
+  ASSERT_EQ(symlink(real.c_str(), dir.file("mine.shp").c_str()), 0);
+  const auto writeOld = [&] {
+    WriteBytes(real, kOld);
+    for (const std::string& name : w.files)
+      if (name != "mine.shp") WriteBytes(dir.file(name), kOld);
+  };
+  writeOld();
+  ASSERT_TRUE(w.save(dir.file("mine.shp")));
+  struct stat link;
+  ASSERT_EQ(lstat(dir.file("mine.shp").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(FolderNames(other.path()), std::vector<std::string>{"real.shp"});
+  EXPECT_EQ(FolderNames(dir.path()), Sorted(w.files));
+  SHPHandle shape = SHPOpen(dir.file("mine.shp").c_str(), "rb");
+  DBFHandle table = DBFOpen(dir.file("mine.dbf").c_str(), "rb");
+  ASSERT_TRUE(shape && table);
+  int entities = 0;
+  SHPGetInfo(shape, &entities, nullptr, nullptr, nullptr);
+  EXPECT_EQ(entities, kLines);
+  EXPECT_EQ(DBFGetRecordCount(table), kLines);
+  SHPClose(shape);
+  DBFClose(table);
+
+  for (int failing = 1; failing <= int(w.files.size()); ++failing) {
+    SCOPED_TRACE("sync " + std::to_string(failing) + " fails");
+    writeOld();
+    SyncWatch watch(failing);
+    EXPECT_FALSE(w.save(dir.file("mine.shp")));
+    EXPECT_EQ(ReadBytes(real), kOld);
+    for (const std::string& name : w.files) EXPECT_EQ(ReadBytes(dir.file(name)), kOld) << name;
+    EXPECT_EQ(FolderNames(other.path()), std::vector<std::string>{"real.shp"});
   }
 }
 

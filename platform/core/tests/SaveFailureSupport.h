@@ -1,20 +1,26 @@
 // Making a save fail part way, for the tests of the writers that replace a whole
-// file: a file-size limit (a full disk as a writer sees it) and a device whose
-// writes fail.
+// file: a file-size limit (a full disk as a writer sees it), a device whose writes
+// fail and a sync that fails; and saving as a plain user.
 #pragma once
 
 #include <dirent.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/core/TqFileReplacement.h"
 
 // While it lives, a write that would take a file beyond `bytes` fails (EFBIG)
 // instead of raising SIGXFSZ.
@@ -79,3 +85,86 @@ inline std::string ReadBytes(const std::string& path) {
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
+
+// The unprivileged user and group (nobody, nogroup) that a test saves as.
+constexpr uid_t kPlainUser = 65534;
+constexpr gid_t kPlainGroup = 65534;
+
+// Runs `save` in a child process as kPlainUser: 1 when it answers true, 0 when
+// false, -1 when it cannot run as that user (the test does not run as root).
+inline int RunAsPlainUser(const std::function<bool()>& save) {
+  if (geteuid() != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kPlainGroup) != 0 || setuid(kPlainUser) != 0) _exit(2);
+    _exit(save() ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 0 ? 1 : WEXITSTATUS(status) == 1 ? 0 : -1;
+}
+
+// While it lives, every sync a save makes is noted (the synced file's inode and
+// size at that moment), and the one numbered `failing` (from 1; 0 for none) fails.
+class SyncWatch {
+ public:
+  struct Synced {
+    ino_t inode;
+    off_t size;
+  };
+  explicit SyncWatch(int failing = 0) {
+    s_synced.clear();
+    s_failing = failing;
+    m_previous = TqSetFileSync(Sync);
+  }
+  ~SyncWatch() { TqSetFileSync(m_previous); }
+  SyncWatch(const SyncWatch&) = delete;
+  SyncWatch& operator=(const SyncWatch&) = delete;
+
+  const std::vector<Synced>& Calls() const { return s_synced; }
+  // Whether the file now at `path` was synced whole, as it is now.
+  bool SyncedWhole(const std::string& path) const {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return false;
+    return std::any_of(s_synced.begin(), s_synced.end(),
+                       [&](const Synced& s) { return s.inode == info.st_ino && s.size == info.st_size; });
+  }
+
+ private:
+  static int Sync(int fd) {
+    struct stat info {};
+    fstat(fd, &info);
+    s_synced.push_back({info.st_ino, info.st_size});
+    if (static_cast<int>(s_synced.size()) == s_failing) {
+      errno = EIO;
+      return -1;
+    }
+    return fsync(fd);
+  }
+  static inline std::vector<Synced> s_synced;
+  static inline int s_failing = 0;
+  TqFileSyncFunction m_previous;
+};
+
+// While it lives, TMPDIR names `folder`.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& folder) {
+    const char* old = getenv("TMPDIR");
+    m_had = old != nullptr;
+    if (old) m_old = old;
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TemporaryFolder() {
+    if (m_had)
+      setenv("TMPDIR", m_old.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+ private:
+  bool m_had;
+  std::string m_old;
+};

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/core/TqFileReplacement.h"
 #include "platform/core/tests/SaveFailureSupport.h"
@@ -92,6 +96,133 @@ TEST(TqFileReplacement, PermissionsFollowTheUmaskOrTheReplacedFile) {
   umask(old);
 }
 
+// Root saving over a user's file leaves it the user's.
+TEST(TqFileReplacement, TheReplacedFilesOwnerAndGroupAreKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  TestTempDir dir;
+  const std::string target = dir.file("theirs.png");
+  WriteBytes(target, kOld);
+  ASSERT_EQ(chown(target.c_str(), kPlainUser, kPlainGroup), 0);
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  EXPECT_TRUE(Save(target, "new"));
+  struct stat info;
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kPlainUser);
+  EXPECT_EQ(info.st_gid, kPlainGroup);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadBytes(target), "new");
+}
+
+// A file with a second name, or in a folder where its user may make no file, is
+// written in place once the whole new content is ready: every name sees it and
+// nothing is left in the folder or the temporary folder.
+TEST(TqFileReplacement, AFileThatCannotBeReplacedIsWrittenInPlace) {
+  TestTempDir dir, temporary;
+  const TemporaryFolder tmp(temporary.path());
+  const std::string target = dir.file("mine.avi"), other = dir.file("other-name.avi");
+  WriteBytes(target, std::string(5000, 'o'));
+  ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  EXPECT_TRUE(Save(target, "shorter"));
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadBytes(other), "shorter");
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"mine.avi", "other-name.avi"}));
+  EXPECT_TRUE(FolderNames(temporary.path()).empty());
+
+  // A save that fails before it is complete leaves both names as they were.
+  {
+    FileSizeLimit full(4096);
+    EXPECT_FALSE(Save(target, std::string(100000, 'x')));
+  }
+  EXPECT_EQ(ReadBytes(other), "shorter");
+  // So does one whose copy in place cannot have the room it needs.
+  {
+    CTqFileReplacement save;
+    ASSERT_TRUE(save.Open(target.c_str()));
+    std::fputs(std::string(100, 'y').c_str(), save.Stream());
+    ASSERT_TRUE(save.CloseStream());
+    FileSizeLimit full(64);
+    EXPECT_FALSE(save.Commit());
+  }
+  EXPECT_EQ(ReadBytes(other), "shorter");
+  EXPECT_TRUE(FolderNames(temporary.path()).empty());
+
+  // A plain user in a folder only root may write: a file of the user's is saved,
+  // a new file or a read-only one is not, as with a plain write.
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(temporary.path().c_str(), 01777), 0);
+  const std::string own = dir.file("own.png"), locked = dir.file("locked.png");
+  for (const std::string& file : {own, locked}) {
+    WriteBytes(file, kOld);
+    ASSERT_EQ(chown(file.c_str(), kPlainUser, kPlainGroup), 0);
+  }
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  const int saved = RunAsPlainUser([&] { return Save(own, "new"); });
+  if (saved < 0) GTEST_SKIP() << "a test not run as root cannot save as another user";
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(ReadBytes(own), "new");
+  EXPECT_EQ(RunAsPlainUser([&] { return Save(locked, "new") || Save(dir.file("fresh.png"), "new"); }), 0);
+  // In a sticky folder (as /tmp) a file of another user's that all may write.
+  TestTempDir sticky;
+  ASSERT_EQ(chmod(sticky.path().c_str(), 01777), 0);
+  const std::string shared = sticky.file("shared.txt");
+  WriteBytes(shared, kOld);
+  ASSERT_EQ(chown(shared.c_str(), kPlainUser - 1, kPlainGroup - 1), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0666), 0);
+  EXPECT_EQ(RunAsPlainUser([&] { return Save(shared, "new"); }), 1);
+  EXPECT_EQ(ReadBytes(shared), "new");
+  EXPECT_EQ(FolderNames(sticky.path()), std::vector<std::string>{"shared.txt"});
+  EXPECT_EQ(ReadBytes(locked), kOld);
+  EXPECT_EQ(FolderNames(dir.path()),
+            (std::vector<std::string>{"locked.png", "mine.avi", "other-name.avi", "own.png"}));
+  EXPECT_TRUE(FolderNames(temporary.path()).empty());
+}
+
+// The file that takes the target's place was synced as it is, whole; a sync that
+// fails fails the save and leaves the target.
+TEST(TqFileReplacement, TheNewFileIsSyncedBeforeItReplacesTheTarget) {
+  struct Case {
+    const char* name;
+    bool existing, secondLink, byName;
+  };
+  const Case cases[] = {
+      {"new file", false, false, false},
+      {"replaced file", true, false, false},
+      {"file with a second link", true, true, false},
+      {"file written by name", true, false, true},
+  };
+  const std::string bytes(20000, 'n');
+  for (const Case& c : cases) {
+    for (const bool failing : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (failing ? ", failing sync" : ""));
+      TestTempDir dir;
+      const std::string target = dir.file("synced.bin");
+      if (c.existing) WriteBytes(target, kOld);
+      if (c.secondLink) {
+        ASSERT_EQ(link(target.c_str(), dir.file("second").c_str()), 0);
+      }
+      SyncWatch watch(failing ? 1 : 0);
+      CTqFileReplacement save;
+      ASSERT_TRUE(save.Open(target.c_str()));
+      if (c.byName) {
+        ASSERT_TRUE(save.CloseStream());
+        WriteBytes(save.WritePath(), bytes);
+      } else {
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), save.Stream()), bytes.size());
+      }
+      EXPECT_EQ(save.Commit(), !failing);
+      if (!failing) {
+        EXPECT_TRUE(watch.SyncedWhole(target));
+        EXPECT_EQ(ReadBytes(target), bytes);
+      } else if (!c.secondLink) {  // a copy in place is synced after it is made
+        EXPECT_EQ(ReadBytes(target), c.existing ? kOld : "");
+      }
+    }
+  }
+}
+
 TEST(TqFileReplacement, ALinkIsKeptAndTheFileItNamesReplaced) {
   TestTempDir dir;
   WriteBytes(dir.file("real.pdf"), kOld);
@@ -124,27 +255,61 @@ TEST(TqFileReplacement, AFolderOrAMissingFolderIsRefused) {
   EXPECT_TRUE(FolderNames(dir.path()).empty());
 }
 
-TEST(TqFileReplacement, SiblingsDifferOnlyInTheExtensionAndADiscardedSetLeavesNothing) {
-  TestTempDir dir;
-  WriteBytes(dir.file("set.dbf"), kOld);
-  {
-    CTqFileReplacement shp, dbf;
-    ASSERT_TRUE(shp.Open(dir.file("set.shp").c_str()));
-    ASSERT_TRUE(dbf.OpenSibling(dir.file("set.dbf").c_str(), shp));
-    const std::string a = shp.WritePath(), b = dbf.WritePath();
-    EXPECT_EQ(a.substr(0, a.size() - 4), b.substr(0, b.size() - 4));
-    EXPECT_EQ(b.substr(b.size() - 4), ".dbf");
-    EXPECT_NE(a.find(dir.path() + "/."), std::string::npos);
+// Files saved together replace their targets only when all are complete: a
+// failure in any (here its sync) leaves every target as it was.
+TEST(TqFileReplacement, ASetIsReplacedWholeOrNotAtAll) {
+  const std::vector<std::string> names = {"set.shp", "set.shx", "set.dbf"};
+  for (int failing = 0; failing <= 3; ++failing) {
+    SCOPED_TRACE(failing ? "sync " + std::to_string(failing) + " fails" : "no failure");
+    TestTempDir dir;
+    for (const std::string& name : names) WriteBytes(dir.file(name), kOld);
+    SyncWatch watch(failing);
+    CTqFileReplacement saves[3];
+    for (size_t i = 0; i < 3; ++i) {
+      ASSERT_TRUE(saves[i].Open(dir.file(names[i]).c_str()));
+      std::fputs(names[i].c_str(), saves[i].Stream());
+    }
+    EXPECT_EQ(CTqFileReplacement::CommitAll({&saves[0], &saves[1], &saves[2]}), failing == 0);
+    for (const std::string& name : names) EXPECT_EQ(ReadBytes(dir.file(name)), failing ? kOld : name);
+    EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"set.dbf", "set.shp", "set.shx"}));
   }
-  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"set.dbf"});
-  EXPECT_EQ(ReadBytes(dir.file("set.dbf")), kOld);
+}
 
-  const std::string device = FailingDevice(dir.path());
-  if (device.empty()) return;
-  CTqFileReplacement shp, onDevice;
-  ASSERT_TRUE(shp.Open(dir.file("set.shp").c_str()));
-  EXPECT_FALSE(onDevice.OpenSibling(device.c_str(), shp));
-  EXPECT_TRUE(IsCharDevice(device));
+// Every name that can be opened can be saved: the new file's name is kept within
+// the longest name, and the longest path, the folder takes.
+TEST(TqFileReplacement, EveryNameThatCanBeOpenedCanBeSaved) {
+  TestTempDir dir, deepDir;
+  std::string deep = deepDir.path();
+  while (deep.size() < PATH_MAX - 300) {
+    deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  std::string accents;
+  while (accents.size() + 2 <= 250) accents += "\xc3\xa9";  // U+00E9
+  struct Case {
+    const char* name;
+    std::string folder, file;
+  };
+  const Case cases[] = {
+      {"254 bytes, its only dot second", dir.path(), "a." + std::string(252, 'x')},
+      {"255 bytes, no dot", dir.path(), std::string(255, 'n')},
+      {"255 bytes ending .png", dir.path(), std::string(251, 'p') + ".png"},
+      {"two-byte characters", dir.path(), accents + ".png"},
+      {"the longest path", deep, std::string(PATH_MAX - 2 - deep.size(), 'q')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = c.folder + "/" + c.file;
+    FILE* plain = std::fopen(target.c_str(), "wb");
+    ASSERT_NE(plain, nullptr) << "a plain write opens it";
+    std::fclose(plain);
+    std::remove(target.c_str());
+    EXPECT_TRUE(Save(target, "new"));
+    EXPECT_TRUE(Save(target, "newer"));
+    EXPECT_EQ(ReadBytes(target), "newer");
+    EXPECT_EQ(FolderNames(c.folder), std::vector<std::string>{c.file});
+    std::remove(target.c_str());
+  }
 }
 
 TEST(TqFileReplacement, ALibraryWritingByNameIsCommittedAfterCloseStream) {

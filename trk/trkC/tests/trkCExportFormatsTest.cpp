@@ -111,3 +111,17 @@ TEST(trkCExportFormatsTest, AFailedFileMergeLeavesTheTarget) {
     }
   }
 }
+
+// A copy merge into a file with a second name (a hard link) reaches both names,
+// as a plain write would.
+TEST(trkCExportFormatsTest, ACopyMergeKeepsTheTargetsOtherNames) {
+  TestTempDir dir;
+  const std::string source = dir.file("source"), target = dir.file("target"), other = dir.file("other");
+  WriteBytes(source, std::string(10000, 's'));
+  WriteBytes(target, std::string(100, 'o'));
+  ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+  EXPECT_EQ(trkMergeFiles(target.c_str(), 0, source.c_str(), 0, 0, 2), 0);
+  EXPECT_EQ(ReadBytes(target), std::string(10000, 's'));
+  EXPECT_EQ(ReadBytes(other), std::string(10000, 's'));
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"other", "source", "target"}));
+}
