@@ -54,26 +54,32 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
 
   CDateTimeInventory& inventory = target.m_TimestepInventory;
   const CDateTimeInventory& sourceSteps = source.m_TimestepInventory;
-  std::vector<bool> isNew;
+  // The source's timesteps in time order (a file may list them otherwise):
+  // new ones follow the target's latest timestep in that order.
+  std::vector<size_t> byTime(sourceSteps.Size());
+  for (size_t t = 0; t < byTime.size(); ++t) byTime[t] = t;
+  std::stable_sort(byTime.begin(), byTime.end(), [&sourceSteps](size_t a, size_t b) {
+    return sourceSteps.GetTime(a) < sourceSteps.GetTime(b);
+  });
+  stepIndex.assign(sourceSteps.Size(), 0);
+  std::vector<bool> isNew(sourceSteps.Size(), false);
   size_t next = inventory.Size();
   tq::CDateTime latest = inventory.Max();
-  for (size_t t = 0; t < sourceSteps.Size(); ++t) {
+  for (const size_t t : byTime) {
     const tq::CDateTime& time = sourceSteps.GetTime(t);
     size_t index = 0;
     if (inventory.Find(time, index, CDateTimeInventory::E_FIND_EXACT)) {
-      stepIndex.push_back(index);
-      isNew.push_back(false);
+      stepIndex[t] = index;
       continue;
     }
-    // Files hold their timesteps in time order, and so does a database read back.
     if (!(latest < time))
       Fail(("can not merge timestep " + DateTimeToText(time) +
             ": it lies before the latest timestep of the target track")
                .c_str(),
            __LINE__);
     latest = time;
-    stepIndex.push_back(next++);
-    isNew.push_back(true);
+    stepIndex[t] = next++;
+    isNew[t] = true;
   }
 
   IFileDriver* driver = target.m_pFileDriver;
@@ -128,7 +134,7 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
     }
     targets.push_back(target.m_Classes[position].pClass);
   }
-  for (size_t t = 0; t < stepIndex.size(); ++t)
+  for (const size_t t : byTime)
     if (isNew[t]) inventory.Insert(sourceSteps.GetTime(t), sourceSteps.GetValue(t));
   const size_t count = inventory.Size();
   target.m_ExpectedTimestepCount = std::max(target.m_ExpectedTimestepCount, static_cast<int>(count));
@@ -166,7 +172,7 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
       !driver->m_ClassInventoryState.write.done)
     driver->WriteClassInventory(nullptr);
   if (!extends)
-    for (size_t t = 0; t < stepIndex.size(); ++t)
+    for (const size_t t : byTime)
       if (isNew[t])
         driver->WriteTimestepDefiniton(stepIndex[t], inventory.GetTime(stepIndex[t]),
                                        inventory.GetValue(stepIndex[t]), nullptr);

@@ -713,8 +713,8 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
   auto particle = [](int nr, const char* values) {
     return "<Particle Nr=\"" + std::to_string(nr) + "\"><![CDATA[" + values + "]]></Particle>";
   };
-  {
-    std::ofstream out(xml, std::ios::binary);
+  auto write = [&](const std::string& name, const std::string& steps) {
+    std::ofstream out(name, std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"US-ASCII\" ?><norhavendata "
            "xmlns:NorhavenParticleTrack=\"urn:x\">"
         << "<DataAttributes><TimeStepSeconds>1800</TimeStepSeconds><Engine>e</Engine>"
@@ -723,11 +723,15 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
            "Name>"
         << "<NrVariables>2</NrVariables><var><code>x</code><Name>east</Name>" << var
         << "<var><code>y</code><Name>north</Name>" << var << "</ParticleClassDefinition></DataAttributes>\r\n"
-        << step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(2, "1.2, 2.2"))
-        << step(0, "00:00:00", particle(1, "0.1, 2"))
-        << step(2, "01:00:00", particle(2, "3.2, 4.2") + particle(1, "3.1, 4.1") + particle(2, "5.2, 6.2"))
-        << "</norhavendata>";
-  }
+        << steps << "</norhavendata>";
+  };
+  const std::string early = step(0, "00:00:00", particle(1, "0.1, 2"));
+  const std::string late =
+      step(2, "01:00:00", particle(2, "3.2, 4.2") + particle(1, "3.1, 4.1") + particle(2, "5.2, 6.2")) +
+      step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(2, "1.2, 2.2"));
+  write(xml,
+        step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(2, "1.2, 2.2")) + early +
+            step(2, "01:00:00", particle(2, "3.2, 4.2") + particle(1, "3.1, 4.1") + particle(2, "5.2, 6.2")));
   const std::vector<std::string> times = {"2024-03-01 00:00:00", "2024-03-01 00:30:00",
                                           "2024-03-01 01:00:00"};
   const std::string read = ReadByTime(xml, 0, times);
@@ -754,6 +758,30 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
   EXPECT_EQ(trkRelaseTrack(&sourceTrack), trkOK);
   EXPECT_EQ(trkReleaseFile(&source), trkOK);
   EXPECT_EQ(ReadByTime(database, kDatabase, times), read);
+
+  // Joined from an early part and a late part whose steps are listed out of
+  // time order: the late part's steps follow the early one's in time order.
+  const std::string earlyXml = (dir / "early.xml").string();
+  const std::string lateXml = (dir / "late.xml").string();
+  const std::string joined = (dir / "joined.track").string();
+  write(earlyXml, early);
+  write(lateXml, late);
+  target = track = nullptr;
+  ASSERT_EQ(trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 0, &target), trkOK);
+  ASSERT_EQ(trkAddTrack(target, &track, &trackNo), trkOK);
+  for (const std::string& part : {earlyXml, lateXml}) {
+    void* file = nullptr;
+    void* partTrack = nullptr;
+    ASSERT_EQ(trkOpenFile(part.c_str(), static_cast<int>(part.size()), 0, 1, 0, &file), trkOK);
+    ASSERT_EQ(trkOpenTrack(file, 1, &partTrack), trkOK);
+    EXPECT_EQ(trkMergeTracks(&track, &partTrack, nullptr), trkOK) << part;
+    trkRelaseTrack(&partTrack);
+    trkReleaseFile(&file);
+  }
+  EXPECT_EQ(trkSaveTrack(track), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&target), trkOK);
+  EXPECT_EQ(ReadByTime(joined, kDatabase, times), read);
 }
 
 // A database whose time steps were added out of time order reads every
