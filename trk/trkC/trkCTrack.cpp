@@ -301,7 +301,7 @@ int trkSetParticleClassDetail(void* cls, int id, int length, const char* value) 
   CheckStringSize(value, length);
   switch (static_cast<unsigned>(id)) {
     case 0x08C00001:
-      C(cls).m_Name = value;
+      C(cls).SetName(value);
       break;
     case 0x08C00002:
       C(cls).m_Description = value;

@@ -1,5 +1,6 @@
 #include "trk/trkCore/ParticleClass.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "suite/qty/qty.h"
@@ -64,6 +65,24 @@ void CParticleClass::SetTimestepValues(size_t timestep, uint64_t pid, const doub
   }
   // Last: values may be a row of this timestep's block, which moves as it grows.
   m_TimestepData[timestep].SetValues(pid, values);
+}
+
+bool CParticleClass::OverwriteTimestepValues(size_t timestep, uint64_t pid, const double* values,
+                                             size_t count) {
+  m_TimestepData.Prepare(timestep);
+  CParticleClassHorizontalData& data = m_TimestepData[timestep];
+  const int64_t row = data.FindRow(pid);
+  if (row < 0) return false;
+  double* out = data.GetValueRow(static_cast<size_t>(row));
+  const size_t n = std::min({count, m_Variables.m_StoredCount, data.m_ValuesPerRow});
+  std::copy(values, values + n, out);
+  data.m_Modified = true;
+  return true;
+}
+
+void CParticleClass::SetName(const std::string& name) {
+  if (m_Description == "Description " + m_Name) m_Description = "Description " + name;
+  m_Name = name;
 }
 
 void CParticleClass::GetTimestepValues(size_t timestep, uint64_t pid, double* out) {

@@ -30,7 +30,16 @@ class CParticleClass {
   const CClassVariable& GetVariable(size_t index) const { return m_Variables.m_Variables[index]; }
   size_t CountParticles() const { return m_Particles.Size(); }
 
+  // Renames the class; a description still the default of the old name
+  // ("Description " + name) follows the new name, so that it never states a
+  // position the class does not keep in another track.
+  void SetName(const std::string& name);
+
   void SetTimestepValues(size_t timestep, uint64_t pid, const double* values);
+  // Where the particle has a row at the timestep already, its first count
+  // values are overwritten (the later row wins; statistics are not changed)
+  // and the answer is true; false when it has none.
+  bool OverwriteTimestepValues(size_t timestep, uint64_t pid, const double* values, size_t count);
   // One value per variable into out; a particle absent at the timestep gives
   // -1e-35 everywhere. Stored values are converted by the variable's conversion.
   void GetTimestepValues(size_t timestep, uint64_t pid, double* out);

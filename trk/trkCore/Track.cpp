@@ -72,8 +72,17 @@ bool CTrack::FindParticleClass(const std::string& name, size_t* index) const {
 }
 
 CParticleClass& CTrack::GetParticleClass(unsigned number) const {
-  for (const SClassEntry& entry : m_Classes)
-    if (entry.pClass && entry.pClass->m_Number == number) return *entry.pClass;
+  CParticleClass* found = nullptr;
+  for (const SClassEntry& entry : m_Classes) {
+    if (!entry.pClass || entry.pClass->m_Number != number) continue;
+    // Two classes of one number: a caller that sized its values by the
+    // other one would get this one's values written past them.
+    if (found)
+      throw trkException("particle class number not unique!", __FILE_NAME__, __LINE__,
+                         "TRK::CTrack::GetParticleClass");
+    found = entry.pClass;
+  }
+  if (found) return *found;
   throw trkException("particle class not found!", __FILE_NAME__, __LINE__, "TRK::CTrack::GetParticleClass");
 }
 
@@ -158,7 +167,8 @@ void CTrack::PrepareDataAccess() {
   const double perTimestep = sizeof(void*) + sizeof(uint64_t) +
                              m_Classes.size() * sizeof(CParticleClassVerticalData::SSlot) +
                              2 * sizeof(SRecordState);
-  const double memory = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  const double memory =
+      static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
   if (memory > 0 && static_cast<double>(count) * perTimestep > memory)
     throw trkException("not enough memory for the expected timestep count!", __FILE_NAME__, __LINE__,
                        "TRK::CTrack::PrepareDataAccess");

@@ -54,26 +54,32 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
 
   CDateTimeInventory& inventory = target.m_TimestepInventory;
   const CDateTimeInventory& sourceSteps = source.m_TimestepInventory;
-  std::vector<bool> isNew;
+  // The source's timesteps in time order (a file may list them otherwise):
+  // new ones follow the target's latest timestep in that order.
+  std::vector<size_t> byTime(sourceSteps.Size());
+  for (size_t t = 0; t < byTime.size(); ++t) byTime[t] = t;
+  std::stable_sort(byTime.begin(), byTime.end(), [&sourceSteps](size_t a, size_t b) {
+    return sourceSteps.GetTime(a) < sourceSteps.GetTime(b);
+  });
+  stepIndex.assign(sourceSteps.Size(), 0);
+  std::vector<bool> isNew(sourceSteps.Size(), false);
   size_t next = inventory.Size();
   tq::CDateTime latest = inventory.Max();
-  for (size_t t = 0; t < sourceSteps.Size(); ++t) {
+  for (const size_t t : byTime) {
     const tq::CDateTime& time = sourceSteps.GetTime(t);
     size_t index = 0;
     if (inventory.Find(time, index, CDateTimeInventory::E_FIND_EXACT)) {
-      stepIndex.push_back(index);
-      isNew.push_back(false);
+      stepIndex[t] = index;
       continue;
     }
-    // Files hold their timesteps in time order, and so does a database read back.
     if (!(latest < time))
       Fail(("can not merge timestep " + DateTimeToText(time) +
             ": it lies before the latest timestep of the target track")
                .c_str(),
            __LINE__);
     latest = time;
-    stepIndex.push_back(next++);
-    isNew.push_back(true);
+    stepIndex[t] = next++;
+    isNew[t] = true;
   }
 
   IFileDriver* driver = target.m_pFileDriver;
@@ -116,7 +122,6 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
       target.m_Classes.empty() ? nullptr : &target.m_Classes.front().pClass->m_TimestepData;
   const int finaliseMode = model ? model->m_FinaliseMode : 1;
   const size_t window = model ? model->m_Window : std::numeric_limits<size_t>::max();
-  std::vector<CParticleClass*> added;
   for (const CTrack::SClassEntry& entry : source.m_Classes) {
     size_t position = 0;
     if (!target.FindParticleClass(entry.pClass->m_Name, &position)) {
@@ -126,11 +131,10 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
       CParticleClassVerticalData& data = target.m_Classes[position].pClass->m_TimestepData;
       data.m_FinaliseMode = finaliseMode;
       data.m_Window = window;
-      added.push_back(target.m_Classes[position].pClass);
     }
     targets.push_back(target.m_Classes[position].pClass);
   }
-  for (size_t t = 0; t < stepIndex.size(); ++t)
+  for (const size_t t : byTime)
     if (isNew[t]) inventory.Insert(sourceSteps.GetTime(t), sourceSteps.GetValue(t));
   const size_t count = inventory.Size();
   target.m_ExpectedTimestepCount = std::max(target.m_ExpectedTimestepCount, static_cast<int>(count));
@@ -158,18 +162,20 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
     }
   if (!writes) return;
 
+  // The database writes a class it has not written yet and each new
+  // timestep with the first timestep's rows, in the transaction of that
+  // timestep: a merge cancelled or cut short lists nothing it did not reach.
   driver->BeginTransaction();
   if (!Written(driver->m_TrackHeaderState) && driver->m_TrackHeaderState.write.wanted)
     driver->WriteTrackHeader(nullptr);
   if (!inventoryWritten && driver->m_ClassInventoryState.write.wanted &&
       !driver->m_ClassInventoryState.write.done)
     driver->WriteClassInventory(nullptr);
-  else if (extends)
-    for (const CParticleClass* cls : added) driver->WriteClass(*cls, nullptr);
-  for (size_t t = 0; t < stepIndex.size(); ++t)
-    if (isNew[t])
-      driver->WriteTimestepDefiniton(stepIndex[t], inventory.GetTime(stepIndex[t]),
-                                     inventory.GetValue(stepIndex[t]), nullptr);
+  if (!extends)
+    for (const size_t t : byTime)
+      if (isNew[t])
+        driver->WriteTimestepDefiniton(stepIndex[t], inventory.GetTime(stepIndex[t]),
+                                       inventory.GetValue(stepIndex[t]), nullptr);
   MarkWriteDone(driver->m_TrackHeaderState);
   MarkWriteDone(driver->m_ClassInventoryState);
   MarkWriteDone(driver->m_DateTimeInventoryState);
@@ -201,8 +207,10 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   if (m_TimestepInventory.Size() > 0) {
     JoinLaterMerge(*this, source, targets, stepIndex);
   } else {
+    // A target without timesteps takes the source's whenever there are any:
+    // its timesteps are those the values are copied to.
     if (!(m_StartTime == source.m_StartTime) || m_ExpectedTimestepCount != source.m_ExpectedTimestepCount ||
-        m_TimestepLength != source.m_TimestepLength)
+        m_TimestepLength != source.m_TimestepLength || source.m_TimestepInventory.Size() > 0)
       SetTimestepInventory(source.m_TimestepInventory);
 
     m_EngineName = source.m_EngineName;
@@ -236,13 +244,24 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
       driver.BeginTransaction();
       if (pending(driver.m_TrackHeaderState)) driver.WriteTrackHeader(nullptr);
       if (pending(driver.m_ClassInventoryState)) driver.WriteClassInventory(nullptr);
-      if (pending(driver.m_DateTimeInventoryState)) driver.WriteDateTimeInventory(nullptr);
+      // The database writes each timestep with its rows (see JoinLaterMerge).
+      if (pending(driver.m_DateTimeInventoryState) && !ExtendsWrittenFile(driver))
+        driver.WriteDateTimeInventory(nullptr);
       MarkWriteDone(driver.m_TrackHeaderState);
       MarkWriteDone(driver.m_ClassInventoryState);
       MarkWriteDone(driver.m_DateTimeInventoryState);
       driver.CommitTransaction();
     }
-    for (size_t t = 0; t < source.m_TimestepInventory.Size(); ++t) stepIndex.push_back(t);
+    // The target holds the source's timesteps in time order (the inventory's
+    // copy sorts them): a source read in another order, as a file may list
+    // them, has each of its timesteps found by its time.
+    const CDateTimeInventory& sourceSteps = source.m_TimestepInventory;
+    for (size_t t = 0; t < sourceSteps.Size(); ++t) {
+      size_t index = t;
+      if (!m_TimestepInventory.Find(sourceSteps.GetTime(t), index, CDateTimeInventory::E_FIND_EXACT))
+        Fail("could not find source timestep!", __LINE__);
+      stepIndex.push_back(index);
+    }
   }
 
   const size_t classCount = source.m_Classes.size();
@@ -256,7 +275,13 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   // it goes writes a time step when it is finalised, so every class's values
   // at it must be in by then. Progress is reported after each class at each
   // time step, as many reports as class by class would give.
-  for (size_t t = 0; t < timestepCount; ++t) {
+  // In the target's timestep order: a file that writes as it goes lists its
+  // timesteps in the order written, which must be their index order.
+  std::vector<size_t> order(timestepCount);
+  for (size_t t = 0; t < timestepCount; ++t) order[t] = t;
+  std::stable_sort(order.begin(), order.end(),
+                   [&stepIndex](size_t a, size_t b) { return stepIndex[a] < stepIndex[b]; });
+  for (const size_t t : order) {
     for (size_t c = 0; c < classCount; ++c) {
       CParticleClass& sourceClass = *source.m_Classes[c].pClass;
       CParticleClass& targetClass = *targets[c];
@@ -269,21 +294,13 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
         if (!sourceClass.m_Particles.FindNumber(row.pid, number, sourceNumber))
           Fail("could not find source particle!", __LINE__);
         const uint64_t pid = targetClass.m_Particles.Insert(number, sourceNumber);
-        targetClass.m_TimestepData.Prepare(stepIndex[t]);
-        CParticleClassHorizontalData& target = targetClass.m_TimestepData[stepIndex[t]];
         const double* values = rows.GetValueRow(row.valueRow);
         const size_t count = rows.m_ValuesPerRow;
-        const int64_t existing = target.FindRow(pid);
-        if (existing < 0) {
+        if (!targetClass.OverwriteTimestepValues(stepIndex[t], pid, values, count)) {
           // The source row may be shorter than the target's stored count.
           std::vector<double> padded(std::max(stored, count), kTrkDeleteValue);
           std::copy(values, values + count, padded.begin());
           targetClass.SetTimestepValues(stepIndex[t], pid, padded.data());
-        } else {
-          double* out = target.GetValueRow(static_cast<size_t>(existing));
-          const size_t n = std::min({stored, count, target.m_ValuesPerRow});
-          std::copy(values, values + n, out);
-          target.m_Modified = true;
         }
       }
       if (c + 1 == classCount) {

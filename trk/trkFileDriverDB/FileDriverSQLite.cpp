@@ -1,6 +1,7 @@
 #include "FileDriverSQLite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -149,6 +150,9 @@ void CFileDriverSQLite::_ResetFileState() {
   m_ParticleTablesUnsure = false;
   m_TrackRowID = -1;
   m_BoundTrackNo = -1;
+  m_TrackRowFigures = STrackFigures();
+  m_TimestepPositions.clear();
+  m_TimestepRows.clear();
 }
 
 // ------------------------------------------------------------------ lifecycle
@@ -210,10 +214,12 @@ void CFileDriverSQLite::Close() {
   if (!m_DB.IsOpen()) return;
   // Statistics go to the VARIABLES rows of a track written or read here; a
   // track that never reached the file has none to update.
-  if (m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1) {
+  const bool written = m_pTrack && m_FileMode == 0 && m_TrackRowID != -1;
+  if ((m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1) || written) {
     try {
       CTransactionScope transaction(m_DB);
-      WriteStatistics(nullptr);
+      if (written) _UpdateTrackRow("CFileDriverSQLite::Close");
+      if (m_pTrack->m_Modified && m_BoundTrackNo != -1) WriteStatistics(nullptr);
       transaction.Commit("CFileDriverSQLite::Close");
     } catch (...) {
       m_DB.Close();
@@ -306,21 +312,19 @@ void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
   _RequireConnection(350, kFunction);
   if (m_TrackRowID == -1 && m_pTrack) {
     const CTrack& track = *m_pTrack;
-    // A count below 1 spans no time: the end is the start (a span of 2^32 - 1
-    // timesteps would put the end out of the date range, stored as null).
-    const double steps = track.m_ExpectedTimestepCount > 1 ? track.m_ExpectedTimestepCount - 1.0 : 0.0;
-    const tq::CDateTime end = track.m_StartTime + tq::CDateTimeSpan(steps * track.m_TimestepLength / 86400.0);
+    const STrackFigures figures = _TrackFigures();
     SQLParameter params[] = {SQLParameter(1),
                              SQLParameter(track.m_EngineName),
                              SQLParameter(track.m_Projection),
-                             SQLParameter(track.m_TimestepLength),
-                             SQLParameter(track.m_ExpectedTimestepCount),
-                             SQLParameter(track.m_StartTime),
-                             SQLParameter(end)};
+                             SQLParameter(figures.length),
+                             SQLParameter(figures.count),
+                             SQLParameter(figures.start),
+                             SQLParameter(figures.end)};
     CSQLStatement stmt;
     m_DB.DoPrepare(TrackDB::kInsertTrack, stmt, params, 7);
     _StepDone(stmt, kFunction);
     m_TrackRowID = static_cast<int>(m_DB.GetLastInsertRowId());
+    m_TrackRowFigures = figures;
     m_DB.Finalize(stmt);
     for (const CTrack::SClassEntry& entry : track.m_Classes) {
       if (!entry.pClass) continue;
@@ -330,6 +334,76 @@ void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
   }
   if (m_TrackRowID != -1) m_BoundTrackNo = m_TrackRowID;
   TRK::CFileDriver::WriteTrackHeader(callback);
+}
+
+// The row states the track's header (start, expected count, length and the
+// end they give) as long as that covers the timesteps written: a count below
+// them grows to their number and an end before the latest one moves to it.
+// A track whose start was never set (the zero date) has a header that says
+// nothing about its timesteps: the row then states what a reader derives from
+// the timesteps (the earliest as start, their number, their mean spacing and
+// the latest as end).
+CFileDriverSQLite::STrackFigures CFileDriverSQLite::_TrackFigures() const {
+  STrackFigures f;
+  if (!m_pTrack) return f;
+  const CTrack& track = *m_pTrack;
+  const CDateTimeInventory& steps = track.m_TimestepInventory;
+  const std::size_t held = steps.Size();
+  f.length = track.m_TimestepLength;
+  f.count = track.m_ExpectedTimestepCount;
+  f.start = track.m_StartTime;
+  if (held > 0 && static_cast<double>(track.m_StartTime) == 0.0) {
+    f.start = steps.Min();
+    f.count = static_cast<int>(held);
+    if (held > 1)
+      f.length =
+          std::round((steps.Max() - steps.Min()).GetTotalMilliSeconds() / static_cast<double>(held - 1)) /
+          1000.0;
+    f.end = steps.Max();
+    return f;
+  }
+  if (held > static_cast<std::size_t>(std::max(f.count, 0))) f.count = static_cast<int>(held);
+  // A count below 1 spans no time: the end is the start (a span of 2^32 - 1
+  // timesteps would put the end out of the date range, stored as null).
+  const double spans = f.count > 1 ? f.count - 1.0 : 0.0;
+  f.end = f.start + tq::CDateTimeSpan(spans * f.length / 86400.0);
+  if (held > 0 && f.end < steps.Max()) f.end = steps.Max();
+  return f;
+}
+
+void CFileDriverSQLite::_UpdateTrackRow(const char* function) {
+  if (m_TrackRowID == -1 || !m_pTrack || !m_DB.IsOpen()) return;
+  const STrackFigures figures = _TrackFigures();
+  if (figures == m_TrackRowFigures) return;
+  SQLParameter params[] = {SQLParameter(figures.length), SQLParameter(figures.count),
+                           SQLParameter(figures.start), SQLParameter(figures.end),
+                           SQLParameter(m_TrackRowID)};
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kUpdateTrack, stmt, params, 5);
+  _StepDone(stmt, function);
+  m_DB.Finalize(stmt);
+  m_TrackRowFigures = figures;
+}
+
+void CFileDriverSQLite::_WriteMissingClasses() {
+  for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
+    const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
+    const bool written = std::any_of(m_ClassRowIDs.begin(), m_ClassRowIDs.end(), [&](const SClassRow& row) {
+      return row.track == m_TrackRowID && row.position == c;
+    });
+    if (cls && !written) WriteClass(*cls, nullptr);
+  }
+}
+
+void CFileDriverSQLite::_WritePendingTimesteps(std::size_t index) {
+  const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
+  if (index >= inventory.Size()) return;
+  _EnsureTimestepRecord(m_TimestepDefinitionStates, index);
+  // Definitions are written in index order, so the pending ones end the list.
+  std::size_t first = index + 1;
+  while (first > 0 && !m_TimestepDefinitionStates[first - 1].write.done) --first;
+  for (std::size_t i = first; i <= index; ++i)
+    WriteTimestepDefiniton(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
 }
 
 void CFileDriverSQLite::WriteClassInventory(ProgressCallback callback) {
@@ -398,6 +472,13 @@ void CFileDriverSQLite::WriteVariableStatistics(unsigned classNo, std::size_t in
                                                 const CClassVariable& variable, ProgressCallback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteVariableStatistics";
   _RequireConnection(493, kFunction);
+  // A class that a merge brought reaches the file with its first timestep;
+  // one cancelled before it has no row to update.
+  const std::size_t position = _ClassPosition(classNo);
+  if (std::none_of(m_ClassRowIDs.begin(), m_ClassRowIDs.end(), [&](const SClassRow& row) {
+        return row.track == _BoundTrack() && row.position == position;
+      }))
+    return;
   const SStoredStatistics s = StoredStatistics(variable.m_Statistics);
   SQLParameter params[] = {SQLParameter(s.min),
                            SQLParameter(s.max),
@@ -567,14 +648,18 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
   };
   m_Batching = true;
   try {
-    if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1)
+    if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1) {
+      _WriteMissingClasses();
+      _WritePendingTimesteps(index);
       for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c)
         if (const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass) _WriteNewParticles(c, *cls);
+    }
     // A timestep written again (a later merge brings rows to it) replaces
     // the rows of its particles rather than adding a second row each.
     if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1) _DeleteRowsRewritten(index);
     TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
     _InsertRowBlock(kFunction);
+    _UpdateTrackRow(kFunction);
   } catch (...) {
     forgetNewParticles();
     _EndRowBlocks();
@@ -708,8 +793,18 @@ int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback ca
   ReadClassInventory(track, trackNo, callback);
   {
     CDateTimeInventory inventory;
+    m_TimestepRows.clear();
     ReadDateTimeInventory(trackNo, inventory, callback);
     track.SetTimestepInventory(inventory);
+    // The track holds its timesteps in time order; their rows are found at
+    // the file's position of each, whatever order the file lists them in.
+    const CDateTimeInventory& steps = track.m_TimestepInventory;
+    m_TimestepPositions.assign(steps.Size(), 0);
+    for (std::size_t i = 0; i < steps.Size(); ++i) {
+      std::size_t k = i;
+      const bool found = inventory.Find(steps.GetTime(i), k, CDateTimeInventory::E_FIND_EXACT);
+      m_TimestepPositions[i] = found && k < m_TimestepRows.size() ? m_TimestepRows[k] : i + 1;
+    }
   }
   if (GetReadMode() == E_READ_ON_DEMAND) ReadParticleInventory(callback);
 
@@ -855,9 +950,15 @@ int CFileDriverSQLite::ReadDateTimeInventory(int trackNo, CDateTimeInventory& in
   _RequireConnection(607, kFunction);
   CSQLStatement stmt;
   m_DB.DoPrepare(TrackDB::kSelectTimesteps, stmt, trackNo);
+  // The position of a row is its timestep position in the data tables; a
+  // date listed again keeps the first row's.
+  std::size_t row = 0;
   while (_NextRow(stmt, __LINE__, kFunction)) {
+    ++row;
+    const std::size_t before = inventory.Size();
     inventory.Insert(TRK::TextToValidDateTime(m_DB.GetText(stmt, 3)),
                      static_cast<uint64_t>(m_DB.GetInt64(stmt, 2)));
+    if (inventory.Size() > before) m_TimestepRows.push_back(row);
   }
   m_DB.Finalize(stmt);
   return 0;
@@ -901,12 +1002,21 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
   CSQLStatement stmt;
   const std::string select =
       _Statements(m_DataTableStatements, _BoundTrack(), _ClassPosition(classNo)).select;
-  m_DB.DoPrepare(select + TrackDB::kTimestepFilter, stmt, static_cast<int>(index + 1));
+  const std::size_t position = index < m_TimestepPositions.size() ? m_TimestepPositions[index] : index + 1;
+  m_DB.DoPrepare(select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
+  // A particle listed twice at the timestep takes its later row, as a merge
+  // or a write of the timestep again keeps it.
+  std::vector<bool> listed;
   while (_NextRow(stmt, __LINE__, kFunction)) {
     for (std::size_t k = 0; k < n; ++k) values[k] = m_DB.GetDouble(stmt, static_cast<int>(k));
     const uint64_t number = static_cast<uint64_t>(m_DB.GetInt64(stmt, static_cast<int>(n)));
     const int source = m_DB.GetInt(stmt, static_cast<int>(n + 1));
-    data.SetValues(cls.m_Particles.Insert(number, source), values.data());
+    const uint64_t pid = cls.m_Particles.Insert(number, source);
+    if (pid < listed.size() && listed[pid] && cls.OverwriteTimestepValues(index, pid, values.data(), n))
+      continue;
+    if (pid >= listed.size()) listed.resize(pid + 1, false);
+    listed[pid] = true;
+    data.SetValues(pid, values.data());
   }
   m_DB.Finalize(stmt);
   timesteps.Prepare(index);

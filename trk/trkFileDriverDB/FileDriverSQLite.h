@@ -154,6 +154,24 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void _InsertRowBlock(const char* function);
   void _EndRowBlocks();
   void _EnsureTimestepRecord(std::vector<TRK::SRecordState>& table, std::size_t index);
+  // What the TRACK row states of the written track.
+  struct STrackFigures {
+    double length = 0.0;
+    int count = 0;
+    tq::CDateTime start, end;
+    bool operator==(const STrackFigures& other) const {
+      return length == other.length && count == other.count && start == other.start && end == other.end;
+    }
+  };
+  STrackFigures _TrackFigures() const;
+  // Rewrites the TRACK row when the timesteps written have changed what it states.
+  void _UpdateTrackRow(const char* function);
+  // Writes the classes of the bound track that have no CLASSES row yet (a
+  // later merge brings them) and the timestep definitions up to index not
+  // written yet, in index order: each reaches the file with the rows of a
+  // timestep, in its transaction.
+  void _WriteMissingClasses();
+  void _WritePendingTimesteps(std::size_t index);
   void _RecalculateStatistics(CSQL_DB& db, int trackNo);
 
   CSQL_DB m_DB;
@@ -168,6 +186,12 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   bool m_ParticleTablesUnsure;
   int m_TrackRowID;
   int m_BoundTrackNo;
+  STrackFigures m_TrackRowFigures;  // as the TRACK row states them
+  // Reading: the file's timestep position (1-based) of each timestep index of
+  // the track read, which holds its timesteps in time order; and, while the
+  // inventory is read, the row position of each of its entries.
+  std::vector<std::size_t> m_TimestepPositions;
+  std::vector<std::size_t> m_TimestepRows;
   // While a timestep's data are written, the rows of a class are gathered and
   // inserted a block at a time by one multi-row statement, prepared once per
   // class and timestep; the timestep id is bound once per statement.

@@ -27,6 +27,9 @@ const char kInsertTrack[] =
     "(NULL,@Dataformat,@EngineName,@Projection,@TimeStepLen,@Timesteps,datetime(@StartTime),datetime(@"
     "ExpectedEndTime),datetime('now'))";
 const char kSelectTrack[] = "SELECT * from TRACK WHERE _TrackID= ?";
+const char kUpdateTrack[] =
+    "UPDATE TRACK SET TimestepLen=?1,Timesteps=?2,StartTime=datetime(?3),ExpectedEndTime=datetime(?4) "
+    "WHERE _TrackID=?5";
 const char kDeleteTrack[] = "DELETE FROM TRACK WHERE _TrackID=";
 const char kInsertClass[] =
     "INSERT INTO CLASSES VALUES (NULL,@_TrackID,@ClassNumber,@ClassName,@ClassDesciption)";

@@ -21,6 +21,8 @@ extern const char kCreateTimesteps[];
 // Row statements on the base tables; parameters bind by position, 1 first.
 extern const char kInsertTrack[];
 extern const char kSelectTrack[];
+// Rewrites the figures of a TRACK row: length, count, start, end, row id.
+extern const char kUpdateTrack[];
 extern const char kDeleteTrack[];  // followed by the track number in decimal
 extern const char kInsertClass[];
 extern const char kSelectClass[];

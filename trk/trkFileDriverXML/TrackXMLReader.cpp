@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "platform/core/TqNumericLocale.h"
 #include "suite/qty/qty.h"
@@ -47,7 +48,8 @@ CTrackXMLReader::CTrackXMLReader()
       m_StoredCount(0),
       m_ValuesRead(0),
       m_ValuePending(false),
-      m_Slots(0) {}
+      m_Slots(0),
+      m_TimestepRepeated(false) {}
 
 CTrack& CTrackXMLReader::_Track() {
   if (!m_pTrack)
@@ -64,6 +66,8 @@ void CTrackXMLReader::Read(std::istream& input, CTrack& track, ProgressCallback 
   m_CurrentTimestepValue = 0;
   m_Slots = 0;
   m_ValuePending = false;
+  m_TimestepRepeated = false;
+  m_LastRowStep.clear();
   RegisterHeaderCallbacks();
   RegisterDataCallbacks();
   Parse(input);
@@ -92,6 +96,7 @@ void CTrackXMLReader::RegisterHeaderCallbacks() {
     cls.m_Description.clear();
     m_pCurrentClass = &cls;
   });
+  RegisterEndCallback(E_CLASS_DEFINITION, [this]() { _EndClassDefinition(); });
   RegisterTextCallback(E_CLASS_ID, [this](const std::string& text) {
     const uint64_t number = TryStringToSizeT_(text, "Cannot read particle class ID");
     if (m_pCurrentClass) m_pCurrentClass->m_Number = static_cast<unsigned>(number);
@@ -232,6 +237,18 @@ void CTrackXMLReader::_EndDataAttributes() {
   m_Slots = initial;
 }
 
+// A class number names one class: every call by number must reach the class
+// whose variables the caller counted. A class without ClassID takes the next
+// number, which a ClassID before it may hold as well.
+void CTrackXMLReader::_EndClassDefinition() {
+  if (!m_pCurrentClass) return;
+  for (const CTrack::SClassEntry& entry : _Track().m_Classes)
+    if (entry.pClass && entry.pClass != m_pCurrentClass &&
+        entry.pClass->m_Number == m_pCurrentClass->m_Number)
+      Fail(("Particle class ID " + std::to_string(m_pCurrentClass->m_Number) + " defined twice").c_str(),
+           __LINE__, "TRK::CTrackXMLReader::_EndClassDefinition");
+}
+
 void CTrackXMLReader::_EnsureSlots(size_t index) {
   if (index < m_Slots) return;
   const size_t limit = std::max(static_cast<size_t>(m_ExpectedCount), index + 1);
@@ -243,7 +260,9 @@ void CTrackXMLReader::_EnsureSlots(size_t index) {
 
 void CTrackXMLReader::_AddTimestep(const std::string& text) {
   tq::CDateTime time = TryStringToDateTime_(text, "Cannot read timestep's date-time");
+  const size_t before = _Track().CountTimesteps();
   m_CurrentIndex = _Track().AddTimestep(time, m_CurrentTimestepValue);
+  m_TimestepRepeated = m_CurrentIndex < before;
   _EnsureSlots(static_cast<size_t>(m_CurrentIndex));
 }
 
@@ -297,8 +316,18 @@ void CTrackXMLReader::_EndParticleChild() {
 void CTrackXMLReader::_EndParticle() {
   if (!m_pCurrentClass) return;
   const uint64_t pid = m_pCurrentClass->m_Particles.Insert(m_ParticleNumber, m_ParticleSource);
-  if (m_StoredCount > 0)
-    m_pCurrentClass->SetTimestepValues(static_cast<size_t>(m_CurrentIndex), pid, m_Values.data());
+  if (m_StoredCount > 0) {
+    // A particle listed again at a timestep takes its later values, as a
+    // merge or a database write of the timestep keeps them: one row each.
+    const size_t index = static_cast<size_t>(m_CurrentIndex);
+    std::vector<uint64_t>& last = m_LastRowStep[m_pCurrentClass];
+    if (last.size() <= pid) last.resize(pid + 1, 0);
+    const bool repeated = m_TimestepRepeated || last[pid] == index + 1;
+    last[pid] = index + 1;
+    if (!repeated || !m_pCurrentClass->OverwriteTimestepValues(index, pid, m_Values.data(),
+                                                               static_cast<size_t>(m_StoredCount)))
+      m_pCurrentClass->SetTimestepValues(index, pid, m_Values.data());
+  }
   m_Values.clear();
 }
 

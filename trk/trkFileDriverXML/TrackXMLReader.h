@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ class CTrackXMLReader : public CTrackXMLNavigator {
   void _StartParticleChild(const AttributeList& attributes);
   void _EndParticleChild();
   void _EndParticle();
+  void _EndClassDefinition();
   void CheckValidVariableIdx_();
   void NotifyCallback_();
   // Slots for the timestep at index in every class, grown as timesteps come.
@@ -72,6 +74,11 @@ class CTrackXMLReader : public CTrackXMLNavigator {
   bool m_ValuePending;
   // Timestep slots each class holds so far.
   size_t m_Slots;
+  // The current timestep's date was listed before: its rows may repeat.
+  bool m_TimestepRepeated;
+  // Per class and particle id: the timestep index + 1 of the particle's last
+  // row, so that a particle listed again at a timestep is found at once.
+  std::map<const CParticleClass*, std::vector<uint64_t>> m_LastRowStep;
 };
 
 }  // namespace TRK

@@ -3,6 +3,7 @@
 // as the same track written directly into that format: every class at every
 // time step, whichever format the file has.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +50,8 @@ struct SPart {
   unsigned particles = ~0u;  // bit p: particle p of every class
   int firstStep = 0;
   int endStep = kSteps;
+  int expected = kSteps;  // the expected timestep count the track states
+  bool describe = true;   // false: the classes keep their default descriptions
 };
 
 // Fills a track just added to a file with the first classCount classes (those
@@ -59,7 +62,7 @@ void WriteTrack(void* track, size_t classCount, const SPart& part = SPart()) {
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
   double length = 900.0;
   ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
-  int expected = kSteps;
+  int expected = part.expected;
   ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
   std::vector<int> numbers(classCount);
   for (size_t c = 0; c < classCount; ++c) {
@@ -72,9 +75,11 @@ void WriteTrack(void* track, size_t classCount, const SPart& part = SPart()) {
     ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, static_cast<int>(name.size()), name.c_str()), trkOK);
     // Named, not numbered by its position: a part holds some of the classes.
     const std::string description = name + " particles";
-    ASSERT_EQ(
-        trkSetParticleClassDetail(cls, 0x08C00002, static_cast<int>(description.size()), description.c_str()),
-        trkOK);
+    if (part.describe) {
+      ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00002, static_cast<int>(description.size()),
+                                          description.c_str()),
+                trkOK);
+    }
     for (const char* code : kClasses[c].codes) {
       void* variable = nullptr;
       int index = 0;
@@ -458,6 +463,361 @@ TEST(trkCMergeCancel, TargetHoldsEveryStepUpToTheOneReached) {
       EXPECT_EQ(files, expected);
     }
   }
+}
+
+// The first row of a query on a database file, its columns joined by "|".
+std::string QueryRow(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string row = "(no row)";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      row.clear();
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        row += (c ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "null");
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return row;
+}
+const char kTrackRow[] = "SELECT TimestepLen, Timesteps, StartTime, ExpectedEndTime FROM TRACK";
+
+// Merges the parts one after the other into a new database and saves it.
+void JoinDatabase(const std::string& joined, const std::vector<std::string>& parts) {
+  void* file = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 0, &file), trkOK);
+  ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+  for (const std::string& part : parts) EXPECT_EQ(MergeStored(track, part), trkOK) << part;
+  EXPECT_EQ(trkSaveTrack(track), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+}
+
+// A database joined from parts states in its TRACK row the time steps it
+// holds, as the whole written directly does: an outside reader of the file
+// (sqlite3, a peer) reads the track from that row.
+TEST_P(trkCMergeParts, JoinedDatabaseRowStatesEveryStep) {
+  const std::string joined = (dir / "joined.track").string();
+  const std::string whole = (dir / "whole.track").string();
+  WriteDatabase(whole, 3, SPart());
+  JoinDatabase(joined, {first, second});
+  EXPECT_EQ(QueryRow(whole, kTrackRow), "900.0|5|2024-03-01 00:00:00|2024-03-01 01:00:00");
+  EXPECT_EQ(QueryRow(joined, kTrackRow), QueryRow(whole, kTrackRow));
+}
+
+// A database written as the guide shows (no start time, count or length
+// set) states the time steps it holds: the first, their number, their
+// spacing and the last; not the zero date.
+TEST(trkCTrackRow, TrackWrittenWithoutAStartTimeStatesItsSteps) {
+  const fs::path dir = trktest::TempDir("track_row");
+  const std::string name = (dir / "guide.track").string();
+  void* file = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file), trkOK);
+  ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+  void* cls = nullptr;
+  int classNo = 0;
+  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+  void* variable = nullptr;
+  int index = 0;
+  ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int t = 0; t < 6; ++t) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-06-01 %02d:00:00", t);
+    ASSERT_EQ(trkAddTimestep(track, time, t, &index), trkOK);
+    int pid = 0;
+    const double value = t;
+    ASSERT_EQ(trkAddParticle(track, classNo, 1, 0, &pid), trkOK);
+    ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, &value), trkOK);
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+    // Each step committed leaves a row that covers it.
+    if (t == 2) {
+      EXPECT_EQ(QueryRow(name, kTrackRow), "3600.0|3|2026-06-01 00:00:00|2026-06-01 02:00:00");
+    }
+  }
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&file), trkOK);
+  EXPECT_EQ(QueryRow(name, kTrackRow), "3600.0|6|2026-06-01 00:00:00|2026-06-01 05:00:00");
+}
+
+// Parts whose classes keep their default descriptions join whatever position
+// a class has in each part: a default description follows the class's name
+// rather than stating its position.
+TEST(trkCMergeJoin, DefaultDescriptionsFollowTheNameAndJoin) {
+  const fs::path dir = trktest::TempDir("merge_descriptions");
+  const std::string first = (dir / "first.track").string();
+  const std::string second = (dir / "second.track").string();
+  const std::string joined = (dir / "joined.track").string();
+  WriteDatabase(first, 3, SPart{0b011u, ~0u, 0, kSteps, kSteps, false});   // Drifters, Oil
+  WriteDatabase(second, 3, SPart{0b110u, ~0u, 0, kSteps, kSteps, false});  // Oil, Sediment
+  JoinDatabase(joined, {first, second});
+  void* file = nullptr;
+  void* track = nullptr;
+  ASSERT_EQ(trkOpenFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 1, 0, &file), trkOK);
+  ASSERT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+  int classes = 0;
+  ASSERT_EQ(trkCountParticleClass(track, &classes), trkOK);
+  ASSERT_EQ(classes, 3);
+  for (int position = 0; position < classes; ++position) {
+    int number = 0;
+    void* cls = nullptr;
+    ASSERT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
+    trktest::TextBuffer description;
+    void* text = description.ptr();
+    ASSERT_EQ(trkGetParticleClassDetail(cls, 0x08C00002, description.length(), &text), trkOK);
+    EXPECT_EQ(description.value(), std::string("Description ") + kClasses[position].name);
+  }
+  trkRelaseTrack(&track);
+  trkReleaseFile(&file);
+}
+
+// Into a format whose written header states the expected time steps, a later
+// merge may add time steps up to that count; one past it is refused before
+// anything is written.
+TEST(trkCMergeBoundary, LaterStepsUpToTheWrittenCountAreTakenOnePastIsRefused) {
+  const fs::path dir = trktest::TempDir("merge_boundary");
+  const std::string oneStep = (dir / "one.track").string();
+  const std::string twoSteps = (dir / "two.track").string();
+  WriteDatabase(oneStep, 3, SPart{~0u, ~0u, 3, 4});
+  WriteDatabase(twoSteps, 3, SPart{~0u, ~0u, 3, 5});
+  const struct {
+    int expected;  // the count the target's header states (3 steps written)
+    const std::string* part;
+    int end;
+    bool taken;
+  } cases[] = {
+      {3, &oneStep, 4, false}, {4, &oneStep, 4, true}, {4, &twoSteps, 5, false}, {5, &twoSteps, 5, true}};
+  for (const SFormat& format : kFormats) {
+    if (format.id == 2 || format.id == 3 || format.id == 15) continue;  // no header written as they go
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(format.name) + ", count " + std::to_string(c.expected) + ", end " +
+                   std::to_string(c.end));
+      const auto files = WriteFormat(dir, format, [&](void* track) {
+        WriteTrack(track, 3, SPart{~0u, ~0u, 0, 3, c.expected});
+        EXPECT_EQ(MergeStored(track, *c.part), c.taken ? trkOK : trkUNDEFINED);
+      });
+      const auto expected = WriteFormat(dir, format, [&](void* track) {
+        WriteTrack(track, 3, SPart{~0u, ~0u, 0, c.taken ? c.end : 3, c.expected});
+      });
+      EXPECT_EQ(files, expected);
+    }
+  }
+}
+
+// A later merge into a database that is cancelled lists only what it
+// reached: each time step with its rows, a class with its first time step.
+TEST(trkCMergeCancel, LaterMergeIntoADatabaseListsOnlyWhatItReached) {
+  const fs::path dir = trktest::TempDir("merge_cancel_later");
+  const std::string early = (dir / "early.track").string();
+  const std::string late = (dir / "late.track").string();
+  const std::string drifters = (dir / "drifters.track").string();
+  const std::string others = (dir / "others.track").string();
+  WriteDatabase(early, 3, SPart{~0u, ~0u, 0, 3});
+  WriteDatabase(late, 3, SPart{~0u, ~0u, 3, kSteps});
+  WriteDatabase(drifters, 3, SPart{0b001u});
+  WriteDatabase(others, 3, SPart{0b110u});
+  const struct {
+    const char* what;
+    const std::string* first;
+    const std::string* second;
+    int cancelAt;  // report of the later merge (one per class and step)
+    SPart left;    // what the database holds then
+  } cases[] = {
+      {"period, inside its first step", &early, &late, 2, SPart{~0u, ~0u, 0, 3}},
+      {"period, after its first step", &early, &late, 3, SPart{~0u, ~0u, 0, 4}},
+      {"period, inside its second step", &early, &late, 5, SPart{~0u, ~0u, 0, 4}},
+      {"new classes, inside the first step", &drifters, &others, 1, SPart{0b001u}},
+  };
+  const SFormat& database = kFormats[1];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto files = WriteFormat(
+        dir, database,
+        [&](void* track) {
+          ASSERT_EQ(MergeStored(track, *c.first), trkOK);
+          g_cancelAt = c.cancelAt;
+          g_report = 0;
+          EXPECT_EQ(MergeStored(track, *c.second, &CancelAt), trkUNDEFINED);
+        },
+        false);
+    const auto expected = WriteFormat(dir, database, [&](void* track) { WriteTrack(track, 3, c.left); });
+    EXPECT_EQ(files, expected);
+  }
+}
+
+// Values by time: each listed time step's particles, in particle order.
+std::string DumpByTime(void* track, const std::vector<std::string>& times) {
+  std::ostringstream out;
+  int number = 0, variables = 0;
+  void* cls = nullptr;
+  EXPECT_EQ(trkGetnthParticleClass(track, 0, &number, &cls), trkOK);
+  EXPECT_EQ(trkCountClassVariables(cls, &variables), trkOK);
+  for (const std::string& time : times) {
+    int index = -1;
+    EXPECT_EQ(trkFindTimestep(track, time.c_str(), 0, &index), trkOK);
+    int count = 0;
+    EXPECT_EQ(trkCountParticles(track, index, number, &count), trkOK);
+    std::vector<std::string> lines;
+    for (int n = 0; n < count; ++n) {
+      int particle = 0, source = 0, pid = 0;
+      EXPECT_EQ(trkGetnthParticleInTimestep(track, number, index, n, &particle, &source), trkOK);
+      EXPECT_EQ(trkGetPIDFromNumber(track, number, particle, 0, &pid), trkOK);
+      std::vector<double> values(static_cast<size_t>(variables));
+      double* address = values.data();
+      EXPECT_EQ(trkGetParticleTimestepValues(track, number, pid, index, 0, &address), trkOK);
+      std::ostringstream line;
+      line << time << " particle " << particle << ":";
+      for (double v : values) line << " " << v;
+      lines.push_back(line.str());
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines) out << line << "\n";
+  }
+  return out.str();
+}
+
+std::string ReadByTime(const std::string& name, int format, const std::vector<std::string>& times) {
+  void* file = nullptr;
+  void* track = nullptr;
+  EXPECT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format, 1, 0, &file), trkOK);
+  EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+  const std::string text = track ? DumpByTime(track, times) : std::string();
+  if (track) trkRelaseTrack(&track);
+  if (file) trkReleaseFile(&file);
+  return text;
+}
+
+// An XML file that lists a time step before an earlier one, and a particle
+// twice in one step, exported into a database as the guide does, reads back
+// as the XML file reads: every value at its time, a repeated particle with
+// its later row.
+TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
+  const fs::path dir = trktest::TempDir("merge_xml_order");
+  const std::string xml = (dir / "parts.xml").string();
+  const std::string database = (dir / "exported.track").string();
+  const std::string dots(47, '.');
+  const std::string var = "<QTYType>" + dots + "</QTYType><QTYUnit>" + dots + "</QTYUnit></var>";
+  auto step = [](int nr, const std::string& time, const std::string& particles) {
+    return "<TimeStep nr=\"" + std::to_string(nr) + "\"><DateTime>2024-03-01 " + time +
+           "</DateTime><ParticleClass id=\"1\">" + particles + "</ParticleClass></TimeStep>\r\n";
+  };
+  auto particle = [](int nr, const char* values) {
+    return "<Particle Nr=\"" + std::to_string(nr) + "\"><![CDATA[" + values + "]]></Particle>";
+  };
+  auto write = [&](const std::string& name, const std::string& steps) {
+    std::ofstream out(name, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"US-ASCII\" ?><norhavendata "
+           "xmlns:NorhavenParticleTrack=\"urn:x\">"
+        << "<DataAttributes><TimeStepSeconds>1800</TimeStepSeconds><Engine>e</Engine>"
+        << "<StartTime>2024-03-01 00:00:00</StartTime><ExpectedEndTime>2024-03-01 01:00:00</ExpectedEndTime>"
+        << "<Projection>LONG/LAT</Projection><ParticleClassDefinition><ClassID>1</ClassID><Name>Drifters</"
+           "Name>"
+        << "<NrVariables>2</NrVariables><var><code>x</code><Name>east</Name>" << var
+        << "<var><code>y</code><Name>north</Name>" << var << "</ParticleClassDefinition></DataAttributes>\r\n"
+        << steps << "</norhavendata>";
+  };
+  const std::string early = step(0, "00:00:00", particle(1, "0.1, 2"));
+  const std::string late =
+      step(2, "01:00:00", particle(2, "3.2, 4.2") + particle(1, "3.1, 4.1") + particle(2, "5.2, 6.2")) +
+      step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(2, "1.2, 2.2"));
+  write(xml,
+        step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(2, "1.2, 2.2")) + early +
+            step(2, "01:00:00", particle(2, "3.2, 4.2") + particle(1, "3.1, 4.1") + particle(2, "5.2, 6.2")));
+  const std::vector<std::string> times = {"2024-03-01 00:00:00", "2024-03-01 00:30:00",
+                                          "2024-03-01 01:00:00"};
+  const std::string read = ReadByTime(xml, 0, times);
+  EXPECT_EQ(read,
+            "2024-03-01 00:00:00 particle 1: 0.1 2\n"
+            "2024-03-01 00:30:00 particle 1: 1.1 2.1\n"
+            "2024-03-01 00:30:00 particle 2: 1.2 2.2\n"
+            "2024-03-01 01:00:00 particle 1: 3.1 4.1\n"
+            "2024-03-01 01:00:00 particle 2: 5.2 6.2\n");
+
+  void* source = nullptr;
+  void* sourceTrack = nullptr;
+  void* target = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkOpenFile(xml.c_str(), static_cast<int>(xml.size()), 0, 1, 0, &source), trkOK);
+  ASSERT_EQ(trkOpenTrack(source, 1, &sourceTrack), trkOK);
+  ASSERT_EQ(trkCreateFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 0, &target), trkOK);
+  ASSERT_EQ(trkAddTrack(target, &track, &trackNo), trkOK);
+  EXPECT_EQ(trkMergeTracks(&track, &sourceTrack, nullptr), trkOK);
+  EXPECT_EQ(trkSaveTrack(track), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&target), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&sourceTrack), trkOK);
+  EXPECT_EQ(trkReleaseFile(&source), trkOK);
+  EXPECT_EQ(ReadByTime(database, kDatabase, times), read);
+
+  // Joined from an early part and a late part whose steps are listed out of
+  // time order: the late part's steps follow the early one's in time order.
+  const std::string earlyXml = (dir / "early.xml").string();
+  const std::string lateXml = (dir / "late.xml").string();
+  const std::string joined = (dir / "joined.track").string();
+  write(earlyXml, early);
+  write(lateXml, late);
+  target = track = nullptr;
+  ASSERT_EQ(trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 0, &target), trkOK);
+  ASSERT_EQ(trkAddTrack(target, &track, &trackNo), trkOK);
+  for (const std::string& part : {earlyXml, lateXml}) {
+    void* file = nullptr;
+    void* partTrack = nullptr;
+    ASSERT_EQ(trkOpenFile(part.c_str(), static_cast<int>(part.size()), 0, 1, 0, &file), trkOK);
+    ASSERT_EQ(trkOpenTrack(file, 1, &partTrack), trkOK);
+    EXPECT_EQ(trkMergeTracks(&track, &partTrack, nullptr), trkOK) << part;
+    trkRelaseTrack(&partTrack);
+    trkReleaseFile(&file);
+  }
+  EXPECT_EQ(trkSaveTrack(track), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&target), trkOK);
+  EXPECT_EQ(ReadByTime(joined, kDatabase, times), read);
+}
+
+// A database whose time steps were added out of time order reads every
+// value back at its time.
+TEST(trkCMergeOrder, DatabaseWrittenOutOfTimeOrderReadsBackByTime) {
+  const fs::path dir = trktest::TempDir("db_order");
+  const std::string name = (dir / "order.track").string();
+  void* file = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file), trkOK);
+  ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+  void* cls = nullptr;
+  int classNo = 0;
+  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+  void* variable = nullptr;
+  int index = 0;
+  ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (const int hour : {2, 0, 1}) {
+    const std::string time = "2024-03-01 0" + std::to_string(hour) + ":00:00";
+    ASSERT_EQ(trkAddTimestep(track, time.c_str(), hour, &index), trkOK);
+    int pid = 0;
+    const double value = 10.0 + hour;
+    ASSERT_EQ(trkAddParticle(track, classNo, 1, 0, &pid), trkOK);
+    ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, &value), trkOK);
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&file), trkOK);
+  EXPECT_EQ(
+      ReadByTime(name, kDatabase, {"2024-03-01 00:00:00", "2024-03-01 01:00:00", "2024-03-01 02:00:00"}),
+      "2024-03-01 00:00:00 particle 1: 10\n"
+      "2024-03-01 01:00:00 particle 1: 11\n"
+      "2024-03-01 02:00:00 particle 1: 12\n");
 }
 
 }  // namespace

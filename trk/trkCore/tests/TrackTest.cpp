@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
 
@@ -20,6 +22,31 @@ TEST(Track, ClassNumbersAreNeverReusedAndNamesSkipTakenOnes) {
   EXPECT_EQ(track.GetnthParticleClass(1).m_Number, 3u);
   EXPECT_THROW(track.GetParticleClass(2), trkException);
   EXPECT_THROW(track.GetnthParticleClass(3), std::out_of_range);
+}
+
+// A number that two classes hold names neither: a caller that counted the
+// variables of one would get the values of the other.
+TEST(Track, ANumberTwoClassesHoldIsRefused) {
+  CTrack track;
+  track.AddParticleClass(nullptr);
+  track.AddParticleClass(nullptr).m_Number = 1;
+  try {
+    track.GetParticleClass(1);
+    ADD_FAILURE() << "no exception";
+  } catch (const trkException& e) {
+    EXPECT_NE(std::string(e.what()).find("particle class number not unique!"), std::string::npos) << e.what();
+  }
+}
+
+// A default description follows the class's name; one the host set stays.
+TEST(Track, DefaultDescriptionFollowsTheName) {
+  CTrack track;
+  TRK::CParticleClass& cls = track.AddParticleClass(nullptr);
+  cls.SetName("Oil");
+  EXPECT_EQ(cls.m_Description, "Description Oil");
+  cls.m_Description = "spill";
+  cls.SetName("Diesel");
+  EXPECT_EQ(cls.m_Description, "spill");
 }
 
 TEST(ClassVariableList, DefaultCodesSkipTakenOnes) {

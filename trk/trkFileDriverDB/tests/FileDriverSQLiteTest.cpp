@@ -116,7 +116,8 @@ TEST(FileDriverSQLite, UnusedStatisticsAndZeroExpectedCountReadBack) {
     track.CloseTrack();
   }
   RawDB db(file);
-  EXPECT_EQ(db.Text("SELECT ExpectedEndTime FROM TRACK"), "2020-01-31 23:59:30");
+  // The row covers the timesteps written: the count 0 grows to their number.
+  EXPECT_EQ(db.Text("SELECT Timesteps || ' ' || ExpectedEndTime FROM TRACK"), "2 2020-02-01 00:00:30");
   EXPECT_EQ(
       db.Text("SELECT MinValue || ' ' || MaxValue || ' ' || SumValue || ' ' || NValues || ' ' || MinInfo || "
               "' ' || MaxInfo || ' ' || HasDeleteValue || ' ' || DeleteValue FROM VARIABLES"),

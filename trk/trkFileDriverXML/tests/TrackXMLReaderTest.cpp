@@ -175,6 +175,25 @@ TEST(TrackXMLReader, TimestepsFollowTheirOrderOfAppearance) {
   EXPECT_EQ(track.m_TimestepInventory.GetValue(1), 6u);
 }
 
+// A particle listed again at a time step (in one step, or in a step whose
+// date repeats an earlier one) has one row there: its later values, as a
+// merge or a database keeps them.
+TEST(TrackXMLReader, AParticleListedAgainAtAStepTakesItsLaterValues) {
+  CTrack track;
+  const std::string first = "<Particle Nr=\"7\"><x>1</x></Particle><Particle Nr=\"8\"><x>2</x></Particle>";
+  ASSERT_EQ(Read(Header() + Step(0, "2023-06-01 00:00:00", first + "<Particle Nr=\"7\"><x>3</x></Particle>") +
+                     Step(1, "2023-06-01 00:00:30", "<Particle Nr=\"8\"><x>4</x></Particle>") +
+                     Step(2, "2023-06-01 00:00:00", "<Particle Nr=\"8\"><x>5</x></Particle>") + kEnd,
+                 track),
+            "");
+  TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+  cls.m_TimestepData.Prepare(0);
+  EXPECT_EQ(cls.m_TimestepData[0].m_Rows.size(), 2u);
+  EXPECT_EQ(Values(track, 7, 0), (std::vector<double>{3, -1e-35, -1e-35}));
+  EXPECT_EQ(Values(track, 8, 0), (std::vector<double>{5, -1e-35, -1e-35}));
+  EXPECT_EQ(Values(track, 8, 1), (std::vector<double>{4, -1e-35, -1e-35}));
+}
+
 // A billion-laughs entity: ten levels of ten references each.
 std::string BillionLaughs() {
   std::string dtd = "<!DOCTYPE norhavendata [\n<!ENTITY l0 \"ha\">\n";
@@ -190,10 +209,16 @@ std::string BillionLaughs() {
 
 TEST(TrackXMLReader, BadDocumentsFailWithAClearMessage) {
   const std::string doc = Document();
-  auto replaced = [&doc](const std::string& from, const std::string& to) {
-    std::string text = doc;
+  auto replacedIn = [](std::string text, const std::string& from, const std::string& to) {
     text.replace(text.find(from), from.size(), to);
     return text;
+  };
+  auto replaced = [&](const std::string& from, const std::string& to) { return replacedIn(doc, from, to); };
+  // A second class definition, with the given ClassID element, ending the header.
+  auto secondClass = [](const std::string& id) {
+    return "<ParticleClassDefinition>\r\n" + id +
+           "<Name>Oil</Name>\r\n<var>\r\n<code>x</code>\r\n</var>\r\n</ParticleClassDefinition>\r\n"
+           "</DataAttributes>";
   };
   const std::string one = "<Particle Nr=\"7\"><x>1</x></Particle>";
   const struct {
@@ -257,6 +282,14 @@ TEST(TrackXMLReader, BadDocumentsFailWithAClearMessage) {
       {"bad item", replaced("ITEM_PROJECTED_COORDINATE", "ITEM_NONSENSE"), "Cannot read variable QTY item"},
       {"bad unit", replaced("UNIT_METER", "UNIT_NONSENSE"), "Cannot read variable QTY Unit"},
       {"bad class id", replaced("<ClassID>4", "<ClassID>four"), "Cannot read particle class ID"},
+      // Two classes of one number: calls by number would reach the first
+      // whatever class the caller counted the variables of.
+      {"class id twice", replaced("</DataAttributes>", secondClass("<ClassID>4</ClassID>")),
+       "Particle class ID 4 defined twice"},
+      {"class without id, then id 1",
+       replacedIn(replaced("<ClassID>4</ClassID>", ""), "</DataAttributes>",
+                  secondClass("<ClassID>1</ClassID>")),
+       "Particle class ID 1 defined twice"},
   };
   for (const auto& c : cases) {
     CTrack track;
