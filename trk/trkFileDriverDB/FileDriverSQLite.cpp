@@ -307,9 +307,14 @@ void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
   if (m_TrackRowID == -1 && m_pTrack) {
     const CTrack& track = *m_pTrack;
     // A count below 1 spans no time: the end is the start (a span of 2^32 - 1
-    // timesteps would put the end out of the date range, stored as null).
-    const double steps = track.m_ExpectedTimestepCount > 1 ? track.m_ExpectedTimestepCount - 1.0 : 0.0;
-    const tq::CDateTime end = track.m_StartTime + tq::CDateTimeSpan(steps * track.m_TimestepLength / 86400.0);
+    // timesteps would put the end out of the date range, stored as null). An
+    // end the date type does not hold is refused before the row is written.
+    tq::CDateTime end;
+    try {
+      end = track.ExpectedEndTime();
+    } catch (const std::out_of_range& e) {
+      Fail(e.what(), __LINE__, kFunction);
+    }
     SQLParameter params[] = {SQLParameter(1),
                              SQLParameter(track.m_EngineName),
                              SQLParameter(track.m_Projection),
