@@ -27,6 +27,10 @@ foreach(dir IN ITEMS platform suite Helpkit TqLanguage TqEncrypt trk TqChart)
   endif()
 endforeach()
 
+# The item and unit code tables of the units library, beside its header
+# (include/tq/suite/qty/README.md): the guide and the scenes point there.
+install(FILES ${PROJECT_SOURCE_DIR}/suite/qty/README.md DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tq/suite/qty)
+
 # Run-time files that live beside the libraries when the project has them.
 foreach(file IN ITEMS TqChart/BackgroundTheme.cfg trk/trk.cfg)
   if(EXISTS ${PROJECT_SOURCE_DIR}/${file})

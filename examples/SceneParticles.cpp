@@ -37,6 +37,7 @@ constexpr double kCell = 100.0;  // metres
 constexpr int kDrifters = 40;
 constexpr int kSteps = 48;
 constexpr double kStepSeconds = 900.0;
+const char* const kStart = "2026-06-01 00:00:00";  // the first time step
 const char* const kProjection = "UTM-32";
 // Format ids of the particle-track library's drivers.
 constexpr int kTrackDatabase = 2;
@@ -48,6 +49,7 @@ constexpr int kStatistics = 15;
 // Detail ids of the C interface: of a track, of a class and of a variable.
 constexpr int kEngineName = 0x10C00001;           // text
 constexpr int kProjectionText = 0x10C0000A;       // text
+constexpr int kStartTime = 0x10040008;            // text, "YYYY-MM-DD HH:MM:SS"
 constexpr int kStepLength = 0x10200006;           // double, seconds
 constexpr int kExpectedSteps = 0x10200007;        // int
 constexpr int kClassName = 0x08C00001;            // text
@@ -55,7 +57,8 @@ constexpr int kVariableCode = 0x04C0000D;         // text
 constexpr int kVariableDescription = 0x04C0000E;  // text
 constexpr int kVariableItem = 0x04200007;         // int, an item code of the units library
 constexpr int kVariableUnit = 0x04200008;         // int, a unit code of the units library
-// Item and unit codes of the units library (tables in suite/qty/README.md).
+// Item and unit codes of the units library (tables in suite/qty/README.md,
+// installed beside suite/qty/qty.h).
 constexpr int kProjectedCoordinate = 100183, kMeter = 1000;
 constexpr int kCurrentSpeed = 100002, kMeterPerSecond = 2000;
 
@@ -127,11 +130,13 @@ bool WriteDrifters(CSceneOutput& output, const std::string& path) {
   int trackNo = 0, classNo = 0;
   void* drifters = nullptr;
   ok(trkAddTrack(file, &track, &trackNo));
-  // The engine's name, the projection and the time-step length in seconds.
+  // The engine's name, the projection, the start time (else the track starts
+  // on 1899-12-30) and the time-step length in seconds.
   const char* engine = "tqdemo";
   ok(trkSetTrackDetail(track, kEngineName, static_cast<int>(std::strlen(engine)), const_cast<char*>(engine)));
   ok(trkSetTrackDetail(track, kProjectionText, static_cast<int>(std::strlen(kProjection)),
                        const_cast<char*>(kProjection)));
+  ok(trkSetTrackDetail(track, kStartTime, static_cast<int>(std::strlen(kStart)), const_cast<char*>(kStart)));
   double length = kStepSeconds;
   ok(trkSetTrackDetail(track, kStepLength, 0, &length));
   // The track keeps room for the expected number of time steps.

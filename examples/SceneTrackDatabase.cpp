@@ -20,17 +20,23 @@ using namespace tqdemo;
 // The track database (SQLite) format of the particle-track library.
 constexpr int kTrackDatabase = 2;
 // Detail ids of the C interface.
+constexpr int kStartTime = 0x10040008;   // text "YYYY-MM-DD HH:MM:SS", 19 characters
+constexpr int kStepLength = 0x10200006;  // double, seconds
+constexpr int kExpectedSteps = 0x10200007;
 constexpr int kClassName = 0x08C00001;
 constexpr int kVariableCode = 0x04C0000D;
 constexpr int kVariableItem = 0x04200007;
 constexpr int kVariableUnit = 0x04200008;
-// Item and unit codes of the units library (tables in suite/qty/README.md).
+// Item and unit codes of the units library (tables in suite/qty/README.md,
+// installed beside suite/qty/qty.h).
 constexpr int kProjectedCoordinate = 100183;
 constexpr int kWaterDepth = 100001;
 constexpr int kMeter = 1000;
 
 constexpr int kParticles = 4;
 constexpr int kTimesteps = 6;
+// The first time step; the others follow hourly.
+const char* const kStart = "2026-06-01 00:00:00";
 
 // The values of particle p (1 ..) at time step t: X, Y, Depth.
 void ParticleValues(int p, int t, double values[3]) {
@@ -66,6 +72,16 @@ bool WriteTracks(CSceneOutput& output, const std::string& path) {
   void* track = nullptr;
   int trackNo = 0;
   bool ok = Succeeded(output, trkAddTrack(file, &track, &trackNo), "trkAddTrack");
+  // The header: the start time (else the track starts on 1899-12-30), the
+  // step length in seconds and the number of steps.
+  double stepLength = 3600.0;
+  int steps = kTimesteps;
+  ok = ok &&
+       Succeeded(output,
+                 trkSetTrackDetail(track, kStartTime, int(std::strlen(kStart)), const_cast<char*>(kStart)),
+                 "start time") &&
+       Succeeded(output, trkSetTrackDetail(track, kStepLength, 0, &stepLength), "step length") &&
+       Succeeded(output, trkSetTrackDetail(track, kExpectedSteps, 0, &steps), "expected steps");
   // The class and its variables; the track owns them.
   void* drifters = nullptr;
   int classNo = 0;
@@ -136,6 +152,10 @@ bool ReadTracks(CSceneOutput& output, const std::string& path) {
   void* nameBuffer = name;
   ok = ok && Succeeded(output, trkGetParticleClassFromID(track, 1, &drifters), "trkGetParticleClassFromID") &&
        Succeeded(output, trkGetParticleClassDetail(drifters, kClassName, 32, &nameBuffer), "class name");
+  // The start time likewise: 19 characters, and one for the terminator.
+  char start[20] = "...................";
+  void* startBuffer = start;
+  ok = ok && Succeeded(output, trkGetTrackDetail(track, kStartTime, 19, &startBuffer), "start time");
   double largestError = 0.0;
   for (int p = 1; ok && p <= kParticles; ++p) {
     int pid = 0;
@@ -152,10 +172,11 @@ bool ReadTracks(CSceneOutput& output, const std::string& path) {
   if (track) trkRelaseTrack(&track);
   trkReleaseFile(&file);
   if (!ok) return false;
-  std::printf("%s: %d class \"%s\", %d particles over %d time steps, largest difference %g\n",
-              std::filesystem::path(path).filename().c_str(), classes, name, kParticles, timesteps,
+  std::printf("%s: %d class \"%s\", %d particles over %d time steps from %s, largest difference %g\n",
+              std::filesystem::path(path).filename().c_str(), classes, name, kParticles, timesteps, start,
               largestError);
-  if (timesteps != kTimesteps || classes != 1 || std::strcmp(name, "Drifters") != 0 || largestError != 0.0) {
+  if (timesteps != kTimesteps || classes != 1 || std::strcmp(name, "Drifters") != 0 ||
+      std::strcmp(start, kStart) != 0 || largestError != 0.0) {
     output.Fail("the track file did not read back as written");
     return false;
   }

@@ -1,7 +1,9 @@
 #include "trk/trkBase/trkBase.h"
 
 #include <cctype>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,13 +28,41 @@ tq::CDateTime TextToDateTime(const std::string& text) {
   return tq::CDateTime(year, month, day, hour, minute, second, 0);
 }
 
+std::string DateTimeBoundProblem(const tq::CDateTime& time) {
+  // The comparisons take the continuous day count, so also below day 0 a
+  // later time compares greater.
+  static const tq::CDateTime first(100, 1, 1, 0, 0, 0, 0), second(100, 1, 2, 0, 0, 0, 0),
+      last(9999, 12, 31, 0, 0, 0, 0);
+  if (std::isnan(static_cast<double>(time))) return "is not a number";
+  if (time > last) return "lies after 9999-12-31 00:00:00, the last time the date type holds";
+  if (time < first) return "lies before 0100-01-01 00:00:00, the first time the date type holds";
+  if (time > first && time < second)
+    return "lies on 0100-01-01 after 00:00:00, the only time of that day the date type holds";
+  if (time.GetStatus() != tq::CDateTime::valid) return "is not a valid date-time";
+  return std::string();
+}
+
 std::string DateTimeProblem(const tq::CDateTime& time, const std::string& text) {
   // The fixed form is 19 characters; a longer text is named by its start.
   const std::string named = "date-time '" + text.substr(0, 19) + "'";
   if (time.GetStatus() != tq::CDateTime::valid) return "invalid " + named;
-  // The calendar fields read -1 outside the range the type holds.
-  if (time.GetYear() < 0) return named + " outside the years 100 to 9999";
-  return std::string();
+  const std::string problem = DateTimeBoundProblem(time);
+  return problem.empty() ? problem : named + " " + problem;
+}
+
+std::string NumberText(double value) {
+  char number[32];
+  const auto written = std::to_chars(number, number + sizeof number, value);
+  return std::string(number, written.ptr);
+}
+
+tq::CDateTime AddSecondsChecked(const tq::CDateTime& time, double seconds, const std::string& what) {
+  const tq::CDateTime result = time + tq::CDateTimeSpan(seconds / 86400.0);
+  const std::string problem = DateTimeBoundProblem(result);
+  if (problem.empty()) return result;
+  const std::string start =
+      DateTimeBoundProblem(time).empty() ? DateTimeToText(time) : "an invalid date-time";
+  throw std::out_of_range(what + " " + start + " + " + NumberText(seconds) + " s " + problem);
 }
 
 tq::CDateTime TextToValidDateTime(const std::string& text) {

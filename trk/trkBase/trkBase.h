@@ -18,11 +18,25 @@ std::string DateTimeToText(const tq::CDateTime& time);
 // Reads the fixed positions of "YYYY-MM-DD HH:MM:SS"; a text too short or a
 // field without digits throws std::out_of_range or std::invalid_argument.
 tq::CDateTime TextToDateTime(const std::string& text);
+// Empty when the date-time type holds time; else why not, as the end of a
+// sentence: "is not a valid date-time", or the bound it passes ("lies after
+// 9999-12-31 00:00:00, the last time the date type holds"). The type holds
+// the day numbers -657434 to 2958465, so on 0100-01-01 and 9999-12-31 only
+// midnight.
+std::string DateTimeBoundProblem(const tq::CDateTime& time);
 // Empty when the date-time type holds time, read from text by TextToDateTime;
 // else why it does not, naming the text: a field out of its range (month 13,
-// 30 February, hour 24) leaves time invalid, and a date outside the years 100
-// to 9999 is valid but can be neither written nor compared with sense.
+// 30 February, hour 24) leaves time invalid, and a date past the bounds of
+// DateTimeBoundProblem is valid but can be neither written nor compared with
+// sense.
 std::string DateTimeProblem(const tq::CDateTime& time, const std::string& text);
+// The shortest text that reads back as value, whatever locale the host set
+// ("60", "0.5", "1e+300", "nan").
+std::string NumberText(double value);
+// time + seconds; throws std::out_of_range when the date-time type does not
+// hold the result, naming what, time and the seconds ("next timestep
+// 9999-12-31 00:00:00 + 30 s lies after ...").
+tq::CDateTime AddSecondsChecked(const tq::CDateTime& time, double seconds, const std::string& what);
 // TextToDateTime for a date-time that enters a track (from a file or a
 // caller): one the type cannot hold throws std::out_of_range with the text of
 // DateTimeProblem.

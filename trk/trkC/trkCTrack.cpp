@@ -205,8 +205,8 @@ int trkGetTrackDetail(void* track, int id, int length, void** value) {
       TRK_FAIL(CopyTRKString(*value, length, DateTimeToText(t.m_StartTime)));
     case 0x10040009: {
       const double seconds = (t.m_ExpectedTimestepCount - 1) * t.m_TimestepLength;
-      const tq::CDateTime end = t.m_StartTime + tq::CDateTimeSpan(seconds / 86400.0);
-      TRK_FAIL(CopyTRKString(*value, length, DateTimeToText(end)));
+      TRK_FAIL(CopyTRKString(*value, length,
+                             DateTimeToText(AddSecondsChecked(t.m_StartTime, seconds, "expected end time"))));
     }
     case 0x10C0000A:
       TRK_FAIL(CopyTRKString(*value, length, t.m_Projection));

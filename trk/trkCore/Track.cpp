@@ -116,23 +116,45 @@ bool CTrack::AllClassesHaveXYZCoord() const {
 }
 
 size_t CTrack::AddTimestep(tq::CDateTime& time, uint64_t value) {
-  if (static_cast<double>(time) == 0.0) {
+  static const char kFunction[] = "TRK::CTrack::AddTimestep";
+  tq::CDateTime step = time;
+  if (static_cast<double>(step) == 0.0) {
     if (m_TimestepInventory.Size() == 0) {
-      time = m_StartTime;
+      step = m_StartTime;
       value = 0;
     } else {
       const size_t latest = m_TimestepInventory.m_Statistics.MaxInfo();
-      const double seconds = std::trunc(m_TimestepLength);
-      time = m_TimestepInventory.Max() + tq::CDateTimeSpan(seconds / 86400.0);
+      try {
+        step = AddSecondsChecked(m_TimestepInventory.Max(), std::trunc(m_TimestepLength), "next timestep");
+      } catch (const std::out_of_range& e) {
+        throw trkException(e.what(), __FILE_NAME__, __LINE__, kFunction);
+      }
       value = m_TimestepInventory.GetValue(latest) + 1;
     }
   }
+  // A date-time the type does not hold would be written as "Invalid Date"
+  // into a file that could not be read again.
+  const std::string problem = DateTimeBoundProblem(step);
+  if (!problem.empty())
+    throw trkException(("timestep " + problem).c_str(), __FILE_NAME__, __LINE__, kFunction);
   // Once data access is prepared the per-timestep tables are sized by the
   // expected count: a timestep beyond it has no room.
   size_t existing = 0;
-  if (m_Prepared && !m_TimestepInventory.Find(time, existing, CDateTimeInventory::E_FIND_EXACT) &&
+  const bool known = m_TimestepInventory.Find(step, existing, CDateTimeInventory::E_FIND_EXACT);
+  if (m_Prepared && !known &&
       m_TimestepInventory.Size() >= static_cast<size_t>(std::max(m_ExpectedTimestepCount, 0)))
-    throw trkException("timestep count exceeded!", __FILE_NAME__, __LINE__, "TRK::CTrack::AddTimestep");
+    throw trkException("timestep count exceeded!", __FILE_NAME__, __LINE__, kFunction);
+  // The first timestep of a track written as it goes brings the header, with
+  // its expected end time.
+  if (!known && m_TimestepInventory.Size() == 0 && m_pFileDriver &&
+      m_pFileDriver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES) {
+    try {
+      ExpectedEndTime();
+    } catch (const std::out_of_range& e) {
+      throw trkException(e.what(), __FILE_NAME__, __LINE__, kFunction);
+    }
+  }
+  time = step;
   const size_t index = m_TimestepInventory.Insert(time, value);
   m_Modified = true;
   if (m_pFileDriver && m_pFileDriver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES) {
@@ -145,6 +167,11 @@ size_t CTrack::AddTimestep(tq::CDateTime& time, uint64_t value) {
     m_pFileDriver->CommitTransaction();
   }
   return index;
+}
+
+tq::CDateTime CTrack::ExpectedEndTime() const {
+  const double steps = m_ExpectedTimestepCount > 1 ? m_ExpectedTimestepCount - 1.0 : 0.0;
+  return AddSecondsChecked(m_StartTime, steps * m_TimestepLength, "expected end time");
 }
 
 void CTrack::FinaliseTimestep(size_t index) {

@@ -66,8 +66,15 @@ class CTrack {
   bool AllClassesHaveXYZCoord() const;
 
   // Index of the timestep; a zero time asks for the next timestep after the
-  // latest one (or the start time) and is updated.
+  // latest one (or the start time) and is updated. A time the date-time type
+  // does not hold, given or computed, is refused before anything changes, as
+  // is a first timestep of a track written as it goes whose header would
+  // state an expected end time the type does not hold.
   size_t AddTimestep(tq::CDateTime& time, uint64_t value);
+  // The start plus (expected count - 1) timestep lengths; the start for a
+  // count below 2. Throws std::out_of_range when the date-time type does not
+  // hold it, so that no file states an end time it cannot read back.
+  tq::CDateTime ExpectedEndTime() const;
   void FinaliseTimestep(size_t index);
   void PrepareDataAccess();
   void SetTimestepInventory(const CDateTimeInventory& inventory);

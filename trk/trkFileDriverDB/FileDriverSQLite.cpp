@@ -312,6 +312,12 @@ void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
   _RequireConnection(350, kFunction);
   if (m_TrackRowID == -1 && m_pTrack) {
     const CTrack& track = *m_pTrack;
+    // An end the date type does not hold is refused before the row is written.
+    try {
+      track.ExpectedEndTime();
+    } catch (const std::out_of_range& e) {
+      Fail(e.what(), __LINE__, kFunction);
+    }
     const STrackFigures figures = _TrackFigures();
     SQLParameter params[] = {SQLParameter(1),
                              SQLParameter(track.m_EngineName),
@@ -365,8 +371,14 @@ CFileDriverSQLite::STrackFigures CFileDriverSQLite::_TrackFigures() const {
   if (held > static_cast<std::size_t>(std::max(f.count, 0))) f.count = static_cast<int>(held);
   // A count below 1 spans no time: the end is the start (a span of 2^32 - 1
   // timesteps would put the end out of the date range, stored as null).
+  // An end past what the date type holds (more timesteps than the header
+  // expected) is the latest one held.
   const double spans = f.count > 1 ? f.count - 1.0 : 0.0;
-  f.end = f.start + tq::CDateTimeSpan(spans * f.length / 86400.0);
+  try {
+    f.end = TRK::AddSecondsChecked(f.start, spans * f.length, "expected end time");
+  } catch (const std::out_of_range&) {
+    f.end = held > 0 ? steps.Max() : f.start;
+  }
   if (held > 0 && f.end < steps.Max()) f.end = steps.Max();
   return f;
 }

@@ -234,7 +234,7 @@ std::string TimeStampText(time_t seconds) {
 
 std::string ExpectedEndText(const CTrack& track) {
   const double seconds = (static_cast<double>(track.m_ExpectedTimestepCount) - 1.0) * track.m_TimestepLength;
-  return DateTimeToText(track.m_StartTime + tq::CDateTimeSpan(seconds / 86400.0));
+  return DateTimeToText(AddSecondsChecked(track.m_StartTime, seconds, "expected end time"));
 }
 
 void MarkHeaderRecordsDone(IFileDriver& driver) {

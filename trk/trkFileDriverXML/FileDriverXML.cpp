@@ -1,6 +1,8 @@
 #include "FileDriverXML.h"
 
+#include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "TrackStylesheet.h"
 #include "platform/core/TqFileReplacement.h"
@@ -217,11 +219,20 @@ void CFileDriverXML_uncompressed::WriteTrackHeader(ProgressCallback) {
   const Element declaration(Element::E_PROCESSING_INSTRUCTION, "xml",
                             {{"version", VariantValue("1.0")}, {"encoding", VariantValue("US-ASCII")}});
   m_Root.m_Children.clear();
-  // A count below 1 spans no time: the end is the start.
-  const int count = track.m_ExpectedTimestepCount;
-  const double days = count > 1 ? (count - 1) * track.m_TimestepLength / 86400.0 : 0.0;
+  static const char kFunction[] = "CFileDriverXML_uncompressed::WriteTrackHeader";
+  // The reader derives the expected count from the end time and the length:
+  // a header it would refuse is not written.
+  if (!(track.m_TimestepLength > 0.0) || !std::isfinite(track.m_TimestepLength))
+    Fail("timestep length " + TRK::NumberText(track.m_TimestepLength) +
+             " s: an XML track needs a positive timestep length",
+         __LINE__, kFunction);
+  std::string end;
+  try {
+    end = TRK::DateTimeToText(track.ExpectedEndTime());
+  } catch (const std::out_of_range& e) {
+    Fail(e.what(), __LINE__, kFunction);
+  }
   const std::string start = TRK::DateTimeToText(track.m_StartTime);
-  const std::string end = TRK::DateTimeToText(track.m_StartTime + tq::CDateTimeSpan(days));
 
   Element attributes(Element::E_CONTAINER, "DataAttributes");
   std::vector<Element>& items = attributes.m_Children;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "trk/trkBase/DateTimeInventory.h"
 #include "trk/trkBase/SimpleStatisticsInfo.h"
@@ -135,8 +137,17 @@ TEST(DateTimeText, DatesTheTypeCannotHoldAreRefused) {
       {"2024-01-02 03:04:05", ""},
       {"0100-01-01 00:00:00", ""},
       {"9999-12-31 00:00:00", ""},
-      {"0026-06-01 00:00:30", "date-time '0026-06-01 00:00:30' outside the years 100 to 9999"},
-      {"0099-12-31 23:59:59", "date-time '0099-12-31 23:59:59' outside the years 100 to 9999"},
+      {"0100-01-02 00:00:01", ""},
+      {"0026-06-01 00:00:30",
+       "date-time '0026-06-01 00:00:30' lies before 0100-01-01 00:00:00, the first time the date type holds"},
+      {"0099-12-31 23:59:59",
+       "date-time '0099-12-31 23:59:59' lies before 0100-01-01 00:00:00, the first time the date type holds"},
+      {"0100-01-01 00:00:01",
+       "date-time '0100-01-01 00:00:01' lies on 0100-01-01 after 00:00:00, the only time of that day the "
+       "date "
+       "type holds"},
+      {"9999-12-31 12:00:00",
+       "date-time '9999-12-31 12:00:00' lies after 9999-12-31 00:00:00, the last time the date type holds"},
       {"2024-13-01 00:00:00", "invalid date-time '2024-13-01 00:00:00'"},
       {"2023-02-29 00:00:00", "invalid date-time '2023-02-29 00:00:00'"},
       {"2024-01-01 24:00:00", "invalid date-time '2024-01-01 24:00:00'"},
@@ -154,6 +165,41 @@ TEST(DateTimeText, DatesTheTypeCannotHoldAreRefused) {
     } catch (const std::out_of_range& e) {
       EXPECT_EQ(std::string(e.what()), c.problem);
     }
+  }
+}
+
+// A time computed from another (a next timestep, an expected end) is one the
+// type holds, or refused with the bound it passes.
+TEST(DateTimeText, ComputedTimesStayWithinTheBounds) {
+  const struct {
+    const char* start;
+    double seconds;
+    const char* result;  // the time, or the text of the refusal
+  } cases[] = {
+      {"9999-12-30 23:59:00", 60, "9999-12-31 00:00:00"},
+      {"0100-01-02 00:00:00", -86400, "0100-01-01 00:00:00"},
+      {"9999-12-30 23:59:59", 60,
+       "step 9999-12-30 23:59:59 + 60 s lies after 9999-12-31 00:00:00, the last time the date type holds"},
+      {"0100-01-01 00:00:00", 60,
+       "step 0100-01-01 00:00:00 + 60 s lies on 0100-01-01 after 00:00:00, the only time of that day the "
+       "date type holds"},
+      {"0100-01-01 00:00:00", -0.5,
+       "step 0100-01-01 00:00:00 + -0.5 s lies before 0100-01-01 00:00:00, the first time the date type "
+       "holds"},
+      {"2024-01-01 00:00:00", 1e300,
+       "step 2024-01-01 00:00:00 + 1e+300 s lies after 9999-12-31 00:00:00, the last time the date type "
+       "holds"},
+      {"2024-01-01 00:00:00", std::nan(""), "step 2024-01-01 00:00:00 + nan s is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start + std::string(" + ") + std::to_string(c.seconds));
+    std::string result;
+    try {
+      result = TRK::DateTimeToText(TRK::AddSecondsChecked(TRK::TextToDateTime(c.start), c.seconds, "step"));
+    } catch (const std::out_of_range& e) {
+      result = e.what();
+    }
+    EXPECT_EQ(result, c.result);
   }
 }
 

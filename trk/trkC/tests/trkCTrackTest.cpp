@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "trk/trkC/trkC.h"
@@ -320,3 +323,130 @@ TEST_F(trkCTrack, MergeTracksJoinsClassesAndParticles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes a track of one class with the header and the steps of a case into a
+// new file of the format: a step is a date-time text, or "" for the next one.
+// Answers the index of the first step refused (-1: none) and whether the save
+// answered 0.
+struct SWritten {
+  int refused = -1;
+  bool saved = false;
+};
+SWritten WriteDates(const std::string& name, int format, const char* start, double seconds, int count,
+                    const std::vector<const char*>& steps) {
+  SWritten written;
+  void* file = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  EXPECT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format, 0, &file), 0);
+  EXPECT_EQ(trkAddTrack(file, &track, &trackNo), 0);
+  EXPECT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, start), 0);
+  EXPECT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &seconds), 0);
+  EXPECT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &count), 0);
+  void* cls = nullptr;
+  int classNo = 0;
+  EXPECT_EQ(trkAddParticleClass(track, &cls, &classNo), 0);
+  void* variable = nullptr;
+  int index = 0;
+  EXPECT_EQ(trkAddClassVariable(cls, &variable, &index), 0);
+  EXPECT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, "depth"), 0);
+  EXPECT_EQ(trkPrepareDataAccess(track), 0);
+  for (size_t s = 0; s < steps.size() && written.refused < 0; ++s) {
+    int step = -1;
+    const int code = *steps[s] ? trkAddTimestep(track, steps[s], static_cast<int>(s), &step)
+                               : trkAddNextTimestep(track, &step);
+    if (code != 0) {
+      EXPECT_EQ(code, 100);
+      written.refused = static_cast<int>(s);
+      break;
+    }
+    int pid = 0;
+    const double value = 1.5 * static_cast<double>(s);
+    EXPECT_EQ(trkAddParticle(track, classNo, 7, 0, &pid), 0);
+    EXPECT_EQ(trkSetParticleTimestepValues(track, classNo, pid, step, 0, &value), 0);
+    EXPECT_EQ(trkFinaliseTimestep(track), 0);
+  }
+  written.saved = trkSaveTrack(track) == 0;
+  // A file whose header was refused reports it again when it closes.
+  EXPECT_EQ(trkRelaseTrack(&track) == 0, written.saved || format != 0);
+  EXPECT_EQ(trkReleaseFile(&file), 0);
+  return written;
+}
+
+}  // namespace
+
+// Every date-time a writer takes, given or computed (the next timestep, the
+// expected end of the header), is one the date type holds: on its first and
+// last days only midnight. A track that would need another is refused where
+// the date arises, and a file whose save answers 0 opens again with the same
+// dates.
+TEST(trkCTrackDates, BoundaryDatesAreWrittenAndReadBackOrRefused) {
+  const struct {
+    const char* name;
+    const char* start;
+    double seconds;
+    int count;
+    std::vector<const char*> steps;
+    int refused;                    // the step refused, -1 when all are taken
+    std::vector<const char*> read;  // the timesteps of the file read back
+  } cases[] = {
+      {"steps up to the last midnight",
+       "9999-12-30 23:58:00",
+       60,
+       3,
+       {"", "", ""},
+       -1,
+       {"9999-12-30 23:58:00", "9999-12-30 23:59:00", "9999-12-31 00:00:00"}},
+      {"the first midnight", "0100-01-01 00:00:00", 60, 1, {""}, -1, {"0100-01-01 00:00:00"}},
+      {"a given step and the next past the last midnight",
+       "2024-01-01 00:00:00",
+       60,
+       3,
+       {"9999-12-30 23:59:30", ""},
+       1,
+       {"9999-12-30 23:59:30"}},
+      {"a given step at noon of the last day",
+       "9999-12-30 00:00:00",
+       60,
+       3,
+       {"", "9999-12-31 12:00:00"},
+       1,
+       {"9999-12-30 00:00:00"}},
+      {"an expected end past the last midnight", "9999-12-30 23:59:59", 60, 2, {""}, 0, {}},
+      {"an expected end after the first midnight", "0100-01-01 00:00:00", 60, 2, {""}, 0, {}},
+      {"a step length that is not a number", "2024-01-01 00:00:00", std::nan(""), 2, {""}, 0, {}},
+  };
+  const auto dir = trktest::TempDir("dates");
+  for (const int format : {0, 2}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (format == 0 ? " (XML)" : " (database)"));
+      const std::string name = (dir / (format == 0 ? "dates.xml" : "dates.track")).string();
+      std::filesystem::remove(name);
+      const SWritten written = WriteDates(name, format, c.start, c.seconds, c.count, c.steps);
+      EXPECT_EQ(written.refused, c.refused);
+      // A header the date type cannot state is never saved.
+      EXPECT_EQ(written.saved, !c.read.empty());
+      if (!written.saved) continue;
+      void* file = nullptr;
+      void* track = nullptr;
+      ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format, 1, 0, &file), 0);
+      EXPECT_EQ(trkOpenTrack(file, 1, &track), 0);
+      int n = -1;
+      EXPECT_EQ(trkCountTimesteps(track, &n), 0);
+      EXPECT_EQ(n, static_cast<int>(c.read.size()));
+      // The database takes its start from the first timestep.
+      if (!*c.steps.front()) {
+        EXPECT_EQ(GetText(track, trkGetTrackDetail, 0x10040008), c.start);
+      }
+      for (size_t s = 0; s < c.read.size(); ++s) {
+        int index = -1;
+        EXPECT_EQ(trkFindTimestep(track, c.read[s], 0, &index), 0);
+        EXPECT_EQ(index, static_cast<int>(s)) << c.read[s];
+      }
+      if (track) trkRelaseTrack(&track);
+      trkReleaseFile(&file);
+    }
+  }
+}

@@ -76,6 +76,37 @@ TEST(Track, ZeroTimeAddsTheNextTimestep) {
   EXPECT_EQ(track.CountTimesteps(), 2u);
 }
 
+// A next timestep or a given one that the date type does not hold is refused
+// with the bound it passes, and the inventory stays as it was.
+TEST(Track, TimestepsPastTheDateBoundsAreRefused) {
+  CTrack track;
+  track.m_TimestepLength = 60;
+  tq::CDateTime last(9999, 12, 31, 0, 0, 0, 0);
+  EXPECT_EQ(track.AddTimestep(last, 1), 0u);
+  const struct {
+    const char* name;
+    tq::CDateTime time;
+    const char* text;
+  } cases[] = {
+      {"next", tq::CDateTime(),
+       "next timestep 9999-12-31 00:00:00 + 60 s lies after 9999-12-31 00:00:00, the last time the date type "
+       "holds"},
+      {"given", tq::CDateTime(9999, 12, 31, 12, 0, 0, 0),
+       "timestep lies after 9999-12-31 00:00:00, the last time the date type holds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tq::CDateTime time = c.time;
+    try {
+      track.AddTimestep(time, 2);
+      ADD_FAILURE() << "taken";
+    } catch (const trkException& e) {
+      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(track.CountTimesteps(), 1u);
+  }
+}
+
 TEST(Track, TimestepLengthFollowsTheUnit) {
   struct Case {
     int unit;

@@ -248,11 +248,13 @@ TEST(FileDriverSQLite, DatesTheDateTypeCannotHoldAreRefused) {
     const char* error;
   } cases[] = {
       {"UPDATE TIMESTEPS SET TimestepValue = '0026-06-01 00:00:30' WHERE _TimestepID = 2",
-       "date-time '0026-06-01 00:00:30' outside the years 100 to 9999"},
+       "date-time '0026-06-01 00:00:30' lies before 0100-01-01 00:00:00, the first time the date type holds"},
+      {"UPDATE TIMESTEPS SET TimestepValue = '9999-12-31 12:00:00' WHERE _TimestepID = 3",
+       "date-time '9999-12-31 12:00:00' lies after 9999-12-31 00:00:00, the last time the date type holds"},
       {"UPDATE TIMESTEPS SET TimestepValue = '2023-02-30 00:00:00' WHERE _TimestepID = 2",
        "invalid date-time '2023-02-30 00:00:00'"},
       {"UPDATE TRACK SET StartTime = '0026-06-01 00:00:00'",
-       "date-time '0026-06-01 00:00:00' outside the years 100 to 9999"},
+       "date-time '0026-06-01 00:00:00' lies before 0100-01-01 00:00:00, the first time the date type holds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);

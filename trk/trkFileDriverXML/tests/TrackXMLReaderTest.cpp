@@ -274,11 +274,13 @@ TEST(TrackXMLReader, BadDocumentsFailWithAClearMessage) {
        "Cannot read timestep's date-time"},
       // Dates the date-time type cannot hold, which would be written back as "Invalid Date".
       {"step in the year 26", replaced("<DateTime>2023-06-01 00:00:30", "<DateTime>0026-06-01 00:00:30"),
-       "Cannot read timestep's date-time: date-time '0026-06-01 00:00:30' outside the years 100 to 9999"},
+       "Cannot read timestep's date-time: date-time '0026-06-01 00:00:30' lies before 0100-01-01 00:00:00, "
+       "the first time the date type holds"},
       {"step on 30 February", replaced("<DateTime>2023-06-01 00:00:30", "<DateTime>2023-02-30 00:00:30"),
        "Cannot read timestep's date-time: invalid date-time '2023-02-30 00:00:30'"},
       {"start in the year 26", replaced("<StartTime>2023", "<StartTime>0026"),
-       "Cannot read start time: date-time '0026-06-01 00:00:00' outside the years 100 to 9999"},
+       "Cannot read start time: date-time '0026-06-01 00:00:00' lies before 0100-01-01 00:00:00, the first "
+       "time the date type holds"},
       {"bad item", replaced("ITEM_PROJECTED_COORDINATE", "ITEM_NONSENSE"), "Cannot read variable QTY item"},
       {"bad unit", replaced("UNIT_METER", "UNIT_NONSENSE"), "Cannot read variable QTY Unit"},
       {"bad class id", replaced("<ClassID>4", "<ClassID>four"), "Cannot read particle class ID"},

@@ -302,6 +302,41 @@ TEST(TqDateTimeTest, ArithmeticAndComparison) {
   EXPECT_DOUBLE_EQ((double)sum, (double)a + 0.25);
 }
 
+// The type holds the day numbers -657434 to 2958465: on 1 January 100 and on
+// 31 December 9999 only midnight. A time on either day past the bound is set
+// (no range check) but reads -1, and a sum that reaches it is invalid.
+TEST(TqDateTimeTest, FirstAndLastDaysHoldOnlyMidnight) {
+  const struct {
+    const char* name;
+    CTqDateTime start;
+    double seconds;  // added as a span
+    bool held;
+    double value;  // the day number of a held result
+  } cases[] = {
+      {"last midnight", CTqDateTime(9999, 12, 30, 23, 59, 0, 0), 60, true, 2958465},
+      {"a second past it", CTqDateTime(9999, 12, 30, 23, 59, 59, 0), 2, false, 0},
+      {"noon of the last day", CTqDateTime(9999, 12, 31, 0, 0, 0, 0), 43200, false, 0},
+      {"first midnight", CTqDateTime(100, 1, 2, 0, 0, 0, 0), -86400, true, -657434},
+      {"a minute after it", CTqDateTime(100, 1, 1, 0, 0, 0, 0), 60, false, 0},
+      {"a minute before the second day", CTqDateTime(100, 1, 2, 0, 0, 0, 0), -60, false, 0},
+      {"a second before the first", CTqDateTime(100, 1, 1, 0, 0, 0, 0), -1, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CTqDateTime sum = c.start + CTqDateTimeSpan(c.seconds / 86400.0);
+    EXPECT_EQ(sum.GetStatus(), c.held ? CTqDateTime::valid : CTqDateTime::invalid);
+    if (c.held) EXPECT_DOUBLE_EQ((double)sum, c.value);
+  }
+  CTqDateTime noon;
+  EXPECT_EQ(noon.SetDateTime(9999, 12, 31, 12, 0, 0, 0), CTqDateTime::valid);
+  EXPECT_EQ(noon.GetYear(), -1);
+  const CTqDateTime firstMinute(100, 1, 1, 0, 1, 0, 0);
+  EXPECT_LT((double)firstMinute, -657434.0);
+  EXPECT_EQ(firstMinute.GetYear(), -1);
+  ExpectFields(CTqDateTime(100, 1, 1, 0, 0, 0, 0), {100, 1, 1, 0, 0, 0, 0});
+  ExpectFields(CTqDateTime(9999, 12, 31, 0, 0, 0, 0), {9999, 12, 31, 0, 0, 0, 0});
+}
+
 TEST(TqDateTimeSpanTest, PartsAndStatus) {
   struct Case {
     double value;
