@@ -42,6 +42,7 @@
 #include "platform/gdi/DC.h"
 #include "bench/TqBenchBusy.h"
 #include "bench/TqBenchMain.h"
+#include "bench/TqBenchTiming.h"
 
 namespace {
 
@@ -460,28 +461,6 @@ void BM_DrawIsolines(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawIsolines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// CPU milliseconds of this thread so far: with other work on the core, the
-// time the contouring itself took.
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
-}
-
-// The floor of any contouring that gives these points: writing them (x and
-// y as doubles) once into new memory, page faults included; best of three.
-double WriteFloorMs(size_t points) {
-  double best = HUGE_VAL;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = Clock::now();
-    std::unique_ptr<double[]> out(new double[2 * points]);
-    for (size_t p = 0; p < 2 * points; ++p) out[p] = double(p);
-    benchmark::DoNotOptimize(out.get());
-    best = std::min(best, Ms(t0, Clock::now()));
-  }
-  return best;
-}
-
 // `isoline_bench --time <field> <road> <runs> [threads]`: the field's
 // isolines collected and chained `runs` times in this process on the road
 // (engine: the lattice walk; cell: cell by cell), each run's milliseconds,
@@ -504,13 +483,13 @@ int TimeRuns(int argc, char** argv) {
     else
       overlay = std::make_unique<LatticeIsolines>(field.values);
     overlay->SetParent(&chart);
-    const double cpu0 = ThreadCpuMs();
+    const double cpu0 = TqBenchThreadCpuMs();
     const auto t0 = Clock::now();
     overlay->CreateIsolines(CTqRectangle(-1, -1, 1, 1), field.levels);
     overlay->ConnectIsolines();
     const double ms = Ms(t0, Clock::now());
     times.append(r ? ", " : "").append(std::to_string(ms));
-    cpu.append(r ? ", " : "").append(std::to_string(ThreadCpuMs() - cpu0));
+    cpu.append(r ? ", " : "").append(std::to_string(TqBenchThreadCpuMs() - cpu0));
     lines = vertices = 0;
     for (int k = 0; k < overlay->GetIsoLevelCount(); ++k)
       for (int i = 0; i < overlay->GetPolylineCount(k); ++i) {
@@ -520,7 +499,7 @@ int TimeRuns(int argc, char** argv) {
     overlay->SetParent(nullptr);
   }
   std::printf("{\"ms\": [%s], \"cpu_ms\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f}\n",
-              times.c_str(), cpu.c_str(), lines, vertices, WriteFloorMs(vertices));
+              times.c_str(), cpu.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices));
   return 0;
 }
 

@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "TqBenchMain.h"
+#include "TqBenchTiming.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
@@ -420,28 +421,6 @@ int Peak(const char* name, const char* road) {
   return 0;
 }
 
-// CPU milliseconds of this thread so far: with other work on the core, the
-// time the contouring itself took.
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
-}
-
-// The floor of any contouring that gives these points: writing them (x and
-// y as doubles) once into new memory, page faults included; best of three.
-double WriteFloorMs(size_t points) {
-  double best = HUGE_VAL;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = Clock::now();
-    std::unique_ptr<double[]> out(new double[2 * points]);
-    for (size_t p = 0; p < 2 * points; ++p) out[p] = double(p);
-    benchmark::DoNotOptimize(out.get());
-    best = std::min(best, Ms(t0, Clock::now()));
-  }
-  return best;
-}
-
 // `mesh_isoline_bench --time <field> <road> <runs>`: the mesh built once
 // (its derived data made by a first contouring, not timed), then the
 // field's isolines collected and chained `runs` times on one thread on the
@@ -467,9 +446,9 @@ int TimeRuns(const char* name, const char* road, int runs) {
   size_t lines = 0, vertices = 0;
   for (int r = 0; r < std::max(runs, 1); ++r) {
     auto overlay = make();
-    const double cpu0 = ThreadCpuMs();
+    const double cpu0 = TqBenchThreadCpuMs();
     times.append(r ? ", " : "").append(std::to_string(Contour(*overlay, field)));
-    cpu.append(r ? ", " : "").append(std::to_string(ThreadCpuMs() - cpu0));
+    cpu.append(r ? ", " : "").append(std::to_string(TqBenchThreadCpuMs() - cpu0));
     lines = vertices = 0;
     for (int k = 0; k < overlay->GetIsoLevelCount(); ++k)
       for (int i = 0; i < overlay->GetPolylineCount(k); ++i) {
@@ -481,7 +460,7 @@ int TimeRuns(const char* name, const char* road, int runs) {
       "{\"ms\": [%s], \"cpu_ms\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f, "
       "\"walk_build_ms\": %.1f, "
       "\"walk_mib\": %.1f}\n",
-      times.c_str(), cpu.c_str(), lines, vertices, WriteFloorMs(vertices), walkMs,
+      times.c_str(), cpu.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices), walkMs,
       double(walkBytes) / (1 << 20));
   return 0;
 }
