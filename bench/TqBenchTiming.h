@@ -19,15 +19,23 @@ inline double TqBenchThreadCpuMs() {
   return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
 }
 
-// Writing `points` points (x and y as doubles) once into new memory, page
-// faults included; the best of three, in milliseconds.
-inline double TqBenchWriteFloorMs(size_t points) {
+// Writing `points` points (x and y as doubles) once, in milliseconds, the
+// best of three: into new memory, page faults included (`reused` false), or
+// into memory written once before (`reused` true), as a warm run finds it.
+inline double TqBenchWriteFloorMs(size_t points, bool reused = false) {
   double best = HUGE_VAL;
+  std::unique_ptr<double[]> kept;
+  if (reused) {
+    kept.reset(new double[2 * points]);
+    for (size_t p = 0; p < 2 * points; ++p) kept[p] = 0.0;
+    benchmark::DoNotOptimize(kept.get());
+  }
   for (int i = 0; i < 3; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<double[]> out(new double[2 * points]);
+    std::unique_ptr<double[]> fresh(reused ? nullptr : new double[2 * points]);
+    double* out = reused ? kept.get() : fresh.get();
     for (size_t p = 0; p < 2 * points; ++p) out[p] = double(p);
-    benchmark::DoNotOptimize(out.get());
+    benchmark::DoNotOptimize(out);
     best = std::min(best,
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }

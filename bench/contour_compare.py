@@ -21,9 +21,11 @@ First, the goal's case: contourpy's own pure noise
 levels k / 12) through the engine's lattice walk, its cell-by-cell walk and
 contourpy's `serial` in both output forms, each process pinned to one core
 (taskset), the roads alternating, --rounds processes each (at least 5), the
-second (warm) run of each process counted: min and median, the ratios to
-contourpy's fastest form, the polylines and points, and the floor (writing
-the output points once into new memory) with how close each comes to it.
+best warm run of each process counted, freed memory kept for reuse
+(bench/pinned_runs.py): min and median, the ratios to contourpy's fastest
+form, the polylines and points, and the floor (writing the output points
+once, into memory a warm run has already touched, and into new memory) with
+how close each comes to it.
 
 usage: bench/contour_compare.py [path/to/isoline_bench] [--repeat N] [--rounds N] [--core C]
 """
@@ -38,6 +40,7 @@ import tempfile
 import time
 
 import debian_python
+import pinned_runs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BENCH = os.path.join(HERE, "..", "build", "bench", "bin", "isoline_bench")
@@ -72,8 +75,8 @@ if line_type == "ChunkCombinedOffset":
     lines = sum(sum(len(o) - 1 for o in f[1] if o is not None) for f in found)
     points = sum(sum(len(p) for p in f[0] if p is not None) for f in found)
 else:
-    lines = sum(len(f[0]) for f in found)
-    points = sum(sum(len(p) for p in f[0]) for f in found)
+    lines = sum(len(f) for f in found)
+    points = sum(len(p) for f in found for p in f)
 print(json.dumps({"ms": times, "cpu_ms": cpu, "polylines": lines, "points": points}))
 """
 
@@ -89,37 +92,19 @@ def write_random(folder):
             f.write("%.9g\n" % float(np.float32(k / 12.0)))
 
 
-def pinned(command, core):
-    return json.loads(subprocess.run(["taskset", "-c", str(core)] + command, check=True,
-                                     stdout=subprocess.PIPE).stdout)
-
-
 def run_pinned(bench, folder, rounds, core):
-    """Per road, the warm (second) run of each process, rounds processes each,
-    the roads alternating in turn."""
+    """Per road, each process's best warm run, rounds processes each, the roads alternating."""
     env_folder = dict(os.environ, TQ_ISOLINE_FIELDS=folder)
+    runs = str(pinned_runs.RUNS)
     roads = {
-        "ours (lattice walk)": lambda: json.loads(subprocess.run(
-            ["taskset", "-c", str(core), bench, "--time", RANDOM, "engine", "2"], check=True, env=env_folder,
-            stdout=subprocess.PIPE).stdout),
-        "ours, cell walk": lambda: json.loads(subprocess.run(
-            ["taskset", "-c", str(core), bench, "--time", RANDOM, "cell", "2"], check=True, env=env_folder,
-            stdout=subprocess.PIPE).stdout),
-        "contourpy Separate": lambda: pinned([sys.executable, "-c", CONTOURPY_RUNS, folder, "Separate", "2"], core),
-        "contourpy ChunkCombinedOffset": lambda: pinned(
-            [sys.executable, "-c", CONTOURPY_RUNS, folder, "ChunkCombinedOffset", "2"], core),
+        "ours (lattice walk)": lambda: pinned_runs.pinned([bench, "--time", RANDOM, "engine", runs], core, env_folder),
+        "ours, cell walk": lambda: pinned_runs.pinned([bench, "--time", RANDOM, "cell", runs], core, env_folder),
+        "contourpy Separate": lambda: pinned_runs.pinned(
+            [sys.executable, "-c", CONTOURPY_RUNS, folder, "Separate", runs], core),
+        "contourpy ChunkCombinedOffset": lambda: pinned_runs.pinned(
+            [sys.executable, "-c", CONTOURPY_RUNS, folder, "ChunkCombinedOffset", runs], core),
     }
-    names = list(roads)
-    warm = {name: [] for name in names}
-    info = {}
-    for r in range(rounds):
-        order = names if r % 2 == 0 else names[::-1]
-        for name in order:
-            result = roads[name]()
-            warm[name].append(result["ms"][-1])
-            result["cpu_all"] = info.get(name, {}).get("cpu_all", []) + [result["cpu_ms"][-1]]
-            info[name] = result
-    return warm, info
+    return pinned_runs.alternate(roads, rounds)
 
 
 def ensure_contourpy():
@@ -189,8 +174,8 @@ def main():
     folder = tempfile.mkdtemp(prefix="contour_compare_")
     try:
         write_random(folder)
-        print("pinned to core %d, alternating, warm runs (the second of each process): %s" % (
-            args.core, load_text()[1]))
+        print("pinned to core %d, alternating, %d runs a process, its best warm run counted, freed memory "
+              "kept for reuse: %s" % (args.core, pinned_runs.RUNS, load_text()[1]))
         warm, info = run_pinned(args.bench, folder, args.rounds, args.core)
         fastest = min(statistics.median(warm[n]) for n in warm if n.startswith("contourpy"))
         best = min(min(warm[n]) for n in warm if n.startswith("contourpy"))
@@ -203,9 +188,13 @@ def main():
                 info[name]["polylines"], points))
         floor = info["ours (lattice walk)"]["floor_ms"]
         ours = warm["ours (lattice walk)"]
-        print("floor (writing the %d points once into new memory): %.1f ms; ours min %.1f = %.1f x the floor; "
-              "peer (fastest form) = %.1f x the floor" % (
-                  info["ours (lattice walk)"]["vertices"], floor, min(ours), min(ours) / floor, best / floor))
+        warm_floor = info["ours (lattice walk)"]["warm_floor_ms"]
+        print("floor (writing the %d points once): %.1f ms into memory written before, as a warm run finds it "
+              "(%.1f ms into new memory); ours min %.1f = %.2f x the floor; peer (fastest form) = %.2f x the floor" % (
+                  info["ours (lattice walk)"]["vertices"], warm_floor, floor, min(ours), min(ours) / warm_floor,
+                  best / warm_floor))
+        print("the same polylines, ours: lattice walk %s, cell walk %s (a digest of every vertex's bits)" % (
+            info["ours (lattice walk)"]["digest"], info["ours, cell walk"]["digest"]))
         peer_cpu = min(min(info[n]["cpu_all"]) for n in info if n.startswith("contourpy"))
         print("thread CPU time, min (load-proof): " + "; ".join(
             "%s %.0f ms = %.3f of the fastest peer" % (n, min(info[n]["cpu_all"]), min(info[n]["cpu_all"]) / peer_cpu)

@@ -22,9 +22,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -305,6 +307,27 @@ double CollectChainMs(const Field& field) {
   return ms;
 }
 
+// The polylines and vertices of every level, and a digest of every bit of
+// every vertex in order and of whether each line closes: two roads give the
+// same polylines when their digests agree.
+void Tally(const CTqIsolineOverlay& overlay, size_t& lines, size_t& vertices, uint64_t& digest) {
+  lines = vertices = 0;
+  digest = 1469598103934665603ull;
+  auto mix = [&digest](uint64_t v) { digest = (digest ^ v) * 1099511628211ull; };
+  for (int k = 0; k < overlay.GetIsoLevelCount(); ++k)
+    for (int i = 0; i < overlay.GetPolylineCount(k); ++i) {
+      const CTqIsolineOverlay::CIsoPolyLine* line = overlay.GetPolyline(k, i);
+      ++lines;
+      vertices += line->m_vertices.size();
+      mix(uint64_t(line->m_closed));
+      const CTqIsolineVertices::SPoint* p = line->m_vertices.data();
+      for (size_t v = 0; v < line->m_vertices.size(); ++v) {
+        mix(std::bit_cast<uint64_t>(p[v].x));
+        mix(std::bit_cast<uint64_t>(p[v].y));
+      }
+    }
+}
+
 template <class Overlay = LatticeIsolines>
 void Run(benchmark::State& state, int which, bool loaded = false) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
@@ -335,12 +358,8 @@ void Run(benchmark::State& state, int which, bool loaded = false) {
     CpuSeconds(&kernel1, &cpu1);
     kernel += kernel1 - kernel0;
     cpu += cpu1 - cpu0;
-    lines = vertices = 0;
-    for (int k = 0; k < overlay->GetIsoLevelCount(); ++k)
-      for (int i = 0; i < overlay->GetPolylineCount(k); ++i) {
-        ++lines;
-        vertices += size_t(overlay->GetPolylineVertexCount(overlay->GetPolyline(k, i)));
-      }
+    uint64_t digest = 0;
+    Tally(*overlay, lines, vertices, digest);
     overlay->SetParent(nullptr);
     const auto t3 = Clock::now();
     overlay.reset();
@@ -476,6 +495,7 @@ int TimeRuns(int argc, char** argv) {
   CTqChart chart;
   std::string times, cpu;
   size_t lines = 0, vertices = 0;
+  uint64_t digest = 0;
   for (int r = 0; r < runs; ++r) {
     std::unique_ptr<CTqIsolineOverlay> overlay;
     if (cell)
@@ -490,16 +510,13 @@ int TimeRuns(int argc, char** argv) {
     const double ms = Ms(t0, Clock::now());
     times.append(r ? ", " : "").append(std::to_string(ms));
     cpu.append(r ? ", " : "").append(std::to_string(TqBenchThreadCpuMs() - cpu0));
-    lines = vertices = 0;
-    for (int k = 0; k < overlay->GetIsoLevelCount(); ++k)
-      for (int i = 0; i < overlay->GetPolylineCount(k); ++i) {
-        ++lines;
-        vertices += size_t(overlay->GetPolylineVertexCount(overlay->GetPolyline(k, i)));
-      }
+    Tally(*overlay, lines, vertices, digest);
     overlay->SetParent(nullptr);
   }
-  std::printf("{\"ms\": [%s], \"cpu_ms\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f}\n",
-              times.c_str(), cpu.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices));
+  std::printf("{\"ms\": [%s], \"cpu_ms\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f, \"warm_floor_ms\": %.3f, "
+              "\"digest\": \"%016llx\"}\n",
+              times.c_str(), cpu.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices), TqBenchWriteFloorMs(vertices, true),
+              (unsigned long long)digest);
   return 0;
 }
 

@@ -28,12 +28,13 @@ Installs python3-matplotlib (Debian) when it is missing; the tests do not
 need it.
 
 Then, per element order, the goal's cases pinned to one core (taskset), the
-roads alternating, --rounds processes each (at least 5), the second (warm)
-run of each process counted: contourpy's pure noise (seed 2187, 11 levels
-k / 12) and the smooth field, now (traced), before (every element walked,
-its segments chained) and tricontour: min and median, the ratios, the floor
-(writing the output points once into new memory), and what the mesh's walk
-order costs to make and hold. "now" is the overlay as it is; the segment
+roads alternating, --rounds processes each (at least 5), the best warm run
+of each process counted, freed memory kept for reuse (bench/pinned_runs.py):
+contourpy's pure noise (seed 2187, 11 levels k / 12) and the smooth field,
+now (traced), before (every element walked, its segments chained) and
+tricontour: min and median, the ratios, the floor (writing the output points
+once, into memory a warm run has already touched, and into new memory), and
+what the mesh's walk order costs to make and hold. "now" is the overlay as it is; the segment
 walk is the road before lines were traced, measured in the same run.
 Without --order, all three orders in turn.
 
@@ -51,6 +52,7 @@ import tempfile
 import time
 
 import debian_python
+import pinned_runs
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_BENCH = os.path.join(HERE, "..", "build", "bench", "bin", "mesh_isoline_bench")
@@ -94,36 +96,24 @@ def write_random(folder):
 
 
 def run_pinned(bench, folder, order, rounds, core):
-    """Per field and road, the warm (second) run of each process, the roads alternating."""
+    """Per field and road, each process's best warm run, the roads alternating."""
     env = dict(os.environ, TQ_MESH_ISOLINE_FIELDS=folder, TQ_MESH_ISOLINE_ORDER=order)
-
-    def pinned(command):
-        return json.loads(subprocess.run(["taskset", "-c", str(core)] + command, check=True, env=env,
-                                         stdout=subprocess.PIPE).stdout)
+    runs = str(pinned_runs.RUNS)
     results = {}
     for name in PINNED:
         roads = {
-            "now": lambda: pinned([bench, "--time", name, "now", "2"]),
-            "before (segment walk)": lambda: pinned([bench, "--time", name, "walk", "2"]),
-            "tricontour": lambda: pinned([sys.executable, "-c", TRICONTOUR_RUNS, folder, name, "2"]),
+            "now": lambda: pinned_runs.pinned([bench, "--time", name, "now", runs], core, env),
+            "before (segment walk)": lambda: pinned_runs.pinned([bench, "--time", name, "walk", runs], core, env),
+            "tricontour": lambda: pinned_runs.pinned([sys.executable, "-c", TRICONTOUR_RUNS, folder, name, runs],
+                                                     core, env),
         }
-        warm = {road: [] for road in roads}
-        info = {}
-        names = list(roads)
-        for r in range(rounds):
-            for road in (names if r % 2 == 0 else names[::-1]):
-                result = roads[road]()
-                warm[road].append(result["ms"][-1])
-                result.setdefault("cpu_all", []).extend(info.get(road, {}).get("cpu_all", []))
-                result["cpu_all"].append(result["cpu_ms"][-1])
-                info[road] = result
-        results[name] = (warm, info)
+        results[name] = pinned_runs.alternate(roads, rounds)
     return results
 
 
 def print_pinned(results, order, core):
-    print("pinned to core %d, alternating, warm runs (the second of each process), elements %s: %s" % (
-        core, order, machine()))
+    print("pinned to core %d, alternating, %d runs a process, its best warm run counted, freed memory kept for "
+          "reuse, elements %s: %s" % (core, pinned_runs.RUNS, order, machine()))
     print("%-7s %-22s %9s %9s %9s %9s %9s %10s" % ("field", "road", "min ms", "median ms", "min/tric", "med/tric",
                                                  "goal<=0.5", "polylines"))
     for name, (warm, info) in results.items():
@@ -135,10 +125,12 @@ def print_pinned(results, order, core):
                 ("met" if max(ratio, min(times) / tmin) <= 0.5 else "NOT met") if road == "now" else "",
                 info[road]["polylines"]))
         now = info["now"]
-        print("%-7s floor (writing the %d points once into new memory) %.1f ms: now min %.1f = %.1f x the floor, "
-              "tricontour %.1f x; the mesh's walk order: made in %.0f ms, %.1f MiB" % (
-                  name, now["vertices"], now["floor_ms"], min(warm["now"]), min(warm["now"]) / now["floor_ms"],
-                  tmin / now["floor_ms"], now["walk_build_ms"], now["walk_mib"]))
+        floor = now["warm_floor_ms"]
+        print("%-7s floor (writing the %d points once) %.1f ms into memory written before, as a warm run finds it "
+              "(%.1f ms into new memory): now min %.1f = %.2f x the floor, tricontour %.2f x; the mesh's walk order: "
+              "made in %.0f ms, %.1f MiB" % (
+                  name, now["vertices"], floor, now["floor_ms"], min(warm["now"]), min(warm["now"]) / floor,
+                  tmin / floor, now["walk_build_ms"], now["walk_mib"]))
         tcpu = min(info["tricontour"]["cpu_all"])
         print("%-7s thread CPU time, min (load-proof): %s" % (name, "; ".join(
             "%s %.0f ms = %.3f of tricontour" % (road, min(info[road]["cpu_all"]), min(info[road]["cpu_all"]) / tcpu)

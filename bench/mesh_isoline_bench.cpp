@@ -457,10 +457,10 @@ int TimeRuns(const char* name, const char* road, int runs) {
       }
   }
   std::printf(
-      "{\"ms\": [%s], \"cpu_ms\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f, "
+      "{\"ms\": [%s], \"cpu_ms\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f, \"warm_floor_ms\": %.3f, "
       "\"walk_build_ms\": %.1f, "
       "\"walk_mib\": %.1f}\n",
-      times.c_str(), cpu.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices), walkMs,
+      times.c_str(), cpu.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices), TqBenchWriteFloorMs(vertices, true), walkMs,
       double(walkBytes) / (1 << 20));
   return 0;
 }

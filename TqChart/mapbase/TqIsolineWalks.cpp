@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -220,24 +222,45 @@ inline uint64_t BelowBits(const float* v, int n, double level) {
 // Working memory of tracing one level, kept from call to call on a thread.
 struct STraceScratch {
   using SPoint = CTqIsolineVertices::SPoint;
-  // Bit j of a row: edge j of the lattice row has been passed by a line.
-  // Horizontal edges (j, k) from node (j, k) to (j + 1, k) in rows 0 .. rows,
-  // vertical edges (j, k) from node (j, k) to (j, k + 1) in rows 0 .. rows - 1.
-  std::vector<uint64_t> across, up;
-  std::vector<uint64_t> below[2];  // bit j: node j of a row at or below the level
-  std::vector<uint64_t> valid[2];  // bit j: node j of a row has a value (with delete values)
-  std::vector<SPoint> forward, backward;
+  // The edges a line has passed, row after row: bit j of a row's first
+  // words the edge from node (j, k) to (j + 1, k), of its second words the
+  // edge from (j, k) to (j, k + 1).
+  std::vector<uint64_t> marks;
+  // Row after row, bit j: node j of the row at or below the level, and with
+  // delete values, node j has a value.
+  std::vector<uint64_t> below, valid;
+  // Points of one run of a line, in room that grows and is never cleared.
+  struct SRun {
+    std::unique_ptr<SPoint[]> points;
+    size_t size = 0, room = 0;
+    // Room for at least twice the points held.
+    [[gnu::noinline]] void Grow() {
+      const size_t more = std::max<size_t>(2 * room, 256);
+      std::unique_ptr<SPoint[]> bigger(new SPoint[more]);
+      std::copy(points.get(), points.get() + size, bigger.get());
+      points = std::move(bigger);
+      room = more;
+    }
+    void Push(SPoint p) {
+      if (size == room) Grow();
+      points[size++] = p;
+    }
+    const SPoint* begin() const { return points.get(); }
+    const SPoint* end() const { return points.get() + size; }
+  };
+  SRun forward, backward;
 
   // What one level left larger than ordinary is given back.
   void EndCall() {
     constexpr size_t kKeep = size_t(64) << 20;
-    const size_t held = (across.capacity() + up.capacity()) * sizeof(uint64_t) +
-                        (forward.capacity() + backward.capacity()) * sizeof(SPoint);
+    const size_t held = (marks.capacity() + below.capacity() + valid.capacity()) * sizeof(uint64_t) +
+                        (forward.room + backward.room) * sizeof(SPoint);
     if (held <= kKeep) return;
-    std::vector<uint64_t>().swap(across);
-    std::vector<uint64_t>().swap(up);
-    std::vector<SPoint>().swap(forward);
-    std::vector<SPoint>().swap(backward);
+    std::vector<uint64_t>().swap(marks);
+    std::vector<uint64_t>().swap(below);
+    std::vector<uint64_t>().swap(valid);
+    forward = SRun();
+    backward = SRun();
   }
 };
 
@@ -250,12 +273,64 @@ STraceScratch& TraceScratch() {
   return *scratch;
 }
 
+// The finder's number of the point on crossed edge p of a cell whose corners
+// at or below the level are `below` (bit i: corner i), `saddle` 2 where the
+// finder swaps the points of a saddle, else 0: the segments run from point 0
+// to 1 and from 2 to 3.
+constexpr int FinderNumber(unsigned below, int saddle, int p) {
+  const unsigned crossed = below ^ ((below >> 1) | ((below & 1u) << 3));
+  const int flip = int(!(below & 1u));  // corner 0 above the level
+  if (crossed != unsigned(CTqIMapOverlay::kSaddleCrossing)) return int(p != __builtin_ctz(crossed)) ^ flip;
+  const int n = p ^ flip;
+  return n ^ (saddle & -(n & 1));
+}
+
+// A cell's shape as the walk reads it from two rows of node bits: bits 0 and
+// 1 its lower nodes (j, j + 1), bits 2 and 3 its upper ones, then whether the
+// finder swaps the points of a saddle. The two saddles: lower 01 upper 10,
+// and lower 10 upper 01.
+constexpr unsigned kSaddleShapes = (1u << 9) | (1u << 6);
+// The finder's corners (counter-clockwise from (j, k)) below the level.
+constexpr unsigned CornersOfShape(unsigned shape) {
+  return (shape & 3u) | (shape >> 1 & 4u) | (shape << 1 & 8u);
+}
+
+// What the walk looks up by shape: where a line entering through a side
+// leaves (-1 where that side is not crossed), and the segments a cell starts,
+// each as the sides of its first and second point.
+struct SShapeTables {
+  signed char exit[16][2][4];
+  signed char segments[16][2];
+  signed char ends[16][2][4];
+  constexpr SShapeTables() : exit{}, segments{}, ends{} {
+    for (unsigned shape = 0; shape < 16; ++shape) {
+      const unsigned below = CornersOfShape(shape);
+      const unsigned crossed = below ^ ((below >> 1) | ((below & 1u) << 3));
+      for (int s = 0; s < 2; ++s) {
+        for (int entry = 0; entry < 4; ++entry) {
+          exit[shape][s][entry] = -1;
+          if (!(crossed >> entry & 1u)) continue;
+          const int want = FinderNumber(below, 2 * s, entry) ^ 1;
+          for (int p = 0; p < 4; ++p)
+            if (p != entry && (crossed >> p & 1u) && FinderNumber(below, 2 * s, p) == want)
+              exit[shape][s][entry] = static_cast<signed char>(p);
+        }
+        for (int n = 0; n < 4; ++n) ends[shape][s][n] = -1;
+        for (int p = 0; p < 4; ++p)
+          if (crossed >> p & 1u) ends[shape][s][FinderNumber(below, 2 * s, p)] = static_cast<signed char>(p);
+        segments[shape][s] = static_cast<signed char>(crossed == 15u ? 2 : crossed ? 1 : 0);
+      }
+    }
+  }
+};
+constexpr SShapeTables kShapes;
+
 // One level of a lattice traced: every line is followed through the cells
 // from the first of its segments that a walk row after row, cell after cell,
 // meets, forwards and (when it does not close) backwards, so the polylines
 // come out in the order of their first segments and run from that segment's
-// begin to its end, as the chaining gives them. Every cell is cut by the
-// same finder as the cell walk; false where the chaining would not join by
+// begin to its end, as the chaining gives them. Every cell is cut as the
+// finder of the cell walk cuts it; false where the chaining would not join by
 // edge names (an end near a node, two crossings of one edge that are not the
 // same point, a point outside the clip, a segment that is a point).
 template <class SLattice, typename T>
@@ -267,26 +342,58 @@ class CLevelTrace {
   CLevelTrace(const SLattice& lattice, T level, double margin, const CTqRectangle& clip, STraceScratch& s)
       : m_l(lattice), m_level(level), m_margin(margin), m_clip(clip), m_s(s) {
     m_words = size_t(lattice.columns + 1 + 63) / 64 + 1;  // one spare word reads as zero
+    // Each side of a cell: its corners (walked from the left or lower node,
+    // with rising axes, as the finder walks them), its axes, and its mark:
+    // across (even sides) or up (odd) of the node this far from the cell's own.
+    static constexpr int kA[4] = {0, 1, 3, 0}, kB[4] = {1, 2, 2, 3};
+    static constexpr int kCornerJ[4] = {0, 1, 1, 0}, kCornerK[4] = {0, 0, 1, 1};
+    static constexpr int kMarkJ[4] = {0, 1, 0, 0}, kMarkK[4] = {0, 0, 1, 0};
+    const ptrdiff_t stride = ptrdiff_t(lattice.stride);
+    auto offset = [stride](int corner) { return kCornerK[corner] * stride + kCornerJ[corner]; };
+    for (int p = 0; p < 4; ++p) {
+      SSide& side = m_sides[p];
+      side.from = int(offset(kA[p]));
+      side.to = int(offset(kB[p]));
+      // Even sides run along x at row k or k + 1, odd ones along y at column j + 1 or j.
+      side.fixed = (p & 1) ? kCornerJ[kA[p]] : kCornerK[kA[p]];
+      side.along = (p & 1) ? lattice.ys : lattice.xs;
+      side.across = (p & 1) ? lattice.xs : lattice.ys;
+      side.markJ = kMarkJ[p];
+      side.markWord = int(size_t(kMarkK[p]) * 2 * m_words + size_t(p & 1) * m_words);
+    }
+    // Every crossing lies on an edge, within rounding of its nodes: the
+    // cells inside the clip by more than that need no test per point.
+    const double left = lattice.xs[0], right = lattice.xs[lattice.columns];
+    const double bottom = lattice.ys[0], top = lattice.ys[lattice.rows];
+    const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
+    const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
+    _Inner(lattice.xs, lattice.columns, clip.x0, clip.x1, mx, m_innerJ, m_innerColumns);
+    _Inner(lattice.ys, lattice.rows, clip.y0, clip.y1, my, m_innerK, m_innerRows);
   }
 
   bool Run(double isoLevel, CTqIsolineOverlay::CLineList& lines, CTqBlockArena& arena) {
     const int C = m_l.columns, R = m_l.rows;
-    m_s.across.assign(m_words * size_t(R + 1), 0);
-    m_s.up.assign(m_words * size_t(R), 0);
-    for (auto& b : m_s.below) b.assign(m_words, 0);
-    for (auto& b : m_s.valid) b.assign(m_words, 0);
-    _RowBits(0, m_s.below[0], m_s.valid[0]);
+    // Row k of the marks: the across edges of its nodes, then the up edges.
+    m_s.marks.assign(2 * m_words * size_t(R + 1), 0);
+    m_marks = m_s.marks.data();
+    // The rows' nodes below the level (and with a value), found as the scan
+    // or a line reaches them: while the values are at hand.
+    m_s.below.resize(m_words * size_t(R + 1));
+    m_s.valid.resize(m_l.hasDelete ? m_words * size_t(R + 1) : 0);
+    m_ready = 0;
+    m_below = m_s.below.data();
+    m_valid = m_s.valid.data();
     const size_t cellWords = size_t(C + 63) / 64;
     const unsigned tail = unsigned(C & 63);
     for (int k = 0; k < R; ++k) {
-      const std::vector<uint64_t>& b0 = m_s.below[k & 1];
-      std::vector<uint64_t>& b1 = m_s.below[(k + 1) & 1];
-      const std::vector<uint64_t>& a0 = m_s.valid[k & 1];
-      std::vector<uint64_t>& a1 = m_s.valid[(k + 1) & 1];
-      _RowBits(k + 1, b1, a1);
-      const uint64_t* h0 = &m_s.across[size_t(k) * m_words];
-      const uint64_t* h1 = h0 + m_words;
-      const uint64_t* v = &m_s.up[size_t(k) * m_words];
+      _Reach(k + 1);
+      const uint64_t* b0 = m_below + size_t(k) * m_words;
+      const uint64_t* b1 = b0 + m_words;
+      const uint64_t* a0 = m_l.hasDelete ? m_valid + size_t(k) * m_words : b0;
+      const uint64_t* a1 = a0 + m_words;
+      const uint64_t* h0 = m_marks + 2 * size_t(k) * m_words;
+      const uint64_t* v = h0 + m_words;
+      const uint64_t* h1 = v + m_words;
       for (size_t w = 0; w < cellWords; ++w) {
         // The cells of the word with a crossed edge that no line passed yet.
         auto fresh = [&] {
@@ -311,153 +418,150 @@ class CLevelTrace {
   }
 
  private:
-  // Row k's nodes at or below the level and, with delete values, those with a value.
-  void _RowBits(int k, std::vector<uint64_t>& bits, std::vector<uint64_t>& valid) const {
+  struct SSide {
+    // Only ints and pointers: the walk's stores of marks (uint64_t) and
+    // points (double) then cannot change them, and it reads them in place.
+    int from, to;         // the side's corners among the cell's values
+    const double* along;  // the axis along the side (x for even sides, y for odd)
+    const double* across; // ... and the other
+    int fixed;            // the node of `across` at the side, from the cell's
+    int markJ;            // the column of the side's mark
+    int markWord;         // the words of its row and kind from the cell's row of marks
+  };
+
+  // The bits of every row up to `row`.
+  [[gnu::always_inline]] void _Reach(int row) const {
+    if (row >= m_ready) [[unlikely]]
+      for (; m_ready <= row; ++m_ready) const_cast<CLevelTrace*>(this)->_RowBits(m_ready);
+  }
+  // Row k's nodes at or below the level and, with delete values, those with a
+  // value; the spare word of the row reads as zero.
+  void _RowBits(int k) {
     const V* row = m_l.values + size_t(k) * m_l.stride;
+    uint64_t* bits = m_s.below.data() + size_t(k) * m_words;
     const int n = m_l.columns + 1;
+    bits[m_words - 1] = 0;
+    if (m_l.hasDelete) m_s.valid[size_t(k) * m_words + m_words - 1] = 0;
     for (size_t w = 0; w * 64 < size_t(n); ++w) {
       const int j0 = int(w * 64), count = std::min(n - j0, 64);
       bits[w] = BelowBits(row + j0, count, m_level);
       if (!m_l.hasDelete) continue;
       uint64_t word = 0;
       for (int i = 0; i < count; ++i) word |= uint64_t(!TqIsDeleteValue(row[j0 + i], m_l.deleteValue)) << i;
-      valid[w] = word;
+      m_s.valid[size_t(k) * m_words + w] = word;
     }
   }
-  bool _Present(int j, int k) const {
-    const V* row = m_l.values + size_t(k) * m_l.stride;
-    const V* next = row + m_l.stride;
-    const V d = m_l.deleteValue;
-    return !(TqIsDeleteValue(row[j], d) || TqIsDeleteValue(row[j + 1], d) || TqIsDeleteValue(next[j], d) ||
-             TqIsDeleteValue(next[j + 1], d));
+  // Bits j and j + 1 of row k (the spare word of a row keeps the read inside it).
+  [[gnu::always_inline]] unsigned _Pair(const uint64_t* rows, int j, int k) const {
+    static_assert(std::endian::native == std::endian::little, "bit j of a row lies in its byte j / 8");
+    uint64_t word = 0;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(rows + size_t(k) * m_words) + (j >> 3),
+                sizeof word);
+    return unsigned(word >> (j & 7)) & 3u;
   }
-
-  // A cell's values and which of its edges the level crosses, as the finder
-  // takes them; `saddle` as the finder's point swap when all four are.
-  struct SCell {
-    T z[4];
-    unsigned below, crossed;
-    int saddle;
-  };
-  [[gnu::always_inline]] void _Load(int j, int k, SCell& c) const {
-    const V* row = m_l.values + size_t(k) * m_l.stride;
-    const V* next = row + m_l.stride;
-    c.z[0] = T(row[j]);
-    c.z[1] = T(row[j + 1]);
-    c.z[2] = T(next[j + 1]);
-    c.z[3] = T(next[j]);
-    const T level = m_level;
-    c.below = unsigned(c.z[0] <= level) | unsigned(c.z[1] <= level) << 1 | unsigned(c.z[2] <= level) << 2 |
-              unsigned(c.z[3] <= level) << 3;
-    c.crossed = c.below ^ ((c.below >> 1) | ((c.below & 1u) << 3));
-    c.saddle = 0;
-    if (c.crossed == unsigned(CTqIMapOverlay::kSaddleCrossing)) {
-      const T mean = (c.z[0] + c.z[1] + c.z[2] + c.z[3]) / T(4);
-      c.saddle = 2 * int((mean - level) * (c.z[0] - level) < T(0));
+  // Cell (j, k)'s nodes of `rows`: bits 0 and 1 the lower, 2 and 3 the upper.
+  [[gnu::always_inline]] unsigned _Nodes(const uint64_t* rows, int j, int k) const {
+    return _Pair(rows, j, k) | _Pair(rows, j, k + 1) << 2;
+  }
+  // The cell's shape (see kSaddleShapes) with the finder's saddle swap in bit 4.
+  [[gnu::always_inline]] unsigned _Shape(int j, int k, const V* cell) const {
+    const unsigned shape = _Nodes(m_below, j, k);
+    if (kSaddleShapes >> shape & 1u) [[unlikely]] {  // every edge crossed
+      const ptrdiff_t stride = ptrdiff_t(m_l.stride);
+      const T z0 = T(cell[0]), z1 = T(cell[1]), z2 = T(cell[stride + 1]), z3 = T(cell[stride]);
+      const T mean = (z0 + z1 + z2 + z3) / T(4);
+      return shape | unsigned((mean - m_level) * (z0 - m_level) < T(0)) << 4;
     }
+    return shape;
   }
-  // The finder's number of the point on crossed edge p: the segments run
-  // from point 0 to 1 and from 2 to 3.
-  [[gnu::always_inline]] static int _Number(const SCell& c, int p) {
-    const int flip = int(!(c.below & 1u));  // corner 0 above the level
-    if (c.crossed != unsigned(CTqIMapOverlay::kSaddleCrossing))
-      return int(p != __builtin_ctz(c.crossed)) ^ flip;
-    const int n = p ^ flip;
-    return n ^ (c.saddle & -(n & 1));
+  const V* _Cell(int j, int k) const { return m_l.values + size_t(k) * m_l.stride + size_t(j); }
+  // The cells [first, first + count) of an axis of n cells whose nodes lie
+  // inside (lo, hi) by more than `margin`.
+  static void _Inner(const double* axis, int n, double lo, double hi, double margin, int& first, unsigned& count) {
+    int a = 0, b = n;
+    while (a < n && !(lo < axis[a] - margin)) ++a;
+    while (b > a && !(axis[b] + margin < hi)) --b;
+    first = a;
+    count = unsigned(b - a);
   }
-  // The point on crossed edge p as the finder computes it (with rising axes
-  // it walks each edge from its left or lower node); false where the finder
-  // names no side (the point lies within the margin of a node).
-  [[gnu::always_inline]] bool _Point(int j, int k, const SCell& c, int p, double& x, double& y) const {
-    static constexpr int kA[4] = {0, 1, 3, 0}, kB[4] = {1, 2, 2, 3};
-    const int a = kA[p], b = kB[p];
-    const T t = (m_level - c.z[a]) / (c.z[b] - c.z[a]);
-    const double cx[4] = {m_l.xs[j], m_l.xs[j + 1], m_l.xs[j + 1], m_l.xs[j]};
-    const double cy[4] = {m_l.ys[k], m_l.ys[k], m_l.ys[k + 1], m_l.ys[k + 1]};
-    x = cx[a] + t * (cx[b] - cx[a]);
-    y = cy[a] + t * (cy[b] - cy[a]);
+  // The point on side p of cell (j, k) at t along it, as the finder computes
+  // it: the coordinate along the side from its nodes, the other the side's
+  // own (plus t times a zero difference, which for t > 0 adds +0). Without a
+  // branch: which axis runs along the side is a guess on noisy values.
+  [[gnu::always_inline]] static void _PointAt(int j, int k, int p, const SSide& side, T t, double& x,
+                                              double& y) {
+    const int odd = p & 1;
+    const int mask = -odd;
+    const double* along = side.along + (j ^ ((j ^ k) & mask));
+    const double a = along[0];
+    double xy[2];
+    xy[odd] = a + t * (along[1] - a);
+    xy[odd ^ 1] = side.across[(k ^ ((j ^ k) & mask)) + side.fixed] + 0.0;
+    x = xy[0];
+    y = xy[1];
+  }
+  // The point on side p of cell (j, k) as the finder computes it; false where
+  // the finder names no side (the point lies within the margin of a node).
+  [[gnu::always_inline]] bool _Point(int j, int k, const V* cell, int p, double& x, double& y) const {
+    const SSide& side = m_sides[p];
+    const T za = T(cell[side.from]), zb = T(cell[side.to]);
+    const T t = (m_level - za) / (zb - za);
+    _PointAt(j, k, p, side, t, x, y);
     return (t > m_margin) & (t < 1 - m_margin);
   }
-  // Where the line entering cell (j, k) through side `entry` leaves it: the
-  // side and the point; -1 where the cell is not crossed there or the finder
-  // would name no side.
-  [[gnu::always_inline]] int _Exit(int j, int k, int entry, double& x, double& y) const {
-    SCell c;
-    _Load(j, k, c);
-    if (!(c.crossed >> entry & 1u)) return -1;
-    int exit = 0;
-    if (c.crossed != unsigned(CTqIMapOverlay::kSaddleCrossing)) {
-      exit = __builtin_ctz(c.crossed & ~(1u << entry));
-    } else {
-      const int want = _Number(c, entry) ^ 1;
-      while (_Number(c, exit) != want) ++exit;
-    }
-    return _Point(j, k, c, exit, x, y) ? exit : -1;
-  }
-
-  // The word and bit of side `side` of cell (j, k) among the marks.
-  [[gnu::always_inline]] uint64_t& _Word(int j, int k, int side, uint64_t& bit) const {
-    if (side == 1) ++j;
-    if (side == 2) ++k;
-    bit = uint64_t(1) << (j & 63);
-    std::vector<uint64_t>& marks = (side & 1) ? m_s.up : m_s.across;
-    return marks[size_t(k) * m_words + size_t(j >> 6)];
-  }
-  [[gnu::always_inline]] bool _Passed(int j, int k, int side) const {
-    uint64_t bit = 0;
-    return _Word(j, k, side, bit) & bit;
-  }
-  [[gnu::always_inline]] void _Pass(int j, int k, int side) const {
-    uint64_t bit = 0;
-    _Word(j, k, side, bit) |= bit;
+  // The mark of side p of cell (j, k): its word and bit.
+  [[gnu::always_inline]] uint64_t* _Mark(int j, int k, const SSide& side, uint64_t& bit) const {
+    const int column = j + side.markJ;
+    bit = uint64_t(1) << (column & 63);
+    return m_marks + ptrdiff_t(k) * 2 * ptrdiff_t(m_words) + side.markWord + (column >> 6);
   }
   // One number per edge of the lattice.
-  int64_t _Edge(int j, int k, int side) const {
-    if (side == 1) ++j;
-    if (side == 2) ++k;
-    return ((int64_t(k) * (m_l.columns + 1) + j) << 1) | (side & 1);
+  int64_t _Edge(int j, int k, int p) const {
+    if (p == 1) ++j;
+    if (p == 2) ++k;
+    return ((int64_t(k) * (m_l.columns + 1) + j) << 1) | (p & 1);
   }
-  bool _InClip(double x, double y) const {
-    return m_clip.x0 <= x && x <= m_clip.x1 && m_clip.y0 <= y && y <= m_clip.y1;
+  bool _InClip(int j, int k, double x, double y) const {
+    return ((unsigned(j - m_innerJ) < m_innerColumns) & (unsigned(k - m_innerK) < m_innerRows)) ||
+           (m_clip.x0 <= x && x <= m_clip.x1 && m_clip.y0 <= y && y <= m_clip.y1);
   }
   static bool _Same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
   // Starts the lines of the cell's segments that no line passed yet.
   bool _Start(int j, int k, double isoLevel, CTqIsolineOverlay::CLineList& lines, CTqBlockArena& arena) {
-    SCell c;
-    _Load(j, k, c);
-    if (!c.crossed) return false;
-    // The crossed edges by the finder's number of their points.
-    int byNumber[4] = {-1, -1, -1, -1};
-    for (int p = 0; p < 4; ++p)
-      if (c.crossed >> p & 1u) byNumber[_Number(c, p)] = p;
-    const int segments = c.crossed == unsigned(CTqIMapOverlay::kSaddleCrossing) ? 2 : 1;
+    const V* cell = _Cell(j, k);
+    const unsigned shape = _Shape(j, k, cell);
+    const int segments = kShapes.segments[shape & 15u][shape >> 4];
+    if (!segments) return false;
+    const signed char* ends = kShapes.ends[shape & 15u][shape >> 4];
     for (int s = 0; s < segments; ++s) {
-      const int sa = byNumber[2 * s], sb = byNumber[2 * s + 1];
+      const int sa = ends[2 * s], sb = ends[2 * s + 1];
       if (sa < 0 || sb < 0) return false;
-      const bool pa = _Passed(j, k, sa), pb = _Passed(j, k, sb);
+      uint64_t bitA = 0, bitB = 0;
+      uint64_t* markA = _Mark(j, k, m_sides[sa], bitA);
+      uint64_t* markB = _Mark(j, k, m_sides[sb], bitB);
+      const bool pa = *markA & bitA, pb = *markB & bitB;
       if (pa != pb) return false;
       if (pa) continue;
       double ax = 0, ay = 0, bx = 0, by = 0;
-      if (!_Point(j, k, c, sa, ax, ay) || !_Point(j, k, c, sb, bx, by)) return false;
-      if ((ax == bx && ay == by) || !_InClip(ax, ay) || !_InClip(bx, by)) return false;
-      _Pass(j, k, sa);
-      _Pass(j, k, sb);
-      std::vector<SPoint>& forward = m_s.forward;
-      std::vector<SPoint>& backward = m_s.backward;
-      forward.clear();
-      backward.clear();
-      forward.push_back({ax, ay});
-      forward.push_back({bx, by});
+      if (!_Point(j, k, cell, sa, ax, ay) || !_Point(j, k, cell, sb, bx, by)) return false;
+      if ((ax == bx && ay == by) || !_InClip(j, k, ax, ay) || !_InClip(j, k, bx, by)) return false;
+      *markA |= bitA;
+      *markB |= bitB;
+      STraceScratch::SRun& forward = m_s.forward;
+      STraceScratch::SRun& backward = m_s.backward;
+      forward.size = backward.size = 0;
+      forward.Push({ax, ay});
+      forward.Push({bx, by});
       const int ahead = _Follow(j, k, sb, {bx, by}, forward, _Edge(j, k, sa), {ax, ay});
       if (ahead < 0) return false;
       const bool closed = ahead == 1;
       if (!closed && _Follow(j, k, sa, {ax, ay}, backward, CTqIsolineOverlay::kNoEdge, {}) != 0) return false;
       // The vertices in room of their own size: the backward run turned, then the forward one.
-      const size_t n = backward.size() + forward.size();
+      const size_t n = backward.size + forward.size;
       auto* points = static_cast<SPoint*>(arena.Allocate(n * sizeof(SPoint), alignof(SPoint)));
       std::reverse_copy(backward.begin(), backward.end(), points);
-      std::copy(forward.begin(), forward.end(), points + backward.size());
+      std::copy(forward.begin(), forward.end(), points + backward.size);
       auto* line = arena.New<CTqIsolineOverlay::CIsoPolyLine>(&arena);
       line->m_level = isoLevel;
       line->m_vertices.Adopt(points, 0, n, n);
@@ -467,50 +571,96 @@ class CLevelTrace {
     return true;
   }
 
-  // Follows the line leaving cell (j, k) through `side` at point `at`,
+  int _Follow(int j, int k, int side, SPoint at, STraceScratch::SRun& out, int64_t close, SPoint first) const {
+    if (m_l.hasDelete) return _FollowIn<true>(j, k, side, at, out, close, first);
+    return _FollowIn<false>(j, k, side, at, out, close, first);
+  }
+
+  // Follows the line leaving cell (j, k) through side `p` at point `at`,
   // appending the points it passes to `out`: 1 when it comes back to the
   // edge `close` at point `first` (the line is a ring), 0 when it leaves the
-  // lattice, -1 where the chaining would not join by names.
-  int _Follow(int j, int k, int side, SPoint at, std::vector<SPoint>& out, int64_t close,
-              SPoint first) const {
+  // lattice, -1 where the chaining would not join by names. What the walk
+  // reads is held in locals: its stores of points and marks then make the
+  // compiler reload nothing.
+  template <bool kDelete>
+  int _FollowIn(int j, int k, int p, SPoint at, STraceScratch::SRun& out, int64_t close, SPoint first) const {
+    const unsigned C = unsigned(m_l.columns), R = unsigned(m_l.rows);
+    const ptrdiff_t stride = ptrdiff_t(m_l.stride);
+    const T level = m_level;
+    const double low = m_margin, high = 1 - m_margin;
+    const int innerJ = m_innerJ, innerK = m_innerK;
+    const unsigned innerColumns = m_innerColumns, innerRows = m_innerRows;
+    const double x0 = m_clip.x0, x1 = m_clip.x1, y0 = m_clip.y0, y1 = m_clip.y1;
+    const auto* const below = reinterpret_cast<const unsigned char*>(m_below);
+    const auto* const valid = reinterpret_cast<const unsigned char*>(m_valid);
+    const ptrdiff_t rowBytes = ptrdiff_t(m_words * sizeof(uint64_t));
+    uint64_t* const marks = m_marks;
+    const ptrdiff_t markRow = 2 * ptrdiff_t(m_words);
+    const SSide* const sides = m_sides;
+    // The two nodes j, j + 1 of a row of bits (the spare word of a row keeps the read inside it).
+    auto pair = [j_ = &j](const unsigned char* row) __attribute__((always_inline)) {
+      static_assert(std::endian::native == std::endian::little, "bit j of a row lies in its byte j / 8");
+      uint64_t word = 0;
+      std::memcpy(&word, row + (*j_ >> 3), sizeof word);
+      return unsigned(word >> (*j_ & 7)) & 3u;
+    };
+    // The points go straight into the room `out` has; it grows when full.
+    if (out.size == out.room) out.Grow();
+    SPoint* o = out.points.get() + out.size;
+    SPoint* room = out.points.get() + out.room;
+    auto end = [&](int result) {
+      out.size = size_t(o - out.points.get());
+      return result;
+    };
+    const V* cell = m_l.values + k * stride + j;
     for (;;) {
-      int entry = 0;
-      switch (side) {
-        case 0:
-          if (k == 0) return 0;
-          --k;
-          entry = 2;
-          break;
-        case 1:
-          if (j + 1 == m_l.columns) return 0;
-          ++j;
-          entry = 3;
-          break;
-        case 2:
-          if (k + 1 == m_l.rows) return 0;
-          ++k;
-          entry = 0;
-          break;
-        default:
-          if (j == 0) return 0;
-          --j;
-          entry = 1;
-          break;
-      }
+      // The cell beyond side p, from constants rather than a load: this
+      // step is the one the next depends on.
+      const int dj = int(int8_t(uint32_t(0xFF000100u) >> (8 * p)));
+      const int dk = int(int8_t(uint32_t(0x000100FFu) >> (8 * p)));
+      j += dj;
+      k += dk;
+      if ((unsigned(j) >= C) | (unsigned(k) >= R)) return end(0);
+      _Reach(k + 1);
+      cell += dk * stride + dj;
       // A cell with a missing corner is not contoured: the line ends.
-      if (m_l.hasDelete && !_Present(j, k)) return 0;
-      double x = 0, y = 0;
-      const int exit = _Exit(j, k, entry, x, y);
-      if (exit < 0 || (x == at.x && y == at.y)) return -1;
-      if (_Passed(j, k, exit)) {
-        if (_Edge(j, k, exit) != close) return -1;
-        return _Same(x, first.x) && _Same(y, first.y) ? 1 : -1;
+      if (kDelete && (pair(valid + k * rowBytes) | pair(valid + (k + 1) * rowBytes) << 2) != 15u) return end(0);
+      const unsigned nodes = pair(below + k * rowBytes) | pair(below + (k + 1) * rowBytes) << 2;
+      unsigned swap = 0;
+      if (kSaddleShapes >> nodes & 1u) [[unlikely]] {  // every edge crossed
+        const T z0 = T(cell[0]), z1 = T(cell[1]), z2 = T(cell[stride + 1]), z3 = T(cell[stride]);
+        const T mean = (z0 + z1 + z2 + z3) / T(4);
+        swap = unsigned((mean - level) * (z0 - level) < T(0));
       }
-      if (!_InClip(x, y)) return -1;
-      _Pass(j, k, exit);
-      out.push_back({x, y});
+      const int exit = kShapes.exit[nodes][swap][p ^ 2];
+      if (exit < 0) return end(-1);
+      const SSide& side = sides[exit];
+      // The point as the finder computes it, and none within the margin of a node.
+      const T za = T(cell[side.from]), zb = T(cell[side.to]);
+      const T t = (level - za) / (zb - za);
+      double x = 0, y = 0;
+      _PointAt(j, k, exit, side, t, x, y);
+      if (!((t > low) & (t < high) & ((x != at.x) | (y != at.y)))) return end(-1);
+      const int column = j + side.markJ;
+      uint64_t* const mark = marks + k * markRow + side.markWord + (column >> 6);
+      const uint64_t bit = uint64_t(1) << (column & 63);
+      if (*mark & bit) {
+        if (_Edge(j, k, exit) != close) return end(-1);
+        return end(_Same(x, first.x) && _Same(y, first.y) ? 1 : -1);
+      }
+      if (!((unsigned(j - innerJ) < innerColumns) & (unsigned(k - innerK) < innerRows)) &&
+          !(x0 <= x && x <= x1 && y0 <= y && y <= y1))
+        return end(-1);
+      *mark |= bit;
+      if (o == room) [[unlikely]] {
+        out.size = size_t(o - out.points.get());
+        out.Grow();
+        o = out.points.get() + out.size;
+        room = out.points.get() + out.room;
+      }
+      *o++ = {x, y};
       at = {x, y};
-      side = exit;
+      p = exit;
     }
   }
 
@@ -520,6 +670,13 @@ class CLevelTrace {
   const CTqRectangle& m_clip;
   STraceScratch& m_s;
   size_t m_words = 0;
+  SSide m_sides[4] = {};
+  uint64_t* m_marks = nullptr;        // the rows of m_s.marks
+  const uint64_t* m_below = nullptr;  // the rows of m_s.below
+  const uint64_t* m_valid = nullptr;  // the rows of m_s.valid
+  mutable int m_ready = 0;            // the rows with bits
+  int m_innerJ = 0, m_innerK = 0;     // the cells inside the clip: first column and row,
+  unsigned m_innerColumns = 0, m_innerRows = 0;  // ... and how many
 };
 
 }  // namespace
@@ -529,9 +686,12 @@ bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjus
                                       const CTqRectangle& clip) {
   const int C = lattice.columns, R = lattice.rows;
   // Without a chart every segment goes through the clipping; names beyond 32
-  // bits are not kept, and the chaining then goes by position.
-  if (!_TraceAllowed(count) || 2 * ((int64_t(R) + 1) * (int64_t(C) + 1)) + 1 > INT32_MAX) return false;
-  // Rising axes, so that every cell walks its edges as _Exit does.
+  // bits are not kept, and the chaining then goes by position. The walk
+  // keeps a cell's corners as int offsets.
+  if (!_TraceAllowed(count) || 2 * ((int64_t(R) + 1) * (int64_t(C) + 1)) + 1 > INT32_MAX ||
+      lattice.stride > size_t(INT32_MAX / 2))
+    return false;
+  // Rising axes, so that every cell walks its edges as the finder does.
   for (int j = 0; j < C; ++j)
     if (!(lattice.xs[j] < lattice.xs[j + 1])) return false;
   for (int k = 0; k < R; ++k)
