@@ -107,6 +107,26 @@ def run_pinned(bench, folder, rounds, core):
     return pinned_runs.alternate(roads, rounds)
 
 
+def same_as_contourpy(folder, ours):
+    """Per level, our polylines and closed ones against contourpy's, which
+    gets each level as the engine moves it (a node at a level counts as
+    below it): level + level / 1e7, and a level of 0 as -1e-18."""
+    import numpy as np
+    from contourpy import contour_generator
+    z = np.fromfile(os.path.join(folder, RANDOM + ".f32"), dtype="<f4").reshape(NODES, NODES).astype(np.float64)
+    x = -1.0 + np.arange(NODES) * (2.0 / (NODES - 1))
+    generator = contour_generator(x, x.copy(), z, name="serial", line_type="Separate")
+    theirs = []
+    with open(os.path.join(folder, RANDOM + ".levels")) as f:
+        for level in (float(line) for line in f if line.strip()):
+            lines = generator.lines(level + level / 1e7 if level else -1e-18)
+            theirs.append([len(lines), sum(1 for p in lines if len(p) > 2 and (p[0] == p[-1]).all())])
+    differ = [(i, o, t) for i, (o, t) in enumerate(zip(ours, theirs)) if list(o) != t]
+    if not differ and len(ours) == len(theirs):
+        return "per level, polylines and closed ones as contourpy's at the levels the engine moves: the same"
+    return "per level, polylines and closed ones DIFFER from contourpy's at the moved levels: %s" % differ
+
+
 def ensure_contourpy():
     debian_python.ensure(["contourpy", "numpy"], ["python3-contourpy", "python3-numpy"], __file__, sys.argv[1:])
 
@@ -188,13 +208,15 @@ def main():
                 info[name]["polylines"], points))
         floor = info["ours (lattice walk)"]["floor_ms"]
         ours = warm["ours (lattice walk)"]
-        warm_floor = info["ours (lattice walk)"]["warm_floor_ms"]
+        warm_floor = info["ours (lattice walk)"].get("warm_floor_ms", floor)
         print("floor (writing the %d points once): %.1f ms into memory written before, as a warm run finds it "
               "(%.1f ms into new memory); ours min %.1f = %.2f x the floor; peer (fastest form) = %.2f x the floor" % (
                   info["ours (lattice walk)"]["vertices"], warm_floor, floor, min(ours), min(ours) / warm_floor,
                   best / warm_floor))
         print("the same polylines, ours: lattice walk %s, cell walk %s (a digest of every vertex's bits)" % (
-            info["ours (lattice walk)"]["digest"], info["ours, cell walk"]["digest"]))
+            info["ours (lattice walk)"].get("digest"), info["ours, cell walk"].get("digest")))
+        if "levels" in info["ours (lattice walk)"]:
+            print(same_as_contourpy(folder, info["ours (lattice walk)"]["levels"]))
         peer_cpu = min(min(info[n]["cpu_all"]) for n in info if n.startswith("contourpy"))
         print("thread CPU time, min (load-proof): " + "; ".join(
             "%s %.0f ms = %.3f of the fastest peer" % (n, min(info[n]["cpu_all"]), min(info[n]["cpu_all"]) / peer_cpu)

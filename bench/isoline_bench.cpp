@@ -496,6 +496,7 @@ int TimeRuns(int argc, char** argv) {
   std::string times, cpu;
   size_t lines = 0, vertices = 0;
   uint64_t digest = 0;
+  std::string levels;
   for (int r = 0; r < runs; ++r) {
     std::unique_ptr<CTqIsolineOverlay> overlay;
     if (cell)
@@ -511,12 +512,21 @@ int TimeRuns(int argc, char** argv) {
     times.append(r ? ", " : "").append(std::to_string(ms));
     cpu.append(r ? ", " : "").append(std::to_string(TqBenchThreadCpuMs() - cpu0));
     Tally(*overlay, lines, vertices, digest);
+    // Per level: the polylines, and how many close, to set beside a peer's.
+    levels.clear();
+    for (int k = 0; k < overlay->GetIsoLevelCount(); ++k) {
+      int closed = 0;
+      for (int i = 0; i < overlay->GetPolylineCount(k); ++i) closed += overlay->GetPolyline(k, i)->m_closed;
+      levels.append(k ? ", " : "")
+          .append("[" + std::to_string(overlay->GetPolylineCount(k)) + ", " + std::to_string(closed) + "]");
+    }
     overlay->SetParent(nullptr);
   }
-  std::printf("{\"ms\": [%s], \"cpu_ms\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f, \"warm_floor_ms\": %.3f, "
-              "\"digest\": \"%016llx\"}\n",
-              times.c_str(), cpu.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices), TqBenchWriteFloorMs(vertices, true),
-              (unsigned long long)digest);
+  std::printf(
+      "{\"ms\": [%s], \"cpu_ms\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f, "
+      "\"warm_floor_ms\": %.3f, \"digest\": \"%016llx\", \"levels\": [%s]}\n",
+      times.c_str(), cpu.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices), TqBenchWriteFloorMs(vertices, true),
+      (unsigned long long)digest, levels.c_str());
   return 0;
 }
 

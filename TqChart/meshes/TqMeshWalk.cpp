@@ -42,29 +42,22 @@ void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqT
   m_nodeCount = nodeCount;
   if (!elements || !nodes || count <= 0 || nodeCount <= 0 || count > (INT32_MAX >> 2)) return;
   const size_t n = size_t(count);
-  // Corner node numbers in element order; the walk is left empty for an
-  // element that is no triangle or has a corner outside the node array.
-  std::vector<int32_t> corners(3 * n);
-  double margin = 0.0;
-  for (size_t i = 0; i < n; ++i) {
+  // Element i's corner k as a node number; false where the walk is left
+  // empty: an element that is no triangle or has a corner outside the node
+  // array. Read again where needed rather than kept: the walk's memory at
+  // its peak is what a contouring costs beyond the mesh.
+  auto corners = [&](size_t i, int32_t* c) {
     CTqVertexElement* e = elements[i];
-    if (!e || e->GetNoVertices() != 3) return;
+    if (!e || e->GetNoVertices() != 3) return false;
     CTqTriNode** raw = e->GetRawData();
     for (int k = 0; k < 3; ++k) {
       const uintptr_t offset = uintptr_t(raw[k]) - uintptr_t(nodes);
       const uintptr_t index = offset / sizeof(CTqTriNode);
-      if (offset % sizeof(CTqTriNode) != 0 || index >= uintptr_t(nodeCount)) return;
-      corners[3 * i + size_t(k)] = int32_t(index);
+      if (offset % sizeof(CTqTriNode) != 0 || index >= uintptr_t(nodeCount)) return false;
+      c[k] = int32_t(index);
     }
-    const int32_t* c = &corners[3 * i];
-    if (c[0] == c[1] || c[1] == c[2] || c[2] == c[0]) return;
-    double x[3], y[3];
-    for (int k = 0; k < 3; ++k) {
-      x[k] = nodes[c[k]].x;
-      y[k] = nodes[c[k]].y;
-    }
-    margin = std::max(margin, tqmesh_contour::CSideNames::Margin<3>(x, y));
-  }
+    return c[0] != c[1] && c[1] != c[2] && c[2] != c[0];
+  };
   // The order of the plane: the centres on a Z curve of 2^16 x 2^16 squares
   // over the nodes' extent (coordinates that compare with nothing go first).
   double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
@@ -76,72 +69,82 @@ void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqT
     y1 = std::max(y1, nodes[i].y);
   }
   const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
-  std::vector<uint64_t> keyed(n), sorted(n);
+  std::vector<uint64_t> keyed(n);
+  double margin = 0.0;
   for (size_t i = 0; i < n; ++i) {
-    const int32_t* c = &corners[3 * i];
-    const double cx = (nodes[c[0]].x + nodes[c[1]].x + nodes[c[2]].x) / 3;
-    const double cy = (nodes[c[0]].y + nodes[c[1]].y + nodes[c[2]].y) / 3;
-    const double u = (cx - x0) * sx, v = (cy - y0) * sy;
+    int32_t c[3];
+    if (!corners(i, c)) return;
+    double x[3], y[3];
+    for (int k = 0; k < 3; ++k) {
+      x[k] = nodes[c[k]].x;
+      y[k] = nodes[c[k]].y;
+    }
+    margin = std::max(margin, tqmesh_contour::CSideNames::Margin<3>(x, y));
+    const double u = ((x[0] + x[1] + x[2]) / 3 - x0) * sx, v = ((y[0] + y[1] + y[2]) / 3 - y0) * sy;
     const uint32_t a = u >= 0 && u <= 65535.0 ? uint32_t(u) : 0u,
                    b = v >= 0 && v <= 65535.0 ? uint32_t(v) : 0u;
     keyed[i] = uint64_t(Spread(a) | (Spread(b) << 1)) << 32 | uint64_t(i);
   }
-  // Sorted by key, 16 bits a pass; equal keys keep the elements' order.
-  for (int shift = 32; shift < 64; shift += 16) {
-    std::vector<uint32_t> start(65537, 0);
-    for (uint64_t k : keyed) ++start[((k >> shift) & 0xFFFFu) + 1];
-    for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-    for (uint64_t k : keyed) sorted[start[(k >> shift) & 0xFFFFu]++] = k;
-    keyed.swap(sorted);
+  {
+    // Sorted by key, 16 bits a pass; equal keys keep the elements' order.
+    std::vector<uint64_t> sorted(n);
+    std::vector<uint32_t> start(65537);
+    for (int shift = 32; shift < 64; shift += 16) {
+      std::fill(start.begin(), start.end(), 0u);
+      for (uint64_t k : keyed) ++start[((k >> shift) & 0xFFFFu) + 1];
+      for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+      for (uint64_t k : keyed) sorted[start[(k >> shift) & 0xFFFFu]++] = k;
+      keyed.swap(sorted);
+    }
   }
-  std::vector<uint64_t>().swap(sorted);
   m_triangles.resize(n);
   m_margin = margin;
   for (size_t s = 0; s < n; ++s) {
     const size_t i = size_t(uint32_t(keyed[s]));
     STriangle& t = m_triangles[s];
     t.element = int32_t(i);
-    for (int k = 0; k < 3; ++k) {
-      t.node[k] = corners[3 * i + size_t(k)];
-      t.next[k] = -1;
-    }
+    corners(i, t.node);
+    for (int k = 0; k < 3; ++k) t.next[k] = -1;
   }
   std::vector<uint64_t>().swap(keyed);
-  std::vector<int32_t>().swap(corners);
   // The sides by their lower node: a side met twice joins two triangles;
-  // one met more often leaves the walk empty.
-  std::vector<uint32_t> start(size_t(nodeCount) + 1, 0);
-  for (const STriangle& t : m_triangles)
-    for (int p = 0; p < 3; ++p) ++start[size_t(std::min(t.node[p], t.node[p == 2 ? 0 : p + 1])) + 1];
-  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-  struct SSide {
-    int32_t high, code;
+  // one met more often leaves the walk empty. A side is kept as its code
+  // (4 x walk place + side), its nodes read from its triangle.
+  auto low = [this](int32_t code) {
+    const STriangle& t = m_triangles[size_t(code >> 2)];
+    const int p = code & 3;
+    return std::min(t.node[p], t.node[p == 2 ? 0 : p + 1]);
   };
-  std::vector<SSide> sides(3 * n);
-  {
-    std::vector<uint32_t> at(start.begin(), start.end() - 1);
-    for (size_t s = 0; s < n; ++s) {
-      const STriangle& t = m_triangles[s];
-      for (int p = 0; p < 3; ++p) {
-        const int32_t a = t.node[p], b = t.node[p == 2 ? 0 : p + 1];
-        sides[at[size_t(std::min(a, b))]++] = {std::max(a, b), int32_t(4 * s + size_t(p))};
-      }
+  auto high = [this](int32_t code) {
+    const STriangle& t = m_triangles[size_t(code >> 2)];
+    const int p = code & 3;
+    return std::max(t.node[p], t.node[p == 2 ? 0 : p + 1]);
+  };
+  std::vector<uint32_t> end(size_t(nodeCount) + 1, 0);
+  for (size_t s = 0; s < n; ++s)
+    for (int p = 0; p < 3; ++p) ++end[size_t(low(int32_t(4 * s + size_t(p)))) + 1];
+  for (size_t d = 1; d < end.size(); ++d) end[d] += end[d - 1];
+  // Each node's sides are placed from its start on; `end` then holds where they end.
+  std::vector<int32_t> sides(3 * n);
+  for (size_t s = 0; s < n; ++s)
+    for (int p = 0; p < 3; ++p) {
+      const int32_t code = int32_t(4 * s + size_t(p));
+      sides[end[size_t(low(code))]++] = code;
     }
-  }
   for (int node = 0; node < nodeCount; ++node) {
-    SSide* first = sides.data() + start[size_t(node)];
-    SSide* end = sides.data() + start[size_t(node) + 1];
-    std::sort(first, end, [](const SSide& a, const SSide& b) { return a.high < b.high; });
-    for (SSide* a = first; a < end;) {
-      SSide* b = a + 1;
-      while (b < end && b->high == a->high) ++b;
+    int32_t* first = sides.data() + (node ? end[size_t(node) - 1] : 0);
+    int32_t* last = sides.data() + end[size_t(node)];
+    std::sort(first, last, [&high](int32_t a, int32_t b) { return high(a) < high(b); });
+    for (int32_t* a = first; a < last;) {
+      int32_t* b = a + 1;
+      while (b < last && high(*b) == high(*a)) ++b;
       if (b - a > 2) {
         std::vector<STriangle>().swap(m_triangles);
         return;
       }
       if (b - a == 2) {
-        m_triangles[size_t(a[0].code >> 2)].next[a[0].code & 3] = a[1].code;
-        m_triangles[size_t(a[1].code >> 2)].next[a[1].code & 3] = a[0].code;
+        m_triangles[size_t(a[0] >> 2)].next[a[0] & 3] = a[1];
+        m_triangles[size_t(a[1] >> 2)].next[a[1] & 3] = a[0];
       }
       a = b;
     }

@@ -610,7 +610,7 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
 // promised: the same polylines, in the same order, as the element walk and
 // the chaining, in any element order; meshes that cannot be traced (values
 // missing, a view through the mesh, quadrangles, nodes at one place, an end
-// at a node) are walked.
+// at a node, a side of three triangles) are walked.
 TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   std::mt19937 random(11);
@@ -624,6 +624,10 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
       8, 6, [](double x, double y) { return x + y - 7; }, 0.0);
   tqmesh::MeshArrays withDelete = bowl;
   withDelete.z[20] = kDelete;
+  // A third triangle on the side from node (3, 2) to (4, 2): no walk of
+  // neighbours holds it.
+  tqmesh::MeshArrays threeOnASide = bowl;
+  threeOnASide.AddElement({2 * 9 + 3 + 1, 2 * 9 + 4 + 1, 3 * 9 + 4 + 1});
   const CTqRectangle all(-1, -1, 42, 32);
   struct Case {
     const char* name;
@@ -641,6 +645,7 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
       {"end at a node", atNode, all, false},
       {"quadrangles", tqmesh::RandomMesh(8, 6, 5, Bowl), all, false},
       {"nodes at one place", Unwelded(noise, [](const CTqPoint& c) { return c.x > 20 ? 1 : 0; }), all, false},
+      {"a side of three triangles", threeOnASide, all, false},
   };
   const std::vector<float> levels = {0.0f, 0.2f, 0.5f, 1.5f, 4.0f, 7.3f, 12.0f};
   for (const Case& c : cases) {
