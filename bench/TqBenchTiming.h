@@ -4,6 +4,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,14 +31,20 @@ inline double TqBenchWriteFloorMs(size_t points, bool reused = false) {
     for (size_t p = 0; p < 2 * points; ++p) kept[p] = 0.0;
     benchmark::DoNotOptimize(kept.get());
   }
+  const size_t bytes = 2 * points * sizeof(double);
   for (int i = 0; i < 3; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
-    std::unique_ptr<double[]> fresh(reused ? nullptr : new double[2 * points]);
-    double* out = reused ? kept.get() : fresh.get();
-    for (size_t p = 0; p < 2 * points; ++p) out[p] = double(p);
+    // New pages straight from the system: the C library may be set to keep
+    // and hand out again what was freed.
+    void* fresh = reused || !bytes ? nullptr
+                                   : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) return HUGE_VAL;
+    double* out = reused ? kept.get() : static_cast<double*>(fresh);
+    for (size_t p = 0; p < 2 * points && out; ++p) out[p] = double(p);
     benchmark::DoNotOptimize(out);
     best = std::min(best,
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    if (fresh) munmap(fresh, bytes);
   }
   return best;
 }

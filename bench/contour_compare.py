@@ -27,6 +27,10 @@ form, the polylines and points, and the floor (writing the output points
 once, into memory a warm run has already touched, and into new memory) with
 how close each comes to it.
 
+The bench is built optimized, in build/bench:
+  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF
+  cmake --build build/bench
+
 usage: bench/contour_compare.py [path/to/isoline_bench] [--repeat N] [--rounds N] [--core C]
 """
 import argparse

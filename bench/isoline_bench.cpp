@@ -517,8 +517,9 @@ int TimeRuns(int argc, char** argv) {
     for (int k = 0; k < overlay->GetIsoLevelCount(); ++k) {
       int closed = 0;
       for (int i = 0; i < overlay->GetPolylineCount(k); ++i) closed += overlay->GetPolyline(k, i)->m_closed;
-      levels.append(k ? ", " : "")
-          .append("[" + std::to_string(overlay->GetPolylineCount(k)) + ", " + std::to_string(closed) + "]");
+      char pair[48];
+      std::snprintf(pair, sizeof pair, "%s[%d, %d]", k ? ", " : "", overlay->GetPolylineCount(k), closed);
+      levels += pair;
     }
     overlay->SetParent(nullptr);
   }

@@ -38,6 +38,10 @@ what the mesh's walk order costs to make and hold. "now" is the overlay as it is
 walk is the road before lines were traced, measured in the same run.
 Without --order, all three orders in turn.
 
+The bench is built optimized, in build/bench:
+  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF
+  cmake --build build/bench
+
 usage: bench/mesh_contour_compare.py [path/to/mesh_isoline_bench] [--repeat N] [--rounds N] [--core C]
                                      [--order cell|lower-upper|random|all]
 """
