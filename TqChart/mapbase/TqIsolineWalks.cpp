@@ -432,11 +432,11 @@ class CLevelTrace {
   // The bits of every row up to `row`.
   [[gnu::always_inline]] void _Reach(int row) const {
     if (row >= m_ready) [[unlikely]]
-      for (; m_ready <= row; ++m_ready) const_cast<CLevelTrace*>(this)->_RowBits(m_ready);
+      for (; m_ready <= row; ++m_ready) _RowBits(m_ready);
   }
   // Row k's nodes at or below the level and, with delete values, those with a
   // value; the spare word of the row reads as zero.
-  void _RowBits(int k) {
+  void _RowBits(int k) const {
     const V* row = m_l.values + size_t(k) * m_l.stride;
     uint64_t* bits = m_s.below.data() + size_t(k) * m_words;
     const int n = m_l.columns + 1;
