@@ -285,6 +285,14 @@ constexpr int FinderNumber(unsigned below, int saddle, int p) {
   return n ^ (saddle & -(n & 1));
 }
 
+// Bits j and j + 1 of a row of node bits (the row's spare word keeps the read inside it).
+[[gnu::always_inline]] inline unsigned NodePair(const unsigned char* row, int j) {
+  static_assert(std::endian::native == std::endian::little, "bit j of a row lies in its byte j / 8");
+  uint64_t word = 0;
+  std::memcpy(&word, row + (j >> 3), sizeof word);
+  return unsigned(word >> (j & 7)) & 3u;
+}
+
 // A cell's shape as the walk reads it from two rows of node bits: bits 0 and
 // 1 its lower nodes (j, j + 1), bits 2 and 3 its upper ones, then whether the
 // finder swaps the points of a saddle. The two saddles: lower 01 upper 10,
@@ -340,7 +348,7 @@ class CLevelTrace {
   using V = std::remove_cv_t<std::remove_pointer_t<decltype(SLattice::values)>>;
 
   CLevelTrace(const SLattice& lattice, T level, double margin, const CTqRectangle& clip, STraceScratch& s)
-      : m_l(lattice), m_level(level), m_margin(margin), m_clip(clip), m_s(s) {
+      : m_l(lattice), m_level(level), m_margin(margin), m_s(s) {
     m_words = size_t(lattice.columns + 1 + 63) / 64 + 1;  // one spare word reads as zero
     // Each side of a cell: its corners (walked from the left or lower node,
     // with rising axes, as the finder walks them), its axes, and its mark:
@@ -367,8 +375,12 @@ class CLevelTrace {
     const double bottom = lattice.ys[0], top = lattice.ys[lattice.rows];
     const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
     const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
-    _Inner(lattice.xs, lattice.columns, clip.x0, clip.x1, mx, m_innerJ, m_innerColumns);
-    _Inner(lattice.ys, lattice.rows, clip.y0, clip.y1, my, m_innerK, m_innerRows);
+    _Inner(lattice.xs, lattice.columns, clip.x0, clip.x1, mx, m_inClip.innerJ, m_inClip.innerColumns);
+    _Inner(lattice.ys, lattice.rows, clip.y0, clip.y1, my, m_inClip.innerK, m_inClip.innerRows);
+    m_inClip.x0 = clip.x0;
+    m_inClip.x1 = clip.x1;
+    m_inClip.y0 = clip.y0;
+    m_inClip.y1 = clip.y1;
   }
 
   bool Run(double isoLevel, CTqIsolineOverlay::CLineList& lines, CTqBlockArena& arena) {
@@ -451,27 +463,23 @@ class CLevelTrace {
       m_s.valid[size_t(k) * m_words + w] = word;
     }
   }
-  // Bits j and j + 1 of row k (the spare word of a row keeps the read inside it).
-  [[gnu::always_inline]] unsigned _Pair(const uint64_t* rows, int j, int k) const {
-    static_assert(std::endian::native == std::endian::little, "bit j of a row lies in its byte j / 8");
-    uint64_t word = 0;
-    std::memcpy(&word, reinterpret_cast<const unsigned char*>(rows + size_t(k) * m_words) + (j >> 3),
-                sizeof word);
-    return unsigned(word >> (j & 7)) & 3u;
+  // Cell (j, k)'s nodes of the rows of bits `rows`, `rowBytes` apart: bits 0
+  // and 1 the lower, 2 and 3 the upper.
+  [[gnu::always_inline]] static unsigned _Nodes(const unsigned char* rows, ptrdiff_t rowBytes, int j, int k) {
+    return NodePair(rows + k * rowBytes, j) | NodePair(rows + (k + 1) * rowBytes, j) << 2;
   }
-  // Cell (j, k)'s nodes of `rows`: bits 0 and 1 the lower, 2 and 3 the upper.
-  [[gnu::always_inline]] unsigned _Nodes(const uint64_t* rows, int j, int k) const {
-    return _Pair(rows, j, k) | _Pair(rows, j, k + 1) << 2;
+  // 1 where the finder swaps the points of a saddle cell, else 0.
+  [[gnu::always_inline]] static unsigned _SaddleSwap(const V* cell, ptrdiff_t stride, T level) {
+    const T z0 = T(cell[0]), z1 = T(cell[1]), z2 = T(cell[stride + 1]), z3 = T(cell[stride]);
+    const T mean = (z0 + z1 + z2 + z3) / T(4);
+    return unsigned((mean - level) * (z0 - level) < T(0));
   }
   // The cell's shape (see kSaddleShapes) with the finder's saddle swap in bit 4.
   [[gnu::always_inline]] unsigned _Shape(int j, int k, const V* cell) const {
-    const unsigned shape = _Nodes(m_below, j, k);
-    if (kSaddleShapes >> shape & 1u) [[unlikely]] {  // every edge crossed
-      const ptrdiff_t stride = ptrdiff_t(m_l.stride);
-      const T z0 = T(cell[0]), z1 = T(cell[1]), z2 = T(cell[stride + 1]), z3 = T(cell[stride]);
-      const T mean = (z0 + z1 + z2 + z3) / T(4);
-      return shape | unsigned((mean - m_level) * (z0 - m_level) < T(0)) << 4;
-    }
+    const unsigned shape =
+        _Nodes(reinterpret_cast<const unsigned char*>(m_below), ptrdiff_t(m_words * sizeof(uint64_t)), j, k);
+    if (kSaddleShapes >> shape & 1u) [[unlikely]]  // every edge crossed
+      return shape | _SaddleSwap(cell, ptrdiff_t(m_l.stride), m_level) << 4;
     return shape;
   }
   const V* _Cell(int j, int k) const { return m_l.values + size_t(k) * m_l.stride + size_t(j); }
@@ -500,20 +508,26 @@ class CLevelTrace {
     x = xy[0];
     y = xy[1];
   }
-  // The point on side p of cell (j, k) as the finder computes it; false where
-  // the finder names no side (the point lies within the margin of a node).
-  [[gnu::always_inline]] bool _Point(int j, int k, const V* cell, int p, double& x, double& y) const {
-    const SSide& side = m_sides[p];
+  // The point on side p of cell (j, k) as the finder computes it for the
+  // level; false where the finder names no side (the point lies within the
+  // margin of a node: t not inside (low, high)).
+  [[gnu::always_inline]] static bool _PointOn(int j, int k, const V* cell, int p, const SSide& side, T level,
+                                              double low, double high, double& x, double& y) {
     const T za = T(cell[side.from]), zb = T(cell[side.to]);
-    const T t = (m_level - za) / (zb - za);
+    const T t = (level - za) / (zb - za);
     _PointAt(j, k, p, side, t, x, y);
-    return (t > m_margin) & (t < 1 - m_margin);
+    return (t > low) & (t < high);
   }
-  // The mark of side p of cell (j, k): its word and bit.
-  [[gnu::always_inline]] uint64_t* _Mark(int j, int k, const SSide& side, uint64_t& bit) const {
+  [[gnu::always_inline]] bool _Point(int j, int k, const V* cell, int p, double& x, double& y) const {
+    return _PointOn(j, k, cell, p, m_sides[p], m_level, m_margin, 1 - m_margin, x, y);
+  }
+  // The mark of a side of cell (j, k) among `marks`, rows `markRow` words
+  // apart: its word and bit.
+  [[gnu::always_inline]] static uint64_t* _Mark(uint64_t* marks, ptrdiff_t markRow, int j, int k,
+                                                const SSide& side, uint64_t& bit) {
     const int column = j + side.markJ;
     bit = uint64_t(1) << (column & 63);
-    return m_marks + ptrdiff_t(k) * 2 * ptrdiff_t(m_words) + side.markWord + (column >> 6);
+    return marks + k * markRow + side.markWord + (column >> 6);
   }
   // One number per edge of the lattice.
   int64_t _Edge(int j, int k, int p) const {
@@ -521,10 +535,17 @@ class CLevelTrace {
     if (p == 2) ++k;
     return ((int64_t(k) * (m_l.columns + 1) + j) << 1) | (p & 1);
   }
-  bool _InClip(int j, int k, double x, double y) const {
-    return ((unsigned(j - m_innerJ) < m_innerColumns) & (unsigned(k - m_innerK) < m_innerRows)) ||
-           (m_clip.x0 <= x && x <= m_clip.x1 && m_clip.y0 <= y && y <= m_clip.y1);
-  }
+  // Whether a point on a side of cell (j, k) lies in the clip: without a
+  // test in the cells inside it by more than rounding.
+  struct SClipTest {
+    int innerJ = 0, innerK = 0;  // the cells inside the clip: first column and row,
+    unsigned innerColumns = 0, innerRows = 0;  // ... and how many
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    [[gnu::always_inline]] bool Holds(int j, int k, double x, double y) const {
+      return ((unsigned(j - innerJ) < innerColumns) & (unsigned(k - innerK) < innerRows)) ||
+             (x0 <= x && x <= x1 && y0 <= y && y <= y1);
+    }
+  };
   static bool _Same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
   // Starts the lines of the cell's segments that no line passed yet.
@@ -538,14 +559,14 @@ class CLevelTrace {
       const int sa = ends[2 * s], sb = ends[2 * s + 1];
       if (sa < 0 || sb < 0) return false;
       uint64_t bitA = 0, bitB = 0;
-      uint64_t* markA = _Mark(j, k, m_sides[sa], bitA);
-      uint64_t* markB = _Mark(j, k, m_sides[sb], bitB);
+      uint64_t* markA = _Mark(m_marks, 2 * ptrdiff_t(m_words), j, k, m_sides[sa], bitA);
+      uint64_t* markB = _Mark(m_marks, 2 * ptrdiff_t(m_words), j, k, m_sides[sb], bitB);
       const bool pa = *markA & bitA, pb = *markB & bitB;
       if (pa != pb) return false;
       if (pa) continue;
       double ax = 0, ay = 0, bx = 0, by = 0;
       if (!_Point(j, k, cell, sa, ax, ay) || !_Point(j, k, cell, sb, bx, by)) return false;
-      if ((ax == bx && ay == by) || !_InClip(j, k, ax, ay) || !_InClip(j, k, bx, by)) return false;
+      if ((ax == bx && ay == by) || !m_inClip.Holds(j, k, ax, ay) || !m_inClip.Holds(j, k, bx, by)) return false;
       *markA |= bitA;
       *markB |= bitB;
       STraceScratch::SRun& forward = m_s.forward;
@@ -588,22 +609,13 @@ class CLevelTrace {
     const ptrdiff_t stride = ptrdiff_t(m_l.stride);
     const T level = m_level;
     const double low = m_margin, high = 1 - m_margin;
-    const int innerJ = m_innerJ, innerK = m_innerK;
-    const unsigned innerColumns = m_innerColumns, innerRows = m_innerRows;
-    const double x0 = m_clip.x0, x1 = m_clip.x1, y0 = m_clip.y0, y1 = m_clip.y1;
+    const SClipTest inClip = m_inClip;
     const auto* const below = reinterpret_cast<const unsigned char*>(m_below);
     const auto* const valid = reinterpret_cast<const unsigned char*>(m_valid);
     const ptrdiff_t rowBytes = ptrdiff_t(m_words * sizeof(uint64_t));
     uint64_t* const marks = m_marks;
     const ptrdiff_t markRow = 2 * ptrdiff_t(m_words);
     const SSide* const sides = m_sides;
-    // The two nodes j, j + 1 of a row of bits (the spare word of a row keeps the read inside it).
-    auto pair = [j_ = &j](const unsigned char* row) __attribute__((always_inline)) {
-      static_assert(std::endian::native == std::endian::little, "bit j of a row lies in its byte j / 8");
-      uint64_t word = 0;
-      std::memcpy(&word, row + (*j_ >> 3), sizeof word);
-      return unsigned(word >> (*j_ & 7)) & 3u;
-    };
     // The points go straight into the room `out` has; it grows when full.
     if (out.size == out.room) out.Grow();
     SPoint* o = out.points.get() + out.size;
@@ -612,7 +624,7 @@ class CLevelTrace {
       out.size = size_t(o - out.points.get());
       return result;
     };
-    const V* cell = m_l.values + k * stride + j;
+    const V* cell = _Cell(j, k);
     for (;;) {
       // The cell beyond side p, from constants rather than a load: this
       // step is the one the next depends on.
@@ -624,33 +636,25 @@ class CLevelTrace {
       _Reach(k + 1);
       cell += dk * stride + dj;
       // A cell with a missing corner is not contoured: the line ends.
-      if (kDelete && (pair(valid + k * rowBytes) | pair(valid + (k + 1) * rowBytes) << 2) != 15u) return end(0);
-      const unsigned nodes = pair(below + k * rowBytes) | pair(below + (k + 1) * rowBytes) << 2;
+      if (kDelete && _Nodes(valid, rowBytes, j, k) != 15u) return end(0);
+      const unsigned nodes = _Nodes(below, rowBytes, j, k);
       unsigned swap = 0;
-      if (kSaddleShapes >> nodes & 1u) [[unlikely]] {  // every edge crossed
-        const T z0 = T(cell[0]), z1 = T(cell[1]), z2 = T(cell[stride + 1]), z3 = T(cell[stride]);
-        const T mean = (z0 + z1 + z2 + z3) / T(4);
-        swap = unsigned((mean - level) * (z0 - level) < T(0));
-      }
+      if (kSaddleShapes >> nodes & 1u) [[unlikely]]  // every edge crossed
+        swap = _SaddleSwap(cell, stride, level);
       const int exit = kShapes.exit[nodes][swap][p ^ 2];
       if (exit < 0) return end(-1);
       const SSide& side = sides[exit];
-      // The point as the finder computes it, and none within the margin of a node.
-      const T za = T(cell[side.from]), zb = T(cell[side.to]);
-      const T t = (level - za) / (zb - za);
+      // The point as the finder computes it, none within the margin of a node.
       double x = 0, y = 0;
-      _PointAt(j, k, exit, side, t, x, y);
-      if (!((t > low) & (t < high) & ((x != at.x) | (y != at.y)))) return end(-1);
-      const int column = j + side.markJ;
-      uint64_t* const mark = marks + k * markRow + side.markWord + (column >> 6);
-      const uint64_t bit = uint64_t(1) << (column & 63);
+      const bool named = _PointOn(j, k, cell, exit, side, level, low, high, x, y);
+      if (!(named & ((x != at.x) | (y != at.y)))) return end(-1);
+      uint64_t bit = 0;
+      uint64_t* const mark = _Mark(marks, markRow, j, k, side, bit);
       if (*mark & bit) {
         if (_Edge(j, k, exit) != close) return end(-1);
         return end(_Same(x, first.x) && _Same(y, first.y) ? 1 : -1);
       }
-      if (!((unsigned(j - innerJ) < innerColumns) & (unsigned(k - innerK) < innerRows)) &&
-          !(x0 <= x && x <= x1 && y0 <= y && y <= y1))
-        return end(-1);
+      if (!inClip.Holds(j, k, x, y)) return end(-1);
       *mark |= bit;
       if (o == room) [[unlikely]] {
         out.size = size_t(o - out.points.get());
@@ -667,7 +671,6 @@ class CLevelTrace {
   const SLattice& m_l;
   const T m_level;
   const double m_margin;
-  const CTqRectangle& m_clip;
   STraceScratch& m_s;
   size_t m_words = 0;
   SSide m_sides[4] = {};
@@ -675,8 +678,7 @@ class CLevelTrace {
   const uint64_t* m_below = nullptr;  // the rows of m_s.below
   const uint64_t* m_valid = nullptr;  // the rows of m_s.valid
   mutable int m_ready = 0;            // the rows with bits
-  int m_innerJ = 0, m_innerK = 0;     // the cells inside the clip: first column and row,
-  unsigned m_innerColumns = 0, m_innerRows = 0;  // ... and how many
+  SClipTest m_inClip;
 };
 
 }  // namespace
