@@ -110,16 +110,14 @@ void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqT
   // The sides by their lower node: a side met twice joins two triangles;
   // one met more often leaves the walk empty. A side is kept as its code
   // (4 x walk place + side), its nodes read from its triangle.
-  auto low = [this](int32_t code) {
+  // The lower and the higher node of a side.
+  auto nodesOf = [this](int32_t code) {
     const STriangle& t = m_triangles[size_t(code >> 2)];
     const int p = code & 3;
-    return std::min(t.node[p], t.node[p == 2 ? 0 : p + 1]);
+    return std::minmax(t.node[p], t.node[p == 2 ? 0 : p + 1]);
   };
-  auto high = [this](int32_t code) {
-    const STriangle& t = m_triangles[size_t(code >> 2)];
-    const int p = code & 3;
-    return std::max(t.node[p], t.node[p == 2 ? 0 : p + 1]);
-  };
+  auto low = [&nodesOf](int32_t code) { return nodesOf(code).first; };
+  auto high = [&nodesOf](int32_t code) { return nodesOf(code).second; };
   std::vector<uint32_t> end(size_t(nodeCount) + 1, 0);
   for (size_t s = 0; s < n; ++s)
     for (int p = 0; p < 3; ++p) ++end[size_t(low(int32_t(4 * s + size_t(p)))) + 1];
