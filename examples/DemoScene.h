@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "TqChart/foundation/TqPalette.h"
+#include "TqChart/foundation/datetime/TqDateTime.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqEnhancedMetafile.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
@@ -61,6 +63,9 @@ class CDemoWindow : public CWnd {
 constexpr int kDemoGridJ = 60;
 constexpr int kDemoGridK = 40;
 bool WriteDemoGridFile(const std::string& path, double cellMetres, double longitude, double latitude);
+// The time of each step of a data file as a reader reads it, from the calendar axis in its
+// header (seconds from the axis origin); empty when it has none.
+std::vector<CTqDateTime> GridStepTimes(const std::string& path);
 // Axis titles: the texts given to Create are the axes' units, drawn in
 // brackets at the high end of each axis; the titles are the axis labels, drawn
 // along the middle of each axis. The chart draws both only after SetDrawUnits(1).

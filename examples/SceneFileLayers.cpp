@@ -12,7 +12,6 @@
 
 #include "DemoScene.h"
 #include "TqChart/foundation/datetime/TqDateTime.h"
-#include "TqChart/foundation/datetime/TqDateTimeSpan.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
@@ -98,27 +97,10 @@ bool WriteBasin(const std::string& path) {
   return ok;
 }
 
-// The times of a file's steps as a reader reads them, "14 May 2024 06:00": from the
-// calendar axis in its header (seconds from the axis origin); empty when it has none.
+// The times of a file's steps as a reader reads them, "14 May 2024 06:00".
 std::vector<std::string> StepTimes(const std::string& path) {
   std::vector<std::string> times;
-  GrdHeader* header = nullptr;
-  xfioFile* file = nullptr;
-  const char *date = nullptr, *time = nullptr;
-  int32_t unit = 0;
-  double start = 0.0, step = 0.0;
-  int steps = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (grdFileRead(path.c_str(), &header, &file) == 0 &&
-      grdGetEqCalendarAxis(header, &date, &time, &unit, nullptr, &start, &step, &steps, nullptr) == 0 &&
-      unit == 1400 && std::sscanf(date, "%d-%d-%d", &year, &month, &day) == 3 &&
-      std::sscanf(time, "%d:%d:%d", &hour, &minute, &second) == 3) {
-    const CTqDateTime origin(year, month, day, hour, minute, second, 0);
-    for (int i = 0; i < steps; ++i)
-      times.push_back(
-          (origin + CTqDateTimeSpan((start + i * step) / 86400.0)).Format("%d %B %Y %H:%M").GetString());
-  }
-  if (file) grdFileClose(header, &file);
-  if (header) grdHeaderDestroy(&header);
+  for (const CTqDateTime& at : GridStepTimes(path)) times.push_back(at.Format("%d %B %Y %H:%M").GetString());
   return times;
 }
 

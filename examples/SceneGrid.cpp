@@ -65,6 +65,28 @@ bool tqdemo::WriteDemoGridFile(const std::string& path, double cellMetres, doubl
   return ok;
 }
 
+std::vector<CTqDateTime> tqdemo::GridStepTimes(const std::string& path) {
+  std::vector<CTqDateTime> times;
+  GrdHeader* header = nullptr;
+  xfioFile* file = nullptr;
+  const char *date = nullptr, *time = nullptr;
+  int32_t unit = 0;
+  double start = 0.0, step = 0.0;
+  int steps = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (grdFileRead(path.c_str(), &header, &file) == 0 &&
+      grdGetEqCalendarAxis(header, &date, &time, &unit, nullptr, &start, &step, &steps, nullptr) == 0 &&
+      unit == 1400 && std::sscanf(date, "%d-%d-%d", &year, &month, &day) == 3 &&
+      std::sscanf(time, "%d:%d:%d", &hour, &minute, &second) == 3)
+    for (int n = 0; n < steps; ++n) {
+      CTqDateTime at(year, month, day, hour, minute, second, 0);
+      at.IncSecond(static_cast<int>(std::lround(start + n * step)));
+      times.push_back(at);
+    }
+  if (file) grdFileClose(header, &file);
+  if (header) grdHeaderDestroy(&header);
+  return times;
+}
+
 namespace {
 
 // An isoline overlay of an equidistant grid in the grid's map coordinates: a

@@ -66,30 +66,16 @@ bool WriteGridFile(const std::string& path) {
   return ok;
 }
 
-// The title of each step: the time the file gives it, from the origin of its calendar axis and
-// the step's length, "Surface level on 2026-06-01 at 06:10". Empty when the file has no such axis.
+// The title of each step: the time the file gives it, "Surface level on 2026-06-01 at 06:10".
+// Empty when the file has no calendar axis.
 std::vector<std::string> StepTitles(const std::string& path) {
   std::vector<std::string> titles;
-  GrdHeader* header = nullptr;
-  xfioFile* file = nullptr;
-  const char *date = nullptr, *time = nullptr;
-  int32_t unit = 0;
-  double start = 0, step = 0;
-  int steps = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (grdFileRead(path.c_str(), &header, &file) == 0 &&
-      grdGetEqCalendarAxis(header, &date, &time, &unit, nullptr, &start, &step, &steps, nullptr) == 0 &&
-      unit == 1400 && std::sscanf(date, "%d-%d-%d", &year, &month, &day) == 3 &&
-      std::sscanf(time, "%d:%d:%d", &hour, &minute, &second) == 3)
-    for (int n = 0; n < steps; ++n) {
-      CTqDateTime at(year, month, day, hour, minute, second, 0);
-      at.IncSecond(static_cast<int>(std::lround(start + n * step)));
-      char title[64];
-      std::snprintf(title, sizeof title, "Surface level on %04d-%02d-%02d at %02d:%02d", at.GetYear(),
-                    at.GetMonth(), at.GetDay(), at.GetHour(), at.GetMinute());
-      titles.push_back(title);
-    }
-  if (file) grdFileClose(header, &file);
-  grdHeaderDestroy(&header);
+  for (const CTqDateTime& at : GridStepTimes(path)) {
+    char title[64];
+    std::snprintf(title, sizeof title, "Surface level on %04d-%02d-%02d at %02d:%02d", at.GetYear(), at.GetMonth(),
+                  at.GetDay(), at.GetHour(), at.GetMinute());
+    titles.push_back(title);
+  }
   return titles;
 }
 
