@@ -555,6 +555,11 @@ void MapSpans(const SPicture& picture, const std::vector<SColour>& cells, SSpan&
   rows = span(perRow);
 }
 
+// The legends scene's map: its classes of water, marsh, meadow and forest.
+void LegendsMapSpans(const SPicture& picture, SSpan& columns, SSpan& rows) {
+  MapSpans(picture, {{70, 130, 200}, {150, 190, 150}, {220, 230, 140}, {40, 120, 60}}, columns, rows);
+}
+
 // Bands of rows (or columns) that hold dark pixels, counted from the line
 // `from` outwards (step +1 or -1) to `to`, such as a band of tic labels and an
 // axis title beyond it; a band ends at a gap of at least four lines, wider
@@ -635,7 +640,7 @@ TEST(ScenePictures, LegendsMapHasOneScaleAndAxisTitles) {
   const SPicture picture = ReadPng(DemoFolder() / "legends.png");
   ASSERT_GT(picture.width, 0);
   SSpan columns, rows;
-  MapSpans(picture, {{70, 130, 200}, {150, 190, 150}, {220, 230, 140}, {40, 120, 60}}, columns, rows);
+  LegendsMapSpans(picture, columns, rows);
   ASSERT_GT(columns.Length(), picture.width / 3);
   ASSERT_GT(rows.Length(), picture.height / 3);
   EXPECT_NEAR(double(columns.Length()) / rows.Length(), 40.0 / 30.0, 0.02 * 40.0 / 30.0);
@@ -1235,7 +1240,7 @@ TEST(ScenePictures, MeasuredLineReadsAsOneLine) {
   const SPicture picture = ReadPng(DemoFolder() / "legends.png");
   ASSERT_GT(picture.width, 0);
   SSpan columns, rows;
-  MapSpans(picture, {{70, 130, 200}, {150, 190, 150}, {220, 230, 140}, {40, 120, 60}}, columns, rows);
+  LegendsMapSpans(picture, columns, rows);
   ASSERT_GT(columns.Length(), picture.width / 3);
   // The map is 40 by 30 km; the gauges lie at these kilometres from its lower left corner.
   const auto pixel = [&](double x, double y) {
