@@ -1,19 +1,8 @@
 # Installs the build tree into a fresh prefix, then builds and runs the outside
 # program against it twice: through find_package and through pkg-config.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DCXX_FLAGS=... -DGENERATOR=... -P InstallAndBuild.cmake
-set(work ${BUILD_DIR}/test-tmp/install-consumer)
-set(prefix ${work}/prefix)
-file(REMOVE_RECURSE ${work})
-file(MAKE_DIRECTORY ${work})
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "failed (${result}): ${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
-
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+include(${SOURCE_DIR}/cmake/consumer/FreshPrefix.cmake)
+tq_install_fresh(install-consumer)
 foreach(header IN ITEMS TqChart/frame/TqChart.h platform/gdi/DC.h trk/trkC/trkC.h)
   if(NOT EXISTS ${prefix}/include/tq/${header})
     message(FATAL_ERROR "not installed: include/tq/${header}")

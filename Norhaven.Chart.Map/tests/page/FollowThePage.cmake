@@ -10,20 +10,10 @@
 # options SANITIZER_OPTIONS.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... [-DSANITIZER_RUNTIME=... -DSANITIZER_OPTIONS=...] -P FollowThePage.cmake
 cmake_minimum_required(VERSION 3.25)
-set(work ${BUILD_DIR}/test-tmp/managed-page)
-set(prefix ${work}/prefix)
+include(${SOURCE_DIR}/cmake/consumer/FreshPrefix.cmake)
+tq_install_fresh(managed-page)
 set(host ${work}/host)
-file(REMOVE_RECURSE ${work})
 file(MAKE_DIRECTORY ${host})
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "failed (${result}): ${ARGN}\n${out}\n${err}")
-  endif()
-endfunction()
-
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 find_program(MCS mcs REQUIRED)
 find_program(MONO mono REQUIRED)
 unset(ENV{LD_LIBRARY_PATH})
