@@ -68,6 +68,26 @@ void Write(CFileDriverXML_uncompressed& driver, const std::string& file, const S
   track.CloseTrack();
 }
 
+// Writes the sample in both layouts and reads each file back: check gets the
+// file's text and the track read from it.
+template <class Check>
+void WriteAndReadBothLayouts(TestFolder& folder, const Sample& sample, Check&& check) {
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    CFileDriverXML_compressed packed;
+    CFileDriverXML_uncompressed plain;
+    CFileDriverXML_uncompressed& driver = compressed ? packed : plain;
+    const std::string file = folder.File(compressed ? "c.xml" : "u.xml");
+    Write(driver, file, sample);
+    CFileDriverXML_uncompressed reader;
+    reader.Open(file, 1);
+    CTrack track;
+    track.SetFileDriver(&reader);
+    ASSERT_NO_THROW(track.LoadTrack(1, nullptr)) << FileText(file);
+    check(FileText(file), track);
+  }
+}
+
 const char kDots[] = "...............................................";
 
 std::string ExpectedHeader(const std::string& engine = "eng") {
@@ -311,22 +331,11 @@ TEST(FileDriverXML, TextsOutsideASCIIAndMarkupRoundTrip) {
     Sample sample;
     sample.engine = c.engine;
     sample.className = "Drifters";
-    for (bool compressed : {false, true}) {
-      CFileDriverXML_compressed packed;
-      CFileDriverXML_uncompressed plain;
-      CFileDriverXML_uncompressed& driver = compressed ? packed : plain;
-      const std::string file = folder.File(compressed ? "c.xml" : "u.xml");
-      Write(driver, file, sample);
-      const std::string text = FileText(file);
+    WriteAndReadBothLayouts(folder, sample, [&](const std::string& text, CTrack& track) {
       for (char ch : text) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << "byte outside ASCII";
       EXPECT_NE(text.find(c.written), std::string::npos);
-      CFileDriverXML_uncompressed reader;
-      reader.Open(file, 1);
-      CTrack track;
-      track.SetFileDriver(&reader);
-      track.LoadTrack(1, nullptr);
       EXPECT_EQ(track.m_EngineName, c.read);
-    }
+    });
   }
 }
 
@@ -339,20 +348,10 @@ TEST(FileDriverXML, CharactersXMLCannotHoldAreReplaced) {
       "b\x1f\t\n \xef\xbf\xbe\xef\xbf\xbf";
   sample.className = "\x7f\x0b";
   const std::string fffd = "\xef\xbf\xbd";
-  for (bool compressed : {false, true}) {
-    CFileDriverXML_compressed packed;
-    CFileDriverXML_uncompressed plain;
-    CFileDriverXML_uncompressed& driver = compressed ? packed : plain;
-    const std::string file = folder.File(compressed ? "c.xml" : "u.xml");
-    Write(driver, file, sample);
-    CFileDriverXML_uncompressed reader;
-    reader.Open(file, 1);
-    CTrack track;
-    track.SetFileDriver(&reader);
-    ASSERT_NO_THROW(track.LoadTrack(1, nullptr)) << FileText(file);
+  WriteAndReadBothLayouts(folder, sample, [&](const std::string&, CTrack& track) {
     EXPECT_EQ(track.m_EngineName, "a" + fffd + "b" + fffd + "\t\n " + fffd + fffd);
     EXPECT_EQ(track.GetnthParticleClass(0).m_Name, "\x7f" + fffd);
-  }
+  });
 }
 
 TEST(FileDriverXML, WhiteSpaceInTextsReadsBackAsWritten) {
@@ -361,20 +360,10 @@ TEST(FileDriverXML, WhiteSpaceInTextsReadsBackAsWritten) {
   // A parser reads a raw carriage return, alone or before a line feed, as a line feed.
   sample.engine = "a\tb\nc\rd\r\ne";
   sample.className = "one\r\ntwo";
-  for (bool compressed : {false, true}) {
-    CFileDriverXML_compressed packed;
-    CFileDriverXML_uncompressed plain;
-    CFileDriverXML_uncompressed& driver = compressed ? packed : plain;
-    const std::string file = folder.File(compressed ? "c.xml" : "u.xml");
-    Write(driver, file, sample);
-    CFileDriverXML_uncompressed reader;
-    reader.Open(file, 1);
-    CTrack track;
-    track.SetFileDriver(&reader);
-    ASSERT_NO_THROW(track.LoadTrack(1, nullptr)) << FileText(file);
+  WriteAndReadBothLayouts(folder, sample, [&](const std::string&, CTrack& track) {
     EXPECT_EQ(track.m_EngineName, sample.engine);
     EXPECT_EQ(track.GetnthParticleClass(0).m_Name, sample.className);
-  }
+  });
 }
 
 TEST(FileDriverXML, CodesThatNoReaderTakesAreRefused) {
