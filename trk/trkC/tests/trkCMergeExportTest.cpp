@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -511,12 +512,19 @@ TEST_P(trkCMergeParts, JoinedDatabaseRowStatesEveryStep) {
   EXPECT_EQ(QueryRow(joined, kTrackRow), QueryRow(whole, kTrackRow));
 }
 
-// A database written as the guide shows (no start time, count or length
-// set) states the time steps it holds: the first, their number, their
-// spacing and the last; not the zero date.
-TEST(trkCTrackRow, TrackWrittenWithoutAStartTimeStatesItsSteps) {
-  const fs::path dir = trktest::TempDir("track_row");
-  const std::string name = (dir / "guide.track").string();
+// A step of WriteOneValueDatabase: its time, the value given with it, and particle 1's value.
+struct SOneValueStep {
+  std::string time;
+  int stepValue;
+  double value;
+};
+
+// Writes `name` through the C interface as the guide shows: a database of one
+// track (no start time, count or length set) with one class of one variable,
+// and particle 1 at each of the steps in turn; afterStep(n) runs once step n
+// is committed.
+void WriteOneValueDatabase(const std::string& name, const std::vector<SOneValueStep>& steps,
+                           const std::function<void(size_t)>& afterStep = {}) {
   void* file = nullptr;
   void* track = nullptr;
   int trackNo = 0;
@@ -529,23 +537,37 @@ TEST(trkCTrackRow, TrackWrittenWithoutAStartTimeStatesItsSteps) {
   int index = 0;
   ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
   ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
-  for (int t = 0; t < 6; ++t) {
-    char time[32];
-    std::snprintf(time, sizeof time, "2026-06-01 %02d:00:00", t);
-    ASSERT_EQ(trkAddTimestep(track, time, t, &index), trkOK);
+  for (size_t n = 0; n < steps.size(); ++n) {
+    ASSERT_EQ(trkAddTimestep(track, steps[n].time.c_str(), steps[n].stepValue, &index), trkOK);
     int pid = 0;
-    const double value = t;
     ASSERT_EQ(trkAddParticle(track, classNo, 1, 0, &pid), trkOK);
-    ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, &value), trkOK);
+    ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, &steps[n].value), trkOK);
     ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
-    // Each step committed leaves a row that covers it.
-    if (t == 2) {
-      EXPECT_EQ(QueryRow(name, kTrackRow), "3600.0|3|2026-06-01 00:00:00|2026-06-01 02:00:00");
-    }
+    if (afterStep) afterStep(n);
   }
   ASSERT_EQ(trkSaveTrack(track), trkOK);
   ASSERT_EQ(trkRelaseTrack(&track), trkOK);
   ASSERT_EQ(trkReleaseFile(&file), trkOK);
+}
+
+// A database written as the guide shows (no start time, count or length
+// set) states the time steps it holds: the first, their number, their
+// spacing and the last; not the zero date.
+TEST(trkCTrackRow, TrackWrittenWithoutAStartTimeStatesItsSteps) {
+  const fs::path dir = trktest::TempDir("track_row");
+  const std::string name = (dir / "guide.track").string();
+  std::vector<SOneValueStep> steps;
+  for (int t = 0; t < 6; ++t) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-06-01 %02d:00:00", t);
+    steps.push_back({time, t, double(t)});
+  }
+  ASSERT_NO_FATAL_FAILURE(WriteOneValueDatabase(name, steps, [&](size_t step) {
+    // Each step committed leaves a row that covers it.
+    if (step == 2) {
+      EXPECT_EQ(QueryRow(name, kTrackRow), "3600.0|3|2026-06-01 00:00:00|2026-06-01 02:00:00");
+    }
+  }));
   EXPECT_EQ(QueryRow(name, kTrackRow), "3600.0|6|2026-06-01 00:00:00|2026-06-01 05:00:00");
 }
 
@@ -789,30 +811,10 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
 TEST(trkCMergeOrder, DatabaseWrittenOutOfTimeOrderReadsBackByTime) {
   const fs::path dir = trktest::TempDir("db_order");
   const std::string name = (dir / "order.track").string();
-  void* file = nullptr;
-  void* track = nullptr;
-  int trackNo = 0;
-  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file), trkOK);
-  ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
-  void* cls = nullptr;
-  int classNo = 0;
-  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
-  void* variable = nullptr;
-  int index = 0;
-  ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
-  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
-  for (const int hour : {2, 0, 1}) {
-    const std::string time = "2024-03-01 0" + std::to_string(hour) + ":00:00";
-    ASSERT_EQ(trkAddTimestep(track, time.c_str(), hour, &index), trkOK);
-    int pid = 0;
-    const double value = 10.0 + hour;
-    ASSERT_EQ(trkAddParticle(track, classNo, 1, 0, &pid), trkOK);
-    ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, &value), trkOK);
-    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
-  }
-  ASSERT_EQ(trkSaveTrack(track), trkOK);
-  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
-  ASSERT_EQ(trkReleaseFile(&file), trkOK);
+  std::vector<SOneValueStep> steps;
+  for (const int hour : {2, 0, 1})
+    steps.push_back({"2024-03-01 0" + std::to_string(hour) + ":00:00", hour, 10.0 + hour});
+  ASSERT_NO_FATAL_FAILURE(WriteOneValueDatabase(name, steps));
   EXPECT_EQ(
       ReadByTime(name, kDatabase, {"2024-03-01 00:00:00", "2024-03-01 01:00:00", "2024-03-01 02:00:00"}),
       "2024-03-01 00:00:00 particle 1: 10\n"
