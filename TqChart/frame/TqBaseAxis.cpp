@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "TqPixelMath.h"
 #include "platform/gdi/DC.h"
@@ -15,15 +14,16 @@ namespace {
 constexpr int kHorizontalMask = 339;  // 1 | 2 | 16 | 64 | 256
 constexpr int kVerticalMask = 684;    // 4 | 8 | 32 | 128 | 512
 
-// The fewest decimals, at least `from`, that write a and b as two texts; `from`
-// for equal values. Past 20 decimals the range is one for scientific labels.
+// The fewest decimals, at least `from`, that write a and b as two numbers ("-0"
+// and "0" read as one); `from` for equal values. Past 20 decimals the range is
+// one for scientific labels.
 int DecimalsApart(double a, double b, int from) {
   if (!(a != b) || !std::isfinite(a) || !std::isfinite(b)) return from;
   char ta[400], tb[400];
   for (int d = std::max(from, 0); d < 20; ++d) {
     std::snprintf(ta, sizeof ta, "%.*f", d, a);
     std::snprintf(tb, sizeof tb, "%.*f", d, b);
-    if (std::strcmp(ta, tb) != 0) return d;
+    if (std::strtod(ta, nullptr) != std::strtod(tb, nullptr)) return d;
   }
   return std::max(from, 20);
 }

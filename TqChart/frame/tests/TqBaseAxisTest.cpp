@@ -19,6 +19,7 @@ class TqTestAxis : public CTqBaseAxis {
     ChangeAxisSize(start, end);
   }
   using CTqBaseAxis::ChangeScale;
+  using CTqBaseAxis::NumberToText;
   using CTqBaseAxis::NumberToPosH;
   void SetMinorTicSpacing(int pixels) { m_minorTicSpacing = pixels; }
   using CTqBaseAxis::NumberToPosV;
@@ -153,6 +154,31 @@ TEST(TqBaseAxisTest, TicChoiceEndsOnDegenerateRangesAndFactors) {
   TqTestAxis reversed(Def::E_AXIS_VALUE_AXIS_Y, 0, 100, POINT{0, 200}, POINT{0, 100});
   reversed.ChangeZoom(8, 6);
   EXPECT_EQ(reversed.GetTicIntervals(), 1);
+}
+
+// Labels as wide as the axis leave one interval from end to end; its two end
+// labels take the decimals that tell them apart, whatever the axis was asked
+// to write (0 decimals here) and whatever an earlier, finer scale chose.
+TEST(TqBaseAxisTest, SingleIntervalEndLabelsNeverReadTheSame) {
+  struct Case {
+    double min, max;
+    const char* first;
+    const char* last;
+  };
+  const Case cases[] = {
+      {1.1, 1.4, "1.1", "1.4"},
+      {1000.01, 1000.07, "1000.0", "1000.1"},
+      {-0.25, 0.25, "-0.2", "0.2"},  // not "-0" and "0"
+      {7.0, 9.0, "7", "9"},
+  };
+  for (const Case& c : cases) {
+    TqTestAxis axis(Def::E_AXIS_VALUE_AXIS_X, c.min, c.max, POINT{0, 0}, POINT{40, 0});
+    axis.ChangeScale(1, 0);  // a fine scale first: many decimals
+    axis.ChangeScale(40, 0);  // labels as wide as the axis
+    ASSERT_EQ(axis.GetTicIntervals(), 1) << c.min;
+    EXPECT_EQ(std::string(axis.NumberToText(axis.GetFirstTic())), c.first);
+    EXPECT_EQ(std::string(axis.NumberToText(axis.GetLastTic())), c.last);
+  }
 }
 
 TEST(TqBaseAxisTest, UnitTextKeepsItsBrackets) {

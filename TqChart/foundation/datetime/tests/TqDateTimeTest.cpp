@@ -325,7 +325,9 @@ TEST(TqDateTimeTest, FirstAndLastDaysHoldOnlyMidnight) {
     SCOPED_TRACE(c.name);
     const CTqDateTime sum = c.start + CTqDateTimeSpan(c.seconds / 86400.0);
     EXPECT_EQ(sum.GetStatus(), c.held ? CTqDateTime::valid : CTqDateTime::invalid);
-    if (c.held) EXPECT_DOUBLE_EQ((double)sum, c.value);
+    if (c.held) {
+      EXPECT_DOUBLE_EQ((double)sum, c.value);
+    }
   }
   CTqDateTime noon;
   EXPECT_EQ(noon.SetDateTime(9999, 12, 31, 12, 0, 0, 0), CTqDateTime::valid);
