@@ -18,20 +18,24 @@ is missing; the tests do not need it.
 
 First, the goal's case: contourpy's own pure noise
 (`contourpy.util.data.random((1000, 1000), mask_fraction=0)`, as floats, 11
-levels k / 12) through the engine's lattice walk, its cell-by-cell walk and
-contourpy's `serial` in both output forms, each process pinned to one core
-(taskset), the roads alternating, --rounds processes each (at least 5), the
-best warm run of each process counted, freed memory kept for reuse
-(bench/pinned_runs.py): min and median, the ratios to contourpy's fastest
-form, the polylines and points, and the floor (writing the output points
-once, into memory a warm run has already touched, and into new memory) with
-how close each comes to it.
+levels k / 12) on the road a chart takes (one isoline overlay kept from
+drawing to drawing on a chart whose data area is the lattice, over the view
+a chart starts with, its data area), on the lattice walk with a new overlay
+every run, on the cell-by-cell walk and through contourpy's `serial` in
+both output forms, each process pinned to one core (taskset), the roads
+alternating, --rounds processes each (at least 5), the best warm run of
+each process counted, freed memory kept for reuse (bench/pinned_runs.py):
+min and median, the ratios to contourpy's fastest form, the polylines and
+points, and the floor (writing the output points once, into memory a warm
+run has already touched, and into new memory) with how close each comes to
+it. Beside them, each road's first run in a process (cold) and its second
+(a chart's second drawing, while the first drawing's lines are still held).
 
 The bench is built optimized, in build/bench:
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF
   cmake --build build/bench
 
-usage: bench/contour_compare.py [path/to/isoline_bench] [--repeat N] [--rounds N] [--core C]
+usage: bench/contour_compare.py [path/to/isoline_bench] [--repeat N] [--rounds N] [--core C] [--pinned-only]
 """
 import argparse
 import json
@@ -59,6 +63,7 @@ NODES = 1000
 # The pure noise set against the peer pinned and alternating: contourpy's own
 # random field, 11 levels k / 12.
 RANDOM = "random"
+CHART = "ours (chart road)"
 
 CONTOURPY_RUNS = r"""
 import json, os, sys, time, numpy as np
@@ -101,14 +106,28 @@ def run_pinned(bench, folder, rounds, core):
     env_folder = dict(os.environ, TQ_ISOLINE_FIELDS=folder)
     runs = str(pinned_runs.RUNS)
     roads = {
-        "ours (lattice walk)": lambda: pinned_runs.pinned([bench, "--time", RANDOM, "engine", runs], core, env_folder),
+        CHART: lambda: pinned_runs.pinned([bench, "--time", RANDOM, "chart", runs], core, env_folder),
+        "ours, new overlay a run": lambda: pinned_runs.pinned(
+            [bench, "--time", RANDOM, "engine", runs], core, env_folder),
         "ours, cell walk": lambda: pinned_runs.pinned([bench, "--time", RANDOM, "cell", runs], core, env_folder),
         "contourpy Separate": lambda: pinned_runs.pinned(
             [sys.executable, "-c", CONTOURPY_RUNS, folder, "Separate", runs], core),
         "contourpy ChunkCombinedOffset": lambda: pinned_runs.pinned(
             [sys.executable, "-c", CONTOURPY_RUNS, folder, "ChunkCombinedOffset", runs], core),
     }
-    return pinned_runs.alternate(roads, rounds)
+    # Each process's first (cold) and second run as well.
+    early = {name: ([], []) for name in roads}
+
+    def keeping(name, road):
+        def run():
+            result = road()
+            early[name][0].append(result["ms"][0])
+            early[name][1].append(result["ms"][1])
+            return result
+        return run
+
+    warm, info = pinned_runs.alternate({name: keeping(name, road) for name, road in roads.items()}, rounds)
+    return warm, info, early
 
 
 def same_as_contourpy(folder, ours):
@@ -192,6 +211,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--rounds", type=int, default=5, help="pinned processes per road (at least 5)")
     parser.add_argument("--core", type=int, default=os.cpu_count() - 1, help="the core all pinned runs share")
+    parser.add_argument("--pinned-only", action="store_true", help="only the goal's case, pinned and alternating")
     args = parser.parse_args()
     args.rounds = max(args.rounds, 5)
     ensure_contourpy()
@@ -200,7 +220,7 @@ def main():
         write_random(folder)
         print("pinned to core %d, alternating, %d runs a process, its best warm run counted, freed memory "
               "kept for reuse: %s" % (args.core, pinned_runs.RUNS, load_text()[1]))
-        warm, info = run_pinned(args.bench, folder, args.rounds, args.core)
+        warm, info, early = run_pinned(args.bench, folder, args.rounds, args.core)
         fastest = min(statistics.median(warm[n]) for n in warm if n.startswith("contourpy"))
         best = min(min(warm[n]) for n in warm if n.startswith("contourpy"))
         print("%-32s %9s %9s %9s %9s %10s %10s" % ("pure noise (random), 11 levels", "min ms", "median ms",
@@ -210,17 +230,23 @@ def main():
             print("%-32s %9.1f %9.1f %9.3f %9.3f %10d %10d" % (
                 name, min(times), statistics.median(times), min(times) / best, statistics.median(times) / fastest,
                 info[name]["polylines"], points))
-        floor = info["ours (lattice walk)"]["floor_ms"]
-        ours = warm["ours (lattice walk)"]
-        warm_floor = info["ours (lattice walk)"].get("warm_floor_ms", floor)
+        print("%-32s %19s %19s %19s" % ("", "first run min/med", "second run min/med", "second / peer's"))
+        peer_second = min(statistics.median(early[n][1]) for n in early if n.startswith("contourpy"))
+        for name, (first, second) in early.items():
+            print("%-32s %9.1f %9.1f %9.1f %9.1f %19.3f" % (
+                name, min(first), statistics.median(first), min(second), statistics.median(second),
+                statistics.median(second) / peer_second))
+        floor = info[CHART]["floor_ms"]
+        ours = warm[CHART]
+        warm_floor = info[CHART].get("warm_floor_ms", floor)
         print("floor (writing the %d points once): %.1f ms into memory written before, as a warm run finds it "
               "(%.1f ms into new memory); ours min %.1f = %.2f x the floor; peer (fastest form) = %.2f x the floor" % (
-                  info["ours (lattice walk)"]["vertices"], warm_floor, floor, min(ours), min(ours) / warm_floor,
+                  info[CHART]["vertices"], warm_floor, floor, min(ours), min(ours) / warm_floor,
                   best / warm_floor))
-        print("the same polylines, ours: lattice walk %s, cell walk %s (a digest of every vertex's bits)" % (
-            info["ours (lattice walk)"].get("digest"), info["ours, cell walk"].get("digest")))
-        if "levels" in info["ours (lattice walk)"]:
-            print(same_as_contourpy(folder, info["ours (lattice walk)"]["levels"]))
+        print("the same polylines, ours (a digest of every vertex's bits): " + ", ".join(
+            "%s %s" % (n, info[n].get("digest")) for n in info if n.startswith("ours")))
+        if "levels" in info[CHART]:
+            print(same_as_contourpy(folder, info[CHART]["levels"]))
         peer_cpu = min(min(info[n]["cpu_all"]) for n in info if n.startswith("contourpy"))
         print("thread CPU time, min (load-proof): " + "; ".join(
             "%s %.0f ms = %.3f of the fastest peer" % (n, min(info[n]["cpu_all"]), min(info[n]["cpu_all"]) / peer_cpu)
@@ -228,6 +254,8 @@ def main():
         print("per road (ms, warm): " + "; ".join(
             "%s: %s" % (n, " ".join("%.0f" % t for t in v)) for n, v in warm.items()))
         print("after pinned runs: " + load_text()[1])
+        if args.pinned_only:
+            return
         print()
         print("before: " + load_text()[1])
         ours = run_ours(args.bench, folder, args.repeat)

@@ -481,34 +481,47 @@ void BM_DrawIsolines(benchmark::State& state) {
 BENCHMARK(BM_DrawIsolines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // `isoline_bench --time <field> <road> <runs> [threads]`: the field's
-// isolines collected and chained `runs` times in this process on the road
-// (engine: the lattice walk; cell: cell by cell), each run's milliseconds,
-// the polylines and vertices as one line of JSON, for the comparison scripts.
+// isolines collected and chained `runs` times in this process on the road,
+// each run's milliseconds, the polylines and vertices as one line of JSON,
+// for the comparison scripts. Roads: chart, the road a chart takes (one
+// overlay kept from draw to draw on a chart whose data area is the lattice,
+// over the view a chart starts with: its data area); engine, a new overlay
+// every run over the lattice; cell, cell by cell.
 int TimeRuns(int argc, char** argv) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   const int which = FieldNumber(argv[2]);
   if (which < 0) return 2;
   const Field& field = GetField(which);
   const bool cell = std::strcmp(argv[3], "cell") == 0;
+  const bool kept = std::strcmp(argv[3], "chart") == 0;
   const int runs = std::max(1, std::atoi(argv[4]));
   omp_set_num_threads(argc > 5 ? std::max(1, std::atoi(argv[5])) : 1);
   CTqChart chart;
-  std::string times, cpu;
+  // The lattice's nodes span [-1, 1] both ways.
+  chart.SetDataArea(-1.0, -1.0, 1.0, 1.0, 0);
+  CTqRectangle area;
+  chart.GetDataArea(&area);
+  chart.SetView(&area, 0);
+  std::string times, cpu, faults;
   size_t lines = 0, vertices = 0;
   uint64_t digest = 0;
   std::string levels;
+  std::unique_ptr<CTqIsolineOverlay> overlay;
   for (int r = 0; r < runs; ++r) {
-    std::unique_ptr<CTqIsolineOverlay> overlay;
     if (cell)
       overlay = std::make_unique<CellWalkIsolines>(field.values);
-    else
+    else if (!kept || !overlay)
       overlay = std::make_unique<LatticeIsolines>(field.values);
     overlay->SetParent(&chart);
+    CTqRectangle view(-1, -1, 1, 1);
+    if (kept) chart.GetDataArea(&view);
+    const long faults0 = MinorFaults();
     const double cpu0 = TqBenchThreadCpuMs();
     const auto t0 = Clock::now();
-    overlay->CreateIsolines(CTqRectangle(-1, -1, 1, 1), field.levels);
+    overlay->CreateIsolines(view, field.levels);
     overlay->ConnectIsolines();
     const double ms = Ms(t0, Clock::now());
+    faults.append(r ? ", " : "").append(std::to_string(MinorFaults() - faults0));
     times.append(r ? ", " : "").append(std::to_string(ms));
     cpu.append(r ? ", " : "").append(std::to_string(TqBenchThreadCpuMs() - cpu0));
     Tally(*overlay, lines, vertices, digest);
@@ -521,12 +534,13 @@ int TimeRuns(int argc, char** argv) {
       std::snprintf(pair, sizeof pair, "%s[%d, %d]", k ? ", " : "", overlay->GetPolylineCount(k), closed);
       levels += pair;
     }
-    overlay->SetParent(nullptr);
+    if (!kept) overlay->SetParent(nullptr);
   }
+  if (overlay) overlay->SetParent(nullptr);
   std::printf(
-      "{\"ms\": [%s], \"cpu_ms\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f, "
+      "{\"ms\": [%s], \"cpu_ms\": [%s], \"faults\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f, "
       "\"warm_floor_ms\": %.3f, \"digest\": \"%016llx\", \"levels\": [%s]}\n",
-      times.c_str(), cpu.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices), TqBenchWriteFloorMs(vertices, true),
+      times.c_str(), cpu.c_str(), faults.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices), TqBenchWriteFloorMs(vertices, true),
       (unsigned long long)digest, levels.c_str());
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "TqChart/foundation/TqParallel.h"
@@ -174,7 +175,8 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
     lattice.stride = size_t(mx);
     lattice.hasDelete = true;
     lattice.deleteValue = d;
-    _ContourLattice(lattice, adjusted.data(), count, margin, clip);
+    // The samples go with the lattice: traced later, they are not copied.
+    _ContourLattice(lattice, std::move(samples), adjusted.data(), count, margin, clip);
     return;
   }
   _WalkInParts(my - 1, [&](int firstRow, int lastRow) {

@@ -49,6 +49,7 @@ void CTqIsolineOverlay::_ChainLevels(const std::vector<int>& levels, std::vector
 }
 
 void CTqIsolineOverlay::_ConnectLevels(int first, int end) {
+  _ContourHeldLattice();
   const size_t levels = m_searchGrids.size();
   first = std::max(first, 0);
   end = std::min(end, int(levels));
@@ -66,6 +67,8 @@ void CTqIsolineOverlay::_ConnectLevels(int first, int end) {
 
 void CTqIsolineOverlay::ConnectIsolines() {
   _deletePolylines();
+  // A held lattice's lines take the memory just given back.
+  _ContourHeldLattice();
   const int levels = int(m_searchGrids.size());
   m_polylines.resize(size_t(levels));
   m_polylineArenas.resize(size_t(levels));

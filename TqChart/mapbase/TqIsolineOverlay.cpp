@@ -43,6 +43,7 @@ void CTqIsolineOverlay::_copy(const CTqIsolineOverlay& other) {
   copyLines(other.m_earlyLines, m_earlyLines);
   m_earlyArenas.resize(other.m_earlyLines.size());
   m_early = other.m_early;
+  m_heldLattice = other.m_heldLattice ? other.m_heldLattice->Clone() : nullptr;
   m_searchGrids = other.m_searchGrids;
   m_searchGridColumns = other.m_searchGridColumns;
   m_searchGridRows = other.m_searchGridRows;
@@ -68,6 +69,8 @@ void CTqIsolineOverlay::_dealloc() {
   m_earlyLines.clear();
   m_early.clear();
   m_searchGrids.clear();
+  m_heldLattice.reset();
+  m_spareLattice.reset();
 }
 
 void CTqIsolineOverlay::Init(CTqIMapOverlay* source) {
@@ -83,6 +86,9 @@ void CTqIsolineOverlay::Init(CTqIMapOverlay* source) {
 }
 
 void CTqIsolineOverlay::CreateIsolines(const CTqRectangle& view, const float* levels, int count) {
+  // A lattice held since the last call goes with its levels; its room is kept.
+  if (m_heldLattice && m_heldLattice->Copied()) m_spareLattice = std::move(m_heldLattice);
+  m_heldLattice.reset();
   _DeleteLines(m_earlyLines, m_earlyArenas);
   m_earlyLines.clear();
   m_early.clear();

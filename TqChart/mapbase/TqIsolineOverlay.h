@@ -463,14 +463,21 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // through the cells as the walk meets it, level by level, without storing
   // a segment; a lattice where that cannot promise the same polylines (a
   // value that is missing or not finite, ends near a node or cut by the
-  // clip, segments already added) is walked cell by cell instead. No
-  // segments may be added to these levels afterwards.
+  // clip, segments already added) is walked cell by cell instead. A lattice
+  // that may be traced is kept, with a copy of its values, and traced by
+  // ConnectIsolines once it has given back the earlier polylines (anything
+  // added to the overlay before then has it traced first). No segments may
+  // be added to these levels afterwards.
   void _ContourLattice(const SLattice<double>& lattice, const double* adjusted, int count, double margin,
                        const CTqRectangle& clip);
   void _ContourLattice(const SLattice<float>& lattice, const float* adjusted, int count, double margin,
                        const CTqRectangle& clip);
   void _ContourLattice(const SLattice<float>& lattice, const double* adjusted, int count, double margin,
                        const CTqRectangle& clip);
+  // As above, taking over `values` (the lattice's values, lattice.values
+  // pointing into it) instead of copying them when the lines are traced.
+  void _ContourLattice(const SLattice<float>& lattice, std::vector<float>&& values, const float* adjusted,
+                       int count, double margin, const CTqRectangle& clip);
   // Whether the levels [0, count) may be traced rather than walked (their
   // polylines made without segments): the overlay has a chart, and no
   // segments nor polylines were made for them since CreateIsolines.
@@ -521,7 +528,33 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
                     int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
   template <typename V, typename T>
   void _ContourLatticeAny(const SLattice<V>& lattice, const T* adjusted, int count, double margin,
+                          const CTqRectangle& clip, std::vector<V>* owned = nullptr);
+  // Traced, or else walked cell by cell, now.
+  template <typename V, typename T>
+  void _ContourLatticeNow(const SLattice<V>& lattice, const T* adjusted, int count, double margin,
                           const CTqRectangle& clip);
+  // Whether the lattice's lines may be traced, from what is known before tracing.
+  template <typename V>
+  bool _TraceMayServe(const SLattice<V>& lattice, int count) const;
+  // A lattice whose lines are traced by ConnectIsolines, after it has given
+  // back the earlier polylines: the new ones then take their memory, and an
+  // overlay drawn again never holds two results. It owns its values.
+  struct SHeldLattice {
+    virtual ~SHeldLattice() = default;
+    virtual std::unique_ptr<SHeldLattice> Clone() const = 0;
+    virtual void Contour(CTqIsolineOverlay& overlay) const = 0;
+    // Whether its values are a copy, whose room may serve the next.
+    virtual bool Copied() const = 0;
+  };
+  template <typename V, typename T>
+  struct SHeldLatticeOf;
+  // Contours the held lattice now, when there is one: before anything else
+  // is added to the levels, so that it comes first as it was handed in.
+  void _ContourHeldLattice() {
+    if (m_heldLattice) [[unlikely]]
+      _ContourHeldLatticeNow();
+  }
+  void _ContourHeldLatticeNow();
   // The traced road of _ContourLattice: false, having kept nothing, where it cannot serve.
   template <typename V, typename T>
   bool _TraceLattice(const SLattice<V>& lattice, const T* adjusted, int count, double margin,
@@ -552,6 +585,9 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   std::vector<CLineList> m_earlyLines;
   std::vector<std::unique_ptr<CTqBlockArena>> m_earlyArenas;
   std::vector<CSegmentSearchGrid> m_searchGrids;
+  std::unique_ptr<SHeldLattice> m_heldLattice;
+  // The last lattice held with a copy of its values: its room serves the next copy.
+  std::unique_ptr<SHeldLattice> m_spareLattice;
   int m_searchGridColumns;
   int m_searchGridRows;
 };

@@ -38,6 +38,7 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
 
 int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, double y2,
                                const CTqRectangle& clip, int64_t edge1, int64_t edge2) {
+  _ContourHeldLattice();
   if (level < 0 || level >= int(m_searchGrids.size())) return 0;
   return _File(level, x1, y1, x2, y2, clip, edge1, edge2, false, _PartLists());
 }
@@ -160,18 +161,21 @@ void CTqIsolineOverlay::_ContourCorners(const double* x, const double* y, const 
 void CTqIsolineOverlay::_ContourLatticeCell(const double* x, const double* y, const double* z,
                                             const double* adjusted, int first, int end, int64_t columns,
                                             int j, int k, double margin, const CTqRectangle& clip) {
+  _ContourHeldLattice();
   _ContourCell(x, y, z, adjusted, first, end, columns, j, k, margin, clip);
 }
 
 void CTqIsolineOverlay::_ContourLatticeCell(const double* x, const double* y, const float* z,
                                             const float* adjusted, int first, int end, int64_t columns, int j,
                                             int k, double margin, const CTqRectangle& clip) {
+  _ContourHeldLattice();
   _ContourCell(x, y, z, adjusted, first, end, columns, j, k, margin, clip);
 }
 
 void CTqIsolineOverlay::_ContourNamedElement(int corners, const double* x, const double* y, const double* z,
                                              const double* adjusted, int first, int end, const int* names,
                                              double margin, const CTqRectangle& clip) {
+  _ContourHeldLattice();
   auto given = [names, corners](int* to) { std::copy(names + 1, names + 1 + corners, to + 1); };
   if (corners == 3)
     _ContourCorners<3, double>(x, y, z, adjusted, first, end, margin, clip, given);
@@ -683,9 +687,8 @@ class CLevelTrace {
 
 }  // namespace
 
-template <typename V, typename T>
-bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjusted, int count, double margin,
-                                      const CTqRectangle& clip) {
+template <typename V>
+bool CTqIsolineOverlay::_TraceMayServe(const SLattice<V>& lattice, int count) const {
   const int C = lattice.columns, R = lattice.rows;
   // Without a chart every segment goes through the clipping; names beyond 32
   // bits are not kept, and the chaining then goes by position. The walk
@@ -705,6 +708,14 @@ bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjus
     for (int j = 0; j <= C; ++j) finite &= bool(std::isfinite(row[j]));
     if (!finite) return false;
   }
+  return true;
+}
+
+template <typename V, typename T>
+bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjusted, int count, double margin,
+                                      const CTqRectangle& clip) {
+  if (!_TraceMayServe(lattice, count)) return false;
+  const int C = lattice.columns, R = lattice.rows;
   std::vector<CLineList> lines(static_cast<size_t>(count));
   std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
   std::vector<unsigned char> traced(static_cast<size_t>(count), 0);
@@ -755,8 +766,82 @@ void CTqIsolineOverlay::_KeepTraced(std::vector<CLineList>& lines,
   }
 }
 
+// A lattice held for ConnectIsolines: its axes, levels and values (a copy,
+// or the caller's own handed over), the values' rows one after the other.
+template <typename V, typename T>
+struct CTqIsolineOverlay::SHeldLatticeOf final : CTqIsolineOverlay::SHeldLattice {
+  SLattice<V> lattice;
+  std::vector<V> values;
+  std::vector<double> xs, ys;
+  std::vector<T> adjusted;
+  int count = 0;
+  double margin = 0;
+  CTqRectangle clip;
+  bool copied = false;
+
+  void Hold(const SLattice<V>& from, const T* levels, int levelCount, double levelMargin,
+            const CTqRectangle& clipTo, std::vector<V>* owned) {
+    lattice = from;
+    const size_t columns = size_t(from.columns) + 1, rows = size_t(from.rows) + 1;
+    copied = !owned;
+    if (owned) {
+      values = std::move(*owned);
+    } else {
+      values.resize(columns * rows);
+      for (size_t k = 0; k < rows; ++k)
+        std::copy(from.values + k * from.stride, from.values + k * from.stride + columns,
+                  values.data() + k * columns);
+      lattice.values = values.data();
+      lattice.stride = columns;
+    }
+    xs.assign(from.xs, from.xs + columns);
+    ys.assign(from.ys, from.ys + rows);
+    lattice.xs = xs.data();
+    lattice.ys = ys.data();
+    adjusted.assign(levels, levels + levelCount);
+    count = levelCount;
+    margin = levelMargin;
+    clip = clipTo;
+  }
+  std::unique_ptr<SHeldLattice> Clone() const override {
+    auto copy = std::make_unique<SHeldLatticeOf>();
+    copy->Hold(lattice, adjusted.data(), count, margin, clip, nullptr);
+    return copy;
+  }
+  void Contour(CTqIsolineOverlay& overlay) const override {
+    overlay._ContourLatticeNow(lattice, adjusted.data(), count, margin, clip);
+  }
+  bool Copied() const override { return copied; }
+};
+
+void CTqIsolineOverlay::_ContourHeldLatticeNow() {
+  std::unique_ptr<SHeldLattice> held = std::move(m_heldLattice);
+  held->Contour(*this);
+  // Handed-over values go now; a copy's room is kept for the next drawing.
+  if (held->Copied()) m_spareLattice = std::move(held);
+}
+
 template <typename V, typename T>
 void CTqIsolineOverlay::_ContourLatticeAny(const SLattice<V>& lattice, const T* adjusted, int count,
+                                           double margin, const CTqRectangle& clip, std::vector<V>* owned) {
+  _ContourHeldLattice();
+  count = std::min(count, int(m_searchGrids.size()));
+  const int C = lattice.columns, R = lattice.rows;
+  if (count <= 0 || C < 1 || R < 1) return;
+  if (_TraceMayServe(lattice, count)) {
+    // Traced by ConnectIsolines; the room of the last copy serves again.
+    std::unique_ptr<SHeldLattice> held;
+    if (dynamic_cast<SHeldLatticeOf<V, T>*>(m_spareLattice.get())) held = std::move(m_spareLattice);
+    if (!held) held = std::make_unique<SHeldLatticeOf<V, T>>();
+    static_cast<SHeldLatticeOf<V, T>&>(*held).Hold(lattice, adjusted, count, margin, clip, owned);
+    m_heldLattice = std::move(held);
+    return;
+  }
+  _ContourLatticeNow(lattice, adjusted, count, margin, clip);
+}
+
+template <typename V, typename T>
+void CTqIsolineOverlay::_ContourLatticeNow(const SLattice<V>& lattice, const T* adjusted, int count,
                                            double margin, const CTqRectangle& clip) {
   count = std::min(count, int(m_searchGrids.size()));
   const int C = lattice.columns, R = lattice.rows;
@@ -800,8 +885,16 @@ void CTqIsolineOverlay::_ContourLattice(const SLattice<float>& lattice, const do
   _ContourLatticeAny(lattice, adjusted, count, margin, clip);
 }
 
+void CTqIsolineOverlay::_ContourLattice(const SLattice<float>& lattice, std::vector<float>&& values,
+                                        const float* adjusted, int count, double margin,
+                                        const CTqRectangle& clip) {
+  _ContourLatticeAny(lattice, adjusted, count, margin, clip, &values);
+}
+
 void CTqIsolineOverlay::_WalkInParts(int count, const std::function<void(int first, int last)>& walk,
                                      size_t itemWork) {
+  // Before the threads: they add segments.
+  _ContourHeldLattice();
   if (count <= 0) return;
   // A thread's share is worth the hand-over from about 32k cells on.
   const int threads = count > 1 ? TqThreadsFor(size_t(count) * std::max<size_t>(itemWork, 1), 32768) : 1;

@@ -338,6 +338,50 @@ TEST(IsolineRepeat, ContouringAgainGivesTheSamePolylines) {
   }
 }
 
+// A chart draws its isolines again with the same overlay. The earlier
+// polylines stay readable until ConnectIsolines, which then makes the new
+// ones in the memory the earlier give back: the new lines take no kept
+// block before ConnectIsolines nor any besides the earlier ones' (a second
+// result beside the first costs fresh pages on every second drawing). A copy
+// made in between gives the new lines too.
+TEST(IsolineRepeat, DrawingAgainTakesTheMemoryOfTheEarlierLines) {
+  const std::vector<float> levels = {0.4f, 0.6f};
+  auto noise = [](double x, double y) {
+    const double v = std::sin(x * 12.9898e3 + y * 78.233e3) * 43758.5453;
+    return v - std::floor(v);
+  };
+  auto contour = [&](OnChart& s) {
+    s.overlay.SetTraced(true);
+    s.overlay.SetField(noise, 0, 0, 1.0 / 400, 400);
+    s.overlay.CreateIsolines(CTqRectangle(0, 0, 1, 1), levels);
+  };
+  OnChart s;
+  contour(s);
+  s.overlay.ConnectIsolines();
+  const Digest first = Polylines(s);
+  ASSERT_GT(first.vertices, 200000u);  // several huge blocks a level
+  {
+    // Blocks to spare, which a second result made beside the first would take.
+    OnChart other;
+    contour(other);
+    other.overlay.ConnectIsolines();
+  }
+  const size_t kept = CTqHugeBlocks::Kept();
+  contour(s);
+  EXPECT_EQ(CTqHugeBlocks::Kept(), kept);
+  const Digest before = Polylines(s);
+  EXPECT_EQ(before.hash, first.hash);
+  OnChart copy;
+  copy.overlay.CTqIsolineOverlay::operator=(s.overlay);
+  s.overlay.ConnectIsolines();
+  EXPECT_EQ(CTqHugeBlocks::Kept(), kept);
+  const Digest again = Polylines(s);
+  EXPECT_EQ(again.lines, first.lines);
+  EXPECT_EQ(again.hash, first.hash);
+  copy.overlay.ConnectIsolines();
+  EXPECT_EQ(Polylines(copy).hash, first.hash);
+}
+
 INSTANTIATE_TEST_SUITE_P(OneThreadAndParts, IsolineFixedField,
                          ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1, 2, 3)));
 
