@@ -7,16 +7,19 @@
 // legend: "finite-volume.png" and "finite-volume.pdf". The result is also
 // written as a mesh data file "bay-result.grdu" and read back as a host
 // would; the scene checks that the file gives back the cells it drew.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "DemoScene.h"
+#include "TqChart/foundation/TqPalette.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
 #include "TqChart/geo/TqRefVectorOverlay.h"
+#include "TqChart/mapbase/TqIMapOverlay.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqFvolVectorOverlay.h"
 #include "suite/xfio/xfio.h"
