@@ -218,6 +218,9 @@ void FiniteVolumeScene(CSceneOutput& output) {
   auto* overlay = new CTqFvolGridOverlay();
   chart.AddOverlay(overlay);
   overlay->SetGridData(&data);
+  // Dry cells white whole: with smooth edges on, as after construction, the shading would paint
+  // the wet classes half a cell into every dry cell along the waterline.
+  overlay->SetSmoothEdge(0);
   overlay->CreatePalette(CTqZOverlay::Rainbow, 8, 0, 8.0, 32.0);  // classes of 3 PSU
   overlay->GetCurrentPalette()->SetTitle("Salinity (PSU)");
   // The saltiest cells pass 32 PSU: the highest class says "Above 29".
@@ -231,7 +234,6 @@ void FiniteVolumeScene(CSceneOutput& output) {
     }
     overlay->UpdatePalette(1);  // the brushes of the new colours
   }
-  overlay->SetSmoothEdge(0);
   overlay->SetShadingColorType(CTqImage::CopyColorsWithTransparancy);
   overlay->SetLineColor(CTqIMapOverlay::Border, RGB(90, 60, 20));
   overlay->SetLineThickness(CTqIMapOverlay::Border, 0.4f);

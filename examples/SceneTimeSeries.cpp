@@ -121,7 +121,7 @@ void TimeSeriesScene(CSceneOutput& output) {
   if (!list.AddItemsToChart(&chart, items.data(), 3, &primary, &secondary) || chart.GetOverlayCount() != 3)
     return output.Fail("cannot read " + dataFile.string());
   // The list fits both axes to their series, but a direction item adds -1 to 0 to its axis's
-  // extent: the levels, 0.3 to 3.7 m, would get an axis from -1 m. The level axis takes the
+  // extent: the levels, 0.4 to 3.7 m, would get an axis from -1 m. The level axis takes the
   // range of the curves on it instead, which AddItemsToChart has put into their definitions.
   double y0 = 0.0, y1 = 0.0, s0 = 0.0, s1 = 0.0;
   bool anyCurve = false;
