@@ -7,16 +7,19 @@
 // legend: "finite-volume.png" and "finite-volume.pdf". The result is also
 // written as a mesh data file "bay-result.grdu" and read back as a host
 // would; the scene checks that the file gives back the cells it drew.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "DemoScene.h"
+#include "TqChart/foundation/TqPalette.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
 #include "TqChart/geo/TqRefVectorOverlay.h"
+#include "TqChart/mapbase/TqIMapOverlay.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqFvolVectorOverlay.h"
 #include "suite/xfio/xfio.h"
@@ -215,6 +218,9 @@ void FiniteVolumeScene(CSceneOutput& output) {
   auto* overlay = new CTqFvolGridOverlay();
   chart.AddOverlay(overlay);
   overlay->SetGridData(&data);
+  // Dry cells white whole: with smooth edges on, as after construction, the shading would paint
+  // the wet classes half a cell into every dry cell along the waterline.
+  overlay->SetSmoothEdge(0);
   overlay->CreatePalette(CTqZOverlay::Rainbow, 8, 0, 8.0, 32.0);  // classes of 3 PSU
   overlay->GetCurrentPalette()->SetTitle("Salinity (PSU)");
   // The saltiest cells pass 32 PSU: the highest class says "Above 29".
@@ -228,7 +234,6 @@ void FiniteVolumeScene(CSceneOutput& output) {
     }
     overlay->UpdatePalette(1);  // the brushes of the new colours
   }
-  overlay->SetSmoothEdge(0);
   overlay->SetShadingColorType(CTqImage::CopyColorsWithTransparancy);
   overlay->SetLineColor(CTqIMapOverlay::Border, RGB(90, 60, 20));
   overlay->SetLineThickness(CTqIMapOverlay::Border, 0.4f);

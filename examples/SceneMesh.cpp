@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "DemoScene.h"
+#include "TqChart/foundation/TqPalette.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/geo/TqColorLegendOverlay.h"
+#include "TqChart/mapbase/TqIMapOverlay.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "TqChart/meshes/TqFemGridData.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"

@@ -16,7 +16,10 @@
 #include "TqChart/features/TqShapeOverlay.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/TqEnhancedMetafile.h"
 #include "TqChart/geo/TqSymbolLegendOverlay.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiObjects.h"
 #include "suite/TqCart/TqMapProjection.h"
 
 namespace {
@@ -25,9 +28,10 @@ using namespace tqdemo;
 
 // The features' origin in UTM zone 32 metres; their coordinates below are kilometres from it.
 constexpr double kWest = 500000.0, kSouth = 6100000.0;
-// The map: 30 km by 27.5 km, a shape that fills a landscape A5 page beside
-// the legend at one scale on both axes.
-constexpr double kMapWest = 0.0, kMapEast = 30.0, kMapSouth = -3.0, kMapNorth = 24.5;
+// The land reaches from kMapWest to kMapEast and up to kMapNorth; with 5 km of sea below the
+// zones the map is 30 km by 27.5 km, a shape that fills a landscape A5 page beside the legend at
+// one scale on both axes.
+constexpr double kMapWest = 0.0, kMapEast = 30.0, kMapNorth = 24.5;
 
 struct Feature {
   const char* name;
@@ -135,11 +139,21 @@ void ShapesScene(CSceneOutput& output) {
       !RecordLegendSample(zoneSample, patch(zoneColour, zoneColour, false)))
     return output.Fail("cannot record the legend's samples");
 
+  // The map over the layers' extent, in the chart's eastings and northings as read, with open
+  // sea below the southernmost zone.
+  CTqRectangle area, layerArea;
+  land.GetDataArea(area);
+  for (CTqShapeGUIData* data : {&coast, &zones}) {
+    data->GetDataArea(layerArea);
+    area.Set(std::min(area.x0, layerArea.x0), std::min(area.y0, layerArea.y0), std::max(area.x1, layerArea.x1),
+             std::max(area.y1, layerArea.y1));
+  }
+  const double sea = 5000.0;  // metres
   CDemoWindow window;
   CTqChart chart;
   // The texts given to Create are the axes' units.
-  chart.Create(&window, CTqChart::E_XY_PLOT, kWest + 1000.0 * kMapWest, kSouth + 1000.0 * kMapSouth,
-               kWest + 1000.0 * kMapEast, kSouth + 1000.0 * kMapNorth, CString("km"), CString("km"), 0, 0);
+  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0, area.y0 - sea, area.x1, area.y1, CString("km"), CString("km"),
+               0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   chart.SetTitle(CString("Zones and coastline read from shapefiles"));
   chart.SetDrawTitle(1);

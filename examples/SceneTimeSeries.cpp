@@ -6,6 +6,7 @@
 // beside the plot and a time indicator at midday of the 12th, which a second
 // legend explains with the way the arrows point; written as "timeseries.png"
 // and "timeseries.pdf".
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ constexpr double kStepSeconds = 1800;  // 30 minutes
 constexpr double kPi = 3.14159265358979323846;
 
 struct STide {
-  float level;      // m
+  float level;      // m above chart datum, the lowest tide: all above 0
   float speed;      // m/s
   float direction;  // degrees clockwise from north, towards
 };
@@ -43,7 +44,7 @@ STide Tide(int step) {
   const double hours = step * kStepSeconds / 3600.0;
   const double spring = 1.0 + 0.35 * std::cos(2.0 * kPi * hours / (14.77 * 24.0));
   const double phase = 2.0 * kPi * hours / 12.42;
-  const double level = 1.2 * spring * std::sin(phase) + 0.1 * std::sin(2.0 * kPi * hours / 24.0);
+  const double level = 2.0 + 1.2 * spring * std::sin(phase) + 0.1 * std::sin(2.0 * kPi * hours / 24.0);
   const double flow = spring * std::cos(phase);  // > 0 flooding
   STide t;
   t.level = static_cast<float>(level);
@@ -119,13 +120,21 @@ void TimeSeriesScene(CSceneOutput& output) {
   CTqTSDirOverlayList list;
   if (!list.AddItemsToChart(&chart, items.data(), 3, &primary, &secondary) || chart.GetOverlayCount() != 3)
     return output.Fail("cannot read " + dataFile.string());
-  // The list fits both axes to their series. Both axes keep the same bands:
-  // below the data a tenth of the plot for the arrow row, so that arrows and
-  // curves do not cross, and above it a twentieth, so that the peaks stay off
-  // the frame.
+  // The list fits both axes to their series, but a direction item adds -1 to 0 to its axis's
+  // extent: the levels, 0.4 to 3.7 m, would get an axis from -1 m. The level axis takes the
+  // range of the curves on it instead, which AddItemsToChart has put into their definitions.
   double y0 = 0.0, y1 = 0.0, s0 = 0.0, s1 = 0.0;
-  list.GetPrimaryYExtent(y0, y1);
+  bool anyCurve = false;
+  for (const CTqTSItemDef& item : items) {
+    if (item.m_secondaryYAxis || item.IsDirectionItem()) continue;
+    y0 = anyCurve ? std::min(y0, item.m_min) : item.m_min;
+    y1 = anyCurve ? std::max(y1, item.m_max) : item.m_max;
+    anyCurve = true;
+  }
   list.GetSecondaryYExtent(s0, s1);
+  // Both axes keep the same bands: below the data a tenth of the plot for the arrow row, so
+  // that arrows and curves do not cross, and above it a twentieth, so that the peaks stay off
+  // the frame.
   const double band = 0.1 / 0.85, headroom = 0.05 / 0.85;
   const double levelLow = y0 - band * (y1 - y0), levelHigh = y1 + headroom * (y1 - y0);
   chart.SetDataArea(list.GetTMin(), levelLow, list.GetTMax(), levelHigh, 0);

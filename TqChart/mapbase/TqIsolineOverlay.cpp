@@ -47,6 +47,7 @@ void CTqIsolineOverlay::_copy(const CTqIsolineOverlay& other) {
   m_searchGrids = other.m_searchGrids;
   m_searchGridColumns = other.m_searchGridColumns;
   m_searchGridRows = other.m_searchGridRows;
+  m_madeWithoutChart = other.m_madeWithoutChart;
 }
 
 void CTqIsolineOverlay::_DeleteLines(std::vector<CLineList>& lines,
@@ -94,6 +95,7 @@ void CTqIsolineOverlay::CreateIsolines(const CTqRectangle& view, const float* le
   m_early.clear();
   m_searchGrids.clear();
   if (count < 0) count = 0;
+  m_madeWithoutChart = count > 0 && !m_parent;
   m_searchGrids.resize(size_t(count));
   for (int i = 0; i < count; ++i) {
     m_searchGrids[i].Create(m_searchGridColumns, m_searchGridRows, view);

@@ -375,6 +375,8 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   void GetNumberOfSearchGridCells(int& columns, int& rows) const;
 
   // Shape type arc with the level in the field "Iso Depth", and the ".prj" file.
+  // Isolines made while the overlay had no chart (Init(source) gives it the
+  // source's) are no result: both path forms then write nothing and report it.
   void WriteShapeFile(const CString& path) const;
   // Appends the records to open handles.
   void WriteShapeFile(SHPHandle shape, DBFHandle table) const;
@@ -590,4 +592,8 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   std::unique_ptr<SHeldLattice> m_spareLattice;
   int m_searchGridColumns;
   int m_searchGridRows;
+  // The last CreateIsolines asked for levels while the overlay had no chart: the
+  // clipping dropped every segment, so the empty result says nothing of the
+  // data, and the exports refuse it.
+  bool m_madeWithoutChart = false;
 };

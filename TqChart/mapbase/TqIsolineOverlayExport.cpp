@@ -168,6 +168,10 @@ void CTqIsolineOverlay::WriteShapeFile(const CString& path) const {
   // Every failure reaches the host's message box handler with the file and the
   // reason; the extension is checked before anything is created, so that a
   // wrong name leaves no stray shape files behind.
+  if (m_madeWithoutChart) {
+    ReportExportFailure("Could not create shape file %s: the isolines were made without a chart", path);
+    return;
+  }
   char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
   _splitpath(path, drive, dir, name, ext);
   if (CString(ext).CompareNoCase(".shp") != 0) {
@@ -271,7 +275,12 @@ void CTqIsolineOverlay::WriteShapeFile(SHPHandle shape, DBFHandle table) const {
 }
 
 void CTqIsolineOverlay::WriteXYZFile(const CString& path) const {
-  // A failure is not reported; it leaves what was at the path as it was.
+  // A failure is not reported; it leaves what was at the path as it was. Only
+  // isolines made without a chart are: an empty file would pass for a result.
+  if (m_madeWithoutChart) {
+    ReportExportFailure("Could not write the XYZ file %s: the isolines were made without a chart", path);
+    return;
+  }
   CTqFileReplacement save;
   if (!save.Open(path)) return;
   WriteXYZFile(save.Stream());

@@ -79,6 +79,20 @@ foreach(i RANGE 0 ${last} 2)
   endforeach()
 endforeach()
 
+# A page that tells its reader to copy a demonstration helper names the headers
+# the helper needs: the helpers its code calls, after the #include lines the
+# page names, compile against the installed headers alone.
+run(${BUILD_DIR}/bin/guide-copies ${SOURCE_DIR} ${work}/guide-copies)
+file(GLOB copies ${work}/guide-copies/*.cpp)
+foreach(copy IN LISTS copies)
+  execute_process(COMMAND c++ -std=c++20 -fsyntax-only ${guideFlags} ${copy} RESULT_VARIABLE code
+                  ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the helpers a guide page tells its reader to copy do not compile with the "
+                        "headers it names: ${copy}\n${err}")
+  endif()
+endforeach()
+
 foreach(png IN ITEMS cmake.png pc.png)
   file(SIZE ${work}/${png} size)
   if(size LESS 1000)

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,6 +250,55 @@ TEST(IsolineExport, NothingConnectedGivesEmptyFiles) {
   EXPECT_TRUE(ReadLevels(base + ".dbf").empty());
   EXPECT_TRUE(Exists(base + ".xyz"));
   EXPECT_EQ(ReadText(base + ".xyz"), "");
+}
+
+// Isolines made while the overlay had no chart (a host's overlay that never took
+// its source's with Init) lost every segment to the clipping: neither export
+// passes that off as a result. Each writes nothing, leaves the earlier export and
+// names the file; made again on a chart, the same overlay exports its lines.
+TEST(IsolineExport, LinesMadeWithoutAChartAreRefused) {
+  const std::string base = TempPath("without-chart");
+  {
+    OnChart t;
+    MakeLines(t);
+    t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
+    t.overlay.WriteXYZFile(CString((base + ".xyz").c_str()));
+  }
+  const std::string earlierXyz = ReadText(base + ".xyz");
+  ASSERT_EQ(ReadShapes(base + ".shp").size(), 3u);
+
+  isoline_test::LatticeIsolines alone;
+  alone.SetSegments({{0, 0, 0, 1, 0}, {0, 1, 0, 1, 1}});
+  alone.CreateIsolines(CTqRectangle(-1, -1, 4, 4), std::vector<float>{5.0f});
+  alone.ConnectIsolines();
+  EXPECT_EQ(alone.GetPolylineCount(0), 0);
+  const struct {
+    std::string file;
+    std::function<void(const CString&)> write;
+  } exports[] = {
+      {base + ".shp", [&](const CString& path) { alone.WriteShapeFile(path); }},
+      {base + ".xyz", [&](const CString& path) { alone.WriteXYZFile(path); }},
+  };
+  for (const auto& e : exports) {
+    SCOPED_TRACE(e.file);
+    g_message.clear();
+    TqMessageBoxHandler previous = TqSetMessageBoxHandler(CaptureMessage);
+    e.write(CString(e.file.c_str()));
+    TqSetMessageBoxHandler(previous);
+    EXPECT_NE(g_message.find(e.file + ": the isolines were made without a chart"), std::string::npos)
+        << g_message;
+  }
+  EXPECT_EQ(ReadShapes(base + ".shp").size(), 3u);
+  EXPECT_EQ(ReadLevels(base + ".dbf").size(), 3u);
+  EXPECT_EQ(ReadText(base + ".xyz"), earlierXyz);
+
+  CTqChart chart;
+  alone.SetParent(&chart);
+  alone.CreateIsolines(CTqRectangle(-1, -1, 4, 4), std::vector<float>{5.0f});
+  alone.ConnectIsolines();
+  alone.WriteShapeFile(CString((base + ".shp").c_str()));
+  alone.SetParent(nullptr);
+  EXPECT_EQ(ReadLevels(base + ".dbf"), (std::vector<double>{5}));
 }
 
 TEST(IsolineExport, LinesAtTheDeleteValueAreLeftOut) {
