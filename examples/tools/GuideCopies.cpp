@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,13 +31,66 @@ std::vector<std::string> Lines(const fs::path& path) {
   return lines;
 }
 
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether the line opens the definition of the function: it begins with a
+// letter in the first column, names the function after a blank, '*' or '&'
+// and ends with "{".
+bool OpensDefinition(const std::string& line, const std::string& name) {
+  if (line.empty() || !IsLetter(line[0]) || line.back() != '{') return false;
+  for (size_t at = line.find(name + "("); at != std::string::npos; at = line.find(name + "(", at + 1))
+    if (at > 1 && (line[at - 1] == ' ' || line[at - 1] == '*' || line[at - 1] == '&')) return true;
+  return false;
+}
+
+// The names of the form kName (a 'k', a capital, letters) that the text uses.
+std::vector<std::string> ConstantNames(const std::string& text) {
+  std::vector<std::string> names;
+  auto isWord = [](char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_'; };
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    if (text[i] != 'k' || (i > 0 && isWord(text[i - 1])) || !(text[i + 1] >= 'A' && text[i + 1] <= 'Z'))
+      continue;
+    size_t end = i + 2;
+    while (end < text.size() && IsLetter(text[end])) ++end;
+    if (end < i + 3 || (end < text.size() && isWord(text[end]))) continue;
+    names.push_back(text.substr(i, end - i));
+    i = end;
+  }
+  return names;
+}
+
+// The headers a line of text names in backquotes: `<functional>`,
+// `TqChart/foundation/TqPalette.h`.
+std::vector<std::string> NamedHeaders(const std::string& line) {
+  std::vector<std::string> headers;
+  for (size_t open = line.find('`'); open != std::string::npos;) {
+    const size_t close = line.find('`', open + 1);
+    if (close == std::string::npos) break;
+    const std::string h = line.substr(open + 1, close - open - 1);
+    const bool system =
+        h.size() > 2 && h.front() == '<' && h.back() == '>' &&
+        std::all_of(h.begin() + 1, h.end() - 1, [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+    const size_t slash = h.find('/');
+    const bool project =
+        h.size() > 2 && h.compare(h.size() - 2, 2, ".h") == 0 && slash != std::string::npos && slash > 0 &&
+        std::all_of(h.begin(), h.begin() + slash, IsLetter) &&
+        std::all_of(h.begin() + slash + 1, h.end() - 2, [](char c) { return IsLetter(c) || c == '/'; });
+    if (system || project) {
+      headers.push_back(h);
+      open = line.find('`', close + 1);
+    } else {
+      open = close;
+    }
+  }
+  return headers;
+}
+
 // The definition of a top-level function (a template's line included) of
 // the file: from its first line, which begins in the first column and names
 // it, to the next line that is "}" alone.
 std::string Definition(const std::vector<std::string>& lines, const std::string& name) {
-  const std::regex head("^[A-Za-z].*[ *&]" + name + "\\(.*\\{$");
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!std::regex_match(lines[i], head)) continue;
+    if (!OpensDefinition(lines[i], name)) continue;
     size_t first = i;
     if (i > 0 && lines[i - 1].rfind("template", 0) == 0) first = i - 1;
     std::string text;
@@ -82,9 +134,7 @@ int main(int argc, char** argv) {
         continue;
       }
       // Headers the text names: `TqChart/foundation/TqPalette.h`, `<functional>`.
-      static const std::regex named("`(<[a-z_]+>|[A-Za-z]+/[A-Za-z/]+\\.h)`");
-      for (std::sregex_iterator m(line.begin(), line.end(), named), end; m != end; ++m) {
-        const std::string h = (*m)[1];
+      for (const std::string& h : NamedHeaders(line)) {
         if (h.find("DemoScene") != std::string::npos) continue;
         includes.insert(h[0] == '<' ? "#include " + h : "#include \"" + h + "\"");
       }
@@ -100,10 +150,9 @@ int main(int argc, char** argv) {
         return 1;
       }
       // The demonstration's constants that the helper uses.
-      static const std::regex constant("\\bk[A-Z][A-Za-z]+\\b");
-      for (std::sregex_iterator m(definition.begin(), definition.end(), constant), end; m != end; ++m)
+      for (const std::string& constant : ConstantNames(definition))
         for (const std::string& line : header)
-          if (line.rfind("constexpr int " + m->str() + " = ", 0) == 0) constants.insert(line);
+          if (line.rfind("constexpr int " + constant + " = ", 0) == 0) constants.insert(line);
       helpers += definition;
     }
     if (helpers.empty()) continue;
