@@ -512,9 +512,11 @@ TEST_F(RotatedScene, LabelsTurnWithTheGridAndReadUpright) {
       EXPECT_LE(std::abs(a), 60.0) << t.text;
       // Along the label's line (its angle in the grid plus the turn) either way, or as near
       // it as the lean allows; the escapement is whole tenths of a degree.
-      double line = std::remainder(turn + (*it++)->m_angle, 180.0);
-      if (line == -90.0) line = 90.0;
-      EXPECT_NEAR(a, std::clamp(line, -60.0, 60.0), 0.15) << t.text;
+      const double line = std::remainder(turn + (*it++)->m_angle, 180.0);
+      if (std::abs(line) > 89.99)  // a vertical line: the text leans either way
+        EXPECT_NEAR(std::abs(a), 60.0, 0.15) << t.text;
+      else
+        EXPECT_NEAR(a, std::clamp(line, -60.0, 60.0), 0.15) << t.text;
     }
     for (CTqIsolineLabel* l : labels) delete l;
   }
