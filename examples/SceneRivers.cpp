@@ -301,9 +301,11 @@ void RiverScene(CSceneOutput& output) {
                  arrowColour = arrows->GetLineStyle()->GetColor();
   const CTqPalette* classes = levels->GetCurrentPalette();
   const COLORREF middle = classes->GetRgbData()[classes->GetColorCount() / 2];
-  // The symbols against the sample's height, which is 1.2 times the legend's text height: about
-  // as large against the text as the map draws them.
-  const int cy = kSampleHeight / 2, node = kSampleHeight / 5, dot = kSampleHeight * 3 / 10;
+  // The symbols against the sample's height, which is 1.2 times the legend's text height: as large
+  // against the text as the map draws them (the node circles of 1 mm two thirds of the sample's
+  // height), or as near as the sample's height allows (the profile's points of 1.5 mm). Drawn
+  // smaller, a circle of a few pixels shows as a square in a picture drawn without smoothing.
+  const int cy = kSampleHeight / 2, node = kSampleHeight / 3, dot = kSampleHeight * 9 / 20;
   // A line across the sample with circles on it, as the map draws the river and the profile.
   const auto lineWithNodes = [&](COLORREF line, COLORREF frame, COLORREF fill, int width, int radius) {
     return [=](CDC& dc) {

@@ -32,7 +32,7 @@ constexpr int kSteps = 30;
 // The view and the frames: uncompressed, so kept smaller than the pictures;
 // as high as the map of square cells at this width needs, no empty band below it.
 constexpr int kVideoWidth = 720;
-constexpr int kVideoHeight = 440;
+constexpr int kVideoHeight = 432;
 constexpr int kFramesPerSecond = 12;
 constexpr double kPi = 3.14159265358979323846;
 

@@ -197,10 +197,16 @@ int CTqCoordinateSystem::_BandPixels(int side) const {
 
 // A band ends this far inside the chart's rectangle: the chart's frame is drawn
 // on the rectangle's edge, and an overlay measured to its last pixel would
-// otherwise run under the frame and touch the picture's edge.
+// otherwise run under the frame and touch the picture's edge. The band right of
+// the plot starts past the axes' right border: it ends as far inside, so that a
+// legend there has as much room after its widest text as before its boxes.
 int CTqCoordinateSystem::_BandMargin(int side) const {
   const bool across = side == E_RECT_LEFT_OF || side == E_RECT_RIGHT_OF;
-  return TqTruncToInt((across ? m_pixelsPerMmX : m_pixelsPerMmY) * kBandMarginMm + 0.5f);
+  const int margin = TqTruncToInt((across ? m_pixelsPerMmX : m_pixelsPerMmY) * kBandMarginMm + 0.5f);
+  if (side != E_RECT_RIGHT_OF) return margin;
+  int right = 0;
+  GetCommonAxisBorder(nullptr, nullptr, nullptr, &right);
+  return std::max(margin, right);
 }
 
 void CTqCoordinateSystem::SetSpace() {

@@ -227,7 +227,8 @@ void CTq2DOrthoGridOverlay::DrawIsolineLabelsColor(CDC* dc, const std::list<CTqI
     const COLORREF colour = static_cast<COLORREF>(
         colours && label->m_levelIndex >= 0 ? colours[label->m_levelIndex] : GetLineColor(Isoline));
     const COLORREF oldColor = dc->SetTextColor(colour);
-    DrawTextAngled(dc, label->m_x, label->m_y, TqUprightTextAngle(label->m_angle), label->m_text, 1);
+    DrawTextAngled(dc, label->m_x, label->m_y, TqReadableLabelAngle(label->m_angle, GetAspectRatioOfChart()),
+                   label->m_text, 1);
     if (type == FrameOpaqueLabel) {
       CTqSegmentPresentation frame(0.12f, 0, CString(), CString(), colour, 1);
       SLineStyle* style = SelectLineStyle(dc, &frame);

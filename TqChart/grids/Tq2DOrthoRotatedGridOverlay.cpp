@@ -484,7 +484,10 @@ void CTq2DOrthoRotatedGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray2D
   float D = 0.0f;
   grid->GetDeleteValue(D);
   const CTqRectangle S = _GridFrameView(grid);
+  // The labels are made in the grid's frame and drawn turned with it.
+  m_labelFrameTurn = grid->GetRotation() * 180.0 / kPi;
   _PlaceIsolineLabels(dc, *samples, S.x0, S.y0, S.x1, S.y1, D, labels);
+  m_labelFrameTurn = 0.0;
 }
 
 void CTq2DOrthoRotatedGridOverlay::DrawIsolineLabels(CDC* dc, const std::list<CTqIsolineLabel*>& labels) {
@@ -505,7 +508,8 @@ void CTq2DOrthoRotatedGridOverlay::DrawIsolineLabels(CDC* dc, const std::list<CT
     double lx = label->m_x, ly = label->m_y;
     grid->RotateVector(px, py, &lx, &ly, 1);
     // The grid's turn can take the label's own upright angle past the vertical.
-    DrawTextAngled(dc, lx, ly, TqUprightTextAngle(degrees + label->m_angle), label->m_text, 1);
+    DrawTextAngled(dc, lx, ly, TqReadableLabelAngle(degrees + label->m_angle, GetAspectRatioOfChart()),
+                   label->m_text, 1);
     if (type == FrameOpaqueLabel) {
       double bx[4], by[4];
       for (int i = 0; i < 4; ++i) {

@@ -229,8 +229,9 @@ class CTqIMapOverlay : public CTqZOverlay {
 
   // A label for the segment at points 0 and 1 of the record: the text box
   // centred on the segment's midpoint along its direction (never upside
-  // down), measured with the font selected in dc. Owned by the caller; null
-  // when the box would reach past the overlay's view.
+  // down, and leaning at most kTqMostLabelLean from the page's horizontal,
+  // as the labels are drawn), measured with the font selected in dc. Owned by
+  // the caller; null when the box would reach past the overlay's view.
   CTqIsolineLabel* _CreateLabel(CDC* dc, const CString& text, const CIntersections* segment, int levelIndex);
   // The label slot (0 .. slot count on each axis) of the midpoint of the
   // segment at points 0 and 1; false when it lies outside the view.
@@ -276,6 +277,9 @@ class CTqIMapOverlay : public CTqZOverlay {
   int m_removeAdjacentIdenticalLabels;
   int m_feathering;
   int m_featherSize;  // hundredths of a millimetre
+  // Degrees by which labels made in the overlay's own frame are turned on the
+  // page (a turned grid's), so that _CreateLabel holds their lean as drawn.
+  double m_labelFrameTurn = 0.0;
 
  private:
   // The gap for a value change u across the feather width: 1, or the first

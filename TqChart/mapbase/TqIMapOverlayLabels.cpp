@@ -32,9 +32,10 @@ CTqIsolineLabel* CTqIMapOverlay::_CreateLabel(CDC* dc, const CString& text, cons
   else if (angle < -90.0)
     angle += 180.0;
 
-  // The world angle as it appears on screen when the chart's axes are scaled differently.
-  double t = angle * kPi / 180.0;
+  // The box lies as the text is drawn: along the segment, or leaning less where the segment
+  // stands steep; in the angle it appears at on screen when the chart's axes are scaled differently.
   const double ratio = GetAspectRatioOfChart();
+  double t = (TqReadableLabelAngle(angle + m_labelFrameTurn, ratio) - m_labelFrameTurn) * kPi / 180.0;
   if (ratio != 1.0) t = std::atan2(std::sin(t) * ratio, std::cos(t));
 
   const CSize extent = dc ? dc->GetTextExtent(text) : CSize(0, 0);
@@ -229,7 +230,8 @@ void CTqIMapOverlay::DrawIsolineLabels(CDC* dc, const std::list<CTqIsolineLabel*
   EnableVerticalTextCentering(1);
   CalculateFontHeight(dc);
   for (const CTqIsolineLabel* label : labels) {
-    DrawTextAngled(dc, label->m_x, label->m_y, TqUprightTextAngle(label->m_angle), label->m_text, 1);
+    DrawTextAngled(dc, label->m_x, label->m_y, TqReadableLabelAngle(label->m_angle, GetAspectRatioOfChart()),
+                   label->m_text, 1);
     if (type == FrameOpaqueLabel) {
       const CTqTriNode* n = label->m_nodes;
       for (int i = 0; i < 4; ++i) {

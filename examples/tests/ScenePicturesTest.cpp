@@ -674,7 +674,9 @@ TEST(ScenePictures, MapsKeepOneScaleOnBothAxes) {
     ASSERT_GT(picture.width, 0);
     const SInkBox ink = InkBox(picture);
     EXPECT_GT(ink.y1, picture.height - picture.height / 25) << "an empty band below the map";
-    EXPECT_GT(ink.x1, picture.width - picture.width / 25) << "an empty band beside the map";
+    // Beside the map stands its legend, which keeps as much room after its text as before its
+    // boxes (LegendsKeepTheirRoomOnTheRight).
+    EXPECT_GT(ink.x1, picture.width - picture.width / 20) << "an empty band beside the map";
   }
 }
 
@@ -1233,28 +1235,35 @@ TEST(ScenePictures, DrifterGroundClassesStandApart) {
   }
 }
 
-// The legends scene's tape-measure run from the first gauge to the second and on to the third
-// reads as one black line wherever it crosses water, marsh, meadow or forest, and no pixel of the
-// picture is left inverted: no cyan cross in an orange gauge.
+// The legends scene's tape-measure run reads as one black line wherever it crosses water, marsh,
+// meadow or forest, and no pixel of the picture is left inverted. Its vertices' crosses lie off
+// the gauges: each gauge shows its fill at its centre, not a cross no legend row explains.
 TEST(ScenePictures, MeasuredLineReadsAsOneLine) {
   const SPicture picture = ReadPng(DemoFolder() / "legends.png");
   ASSERT_GT(picture.width, 0);
   SSpan columns, rows;
   LegendsMapSpans(picture, columns, rows);
   ASSERT_GT(columns.Length(), picture.width / 3);
-  // The map is 40 by 30 km; the gauges lie at these kilometres from its lower left corner.
+  // The map is 40 by 30 km; the run's vertices and the gauges lie at these kilometres from its
+  // lower left corner.
   const auto pixel = [&](double x, double y) {
     return std::pair{columns.first + x / 40.0 * columns.Length(), rows.last + 1 - y / 30.0 * rows.Length()};
   };
-  const double gauges[3][2] = {{9.0, 6.0}, {15.0, 21.0}, {30.5, 14.5}};
+  const double run[3][2] = {{4.0, 4.0}, {19.0, 25.0}, {28.0, 9.0}};
   for (int s = 0; s < 2; ++s)
     for (double t = 0.15; t < 0.9; t += 0.05) {
-      const auto [x, y] = pixel(gauges[s][0] + t * (gauges[s + 1][0] - gauges[s][0]),
-                                gauges[s][1] + t * (gauges[s + 1][1] - gauges[s][1]));
+      const auto [x, y] = pixel(run[s][0] + t * (run[s + 1][0] - run[s][0]),
+                                run[s][1] + t * (run[s + 1][1] - run[s][1]));
       EXPECT_TRUE(NearColour(picture, x, y, 1, {0, 0, 0}, 40))
           << "segment " << s << " at " << t << ": no black line at pixel " << x << ", " << y;
     }
-  const SColour invertedGauge{255 - 230, 255 - 80, 255 - 40};
+  const SColour gaugeColour{230, 80, 40}, invertedGauge{255 - 230, 255 - 80, 255 - 40};
+  const double gauges[3][2] = {{9.0, 6.0}, {15.0, 21.0}, {30.5, 14.5}};
+  for (const auto& g : gauges) {
+    const auto [x, y] = pixel(g[0], g[1]);
+    EXPECT_TRUE(picture.IsNear(int(std::lround(x)), int(std::lround(y)), gaugeColour, 30))
+        << "the gauge at " << g[0] << ", " << g[1] << " km is not filled at its centre";
+  }
   int inverted = 0;
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x) inverted += picture.IsNear(x, y, invertedGauge, 12) ? 1 : 0;
@@ -1317,6 +1326,73 @@ SPicture SampleOf(const SPrintedPage& printed, const SBox& text) {
 }
 
 }  // namespace
+
+// A legend right of the plot keeps as much room after its widest text, up to the chart's frame
+// or the picture's edge, as it has before its boxes, after the plot's frame: its text does not
+// end a few pixels from the frame line.
+TEST(ScenePictures, LegendsKeepTheirRoomOnTheRight) {
+  for (const char* name : {"particles.png", "particles-whole.png", "rivers.png", "legends.png"}) {
+    SCOPED_TRACE(name);
+    const SPicture picture = ReadPng(DemoFolder() / name);
+    ASSERT_GT(picture.width, 0);
+    const SBox frame = FrameOf(picture);
+    ASSERT_TRUE(frame.Found());
+    const auto inked = [&](int x, int y) { return !picture.IsNear(x, y, {255, 255, 255}, 30); };
+    // The chart's frame line on the right: a column of ink along most of the picture's height.
+    int edge = picture.width;
+    for (int x = picture.width - 1; x > int(frame.x1) && edge == picture.width; --x) {
+      int run = 0;
+      for (int y = 0; y < picture.height; ++y) run += inked(x, y) ? 1 : 0;
+      if (run > picture.height * 9 / 10) edge = x;
+    }
+    // The legend's ink between the plot's frame and that line, over the plot's height.
+    int first = edge, last = -1;
+    for (int y = int(frame.y0); y <= int(frame.y1); ++y)
+      for (int x = int(frame.x1) + 2; x < edge; ++x)
+        if (inked(x, y)) {
+          first = std::min(first, x);
+          last = std::max(last, x);
+        }
+    ASSERT_GE(last, first) << "no legend right of the plot";
+    const int before = first - int(frame.x1), after = edge - 1 - last;
+    EXPECT_GE(after, before - 4) << "before its boxes " << before << " pixels, after its text " << after;
+  }
+}
+
+// The river legend's node circles in the PNG are circles of the map's size, as the map draws
+// them, not small squares: the first blue sample's node is a ring with white inside and no ink
+// in the corners of its box.
+TEST(ScenePictures, RiverLegendNodesAreCircles) {
+  const SPicture picture = ReadPng(DemoFolder() / "rivers.png");
+  ASSERT_GT(picture.width, 0);
+  const SBox frame = FrameOf(picture);
+  ASSERT_TRUE(frame.Found());
+  const SColour river{20, 80, 200};
+  const auto blue = [&](int x, int y) { return picture.IsNear(x, y, river, 60); };
+  // The legend's first row holding the river's blue: the river sample.
+  int row = -1;
+  for (int y = int(frame.y0); y < int(frame.y1) && row < 0; ++y)
+    for (int x = int(frame.x1) + 3; x < picture.width && row < 0; ++x)
+      if (blue(x, y)) row = y;
+  ASSERT_GE(row, 0);
+  // Its first node: the first columns whose blue reaches more than a line's width from the row.
+  int x0 = -1, x1 = -1, y0 = picture.height, y1 = -1;
+  for (int x = int(frame.x1) + 3; x < picture.width; ++x) {
+    int top = picture.height, bottom = -1;
+    for (int y = row - 12; y <= row + 12; ++y)
+      if (y >= 0 && y < picture.height && blue(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+    const bool tall = bottom - top >= 3;
+    if (tall && x0 < 0) x0 = x;
+    if (tall) x1 = x, y0 = std::min(y0, top), y1 = std::max(y1, bottom);
+    if (!tall && x0 >= 0) break;
+  }
+  ASSERT_GE(x0, 0);
+  EXPECT_GE(x1 - x0 + 1, 7) << "the map's nodes are some 9 pixels across";
+  EXPECT_GE(y1 - y0 + 1, 7);
+  EXPECT_TRUE(picture.IsNear((x0 + x1) / 2, (y0 + y1) / 2, {255, 255, 255}, 30)) << "white inside";
+  for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}})
+    EXPECT_FALSE(blue(x, y)) << "a corner at " << x << ", " << y << ": a square";
+}
 
 // The river map's symbol legend shows the map's symbols as the map draws them: the river with its
 // node circles, the chainage mark as one cross on a node circle, and an arrow with a head, taller

@@ -72,6 +72,27 @@ TEST_F(TqCoordinateSystemTest, FixedAspectKeepsOneScaleAndLeavesSpareRoomRightAn
   EXPECT_EQ(cs->GetAttachedRectangle(Def::ERectanglePosition(7)), CSize(0, 0));
 }
 
+// A band right of the plot starts past the axes' right border and ends as far inside the
+// chart's rectangle, so that a legend there has as much room after its widest text as before
+// its boxes; without borders it keeps the margin of 2 mm (1 pixel per mm before any DC).
+TEST_F(TqCoordinateSystemTest, RightBandEndsAsFarInsideAsItStartsPastThePlot) {
+  for (const int borders : {0, 1}) {
+    SCOPED_TRACE(testing::Message() << "borders " << borders);
+    auto cs = MakeSystem(CS::E_FREE_ASPECT, 0.0, RECT{0, 0, 400, 300}, borders);
+    cs->SetAttachedRectangle(CSize(100, 0), Def::E_RECT_RIGHT_OF);  // 10 mm
+    cs->AutoSize();
+    int bottom = 0, top = 0, left = 0, right = 0;
+    cs->GetBorderArea(&bottom, &top, &left, &right);
+    RECT area;
+    cs->GetArea(&area);
+    const int start = cs->GetCoordinateOffset(Def::E_RECT_RIGHT_OF).x;
+    const int before = start - area.right, after = 400 - (start + 10);
+    EXPECT_EQ(before, right);
+    EXPECT_EQ(after, std::max(before, 2));
+    if (borders) EXPECT_GT(right, 2);
+  }
+}
+
 // A fixed ratio r (vertical over horizontal scale) shapes the plotting area to
 // the width-to-height ratio a = xRange / (yRange * r) inside the 400 x 300
 // rectangle, keeping its top-left corner; the smaller scale stays and the other

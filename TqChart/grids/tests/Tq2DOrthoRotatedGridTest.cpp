@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -483,7 +484,8 @@ double DeviceTurn(const TqWrittenText& t) {
 const double kTurns[] = {30, 60, 90, 120, 150, 180, 210, 270};
 
 // Labels keep their direction in the grid, turned with it, and read upright on
-// the device: a label the grid's turn takes past the vertical is turned round.
+// the device: a label the grid's turn takes past the vertical is turned round,
+// and one it stands near vertical leans 60 degrees from the horizontal at most.
 TEST_F(RotatedScene, LabelsTurnWithTheGridAndReadUpright) {
   // The grid turned about its centre, in a view wide enough for every turn,
   // on axes of one scale.
@@ -507,10 +509,14 @@ TEST_F(RotatedScene, LabelsTurnWithTheGridAndReadUpright) {
     auto it = labels.begin();
     for (const TqWrittenText& t : dc.m_texts) {
       const double a = DeviceTurn(t);
-      EXPECT_LE(std::abs(a), 90.0) << t.text;
-      // Along the label's line (its angle in the grid plus the turn) either way; the
-      // escapement is whole tenths of a degree.
-      EXPECT_NEAR(std::remainder(a - (turn + (*it++)->m_angle), 180.0), 0.0, 0.15) << t.text;
+      EXPECT_LE(std::abs(a), 60.0) << t.text;
+      // Along the label's line (its angle in the grid plus the turn) either way, or as near
+      // it as the lean allows; the escapement is whole tenths of a degree.
+      const double line = std::remainder(turn + (*it++)->m_angle, 180.0);
+      if (std::abs(line) > 89.99)  // a vertical line: the text leans either way
+        EXPECT_NEAR(std::abs(a), 60.0, 0.15) << t.text;
+      else
+        EXPECT_NEAR(a, std::clamp(line, -60.0, 60.0), 0.15) << t.text;
     }
     for (CTqIsolineLabel* l : labels) delete l;
   }
@@ -543,7 +549,7 @@ TEST(Tq2DOrthoRotatedGridOverlay, IsolineLabelsReadUprightAtEveryTurn) {
     TqRecordingDC dc(401, 401);
     overlay.DrawIsolines(&dc, 0);
     ASSERT_GE(dc.m_texts.size(), 3u);
-    for (const TqWrittenText& t : dc.m_texts) EXPECT_LE(std::abs(DeviceTurn(t)), 90.0) << t.text;
+    for (const TqWrittenText& t : dc.m_texts) EXPECT_LE(std::abs(DeviceTurn(t)), 60.0) << t.text;
   }
   overlay.SetGridData(nullptr);
   overlay.SetParent(nullptr);

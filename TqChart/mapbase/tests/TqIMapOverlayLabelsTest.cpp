@@ -10,6 +10,7 @@
 #include "TqChart/foundation/TqPolyLineSet.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/tests/TqAxisTestSupport.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
@@ -134,29 +135,30 @@ TEST_F(IsolineLabels, LabelsReachingPastTheViewAreNotMade) {
 
 // The text reads left to right whatever the segment's direction, and the box
 // lies along the segment, centred on its midpoint, as wide as the text and
-// upright on screen, also on unequally scaled axes.
+// upright on screen, also on unequally scaled axes. Along a steep segment it
+// leans 60 degrees from the horizontal at most: a text standing near vertical
+// has no side that reads as up (a "6" turned 85 degrees reads as a "9").
 TEST_F(IsolineLabels, BoxLiesAlongTheSegmentAndNeverReadsUpsideDown) {
   const struct {
     double dx, dy, angle;
-  } cases[] = {{1, 0, 0}, {-1, 0, 0}, {-1, -1, 45}, {1, 1, 45}, {-1, 1, -45}, {0, 1, 90}, {0, -1, -90}};
+  } cases[] = {{1, 0, 0},     {-1, 0, 0},     {-1, -1, 45},    {1, 1, 45},   {-1, 1, -45},
+               {0, 1, 90},    {0, -1, -90},   {1, 10, 84.289}, {-1, 10, -84.289}};
   const CSize extent = dc.GetTextExtent(CString("12.5"));
   ASSERT_GT(extent.cx, 0);
   for (const double sy : {20.0, 40.0}) {
     chart.SetYScale(sy);
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << "y scale " << sy << ", direction " << c.dx << ", " << c.dy);
-      const Record s = Segment(5 - c.dx, 5 - c.dy, 5 + c.dx, 5 + c.dy);
+      const Record s = Segment(5 - c.dx / 4, 5 - c.dy / 4, 5 + c.dx / 4, 5 + c.dy / 4);
       CTqIsolineLabel* label = overlay._CreateLabel(&dc, "12.5", &s, 3);
-      EXPECT_NEAR(label->m_angle, c.angle, 1e-9);
+      // The label keeps its segment's world angle, whichever way the text leans.
+      EXPECT_NEAR(label->m_angle, c.angle, 1e-3);
       EXPECT_EQ(label->m_levelIndex, 3);
       EXPECT_EQ(label->m_text, CString("12.5"));
       EXPECT_DOUBLE_EQ(label->m_x, 5);
       EXPECT_DOUBLE_EQ(label->m_y, 5);
       const CTqTriNode* n = label->m_nodes;
       EXPECT_NEAR(label->m_width, std::hypot(n[1].x - n[0].x, n[1].y - n[0].y), 1e-12);
-      // In world coordinates the text runs along the segment.
-      const double rad = c.angle * M_PI / 180;
-      EXPECT_NEAR(std::atan2(n[1].y - n[0].y, n[1].x - n[0].x), rad, 1e-9);
       // On screen (y up) the box is the text's extent, its top to the left of the text.
       double p[4][2];
       for (int i = 0; i < 4; ++i) {
@@ -168,9 +170,43 @@ TEST_F(IsolineLabels, BoxLiesAlongTheSegmentAndNeverReadsUpsideDown) {
       const double along = std::atan2(p[1][1] - p[0][1], p[1][0] - p[0][0]);
       const double up = std::atan2(p[3][1] - p[0][1], p[3][0] - p[0][0]);
       EXPECT_NEAR(std::remainder(up - along - M_PI / 2, 2 * M_PI), 0, 1e-9);
+      // The segment's direction on screen, read left to right, held within 60 degrees.
+      double a[2], b[2];
+      chart.GetPixels(s.x[0], s.y[0], &a[0], &a[1]);
+      chart.GetPixels(s.x[1], s.y[1], &b[0], &b[1]);
+      double shown = std::atan(-(b[1] - a[1]) / (b[0] - a[0])) * 180 / M_PI;  // +-90 when vertical
+      if (std::isnan(shown)) shown = 90;
+      EXPECT_NEAR(along * 180 / M_PI, std::clamp(shown, -60.0, 60.0), 1e-9);
       EXPECT_TRUE(label->m_box.IsInside(5, 5));
       EXPECT_TRUE(label->m_box.IsInside(5 + 0.45 * (n[1].x - n[0].x), 5 + 0.45 * (n[1].y - n[0].y)));
       EXPECT_FALSE(label->m_box.IsInside(5 + 0.55 * (n[1].x - n[0].x), 5 + 0.55 * (n[1].y - n[0].y)));
+      delete label;
+    }
+  }
+}
+
+// The text is drawn at the angle of its box: along a flat segment with it, along a steep one
+// leaning as the box does, on either side of the vertical and on unequally scaled axes.
+TEST_F(IsolineLabels, TextIsDrawnAtItsBoxAngle) {
+  for (const double sy : {20.0, 40.0}) {
+    chart.SetYScale(sy);
+    for (const double degrees : {0.0, 30.0, -50.0, 75.0, 85.0, -85.0, 90.0, 135.0}) {
+      SCOPED_TRACE(testing::Message() << "y scale " << sy << ", segment at " << degrees);
+      const double r = degrees * M_PI / 180;
+      const Record s = Segment(5 - 0.2 * std::cos(r), 5 - 0.2 * std::sin(r), 5 + 0.2 * std::cos(r),
+                               5 + 0.2 * std::sin(r));
+      CTqIsolineLabel* label = overlay._CreateLabel(&dc, "6", &s, 0);
+      ASSERT_NE(label, nullptr);
+      double p0[2], p1[2];
+      chart.GetPixels(label->m_nodes[0].x, label->m_nodes[0].y, &p0[0], &p0[1]);
+      chart.GetPixels(label->m_nodes[1].x, label->m_nodes[1].y, &p1[0], &p1[1]);
+      const double box = std::atan2(-(p1[1] - p0[1]), p1[0] - p0[0]) * 180 / M_PI;
+      TqRecordingDC recording(200, 200);
+      overlay.DrawIsolineLabels(&recording, {label});
+      ASSERT_EQ(recording.m_texts.size(), 1u);
+      const double drawn = recording.m_texts[0].escapement / 10.0;
+      EXPECT_LE(std::abs(drawn), 60.0);
+      EXPECT_NEAR(drawn, box, 0.15);  // the escapement is whole tenths of a degree
       delete label;
     }
   }
