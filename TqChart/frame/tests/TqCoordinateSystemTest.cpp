@@ -89,7 +89,9 @@ TEST_F(TqCoordinateSystemTest, RightBandEndsAsFarInsideAsItStartsPastThePlot) {
     const int before = start - area.right, after = 400 - (start + 10);
     EXPECT_EQ(before, right);
     EXPECT_EQ(after, std::max(before, 2));
-    if (borders) EXPECT_GT(right, 2);
+    if (borders) {
+      EXPECT_GT(right, 2);
+    }
   }
 }
 
