@@ -49,7 +49,8 @@ void SetWholeSecondLength(CTrack& track, double length) {
   }
   track.m_TimestepLength = before;
   track.m_Modified = modified;
-  const std::string text = std::isfinite(seconds) ? PrintNumber("%.15g", 0, 0, 0, seconds) + " s" : "not a number";
+  const std::string text =
+      std::isfinite(seconds) ? PrintNumber("%.15g", 0, 0, 0, seconds) + " s" : "not a number";
   throw trkException(("timestep length " + text +
                       " refused: files state times in whole seconds, so a timestep must last a whole "
                       "number of seconds")

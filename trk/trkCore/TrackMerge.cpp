@@ -329,7 +329,8 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
         }
       }
       if (c + 1 == classCount) {
-        if (reached) m_ExpectedTimestepCount = std::max(m_ExpectedTimestepCount, static_cast<int>(stepIndex[t] + 1));
+        if (reached)
+          m_ExpectedTimestepCount = std::max(m_ExpectedTimestepCount, static_cast<int>(stepIndex[t] + 1));
         FinaliseTimestep(stepIndex[t]);
         source.FinaliseTimestep(t);
       }

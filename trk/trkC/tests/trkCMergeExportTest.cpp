@@ -3,16 +3,14 @@
 // as the same track written directly into that format: every class at every
 // time step, whichever format the file has.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,6 +18,7 @@
 
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
+#include "trkCRunUtil.h"
 #include "trkCTestUtil.h"
 
 namespace {
@@ -794,21 +793,7 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
             "2024-03-01 01:00:00 particle 1: 3.1 4.1\n"
             "2024-03-01 01:00:00 particle 2: 5.2 6.2\n");
 
-  void* source = nullptr;
-  void* sourceTrack = nullptr;
-  void* target = nullptr;
-  void* track = nullptr;
-  int trackNo = 0;
-  ASSERT_EQ(trkOpenFile(xml.c_str(), static_cast<int>(xml.size()), 0, 1, 0, &source), trkOK);
-  ASSERT_EQ(trkOpenTrack(source, 1, &sourceTrack), trkOK);
-  ASSERT_EQ(trkCreateFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 0, &target), trkOK);
-  ASSERT_EQ(trkAddTrack(target, &track, &trackNo), trkOK);
-  EXPECT_EQ(trkMergeTracks(&track, &sourceTrack, nullptr), trkOK);
-  EXPECT_EQ(trkSaveTrack(track), trkOK);
-  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
-  EXPECT_EQ(trkReleaseFile(&target), trkOK);
-  EXPECT_EQ(trkRelaseTrack(&sourceTrack), trkOK);
-  EXPECT_EQ(trkReleaseFile(&source), trkOK);
+  ASSERT_EQ(trktest::ExportByMerge(xml, 0, database, kDatabase), trkOK);
   EXPECT_EQ(ReadByTime(database, kDatabase, times), read);
 
   // Joined from an early part and a late part whose steps are listed out of
@@ -818,7 +803,9 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
   const std::string joined = (dir / "joined.track").string();
   write(earlyXml, early);
   write(lateXml, late);
-  target = track = nullptr;
+  void* target = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
   ASSERT_EQ(trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 0, &target), trkOK);
   ASSERT_EQ(trkAddTrack(target, &track, &trackNo), trkOK);
   for (const std::string& part : {earlyXml, lateXml}) {
@@ -838,9 +825,9 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
   // Exported into a text table, which lists the steps in the order written:
   // the out-of-order file gives the table of the file that lists them in time order.
   const std::string sorted = (dir / "sorted.xml").string();
-  write(sorted, early +
-                    step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(2, "1.2, 2.2")) +
-                    step(2, "01:00:00", particle(2, "3.2, 4.2") + particle(1, "3.1, 4.1") + particle(2, "5.2, 6.2")));
+  write(sorted,
+        early + step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(2, "1.2, 2.2")) +
+            step(2, "01:00:00", particle(2, "3.2, 4.2") + particle(1, "3.1, 4.1") + particle(2, "5.2, 6.2")));
   const auto exportText = [&](const std::string& part) {
     return WriteFormat(dir, kFormats[3], [&](void* track) {
       void* file = nullptr;
@@ -870,7 +857,6 @@ TEST(trkCMergeOrder, DatabaseWrittenOutOfTimeOrderReadsBackByTime) {
       "2024-03-01 01:00:00 particle 1: 11\n"
       "2024-03-01 02:00:00 particle 1: 12\n");
 }
-
 
 // A part holding two classes of one name: the merge matches classes by name
 // and would fold the second into the first. It is refused before anything
@@ -939,7 +925,8 @@ TEST(trkCMergeJoin, LaterMergeRewritingAStepLeavesOneRowPerParticle) {
     EXPECT_EQ(QueryRow(joined, "SELECT COUNT(*) FROM (SELECT 1 FROM " + table +
                                    " GROUP BY _TimestepID, _ParticleID HAVING COUNT(*) > 1)"),
               "0");
-    EXPECT_EQ(QueryRow(joined, "SELECT COUNT(*) FROM " + table), QueryRow(whole, "SELECT COUNT(*) FROM " + table));
+    EXPECT_EQ(QueryRow(joined, "SELECT COUNT(*) FROM " + table),
+              QueryRow(whole, "SELECT COUNT(*) FROM " + table));
   }
   EXPECT_EQ(ReadByTime(joined, kDatabase, {"2024-03-01 00:15:00", "2024-03-01 00:30:00"}),
             ReadByTime(whole, kDatabase, {"2024-03-01 00:15:00", "2024-03-01 00:30:00"}));
@@ -1034,42 +1021,30 @@ TEST(trkCMergeCancel, LaterMergeKilledLeavesARowStatingTheStepsHeld) {
   for (const auto& c : cases) {
     SCOPED_TRACE("stop at " + std::to_string(c.stopAt) + ", kill at " + std::to_string(c.killAt));
     const std::string name = (dir / ("killed" + std::to_string(c.killAt) + ".track")).string();
-    int channel[2];
-    ASSERT_EQ(pipe(channel), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(channel[0]);
+    const trktest::SKilled run = trktest::KillAfterReports(c.killAt, [&](int report) {
       void* file = nullptr;
       void* target = nullptr;
       int trackNo = 0;
       if (trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file) != trkOK ||
           trkAddTrack(file, &target, &trackNo) != trkOK)
-        _exit(3);
+        return;
       for (int part = 0; part < 2; ++part) {
         const std::string& source = part == 0 ? early : late;
         void* sourceFile = nullptr;
         void* sourceTrack = nullptr;
-        if (trkOpenFile(source.c_str(), static_cast<int>(source.size()), kDatabase, 1, 0, &sourceFile) != trkOK ||
+        if (trkOpenFile(source.c_str(), static_cast<int>(source.size()), kDatabase, 1, 0, &sourceFile) !=
+                trkOK ||
             trkOpenTrack(sourceFile, 1, &sourceTrack) != trkOK)
-          _exit(3);
-        g_reportPipe = channel[1];
+          return;
+        g_reportPipe = report;
         g_stopAt = c.stopAt;
         g_report = 0;
-        if (trkMergeTracks(&target, &sourceTrack, part == 0 ? nullptr : &ReportAndStop) != trkOK) _exit(3);
+        if (trkMergeTracks(&target, &sourceTrack, part == 0 ? nullptr : &ReportAndStop) != trkOK) return;
       }
       for (;;) pause();
-    }
-    close(channel[1]);
-    int reported = 0;
-    char byte = 0;
-    while (reported < c.killAt && read(channel[0], &byte, 1) == 1) ++reported;
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(channel[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the merge failed before it was killed";
-    ASSERT_EQ(reported, c.killAt);
+    });
+    ASSERT_TRUE(run.killed) << "the merge failed before it was killed";
+    ASSERT_EQ(run.reported, c.killAt);
     // Opened through the library first: it rolls back what the kill cut.
     void* file = nullptr;
     void* track = nullptr;

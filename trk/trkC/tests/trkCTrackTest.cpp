@@ -468,14 +468,10 @@ TEST(trkCTrackLength, FractionsOfASecondAreRefusedWholeSecondsReadBack) {
     double length;
     double seconds;  // as stored, or -1: refused
   } cases[] = {
-      {"half a second", 1400, 0.5, -1},
-      {"1.25 s", 1400, 1.25, -1},
-      {"0.01 min", 1401, 0.01, -1},
-      {"not a number", 1400, std::nan(""), -1},
-      {"infinite", 1400, HUGE_VAL, -1},
-      {"2 s", 1400, 2.0, 2.0},
-      {"1.5 min", 1401, 1.5, 90.0},
-      {"0.1 h", 1402, 0.1, 360.0},
+      {"half a second", 1400, 0.5, -1}, {"1.25 s", 1400, 1.25, -1},
+      {"0.01 min", 1401, 0.01, -1},     {"not a number", 1400, std::nan(""), -1},
+      {"infinite", 1400, HUGE_VAL, -1}, {"2 s", 1400, 2.0, 2.0},
+      {"1.5 min", 1401, 1.5, 90.0},     {"0.1 h", 1402, 0.1, 360.0},
       {"zero", 1400, 0.0, 0.0},
   };
   const auto dir = trktest::TempDir("lengths");

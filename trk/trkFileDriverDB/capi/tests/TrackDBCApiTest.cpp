@@ -1,21 +1,20 @@
 // The track database through the C interface of trkC: create, fill, save,
 // open, load and merge, as programs of the suite use it.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <limits>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "trk/trkC/tests/trkCRunUtil.h"
 #include "trk/trkC/trkC.h"
 
 namespace {
@@ -207,26 +206,11 @@ TEST(TrackDBCApi, WriterKilledBeforeSavingLeavesEveryFinalisedTimestepReadable) 
   for (const Case& c : cases) {
     SCOPED_TRACE("kill after " + std::to_string(c.killAfter) + (c.busy ? " while writing" : " when idle"));
     const std::string file = (dir / ("killed" + std::to_string(c.killAfter) + ".track")).string();
-    int channel[2];
-    ASSERT_EQ(pipe(channel), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(channel[0]);
-      WriteUntilKilled(file, c.busy ? 1 << 30 : c.killAfter, channel[1]);
-      _exit(3);
-    }
-    close(channel[1]);
-    int reported = 0;
-    char byte = 0;
-    while (reported < c.killAfter && read(channel[0], &byte, 1) == 1) ++reported;
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(channel[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed before it was killed";
-    ASSERT_EQ(reported, c.killAfter);
-    ExpectCommittedSteps(file, reported);
+    const trktest::SKilled run = trktest::KillAfterReports(
+        c.killAfter, [&](int report) { WriteUntilKilled(file, c.busy ? 1 << 30 : c.killAfter, report); });
+    ASSERT_TRUE(run.killed) << "the writer failed before it was killed";
+    ASSERT_EQ(run.reported, c.killAfter);
+    ExpectCommittedSteps(file, run.reported);
   }
 }
 
@@ -310,23 +294,8 @@ TEST(TrackDBCApi, EveryValueReadsBackAsItselfInEveryFormat) {
     EXPECT_EQ(ReadKinds(file, f.format), expected);
   }
   // The XML file merged into a new database, as the guide exports one.
-  const std::string xml = (dir / "kinds.xml").string();
   const std::string merged = (dir / "merged.track").string();
-  void* source = nullptr;
-  void* sourceTrack = nullptr;
-  void* target = nullptr;
-  void* track = nullptr;
-  int trackNo = 0;
-  ASSERT_EQ(trkOpenFile(xml.c_str(), static_cast<int>(xml.size()), 0, 1, 0, &source), trkOK);
-  ASSERT_EQ(trkOpenTrack(source, 1, &sourceTrack), trkOK);
-  ASSERT_EQ(trkCreateFile(merged.c_str(), static_cast<int>(merged.size()), kDatabase, 0, &target), trkOK);
-  ASSERT_EQ(trkAddTrack(target, &track, &trackNo), trkOK);
-  EXPECT_EQ(trkMergeTracks(&track, &sourceTrack, nullptr), trkOK);
-  EXPECT_EQ(trkSaveTrack(track), trkOK);
-  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
-  EXPECT_EQ(trkReleaseFile(&target), trkOK);
-  EXPECT_EQ(trkRelaseTrack(&sourceTrack), trkOK);
-  EXPECT_EQ(trkReleaseFile(&source), trkOK);
+  ASSERT_EQ(trktest::ExportByMerge((dir / "kinds.xml").string(), 0, merged, kDatabase), trkOK);
   EXPECT_EQ(ReadKinds(merged, kDatabase), expected);
 }
 
