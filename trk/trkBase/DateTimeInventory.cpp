@@ -15,15 +15,16 @@ CDateTimeInventory& CDateTimeInventory::operator=(const CDateTimeInventory& othe
   m_TimeMap.clear();
   m_Times.clear();
   m_Values.clear();
-  // Rebuilt in ascending time order, the k-th time with the k-th value.
-  size_t k = 0;
+  // Rebuilt in ascending time order, each time with its own value; the
+  // statistics name the new indices (the latest timestep is the last).
+  m_Statistics = CSimpleStatisticsInfo<tq::CDateTime, uint64_t>();
   for (const auto& entry : other.m_TimeMap) {
-    auto inserted = m_TimeMap.emplace(entry.first, m_Times.size()).first;
+    const size_t index = m_Times.size();
+    auto inserted = m_TimeMap.emplace(entry.first, index).first;
     m_Times.push_back(inserted);
-    m_Values.push_back(k < other.m_Values.size() ? other.m_Values[k] : 0);
-    ++k;
+    m_Values.push_back(entry.second < other.m_Values.size() ? other.m_Values[entry.second] : 0);
+    m_Statistics.Add(entry.first, index);
   }
-  m_Statistics = other.m_Statistics;
   m_CurrentTimestep = other.m_CurrentTimestep;
   m_Specification = other.m_Specification;
   return *this;

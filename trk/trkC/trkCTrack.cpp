@@ -1,9 +1,13 @@
 // The C interface: tracks, classes, variables, timesteps and particles.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "trk/trkBase/trkException.h"
 #include "trk/trkC/trkC.h"
+#include "trk/trkFileDriver/NumberFormat.h"
 #define TRK_LOCATION_BASE 20000
 #include "trk/trkC/trkCInternal.h"
 
@@ -25,6 +29,33 @@ CTrack* NewBoundTrack(IFileDriver* driver) {
   else
     driver->m_pTrack = track.get();
   return track.release();
+}
+
+// Sets the timestep length given in the track's unit. Every format states its
+// times in whole seconds, and the next timestep lies a whole number of seconds
+// after the latest: a length with a fraction of a second (or none at all)
+// would give steps a file cannot tell apart, so it is refused and the track
+// keeps its length. A length a rounding error away from whole seconds (0.1 h)
+// is taken as those seconds.
+void SetWholeSecondLength(CTrack& track, double length) {
+  const double before = track.m_TimestepLength;
+  const bool modified = track.m_Modified;
+  track.SetTimestepLength(length);
+  const double seconds = track.m_TimestepLength;
+  const double whole = std::round(seconds);
+  if (std::isfinite(seconds) && std::fabs(seconds - whole) <= 1e-9 * std::max(1.0, std::fabs(seconds))) {
+    track.m_TimestepLength = whole;
+    return;
+  }
+  track.m_TimestepLength = before;
+  track.m_Modified = modified;
+  const std::string text =
+      std::isfinite(seconds) ? PrintNumber("%.15g", 0, 0, 0, seconds) + " s" : "not a number";
+  throw trkException(("timestep length " + text +
+                      " refused: files state times in whole seconds, so a timestep must last a whole "
+                      "number of seconds")
+                         .c_str(),
+                     __FILE_NAME__, __LINE__, "trkSetTrackDetail");
 }
 
 }  // namespace
@@ -158,7 +189,7 @@ int trkSetTrackDetail(void* track, int id, int length, void* value) {
       break;
     }
     case 0x10200006:
-      t.SetTimestepLength(*static_cast<const double*>(value));
+      SetWholeSecondLength(t, *static_cast<const double*>(value));
       break;
     case 0x10200007:
       t.m_ExpectedTimestepCount = *static_cast<const int*>(value);

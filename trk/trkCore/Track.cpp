@@ -124,8 +124,14 @@ size_t CTrack::AddTimestep(tq::CDateTime& time, uint64_t value) {
       value = 0;
     } else {
       const size_t latest = m_TimestepInventory.m_Statistics.MaxInfo();
+      // Less than a whole second (or none) would give the latest timestep
+      // again: nothing would be added.
+      const double seconds = std::trunc(m_TimestepLength);
+      if (!(seconds >= 1.0))
+        throw trkException("a timestep length of less than one second gives no next timestep", __FILE_NAME__,
+                           __LINE__, kFunction);
       try {
-        step = AddSecondsChecked(m_TimestepInventory.Max(), std::trunc(m_TimestepLength), "next timestep");
+        step = AddSecondsChecked(m_TimestepInventory.Max(), seconds, "next timestep");
       } catch (const std::out_of_range& e) {
         throw trkException(e.what(), __FILE_NAME__, __LINE__, kFunction);
       }

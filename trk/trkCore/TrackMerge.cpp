@@ -33,6 +33,16 @@ bool ExtendsWrittenFile(const IFileDriver& driver) {
   return driver.GetFormatID() == 2 && driver.GetTextID() == "BINARY";
 }
 
+// The database lists each timestep with its rows and states in its track row
+// the timesteps it lists: the target's expected count there follows the
+// timesteps the merge has reached, so that a merge cut short states what the
+// file holds.
+bool ListsStepsAsReached(const CTrack& target) {
+  const IFileDriver* driver = target.m_pFileDriver;
+  return driver && target.m_OpenState != CTrack::E_OPEN_READ &&
+         driver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES && ExtendsWrittenFile(*driver);
+}
+
 // A merge into a target that holds timesteps: the source's timesteps are
 // found in the target by their times, new ones are appended after its latest
 // one. Everything that could refuse the merge is checked before the target
@@ -137,7 +147,8 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
   for (const size_t t : byTime)
     if (isNew[t]) inventory.Insert(sourceSteps.GetTime(t), sourceSteps.GetValue(t));
   const size_t count = inventory.Size();
-  target.m_ExpectedTimestepCount = std::max(target.m_ExpectedTimestepCount, static_cast<int>(count));
+  if (!extends)
+    target.m_ExpectedTimestepCount = std::max(target.m_ExpectedTimestepCount, static_cast<int>(count));
   for (CTrack::SClassEntry& entry : target.m_Classes) {
     entry.pClass->SetTimestepCount(count);
     entry.pClass->m_UpdateStatistics = true;
@@ -200,6 +211,18 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
     Fail("error mergine tracks using file driver merge!", __LINE__);
   }
 
+  // Classes are matched by name: a second source class of a name would fold
+  // its particles into the first one's target class. Refused before anything
+  // changes.
+  for (size_t c = 0; c < source.m_Classes.size(); ++c) {
+    const std::string& name = source.m_Classes[c].pClass->m_Name;
+    for (size_t d = 0; d < c; ++d)
+      if (source.m_Classes[d].pClass->m_Name == name)
+        Fail(("can not merge particle class '" + name + "': the source track holds two classes of that name")
+                 .c_str(),
+             __LINE__);
+  }
+
   // A target that holds timesteps already takes a later merge: the source's
   // timesteps are found in it by their times instead.
   std::vector<CParticleClass*> targets;
@@ -237,6 +260,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
 
     for (SClassEntry& entry : m_Classes) entry.pClass->m_UpdateStatistics = true;
     PrepareDataAccess();
+    if (ListsStepsAsReached(*this)) m_ExpectedTimestepCount = 0;
 
     if (m_pFileDriver && m_pFileDriver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES) {
       IFileDriver& driver = *m_pFileDriver;
@@ -277,6 +301,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   // time step, as many reports as class by class would give.
   // In the target's timestep order: a file that writes as it goes lists its
   // timesteps in the order written, which must be their index order.
+  const bool reached = ListsStepsAsReached(*this);
   std::vector<size_t> order(timestepCount);
   for (size_t t = 0; t < timestepCount; ++t) order[t] = t;
   std::stable_sort(order.begin(), order.end(),
@@ -304,6 +329,8 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
         }
       }
       if (c + 1 == classCount) {
+        if (reached)
+          m_ExpectedTimestepCount = std::max(m_ExpectedTimestepCount, static_cast<int>(stepIndex[t] + 1));
         FinaliseTimestep(stepIndex[t]);
         source.FinaliseTimestep(t);
       }

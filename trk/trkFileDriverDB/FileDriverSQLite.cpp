@@ -151,6 +151,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_TrackRowID = -1;
   m_BoundTrackNo = -1;
   m_TrackRowFigures = STrackFigures();
+  m_HeldSteps = SHeldSteps();
   m_TimestepPositions.clear();
   m_TimestepRows.clear();
 }
@@ -343,29 +344,29 @@ void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
 }
 
 // The row states the track's header (start, expected count, length and the
-// end they give) as long as that covers the timesteps written: a count below
-// them grows to their number and an end before the latest one moves to it.
-// A track whose start was never set (the zero date) has a header that says
+// end they give) as long as that covers the timesteps the file lists: a count
+// below them grows to their number and an end before the latest one moves to
+// it. A track whose start was never set (the zero date) has a header that says
 // nothing about its timesteps: the row then states what a reader derives from
 // the timesteps (the earliest as start, their number, their mean spacing and
-// the latest as end).
+// the latest as end). Timesteps the track holds but the file does not list
+// yet (a merge cut short) are not stated.
 CFileDriverSQLite::STrackFigures CFileDriverSQLite::_TrackFigures() const {
   STrackFigures f;
   if (!m_pTrack) return f;
   const CTrack& track = *m_pTrack;
-  const CDateTimeInventory& steps = track.m_TimestepInventory;
-  const std::size_t held = steps.Size();
+  const std::size_t held = m_HeldSteps.count;
   f.length = track.m_TimestepLength;
   f.count = track.m_ExpectedTimestepCount;
   f.start = track.m_StartTime;
   if (held > 0 && static_cast<double>(track.m_StartTime) == 0.0) {
-    f.start = steps.Min();
+    f.start = m_HeldSteps.first;
     f.count = static_cast<int>(held);
     if (held > 1)
-      f.length =
-          std::round((steps.Max() - steps.Min()).GetTotalMilliSeconds() / static_cast<double>(held - 1)) /
-          1000.0;
-    f.end = steps.Max();
+      f.length = std::round((m_HeldSteps.latest - m_HeldSteps.first).GetTotalMilliSeconds() /
+                            static_cast<double>(held - 1)) /
+                 1000.0;
+    f.end = m_HeldSteps.latest;
     return f;
   }
   if (held > static_cast<std::size_t>(std::max(f.count, 0))) f.count = static_cast<int>(held);
@@ -377,9 +378,9 @@ CFileDriverSQLite::STrackFigures CFileDriverSQLite::_TrackFigures() const {
   try {
     f.end = TRK::AddSecondsChecked(f.start, spans * f.length, "expected end time");
   } catch (const std::out_of_range&) {
-    f.end = held > 0 ? steps.Max() : f.start;
+    f.end = held > 0 ? m_HeldSteps.latest : f.start;
   }
-  if (held > 0 && f.end < steps.Max()) f.end = steps.Max();
+  if (held > 0 && f.end < m_HeldSteps.latest) f.end = m_HeldSteps.latest;
   return f;
 }
 
@@ -523,6 +524,9 @@ void CFileDriverSQLite::WriteTimestepDefiniton(std::size_t index, const tq::CDat
   m_DB.Finalize(stmt);
   ++record.count;
   record.done = true;
+  if (m_HeldSteps.count == 0 || time < m_HeldSteps.first) m_HeldSteps.first = time;
+  if (m_HeldSteps.count == 0 || m_HeldSteps.latest < time) m_HeldSteps.latest = time;
+  ++m_HeldSteps.count;
 }
 
 void CFileDriverSQLite::UpdateTimestepDefinition(std::size_t index, const tq::CDateTime& time, uint64_t value,
@@ -807,7 +811,9 @@ int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback ca
     CDateTimeInventory inventory;
     m_TimestepRows.clear();
     ReadDateTimeInventory(trackNo, inventory, callback);
-    track.SetTimestepInventory(inventory);
+    // A file without timesteps (written so, or left by a merge cancelled
+    // before its first one) is a track of no timesteps with its header.
+    if (inventory.Size() > 0) track.SetTimestepInventory(inventory);
     // The track holds its timesteps in time order; their rows are found at
     // the file's position of each, whatever order the file lists them in.
     const CDateTimeInventory& steps = track.m_TimestepInventory;
@@ -1020,7 +1026,8 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
   // or a write of the timestep again keeps it.
   std::vector<bool> listed;
   while (_NextRow(stmt, __LINE__, kFunction)) {
-    for (std::size_t k = 0; k < n; ++k) values[k] = m_DB.GetDouble(stmt, static_cast<int>(k));
+    // A NaN was stored as null (SQLite binds it so): it reads back as NaN.
+    for (std::size_t k = 0; k < n; ++k) values[k] = m_DB.GetValue(stmt, static_cast<int>(k));
     const uint64_t number = static_cast<uint64_t>(m_DB.GetInt64(stmt, static_cast<int>(n)));
     const int source = m_DB.GetInt(stmt, static_cast<int>(n + 1));
     const uint64_t pid = cls.m_Particles.Insert(number, source);

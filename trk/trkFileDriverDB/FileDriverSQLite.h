@@ -187,6 +187,13 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   int m_TrackRowID;
   int m_BoundTrackNo;
   STrackFigures m_TrackRowFigures;  // as the TRACK row states them
+  // The timesteps the TIMESTEPS rows written by this driver list: their
+  // number, the earliest and the latest.
+  struct SHeldSteps {
+    std::size_t count = 0;
+    tq::CDateTime first, latest;
+  };
+  SHeldSteps m_HeldSteps;
   // Reading: the file's timestep position (1-based) of each timestep index of
   // the track read, which holds its timesteps in time order; and, while the
   // inventory is read, the row position of each of its entries.

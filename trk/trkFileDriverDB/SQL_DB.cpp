@@ -1,5 +1,6 @@
 #include "SQL_DB.h"
 
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -306,6 +307,12 @@ long long CSQL_DB::GetInt64(CSQLStatement& stmt, int column) {
 double CSQL_DB::GetDouble(CSQLStatement& stmt, int column) {
   if (!stmt.m_stmt) return -1e-35;
   return sqlite3_column_double(stmt.m_stmt, column);
+}
+
+double CSQL_DB::GetValue(CSQLStatement& stmt, int column) {
+  if (stmt.m_stmt && sqlite3_column_type(stmt.m_stmt, column) == SQLITE_NULL)
+    return std::numeric_limits<double>::quiet_NaN();
+  return GetDouble(stmt, column);
 }
 
 std::string CSQL_DB::GetText(CSQLStatement& stmt, int column) {

@@ -120,6 +120,8 @@ class CSQL_DB {
   int GetInt(CSQLStatement& stmt, int column);
   long long GetInt64(CSQLStatement& stmt, int column);
   double GetDouble(CSQLStatement& stmt, int column);
+  // A stored value: SQLite binds a NaN as null, so a null reads as NaN.
+  double GetValue(CSQLStatement& stmt, int column);
   std::string GetText(CSQLStatement& stmt, int column);
   bool IsNull(CSQLStatement& stmt, int column);
   int GetColumnCount(CSQLStatement& stmt);

@@ -4,12 +4,13 @@
 // time step, whichever format the file has.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
+#include "trkCRunUtil.h"
 #include "trkCTestUtil.h"
 
 namespace {
@@ -524,12 +526,14 @@ struct SOneValueStep {
 // and particle 1 at each of the steps in turn; afterStep(n) runs once step n
 // is committed.
 void WriteOneValueDatabase(const std::string& name, const std::vector<SOneValueStep>& steps,
-                           const std::function<void(size_t)>& afterStep = {}) {
+                           const std::function<void(size_t)>& afterStep = {},
+                           const std::function<void(void*)>& header = {}) {
   void* file = nullptr;
   void* track = nullptr;
   int trackNo = 0;
   ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file), trkOK);
   ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+  if (header) header(track);
   void* cls = nullptr;
   int classNo = 0;
   ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
@@ -569,6 +573,31 @@ TEST(trkCTrackRow, TrackWrittenWithoutAStartTimeStatesItsSteps) {
     }
   }));
   EXPECT_EQ(QueryRow(name, kTrackRow), "3600.0|6|2026-06-01 00:00:00|2026-06-01 05:00:00");
+}
+
+// A track whose header states an end before the steps written (times given
+// past it) states the latest step as the end of its TRACK row.
+TEST(trkCTrackRow, EndMovesToTheLatestStepHeld) {
+  const fs::path dir = trktest::TempDir("track_row_end");
+  const std::string name = (dir / "late.track").string();
+  const std::vector<SOneValueStep> steps = {
+      {"2026-06-01 00:00:00", 0, 1.0}, {"2026-06-01 00:10:00", 1, 2.0}, {"2026-06-01 00:20:00", 2, 3.0}};
+  const auto header = [](void* track) {
+    ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2026-06-01 00:00:00"), trkOK);
+    double length = 60.0;
+    ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
+    int count = 3;
+    ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &count), trkOK);
+  };
+  ASSERT_NO_FATAL_FAILURE(WriteOneValueDatabase(
+      name, steps,
+      [&](size_t step) {
+        if (step == 1) {
+          EXPECT_EQ(QueryRow(name, kTrackRow), "60.0|3|2026-06-01 00:00:00|2026-06-01 00:10:00");
+        }
+      },
+      header));
+  EXPECT_EQ(QueryRow(name, kTrackRow), "60.0|3|2026-06-01 00:00:00|2026-06-01 00:20:00");
 }
 
 // Parts whose classes keep their default descriptions join whatever position
@@ -764,21 +793,7 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
             "2024-03-01 01:00:00 particle 1: 3.1 4.1\n"
             "2024-03-01 01:00:00 particle 2: 5.2 6.2\n");
 
-  void* source = nullptr;
-  void* sourceTrack = nullptr;
-  void* target = nullptr;
-  void* track = nullptr;
-  int trackNo = 0;
-  ASSERT_EQ(trkOpenFile(xml.c_str(), static_cast<int>(xml.size()), 0, 1, 0, &source), trkOK);
-  ASSERT_EQ(trkOpenTrack(source, 1, &sourceTrack), trkOK);
-  ASSERT_EQ(trkCreateFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 0, &target), trkOK);
-  ASSERT_EQ(trkAddTrack(target, &track, &trackNo), trkOK);
-  EXPECT_EQ(trkMergeTracks(&track, &sourceTrack, nullptr), trkOK);
-  EXPECT_EQ(trkSaveTrack(track), trkOK);
-  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
-  EXPECT_EQ(trkReleaseFile(&target), trkOK);
-  EXPECT_EQ(trkRelaseTrack(&sourceTrack), trkOK);
-  EXPECT_EQ(trkReleaseFile(&source), trkOK);
+  ASSERT_EQ(trktest::ExportByMerge(xml, 0, database, kDatabase), trkOK);
   EXPECT_EQ(ReadByTime(database, kDatabase, times), read);
 
   // Joined from an early part and a late part whose steps are listed out of
@@ -788,7 +803,9 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
   const std::string joined = (dir / "joined.track").string();
   write(earlyXml, early);
   write(lateXml, late);
-  target = track = nullptr;
+  void* target = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
   ASSERT_EQ(trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 0, &target), trkOK);
   ASSERT_EQ(trkAddTrack(target, &track, &trackNo), trkOK);
   for (const std::string& part : {earlyXml, lateXml}) {
@@ -804,6 +821,25 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
   EXPECT_EQ(trkRelaseTrack(&track), trkOK);
   EXPECT_EQ(trkReleaseFile(&target), trkOK);
   EXPECT_EQ(ReadByTime(joined, kDatabase, times), read);
+
+  // Exported into a text table, which lists the steps in the order written:
+  // the out-of-order file gives the table of the file that lists them in time order.
+  const std::string sorted = (dir / "sorted.xml").string();
+  write(sorted,
+        early + step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(2, "1.2, 2.2")) +
+            step(2, "01:00:00", particle(2, "3.2, 4.2") + particle(1, "3.1, 4.1") + particle(2, "5.2, 6.2")));
+  const auto exportText = [&](const std::string& part) {
+    return WriteFormat(dir, kFormats[3], [&](void* track) {
+      void* file = nullptr;
+      void* partTrack = nullptr;
+      EXPECT_EQ(trkOpenFile(part.c_str(), static_cast<int>(part.size()), 0, 1, 0, &file), trkOK);
+      EXPECT_EQ(trkOpenTrack(file, 1, &partTrack), trkOK);
+      EXPECT_EQ(trkMergeTracks(&track, &partTrack, nullptr), trkOK);
+      trkRelaseTrack(&partTrack);
+      trkReleaseFile(&file);
+    });
+  };
+  EXPECT_EQ(exportText(xml), exportText(sorted));
 }
 
 // A database whose time steps were added out of time order reads every
@@ -820,6 +856,208 @@ TEST(trkCMergeOrder, DatabaseWrittenOutOfTimeOrderReadsBackByTime) {
       "2024-03-01 00:00:00 particle 1: 10\n"
       "2024-03-01 01:00:00 particle 1: 11\n"
       "2024-03-01 02:00:00 particle 1: 12\n");
+}
+
+// A part holding two classes of one name: the merge matches classes by name
+// and would fold the second into the first. It is refused before anything
+// changes, with a text that names the class.
+TEST(trkCMergeJoin, PartWithTwoClassesOfOneNameIsRefusedBeforeAnythingIsWritten) {
+  const fs::path dir = trktest::TempDir("merge_same_name");
+  const std::string part = (dir / "oil.track").string();
+  {
+    void* file = nullptr;
+    void* track = nullptr;
+    int trackNo = 0;
+    ASSERT_EQ(trkCreateFile(part.c_str(), static_cast<int>(part.size()), kDatabase, 0, &file), trkOK);
+    ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+    int numbers[2] = {0, 0};
+    for (int& number : numbers) {
+      void* cls = nullptr;
+      ASSERT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
+      ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, 3, "Oil"), trkOK);
+      void* variable = nullptr;
+      int index = 0;
+      ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+    }
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    for (int t = 0; t < 3; ++t) {
+      int index = -1;
+      ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+      for (int number : numbers) {
+        int pid = 0;
+        ASSERT_EQ(trkAddParticle(track, number, 1, 0, &pid), trkOK);
+        const double value = 10.0 * number + t;
+        ASSERT_EQ(trkSetParticleTimestepValues(track, number, pid, index, 0, &value), trkOK);
+      }
+      ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+    }
+    ASSERT_EQ(trkSaveTrack(track), trkOK);
+    ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+    ASSERT_EQ(trkReleaseFile(&file), trkOK);
+  }
+  const SFormat& database = kFormats[1];
+  const auto files = WriteFormat(dir, database, [&](void* track) {
+    std::string message;
+    EXPECT_EQ(MergeStored(track, part, nullptr, &message), trkUNDEFINED);
+    EXPECT_NE(message.find("'Oil'"), std::string::npos) << message;
+    EXPECT_EQ(MergeStored(track, part), trkUNDEFINED);
+    int classes = -1;
+    EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
+    EXPECT_EQ(classes, 0);
+  });
+  EXPECT_EQ(files, WriteFormat(dir, database, [](void*) {}));
+}
+
+// A later merge that brings rows again for particles at time steps the
+// database holds replaces their rows: the file keeps one row per particle
+// and step, as an outside reader (sqlite3) sees it.
+TEST(trkCMergeJoin, LaterMergeRewritingAStepLeavesOneRowPerParticle) {
+  const fs::path dir = trktest::TempDir("merge_rewrite");
+  const std::string whole = (dir / "whole.track").string();
+  const std::string again = (dir / "again.track").string();
+  const std::string joined = (dir / "joined.track").string();
+  WriteDatabase(whole, 3, SPart());
+  WriteDatabase(again, 3, SPart{~0u, 0b011u, 1, 4});  // particles 1 and 2 at steps 1 to 3
+  JoinDatabase(joined, {whole, again});
+  for (int c = 1; c <= 3; ++c) {
+    SCOPED_TRACE("class " + std::to_string(c));
+    const std::string table = "PARTICLE_TIMESTEP_DATA_T1_C" + std::to_string(c);
+    EXPECT_EQ(QueryRow(joined, "SELECT COUNT(*) FROM (SELECT 1 FROM " + table +
+                                   " GROUP BY _TimestepID, _ParticleID HAVING COUNT(*) > 1)"),
+              "0");
+    EXPECT_EQ(QueryRow(joined, "SELECT COUNT(*) FROM " + table),
+              QueryRow(whole, "SELECT COUNT(*) FROM " + table));
+  }
+  EXPECT_EQ(ReadByTime(joined, kDatabase, {"2024-03-01 00:15:00", "2024-03-01 00:30:00"}),
+            ReadByTime(whole, kDatabase, {"2024-03-01 00:15:00", "2024-03-01 00:30:00"}));
+}
+
+// A database cut short states in its TRACK row the time steps it holds and
+// opens again with them: a merge cancelled part way (a later one, a first
+// one, one before its first step) and a track saved without steps.
+TEST(trkCMergeCancel, DatabaseCutShortStatesAndOpensWithTheStepsItHolds) {
+  const fs::path dir = trktest::TempDir("merge_cut_row");
+  const std::string early = (dir / "early.track").string();
+  const std::string late = (dir / "late.track").string();
+  const std::string whole = (dir / "whole.track").string();
+  WriteDatabase(early, 3, SPart{~0u, ~0u, 0, 3});
+  WriteDatabase(late, 3, SPart{~0u, ~0u, 3, kSteps});
+  WriteDatabase(whole, 3, SPart());
+  const struct {
+    const char* what;
+    const std::string* first;   // merged whole before, or null
+    const std::string* second;  // merged and cancelled, or null: saved without steps
+    int cancelAt;               // report (3 per step: one per class)
+    const char* row;
+    int steps;
+  } cases[] = {
+      {"later merge cancelled after its first step", &early, &late, 3,
+       "900.0|4|2024-03-01 00:00:00|2024-03-01 00:45:00", 4},
+      {"first merge cancelled after its second step", nullptr, &whole, 6,
+       "900.0|2|2024-03-01 00:00:00|2024-03-01 00:15:00", 2},
+      {"first merge cancelled before its first step", nullptr, &whole, 1,
+       "900.0|0|2024-03-01 00:00:00|2024-03-01 00:00:00", 0},
+      {"saved without steps", nullptr, nullptr, 0, "900.0|5|2024-03-01 00:00:00|2024-03-01 01:00:00", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = (dir / "cut.track").string();
+    void* file = nullptr;
+    void* track = nullptr;
+    int trackNo = 0;
+    ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file), trkOK);
+    ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+    if (c.first) {
+      EXPECT_EQ(MergeStored(track, *c.first), trkOK);
+    }
+    if (c.second) {
+      g_cancelAt = c.cancelAt;
+      g_report = 0;
+      EXPECT_EQ(MergeStored(track, *c.second, &CancelAt), trkUNDEFINED);
+    } else {
+      WriteTrack(track, 3, SPart{~0u, ~0u, 0, 0});
+      EXPECT_EQ(trkSaveTrack(track), trkOK);
+    }
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+    EXPECT_EQ(QueryRow(name, kTrackRow), c.row);
+    EXPECT_EQ(QueryRow(name, "SELECT COUNT(*) FROM TIMESTEPS"), std::to_string(c.steps));
+    file = track = nullptr;
+    ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 1, 0, &file), trkOK);
+    EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+    int steps = -1, classes = -1;
+    EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
+    EXPECT_EQ(classes, 3);
+    if (track) trkRelaseTrack(&track);
+    trkReleaseFile(&file);
+  }
+}
+
+// A later merge into a database killed part way (kill -9, no release) leaves
+// a TRACK row that states the time steps the file holds: the row goes in the
+// transaction of each step's rows.
+int g_reportPipe = -1;
+int g_stopAt = 0;
+void ReportAndStop(int permille, bool*, bool*) {
+  if (permille < 0) return;
+  const char byte = 1;
+  if (write(g_reportPipe, &byte, 1) != 1) _exit(4);
+  if (++g_report == g_stopAt)
+    for (;;) pause();
+}
+
+TEST(trkCMergeCancel, LaterMergeKilledLeavesARowStatingTheStepsHeld) {
+  const fs::path dir = trktest::TempDir("merge_killed_row");
+  const std::string early = (dir / "early.track").string();
+  const std::string late = (dir / "late.track").string();
+  WriteDatabase(early, 3, SPart{~0u, ~0u, 0, 2});
+  WriteDatabase(late, 3, SPart{~0u, ~0u, 2, kSteps});
+  const struct {
+    int stopAt;  // the report at which the merge waits to be killed (0: never)
+    int killAt;  // reports read before the kill
+  } cases[] = {{3, 3}, {8, 8}, {0, 1}, {0, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("stop at " + std::to_string(c.stopAt) + ", kill at " + std::to_string(c.killAt));
+    const std::string name = (dir / ("killed" + std::to_string(c.killAt) + ".track")).string();
+    const trktest::SKilled run = trktest::KillAfterReports(c.killAt, [&](int report) {
+      void* file = nullptr;
+      void* target = nullptr;
+      int trackNo = 0;
+      if (trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file) != trkOK ||
+          trkAddTrack(file, &target, &trackNo) != trkOK)
+        return;
+      for (int part = 0; part < 2; ++part) {
+        const std::string& source = part == 0 ? early : late;
+        void* sourceFile = nullptr;
+        void* sourceTrack = nullptr;
+        if (trkOpenFile(source.c_str(), static_cast<int>(source.size()), kDatabase, 1, 0, &sourceFile) !=
+                trkOK ||
+            trkOpenTrack(sourceFile, 1, &sourceTrack) != trkOK)
+          return;
+        g_reportPipe = report;
+        g_stopAt = c.stopAt;
+        g_report = 0;
+        if (trkMergeTracks(&target, &sourceTrack, part == 0 ? nullptr : &ReportAndStop) != trkOK) return;
+      }
+      for (;;) pause();
+    });
+    ASSERT_TRUE(run.killed) << "the merge failed before it was killed";
+    ASSERT_EQ(run.reported, c.killAt);
+    // Opened through the library first: it rolls back what the kill cut.
+    void* file = nullptr;
+    void* track = nullptr;
+    ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 1, 0, &file), trkOK);
+    EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+    int steps = -1;
+    EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+    if (track) trkRelaseTrack(&track);
+    trkReleaseFile(&file);
+    const std::string held = QueryRow(name, "SELECT COUNT(*), MAX(TimestepValue) FROM TIMESTEPS");
+    EXPECT_EQ(QueryRow(name, "SELECT Timesteps, ExpectedEndTime FROM TRACK"), held);
+    EXPECT_EQ(std::to_string(steps), held.substr(0, held.find('|')));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -359,6 +360,10 @@ SWritten WriteDates(const std::string& name, int format, const char* start, doub
                                : trkAddNextTimestep(track, &step);
     if (code != 0) {
       EXPECT_EQ(code, 100);
+      // A refused step leaves the track without it.
+      int held = -1;
+      EXPECT_EQ(trkCountTimesteps(track, &held), 0);
+      EXPECT_EQ(held, static_cast<int>(s));
       written.refused = static_cast<int>(s);
       break;
     }
@@ -416,7 +421,6 @@ TEST(trkCTrackDates, BoundaryDatesAreWrittenAndReadBackOrRefused) {
        {"9999-12-30 00:00:00"}},
       {"an expected end past the last midnight", "9999-12-30 23:59:59", 60, 2, {""}, 0, {}},
       {"an expected end after the first midnight", "0100-01-01 00:00:00", 60, 2, {""}, 0, {}},
-      {"a step length that is not a number", "2024-01-01 00:00:00", std::nan(""), 2, {""}, 0, {}},
   };
   const auto dir = trktest::TempDir("dates");
   for (const int format : {0, 2}) {
@@ -446,6 +450,98 @@ TEST(trkCTrackDates, BoundaryDatesAreWrittenAndReadBackOrRefused) {
         EXPECT_EQ(index, static_cast<int>(s)) << c.read[s];
       }
       if (track) trkRelaseTrack(&track);
+      trkReleaseFile(&file);
+    }
+  }
+}
+
+// Every format states its times in whole seconds: a step length with a
+// fraction of a second, or not a number, is refused where it is set and the
+// track keeps its length; a length of whole seconds in any unit gives files
+// that read back every step at its own time. A length that gives no next
+// step (0 s) makes trkAddNextTimestep fail rather than answer the latest step
+// again.
+TEST(trkCTrackLength, FractionsOfASecondAreRefusedWholeSecondsReadBack) {
+  const struct {
+    const char* name;
+    int unit;
+    double length;
+    double seconds;  // as stored, or -1: refused
+  } cases[] = {
+      {"half a second", 1400, 0.5, -1}, {"1.25 s", 1400, 1.25, -1},
+      {"0.01 min", 1401, 0.01, -1},     {"not a number", 1400, std::nan(""), -1},
+      {"infinite", 1400, HUGE_VAL, -1}, {"2 s", 1400, 2.0, 2.0},
+      {"1.5 min", 1401, 1.5, 90.0},     {"0.1 h", 1402, 0.1, 360.0},
+      {"zero", 1400, 0.0, 0.0},
+  };
+  const auto dir = trktest::TempDir("lengths");
+  for (const int format : {0, 2}) {
+    for (const auto& c : cases) {
+      // An XML file also needs a positive length: its first step refuses 0.
+      if (format == 0 && c.seconds == 0.0) continue;
+      SCOPED_TRACE(std::string(c.name) + (format == 0 ? " (XML)" : " (database)"));
+      const std::string name = (dir / (format == 0 ? "steps.xml" : "steps.track")).string();
+      std::filesystem::remove(name);
+      void* file = nullptr;
+      void* track = nullptr;
+      int trackNo = 0;
+      ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format, 0, &file), 0);
+      ASSERT_EQ(trkAddTrack(file, &track, &trackNo), 0);
+      ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-01-01 00:00:00"), 0);
+      const int count = 4;
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, const_cast<int*>(&count)), 0);
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200005, 0, const_cast<int*>(&c.unit)), 0);
+      double length = c.length;
+      EXPECT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), c.seconds < 0 ? 100 : 0);
+      double stored = 0.0;
+      void* out = &stored;
+      ASSERT_EQ(trkGetTrackDetail(track, 0x10200006, 0, &out), 0);
+      EXPECT_EQ(stored, c.seconds < 0 ? 30.0 : c.seconds);
+      void* cls = nullptr;
+      int classNo = 0;
+      ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), 0);
+      void* variable = nullptr;
+      int index = 0;
+      ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), 0);
+      ASSERT_EQ(trkPrepareDataAccess(track), 0);
+      int taken = 0;
+      for (int i = 0; i < count; ++i) {
+        int step = -1;
+        const int code = trkAddNextTimestep(track, &step);
+        if (stored == 0.0 && i == 1) {
+          EXPECT_EQ(code, 100);
+          break;
+        }
+        ASSERT_EQ(code, 0);
+        ASSERT_EQ(step, i);
+        int pid = 0;
+        const double value = i;
+        ASSERT_EQ(trkAddParticle(track, classNo, 1, 0, &pid), 0);
+        ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, step, 0, &value), 0);
+        ASSERT_EQ(trkFinaliseTimestep(track), 0);
+        ++taken;
+      }
+      int held = -1;
+      EXPECT_EQ(trkCountTimesteps(track, &held), 0);
+      EXPECT_EQ(held, taken);
+      EXPECT_EQ(trkSaveTrack(track), 0);
+      EXPECT_EQ(trkRelaseTrack(&track), 0);
+      EXPECT_EQ(trkReleaseFile(&file), 0);
+      if (stored == 0.0) continue;
+      file = track = nullptr;
+      ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format, 1, 0, &file), 0);
+      ASSERT_EQ(trkOpenTrack(file, 1, &track), 0);
+      EXPECT_EQ(trkCountTimesteps(track, &held), 0);
+      EXPECT_EQ(held, count);
+      for (int i = 0; i < count; ++i) {
+        const int at = static_cast<int>(i * stored);
+        char time[32];
+        std::snprintf(time, sizeof time, "2024-01-01 %02d:%02d:%02d", at / 3600, at / 60 % 60, at % 60);
+        int found = -1;
+        EXPECT_EQ(trkFindTimestep(track, time, 0, &found), 0);
+        EXPECT_EQ(found, i) << time;
+      }
+      trkRelaseTrack(&track);
       trkReleaseFile(&file);
     }
   }

@@ -2,6 +2,7 @@
 // of the format makes it, must read through the driver.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -187,13 +188,19 @@ TEST(TrackDBSchema, FileWrittenWithPlainSQLReadsThroughTheDriver) {
       uint64_t pid;
       double x, y;
     };
+    // A null value is a NaN the writer was given (SQLite binds a NaN as null).
+    const double nan = std::nan("");
     const Expect expected[] = {
-        {0, pid300, 1.5, -2.0}, {0, pid700, 7.25, 0.0}, {1, pid300, 0.1, 0.2}, {1, pid700, -1e-35, -1e-35}};
+        {0, pid300, 1.5, -2.0}, {0, pid700, 7.25, nan}, {1, pid300, 0.1, 0.2}, {1, pid700, -1e-35, -1e-35}};
     for (const Expect& e : expected) {
       double out[2];
       floats.GetTimestepValues(e.timestep, e.pid, out);
       EXPECT_EQ(out[0], e.x) << e.timestep << " " << e.pid;
-      EXPECT_EQ(out[1], e.y) << e.timestep << " " << e.pid;
+      if (std::isnan(e.y)) {
+        EXPECT_TRUE(std::isnan(out[1])) << out[1];
+      } else {
+        EXPECT_EQ(out[1], e.y) << e.timestep << " " << e.pid;
+      }
     }
     // A data row whose particle has no particle row is not read.
     EXPECT_EQ(floats.m_TimestepData[1].CountRows(), 1u);

@@ -1,16 +1,20 @@
 // The track database through the C interface of trkC: create, fill, save,
 // open, load and merge, as programs of the suite use it.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "trk/trkC/tests/trkCRunUtil.h"
 #include "trk/trkC/trkC.h"
 
 namespace {
@@ -202,27 +206,97 @@ TEST(TrackDBCApi, WriterKilledBeforeSavingLeavesEveryFinalisedTimestepReadable) 
   for (const Case& c : cases) {
     SCOPED_TRACE("kill after " + std::to_string(c.killAfter) + (c.busy ? " while writing" : " when idle"));
     const std::string file = (dir / ("killed" + std::to_string(c.killAfter) + ".track")).string();
-    int channel[2];
-    ASSERT_EQ(pipe(channel), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(channel[0]);
-      WriteUntilKilled(file, c.busy ? 1 << 30 : c.killAfter, channel[1]);
-      _exit(3);
-    }
-    close(channel[1]);
-    int reported = 0;
-    char byte = 0;
-    while (reported < c.killAfter && read(channel[0], &byte, 1) == 1) ++reported;
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(channel[0]);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed before it was killed";
-    ASSERT_EQ(reported, c.killAfter);
-    ExpectCommittedSteps(file, reported);
+    const trktest::SKilled run = trktest::KillAfterReports(
+        c.killAfter, [&](int report) { WriteUntilKilled(file, c.busy ? 1 << 30 : c.killAfter, report); });
+    ASSERT_TRUE(run.killed) << "the writer failed before it was killed";
+    ASSERT_EQ(run.reported, c.killAfter);
+    ExpectCommittedSteps(file, run.reported);
   }
+}
+
+// Every value a writer takes reads back as itself: NaN as NaN, both
+// infinities and -0.0 with their signs, in each format that is read back,
+// written through the C interface as a host does and merged from an XML file
+// into a database. One class with one variable per value; particle 7 holds
+// the row of values at two steps.
+const double kKinds[] = {std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL, -0.0, 0.0, -1.5};
+constexpr int kKindCount = static_cast<int>(std::size(kKinds));
+
+void WriteKinds(const std::string& file, int format) {
+  void* driver = nullptr;
+  ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), format, 0, &driver), trkOK);
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  void* cls = nullptr;
+  int classNo = 0;
+  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+  for (int k = 0; k < kKindCount; ++k) {
+    void* variable = nullptr;
+    int index = 0;
+    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+  }
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int i = 0; i < 2; ++i) {
+    int index = -1;
+    ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+    int pid = 0;
+    ASSERT_EQ(trkAddParticle(track, classNo, 7, 0, &pid), trkOK);
+    ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, kKinds), trkOK);
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+// The values of particle 7 at both steps, each as "nan" or its bits.
+std::vector<std::string> ReadKinds(const std::string& file, int format) {
+  std::vector<std::string> kinds;
+  void* driver = nullptr;
+  EXPECT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), format, 1, 0, &driver), trkOK);
+  void* track = nullptr;
+  EXPECT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+  int pid = 0;
+  EXPECT_EQ(trkGetPIDFromNumber(track, 1, 7, 0, &pid), trkOK);
+  for (int i = 0; track && i < 2; ++i) {
+    std::vector<double> values(kKindCount, 12345.0);
+    double* out = values.data();
+    EXPECT_EQ(trkGetParticleTimestepValues(track, 1, pid, i, 0, &out), trkOK);
+    for (double v : values) {
+      uint64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      kinds.push_back(std::isnan(v) ? "nan" : std::to_string(bits));
+    }
+  }
+  if (track) trkRelaseTrack(&track);
+  if (driver) trkReleaseFile(&driver);
+  return kinds;
+}
+
+TEST(TrackDBCApi, EveryValueReadsBackAsItselfInEveryFormat) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 2; ++i)
+    for (double v : kKinds) {
+      uint64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      expected.push_back(std::isnan(v) ? "nan" : std::to_string(bits));
+    }
+  const std::filesystem::path dir = TempDir();
+  const struct {
+    int format;
+    const char* name;
+  } formats[] = {{0, "kinds.xml"}, {1, "kinds.xmlz"}, {kDatabase, "kinds.track"}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.name);
+    const std::string file = (dir / f.name).string();
+    ASSERT_NO_FATAL_FAILURE(WriteKinds(file, f.format));
+    EXPECT_EQ(ReadKinds(file, f.format), expected);
+  }
+  // The XML file merged into a new database, as the guide exports one.
+  const std::string merged = (dir / "merged.track").string();
+  ASSERT_EQ(trktest::ExportByMerge((dir / "kinds.xml").string(), 0, merged, kDatabase), trkOK);
+  EXPECT_EQ(ReadKinds(merged, kDatabase), expected);
 }
 
 }  // namespace
