@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -246,7 +247,13 @@ struct CTqFileReplacement::SStaged {
     int error = errno;
     while (!folders.empty()) {
       std::string pattern = folders.front() + "/.tq-save-XXXXXX" + ext;
+      struct statvfs room;
+      const bool full = statvfs(folders.front().c_str(), &room) == 0 && room.f_bavail == 0;
       folders.erase(folders.begin());
+      if (full) {  // a library writing the copy by name could not move on
+        if (fd < 0) error = ENOSPC;
+        continue;
+      }
       const int next = mkostemps(pattern.data(), static_cast<int>(ext.size()), O_CLOEXEC);
       if (next < 0) {
         if (fd < 0) error = errno;  // no file at all: say why the last folder took none

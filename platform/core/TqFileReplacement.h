@@ -16,8 +16,8 @@
 // point of its own (a single file bound over, as containers do), which no rename
 // may replace; or the new file cannot be given its owner, group or attributes.
 // The whole new content is first made in a temporary file (TMPDIR, else /tmp,
-// else beside the target; a copy written through Stream() moves on to the next
-// of these folders when its own is full) and copied over the target only when
+// else beside the target; a folder found full is passed over, and a copy
+// written through Stream() moves on to the next when it fills its own) and copied over the target only when
 // complete, so that only a failure in that last copy can cut the target. Where
 // not even a temporary file can be made, the target is written in place
 // directly, as a plain write would.

@@ -466,26 +466,38 @@ TEST(TqFileReplacement, AMountPointIsWrittenInPlace) {
 
 // A file written in place whose temporary folder is full moves on to /tmp, and
 // where that is full too, to the target's folder: the save works as a plain
-// write would, and leaves nothing behind.
+// write would, and leaves nothing behind. A library writing by name finds a
+// folder with room too.
 TEST(TqFileReplacement, AFullTemporaryFolderIsLeftForTheNext) {
-  for (const bool tmpFull : {false, true}) {
-    SCOPED_TRACE(tmpFull ? "TMPDIR and /tmp full" : "TMPDIR full");
-    TestTempDir dir, temporary;
-    if (tmpFull && dir.path().rfind("/tmp/", 0) == 0) GTEST_SKIP() << "the test's own folder is in /tmp";
-    const TemporaryFolder tmp(temporary.path());
-    const std::string target = dir.file("linked.avi"), other = dir.file("other.avi");
-    WriteBytes(target, kOld);
-    ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
-    const std::string bytes(200000, 'n');
-    const int saved = RunInMountNamespace([&] {
-      if (!MountFullFolder(temporary.path()) || (tmpFull && !MountFullFolder("/tmp"))) return false;
-      return Save(target, bytes) && FolderNames(temporary.path()) == std::vector<std::string>{"filler"} &&
-             (!tmpFull || FolderNames("/tmp") == std::vector<std::string>{"filler"});
-    });
-    if (saved < 0) GTEST_SKIP() << "no mount namespace can be made here";
-    EXPECT_EQ(saved, 1);
-    EXPECT_TRUE(ReadBytes(other) == bytes);
-    EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"linked.avi", "other.avi"}));
+  for (const bool byName : {false, true}) {
+    for (const bool tmpFull : {false, true}) {
+      SCOPED_TRACE(std::string(tmpFull ? "TMPDIR and /tmp full" : "TMPDIR full") +
+                   (byName ? ", by name" : ""));
+      TestTempDir dir, temporary;
+      if (tmpFull && dir.path().rfind("/tmp/", 0) == 0) GTEST_SKIP() << "the test's own folder is in /tmp";
+      const TemporaryFolder tmp(temporary.path());
+      const std::string target = dir.file("linked.avi"), other = dir.file("other.avi");
+      WriteBytes(target, kOld);
+      ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+      const std::string bytes(200000, 'n');
+      const int saved = RunInMountNamespace([&] {
+        if (!MountFullFolder(temporary.path()) || (tmpFull && !MountFullFolder("/tmp"))) return false;
+        CTqFileReplacement save;
+        if (!save.Open(target.c_str())) return false;
+        if (byName) {
+          if (!save.CloseStream()) return false;
+          WriteBytes(save.WritePath(), bytes);
+        } else {
+          std::fwrite(bytes.data(), 1, bytes.size(), save.Stream());
+        }
+        return save.Commit() && FolderNames(temporary.path()) == std::vector<std::string>{"filler"} &&
+               (!tmpFull || FolderNames("/tmp") == std::vector<std::string>{"filler"});
+      });
+      if (saved < 0) GTEST_SKIP() << "no mount namespace can be made here";
+      EXPECT_EQ(saved, 1);
+      EXPECT_TRUE(ReadBytes(other) == bytes);
+      EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"linked.avi", "other.avi"}));
+    }
   }
 }
 
