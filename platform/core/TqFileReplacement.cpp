@@ -110,30 +110,39 @@ bool IsMountPoint(const std::string& path) {
          file.st_dev != folder.st_dev;
 }
 
-// The names of a file's extended attributes, read by `list` (listxattr's
-// buffer and size); false when they cannot be read. A file system without
-// attributes has none.
-bool AttributeNames(const std::function<ssize_t(char*, size_t)>& list, std::vector<std::string>& names) {
-  names.clear();
+// What `read` (listxattr's or getxattr's buffer and size) gives whole: a list of
+// attribute names or a value; false when it cannot be read.
+bool ReadWhole(const std::function<ssize_t(char*, size_t)>& read, std::string& bytes) {
   for (;;) {
-    const ssize_t size = list(nullptr, 0);
-    if (size < 0) return errno == ENOTSUP;
-    std::string buffer(static_cast<size_t>(size), '\0');
-    const ssize_t got = size ? list(buffer.data(), buffer.size()) : 0;
+    const ssize_t size = read(nullptr, 0);
+    if (size < 0) return false;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    const ssize_t got = size ? read(bytes.data(), bytes.size()) : 0;
     if (got < 0 && errno == ERANGE) continue;  // grew meanwhile
     if (got < 0) return false;
-    for (size_t at = 0; at < static_cast<size_t>(got);) {
-      const size_t end = buffer.find('\0', at);
-      names.push_back(buffer.substr(at, end - at));
-      at = end == std::string::npos ? buffer.size() : end + 1;
-    }
+    bytes.resize(static_cast<size_t>(got));
     return true;
   }
 }
 
+// The names of a file's extended attributes, read by `list`; false when they
+// cannot be read. A file system without attributes has none.
+bool AttributeNames(const std::function<ssize_t(char*, size_t)>& list, std::vector<std::string>& names) {
+  names.clear();
+  std::string buffer;
+  if (!ReadWhole(list, buffer)) return errno == ENOTSUP;
+  for (size_t at = 0; at < buffer.size();) {
+    const size_t end = std::min(buffer.find('\0', at), buffer.size());
+    names.push_back(buffer.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
+}
+
 // Gives the new file `fd` the extended attributes of the file at `target` (its
 // access control list among them) and no others (such as an access control
-// list it took from its folder's default); false where any cannot be read or set.
+// list it took from its folder's default); false where any cannot be read or
+// set. One the new file has already with the same value is left alone.
 bool CopyAttributes(const std::string& target, int fd) {
   std::vector<std::string> theirs, mine;
   if (!AttributeNames([&](char* b, size_t n) { return listxattr(target.c_str(), b, n); }, theirs) ||
@@ -143,15 +152,13 @@ bool CopyAttributes(const std::string& target, int fd) {
     if (std::find(theirs.begin(), theirs.end(), name) == theirs.end() && fremovexattr(fd, name.c_str()) != 0)
       return false;
   for (const std::string& name : theirs) {
-    std::string value;
-    ssize_t got;
-    do {
-      const ssize_t size = getxattr(target.c_str(), name.c_str(), nullptr, 0);
-      if (size < 0) return false;
-      value.resize(static_cast<size_t>(size));
-      got = getxattr(target.c_str(), name.c_str(), value.data(), value.size());
-    } while (got < 0 && errno == ERANGE);
-    if (got < 0 || fsetxattr(fd, name.c_str(), value.data(), static_cast<size_t>(got), 0) != 0) return false;
+    std::string value, own;
+    if (!ReadWhole([&](char* b, size_t n) { return getxattr(target.c_str(), name.c_str(), b, n); }, value))
+      return false;
+    if (std::find(mine.begin(), mine.end(), name) != mine.end() &&
+        ReadWhole([&](char* b, size_t n) { return fgetxattr(fd, name.c_str(), b, n); }, own) && own == value)
+      continue;
+    if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
   }
   return true;
 }
