@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "platform/core/TqFollowLinks.h"
@@ -80,30 +83,113 @@ std::string NewName(const SplitPath& target, const std::string& tag) {
   return target.folder + "." + CutText(target.stem, room) + "~" + tag + target.ext;
 }
 
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Whether the file at `path` (described by `info`) lies in a sticky folder that
 // lets only the file's or the folder's owner replace it, and we are neither.
 bool OnlyItsOwnerMayReplace(const std::string& path, const struct stat& info) {
   const uid_t me = geteuid();
   if (me == 0 || info.st_uid == me) return false;
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   struct stat about;
-  return stat(folder.c_str(), &about) == 0 && (about.st_mode & S_ISVTX) && about.st_uid != me;
+  return stat(FolderOf(path).c_str(), &about) == 0 && (about.st_mode & S_ISVTX) && about.st_uid != me;
 }
 
-// The folders for a temporary copy of a file written in place.
-std::vector<std::string> TemporaryFolders() {
+// Whether the file at `path` is a mount point of its own (a single file bound
+// over another): no rename may replace it. Where the system does not tell, a
+// file on another device than its folder is one.
+bool IsMountPoint(const std::string& path) {
+  struct statx about;
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE, &about) == 0 &&
+      (about.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+    return (about.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  struct stat file, folder;
+  return stat(path.c_str(), &file) == 0 && stat(FolderOf(path).c_str(), &folder) == 0 &&
+         file.st_dev != folder.st_dev;
+}
+
+// What `read` (listxattr's or getxattr's buffer and size) gives whole: a list of
+// attribute names or a value; false when it cannot be read.
+bool ReadWhole(const std::function<ssize_t(char*, size_t)>& read, std::string& bytes) {
+  for (;;) {
+    const ssize_t size = read(nullptr, 0);
+    if (size < 0) return false;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    const ssize_t got = size ? read(bytes.data(), bytes.size()) : 0;
+    if (got < 0 && errno == ERANGE) continue;  // grew meanwhile
+    if (got < 0) return false;
+    bytes.resize(static_cast<size_t>(got));
+    return true;
+  }
+}
+
+// The names of a file's extended attributes, read by `list`; false when they
+// cannot be read. A file system without attributes has none.
+bool AttributeNames(const std::function<ssize_t(char*, size_t)>& list, std::vector<std::string>& names) {
+  names.clear();
+  std::string buffer;
+  if (!ReadWhole(list, buffer)) return errno == ENOTSUP;
+  for (size_t at = 0; at < buffer.size();) {
+    const size_t end = std::min(buffer.find('\0', at), buffer.size());
+    names.push_back(buffer.substr(at, end - at));
+    at = end + 1;
+  }
+  return true;
+}
+
+// Gives the new file `fd` the extended attributes of the file at `target` (its
+// access control list among them) and no others (such as an access control
+// list it took from its folder's default); false where any cannot be read or
+// set. One the new file has already with the same value is left alone.
+bool CopyAttributes(const std::string& target, int fd) {
+  std::vector<std::string> theirs, mine;
+  if (!AttributeNames([&](char* b, size_t n) { return listxattr(target.c_str(), b, n); }, theirs) ||
+      !AttributeNames([&](char* b, size_t n) { return flistxattr(fd, b, n); }, mine))
+    return false;
+  for (const std::string& name : mine)
+    if (std::find(theirs.begin(), theirs.end(), name) == theirs.end() && fremovexattr(fd, name.c_str()) != 0)
+      return false;
+  for (const std::string& name : theirs) {
+    std::string value, own;
+    if (!ReadWhole([&](char* b, size_t n) { return getxattr(target.c_str(), name.c_str(), b, n); }, value))
+      return false;
+    if (std::find(mine.begin(), mine.end(), name) != mine.end() &&
+        ReadWhole([&](char* b, size_t n) { return fgetxattr(fd, name.c_str(), b, n); }, own) && own == value)
+      continue;
+    if (fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
+}
+
+// Gives the new file `fd` what the target it replaces has, as a plain write would
+// keep it: owner and group, extended attributes, then the permission with its
+// set-id and sticky bits (after the owner, whose change clears set-id bits).
+// False where the system refuses any of them: the target is then written in place.
+bool KeepWhatTheTargetHas(int fd, const std::string& target, const struct stat& info) {
+  const mode_t mode = info.st_mode & 07777;
+  struct stat made;
+  return fchown(fd, info.st_uid, info.st_gid) == 0 && CopyAttributes(target, fd) && fchmod(fd, mode) == 0 &&
+         fstat(fd, &made) == 0 && made.st_uid == info.st_uid && made.st_gid == info.st_gid &&
+         (made.st_mode & 07777) == mode;
+}
+
+// The folders for a temporary copy of a file written in place, in the order
+// tried: TMPDIR, /tmp, then the target's own folder.
+std::vector<std::string> TemporaryFolders(const std::string& target) {
   std::vector<std::string> folders;
   const char* tmp = getenv("TMPDIR");
   if (tmp && *tmp) folders.emplace_back(tmp);
   folders.emplace_back("/tmp");
+  folders.push_back(FolderOf(target));
   return folders;
 }
 
 // Writes all of `size` bytes of `from` over `to` in place, then cuts `to` to that
 // size. The room is reserved first where the file system can, so that a full disk
 // or a size limit fails the copy before a byte of the target changes.
-bool CopyInPlace(int from, int to, off_t size) {
+bool CopyContent(int from, int to, off_t size) {
   rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       static_cast<rlim_t>(size) > limit.rlim_cur) {
@@ -132,13 +218,113 @@ bool CopyInPlace(int from, int to, off_t size) {
     }
     done += n;
   }
-  return ftruncate(to, size) == 0 && Sync(to) == 0;
+  return ftruncate(to, size) == 0;
 }
 
 }  // namespace
 
+bool TqCopyFileContent(const std::string& from, const std::string& to) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = open(to.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat info;
+  bool ok = out >= 0 && fstat(in, &info) == 0 && CopyContent(in, out, info.st_size);
+  int error = errno;
+  if (out >= 0 && close(out) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  close(in);
+  errno = error;
+  return ok;
+}
+
+// The temporary copy of a file written in place, behind the stream the caller
+// writes: when its folder is full, what it holds moves to a new file in the next
+// folder that takes one, and the writing goes on there.
+struct CTqFileReplacement::SStaged {
+  std::vector<std::string> folders;  // still to try
+  std::string ext;
+  std::string path;
+  int fd = -1;
+  off_t pos = 0, size = 0;
+
+  // A new file in the next folder that takes one, holding the bytes so far.
+  bool MoveOn() {
+    int error = errno;
+    while (!folders.empty()) {
+      std::string pattern = folders.front() + "/.tq-save-XXXXXX" + ext;
+      struct statvfs room;
+      const bool full = statvfs(folders.front().c_str(), &room) == 0 && room.f_bavail == 0;
+      folders.erase(folders.begin());
+      if (full) {  // a library writing the copy by name could not move on
+        if (fd < 0) error = ENOSPC;
+        continue;
+      }
+      const int next = mkostemps(pattern.data(), static_cast<int>(ext.size()), O_CLOEXEC);
+      if (next < 0) {
+        if (fd < 0) error = errno;  // no file at all: say why the last folder took none
+        continue;
+      }
+      if (fd < 0 || CopyContent(fd, next, size)) {
+        if (fd >= 0) {
+          close(fd);
+          unlink(path.c_str());
+        }
+        fd = next;
+        path = pattern;
+        return true;
+      }
+      close(next);
+      unlink(pattern.c_str());
+    }
+    errno = error;
+    return false;
+  }
+
+  static ssize_t Write(void* cookie, const char* bytes, size_t n) {
+    SStaged& s = *static_cast<SStaged*>(cookie);
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t m = pwrite(s.fd, bytes + done, n - done, s.pos);
+      if (m < 0 && errno == EINTR) continue;
+      if (m < 0 && (errno == ENOSPC || errno == EDQUOT) && s.MoveOn()) continue;
+      if (m <= 0) {
+        if (m == 0) errno = ENOSPC;
+        break;
+      }
+      done += static_cast<size_t>(m);
+      s.pos += m;
+      s.size = std::max(s.size, s.pos);
+    }
+    return static_cast<ssize_t>(done);
+  }
+  static int Seek(void* cookie, off64_t* offset, int whence) {
+    SStaged& s = *static_cast<SStaged*>(cookie);
+    const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s.pos : s.size;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) {
+      errno = EINVAL;
+      return -1;
+    }
+    if (*offset < -base) {
+      errno = EINVAL;
+      return -1;
+    }
+    s.pos = base + *offset;
+    *offset = s.pos;
+    return 0;
+  }
+  static int Close(void* cookie) {
+    SStaged& s = *static_cast<SStaged*>(cookie);
+    const int result = s.fd >= 0 ? close(s.fd) : 0;
+    s.fd = -1;
+    return result;
+  }
+};
+
 TqFileSyncFunction TqSetFileSync(TqFileSyncFunction sync) { return g_sync.exchange(sync ? sync : fsync); }
 
+CTqFileReplacement::CTqFileReplacement() = default;
 CTqFileReplacement::~CTqFileReplacement() { Discard(); }
 
 bool CTqFileReplacement::_OpenBeside(const struct stat* existing, mode_t newFileMode) {
@@ -150,12 +336,11 @@ bool CTqFileReplacement::_OpenBeside(const struct stat* existing, mode_t newFile
       if (errno == EEXIST) continue;
       return false;
     }
-    if (existing) {
-      // The replaced file's owner and group, where the system lets us give them;
-      // the mode after them, since a change of owner clears the set-id bits.
-      if (fchown(fd, existing->st_uid, existing->st_gid) != 0)
-        (void)fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
-      (void)fchmod(fd, existing->st_mode & 07777);
+    if (existing && !KeepWhatTheTargetHas(fd, m_targetPath, *existing)) {
+      close(fd);
+      unlink(writePath.c_str());
+      errno = EPERM;
+      return false;
     }
     m_stream = fdopen(fd, "wb");
     if (!m_stream) {
@@ -173,28 +358,23 @@ bool CTqFileReplacement::_OpenBeside(const struct stat* existing, mode_t newFile
 }
 
 bool CTqFileReplacement::_OpenStaged() {
-  const std::string ext = Split(m_targetPath).ext;
-  int error = ENOENT;
-  for (const std::string& folder : TemporaryFolders()) {
-    std::string pattern = folder + "/.tq-save-XXXXXX" + ext;
-    const int fd = mkostemps(pattern.data(), static_cast<int>(ext.size()), O_CLOEXEC);
-    if (fd < 0) {
-      error = errno;
-      continue;
-    }
-    m_stream = fdopen(fd, "wb");
-    if (!m_stream) {
-      error = errno;
-      close(fd);
-      unlink(pattern.c_str());
-      continue;
-    }
-    m_writePath = pattern;
-    m_how = kStaged;
-    return true;
+  auto staged = std::make_unique<SStaged>();
+  staged->folders = TemporaryFolders(m_targetPath);
+  staged->ext = Split(m_targetPath).ext;
+  errno = ENOENT;
+  if (!staged->MoveOn()) return false;
+  m_stream = fopencookie(staged.get(), "wb", {nullptr, SStaged::Write, SStaged::Seek, SStaged::Close});
+  if (!m_stream) {
+    const int error = errno;
+    SStaged::Close(staged.get());
+    unlink(staged->path.c_str());
+    errno = error;
+    return false;
   }
-  errno = error;
-  return false;
+  m_writePath = staged->path;
+  m_staged = std::move(staged);
+  m_how = kStaged;
+  return true;
 }
 
 bool CTqFileReplacement::_OpenDirect(int flags) {
@@ -234,8 +414,10 @@ bool CTqFileReplacement::Open(const char* target, mode_t newFileMode) {
   if (faccessat(AT_FDCWD, m_targetPath.c_str(), W_OK, AT_EACCESS) != 0) return false;
   // A file with further hard links is written in place, so that every name sees
   // the new content; so is one whose folder takes no new file, or lets only its
-  // owner replace it (a sticky folder such as /tmp).
-  if (info.st_nlink <= 1 && !OnlyItsOwnerMayReplace(m_targetPath, info) && _OpenBeside(&info, newFileMode))
+  // owner replace it (a sticky folder such as /tmp), a mount point, and one whose
+  // owner, group or attributes a new file could not have.
+  if (info.st_nlink <= 1 && !OnlyItsOwnerMayReplace(m_targetPath, info) && !IsMountPoint(m_targetPath) &&
+      _OpenBeside(&info, newFileMode))
     return true;
   if (_OpenStaged()) return true;
   // Not even a temporary file: as a plain write would.
@@ -249,6 +431,7 @@ bool CTqFileReplacement::CloseStream() {
   const bool ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream);
   m_streamFailed = (std::fclose(m_stream) != 0 || !ok) || m_streamFailed;
   m_stream = nullptr;
+  if (m_staged) m_writePath = m_staged->path;
   return !m_streamFailed;
 }
 
@@ -272,6 +455,7 @@ bool CTqFileReplacement::_Complete(bool written) {
     if (sync && ok) check(Sync(fileno(m_stream)) == 0);
     check(std::fclose(m_stream) == 0);
     m_stream = nullptr;
+    if (m_staged) m_writePath = m_staged->path;
   } else if (ok) {
     check(!m_streamFailed);
     if (ok && sync) {
@@ -295,7 +479,8 @@ bool CTqFileReplacement::_Replace() {
     const int from = open(m_writePath.c_str(), O_RDONLY | O_CLOEXEC);
     const int to = open(m_targetPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     struct stat info;
-    ok = from >= 0 && to >= 0 && fstat(from, &info) == 0 && CopyInPlace(from, to, info.st_size);
+    ok = from >= 0 && to >= 0 && fstat(from, &info) == 0 && CopyContent(from, to, info.st_size) &&
+         Sync(to) == 0;
     error = errno;
     if (to >= 0 && close(to) != 0 && ok) {
       ok = false;
@@ -338,6 +523,7 @@ bool CTqFileReplacement::CommitAll(std::initializer_list<CTqFileReplacement*> sa
 }
 
 void CTqFileReplacement::_Reset() {
+  m_staged.reset();
   m_how = kClosed;
   m_syncDirect = m_streamFailed = false;
   m_writePath.clear();
@@ -346,6 +532,7 @@ void CTqFileReplacement::_Reset() {
 void CTqFileReplacement::Discard() {
   if (m_stream) std::fclose(m_stream);
   m_stream = nullptr;
+  if (m_staged) m_writePath = m_staged->path;
   if (m_how == kBeside || m_how == kStaged) unlink(m_writePath.c_str());
   _Reset();
 }

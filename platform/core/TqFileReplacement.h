@@ -5,16 +5,21 @@
 // exclusively) and take the target's place only when every byte is written,
 // flushed, synced and closed without error. A failed save leaves the target as it
 // was and removes only the new file. A symbolic link is followed: the file it names
-// is replaced and the link kept. The replaced file's permission, owner and group go
-// to the new file (owner and group where the system allows it). A file that may
-// not be written (read-only) is not replaced either.
+// is replaced and the link kept. The replaced file's owner, group, extended
+// attributes (its access control list among them) and permission, set-id and
+// sticky bits included, go to the new file. A file that may not be written
+// (read-only) is not replaced either.
 //
-// A target that may be written but not replaced by a new file (its folder may not
-// be written, or is sticky and the file another user's, or the file has further
-// hard links that must keep seeing it) is written in place: the whole new content
-// is first made in a temporary file (TMPDIR, else /tmp) and copied over the target
-// only when complete, so that only a failure in that last copy can cut the target.
-// Where not even a temporary file can be made, the target is written in place
+// A target that may be written but not replaced by a new file is written in
+// place: its folder may not be written, or is sticky and the file another
+// user's; the file has further hard links that must keep seeing it; it is a mount
+// point of its own (a single file bound over, as containers do), which no rename
+// may replace; or the new file cannot be given its owner, group or attributes.
+// The whole new content is first made in a temporary file (TMPDIR, else /tmp,
+// else beside the target; a folder found full is passed over, and a copy
+// written through Stream() moves on to the next when it fills its own) and copied over the target only when
+// complete, so that only a failure in that last copy can cut the target. Where
+// not even a temporary file can be made, the target is written in place
 // directly, as a plain write would.
 //
 // A target that exists and is not a regular file (a device such as /dev/null, a
@@ -28,18 +33,20 @@
 //
 // A library that opens files by name (shapelib, the grd0 reader) writes WritePath()
 // itself after CloseStream(). Files saved together (a shapefile's .shp, .shx, .dbf
-// and .prj) end with CommitAll: none replaces its target until all are complete.
+// and .prj) end with CommitAll: each file's way (rename or copy in place) is
+// chosen when it is opened, and none replaces its target until all are complete.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 class CTqFileReplacement {
  public:
-  CTqFileReplacement() = default;
+  CTqFileReplacement();
   ~CTqFileReplacement();  // a save not committed is discarded
   CTqFileReplacement(const CTqFileReplacement&) = delete;
   CTqFileReplacement& operator=(const CTqFileReplacement&) = delete;
@@ -53,7 +60,8 @@ class CTqFileReplacement {
   // The open stream for writing (binary); null when not open or after CloseStream.
   FILE* Stream() const { return m_stream; }
   // Where the bytes go: the new file, a temporary file, or the target itself when
-  // written in place directly.
+  // written in place directly. (A temporary file may move while the stream is
+  // written: take the path after CloseStream.)
   const std::string& WritePath() const { return m_writePath; }
   // The file that the save replaces (symbolic links followed).
   const std::string& TargetPath() const { return m_targetPath; }
@@ -72,12 +80,14 @@ class CTqFileReplacement {
   // synced, closed); only when all are does any take its target's place. A
   // failure before that leaves every target as it was. Only a failure while the
   // targets are being replaced (a rename refused, a copy in place cut) can leave
-  // some replaced and some not.
+  // some replaced and some not: the copies in place, which can still fail before
+  // they change a byte, go before the renames.
   static bool CommitAll(std::initializer_list<CTqFileReplacement*> saves, bool written = true);
   // Ends the save without touching the target.
   void Discard();
 
  private:
+  struct SStaged;  // a temporary file that moves on when its folder is full
   enum How { kClosed, kBeside, kStaged, kDirect };
   bool _OpenBeside(const struct stat* existing, mode_t newFileMode);
   bool _OpenStaged();
@@ -87,12 +97,18 @@ class CTqFileReplacement {
   void _Reset();
 
   FILE* m_stream = nullptr;
+  std::unique_ptr<SStaged> m_staged;
   std::string m_targetPath;
   std::string m_writePath;
   How m_how = kClosed;
   bool m_syncDirect = false;  // a regular file written in place directly is synced too
   bool m_streamFailed = false;
 };
+
+// Copies the content of the file `from` over the existing file `to` (cut to its
+// size), keeping `to`'s owner, permission and attributes; false with errno set
+// when it fails. Not synced.
+bool TqCopyFileContent(const std::string& from, const std::string& to);
 
 // The call that syncs a new file to its disk before it takes the target's place
 // (fsync by default). A test puts its own in place to see what is synced, or to

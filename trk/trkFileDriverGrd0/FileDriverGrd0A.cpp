@@ -303,7 +303,11 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
           answer = false;
           continue;
         }
-        fs::copy_file(part, joined.WritePath(), fs::copy_options::overwrite_existing);
+        // Its content only: the joined file keeps the target's owner and mode.
+        if (!TqCopyFileContent(part.string(), joined.WritePath())) {
+          const std::error_code error(errno, std::generic_category());
+          throw fs::filesystem_error("cannot copy the part", part, fs::path(joined.WritePath()), error);
+        }
         used.push_back(part);
       } else if (const int status = CGrd0File::MergeCountFiles(joined.WritePath(), part.string())) {
         answer = false;

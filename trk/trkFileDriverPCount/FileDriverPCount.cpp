@@ -223,10 +223,9 @@ bool CFilerDriverPCountGrd0::MergeFiles(const std::string& destination, const st
   // complete: a merge that fails part way leaves the destination as it was.
   CTqFileReplacement merged;
   if (!merged.Open(destination.c_str()) || merged.InPlace() || !merged.CloseStream()) return false;
-  std::error_code error;
-  std::filesystem::copy_file(destination, merged.WritePath(),
-                             std::filesystem::copy_options::overwrite_existing, error);
-  return !error && merged.Commit(MergeCountFiles(merged.WritePath(), source) == 0);
+  // Its content only: the sum keeps the destination's owner and mode.
+  return TqCopyFileContent(destination, merged.WritePath()) &&
+         merged.Commit(MergeCountFiles(merged.WritePath(), source) == 0);
 }
 
 }  // namespace TRK

@@ -254,7 +254,7 @@ TEST(WholeFileSave, AFailedSyncLeavesWhatWasThere) {
 // Where a plain write would save, every writer saves: the new content under
 // every name, with the owner it had, nothing else left behind.
 TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
-  enum Where { kSecondName, kOthersFile, kPlainUserInRootsFolder, kLongName };
+  enum Where { kSecondName, kOthersFile, kPlainUserInRootsFolder, kPlainUserOverOthersFile, kLongName };
   const struct {
     Where where;
     const char* name;
@@ -262,6 +262,7 @@ TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
       {kSecondName, "a file with a second name"},
       {kOthersFile, "root saving over a user's file"},
       {kPlainUserInRootsFolder, "a user's file in a folder only root may write"},
+      {kPlainUserOverOthersFile, "another user's file all may write, in a folder all may write"},
       {kLongName, "a name of 254 bytes"},
   };
   for (const auto& c : cases) {
@@ -286,11 +287,14 @@ TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
         const bool theirs = c.where == kOthersFile || c.where == kPlainUserInRootsFolder;
         if (theirs && chown(dir.file(name).c_str(), kPlainUser, kPlainGroup) != 0)
           GTEST_SKIP() << "not run as root";
+        if (c.where == kPlainUserOverOthersFile &&
+            (chown(dir.file(name).c_str(), 1, 1) != 0 || chmod(dir.file(name).c_str(), 0666) != 0))
+          GTEST_SKIP() << "not run as root";
       }
       const std::vector<std::string> before = FolderNames(dir.path());
       bool saved;
-      if (c.where == kPlainUserInRootsFolder) {
-        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+      if (c.where == kPlainUserInRootsFolder || c.where == kPlainUserOverOthersFile) {
+        ASSERT_EQ(chmod(dir.path().c_str(), c.where == kPlainUserInRootsFolder ? 0755 : 0777), 0);
         const int result = RunAsPlainUser([&] { return w.save(dir.file(files[0])); });
         ASSERT_GE(result, 0);
         saved = result == 1;
@@ -311,6 +315,11 @@ TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
         if (c.where == kOthersFile || c.where == kPlainUserInRootsFolder) {
           EXPECT_EQ(info.st_uid, kPlainUser) << name;
           EXPECT_EQ(info.st_gid, kPlainGroup) << name;
+        }
+        if (c.where == kPlainUserOverOthersFile) {
+          EXPECT_EQ(info.st_uid, 1u) << name;
+          EXPECT_EQ(info.st_gid, 1u) << name;
+          EXPECT_EQ(info.st_mode & 07777, 0666u) << name;
         }
       }
       EXPECT_EQ(ReadBytes(dir.file(files[0])).compare(0, w.begins.size(), w.begins), 0);
@@ -381,6 +390,59 @@ TEST(WholeFileSave, AShapefileSetLinkedAcrossFileSystemsIsReplacedWhole) {
     EXPECT_EQ(ReadBytes(real), kOld);
     for (const std::string& name : w.files) EXPECT_EQ(ReadBytes(dir.file(name)), kOld) << name;
     EXPECT_EQ(FolderNames(other.path()), std::vector<std::string>{"real.shp"});
+  }
+}
+
+// A file of the set bound over its target (a mount point of its own, as a
+// container binds a file of its host) is written in place; every other file of
+// the set is replaced too, and nothing is left behind.
+TEST(WholeFileSave, AFileBoundOverTheTargetIsSaved) {
+  for (const Writer& w : Writers()) {
+    SCOPED_TRACE(w.name);
+    TestTempDir dir, host, temporary;
+    ASSERT_EQ(chmod(temporary.path().c_str(), 01777), 0);
+    const TemporaryFolder tmp(temporary.path());
+    for (const std::string& name : w.files) WriteBytes(dir.file(name), kOld);
+    // The .dbf of a shapefile: the last file its library writes.
+    const std::string bound = w.files[std::min<size_t>(2, w.files.size() - 1)];
+    const std::string source = host.file(bound);
+    WriteBytes(source, kOld);
+    const int saved = RunInMountNamespace(
+        [&] { return BindFile(source, dir.file(bound)) && w.save(dir.file(w.files[0])); });
+    if (saved < 0) GTEST_SKIP() << "no mount namespace can be made here";
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(FolderNames(dir.path()), Sorted(w.files));
+    EXPECT_EQ(FolderNames(host.path()), std::vector<std::string>{bound});
+    EXPECT_TRUE(FolderNames(temporary.path()).empty());
+    EXPECT_TRUE(ReadBytes(source) != kOld);
+    for (const std::string& name : w.files)
+      if (name != bound) {
+        EXPECT_TRUE(ReadBytes(dir.file(name)) != kOld) << name;
+      }
+    const std::string first = ReadBytes(bound == w.files[0] ? source : dir.file(w.files[0]));
+    EXPECT_EQ(first.compare(0, w.begins.size(), w.begins), 0);
+  }
+}
+
+// A device that takes every byte (/dev/null) as one file of a shapefile set: the
+// set cannot be replaced whole, so the export is refused and every file stays.
+TEST(WholeFileSave, AShapefileSetWithADeviceMemberIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may make a device node";
+  const Writer& w = Writers().back();
+  ASSERT_STREQ(w.name, "shapefile");
+  for (const std::string& device : w.files) {
+    SCOPED_TRACE(device);
+    TestTempDir dir;
+    for (const std::string& name : w.files)
+      if (name != device) WriteBytes(dir.file(name), kOld);
+    ASSERT_EQ(TestDevice(dir.path(), device.c_str(), 3), dir.file(device));
+    EXPECT_FALSE(w.save(dir.file(w.files[0])));
+    EXPECT_TRUE(IsCharDevice(dir.file(device)));
+    for (const std::string& name : w.files)
+      if (name != device) {
+        EXPECT_TRUE(ReadBytes(dir.file(name)) == kOld) << name;
+      }
+    EXPECT_EQ(FolderNames(dir.path()), Sorted(w.files));
   }
 }
 

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -102,6 +105,55 @@ inline int RunAsPlainUser(const std::function<bool()>& save) {
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status) == 0 ? 1 : WEXITSTATUS(status) == 1 ? 0 : -1;
+}
+
+// Runs `run` in a child process with a mount namespace of its own (as root, else
+// in a user namespace), so that it may bind files and mount file systems that no
+// other process sees: 1 when it answers true, 0 when false, -1 when no such
+// namespace can be made here.
+inline int RunInMountNamespace(const std::function<bool()>& run) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0) {
+      const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(2);
+      const auto put = [](const char* file, const std::string& text) {
+        const int fd = open(file, O_WRONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) close(fd);
+        return ok;
+      };
+      if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + uid + " 1") ||
+          !put("/proc/self/gid_map", "0 " + gid + " 1"))
+        _exit(2);
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(2);
+    _exit(run() ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 0 ? 1 : WEXITSTATUS(status) == 1 ? 0 : -1;
+}
+
+// Within RunInMountNamespace: binds the file `source` over the file `target`, as
+// a container binds a single file of its host.
+inline bool BindFile(const std::string& source, const std::string& target) {
+  return mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+// Within RunInMountNamespace: mounts a file system of `bytes` bytes over `folder`
+// and fills it, so that no file there can take another byte.
+inline bool MountFullFolder(const std::string& folder, size_t bytes = 64 * 1024) {
+  const std::string options = "size=" + std::to_string(bytes);
+  if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
+  const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  const bool full = errno == ENOSPC;
+  close(fd);
+  return full;
 }
 
 // While it lives, every sync a save makes is noted (the synced file's inode and

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,6 +276,270 @@ TEST(TqFileReplacement, ASetIsReplacedWholeOrNotAtAll) {
     for (const std::string& name : names) EXPECT_EQ(ReadBytes(dir.file(name)), failing ? kOld : name);
     EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"set.dbf", "set.shp", "set.shx"}));
   }
+}
+
+// A set whose members take both ways: the copy in place goes first, so that one
+// failing (here its room cannot be had) leaves the renamed member as it was too.
+TEST(TqFileReplacement, ASetWhoseCopyInPlaceFailsIsNotReplacedAtAll) {
+  TestTempDir dir, temporary;
+  const TemporaryFolder tmp(temporary.path());
+  WriteBytes(dir.file("set.shp"), kOld);
+  WriteBytes(dir.file("set.dbf"), kOld);
+  ASSERT_EQ(link(dir.file("set.dbf").c_str(), dir.file("linked.dbf").c_str()), 0);
+  CTqFileReplacement renamed, copied;
+  ASSERT_TRUE(renamed.Open(dir.file("set.shp").c_str()));
+  ASSERT_TRUE(copied.Open(dir.file("set.dbf").c_str()));
+  std::fputs("new", renamed.Stream());
+  std::fputs(std::string(8192, 'n').c_str(), copied.Stream());
+  {
+    FileSizeLimit full(4096);
+    EXPECT_FALSE(CTqFileReplacement::CommitAll({&renamed, &copied}));
+  }
+  EXPECT_EQ(ReadBytes(dir.file("set.shp")), kOld);
+  EXPECT_EQ(ReadBytes(dir.file("set.dbf")), kOld);
+  EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"linked.dbf", "set.dbf", "set.shp"}));
+  EXPECT_TRUE(FolderNames(temporary.path()).empty());
+}
+
+// A saved file keeps its set-user-ID, set-group-ID and sticky bits, by the
+// rename too (a new file, owned as the target was).
+TEST(TqFileReplacement, SetIdAndStickyBitsAreKept) {
+  const struct {
+    mode_t mode;
+    bool others;  // owned by another user (root saves)
+  } cases[] = {{02664, false}, {04755, true}, {06755, true}, {01644, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode));
+    TestTempDir dir;
+    const std::string target = dir.file("tool");
+    WriteBytes(target, kOld);
+    if (c.others && (geteuid() != 0 || chown(target.c_str(), kPlainUser, kPlainGroup) != 0))
+      GTEST_SKIP() << "only root may give a file to another user";
+    ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    EXPECT_TRUE(Save(target, "new"));
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced by rename";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+  }
+}
+
+// An access control list in its stored form: the owner's, the named user's,
+// the group's, the mask's and the others' entries.
+std::string AccessList(uint32_t namedUser, uint16_t namedPerm) {
+  std::string bytes;
+  const auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  const auto entry = [&](uint16_t tag, uint16_t perm, uint32_t id) {
+    bytes += static_cast<char>(tag & 0xff);
+    bytes += static_cast<char>(tag >> 8);
+    bytes += static_cast<char>(perm);
+    bytes += '\0';
+    put32(id);
+  };
+  put32(2);
+  entry(0x01, 6, UINT32_MAX);
+  entry(0x02, namedPerm, namedUser);
+  entry(0x04, 4, UINT32_MAX);
+  entry(0x10, 6, UINT32_MAX);
+  entry(0x20, 4, UINT32_MAX);
+  return bytes;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  char value[256];
+  const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? std::string() : std::string(value, static_cast<size_t>(n));
+}
+
+// What the target has that a plain write keeps is kept: its extended
+// attributes, its access control list and no other, its owner where the saver
+// cannot give it (another user's file all may write, in a folder all may write
+// that is not sticky). Where a new file cannot have them, the target is written in place.
+TEST(TqFileReplacement, WhatTheTargetHasIsKept) {
+  const std::string acl = AccessList(1000, 6);
+  {
+    TestTempDir probe;
+    WriteBytes(probe.file("f"), "");
+    if (setxattr(probe.file("f").c_str(), "user.probe", "1", 1, 0) != 0 ||
+        setxattr(probe.file("f").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+      GTEST_SKIP() << "the test folder's file system keeps no extended attributes or access control lists";
+  }
+  struct Case {
+    const char* name;
+    std::function<bool(const TestTempDir&, const std::string&)> prepare;
+    bool asPlainUser;
+    std::function<void(const std::string&)> check;
+  };
+  const Case cases[] = {
+      {"an extended attribute",
+       [](const TestTempDir&, const std::string& t) {
+         return setxattr(t.c_str(), "user.origin", "model", 5, 0) == 0;
+       },
+       false, [](const std::string& t) { EXPECT_EQ(Attribute(t, "user.origin"), "model"); }},
+      {"an access control list",
+       [&](const TestTempDir&, const std::string& t) {
+         return setxattr(t.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+       },
+       false, [&](const std::string& t) { EXPECT_EQ(Attribute(t, "system.posix_acl_access"), acl); }},
+      {"none, in a folder whose default list gives one",
+       [&](const TestTempDir& d, const std::string&) {
+         return setxattr(d.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) == 0;
+       },
+       false, [](const std::string& t) { EXPECT_EQ(Attribute(t, "system.posix_acl_access"), ""); }},
+      {"another user's file all may write, in a folder all may write",
+       [](const TestTempDir& d, const std::string& t) {
+         return chmod(d.path().c_str(), 0777) == 0 && chown(t.c_str(), 1, 1) == 0 &&
+                chmod(t.c_str(), 0666) == 0;
+       },
+       true,
+       [](const std::string& t) {
+         struct stat info {};
+         stat(t.c_str(), &info);
+         EXPECT_EQ(info.st_uid, 1u);
+         EXPECT_EQ(info.st_gid, 1u);
+         EXPECT_EQ(info.st_mode & 07777, 0666u);
+       }},
+      {"an attribute its own user may not read",
+       [](const TestTempDir& d, const std::string& t) {
+         return chmod(d.path().c_str(), 0777) == 0 &&
+                setxattr(t.c_str(), "user.origin", "model", 5, 0) == 0 &&
+                chown(t.c_str(), kPlainUser, kPlainGroup) == 0 && chmod(t.c_str(), 0200) == 0;
+       },
+       true, [](const std::string& t) { EXPECT_EQ(Attribute(t, "user.origin"), "model"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestTempDir dir, temporary;
+    ASSERT_EQ(chmod(temporary.path().c_str(), 01777), 0);
+    const TemporaryFolder tmp(temporary.path());
+    const std::string target = dir.file("kept.png");
+    WriteBytes(target, kOld);
+    if (!c.prepare(dir, target)) GTEST_SKIP() << "needs root";
+    if (c.asPlainUser) {
+      const int saved = RunAsPlainUser([&] { return Save(target, "new"); });
+      if (saved < 0) GTEST_SKIP() << "a test not run as root cannot save as another user";
+      EXPECT_EQ(saved, 1);
+    } else {
+      EXPECT_TRUE(Save(target, "new"));
+    }
+    EXPECT_EQ(ReadBytes(target), "new");
+    c.check(target);
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"kept.png"});
+    EXPECT_TRUE(FolderNames(temporary.path()).empty());
+  }
+}
+
+// A file bound over the target (as a container binds a file of its host) is a
+// mount point no rename may replace: it is written in place. A rename refused
+// all the same (the file bound over it only after the save was opened) fails
+// the save and leaves nothing of it behind.
+TEST(TqFileReplacement, AMountPointIsWrittenInPlace) {
+  TestTempDir dir, host, temporary;
+  ASSERT_EQ(chmod(temporary.path().c_str(), 01777), 0);
+  const TemporaryFolder tmp(temporary.path());
+  const std::string target = dir.file("bound.png"), source = host.file("host.png");
+  WriteBytes(target, kOld);
+  WriteBytes(source, "the host's bytes");
+  const int saved = RunInMountNamespace([&] { return BindFile(source, target) && Save(target, "new"); });
+  if (saved < 0) GTEST_SKIP() << "no mount namespace can be made here";
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(ReadBytes(source), "new");
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"bound.png"});
+  EXPECT_TRUE(FolderNames(temporary.path()).empty());
+
+  WriteBytes(source, "the host's bytes");
+  const int refused = RunInMountNamespace([&] {
+    CTqFileReplacement save;
+    if (!save.Open(target.c_str())) return false;
+    std::fputs("new", save.Stream());
+    return BindFile(source, target) && !save.Commit();
+  });
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(ReadBytes(source), "the host's bytes");
+  EXPECT_EQ(ReadBytes(target), kOld);
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"bound.png"});
+}
+
+// A file written in place whose temporary folder is full moves on to /tmp, and
+// where that is full too, to the target's folder: the save works as a plain
+// write would, and leaves nothing behind. A library writing by name finds a
+// folder with room too.
+TEST(TqFileReplacement, AFullTemporaryFolderIsLeftForTheNext) {
+  for (const bool byName : {false, true}) {
+    for (const bool tmpFull : {false, true}) {
+      SCOPED_TRACE(std::string(tmpFull ? "TMPDIR and /tmp full" : "TMPDIR full") +
+                   (byName ? ", by name" : ""));
+      TestTempDir dir, temporary;
+      if (tmpFull && dir.path().rfind("/tmp/", 0) == 0) GTEST_SKIP() << "the test's own folder is in /tmp";
+      const TemporaryFolder tmp(temporary.path());
+      const std::string target = dir.file("linked.avi"), other = dir.file("other.avi");
+      WriteBytes(target, kOld);
+      ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+      const std::string bytes(200000, 'n');
+      const int saved = RunInMountNamespace([&] {
+        if (!MountFullFolder(temporary.path()) || (tmpFull && !MountFullFolder("/tmp"))) return false;
+        CTqFileReplacement save;
+        if (!save.Open(target.c_str())) return false;
+        if (byName) {
+          if (!save.CloseStream()) return false;
+          WriteBytes(save.WritePath(), bytes);
+        } else {
+          std::fwrite(bytes.data(), 1, bytes.size(), save.Stream());
+        }
+        return save.Commit() && FolderNames(temporary.path()) == std::vector<std::string>{"filler"} &&
+               (!tmpFull || FolderNames("/tmp") == std::vector<std::string>{"filler"});
+      });
+      if (saved < 0) GTEST_SKIP() << "no mount namespace can be made here";
+      EXPECT_EQ(saved, 1);
+      EXPECT_TRUE(ReadBytes(other) == bytes);
+      EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"linked.avi", "other.avi"}));
+    }
+  }
+}
+
+// Whether `text` is whole UTF-8: every lead byte followed by as many
+// continuation bytes as it announces.
+bool WholeUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80             ? 1
+                          : (lead & 0xE0) == 0xC0 ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The hidden name of a long target is cut between two characters, never in one,
+// and no shorter than that needs: wherever in a character the room ends.
+TEST(TqFileReplacement, AHiddenNameIsCutBetweenCharacters) {
+  TestTempDir dir;
+  const size_t most = static_cast<size_t>(pathconf(dir.path().c_str(), _PC_NAME_MAX));
+  for (const std::string character : {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x8c\x8a"}) {
+    for (size_t lead = 0; lead < 4; ++lead) {
+      std::string name(lead, 'a');
+      while (name.size() + character.size() + 4 <= most) name += character;
+      name += ".png";
+      SCOPED_TRACE(std::to_string(character.size()) + "-byte characters after " + std::to_string(lead));
+      CTqFileReplacement save;
+      ASSERT_TRUE(save.Open(dir.file(name).c_str()));
+      const std::string hidden = save.WritePath().substr(dir.path().size() + 1);
+      EXPECT_TRUE(WholeUtf8(hidden)) << hidden;
+      EXPECT_LE(hidden.size(), most);
+      EXPECT_GT(hidden.size() + character.size(), most) << hidden;
+      save.Discard();
+    }
+  }
+  EXPECT_TRUE(FolderNames(dir.path()).empty());
 }
 
 // Every name that can be opened can be saved: the new file's name is kept within

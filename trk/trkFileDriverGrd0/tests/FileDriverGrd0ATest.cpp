@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -139,14 +140,17 @@ std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
 }
 
 // Writes the runs run_p1.grd0, run_p2.grd0, ... and the count file run.grd0
-// joined from them, as far as their counts join.
-void WriteRuns(const ExportFolder& folder, const std::vector<ExportTrack>& runs) {
+// joined from them, as far as their counts join (`beforeJoin` runs once the
+// first run's counts are copied there).
+void WriteRuns(const ExportFolder& folder, const std::vector<ExportTrack>& runs,
+               const std::function<void()>& beforeJoin = nullptr) {
   for (size_t r = 0; r < runs.size(); ++r) {
     CFileDriverGrd0A driver;
     driver.Create(folder.File("run_p" + std::to_string(r + 1) + ".grd0"));
     WriteExport(driver, runs[r]);
   }
   fs::copy_file(folder.File("run_p1.grd0"), folder.File("run.grd0"));
+  if (beforeJoin) beforeJoin();
   CFileDriverGrd0A counts;
   for (size_t r = 1; r < runs.size(); ++r)
     counts.MergeFiles(folder.File("run.grd0"), folder.File("run_p" + std::to_string(r + 1) + ".grd0"), 1,
@@ -195,6 +199,56 @@ TEST(FileDriverGrd0ATest, AJoinRemovesOnlyThePartsWhoseValuesItHolds) {
     EXPECT_EQ(ReadGrd0(folder.File("run_oil_N17.grd0")).values, c.joined17);
     EXPECT_EQ(ReadGrd0(folder.File("run_oil_N4.grd0")).values, c.joined4);
   }
+}
+
+// A group none of whose parts can be read joins nothing: the particle file of
+// an earlier join stays as it was, and so do the parts.
+TEST(FileDriverGrd0ATest, AJoinWithNoReadablePartKeepsTheEarlierFile) {
+  ExportFolder folder;
+  WriteRuns(folder, {Oil(100), Oil(200)});
+  CutShort(folder.File("run_oil_N17_p1.grd0"));
+  CutShort(folder.File("run_oil_N17_p2.grd0"));
+  const std::string old = "the particle file of an earlier join";
+  std::ofstream(folder.File("run_oil_N17.grd0")) << old;
+  const std::string part1 = ReadBytes(folder.File("run_oil_N17_p1.grd0"));
+  const std::string part2 = ReadBytes(folder.File("run_oil_N17_p2.grd0"));
+  CFileDriverGrd0A joiner;
+  EXPECT_FALSE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true));
+  EXPECT_EQ(ReadBytes(folder.File("run_oil_N17.grd0")), old);
+  EXPECT_EQ(ReadBytes(folder.File("run_oil_N17_p1.grd0")), part1);
+  EXPECT_EQ(ReadBytes(folder.File("run_oil_N17_p2.grd0")), part2);
+  EXPECT_FALSE(fs::exists(folder.File("run_oil_N4_p1.grd0")));
+}
+
+// A joined file, and a count file that a run is merged into, keep the mode and
+// the owner they had: a private file stays private, whatever the parts' modes.
+TEST(FileDriverGrd0ATest, AJoinKeepsTheTargetsModeAndOwner) {
+  ExportFolder folder;
+  const bool root = geteuid() == 0;
+  WriteRuns(folder, {Oil(100), Oil(200)}, [&] {
+    std::ofstream(folder.File("run_oil_N17.grd0")) << "the particle file of an earlier join";
+    for (const char* name : {"run.grd0", "run_oil_N17.grd0"}) {
+      ASSERT_EQ(chmod(folder.File(name).c_str(), 0600), 0);
+      if (root) {
+        ASSERT_EQ(chown(folder.File(name).c_str(), kPlainUser, kPlainGroup), 0);
+      }
+    }
+    for (const char* name : {"run_oil_N17_p1.grd0", "run_oil_N17_p2.grd0"})
+      ASSERT_EQ(chmod(folder.File(name).c_str(), 0644), 0);
+  });
+  CFileDriverGrd0A joiner;
+  EXPECT_TRUE(joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true));
+  for (const char* name : {"run.grd0", "run_oil_N17.grd0"}) {
+    SCOPED_TRACE(name);
+    struct stat info;
+    ASSERT_EQ(stat(folder.File(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    if (root) {
+      EXPECT_EQ(info.st_uid, kPlainUser);
+    }
+  }
+  EXPECT_EQ(ReadGrd0(folder.File("run_oil_N17.grd0")).values.size(), 3u);
+  EXPECT_EQ(ReadGrd0(folder.File("run.grd0")).values, (std::vector<std::vector<float>>{{2}, {2}, {2}}));
 }
 
 // A join that fails while adding a part (a disk error at any read or write of
