@@ -62,7 +62,7 @@ class CObservationsOverlay : public CTqOverlay {
   }
   void Draw(CDC* dc) override {
     SLineStyle* line = SelectLineStyle(dc, m_line);
-    DrawLine(dc, kX0 + 12500.0, kY0 + 26000.0, kX0 + 36000.0, kY0 + 4000.0, 1);
+    DrawLine(dc, kX0 + 14000.0, kY0 + 28000.0, kX0 + 37500.0, kY0 + 6000.0, 1);
     RestoreLineStyle(dc, line);
     SPointStyle* point = SelectPointStyle(dc, m_gauge);
     for (const double* p : {kGauges[0], kGauges[1], kGauges[2]})
