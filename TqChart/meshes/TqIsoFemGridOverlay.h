@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -64,11 +65,14 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // in one when the mesh is small or the levels are not ascending.
   std::vector<std::pair<int, int>> _LevelGroups(const float* levels, int count, bool sideTriangles) const;
 
-  // Traces the isolines of a mesh of triangles joined side to side, whole
-  // within the view and with every value present, line by line through
-  // the triangles (CTqMeshWalk), with the polylines the element walk and
-  // the chaining give; false, having kept nothing, where it cannot serve.
-  bool _TraceMesh(const CTqRectangle& rect, const float* levels, int count);
+  // Traces the isolines of a mesh of triangles joined side to side (nodes
+  // at one place taken as one), line by line through the triangles
+  // (CTqMeshWalk), with the polylines the element walk and the chaining
+  // give: elements outside the view, those skip(e) is true for and those
+  // without values left out, segments clipped to the view. False, having
+  // kept nothing, where it cannot serve.
+  bool _TraceMesh(const CTqRectangle& rect, const float* levels, int count,
+                  const std::function<bool(CTqVertexElement*)>& skip = {});
 
   CTqFemGridData* m_pGridData;  // not owned
   // False: no tracing, every mesh walked element by element.
