@@ -350,7 +350,7 @@ def compare_order(args, order):
         write_random(folder)
         if args.pinned_only:
             # The fields and the mesh in the folder, from one short unpinned run.
-            subprocess.run([args.bench, "--benchmark_filter=BM_MeshIsolines/[02]$"], check=True,
+            subprocess.run([args.bench, "--benchmark_filter=BM_MeshIsolines/[02]/"], check=True,
                            stdout=subprocess.DEVNULL,
                            env=dict(os.environ, TQ_MESH_ISOLINE_FIELDS=folder, TQ_MESH_ISOLINE_ORDER=order,
                                     TQ_MESH_ISOLINE_REPEAT="3", TQ_MESH_ISOLINE_UNNAMED="0"))

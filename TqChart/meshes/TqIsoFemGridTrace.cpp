@@ -36,8 +36,8 @@ struct SCut {
   SPoint p[2];  // from p[0] to p[1]
   int side[2];  // the triangle side each lies on
   EFiled filed;
-  SPoint q[2];     // kClipped: the ends as clipped
-  bool moved[2];   // kClipped: the end was moved
+  SPoint q[2];    // kClipped: the ends as clipped
+  bool moved[2];  // kClipped: the end was moved
 };
 
 // How the trace meets the view: with `test`, each segment is filed as the
@@ -400,7 +400,9 @@ class CMeshTrace {
   // on the view's border, so only points near it are looked at.
   bool _MovedStandAlone(int l) const {
     const CTqRectangle& r = m_view.rect;
-    auto close = [](double a, double b) { return std::fabs(a - b) <= 4e-12 * std::max(std::fabs(a), std::fabs(b)); };
+    auto close = [](double a, double b) {
+      return std::fabs(a - b) <= 4e-12 * std::max(std::fabs(a), std::fabs(b));
+    };
     auto nearBorder = [&](const SPoint& p) {
       return close(p.x, r.x0) || close(p.x, r.x1) || close(p.y, r.y0) || close(p.y, r.y1);
     };
@@ -459,7 +461,7 @@ class CMeshTrace {
 }  // namespace
 
 bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* levels, int count,
-                                     const std::function<bool(CTqVertexElement*)>& skip) {
+                                      const std::function<bool(CTqVertexElement*)>& skip) {
   if (!m_pGridData || !levels || count <= 0 || !_TraceAllowed(count)) return false;
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
   if (!nodes || nodes->count <= 0) return false;

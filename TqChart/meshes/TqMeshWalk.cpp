@@ -34,8 +34,8 @@ void CTqMeshWalk::Clear() {
   m_nodeCount = 0;
 }
 
-void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqTriNode* nodes,
-                        int nodeCount, const CTqNodeGroups* groups) {
+void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqTriNode* nodes, int nodeCount,
+                        const CTqNodeGroups* groups) {
   Clear();
   m_built = true;
   m_elements = elements;
