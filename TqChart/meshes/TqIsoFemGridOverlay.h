@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -73,6 +74,13 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // kept nothing, where it cannot serve.
   bool _TraceMesh(const CTqRectangle& rect, const float* levels, int count,
                   const std::function<bool(CTqVertexElement*)>& skip = {});
+  // Whether the levels cross about as many elements as the mesh has, or
+  // more (always for a mesh under kTraceAlways elements): the walk order a
+  // trace needs, made once and kept with the mesh, holds about what the
+  // segments of one element each would, so a field that crosses fewer (a
+  // smooth one) is walked element by element, in less memory.
+  bool _ManySegments(const float* levels, int count) const;
+  static constexpr int64_t kTraceAlways = 65536;
 
   CTqFemGridData* m_pGridData;  // not owned
   // False: no tracing, every mesh walked element by element.

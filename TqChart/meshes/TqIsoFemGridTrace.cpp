@@ -465,10 +465,11 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
   if (!m_pGridData || !levels || count <= 0 || !_TraceAllowed(count)) return false;
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
   if (!nodes || nodes->count <= 0) return false;
-  const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
-  if (walk.Empty()) return false;
   for (int l = 0; l < count; ++l)
     if (!std::isfinite(levels[l])) return false;
+  if (!_ManySegments(levels, count)) return false;
+  const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
+  if (walk.Empty()) return false;
   // Every coordinate finite (one that compares with nothing would pass a
   // test of the extent); whether every node lies well inside the view, so
   // that no segment is clipped and no element left out.
@@ -549,4 +550,20 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
     if (!ok) return false;
   _KeepTraced(lines, arenas);
   return true;
+}
+
+bool CTqIsoFemGridOverlay::_ManySegments(const float* levels, int count) const {
+  const CTqArray1D<CTqVertexElement*>* elements = m_pGridData ? m_pGridData->GetElements() : nullptr;
+  const int64_t n = elements ? elements->size : 0;
+  if (n < kTraceAlways) return true;
+  // The segments, about: for each of some 16k elements spread over the
+  // mesh, the levels its value range holds, scaled up.
+  const int64_t stride = std::max<int64_t>(1, n / 16384);
+  int64_t segments = 0;
+  for (int64_t i = 0; i < n; i += stride) {
+    const CTqVertexElement* e = elements->data[i];
+    const double lo = e->GetZMin(), hi = e->GetZMax();
+    for (int l = 0; l < count; ++l) segments += lo <= levels[l] && levels[l] <= hi;
+  }
+  return segments * stride >= n;
 }
