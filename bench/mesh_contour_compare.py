@@ -31,7 +31,9 @@ Then, per element order, the goal's cases pinned to one core (taskset), the
 roads alternating, --rounds processes each (at least 5), the best warm run
 of each process counted, freed memory kept for reuse (bench/pinned_runs.py):
 contourpy's pure noise (seed 2187, 11 levels k / 12) and the smooth field,
-now (traced), before (every element walked, its segments chained) and
+over the data area (the view a chart uses, nodes on its edge) now and on
+the segment walk (every element walked, its segments chained: the road such
+a view took before), now over a view 1 % wider than the mesh, and
 tricontour: min and median, the ratios, the floor (writing the output points
 once, into memory a warm run has already touched, and into new memory), and
 what the mesh's walk order costs to make and hold. "now" is the overlay as it is; the segment
@@ -43,7 +45,7 @@ The bench is built optimized, in build/bench:
   cmake --build build/bench
 
 usage: bench/mesh_contour_compare.py [path/to/mesh_isoline_bench] [--repeat N] [--rounds N] [--core C]
-                                     [--order cell|lower-upper|random|all]
+                                     [--order cell|lower-upper|random|all] [--pinned-only]
 """
 import argparse
 import json
@@ -105,9 +107,12 @@ def run_pinned(bench, folder, order, rounds, core):
     runs = str(pinned_runs.RUNS)
     results = {}
     for name in PINNED:
+        # The view a chart uses first: the data area, nodes on its edge.
         roads = {
-            "now": lambda: pinned_runs.pinned([bench, "--time", name, "now", runs], core, env),
-            "before (segment walk)": lambda: pinned_runs.pinned([bench, "--time", name, "walk", runs], core, env),
+            "now": lambda: pinned_runs.pinned([bench, "--time", name, "now", runs, "data"], core, env),
+            "segment walk": lambda: pinned_runs.pinned([bench, "--time", name, "walk", runs, "data"], core, env),
+            "now, view 1 % wider": lambda: pinned_runs.pinned([bench, "--time", name, "now", runs, "wider"], core,
+                                                              env),
             "tricontour": lambda: pinned_runs.pinned([sys.executable, "-c", TRICONTOUR_RUNS, folder, name, runs],
                                                      core, env),
         }
@@ -118,6 +123,8 @@ def run_pinned(bench, folder, order, rounds, core):
 def print_pinned(results, order, core):
     print("pinned to core %d, alternating, %d runs a process, its best warm run counted, freed memory kept for "
           "reuse, elements %s: %s" % (core, pinned_runs.RUNS, order, machine()))
+    print("views: now and the segment walk (the road of a data-area view before) over the data area; the last "
+          "road's view 1 % wider than the mesh")
     print("%-7s %-22s %9s %9s %9s %9s %9s %10s" % ("field", "road", "min ms", "median ms", "min/tric", "med/tric",
                                                  "goal<=0.5", "polylines"))
     for name, (warm, info) in results.items():
@@ -321,6 +328,8 @@ def main():
                         help="the order of the elements (all: each in turn)")
     parser.add_argument("--rounds", type=int, default=5, help="pinned processes per road (at least 5)")
     parser.add_argument("--core", type=int, default=os.cpu_count() - 1, help="the core all pinned runs share")
+    parser.add_argument("--pinned-only", action="store_true",
+                        help="only the pinned, alternating runs (no unpinned table, polyline check or peaks)")
     args = parser.parse_args()
     args.repeat = max(args.repeat, 3)
     args.rounds = max(args.rounds, 5)
@@ -339,6 +348,14 @@ def compare_order(args, order):
     folder = tempfile.mkdtemp(prefix="mesh_contour_compare_")
     try:
         write_random(folder)
+        if args.pinned_only:
+            # The fields and the mesh in the folder, from one short unpinned run.
+            subprocess.run([args.bench, "--benchmark_filter=BM_MeshIsolines/[02]/"], check=True,
+                           stdout=subprocess.DEVNULL,
+                           env=dict(os.environ, TQ_MESH_ISOLINE_FIELDS=folder, TQ_MESH_ISOLINE_ORDER=order,
+                                    TQ_MESH_ISOLINE_REPEAT="3", TQ_MESH_ISOLINE_UNNAMED="0"))
+            print_pinned(run_pinned(args.bench, folder, args.order, args.rounds, args.core), args.order, args.core)
+            return
         ours, threads = run_ours(args.bench, folder, args.repeat, args.order)
         print_pinned(run_pinned(args.bench, folder, args.order, args.rounds, args.core), args.order, args.core)
         x, y, triangles = load_mesh(folder)

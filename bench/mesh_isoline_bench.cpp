@@ -30,6 +30,11 @@
 // every cell, then the second of every cell) or `random` (a fixed
 // pseudo-random permutation of the cell-by-cell order, seed 2024).
 //
+// TQ_MESH_ISOLINE_VIEW gives the view contoured: `data` (the default: the
+// mesh's data area, [-1, 1]^2, as a chart shows a layer, its border nodes on
+// the view's edge), `wider` (1 % wider than the mesh each way) or `wide`
+// ([-1.5, 1.5]^2).
+//
 // TQ_MESH_ISOLINE_UNNAMED=0 leaves the unnamed contouring out (its counters
 // are then 0), for comparing builds of the named one.
 //
@@ -214,10 +219,20 @@ Setup MakeSetup(const Field& field) {
   return s;
 }
 
-// One collecting and chaining, in milliseconds.
-double Contour(CTqIsolineOverlay& overlay, const Field& field) {
+// The view TQ_MESH_ISOLINE_VIEW names, or `name` when given.
+CTqRectangle View(const char* name = nullptr) {
+  const char* text = name ? name : std::getenv("TQ_MESH_ISOLINE_VIEW");
+  if (!text || !*text || std::strcmp(text, "data") == 0) return CTqRectangle(-1, -1, 1, 1);
+  if (std::strcmp(text, "wider") == 0) return CTqRectangle(-1.01, -1.01, 1.01, 1.01);
+  if (std::strcmp(text, "wide") == 0) return CTqRectangle(-1.5, -1.5, 1.5, 1.5);
+  std::fprintf(stderr, "TQ_MESH_ISOLINE_VIEW: data, wider or wide, not %s\n", text);
+  std::exit(2);
+}
+
+// One collecting and chaining over the view, in milliseconds.
+double Contour(CTqIsolineOverlay& overlay, const Field& field, const CTqRectangle& view = View()) {
   const auto t0 = Clock::now();
-  overlay.CreateIsolines(CTqRectangle(-1.5, -1.5, 1.5, 1.5), field.levels);
+  overlay.CreateIsolines(view, field.levels);
   overlay.ConnectIsolines();
   return Ms(t0, Clock::now());
 }
@@ -409,7 +424,7 @@ int Peak(const char* name, const char* road) {
   else
     overlay = std::make_unique<CTqIsoFemGridOverlay>(setup.layer.get());
   const auto t0 = Clock::now();
-  overlay->CreateIsolines(CTqRectangle(-1.5, -1.5, 1.5, 1.5), field.levels);
+  overlay->CreateIsolines(View(), field.levels);
   const double collected = StatusMiB("VmHWM:");
   const double collectMs = Ms(t0, Clock::now());
   overlay->ConnectIsolines();
@@ -421,19 +436,21 @@ int Peak(const char* name, const char* road) {
   return 0;
 }
 
-// `mesh_isoline_bench --time <field> <road> <runs>`: the mesh built once
+// `mesh_isoline_bench --time <field> <road> <runs> [view]`: the mesh built once
 // (its derived data made by a first contouring, not timed), then the
 // field's isolines collected and chained `runs` times on one thread on the
 // road (now: traced where it can; walk: every element walked and its
-// segments chained), each run's milliseconds, the polylines and vertices
+// segments chained) over the view TQ_MESH_ISOLINE_VIEW names, or over
+// `view` when given (see View), each run's milliseconds, the polylines and vertices
 // and the floor of writing the points, as one line of JSON.
-int TimeRuns(const char* name, const char* road, int runs) {
+int TimeRuns(const char* name, const char* road, int runs, const char* viewName) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   omp_set_num_threads(1);
   const int which = std::strcmp(name, "random") == 0 ? 2 : std::strcmp(name, "noise") == 0 ? 1 : 0;
   const Field& field = GetField(which);
   Setup setup = MakeSetup(field);
   const bool walk = std::strcmp(road, "walk") == 0;
+  const CTqRectangle view = View(viewName);
   auto make = [&]() -> std::unique_ptr<CTqIsoFemGridOverlay> {
     if (walk) return std::make_unique<SegmentWalkIsolines>(setup.layer.get());
     return std::make_unique<CTqIsoFemGridOverlay>(setup.layer.get());
@@ -447,7 +464,7 @@ int TimeRuns(const char* name, const char* road, int runs) {
   for (int r = 0; r < std::max(runs, 1); ++r) {
     auto overlay = make();
     const double cpu0 = TqBenchThreadCpuMs();
-    times.append(r ? ", " : "").append(std::to_string(Contour(*overlay, field)));
+    times.append(r ? ", " : "").append(std::to_string(Contour(*overlay, field, view)));
     cpu.append(r ? ", " : "").append(std::to_string(TqBenchThreadCpuMs() - cpu0));
     lines = vertices = 0;
     for (int k = 0; k < overlay->GetIsoLevelCount(); ++k)
@@ -483,7 +500,8 @@ BENCHMARK(BM_MeshIsolinesThreads)
     ->Iterations(Repeat());
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--time") == 0) return TimeRuns(argv[2], argv[3], std::atoi(argv[4]));
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--time") == 0)
+    return TimeRuns(argv[2], argv[3], std::atoi(argv[4]), argc == 6 ? argv[5] : nullptr);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--peak") == 0)
     return Peak(argv[2], argc == 4 ? argv[3] : "");
   WriteMesh();

@@ -405,7 +405,7 @@ const CTqMeshWalk& CTqFemGridData::GetContourWalk() const {
   const CTqTriNode* nodes = m_nodes ? m_nodes->data : nullptr;
   const int nodeCount = m_nodes ? m_nodes->count : 0;
   if (m_contourWalkDue || !m_contourWalk.IsFor(elements, count, nodes, nodeCount)) {
-    m_contourWalk.Build(elements, count, nodes, nodeCount);
+    m_contourWalk.Build(elements, count, nodes, nodeCount, &GetNodeGroups());
     m_contourWalkDue = false;
   }
   return m_contourWalk;

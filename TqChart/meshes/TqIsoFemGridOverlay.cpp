@@ -280,7 +280,8 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
 
 void CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels,
                                                            int count) {
-  _ContourNodeElements(
-      rect, levels, count, [this](CTqVertexElement* e) { return IsDry(e) != 0; },
-      [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); });
+  auto dry = [this](CTqVertexElement* e) { return IsDry(e) != 0; };
+  if (m_namedSides && m_traceLines && _TraceMesh(rect, levels, count, dry)) return;
+  _ContourNodeElements(rect, levels, count, dry,
+                       [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); });
 }

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -64,11 +66,21 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // in one when the mesh is small or the levels are not ascending.
   std::vector<std::pair<int, int>> _LevelGroups(const float* levels, int count, bool sideTriangles) const;
 
-  // Traces the isolines of a mesh of triangles joined side to side, whole
-  // within the view and with every value present, line by line through
-  // the triangles (CTqMeshWalk), with the polylines the element walk and
-  // the chaining give; false, having kept nothing, where it cannot serve.
-  bool _TraceMesh(const CTqRectangle& rect, const float* levels, int count);
+  // Traces the isolines of a mesh of triangles joined side to side (nodes
+  // at one place taken as one), line by line through the triangles
+  // (CTqMeshWalk), with the polylines the element walk and the chaining
+  // give: elements outside the view, those skip(e) is true for and those
+  // without values left out, segments clipped to the view. False, having
+  // kept nothing, where it cannot serve.
+  bool _TraceMesh(const CTqRectangle& rect, const float* levels, int count,
+                  const std::function<bool(CTqVertexElement*)>& skip = {});
+  // Whether the levels cross about as many elements as the mesh has, or
+  // more (always for a mesh under kTraceAlways elements): the walk order a
+  // trace needs, made once and kept with the mesh, holds about what the
+  // segments of one element each would, so a field that crosses fewer (a
+  // smooth one) is walked element by element, in less memory.
+  bool _ManySegments(const float* levels, int count) const;
+  static constexpr int64_t kTraceAlways = 65536;
 
   CTqFemGridData* m_pGridData;  // not owned
   // False: no tracing, every mesh walked element by element.

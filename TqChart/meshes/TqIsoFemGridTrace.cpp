@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -25,37 +26,64 @@ using CLineList = CTqIsolineOverlay::CLineList;
 // The levels of one walk: at most this many at a time share a pass over the triangles.
 constexpr int kGroup = 16;
 
+// What the element walk files of a segment: it whole, it clipped to the
+// view (an end moved onto the view's border), or nothing (its element
+// outside the view, or the segment wholly outside).
+enum EFiled : uint8_t { kWhole, kClipped, kDropped };
+
 // One segment of a triangle at one level, as the intersection finder gives it.
 struct SCut {
   SPoint p[2];  // from p[0] to p[1]
   int side[2];  // the triangle side each lies on
+  EFiled filed;
+  SPoint q[2];    // kClipped: the ends as clipped
+  bool moved[2];  // kClipped: the end was moved
 };
+
+// How the trace meets the view: with `test`, each segment is filed as the
+// element walk files it (see EFiled); without, every node lies well inside.
+struct SView {
+  bool test = false;
+  CTqRectangle rect;
+  const CTqOverlay* clipper = nullptr;  // its ClipLine, as the element walk's
+};
+
+// The trace's view of which elements the element walk leaves out: the
+// cells a caller skips, triangles with two delete-valued corners or more.
+// Empty: none.
+using CLeftOut = std::vector<uint8_t>;
 
 // The levels [first, end) of a mesh traced in one pass over its triangles in
 // walk order: each line is followed from the first of its triangles the
 // pass meets, forwards and, when it does not close, backwards; then it is
 // turned and started as the chaining would give it, from the segment of its
 // earliest element, and the lines are listed in the order of those
-// elements. False where the chaining might not join as the trace does (an
-// end within its margin of a corner, two ends of one side apart).
+// elements. Where the view cuts a line (a segment clipped or left out), its
+// pieces become polylines of their own, each turned and listed by its own
+// earliest element. False where the chaining might not join as the trace
+// does (an end within its margin of a corner, two ends of one side apart,
+// an end moved by the clipping with another end within the point
+// tolerance).
 class CMeshTrace {
  public:
   CMeshTrace(const std::vector<STriangle>& triangles, const CTqTriNode* nodes, const float* levels,
-             const double* adjusted, int count, double margin)
+             const double* adjusted, int count, double margin, const SView& view, const CLeftOut& leftOut)
       : m_t(triangles),
         m_nodes(nodes),
         m_levels(levels),
         m_adjusted(adjusted),
         m_count(count),
-        m_margin(margin) {}
+        m_margin(margin),
+        m_view(view),
+        m_leftOut(leftOut) {}
 
   bool Run(int first, int end, const double* isoLevels, std::vector<CLineList>& lines,
            std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
     const int n = end - first;
     m_first = first;
     m_seen.assign(m_t.size(), 0);
-    std::vector<std::vector<std::pair<int32_t, CTqIsolineOverlay::CIsoPolyLine*>>> found(
-        static_cast<size_t>(n));
+    m_found.assign(size_t(n), {});
+    m_moved.assign(size_t(n), {});
     for (int l = first; l < end; ++l) arenas[size_t(l)] = std::make_unique<CTqBlockArena>();
     for (size_t s = 0; s < m_t.size(); ++s) {
       double z[3];
@@ -65,14 +93,12 @@ class CMeshTrace {
           uint32_t(tqcontour::LevelsWithin(m_adjusted + first, n, lo, hi)) & ~uint32_t(m_seen[s]);
       for (; levels; levels &= levels - 1) {
         const int l = first + std::countr_zero(levels);
-        CTqIsolineOverlay::CIsoPolyLine* line = nullptr;
-        int32_t key = 0;
-        if (!_Start(s, l, isoLevels[l], *arenas[size_t(l)], line, key)) return false;
-        if (line) found[size_t(l - first)].emplace_back(key, line);
+        if (!_Start(s, l, isoLevels[l], *arenas[size_t(l)])) return false;
       }
     }
     for (int l = first; l < end; ++l) {
-      auto& f = found[size_t(l - first)];
+      auto& f = m_found[size_t(l - first)];
+      if (!m_moved[size_t(l - first)].empty() && !_MovedStandAlone(l)) return false;
       if (!std::is_sorted(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
         std::sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       CLineList& list = lines[size_t(l)];
@@ -90,6 +116,7 @@ class CMeshTrace {
   // when cut, -1 when an end names no side.
   int _Cut(size_t s, int l, SCut& cut) const {
     const STriangle& t = m_t[s];
+    if (!m_leftOut.empty() && m_leftOut[size_t(t.element)]) return 0;
     double x[3], y[3], z[3];
     for (int k = 0; k < 3; ++k) {
       const CTqTriNode& node = m_nodes[t.node[k]];
@@ -112,7 +139,34 @@ class CMeshTrace {
       cut.p[i] = {found.x[i], found.y[i]};
       cut.side[i] = sides[i];
     }
+    cut.filed = kWhole;
+    if (m_view.test) _File(x, y, cut);
     return 1;
+  }
+  // What the element walk files of the cut (its element visible, the
+  // segment inside the view or clipped to it).
+  void _File(const double* x, const double* y, SCut& cut) const {
+    const CTqRectangle& r = m_view.rect;
+    const double left = std::min({x[0], x[1], x[2]}), right = std::max({x[0], x[1], x[2]});
+    const double bottom = std::min({y[0], y[1], y[2]}), top = std::max({y[0], y[1], y[2]});
+    if (left >= r.x1 || r.x0 >= right || bottom >= r.y1 || r.y0 >= top) {
+      cut.filed = kDropped;
+      return;
+    }
+    const SPoint a = cut.p[0], b = cut.p[1];
+    if (r.x0 <= a.x && a.x <= r.x1 && r.x0 <= b.x && b.x <= r.x1 && r.y0 <= a.y && a.y <= r.y1 &&
+        r.y0 <= b.y && b.y <= r.y1)
+      return;
+    double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+    if (!m_view.clipper->ClipLine(&x0, &y0, &x1, &y1, r)) {
+      cut.filed = kDropped;
+      return;
+    }
+    cut.filed = kClipped;
+    cut.q[0] = {x0, y0};
+    cut.q[1] = {x1, y1};
+    cut.moved[0] = x0 != a.x || y0 != a.y;
+    cut.moved[1] = x1 != b.x || y1 != b.y;
   }
   // Whether the element walk contours a triangle with these values at all:
   // one of the levels as given lies within their range.
@@ -138,6 +192,25 @@ class CMeshTrace {
     size_t at;
     bool along;
   };
+  // With a view to test: a run's segments in order, by walk place, and
+  // those the view cuts (segment `at` of the backward run or not).
+  struct SRunCut {
+    bool backwardRun;
+    size_t at;
+    SCut cut;
+  };
+  // A segment of a run r as filed (see _Pieces).
+  struct SRunSegment {
+    int32_t place;
+    EFiled filed = kWhole;
+    SPoint from, to;  // as filed, along the run
+    bool movedFrom = false, movedTo = false;
+  };
+  void _Note(size_t s, const SCut& cut, bool backwardRun, size_t at) {
+    if (!m_view.test) return;
+    (backwardRun ? m_backwardPlaces : m_forwardPlaces).push_back(int32_t(s));
+    if (cut.filed != kWhole) m_runCuts.push_back({backwardRun, at, cut});
+  }
 
   // Follows the line leaving triangle s through `side` at `point`,
   // appending what it passes to `out`: 1 when it comes back to the start
@@ -173,6 +246,7 @@ class CMeshTrace {
         // Its first point: the one just passed when entered there.
         earliest = {element, backwardRun, out.size() - 1, in == 0};
       }
+      _Note(u, cut, backwardRun, out.size() - 1);
       point = cut.p[1 - in];
       out.push_back(point);
       s = u;
@@ -180,8 +254,7 @@ class CMeshTrace {
     }
   }
 
-  bool _Start(size_t s, int l, double isoLevel, CTqBlockArena& arena, CTqIsolineOverlay::CIsoPolyLine*& line,
-              int32_t& key) {
+  bool _Start(size_t s, int l, double isoLevel, CTqBlockArena& arena) {
     SCut cut;
     const int cutResult = _Cut(s, l, cut);
     if (cutResult < 0) return false;
@@ -190,8 +263,12 @@ class CMeshTrace {
     _See(s, l);
     m_forward.clear();
     m_backward.clear();
+    m_forwardPlaces.clear();
+    m_backwardPlaces.clear();
+    m_runCuts.clear();
     m_forward.push_back(cut.p[0]);
     m_forward.push_back(cut.p[1]);
+    _Note(s, cut, false, 0);
     SEarliest earliest{m_t[s].element, false, 0, true};
     const int ahead =
         _Follow(s, s, cut.side[1], cut.p[1], l, m_forward, cut.side[0], cut.p[0], false, earliest);
@@ -209,6 +286,7 @@ class CMeshTrace {
     // or from r[a + 1] to r[a] (along).
     const size_t nb = closed ? 0 : m_backward.size() - 1;
     const size_t n = nb + m_forward.size();
+    if (!m_runCuts.empty()) return _Pieces(closed, nb, n, l, isoLevel, arena);
     auto at = [&](size_t i) -> const SPoint& { return i < nb ? m_backward[nb - i] : m_forward[i - nb]; };
     size_t a = 0;
     bool along = earliest.along;
@@ -230,11 +308,132 @@ class CMeshTrace {
     } else {
       for (size_t i = 0; i < n; ++i) points[i] = at((a + 1 + n - i) % n);
     }
-    line = arena.New<CTqIsolineOverlay::CIsoPolyLine>(&arena);
+    _Keep(l, isoLevel, arena, points, n, closed, earliest.element);
+    return true;
+  }
+
+  void _Keep(int l, double isoLevel, CTqBlockArena& arena, SPoint* points, size_t n, bool closed,
+             int32_t key) {
+    auto* line = arena.New<CTqIsolineOverlay::CIsoPolyLine>(&arena);
     line->m_level = isoLevel;
     line->m_vertices.Adopt(points, 0, n, n);
     line->m_closed = closed;
-    key = earliest.element;
+    m_found[size_t(l - m_first)].emplace_back(key, line);
+  }
+
+  // The line of run r (n points; closed or not, nb points before the start
+  // point), some of whose segments the view cuts: each stretch of
+  // segments that the chaining joins (neither left out nor moved where
+  // they meet) becomes a polyline, running as its earliest segment runs.
+  bool _Pieces(bool closed, size_t nb, size_t n, int l, double isoLevel, CTqBlockArena& arena) {
+    auto at = [&](size_t i) -> const SPoint& { return i < nb ? m_backward[nb - i] : m_forward[i - nb]; };
+    // Segment i runs from r[i] to r[(i + 1) % n].
+    const size_t count = closed ? n : n - 1;
+    std::vector<SRunSegment>& run = m_run;
+    run.assign(count, {});
+    auto segmentOf = [&](bool backwardRun, size_t k) { return backwardRun ? nb - 1 - k : nb + k; };
+    for (size_t k = 0; k < m_backwardPlaces.size(); ++k) run[segmentOf(true, k)].place = m_backwardPlaces[k];
+    for (size_t k = 0; k < m_forwardPlaces.size(); ++k) run[segmentOf(false, k)].place = m_forwardPlaces[k];
+    for (const SRunCut& c : m_runCuts) {
+      SRunSegment& g = run[segmentOf(c.backwardRun, c.at)];
+      g.filed = c.cut.filed;
+      if (g.filed != kClipped) continue;
+      const size_t i = segmentOf(c.backwardRun, c.at);
+      const int f = _Same(c.cut.p[0], at(i)) ? 0 : 1;
+      g.from = c.cut.q[f];
+      g.to = c.cut.q[1 - f];
+      g.movedFrom = c.cut.moved[f];
+      g.movedTo = c.cut.moved[1 - f];
+    }
+    for (size_t i = 0; i < count; ++i)
+      if (run[i].filed == kWhole) {
+        run[i].from = at(i);
+        run[i].to = at((i + 1) % n);
+      }
+    // Whether the chaining joins segment i to the next one.
+    auto joined = [&](size_t i) {
+      const SRunSegment &g = run[i], &h = run[(i + 1) % count];
+      return g.filed != kDropped && h.filed != kDropped && !g.movedTo && !h.movedFrom;
+    };
+    size_t first = 0;
+    if (closed) {
+      // From a cut on: a ring the view cuts nowhere is no piece of this.
+      while (first < count && joined(first)) ++first;
+      if (first == count) return false;
+      first = (first + 1) % count;
+    }
+    std::vector<SPoint>& points = m_points;
+    for (size_t done = 0; done < count;) {
+      const size_t i = (first + done) % count;
+      if (run[i].filed == kDropped) {
+        ++done;
+        continue;
+      }
+      // The piece from segment i on.
+      points.clear();
+      points.push_back(run[i].from);
+      size_t earliest = i;
+      for (size_t j = i;;) {
+        points.push_back(run[j].to);
+        if (m_t[size_t(run[j].place)].element < m_t[size_t(run[earliest].place)].element) earliest = j;
+        ++done;
+        if (done == count || !joined(j)) break;
+        j = (j + 1) % count;
+      }
+      const size_t last = (first + done - 1) % count;
+      // Along the run where its earliest segment runs so.
+      SCut cut;
+      if (_Cut(size_t(run[earliest].place), l, cut) != 1) return false;
+      if (!_Same(cut.p[0], at(earliest))) std::reverse(points.begin(), points.end());
+      auto* kept = static_cast<SPoint*>(arena.Allocate(points.size() * sizeof(SPoint), alignof(SPoint)));
+      std::copy(points.begin(), points.end(), kept);
+      _Keep(l, isoLevel, arena, kept, points.size(), false, m_t[size_t(run[earliest].place)].element);
+      auto& moved = m_moved[size_t(l - m_first)];
+      if (run[i].movedFrom) moved.push_back(run[i].from);
+      if (run[last].movedTo) moved.push_back(run[last].to);
+    }
+    return true;
+  }
+
+  // Whether every end the clipping moved at level l stands alone: no
+  // other end of a segment within the point tolerance of it. Such ends lie
+  // on the view's border, so only points near it are looked at.
+  bool _MovedStandAlone(int l) const {
+    const CTqRectangle& r = m_view.rect;
+    auto close = [](double a, double b) {
+      return std::fabs(a - b) <= 4e-12 * std::max(std::fabs(a), std::fabs(b));
+    };
+    auto nearBorder = [&](const SPoint& p) {
+      return close(p.x, r.x0) || close(p.x, r.x1) || close(p.y, r.y0) || close(p.y, r.y1);
+    };
+    const auto& moved = m_moved[size_t(l - m_first)];
+    for (const SPoint& p : moved)
+      if (!nearBorder(p)) return false;
+    // Every segment end near the border: a polyline's inner vertices end two segments.
+    std::vector<SPoint> ends;
+    for (const auto& [key, line] : m_found[size_t(l - m_first)]) {
+      const SPoint* v = line->m_vertices.data();
+      const size_t n = line->m_vertices.size();
+      for (size_t i = 0; i < n; ++i) {
+        if (!nearBorder(v[i])) continue;
+        ends.push_back(v[i]);
+        if (line->m_closed || (i > 0 && i + 1 < n)) ends.push_back(v[i]);
+      }
+    }
+    std::sort(ends.begin(), ends.end(), [](const SPoint& a, const SPoint& b) { return a.x < b.x; });
+    auto near = [](double a, double b) {
+      if (a == b) return true;
+      return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
+    };
+    for (const SPoint& p : moved) {
+      const double reach = 2e-12 * std::fabs(p.x);
+      auto lo = std::lower_bound(ends.begin(), ends.end(), p.x - reach,
+                                 [](const SPoint& a, double x) { return a.x < x; });
+      int met = 0;  // the moved end itself is among them
+      for (auto it = lo; it != ends.end() && it->x <= p.x + reach; ++it)
+        met += near(it->x, p.x) && near(it->y, p.y);
+      if (met != 1) return false;
+    }
     return true;
   }
 
@@ -244,44 +443,93 @@ class CMeshTrace {
   const double* m_adjusted;
   const int m_count;
   const double m_margin;
+  const SView& m_view;
+  const CLeftOut& m_leftOut;
   int m_first = 0;
   std::vector<uint16_t> m_seen;  // per triangle, bit l - first: level l passed it
   std::vector<SPoint> m_forward, m_backward;
+  // Per level of the pass: the polylines by key, and the ends the clipping moved.
+  std::vector<std::vector<std::pair<int32_t, CTqIsolineOverlay::CIsoPolyLine*>>> m_found;
+  std::vector<std::vector<SPoint>> m_moved;
+  // With a view to test: see SRunCut; the pieces' working memory.
+  std::vector<int32_t> m_forwardPlaces, m_backwardPlaces;
+  std::vector<SRunCut> m_runCuts;
+  std::vector<SPoint> m_points;
+  std::vector<SRunSegment> m_run;
 };
 
 }  // namespace
 
-bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* levels, int count) {
+bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* levels, int count,
+                                      const std::function<bool(CTqVertexElement*)>& skip) {
   if (!m_pGridData || !levels || count <= 0 || !_TraceAllowed(count)) return false;
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
   if (!nodes || nodes->count <= 0) return false;
-  // Nodes at one place join sides by place, not by node.
-  if (!m_pGridData->GetNodeGroups().Empty()) return false;
+  for (int l = 0; l < count; ++l)
+    if (!std::isfinite(levels[l])) return false;
+  if (!_ManySegments(levels, count)) return false;
   const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
   if (walk.Empty()) return false;
-  // Every value present, and every node well inside the view: no element
-  // is left out and no segment clipped.
+  // Every coordinate finite (one that compares with nothing would pass a
+  // test of the extent); whether every node lies well inside the view, so
+  // that no segment is clipped and no element left out.
   const double d = m_pGridData->GetElementDeleteValue();
   double left = HUGE_VAL, right = -HUGE_VAL, bottom = HUGE_VAL, top = -HUGE_VAL;
-  bool present = true;
+  bool finite = true, present = true;
   for (int i = 0; i < nodes->count; ++i) {
     const CTqTriNode& node = nodes->data[i];
     present &= !TqIsDeleteValue(node.z, d);
+    finite &= std::isfinite(node.x) & std::isfinite(node.y);
     left = std::min(left, node.x);
     right = std::max(right, node.x);
     bottom = std::min(bottom, node.y);
     top = std::max(top, node.y);
   }
-  if (!present || !std::isfinite(left) || !std::isfinite(right) || !std::isfinite(bottom) ||
-      !std::isfinite(top))
-    return false;
+  if (!finite) return false;
+  SView view;
+  view.rect = rect;
+  view.clipper = this;
   const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
   const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
-  if (!(rect.x0 < left - mx && right + mx < rect.x1 && rect.y0 < bottom - my && top + my < rect.y1))
-    return false;
-  for (int l = 0; l < count; ++l)
-    if (!std::isfinite(levels[l])) return false;
+  view.test = !(rect.x0 < left - mx && right + mx < rect.x1 && rect.y0 < bottom - my && top + my < rect.y1);
+  // Elements the element walk leaves out: those skipped, and triangles with
+  // two delete-valued corners or more; one with a single such corner is
+  // contoured through what remains of it, which the trace cannot follow:
+  // where a level may cross that, the mesh is walked.
+  CLeftOut leftOut;
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
+  CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
+  if (skip || !present) {
+    const CTqElementDeleteValueScope scope(d);
+    const int64_t n = elements ? elements->size : 0;
+    leftOut.assign(size_t(n), 0);
+    for (int64_t i = 0; i < n; ++i) {
+      CTqVertexElement* e = elements->data[i];
+      if (skip && skip(e)) {
+        leftOut[size_t(i)] = 1;
+        continue;
+      }
+      if (present) continue;
+      CTqTriNode** raw = e->GetRawData();
+      int deleted = 0;
+      double lo = HUGE_VAL, hi = -HUGE_VAL;
+      for (int k = 0; k < 3; ++k) {
+        if (TqIsDeleteValue(raw[k]->z, d)) {
+          ++deleted;
+        } else {
+          lo = std::min(lo, raw[k]->z);
+          hi = std::max(hi, raw[k]->z);
+        }
+      }
+      if (deleted >= 2) leftOut[size_t(i)] = 1;
+      if (deleted != 1) continue;
+      for (int l = 0; l < count; ++l)
+        if (std::min<double>(levels[l], adjusted[size_t(l)]) <= hi &&
+            lo <= std::max<double>(levels[l], adjusted[size_t(l)]))
+          return false;
+      leftOut[size_t(i)] = 1;
+    }
+  }
   std::vector<double> isoLevels(static_cast<size_t>(count));
   for (int l = 0; l < count; ++l) isoLevels[size_t(l)] = levels[l];
   const double margin = walk.Margin();
@@ -295,11 +543,27 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
   const int groups = (count + size - 1) / size;
   std::vector<unsigned char> traced(size_t(groups), 0);
   TqParallelFor(groups, std::min(threads, groups), [&](int g) {
-    CMeshTrace trace(walk.Triangles(), nodes->data, levels, adjusted.data(), count, margin);
+    CMeshTrace trace(walk.Triangles(), nodes->data, levels, adjusted.data(), count, margin, view, leftOut);
     traced[size_t(g)] = trace.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
   });
   for (unsigned char ok : traced)
     if (!ok) return false;
   _KeepTraced(lines, arenas);
   return true;
+}
+
+bool CTqIsoFemGridOverlay::_ManySegments(const float* levels, int count) const {
+  const CTqArray1D<CTqVertexElement*>* elements = m_pGridData ? m_pGridData->GetElements() : nullptr;
+  const int64_t n = elements ? elements->size : 0;
+  if (n < kTraceAlways) return true;
+  // The segments, about: for each of some 16k elements spread over the
+  // mesh, the levels its value range holds, scaled up.
+  const int64_t stride = std::max<int64_t>(1, n / 16384);
+  int64_t segments = 0;
+  for (int64_t i = 0; i < n; i += stride) {
+    const CTqVertexElement* e = elements->data[i];
+    const double lo = e->GetZMin(), hi = e->GetZMax();
+    for (int l = 0; l < count; ++l) segments += lo <= levels[l] && levels[l] <= hi;
+  }
+  return segments * stride >= n;
 }

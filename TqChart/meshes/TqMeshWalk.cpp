@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "TqChart/foundation/TqTriNode.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 #include "TqChart/meshes/TqMeshContour.h"
+#include "TqChart/meshes/TqNodeGroups.h"
 
 namespace {
 
@@ -32,8 +34,8 @@ void CTqMeshWalk::Clear() {
   m_nodeCount = 0;
 }
 
-void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqTriNode* nodes,
-                        int nodeCount) {
+void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqTriNode* nodes, int nodeCount,
+                        const CTqNodeGroups* groups) {
   Clear();
   m_built = true;
   m_elements = elements;
@@ -111,11 +113,25 @@ void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqT
   // one met more often leaves the walk empty. A side is kept as its code
   // (4 x walk place + side), its nodes read from its triangle.
   // The lower and the higher node of a side.
-  auto nodesOf = [this](int32_t code) {
+  // Nodes at one place go by the pair their places give.
+  if (groups && (groups->Empty() || !groups->IsFor(nodes, nodeCount))) groups = nullptr;
+  auto nodesOf = [this, groups](int32_t code) {
     const STriangle& t = m_triangles[size_t(code >> 2)];
     const int p = code & 3;
-    return std::minmax(t.node[p], t.node[p == 2 ? 0 : p + 1]);
+    int64_t a = t.node[p], b = t.node[p == 2 ? 0 : p + 1];
+    if (groups) groups->Representatives(a, b);
+    return a < b ? std::pair<int32_t, int32_t>(int32_t(a), int32_t(b))
+                 : std::pair<int32_t, int32_t>(int32_t(b), int32_t(a));
   };
+  if (groups)
+    for (size_t s = 0; s < n; ++s)
+      for (int p = 0; p < 3; ++p) {
+        const auto [a, b] = nodesOf(int32_t(4 * s + size_t(p)));
+        if (a == b) {
+          std::vector<STriangle>().swap(m_triangles);
+          return;
+        }
+      }
   auto low = [&nodesOf](int32_t code) { return nodesOf(code).first; };
   auto high = [&nodesOf](int32_t code) { return nodesOf(code).second; };
   std::vector<uint32_t> end(size_t(nodeCount) + 1, 0);

@@ -6,8 +6,10 @@
 // triangle to triangle, reads memory in order whatever order the mesh gives
 // its elements in. Each triangle keeps its three node numbers, its element
 // number in the mesh and, per side, the triangle across it (and that
-// triangle's side). Only meshes made of triangles whose corners lie in the
-// mesh's node array, each side shared by at most two triangles, are held;
+// triangle's side). Where nodes lie at one place (CTqNodeGroups), sides are
+// matched by the pair their places give, as the isoline names them. Only
+// meshes made of triangles whose corners lie in the mesh's node array, each
+// side shared by at most two triangles and between two places, are held;
 // others leave the walk empty, and their isolines go the general way.
 #pragma once
 
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+class CTqNodeGroups;
 class CTqTriNode;
 class CTqVertexElement;
 
@@ -29,8 +32,10 @@ class CTqMeshWalk {
     int32_t element;  // the element's number in the mesh
   };
 
-  // Builds the walk over elements[0 .. count) whose corners lie in nodes[0 .. nodeCount).
-  void Build(CTqVertexElement* const* elements, int count, const CTqTriNode* nodes, int nodeCount);
+  // Builds the walk over elements[0 .. count) whose corners lie in
+  // nodes[0 .. nodeCount); `groups`, when not empty, built for these nodes.
+  void Build(CTqVertexElement* const* elements, int count, const CTqTriNode* nodes, int nodeCount,
+             const CTqNodeGroups* groups = nullptr);
   void Clear();
   bool IsFor(CTqVertexElement* const* elements, int count, const CTqTriNode* nodes, int nodeCount) const {
     return m_built && elements == m_elements && count == m_count && nodes == m_nodes &&

@@ -138,9 +138,13 @@ void ExpectSame(const std::vector<std::vector<Line>>& named, const std::vector<s
       const Line& b = unnamed[l][p];
       EXPECT_EQ(a.closed, b.closed) << "level " << l << " line " << p;
       ASSERT_EQ(a.vertices.size(), b.vertices.size()) << "level " << l << " line " << p;
+      // Equal, or both not a number.
+      auto same = [](double u, double w) { return u == w || (u != u && w != w); };
       for (size_t v = 0; v < a.vertices.size(); ++v) {
-        EXPECT_EQ(a.vertices[v].x, b.vertices[v].x) << "level " << l << " line " << p << " vertex " << v;
-        EXPECT_EQ(a.vertices[v].y, b.vertices[v].y) << "level " << l << " line " << p << " vertex " << v;
+        EXPECT_PRED2(same, a.vertices[v].x, b.vertices[v].x)
+            << "level " << l << " line " << p << " vertex " << v;
+        EXPECT_PRED2(same, a.vertices[v].y, b.vertices[v].y)
+            << "level " << l << " line " << p << " vertex " << v;
       }
       longest = std::max(longest, a.vertices.size());
     }
@@ -608,9 +612,12 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
 
 // Triangle meshes are traced line by line where the walk's polylines can be
 // promised: the same polylines, in the same order, as the element walk and
-// the chaining, in any element order; meshes that cannot be traced (values
-// missing, a view through the mesh, quadrangles, nodes at one place, an end
-// at a node, a side of three triangles) are walked.
+// the chaining, in any element order, on a view that is the data area or
+// cuts through the mesh, around nodes without values and where parts of
+// the mesh meet with nodes of their own; meshes that cannot be traced (a
+// level through what remains of a triangle with one corner without a
+// value, quadrangles, an end at a node, a side of three triangles, a
+// coordinate that is not a number) are walked.
 TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   std::mt19937 random(11);
@@ -624,11 +631,21 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
       8, 6, [](double x, double y) { return x + y - 7; }, 0.0);
   tqmesh::MeshArrays withDelete = bowl;
   withDelete.z[20] = kDelete;
+  // Land without values west of x = 2.5: the triangles with one such
+  // corner hold values from 2.7 to 3.7 elsewhere, crossed by no level.
+  tqmesh::MeshArrays land = Triangles(
+      8, 6, [](double x, double y) { return x + 0.01 * y * y; }, 0.3);
+  for (int k = 0; k <= 6; ++k)
+    for (int j = 0; j <= 2; ++j) land.z[size_t(k * 9 + j)] = kDelete;
   // A third triangle on the side from node (3, 2) to (4, 2): no walk of
   // neighbours holds it.
   tqmesh::MeshArrays threeOnASide = bowl;
   threeOnASide.AddElement({2 * 9 + 3 + 1, 2 * 9 + 4 + 1, 3 * 9 + 4 + 1});
-  const CTqRectangle all(-1, -1, 42, 32);
+  // The corner node at (0, NaN): its segments' ends compare with nothing.
+  tqmesh::MeshArrays notANumber = noise;
+  notANumber.y[0] = std::nan("");
+  const CTqRectangle all(-1, -1, 42, 32), dataArea(0, 0, 40, 30), through(5.5, 4.5, 30.5, 20.5);
+  auto seams = [](const CTqPoint& c) { return (c.x > 20 ? 1 : 0) + (c.y > 12.5 ? 2 : 0); };
   struct Case {
     const char* name;
     tqmesh::MeshArrays mesh;
@@ -640,12 +657,24 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
       {"noise shuffled", Reordered(noise, "random", 40), all, true},
       {"noise lower-upper", Reordered(noise, "lower-upper", 40), all, true},
       {"bowl", bowl, all, true},
+      // Nodes on the view's border.
+      {"view equal to the data area", noise, dataArea, true},
+      {"view equal to the data area, shuffled", Reordered(noise, "random", 40), dataArea, true},
+      // Lines cut at the view's border into pieces, each listed by its own
+      // earliest element; rings cut open.
+      {"view through the mesh", noise, through, true},
+      {"view through a shuffled mesh", Reordered(noise, "random", 40), through, true},
+      {"view through the bowl", bowl, CTqRectangle(2.5, 1.5, 6.5, 5.1), true},
+      {"view beside the mesh", bowl, CTqRectangle(20, 20, 30, 30), true},
+      {"land without values", land, all, true},
+      {"land without values, view through", land, CTqRectangle(1.5, 0.5, 6.5, 5.5), true},
+      {"nodes at one place", Unwelded(noise, seams), all, true},
+      {"nodes at one place, shuffled", Reordered(Unwelded(noise, seams), "random", 40), dataArea, true},
       {"delete value", withDelete, all, false},
-      {"view through the mesh", noise, CTqRectangle(5.5, 4.5, 30.5, 20.5), false},
       {"end at a node", atNode, all, false},
       {"quadrangles", tqmesh::RandomMesh(8, 6, 5, Bowl), all, false},
-      {"nodes at one place", Unwelded(noise, [](const CTqPoint& c) { return c.x > 20 ? 1 : 0; }), all, false},
       {"a side of three triangles", threeOnASide, all, false},
+      {"a coordinate not a number", notANumber, all, false},
   };
   const std::vector<float> levels = {0.0f, 0.2f, 0.5f, 1.5f, 4.0f, 7.3f, 12.0f};
   for (const Case& c : cases) {
@@ -660,6 +689,10 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
     WalkedFem walked(&layer.source);
     const auto lines = Chained(probed, c.view, levels);
     EXPECT_EQ(probed.traced, c.traced);
+    if (std::string(c.name) == "view beside the mesh") {
+      for (const auto& level : lines) EXPECT_TRUE(level.empty());
+      continue;
+    }
     ExpectSame(lines, Chained(walked, c.view, levels));
     // Again on the same overlay, and after new values at the same places.
     ExpectSame(Chained(probed, c.view, levels), lines);
@@ -667,6 +700,64 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
     mesh.SetNodeValues(turned.data());
     ExpectSame(Chained(probed, c.view, levels), Chained(walked, c.view, levels));
   }
+}
+
+// A finite-volume mesh of triangles drawn as finite elements leaves its dry
+// cells out: traced, the polylines are those of the element walk, on the
+// data area and on a view through the mesh.
+TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  std::mt19937 random(17);
+  std::uniform_real_distribution<double> unit(0, 1);
+  tqmesh::MeshArrays arrays = Triangles(
+      30, 20, [&](double, double) { return unit(random); }, 0.3);
+  std::vector<float> cells;
+  // A dry block and dry cells scattered.
+  const std::vector<CTqPoint> centres = Centres(arrays);
+  for (size_t e = 0; e < centres.size(); ++e) cells.push_back(static_cast<float>(unit(random)));
+  for (size_t e = 0; e < cells.size(); ++e)
+    if ((centres[e].x > 8 && centres[e].x < 14 && centres[e].y > 5 && centres[e].y < 9) || e % 37 == 0)
+      cells[e] = kDelete;
+  CTqFvolGridData mesh;
+  mesh.CreateNodesAndElements(int(arrays.x.size()), int(cells.size()), arrays.x.data(), arrays.y.data(),
+                              arrays.z.data(), arrays.nodesPerElement.data(), arrays.connectivity.data());
+  for (size_t e = 0; e < cells.size(); ++e) mesh.GetElements()->data[e]->GetMassCenter()->z = cells[e];
+  tqmesh::LinearChart chart(50, 50, 0, 6);
+  chart.SetViewDirect(0, 0, 30, 20);
+  CTqFvolGridOverlay source;
+  source.SetParent(&chart);
+  source.SetGridData(&mesh);
+  source.EnableDrawAsFiniteElement(1);
+  source.SetSmoothEdge(0);
+  class Probed : public CTqIsoFvolGridOverlay {
+   public:
+    using CTqIsoFvolGridOverlay::CTqIsoFvolGridOverlay;
+    bool traced = false;
+
+   protected:
+    void ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels, int count) override {
+      traced = _TraceMesh(rect, levels, count, [this](CTqVertexElement* e) { return IsDry(e) != 0; });
+      if (traced) return;
+      m_traceLines = false;
+      CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(rect, levels, count);
+      m_traceLines = true;
+    }
+  };
+  class Walked : public CTqIsoFvolGridOverlay {
+   public:
+    explicit Walked(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) { m_traceLines = false; }
+  };
+  const std::vector<float> levels = {0.2f, 0.5f, 0.8f};
+  for (const CTqRectangle& view : {CTqRectangle(0, 0, 30, 20), CTqRectangle(4.5, 3.5, 21.5, 15.5)}) {
+    SCOPED_TRACE(testing::Message() << "view " << view.x0 << " " << view.y0);
+    Probed probed(&source);
+    Walked walked(&source);
+    const auto lines = Chained(probed, view, levels);
+    EXPECT_TRUE(probed.traced);
+    ExpectSame(lines, Chained(walked, view, levels));
+  }
+  source.SetGridData(nullptr);
+  source.SetParent(nullptr);
 }
 
 }  // namespace
