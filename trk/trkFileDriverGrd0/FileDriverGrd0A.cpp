@@ -75,7 +75,8 @@ std::vector<std::string> ClassFileNameParts(const std::vector<std::string>& name
   for (const std::string& name : names) {
     std::string part = ClassFileNamePart(name);
     const int rank = ++taken[part];
-    const std::string rankText = rank > 1 ? "~" + std::to_string(rank) : std::string();
+    std::string rankText;
+    if (rank > 1) rankText.append("~").append(std::to_string(rank));
     if (part.size() + rankText.size() > room)
       part = ClassFileNamePart(name, room > rankText.size() ? room - rankText.size() : 0);
     parts.push_back(part + rankText);
