@@ -91,10 +91,11 @@ TOverlay* AddIsolines(CTqChart& chart, TData* data, TOverlay* shaded) {
   chart.SetDrawGrid(0);
   TOverlay* isolines = AddIsolineOverlay(chart, data, shaded);
   isolines->SetIsolineType(CTqIMapOverlay::IsolineSmooth);
-  // One label per slot: the ridge's rings lie close, so the slots are small enough that most of
-  // them get a label and any ring without one lies between two labelled ones. Labels that would
-  // overlap or repeat a neighbour's value are thinned out (on by default).
-  isolines->SetIsolineLabelSlots(12, 8);
+  // One label per slot: the ridge's rings lie close, so the slots are small enough that every
+  // ring gets a label on the screen and on the printed page alike, although the page's labels are
+  // larger beside its map and its sample grid is finer. Labels that would overlap or repeat a
+  // neighbour's value are thinned out (on by default).
+  isolines->SetIsolineLabelSlots(14, 10);
   return isolines;
 }
 

@@ -1493,8 +1493,8 @@ TEST(ScenePictures, TimeSeriesLegendExplainsLineAndArrows) {
   }
 }
 
-// The uneven grid's hill: its rings 4 to 9 lie close, and a reader counts them by their labels, so
-// every ring without a label lies between two labelled ones on the printed page. Its top right
+// The uneven grid's hill: its rings 2 to 9 lie close, and a reader counts them by their labels, so
+// every ring carries one on the printed page. Its top right
 // corner cell, not a hill of its own, shows in the class of the cells beside it, not as a square
 // of another class.
 TEST(ScenePictures, UnevenGridHillRingsCanBeCounted) {
@@ -1502,20 +1502,17 @@ TEST(ScenePictures, UnevenGridHillRingsCanBeCounted) {
   const SPrintedPage printed = ReadPrintedPage(DemoFolder() / "uneven-grid.pdf");
   ASSERT_TRUE(printed.frame.Found());
   const SBox& f = printed.frame;
-  // The hill's top at 35 % of the grid's width and 60 % of its height; ring 4 lies within a fifth
-  // of the width from it.
+  // The hill's top at 35 % of the grid's width and 60 % of its height; a label of each ring lies
+  // within a fifth of the width from it.
   const double cx = f.x0 + 0.35 * (f.x1 - f.x0), cy = f.y1 - 0.6 * (f.y1 - f.y0), reach = 0.2 * (f.x1 - f.x0);
   bool labelled[11] = {};
   for (const SWord& w : printed.words) {
     const double x = (w.box.x0 + w.box.x1) / 2, y = (w.box.y0 + w.box.y1) / 2;
     if (!IsNumber(w.text) || (x - cx) * (x - cx) + (y - cy) * (y - cy) > reach * reach) continue;
     const int level = std::atoi(w.text.c_str());
-    if (level >= 4 && level <= 9) labelled[level] = true;
+    if (level >= 2 && level <= 9) labelled[level] = true;
   }
-  for (int level = 4; level <= 9; ++level) {
-    const bool bracketed = level > 4 && level < 9 && labelled[level - 1] && labelled[level + 1];
-    EXPECT_TRUE(labelled[level] || bracketed) << "ring " << level << " cannot be counted";
-  }
+  for (int level = 2; level <= 9; ++level) EXPECT_TRUE(labelled[level]) << "ring " << level << " has no label";
   const SPicture picture = ReadPng(DemoFolder() / "uneven-grid.png");
   const SBox frame = FrameOf(picture);
   ASSERT_TRUE(frame.Found());
