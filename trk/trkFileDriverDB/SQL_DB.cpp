@@ -310,8 +310,7 @@ double CSQL_DB::GetDouble(CSQLStatement& stmt, int column) {
 }
 
 double CSQL_DB::GetValue(CSQLStatement& stmt, int column) {
-  if (stmt.m_stmt && sqlite3_column_type(stmt.m_stmt, column) == SQLITE_NULL)
-    return std::numeric_limits<double>::quiet_NaN();
+  if (stmt.m_stmt && IsNull(stmt, column)) return std::numeric_limits<double>::quiet_NaN();
   return GetDouble(stmt, column);
 }
 

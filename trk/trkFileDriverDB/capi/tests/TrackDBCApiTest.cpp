@@ -250,7 +250,14 @@ void WriteKinds(const std::string& file, int format) {
   ASSERT_EQ(trkReleaseFile(&driver), trkOK);
 }
 
-// The values of particle 7 at both steps, each as "nan" or its bits.
+// A value as "nan" or its bits: a NaN's payload is not kept, every other bit is.
+std::string Kind(double v) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return std::isnan(v) ? "nan" : std::to_string(bits);
+}
+
+// The values of particle 7 at both steps, each as its Kind.
 std::vector<std::string> ReadKinds(const std::string& file, int format) {
   std::vector<std::string> kinds;
   void* driver = nullptr;
@@ -263,11 +270,7 @@ std::vector<std::string> ReadKinds(const std::string& file, int format) {
     std::vector<double> values(kKindCount, 12345.0);
     double* out = values.data();
     EXPECT_EQ(trkGetParticleTimestepValues(track, 1, pid, i, 0, &out), trkOK);
-    for (double v : values) {
-      uint64_t bits = 0;
-      std::memcpy(&bits, &v, sizeof bits);
-      kinds.push_back(std::isnan(v) ? "nan" : std::to_string(bits));
-    }
+    for (double v : values) kinds.push_back(Kind(v));
   }
   if (track) trkRelaseTrack(&track);
   if (driver) trkReleaseFile(&driver);
@@ -277,11 +280,7 @@ std::vector<std::string> ReadKinds(const std::string& file, int format) {
 TEST(TrackDBCApi, EveryValueReadsBackAsItselfInEveryFormat) {
   std::vector<std::string> expected;
   for (int i = 0; i < 2; ++i)
-    for (double v : kKinds) {
-      uint64_t bits = 0;
-      std::memcpy(&bits, &v, sizeof bits);
-      expected.push_back(std::isnan(v) ? "nan" : std::to_string(bits));
-    }
+    for (double v : kKinds) expected.push_back(Kind(v));
   const std::filesystem::path dir = TempDir();
   const struct {
     int format;
