@@ -281,7 +281,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
 void CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels,
                                                            int count) {
   auto dry = [this](CTqVertexElement* e) { return IsDry(e) != 0; };
-  if (m_namedSides && m_traceLines && _TraceMesh(rect, levels, count, dry)) return;
-  _ContourNodeElements(rect, levels, count, dry,
-                       [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); });
+  auto subdivide = [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); };
+  if (m_namedSides && m_traceLines && _TraceMesh(rect, levels, count, dry, subdivide)) return;
+  _ContourNodeElements(rect, levels, count, dry, subdivide);
 }

@@ -21,6 +21,7 @@
 #include "TqChart/meshes/TqFemGridOverlay.h"
 
 class CTqFvolGridOverlay;
+class CTqQuadrangle;
 class CTqTriangle;
 
 class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
@@ -66,14 +67,24 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // in one when the mesh is small or the levels are not ascending.
   std::vector<std::pair<int, int>> _LevelGroups(const float* levels, int count, bool sideTriangles) const;
 
-  // Traces the isolines of a mesh of triangles joined side to side (nodes
-  // at one place taken as one), line by line through the triangles
-  // (CTqMeshWalk), with the polylines the element walk and the chaining
-  // give: elements outside the view, those skip(e) is true for and those
-  // without values left out, segments clipped to the view. False, having
-  // kept nothing, where it cannot serve.
+  // Traces the isolines of a mesh of triangles and quadrangles joined side
+  // to side (nodes at one place taken as one), line by line through the
+  // elements (CTqMeshWalk), with the polylines the element walk and the
+  // chaining give: elements outside the view, those skip(e) is true for
+  // and those without values left out, segments clipped to the view;
+  // quadrangles that subdivide (the static subdivision when empty) cuts
+  // into parts are not followed. False, having kept nothing, where it
+  // cannot serve.
   bool _TraceMesh(const CTqRectangle& rect, const float* levels, int count,
-                  const std::function<bool(CTqVertexElement*)>& skip = {});
+                  const std::function<bool(CTqVertexElement*)>& skip = {},
+                  const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide = {});
+  // For _TraceMesh: false where the element walk contours an element in a
+  // way the trace cannot follow; else leftOut, when any (else empty), marks
+  // by element number those the walk leaves out.
+  bool _TraceableElements(const CTqRectangle& rect, const float* levels, const double* adjusted, int count,
+                          const std::function<bool(CTqVertexElement*)>& skip,
+                          const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide, bool deleteValues,
+                          std::vector<uint8_t>& leftOut);
   // Whether the levels cross about as many elements as the mesh has, or
   // more (always for a mesh under kTraceAlways elements): the walk order a
   // trace needs, made once and kept with the mesh, holds about what the

@@ -7,19 +7,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "TqChart/foundation/TqParallel.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqEdgeWalk.h"
+#include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
 #include "TqChart/meshes/TqMeshWalk.h"
 
 namespace {
 
-using STriangle = CTqMeshWalk::STriangle;
 using SPoint = CTqIsolineVertices::SPoint;
 using CLineList = CTqIsolineOverlay::CLineList;
 
@@ -53,22 +54,30 @@ struct SView {
 // Empty: none.
 using CLeftOut = std::vector<uint8_t>;
 
-// The levels [first, end) of a mesh traced in one pass over its triangles in
-// walk order: each line is followed from the first of its triangles the
+// The levels [first, end) of a mesh traced in one pass over its elements in
+// walk order: each line is followed from the first of its segments the
 // pass meets, forwards and, when it does not close, backwards; then it is
-// turned and started as the chaining would give it, from the segment of its
-// earliest element, and the lines are listed in the order of those
-// elements. Where the view cuts a line (a segment clipped or left out), its
-// pieces become polylines of their own, each turned and listed by its own
-// earliest element. False where the chaining might not join as the trace
-// does (an end within its margin of a corner, two ends of one side apart,
-// an end moved by the clipping with another end within the point
-// tolerance).
+// turned and started as the chaining would give it, from its earliest
+// segment (by element, and in a saddle the first segment before the
+// second), and the lines are listed in the order of those segments. Where
+// the view cuts a line (a segment clipped or left out), its pieces become
+// polylines of their own, each turned and listed by its own earliest
+// segment. False where the chaining might not join as the trace does (an
+// end within its margin of a corner, two ends of one side apart, an end
+// moved by the clipping with another end within the point tolerance).
+template <class Cell>
 class CMeshTrace {
+  static constexpr int N = Cell::kCorners;
+  // Per element, bit l - first for its first segment at level l, and with
+  // quadrangles bit 16 + l - first for its second (a saddle's; set with
+  // the first where there is none).
+  using Seen = std::conditional_t<N == 3, uint16_t, uint32_t>;
+  static_assert(kGroup <= 16, "seen bits per level");
+
  public:
-  CMeshTrace(const std::vector<STriangle>& triangles, const CTqTriNode* nodes, const float* levels,
-             const double* adjusted, int count, double margin, const SView& view, const CLeftOut& leftOut)
-      : m_t(triangles),
+  CMeshTrace(const std::vector<Cell>& cells, const CTqTriNode* nodes, const float* levels, const double* adjusted,
+             int count, double margin, const SView& view, const CLeftOut& leftOut)
+      : m_t(cells),
         m_nodes(nodes),
         m_levels(levels),
         m_adjusted(adjusted),
@@ -86,11 +95,14 @@ class CMeshTrace {
     m_moved.assign(size_t(n), {});
     for (int l = first; l < end; ++l) arenas[size_t(l)] = std::make_unique<CTqBlockArena>();
     for (size_t s = 0; s < m_t.size(); ++s) {
-      double z[3];
-      _Values(m_t[s], z);
-      const double lo = std::min({z[0], z[1], z[2]}), hi = std::max({z[0], z[1], z[2]});
-      uint32_t levels =
-          uint32_t(tqcontour::LevelsWithin(m_adjusted + first, n, lo, hi)) & ~uint32_t(m_seen[s]);
+      const Cell& t = m_t[s];
+      const int m = t.Corners();
+      double lo = m_nodes[t.node[0]].z, hi = lo;
+      for (int k = 1; k < m; ++k) {
+        lo = std::min(lo, m_nodes[t.node[k]].z);
+        hi = std::max(hi, m_nodes[t.node[k]].z);
+      }
+      uint32_t levels = uint32_t(tqcontour::LevelsWithin(m_adjusted + first, n, lo, hi)) & ~_Done(s);
       for (; levels; levels &= levels - 1) {
         const int l = first + std::countr_zero(levels);
         if (!_Start(s, l, isoLevels[l], *arenas[size_t(l)])) return false;
@@ -109,46 +121,61 @@ class CMeshTrace {
   }
 
  private:
-  void _Values(const STriangle& t, double* z) const {
-    for (int k = 0; k < 3; ++k) z[k] = m_nodes[t.node[k]].z;
-  }
-  // The segment of triangle s at level l: 0 when the walk gives it none, 1
-  // when cut, -1 when an end names no side.
-  int _Cut(size_t s, int l, SCut& cut) const {
-    const STriangle& t = m_t[s];
+  // The segments of element s at level l, in the order the element walk
+  // files them: their count (0 when the walk gives none, 2 in a saddle),
+  // or -1 when an end names no side.
+  int _Cut(size_t s, int l, SCut* cuts) const {
+    const Cell& t = m_t[s];
     if (!m_leftOut.empty() && m_leftOut[size_t(t.element)]) return 0;
-    double x[3], y[3], z[3];
-    for (int k = 0; k < 3; ++k) {
+    double x[N], y[N], z[N];
+    const int m = t.Corners();
+    for (int k = 0; k < m; ++k) {
       const CTqTriNode& node = m_nodes[t.node[k]];
       x[k] = node.x;
       y[k] = node.y;
       z[k] = node.z;
     }
+    if constexpr (N == 4)
+      if (m == 4) return _CutCorners<4>(x, y, z, l, cuts);
+    return _CutCorners<3>(x, y, z, l, cuts);
+  }
+  template <int M>
+  int _CutCorners(const double* x, const double* y, const double* z, int l, SCut* cuts) const {
     CTqIMapOverlay::CIntersections found;
     int sides[4] = {-1, -1, -1, -1};
-    const tqcontour::SCornerEdges<3, double> edges{x, y, z};
-    if (!tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, m_margin)) return 0;
-    if (!_Walked(z, l)) return 0;
-    if ((sides[0] | sides[1]) < 0) {
-      // Within the widest margin of a corner: this triangle's own decides.
-      const double own = tqmesh_contour::CSideNames::Margin<3>(x, y);
+    const tqcontour::SCornerEdges<M, double> edges{x, y, z};
+    const int crossed = tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, m_margin);
+    if (!crossed || !_Walked<M>(z, l)) return 0;
+    const int count = M == 4 && crossed == CTqIMapOverlay::kSaddleCrossing ? 2 : 1;
+    if ((sides[0] | sides[1] | (count == 2 ? sides[2] | sides[3] : 0)) < 0) {
+      // Within the widest margin of a corner: this element's own decides.
+      const double own = tqmesh_contour::CSideNames::Margin<M>(x, y);
       tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, own);
-      if ((sides[0] | sides[1]) < 0) return -1;
+      if ((sides[0] | sides[1] | (count == 2 ? sides[2] | sides[3] : 0)) < 0) return -1;
     }
-    for (int i = 0; i < 2; ++i) {
-      cut.p[i] = {found.x[i], found.y[i]};
-      cut.side[i] = sides[i];
+    for (int c = 0; c < count; ++c) {
+      SCut& cut = cuts[c];
+      for (int i = 0; i < 2; ++i) {
+        cut.p[i] = {found.x[2 * c + i], found.y[2 * c + i]};
+        cut.side[i] = sides[2 * c + i];
+      }
+      cut.filed = kWhole;
+      if (m_view.test) _File<M>(x, y, cut);
     }
-    cut.filed = kWhole;
-    if (m_view.test) _File(x, y, cut);
-    return 1;
+    return count;
   }
   // What the element walk files of the cut (its element visible, the
   // segment inside the view or clipped to it).
+  template <int M>
   void _File(const double* x, const double* y, SCut& cut) const {
     const CTqRectangle& r = m_view.rect;
-    const double left = std::min({x[0], x[1], x[2]}), right = std::max({x[0], x[1], x[2]});
-    const double bottom = std::min({y[0], y[1], y[2]}), top = std::max({y[0], y[1], y[2]});
+    double left = x[0], right = x[0], bottom = y[0], top = y[0];
+    for (int k = 1; k < M; ++k) {
+      left = std::min(left, x[k]);
+      right = std::max(right, x[k]);
+      bottom = std::min(bottom, y[k]);
+      top = std::max(top, y[k]);
+    }
     if (left >= r.x1 || r.x0 >= right || bottom >= r.y1 || r.y0 >= top) {
       cut.filed = kDropped;
       return;
@@ -168,10 +195,15 @@ class CMeshTrace {
     cut.moved[0] = x0 != a.x || y0 != a.y;
     cut.moved[1] = x1 != b.x || y1 != b.y;
   }
-  // Whether the element walk contours a triangle with these values at all:
+  // Whether the element walk contours an element with these values at all:
   // one of the levels as given lies within their range.
+  template <int M>
   bool _Walked(const double* z, int l) const {
-    const double lo = std::min({z[0], z[1], z[2]}), hi = std::max({z[0], z[1], z[2]});
+    double lo = z[0], hi = z[0];
+    for (int k = 1; k < M; ++k) {
+      lo = std::min(lo, z[k]);
+      hi = std::max(hi, z[k]);
+    }
     if (lo <= m_levels[l] && m_levels[l] <= hi) return true;
     for (int k = 0; k < m_count; ++k)
       if (lo <= m_levels[k] && m_levels[k] <= hi) return true;
@@ -181,19 +213,36 @@ class CMeshTrace {
     return std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
            std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y);
   }
-  bool _Seen(size_t s, int l) const { return m_seen[s] >> (l - m_first) & 1u; }
-  void _See(size_t s, int l) { m_seen[s] = uint16_t(m_seen[s] | (1u << (l - m_first))); }
+  // The levels whose every segment of element s was passed.
+  uint32_t _Done(size_t s) const {
+    if constexpr (N == 3)
+      return m_seen[s];
+    else
+      return m_seen[s] & (m_seen[s] >> 16);
+  }
+  bool _Seen(size_t s, int c, int l) const { return m_seen[s] >> (l - m_first + 16 * c) & 1u; }
+  // Segment c of `count` passed.
+  void _See(size_t s, int c, int count, int l) {
+    const uint32_t bit = 1u << (l - m_first);
+    if constexpr (N == 3)
+      m_seen[s] = Seen(m_seen[s] | bit);
+    else
+      m_seen[s] |= count == 2 ? bit << (16 * c) : bit * 0x10001u;
+  }
+  // The order the chaining gives segment c of element s: by element, a
+  // saddle's first before its second.
+  int32_t _Key(size_t s, int c) const { return 2 * m_t[s].element + c; }
 
-  // The earliest element of a line so far: its segment's first point is
-  // vertex `at` of the run it was found in, and it runs along the run or not.
+  // The earliest segment of a line so far: its first point is vertex `at`
+  // of the run it was found in, and it runs along the run or not.
   struct SEarliest {
-    int32_t element;
+    int32_t key;
     bool backwardRun;
     size_t at;
     bool along;
   };
-  // With a view to test: a run's segments in order, by walk place, and
-  // those the view cuts (segment `at` of the backward run or not).
+  // With a view to test: a run's segments in order, by 2 x walk place +
+  // segment, and those the view cuts (segment `at` of the backward run or not).
   struct SRunCut {
     bool backwardRun;
     size_t at;
@@ -201,52 +250,59 @@ class CMeshTrace {
   };
   // A segment of a run r as filed (see _Pieces).
   struct SRunSegment {
-    int32_t place;
+    int32_t place;  // 2 x walk place + segment
     EFiled filed = kWhole;
     SPoint from, to;  // as filed, along the run
     bool movedFrom = false, movedTo = false;
   };
-  void _Note(size_t s, const SCut& cut, bool backwardRun, size_t at) {
+  void _Note(size_t s, int c, const SCut& cut, bool backwardRun, size_t at) {
     if (!m_view.test) return;
-    (backwardRun ? m_backwardPlaces : m_forwardPlaces).push_back(int32_t(s));
+    (backwardRun ? m_backwardPlaces : m_forwardPlaces).push_back(int32_t(2 * s + size_t(c)));
     if (cut.filed != kWhole) m_runCuts.push_back({backwardRun, at, cut});
   }
 
-  // Follows the line leaving triangle s through `side` at `point`,
-  // appending what it passes to `out`: 1 when it comes back to the start
-  // triangle's side `closeSide` at `closePoint`, 0 when it ends, -1 where
-  // the trace cannot serve.
-  int _Follow(size_t start, size_t s, int side, SPoint point, int l, std::vector<SPoint>& out, int closeSide,
-              SPoint closePoint, bool backwardRun, SEarliest& earliest) {
+  // Follows the line leaving element s through `side` at `point`,
+  // appending what it passes to `out`: 1 when it comes back to segment
+  // `startSegment` of the start element through its side `closeSide` at
+  // `closePoint`, 0 when it ends, -1 where the trace cannot serve.
+  int _Follow(size_t start, int startSegment, size_t s, int side, SPoint point, int l, std::vector<SPoint>& out,
+              int closeSide, SPoint closePoint, bool backwardRun, SEarliest& earliest) {
     for (;;) {
       const int32_t code = m_t[s].next[side];
       if (code < 0) return 0;
       const size_t u = size_t(code >> 2);
       const int entry = code & 3;
-      if (_Seen(u, l)) {
-        // Back at the start: the point last appended is its first.
-        if (u == start && entry == closeSide && _Same(point, closePoint)) return 1;
-        return -1;
-      }
-      SCut cut;
-      const int cutResult = _Cut(u, l, cut);
-      if (cutResult < 0) return -1;
-      if (cutResult == 0) return 0;
-      int in = 0;
-      if (cut.side[0] == entry)
-        in = 0;
-      else if (cut.side[1] == entry)
+      SCut cuts[2];
+      const int count = _Cut(u, l, cuts);
+      if (count < 0) return -1;
+      if (count == 0) return 0;
+      // The segment with an end on the entry side, and that end.
+      int c = 0, in = 0;
+      if (cuts[0].side[0] == entry) {
+      } else if (cuts[0].side[1] == entry) {
         in = 1;
-      else
+      } else if (count == 2 && cuts[1].side[0] == entry) {
+        c = 1;
+      } else if (count == 2 && cuts[1].side[1] == entry) {
+        c = 1;
+        in = 1;
+      } else {
         return -1;
-      if (!_Same(cut.p[in], point) || _Same(cut.p[0], cut.p[1])) return -1;
-      _See(u, l);
-      const int32_t element = m_t[u].element;
-      if (element < earliest.element) {
-        // Its first point: the one just passed when entered there.
-        earliest = {element, backwardRun, out.size() - 1, in == 0};
       }
-      _Note(u, cut, backwardRun, out.size() - 1);
+      if (_Seen(u, c, l)) {
+        // Back at the start: the point last appended is its first.
+        if (u == start && c == startSegment && entry == closeSide && _Same(point, closePoint)) return 1;
+        return -1;
+      }
+      const SCut& cut = cuts[c];
+      if (!_Same(cut.p[in], point) || _Same(cut.p[0], cut.p[1])) return -1;
+      _See(u, c, count, l);
+      const int32_t key = _Key(u, c);
+      if (key < earliest.key) {
+        // Its first point: the one just passed when entered there.
+        earliest = {key, backwardRun, out.size() - 1, in == 0};
+      }
+      _Note(u, c, cut, backwardRun, out.size() - 1);
       point = cut.p[1 - in];
       out.push_back(point);
       s = u;
@@ -254,13 +310,20 @@ class CMeshTrace {
     }
   }
 
+  // The lines of element s at level l not passed yet.
   bool _Start(size_t s, int l, double isoLevel, CTqBlockArena& arena) {
-    SCut cut;
-    const int cutResult = _Cut(s, l, cut);
-    if (cutResult < 0) return false;
-    if (cutResult == 0) return true;
+    SCut cuts[2];
+    const int count = _Cut(s, l, cuts);
+    if (count < 0) return false;
+    for (int c = 0; c < count; ++c)
+      if (!_Seen(s, c, l) && !_StartAt(s, c, count, cuts[c], l, isoLevel, arena)) return false;
+    return true;
+  }
+
+  // The line through segment c (of `count`) of element s.
+  bool _StartAt(size_t s, int c, int count, const SCut& cut, int l, double isoLevel, CTqBlockArena& arena) {
     if (_Same(cut.p[0], cut.p[1])) return false;
-    _See(s, l);
+    _See(s, c, count, l);
     m_forward.clear();
     m_backward.clear();
     m_forwardPlaces.clear();
@@ -268,10 +331,10 @@ class CMeshTrace {
     m_runCuts.clear();
     m_forward.push_back(cut.p[0]);
     m_forward.push_back(cut.p[1]);
-    _Note(s, cut, false, 0);
-    SEarliest earliest{m_t[s].element, false, 0, true};
+    _Note(s, c, cut, false, 0);
+    SEarliest earliest{_Key(s, c), false, 0, true};
     const int ahead =
-        _Follow(s, s, cut.side[1], cut.p[1], l, m_forward, cut.side[0], cut.p[0], false, earliest);
+        _Follow(s, c, s, cut.side[1], cut.p[1], l, m_forward, cut.side[0], cut.p[0], false, earliest);
     if (ahead < 0) return false;
     const bool closed = ahead == 1;
     // A ring came back to its first point: not repeated at its end.
@@ -279,7 +342,7 @@ class CMeshTrace {
     if (!closed) {
       // Backwards from the first point: the run starts there.
       m_backward.push_back(cut.p[0]);
-      if (_Follow(s, s, cut.side[0], cut.p[0], l, m_backward, -1, {}, true, earliest) != 0) return false;
+      if (_Follow(s, c, s, cut.side[0], cut.p[0], l, m_backward, -1, {}, true, earliest) != 0) return false;
     }
     // The line as one run r: the backward run turned, then the forward one
     // (the start point once). The earliest segment from r[a] to r[a + 1]
@@ -308,7 +371,7 @@ class CMeshTrace {
     } else {
       for (size_t i = 0; i < n; ++i) points[i] = at((a + 1 + n - i) % n);
     }
-    _Keep(l, isoLevel, arena, points, n, closed, earliest.element);
+    _Keep(l, isoLevel, arena, points, n, closed, earliest.key);
     return true;
   }
 
@@ -355,6 +418,7 @@ class CMeshTrace {
       const SRunSegment &g = run[i], &h = run[(i + 1) % count];
       return g.filed != kDropped && h.filed != kDropped && !g.movedTo && !h.movedFrom;
     };
+    auto keyOf = [&](const SRunSegment& g) { return _Key(size_t(g.place >> 1), g.place & 1); };
     size_t first = 0;
     if (closed) {
       // From a cut on: a ring the view cuts nowhere is no piece of this.
@@ -375,19 +439,20 @@ class CMeshTrace {
       size_t earliest = i;
       for (size_t j = i;;) {
         points.push_back(run[j].to);
-        if (m_t[size_t(run[j].place)].element < m_t[size_t(run[earliest].place)].element) earliest = j;
+        if (keyOf(run[j]) < keyOf(run[earliest])) earliest = j;
         ++done;
         if (done == count || !joined(j)) break;
         j = (j + 1) % count;
       }
       const size_t last = (first + done - 1) % count;
       // Along the run where its earliest segment runs so.
-      SCut cut;
-      if (_Cut(size_t(run[earliest].place), l, cut) != 1) return false;
-      if (!_Same(cut.p[0], at(earliest))) std::reverse(points.begin(), points.end());
+      SCut cuts[2];
+      const int32_t place = run[earliest].place;
+      if (_Cut(size_t(place >> 1), l, cuts) <= (place & 1)) return false;
+      if (!_Same(cuts[place & 1].p[0], at(earliest))) std::reverse(points.begin(), points.end());
       auto* kept = static_cast<SPoint*>(arena.Allocate(points.size() * sizeof(SPoint), alignof(SPoint)));
       std::copy(points.begin(), points.end(), kept);
-      _Keep(l, isoLevel, arena, kept, points.size(), false, m_t[size_t(run[earliest].place)].element);
+      _Keep(l, isoLevel, arena, kept, points.size(), false, keyOf(run[earliest]));
       auto& moved = m_moved[size_t(l - m_first)];
       if (run[i].movedFrom) moved.push_back(run[i].from);
       if (run[last].movedTo) moved.push_back(run[last].to);
@@ -437,7 +502,7 @@ class CMeshTrace {
     return true;
   }
 
-  const std::vector<STriangle>& m_t;
+  const std::vector<Cell>& m_t;
   const CTqTriNode* m_nodes;
   const float* m_levels;
   const double* m_adjusted;
@@ -446,7 +511,7 @@ class CMeshTrace {
   const SView& m_view;
   const CLeftOut& m_leftOut;
   int m_first = 0;
-  std::vector<uint16_t> m_seen;  // per triangle, bit l - first: level l passed it
+  std::vector<Seen> m_seen;  // see Seen
   std::vector<SPoint> m_forward, m_backward;
   // Per level of the pass: the polylines by key, and the ends the clipping moved.
   std::vector<std::vector<std::pair<int32_t, CTqIsolineOverlay::CIsoPolyLine*>>> m_found;
@@ -461,7 +526,8 @@ class CMeshTrace {
 }  // namespace
 
 bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* levels, int count,
-                                      const std::function<bool(CTqVertexElement*)>& skip) {
+                                      const std::function<bool(CTqVertexElement*)>& skip,
+                                      const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide) {
   if (!m_pGridData || !levels || count <= 0 || !_TraceAllowed(count)) return false;
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
   if (!nodes || nodes->count <= 0) return false;
@@ -492,63 +558,95 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
   const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
   const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
   view.test = !(rect.x0 < left - mx && right + mx < rect.x1 && rect.y0 < bottom - my && top + my < rect.y1);
-  // Elements the element walk leaves out: those skipped, and triangles with
-  // two delete-valued corners or more; one with a single such corner is
-  // contoured through what remains of it, which the trace cannot follow:
-  // where a level may cross that, the mesh is walked.
-  CLeftOut leftOut;
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
-  CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
-  if (skip || !present) {
-    const CTqElementDeleteValueScope scope(d);
-    const int64_t n = elements ? elements->size : 0;
-    leftOut.assign(size_t(n), 0);
-    for (int64_t i = 0; i < n; ++i) {
-      CTqVertexElement* e = elements->data[i];
-      if (skip && skip(e)) {
-        leftOut[size_t(i)] = 1;
-        continue;
-      }
-      if (present) continue;
-      CTqTriNode** raw = e->GetRawData();
-      int deleted = 0;
-      double lo = HUGE_VAL, hi = -HUGE_VAL;
-      for (int k = 0; k < 3; ++k) {
-        if (TqIsDeleteValue(raw[k]->z, d)) {
-          ++deleted;
-        } else {
-          lo = std::min(lo, raw[k]->z);
-          hi = std::max(hi, raw[k]->z);
-        }
-      }
-      if (deleted >= 2) leftOut[size_t(i)] = 1;
-      if (deleted != 1) continue;
-      for (int l = 0; l < count; ++l)
-        if (std::min<double>(levels[l], adjusted[size_t(l)]) <= hi &&
-            lo <= std::max<double>(levels[l], adjusted[size_t(l)]))
-          return false;
-      leftOut[size_t(i)] = 1;
-    }
-  }
+  CLeftOut leftOut;
+  if (!_TraceableElements(rect, levels, adjusted.data(), count, skip, subdivide, !present, leftOut))
+    return false;
   std::vector<double> isoLevels(static_cast<size_t>(count));
   for (int l = 0; l < count; ++l) isoLevels[size_t(l)] = levels[l];
   const double margin = walk.Margin();
   std::vector<CLineList> lines(static_cast<size_t>(count));
   std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
-  // Levels in groups, a pass over the triangles each; as many groups as
+  // Levels in groups, a pass over the elements each; as many groups as
   // threads to run them.
-  const size_t triangles = walk.Triangles().size();
-  const int threads = count > 1 ? TqThreadsFor(triangles * size_t(count), size_t(1) << 21) : 1;
-  const int size = std::min(kGroup, (count + threads - 1) / threads);
-  const int groups = (count + size - 1) / size;
-  std::vector<unsigned char> traced(size_t(groups), 0);
-  TqParallelFor(groups, std::min(threads, groups), [&](int g) {
-    CMeshTrace trace(walk.Triangles(), nodes->data, levels, adjusted.data(), count, margin, view, leftOut);
-    traced[size_t(g)] = trace.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
-  });
-  for (unsigned char ok : traced)
-    if (!ok) return false;
+  auto trace = [&](const auto& cells) {
+    using Cell = typename std::decay_t<decltype(cells)>::value_type;
+    const int threads = count > 1 ? TqThreadsFor(cells.size() * size_t(count), size_t(1) << 21) : 1;
+    const int size = std::min(kGroup, (count + threads - 1) / threads);
+    const int groups = (count + size - 1) / size;
+    std::vector<unsigned char> traced(size_t(groups), 0);
+    TqParallelFor(groups, std::min(threads, groups), [&](int g) {
+      CMeshTrace<Cell> tracer(cells, nodes->data, levels, adjusted.data(), count, margin, view, leftOut);
+      traced[size_t(g)] = tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
+    });
+    return std::all_of(traced.begin(), traced.end(), [](unsigned char ok) { return ok != 0; });
+  };
+  if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
   _KeepTraced(lines, arenas);
+  return true;
+}
+
+bool CTqIsoFemGridOverlay::_TraceableElements(const CTqRectangle& rect, const float* levels,
+                                              const double* adjusted, int count,
+                                              const std::function<bool(CTqVertexElement*)>& skip,
+                                              const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide,
+                                              bool deleteValues, std::vector<uint8_t>& leftOut) {
+  CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
+  const int64_t n = elements ? elements->size : 0;
+  const bool quadrangles = !m_pGridData->GetContourWalk().Cells().empty();
+  if (!skip && !deleteValues && !quadrangles) return true;
+  const double d = m_pGridData->GetElementDeleteValue();
+  const CTqElementDeleteValueScope scope(d);
+  if (skip || deleteValues) leftOut.assign(size_t(n), 0);
+  for (int64_t i = 0; i < n; ++i) {
+    CTqVertexElement* e = elements->data[i];
+    if (skip && skip(e)) {
+      leftOut[size_t(i)] = 1;
+      continue;
+    }
+    const int m = e->GetNoVertices();
+    CTqTriNode** raw = e->GetRawData();
+    int deleted = 0;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (int k = 0; k < m && deleteValues; ++k) {
+      if (TqIsDeleteValue(raw[k]->z, d)) {
+        ++deleted;
+      } else {
+        lo = std::min(lo, raw[k]->z);
+        hi = std::max(hi, raw[k]->z);
+      }
+    }
+    if (m == 3) {
+      // Triangles with two delete-valued corners or more are left out; one
+      // with a single such corner is contoured through what remains of it,
+      // which the trace cannot follow: where a level may cross that, the
+      // mesh is walked.
+      if (deleted >= 2) leftOut[size_t(i)] = 1;
+      if (deleted != 1) continue;
+      for (int l = 0; l < count; ++l)
+        if (std::min<double>(levels[l], adjusted[l]) <= hi && lo <= std::max<double>(levels[l], adjusted[l]))
+          return false;
+      leftOut[size_t(i)] = 1;
+      continue;
+    }
+    // A quadrangle is contoured whole only without delete values and where
+    // it is not cut into parts: where a level crosses one that is not, the
+    // mesh is walked.
+    const bool walked = e->IsVisible(rect) && e->HasZIntersections(levels, count);
+    if (deleted) {
+      if (walked) return false;
+      leftOut[size_t(i)] = 1;
+      continue;
+    }
+    if (!walked) continue;
+    int a = 1, b = 1;
+    auto* quadrangle = static_cast<CTqQuadrangle*>(e);  // the walk holds quadrangles only
+    if (subdivide)
+      subdivide(quadrangle, a, b);
+    else
+      _FindElementSubDimensionStatic(quadrangle, a, b);
+    if (a > 1 || b > 1) return false;
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "TqChart/foundation/TqTriNode.h"
+#include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 #include "TqChart/meshes/TqMeshContour.h"
 #include "TqChart/meshes/TqNodeGroups.h"
@@ -26,6 +27,7 @@ uint32_t Spread(uint32_t v) {
 
 void CTqMeshWalk::Clear() {
   std::vector<STriangle>().swap(m_triangles);
+  std::vector<SQuadCell>().swap(m_cells);
   m_built = false;
   m_margin = 0.0;
   m_elements = nullptr;
@@ -43,22 +45,43 @@ void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqT
   m_nodes = nodes;
   m_nodeCount = nodeCount;
   if (!elements || !nodes || count <= 0 || nodeCount <= 0 || count > (INT32_MAX >> 2)) return;
-  const size_t n = size_t(count);
-  // Element i's corner k as a node number; false where the walk is left
-  // empty: an element that is no triangle or has a corner outside the node
-  // array. Read again where needed rather than kept: the walk's memory at
-  // its peak is what a contouring costs beyond the mesh.
+  if (groups && (groups->Empty() || !groups->IsFor(nodes, nodeCount))) groups = nullptr;
+  bool quadrangles = false;
+  for (int i = 0; i < count && !quadrangles; ++i) quadrangles = elements[i] && elements[i]->GetNoVertices() == 4;
+  const bool built = quadrangles ? _Build(m_cells, groups) : _Build(m_triangles, groups);
+  if (!built) {
+    std::vector<STriangle>().swap(m_triangles);
+    std::vector<SQuadCell>().swap(m_cells);
+  }
+}
+
+template <int N>
+bool CTqMeshWalk::_Build(std::vector<SCell<N>>& cells, const CTqNodeGroups* groups) {
+  CTqVertexElement* const* elements = m_elements;
+  const CTqTriNode* nodes = m_nodes;
+  const int nodeCount = m_nodeCount;
+  const size_t n = size_t(m_count);
+  // Element i's corners as node numbers (a triangle's fourth -1); false
+  // where the walk is left empty: an element of another shape, or with a
+  // corner outside the node array or twice. Read again where needed rather
+  // than kept: the walk's memory at its peak is what a contouring costs
+  // beyond the mesh.
   auto corners = [&](size_t i, int32_t* c) {
     CTqVertexElement* e = elements[i];
-    if (!e || e->GetNoVertices() != 3) return false;
+    const int m = e ? e->GetNoVertices() : 0;
+    if (m != 3 && !(N == 4 && m == 4 && dynamic_cast<CTqQuadrangle*>(e))) return false;
     CTqTriNode** raw = e->GetRawData();
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < m; ++k) {
       const uintptr_t offset = uintptr_t(raw[k]) - uintptr_t(nodes);
       const uintptr_t index = offset / sizeof(CTqTriNode);
       if (offset % sizeof(CTqTriNode) != 0 || index >= uintptr_t(nodeCount)) return false;
       c[k] = int32_t(index);
+      for (int j = 0; j < k; ++j)
+        if (c[j] == c[k]) return false;
     }
-    return c[0] != c[1] && c[1] != c[2] && c[2] != c[0];
+    if constexpr (N == 4)
+      if (m == 3) c[3] = -1;
+    return true;
   };
   // The order of the plane: the centres on a Z curve of 2^16 x 2^16 squares
   // over the nodes' extent (coordinates that compare with nothing go first).
@@ -74,15 +97,19 @@ void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqT
   std::vector<uint64_t> keyed(n);
   double margin = 0.0;
   for (size_t i = 0; i < n; ++i) {
-    int32_t c[3];
-    if (!corners(i, c)) return;
-    double x[3], y[3];
-    for (int k = 0; k < 3; ++k) {
+    int32_t c[N];
+    if (!corners(i, c)) return false;
+    const int m = N == 4 && c[N - 1] >= 0 ? 4 : 3;
+    double x[N], y[N], cx = 0, cy = 0;
+    for (int k = 0; k < m; ++k) {
       x[k] = nodes[c[k]].x;
       y[k] = nodes[c[k]].y;
+      cx += x[k];
+      cy += y[k];
     }
-    margin = std::max(margin, tqmesh_contour::CSideNames::Margin<3>(x, y));
-    const double u = ((x[0] + x[1] + x[2]) / 3 - x0) * sx, v = ((y[0] + y[1] + y[2]) / 3 - y0) * sy;
+    margin = std::max(margin, m == 3 ? tqmesh_contour::CSideNames::Margin<3>(x, y)
+                                     : tqmesh_contour::CSideNames::Margin<4>(x, y));
+    const double u = (cx / m - x0) * sx, v = (cy / m - y0) * sy;
     const uint32_t a = u >= 0 && u <= 65535.0 ? uint32_t(u) : 0u,
                    b = v >= 0 && v <= 65535.0 ? uint32_t(v) : 0u;
     keyed[i] = uint64_t(Spread(a) | (Spread(b) << 1)) << 32 | uint64_t(i);
@@ -99,52 +126,54 @@ void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqT
       keyed.swap(sorted);
     }
   }
-  m_triangles.resize(n);
+  cells.resize(n);
   m_margin = margin;
   for (size_t s = 0; s < n; ++s) {
     const size_t i = size_t(uint32_t(keyed[s]));
-    STriangle& t = m_triangles[s];
+    SCell<N>& t = cells[s];
     t.element = int32_t(i);
     corners(i, t.node);
-    for (int k = 0; k < 3; ++k) t.next[k] = -1;
+    for (int k = 0; k < N; ++k) t.next[k] = -1;
   }
   std::vector<uint64_t>().swap(keyed);
-  // The sides by their lower node: a side met twice joins two triangles;
+  // The sides by their lower node: a side met twice joins two elements;
   // one met more often leaves the walk empty. A side is kept as its code
-  // (4 x walk place + side), its nodes read from its triangle.
-  // The lower and the higher node of a side.
-  // Nodes at one place go by the pair their places give.
-  if (groups && (groups->Empty() || !groups->IsFor(nodes, nodeCount))) groups = nullptr;
-  auto nodesOf = [this, groups](int32_t code) {
-    const STriangle& t = m_triangles[size_t(code >> 2)];
+  // (4 x walk place + side), its nodes read from its element; nodes at one
+  // place go by the pair their places give.
+  auto nodesOf = [&cells, groups](int32_t code) {
+    const SCell<N>& t = cells[size_t(code >> 2)];
     const int p = code & 3;
-    int64_t a = t.node[p], b = t.node[p == 2 ? 0 : p + 1];
+    int64_t a = t.node[p], b = t.node[p + 1 == t.Corners() ? 0 : p + 1];
     if (groups) groups->Representatives(a, b);
     return a < b ? std::pair<int32_t, int32_t>(int32_t(a), int32_t(b))
                  : std::pair<int32_t, int32_t>(int32_t(b), int32_t(a));
   };
+  // Each side once: code 4 s + p for p below the element's corners.
+  auto forEachSide = [&cells, n](auto visit) {
+    for (size_t s = 0; s < n; ++s) {
+      const int m = cells[s].Corners();
+      for (int p = 0; p < m; ++p) visit(int32_t(4 * s + size_t(p)));
+    }
+  };
+  bool apart = true;
   if (groups)
-    for (size_t s = 0; s < n; ++s)
-      for (int p = 0; p < 3; ++p) {
-        const auto [a, b] = nodesOf(int32_t(4 * s + size_t(p)));
-        if (a == b) {
-          std::vector<STriangle>().swap(m_triangles);
-          return;
-        }
-      }
+    forEachSide([&](int32_t code) {
+      const auto [a, b] = nodesOf(code);
+      apart &= a != b;
+    });
+  if (!apart) return false;
   auto low = [&nodesOf](int32_t code) { return nodesOf(code).first; };
   auto high = [&nodesOf](int32_t code) { return nodesOf(code).second; };
   std::vector<uint32_t> end(size_t(nodeCount) + 1, 0);
-  for (size_t s = 0; s < n; ++s)
-    for (int p = 0; p < 3; ++p) ++end[size_t(low(int32_t(4 * s + size_t(p)))) + 1];
+  size_t sideCount = 0;
+  forEachSide([&](int32_t code) {
+    ++end[size_t(low(code)) + 1];
+    ++sideCount;
+  });
   for (size_t d = 1; d < end.size(); ++d) end[d] += end[d - 1];
   // Each node's sides are placed from its start on; `end` then holds where they end.
-  std::vector<int32_t> sides(3 * n);
-  for (size_t s = 0; s < n; ++s)
-    for (int p = 0; p < 3; ++p) {
-      const int32_t code = int32_t(4 * s + size_t(p));
-      sides[end[size_t(low(code))]++] = code;
-    }
+  std::vector<int32_t> sides(sideCount);
+  forEachSide([&](int32_t code) { sides[end[size_t(low(code))]++] = code; });
   for (int node = 0; node < nodeCount; ++node) {
     int32_t* first = sides.data() + (node ? end[size_t(node) - 1] : 0);
     int32_t* last = sides.data() + end[size_t(node)];
@@ -152,15 +181,13 @@ void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqT
     for (int32_t* a = first; a < last;) {
       int32_t* b = a + 1;
       while (b < last && high(*b) == high(*a)) ++b;
-      if (b - a > 2) {
-        std::vector<STriangle>().swap(m_triangles);
-        return;
-      }
+      if (b - a > 2) return false;
       if (b - a == 2) {
-        m_triangles[size_t(a[0] >> 2)].next[a[0] & 3] = a[1];
-        m_triangles[size_t(a[1] >> 2)].next[a[1] & 3] = a[0];
+        cells[size_t(a[0] >> 2)].next[a[0] & 3] = a[1];
+        cells[size_t(a[1] >> 2)].next[a[1] & 3] = a[0];
       }
       a = b;
     }
   }
+  return true;
 }

@@ -44,13 +44,13 @@ inline MeshArrays TwoTriangles(float z1 = 1, float z2 = 2, float z3 = 3, float z
 }
 
 // A jittered grid of nx x ny cells over [0, nx] x [0, ny], each cell a
-// quadrangle or two triangles by chance, with node value f(x, y). All
-// elements counter-clockwise.
+// quadrangle or two triangles by chance (split: the chance of two
+// triangles), with node value f(x, y). All elements counter-clockwise.
 template <class F>
-MeshArrays RandomMesh(int nx, int ny, unsigned seed, F f, double jitter = 0.3) {
+MeshArrays RandomMesh(int nx, int ny, unsigned seed, F f, double jitter = 0.3, double split = 0.5) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> shift(-jitter, jitter);
-  std::bernoulli_distribution split(0.5);
+  std::bernoulli_distribution halves(split);
   MeshArrays m;
   for (int k = 0; k <= ny; ++k) {
     for (int j = 0; j <= nx; ++j) {
@@ -64,7 +64,7 @@ MeshArrays RandomMesh(int nx, int ny, unsigned seed, F f, double jitter = 0.3) {
   for (int k = 0; k < ny; ++k) {
     for (int j = 0; j < nx; ++j) {
       const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
-      if (split(random)) {
+      if (halves(random)) {
         m.AddElement({a, b, c});
         m.AddElement({a, c, d});
       } else {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TqChart/foundation/TqParallel.h"
+#include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
@@ -610,13 +611,14 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
   }
 }
 
-// Triangle meshes are traced line by line where the walk's polylines can be
-// promised: the same polylines, in the same order, as the element walk and
-// the chaining, in any element order, on a view that is the data area or
-// cuts through the mesh, around nodes without values and where parts of
-// the mesh meet with nodes of their own; meshes that cannot be traced (a
-// level through what remains of a triangle with one corner without a
-// value, quadrangles, an end at a node, a side of three triangles, a
+// Meshes of triangles and quadrangles are traced line by line where the
+// walk's polylines can be promised: the same polylines, in the same order,
+// as the element walk and the chaining, in any element order, on a view
+// that is the data area or cuts through the mesh, around nodes without
+// values and where parts of the mesh meet with nodes of their own; meshes
+// that cannot be traced (a level through what remains of a triangle with
+// one corner without a value, quadrangles cut into parts or with a corner
+// without a value, an end at a node, a side of three triangles, a
 // coordinate that is not a number) are walked.
 TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
@@ -644,6 +646,15 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
   // The corner node at (0, NaN): its segments' ends compare with nothing.
   tqmesh::MeshArrays notANumber = noise;
   notANumber.y[0] = std::nan("");
+  // Values that change from row to row only: every quadrangle is contoured
+  // whole, not cut into parts.
+  std::vector<double> rowValues;
+  for (int k = 0; k <= 30; ++k) rowValues.push_back(unit(random));
+  auto byRow = [&](double, double y) { return rowValues[size_t(std::lround(y))]; };
+  const tqmesh::MeshArrays rowsMixed = tqmesh::RandomMesh(40, 30, 3, byRow);
+  const tqmesh::MeshArrays rowsQuadrangles = tqmesh::RandomMesh(40, 30, 3, byRow, 0.3, 0.0);
+  tqmesh::MeshArrays quadrangleWithDelete = rowsQuadrangles;
+  quadrangleWithDelete.z[size_t(10 * 41 + 20)] = kDelete;
   const CTqRectangle all(-1, -1, 42, 32), dataArea(0, 0, 40, 30), through(5.5, 4.5, 30.5, 20.5);
   auto seams = [](const CTqPoint& c) { return (c.x > 20 ? 1 : 0) + (c.y > 12.5 ? 2 : 0); };
   struct Case {
@@ -672,7 +683,13 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
       {"nodes at one place, shuffled", Reordered(Unwelded(noise, seams), "random", 40), dataArea, true},
       {"delete value", withDelete, all, false},
       {"end at a node", atNode, all, false},
-      {"quadrangles", tqmesh::RandomMesh(8, 6, 5, Bowl), all, false},
+      {"quadrangles", rowsQuadrangles, all, true},
+      {"quadrangles and triangles", rowsMixed, dataArea, true},
+      {"quadrangles and triangles, shuffled", Reordered(rowsMixed, "random", 40), dataArea, true},
+      {"view through quadrangles and triangles", rowsMixed, through, true},
+      {"quadrangles and triangles, nodes at one place", Unwelded(rowsMixed, seams), all, true},
+      {"quadrangles cut into parts", tqmesh::RandomMesh(8, 6, 5, Bowl), all, false},
+      {"quadrangle with a delete value", quadrangleWithDelete, all, false},
       {"a side of three triangles", threeOnASide, all, false},
       {"a coordinate not a number", notANumber, all, false},
   };
@@ -702,33 +719,40 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
   }
 }
 
-// A finite-volume mesh of triangles drawn as finite elements leaves its dry
-// cells out: traced, the polylines are those of the element walk, on the
-// data area and on a view through the mesh.
+// A finite-volume mesh drawn as finite elements leaves its dry cells out:
+// traced, the polylines are those of the element walk, on the data area
+// and on a view through the mesh, for triangles, quadrangles (noise gives
+// saddles, two lines through one cell) and both. Where quadrangles are so
+// large on the device that they are cut into parts, the mesh is walked.
 TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   std::mt19937 random(17);
   std::uniform_real_distribution<double> unit(0, 1);
-  tqmesh::MeshArrays arrays = Triangles(
-      30, 20, [&](double, double) { return unit(random); }, 0.3);
-  std::vector<float> cells;
-  // A dry block and dry cells scattered.
-  const std::vector<CTqPoint> centres = Centres(arrays);
-  for (size_t e = 0; e < centres.size(); ++e) cells.push_back(static_cast<float>(unit(random)));
-  for (size_t e = 0; e < cells.size(); ++e)
-    if ((centres[e].x > 8 && centres[e].x < 14 && centres[e].y > 5 && centres[e].y < 9) || e % 37 == 0)
-      cells[e] = kDelete;
-  CTqFvolGridData mesh;
-  mesh.CreateNodesAndElements(int(arrays.x.size()), int(cells.size()), arrays.x.data(), arrays.y.data(),
-                              arrays.z.data(), arrays.nodesPerElement.data(), arrays.connectivity.data());
-  for (size_t e = 0; e < cells.size(); ++e) mesh.GetElements()->data[e]->GetMassCenter()->z = cells[e];
-  tqmesh::LinearChart chart(50, 50, 0, 6);
-  chart.SetViewDirect(0, 0, 30, 20);
-  CTqFvolGridOverlay source;
-  source.SetParent(&chart);
-  source.SetGridData(&mesh);
-  source.EnableDrawAsFiniteElement(1);
-  source.SetSmoothEdge(0);
+  auto noise = [&](double, double) { return unit(random); };
+  const tqmesh::MeshArrays triangles = Triangles(30, 20, noise, 0.3);
+  const tqmesh::MeshArrays mixed = tqmesh::RandomMesh(30, 20, 9, noise);
+  const tqmesh::MeshArrays quadrangles = tqmesh::RandomMesh(30, 20, 9, noise, 0.3, 0.0);
+  const CTqRectangle dataArea(0, 0, 30, 20), through(4.5, 3.5, 21.5, 15.5);
+  // Pixels per unit: a cell of some 6 pixels is contoured whole, one of 50 is cut into parts.
+  constexpr double kSmall = 4, kLarge = 50;
+  struct Case {
+    const char* name;
+    tqmesh::MeshArrays mesh;
+    CTqRectangle view;
+    double pixels;
+    bool traced;
+  };
+  const std::vector<Case> cases = {
+      {"triangles", triangles, dataArea, kSmall, true},
+      {"triangles, view through", triangles, through, kSmall, true},
+      {"triangles, large on the device", triangles, dataArea, kLarge, true},
+      {"quadrangles", quadrangles, dataArea, kSmall, true},
+      {"quadrangles, view through", quadrangles, through, kSmall, true},
+      {"quadrangles and triangles", mixed, dataArea, kSmall, true},
+      {"quadrangles and triangles, shuffled", Reordered(mixed, "random", 30), dataArea, kSmall, true},
+      {"quadrangles and triangles, view through", mixed, through, kSmall, true},
+      {"quadrangles, large on the device", quadrangles, dataArea, kLarge, false},
+  };
   class Probed : public CTqIsoFvolGridOverlay {
    public:
     using CTqIsoFvolGridOverlay::CTqIsoFvolGridOverlay;
@@ -736,7 +760,9 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
 
    protected:
     void ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels, int count) override {
-      traced = _TraceMesh(rect, levels, count, [this](CTqVertexElement* e) { return IsDry(e) != 0; });
+      traced = _TraceMesh(
+          rect, levels, count, [this](CTqVertexElement* e) { return IsDry(e) != 0; },
+          [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); });
       if (traced) return;
       m_traceLines = false;
       CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(rect, levels, count);
@@ -748,16 +774,37 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
     explicit Walked(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) { m_traceLines = false; }
   };
   const std::vector<float> levels = {0.2f, 0.5f, 0.8f};
-  for (const CTqRectangle& view : {CTqRectangle(0, 0, 30, 20), CTqRectangle(4.5, 3.5, 21.5, 15.5)}) {
-    SCOPED_TRACE(testing::Message() << "view " << view.x0 << " " << view.y0);
-    Probed probed(&source);
-    Walked walked(&source);
-    const auto lines = Chained(probed, view, levels);
-    EXPECT_TRUE(probed.traced);
-    ExpectSame(lines, Chained(walked, view, levels));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqmesh::MeshArrays arrays = c.mesh;
+    // A dry block and dry cells scattered.
+    const std::vector<CTqPoint> centres = Centres(arrays);
+    std::vector<float> cells;
+    for (size_t e = 0; e < centres.size(); ++e) cells.push_back(static_cast<float>(unit(random)));
+    for (size_t e = 0; e < cells.size(); ++e)
+      if ((centres[e].x > 8 && centres[e].x < 14 && centres[e].y > 5 && centres[e].y < 9) || e % 37 == 0)
+        cells[e] = kDelete;
+    CTqFvolGridData mesh;
+    mesh.CreateNodesAndElements(int(arrays.x.size()), int(cells.size()), arrays.x.data(), arrays.y.data(),
+                                arrays.z.data(), arrays.nodesPerElement.data(), arrays.connectivity.data());
+    for (size_t e = 0; e < cells.size(); ++e) mesh.GetElements()->data[e]->GetMassCenter()->z = cells[e];
+    tqmesh::LinearChart chart(c.pixels, c.pixels, 0, 20);
+    chart.SetViewDirect(0, 0, 30, 20);
+    CTqFvolGridOverlay source;
+    source.SetParent(&chart);
+    source.SetGridData(&mesh);
+    source.EnableDrawAsFiniteElement(1);
+    source.SetSmoothEdge(0);
+    {
+      Probed probed(&source);
+      Walked walked(&source);
+      const auto lines = Chained(probed, c.view, levels);
+      EXPECT_EQ(probed.traced, c.traced);
+      ExpectSame(lines, Chained(walked, c.view, levels));
+    }
+    source.SetGridData(nullptr);
+    source.SetParent(nullptr);
   }
-  source.SetGridData(nullptr);
-  source.SetParent(nullptr);
 }
 
 }  // namespace
