@@ -39,13 +39,13 @@ struct SCornerEdges {
     const int swap = int((x[p] < x[q]) | ((x[p] == x[q]) & (y[p] <= y[q]))) - 1;  // 0 from p, else -1
     return p ^ ((p ^ q) & swap);
   }
-  const T* Z() const { return z; }
-  T ZA(int p) const { return z[A(p)]; }
-  T DZ(int p) const { return z[A(p) ^ p ^ Next(p)] - z[A(p)]; }
-  double AX(int p) const { return x[A(p)]; }
-  double DX(int p) const { return x[A(p) ^ p ^ Next(p)] - x[A(p)]; }
-  double AY(int p) const { return y[A(p)]; }
-  double DY(int p) const { return y[A(p) ^ p ^ Next(p)] - y[A(p)]; }
+  [[gnu::always_inline]] const T* Z() const { return z; }
+  [[gnu::always_inline]] T ZA(int p) const { return z[A(p)]; }
+  [[gnu::always_inline]] T DZ(int p) const { return z[A(p) ^ p ^ Next(p)] - z[A(p)]; }
+  [[gnu::always_inline]] double AX(int p) const { return x[A(p)]; }
+  [[gnu::always_inline]] double DX(int p) const { return x[A(p) ^ p ^ Next(p)] - x[A(p)]; }
+  [[gnu::always_inline]] double AY(int p) const { return y[A(p)]; }
+  [[gnu::always_inline]] double DY(int p) const { return y[A(p) ^ p ^ Next(p)] - y[A(p)]; }
 };
 
 // The same edges gathered once, for an element cut at many levels.

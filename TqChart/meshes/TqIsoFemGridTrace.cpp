@@ -96,11 +96,13 @@ class CMeshTrace {
     for (int l = first; l < end; ++l) arenas[size_t(l)] = std::make_unique<CTqBlockArena>();
     for (size_t s = 0; s < m_t.size(); ++s) {
       const Cell& t = m_t[s];
-      const int m = t.Corners();
-      double lo = m_nodes[t.node[0]].z, hi = lo;
-      for (int k = 1; k < m; ++k) {
-        lo = std::min(lo, m_nodes[t.node[k]].z);
-        hi = std::max(hi, m_nodes[t.node[k]].z);
+      const double z0 = m_nodes[t.node[0]].z, z1 = m_nodes[t.node[1]].z, z2 = m_nodes[t.node[2]].z;
+      double lo = std::min({z0, z1, z2}), hi = std::max({z0, z1, z2});
+      if constexpr (N == 4) {
+        if (t.node[3] >= 0) {
+          lo = std::min(lo, m_nodes[t.node[3]].z);
+          hi = std::max(hi, m_nodes[t.node[3]].z);
+        }
       }
       uint32_t levels = uint32_t(tqcontour::LevelsWithin(m_adjusted + first, n, lo, hi)) & ~_Done(s);
       for (; levels; levels &= levels - 1) {
@@ -124,7 +126,7 @@ class CMeshTrace {
   // The segments of element s at level l, in the order the element walk
   // files them: their count (0 when the walk gives none, 2 in a saddle),
   // or -1 when an end names no side.
-  int _Cut(size_t s, int l, SCut* cuts) const {
+  [[gnu::noinline]] int _Cut(size_t s, int l, SCut* cuts) const {
     const Cell& t = m_t[s];
     if (!m_leftOut.empty() && m_leftOut[size_t(t.element)]) return 0;
     double x[N], y[N], z[N];
@@ -140,7 +142,7 @@ class CMeshTrace {
     return _CutCorners<3>(x, y, z, l, cuts);
   }
   template <int M>
-  int _CutCorners(const double* x, const double* y, const double* z, int l, SCut* cuts) const {
+  [[gnu::always_inline]] int _CutCorners(const double* x, const double* y, const double* z, int l, SCut* cuts) const {
     CTqIMapOverlay::CIntersections found;
     int sides[4] = {-1, -1, -1, -1};
     const tqcontour::SCornerEdges<M, double> edges{x, y, z};
@@ -272,6 +274,10 @@ class CMeshTrace {
       if (code < 0) return 0;
       const size_t u = size_t(code >> 2);
       const int entry = code & 3;
+      if constexpr (N == 3) {
+        // A triangle has one segment: passed, the line is back at its start.
+        if (_Seen(u, 0, l)) return u == start && entry == closeSide && _Same(point, closePoint) ? 1 : -1;
+      }
       SCut cuts[2];
       const int count = _Cut(u, l, cuts);
       if (count < 0) return -1;
@@ -281,6 +287,8 @@ class CMeshTrace {
       if (cuts[0].side[0] == entry) {
       } else if (cuts[0].side[1] == entry) {
         in = 1;
+      } else if constexpr (N == 3) {
+        return -1;
       } else if (count == 2 && cuts[1].side[0] == entry) {
         c = 1;
       } else if (count == 2 && cuts[1].side[1] == entry) {
@@ -289,7 +297,7 @@ class CMeshTrace {
       } else {
         return -1;
       }
-      if (_Seen(u, c, l)) {
+      if (N == 4 && _Seen(u, c, l)) {
         // Back at the start: the point last appended is its first.
         if (u == start && c == startSegment && entry == closeSide && _Same(point, closePoint)) return 1;
         return -1;
