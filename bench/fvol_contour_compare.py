@@ -13,7 +13,8 @@ First, per mesh, what it holds and whether the overlay now gives the walk's poly
 flags, vertices bit for bit) and whether the trace served it (else the elements were walked). Then the
 roads pinned with taskset to the given cores, taking turns (the order turned each round), --rounds
 processes each (at least 5), RUNS contourings a process, the best warm run of each process counted,
-freed memory kept for reuse (bench/pinned_runs.py): min and median milliseconds, the polylines and
+freed memory kept for reuse (bench/pinned_runs.py): min and median milliseconds (and of the thread's
+CPU time, which time spent waiting for the core does not inflate), the polylines and
 vertices (output points), milliseconds per million output points, and the key figure, the mixed mesh's
 milliseconds per output point over the all-triangle mesh's as traced, min and median (goal: at most
 1.2); the mixed mesh's element walk beside it for reference. Then each mesh's contouring once in a fresh
@@ -71,15 +72,16 @@ def run_pinned(bench, rounds, runs, cores):
 
 
 def print_pinned(warm, info):
-    print("%-16s %9s %9s %9s %10s %12s %12s %12s" % (
-        "road", "min ms", "median ms", "polylines", "vertices", "min ms/Mpt", "med ms/Mpt", "cpu min ms"))
+    print("%-16s %9s %9s %9s %10s %12s %12s %10s %10s" % (
+        "road", "min ms", "median ms", "polylines", "vertices", "min ms/Mpt", "med ms/Mpt", "cpu min", "cpu med"))
     per_point = {}
     for name, times in warm.items():
         points = info[name]["vertices"] / 1e6
         per_point[name] = (min(times) / points, statistics.median(times) / points)
-        print("%-16s %9.1f %9.1f %9d %10d %12.1f %12.1f %12.1f" % (
+        cpu = info[name]["cpu_all"]
+        print("%-16s %9.1f %9.1f %9d %10d %12.1f %12.1f %10.1f %10.1f" % (
             name, min(times), statistics.median(times), info[name]["polylines"], info[name]["vertices"],
-            per_point[name][0], per_point[name][1], min(info[name]["cpu_all"])))
+            per_point[name][0], per_point[name][1], min(cpu), statistics.median(cpu)))
     base = per_point["triangles now"]
     for name in ("mixed now", "mixed walk", "triangles walk"):
         ratio = (per_point[name][0] / base[0], per_point[name][1] / base[1])
