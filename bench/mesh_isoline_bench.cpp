@@ -57,6 +57,7 @@
 #include <string>
 #include <vector>
 
+#include "TqBenchIsolines.h"
 #include "TqBenchMain.h"
 #include "TqBenchTiming.h"
 #include "TqChart/frame/TqChart.h"
@@ -64,6 +65,11 @@
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
 
 namespace {
+
+using tqbench::Median;
+using tqbench::ResetPeak;
+using tqbench::SamePolylines;
+using tqbench::StatusMiB;
 
 constexpr int kNodes = 1000;
 using Clock = std::chrono::steady_clock;
@@ -237,27 +243,6 @@ double Contour(CTqIsolineOverlay& overlay, const Field& field, const CTqRectangl
   return Ms(t0, Clock::now());
 }
 
-bool SamePolylines(const CTqIsolineOverlay& a, const CTqIsolineOverlay& b) {
-  if (a.GetIsoLevelCount() != b.GetIsoLevelCount()) return false;
-  std::vector<CTqPoint> pa, pb;
-  for (int k = 0; k < a.GetIsoLevelCount(); ++k) {
-    if (a.GetPolylineCount(k) != b.GetPolylineCount(k)) return false;
-    for (int i = 0; i < a.GetPolylineCount(k); ++i) {
-      auto* la = a.GetPolyline(k, i);
-      auto* lb = b.GetPolyline(k, i);
-      const int n = a.GetPolylineVertexCount(la);
-      if (n != b.GetPolylineVertexCount(lb) || a.IsPolylineClosed(la) != b.IsPolylineClosed(lb)) return false;
-      pa.resize(size_t(n));
-      pb.resize(size_t(n));
-      a.GetPolylineVertices(la, pa.data());
-      b.GetPolylineVertices(lb, pb.data());
-      for (int v = 0; v < n; ++v)
-        if (pa[size_t(v)].x != pb[size_t(v)].x || pa[size_t(v)].y != pb[size_t(v)].y) return false;
-    }
-  }
-  return true;
-}
-
 std::string Folder() {
   const char* dir = std::getenv("TQ_MESH_ISOLINE_FIELDS");
   return dir && *dir ? dir : "";
@@ -305,12 +290,6 @@ void WriteField(const Field& field, const CTqIsolineOverlay& overlay) {
         lines.write(reinterpret_cast<const char*>(xy), sizeof xy);
       }
     }
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 void BM_MeshIsolines(benchmark::State& state) {
@@ -397,24 +376,13 @@ int Repeat() {
   return std::max(3, text ? std::atoi(text) : 5);
 }
 
-// Resident and peak memory of the process in MiB (VmRSS, VmHWM).
-double StatusMiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(key);
-  while (std::getline(status, line))
-    if (line.compare(0, n, key) == 0) return std::atof(line.c_str() + n + 1) / 1024.0;
-  return -1;
-}
-
 int Peak(const char* name, const char* road) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   omp_set_num_threads(1);
   const int which = std::strcmp(name, "random") == 0 ? 2 : std::strcmp(name, "noise") == 0 ? 1 : 0;
   const Field& field = GetField(which);
   Setup setup = MakeSetup(field);
-  // The peak from here on: writing 5 resets the high-water mark.
-  std::ofstream("/proc/self/clear_refs") << "5";
+  ResetPeak();
   const double before = StatusMiB("VmRSS:");
   std::unique_ptr<CTqIsoFemGridOverlay> overlay;
   if (std::strcmp(road, "unnamed") == 0)

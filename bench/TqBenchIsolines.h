@@ -1,0 +1,76 @@
+// What the isoline benchmarks share: whether two overlays hold the same
+// polylines, what an overlay holds (its output points), the median of the
+// timed runs and the process's memory.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TqChart/mapbase/TqIsolineOverlay.h"
+
+namespace tqbench {
+
+// The same polylines: per level the count, and per polyline the closed
+// flag and the vertices bit for bit, in the same order.
+inline bool SamePolylines(const CTqIsolineOverlay& a, const CTqIsolineOverlay& b) {
+  if (a.GetIsoLevelCount() != b.GetIsoLevelCount()) return false;
+  std::vector<CTqPoint> pa, pb;
+  for (int k = 0; k < a.GetIsoLevelCount(); ++k) {
+    if (a.GetPolylineCount(k) != b.GetPolylineCount(k)) return false;
+    for (int i = 0; i < a.GetPolylineCount(k); ++i) {
+      auto* la = a.GetPolyline(k, i);
+      auto* lb = b.GetPolyline(k, i);
+      const int n = a.GetPolylineVertexCount(la);
+      if (n != b.GetPolylineVertexCount(lb) || a.IsPolylineClosed(la) != b.IsPolylineClosed(lb)) return false;
+      pa.resize(size_t(n));
+      pb.resize(size_t(n));
+      a.GetPolylineVertices(la, pa.data());
+      b.GetPolylineVertices(lb, pb.data());
+      for (int v = 0; v < n; ++v)
+        if (pa[size_t(v)].x != pb[size_t(v)].x || pa[size_t(v)].y != pb[size_t(v)].y) return false;
+    }
+  }
+  return true;
+}
+
+// The polylines an overlay holds over all levels, and their vertices.
+struct Output {
+  size_t polylines = 0;
+  size_t vertices = 0;
+};
+
+inline Output CountOutput(const CTqIsolineOverlay& overlay) {
+  Output out;
+  for (int k = 0; k < overlay.GetIsoLevelCount(); ++k)
+    for (int i = 0; i < overlay.GetPolylineCount(k); ++i) {
+      ++out.polylines;
+      out.vertices += size_t(overlay.GetPolylineVertexCount(overlay.GetPolyline(k, i)));
+    }
+  return out;
+}
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Resident and peak memory of the process in MiB (key "VmRSS:" or "VmHWM:").
+inline double StatusMiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(key);
+  while (std::getline(status, line))
+    if (line.compare(0, n, key) == 0) return std::atof(line.c_str() + n + 1) / 1024.0;
+  return -1;
+}
+
+// From here on the peak (VmHWM) counts anew.
+inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}  // namespace tqbench
