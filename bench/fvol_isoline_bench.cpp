@@ -222,7 +222,7 @@ class ProbedIsolines : public CTqIsoFvolGridOverlay {
 
  protected:
   void ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels, int count) override {
-    traced = _TraceMesh(rect, levels, count, [this](CTqVertexElement* e) { return IsDry(e) != 0; });
+    traced = _TraceAsFiniteElement(rect, levels, count);
     if (traced) return;
     m_traceLines = false;
     CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(rect, levels, count);

@@ -280,8 +280,14 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
 
 void CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels,
                                                            int count) {
-  auto dry = [this](CTqVertexElement* e) { return IsDry(e) != 0; };
-  auto subdivide = [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); };
-  if (m_namedSides && m_traceLines && _TraceMesh(rect, levels, count, dry, subdivide)) return;
-  _ContourNodeElements(rect, levels, count, dry, subdivide);
+  if (m_namedSides && m_traceLines && _TraceAsFiniteElement(rect, levels, count)) return;
+  _ContourNodeElements(
+      rect, levels, count, [this](CTqVertexElement* e) { return IsDry(e) != 0; },
+      [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); });
+}
+
+bool CTqIsoFvolGridOverlay::_TraceAsFiniteElement(const CTqRectangle& rect, const float* levels, int count) {
+  return _TraceMesh(
+      rect, levels, count, [this](CTqVertexElement* e) { return IsDry(e) != 0; },
+      [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); });
 }

@@ -117,6 +117,9 @@ class CTqIsoFvolGridOverlay : public CTqIsoFemGridOverlay {
  protected:
   void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override;
   virtual void ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels, int count);
+  // The isolines ComputeIsolinesAsFiniteElement gives, traced (_TraceMesh):
+  // dry cells left out, quadrangles cut into parts as on the device.
+  bool _TraceAsFiniteElement(const CTqRectangle& rect, const float* levels, int count);
   // 1 when the cell's value is the delete value.
   virtual int IsDry(CTqVertexElement* element);
   // A triangle over nodes[0..2] (referenced, not copied); null when memory runs out.

@@ -35,11 +35,22 @@ enum EFiled : uint8_t { kWhole, kClipped, kDropped };
 // One segment of a triangle at one level, as the intersection finder gives it.
 struct SCut {
   SPoint p[2];  // from p[0] to p[1]
-  int side[2];  // the triangle side each lies on
+  int side[2];  // the element side each lies on
   EFiled filed;
   SPoint q[2];    // kClipped: the ends as clipped
   bool moved[2];  // kClipped: the end was moved
+  // The end lies within its element's margin of a corner: the element walk
+  // names no side for it, and the chaining joins it by position.
+  bool unnamed[2];
 };
+
+// Points equal as the chaining compares them by position: within 1e-12 of
+// the larger, per coordinate.
+inline bool Near(double a, double b) {
+  if (a == b) return true;
+  const double d = std::fabs(a - b), m = std::max(std::fabs(a), std::fabs(b));
+  return d <= 1.0000001e-12 * m && d / m <= 1e-12;
+}
 
 // How the trace meets the view: with `test`, each segment is filed as the
 // element walk files it (see EFiled); without, every node lies well inside.
@@ -93,6 +104,7 @@ class CMeshTrace {
     m_seen.assign(m_t.size(), 0);
     m_found.assign(size_t(n), {});
     m_moved.assign(size_t(n), {});
+    m_unnamed.assign(size_t(n), {});
     for (int l = first; l < end; ++l) arenas[size_t(l)] = std::make_unique<CTqBlockArena>();
     for (size_t s = 0; s < m_t.size(); ++s) {
       const Cell& t = m_t[s];
@@ -113,6 +125,7 @@ class CMeshTrace {
     for (int l = first; l < end; ++l) {
       auto& f = m_found[size_t(l - first)];
       if (!m_moved[size_t(l - first)].empty() && !_MovedStandAlone(l)) return false;
+      if (!m_unnamed[size_t(l - first)].empty() && !_UnnamedStandAlone(l)) return false;
       if (!std::is_sorted(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
         std::sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       CLineList& list = lines[size_t(l)];
@@ -149,17 +162,32 @@ class CMeshTrace {
     const int crossed = tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, m_margin);
     if (!crossed || !_Walked<M>(z, l)) return 0;
     const int count = M == 4 && crossed == CTqIMapOverlay::kSaddleCrossing ? 2 : 1;
-    if ((sides[0] | sides[1] | (count == 2 ? sides[2] | sides[3] : 0)) < 0) {
+    const int ends = 2 * count;
+    auto named = [&] {
+      int all = 0;
+      for (int i = 0; i < ends; ++i) all |= sides[i];
+      return all >= 0;
+    };
+    bool unnamed[4] = {false, false, false, false};
+    if (!named()) {
       // Within the widest margin of a corner: this element's own decides.
       const double own = tqmesh_contour::CSideNames::Margin<M>(x, y);
       tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, own);
-      if ((sides[0] | sides[1] | (count == 2 ? sides[2] | sides[3] : 0)) < 0) return -1;
+      if (!named()) {
+        // The walk names no side there; the trace follows the side the end
+        // lies on, where it lies strictly inside one, and the level's
+        // check (_UnnamedStandAlone) sees that the chaining joins as it does.
+        for (int i = 0; i < ends; ++i) unnamed[i] = sides[i] < 0;
+        tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, 0.0);
+        if (!named()) return -1;
+      }
     }
     for (int c = 0; c < count; ++c) {
       SCut& cut = cuts[c];
       for (int i = 0; i < 2; ++i) {
         cut.p[i] = {found.x[2 * c + i], found.y[2 * c + i]};
         cut.side[i] = sides[2 * c + i];
+        cut.unnamed[i] = unnamed[2 * c + i];
       }
       cut.filed = kWhole;
       if (m_view.test) _File<M>(x, y, cut);
@@ -257,6 +285,10 @@ class CMeshTrace {
     SPoint from, to;  // as filed, along the run
     bool movedFrom = false, movedTo = false;
   };
+  void _NoteUnnamed(const SCut& cut, int l) {
+    for (int i = 0; i < 2; ++i)
+      if (cut.unnamed[i]) m_unnamed[size_t(l - m_first)].push_back(cut.p[i]);
+  }
   void _Note(size_t s, int c, const SCut& cut, bool backwardRun, size_t at) {
     if (!m_view.test) return;
     (backwardRun ? m_backwardPlaces : m_forwardPlaces).push_back(int32_t(2 * s + size_t(c)));
@@ -305,6 +337,7 @@ class CMeshTrace {
       const SCut& cut = cuts[c];
       if (!_Same(cut.p[in], point) || _Same(cut.p[0], cut.p[1])) return -1;
       _See(u, c, count, l);
+      _NoteUnnamed(cut, l);
       const int32_t key = _Key(u, c);
       if (key < earliest.key) {
         // Its first point: the one just passed when entered there.
@@ -332,6 +365,7 @@ class CMeshTrace {
   bool _StartAt(size_t s, int c, int count, const SCut& cut, int l, double isoLevel, CTqBlockArena& arena) {
     if (_Same(cut.p[0], cut.p[1])) return false;
     _See(s, c, count, l);
+    _NoteUnnamed(cut, l);
     m_forward.clear();
     m_backward.clear();
     m_forwardPlaces.clear();
@@ -494,20 +528,43 @@ class CMeshTrace {
       }
     }
     std::sort(ends.begin(), ends.end(), [](const SPoint& a, const SPoint& b) { return a.x < b.x; });
-    auto near = [](double a, double b) {
-      if (a == b) return true;
-      return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
-    };
     for (const SPoint& p : moved) {
       const double reach = 2e-12 * std::fabs(p.x);
       auto lo = std::lower_bound(ends.begin(), ends.end(), p.x - reach,
                                  [](const SPoint& a, double x) { return a.x < x; });
       int met = 0;  // the moved end itself is among them
       for (auto it = lo; it != ends.end() && it->x <= p.x + reach; ++it)
-        met += near(it->x, p.x) && near(it->y, p.y);
+        met += Near(it->x, p.x) && Near(it->y, p.y);
       if (met != 1) return false;
     }
     return true;
+  }
+
+  // Whether every end at level l that names no side (SCut::unnamed) stands
+  // alone but for exact copies: then the chaining by position joins it to
+  // its partner across the side, as the trace did. Every segment end within
+  // the point tolerance of it must be the same point bit for bit, and at
+  // most two (a vertex of a polyline ends two segments): a third is another
+  // line through the same place, which the chaining might join otherwise.
+  bool _UnnamedStandAlone(int l) const {
+    std::vector<SPoint> points = m_unnamed[size_t(l - m_first)];
+    std::sort(points.begin(), points.end(), [](const SPoint& a, const SPoint& b) { return a.x < b.x; });
+    std::vector<int> met(points.size(), 0);
+    for (const auto& [key, line] : m_found[size_t(l - m_first)]) {
+      const SPoint* v = line->m_vertices.data();
+      const size_t n = line->m_vertices.size();
+      for (size_t i = 0; i < n; ++i) {
+        const double reach = 2e-12 * std::fabs(v[i].x);
+        auto it = std::lower_bound(points.begin(), points.end(), v[i].x - reach,
+                                   [](const SPoint& a, double x) { return a.x < x; });
+        for (; it != points.end() && it->x <= v[i].x + reach; ++it) {
+          if (!Near(it->x, v[i].x) || !Near(it->y, v[i].y)) continue;
+          if (!_Same(*it, v[i])) return false;
+          met[size_t(it - points.begin())] += line->m_closed || (i > 0 && i + 1 < n) ? 2 : 1;
+        }
+      }
+    }
+    return std::all_of(met.begin(), met.end(), [](int m) { return m <= 2; });
   }
 
   const std::vector<Cell>& m_t;
@@ -524,6 +581,8 @@ class CMeshTrace {
   // Per level of the pass: the polylines by key, and the ends the clipping moved.
   std::vector<std::vector<std::pair<int32_t, CTqIsolineOverlay::CIsoPolyLine*>>> m_found;
   std::vector<std::vector<SPoint>> m_moved;
+  // Per level of the pass: the ends passed that name no side.
+  std::vector<std::vector<SPoint>> m_unnamed;
   // With a view to test: see SRunCut; the pieces' working memory.
   std::vector<int32_t> m_forwardPlaces, m_backwardPlaces;
   std::vector<SRunCut> m_runCuts;

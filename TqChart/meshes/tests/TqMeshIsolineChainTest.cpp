@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "TqChart/foundation/TqParallel.h"
-#include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
@@ -662,9 +661,18 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
     tqmesh::MeshArrays mesh;
     CTqRectangle view;
     bool traced;
+    // When a node is given, its value, as a double, `above` the level 0.5
+    // as the finders move it: the ends of the line passing near it lie
+    // within the margin of the node, well apart (3e-11) or some of them
+    // within the point tolerance of one another (3e-13).
+    int node = -1;
+    double above = 0;
   };
   const std::vector<Case> cases = {
       {"noise", noise, all, true},
+      {"ends within the margin of a node", noise, all, true, 3 * 41 + 4, 3e-11},
+      {"ends within the margin of a node, view through", noise, through, true, 8 * 41 + 9, 3e-11},
+      {"ends of two sides within the point tolerance", noise, all, false, 3 * 41 + 4, 3e-13},
       {"noise shuffled", Reordered(noise, "random", 40), all, true},
       {"noise lower-upper", Reordered(noise, "lower-upper", 40), all, true},
       {"bowl", bowl, all, true},
@@ -700,6 +708,7 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
     tqmesh::MeshArrays arrays = c.mesh;
     arrays.Build(mesh);
     mesh.SetElementDeleteValue(kDelete);
+    if (c.node >= 0) mesh.GetNodes(nullptr, nullptr)->data[c.node].z = 0.5 + 0.5 / 1e7 + c.above;
     mesh.UpdateDerivedData(true);
     FemLayer layer(mesh);
     ProbedFem probed(&layer.source);
@@ -760,9 +769,7 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
 
    protected:
     void ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels, int count) override {
-      traced = _TraceMesh(
-          rect, levels, count, [this](CTqVertexElement* e) { return IsDry(e) != 0; },
-          [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); });
+      traced = _TraceAsFiniteElement(rect, levels, count);
       if (traced) return;
       m_traceLines = false;
       CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(rect, levels, count);
