@@ -44,6 +44,11 @@ struct SCut {
   bool unnamed[2];
 };
 
+// A node's coordinates and value, packed.
+struct SPlace {
+  double x, y, z;
+};
+
 // Points equal as the chaining compares them by position: within 1e-12 of
 // the larger, per coordinate.
 inline bool Near(double a, double b) {
@@ -61,8 +66,8 @@ struct SView {
 };
 
 // The trace's view of which elements the element walk leaves out: the
-// cells a caller skips, triangles with two delete-valued corners or more.
-// Empty: none.
+// cells a caller skips, triangles with two delete-valued corners or more;
+// by element number, and for the trace by walk place. Empty: none.
 using CLeftOut = std::vector<uint8_t>;
 
 // The levels [first, end) of a mesh traced in one pass over its elements in
@@ -86,10 +91,11 @@ class CMeshTrace {
   static_assert(kGroup <= 16, "seen bits per level");
 
  public:
-  CMeshTrace(const std::vector<Cell>& cells, const CTqTriNode* nodes, const float* levels, const double* adjusted,
-             int count, double margin, const SView& view, const CLeftOut& leftOut)
+  // z: the nodes' places and values, by the cells' node numbers; leftOut by walk place.
+  CMeshTrace(const std::vector<Cell>& cells, const SPlace* z, const float* levels,
+             const double* adjusted, int count, double margin, const SView& view, const CLeftOut& leftOut)
       : m_t(cells),
-        m_nodes(nodes),
+        m_z(z),
         m_levels(levels),
         m_adjusted(adjusted),
         m_count(count),
@@ -106,14 +112,16 @@ class CMeshTrace {
     m_moved.assign(size_t(n), {});
     m_unnamed.assign(size_t(n), {});
     for (int l = first; l < end; ++l) arenas[size_t(l)] = std::make_unique<CTqBlockArena>();
+    const bool leftOut = !m_leftOut.empty();
     for (size_t s = 0; s < m_t.size(); ++s) {
+      if (leftOut && m_leftOut[s]) continue;
       const Cell& t = m_t[s];
-      const double z0 = m_nodes[t.node[0]].z, z1 = m_nodes[t.node[1]].z, z2 = m_nodes[t.node[2]].z;
+      const double z0 = m_z[t.node[0]].z, z1 = m_z[t.node[1]].z, z2 = m_z[t.node[2]].z;
       double lo = std::min({z0, z1, z2}), hi = std::max({z0, z1, z2});
       if constexpr (N == 4) {
         if (t.node[3] >= 0) {
-          lo = std::min(lo, m_nodes[t.node[3]].z);
-          hi = std::max(hi, m_nodes[t.node[3]].z);
+          lo = std::min(lo, m_z[t.node[3]].z);
+          hi = std::max(hi, m_z[t.node[3]].z);
         }
       }
       uint32_t levels = uint32_t(tqcontour::LevelsWithin(m_adjusted + first, n, lo, hi)) & ~_Done(s);
@@ -140,12 +148,12 @@ class CMeshTrace {
   // files them: their count (0 when the walk gives none, 2 in a saddle),
   // or -1 when an end names no side.
   [[gnu::noinline]] int _Cut(size_t s, int l, SCut* cuts) const {
+    if (!m_leftOut.empty() && m_leftOut[s]) return 0;
     const Cell& t = m_t[s];
-    if (!m_leftOut.empty() && m_leftOut[size_t(t.element)]) return 0;
     double x[N], y[N], z[N];
     const int m = t.Corners();
     for (int k = 0; k < m; ++k) {
-      const CTqTriNode& node = m_nodes[t.node[k]];
+      const SPlace& node = m_z[t.node[k]];
       x[k] = node.x;
       y[k] = node.y;
       z[k] = node.z;
@@ -568,7 +576,7 @@ class CMeshTrace {
   }
 
   const std::vector<Cell>& m_t;
-  const CTqTriNode* m_nodes;
+  const SPlace* m_z;
   const float* m_levels;
   const double* m_adjusted;
   const int m_count;
@@ -619,6 +627,14 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
     top = std::max(top, node.y);
   }
   if (!finite) return false;
+  // The nodes' places and values packed in the walk's order of them: a
+  // walk reads them about in order.
+  const std::vector<int32_t>& order = walk.NodeOrder();
+  std::vector<SPlace> z(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const CTqTriNode& node = nodes->data[order[i]];
+    z[i] = {node.x, node.y, node.z};
+  }
   SView view;
   view.rect = rect;
   view.clipper = this;
@@ -638,12 +654,18 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
   // threads to run them.
   auto trace = [&](const auto& cells) {
     using Cell = typename std::decay_t<decltype(cells)>::value_type;
+    CLeftOut byPlace;
+    if (!leftOut.empty()) {
+      byPlace.resize(cells.size());
+      for (size_t s = 0; s < cells.size(); ++s) byPlace[s] = leftOut[size_t(cells[s].element)];
+    }
     const int threads = count > 1 ? TqThreadsFor(cells.size() * size_t(count), size_t(1) << 21) : 1;
     const int size = std::min(kGroup, (count + threads - 1) / threads);
     const int groups = (count + size - 1) / size;
     std::vector<unsigned char> traced(size_t(groups), 0);
     TqParallelFor(groups, std::min(threads, groups), [&](int g) {
-      CMeshTrace<Cell> tracer(cells, nodes->data, levels, adjusted.data(), count, margin, view, leftOut);
+      CMeshTrace<Cell> tracer(cells, z.data(), levels, adjusted.data(), count, margin, view,
+                              byPlace);
       traced[size_t(g)] = tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
     });
     return std::all_of(traced.begin(), traced.end(), [](unsigned char ok) { return ok != 0; });
