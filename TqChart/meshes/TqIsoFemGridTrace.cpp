@@ -322,6 +322,11 @@ class CMeshTrace {
       const int count = _Cut(u, l, cuts);
       if (count < 0) return -1;
       if (count == 0) return 0;
+      // The line goes on into one of the other neighbours: fetched while this one is worked on.
+      for (int k = 0; k < N; ++k) {
+        const int32_t ahead = m_t[u].next[k];
+        if (k != entry && ahead >= 0) __builtin_prefetch(&m_t[size_t(ahead >> 2)]);
+      }
       // The segment with an end on the entry side, and that end.
       int c = 0, in = 0;
       if (cuts[0].side[0] == entry) {
@@ -694,28 +699,26 @@ bool CTqIsoFemGridOverlay::_TraceableElements(const CTqRectangle& rect, const fl
       continue;
     }
     const int m = e->GetNoVertices();
-    CTqTriNode** raw = e->GetRawData();
-    int deleted = 0;
-    double lo = HUGE_VAL, hi = -HUGE_VAL;
-    for (int k = 0; k < m && deleteValues; ++k) {
-      if (TqIsDeleteValue(raw[k]->z, d)) {
-        ++deleted;
-      } else {
-        lo = std::min(lo, raw[k]->z);
-        hi = std::max(hi, raw[k]->z);
-      }
-    }
+    // The element walk goes by the element's count of delete values too.
+    const int deleted = deleteValues ? e->GetNoDeleteValues() : 0;
     if (m == 3) {
       // Triangles with two delete-valued corners or more are left out; one
       // with a single such corner is contoured through what remains of it,
       // which the trace cannot follow: where a level may cross that, the
       // mesh is walked.
-      if (deleted >= 2) leftOut[size_t(i)] = 1;
-      if (deleted != 1) continue;
+      if (deleted == 0) continue;
+      leftOut[size_t(i)] = 1;
+      if (deleted >= 2) continue;
+      CTqTriNode** raw = e->GetRawData();
+      double lo = HUGE_VAL, hi = -HUGE_VAL;
+      for (int k = 0; k < 3; ++k) {
+        if (TqIsDeleteValue(raw[k]->z, d)) continue;
+        lo = std::min(lo, raw[k]->z);
+        hi = std::max(hi, raw[k]->z);
+      }
       for (int l = 0; l < count; ++l)
         if (std::min<double>(levels[l], adjusted[l]) <= hi && lo <= std::max<double>(levels[l], adjusted[l]))
           return false;
-      leftOut[size_t(i)] = 1;
       continue;
     }
     // A quadrangle is contoured whole only without delete values and where
