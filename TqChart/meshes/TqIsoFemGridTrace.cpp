@@ -202,6 +202,56 @@ class CMeshTrace {
     }
     return count;
   }
+  // A line entering element u through side `entry` at level l, where it
+  // crosses two sides only, both ends named by the widest margin: the cut
+  // as _Cut gives it, from those two sides alone, and the end `in` on the
+  // entry side. False where _Cut must decide.
+  bool _Step(size_t u, int entry, int l, SCut& cut, int& in) const {
+    if (!m_leftOut.empty() && m_leftOut[u]) return false;
+    const Cell& t = m_t[u];
+    double x[N], y[N], z[N];
+    const int m = t.Corners();
+    for (int k = 0; k < m; ++k) {
+      const SPlace& node = m_z[t.node[k]];
+      x[k] = node.x;
+      y[k] = node.y;
+      z[k] = node.z;
+    }
+    if constexpr (N == 4)
+      if (m == 4) return _StepCorners<4>(x, y, z, entry, l, cut, in);
+    return _StepCorners<3>(x, y, z, entry, l, cut, in);
+  }
+  // As tqcontour::CrossEdges gives one segment: crossing n on side p is end
+  // n, or 1 - n where corner 0 lies above the level.
+  template <int M>
+  [[gnu::always_inline]] bool _StepCorners(const double* x, const double* y, const double* z, int entry, int l,
+                                           SCut& cut, int& in) const {
+    const double level = m_adjusted[l];
+    unsigned below, above;
+    tqcontour::CornerMasks<M, double>(z, level, below, above);
+    constexpr unsigned kLast = M - 1;
+    const unsigned belowNext = (below >> 1) | ((below & 1u) << kLast);
+    const unsigned aboveNext = (above >> 1) | ((above & 1u) << kLast);
+    const unsigned crossed = (below & aboveNext) | (belowNext & above);
+    if (!(crossed >> entry & 1u) || __builtin_popcount(crossed) != 2 || !_Walked<M>(z, l)) return false;
+    const int exit = __builtin_ctz(crossed & ~(1u << entry));
+    const int flip = int(above & 1u);
+    const tqcontour::SCornerEdges<M, double> e{x, y, z};
+    const double upper = 1 - m_margin;
+    auto cross = [&](int n, int p) __attribute__((always_inline)) {
+      const double f = (level - e.ZA(p)) / e.DZ(p);
+      const int at = n ^ flip;
+      cut.p[at] = {e.AX(p) + f * e.DX(p), e.AY(p) + f * e.DY(p)};
+      cut.side[at] = p;
+      return (f > m_margin) & (f < upper);
+    };
+    if (!(cross(0, std::min(entry, exit)) & cross(1, std::max(entry, exit)))) return false;
+    in = cut.side[0] == entry ? 0 : 1;
+    cut.unnamed[0] = cut.unnamed[1] = false;
+    cut.filed = kWhole;
+    if (m_view.test) _File<M>(x, y, cut);
+    return true;
+  }
   // What the element walk files of the cut (its element visible, the
   // segment inside the view or clipped to it).
   template <int M>
@@ -319,28 +369,30 @@ class CMeshTrace {
         if (_Seen(u, 0, l)) return u == start && entry == closeSide && _Same(point, closePoint) ? 1 : -1;
       }
       SCut cuts[2];
-      const int count = _Cut(u, l, cuts);
-      if (count < 0) return -1;
-      if (count == 0) return 0;
+      int count = 1, c = 0, in = 0;
+      if (!_Step(u, entry, l, cuts[0], in)) {
+        count = _Cut(u, l, cuts);
+        if (count < 0) return -1;
+        if (count == 0) return 0;
+        // The segment with an end on the entry side, and that end.
+        if (cuts[0].side[0] == entry) {
+        } else if (cuts[0].side[1] == entry) {
+          in = 1;
+        } else if constexpr (N == 3) {
+          return -1;
+        } else if (count == 2 && cuts[1].side[0] == entry) {
+          c = 1;
+        } else if (count == 2 && cuts[1].side[1] == entry) {
+          c = 1;
+          in = 1;
+        } else {
+          return -1;
+        }
+      }
       // The line goes on into one of the other neighbours: fetched while this one is worked on.
       for (int k = 0; k < N; ++k) {
         const int32_t ahead = m_t[u].next[k];
         if (k != entry && ahead >= 0) __builtin_prefetch(&m_t[size_t(ahead >> 2)]);
-      }
-      // The segment with an end on the entry side, and that end.
-      int c = 0, in = 0;
-      if (cuts[0].side[0] == entry) {
-      } else if (cuts[0].side[1] == entry) {
-        in = 1;
-      } else if constexpr (N == 3) {
-        return -1;
-      } else if (count == 2 && cuts[1].side[0] == entry) {
-        c = 1;
-      } else if (count == 2 && cuts[1].side[1] == entry) {
-        c = 1;
-        in = 1;
-      } else {
-        return -1;
       }
       if (N == 4 && _Seen(u, c, l)) {
         // Back at the start: the point last appended is its first.
