@@ -233,7 +233,8 @@ class CMeshTrace {
     const unsigned belowNext = (below >> 1) | ((below & 1u) << kLast);
     const unsigned aboveNext = (above >> 1) | ((above & 1u) << kLast);
     const unsigned crossed = (below & aboveNext) | (belowNext & above);
-    if (!(crossed >> entry & 1u) || __builtin_popcount(crossed) != 2 || !_Walked<M>(z, l)) return false;
+    const unsigned rest = crossed & (crossed - 1);  // two sides crossed: rest holds one
+    if (!(crossed >> entry & 1u) || !rest || (rest & (rest - 1)) || !_Walked<M>(z, l)) return false;
     const int exit = __builtin_ctz(crossed & ~(1u << entry));
     const int flip = int(above & 1u);
     const tqcontour::SCornerEdges<M, double> e{x, y, z};
