@@ -92,8 +92,8 @@ class CMeshTrace {
 
  public:
   // z: the nodes' places and values, by the cells' node numbers; leftOut by walk place.
-  CMeshTrace(const std::vector<Cell>& cells, const SPlace* z, const float* levels,
-             const double* adjusted, int count, double margin, const SView& view, const CLeftOut& leftOut)
+  CMeshTrace(const std::vector<Cell>& cells, const SPlace* z, const float* levels, const double* adjusted,
+             int count, double margin, const SView& view, const CLeftOut& leftOut)
       : m_t(cells),
         m_z(z),
         m_levels(levels),
@@ -163,7 +163,8 @@ class CMeshTrace {
     return _CutCorners<3>(x, y, z, l, cuts);
   }
   template <int M>
-  [[gnu::always_inline]] int _CutCorners(const double* x, const double* y, const double* z, int l, SCut* cuts) const {
+  [[gnu::always_inline]] int _CutCorners(const double* x, const double* y, const double* z, int l,
+                                         SCut* cuts) const {
     CTqIMapOverlay::CIntersections found;
     int sides[4] = {-1, -1, -1, -1};
     const tqcontour::SCornerEdges<M, double> edges{x, y, z};
@@ -224,8 +225,8 @@ class CMeshTrace {
   // As tqcontour::CrossEdges gives one segment: crossing n on side p is end
   // n, or 1 - n where corner 0 lies above the level.
   template <int M>
-  [[gnu::always_inline]] bool _StepCorners(const double* x, const double* y, const double* z, int entry, int l,
-                                           SCut& cut, int& in) const {
+  [[gnu::always_inline]] bool _StepCorners(const double* x, const double* y, const double* z, int entry,
+                                           int l, SCut& cut, int& in) const {
     const double level = m_adjusted[l];
     unsigned below, above;
     tqcontour::CornerMasks<M, double>(z, level, below, above);
@@ -358,8 +359,9 @@ class CMeshTrace {
   // appending what it passes to `out`: 1 when it comes back to segment
   // `startSegment` of the start element through its side `closeSide` at
   // `closePoint`, 0 when it ends, -1 where the trace cannot serve.
-  int _Follow(size_t start, int startSegment, size_t s, int side, SPoint point, int l, std::vector<SPoint>& out,
-              int closeSide, SPoint closePoint, bool backwardRun, SEarliest& earliest) {
+  int _Follow(size_t start, int startSegment, size_t s, int side, SPoint point, int l,
+              std::vector<SPoint>& out, int closeSide, SPoint closePoint, bool backwardRun,
+              SEarliest& earliest) {
     for (;;) {
       const int32_t code = m_t[s].next[side];
       if (code < 0) return 0;
@@ -722,9 +724,9 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
     const int groups = (count + size - 1) / size;
     std::vector<unsigned char> traced(size_t(groups), 0);
     TqParallelFor(groups, std::min(threads, groups), [&](int g) {
-      CMeshTrace<Cell> tracer(cells, z.data(), levels, adjusted.data(), count, margin, view,
-                              byPlace);
-      traced[size_t(g)] = tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
+      CMeshTrace<Cell> tracer(cells, z.data(), levels, adjusted.data(), count, margin, view, byPlace);
+      traced[size_t(g)] =
+          tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
     });
     return std::all_of(traced.begin(), traced.end(), [](unsigned char ok) { return ok != 0; });
   };
@@ -733,11 +735,11 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
   return true;
 }
 
-bool CTqIsoFemGridOverlay::_TraceableElements(const CTqRectangle& rect, const float* levels,
-                                              const double* adjusted, int count,
-                                              const std::function<bool(CTqVertexElement*)>& skip,
-                                              const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide,
-                                              bool deleteValues, std::vector<uint8_t>& leftOut) {
+bool CTqIsoFemGridOverlay::_TraceableElements(
+    const CTqRectangle& rect, const float* levels, const double* adjusted, int count,
+    const std::function<bool(CTqVertexElement*)>& skip,
+    const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide, bool deleteValues,
+    std::vector<uint8_t>& leftOut) {
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   const int64_t n = elements ? elements->size : 0;
   const bool quadrangles = !m_pGridData->GetContourWalk().Cells().empty();

@@ -48,7 +48,8 @@ void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqT
   if (!elements || !nodes || count <= 0 || nodeCount <= 0 || count > (INT32_MAX >> 2)) return;
   if (groups && (groups->Empty() || !groups->IsFor(nodes, nodeCount))) groups = nullptr;
   bool quadrangles = false;
-  for (int i = 0; i < count && !quadrangles; ++i) quadrangles = elements[i] && elements[i]->GetNoVertices() == 4;
+  for (int i = 0; i < count && !quadrangles; ++i)
+    quadrangles = elements[i] && elements[i]->GetNoVertices() == 4;
   const bool built = quadrangles ? _Build(m_cells, groups) : _Build(m_triangles, groups);
   if (!built) {
     std::vector<STriangle>().swap(m_triangles);
