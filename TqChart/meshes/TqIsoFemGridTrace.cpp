@@ -149,6 +149,13 @@ class CMeshTrace {
   // or -1 when an end names no side.
   [[gnu::noinline]] int _Cut(size_t s, int l, SCut* cuts) const {
     if (!m_leftOut.empty() && m_leftOut[s]) return 0;
+    return _Corners(s, [&]<int M>(const double* x, const double* y, const double* z) {
+      return _CutCorners<M>(x, y, z, l, cuts);
+    });
+  }
+  // work.operator()<M>(x, y, z) with the M corners of element s.
+  template <class Work>
+  [[gnu::always_inline]] auto _Corners(size_t s, Work work) const {
     const Cell& t = m_t[s];
     double x[N], y[N], z[N];
     const int m = t.Corners();
@@ -159,8 +166,8 @@ class CMeshTrace {
       z[k] = node.z;
     }
     if constexpr (N == 4)
-      if (m == 4) return _CutCorners<4>(x, y, z, l, cuts);
-    return _CutCorners<3>(x, y, z, l, cuts);
+      if (m == 4) return work.template operator()<4>(x, y, z);
+    return work.template operator()<3>(x, y, z);
   }
   template <int M>
   [[gnu::always_inline]] int _CutCorners(const double* x, const double* y, const double* z, int l,
@@ -209,18 +216,9 @@ class CMeshTrace {
   // entry side. False where _Cut must decide.
   bool _Step(size_t u, int entry, int l, SCut& cut, int& in) const {
     if (!m_leftOut.empty() && m_leftOut[u]) return false;
-    const Cell& t = m_t[u];
-    double x[N], y[N], z[N];
-    const int m = t.Corners();
-    for (int k = 0; k < m; ++k) {
-      const SPlace& node = m_z[t.node[k]];
-      x[k] = node.x;
-      y[k] = node.y;
-      z[k] = node.z;
-    }
-    if constexpr (N == 4)
-      if (m == 4) return _StepCorners<4>(x, y, z, entry, l, cut, in);
-    return _StepCorners<3>(x, y, z, entry, l, cut, in);
+    return _Corners(u, [&]<int M>(const double* x, const double* y, const double* z) {
+      return _StepCorners<M>(x, y, z, entry, l, cut, in);
+    });
   }
   // As tqcontour::CrossEdges gives one segment: crossing n on side p is end
   // n, or 1 - n where corner 0 lies above the level.
