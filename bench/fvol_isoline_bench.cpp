@@ -25,6 +25,9 @@
 // Roads: `now` (the isoline overlay as it is) and `walk` (every element
 // walked and its segments chained: m_traceLines false).
 //
+// TQ_FVOL_ISOLINE_CELLS=1 draws the cells as cells instead: each cut into
+// side triangles around its centre, which holds the cell's value.
+//
 // The chart is 1000 x 1000 pixels over the data area: a cell is about
 // 1.15 pixels, so no quadrangle is subdivided.
 //
@@ -201,7 +204,8 @@ std::unique_ptr<Scene> MakeScene(Mesh kind) {
   s->source = std::make_unique<CTqFvolGridOverlay>();
   s->source->SetParent(s->chart.get());
   s->source->SetGridData(s->mesh.get());
-  s->source->EnableDrawAsFiniteElement(1);
+  const char* cells = std::getenv("TQ_FVOL_ISOLINE_CELLS");
+  s->source->EnableDrawAsFiniteElement(cells && std::strcmp(cells, "1") == 0 ? 0 : 1);
   s->source->SetSmoothEdge(0);
   return s;
 }
@@ -221,6 +225,17 @@ class ProbedIsolines : public CTqIsoFvolGridOverlay {
   bool traced = false;
 
  protected:
+  void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override {
+    if (m_drawAsFiniteElement) {
+      CTqIsoFvolGridOverlay::ComputeIsolines(rect, levels, count);
+      return;
+    }
+    traced = _TraceSideTriangles(rect, levels, count);
+    if (traced) return;
+    m_traceLines = false;
+    CTqIsoFvolGridOverlay::ComputeIsolines(rect, levels, count);
+    m_traceLines = true;
+  }
   void ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels, int count) override {
     traced = _TraceAsFiniteElement(rect, levels, count);
     if (traced) return;

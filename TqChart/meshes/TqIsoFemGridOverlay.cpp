@@ -231,6 +231,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
   // Cell mode: the side triangles of every wet cell that some level crosses.
   // Their sides are named by node pair (nodes at one place taken as one),
   // and from a corner to the centre by cell and corner.
+  if (m_namedSides && m_traceLines && _TraceSideTriangles(rect, levels, count)) return;
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData ? m_pGridData->GetElements() : nullptr;
   if (!elements || elements->size == 0 || !levels || count <= 0) return;
   const CTqElementDeleteValueScope scope(m_pGridData->GetElementDeleteValue());

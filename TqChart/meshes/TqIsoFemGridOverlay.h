@@ -78,6 +78,14 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   bool _TraceMesh(const CTqRectangle& rect, const float* levels, int count,
                   const std::function<bool(CTqVertexElement*)>& skip = {},
                   const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide = {});
+  // The side triangles of a finite-volume mesh's cells (corners k and
+  // k + 1 and the cell's centre with the cell's value) traced as the cell
+  // walk contours them: dry cells and those whose nodes' values hold no
+  // level left out. False, having kept nothing, where it cannot serve.
+  bool _TraceSideTriangles(const CTqRectangle& rect, const float* levels, int count);
+  // For the traces: false where they cannot serve at all; else `prepared`
+  // (the trace's own record of the nodes, view and levels) filled in.
+  bool _PrepareTrace(const CTqRectangle& rect, const float* levels, int count, void* prepared);
   // For _TraceMesh: false where the element walk contours an element in a
   // way the trace cannot follow; else leftOut, when any (else empty), marks
   // by element number those the walk leaves out.

@@ -92,9 +92,13 @@ class CMeshTrace {
 
  public:
   // z: the nodes' places and values, by the cells' node numbers; leftOut by walk place.
+  // everyCrossed: the element walk contours every element that a level (as
+  // the finders move it) crosses, not only those whose value range holds a
+  // level as given (side triangles, whose cell decides that).
   CMeshTrace(const std::vector<Cell>& cells, const SPlace* z, const float* levels, const double* adjusted,
-             int count, double margin, const SView& view, const CLeftOut& leftOut)
-      : m_t(cells),
+             int count, double margin, const SView& view, const CLeftOut& leftOut, bool everyCrossed = false)
+      : m_everyCrossed(everyCrossed),
+        m_t(cells),
         m_z(z),
         m_levels(levels),
         m_adjusted(adjusted),
@@ -287,6 +291,7 @@ class CMeshTrace {
   // one of the levels as given lies within their range.
   template <int M>
   bool _Walked(const double* z, int l) const {
+    if (m_everyCrossed) return true;
     double lo = z[0], hi = z[0];
     for (int k = 1; k < M; ++k) {
       lo = std::min(lo, z[k]);
@@ -633,6 +638,7 @@ class CMeshTrace {
     return std::all_of(met.begin(), met.end(), [](int m) { return m <= 2; });
   }
 
+  const bool m_everyCrossed;
   const std::vector<Cell>& m_t;
   const SPlace* m_z;
   const float* m_levels;
@@ -658,9 +664,58 @@ class CMeshTrace {
 
 }  // namespace
 
-bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* levels, int count,
-                                      const std::function<bool(CTqVertexElement*)>& skip,
-                                      const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide) {
+namespace {
+
+// What every trace of a mesh reads beside its elements.
+struct SPrepared {
+  const CTqTriNode* nodes = nullptr;
+  bool present = true;         // no node holds the delete value
+  std::vector<SPlace> places;  // the walk's nodes (CTqMeshWalk::NodeOrder)
+  SView view;
+  std::vector<double> adjusted;  // the levels as the finders move them
+  // The nodes' extent.
+  double left = HUGE_VAL, right = -HUGE_VAL, bottom = HUGE_VAL, top = -HUGE_VAL;
+
+  // Whether the view must be tested: not every place (x, y) lies well inside it.
+  bool ViewTest() const {
+    const CTqRectangle& r = view.rect;
+    const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
+    const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
+    return !(r.x0 < left - mx && right + mx < r.x1 && r.y0 < bottom - my && top + my < r.y1);
+  }
+  void Extend(double x, double y) {
+    left = std::min(left, x);
+    right = std::max(right, x);
+    bottom = std::min(bottom, y);
+    top = std::max(top, y);
+  }
+};
+
+// The levels [0, count) of these cells traced, a pass over them per group
+// of levels; as many groups as threads to run them. False where the trace
+// cannot serve.
+template <class Cell>
+bool TraceCells(const std::vector<Cell>& cells, const SPrepared& p, const float* levels, int count,
+                double margin, const CLeftOut& byPlace, bool everyCrossed, std::vector<CLineList>& lines,
+                std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
+  std::vector<double> isoLevels(levels, levels + count);
+  const int threads = count > 1 ? TqThreadsFor(cells.size() * size_t(count), size_t(1) << 21) : 1;
+  const int size = std::min(kGroup, (count + threads - 1) / threads);
+  const int groups = (count + size - 1) / size;
+  std::vector<unsigned char> traced(size_t(groups), 0);
+  TqParallelFor(groups, std::min(threads, groups), [&](int g) {
+    CMeshTrace<Cell> tracer(cells, p.places.data(), levels, p.adjusted.data(), count, margin, p.view, byPlace,
+                            everyCrossed);
+    traced[size_t(g)] =
+        tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
+  });
+  return std::all_of(traced.begin(), traced.end(), [](unsigned char ok) { return ok != 0; });
+}
+
+}  // namespace
+
+bool CTqIsoFemGridOverlay::_PrepareTrace(const CTqRectangle& rect, const float* levels, int count,
+                                         void* out) {
   if (!m_pGridData || !levels || count <= 0 || !_TraceAllowed(count)) return false;
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
   if (!nodes || nodes->count <= 0) return false;
@@ -669,64 +724,119 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
   if (!_ManySegments(levels, count)) return false;
   const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
   if (walk.Empty()) return false;
+  SPrepared& p = *static_cast<SPrepared*>(out);
+  p.nodes = nodes->data;
   // Every coordinate finite (one that compares with nothing would pass a
   // test of the extent); whether every node lies well inside the view, so
   // that no segment is clipped and no element left out.
   const double d = m_pGridData->GetElementDeleteValue();
-  double left = HUGE_VAL, right = -HUGE_VAL, bottom = HUGE_VAL, top = -HUGE_VAL;
-  bool finite = true, present = true;
+  bool finite = true;
   for (int i = 0; i < nodes->count; ++i) {
     const CTqTriNode& node = nodes->data[i];
-    present &= !TqIsDeleteValue(node.z, d);
+    p.present &= !TqIsDeleteValue(node.z, d);
     finite &= std::isfinite(node.x) & std::isfinite(node.y);
-    left = std::min(left, node.x);
-    right = std::max(right, node.x);
-    bottom = std::min(bottom, node.y);
-    top = std::max(top, node.y);
+    p.Extend(node.x, node.y);
   }
   if (!finite) return false;
   // The nodes' places and values packed in the walk's order of them: a
   // walk reads them about in order.
   const std::vector<int32_t>& order = walk.NodeOrder();
-  std::vector<SPlace> z(order.size());
+  p.places.resize(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     const CTqTriNode& node = nodes->data[order[i]];
-    z[i] = {node.x, node.y, node.z};
+    p.places[i] = {node.x, node.y, node.z};
   }
-  SView view;
-  view.rect = rect;
-  view.clipper = this;
-  const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
-  const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
-  view.test = !(rect.x0 < left - mx && right + mx < rect.x1 && rect.y0 < bottom - my && top + my < rect.y1);
-  const std::vector<double> adjusted = _AdjustedLevels(levels, count);
+  p.view.rect = rect;
+  p.view.clipper = this;
+  p.view.test = p.ViewTest();
+  p.adjusted = _AdjustedLevels(levels, count);
+  return true;
+}
+
+bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* levels, int count,
+                                      const std::function<bool(CTqVertexElement*)>& skip,
+                                      const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide) {
+  SPrepared p;
+  if (!_PrepareTrace(rect, levels, count, &p)) return false;
+  const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
   CLeftOut leftOut;
-  if (!_TraceableElements(rect, levels, adjusted.data(), count, skip, subdivide, !present, leftOut))
+  if (!_TraceableElements(rect, levels, p.adjusted.data(), count, skip, subdivide, !p.present, leftOut))
     return false;
-  std::vector<double> isoLevels(static_cast<size_t>(count));
-  for (int l = 0; l < count; ++l) isoLevels[size_t(l)] = levels[l];
-  const double margin = walk.Margin();
   std::vector<CLineList> lines(static_cast<size_t>(count));
   std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
-  // Levels in groups, a pass over the elements each; as many groups as
-  // threads to run them.
   auto trace = [&](const auto& cells) {
-    using Cell = typename std::decay_t<decltype(cells)>::value_type;
     CLeftOut byPlace;
     if (!leftOut.empty()) {
       byPlace.resize(cells.size());
       for (size_t s = 0; s < cells.size(); ++s) byPlace[s] = leftOut[size_t(cells[s].element)];
     }
-    const int threads = count > 1 ? TqThreadsFor(cells.size() * size_t(count), size_t(1) << 21) : 1;
-    const int size = std::min(kGroup, (count + threads - 1) / threads);
-    const int groups = (count + size - 1) / size;
-    std::vector<unsigned char> traced(size_t(groups), 0);
-    TqParallelFor(groups, std::min(threads, groups), [&](int g) {
-      CMeshTrace<Cell> tracer(cells, z.data(), levels, adjusted.data(), count, margin, view, byPlace);
-      traced[size_t(g)] =
-          tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
-    });
-    return std::all_of(traced.begin(), traced.end(), [](unsigned char ok) { return ok != 0; });
+    return TraceCells(cells, p, levels, count, walk.Margin(), byPlace, false, lines, arenas);
+  };
+  if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
+  _KeepTraced(lines, arenas);
+  return true;
+}
+
+bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const float* levels, int count) {
+  SPrepared p;
+  if (!_PrepareTrace(rect, levels, count, &p)) return false;
+  const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
+  CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
+  const int64_t elementCount = elements ? elements->size : 0;
+  // Side triangle k of a cell is element 4 x cell + k, its segment keys twice that.
+  if (elementCount <= 0 || elementCount >= (int64_t(1) << 28)) return false;
+  const double d = m_pGridData->GetElementDeleteValue();
+  const CTqElementDeleteValueScope scope(d);
+  std::vector<CLineList> lines(static_cast<size_t>(count));
+  std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
+  // The side triangles of the cells in walk order: side triangle k of the
+  // cell at walk place s is place first[s] + k, its corners k and k + 1 of
+  // the cell and the cell's centre (a place after the nodes', with the cell
+  // value). Cells the walk leaves out (dry, or with no level within their
+  // nodes' values) leave out all theirs.
+  auto trace = [&](const auto& cells) {
+    std::vector<uint32_t> first(cells.size() + 1, 0);
+    for (size_t s = 0; s < cells.size(); ++s) first[s + 1] = first[s] + uint32_t(cells[s].Corners());
+    if (first.back() > uint32_t(INT32_MAX >> 2)) return false;
+    const int32_t centres = int32_t(p.places.size());
+    p.places.resize(p.places.size() + cells.size());
+    std::vector<CTqMeshWalk::STriangle> sides(first.back());
+    CLeftOut byPlace(sides.size(), 0);
+    double margin = 0.0;
+    for (size_t s = 0; s < cells.size(); ++s) {
+      const auto& t = cells[s];
+      const int m = t.Corners();
+      CTqVertexElement* e = elements->data[t.element];
+      const CTqTriNode* centre = e->GetMassCenter();
+      if (!std::isfinite(centre->x) || !std::isfinite(centre->y)) return false;
+      p.places[size_t(centres) + s] = {centre->x, centre->y, centre->z};
+      p.Extend(centre->x, centre->y);
+      const bool out = centre->z == d || !e->HasZIntersections(levels, count);
+      for (int k = 0; k < m; ++k) {
+        // A corner without a value makes its side triangles go the general way.
+        if (!out && TqIsDeleteValue(p.places[size_t(t.node[k])].z, d)) return false;
+        const int next = k + 1 == m ? 0 : k + 1, before = k ? k - 1 : m - 1;
+        CTqMeshWalk::STriangle& side = sides[first[s] + uint32_t(k)];
+        side.node[0] = t.node[k];
+        side.node[1] = t.node[next];
+        side.node[2] = centres + int32_t(s);
+        const int32_t across = t.next[k];
+        side.next[0] = across < 0 ? -1 : int32_t(4 * (first[size_t(across >> 2)] + uint32_t(across & 3)));
+        side.next[1] = int32_t(4 * (first[s] + uint32_t(next)) + 2);
+        side.next[2] = int32_t(4 * (first[s] + uint32_t(before)) + 1);
+        side.element = 4 * t.element + k;
+        byPlace[first[s] + uint32_t(k)] = out;
+        if (out) continue;
+        double x[3], y[3];
+        for (int c = 0; c < 3; ++c) {
+          x[c] = p.places[size_t(side.node[c])].x;
+          y[c] = p.places[size_t(side.node[c])].y;
+        }
+        margin = std::max(margin, tqmesh_contour::CSideNames::Margin<3>(x, y));
+      }
+    }
+    p.view.test = p.ViewTest();
+    return TraceCells(sides, p, levels, count, margin, byPlace, true, lines, arenas);
   };
   if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
   _KeepTraced(lines, arenas);

@@ -733,6 +733,8 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
 // and on a view through the mesh, for triangles, quadrangles (noise gives
 // saddles, two lines through one cell) and both. Where quadrangles are so
 // large on the device that they are cut into parts, the mesh is walked.
+// Drawn as cells, the side triangles around each wet cell's centre are
+// traced as the cell walk contours them.
 TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   std::mt19937 random(17);
@@ -750,6 +752,11 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
     CTqRectangle view;
     double pixels;
     bool traced;
+    bool cells = false;  // drawn as cells: each cut into side triangles around its centre
+    // Cell 1's first side triangle holds values just above 0.99, so that
+    // the level 0.99 lies beyond them, the level as the finders move it
+    // (1e-7 higher) within: the cell walk contours it all the same.
+    bool nearLevel = false;
   };
   const std::vector<Case> cases = {
       {"triangles", triangles, dataArea, kSmall, true},
@@ -761,6 +768,11 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
       {"quadrangles and triangles, shuffled", Reordered(mixed, "random", 30), dataArea, kSmall, true},
       {"quadrangles and triangles, view through", mixed, through, kSmall, true},
       {"quadrangles, large on the device", quadrangles, dataArea, kLarge, false},
+      {"cells of three corners", triangles, dataArea, kSmall, true, true},
+      {"cells of three and four corners", mixed, dataArea, kSmall, true, true},
+      {"cells of three and four corners, shuffled", Reordered(mixed, "random", 30), dataArea, kSmall, true, true},
+      {"cells of four corners, view through", quadrangles, through, kLarge, true, true},
+      {"cells, a side triangle crossed only by the moved level", quadrangles, dataArea, kSmall, true, true, true},
   };
   class Probed : public CTqIsoFvolGridOverlay {
    public:
@@ -768,6 +780,17 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
     bool traced = false;
 
    protected:
+    void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override {
+      if (m_drawAsFiniteElement) {
+        CTqIsoFvolGridOverlay::ComputeIsolines(rect, levels, count);
+        return;
+      }
+      traced = _TraceSideTriangles(rect, levels, count);
+      if (traced) return;
+      m_traceLines = false;
+      CTqIsoFvolGridOverlay::ComputeIsolines(rect, levels, count);
+      m_traceLines = true;
+    }
     void ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels, int count) override {
       traced = _TraceAsFiniteElement(rect, levels, count);
       if (traced) return;
@@ -780,10 +803,14 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
    public:
     explicit Walked(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) { m_traceLines = false; }
   };
-  const std::vector<float> levels = {0.2f, 0.5f, 0.8f};
+  const std::vector<float> levels = {0.2f, 0.5f, 0.8f, 0.99f};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tqmesh::MeshArrays arrays = c.mesh;
+    if (c.nearLevel) {
+      arrays.z[1] = std::nextafter(0.99f, 1.0f);
+      arrays.z[2] = std::nextafter(arrays.z[1], 1.0f);
+    }
     // A dry block and dry cells scattered.
     const std::vector<CTqPoint> centres = Centres(arrays);
     std::vector<float> cells;
@@ -791,6 +818,7 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
     for (size_t e = 0; e < cells.size(); ++e)
       if ((centres[e].x > 8 && centres[e].x < 14 && centres[e].y > 5 && centres[e].y < 9) || e % 37 == 0)
         cells[e] = kDelete;
+    if (c.nearLevel) cells[1] = arrays.z[2];
     CTqFvolGridData mesh;
     mesh.CreateNodesAndElements(int(arrays.x.size()), int(cells.size()), arrays.x.data(), arrays.y.data(),
                                 arrays.z.data(), arrays.nodesPerElement.data(), arrays.connectivity.data());
@@ -800,7 +828,7 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
     CTqFvolGridOverlay source;
     source.SetParent(&chart);
     source.SetGridData(&mesh);
-    source.EnableDrawAsFiniteElement(1);
+    source.EnableDrawAsFiniteElement(c.cells ? 0 : 1);
     source.SetSmoothEdge(0);
     {
       Probed probed(&source);
