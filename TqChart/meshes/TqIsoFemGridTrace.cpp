@@ -44,7 +44,8 @@ struct SCut {
   bool unnamed[2];
 };
 
-// A node's coordinates and value, packed.
+// A node's coordinates and value, packed; the side triangles' trace reads
+// the nodes and the cells' centres so.
 struct SPlace {
   double x, y, z;
 };
@@ -81,7 +82,7 @@ using CLeftOut = std::vector<uint8_t>;
 // segment. False where the chaining might not join as the trace does (an
 // end within its margin of a corner, two ends of one side apart, an end
 // moved by the clipping with another end within the point tolerance).
-template <class Cell>
+template <class Cell, class Place>
 class CMeshTrace {
   static constexpr int N = Cell::kCorners;
   // Per element, bit l - first for its first segment at level l, and with
@@ -91,15 +92,16 @@ class CMeshTrace {
   static_assert(kGroup <= 16, "seen bits per level");
 
  public:
-  // z: the nodes' places and values, by the cells' node numbers; leftOut by walk place.
+  // places: the nodes (CTqTriNode or SPlace: x, y and the value z), by the
+  // cells' node numbers; leftOut by walk place.
   // everyCrossed: the element walk contours every element that a level (as
   // the finders move it) crosses, not only those whose value range holds a
   // level as given (side triangles, whose cell decides that).
-  CMeshTrace(const std::vector<Cell>& cells, const SPlace* z, const float* levels, const double* adjusted,
+  CMeshTrace(const std::vector<Cell>& cells, const Place* places, const float* levels, const double* adjusted,
              int count, double margin, const SView& view, const CLeftOut& leftOut, bool everyCrossed = false)
       : m_everyCrossed(everyCrossed),
         m_t(cells),
-        m_z(z),
+        m_places(places),
         m_levels(levels),
         m_adjusted(adjusted),
         m_count(count),
@@ -120,12 +122,12 @@ class CMeshTrace {
     for (size_t s = 0; s < m_t.size(); ++s) {
       if (leftOut && m_leftOut[s]) continue;
       const Cell& t = m_t[s];
-      const double z0 = m_z[t.node[0]].z, z1 = m_z[t.node[1]].z, z2 = m_z[t.node[2]].z;
+      const double z0 = m_places[t.node[0]].z, z1 = m_places[t.node[1]].z, z2 = m_places[t.node[2]].z;
       double lo = std::min({z0, z1, z2}), hi = std::max({z0, z1, z2});
       if constexpr (N == 4) {
         if (t.node[3] >= 0) {
-          lo = std::min(lo, m_z[t.node[3]].z);
-          hi = std::max(hi, m_z[t.node[3]].z);
+          lo = std::min(lo, m_places[t.node[3]].z);
+          hi = std::max(hi, m_places[t.node[3]].z);
         }
       }
       uint32_t levels = uint32_t(tqcontour::LevelsWithin(m_adjusted + first, n, lo, hi)) & ~_Done(s);
@@ -164,7 +166,7 @@ class CMeshTrace {
     double x[N], y[N], z[N];
     const int m = t.Corners();
     for (int k = 0; k < m; ++k) {
-      const SPlace& node = m_z[t.node[k]];
+      const Place& node = m_places[t.node[k]];
       x[k] = node.x;
       y[k] = node.y;
       z[k] = node.z;
@@ -640,7 +642,7 @@ class CMeshTrace {
 
   const bool m_everyCrossed;
   const std::vector<Cell>& m_t;
-  const SPlace* m_z;
+  const Place* m_places;
   const float* m_levels;
   const double* m_adjusted;
   const int m_count;
@@ -669,8 +671,8 @@ namespace {
 // What every trace of a mesh reads beside its elements.
 struct SPrepared {
   const CTqTriNode* nodes = nullptr;
-  bool present = true;         // no node holds the delete value
-  std::vector<SPlace> places;  // the walk's nodes (CTqMeshWalk::NodeOrder)
+  int nodeCount = 0;
+  bool present = true;  // no node holds the delete value
   SView view;
   std::vector<double> adjusted;  // the levels as the finders move them
   // The nodes' extent.
@@ -694,18 +696,18 @@ struct SPrepared {
 // The levels [0, count) of these cells traced, a pass over them per group
 // of levels; as many groups as threads to run them. False where the trace
 // cannot serve.
-template <class Cell>
-bool TraceCells(const std::vector<Cell>& cells, const SPrepared& p, const float* levels, int count,
-                double margin, const CLeftOut& byPlace, bool everyCrossed, std::vector<CLineList>& lines,
-                std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
+template <class Cell, class Place>
+bool TraceCells(const std::vector<Cell>& cells, const Place* places, const SPrepared& p, const float* levels,
+                int count, double margin, const CLeftOut& byPlace, bool everyCrossed,
+                std::vector<CLineList>& lines, std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
   std::vector<double> isoLevels(levels, levels + count);
   const int threads = count > 1 ? TqThreadsFor(cells.size() * size_t(count), size_t(1) << 21) : 1;
   const int size = std::min(kGroup, (count + threads - 1) / threads);
   const int groups = (count + size - 1) / size;
   std::vector<unsigned char> traced(size_t(groups), 0);
   TqParallelFor(groups, std::min(threads, groups), [&](int g) {
-    CMeshTrace<Cell> tracer(cells, p.places.data(), levels, p.adjusted.data(), count, margin, p.view, byPlace,
-                            everyCrossed);
+    CMeshTrace<Cell, Place> tracer(cells, places, levels, p.adjusted.data(), count, margin, p.view, byPlace,
+                                   everyCrossed);
     traced[size_t(g)] =
         tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
   });
@@ -726,6 +728,7 @@ bool CTqIsoFemGridOverlay::_PrepareTrace(const CTqRectangle& rect, const float* 
   if (walk.Empty()) return false;
   SPrepared& p = *static_cast<SPrepared*>(out);
   p.nodes = nodes->data;
+  p.nodeCount = nodes->count;
   // Every coordinate finite (one that compares with nothing would pass a
   // test of the extent); whether every node lies well inside the view, so
   // that no segment is clipped and no element left out.
@@ -738,14 +741,6 @@ bool CTqIsoFemGridOverlay::_PrepareTrace(const CTqRectangle& rect, const float* 
     p.Extend(node.x, node.y);
   }
   if (!finite) return false;
-  // The nodes' places and values packed in the walk's order of them: a
-  // walk reads them about in order.
-  const std::vector<int32_t>& order = walk.NodeOrder();
-  p.places.resize(order.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    const CTqTriNode& node = nodes->data[order[i]];
-    p.places[i] = {node.x, node.y, node.z};
-  }
   p.view.rect = rect;
   p.view.clipper = this;
   p.view.test = p.ViewTest();
@@ -770,7 +765,7 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
       byPlace.resize(cells.size());
       for (size_t s = 0; s < cells.size(); ++s) byPlace[s] = leftOut[size_t(cells[s].element)];
     }
-    return TraceCells(cells, p, levels, count, walk.Margin(), byPlace, false, lines, arenas);
+    return TraceCells(cells, p.nodes, p, levels, count, walk.Margin(), byPlace, false, lines, arenas);
   };
   if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
   _KeepTraced(lines, arenas);
@@ -798,8 +793,10 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
     std::vector<uint32_t> first(cells.size() + 1, 0);
     for (size_t s = 0; s < cells.size(); ++s) first[s + 1] = first[s] + uint32_t(cells[s].Corners());
     if (first.back() > uint32_t(INT32_MAX >> 2)) return false;
-    const int32_t centres = int32_t(p.places.size());
-    p.places.resize(p.places.size() + cells.size());
+    // The nodes' places and values, then the centres'.
+    const int32_t centres = p.nodeCount;
+    std::vector<SPlace> places(size_t(p.nodeCount) + cells.size());
+    for (int i = 0; i < p.nodeCount; ++i) places[size_t(i)] = {p.nodes[i].x, p.nodes[i].y, p.nodes[i].z};
     std::vector<CTqMeshWalk::STriangle> sides(first.back());
     CLeftOut byPlace(sides.size(), 0);
     double margin = 0.0;
@@ -809,12 +806,12 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
       CTqVertexElement* e = elements->data[t.element];
       const CTqTriNode* centre = e->GetMassCenter();
       if (!std::isfinite(centre->x) || !std::isfinite(centre->y)) return false;
-      p.places[size_t(centres) + s] = {centre->x, centre->y, centre->z};
+      places[size_t(centres) + s] = {centre->x, centre->y, centre->z};
       p.Extend(centre->x, centre->y);
       const bool out = centre->z == d || !e->HasZIntersections(levels, count);
       for (int k = 0; k < m; ++k) {
         // A corner without a value makes its side triangles go the general way.
-        if (!out && TqIsDeleteValue(p.places[size_t(t.node[k])].z, d)) return false;
+        if (!out && TqIsDeleteValue(places[size_t(t.node[k])].z, d)) return false;
         const int next = k + 1 == m ? 0 : k + 1, before = k ? k - 1 : m - 1;
         CTqMeshWalk::STriangle& side = sides[first[s] + uint32_t(k)];
         side.node[0] = t.node[k];
@@ -829,14 +826,14 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
         if (out) continue;
         double x[3], y[3];
         for (int c = 0; c < 3; ++c) {
-          x[c] = p.places[size_t(side.node[c])].x;
-          y[c] = p.places[size_t(side.node[c])].y;
+          x[c] = places[size_t(side.node[c])].x;
+          y[c] = places[size_t(side.node[c])].y;
         }
         margin = std::max(margin, tqmesh_contour::CSideNames::Margin<3>(x, y));
       }
     }
     p.view.test = p.ViewTest();
-    return TraceCells(sides, p, levels, count, margin, byPlace, true, lines, arenas);
+    return TraceCells(sides, places.data(), p, levels, count, margin, byPlace, true, lines, arenas);
   };
   if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
   _KeepTraced(lines, arenas);

@@ -28,7 +28,6 @@ uint32_t Spread(uint32_t v) {
 void CTqMeshWalk::Clear() {
   std::vector<STriangle>().swap(m_triangles);
   std::vector<SQuadCell>().swap(m_cells);
-  std::vector<int32_t>().swap(m_nodeOrder);
   m_built = false;
   m_margin = 0.0;
   m_elements = nullptr;
@@ -54,7 +53,6 @@ void CTqMeshWalk::Build(CTqVertexElement* const* elements, int count, const CTqT
   if (!built) {
     std::vector<STriangle>().swap(m_triangles);
     std::vector<SQuadCell>().swap(m_cells);
-    std::vector<int32_t>().swap(m_nodeOrder);
   }
 }
 
@@ -192,21 +190,5 @@ bool CTqMeshWalk::_Build(std::vector<SCell<N>>& cells, const CTqNodeGroups* grou
       a = b;
     }
   }
-  // The nodes renumbered in the order the elements first name them.
-  std::vector<int32_t>().swap(sides);
-  std::vector<int32_t> walkNode(size_t(nodeCount), -1);
-  m_nodeOrder.reserve(size_t(nodeCount));
-  for (SCell<N>& t : cells) {
-    const int m = t.Corners();
-    for (int k = 0; k < m; ++k) {
-      int32_t& w = walkNode[size_t(t.node[k])];
-      if (w < 0) {
-        w = int32_t(m_nodeOrder.size());
-        m_nodeOrder.push_back(t.node[k]);
-      }
-      t.node[k] = w;
-    }
-  }
-  m_nodeOrder.shrink_to_fit();
   return true;
 }

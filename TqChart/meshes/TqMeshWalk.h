@@ -6,9 +6,7 @@
 // element to element, reads memory in order whatever order the mesh gives
 // its elements in. Each element keeps its node numbers, its element number
 // in the mesh and, per side, the element across it (and that element's
-// side). Its nodes go by their place in NodeOrder(): the nodes in the
-// order the elements first name them, so that a walk reads them in about
-// that order too. Where nodes lie at one place (CTqNodeGroups), sides are matched by
+// side). Where nodes lie at one place (CTqNodeGroups), sides are matched by
 // the pair their places give, as the isoline names them. Only meshes made
 // of triangles and quadrangles whose corners lie in the mesh's node array,
 // each side shared by at most two elements and between two places, are
@@ -31,7 +29,7 @@ class CTqMeshWalk {
   template <int N>
   struct SCell {
     static constexpr int kCorners = N;
-    int32_t node[N];  // corners (in NodeOrder()), in the element's order; node[3] -1 for a triangle
+    int32_t node[N];  // corners, in the element's order; node[3] -1 for a triangle
     // Across side p (corner p to p + 1): 4 x the walk place of the
     // neighbour + its side, or -1 on the mesh's border.
     int32_t next[N];
@@ -60,15 +58,12 @@ class CTqMeshWalk {
   const std::vector<STriangle>& Triangles() const { return m_triangles; }
   // A mesh with a quadrangle; else empty.
   const std::vector<SQuadCell>& Cells() const { return m_cells; }
-  // The mesh's node number of each node the elements name, in walk order.
-  const std::vector<int32_t>& NodeOrder() const { return m_nodeOrder; }
   // The widest margin of a corner within which an end of a segment names
   // no side, over the elements (CSideNames::Margin).
   double Margin() const { return m_margin; }
   // Bytes held.
   size_t Bytes() const {
-    return m_triangles.capacity() * sizeof(STriangle) + m_cells.capacity() * sizeof(SQuadCell) +
-           m_nodeOrder.capacity() * sizeof(int32_t);
+    return m_triangles.capacity() * sizeof(STriangle) + m_cells.capacity() * sizeof(SQuadCell);
   }
 
  private:
@@ -77,7 +72,6 @@ class CTqMeshWalk {
 
   std::vector<STriangle> m_triangles;
   std::vector<SQuadCell> m_cells;
-  std::vector<int32_t> m_nodeOrder;
   double m_margin = 0.0;
   bool m_built = false;
   CTqVertexElement* const* m_elements = nullptr;
