@@ -21,6 +21,9 @@ milliseconds per output point over the all-triangle mesh's as traced, min and me
 process: its resident memory before and its peak during the contouring. The load average before and
 after.
 
+With TQ_FVOL_ISOLINE_CELLS=1 in the environment the cells are drawn as cells instead (each cut into side
+triangles around its centre, which holds the cell's value), on both roads.
+
 The bench is built optimized, in build/bench:
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF
   cmake --build build/bench --target fvol_isoline_bench
