@@ -106,6 +106,32 @@ template <int corners, typename T>
   }
 }
 
+// Bit p for each edge p (from corner p to p + 1) that the level crosses:
+// one corner at or below it, the other above (see CrossEdges); `above`
+// gets the corners above it.
+template <int corners, typename T>
+[[gnu::always_inline]] inline unsigned CrossedEdges(const T* z, T level, unsigned& above) {
+  unsigned below;
+  CornerMasks<corners, T>(z, level, below, above);
+  // Bit p of the turned masks is the bit of corner p + 1.
+  constexpr unsigned kLast = corners - 1;
+  const unsigned belowNext = (below >> 1) | ((below & 1u) << kLast);
+  const unsigned aboveNext = (above >> 1) | ((above & 1u) << kLast);
+  return (below & aboveNext) | (belowNext & above);
+}
+
+// The crossing of edge p by the level at (x, y); returns where it lies
+// along the edge walked from its corner a (0 at a, 1 at b).
+template <class E>
+[[gnu::always_inline]] inline typename E::Value CrossAt(const E& e, typename E::Value level, int p, double& x,
+                                                        double& y) {
+  using T = typename E::Value;
+  const T t = (level - e.ZA(p)) / e.DZ(p);
+  x = e.AX(p) + t * e.DX(p);
+  y = e.AY(p) + t * e.DY(p);
+  return t;
+}
+
 // Bit i for each of the levels [0, count) (count at most 64) with
 // lo <= level < hi: for the corner values' least and greatest, the levels
 // that cross an edge of the element. Found without a test per level, which
@@ -153,13 +179,8 @@ template <class E>
   using T = typename E::Value;
   // Corners at or below and above the level as bit masks: no branch per
   // corner, which on noisy values would be a guess.
-  unsigned below, above;
-  CornerMasks<corners, T>(e.Z(), level, below, above);
-  // Bit p of the turned masks is the bit of corner p + 1.
-  constexpr unsigned kLast = corners - 1;
-  const unsigned belowNext = (below >> 1) | ((below & 1u) << kLast);
-  const unsigned aboveNext = (above >> 1) | ((above & 1u) << kLast);
-  const int crossed = int((below & aboveNext) | (belowNext & above));
+  unsigned above;
+  const int crossed = int(CrossedEdges<corners, T>(e.Z(), level, above));
   if (!crossed) return 0;
   // Where the n-th crossing goes. With counter-clockwise corners, the values
   // above the level lie on the segments' right: when corner 0 is above, the
@@ -179,11 +200,9 @@ template <class E>
   const double upper = 1 - margin;
   // Crossing n on edge p.
   auto cross = [&](int n, int p) __attribute__((always_inline)) {
-    const T t = (level - e.ZA(p)) / e.DZ(p);
     int at = n ^ flip;
     at ^= saddle & -(at & 1);  // points 1 and 3 of a saddle
-    out->x[at] = e.AX(p) + t * e.DX(p);
-    out->y[at] = e.AY(p) + t * e.DY(p);
+    const T t = CrossAt(e, level, p, out->x[at], out->y[at]);
     if (edges) edges[at] = names[((t > margin) & (t < upper)) ? p + 1 : 0];
   };
   const unsigned rest = unsigned(crossed) & (unsigned(crossed) - 1);  // all but the lowest edge

@@ -83,9 +83,9 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // walk contours them: dry cells and those whose nodes' values hold no
   // level left out. False, having kept nothing, where it cannot serve.
   bool _TraceSideTriangles(const CTqRectangle& rect, const float* levels, int count);
-  // For the traces: false where they cannot serve at all; else `prepared`
-  // (the trace's own record of the nodes, view and levels) filled in.
-  bool _PrepareTrace(const CTqRectangle& rect, const float* levels, int count, void* prepared);
+  // For the traces: whether one may serve these levels at all (the mesh
+  // held in walk order, enough segments to make it pay).
+  bool _TraceWanted(const float* levels, int count) const;
   // For _TraceMesh: false where the element walk contours an element in a
   // way the trace cannot follow; else leftOut, when any (else empty), marks
   // by element number those the walk leaves out.

@@ -226,30 +226,26 @@ class CMeshTrace {
       return _StepCorners<M>(x, y, z, entry, l, cut, in);
     });
   }
-  // As tqcontour::CrossEdges gives one segment: crossing n on side p is end
-  // n, or 1 - n where corner 0 lies above the level.
+  // As tqcontour::CrossEdges gives one segment: the crossing of the lower
+  // side is end 0, or end 1 where corner 0 lies above the level.
   template <int M>
   [[gnu::always_inline]] bool _StepCorners(const double* x, const double* y, const double* z, int entry,
                                            int l, SCut& cut, int& in) const {
     const double level = m_adjusted[l];
-    unsigned below, above;
-    tqcontour::CornerMasks<M, double>(z, level, below, above);
-    constexpr unsigned kLast = M - 1;
-    const unsigned belowNext = (below >> 1) | ((below & 1u) << kLast);
-    const unsigned aboveNext = (above >> 1) | ((above & 1u) << kLast);
-    const unsigned crossed = (below & aboveNext) | (belowNext & above);
+    unsigned above;
+    const unsigned crossed = tqcontour::CrossedEdges<M, double>(z, level, above);
     const unsigned rest = crossed & (crossed - 1);  // two sides crossed: rest holds one
     if (!(crossed >> entry & 1u) || !rest || (rest & (rest - 1)) || !_Walked<M>(z, l)) return false;
     const int exit = __builtin_ctz(crossed & ~(1u << entry));
     const int flip = int(above & 1u);
     const tqcontour::SCornerEdges<M, double> e{x, y, z};
     const double upper = 1 - m_margin;
+    // Crossing n on side p, named where it lies beyond the widest margin.
     auto cross = [&](int n, int p) __attribute__((always_inline)) {
-      const double f = (level - e.ZA(p)) / e.DZ(p);
       const int at = n ^ flip;
-      cut.p[at] = {e.AX(p) + f * e.DX(p), e.AY(p) + f * e.DY(p)};
+      const double t = tqcontour::CrossAt(e, level, p, cut.p[at].x, cut.p[at].y);
       cut.side[at] = p;
-      return (f > m_margin) & (f < upper);
+      return (t > m_margin) & (t < upper);
     };
     if (!(cross(0, std::min(entry, exit)) & cross(1, std::max(entry, exit)))) return false;
     in = cut.side[0] == entry ? 0 : 1;
@@ -575,6 +571,34 @@ class CMeshTrace {
     return true;
   }
 
+  // For each vertex v of level l's polylines that keep(v) lets through:
+  // meet(i, v, ends) for each points[i] (sorted by x) within the point
+  // tolerance of v, ends being the segment ends at v (two inside a line,
+  // one at an open line's end). False as soon as meet is.
+  template <class Keep, class Meet>
+  bool _MeetEnds(int l, const std::vector<SPoint>& points, Keep keep, Meet meet) const {
+    for (const auto& [key, line] : m_found[size_t(l - m_first)]) {
+      const SPoint* v = line->m_vertices.data();
+      const size_t n = line->m_vertices.size();
+      for (size_t i = 0; i < n; ++i) {
+        if (!keep(v[i])) continue;
+        const int ends = line->m_closed || (i > 0 && i + 1 < n) ? 2 : 1;
+        const double reach = 2e-12 * std::fabs(v[i].x);
+        auto it = std::lower_bound(points.begin(), points.end(), v[i].x - reach,
+                                   [](const SPoint& a, double x) { return a.x < x; });
+        for (; it != points.end() && it->x <= v[i].x + reach; ++it)
+          if (Near(it->x, v[i].x) && Near(it->y, v[i].y) && !meet(size_t(it - points.begin()), v[i], ends))
+            return false;
+      }
+    }
+    return true;
+  }
+  // Points sorted by x.
+  static std::vector<SPoint> _ByX(std::vector<SPoint> points) {
+    std::sort(points.begin(), points.end(), [](const SPoint& a, const SPoint& b) { return a.x < b.x; });
+    return points;
+  }
+
   // Whether every end the clipping moved at level l stands alone: no
   // other end of a segment within the point tolerance of it. Such ends lie
   // on the view's border, so only points near it are looked at.
@@ -586,31 +610,15 @@ class CMeshTrace {
     auto nearBorder = [&](const SPoint& p) {
       return close(p.x, r.x0) || close(p.x, r.x1) || close(p.y, r.y0) || close(p.y, r.y1);
     };
-    const auto& moved = m_moved[size_t(l - m_first)];
-    for (const SPoint& p : moved)
-      if (!nearBorder(p)) return false;
-    // Every segment end near the border: a polyline's inner vertices end two segments.
-    std::vector<SPoint> ends;
-    for (const auto& [key, line] : m_found[size_t(l - m_first)]) {
-      const SPoint* v = line->m_vertices.data();
-      const size_t n = line->m_vertices.size();
-      for (size_t i = 0; i < n; ++i) {
-        if (!nearBorder(v[i])) continue;
-        ends.push_back(v[i]);
-        if (line->m_closed || (i > 0 && i + 1 < n)) ends.push_back(v[i]);
-      }
-    }
-    std::sort(ends.begin(), ends.end(), [](const SPoint& a, const SPoint& b) { return a.x < b.x; });
-    for (const SPoint& p : moved) {
-      const double reach = 2e-12 * std::fabs(p.x);
-      auto lo = std::lower_bound(ends.begin(), ends.end(), p.x - reach,
-                                 [](const SPoint& a, double x) { return a.x < x; });
-      int met = 0;  // the moved end itself is among them
-      for (auto it = lo; it != ends.end() && it->x <= p.x + reach; ++it)
-        met += Near(it->x, p.x) && Near(it->y, p.y);
-      if (met != 1) return false;
-    }
-    return true;
+    const std::vector<SPoint> moved = _ByX(m_moved[size_t(l - m_first)]);
+    if (!std::all_of(moved.begin(), moved.end(), nearBorder)) return false;
+    // The moved end itself is among the ends met.
+    std::vector<int> met(moved.size(), 0);
+    _MeetEnds(l, moved, nearBorder, [&](size_t i, const SPoint&, int ends) {
+      met[i] += ends;
+      return true;
+    });
+    return std::all_of(met.begin(), met.end(), [](int m) { return m == 1; });
   }
 
   // Whether every end at level l that names no side (SCut::unnamed) stands
@@ -620,23 +628,14 @@ class CMeshTrace {
   // most two (a vertex of a polyline ends two segments): a third is another
   // line through the same place, which the chaining might join otherwise.
   bool _UnnamedStandAlone(int l) const {
-    std::vector<SPoint> points = m_unnamed[size_t(l - m_first)];
-    std::sort(points.begin(), points.end(), [](const SPoint& a, const SPoint& b) { return a.x < b.x; });
-    std::vector<int> met(points.size(), 0);
-    for (const auto& [key, line] : m_found[size_t(l - m_first)]) {
-      const SPoint* v = line->m_vertices.data();
-      const size_t n = line->m_vertices.size();
-      for (size_t i = 0; i < n; ++i) {
-        const double reach = 2e-12 * std::fabs(v[i].x);
-        auto it = std::lower_bound(points.begin(), points.end(), v[i].x - reach,
-                                   [](const SPoint& a, double x) { return a.x < x; });
-        for (; it != points.end() && it->x <= v[i].x + reach; ++it) {
-          if (!Near(it->x, v[i].x) || !Near(it->y, v[i].y)) continue;
-          if (!_Same(*it, v[i])) return false;
-          met[size_t(it - points.begin())] += line->m_closed || (i > 0 && i + 1 < n) ? 2 : 1;
-        }
-      }
-    }
+    const std::vector<SPoint> unnamed = _ByX(m_unnamed[size_t(l - m_first)]);
+    std::vector<int> met(unnamed.size(), 0);
+    auto all = [](const SPoint&) { return true; };
+    if (!_MeetEnds(l, unnamed, all, [&](size_t i, const SPoint& v, int ends) {
+          met[i] += ends;
+          return _Same(unnamed[i], v);
+        }))
+      return false;
     return std::all_of(met.begin(), met.end(), [](int m) { return m <= 2; });
   }
 
@@ -714,25 +713,17 @@ bool TraceCells(const std::vector<Cell>& cells, const Place* places, const SPrep
   return std::all_of(traced.begin(), traced.end(), [](unsigned char ok) { return ok != 0; });
 }
 
-}  // namespace
-
-bool CTqIsoFemGridOverlay::_PrepareTrace(const CTqRectangle& rect, const float* levels, int count,
-                                         void* out) {
-  if (!m_pGridData || !levels || count <= 0 || !_TraceAllowed(count)) return false;
-  const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
+// The nodes and view of a trace of `mesh` over `rect`, clipped by
+// `clipper`'s ClipLine. False where a coordinate is not finite (one that
+// compares with nothing would pass a test of the extent). The view is
+// tested where some node does not lie well inside it, so that no segment
+// is clipped and no element left out.
+bool Prepare(CTqFemGridData& mesh, const CTqOverlay* clipper, const CTqRectangle& rect, SPrepared& p) {
+  const CTqArray1D<CTqTriNode>* nodes = mesh.GetNodes(nullptr, nullptr);
   if (!nodes || nodes->count <= 0) return false;
-  for (int l = 0; l < count; ++l)
-    if (!std::isfinite(levels[l])) return false;
-  if (!_ManySegments(levels, count)) return false;
-  const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
-  if (walk.Empty()) return false;
-  SPrepared& p = *static_cast<SPrepared*>(out);
   p.nodes = nodes->data;
   p.nodeCount = nodes->count;
-  // Every coordinate finite (one that compares with nothing would pass a
-  // test of the extent); whether every node lies well inside the view, so
-  // that no segment is clipped and no element left out.
-  const double d = m_pGridData->GetElementDeleteValue();
+  const double d = mesh.GetElementDeleteValue();
   bool finite = true;
   for (int i = 0; i < nodes->count; ++i) {
     const CTqTriNode& node = nodes->data[i];
@@ -742,17 +733,26 @@ bool CTqIsoFemGridOverlay::_PrepareTrace(const CTqRectangle& rect, const float* 
   }
   if (!finite) return false;
   p.view.rect = rect;
-  p.view.clipper = this;
+  p.view.clipper = clipper;
   p.view.test = p.ViewTest();
-  p.adjusted = _AdjustedLevels(levels, count);
   return true;
+}
+
+}  // namespace
+
+bool CTqIsoFemGridOverlay::_TraceWanted(const float* levels, int count) const {
+  if (!m_pGridData || !levels || count <= 0 || !_TraceAllowed(count)) return false;
+  for (int l = 0; l < count; ++l)
+    if (!std::isfinite(levels[l])) return false;
+  return _ManySegments(levels, count) && !m_pGridData->GetContourWalk().Empty();
 }
 
 bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* levels, int count,
                                       const std::function<bool(CTqVertexElement*)>& skip,
                                       const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide) {
   SPrepared p;
-  if (!_PrepareTrace(rect, levels, count, &p)) return false;
+  if (!_TraceWanted(levels, count) || !Prepare(*m_pGridData, this, rect, p)) return false;
+  p.adjusted = _AdjustedLevels(levels, count);
   const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
   CLeftOut leftOut;
   if (!_TraceableElements(rect, levels, p.adjusted.data(), count, skip, subdivide, !p.present, leftOut))
@@ -774,7 +774,8 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
 
 bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const float* levels, int count) {
   SPrepared p;
-  if (!_PrepareTrace(rect, levels, count, &p)) return false;
+  if (!_TraceWanted(levels, count) || !Prepare(*m_pGridData, this, rect, p)) return false;
+  p.adjusted = _AdjustedLevels(levels, count);
   const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   const int64_t elementCount = elements ? elements->size : 0;
