@@ -87,7 +87,9 @@ template <int corners, typename T>
 [[gnu::always_inline]] inline void CornerMasks(const T* z, T level, unsigned& below, unsigned& above) {
 #if defined(__SSE2__)
   if constexpr (corners == 4 && std::is_same_v<T, double>) {
-    const __m128d l = _mm_set1_pd(level), z01 = _mm_loadu_pd(z), z23 = _mm_loadu_pd(z + 2);
+    // Gathered from scalars: the values were often just stored one by one,
+    // and a wide load of them would wait for the stores to land.
+    const __m128d l = _mm_set1_pd(level), z01 = _mm_set_pd(z[1], z[0]), z23 = _mm_set_pd(z[3], z[2]);
     below = unsigned(_mm_movemask_pd(_mm_cmple_pd(z01, l)) | (_mm_movemask_pd(_mm_cmple_pd(z23, l)) << 2));
     above = unsigned(_mm_movemask_pd(_mm_cmplt_pd(l, z01)) | (_mm_movemask_pd(_mm_cmplt_pd(l, z23)) << 2));
     return;
