@@ -219,18 +219,21 @@ class CMeshTrace {
   // A line entering element u through side `entry` at level l, where it
   // crosses two sides only, both ends named by the widest margin: the cut
   // as _Cut gives it, from those two sides alone, and the end `in` on the
-  // entry side. False where _Cut must decide.
-  bool _Step(size_t u, int entry, int l, SCut& cut, int& in) const {
+  // entry side. False where _Cut must decide. `known`: the line's last
+  // point, where the step before left through this side's two nodes beyond
+  // the margin: the entry's crossing, bit for bit, as the crossing of a side
+  // is computed from its corners in one order, whichever element asks.
+  bool _Step(size_t u, int entry, int l, SCut& cut, int& in, const SPoint* known) const {
     if (!m_leftOut.empty() && m_leftOut[u]) return false;
     return _Corners(u, [&]<int M>(const double* x, const double* y, const double* z) {
-      return _StepCorners<M>(x, y, z, entry, l, cut, in);
+      return _StepCorners<M>(x, y, z, entry, l, cut, in, known);
     });
   }
   // As tqcontour::CrossEdges gives one segment: the crossing of the lower
   // side is end 0, or end 1 where corner 0 lies above the level.
   template <int M>
   [[gnu::always_inline]] bool _StepCorners(const double* x, const double* y, const double* z, int entry,
-                                           int l, SCut& cut, int& in) const {
+                                           int l, SCut& cut, int& in, const SPoint* known) const {
     const double level = m_adjusted[l];
     unsigned above;
     const unsigned crossed = tqcontour::CrossedEdges<M, double>(z, level, above);
@@ -247,7 +250,15 @@ class CMeshTrace {
       cut.side[at] = p;
       return (t > m_margin) & (t < upper);
     };
-    if (!(cross(0, std::min(entry, exit)) & cross(1, std::max(entry, exit)))) return false;
+    if (known) {
+      // The entry's crossing, as the step before computed it.
+      const int n = int(entry > exit);
+      cut.p[n ^ flip] = *known;
+      cut.side[n ^ flip] = entry;
+      if (!cross(1 - n, exit)) return false;
+    } else if (!(cross(0, std::min(entry, exit)) & cross(1, std::max(entry, exit)))) {
+      return false;
+    }
     in = cut.side[0] == entry ? 0 : 1;
     cut.unnamed[0] = cut.unnamed[1] = false;
     cut.filed = kWhole;
@@ -363,6 +374,8 @@ class CMeshTrace {
   int _Follow(size_t start, int startSegment, size_t s, int side, SPoint point, int l,
               std::vector<SPoint>& out, int closeSide, SPoint closePoint, bool backwardRun,
               SEarliest& earliest) {
+    // The last point was a fast step's, beyond the margin.
+    bool strict = false;
     for (;;) {
       const int32_t code = m_t[s].next[side];
       if (code < 0) return 0;
@@ -374,7 +387,14 @@ class CMeshTrace {
       }
       SCut cuts[2];
       int count = 1, c = 0, in = 0;
-      if (!_Step(u, entry, l, cuts[0], in)) {
+      // The side just left, by its nodes as the element before names them.
+      const Cell& t = m_t[s];
+      const Cell& v = m_t[u];
+      const int after = side + 1 == t.Corners() ? 0 : side + 1;
+      const int entryAfter = entry + 1 == v.Corners() ? 0 : entry + 1;
+      const bool same = strict && v.node[entry] == t.node[after] && v.node[entryAfter] == t.node[side];
+      const bool fast = _Step(u, entry, l, cuts[0], in, same ? &point : nullptr);
+      if (!fast) {
         count = _Cut(u, l, cuts);
         if (count < 0) return -1;
         if (count == 0) return 0;
@@ -417,6 +437,7 @@ class CMeshTrace {
       out.push_back(point);
       s = u;
       side = cut.side[1 - in];
+      strict = fast;
     }
   }
 
