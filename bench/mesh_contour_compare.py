@@ -36,8 +36,11 @@ the segment walk (every element walked, its segments chained: the road such
 a view took before), now over a view 1 % wider than the mesh, and
 tricontour: min and median, the ratios, the floor (writing the output points
 once, into memory a warm run has already touched, and into new memory), and
-what the mesh's walk order costs to make and hold. "now" is the overlay as it is; the segment
-walk is the road before lines were traced, measured in the same run.
+what the mesh's walk order costs to make and hold. Then views smaller than the
+mesh, as a chart zoomed in shows it (the mesh's left half, and a hundredth of
+it), now against the segment walk, pinned and alternating the same way. "now"
+is the overlay as it is; the segment walk is the road before lines were
+traced, measured in the same run.
 Without --order, all three orders in turn.
 
 The bench is built optimized, in build/bench:
@@ -118,6 +121,41 @@ def run_pinned(bench, folder, order, rounds, core):
         }
         results[name] = pinned_runs.alternate(roads, rounds)
     return results
+
+
+# Views smaller than the mesh, as a chart zoomed in shows it: its left half and a hundredth of it.
+VIEWS = (("half", "half view"), ("zoom", "zoomed view"))
+
+
+def run_views(bench, folder, order, rounds, core):
+    """Per field and view smaller than the mesh, now against the segment walk, the roads alternating."""
+    env = dict(os.environ, TQ_MESH_ISOLINE_FIELDS=folder, TQ_MESH_ISOLINE_ORDER=order)
+    runs = str(pinned_runs.RUNS)
+    results = {}
+    for name in PINNED:
+        roads = {}
+        for view, label in VIEWS:
+            roads["now, " + label] = (lambda v=view: pinned_runs.pinned(
+                [bench, "--time", name, "now", runs, v], core, env))
+            roads["segment walk, " + label] = (lambda v=view: pinned_runs.pinned(
+                [bench, "--time", name, "walk", runs, v], core, env))
+        results[name] = pinned_runs.alternate(roads, rounds)
+    return results
+
+
+def print_views(results):
+    print("views smaller than the mesh (the left half; a hundredth, [-0.1, 0.1]^2): now against the segment walk, "
+          "pinned and alternating as above")
+    print("%-7s %-28s %9s %9s %9s %9s %10s" % ("field", "road", "min ms", "median ms", "min/walk", "med/walk",
+                                             "polylines"))
+    for name, (warm, info) in results.items():
+        for _, label in VIEWS:
+            walk = warm["segment walk, " + label]
+            for road in ("now, " + label, "segment walk, " + label):
+                times = warm[road]
+                print("%-7s %-28s %9.1f %9.1f %9.3f %9.3f %10d" % (
+                    name, road, min(times), statistics.median(times), min(times) / min(walk),
+                    statistics.median(times) / statistics.median(walk), info[road]["polylines"]))
 
 
 def print_pinned(results, order, core):
@@ -355,9 +393,11 @@ def compare_order(args, order):
                            env=dict(os.environ, TQ_MESH_ISOLINE_FIELDS=folder, TQ_MESH_ISOLINE_ORDER=order,
                                     TQ_MESH_ISOLINE_REPEAT="3", TQ_MESH_ISOLINE_UNNAMED="0"))
             print_pinned(run_pinned(args.bench, folder, args.order, args.rounds, args.core), args.order, args.core)
+            print_views(run_views(args.bench, folder, args.order, args.rounds, args.core))
             return
         ours, threads = run_ours(args.bench, folder, args.repeat, args.order)
         print_pinned(run_pinned(args.bench, folder, args.order, args.rounds, args.core), args.order, args.core)
+        print_views(run_views(args.bench, folder, args.order, args.rounds, args.core))
         x, y, triangles = load_mesh(folder)
         triangulation = mt.Triangulation(x, y, triangles)
         print("%-7s %-18s %10s %10s %10s %10s" % ("field", "", "min ms", "median ms", "min/tric", "med/tric"))

@@ -32,8 +32,9 @@
 //
 // TQ_MESH_ISOLINE_VIEW gives the view contoured: `data` (the default: the
 // mesh's data area, [-1, 1]^2, as a chart shows a layer, its border nodes on
-// the view's edge), `wider` (1 % wider than the mesh each way) or `wide`
-// ([-1.5, 1.5]^2).
+// the view's edge), `wider` (1 % wider than the mesh each way), `wide`
+// ([-1.5, 1.5]^2), `half` (the mesh's left half) or `zoom` ([-0.1, 0.1]^2, a
+// hundredth of the mesh, as a chart zoomed in shows it).
 //
 // TQ_MESH_ISOLINE_UNNAMED=0 leaves the unnamed contouring out (its counters
 // are then 0), for comparing builds of the named one.
@@ -231,7 +232,9 @@ CTqRectangle View(const char* name = nullptr) {
   if (!text || !*text || std::strcmp(text, "data") == 0) return CTqRectangle(-1, -1, 1, 1);
   if (std::strcmp(text, "wider") == 0) return CTqRectangle(-1.01, -1.01, 1.01, 1.01);
   if (std::strcmp(text, "wide") == 0) return CTqRectangle(-1.5, -1.5, 1.5, 1.5);
-  std::fprintf(stderr, "TQ_MESH_ISOLINE_VIEW: data, wider or wide, not %s\n", text);
+  if (std::strcmp(text, "zoom") == 0) return CTqRectangle(-0.1, -0.1, 0.1, 0.1);
+  if (std::strcmp(text, "half") == 0) return CTqRectangle(-1, -1, 0, 1);
+  std::fprintf(stderr, "TQ_MESH_ISOLINE_VIEW: data, wider, wide, half or zoom, not %s\n", text);
   std::exit(2);
 }
 

@@ -62,6 +62,10 @@ inline bool Near(double a, double b) {
 // element walk files it (see EFiled); without, every node lies well inside.
 struct SView {
   bool test = false;
+  // Some place lies outside the view: elements may lie outside it, which
+  // the element walk leaves out, and the trace starts no line in them and
+  // ends a line where it meets one.
+  bool cuts = false;
   CTqRectangle rect;
   const CTqOverlay* clipper = nullptr;  // its ClipLine, as the element walk's
 };
@@ -121,6 +125,7 @@ class CMeshTrace {
     const bool leftOut = !m_leftOut.empty();
     for (size_t s = 0; s < m_t.size(); ++s) {
       if (leftOut && m_leftOut[s]) continue;
+      if (m_view.cuts && _Outside(s)) continue;
       const Cell& t = m_t[s];
       const double z0 = m_places[t.node[0]].z, z1 = m_places[t.node[1]].z, z2 = m_places[t.node[2]].z;
       double lo = std::min({z0, z1, z2}), hi = std::max({z0, z1, z2});
@@ -270,14 +275,7 @@ class CMeshTrace {
   template <int M>
   void _File(const double* x, const double* y, SCut& cut) const {
     const CTqRectangle& r = m_view.rect;
-    double left = x[0], right = x[0], bottom = y[0], top = y[0];
-    for (int k = 1; k < M; ++k) {
-      left = std::min(left, x[k]);
-      right = std::max(right, x[k]);
-      bottom = std::min(bottom, y[k]);
-      top = std::max(top, y[k]);
-    }
-    if (left >= r.x1 || r.x0 >= right || bottom >= r.y1 || r.y0 >= top) {
+    if (_OutsideCorners<M>(x, y)) {
       cut.filed = kDropped;
       return;
     }
@@ -295,6 +293,23 @@ class CMeshTrace {
     cut.q[1] = {x1, y1};
     cut.moved[0] = x0 != a.x || y0 != a.y;
     cut.moved[1] = x1 != b.x || y1 != b.y;
+  }
+  // Whether element s lies outside the view, as _File finds it.
+  bool _Outside(size_t s) const {
+    return _Corners(
+        s, [&]<int M>(const double* x, const double* y, const double*) { return _OutsideCorners<M>(x, y); });
+  }
+  template <int M>
+  [[gnu::always_inline]] bool _OutsideCorners(const double* x, const double* y) const {
+    const CTqRectangle& r = m_view.rect;
+    double left = x[0], right = x[0], bottom = y[0], top = y[0];
+    for (int k = 1; k < M; ++k) {
+      left = std::min(left, x[k]);
+      right = std::max(right, x[k]);
+      bottom = std::min(bottom, y[k]);
+      top = std::max(top, y[k]);
+    }
+    return left >= r.x1 || r.x0 >= right || bottom >= r.y1 || r.y0 >= top;
   }
   // Whether the element walk contours an element with these values at all:
   // one of the levels as given lies within their range.
@@ -425,6 +440,8 @@ class CMeshTrace {
       }
       const SCut& cut = cuts[c];
       if (!_Same(cut.p[in], point) || _Same(cut.p[0], cut.p[1])) return -1;
+      // Left out by the walk: the line's part in the view ends here.
+      if (m_view.cuts && cut.filed == kDropped) return 0;
       _See(u, c, count, l);
       _NoteUnnamed(cut, l);
       const int32_t key = _Key(u, c);
@@ -454,6 +471,8 @@ class CMeshTrace {
   // The line through segment c (of `count`) of element s.
   bool _StartAt(size_t s, int c, int count, const SCut& cut, int l, double isoLevel, CTqBlockArena& arena) {
     if (_Same(cut.p[0], cut.p[1])) return false;
+    // Left out by the walk: not passed, so that the lines through it end there.
+    if (m_view.cuts && cut.filed == kDropped) return true;
     _See(s, c, count, l);
     _NoteUnnamed(cut, l);
     m_forward.clear();
@@ -705,6 +724,11 @@ struct SPrepared {
     const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
     return !(r.x0 < left - mx && right + mx < r.x1 && r.y0 < bottom - my && top + my < r.y1);
   }
+  // Whether some place lies outside the view.
+  bool ViewCuts() const {
+    const CTqRectangle& r = view.rect;
+    return !(r.x0 <= left && right <= r.x1 && r.y0 <= bottom && top <= r.y1);
+  }
   void Extend(double x, double y) {
     left = std::min(left, x);
     right = std::max(right, x);
@@ -756,6 +780,7 @@ bool Prepare(CTqFemGridData& mesh, const CTqOverlay* clipper, const CTqRectangle
   p.view.rect = rect;
   p.view.clipper = clipper;
   p.view.test = p.ViewTest();
+  p.view.cuts = p.ViewCuts();
   return true;
 }
 
@@ -855,6 +880,7 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
       }
     }
     p.view.test = p.ViewTest();
+    p.view.cuts = p.ViewCuts();
     return TraceCells(sides, places.data(), p, levels, count, margin, byPlace, true, lines, arenas);
   };
   if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;

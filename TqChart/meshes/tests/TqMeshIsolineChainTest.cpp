@@ -626,6 +626,10 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
   const tqmesh::MeshArrays noise = Triangles(
       40, 30, [&](double, double) { return unit(random); }, 0.3);
   const tqmesh::MeshArrays bowl = Triangles(8, 6, Bowl, 0.3);
+  // Nodes in straight rows: a view's border along one leaves out the
+  // elements that only touch it.
+  const tqmesh::MeshArrays lattice = Triangles(
+      40, 30, [&](double, double) { return unit(random); }, 0.0);
   // Nodes at 0, just above the level 0 as the finders move it, among
   // lower ones: the lines around them end within the margin of the nodes.
   const tqmesh::MeshArrays atNode = Triangles(
@@ -683,6 +687,9 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
       // earliest element; rings cut open.
       {"view through the mesh", noise, through, true},
       {"view through a shuffled mesh", Reordered(noise, "random", 40), through, true},
+      // Lines started and ended only in the elements the view reaches.
+      {"small view inside the mesh", noise, CTqRectangle(17.5, 12.2, 21.3, 15.6), true},
+      {"view along rows of nodes", Reordered(lattice, "random", 40), CTqRectangle(10, 10, 20, 20), true},
       {"view through the bowl", bowl, CTqRectangle(2.5, 1.5, 6.5, 5.1), true},
       {"view beside the mesh", bowl, CTqRectangle(20, 20, 30, 30), true},
       {"land without values", land, all, true},
