@@ -69,6 +69,7 @@
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
 #include "TqChart/meshes/TqMeshWalk.h"
+#include "TqChart/meshes/tests/TqFvolIsolineProbes.h"
 
 namespace {
 
@@ -210,43 +211,8 @@ std::unique_ptr<Scene> MakeScene(Mesh kind) {
   return s;
 }
 
-// Every element walked and its segments chained, as before lines were traced.
-class WalkedIsolines : public CTqIsoFvolGridOverlay {
- public:
-  explicit WalkedIsolines(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) {
-    m_traceLines = false;
-  }
-};
-
-// Tells whether the trace served (else the elements were walked).
-class ProbedIsolines : public CTqIsoFvolGridOverlay {
- public:
-  using CTqIsoFvolGridOverlay::CTqIsoFvolGridOverlay;
-  bool traced = false;
-
- protected:
-  void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override {
-    if (m_drawAsFiniteElement) {
-      CTqIsoFvolGridOverlay::ComputeIsolines(rect, levels, count);
-      return;
-    }
-    traced = _TraceSideTriangles(rect, levels, count);
-    if (traced) return;
-    m_traceLines = false;
-    CTqIsoFvolGridOverlay::ComputeIsolines(rect, levels, count);
-    m_traceLines = true;
-  }
-  void ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels, int count) override {
-    traced = _TraceAsFiniteElement(rect, levels, count);
-    if (traced) return;
-    m_traceLines = false;
-    CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(rect, levels, count);
-    m_traceLines = true;
-  }
-};
-
 std::unique_ptr<CTqIsoFvolGridOverlay> MakeOverlay(Scene& s, bool walk) {
-  if (walk) return std::make_unique<WalkedIsolines>(s.source.get());
+  if (walk) return std::make_unique<tqmesh::WalkedFvolIsolines>(s.source.get());
   return std::make_unique<CTqIsoFvolGridOverlay>(s.source.get());
 }
 
@@ -260,7 +226,7 @@ double Contour(CTqIsolineOverlay& overlay, const Scene& s) {
 }
 
 bool Traced(Scene& s) {
-  ProbedIsolines probed(s.source.get());
+  tqmesh::ProbedFvolIsolines probed(s.source.get());
   Contour(probed, s);
   return probed.traced;
 }

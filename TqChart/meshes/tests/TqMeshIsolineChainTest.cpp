@@ -22,6 +22,7 @@
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
+#include "TqFvolIsolineProbes.h"
 #include "TqMeshChart.h"
 #include "TqMeshFixtures.h"
 
@@ -781,35 +782,6 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
       {"cells of four corners, view through", quadrangles, through, kLarge, true, true},
       {"cells, a side triangle crossed only by the moved level", quadrangles, dataArea, kSmall, true, true, true},
   };
-  class Probed : public CTqIsoFvolGridOverlay {
-   public:
-    using CTqIsoFvolGridOverlay::CTqIsoFvolGridOverlay;
-    bool traced = false;
-
-   protected:
-    void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override {
-      if (m_drawAsFiniteElement) {
-        CTqIsoFvolGridOverlay::ComputeIsolines(rect, levels, count);
-        return;
-      }
-      traced = _TraceSideTriangles(rect, levels, count);
-      if (traced) return;
-      m_traceLines = false;
-      CTqIsoFvolGridOverlay::ComputeIsolines(rect, levels, count);
-      m_traceLines = true;
-    }
-    void ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels, int count) override {
-      traced = _TraceAsFiniteElement(rect, levels, count);
-      if (traced) return;
-      m_traceLines = false;
-      CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(rect, levels, count);
-      m_traceLines = true;
-    }
-  };
-  class Walked : public CTqIsoFvolGridOverlay {
-   public:
-    explicit Walked(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) { m_traceLines = false; }
-  };
   const std::vector<float> levels = {0.2f, 0.5f, 0.8f, 0.99f};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -838,8 +810,8 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
     source.EnableDrawAsFiniteElement(c.cells ? 0 : 1);
     source.SetSmoothEdge(0);
     {
-      Probed probed(&source);
-      Walked walked(&source);
+      tqmesh::ProbedFvolIsolines probed(&source);
+      tqmesh::WalkedFvolIsolines walked(&source);
       const auto lines = Chained(probed, c.view, levels);
       EXPECT_EQ(probed.traced, c.traced);
       ExpectSame(lines, Chained(walked, c.view, levels));
