@@ -3,6 +3,7 @@
 // adds, so that a walk over many levels of one element does the first once.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -80,6 +81,22 @@ template <int corners, typename T>
     e.za[p] = c.ZA(p);
     e.dz[p] = c.DZ(p);
   }
+}
+
+// The least and greatest coordinates of an element's corners.
+struct SCornerBox {
+  double left, right, bottom, top;
+};
+template <int corners>
+[[gnu::always_inline]] inline SCornerBox CornerBox(const double* x, const double* y) {
+  SCornerBox b{x[0], x[0], y[0], y[0]};
+  for (int c = 1; c < corners; ++c) {
+    b.left = std::min(b.left, x[c]);
+    b.right = std::max(b.right, x[c]);
+    b.bottom = std::min(b.bottom, y[c]);
+    b.top = std::max(b.top, y[c]);
+  }
+  return b;
 }
 
 // Bit p set for each corner p at or below (below) and above the level.

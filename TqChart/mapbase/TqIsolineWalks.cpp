@@ -138,13 +138,7 @@ void CTqIsolineOverlay::_ContourCorners(const double* x, const double* y, const 
   tqcontour::PrepareEdges<corners, T>(x, y, z, edges);
   // Every crossing lies on an edge, within rounding of its corners: a cell
   // inside the clip by more than that needs no test per segment.
-  double left = x[0], right = x[0], bottom = y[0], top = y[0];
-  for (int c = 1; c < corners; ++c) {
-    left = std::min(left, x[c]);
-    right = std::max(right, x[c]);
-    bottom = std::min(bottom, y[c]);
-    top = std::max(top, y[c]);
-  }
+  const auto [left, right, bottom, top] = tqcontour::CornerBox<corners>(x, y);
   const double mx = 1e-12 * std::max({std::fabs(left), std::fabs(right), 1.0});
   const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
   const bool inside =

@@ -302,13 +302,7 @@ class CMeshTrace {
   template <int M>
   [[gnu::always_inline]] bool _OutsideCorners(const double* x, const double* y) const {
     const CTqRectangle& r = m_view.rect;
-    double left = x[0], right = x[0], bottom = y[0], top = y[0];
-    for (int k = 1; k < M; ++k) {
-      left = std::min(left, x[k]);
-      right = std::max(right, x[k]);
-      bottom = std::min(bottom, y[k]);
-      top = std::max(top, y[k]);
-    }
+    const auto [left, right, bottom, top] = tqcontour::CornerBox<M>(x, y);
     return left >= r.x1 || r.x0 >= right || bottom >= r.y1 || r.y0 >= top;
   }
   // Whether the element walk contours an element with these values at all:
