@@ -17,9 +17,11 @@ freed memory kept for reuse (bench/pinned_runs.py): min and median milliseconds 
 CPU time, which time spent waiting for the core does not inflate), the polylines and
 vertices (output points), milliseconds per million output points, and the key figure, the mixed mesh's
 milliseconds per output point over the all-triangle mesh's as traced, min and median (goal: at most
-1.2); the mixed mesh's element walk beside it for reference. Then each mesh's contouring once in a fresh
-process: its resident memory before and its peak during the contouring. The load average before and
-after.
+1.2); the mixed mesh's element walk beside it for reference. Then the mixed mesh over views smaller than
+its data area, as a chart zoomed in shows it (the western half; a hundredth over the open water, where a
+cell is some 11 pixels and quadrangles are cut into parts), now against the element walk, pinned and
+alternating the same way. Then each mesh's contouring once in a fresh process: its resident memory
+before and its peak during the contouring. The load average before and after.
 
 With TQ_FVOL_ISOLINE_CELLS=1 in the environment the cells are drawn as cells instead (each cut into side
 triangles around its centre, which holds the cell's value), on both roads.
@@ -45,6 +47,8 @@ MESHES = ("triangles", "mixed")
 # (mesh, road): the goal's pair first, then the walks for reference.
 ROADS = (("triangles", "now"), ("mixed", "now"), ("mixed", "walk"), ("triangles", "walk"))
 GOAL = 1.2
+# Views smaller than the data area: (bench name, label).
+VIEWS = (("half", "western half"), ("zoom", "a hundredth"))
 
 
 def machine():
@@ -53,17 +57,23 @@ def machine():
 
 
 def print_checks(bench, cores):
-    print("%-9s %9s %9s %11s %9s %7s %10s %7s %9s %10s %9s" % (
+    print("%-20s %9s %9s %11s %9s %7s %10s %7s %9s %10s %9s" % (
         "mesh", "cells", "triangles", "quadrangles", "dry", "cell px", "crossings", "traced", "polylines",
         "vertices", "as walk"))
     for mesh in MESHES:
         c = pinned_runs.pinned([bench, "--check", mesh], cores)
-        print("%-9s %9d %9d %11d %9d %7.2f %10.2f %7s %9d %10d %9s" % (
-            mesh, c["cells"], c["triangles"], c["quadrangles"], c["dry"], max(c["cell_px"]),
-            c["crossings_per_element"], "yes" if c["traced"] else "no", c["polylines"], c["vertices"],
-            "same" if c["same_as_walk"] else "DIFFERENT"))
+        print_check(mesh, c)
+    for view, label in VIEWS:
+        print_check("mixed, " + label, pinned_runs.pinned([bench, "--check", "mixed", view], cores))
     print("(crossings: level crossings per element, about, as the trace reckons whether to serve; "
           "as walk: the overlay's polylines against the element walk's)")
+
+
+def print_check(mesh, c):
+    print("%-20s %9d %9d %11d %9d %7.2f %10.2f %7s %9d %10d %9s" % (
+        mesh, c["cells"], c["triangles"], c["quadrangles"], c["dry"], max(c["cell_px"]),
+        c["crossings_per_element"], "yes" if c["traced"] else "no", c["polylines"], c["vertices"],
+        "same" if c["same_as_walk"] else "DIFFERENT"))
 
 
 def run_pinned(bench, rounds, runs, cores):
@@ -103,6 +113,30 @@ def print_pinned(warm, info):
         "%s: %s" % (name, " ".join("%.0f" % t for t in times)) for name, times in warm.items()))
 
 
+def run_views(bench, rounds, runs, cores):
+    roads = {}
+    for view, label in VIEWS:
+        for road in ("now", "walk"):
+            roads["%s, %s" % (road, label)] = (lambda v=view, r=road: pinned_runs.pinned(
+                [bench, "--time", "mixed", r, str(runs), v], cores))
+    return pinned_runs.alternate(roads, rounds)
+
+
+def print_views(warm, info):
+    print("the mixed mesh over views smaller than its data area: now against the element walk, pinned and "
+          "alternating as above")
+    print("%-22s %9s %9s %9s %9s %9s %10s" % ("road", "min ms", "median ms", "min/walk", "med/walk", "polylines",
+                                            "vertices"))
+    for _, label in VIEWS:
+        walk = warm["walk, " + label]
+        for road in ("now, " + label, "walk, " + label):
+            times = warm[road]
+            print("%-22s %9.1f %9.1f %9.3f %9.3f %9d %10d" % (
+                road, min(times), statistics.median(times), min(times) / min(walk),
+                statistics.median(times) / statistics.median(walk), info[road]["polylines"],
+                info[road]["vertices"]))
+
+
 def print_peaks(bench):
     # A fresh process each: the first contouring's memory comes from the system (the walk order of an
     # all-triangle mesh, made on the first contouring and kept with the mesh, included).
@@ -129,6 +163,7 @@ def main():
     print("pinned to cores %s, alternating, %d processes a road, %d runs a process, its best warm run counted, "
           "freed memory kept for reuse" % (args.cores, args.rounds, args.runs))
     print_pinned(*run_pinned(args.bench, args.rounds, args.runs, args.cores))
+    print_views(*run_views(args.bench, args.rounds, args.runs, args.cores))
     print_peaks(args.bench)
     print("fvol_contour_compare: %s" % machine())
 

@@ -39,12 +39,13 @@
 // mesh's milliseconds per output point over the triangle mesh's, best and
 // median. TQ_FVOL_ISOLINE_REPEAT sets the iterations (at least 3; 5).
 //
-// `fvol_isoline_bench --time <mesh> <road> <runs>` builds the mesh once,
+// `fvol_isoline_bench --time <mesh> <road> <runs> [view]` builds the mesh
+// once, over the view named (see ViewNamed; the data area unless told),
 // contours it `runs` times and prints each run's milliseconds (and the
 // thread's CPU milliseconds), the polylines and vertices, the floor of
 // writing the points, and what building the mesh and its walk order cost,
 // as one line of JSON (for bench/fvol_contour_compare.py).
-// `fvol_isoline_bench --check <mesh>` prints the mesh's cells by kind,
+// `fvol_isoline_bench --check <mesh> [view]` prints the mesh's cells by kind,
 // whether the trace served and whether `now` gives the walk's polylines.
 // `fvol_isoline_bench --peak <mesh> [walk]` contours once in a fresh process
 // and prints its resident memory before and its peak during the contouring.
@@ -155,7 +156,21 @@ struct Scene {
   }
 };
 
-std::unique_ptr<Scene> MakeScene(Mesh kind) {
+// The part of the data area the chart shows, by name: `data` (all of it),
+// `half` (its western half: coast, harbour and open water) or `zoom` (a
+// hundredth over the open water, as a chart zoomed in shows it: a cell
+// some 11 pixels, so that quadrangles are cut into parts).
+CTqRectangle ViewNamed(const char* name, const CTqRectangle& area) {
+  const double w = area.x1 - area.x0, h = area.y1 - area.y0;
+  if (std::strcmp(name, "data") == 0) return area;
+  if (std::strcmp(name, "half") == 0) return CTqRectangle(area.x0, area.y0, area.x0 + 0.5 * w, area.y1);
+  if (std::strcmp(name, "zoom") == 0)
+    return CTqRectangle(area.x0 + 0.45 * w, area.y0 + 0.6 * h, area.x0 + 0.55 * w, area.y0 + 0.7 * h);
+  std::fprintf(stderr, "view: data, half or zoom, not %s\n", name);
+  std::exit(2);
+}
+
+std::unique_ptr<Scene> MakeScene(Mesh kind, const char* view = "data") {
   auto s = std::make_unique<Scene>();
   s->mesh = std::make_unique<CTqFvolGridData>();
   const float dryValue = float(s->mesh->GetElementDeleteValue());
@@ -200,7 +215,9 @@ std::unique_ptr<Scene> MakeScene(Mesh kind) {
     }
   s->mesh->CreateNodesAndElements(int(x.size()), int(corners.size()), x.data(), y.data(), corners.data(),
                                   connectivity.data(), values.data());
-  s->mesh->GetDataArea(&s->view);
+  CTqRectangle area;
+  s->mesh->GetDataArea(&area);
+  s->view = ViewNamed(view, area);
   s->chart = std::make_unique<tqbench::ImageChart>(s->view, kPixels, kPixels);
   s->source = std::make_unique<CTqFvolGridOverlay>();
   s->source->SetParent(s->chart.get());
@@ -300,11 +317,11 @@ void BM_FvolIsolines(benchmark::State& state) {
   state.counters["mixed_over_triangles_per_point_median"] = perPoint[0][1] / perPoint[2][1];
 }
 
-int TimeRuns(const char* meshName, const char* road, int runs) {
+int TimeRuns(const char* meshName, const char* road, int runs, const char* view) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   omp_set_num_threads(1);
   const auto b0 = Clock::now();
-  std::unique_ptr<Scene> s = MakeScene(MeshNamed(meshName));
+  std::unique_ptr<Scene> s = MakeScene(MeshNamed(meshName), view);
   const double buildMs = Ms(b0, Clock::now());
   const bool walk = std::strcmp(road, "walk") == 0;
   // Made once per mesh and kept (empty where the mesh is not all triangles).
@@ -328,10 +345,10 @@ int TimeRuns(const char* meshName, const char* road, int runs) {
   return 0;
 }
 
-int Check(const char* meshName) {
+int Check(const char* meshName, const char* view) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   omp_set_num_threads(1);
-  std::unique_ptr<Scene> s = MakeScene(MeshNamed(meshName));
+  std::unique_ptr<Scene> s = MakeScene(MeshNamed(meshName), view);
   const bool traced = Traced(*s);
   auto now = MakeOverlay(*s, false);
   auto walk = MakeOverlay(*s, true);
@@ -369,8 +386,10 @@ int Peak(const char* meshName, const char* road) {
 BENCHMARK(BM_FvolIsolines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Repeat());
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "--time") == 0) return TimeRuns(argv[2], argv[3], std::atoi(argv[4]));
-  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return Check(argv[2]);
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--time") == 0)
+    return TimeRuns(argv[2], argv[3], std::atoi(argv[4]), argc == 6 ? argv[5] : "data");
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--check") == 0)
+    return Check(argv[2], argc == 4 ? argv[3] : "data");
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--peak") == 0)
     return Peak(argv[2], argc == 4 ? argv[3] : "");
   return TqBenchMain(argc, argv);

@@ -80,19 +80,21 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
                   const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide = {});
   // The side triangles of a finite-volume mesh's cells (corners k and
   // k + 1 and the cell's centre with the cell's value) traced as the cell
-  // walk contours them: dry cells and those whose nodes' values hold no
-  // level left out. False, having kept nothing, where it cannot serve.
+  // walk contours them: dry cells, those whose nodes' values hold no level
+  // and those wholly outside the view left out. False, having kept
+  // nothing, where it cannot serve.
   bool _TraceSideTriangles(const CTqRectangle& rect, const float* levels, int count);
   // For the traces: whether one may serve these levels at all (the mesh
   // held in walk order, enough segments to make it pay).
   bool _TraceWanted(const float* levels, int count) const;
   // For _TraceMesh: false where the element walk contours an element in a
   // way the trace cannot follow; else leftOut, when any (else empty), marks
-  // by element number those the walk leaves out.
+  // by element number those the walk leaves out. viewCuts: some node lies
+  // outside rect, so that elements outside it are left out before any test.
   bool _TraceableElements(const CTqRectangle& rect, const float* levels, const double* adjusted, int count,
                           const std::function<bool(CTqVertexElement*)>& skip,
                           const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide, bool deleteValues,
-                          std::vector<uint8_t>& leftOut);
+                          bool viewCuts, std::vector<uint8_t>& leftOut);
   // Whether the levels cross about as many elements as the mesh has, or
   // more (always for a mesh under kTraceAlways elements): the walk order a
   // trace needs, made once and kept with the mesh, holds about what the

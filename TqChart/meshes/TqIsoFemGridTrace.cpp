@@ -795,7 +795,8 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
   p.adjusted = _AdjustedLevels(levels, count);
   const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
   CLeftOut leftOut;
-  if (!_TraceableElements(rect, levels, p.adjusted.data(), count, skip, subdivide, !p.present, leftOut))
+  if (!_TraceableElements(rect, levels, p.adjusted.data(), count, skip, subdivide, !p.present, p.view.cuts,
+                          leftOut))
     return false;
   std::vector<CLineList> lines(static_cast<size_t>(count));
   std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
@@ -825,57 +826,78 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
   const CTqElementDeleteValueScope scope(d);
   std::vector<CLineList> lines(static_cast<size_t>(count));
   std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
-  // The side triangles of the cells in walk order: side triangle k of the
-  // cell at walk place s is place first[s] + k, its corners k and k + 1 of
-  // the cell and the cell's centre (a place after the nodes', with the cell
-  // value). Cells the walk leaves out (dry, or with no level within their
-  // nodes' values) leave out all theirs.
+  // The side triangles of the cells the walk may contour, in walk order:
+  // those wet, with a level within their nodes' values, and not wholly
+  // outside the view (their corners' and centre's box outside it, so each
+  // side triangle's too). Side triangle k of kept cell c is place
+  // first[c] + k, its corners k and k + 1 of the cell and the cell's centre
+  // (a place after the nodes', with the cell value). A line ends where it
+  // meets a cell not kept, as the walk's segments end there.
   auto trace = [&](const auto& cells) {
-    std::vector<uint32_t> first(cells.size() + 1, 0);
-    for (size_t s = 0; s < cells.size(); ++s) first[s + 1] = first[s] + uint32_t(cells[s].Corners());
-    if (first.back() > uint32_t(INT32_MAX >> 2)) return false;
-    // The nodes' places and values, then the centres'.
-    const int32_t centres = p.nodeCount;
-    std::vector<SPlace> places(size_t(p.nodeCount) + cells.size());
-    for (int i = 0; i < p.nodeCount; ++i) places[size_t(i)] = {p.nodes[i].x, p.nodes[i].y, p.nodes[i].z};
-    std::vector<CTqMeshWalk::STriangle> sides(first.back());
-    CLeftOut byPlace(sides.size(), 0);
-    double margin = 0.0;
+    const CTqRectangle& r = p.view.rect;
+    std::vector<int32_t> kept(cells.size(), -1);
+    std::vector<uint32_t> from;  // the walk place of each kept cell
+    std::vector<SPlace> centre;  // and its centre
+    std::vector<uint32_t> first(1, 0);
     for (size_t s = 0; s < cells.size(); ++s) {
       const auto& t = cells[s];
-      const int m = t.Corners();
       CTqVertexElement* e = elements->data[t.element];
-      const CTqTriNode* centre = e->GetMassCenter();
-      if (!std::isfinite(centre->x) || !std::isfinite(centre->y)) return false;
-      places[size_t(centres) + s] = {centre->x, centre->y, centre->z};
-      p.Extend(centre->x, centre->y);
-      const bool out = centre->z == d || !e->HasZIntersections(levels, count);
+      const CTqTriNode* c = e->GetMassCenter();
+      if (!std::isfinite(c->x) || !std::isfinite(c->y)) return false;
+      p.Extend(c->x, c->y);
+      if (c->z == d || !e->HasZIntersections(levels, count)) continue;
+      const int m = t.Corners();
+      double left = c->x, right = c->x, bottom = c->y, top = c->y;
       for (int k = 0; k < m; ++k) {
-        // A corner without a value makes its side triangles go the general way.
-        if (!out && TqIsDeleteValue(places[size_t(t.node[k])].z, d)) return false;
+        const CTqTriNode& node = p.nodes[t.node[k]];
+        left = std::min(left, node.x);
+        right = std::max(right, node.x);
+        bottom = std::min(bottom, node.y);
+        top = std::max(top, node.y);
+      }
+      if (left >= r.x1 || r.x0 >= right || bottom >= r.y1 || r.y0 >= top) continue;
+      // A corner without a value makes its side triangles go the general way.
+      for (int k = 0; k < m; ++k)
+        if (TqIsDeleteValue(p.nodes[t.node[k]].z, d)) return false;
+      kept[s] = int32_t(from.size());
+      from.push_back(uint32_t(s));
+      centre.push_back({c->x, c->y, c->z});
+      first.push_back(first.back() + uint32_t(m));
+      if (first.back() > uint32_t(INT32_MAX >> 2)) return false;
+    }
+    // The nodes' places and values, then the kept centres'.
+    const int32_t centres = p.nodeCount;
+    std::vector<SPlace> places(size_t(p.nodeCount) + from.size());
+    for (int i = 0; i < p.nodeCount; ++i) places[size_t(i)] = {p.nodes[i].x, p.nodes[i].y, p.nodes[i].z};
+    std::copy(centre.begin(), centre.end(), places.begin() + centres);
+    std::vector<CTqMeshWalk::STriangle> sides(first.back());
+    double margin = 0.0;
+    for (size_t c = 0; c < from.size(); ++c) {
+      const auto& t = cells[from[c]];
+      const int m = t.Corners();
+      for (int k = 0; k < m; ++k) {
         const int next = k + 1 == m ? 0 : k + 1, before = k ? k - 1 : m - 1;
-        CTqMeshWalk::STriangle& side = sides[first[s] + uint32_t(k)];
+        CTqMeshWalk::STriangle& side = sides[first[c] + uint32_t(k)];
         side.node[0] = t.node[k];
         side.node[1] = t.node[next];
-        side.node[2] = centres + int32_t(s);
+        side.node[2] = centres + int32_t(c);
         const int32_t across = t.next[k];
-        side.next[0] = across < 0 ? -1 : int32_t(4 * (first[size_t(across >> 2)] + uint32_t(across & 3)));
-        side.next[1] = int32_t(4 * (first[s] + uint32_t(next)) + 2);
-        side.next[2] = int32_t(4 * (first[s] + uint32_t(before)) + 1);
+        const int32_t there = across < 0 ? -1 : kept[size_t(across >> 2)];
+        side.next[0] = there < 0 ? -1 : int32_t(4 * (first[size_t(there)] + uint32_t(across & 3)));
+        side.next[1] = int32_t(4 * (first[c] + uint32_t(next)) + 2);
+        side.next[2] = int32_t(4 * (first[c] + uint32_t(before)) + 1);
         side.element = 4 * t.element + k;
-        byPlace[first[s] + uint32_t(k)] = out;
-        if (out) continue;
         double x[3], y[3];
-        for (int c = 0; c < 3; ++c) {
-          x[c] = places[size_t(side.node[c])].x;
-          y[c] = places[size_t(side.node[c])].y;
+        for (int i = 0; i < 3; ++i) {
+          x[i] = places[size_t(side.node[i])].x;
+          y[i] = places[size_t(side.node[i])].y;
         }
         margin = std::max(margin, tqmesh_contour::CSideNames::Margin<3>(x, y));
       }
     }
     p.view.test = p.ViewTest();
     p.view.cuts = p.ViewCuts();
-    return TraceCells(sides, places.data(), p, levels, count, margin, byPlace, true, lines, arenas);
+    return TraceCells(sides, places.data(), p, levels, count, margin, CLeftOut(), true, lines, arenas);
   };
   if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
   _KeepTraced(lines, arenas);
@@ -885,7 +907,7 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
 bool CTqIsoFemGridOverlay::_TraceableElements(
     const CTqRectangle& rect, const float* levels, const double* adjusted, int count,
     const std::function<bool(CTqVertexElement*)>& skip,
-    const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide, bool deleteValues,
+    const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide, bool deleteValues, bool viewCuts,
     std::vector<uint8_t>& leftOut) {
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   const int64_t n = elements ? elements->size : 0;
@@ -893,9 +915,34 @@ bool CTqIsoFemGridOverlay::_TraceableElements(
   if (!skip && !deleteValues && !quadrangles) return true;
   const double d = m_pGridData->GetElementDeleteValue();
   const CTqElementDeleteValueScope scope(d);
+  // Whether a quadrangle the walk contours is cut into parts.
+  auto cutIntoParts = [&](CTqVertexElement* e) {
+    int a = 1, b = 1;
+    auto* quadrangle = static_cast<CTqQuadrangle*>(e);  // the walk holds quadrangles only
+    if (subdivide)
+      subdivide(quadrangle, a, b);
+    else
+      _FindElementSubDimensionStatic(quadrangle, a, b);
+    return a > 1 || b > 1;
+  };
+  // Where quadrangles are large on the device (a view zoomed in), some
+  // spread over the mesh tell so before the whole mesh is read.
+  if (quadrangles) {
+    const int64_t stride = std::max<int64_t>(1, n / 4096);
+    for (int64_t i = 0; i < n; i += stride) {
+      CTqVertexElement* e = elements->data[i];
+      if (e->GetNoVertices() == 3 || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
+      if (!(skip && skip(e)) && cutIntoParts(e)) return false;
+    }
+  }
   if (skip || deleteValues) leftOut.assign(size_t(n), 0);
   for (int64_t i = 0; i < n; ++i) {
     CTqVertexElement* e = elements->data[i];
+    // Outside the view the walk contours nothing, whatever the element holds.
+    if (viewCuts && !leftOut.empty() && !e->IsVisible(rect)) {
+      leftOut[size_t(i)] = 1;
+      continue;
+    }
     if (skip && skip(e)) {
       leftOut[size_t(i)] = 1;
       continue;
@@ -932,14 +979,7 @@ bool CTqIsoFemGridOverlay::_TraceableElements(
       leftOut[size_t(i)] = 1;
       continue;
     }
-    if (!walked) continue;
-    int a = 1, b = 1;
-    auto* quadrangle = static_cast<CTqQuadrangle*>(e);  // the walk holds quadrangles only
-    if (subdivide)
-      subdivide(quadrangle, a, b);
-    else
-      _FindElementSubDimensionStatic(quadrangle, a, b);
-    if (a > 1 || b > 1) return false;
+    if (walked && cutIntoParts(e)) return false;
   }
   return true;
 }

@@ -751,7 +751,7 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
   const tqmesh::MeshArrays triangles = Triangles(30, 20, noise, 0.3);
   const tqmesh::MeshArrays mixed = tqmesh::RandomMesh(30, 20, 9, noise);
   const tqmesh::MeshArrays quadrangles = tqmesh::RandomMesh(30, 20, 9, noise, 0.3, 0.0);
-  const CTqRectangle dataArea(0, 0, 30, 20), through(4.5, 3.5, 21.5, 15.5);
+  const CTqRectangle dataArea(0, 0, 30, 20), through(4.5, 3.5, 21.5, 15.5), small(14.5, 10.5, 19.5, 14.5);
   // Pixels per unit: a cell of some 6 pixels is contoured whole, one of 50 is cut into parts.
   constexpr double kSmall = 4, kLarge = 50;
   struct Case {
@@ -765,6 +765,9 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
     // the level 0.99 lies beyond them, the level as the finders move it
     // (1e-7 higher) within: the cell walk contours it all the same.
     bool nearLevel = false;
+    // The nodes left of x = 2 (outside the view through) hold the delete
+    // value: the walk contours nothing there, so the trace need not step aside.
+    bool deadEdge = false;
   };
   const std::vector<Case> cases = {
       {"triangles", triangles, dataArea, kSmall, true},
@@ -775,11 +778,15 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
       {"quadrangles and triangles", mixed, dataArea, kSmall, true},
       {"quadrangles and triangles, shuffled", Reordered(mixed, "random", 30), dataArea, kSmall, true},
       {"quadrangles and triangles, view through", mixed, through, kSmall, true},
+      {"quadrangles and triangles, small view", mixed, small, kSmall, true},
+      {"triangles, corners without values outside the view", triangles, through, kSmall, true, false, false, true},
       {"quadrangles, large on the device", quadrangles, dataArea, kLarge, false},
       {"cells of three corners", triangles, dataArea, kSmall, true, true},
       {"cells of three and four corners", mixed, dataArea, kSmall, true, true},
       {"cells of three and four corners, shuffled", Reordered(mixed, "random", 30), dataArea, kSmall, true, true},
       {"cells of four corners, view through", quadrangles, through, kLarge, true, true},
+      {"cells of three and four corners, small view", mixed, small, kSmall, true, true},
+      {"cells, corners without values outside the view", mixed, through, kSmall, true, true, false, true},
       {"cells, a side triangle crossed only by the moved level", quadrangles, dataArea, kSmall, true, true, true},
   };
   const std::vector<float> levels = {0.2f, 0.5f, 0.8f, 0.99f};
@@ -790,6 +797,9 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
       arrays.z[1] = std::nextafter(0.99f, 1.0f);
       arrays.z[2] = std::nextafter(arrays.z[1], 1.0f);
     }
+    if (c.deadEdge)
+      for (size_t i = 0; i < arrays.x.size(); ++i)
+        if (arrays.x[i] < 2) arrays.z[i] = kDelete;
     // A dry block and dry cells scattered.
     const std::vector<CTqPoint> centres = Centres(arrays);
     std::vector<float> cells;
