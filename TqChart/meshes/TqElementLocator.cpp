@@ -1,19 +1,16 @@
 #include "TqChart/meshes/TqElementLocator.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
 
+#include "TqChart/foundation/TqLargePages.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 
 namespace {
-
-const uintptr_t kLargePage = uintptr_t(2) << 20;
 
 // The cell index of a box coordinate, kept within [-1, cells] before the int conversion.
 int CellIndex(double v, int cells) {
@@ -28,17 +25,6 @@ uint8_t Fraction(double f, int c, uint8_t nan) {
   const double t = (f - c) * 256.0;
   if (std::isnan(t)) return nan;
   return t <= 0.0 ? 0 : t >= 255.0 ? 255 : static_cast<uint8_t>(t);
-}
-
-// Look-ups jump about these arrays: large pages (asked for before the pages
-// are first written) spare most of the address-translation misses.
-template <class T>
-void Allocate(std::vector<T>& v, size_t n) {
-  v.reserve(n);
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(v.data()) + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t last = reinterpret_cast<uintptr_t>(v.data() + n) & ~(kLargePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  v.resize(n);
 }
 
 // Cells along a side for about n / 8 cells over a w x h area, at most 4096.
@@ -151,8 +137,9 @@ void CTqElementLocator::Build(const CTqRectangle& area, const CTqArray1D<CTqVert
     return;
   }
   for (size_t c = 0; c < total; ++c) m_start[c + 1] += m_start[c];
-  Allocate(m_entries, entries);
-  Allocate(m_corners, static_cast<size_t>(n));
+  // Look-ups jump about these arrays.
+  TqResizeLargePages(m_entries, entries);
+  TqResizeLargePages(m_corners, static_cast<size_t>(n));
   std::vector<uint32_t> next(m_start.begin(), m_start.end() - 1);
   for (int i = 0; i < n; ++i) {
     CTqVertexElement* e = elements->data[i];

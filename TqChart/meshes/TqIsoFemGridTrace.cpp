@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "TqChart/foundation/TqLargePages.h"
 #include "TqChart/foundation/TqParallel.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqEdgeWalk.h"
@@ -838,6 +839,7 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
     std::vector<int32_t> kept(cells.size(), -1);
     std::vector<uint32_t> from;  // the walk place of each kept cell
     std::vector<SPlace> centre;  // and its centre
+    TqReserveLargePages(centre, cells.size());
     std::vector<uint32_t> first(1, 0);
     for (size_t s = 0; s < cells.size(); ++s) {
       const auto& t = cells[s];
@@ -867,10 +869,12 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
     }
     // The nodes' places and values, then the kept centres'.
     const int32_t centres = p.nodeCount;
-    std::vector<SPlace> places(size_t(p.nodeCount) + from.size());
+    std::vector<SPlace> places;
+    TqResizeLargePages(places, size_t(p.nodeCount) + from.size());
     for (int i = 0; i < p.nodeCount; ++i) places[size_t(i)] = {p.nodes[i].x, p.nodes[i].y, p.nodes[i].z};
     std::copy(centre.begin(), centre.end(), places.begin() + centres);
-    std::vector<CTqMeshWalk::STriangle> sides(first.back());
+    std::vector<CTqMeshWalk::STriangle> sides;
+    TqResizeLargePages(sides, first.back());
     double margin = 0.0;
     for (size_t c = 0; c < from.size(); ++c) {
       const auto& t = cells[from[c]];
