@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "TqChart/foundation/TqLargePages.h"
 #include "TqChart/foundation/TqTriNode.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqVertexElement.h"
@@ -95,7 +96,8 @@ bool CTqMeshWalk::_Build(std::vector<SCell<N>>& cells, const CTqNodeGroups* grou
     y1 = std::max(y1, nodes[i].y);
   }
   const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
-  std::vector<uint64_t> keyed(n);
+  std::vector<uint64_t> keyed;
+  TqResizeLargePages(keyed, n);
   double margin = 0.0;
   for (size_t i = 0; i < n; ++i) {
     int32_t c[N];
@@ -117,7 +119,8 @@ bool CTqMeshWalk::_Build(std::vector<SCell<N>>& cells, const CTqNodeGroups* grou
   }
   {
     // Sorted by key, 16 bits a pass; equal keys keep the elements' order.
-    std::vector<uint64_t> sorted(n);
+    std::vector<uint64_t> sorted;
+    TqResizeLargePages(sorted, n);
     std::vector<uint32_t> start(65537);
     for (int shift = 32; shift < 64; shift += 16) {
       std::fill(start.begin(), start.end(), 0u);
@@ -127,16 +130,20 @@ bool CTqMeshWalk::_Build(std::vector<SCell<N>>& cells, const CTqNodeGroups* grou
       keyed.swap(sorted);
     }
   }
-  cells.resize(n);
+  // Each element's walk place; the cells then filled in the elements' own
+  // order, which reads them from memory in turn.
+  std::vector<uint32_t> place(n);
+  for (size_t s = 0; s < n; ++s) place[size_t(uint32_t(keyed[s]))] = uint32_t(s);
+  std::vector<uint64_t>().swap(keyed);
+  TqResizeLargePages(cells, n);
   m_margin = margin;
-  for (size_t s = 0; s < n; ++s) {
-    const size_t i = size_t(uint32_t(keyed[s]));
-    SCell<N>& t = cells[s];
+  for (size_t i = 0; i < n; ++i) {
+    SCell<N>& t = cells[place[i]];
     t.element = int32_t(i);
     corners(i, t.node);
     for (int k = 0; k < N; ++k) t.next[k] = -1;
   }
-  std::vector<uint64_t>().swap(keyed);
+  std::vector<uint32_t>().swap(place);
   // The sides by their lower node: a side met twice joins two elements;
   // one met more often leaves the walk empty. A side is kept as its code
   // (4 x walk place + side), its nodes read from its element; nodes at one
@@ -173,19 +180,25 @@ bool CTqMeshWalk::_Build(std::vector<SCell<N>>& cells, const CTqNodeGroups* grou
   });
   for (size_t d = 1; d < end.size(); ++d) end[d] += end[d - 1];
   // Each node's sides are placed from its start on; `end` then holds where they end.
-  std::vector<int32_t> sides(sideCount);
+  std::vector<int32_t> sides;
+  TqResizeLargePages(sides, sideCount);
   forEachSide([&](int32_t code) { sides[end[size_t(low(code))]++] = code; });
+  // A node's sides by their higher node, each read once from its element.
+  std::vector<std::pair<int32_t, int32_t>> around;
   for (int node = 0; node < nodeCount; ++node) {
-    int32_t* first = sides.data() + (node ? end[size_t(node) - 1] : 0);
-    int32_t* last = sides.data() + end[size_t(node)];
-    std::sort(first, last, [&high](int32_t a, int32_t b) { return high(a) < high(b); });
-    for (int32_t* a = first; a < last;) {
-      int32_t* b = a + 1;
-      while (b < last && high(*b) == high(*a)) ++b;
+    const int32_t* first = sides.data() + (node ? end[size_t(node) - 1] : 0);
+    const int32_t* last = sides.data() + end[size_t(node)];
+    around.clear();
+    for (const int32_t* code = first; code < last; ++code) around.emplace_back(high(*code), *code);
+    std::sort(around.begin(), around.end());
+    for (size_t a = 0; a < around.size();) {
+      size_t b = a + 1;
+      while (b < around.size() && around[b].first == around[a].first) ++b;
       if (b - a > 2) return false;
       if (b - a == 2) {
-        cells[size_t(a[0] >> 2)].next[a[0] & 3] = a[1];
-        cells[size_t(a[1] >> 2)].next[a[1] & 3] = a[0];
+        const int32_t one = around[a].second, other = around[a + 1].second;
+        cells[size_t(one >> 2)].next[one & 3] = other;
+        cells[size_t(other >> 2)].next[other & 3] = one;
       }
       a = b;
     }
