@@ -86,6 +86,11 @@ template <int corners, typename T>
 // The least and greatest coordinates of an element's corners.
 struct SCornerBox {
   double left, right, bottom, top;
+  // Whether it lies outside the view as an element's visibility test finds
+  // it: one that only touches the view lies outside.
+  bool Outside(const CTqRectangle& r) const {
+    return left >= r.x1 || r.x0 >= right || bottom >= r.y1 || r.y0 >= top;
+  }
 };
 template <int corners>
 [[gnu::always_inline]] inline SCornerBox CornerBox(const double* x, const double* y) {

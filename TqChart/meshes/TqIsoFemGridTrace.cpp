@@ -302,9 +302,7 @@ class CMeshTrace {
   }
   template <int M>
   [[gnu::always_inline]] bool _OutsideCorners(const double* x, const double* y) const {
-    const CTqRectangle& r = m_view.rect;
-    const auto [left, right, bottom, top] = tqcontour::CornerBox<M>(x, y);
-    return left >= r.x1 || r.x0 >= right || bottom >= r.y1 || r.y0 >= top;
+    return tqcontour::CornerBox<M>(x, y).Outside(m_view.rect);
   }
   // Whether the element walk contours an element with these values at all:
   // one of the levels as given lies within their range.
@@ -835,10 +833,8 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
   // (a place after the nodes', with the cell value). A line ends where it
   // meets a cell not kept, as the walk's segments end there.
   auto trace = [&](const auto& cells) {
-    const CTqRectangle& r = p.view.rect;
-    std::vector<int32_t> kept(cells.size(), -1);
-    std::vector<uint32_t> from;  // the walk place of each kept cell
-    std::vector<SPlace> centre;  // and its centre
+    std::vector<int32_t> kept(cells.size(), -1);  // by walk place: the kept cell's number, or -1
+    std::vector<SPlace> centre;                   // by kept cell
     TqReserveLargePages(centre, cells.size());
     std::vector<uint32_t> first(1, 0);
     for (size_t s = 0; s < cells.size(); ++s) {
@@ -848,21 +844,21 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
       if (!std::isfinite(c->x) || !std::isfinite(c->y)) return false;
       p.Extend(c->x, c->y);
       if (c->z == d || !e->HasZIntersections(levels, count)) continue;
+      // The corners, then the centre.
       const int m = t.Corners();
-      double left = c->x, right = c->x, bottom = c->y, top = c->y;
+      double x[5], y[5];
       for (int k = 0; k < m; ++k) {
-        const CTqTriNode& node = p.nodes[t.node[k]];
-        left = std::min(left, node.x);
-        right = std::max(right, node.x);
-        bottom = std::min(bottom, node.y);
-        top = std::max(top, node.y);
+        x[k] = p.nodes[t.node[k]].x;
+        y[k] = p.nodes[t.node[k]].y;
       }
-      if (left >= r.x1 || r.x0 >= right || bottom >= r.y1 || r.y0 >= top) continue;
+      x[m] = c->x;
+      y[m] = c->y;
+      if ((m == 4 ? tqcontour::CornerBox<5>(x, y) : tqcontour::CornerBox<4>(x, y)).Outside(p.view.rect))
+        continue;
       // A corner without a value makes its side triangles go the general way.
       for (int k = 0; k < m; ++k)
         if (TqIsDeleteValue(p.nodes[t.node[k]].z, d)) return false;
-      kept[s] = int32_t(from.size());
-      from.push_back(uint32_t(s));
+      kept[s] = int32_t(centre.size());
       centre.push_back({c->x, c->y, c->z});
       first.push_back(first.back() + uint32_t(m));
       if (first.back() > uint32_t(INT32_MAX >> 2)) return false;
@@ -870,14 +866,16 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
     // The nodes' places and values, then the kept centres'.
     const int32_t centres = p.nodeCount;
     std::vector<SPlace> places;
-    TqResizeLargePages(places, size_t(p.nodeCount) + from.size());
+    TqResizeLargePages(places, size_t(p.nodeCount) + centre.size());
     for (int i = 0; i < p.nodeCount; ++i) places[size_t(i)] = {p.nodes[i].x, p.nodes[i].y, p.nodes[i].z};
     std::copy(centre.begin(), centre.end(), places.begin() + centres);
     std::vector<CTqMeshWalk::STriangle> sides;
     TqResizeLargePages(sides, first.back());
     double margin = 0.0;
-    for (size_t c = 0; c < from.size(); ++c) {
-      const auto& t = cells[from[c]];
+    for (size_t s = 0; s < cells.size(); ++s) {
+      if (kept[s] < 0) continue;
+      const auto& t = cells[s];
+      const size_t c = size_t(kept[s]);
       const int m = t.Corners();
       for (int k = 0; k < m; ++k) {
         const int next = k + 1 == m ? 0 : k + 1, before = k ? k - 1 : m - 1;
