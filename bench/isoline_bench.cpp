@@ -9,6 +9,12 @@
 // run of collecting plus chaining, and the number of segments, polylines and
 // vertices.
 //
+// BM_HostRoadNoise and BM_TurnedHostRoadNoise contour the pure noise as a host
+// of its own isoline overlay does, cell by cell: the first with the
+// rectangle finder and unnamed segments, the second as the demonstration's
+// grid scene contours a grid turned on the map; the lattice road
+// (BM_IsolinesNoise) is the one it takes for a grid facing projection north.
+//
 // BM_DrawIsolines draws the pure-noise field as a grid layer with DrawIsolines
 // into a 1920 x 1080 image three times and, between the draws, collects and
 // chains its isolines on one thread: the counters give the mean and the best
@@ -41,10 +47,10 @@
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
-#include "platform/gdi/DC.h"
 #include "bench/TqBenchBusy.h"
 #include "bench/TqBenchMain.h"
 #include "bench/TqBenchTiming.h"
+#include "platform/gdi/DC.h"
 
 namespace {
 
@@ -114,44 +120,47 @@ class CellWalkIsolines : public CTqIsolineOverlay {
     for (int l = 0; l < count; ++l) adjusted[size_t(l)] = _ContourValueAdjust(levels[l]);
     // Rows of cells in parts on the threads; each level still gets its
     // segments in row order.
-    _WalkInParts(kNodes - 1, [&](int firstRow, int lastRow) {
-      const double h = 2.0 / (kNodes - 1);
-      // Ends are named by the cell side they lie on, as the grid layers do.
-      const double margin = _LatticeMargin(h, 1.0);
-      // The node coordinates, each computed once.
-      std::vector<double> at(kNodes);
-      for (int n = 0; n < kNodes; ++n) at[size_t(n)] = -1.0 + n * h;
-      double x[4], y[4], z[4];
-      // A cell whose values span more than a quarter of the levels' range.
-      const double wide = count > 1 ? (levels[count - 1] - levels[0]) / 4 : HUGE_VAL;
-      for (int k = firstRow; k < lastRow; ++k) {
-        for (int j = 0; j + 1 < kNodes; ++j) {
-          const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
-          double lo = 1e300, hi = -1e300;
-          for (int c = 0; c < 4; ++c) {
-            x[c] = at[size_t(j + dj[c])];
-            y[c] = at[size_t(k + dk[c])];
-            z[c] = m_values[size_t(k + dk[c]) * kNodes + size_t(j + dj[c])];
-            lo = std::min(lo, z[c]);
-            hi = std::max(hi, z[c]);
+    _WalkInParts(
+        kNodes - 1,
+        [&](int firstRow, int lastRow) {
+          const double h = 2.0 / (kNodes - 1);
+          // Ends are named by the cell side they lie on, as the grid layers do.
+          const double margin = _LatticeMargin(h, 1.0);
+          // The node coordinates, each computed once.
+          std::vector<double> at(kNodes);
+          for (int n = 0; n < kNodes; ++n) at[size_t(n)] = -1.0 + n * h;
+          double x[4], y[4], z[4];
+          // A cell whose values span more than a quarter of the levels' range.
+          const double wide = count > 1 ? (levels[count - 1] - levels[0]) / 4 : HUGE_VAL;
+          for (int k = firstRow; k < lastRow; ++k) {
+            for (int j = 0; j + 1 < kNodes; ++j) {
+              const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
+              double lo = 1e300, hi = -1e300;
+              for (int c = 0; c < 4; ++c) {
+                x[c] = at[size_t(j + dj[c])];
+                y[c] = at[size_t(k + dk[c])];
+                z[c] = m_values[size_t(k + dk[c]) * kNodes + size_t(j + dj[c])];
+                lo = std::min(lo, z[c]);
+                hi = std::max(hi, z[c]);
+              }
+              if (hi - lo > wide) {
+                // Values spread over many levels (noise): the cell walk picks its
+                // levels itself, without a guess per level.
+                _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, kNodes - 1, j, k, margin, view);
+                continue;
+              }
+              // The finders move a level by a relative 1e-7; the margin keeps those in range.
+              const float* first =
+                  std::lower_bound(levels, levels + count, float(lo - 1e-6 * (1 + std::abs(lo))));
+              const float* end = first;
+              while (end < levels + count && *end <= hi + 1e-6 * (1 + std::abs(hi))) ++end;
+              if (first == end) continue;
+              _ContourLatticeCell(x, y, z, adjusted.data(), int(first - levels), int(end - levels),
+                                  kNodes - 1, j, k, margin, view);
+            }
           }
-          if (hi - lo > wide) {
-            // Values spread over many levels (noise): the cell walk picks its
-            // levels itself, without a guess per level.
-            _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, kNodes - 1, j, k, margin, view);
-            continue;
-          }
-          // The finders move a level by a relative 1e-7; the margin keeps those in range.
-          const float* first =
-              std::lower_bound(levels, levels + count, float(lo - 1e-6 * (1 + std::abs(lo))));
-          const float* end = first;
-          while (end < levels + count && *end <= hi + 1e-6 * (1 + std::abs(hi))) ++end;
-          if (first == end) continue;
-          _ContourLatticeCell(x, y, z, adjusted.data(), int(first - levels), int(end - levels), kNodes - 1, j, k,
-                              margin, view);
-        }
-      }
-    }, kNodes - 1);
+        },
+        kNodes - 1);
   }
   CString GetMapProjection() override { return CString(); }
 
@@ -159,10 +168,11 @@ class CellWalkIsolines : public CTqIsolineOverlay {
   const std::vector<float>& m_values;
 };
 
-// The road a host takes for an equidistant grid without an isoline overlay
-// of its own, as the demonstration's grid scene does: every cell as a
-// rectangle element, cut with _FindIntersections at every level it spans,
-// each segment handed to AddLine (the field has no missing values).
+// The road the demonstration's grid scene took for an equidistant grid
+// without an isoline overlay of its own, measured beside the roads it takes
+// now: every cell as a rectangle element, cut with _FindIntersections at
+// every level it spans, each segment handed to AddLine without naming its
+// side (the field has no missing values).
 class HostRoadIsolines : public CTqIsolineOverlay {
  public:
   explicit HostRoadIsolines(const std::vector<float>& values) : m_values(values) {}
@@ -195,7 +205,8 @@ class HostRoadIsolines : public CTqIsolineOverlay {
           const int crossed = _FindIntersections(&cell, levels[i], &crossing);
           if (!crossed) continue;
           AddLine(i, crossing.x[0], crossing.y[0], crossing.x[1], crossing.y[1], view);
-          if (crossed == kSaddleCrossing) AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
+          if (crossed == kSaddleCrossing)
+            AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
         }
       }
     }
@@ -204,6 +215,57 @@ class HostRoadIsolines : public CTqIsolineOverlay {
 
  private:
   const std::vector<float>& m_values;
+};
+
+// The road the demonstration's grid scene takes for a grid turned on the map
+// (off the central meridian of its zone, or with an orientation): every node
+// computed once in map coordinates, here turned by 2.07 degrees (a grid at
+// 11.5 E 56 N in UTM zone 32), and each cell cut as the quadrangle it is
+// there by _ContourLatticeCell, its ends named by the cell side, rows in
+// parts. A grid facing projection north takes the lattice road
+// (LatticeIsolines) instead.
+class TurnedHostRoadIsolines : public CTqIsolineOverlay {
+ public:
+  explicit TurnedHostRoadIsolines(const std::vector<float>& values) : m_values(values) {
+    // Inside [-1, 1] x [-1, 1] however turned, so that the view clips nothing.
+    const double turn = 2.07 * M_PI / 180.0, c = std::cos(turn), s = std::sin(turn);
+    m_x.resize(size_t(kNodes) * kNodes);
+    m_y.resize(m_x.size());
+    for (int k = 0; k < kNodes; ++k)
+      for (int j = 0; j < kNodes; ++j) {
+        const double gx = -0.95 + j * kStep, gy = -0.95 + k * kStep;
+        m_x[size_t(k) * kNodes + size_t(j)] = gx * c + gy * s;
+        m_y[size_t(k) * kNodes + size_t(j)] = -gx * s + gy * c;
+      }
+  }
+
+ protected:
+  void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
+    std::vector<float> adjusted(static_cast<size_t>(count));
+    for (int l = 0; l < count; ++l) adjusted[size_t(l)] = float(_ContourValueAdjust(levels[l]));
+    const double margin = _LatticeMargin(kStep, 1.0);
+    _WalkInParts(
+        kNodes - 1,
+        [&](int firstRow, int lastRow) {
+          for (int k = firstRow; k < lastRow; ++k)
+            for (int j = 0; j + 1 < kNodes; ++j) {
+              const size_t n[4] = {size_t(k) * kNodes + size_t(j), size_t(k) * kNodes + size_t(j) + 1,
+                                   size_t(k + 1) * kNodes + size_t(j) + 1,
+                                   size_t(k + 1) * kNodes + size_t(j)};
+              const double x[4] = {m_x[n[0]], m_x[n[1]], m_x[n[2]], m_x[n[3]]};
+              const double y[4] = {m_y[n[0]], m_y[n[1]], m_y[n[2]], m_y[n[3]]};
+              const float z[4] = {m_values[n[0]], m_values[n[1]], m_values[n[2]], m_values[n[3]]};
+              _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, kNodes - 1, j, k, margin, view);
+            }
+        },
+        kNodes - 1);
+  }
+  CString GetMapProjection() override { return CString(); }
+
+ private:
+  static constexpr double kStep = 1.9 / (kNodes - 1);
+  const std::vector<float>& m_values;
+  std::vector<double> m_x, m_y;  // node (j, k) at [k * kNodes + j]
 };
 
 struct Field {
@@ -392,6 +454,7 @@ void BM_IsolinesNoise(benchmark::State& state) { Run(state, 2); }
 void BM_IsolinesRandom(benchmark::State& state) { Run(state, 3); }
 void BM_CellWalkRandom(benchmark::State& state) { Run<CellWalkIsolines>(state, 3); }
 void BM_HostRoadNoise(benchmark::State& state) { Run<HostRoadIsolines>(state, 2); }
+void BM_TurnedHostRoadNoise(benchmark::State& state) { Run<TurnedHostRoadIsolines>(state, 2); }
 void BM_CellWalkNoise(benchmark::State& state) { Run<CellWalkIsolines>(state, 2); }
 // With half the cores busy with other work (made here), on 1 and 8 threads.
 void BM_LoadedParaboloid(benchmark::State& state) { Run(state, 0, true); }
@@ -404,6 +467,7 @@ BENCHMARK(BM_IsolinesRandom)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_CellWalkRandom)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CellWalkNoise)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HostRoadNoise)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TurnedHostRoadNoise)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_LoadedParaboloid)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadedNoise)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -538,10 +602,11 @@ int TimeRuns(int argc, char** argv) {
   }
   if (overlay) overlay->SetParent(nullptr);
   std::printf(
-      "{\"ms\": [%s], \"cpu_ms\": [%s], \"faults\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f, "
+      "{\"ms\": [%s], \"cpu_ms\": [%s], \"faults\": [%s], \"polylines\": %zu, \"vertices\": %zu, "
+      "\"floor_ms\": %.3f, "
       "\"warm_floor_ms\": %.3f, \"digest\": \"%016llx\", \"levels\": [%s]}\n",
-      times.c_str(), cpu.c_str(), faults.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices), TqBenchWriteFloorMs(vertices, true),
-      (unsigned long long)digest, levels.c_str());
+      times.c_str(), cpu.c_str(), faults.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices),
+      TqBenchWriteFloorMs(vertices, true), (unsigned long long)digest, levels.c_str());
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "TqChart/geo/TqColorLegendOverlay.h"
 #include "TqChart/grids/Tq2DOrthoGridData.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "suite/TqCart/TqCartography.h"
 #include "suite/xfio/xfio.h"
@@ -43,7 +44,8 @@ float GridValue(int j, int k) {
 
 // Writes the grid as a one-item, one-step equidistant data file with square cells of the given
 // side in metres, the lower-left cell centre at the given place.
-bool tqdemo::WriteDemoGridFile(const std::string& path, double cellMetres, double longitude, double latitude) {
+bool tqdemo::WriteDemoGridFile(const std::string& path, double cellMetres, double longitude,
+                               double latitude) {
   grdInitSystem();
   GrdHeader* header = nullptr;
   if (grdHeaderCreate(2, "tqdemo grid", "tqdemo", 1, 1, 1, &header) != 0 || !header) return false;
@@ -101,85 +103,118 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
     grid->GetXYAxisInfo(&jCount, &kCount, nullptr, nullptr, nullptr, nullptr, &dx, &dy);
     double longitude = 0.0, latitude = 0.0, orientation = 0.0;
     grid->GetGeoInfoA(&m_projection, &longitude, &latitude, &orientation);
+    // The library's own mapping of the grid, as the chart and its graticule
+    // place it: turned by the grid's orientation and by the meridian
+    // convergence at its origin, so off the central meridian a grid column
+    // does not run north on the map.
     const CTqCartography cartography(m_projection, longitude, latitude, orientation);
-    // Cell centres in map coordinates, column by column and row by row, each
-    // computed once: squares sharing a side then cut it at the same point,
-    // and their segments join by exact position.
-    for (long j = 0; j < jCount; ++j) {
-      double x = 0.0, y = 0.0;
-      cartography.Xy2Proj(j * double(dx), 0.0, &x, &y);
-      m_x.push_back(x);
+    // Every node (cell centre) in map coordinates, computed once: cells
+    // sharing a side then cut it at the same point, and their segments join.
+    m_columns = std::max(0L, long(jCount));
+    m_rows = std::max(0L, long(kCount));
+    m_x.resize(size_t(m_columns) * size_t(m_rows));
+    m_y.resize(m_x.size());
+    for (long k = 0; k < m_rows; ++k)
+      for (long j = 0; j < m_columns; ++j)
+        cartography.Xy2Proj(j * double(dx), k * double(dy), &m_x[size_t(k * m_columns + j)],
+                            &m_y[size_t(k * m_columns + j)]);
+    // The grid's axes are the map's where each column keeps one easting and
+    // each row one northing (a grid facing projection north).
+    m_alongMap = true;
+    for (size_t n = 0; n < m_x.size(); ++n)
+      m_alongMap =
+          m_alongMap && m_x[n] == m_x[n % size_t(m_columns)] && m_y[n] == m_y[n - n % size_t(m_columns)];
+    double side = std::min(std::fabs(double(dx)), std::fabs(double(dy))), largest = 0.0;
+    for (size_t n = 0; n < m_x.size(); ++n) {
+      m_area.x0 = n ? std::min(m_area.x0, m_x[n]) : m_x[n];
+      m_area.x1 = n ? std::max(m_area.x1, m_x[n]) : m_x[n];
+      m_area.y0 = n ? std::min(m_area.y0, m_y[n]) : m_y[n];
+      m_area.y1 = n ? std::max(m_area.y1, m_y[n]) : m_y[n];
+      largest = std::max({largest, std::fabs(m_x[n]), std::fabs(m_y[n])});
     }
-    for (long k = 0; k < kCount; ++k) {
-      double x = 0.0, y = 0.0;
-      cartography.Xy2Proj(0.0, k * double(dy), &x, &y);
-      m_y.push_back(y);
-    }
-    if (!m_x.empty() && !m_y.empty()) {
-      const CTqRectangle area = GetArea();
-      SetHorizontalRange(area.x0, area.x1);
-      SetVerticalRange(area.y0, area.y1);
-      SetDataArea(&area, 1);
+    // Ends closer to a node than this are not named by their cell side, so
+    // that ends named on different sides never fall together.
+    m_margin = _LatticeMargin(side, largest);
+    if (!m_x.empty()) {
+      SetHorizontalRange(m_area.x0, m_area.x1);
+      SetVerticalRange(m_area.y0, m_area.y1);
+      SetDataArea(&m_area, 1);
     }
   }
 
-  // The area between the first and last cell centres.
-  CTqRectangle GetArea() const {
-    if (m_x.empty() || m_y.empty()) return CTqRectangle();
-    return CTqRectangle(m_x.front(), m_y.front(), m_x.back(), m_y.back());
-  }
+  // The area the grid's nodes cover on the map.
+  CTqRectangle GetArea() const { return m_area; }
 
  protected:
-  // Each square between four neighbouring cell centres is contoured at every
-  // level it spans. The fastest road with what the base offers a host: the
-  // element is filled once per square, and a level that the finder would
-  // reject (outside the corner values, compared in float as the rectangle
-  // finder compares its moved level) is skipped before the call.
+  // Each cell between four neighbouring nodes is contoured at every level it
+  // spans; a cell with a node without a value is left out. A grid facing
+  // projection north goes whole to the lattice contouring, which traces each
+  // line through the cells; a turned grid is cut cell by cell as the
+  // quadrangle it is on the map, its segments named by the cell side they end
+  // on so that the chaining joins them by name.
   void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
     CTqArray2D<float>* values = m_grid->GetData(nullptr, nullptr);
-    if (!values || !values->data) return;
+    if (!values || !values->data || count < 1) return;
     float deleteValue = 0.0f;
     m_grid->GetDeleteValue(deleteValue);
-    std::vector<float> moved(size_t(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) moved[size_t(i)] = float(_ContourValueAdjust(levels[i]));
-    CRectElement cell;
-    cell.deleteValue = deleteValue;
-    CIntersections crossing;
-    const int columns = std::min(int(m_x.size()), int(values->upperBound));
-    const int rows = std::min(int(m_y.size()), int(values->upperBound2));
-    for (int k = 0; k + 1 < rows; ++k) {
-      for (int j = 0; j + 1 < columns; ++j) {
-        cell.x0 = m_x[j];
-        cell.x1 = m_x[j + 1];
-        cell.y0 = m_y[k];
-        cell.y1 = m_y[k + 1];
-        cell.z00 = (*values)(j, k);
-        cell.z10 = (*values)(j + 1, k);
-        cell.z01 = (*values)(j, k + 1);
-        cell.z11 = (*values)(j + 1, k + 1);
-        float low = std::min(std::min(cell.z00, cell.z10), std::min(cell.z01, cell.z11));
-        float high = std::max(std::max(cell.z00, cell.z10), std::max(cell.z01, cell.z11));
-        if (std::isnan(cell.z00) || std::isnan(cell.z10) || std::isnan(cell.z01) || std::isnan(cell.z11)) {
-          low = -INFINITY;  // a value that compares with nothing: the finder decides
-          high = INFINITY;
-        }
-        for (int i = 0; i < count; ++i) {
-          if (!(moved[size_t(i)] < high) || low > moved[size_t(i)]) continue;  // crosses no edge
-          const int crossed = _FindIntersections(&cell, levels[i], &crossing);
-          if (!crossed) continue;
-          AddLine(i, crossing.x[0], crossing.y[0], crossing.x[1], crossing.y[1], view);
-          if (crossed == CTqIMapOverlay::kSaddleCrossing) AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
-        }
-      }
+    // The levels as the finders move them, compared in float with the values.
+    std::vector<float> adjusted(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) adjusted[size_t(i)] = float(_ContourValueAdjust(levels[i]));
+    const int columns = int(std::min(m_columns, long(values->size)));
+    const int rows = int(std::min(m_rows, long(values->size2)));
+    if (columns < 2 || rows < 2) return;
+    const size_t stride = size_t(values->size);
+    if (m_alongMap) {
+      std::vector<double> xs(m_x.begin(), m_x.begin() + columns), ys(static_cast<size_t>(rows));
+      for (int k = 0; k < rows; ++k) ys[size_t(k)] = m_y[size_t(k) * size_t(m_columns)];
+      SLattice<float> lattice;
+      lattice.columns = columns - 1;
+      lattice.rows = rows - 1;
+      lattice.xs = xs.data();
+      lattice.ys = ys.data();
+      lattice.values = values->data;
+      lattice.stride = stride;
+      lattice.hasDelete = true;
+      lattice.deleteValue = deleteValue;
+      _ContourLattice(lattice, adjusted.data(), count, m_margin, view);
+      return;
     }
+    // Rows of cells in parts on the threads; each level still gets its
+    // segments in row order.
+    const float* v = values->data;
+    auto node = [this](int j, int k) { return size_t(k) * size_t(m_columns) + size_t(j); };
+    auto value = [v, stride](int j, int k) { return v[size_t(k) * stride + size_t(j)]; };
+    _WalkInParts(
+        rows - 1,
+        [&](int firstRow, int lastRow) {
+          for (int k = firstRow; k < lastRow; ++k) {
+            for (int j = 0; j + 1 < columns; ++j) {
+              // The corners counter-clockwise from node (j, k).
+              const float z[4] = {value(j, k), value(j + 1, k), value(j + 1, k + 1), value(j, k + 1)};
+              if (TqIsDeleteValue(z[0], deleteValue) || TqIsDeleteValue(z[1], deleteValue) ||
+                  TqIsDeleteValue(z[2], deleteValue) || TqIsDeleteValue(z[3], deleteValue))
+                continue;
+              const size_t n[4] = {node(j, k), node(j + 1, k), node(j + 1, k + 1), node(j, k + 1)};
+              const double x[4] = {m_x[n[0]], m_x[n[1]], m_x[n[2]], m_x[n[3]]};
+              const double y[4] = {m_y[n[0]], m_y[n[1]], m_y[n[2]], m_y[n[3]]};
+              _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, columns - 1, j, k, m_margin, view);
+            }
+          }
+        },
+        size_t(columns - 1));
   }
   CString GetMapProjection() override { return m_projection; }
 
  private:
   CTq2DOrthoGridData* m_grid;  // not owned
   CString m_projection;
-  std::vector<double> m_x;
+  long m_columns = 0;
+  long m_rows = 0;
+  std::vector<double> m_x;  // node (j, k) at [k * columns + j]
   std::vector<double> m_y;
+  bool m_alongMap = false;
+  double m_margin = 0.0;
+  CTqRectangle m_area;
 };
 
 // Contours the grid at the palette's class values and writes the lines as a
@@ -213,8 +248,8 @@ void GridScene(CSceneOutput& output) {
     return output.Fail("cannot read " + gridFile.string() + ": " + grdGetLastErrorText());
   CDemoWindow gridWindow;
   CTqChart gridChart;
-  gridChart.Create(&gridWindow, CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5,
-                   CString(""), CString(""), 0, 0);
+  gridChart.Create(&gridWindow, CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5, CString(""),
+                   CString(""), 0, 0);
   if (!gridChart.IsCreated()) return output.Fail("the chart library did not start");
   gridChart.SetTitle(CString("Surface level on an equidistant grid"));
   gridChart.SetDrawTitle(1);

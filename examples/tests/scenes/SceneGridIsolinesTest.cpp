@@ -1,0 +1,113 @@
+// The grid scene's isoline export, on the scene's own CDemoGridIsolines (the
+// scene file is part of this program): every vertex of the exported shapefile
+// lies where the library's own mapping of the grid (CTqCartography, as the
+// chart and the graticule place it) puts the grid point it interpolates, to
+// the millimetre, on and off the zone's central meridian and for a turned
+// grid; and each level's isoline comes out as one polyline.
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "SceneGrid.cpp"
+
+namespace {
+
+constexpr int kColumns = 60, kRows = 40;
+constexpr float kDx = 100.0f, kDy = 80.0f;
+// z = j + kSlope k: the isoline at level L is the straight grid line
+// x / kDx + kSlope y / kDy = L, wherever the grid lies.
+constexpr double kSlope = 0.4;
+
+struct SPlace {
+  const char* name;
+  double longitude, latitude;
+  double orientation;          // degrees clockwise from true north
+  bool facingProjectionNorth;  // orientation = the meridian convergence there
+};
+
+void PrintTo(const SPlace& place, std::ostream* out) { *out << place.name; }
+
+class SceneGridIsolines : public ::testing::TestWithParam<SPlace> {};
+
+TEST_P(SceneGridIsolines, ExportedVerticesLieOnTheLibrarysMappingOfTheGrid) {
+  const SPlace& place = GetParam();
+  const CString projection("UTM-32");
+  const double orientation =
+      place.facingProjectionNorth
+          ? CTqMapProjection(projection).GetConvergence(place.longitude, place.latitude)
+          : place.orientation;
+  CTq2DOrthoGridData grid;
+  auto* values = new CTqArray2D<float>;
+  ASSERT_TRUE(values->Create(kColumns, kRows, 0, 0));
+  for (int k = 0; k < kRows; ++k)
+    for (int j = 0; j < kColumns; ++j) (*values)(j, k) = float(j + kSlope * k);
+  delete grid.SwapContents(values, kColumns, kRows, 1000, 0.0f, 0.0f, kDx, kDy,
+                           kColumns - 1 + kSlope * (kRows - 1), 0.0);
+  grid.SetGeoInfo(projection, place.longitude, place.latitude, orientation);
+
+  CDemoWindow window;
+  CTqChart chart;
+  chart.Create(&window, CTqChart::E_XY_PLOT, -0.5, -0.5, kColumns - 0.5, kRows - 0.5, CString(""),
+               CString(""), 0, 0);
+  ASSERT_TRUE(chart.IsCreated());
+  auto* overlay = new CTq2DOrthoGridOverlay();
+  chart.AddOverlay(overlay);
+  overlay->SetGridData(&grid);
+  overlay->CreatePalette(CTqZOverlay::Rainbow, 8, 0, 5.0, 61.0);
+
+  const char* tmp = std::getenv("TQ_TEST_TMP");
+  const std::filesystem::path folder =
+      std::filesystem::path(tmp ? tmp : TQ_BINARY_DIR "/test-tmp") / "scene-grid-isolines" / place.name;
+  std::filesystem::create_directories(folder);
+  const auto shp = folder / "isolines.shp", xyz = folder / "isolines.xyz";
+  ASSERT_TRUE(WriteGridIsolines(overlay, &grid, shp, xyz));
+  overlay->SetGridData(nullptr);
+
+  SHPHandle shapes = SHPOpen(shp.c_str(), "rb");
+  DBFHandle table = DBFOpen((folder / "isolines.dbf").c_str(), "rb");
+  ASSERT_TRUE(shapes && table);
+  const CTqCartography mapping(projection, place.longitude, place.latitude, orientation);
+  const double norm = std::hypot(1.0 / kDx, kSlope / kDy);
+  std::map<double, int> linesPerLevel;
+  double farthest = 0.0;
+  int vertices = 0;
+  for (int i = 0; i < DBFGetRecordCount(table); ++i) {
+    const double level = DBFReadDoubleAttribute(table, i, 0);
+    ++linesPerLevel[level];
+    SHPObject* line = SHPReadObject(shapes, i);
+    ASSERT_TRUE(line);
+    for (int v = 0; v < line->nVertices; ++v) {
+      // The vertex in grid metres by the library's mapping; its distance (in
+      // metres: the mapping keeps lengths) from the grid line of its level.
+      double x = 0.0, y = 0.0;
+      mapping.Proj2Xy(line->padfX[v], line->padfY[v], &x, &y);
+      farthest = std::max(farthest, std::fabs(x / kDx + kSlope * y / kDy - level) / norm);
+      ++vertices;
+    }
+    SHPDestroyObject(line);
+  }
+  SHPClose(shapes);
+  DBFClose(table);
+  EXPECT_LT(farthest, 1e-3) << "metres from the grid line of its level, over " << vertices << " vertices";
+  // Every level inside the field crosses the grid once: its segments joined into one line.
+  EXPECT_GE(linesPerLevel.size(), 6u);
+  for (const auto& [level, lines] : linesPerLevel) EXPECT_EQ(lines, 1) << "level " << level;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SceneGridIsolines,
+                         ::testing::Values(SPlace{"CentralMeridian", 9.0, 56.0, 0.0, false},
+                                           SPlace{"EastOfTheCentralMeridian", 11.5, 56.0, 0.0, false},
+                                           SPlace{"WestAndTurned", 6.2, 56.0, -115.0, false},
+                                           SPlace{"TurnedOnTheCentralMeridian", 9.0, 56.0, 30.0, false},
+                                           SPlace{"FacingProjectionNorth", 11.5, 56.0, 0.0, true}),
+                         [](const ::testing::TestParamInfo<SPlace>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
