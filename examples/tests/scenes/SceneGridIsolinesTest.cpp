@@ -85,6 +85,7 @@ TEST_P(SceneGridIsolines, ExportedVerticesLieOnTheLibrarysMappingOfTheGrid) {
     for (int v = 0; v < line->nVertices; ++v) {
       // The vertex in grid metres by the library's mapping; its distance (in
       // metres: the mapping keeps lengths) from the grid line of its level.
+      // The finders move each level by a relative 1e-7: under 0.6 mm here.
       double x = 0.0, y = 0.0;
       mapping.Proj2Xy(line->padfX[v], line->padfY[v], &x, &y);
       farthest = std::max(farthest, std::fabs(x / kDx + kSlope * y / kDy - level) / norm);
