@@ -47,10 +47,10 @@
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
+#include "platform/gdi/DC.h"
 #include "bench/TqBenchBusy.h"
 #include "bench/TqBenchMain.h"
 #include "bench/TqBenchTiming.h"
-#include "platform/gdi/DC.h"
 
 namespace {
 
@@ -120,47 +120,44 @@ class CellWalkIsolines : public CTqIsolineOverlay {
     for (int l = 0; l < count; ++l) adjusted[size_t(l)] = _ContourValueAdjust(levels[l]);
     // Rows of cells in parts on the threads; each level still gets its
     // segments in row order.
-    _WalkInParts(
-        kNodes - 1,
-        [&](int firstRow, int lastRow) {
-          const double h = 2.0 / (kNodes - 1);
-          // Ends are named by the cell side they lie on, as the grid layers do.
-          const double margin = _LatticeMargin(h, 1.0);
-          // The node coordinates, each computed once.
-          std::vector<double> at(kNodes);
-          for (int n = 0; n < kNodes; ++n) at[size_t(n)] = -1.0 + n * h;
-          double x[4], y[4], z[4];
-          // A cell whose values span more than a quarter of the levels' range.
-          const double wide = count > 1 ? (levels[count - 1] - levels[0]) / 4 : HUGE_VAL;
-          for (int k = firstRow; k < lastRow; ++k) {
-            for (int j = 0; j + 1 < kNodes; ++j) {
-              const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
-              double lo = 1e300, hi = -1e300;
-              for (int c = 0; c < 4; ++c) {
-                x[c] = at[size_t(j + dj[c])];
-                y[c] = at[size_t(k + dk[c])];
-                z[c] = m_values[size_t(k + dk[c]) * kNodes + size_t(j + dj[c])];
-                lo = std::min(lo, z[c]);
-                hi = std::max(hi, z[c]);
-              }
-              if (hi - lo > wide) {
-                // Values spread over many levels (noise): the cell walk picks its
-                // levels itself, without a guess per level.
-                _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, kNodes - 1, j, k, margin, view);
-                continue;
-              }
-              // The finders move a level by a relative 1e-7; the margin keeps those in range.
-              const float* first =
-                  std::lower_bound(levels, levels + count, float(lo - 1e-6 * (1 + std::abs(lo))));
-              const float* end = first;
-              while (end < levels + count && *end <= hi + 1e-6 * (1 + std::abs(hi))) ++end;
-              if (first == end) continue;
-              _ContourLatticeCell(x, y, z, adjusted.data(), int(first - levels), int(end - levels),
-                                  kNodes - 1, j, k, margin, view);
-            }
+    _WalkInParts(kNodes - 1, [&](int firstRow, int lastRow) {
+      const double h = 2.0 / (kNodes - 1);
+      // Ends are named by the cell side they lie on, as the grid layers do.
+      const double margin = _LatticeMargin(h, 1.0);
+      // The node coordinates, each computed once.
+      std::vector<double> at(kNodes);
+      for (int n = 0; n < kNodes; ++n) at[size_t(n)] = -1.0 + n * h;
+      double x[4], y[4], z[4];
+      // A cell whose values span more than a quarter of the levels' range.
+      const double wide = count > 1 ? (levels[count - 1] - levels[0]) / 4 : HUGE_VAL;
+      for (int k = firstRow; k < lastRow; ++k) {
+        for (int j = 0; j + 1 < kNodes; ++j) {
+          const int dj[4] = {0, 1, 1, 0}, dk[4] = {0, 0, 1, 1};
+          double lo = 1e300, hi = -1e300;
+          for (int c = 0; c < 4; ++c) {
+            x[c] = at[size_t(j + dj[c])];
+            y[c] = at[size_t(k + dk[c])];
+            z[c] = m_values[size_t(k + dk[c]) * kNodes + size_t(j + dj[c])];
+            lo = std::min(lo, z[c]);
+            hi = std::max(hi, z[c]);
           }
-        },
-        kNodes - 1);
+          if (hi - lo > wide) {
+            // Values spread over many levels (noise): the cell walk picks its
+            // levels itself, without a guess per level.
+            _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, kNodes - 1, j, k, margin, view);
+            continue;
+          }
+          // The finders move a level by a relative 1e-7; the margin keeps those in range.
+          const float* first =
+              std::lower_bound(levels, levels + count, float(lo - 1e-6 * (1 + std::abs(lo))));
+          const float* end = first;
+          while (end < levels + count && *end <= hi + 1e-6 * (1 + std::abs(hi))) ++end;
+          if (first == end) continue;
+          _ContourLatticeCell(x, y, z, adjusted.data(), int(first - levels), int(end - levels), kNodes - 1, j, k,
+                              margin, view);
+        }
+      }
+    }, kNodes - 1);
   }
   CString GetMapProjection() override { return CString(); }
 
@@ -205,8 +202,7 @@ class HostRoadIsolines : public CTqIsolineOverlay {
           const int crossed = _FindIntersections(&cell, levels[i], &crossing);
           if (!crossed) continue;
           AddLine(i, crossing.x[0], crossing.y[0], crossing.x[1], crossing.y[1], view);
-          if (crossed == kSaddleCrossing)
-            AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
+          if (crossed == kSaddleCrossing) AddLine(i, crossing.x[2], crossing.y[2], crossing.x[3], crossing.y[3], view);
         }
       }
     }
@@ -602,11 +598,10 @@ int TimeRuns(int argc, char** argv) {
   }
   if (overlay) overlay->SetParent(nullptr);
   std::printf(
-      "{\"ms\": [%s], \"cpu_ms\": [%s], \"faults\": [%s], \"polylines\": %zu, \"vertices\": %zu, "
-      "\"floor_ms\": %.3f, "
+      "{\"ms\": [%s], \"cpu_ms\": [%s], \"faults\": [%s], \"polylines\": %zu, \"vertices\": %zu, \"floor_ms\": %.3f, "
       "\"warm_floor_ms\": %.3f, \"digest\": \"%016llx\", \"levels\": [%s]}\n",
-      times.c_str(), cpu.c_str(), faults.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices),
-      TqBenchWriteFloorMs(vertices, true), (unsigned long long)digest, levels.c_str());
+      times.c_str(), cpu.c_str(), faults.c_str(), lines, vertices, TqBenchWriteFloorMs(vertices), TqBenchWriteFloorMs(vertices, true),
+      (unsigned long long)digest, levels.c_str());
   return 0;
 }
 

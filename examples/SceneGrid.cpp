@@ -18,7 +18,6 @@
 #include "TqChart/geo/TqColorLegendOverlay.h"
 #include "TqChart/grids/Tq2DOrthoGridData.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
-#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "suite/TqCart/TqCartography.h"
 #include "suite/xfio/xfio.h"
@@ -44,8 +43,7 @@ float GridValue(int j, int k) {
 
 // Writes the grid as a one-item, one-step equidistant data file with square cells of the given
 // side in metres, the lower-left cell centre at the given place.
-bool tqdemo::WriteDemoGridFile(const std::string& path, double cellMetres, double longitude,
-                               double latitude) {
+bool tqdemo::WriteDemoGridFile(const std::string& path, double cellMetres, double longitude, double latitude) {
   grdInitSystem();
   GrdHeader* header = nullptr;
   if (grdHeaderCreate(2, "tqdemo grid", "tqdemo", 1, 1, 1, &header) != 0 || !header) return false;
@@ -184,6 +182,8 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
     const float* v = values->data;
     auto node = [this](int j, int k) { return size_t(k) * size_t(m_columns) + size_t(j); };
     auto value = [v, stride](int j, int k) { return v[size_t(k) * stride + size_t(j)]; };
+    // The delete value, or a value that is not finite, stands for none.
+    auto missing = [deleteValue](float z) { return z == deleteValue || !std::isfinite(z); };
     _WalkInParts(
         rows - 1,
         [&](int firstRow, int lastRow) {
@@ -191,9 +191,7 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
             for (int j = 0; j + 1 < columns; ++j) {
               // The corners counter-clockwise from node (j, k).
               const float z[4] = {value(j, k), value(j + 1, k), value(j + 1, k + 1), value(j, k + 1)};
-              if (TqIsDeleteValue(z[0], deleteValue) || TqIsDeleteValue(z[1], deleteValue) ||
-                  TqIsDeleteValue(z[2], deleteValue) || TqIsDeleteValue(z[3], deleteValue))
-                continue;
+              if (missing(z[0]) || missing(z[1]) || missing(z[2]) || missing(z[3])) continue;
               const size_t n[4] = {node(j, k), node(j + 1, k), node(j + 1, k + 1), node(j, k + 1)};
               const double x[4] = {m_x[n[0]], m_x[n[1]], m_x[n[2]], m_x[n[3]]};
               const double y[4] = {m_y[n[0]], m_y[n[1]], m_y[n[2]], m_y[n[3]]};
@@ -248,8 +246,8 @@ void GridScene(CSceneOutput& output) {
     return output.Fail("cannot read " + gridFile.string() + ": " + grdGetLastErrorText());
   CDemoWindow gridWindow;
   CTqChart gridChart;
-  gridChart.Create(&gridWindow, CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5, CString(""),
-                   CString(""), 0, 0);
+  gridChart.Create(&gridWindow, CTqChart::E_XY_PLOT, -0.5, -0.5, kGridJ - 0.5, kGridK - 0.5,
+                   CString(""), CString(""), 0, 0);
   if (!gridChart.IsCreated()) return output.Fail("the chart library did not start");
   gridChart.SetTitle(CString("Surface level on an equidistant grid"));
   gridChart.SetDrawTitle(1);
