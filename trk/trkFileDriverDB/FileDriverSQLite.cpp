@@ -206,9 +206,13 @@ void CFileDriverSQLite::_OpenForReading(const std::string& name) {
 
 void CFileDriverSQLite::_New() {
   _RequireConnection(205, "CFileDriverSQLite::_New");
+  // One transaction: a process that ends while the schema is made leaves a
+  // file with none of the tables (an empty file) or all of them.
+  CTransactionScope transaction(m_DB);
   for (const char* create :
        {TrackDB::kCreateTrack, TrackDB::kCreateVariables, TrackDB::kCreateClasses, TrackDB::kCreateTimesteps})
     m_DB.Exec(create);
+  transaction.Commit("CFileDriverSQLite::_New");
 }
 
 void CFileDriverSQLite::Close() {
