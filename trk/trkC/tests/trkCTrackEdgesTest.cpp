@@ -3,6 +3,7 @@
 // same track written directly), and a track number the file does not hold is
 // an error rather than an empty track.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -236,14 +237,23 @@ TEST_F(trkCEmptyTrack, LaterMergeJoinsWhatTheWrittenFileStatesOrIsRefused) {
 
 // A track number the database does not hold is refused: the caller is not
 // handed an empty track of default values, and the file handle opens the
-// track it holds afterwards. A track of no steps is a track and opens.
+// track it holds afterwards. A track of no steps is a track and opens, and so
+// does one whose steps are listed without its TRACK row (the header then
+// keeps its default values).
 TEST(trkCOpenTrack, TrackNumberTheFileDoesNotHoldIsRefused) {
   const fs::path dir = trktest::TempDir("open_track_number");
   const std::string four = (dir / "four.track").string();
   const std::string empty = (dir / "empty.track").string();
+  const std::string headless = (dir / "headless.track").string();
   WriteDatabase(four, 4, 4);
   WriteDatabase(empty, 0, 4);
-  for (const std::string& name : {four, empty}) {
+  fs::copy_file(four, headless);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(headless.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA foreign_keys=OFF; DELETE FROM TRACK;", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  for (const std::string& name : {four, empty, headless}) {
     for (const int number : {2, 99, 0, -1}) {
       SCOPED_TRACE(name + ", track " + std::to_string(number));
       void* file = nullptr;
@@ -256,7 +266,7 @@ TEST(trkCOpenTrack, TrackNumberTheFileDoesNotHoldIsRefused) {
       int steps = -1, classes = -1;
       EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
       EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
-      EXPECT_EQ(steps, name == four ? 4 : 0);
+      EXPECT_EQ(steps, name == empty ? 0 : 4);
       EXPECT_EQ(classes, 1);
       EXPECT_EQ(trkRelaseTrack(&track), trkOK);
       EXPECT_EQ(trkReleaseFile(&file), trkOK);
