@@ -36,26 +36,29 @@ CTrack* NewBoundTrack(IFileDriver* driver) {
 // after the latest: a length with a fraction of a second (or none at all)
 // would give steps a file cannot tell apart, so it is refused and the track
 // keeps its length. A length a rounding error away from whole seconds (0.1 h)
-// is taken as those seconds.
+// is taken as those seconds. A negative length would put each next step
+// before the latest one: it is refused likewise.
 void SetWholeSecondLength(CTrack& track, double length) {
   const double before = track.m_TimestepLength;
   const bool modified = track.m_Modified;
   track.SetTimestepLength(length);
   const double seconds = track.m_TimestepLength;
   const double whole = std::round(seconds);
-  if (std::isfinite(seconds) && std::fabs(seconds - whole) <= 1e-9 * std::max(1.0, std::fabs(seconds))) {
+  if (std::isfinite(seconds) && !(seconds < 0.0) &&
+      std::fabs(seconds - whole) <= 1e-9 * std::max(1.0, std::fabs(seconds))) {
     track.m_TimestepLength = whole;
     return;
   }
   track.m_TimestepLength = before;
   track.m_Modified = modified;
-  const std::string text =
-      std::isfinite(seconds) ? PrintNumber("%.15g", 0, 0, 0, seconds) + " s" : "not a number";
-  throw trkException(("timestep length " + text +
-                      " refused: files state times in whole seconds, so a timestep must last a whole "
-                      "number of seconds")
-                         .c_str(),
-                     __FILE_NAME__, __LINE__, "trkSetTrackDetail");
+  const std::string text = !std::isfinite(seconds) ? "not a number"
+                           : seconds < 0.0         ? PrintNumber("%.15g", 0, 0, 0, length)
+                                                   : PrintNumber("%.15g", 0, 0, 0, seconds) + " s";
+  const char* reason = seconds < 0.0 ? " refused: a timestep cannot last a negative time"
+                                     : " refused: files state times in whole seconds, so a timestep must "
+                                       "last a whole number of seconds";
+  throw trkException(("timestep length " + text + reason).c_str(), __FILE_NAME__, __LINE__,
+                     "trkSetTrackDetail");
 }
 
 }  // namespace

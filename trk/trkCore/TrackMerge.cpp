@@ -43,6 +43,15 @@ bool ListsStepsAsReached(const CTrack& target) {
          driver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES && ExtendsWrittenFile(*driver);
 }
 
+// Whether the target writes as it goes and its file has written the header or
+// the class inventory.
+bool WroteHeader(const CTrack& target) {
+  const IFileDriver* driver = target.m_pFileDriver;
+  return driver && target.m_OpenState != CTrack::E_OPEN_READ &&
+         driver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES &&
+         (Written(driver->m_TrackHeaderState) || Written(driver->m_ClassInventoryState));
+}
+
 // A merge into a target that holds timesteps: the source's timesteps are
 // found in the target by their times, new ones are appended after its latest
 // one. Everything that could refuse the merge is checked before the target
@@ -74,7 +83,9 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
   stepIndex.assign(sourceSteps.Size(), 0);
   std::vector<bool> isNew(sourceSteps.Size(), false);
   size_t next = inventory.Size();
-  tq::CDateTime latest = inventory.Max();
+  // A target whose file has its header but no timestep yet takes any.
+  bool hasLatest = inventory.Size() > 0;
+  tq::CDateTime latest = hasLatest ? inventory.Max() : tq::CDateTime();
   for (const size_t t : byTime) {
     const tq::CDateTime& time = sourceSteps.GetTime(t);
     size_t index = 0;
@@ -82,12 +93,13 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
       stepIndex[t] = index;
       continue;
     }
-    if (!(latest < time))
+    if (hasLatest && !(latest < time))
       Fail(("can not merge timestep " + DateTimeToText(time) +
             ": it lies before the latest timestep of the target track")
                .c_str(),
            __LINE__);
     latest = time;
+    hasLatest = true;
     stepIndex[t] = next++;
     isNew[t] = true;
   }
@@ -224,17 +236,28 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   }
 
   // A target that holds timesteps already takes a later merge: the source's
-  // timesteps are found in it by their times instead.
+  // timesteps are found in it by their times instead. So does a target whose
+  // file has written its header or classes (a first merge of a source of no
+  // timesteps): what the file states binds the merge as it does later.
   std::vector<CParticleClass*> targets;
   std::vector<size_t> stepIndex;
-  if (m_TimestepInventory.Size() > 0) {
+  if (m_TimestepInventory.Size() > 0 || WroteHeader(*this)) {
     JoinLaterMerge(*this, source, targets, stepIndex);
   } else {
     // A target without timesteps takes the source's whenever there are any:
     // its timesteps are those the values are copied to.
-    if (!(m_StartTime == source.m_StartTime) || m_ExpectedTimestepCount != source.m_ExpectedTimestepCount ||
-        m_TimestepLength != source.m_TimestepLength || source.m_TimestepInventory.Size() > 0)
+    // A source of no timesteps (a database written so) is a track all the
+    // same: the target takes its header and its classes.
+    if (source.m_TimestepInventory.Size() > 0) {
       SetTimestepInventory(source.m_TimestepInventory);
+    } else if (!(m_StartTime == source.m_StartTime) ||
+               m_ExpectedTimestepCount != source.m_ExpectedTimestepCount ||
+               m_TimestepLength != source.m_TimestepLength) {
+      m_StartTime = source.m_StartTime;
+      m_ExpectedTimestepCount = source.m_ExpectedTimestepCount;
+      m_TimestepLength = source.m_TimestepLength;
+      m_Modified = true;
+    }
 
     m_EngineName = source.m_EngineName;
     if (m_Projection.empty())

@@ -206,9 +206,13 @@ void CFileDriverSQLite::_OpenForReading(const std::string& name) {
 
 void CFileDriverSQLite::_New() {
   _RequireConnection(205, "CFileDriverSQLite::_New");
+  // One transaction: a process that ends while the schema is made leaves a
+  // file with none of the tables (an empty file) or all of them.
+  CTransactionScope transaction(m_DB);
   for (const char* create :
        {TrackDB::kCreateTrack, TrackDB::kCreateVariables, TrackDB::kCreateClasses, TrackDB::kCreateTimesteps})
     m_DB.Exec(create);
+  transaction.Commit("CFileDriverSQLite::_New");
 }
 
 void CFileDriverSQLite::Close() {
@@ -812,8 +816,12 @@ int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback ca
     m_TimestepRows.clear();
     ReadDateTimeInventory(trackNo, inventory, callback);
     // A file without timesteps (written so, or left by a merge cancelled
-    // before its first one) is a track of no timesteps with its header.
-    if (inventory.Size() > 0) track.SetTimestepInventory(inventory);
+    // before its first one) is a track of no timesteps with its header; with
+    // neither, the file does not hold that track.
+    if (inventory.Size() > 0)
+      track.SetTimestepInventory(inventory);
+    else if (!m_TrackRowRead)
+      Fail("no track " + std::to_string(trackNo) + " in file", __LINE__, kFunction);
     // The track holds its timesteps in time order; their rows are found at
     // the file's position of each, whatever order the file lists them in.
     const CDateTimeInventory& steps = track.m_TimestepInventory;
@@ -860,7 +868,8 @@ int CFileDriverSQLite::ReadTrackHeader(CTrack& track, int trackNo, ProgressCallb
   CSQLStatement stmt;
   m_DB.DoPrepare(TrackDB::kSelectTrack, stmt, trackNo);
   const int rc = m_DB.Step(stmt);
-  if (rc == SQLITE_ROW && m_DB.GetInt(stmt, 1) == 1) {
+  m_TrackRowRead = rc == SQLITE_ROW && m_DB.GetInt(stmt, 1) == 1;
+  if (m_TrackRowRead) {
     track.m_EngineName = m_DB.GetText(stmt, 2);
     track.m_Projection = m_DB.GetText(stmt, 3);
     track.SetTimestepLength(m_DB.GetDouble(stmt, 4));

@@ -199,6 +199,8 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // inventory is read, the row position of each of its entries.
   std::vector<std::size_t> m_TimestepPositions;
   std::vector<std::size_t> m_TimestepRows;
+  // Whether the last header read found the track's TRACK row.
+  bool m_TrackRowRead = false;
   // While a timestep's data are written, the rows of a class are gathered and
   // inserted a block at a time by one multi-row statement, prepared once per
   // class and timestep; the timestep id is bound once per statement.

@@ -36,5 +36,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::remove((g_file + "-journal").c_str());
   trkfuzz::ReadAndWalk(g_file, data, size, kDatabase);
+  // The scratch file lives only while an input runs: nothing stays behind
+  // in /dev/shm when the process ends.
+  std::remove(g_file.c_str());
+  std::remove((g_file + "-journal").c_str());
   return 0;
 }

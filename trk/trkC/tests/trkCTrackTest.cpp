@@ -456,8 +456,8 @@ TEST(trkCTrackDates, BoundaryDatesAreWrittenAndReadBackOrRefused) {
 }
 
 // Every format states its times in whole seconds: a step length with a
-// fraction of a second, or not a number, is refused where it is set and the
-// track keeps its length; a length of whole seconds in any unit gives files
+// fraction of a second, a negative one, or not a number, is refused where it
+// is set and the track keeps its length; a length of whole seconds in any unit gives files
 // that read back every step at its own time. A length that gives no next
 // step (0 s) makes trkAddNextTimestep fail rather than answer the latest step
 // again.
@@ -472,7 +472,8 @@ TEST(trkCTrackLength, FractionsOfASecondAreRefusedWholeSecondsReadBack) {
       {"0.01 min", 1401, 0.01, -1},     {"not a number", 1400, std::nan(""), -1},
       {"infinite", 1400, HUGE_VAL, -1}, {"2 s", 1400, 2.0, 2.0},
       {"1.5 min", 1401, 1.5, 90.0},     {"0.1 h", 1402, 0.1, 360.0},
-      {"zero", 1400, 0.0, 0.0},
+      {"zero", 1400, 0.0, 0.0},         {"-900 s", 1400, -900.0, -1},
+      {"-15 min", 1401, -15.0, -1},     {"-0.5 s", 1400, -0.5, -1},
   };
   const auto dir = trktest::TempDir("lengths");
   for (const int format : {0, 2}) {

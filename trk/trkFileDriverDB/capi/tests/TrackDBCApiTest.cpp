@@ -1,7 +1,9 @@
 // The track database through the C interface of trkC: create, fill, save,
 // open, load and merge, as programs of the suite use it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -212,6 +214,76 @@ TEST(TrackDBCApi, WriterKilledBeforeSavingLeavesEveryFinalisedTimestepReadable) 
     ASSERT_EQ(run.reported, c.killAfter);
     ExpectCommittedSteps(file, run.reported);
   }
+}
+
+// A process killed while trkCreateFile makes a new database: in the child,
+// every connection it opens traces its statements, and the process kills
+// itself as its n-th statement starts, so that each n ends it at another
+// point between two statements.
+int g_statementsLeft = 0;
+
+int KillAtStatement(unsigned, void*, void*, void*) {
+  if (--g_statementsLeft == 0) raise(SIGKILL);
+  return 0;
+}
+
+int TraceStatements(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, KillAtStatement, nullptr);
+  return SQLITE_OK;
+}
+
+// Runs trkCreateFile on file in a child killed at its n-th statement; true
+// when the kill ended it, false when it got through.
+bool CreateKilledAtStatement(const std::string& file, int n) {
+  const pid_t child = fork();
+  if (child == 0) {
+    g_statementsLeft = n;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceStatements));
+    void* driver = nullptr;
+    const int rc = trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver);
+    _exit(rc == trkOK && trkReleaseFile(&driver) == trkOK ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "trkCreateFile failed in the child";
+  return WIFSIGNALED(status);
+}
+
+// The base tables a file holds, or -1 when SQLite cannot read its schema.
+int BaseTables(const std::string& file) {
+  return static_cast<int>(Query(file,
+                                "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN "
+                                "('TRACK','VARIABLES','CLASSES','TIMESTEPS')"));
+}
+
+// Wherever the kill lands, the new file has none of the schema (an empty
+// file, which a reader refuses as no track database and a new create takes
+// over) or all of it (a file that opens).
+TEST(TrackDBCApi, CreateKilledLeavesNoSchemaOrAllOfIt) {
+  const std::filesystem::path dir = TempDir();
+  const std::string file = (dir / "new.track").string();
+  int kills = 0;
+  for (int n = 1; n < 100; ++n) {
+    SCOPED_TRACE("killed at statement " + std::to_string(n));
+    std::filesystem::remove(file);
+    const bool killed = CreateKilledAtStatement(file, n);
+    const int tables = BaseTables(file);
+    EXPECT_TRUE(tables == 0 || tables == 4) << tables << " of the 4 base tables";
+    void* driver = nullptr;
+    const int opened = trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver);
+    EXPECT_EQ(opened, tables == 4 ? trkOK : trkUNDEFINED);
+    if (driver) {
+      EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+    }
+    if (tables != 4) {
+      // A run again creates the file over what the kill left.
+      ASSERT_NO_FATAL_FAILURE(WriteFile(file, 2, 0));
+      EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1"), 6);
+    }
+    if (!killed) break;
+    ++kills;
+  }
+  EXPECT_GT(kills, 4);
 }
 
 // Every value a writer takes reads back as itself: NaN as NaN, both
