@@ -20,6 +20,7 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqEncrypt/TqEncrypt.h"
 #include "TqFeatureFuzz.h"
+#include "platform/core/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) return 0;
   static const std::string plain = "/proc/self/fd/" + std::to_string(fd);
   static const std::string encrypted = "/dev/shm/point_file_fuzz_" + std::to_string(getpid()) + ".exyz";
+  const tqfuzz::CScratch scratch{encrypted};
   CTqEncrypt encrypt;
   const bool haveEncrypted =
       encrypt.EncryptText(encrypted.c_str(), CTqPointFilePassword::Get(), reinterpret_cast<const char*>(data),

@@ -17,6 +17,7 @@
 #include "TqChart/geo/TqConvergenceOverlay.h"
 #include "TqChart/geo/TqGeoGridOverlay.h"
 #include "TqChart/geo/TqTrueNorthOverlay.h"
+#include "platform/core/fuzz/FuzzScratch.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Wnd.h"
 #include "suite/pset2004/pset2004.h"
@@ -70,6 +71,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const tqfuzz::CScratch scratch{g_file};
   FILE* f = std::fopen(g_file.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -13,12 +13,14 @@
 
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/geo/TqTextLegendOverlay.h"
+#include "platform/core/fuzz/FuzzScratch.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Wnd.h"
 #include "suite/pset2004/pset2004.h"
 
 namespace {
 
+std::string g_folder;
 std::string g_file;
 
 void WriteSeeds(const std::string& dir) {
@@ -48,13 +50,14 @@ class CFuzzWindow : public CWnd {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   if (const char* dir = std::getenv("TQ_FUZZ_SEED_DIR")) WriteSeeds(dir);
-  const std::string folder = "/dev/shm/tq-text-legend-fuzz-" + std::to_string(getpid()) + "/";
-  std::filesystem::create_directories(folder);
-  g_file = folder + "style.pset";
+  g_folder = "/dev/shm/tq-text-legend-fuzz-" + std::to_string(getpid()) + "/";
+  g_file = g_folder + "style.pset";
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const tqfuzz::CScratch scratch{g_folder};
+  std::filesystem::create_directories(g_folder);
   FILE* f = std::fopen(g_file.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TqChart/geo/TqBackgroundThemeSetup.h"
+#include "platform/core/fuzz/FuzzScratch.h"
 #include "suite/pset2004/pset2004.h"
 
 namespace {
@@ -47,11 +48,12 @@ void WriteSeeds(const std::string& dir) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* dir = std::getenv("TQ_FUZZ_SEED_DIR")) WriteSeeds(dir);
   g_folder = "/dev/shm/tq-theme-fuzz-" + std::to_string(getpid()) + "/";
-  std::filesystem::create_directories(g_folder);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const tqfuzz::CScratch scratch{g_folder};
+  std::filesystem::create_directories(g_folder);
   FILE* f = std::fopen((g_folder + "BackgroundTheme.cfg").c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -17,6 +17,7 @@
 #include "TqChart/grids/Tq2DOrthoGridData.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/mapbase/tests/TqHostDraw.h"
+#include "platform/core/fuzz/FuzzScratch.h"
 #include "suite/xfio/xfio.h"
 
 namespace {
@@ -105,6 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const tqfuzz::CScratch scratch{g_file};
   FILE* f = std::fopen(g_file.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/core/Registry.h"
+#include "platform/core/fuzz/FuzzScratch.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const tqfuzz::CScratch scratch{g_file, g_file + ".lock"};
   FILE* f = std::fopen(g_file.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

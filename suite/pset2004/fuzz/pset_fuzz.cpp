@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/fuzz/FuzzScratch.h"
 #include "suite/pset2004/pset2004.h"
 
 namespace {
@@ -86,6 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const tqfuzz::CScratch scratch{g_file};
   FILE* f = std::fopen(g_file.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data, 1, size, f);

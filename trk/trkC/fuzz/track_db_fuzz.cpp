@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/core/fuzz/FuzzScratch.h"
 #include "trk/trkC/fuzz/TrackFuzzSupport.h"
 #include "trk/trkC/trkC.h"
 
@@ -34,11 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::remove((g_file + "-journal").c_str());
+  const tqfuzz::CScratch scratch{g_file, g_file + "-journal"};
   trkfuzz::ReadAndWalk(g_file, data, size, kDatabase);
-  // The scratch file lives only while an input runs: nothing stays behind
-  // in /dev/shm when the process ends.
-  std::remove(g_file.c_str());
-  std::remove((g_file + "-journal").c_str());
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/fuzz/FuzzScratch.h"
 #include "trk/trkC/fuzz/TrackFuzzSupport.h"
 #include "trk/trkC/trkC.h"
 
@@ -168,6 +169,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const tqfuzz::CScratch scratch{g_file, g_database, g_database + "-journal"};
   const int format = size > 0 ? data[size - 1] & 1 : 0;
   trkfuzz::ReadAndWalk(g_file, data, size, format);
   ExportAndCompare(format);
