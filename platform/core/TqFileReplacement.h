@@ -6,9 +6,10 @@
 // flushed, synced and closed without error. A failed save leaves the target as it
 // was and removes only the new file. A symbolic link is followed: the file it names
 // is replaced and the link kept. The replaced file's owner, group, extended
-// attributes (its access control list among them) and permission, set-id and
-// sticky bits included, go to the new file. A file that may not be written
-// (read-only) is not replaced either.
+// attributes (its access control list among them; only those the saving
+// process can list, so not a trusted.* one saved by a plain user) and
+// permission, set-id and sticky bits included, go to the new file. A file that
+// may not be written (read-only) is not replaced either.
 //
 // A target that may be written but not replaced by a new file is written in
 // place: its folder may not be written, or is sticky and the file another
