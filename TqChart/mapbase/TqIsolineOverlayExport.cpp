@@ -37,16 +37,16 @@ void StampToday(DBFHandle table) {
 
 // shapelib opens a set's files by names it derives from one. These hooks give it
 // the set's new files instead, whose names need share nothing (each lies beside
-// the file it replaces), and note every failure it meets in them: its own calls
-// report only some.
+// the file it replaces, or is a temporary copy that moves on to another folder
+// when it fills its own), and note every failure it meets in them: its own
+// calls report only some.
 class CShapeFileSetHooks {
  public:
   // The name shapelib is given for the set; no file of that name is ever touched.
   static constexpr const char* kShapeName = "isolines.shp";
   static constexpr const char* kTableName = "isolines.dbf";
 
-  CShapeFileSetHooks(const CTqFileReplacement& shape, const CTqFileReplacement& index,
-                     const CTqFileReplacement& table)
+  CShapeFileSetHooks(CTqFileReplacement& shape, CTqFileReplacement& index, CTqFileReplacement& table)
       : m_files{{".shp", &shape}, {".shx", &index}, {".dbf", &table}} {
     s_current = this;
   }
@@ -72,7 +72,7 @@ class CShapeFileSetHooks {
  private:
   struct File {
     const char* ext;
-    const CTqFileReplacement* save;
+    CTqFileReplacement* save;
   };
 
   static const SAHooks& Defaults() {
@@ -86,20 +86,21 @@ class CShapeFileSetHooks {
   static void Fail() {
     if (s_current) s_current->m_failed = true;
   }
-  // The new file for a name shapelib derived, by its extension in any case; null
-  // for a file the set does not hold (a code page file it looks for).
-  static const std::string* PathFor(const char* name) {
+  // The save of the file for a name shapelib derived, by its extension in any
+  // case; null for a file the set does not hold (a code page file it looks for).
+  static CTqFileReplacement* SaveFor(const char* name) {
     const size_t length = name ? std::strlen(name) : 0;
     if (!s_current || length < 4) return nullptr;
     for (const File& file : s_current->m_files)
-      if (strcasecmp(name + length - 4, file.ext) == 0) return &file.save->WritePath();
+      if (strcasecmp(name + length - 4, file.ext) == 0) return file.save;
     return nullptr;
   }
+  // The default hooks' other calls take the stream as the stdio stream it is.
   static SAFile Open(const char* name, const char* access) {
-    const std::string* path = PathFor(name);
-    SAFile file = path ? Defaults().FOpen(path->c_str(), access) : nullptr;
+    CTqFileReplacement* save = SaveFor(name);
+    SAFile file = save ? reinterpret_cast<SAFile>(save->OpenByName(access)) : nullptr;
     // Looking for a file the set does not hold is no failure; making one is.
-    if (!file && (path || std::strpbrk(access, "wa+"))) Fail();
+    if (!file && (save || std::strpbrk(access, "wa+"))) Fail();
     return file;
   }
   static SAOffset Read(void* data, SAOffset size, SAOffset count, SAFile file) {

@@ -97,6 +97,15 @@ bool OnlyItsOwnerMayReplace(const std::string& path, const struct stat& info) {
   return stat(FolderOf(path).c_str(), &about) == 0 && (about.st_mode & S_ISVTX) && about.st_uid != me;
 }
 
+// Whether no name in `folder` may be removed or replaced: a folder marked
+// append-only (chattr +a) or immutable. No new file may take a target's place
+// there, and one made there could never be removed again.
+bool KeepsEveryName(const std::string& folder) {
+  struct statx about;
+  return statx(AT_FDCWD, folder.c_str(), 0, 0, &about) == 0 &&
+         (about.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) != 0;
+}
+
 // Whether the file at `path` is a mount point of its own (a single file bound
 // over another): no rename may replace it. Where the system does not tell, a
 // file on another device than its folder is one.
@@ -176,7 +185,8 @@ bool KeepWhatTheTargetHas(int fd, const std::string& target, const struct stat& 
 }
 
 // The folders for a temporary copy of a file written in place, in the order
-// tried: TMPDIR, /tmp, then the target's own folder.
+// tried: TMPDIR, /tmp, then the target's own folder (one that lets no name go
+// is passed over when tried).
 std::vector<std::string> TemporaryFolders(const std::string& target) {
   std::vector<std::string> folders;
   const char* tmp = getenv("TMPDIR");
@@ -240,14 +250,16 @@ bool TqCopyFileContent(const std::string& from, const std::string& to) {
 }
 
 // The temporary copy of a file written in place, behind the stream the caller
-// writes: when its folder is full, what it holds moves to a new file in the next
-// folder that takes one, and the writing goes on there.
+// writes (or a library opens by name): when its folder is full, what it holds
+// moves to a new file in the next folder that takes one, and the writing goes
+// on there.
 struct CTqFileReplacement::SStaged {
   std::vector<std::string> folders;  // still to try
   std::string ext;
   std::string path;
   int fd = -1;
   off_t pos = 0, size = 0;
+  bool append = false;
 
   // A new file in the next folder that takes one, holding the bytes so far.
   bool MoveOn() {
@@ -256,9 +268,14 @@ struct CTqFileReplacement::SStaged {
       std::string pattern = folders.front() + "/.tq-save-XXXXXX" + ext;
       struct statvfs room;
       const bool full = statvfs(folders.front().c_str(), &room) == 0 && room.f_bavail == 0;
+      const bool kept = KeepsEveryName(folders.front());
       folders.erase(folders.begin());
-      if (full) {  // a library writing the copy by name could not move on
+      if (full) {  // a library writing the copy by its own name could not move on
         if (fd < 0) error = ENOSPC;
+        continue;
+      }
+      if (kept) {  // the copy could not be removed there
+        if (fd < 0) error = EPERM;
         continue;
       }
       const int next = mkostemps(pattern.data(), static_cast<int>(ext.size()), O_CLOEXEC);
@@ -282,8 +299,18 @@ struct CTqFileReplacement::SStaged {
     return false;
   }
 
+  static ssize_t Read(void* cookie, char* bytes, size_t n) {
+    SStaged& s = *static_cast<SStaged*>(cookie);
+    for (;;) {
+      const ssize_t m = pread(s.fd, bytes, n, s.pos);
+      if (m < 0 && errno == EINTR) continue;
+      if (m > 0) s.pos += m;
+      return m;
+    }
+  }
   static ssize_t Write(void* cookie, const char* bytes, size_t n) {
     SStaged& s = *static_cast<SStaged*>(cookie);
+    if (s.append) s.pos = s.size;
     size_t done = 0;
     while (done < n) {
       const ssize_t m = pwrite(s.fd, bytes + done, n - done, s.pos);
@@ -377,8 +404,8 @@ bool CTqFileReplacement::_OpenStaged() {
   return true;
 }
 
-bool CTqFileReplacement::_OpenDirect(int flags) {
-  const int fd = open(m_targetPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags);
+bool CTqFileReplacement::_OpenDirect(int flags, mode_t newFileMode) {
+  const int fd = open(m_targetPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, newFileMode);
   if (fd < 0) return false;
   m_stream = fdopen(fd, "wb");
   if (!m_stream) {
@@ -400,28 +427,34 @@ bool CTqFileReplacement::Open(const char* target, mode_t newFileMode) {
   }
   m_targetPath = TqFollowLinks(target);
   struct stat info;
-  if (stat(m_targetPath.c_str(), &info) != 0) {
-    if (errno != ENOENT) return false;
-    return _OpenBeside(nullptr, newFileMode);
+  const bool exists = stat(m_targetPath.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) return false;
+  if (exists) {
+    if (S_ISDIR(info.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    // A device or a pipe: written where it is, never created, renamed over or removed.
+    if (!S_ISREG(info.st_mode)) return _OpenDirect(0);
+    // A file its owner made read-only is not replaced, as it would not be overwritten.
+    if (faccessat(AT_FDCWD, m_targetPath.c_str(), W_OK, AT_EACCESS) != 0) return false;
   }
-  if (S_ISDIR(info.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
-  // A device or a pipe: written where it is, never created, renamed over or removed.
-  if (!S_ISREG(info.st_mode)) return _OpenDirect(0);
-  // A file its owner made read-only is not replaced, as it would not be overwritten.
-  if (faccessat(AT_FDCWD, m_targetPath.c_str(), W_OK, AT_EACCESS) != 0) return false;
-  // A file with further hard links is written in place, so that every name sees
-  // the new content; so is one whose folder takes no new file, or lets only its
-  // owner replace it (a sticky folder such as /tmp), a mount point, and one whose
-  // owner, group or attributes a new file could not have.
-  if (info.st_nlink <= 1 && !OnlyItsOwnerMayReplace(m_targetPath, info) && !IsMountPoint(m_targetPath) &&
-      _OpenBeside(&info, newFileMode))
+  // A folder that lets no name go (append-only) refuses the rename, and the
+  // new file beside the target could not be removed after: the file is made in
+  // place, as a plain write makes it. So is a file with further hard links, so
+  // that every name sees the new content; one whose folder takes no new file,
+  // or lets only its owner replace it (a sticky folder such as /tmp), a mount
+  // point, and one whose owner, group or attributes a new file could not have.
+  const bool keepsNames = KeepsEveryName(FolderOf(m_targetPath));
+  if (!exists && !keepsNames) return _OpenBeside(nullptr, newFileMode);
+  if (exists && !keepsNames && info.st_nlink <= 1 && !OnlyItsOwnerMayReplace(m_targetPath, info) &&
+      !IsMountPoint(m_targetPath) && _OpenBeside(&info, newFileMode))
     return true;
+  m_create = !exists;
+  m_newFileMode = newFileMode;
   if (_OpenStaged()) return true;
   // Not even a temporary file: as a plain write would.
-  if (!_OpenDirect(O_TRUNC)) return false;
+  if (!_OpenDirect(O_TRUNC | (exists ? 0 : O_CREAT), newFileMode)) return false;
   m_syncDirect = true;
   return true;
 }
@@ -433,6 +466,40 @@ bool CTqFileReplacement::CloseStream() {
   m_stream = nullptr;
   if (m_staged) m_writePath = m_staged->path;
   return !m_streamFailed;
+}
+
+const std::string& CTqFileReplacement::WritePath() const { return m_staged ? m_staged->path : m_writePath; }
+
+FILE* CTqFileReplacement::OpenByName(const char* mode) {
+  if (m_how == kClosed || m_stream || !mode || !*mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (!m_staged) return std::fopen(m_writePath.c_str(), mode);
+  SStaged& s = *m_staged;
+  if (s.fd >= 0) {  // a stream of its own is still open
+    errno = EBUSY;
+    return nullptr;
+  }
+  const bool truncate = mode[0] == 'w';
+  s.fd = open(s.path.c_str(), O_RDWR | O_CLOEXEC | (truncate ? O_TRUNC : 0));
+  struct stat info;
+  if (s.fd < 0 || fstat(s.fd, &info) != 0) {
+    const int error = errno;
+    SStaged::Close(&s);
+    errno = error;
+    return nullptr;
+  }
+  s.size = info.st_size;
+  s.append = mode[0] == 'a';
+  s.pos = s.append ? s.size : 0;
+  FILE* stream = fopencookie(&s, mode, {SStaged::Read, SStaged::Write, SStaged::Seek, SStaged::Close});
+  if (!stream) {
+    const int error = errno;
+    SStaged::Close(&s);
+    errno = error;
+  }
+  return stream;
 }
 
 bool CTqFileReplacement::_Complete(bool written) {
@@ -450,6 +517,7 @@ bool CTqFileReplacement::_Complete(bool written) {
   // a temporary copy is synced once copied into the target. A device or a pipe
   // cannot be synced: the bytes were handed to it.
   const bool sync = m_how == kBeside || m_syncDirect;
+  if (m_staged) m_writePath = m_staged->path;  // moved on while a library wrote it by name
   if (m_stream) {
     check(std::fflush(m_stream) == 0 && !std::ferror(m_stream));
     if (sync && ok) check(Sync(fileno(m_stream)) == 0);
@@ -477,7 +545,12 @@ bool CTqFileReplacement::_Replace() {
     if (!ok) unlink(m_writePath.c_str());
   } else if (m_how == kStaged) {
     const int from = open(m_writePath.c_str(), O_RDONLY | O_CLOEXEC);
-    const int to = open(m_targetPath.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    // A new file is made only now that its content is complete; one that
+    // appeared meanwhile is written over, as a plain write would.
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+    int to = from >= 0 && m_create ? open(m_targetPath.c_str(), flags | O_CREAT | O_EXCL, m_newFileMode) : -1;
+    const bool created = to >= 0;
+    if (from >= 0 && !created && (!m_create || errno == EEXIST)) to = open(m_targetPath.c_str(), flags);
     struct stat info;
     ok = from >= 0 && to >= 0 && fstat(from, &info) == 0 && CopyContent(from, to, info.st_size) &&
          Sync(to) == 0;
@@ -488,6 +561,7 @@ bool CTqFileReplacement::_Replace() {
     }
     if (from >= 0) close(from);
     unlink(m_writePath.c_str());
+    if (!ok && created) unlink(m_targetPath.c_str());  // where the folder lets it go
   }
   _Reset();
   errno = error;
@@ -525,7 +599,7 @@ bool CTqFileReplacement::CommitAll(std::initializer_list<CTqFileReplacement*> sa
 void CTqFileReplacement::_Reset() {
   m_staged.reset();
   m_how = kClosed;
-  m_syncDirect = m_streamFailed = false;
+  m_syncDirect = m_streamFailed = m_create = false;
   m_writePath.clear();
 }
 

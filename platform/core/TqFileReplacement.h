@@ -6,21 +6,25 @@
 // flushed, synced and closed without error. A failed save leaves the target as it
 // was and removes only the new file. A symbolic link is followed: the file it names
 // is replaced and the link kept. The replaced file's owner, group, extended
-// attributes (its access control list among them) and permission, set-id and
-// sticky bits included, go to the new file. A file that may not be written
-// (read-only) is not replaced either.
+// attributes (its access control list among them; only those the saving
+// process can list, so not a trusted.* one saved by a plain user) and
+// permission, set-id and sticky bits included, go to the new file. A file that
+// may not be written (read-only) is not replaced either.
 //
 // A target that may be written but not replaced by a new file is written in
 // place: its folder may not be written, or is sticky and the file another
-// user's; the file has further hard links that must keep seeing it; it is a mount
-// point of its own (a single file bound over, as containers do), which no rename
-// may replace; or the new file cannot be given its owner, group or attributes.
-// The whole new content is first made in a temporary file (TMPDIR, else /tmp,
-// else beside the target; a folder found full is passed over, and a copy
-// written through Stream() moves on to the next when it fills its own) and copied over the target only when
-// complete, so that only a failure in that last copy can cut the target. Where
-// not even a temporary file can be made, the target is written in place
-// directly, as a plain write would.
+// user's, or lets no name go (append-only: no rename, and no new file made
+// there could be removed); the file has further hard links that must keep
+// seeing it; it is a mount point of its own (a single file bound over, as
+// containers do), which no rename may replace; or the new file cannot be given
+// its owner, group or attributes. The whole new content is first made in a
+// temporary file (TMPDIR, else /tmp, else beside the target unless that folder
+// lets no name go; a folder found full is passed over, and a copy written
+// through Stream() or OpenByName() moves on to the next when it fills its own)
+// and copied over the target (or into a new one, in a folder that lets no name
+// go) only when complete, so that only a failure in that last copy can cut the
+// target. Where not even a temporary file can be made, the target is written
+// in place directly, as a plain write would.
 //
 // A target that exists and is not a regular file (a device such as /dev/null, a
 // pipe) is written in place: nothing is ever renamed over it or removed, and a
@@ -32,7 +36,8 @@
 //   return save.Commit(written);
 //
 // A library that opens files by name (shapelib, the grd0 reader) writes WritePath()
-// itself after CloseStream(). Files saved together (a shapefile's .shp, .shx, .dbf
+// itself after CloseStream(), or through OpenByName() where it lets its opening be
+// hooked. Files saved together (a shapefile's .shp, .shx, .dbf
 // and .prj) end with CommitAll: each file's way (rename or copy in place) is
 // chosen when it is opened, and none replaces its target until all are complete.
 #pragma once
@@ -60,9 +65,16 @@ class CTqFileReplacement {
   // The open stream for writing (binary); null when not open or after CloseStream.
   FILE* Stream() const { return m_stream; }
   // Where the bytes go: the new file, a temporary file, or the target itself when
-  // written in place directly. (A temporary file may move while the stream is
-  // written: take the path after CloseStream.)
-  const std::string& WritePath() const { return m_writePath; }
+  // written in place directly. (A temporary file may move while it is written:
+  // take the path after CloseStream.)
+  const std::string& WritePath() const;
+  // After CloseStream, opens the file that the save writes again, as
+  // fopen(WritePath(), mode) would, for a library that opens its files by name
+  // through hooks of its own (shapelib): a temporary copy written so still
+  // moves on to the next folder when it fills its own, as one written through
+  // Stream() does. One such stream at a time, closed before the save ends;
+  // null with errno set when it cannot be opened.
+  FILE* OpenByName(const char* mode);
   // The file that the save replaces (symbolic links followed).
   const std::string& TargetPath() const { return m_targetPath; }
   // True when the bytes go straight into the target (a device, a pipe): nothing
@@ -91,7 +103,7 @@ class CTqFileReplacement {
   enum How { kClosed, kBeside, kStaged, kDirect };
   bool _OpenBeside(const struct stat* existing, mode_t newFileMode);
   bool _OpenStaged();
-  bool _OpenDirect(int flags);
+  bool _OpenDirect(int flags, mode_t newFileMode = 0);
   bool _Complete(bool written);  // flush, sync and close: ready to take the target's place
   bool _Replace();               // the new content takes the target's place
   void _Reset();
@@ -102,6 +114,8 @@ class CTqFileReplacement {
   std::string m_writePath;
   How m_how = kClosed;
   bool m_syncDirect = false;  // a regular file written in place directly is synced too
+  bool m_create = false;      // a temporary copy whose target is made when it is complete
+  mode_t m_newFileMode = 0666;
   bool m_streamFailed = false;
 };
 

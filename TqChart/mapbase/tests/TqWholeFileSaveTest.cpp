@@ -252,9 +252,18 @@ TEST(WholeFileSave, AFailedSyncLeavesWhatWasThere) {
 }
 
 // Where a plain write would save, every writer saves: the new content under
-// every name, with the owner it had, nothing else left behind.
+// every name, with the owner it had, nothing else left behind (in a folder
+// that lets no name go, nothing that could never be removed).
 TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
-  enum Where { kSecondName, kOthersFile, kPlainUserInRootsFolder, kPlainUserOverOthersFile, kLongName };
+  enum Where {
+    kSecondName,
+    kOthersFile,
+    kPlainUserInRootsFolder,
+    kPlainUserOverOthersFile,
+    kLongName,
+    kAppendOnlyFolder,
+    kTemporaryFolderNearlyFull
+  };
   const struct {
     Where where;
     const char* name;
@@ -264,6 +273,10 @@ TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
       {kPlainUserInRootsFolder, "a user's file in a folder only root may write"},
       {kPlainUserOverOthersFile, "another user's file all may write, in a folder all may write"},
       {kLongName, "a name of 254 bytes"},
+      {kAppendOnlyFolder, "a folder marked append-only"},
+      // A file with a second name, written in place through a temporary copy
+      // that fills its folder (libraries writing by name too).
+      {kTemporaryFolderNearlyFull, "a temporary folder with a few KiB free"},
   };
   for (const auto& c : cases) {
     for (const Writer& w : Writers()) {
@@ -279,9 +292,10 @@ TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
           name = w.files.size() > 1 ? std::string(250, 's') + ext : "a." + std::string(252, 'x');
         }
       }
+      const bool linked = c.where == kSecondName || c.where == kTemporaryFolderNearlyFull;
       for (const std::string& name : files) {
         WriteBytes(dir.file(name), kOld);
-        if (c.where == kSecondName) {
+        if (linked) {
           ASSERT_EQ(link(dir.file(name).c_str(), dir.file(name + "2").c_str()), 0);
         }
         const bool theirs = c.where == kOthersFile || c.where == kPlainUserInRootsFolder;
@@ -292,8 +306,20 @@ TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
           GTEST_SKIP() << "not run as root";
       }
       const std::vector<std::string> before = FolderNames(dir.path());
+      // Unmarked before the folder is removed, whatever the test meets.
+      const std::unique_ptr<AppendOnlyFolder> appendOnly(
+          c.where == kAppendOnlyFolder ? new AppendOnlyFolder(dir.path()) : nullptr);
+      if (appendOnly && !appendOnly->Marked())
+        GTEST_SKIP() << "marking a folder append-only needs root and a file system that keeps it";
       bool saved;
-      if (c.where == kPlainUserInRootsFolder || c.where == kPlainUserOverOthersFile) {
+      if (c.where == kTemporaryFolderNearlyFull) {
+        const int result = RunInMountNamespace([&] {
+          return MountFullFolder(temporary.path(), 64 * 1024, 4096) && w.save(dir.file(files[0])) &&
+                 FolderNames(temporary.path()) == std::vector<std::string>{"filler"};
+        });
+        if (result < 0) GTEST_SKIP() << "no mount namespace can be made here";
+        saved = result == 1;
+      } else if (c.where == kPlainUserInRootsFolder || c.where == kPlainUserOverOthersFile) {
         ASSERT_EQ(chmod(dir.path().c_str(), c.where == kPlainUserInRootsFolder ? 0755 : 0777), 0);
         const int result = RunAsPlainUser([&] { return w.save(dir.file(files[0])); });
         ASSERT_GE(result, 0);
@@ -307,7 +333,7 @@ TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
       for (const std::string& name : files) {
         const std::string bytes = ReadBytes(dir.file(name));
         EXPECT_NE(bytes, kOld) << name;
-        if (c.where == kSecondName) {
+        if (linked) {
           EXPECT_EQ(ReadBytes(dir.file(name + "2")), bytes) << name;
         }
         struct stat info;

@@ -616,10 +616,11 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
 // as the element walk and the chaining, in any element order, on a view
 // that is the data area or cuts through the mesh, around nodes without
 // values and where parts of the mesh meet with nodes of their own; meshes
-// that cannot be traced (a level through what remains of a triangle with
-// one corner without a value, quadrangles cut into parts or with a corner
-// without a value, an end at a node, a side of three triangles, a
-// coordinate that is not a number) are walked.
+// that cannot be traced (a level, as given or as the finders move it,
+// through what remains of a triangle with one corner without a value,
+// quadrangles cut into parts or with a corner without a value, an end at a
+// node, a side of three triangles, a coordinate that is not a number) are
+// walked.
 TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   std::mt19937 random(11);
@@ -643,6 +644,12 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
       8, 6, [](double x, double y) { return x + 0.01 * y * y; }, 0.3);
   for (int k = 0; k <= 6; ++k)
     for (int j = 0; j <= 2; ++j) land.z[size_t(k * 9 + j)] = kDelete;
+  // Land without values west of x = 2.5 again; the triangles with one such
+  // corner hold 2 but at node (3, 3), a float above the level 1.5: only as
+  // the finders move it does that level cross what remains of them.
+  tqmesh::MeshArrays floatAbove = Triangles(
+      8, 6, [](double x, double) { return x < 2.5 ? kDelete : 2 + 3 * (x - 3); }, 0.0);
+  floatAbove.z[3 * 9 + 3] = std::nextafter(1.5f, 2.0f);
   // A third triangle on the side from node (3, 2) to (4, 2): no walk of
   // neighbours holds it.
   tqmesh::MeshArrays threeOnASide = bowl;
@@ -698,6 +705,7 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
       {"nodes at one place", Unwelded(noise, seams), all, true},
       {"nodes at one place, shuffled", Reordered(Unwelded(noise, seams), "random", 40), dataArea, true},
       {"delete value", withDelete, all, false},
+      {"a level crossing only as moved what remains of a triangle", floatAbove, all, false},
       {"end at a node", atNode, all, false},
       {"quadrangles", rowsQuadrangles, all, true},
       {"quadrangles and triangles", rowsMixed, dataArea, true},

@@ -1,13 +1,16 @@
 // Making a save fail part way, for the tests of the writers that replace a whole
 // file: a file-size limit (a full disk as a writer sees it), a device whose writes
-// fail and a sync that fails; and saving as a plain user.
+// fail and a sync that fails; and saving as a plain user, in a folder marked
+// append-only, with a temporary folder (nearly) full.
 #pragma once
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -142,19 +145,51 @@ inline bool BindFile(const std::string& source, const std::string& target) {
 }
 
 // Within RunInMountNamespace: mounts a file system of `bytes` bytes over `folder`
-// and fills it, so that no file there can take another byte.
-inline bool MountFullFolder(const std::string& folder, size_t bytes = 64 * 1024) {
+// and fills it, so that no file there can take another byte, or only `room`
+// more bytes (a multiple of 4096).
+inline bool MountFullFolder(const std::string& folder, size_t bytes = 64 * 1024, off_t room = 0) {
   const std::string options = "size=" + std::to_string(bytes);
   if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
   const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const std::string block(4096, 'f');
-  while (write(fd, block.data(), block.size()) > 0) {
-  }
-  const bool full = errno == ENOSPC;
+  off_t size = 0;
+  for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;) size += n;
+  const bool full = errno == ENOSPC && size >= room && ftruncate(fd, size - room) == 0;
   close(fd);
   return full;
 }
+
+// While it lives, `folder` is marked append-only (chattr +a): a name may be
+// added to it, but none removed or renamed. Marked() is false where the mark
+// cannot be set (not root, a file system without it).
+class AppendOnlyFolder {
+ public:
+  explicit AppendOnlyFolder(const std::string& folder) {
+    m_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (m_fd >= 0 && ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_APPEND_FL;
+      m_marked = ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+  }
+  ~AppendOnlyFolder() {
+    int flags = 0;
+    if (m_marked && ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_APPEND_FL;
+      ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (m_fd >= 0) close(m_fd);
+  }
+  AppendOnlyFolder(const AppendOnlyFolder&) = delete;
+  AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
+
+  bool Marked() const { return m_marked; }
+
+ private:
+  int m_fd = -1;
+  bool m_marked = false;
+};
 
 // While it lives, every sync a save makes is noted (the synced file's inode and
 // size at that moment), and the one numbered `failing` (from 1; 0 for none) fails.

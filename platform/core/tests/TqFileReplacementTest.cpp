@@ -125,6 +125,11 @@ TEST(TqFileReplacement, AFileThatCannotBeReplacedIsWrittenInPlace) {
   const std::string target = dir.file("mine.avi"), other = dir.file("other-name.avi");
   WriteBytes(target, std::string(5000, 'o'));
   ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+  {  // the temporary copy goes to TMPDIR before /tmp
+    CTqFileReplacement save;
+    ASSERT_TRUE(save.Open(target.c_str()));
+    EXPECT_EQ(save.WritePath().rfind(temporary.path() + "/", 0), 0u) << save.WritePath();
+  }
   struct stat before, after;
   ASSERT_EQ(stat(target.c_str(), &before), 0);
   EXPECT_TRUE(Save(target, "shorter"));
@@ -467,12 +472,23 @@ TEST(TqFileReplacement, AMountPointIsWrittenInPlace) {
 // A file written in place whose temporary folder is full moves on to /tmp, and
 // where that is full too, to the target's folder: the save works as a plain
 // write would, and leaves nothing behind. A library writing by name finds a
-// folder with room too.
+// folder with room too; one that opens the file through OpenByName moves on
+// when it fills a folder that had a few KiB free, keeping what it wrote, read
+// back and written over.
 TEST(TqFileReplacement, AFullTemporaryFolderIsLeftForTheNext) {
-  for (const bool byName : {false, true}) {
+  enum Writing { kStream, kByName, kOpenByName };
+  const struct {
+    const char* name;
+    Writing writing;
+    off_t room;  // left in TMPDIR (and /tmp)
+  } ways[] = {
+      {"through the stream", kStream, 0},
+      {"by name", kByName, 0},
+      {"through OpenByName, a few KiB free", kOpenByName, 8192},
+  };
+  for (const auto& way : ways) {
     for (const bool tmpFull : {false, true}) {
-      SCOPED_TRACE(std::string(tmpFull ? "TMPDIR and /tmp full" : "TMPDIR full") +
-                   (byName ? ", by name" : ""));
+      SCOPED_TRACE(std::string(tmpFull ? "TMPDIR and /tmp full, " : "TMPDIR full, ") + way.name);
       TestTempDir dir, temporary;
       if (tmpFull && dir.path().rfind("/tmp/", 0) == 0) GTEST_SKIP() << "the test's own folder is in /tmp";
       const TemporaryFolder tmp(temporary.path());
@@ -480,24 +496,94 @@ TEST(TqFileReplacement, AFullTemporaryFolderIsLeftForTheNext) {
       WriteBytes(target, kOld);
       ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
       const std::string bytes(200000, 'n');
+      std::string expected = bytes;
+      if (way.writing == kOpenByName) expected.replace(0, 4, "head");
       const int saved = RunInMountNamespace([&] {
-        if (!MountFullFolder(temporary.path()) || (tmpFull && !MountFullFolder("/tmp"))) return false;
+        if (!MountFullFolder(temporary.path(), 64 * 1024, way.room) ||
+            (tmpFull && !MountFullFolder("/tmp", 64 * 1024, way.room)))
+          return false;
         CTqFileReplacement save;
         if (!save.Open(target.c_str())) return false;
-        if (byName) {
-          if (!save.CloseStream()) return false;
+        if (way.writing == kStream) {
+          std::fwrite(bytes.data(), 1, bytes.size(), save.Stream());
+        } else if (!save.CloseStream()) {
+          return false;
+        } else if (way.writing == kByName) {
           WriteBytes(save.WritePath(), bytes);
         } else {
-          std::fwrite(bytes.data(), 1, bytes.size(), save.Stream());
+          FILE* file = save.OpenByName("w+b");
+          if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+              std::fclose(file) != 0)
+            return false;
+          char first[8] = {};
+          file = save.OpenByName("rb+");
+          if (!file || std::fread(first, 1, 8, file) != 8 || std::string(first, 8) != bytes.substr(0, 8) ||
+              std::fseek(file, 0, SEEK_SET) != 0 || std::fputs("head", file) < 0 || std::fclose(file) != 0)
+            return false;
         }
         return save.Commit() && FolderNames(temporary.path()) == std::vector<std::string>{"filler"} &&
                (!tmpFull || FolderNames("/tmp") == std::vector<std::string>{"filler"});
       });
       if (saved < 0) GTEST_SKIP() << "no mount namespace can be made here";
       EXPECT_EQ(saved, 1);
-      EXPECT_TRUE(ReadBytes(other) == bytes);
+      EXPECT_TRUE(ReadBytes(other) == expected);
       EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"linked.avi", "other.avi"}));
     }
+  }
+}
+
+// A folder marked append-only lets a plain write over a file work, but no
+// rename and no removal: its files are written in place, a new one is made
+// only once its content is complete, and nothing is left in the folder or the
+// temporary folder, whether the save works or fails, and where the temporary
+// folders are full (the target's own folder is then no place for a copy).
+TEST(TqFileReplacement, AnAppendOnlyFolderIsWrittenInPlace) {
+  for (const bool temporaryFull : {false, true}) {
+    SCOPED_TRACE(temporaryFull ? "TMPDIR and /tmp full" : "TMPDIR with room");
+    TestTempDir dir, temporary;
+    if (temporaryFull && dir.path().rfind("/tmp/", 0) == 0)
+      GTEST_SKIP() << "the test's own folder is in /tmp";
+    const TemporaryFolder tmp(temporary.path());
+    const std::string target = dir.file("mine.png"), fresh = dir.file("fresh.png");
+    WriteBytes(target, kOld);
+    struct stat before, after;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    // Unmarked before the folder is removed, whatever the test meets.
+    const AppendOnlyFolder appendOnly(dir.path());
+    if (!appendOnly.Marked())
+      GTEST_SKIP() << "marking a folder append-only needs root and a file system that keeps it";
+    const std::string big(100000, 'x');
+    const auto saves = [&] {
+      const mode_t old = umask(022);
+      bool ok = Save(target, "new") && Save(fresh, "fresh", 0640);
+      {
+        FileSizeLimit full(4096);  // fails part way
+        ok = ok && !Save(target, big) && !Save(dir.file("never.png"), big);
+      }
+      umask(old);
+      return ok;
+    };
+    const int saved = temporaryFull ? RunInMountNamespace([&] {
+      return MountFullFolder(temporary.path()) && MountFullFolder("/tmp") && saves() &&
+             FolderNames(temporary.path()) == std::vector<std::string>{"filler"} &&
+             FolderNames("/tmp") == std::vector<std::string>{"filler"};
+    })
+                                    : saves();
+    if (saved < 0) GTEST_SKIP() << "no mount namespace can be made here";
+    EXPECT_EQ(saved, 1);
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    // Written directly, a save cut part way leaves the file as a plain write
+    // would: cut, and a new one begun.
+    if (!temporaryFull) {
+      EXPECT_EQ(ReadBytes(target), "new");
+    }
+    EXPECT_EQ(ReadBytes(fresh), "fresh");
+    EXPECT_EQ(ModeOf(fresh), 0640u);
+    const std::vector<std::string> left = FolderNames(dir.path());
+    EXPECT_TRUE(left == (std::vector<std::string>{"fresh.png", "mine.png"}) ||
+                (temporaryFull && left == std::vector<std::string>{"fresh.png", "mine.png", "never.png"}));
+    EXPECT_TRUE(FolderNames(temporary.path()).empty());
   }
 }
 
