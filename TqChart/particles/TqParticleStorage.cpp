@@ -1,5 +1,6 @@
 #include "TqChart/particles/TqParticleStorage.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -189,6 +190,8 @@ void CTqParticleTRKStorage::TransferData(TRK::CTrack& track) {
       to->SetQtyItem(from.m_QtyItem);
       to->SetQtyUnit(from.m_QtyUnit);
       if (m_unitConversion) to->CreateUnitConverter();
+      // Statistics without a value (count 0) give no range, whatever their
+      // minimum and maximum read (a recalculated file holds 0 there).
       if (from.m_Statistics.Count() > 0) {
         double lo = from.m_Statistics.Min(), hi = from.m_Statistics.Max();
         to->Convert(lo);
@@ -215,7 +218,7 @@ void CTqParticleTRKStorage::TransferData(TRK::CTrack& track) {
       for (int number : numbers)
         for (int t = 0; t < m_timeStepCount; ++t) {
           double v = track.GetValue(static_cast<int>(c), number, t, static_cast<int>(i));
-          if (v == none) continue;
+          if (v == none || std::isnan(v)) continue;
           to->Convert(v);
           if (!any) to->SetMinMax(v, v);
           to->ScanMinMax(v);

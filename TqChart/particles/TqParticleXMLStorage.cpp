@@ -1,6 +1,7 @@
 #include "TqChart/particles/TqParticleXMLStorage.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -273,7 +274,9 @@ void CTqParticleXMLStorage::StoreValue(int variable, double value) {
       const_cast<SParticleValues*>(Find(m_pClass->GetClassID(), m_pParticle->GetParticleID()));
   if (!values || variable >= values->variables || m_timeStep >= values->timeSteps) return;
   values->At(m_timeStep, variable) = value;
-  if (!missing) m_pClass->GetVariable(variable)->ScanMinMax(value);
+  // A value that is not a number is kept but gives no range: the first one
+  // would stay the minimum and maximum, every comparison with it failing.
+  if (!missing && !std::isnan(value)) m_pClass->GetVariable(variable)->ScanMinMax(value);
 }
 
 void CTqParticleXMLStorage::OnNodeCData(int id, CTqXMLNode* node) {

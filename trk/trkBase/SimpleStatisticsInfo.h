@@ -46,8 +46,11 @@ class CSimpleStatisticsInfo {
         m_MaxInfo() {}
 
   // Adds a value; with a delete value set, values whose magnitude does not
-  // exceed it are ignored.
+  // exceed it are ignored. A value that is not a number is no value: it would
+  // end in the sum, and as the first value every later comparison with it
+  // fails, so the minimum and maximum would keep it.
   void Add(const T& value, const Info& info) {
+    if (std::isnan(TRK::StatisticsValue(value))) return;
     if (m_HasDeleteValue && TRK::StatisticsAbs(value) <= TRK::StatisticsAbs(m_DeleteValue)) return;
     if (m_Count == 0) {
       m_Min = m_Max = m_Sum = value;

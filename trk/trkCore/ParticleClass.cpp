@@ -138,7 +138,11 @@ bool CParticleClass::HasXYCoord() const {
 bool CParticleClass::HasXYZCoord() const { return HasXYCoord() && m_Variables.FindVariable("z") >= 0; }
 
 bool CParticleClass::IsEqual(const CParticleClass& other) const {
-  if (m_Name != other.m_Name || m_Description != other.m_Description) return false;
+  return m_Description == other.m_Description && IsEqualBesidesDescription(other);
+}
+
+bool CParticleClass::IsEqualBesidesDescription(const CParticleClass& other) const {
+  if (m_Name != other.m_Name) return false;
   if (m_Variables.m_StoredCount != other.m_Variables.m_StoredCount) return false;
   const size_t n = std::min(m_Variables.m_Variables.size(), other.m_Variables.m_Variables.size());
   if (n < m_Variables.m_StoredCount) return false;

@@ -52,6 +52,8 @@ class CParticleClass {
   bool HasXYZCoord() const;
   // Same name, description and stored variables (code, description, item, unit).
   bool IsEqual(const CParticleClass& other) const;
+  // The same apart from the class descriptions.
+  bool IsEqualBesidesDescription(const CParticleClass& other) const;
 
   // Chart-only. Converts the x and y values of every active timestep from one
   // projection text to another; a class without x or y is left alone.

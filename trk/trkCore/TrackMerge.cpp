@@ -27,6 +27,20 @@ void MarkWriteDone(SRecordState& state) {
 
 bool Written(const SRecordState& state) { return state.write.wanted && state.write.done; }
 
+// Whether a target class joins the source class of its name. An empty
+// description is one the class's format could not hold (an XML file holds
+// none, so its classes read back without one): it does not count against the
+// other part's, and the joined class takes that one (see TakeDescription).
+bool Joins(const CParticleClass& target, const CParticleClass& source) {
+  if (target.m_Description.empty() || source.m_Description.empty())
+    return target.IsEqualBesidesDescription(source);
+  return target.IsEqual(source);
+}
+
+void TakeDescription(CParticleClass& target, const CParticleClass& source) {
+  if (target.m_Description.empty()) target.m_Description = source.m_Description;
+}
+
 // The track database adds classes, timesteps and rows to a file it has
 // written; the other formats that write as they go write each record once.
 bool ExtendsWrittenFile(const IFileDriver& driver) {
@@ -67,7 +81,7 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
     size_t position = 0;
     if (!target.FindParticleClass(entry.pClass->m_Name, &position))
       newClasses.push_back(entry.pClass);
-    else if (!target.m_Classes[position].pClass->IsEqual(*entry.pClass))
+    else if (!Joins(*target.m_Classes[position].pClass, *entry.pClass))
       Fail("particel class with same name but different attributes exists already", __LINE__);
   }
 
@@ -153,6 +167,8 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
       CParticleClassVerticalData& data = target.m_Classes[position].pClass->m_TimestepData;
       data.m_FinaliseMode = finaliseMode;
       data.m_Window = window;
+    } else {
+      TakeDescription(*target.m_Classes[position].pClass, *entry.pClass);
     }
     targets.push_back(target.m_Classes[position].pClass);
   }
@@ -272,8 +288,9 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
       const CParticleClass& sourceClass = *entry.pClass;
       size_t position = 0;
       if (FindParticleClass(sourceClass.m_Name, &position)) {
-        if (!m_Classes[position].pClass->IsEqual(sourceClass))
+        if (!Joins(*m_Classes[position].pClass, sourceClass))
           Fail("particel class with same name but different attributes exists already", __LINE__);
+        TakeDescription(*m_Classes[position].pClass, sourceClass);
       } else {
         AddParticleClassCopy(sourceClass, nullptr);
         position = m_Classes.size() - 1;

@@ -223,7 +223,10 @@ void CFileDriverSQLite::Close() {
   if ((m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1) || written) {
     try {
       CTransactionScope transaction(m_DB);
-      if (written) _UpdateTrackRow("CFileDriverSQLite::Close");
+      if (written) {
+        _UpdateTrackRow("CFileDriverSQLite::Close");
+        _DescribeClassRows("CFileDriverSQLite::Close");
+      }
       if (m_pTrack->m_Modified && m_BoundTrackNo != -1) WriteStatistics(nullptr);
       transaction.Commit("CFileDriverSQLite::Close");
     } catch (...) {
@@ -412,6 +415,22 @@ void CFileDriverSQLite::_WriteMissingClasses() {
   }
 }
 
+void CFileDriverSQLite::_DescribeClassRows(const char* function) {
+  for (SClassRow& row : m_ClassRowIDs) {
+    if (row.described || row.track != m_TrackRowID || row.position == 0 ||
+        row.position > m_pTrack->m_Classes.size())
+      continue;
+    const CParticleClass* cls = m_pTrack->m_Classes[row.position - 1].pClass;
+    if (!cls || cls->m_Description.empty()) continue;
+    SQLParameter params[] = {SQLParameter(cls->m_Description), SQLParameter(row.rowId)};
+    CSQLStatement stmt;
+    m_DB.DoPrepare(TrackDB::kUpdateClassDescription, stmt, params, 2);
+    _StepDone(stmt, function);
+    m_DB.Finalize(stmt);
+    row.described = true;
+  }
+}
+
 void CFileDriverSQLite::_WritePendingTimesteps(std::size_t index) {
   const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
   if (index >= inventory.Size()) return;
@@ -441,7 +460,8 @@ void CFileDriverSQLite::WriteClass(const CParticleClass& cls, ProgressCallback c
     CSQLStatement stmt;
     m_DB.DoPrepare(TrackDB::kInsertClass, stmt, params, 4);
     _StepDone(stmt, kFunction);
-    m_ClassRowIDs.push_back({track, position, static_cast<int>(m_DB.GetLastInsertRowId())});
+    m_ClassRowIDs.push_back(
+        {track, position, static_cast<int>(m_DB.GetLastInsertRowId()), !cls.m_Description.empty()});
     m_DB.Finalize(stmt);
   }
   const bool made = std::any_of(
@@ -670,6 +690,7 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
   try {
     if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1) {
       _WriteMissingClasses();
+      _DescribeClassRows(kFunction);
       _WritePendingTimesteps(index);
       for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c)
         if (const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass) _WriteNewParticles(c, *cls);

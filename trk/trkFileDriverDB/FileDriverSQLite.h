@@ -106,6 +106,7 @@ class CFileDriverSQLite : public TRK::CFileDriver {
     int track;
     std::size_t position;
     int rowId;
+    bool described = true;  // false: the row holds no description
   };
 
   // A particle as its particle table holds it.
@@ -171,6 +172,10 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // written yet, in index order: each reaches the file with the rows of a
   // timestep, in its transaction.
   void _WriteMissingClasses();
+  // Gives the CLASSES rows written without a description the one their class
+  // has since taken (a merge of a part that holds one, after a part whose
+  // format holds none).
+  void _DescribeClassRows(const char* function);
   void _WritePendingTimesteps(std::size_t index);
   void _RecalculateStatistics(CSQL_DB& db, int trackNo);
 

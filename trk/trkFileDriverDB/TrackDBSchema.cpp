@@ -33,6 +33,7 @@ const char kUpdateTrack[] =
 const char kDeleteTrack[] = "DELETE FROM TRACK WHERE _TrackID=";
 const char kInsertClass[] =
     "INSERT INTO CLASSES VALUES (NULL,@_TrackID,@ClassNumber,@ClassName,@ClassDesciption)";
+const char kUpdateClassDescription[] = "UPDATE CLASSES SET ClassDesciption=?1 WHERE _ClassID=?2";
 const char kSelectClass[] = "SELECT * FROM CLASSES WHERE _TrackID=?1 and ClassNumber=?2";
 const char kCountClasses[] = "SELECT COUNT(*) FROM CLASSES WHERE _TrackID=?1";
 const char kInsertVariable[] =

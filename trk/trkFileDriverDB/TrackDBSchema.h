@@ -25,6 +25,7 @@ extern const char kSelectTrack[];
 extern const char kUpdateTrack[];
 extern const char kDeleteTrack[];  // followed by the track number in decimal
 extern const char kInsertClass[];
+extern const char kUpdateClassDescription[];
 extern const char kSelectClass[];
 extern const char kCountClasses[];
 extern const char kInsertVariable[];

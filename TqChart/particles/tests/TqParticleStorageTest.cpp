@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -249,6 +251,83 @@ TEST_F(ParticleFiles, ConvertedMissingValuesStayMissing) {
     EXPECT_DOUBLE_EQ(cls.GetVariable(0)->GetMin(), Values(1, 0).x * 1000);
     EXPECT_DOUBLE_EQ(cls.GetVariable(1)->GetMax(), Values(1, 3).y * 1000);
   }
+}
+
+// Writes a track of one particle over four time steps through the track
+// library in the format: Depth is NaN, 5, NaN, 9 and Empty never a number.
+int WriteNotANumberTrack(const std::string& path, int format) {
+  std::remove(path.c_str());
+  const double nan = std::nan("");
+  void* file = nullptr;
+  int rc = trkCreateFile(path.c_str(), static_cast<int>(path.size()), format, 0, &file);
+  if (rc != trkOK) return rc;
+  void* track = nullptr;
+  void* cls = nullptr;
+  int trackNo = 0, classNo = 0;
+  auto check = [&rc](int code) {
+    if (rc == trkOK) rc = code;
+    return rc == trkOK;
+  };
+  check(trkAddTrack(file, &track, &trackNo));
+  check(trkSetTrackDetail(track, 0x10040008, 19, const_cast<char*>("2026-06-01 00:00:00")));
+  double length = 3600.0;
+  int expected = kTimeSteps;
+  check(trkSetTrackDetail(track, 0x10200006, 0, &length));
+  check(trkSetTrackDetail(track, 0x10200007, 0, &expected));
+  check(trkAddParticleClass(track, &cls, &classNo));
+  check(trkSetParticleClassDetail(cls, 0x08C00001, 8, const_cast<char*>("Drifters")));
+  for (const std::string code : {"x", "y", "Depth", "Empty"}) {
+    void* variable = nullptr;
+    int index = 0, item = code.size() == 1 ? 100183 : 100001, unit = 1000;
+    check(trkAddClassVariable(cls, &variable, &index));
+    check(trkSetClassVariableDetail(variable, 0x04C0000D, static_cast<int>(code.size()),
+                                    const_cast<char*>(code.c_str())));
+    check(trkSetClassVariableDetail(variable, 0x04200007, 0, &item));
+    check(trkSetClassVariableDetail(variable, 0x04200008, 0, &unit));
+  }
+  check(trkPrepareDataAccess(track));
+  const double depths[kTimeSteps] = {nan, 5.0, nan, 9.0};
+  for (int t = 0; t < kTimeSteps && rc == trkOK; ++t) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-06-01 %02d:00:00", t);
+    int index = -1, pid = 0;
+    double values[] = {100.0 + t, 50.0 + t, depths[t], nan};
+    check(trkAddTimestep(track, time, t, &index));
+    check(trkAddParticle(track, classNo, 1, 0, &pid));
+    check(trkSetParticleTimestepValues(track, classNo, pid, index, 0, values));
+    check(trkFinaliseTimestep(track));
+  }
+  check(trkSaveTrack(track));
+  if (track) trkRelaseTrack(&track);
+  trkReleaseFile(&file);
+  return rc;
+}
+
+// A variable's colour range comes from its values that are numbers; one
+// without any has no range (its bounds stay the delete value), not 0 .. 0 or
+// NaN .. NaN: in every format, with either reader.
+TEST_F(ParticleFiles, ValuesThatAreNotNumbersGiveNoRange) {
+  const struct {
+    const char* name;
+    int format;
+  } files[] = {{"nan.track", 2}, {"nan.xml", 0}, {"nan_compressed.xml", 1}};
+  for (const auto& f : files) {
+    const std::string file = Path(f.name);
+    ASSERT_EQ(WriteNotANumberTrack(file, f.format), trkOK) << f.name;
+    for (const char* reader : {"xml", "trk"}) {
+      SCOPED_TRACE(file + " read by " + reader);
+      TqXMLreaderLibraryType = reader;
+      CTqParticleData data;
+      ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1) << g_lastMessage;
+      const CTqParticleClass& cls = *data.GetParticleClass(1);
+      ASSERT_EQ(cls.GetVariableCount(), 4);
+      EXPECT_EQ(cls.GetVariable(2)->GetMin(), 5.0);
+      EXPECT_EQ(cls.GetVariable(2)->GetMax(), 9.0);
+      EXPECT_EQ(cls.GetVariable(3)->GetMin(), kMissing);
+      EXPECT_EQ(cls.GetVariable(3)->GetMax(), kMissing);
+    }
+  }
+  EXPECT_EQ(g_messages, 0) << g_lastMessage;
 }
 
 TEST_F(ParticleFiles, MapCoordinatesBecomeLocalGridCells) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "trk/trkBase/DateTimeInventory.h"
 #include "trk/trkBase/SimpleStatisticsInfo.h"
@@ -47,6 +48,44 @@ TEST(SimpleStatisticsInfo, DeleteValueSkipsSmallMagnitudes) {
   EXPECT_EQ(stats.MinInfo(), 5u);
   EXPECT_EQ(stats.MaxInfo(), 4u);
   EXPECT_THROW(stats.SetDeleteValue(1.0), trkException);
+}
+
+// Only numbers count: a NaN, first or later, leaves minimum, maximum, sum and
+// count to the numbers; infinities are numbers.
+TEST(SimpleStatisticsInfo, ValuesThatAreNotNumbersAreNoValues) {
+  const double nan = std::nan("");
+  struct Case {
+    std::vector<double> values;
+    uint64_t count;
+    double min, max, sum;
+    uint64_t minInfo, maxInfo;
+  };
+  const Case cases[] = {
+      {{nan, 5.0, nan, 9.0}, 2, 5.0, 9.0, 14.0, 2, 4},
+      {{5.0, nan, -1.0}, 2, -1.0, 5.0, 4.0, 3, 1},
+      {{-INFINITY, nan, 2.0}, 2, -INFINITY, 2.0, -INFINITY, 1, 3},
+      {{nan, nan}, 0, 0.0, 0.0, 0.0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool deleteValue : {false, true}) {
+      CSimpleStatisticsInfo<double, uint64_t> stats;
+      if (deleteValue) stats.SetDeleteValue(-1e-35);
+      uint64_t info = 0;
+      for (const double v : c.values) stats.Add(v, ++info);
+      SCOPED_TRACE(testing::PrintToString(c.values) + (deleteValue ? " with a delete value" : ""));
+      ASSERT_EQ(stats.Count(), c.count);
+      if (c.count == 0) {
+        EXPECT_TRUE(stats.IsEmpty());
+        EXPECT_THROW(stats.Min(), trkException);
+        continue;
+      }
+      EXPECT_EQ(stats.Min(), c.min);
+      EXPECT_EQ(stats.Max(), c.max);
+      EXPECT_EQ(stats.Sum(), c.sum);
+      EXPECT_EQ(stats.MinInfo(), c.minInfo);
+      EXPECT_EQ(stats.MaxInfo(), c.maxInfo);
+    }
+  }
 }
 
 TEST(SimpleStatisticsInfo, EmptyRecordThrowsNoData) {

@@ -214,12 +214,13 @@ std::map<std::string, std::string> WriteFormat(const fs::path& dir, const SForma
   return read;
 }
 
-// Writes the part of the track of classCount classes into a new database.
-void WriteDatabase(const std::string& name, size_t classCount, const SPart& part) {
+// Writes the part of the track of classCount classes into a new file of the
+// format (a database unless told).
+void WriteDatabase(const std::string& name, size_t classCount, const SPart& part, int format = kDatabase) {
   void* file = nullptr;
   void* track = nullptr;
   int trackNo = 0;
-  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file), trkOK);
+  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format, 0, &file), trkOK);
   ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
   WriteTrack(track, classCount, part);
   ASSERT_EQ(trkSaveTrack(track), trkOK);
@@ -227,14 +228,15 @@ void WriteDatabase(const std::string& name, size_t classCount, const SPart& part
   ASSERT_EQ(trkReleaseFile(&file), trkOK);
 }
 
-// Merges the stored track of the database into the target track; answers the
-// C interface's code, or with message set, calls the core itself and answers
-// the text of the exception it throws (empty when none).
+// Merges the stored track of the database (or file of the format) into the
+// target track; answers the C interface's code, or with message set, calls
+// the core itself and answers the text of the exception it throws (empty
+// when none).
 int MergeStored(void* target, const std::string& database, trkProgressCallback callback = nullptr,
-                std::string* message = nullptr) {
+                std::string* message = nullptr, int format = kDatabase) {
   void* file = nullptr;
   void* source = nullptr;
-  EXPECT_EQ(trkOpenFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 1, 0, &file), trkOK);
+  EXPECT_EQ(trkOpenFile(database.c_str(), static_cast<int>(database.size()), format, 1, 0, &file), trkOK);
   EXPECT_EQ(trkOpenTrack(file, 1, &source), trkOK);
   int code = trkOK;
   if (message) {
@@ -489,14 +491,17 @@ std::string QueryRow(const std::string& file, const std::string& sql) {
 }
 const char kTrackRow[] = "SELECT TimestepLen, Timesteps, StartTime, ExpectedEndTime FROM TRACK";
 
-// Merges the parts one after the other into a new database and saves it.
+// Merges the parts one after the other into a new database and saves it; a
+// part named .xml is an XML file, any other a database.
 void JoinDatabase(const std::string& joined, const std::vector<std::string>& parts) {
   void* file = nullptr;
   void* track = nullptr;
   int trackNo = 0;
   ASSERT_EQ(trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 0, &file), trkOK);
   ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
-  for (const std::string& part : parts) EXPECT_EQ(MergeStored(track, part), trkOK) << part;
+  for (const std::string& part : parts)
+    EXPECT_EQ(MergeStored(track, part, nullptr, nullptr, part.ends_with(".xml") ? 0 : kDatabase), trkOK)
+        << part;
   EXPECT_EQ(trkSaveTrack(track), trkOK);
   EXPECT_EQ(trkRelaseTrack(&track), trkOK);
   EXPECT_EQ(trkReleaseFile(&file), trkOK);
@@ -629,6 +634,86 @@ TEST(trkCMergeJoin, DefaultDescriptionsFollowTheNameAndJoin) {
   }
   trkRelaseTrack(&track);
   trkReleaseFile(&file);
+}
+
+// The description of each class of the stored track, in class order.
+std::vector<std::string> ClassDescriptions(const std::string& database) {
+  std::vector<std::string> descriptions;
+  void* file = nullptr;
+  void* track = nullptr;
+  EXPECT_EQ(trkOpenFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 1, 0, &file), trkOK);
+  EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+  int classes = 0;
+  EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
+  for (int position = 0; position < classes; ++position) {
+    int number = 0;
+    void* cls = nullptr;
+    EXPECT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
+    trktest::TextBuffer description;
+    void* text = description.ptr();
+    EXPECT_EQ(trkGetParticleClassDetail(cls, 0x08C00002, description.length(), &text), trkOK);
+    descriptions.push_back(description.value());
+  }
+  if (track) trkRelaseTrack(&track);
+  if (file) trkReleaseFile(&file);
+  return descriptions;
+}
+
+// Parts of one run written in different formats join: an XML file holds no
+// class descriptions, so its classes read back without one, which does not
+// count against the description a database part holds. The joined class keeps
+// the database part's description, whichever part comes first, and the joined
+// track is the whole.
+TEST(trkCMergeJoin, DatabaseAndXmlPartsOfARunJoinInEitherOrder) {
+  const fs::path dir = trktest::TempDir("merge_formats");
+  const std::string whole = (dir / "whole.track").string();
+  WriteDatabase(whole, 3, SPart());
+  const std::string wholeDump = [&whole] {
+    void* file = nullptr;
+    void* track = nullptr;
+    EXPECT_EQ(trkOpenFile(whole.c_str(), static_cast<int>(whole.size()), kDatabase, 1, 0, &file), trkOK);
+    EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+    const std::string dump = track ? Dump(track) : std::string();
+    if (track) trkRelaseTrack(&track);
+    if (file) trkReleaseFile(&file);
+    return dump;
+  }();
+  const struct {
+    const char* name;
+    bool xmlFirst;
+    bool describe;  // false: the database part keeps the default descriptions
+  } cases[] = {
+      {"database part first", false, true},
+      {"XML part first", true, true},
+      {"database part first, default descriptions", false, false},
+      {"XML part first, default descriptions", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const SSplit& split : {kSplits[1], kSplits[2]}) {  // every class in both parts
+      SCOPED_TRACE(split.name);
+      SPart first = split.first, second = split.second;
+      first.describe = second.describe = c.describe;
+      const std::string firstName = (dir / (c.xmlFirst ? "first.xml" : "first.track")).string();
+      const std::string secondName = (dir / (c.xmlFirst ? "second.track" : "second.xml")).string();
+      WriteDatabase(firstName, 3, first, c.xmlFirst ? 0 : kDatabase);
+      WriteDatabase(secondName, 3, second, c.xmlFirst ? kDatabase : 0);
+      const std::string joined = (dir / "joined.track").string();
+      JoinDatabase(joined, {firstName, secondName});
+      std::vector<std::string> expected;
+      for (const SClassSpec& cls : kClasses)
+        expected.push_back(c.describe ? std::string(cls.name) + " particles"
+                                      : std::string("Description ") + cls.name);
+      EXPECT_EQ(ClassDescriptions(joined), expected);
+      void* file = nullptr;
+      void* track = nullptr;
+      ASSERT_EQ(trkOpenFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 1, 0, &file), trkOK);
+      ASSERT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+      EXPECT_EQ(Dump(track), wholeDump);
+      trkRelaseTrack(&track);
+      trkReleaseFile(&file);
+    }
+  }
 }
 
 // Into a format whose written header states the expected time steps, a later

@@ -1,0 +1,160 @@
+// The running statistics of a variable (minimum, maximum, sum and count) count
+// only the values that are numbers, as the database's own recalculation in SQL
+// does: in every format that reads a track back, and through a merge.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "trk/trkCore/Track.h"
+#include "trkCTestUtil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDatabase = 2;
+const double kNaN = std::nan("");
+
+// Particle 1 of class Drifters over four steps: y is NaN, 5, NaN, 9 and w
+// never a number.
+const double kY[] = {kNaN, 5.0, kNaN, 9.0};
+
+int SetText(void* handle, int (*set)(void*, int, int, void*), int id, const std::string& text) {
+  return set(handle, id, static_cast<int>(text.size()), const_cast<char*>(text.c_str()));
+}
+
+void WriteFile(const std::string& name, int format) {
+  void* file = nullptr;
+  void* track = nullptr;
+  int trackNo = 0, classNo = 0;
+  void* cls = nullptr;
+  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format, 0, &file), trkOK);
+  ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+  ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
+  double length = 60.0;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
+  int expected = 4;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+  ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, 8, "Drifters"), trkOK);
+  for (const char* code : {"x", "y", "w"}) {
+    void* variable = nullptr;
+    int index = 0;
+    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+    ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
+  }
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int t = 0; t < 4; ++t) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2024-03-01 00:%02d:00", t);
+    int index = -1, pid = 0;
+    ASSERT_EQ(trkAddTimestep(track, time, t, &index), trkOK);
+    ASSERT_EQ(trkAddParticle(track, classNo, 1, 0, &pid), trkOK);
+    double values[] = {static_cast<double>(t), kY[t], kNaN};
+    ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, values), trkOK);
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&file), trkOK);
+}
+
+// y: 5 .. 9, sum 14 from 2 values; w: no value.
+void ExpectStatistics(void* handle) {
+  ASSERT_NE(handle, nullptr);
+  const TRK::CTrack& track = *static_cast<const TRK::CTrack*>(handle);
+  ASSERT_EQ(track.CountParticleClasses(), 1u);
+  const TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+  ASSERT_EQ(cls.CountVariables(), 3u);
+  const auto& y = cls.GetVariable(1).m_Statistics;
+  ASSERT_EQ(y.Count(), 2u);
+  EXPECT_EQ(y.Min(), 5.0);
+  EXPECT_EQ(y.Max(), 9.0);
+  EXPECT_EQ(y.Sum(), 14.0);
+  EXPECT_EQ(cls.GetVariable(2).m_Statistics.Count(), 0u);
+}
+
+// Opens the track of a file, hands it to check and releases it.
+template <typename Check>
+void WithTrack(const std::string& name, int format, Check check) {
+  void* file = nullptr;
+  void* track = nullptr;
+  ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format, 1, 0, &file), trkOK);
+  EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+  check(track);
+  if (track) trkRelaseTrack(&track);
+  trkReleaseFile(&file);
+}
+
+// The first row of a query on a database file, its columns joined by "|".
+std::string QueryRow(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string row = "(no row)";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      row.clear();
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        row += (c ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "null");
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return row;
+}
+
+// The statistics columns of y as written, and as the recalculation in SQL
+// gives them from the stored values (a NaN is stored as null).
+void ExpectDatabaseRows(const std::string& name) {
+  EXPECT_EQ(QueryRow(name, "SELECT MinValue, MaxValue, SumValue, NValues FROM VARIABLES WHERE Code='y'"),
+            "5.0|9.0|14.0|2");
+  EXPECT_EQ(QueryRow(name,
+                     "SELECT min(V1), max(V1), sum(V1), count(V1) FROM PARTICLE_TIMESTEP_DATA_T1_C1 "
+                     "WHERE V1 > -1e-35"),
+            "5.0|9.0|14.0|2");
+  EXPECT_EQ(QueryRow(name, "SELECT NValues FROM VARIABLES WHERE Code='w'"), "0");
+}
+
+TEST(trkCStatistics, ValuesThatAreNotNumbersAreNoValuesInEveryFormatAndMerge) {
+  const fs::path dir = trktest::TempDir("statistics_nan");
+  const struct {
+    int id;
+    const char* name;
+    const char* extension;
+  } formats[] = {{0, "XML", "xml"}, {1, "compressed XML", "xml"}, {kDatabase, "database", "track"}};
+  for (const auto& format : formats) {
+    SCOPED_TRACE(format.name);
+    const std::string name =
+        (dir / (std::string("part_") + std::to_string(format.id) + "." + format.extension)).string();
+    WriteFile(name, format.id);
+    if (format.id == kDatabase) ExpectDatabaseRows(name);
+    WithTrack(name, format.id, ExpectStatistics);
+
+    // Merged into a new database: the target's statistics, and the file's.
+    const std::string joined =
+        (dir / (std::string("joined_") + std::to_string(format.id) + ".track")).string();
+    void* file = nullptr;
+    void* target = nullptr;
+    int trackNo = 0;
+    ASSERT_EQ(trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 0, &file), trkOK);
+    ASSERT_EQ(trkAddTrack(file, &target, &trackNo), trkOK);
+    WithTrack(name, format.id, [&target](void* source) {
+      ASSERT_EQ(trkMergeTracks(&target, &source, nullptr), trkOK);
+      ExpectStatistics(target);
+    });
+    ASSERT_EQ(trkSaveTrack(target), trkOK);
+    ASSERT_EQ(trkRelaseTrack(&target), trkOK);
+    ASSERT_EQ(trkReleaseFile(&file), trkOK);
+    ExpectDatabaseRows(joined);
+    WithTrack(joined, kDatabase, ExpectStatistics);
+  }
+}
+
+}  // namespace
