@@ -65,7 +65,8 @@ bool WriteGridFile(const std::string& path, double cellMetres, double longitude,
 
 }  // namespace
 
-bool tqdemo::WriteDemoGridFile(const std::string& path, double cellMetres, double longitude, double latitude) {
+bool tqdemo::WriteDemoGridFile(const std::string& path, double cellMetres, double longitude,
+                               double latitude) {
   return WriteGridFile(path, cellMetres, longitude, latitude);
 }
 
