@@ -482,32 +482,31 @@ TEST_F(GridLabels, NeighbouringLabelsFollowTheThinningRules) {
     }
 }
 
-// Labels of one level lie at least a window apart: on a field whose isolines run diagonally, a
-// line's windows hold labels of its level in slots that touch at a corner, where two of them
-// could meet.
+// Labels of one level lie at least a window apart. A ring about the corner that four windows
+// share crosses all four; slots in a row or column hold one label of its level, and the two in
+// diagonal slots would lie closer than a window, both near that corner.
 TEST_F(GridLabels, LabelsOfOneLevelKeepAWindowApart) {
-  SetField([](int j, int k) { return float(j + k); });
-  SetLevels({2.3f, 7.3f, 12.3f, 17.3f}, {});
-  const int slots = 12;
-  overlay.SetIsolineLabelSlots(slots, slots);
+  // 55 samples over the grid's 11 cells, 4 x 4 slots: windows of 13 sample cells from cell 4, so
+  // that the first windows meet at sample 17.
+  const double d = 11.0 / 54, window = 13 * d, corner = -0.5 + 17 * d;
+  const auto bowl = [&](double x, double y) {
+    return (x - corner) * (x - corner) + (y - corner) * (y - corner);
+  };
+  SetField([&](int j, int k) { return float(bowl(j, k)); });
+  SetLevels({1.44f}, {});  // a ring of radius 1.2, less than half a window
+  overlay.SetIsolineLabelSlots(4, 4);
   CTqArray2D<float> samples;
-  Samples(samples, [](double x, double y) { return x + y; });
+  Samples(samples, bowl);
   std::list<CTqIsolineLabel*> list;
   overlay.CreateIsolineLabels(&dc, &samples, 1, list);
   placed.assign(list.begin(), list.end());
-  // 55 samples over the grid's 11 cells, windows of 4 sample cells.
-  const double window = 4 * 11.0 / 54;
-  int sameLevel = 0;
+  ASSERT_FALSE(placed.empty());
   for (size_t i = 0; i < placed.size(); ++i)
     for (size_t j = i + 1; j < placed.size(); ++j) {
       const CTqIsolineLabel *a = placed[i], *b = placed[j];
-      if (a->m_text != b->m_text) continue;
-      ++sameLevel;
       EXPECT_GE(std::hypot(a->m_x - b->m_x, a->m_y - b->m_y), window)
-          << "two labels \"" << a->m_text << "\" at (" << a->m_x << ", " << a->m_y << ") and (" << b->m_x
-          << ", " << b->m_y << ")";
+          << "two labels at (" << a->m_x << ", " << a->m_y << ") and (" << b->m_x << ", " << b->m_y << ")";
     }
-  EXPECT_GT(sameLevel, 4) << "the lines should carry several labels each";
 }
 
 // An opaque label on a ring about a small patch would hide the patch: its box reaches across it.
