@@ -88,34 +88,38 @@ bool TouchesAnyLabel(const std::list<CTqIsolineLabel*>& labels, const CTqIMapOve
   return false;
 }
 
-// Whether the classes on both sides of a label's line stay in sight: the samples on each side,
-// connected to the label, cover at least four times the label's box. On a ring about a small patch
-// or a narrow lens the box, opaque on most maps, would hide much of what the line encloses, down
-// to all of it. A side without values nearby leaves the label be. visited is scratch of one flag
-// per sample, all clear before and after.
+// Whether the classes on both sides of a label's line stay in sight: the samples on each side of
+// the line, connected to the label, cover at least four times the label's box. On a ring about a
+// small patch or a narrow lens the box, opaque on most maps, would hide much of what the line
+// encloses, down to all of it. A side without values next to the box leaves the label be. visited
+// is scratch of one flag per sample, all clear before and after.
 bool LeavesItsClassesInSight(const CTqIsolineLabel& label, const CTqArray2D<float>& s, double x0, double y0,
                              double x1, double y1, float deleteValue, float level,
                              std::vector<unsigned char>& visited) {
   const int nx = s.size, ny = s.size2;
   const double dx = (x1 - x0) / (nx - 1), dy = (y1 - y0) / (ny - 1);
   if (!(dx != 0.0 && dy != 0.0)) return true;
+  // Across the labelled segment at its midpoint, which lies on the line; how far the box reaches
+  // that way, and the box's area in samples.
+  const double turn = label.m_angle * 3.14159265358979323846 / 180.0;
+  const double px = -std::sin(turn), py = std::cos(turn);
   const CTqTriNode* n = label.m_nodes;
-  const double cx = (n[0].x + n[1].x + n[2].x + n[3].x) / 4, cy = (n[0].y + n[1].y + n[2].y + n[3].y) / 4;
-  // Half the box's height, across the text towards its top, and the box's area in samples.
-  const double ax = (n[CTqIsolineLabel::FrontTop].x + n[CTqIsolineLabel::BackTop].x) / 2 - cx;
-  const double ay = (n[CTqIsolineLabel::FrontTop].y + n[CTqIsolineLabel::BackTop].y) / 2 - cy;
-  const double width = std::hypot(n[CTqIsolineLabel::FrontBottom].x - n[CTqIsolineLabel::BackBottom].x,
-                                  n[CTqIsolineLabel::FrontBottom].y - n[CTqIsolineLabel::BackBottom].y);
-  const double boxSamples = width * 2.0 * std::hypot(ax, ay) / std::fabs(dx * dy);
+  double reach = 0.0;
+  for (int i = 0; i < 4; ++i)
+    reach = std::max(reach, std::fabs((n[i].x - label.m_x) * px + (n[i].y - label.m_y) * py));
+  reach += std::hypot(dx, dy);
+  const double height = std::hypot(n[CTqIsolineLabel::BackTop].x - n[CTqIsolineLabel::BackBottom].x,
+                                   n[CTqIsolineLabel::BackTop].y - n[CTqIsolineLabel::BackBottom].y);
+  const double boxSamples = label.m_width * height / std::fabs(dx * dy);
   const size_t enough = static_cast<size_t>(std::min(4.0 * boxSamples, double(nx) * ny)) + 1;
   const auto value = [&](int index) { return s(index % nx, index / nx); };
   const auto above = [&](int index) { return value(index) >= level; };
   std::vector<int> patch;
-  bool sides[2] = {false, false};  // whether the sample beyond each long side lies at or above the level
+  bool sides[2] = {false, false};  // whether the sample on each side lies at or above the level
   for (int side = 0; side < 2; ++side) {
-    // The sample nearest to a quarter of the box's height past its long side.
-    const double sign = side == 0 ? 1.5 : -1.5;
-    const double fx = (cx + sign * ax - x0) / dx, fy = (cy + sign * ay - y0) / dy;
+    // The sample nearest to the point just past the box on this side of the line.
+    const double sign = side == 0 ? reach : -reach;
+    const double fx = (label.m_x + sign * px - x0) / dx, fy = (label.m_y + sign * py - y0) / dy;
     if (!(fx > -0.5 && fx < nx - 0.5 && fy > -0.5 && fy < ny - 0.5)) return true;
     const int seed = int(std::lround(fy)) * nx + int(std::lround(fx));
     if (TqIsDeleteValue(value(seed), deleteValue)) return true;
