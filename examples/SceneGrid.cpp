@@ -39,11 +39,9 @@ float GridValue(int j, int k) {
                             6.0 * bump(j - 32, k - 8, 60.0) + 0.05 * j);
 }
 
-}  // namespace
-
 // Writes the grid as a one-item, one-step equidistant data file with square cells of the given
 // side in metres, the lower-left cell centre at the given place.
-bool tqdemo::WriteDemoGridFile(const std::string& path, double cellMetres, double longitude, double latitude) {
+bool WriteGridFile(const std::string& path, double cellMetres, double longitude, double latitude) {
   grdInitSystem();
   GrdHeader* header = nullptr;
   if (grdHeaderCreate(2, "tqdemo grid", "tqdemo", 1, 1, 1, &header) != 0 || !header) return false;
@@ -63,6 +61,13 @@ bool tqdemo::WriteDemoGridFile(const std::string& path, double cellMetres, doubl
   if (file) grdFileClose(header, &file);
   grdHeaderDestroy(&header);
   return ok;
+}
+
+}  // namespace
+
+bool tqdemo::WriteDemoGridFile(const std::string& path, double cellMetres, double longitude,
+                               double latitude) {
+  return WriteGridFile(path, cellMetres, longitude, latitude);
 }
 
 std::vector<CTqDateTime> tqdemo::GridStepTimes(const std::string& path) {
@@ -239,7 +244,7 @@ bool WriteGridIsolines(CTq2DOrthoGridOverlay* overlay, CTq2DOrthoGridData* grid,
 void GridScene(CSceneOutput& output) {
   // The chart's world coordinates are the grid's cell coordinates.
   const auto gridFile = output.Path("grid.grd2");
-  output.Report(WriteDemoGridFile(gridFile.string(), 100, 9.0, 55.0), gridFile);
+  output.Report(WriteGridFile(gridFile.string(), 100, 9.0, 55.0), gridFile);
   CTq2DOrthoGridData grid;
   // A failed read returns 0; the data-file library keeps the reason of its last failure.
   if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0))

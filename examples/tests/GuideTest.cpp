@@ -87,6 +87,23 @@ TEST(Guide, CodeBlocksAreWhatTheScenesRun) {
   EXPECT_GT(quoted, 0);
 }
 
+// A chart fills its plot on both axes unless its aspect is fixed, so a map drawn by a page's code,
+// copied whole, keeps one scale on both axes only where the page quotes the call that fixes it.
+TEST(Guide, MapPagesQuoteTheirFixedAspect) {
+  const char* const mapPages[] = {
+      "backgrounds.md", "finite-volume.md",   "grid-map.md", "legends.md",        "map-decorations.md",
+      "mesh-map.md",    "particle-tracks.md", "points.md",   "river-profiles.md", "shapefile-layers.md",
+  };
+  for (const char* page : mapPages) {
+    bool fixed = false;
+    for (const SQuote& quote : Quotes(kRoot / "docs" / page))
+      for (const std::string& line : quote.lines)
+        fixed = fixed || line.find("E_XY_FIXED_ASPECT_PLOT") != std::string::npos ||
+                line.find("SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0)") != std::string::npos;
+    EXPECT_TRUE(fixed) << page << " quotes no call that keeps one scale on both axes";
+  }
+}
+
 TEST(Guide, LinksLeadToFilesOfTheProject) {
   for (const fs::path& page : GuidePages()) {
     std::ifstream in(page);
