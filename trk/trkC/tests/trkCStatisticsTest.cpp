@@ -11,21 +11,18 @@
 
 #include "trk/trkCore/Track.h"
 #include "trkCTestUtil.h"
+#include "trkCTrackFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDatabase = 2;
+using namespace trktest;
 const double kNaN = std::nan("");
 
 // Particle 1 of class Drifters over four steps: y is NaN, 5, NaN, 9 and w
 // never a number.
 const double kY[] = {kNaN, 5.0, kNaN, 9.0};
-
-int SetText(void* handle, int (*set)(void*, int, int, void*), int id, const std::string& text) {
-  return set(handle, id, static_cast<int>(text.size()), const_cast<char*>(text.c_str()));
-}
 
 void WriteFile(const std::string& name, int format) {
   void* file = nullptr;
@@ -91,24 +88,6 @@ void WithTrack(const std::string& name, int format, Check check) {
 }
 
 // The first row of a query on a database file, its columns joined by "|".
-std::string QueryRow(const std::string& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  std::string row = "(no row)";
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      row.clear();
-      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-        const unsigned char* text = sqlite3_column_text(stmt, c);
-        row += (c ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "null");
-      }
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return row;
-}
 
 // The statistics columns of y as written, and as the recalculation in SQL
 // gives them from the stored values (a NaN is stored as null).

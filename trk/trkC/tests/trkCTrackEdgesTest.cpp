@@ -15,16 +15,13 @@
 
 #include "trkCRunUtil.h"
 #include "trkCTestUtil.h"
+#include "trkCTrackFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDatabase = 2;
-
-int SetText(void* handle, int (*set)(void*, int, int, void*), int id, const std::string& text) {
-  return set(handle, id, static_cast<int>(text.size()), const_cast<char*>(text.c_str()));
-}
+using namespace trktest;
 
 // Fills a track just added to a file: a header stating `expected` steps of
 // 900 s from 2024-03-01, class Drifters of x and y, and the first `steps`
@@ -70,110 +67,6 @@ void WriteDatabase(const std::string& name, int steps, int expected) {
   ASSERT_EQ(trkSaveTrack(track), trkOK);
   ASSERT_EQ(trkRelaseTrack(&track), trkOK);
   ASSERT_EQ(trkReleaseFile(&file), trkOK);
-}
-
-// What a track holds, read back through the C interface, as text.
-std::string Dump(void* track) {
-  std::ostringstream out;
-  int classes = 0, steps = 0;
-  EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
-  EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
-  out << classes << " classes, " << steps << " steps\n";
-  for (int position = 0; position < classes; ++position) {
-    int number = 0;
-    void* cls = nullptr;
-    EXPECT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
-    trktest::TextBuffer name;
-    void* text = name.ptr();
-    EXPECT_EQ(trkGetParticleClassDetail(cls, 0x08C00001, name.length(), &text), trkOK);
-    int variables = 0;
-    EXPECT_EQ(trkCountClassVariables(cls, &variables), trkOK);
-    out << "class " << number << " " << name.value() << ", " << variables << " variables\n";
-    for (int t = 0; t < steps; ++t) {
-      int count = 0;
-      EXPECT_EQ(trkCountParticles(track, t, number, &count), trkOK);
-      for (int n = 0; n < count; ++n) {
-        int particle = 0, source = 0, pid = 0;
-        EXPECT_EQ(trkGetnthParticleInTimestep(track, number, t, n, &particle, &source), trkOK);
-        EXPECT_EQ(trkGetPIDFromNumber(track, number, particle, 0, &pid), trkOK);
-        std::vector<double> values(static_cast<size_t>(variables));
-        double* address = values.data();
-        EXPECT_EQ(trkGetParticleTimestepValues(track, number, pid, t, 0, &address), trkOK);
-        out << "  step " << t << " particle " << particle << ":";
-        for (double v : values) out << " " << v;
-        out << "\n";
-      }
-    }
-  }
-  return out.str();
-}
-
-struct SFormat {
-  int id;
-  const char* name;
-  const char* extension;
-  bool timeStampOption;  // option 5 switches the lines with the time of writing
-  bool readable;         // compared by what it reads back: its files hold times of writing
-};
-const SFormat kFormats[] = {
-    {0, "XML", "xml", false, true},          {2, "database", "track", false, true},
-    {3, "KML", "kml", false, false},         {10, "text table", "txt", true, false},
-    {11, "counts", "txt", true, false},      {12, "grd0 counts", "grd0", false, false},
-    {13, "info report", "txt", true, false}, {14, "grd0 per particle", "grd0", false, false},
-    {15, "statistics", "txt", true, false},
-};
-
-// Creates a file of the format in a fresh folder, adds a track, lets fill
-// build it, saves it and returns what the folder holds: each file's bytes or,
-// for a format that is read back, the track it reads back as.
-template <typename Fill>
-std::map<std::string, std::string> WriteFormat(const fs::path& dir, const SFormat& format, Fill fill) {
-  const fs::path folder = dir / "out";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  const std::string name = (folder / (std::string("out.") + format.extension)).string();
-  void* file = nullptr;
-  void* track = nullptr;
-  int trackNo = 0;
-  EXPECT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format.id, 0, &file), trkOK);
-  if (format.timeStampOption) {
-    int off = 0;
-    EXPECT_EQ(trkSetFileOption(file, 5, 0, &off), trkOK);
-  }
-  EXPECT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
-  fill(track);
-  EXPECT_EQ(trkSaveTrack(track), trkOK);
-  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
-  EXPECT_EQ(trkReleaseFile(&file), trkOK);
-  std::map<std::string, std::string> files;
-  if (format.readable) {
-    file = track = nullptr;
-    EXPECT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format.id, 1, 0, &file), trkOK);
-    EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
-    files["track"] = track ? Dump(track) : std::string("(not read)");
-    if (track) trkRelaseTrack(&track);
-    if (file) trkReleaseFile(&file);
-    return files;
-  }
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    files[entry.path().filename().string()] = bytes.str();
-  }
-  return files;
-}
-
-// Merges the stored track 1 of the database into the target track.
-int MergeStored(void* target, const std::string& database) {
-  void* file = nullptr;
-  void* source = nullptr;
-  EXPECT_EQ(trkOpenFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 1, 0, &file), trkOK);
-  EXPECT_EQ(trkOpenTrack(file, 1, &source), trkOK);
-  const int code = trkMergeTracks(&target, &source, nullptr);
-  EXPECT_EQ(trkRelaseTrack(&source), trkOK);
-  EXPECT_EQ(trkReleaseFile(&file), trkOK);
-  return code;
 }
 
 class trkCEmptyTrack : public testing::Test {

@@ -1,0 +1,175 @@
+// Tracks written into files of every format and read back, for the C
+// interface tests that compare what a merge or an export writes with the same
+// track written directly.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "trk/trkBase/trkException.h"
+#include "trk/trkC/trkC.h"
+#include "trk/trkCore/Track.h"
+#include "trkCTestUtil.h"
+
+namespace trktest {
+
+constexpr int kDatabase = 2;
+
+inline int SetText(void* handle, int (*set)(void*, int, int, void*), int id, const std::string& text) {
+  return set(handle, id, static_cast<int>(text.size()), const_cast<char*>(text.c_str()));
+}
+
+// What a track holds, read back through the C interface, as text.
+inline std::string Dump(void* track) {
+  std::ostringstream out;
+  int classes = 0, steps = 0;
+  EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
+  EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+  out << classes << " classes, " << steps << " steps\n";
+  for (int position = 0; position < classes; ++position) {
+    int number = 0;
+    void* cls = nullptr;
+    EXPECT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
+    trktest::TextBuffer name;
+    void* text = name.ptr();
+    EXPECT_EQ(trkGetParticleClassDetail(cls, 0x08C00001, name.length(), &text), trkOK);
+    int variables = 0;
+    EXPECT_EQ(trkCountClassVariables(cls, &variables), trkOK);
+    out << "class " << number << " " << name.value() << ", " << variables << " variables\n";
+    for (int t = 0; t < steps; ++t) {
+      int count = 0;
+      EXPECT_EQ(trkCountParticles(track, t, number, &count), trkOK);
+      for (int n = 0; n < count; ++n) {
+        int particle = 0, source = 0, pid = 0;
+        EXPECT_EQ(trkGetnthParticleInTimestep(track, number, t, n, &particle, &source), trkOK);
+        EXPECT_EQ(trkGetPIDFromNumber(track, number, particle, 0, &pid), trkOK);
+        std::vector<double> values(static_cast<size_t>(variables));
+        double* address = values.data();
+        EXPECT_EQ(trkGetParticleTimestepValues(track, number, pid, t, 0, &address), trkOK);
+        out << "  step " << t << " particle " << particle << ":";
+        for (double v : values) out << " " << v;
+        out << "\n";
+      }
+    }
+  }
+  return out.str();
+}
+
+// Every file of a folder by name, with its bytes.
+inline std::map<std::string, std::string> Files(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().filename().string()] = bytes.str();
+  }
+  return files;
+}
+
+struct SFormat {
+  int id;
+  const char* name;
+  const char* extension;
+  bool timeStampOption;  // option 5 switches the lines with the time of writing
+  bool readable;         // compared by what it reads back: its files hold times of writing
+};
+inline const SFormat kFormats[] = {
+    {0, "XML", "xml", false, true},          {2, "database", "track", false, true},
+    {3, "KML", "kml", false, false},         {10, "text table", "txt", true, false},
+    {11, "counts", "txt", true, false},      {12, "grd0 counts", "grd0", false, false},
+    {13, "info report", "txt", true, false}, {14, "grd0 per particle", "grd0", false, false},
+    {15, "statistics", "txt", true, false},
+};
+
+// Creates the file of the format in a fresh folder (the same for every
+// write: the statistics name their file), adds a track, fills it and
+// returns what the folder holds: every file's bytes, or for a format that
+// can be read, the track read back (its files hold the times of writing).
+template <typename Fill>
+std::map<std::string, std::string> WriteFormat(const std::filesystem::path& dir, const SFormat& format,
+                                               Fill fill, bool save = true) {
+  const std::filesystem::path folder = dir / "out";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string name = (folder / (std::string("out.") + format.extension)).string();
+  void* file = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  EXPECT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format.id, 0, &file), trkOK);
+  if (format.timeStampOption) {
+    int off = 0;
+    EXPECT_EQ(trkSetFileOption(file, 5, 0, &off), trkOK);
+  }
+  EXPECT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+  fill(track);
+  if (save) {
+    EXPECT_EQ(trkSaveTrack(track), trkOK);
+  }
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+  if (!format.readable) return Files(folder);
+  file = track = nullptr;
+  EXPECT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format.id, 1, 0, &file), trkOK);
+  EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+  std::map<std::string, std::string> read{{"track", track ? Dump(track) : std::string()}};
+  if (track) trkRelaseTrack(&track);
+  if (file) trkReleaseFile(&file);
+  return read;
+}
+
+// The first row of a query on a database file, its columns joined by "|".
+inline std::string QueryRow(const std::string& file, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::string row = "(no row)";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      row.clear();
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        row += (c ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "null");
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return row;
+}
+
+// Merges the stored track of the database (or file of the format) into the
+// target track; answers the C interface's code, or with message set, calls
+// the core itself and answers the text of the exception it throws (empty
+// when none).
+inline int MergeStored(void* target, const std::string& database, trkProgressCallback callback = nullptr,
+                       std::string* message = nullptr, int format = kDatabase) {
+  void* file = nullptr;
+  void* source = nullptr;
+  EXPECT_EQ(trkOpenFile(database.c_str(), static_cast<int>(database.size()), format, 1, 0, &file), trkOK);
+  EXPECT_EQ(trkOpenTrack(file, 1, &source), trkOK);
+  int code = trkOK;
+  if (message) {
+    message->clear();
+    try {
+      static_cast<TRK::CTrack*>(target)->ImportTrack(*static_cast<TRK::CTrack*>(source), callback);
+    } catch (const trkException& e) {
+      *message = e.what();
+      code = trkUNDEFINED;
+    }
+  } else {
+    code = trkMergeTracks(&target, &source, callback);
+  }
+  EXPECT_EQ(trkRelaseTrack(&source), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+  return code;
+}
+
+}  // namespace trktest
