@@ -36,7 +36,7 @@ float GridValue(int j, int k) {
   if (j >= 44 && j <= 47 && k >= 4 && k <= 14) return kGridDelete;
   const auto bump = [](double dx, double dy, double width) { return std::exp(-(dx * dx + dy * dy) / width); };
   return static_cast<float>(12.0 * bump(j - 18, k - 24, 120.0) + 8.0 * bump(j - 42, k - 28, 80.0) -
-                            6.0 * bump(j - 32, k - 8, 60.0) + 0.05 * j);
+                            7.0 * bump(j - 32, k - 8, 60.0) + 0.05 * j);
 }
 
 // Writes the grid as a one-item, one-step equidistant data file with square cells of the given

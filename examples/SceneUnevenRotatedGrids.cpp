@@ -95,7 +95,7 @@ TOverlay* AddIsolines(CTqChart& chart, TData* data, TOverlay* shaded) {
   // ring gets a label on the screen and on the printed page alike, although the page's labels are
   // larger beside its map and its sample grid is finer. Labels that would overlap or repeat a
   // neighbour's value are thinned out (on by default).
-  isolines->SetIsolineLabelSlots(14, 10);
+  isolines->SetIsolineLabelSlots(15, 9);
   return isolines;
 }
 

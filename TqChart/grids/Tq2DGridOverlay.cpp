@@ -88,64 +88,6 @@ bool TouchesAnyLabel(const std::list<CTqIsolineLabel*>& labels, const CTqIMapOve
   return false;
 }
 
-// Whether the classes on both sides of a label's line stay in sight: the samples on each side of
-// the line, connected to the label, cover at least four times the label's box. On a ring about a
-// small patch or a narrow lens the box, opaque on most maps, would hide much of what the line
-// encloses, down to all of it. A side without values next to the box leaves the label be. visited
-// is scratch of one flag per sample, all clear before and after.
-bool LeavesItsClassesInSight(const CTqIsolineLabel& label, const CTqArray2D<float>& s, double x0, double y0,
-                             double x1, double y1, float deleteValue, float level,
-                             std::vector<unsigned char>& visited) {
-  const int nx = s.size, ny = s.size2;
-  const double dx = (x1 - x0) / (nx - 1), dy = (y1 - y0) / (ny - 1);
-  if (!(dx != 0.0 && dy != 0.0)) return true;
-  // Across the labelled segment at its midpoint, which lies on the line; how far the box reaches
-  // that way, and the box's area in samples.
-  const double turn = label.m_angle * 3.14159265358979323846 / 180.0;
-  const double px = -std::sin(turn), py = std::cos(turn);
-  const CTqTriNode* n = label.m_nodes;
-  double reach = 0.0;
-  for (int i = 0; i < 4; ++i)
-    reach = std::max(reach, std::fabs((n[i].x - label.m_x) * px + (n[i].y - label.m_y) * py));
-  reach += std::hypot(dx, dy);
-  const double height = std::hypot(n[CTqIsolineLabel::BackTop].x - n[CTqIsolineLabel::BackBottom].x,
-                                   n[CTqIsolineLabel::BackTop].y - n[CTqIsolineLabel::BackBottom].y);
-  const double boxSamples = label.m_width * height / std::fabs(dx * dy);
-  const size_t enough = static_cast<size_t>(std::min(4.0 * boxSamples, double(nx) * ny)) + 1;
-  const auto value = [&](int index) { return s(index % nx, index / nx); };
-  const auto above = [&](int index) { return value(index) >= level; };
-  std::vector<int> patch;
-  bool sides[2] = {false, false};  // whether the sample on each side lies at or above the level
-  for (int side = 0; side < 2; ++side) {
-    // The sample nearest to the point just past the box on this side of the line.
-    const double sign = side == 0 ? reach : -reach;
-    const double fx = (label.m_x + sign * px - x0) / dx, fy = (label.m_y + sign * py - y0) / dy;
-    if (!(fx > -0.5 && fx < nx - 0.5 && fy > -0.5 && fy < ny - 0.5)) return true;
-    const int seed = int(std::lround(fy)) * nx + int(std::lround(fx));
-    if (TqIsDeleteValue(value(seed), deleteValue)) return true;
-    sides[side] = above(seed);
-    // The samples of that side connected to it, until there are enough.
-    patch.assign(1, seed);
-    visited[size_t(seed)] = 1;
-    for (size_t next = 0; next < patch.size() && patch.size() < enough; ++next) {
-      const int c = patch[next] % nx, r = patch[next] / nx;
-      const int around[4][2] = {{c - 1, r}, {c + 1, r}, {c, r - 1}, {c, r + 1}};
-      for (const auto& p : around) {
-        if (p[0] < 0 || p[0] >= nx || p[1] < 0 || p[1] >= ny) continue;
-        const int index = p[1] * nx + p[0];
-        if (visited[size_t(index)] || TqIsDeleteValue(value(index), deleteValue) ||
-            above(index) != sides[side])
-          continue;
-        visited[size_t(index)] = 1;
-        patch.push_back(index);
-      }
-    }
-    for (const int index : patch) visited[size_t(index)] = 0;
-    if (patch.size() < enough) return false;
-  }
-  return sides[0] != sides[1];
-}
-
 }  // namespace
 
 void CTq2DGridOverlay::_PlaceIsolineLabels(CDC* dc, const CTqArray2D<float>& samples, double x0, double y0,
@@ -173,7 +115,6 @@ void CTq2DGridOverlay::_PlaceIsolineLabels(CDC* dc, const CTqArray2D<float>& sam
   const int g = std::max(1, nx / sx), h = std::max(1, ny / sy);
   CIntersections rec;
   int cursor = 0;
-  std::vector<unsigned char> visited(static_cast<size_t>(nx) * ny, 0);
   for (int m = 0; m <= sy && h / 3 + m * h < ny - 1; ++m) {
     const int rBegin = h / 3 + m * h, rEnd = std::min(rBegin + h, ny - 1);
     for (int l = 0; l <= sx && g / 3 + l * g < nx - 1; ++l) {
@@ -188,12 +129,7 @@ void CTq2DGridOverlay::_PlaceIsolineLabels(CDC* dc, const CTqArray2D<float>& sam
             CString text;
             text.Format(key, static_cast<double>(m_pValues[i]));
             slot(l, m) = _CreateLabel(dc, text, &rec, i);
-            if (slot(l, m) && !LeavesItsClassesInSight(*slot(l, m), samples, x0, y0, x1, y1, deleteValue,
-                                                       m_pValues[i], visited)) {
-              delete slot(l, m);
-              slot(l, m) = nullptr;
-            }
-            if (!slot(l, m)) continue;  // it would reach past the view or hide what its line rings
+            if (!slot(l, m)) continue;  // it would reach past the view
             cursor = (i + 1) % n;
             placed = true;
             break;

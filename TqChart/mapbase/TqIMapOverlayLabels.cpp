@@ -251,6 +251,7 @@ void CTqIMapOverlay::_ThinLabelSlots(CTqIsolineLabel** slots, int columns, int r
                                      std::list<CTqIsolineLabel*>& labels) const {
   auto slot = [&](int c, int r) -> CTqIsolineLabel*& { return slots[static_cast<size_t>(r) * columns + c]; };
   const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
+  const int direct[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
   auto inside = [&](int c, int r) { return c >= 0 && c < columns && r >= 0 && r < rows; };
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
@@ -267,11 +268,8 @@ void CTqIMapOverlay::_ThinLabelSlots(CTqIsolineLabel** slots, int columns, int r
           }
         }
       }
-      // A label repeating its value in any of the eight slots around, the diagonal ones too, goes:
-      // two labels of one level then lie at least a slot apart, where two in diagonal slots could
-      // meet at the slots' common corner.
       if (IsRemoveAdjacentIdenticalLabelsEnabled()) {
-        for (const auto& step : around) {
+        for (const auto& step : direct) {
           if (!inside(c + step[0], r + step[1])) continue;
           CTqIsolineLabel*& other = slot(c + step[0], r + step[1]);
           if (other && other->m_text == label->m_text) {

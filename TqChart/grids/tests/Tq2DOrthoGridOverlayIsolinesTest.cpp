@@ -482,69 +482,6 @@ TEST_F(GridLabels, NeighbouringLabelsFollowTheThinningRules) {
     }
 }
 
-// Labels of one level lie at least a window apart. A ring about the corner that four windows
-// share crosses all four; slots in a row or column hold one label of its level, and the two in
-// diagonal slots would lie closer than a window, both near that corner.
-TEST_F(GridLabels, LabelsOfOneLevelKeepAWindowApart) {
-  // 55 samples over the grid's 11 cells, 4 x 4 slots: windows of 13 sample cells from cell 4, so
-  // that the first windows meet at sample 17.
-  const double d = 11.0 / 54, window = 13 * d, corner = -0.5 + 17 * d;
-  const auto bowl = [&](double x, double y) {
-    return (x - corner) * (x - corner) + (y - corner) * (y - corner);
-  };
-  SetField([&](int j, int k) { return float(bowl(j, k)); });
-  SetLevels({1.44f}, {});  // a ring of radius 1.2, less than half a window
-  overlay.SetIsolineLabelSlots(4, 4);
-  CTqArray2D<float> samples;
-  Samples(samples, bowl);
-  std::list<CTqIsolineLabel*> list;
-  overlay.CreateIsolineLabels(&dc, &samples, 1, list);
-  placed.assign(list.begin(), list.end());
-  ASSERT_FALSE(placed.empty());
-  for (size_t i = 0; i < placed.size(); ++i)
-    for (size_t j = i + 1; j < placed.size(); ++j) {
-      const CTqIsolineLabel *a = placed[i], *b = placed[j];
-      EXPECT_GE(std::hypot(a->m_x - b->m_x, a->m_y - b->m_y), window)
-          << "two labels at (" << a->m_x << ", " << a->m_y << ") and (" << b->m_x << ", " << b->m_y << ")";
-    }
-}
-
-// An opaque label on a ring about a small patch would hide the patch: its box reaches across it.
-// Such a ring goes without a label, and a wider one keeps its labels with the patch in sight.
-TEST_F(GridLabels, LabelsLeaveTheRingedPatchInSight) {
-  const struct {
-    const char* name;
-    float level;  // of a field rising with the square of the distance from (5, 5)
-    bool labelled;
-  } cases[] = {{"small patch", 0.2f, false}, {"wide patch", 9.0f, true}};
-  const auto bowl = [](double x, double y) { return (x - 5) * (x - 5) + (y - 5) * (y - 5); };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetField([&](int j, int k) { return float(bowl(j, k)); });
-    SetLevels({c.level}, {});
-    CTqArray2D<float> samples;
-    Samples(samples, bowl);
-    std::list<CTqIsolineLabel*> list;
-    overlay.CreateIsolineLabels(&dc, &samples, 1, list);
-    placed.assign(list.begin(), list.end());
-    // The samples inside the ring, and those of them under a label's box.
-    int patch = 0, hidden = 0;
-    for (int r = 0; r < samples.size2; ++r)
-      for (int col = 0; col < samples.size; ++col) {
-        if (!(samples(col, r) < c.level)) continue;
-        ++patch;
-        const double x = -0.5 + 11.0 * col / (samples.size - 1), y = -0.5 + 11.0 * r / (samples.size2 - 1);
-        hidden += std::any_of(placed.begin(), placed.end(),
-                              [&](const CTqIsolineLabel* l) { return l->m_box.IsInside(x, y); });
-      }
-    ASSERT_GT(patch, 4);
-    EXPECT_EQ(!placed.empty(), c.labelled);
-    EXPECT_LE(hidden, patch / 4) << hidden << " of the patch's " << patch << " samples hidden";
-    for (auto* l : placed) delete l;
-    placed.clear();
-  }
-}
-
 // Levels are taken cyclically from window to window: with two levels that
 // cross every window, the labels alternate in visiting order.
 TEST_F(GridLabels, LevelsAlternateFromWindowToWindow) {
