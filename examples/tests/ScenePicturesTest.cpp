@@ -904,7 +904,9 @@ int PixelsInFrame(const SPicture& picture, const SBox& frame, SColour colour) {
 }  // namespace
 
 // No legend lists a class that the map does not hold: every class colour of a legend shows in the
-// plot, in the picture and on the printed page. A legend names the white of its map for what it is
+// plot, in the picture and on the printed page. A shaded class shows as an area a reader finds
+// beside the labels of its isolines, not a sliver a label hides: some seven label boxes at least.
+// A legend names the white of its map for what it is
 // (cells without a value, the ground below a section's bed), and a legend of a map without such an
 // area has no row for it: none reads "Undefined Value" unless the map's white is just that.
 TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
@@ -913,17 +915,18 @@ TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
     const char* name;      // the picture and the page: name.png and name.pdf
     int classes;           // the coloured rows of its legend
     const char* whiteRow;  // the text of the row for the map's white areas; none without one
+    int pixels;            // the fewest pixels a class shows in the plot: lines, or shaded areas
   } maps[] = {
-      {"flow-paths", 6, nullptr},
-      {"rivers", 6, nullptr},
-      {"uneven-grid", 12, nullptr},
-      {"rotated-grid", 12, nullptr},
-      {"mesh", 11, nullptr},
-      {"finite-volume", 8, "Dry"},
-      {"curvilinear-grid", 7, nullptr},
-      {"grid", 9, "Cells without a value"},
-      {"map", 9, "Cells without a value"},
-      {"mesh-transect", 8, "Below the bed"},
+      {"flow-paths", 6, nullptr, 10},
+      {"rivers", 6, nullptr, 10},
+      {"uneven-grid", 12, nullptr, 1000},
+      {"rotated-grid", 12, nullptr, 1000},
+      {"mesh", 11, nullptr, 1000},
+      {"finite-volume", 8, "Dry", 1000},
+      {"curvilinear-grid", 7, nullptr, 1000},
+      {"grid", 9, "Cells without a value", 1000},
+      {"map", 9, "Cells without a value", 1000},
+      {"mesh-transect", 8, "Below the bed", 1000},
   };
   for (const auto& map : maps) {
     SCOPED_TRACE(map.name);
@@ -941,8 +944,8 @@ TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
       const std::vector<SColour> colours = LegendColours(*drawn, frame, 40);
       EXPECT_EQ(int(colours.size()), map.classes) << what << ": class boxes in the legend";
       for (const SColour& c : colours)
-        EXPECT_GE(PixelsInFrame(*drawn, frame, c), 10)
-            << what << ": the class of colour " << c.r << ", " << c.g << ", " << c.b << " is not on the map";
+        EXPECT_GE(PixelsInFrame(*drawn, frame, c), map.pixels)
+            << what << ": the class of colour " << c.r << ", " << c.g << ", " << c.b << " shows too little of the map";
     }
     const auto has = [&](const char* text) {
       return std::any_of(printed.words.begin(), printed.words.end(),
