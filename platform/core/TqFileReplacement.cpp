@@ -398,7 +398,6 @@ bool CTqFileReplacement::_OpenStaged() {
     errno = error;
     return false;
   }
-  m_writePath = staged->path;
   m_staged = std::move(staged);
   m_how = kStaged;
   return true;
@@ -464,7 +463,6 @@ bool CTqFileReplacement::CloseStream() {
   const bool ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream);
   m_streamFailed = (std::fclose(m_stream) != 0 || !ok) || m_streamFailed;
   m_stream = nullptr;
-  if (m_staged) m_writePath = m_staged->path;
   return !m_streamFailed;
 }
 
@@ -481,25 +479,22 @@ FILE* CTqFileReplacement::OpenByName(const char* mode) {
     errno = EBUSY;
     return nullptr;
   }
-  const bool truncate = mode[0] == 'w';
-  s.fd = open(s.path.c_str(), O_RDWR | O_CLOEXEC | (truncate ? O_TRUNC : 0));
-  struct stat info;
-  if (s.fd < 0 || fstat(s.fd, &info) != 0) {
+  // No stream: the copy's file is closed again, and errno says why.
+  const auto fail = [&s]() -> FILE* {
     const int error = errno;
     SStaged::Close(&s);
     errno = error;
     return nullptr;
-  }
+  };
+  const bool truncate = mode[0] == 'w';
+  s.fd = open(s.path.c_str(), O_RDWR | O_CLOEXEC | (truncate ? O_TRUNC : 0));
+  struct stat info;
+  if (s.fd < 0 || fstat(s.fd, &info) != 0) return fail();
   s.size = info.st_size;
   s.append = mode[0] == 'a';
   s.pos = s.append ? s.size : 0;
   FILE* stream = fopencookie(&s, mode, {SStaged::Read, SStaged::Write, SStaged::Seek, SStaged::Close});
-  if (!stream) {
-    const int error = errno;
-    SStaged::Close(&s);
-    errno = error;
-  }
-  return stream;
+  return stream ? stream : fail();
 }
 
 bool CTqFileReplacement::_Complete(bool written) {
@@ -517,17 +512,15 @@ bool CTqFileReplacement::_Complete(bool written) {
   // a temporary copy is synced once copied into the target. A device or a pipe
   // cannot be synced: the bytes were handed to it.
   const bool sync = m_how == kBeside || m_syncDirect;
-  if (m_staged) m_writePath = m_staged->path;  // moved on while a library wrote it by name
   if (m_stream) {
     check(std::fflush(m_stream) == 0 && !std::ferror(m_stream));
     if (sync && ok) check(Sync(fileno(m_stream)) == 0);
     check(std::fclose(m_stream) == 0);
     m_stream = nullptr;
-    if (m_staged) m_writePath = m_staged->path;
   } else if (ok) {
     check(!m_streamFailed);
     if (ok && sync) {
-      const int fd = open(m_writePath.c_str(), O_RDONLY | O_CLOEXEC);
+      const int fd = open(WritePath().c_str(), O_RDONLY | O_CLOEXEC);
       check(fd >= 0 && Sync(fd) == 0);
       if (fd >= 0) close(fd);
     }
@@ -540,11 +533,11 @@ bool CTqFileReplacement::_Replace() {
   bool ok = true;
   int error = 0;
   if (m_how == kBeside) {
-    ok = rename(m_writePath.c_str(), m_targetPath.c_str()) == 0;
+    ok = rename(WritePath().c_str(), m_targetPath.c_str()) == 0;
     error = errno;
-    if (!ok) unlink(m_writePath.c_str());
+    if (!ok) unlink(WritePath().c_str());
   } else if (m_how == kStaged) {
-    const int from = open(m_writePath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int from = open(WritePath().c_str(), O_RDONLY | O_CLOEXEC);
     // A new file is made only now that its content is complete; one that
     // appeared meanwhile is written over, as a plain write would.
     const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
@@ -560,7 +553,7 @@ bool CTqFileReplacement::_Replace() {
       error = errno;
     }
     if (from >= 0) close(from);
-    unlink(m_writePath.c_str());
+    unlink(WritePath().c_str());
     if (!ok && created) unlink(m_targetPath.c_str());  // where the folder lets it go
   }
   _Reset();
@@ -606,7 +599,6 @@ void CTqFileReplacement::_Reset() {
 void CTqFileReplacement::Discard() {
   if (m_stream) std::fclose(m_stream);
   m_stream = nullptr;
-  if (m_staged) m_writePath = m_staged->path;
-  if (m_how == kBeside || m_how == kStaged) unlink(m_writePath.c_str());
+  if (m_how == kBeside || m_how == kStaged) unlink(WritePath().c_str());
   _Reset();
 }

@@ -111,7 +111,7 @@ class CTqFileReplacement {
   FILE* m_stream = nullptr;
   std::unique_ptr<SStaged> m_staged;
   std::string m_targetPath;
-  std::string m_writePath;
+  std::string m_writePath;  // the new file beside the target, or the target; a temporary copy keeps its own
   How m_how = kClosed;
   bool m_syncDirect = false;  // a regular file written in place directly is synced too
   bool m_create = false;      // a temporary copy whose target is made when it is complete
