@@ -458,44 +458,9 @@ TEST(trkCTrackRow, EndMovesToTheLatestStepHeld) {
   EXPECT_EQ(QueryRow(name, kTrackRow), "60.0|3|2026-06-01 00:00:00|2026-06-01 00:20:00");
 }
 
-// Parts whose classes keep their default descriptions join whatever position
-// a class has in each part: a default description follows the class's name
-// rather than stating its position.
-TEST(trkCMergeJoin, DefaultDescriptionsFollowTheNameAndJoin) {
-  const fs::path dir = trktest::TempDir("merge_descriptions");
-  const std::string first = (dir / "first.track").string();
-  const std::string second = (dir / "second.track").string();
-  const std::string joined = (dir / "joined.track").string();
-  WriteDatabase(first, 3, SPart{0b011u, ~0u, 0, kSteps, kSteps, false});   // Drifters, Oil
-  WriteDatabase(second, 3, SPart{0b110u, ~0u, 0, kSteps, kSteps, false});  // Oil, Sediment
-  JoinDatabase(joined, {first, second});
-  void* file = nullptr;
-  void* track = nullptr;
-  ASSERT_EQ(trkOpenFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 1, 0, &file), trkOK);
-  ASSERT_EQ(trkOpenTrack(file, 1, &track), trkOK);
-  int classes = 0;
-  ASSERT_EQ(trkCountParticleClass(track, &classes), trkOK);
-  ASSERT_EQ(classes, 3);
-  for (int position = 0; position < classes; ++position) {
-    int number = 0;
-    void* cls = nullptr;
-    ASSERT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
-    trktest::TextBuffer description;
-    void* text = description.ptr();
-    ASSERT_EQ(trkGetParticleClassDetail(cls, 0x08C00002, description.length(), &text), trkOK);
-    EXPECT_EQ(description.value(), std::string("Description ") + kClasses[position].name);
-  }
-  trkRelaseTrack(&track);
-  trkReleaseFile(&file);
-}
-
-// The description of each class of the stored track, in class order.
-std::vector<std::string> ClassDescriptions(const std::string& database) {
+// The description of each class of a track, in class order.
+std::vector<std::string> ClassDescriptions(void* track) {
   std::vector<std::string> descriptions;
-  void* file = nullptr;
-  void* track = nullptr;
-  EXPECT_EQ(trkOpenFile(database.c_str(), static_cast<int>(database.size()), kDatabase, 1, 0, &file), trkOK);
-  EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
   int classes = 0;
   EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
   for (int position = 0; position < classes; ++position) {
@@ -507,9 +472,26 @@ std::vector<std::string> ClassDescriptions(const std::string& database) {
     EXPECT_EQ(trkGetParticleClassDetail(cls, 0x08C00002, description.length(), &text), trkOK);
     descriptions.push_back(description.value());
   }
-  if (track) trkRelaseTrack(&track);
-  if (file) trkReleaseFile(&file);
   return descriptions;
+}
+
+// Parts whose classes keep their default descriptions join whatever position
+// a class has in each part: a default description follows the class's name
+// rather than stating its position.
+TEST(trkCMergeJoin, DefaultDescriptionsFollowTheNameAndJoin) {
+  const fs::path dir = trktest::TempDir("merge_descriptions");
+  const std::string first = (dir / "first.track").string();
+  const std::string second = (dir / "second.track").string();
+  const std::string joined = (dir / "joined.track").string();
+  WriteDatabase(first, 3, SPart{0b011u, ~0u, 0, kSteps, kSteps, false});   // Drifters, Oil
+  WriteDatabase(second, 3, SPart{0b110u, ~0u, 0, kSteps, kSteps, false});  // Oil, Sediment
+  JoinDatabase(joined, {first, second});
+  std::vector<std::string> expected;
+  for (const SClassSpec& cls : kClasses) expected.push_back(std::string("Description ") + cls.name);
+  WithStoredTrack(joined, kDatabase, [&](void* track) {
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(ClassDescriptions(track), expected);
+  });
 }
 
 // Parts of one run written in different formats join: an XML file holds no
@@ -521,16 +503,10 @@ TEST(trkCMergeJoin, DatabaseAndXmlPartsOfARunJoinInEitherOrder) {
   const fs::path dir = trktest::TempDir("merge_formats");
   const std::string whole = (dir / "whole.track").string();
   WriteDatabase(whole, 3, SPart());
-  const std::string wholeDump = [&whole] {
-    void* file = nullptr;
-    void* track = nullptr;
-    EXPECT_EQ(trkOpenFile(whole.c_str(), static_cast<int>(whole.size()), kDatabase, 1, 0, &file), trkOK);
-    EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
-    const std::string dump = track ? Dump(track) : std::string();
-    if (track) trkRelaseTrack(&track);
-    if (file) trkReleaseFile(&file);
-    return dump;
-  }();
+  std::string wholeDump;
+  WithStoredTrack(whole, kDatabase, [&](void* track) {
+    if (track) wholeDump = Dump(track);
+  });
   const struct {
     const char* name;
     bool xmlFirst;
@@ -557,14 +533,11 @@ TEST(trkCMergeJoin, DatabaseAndXmlPartsOfARunJoinInEitherOrder) {
       for (const SClassSpec& cls : kClasses)
         expected.push_back(c.describe ? std::string(cls.name) + " particles"
                                       : std::string("Description ") + cls.name);
-      EXPECT_EQ(ClassDescriptions(joined), expected);
-      void* file = nullptr;
-      void* track = nullptr;
-      ASSERT_EQ(trkOpenFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 1, 0, &file), trkOK);
-      ASSERT_EQ(trkOpenTrack(file, 1, &track), trkOK);
-      EXPECT_EQ(Dump(track), wholeDump);
-      trkRelaseTrack(&track);
-      trkReleaseFile(&file);
+      WithStoredTrack(joined, kDatabase, [&](void* track) {
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(ClassDescriptions(track), expected);
+        EXPECT_EQ(Dump(track), wholeDump);
+      });
     }
   }
 }

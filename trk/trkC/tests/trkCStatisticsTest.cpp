@@ -75,20 +75,6 @@ void ExpectStatistics(void* handle) {
   EXPECT_EQ(cls.GetVariable(2).m_Statistics.Count(), 0u);
 }
 
-// Opens the track of a file, hands it to check and releases it.
-template <typename Check>
-void WithTrack(const std::string& name, int format, Check check) {
-  void* file = nullptr;
-  void* track = nullptr;
-  ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format, 1, 0, &file), trkOK);
-  EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
-  check(track);
-  if (track) trkRelaseTrack(&track);
-  trkReleaseFile(&file);
-}
-
-// The first row of a query on a database file, its columns joined by "|".
-
 // The statistics columns of y as written, and as the recalculation in SQL
 // gives them from the stored values (a NaN is stored as null).
 void ExpectDatabaseRows(const std::string& name) {
@@ -114,7 +100,7 @@ TEST(trkCStatistics, ValuesThatAreNotNumbersAreNoValuesInEveryFormatAndMerge) {
         (dir / (std::string("part_") + std::to_string(format.id) + "." + format.extension)).string();
     WriteFile(name, format.id);
     if (format.id == kDatabase) ExpectDatabaseRows(name);
-    WithTrack(name, format.id, ExpectStatistics);
+    WithStoredTrack(name, format.id, ExpectStatistics);
 
     // Merged into a new database: the target's statistics, and the file's.
     const std::string joined =
@@ -124,7 +110,7 @@ TEST(trkCStatistics, ValuesThatAreNotNumbersAreNoValuesInEveryFormatAndMerge) {
     int trackNo = 0;
     ASSERT_EQ(trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 0, &file), trkOK);
     ASSERT_EQ(trkAddTrack(file, &target, &trackNo), trkOK);
-    WithTrack(name, format.id, [&target](void* source) {
+    WithStoredTrack(name, format.id, [&target](void* source) {
       ASSERT_EQ(trkMergeTracks(&target, &source, nullptr), trkOK);
       ExpectStatistics(target);
     });
@@ -132,7 +118,7 @@ TEST(trkCStatistics, ValuesThatAreNotNumbersAreNoValuesInEveryFormatAndMerge) {
     ASSERT_EQ(trkRelaseTrack(&target), trkOK);
     ASSERT_EQ(trkReleaseFile(&file), trkOK);
     ExpectDatabaseRows(joined);
-    WithTrack(joined, kDatabase, ExpectStatistics);
+    WithStoredTrack(joined, kDatabase, ExpectStatistics);
   }
 }
 

@@ -26,6 +26,19 @@ inline int SetText(void* handle, int (*set)(void*, int, int, void*), int id, con
   return set(handle, id, static_cast<int>(text.size()), const_cast<char*>(text.c_str()));
 }
 
+// Opens the stored track 1 of the file of the format, hands it to check (null
+// when it does not open) and releases it.
+template <typename Check>
+void WithStoredTrack(const std::string& name, int format, Check check) {
+  void* file = nullptr;
+  void* track = nullptr;
+  ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format, 1, 0, &file), trkOK);
+  EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+  check(track);
+  if (track) trkRelaseTrack(&track);
+  trkReleaseFile(&file);
+}
+
 // What a track holds, read back through the C interface, as text.
 inline std::string Dump(void* track) {
   std::ostringstream out;
