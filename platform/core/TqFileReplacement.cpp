@@ -233,22 +233,6 @@ bool CopyContent(int from, int to, off_t size) {
 
 }  // namespace
 
-bool TqCopyFileContent(const std::string& from, const std::string& to) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  const int out = open(to.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  struct stat info;
-  bool ok = out >= 0 && fstat(in, &info) == 0 && CopyContent(in, out, info.st_size);
-  int error = errno;
-  if (out >= 0 && close(out) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  close(in);
-  errno = error;
-  return ok;
-}
-
 // The temporary copy of a file written in place, behind the stream the caller
 // writes (or a library opens by name): when its folder is full, what it holds
 // moves to a new file in the next folder that takes one, and the writing goes
@@ -495,6 +479,37 @@ FILE* CTqFileReplacement::OpenByName(const char* mode) {
   s.pos = s.append ? s.size : 0;
   FILE* stream = fopencookie(&s, mode, {SStaged::Read, SStaged::Write, SStaged::Seek, SStaged::Close});
   return stream ? stream : fail();
+}
+
+bool CTqFileReplacement::CopyFrom(const char* from) {
+  if (!m_stream || !from) {
+    errno = EINVAL;
+    return false;
+  }
+  const int in = open(from, O_RDONLY | O_CLOEXEC);
+  bool ok = in >= 0;
+  int error = errno;
+  char block[1 << 16];
+  while (ok) {
+    const ssize_t n = read(in, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      error = errno;
+      break;
+    }
+    errno = 0;
+    ok = std::fwrite(block, 1, static_cast<size_t>(n), m_stream) == static_cast<size_t>(n);
+    if (!ok) error = errno ? errno : EIO;
+  }
+  if (in >= 0) close(in);
+  errno = 0;
+  if (!CloseStream() && ok) {
+    ok = false;
+    error = errno ? errno : EIO;
+  }
+  errno = error;
+  return ok;
 }
 
 bool CTqFileReplacement::_Complete(bool written) {

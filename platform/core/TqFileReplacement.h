@@ -37,7 +37,8 @@
 //
 // A library that opens files by name (shapelib, the grd0 reader) writes WritePath()
 // itself after CloseStream(), or through OpenByName() where it lets its opening be
-// hooked. Files saved together (a shapefile's .shp, .shx, .dbf
+// hooked; one that edits a file it is given (the grd0 library) edits WritePath()
+// after CopyFrom() has put that file's bytes there. Files saved together (a shapefile's .shp, .shx, .dbf
 // and .prj) end with CommitAll: each file's way (rename or copy in place) is
 // chosen when it is opened, and none replaces its target until all are complete.
 #pragma once
@@ -75,6 +76,12 @@ class CTqFileReplacement {
   // Stream() does. One such stream at a time, closed before the save ends;
   // null with errno set when it cannot be opened.
   FILE* OpenByName(const char* mode);
+  // Writes the whole content of the file `from` through Stream() and closes the
+  // stream, for a library that then edits WritePath() by name (the grd0
+  // library): a temporary copy that fills its folder while the bytes go in
+  // moves on to the next, as one written through Stream() does. False with
+  // errno set when `from` cannot be read or its bytes cannot be written.
+  bool CopyFrom(const char* from);
   // The file that the save replaces (symbolic links followed).
   const std::string& TargetPath() const { return m_targetPath; }
   // True when the bytes go straight into the target (a device, a pipe): nothing
@@ -118,11 +125,6 @@ class CTqFileReplacement {
   mode_t m_newFileMode = 0666;
   bool m_streamFailed = false;
 };
-
-// Copies the content of the file `from` over the existing file `to` (cut to its
-// size), keeping `to`'s owner, permission and attributes; false with errno set
-// when it fails. Not synced.
-bool TqCopyFileContent(const std::string& from, const std::string& to);
 
 // The call that syncs a new file to its disk before it takes the target's place
 // (fsync by default). A test puts its own in place to see what is synced, or to

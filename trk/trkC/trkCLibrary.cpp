@@ -500,18 +500,10 @@ int trkMergeFiles(const char* target, int, const char* source, int, int formatId
   }
   if (kind == 2) {
     // The copy replaces the target only when complete: a failed copy leaves it as it was.
-    std::ifstream in(source, std::ios::binary);
-    if (!in) TRK_FAIL(trkUNDEFINED);
+    // A source that cannot be read leaves the target untouched, not even opened.
+    if (!std::ifstream(source, std::ios::binary)) TRK_FAIL(trkUNDEFINED);
     CTqFileReplacement out;
-    if (!out.Open(target)) TRK_FAIL(trkUNDEFINED);
-    char block[4096];
-    bool written = true;
-    while (written && in) {
-      in.read(block, sizeof block);
-      const size_t n = static_cast<size_t>(in.gcount());
-      written = std::fwrite(block, 1, n, out.Stream()) == n;
-    }
-    if (!out.Commit(written && !in.bad())) TRK_FAIL(trkUNDEFINED);
+    if (!out.Open(target) || !out.CopyFrom(source) || !out.Commit()) TRK_FAIL(trkUNDEFINED);
     TRK_FAIL(trkOK);
   }
   TRK_FAIL(trkUNDEFINED);

@@ -290,7 +290,7 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
   for (const auto& [head, tails] : groups) {
     const fs::path target = folder / (head + ".grd0");
     CTqFileReplacement joined;
-    if (!joined.Open(target.c_str()) || joined.InPlace() || !joined.CloseStream()) {
+    if (!joined.Open(target.c_str()) || joined.InPlace()) {
       answer = false;
       continue;
     }
@@ -304,8 +304,10 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
           answer = false;
           continue;
         }
-        // Its content only: the joined file keeps the target's owner and mode.
-        if (!TqCopyFileContent(part.string(), joined.WritePath())) {
+        // Its content only, through the save's stream (a temporary copy moves
+        // on when it fills its folder): the joined file keeps the target's
+        // owner and mode.
+        if (!joined.CopyFrom(part.c_str())) {
           const std::error_code error(errno, std::generic_category());
           throw fs::filesystem_error("cannot copy the part", part, fs::path(joined.WritePath()), error);
         }

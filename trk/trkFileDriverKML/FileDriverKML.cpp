@@ -1,8 +1,10 @@
 #include "FileDriverKML.h"
 
 #include <cstdio>
+#include <ext/stdio_sync_filebuf.h>
 #include <fstream>
 #include <memory>
+#include <ostream>
 
 #include "KMLFileMerger.h"
 #include "KMLTrackWriter.h"
@@ -76,22 +78,21 @@ void CFileDriverKML::WriteTrack(TRK::ProgressCallback) {
 
 bool CFileDriverKML::MergeFiles(const std::string& destination, const std::string& source, int,
                                 TRK::ProgressCallback) {
-  // The merged document is written beside the destination and replaces it in one
-  // step when complete: a failed merge leaves the destination as it was.
+  // The merged document is written through the save's stream and replaces the
+  // destination when complete: a failed merge leaves the destination as it
+  // was, and a temporary copy moves on when it fills its folder.
   CTqFileReplacement merged;
-  if (!merged.Open(destination.c_str()) || merged.InPlace() || !merged.CloseStream()) return false;
+  if (!merged.Open(destination.c_str()) || merged.InPlace()) return false;
   std::ifstream input0(destination);
   std::ifstream input1(source);
-  std::ofstream output(merged.WritePath(), std::ios::out | std::ios::trunc);
-  if (!input0.is_open() || !input1.is_open() || !output.is_open() || !input0.good() || !input1.good() ||
-      !output.good())
-    return false;
+  __gnu_cxx::stdio_sync_filebuf<char> buffer(merged.Stream());
+  std::ostream output(&buffer);
+  if (!input0.is_open() || !input1.is_open() || !input0.good() || !input1.good()) return false;
   try {
     TRK::CKMLFileMerger merger(input0, input1, output);
     merger.Merge();
   } catch (const std::exception&) {
     return false;
   }
-  output.close();
-  return merged.Commit(!output.fail());
+  return merged.Commit(output.good());
 }

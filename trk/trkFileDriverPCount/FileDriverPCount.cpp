@@ -219,13 +219,15 @@ void CFilerDriverPCountGrd0::Flush() {
 
 bool CFilerDriverPCountGrd0::MergeFiles(const std::string& destination, const std::string& source, int,
                                         ProgressCallback) {
-  // The sum is built in a copy beside the destination and replaces it only when
+  // The sum is built in a copy of the destination and replaces it only when
   // complete: a merge that fails part way leaves the destination as it was.
+  // The copy is filled through the save's stream, so that a temporary copy
+  // moves on when it fills its folder; the sum keeps the destination's owner
+  // and mode.
   CTqFileReplacement merged;
-  if (!merged.Open(destination.c_str()) || merged.InPlace() || !merged.CloseStream()) return false;
-  // Its content only: the sum keeps the destination's owner and mode.
-  return TqCopyFileContent(destination, merged.WritePath()) &&
-         merged.Commit(MergeCountFiles(merged.WritePath(), source) == 0);
+  if (!merged.Open(destination.c_str()) || merged.InPlace() || !merged.CopyFrom(destination.c_str()))
+    return false;
+  return merged.Commit(MergeCountFiles(merged.WritePath(), source) == 0);
 }
 
 }  // namespace TRK

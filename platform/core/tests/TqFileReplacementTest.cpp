@@ -474,9 +474,10 @@ TEST(TqFileReplacement, AMountPointIsWrittenInPlace) {
 // write would, and leaves nothing behind. A library writing by name finds a
 // folder with room too; one that opens the file through OpenByName moves on
 // when it fills a folder that had a few KiB free, keeping what it wrote, read
-// back and written over.
+// back and written over; so does a file's content copied in with CopyFrom for
+// a library that then edits it by name.
 TEST(TqFileReplacement, AFullTemporaryFolderIsLeftForTheNext) {
-  enum Writing { kStream, kByName, kOpenByName };
+  enum Writing { kStream, kByName, kOpenByName, kCopyFrom };
   const struct {
     const char* name;
     Writing writing;
@@ -485,11 +486,12 @@ TEST(TqFileReplacement, AFullTemporaryFolderIsLeftForTheNext) {
       {"through the stream", kStream, 0},
       {"by name", kByName, 0},
       {"through OpenByName, a few KiB free", kOpenByName, 8192},
+      {"copied in with CopyFrom, a few KiB free, then edited by name", kCopyFrom, 8192},
   };
   for (const auto& way : ways) {
     for (const bool tmpFull : {false, true}) {
       SCOPED_TRACE(std::string(tmpFull ? "TMPDIR and /tmp full, " : "TMPDIR full, ") + way.name);
-      TestTempDir dir, temporary;
+      TestTempDir dir, temporary, sources;
       if (tmpFull && dir.path().rfind("/tmp/", 0) == 0) GTEST_SKIP() << "the test's own folder is in /tmp";
       const TemporaryFolder tmp(temporary.path());
       const std::string target = dir.file("linked.avi"), other = dir.file("other.avi");
@@ -497,7 +499,9 @@ TEST(TqFileReplacement, AFullTemporaryFolderIsLeftForTheNext) {
       ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
       const std::string bytes(200000, 'n');
       std::string expected = bytes;
-      if (way.writing == kOpenByName) expected.replace(0, 4, "head");
+      if (way.writing == kOpenByName || way.writing == kCopyFrom) expected.replace(0, 4, "head");
+      const std::string source = sources.file("source.avi");
+      WriteBytes(source, bytes);
       const int saved = RunInMountNamespace([&] {
         if (!MountFullFolder(temporary.path(), 64 * 1024, way.room) ||
             (tmpFull && !MountFullFolder("/tmp", 64 * 1024, way.room)))
@@ -506,6 +510,9 @@ TEST(TqFileReplacement, AFullTemporaryFolderIsLeftForTheNext) {
         if (!save.Open(target.c_str())) return false;
         if (way.writing == kStream) {
           std::fwrite(bytes.data(), 1, bytes.size(), save.Stream());
+        } else if (way.writing == kCopyFrom) {
+          FILE* file = save.CopyFrom(source.c_str()) ? std::fopen(save.WritePath().c_str(), "rb+") : nullptr;
+          if (!file || std::fputs("head", file) < 0 || std::fclose(file) != 0) return false;
         } else if (!save.CloseStream()) {
           return false;
         } else if (way.writing == kByName) {
