@@ -287,6 +287,8 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
   // complete. A part is removed only once its values are in the file that
   // replaced the target: a part that cannot be read, or that is refused (other
   // items or another time axis), stays with the values that are nowhere else.
+  std::vector<fs::path> kept;  // parts joined that could not be removed
+  std::error_code keptError;
   for (const auto& [head, tails] : groups) {
     const fs::path target = folder / (head + ".grd0");
     CTqFileReplacement joined;
@@ -327,8 +329,23 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
       answer = false;
       continue;
     }
-    for (const fs::path& part : used)
-      if (removeParts && !fs::remove(part)) answer = false;
+    // A part the folder does not let go (append-only, immutable) stays: the
+    // other particles are still joined, and the join then names what it kept.
+    for (const fs::path& part : used) {
+      std::error_code error;
+      if (!removeParts || fs::remove(part, error)) continue;
+      if (!error) {
+        answer = false;  // no longer there
+      } else {
+        if (kept.empty()) keptError = error;
+        kept.push_back(part);
+      }
+    }
+  }
+  if (!kept.empty()) {
+    std::string names;
+    for (const fs::path& part : kept) names += (names.empty() ? "" : ", ") + part.filename().string();
+    throw fs::filesystem_error("cannot remove the parts joined: " + names, kept.front(), keptError);
   }
   return answer;
 }

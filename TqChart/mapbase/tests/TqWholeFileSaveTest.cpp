@@ -262,6 +262,7 @@ TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
     kPlainUserOverOthersFile,
     kLongName,
     kAppendOnlyFolder,
+    kImmutableFolder,
     kTemporaryFolderNearlyFull
   };
   const struct {
@@ -274,6 +275,7 @@ TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
       {kPlainUserOverOthersFile, "another user's file all may write, in a folder all may write"},
       {kLongName, "a name of 254 bytes"},
       {kAppendOnlyFolder, "a folder marked append-only"},
+      {kImmutableFolder, "a folder marked immutable"},
       // A file with a second name, written in place through a temporary copy
       // that fills its folder (libraries writing by name too).
       {kTemporaryFolderNearlyFull, "a temporary folder with a few KiB free"},
@@ -307,10 +309,12 @@ TEST(WholeFileSave, ASaveWorksWhereAPlainWriteWould) {
       }
       const std::vector<std::string> before = FolderNames(dir.path());
       // Unmarked before the folder is removed, whatever the test meets.
-      const std::unique_ptr<AppendOnlyFolder> appendOnly(
-          c.where == kAppendOnlyFolder ? new AppendOnlyFolder(dir.path()) : nullptr);
-      if (appendOnly && !appendOnly->Marked())
-        GTEST_SKIP() << "marking a folder append-only needs root and a file system that keeps it";
+      const std::unique_ptr<AppendOnlyFolder> marked(
+          c.where == kAppendOnlyFolder  ? new AppendOnlyFolder(dir.path())
+          : c.where == kImmutableFolder ? new AppendOnlyFolder(dir.path(), FS_IMMUTABLE_FL)
+                                        : nullptr);
+      if (marked && !marked->Marked())
+        GTEST_SKIP() << "marking a folder needs root and a file system that keeps it";
       bool saved;
       if (c.where == kTemporaryFolderNearlyFull) {
         const int result = RunInMountNamespace([&] {

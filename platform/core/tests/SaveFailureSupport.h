@@ -161,22 +161,24 @@ inline bool MountFullFolder(const std::string& folder, size_t bytes = 64 * 1024,
 }
 
 // While it lives, `folder` is marked append-only (chattr +a): a name may be
-// added to it, but none removed or renamed. Marked() is false where the mark
-// cannot be set (not root, a file system without it).
+// added to it, but none removed or renamed; or, with `mark` FS_IMMUTABLE_FL,
+// immutable (chattr +i): no name added, removed or renamed, while the files
+// in it may still be written. Marked() is false where the mark cannot be set
+// (not root, a file system without it).
 class AppendOnlyFolder {
  public:
-  explicit AppendOnlyFolder(const std::string& folder) {
+  explicit AppendOnlyFolder(const std::string& folder, int mark = FS_APPEND_FL) : m_mark(mark) {
     m_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int flags = 0;
     if (m_fd >= 0 && ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags |= FS_APPEND_FL;
+      flags |= m_mark;
       m_marked = ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
   }
   ~AppendOnlyFolder() {
     int flags = 0;
     if (m_marked && ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags &= ~FS_APPEND_FL;
+      flags &= ~m_mark;
       ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
     }
     if (m_fd >= 0) close(m_fd);
@@ -187,6 +189,7 @@ class AppendOnlyFolder {
   bool Marked() const { return m_marked; }
 
  private:
+  int m_mark;
   int m_fd = -1;
   bool m_marked = false;
 };

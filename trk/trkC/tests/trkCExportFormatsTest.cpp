@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "platform/core/tests/SaveFailureSupport.h"
 #include "platform/core/tests/TestTemp.h"
 #include "trk/trkC/FileDriverFactory.h"
+#include "trk/trkFileDriver/FileDriver.h"
+#include "trk/trkFileDriverTXT/tests/ExportFixture.h"
 #include "trkCTestUtil.h"
 
 using trktest::TextBuffer;
@@ -124,4 +127,149 @@ TEST(trkCExportFormatsTest, ACopyMergeKeepsTheTargetsOtherNames) {
   EXPECT_EQ(ReadBytes(target), std::string(10000, 's'));
   EXPECT_EQ(ReadBytes(other), std::string(10000, 's'));
   EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"other", "source", "target"}));
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two oil particles over 600 time steps: each particle file, count file and
+// KML document is larger than the few KiB a nearly full temporary folder has.
+ExportTrack LongOilTrack(double shift) {
+  ExportTrack spec;
+  spec.timesteps = 600;
+  ExportClass oil{"oil", {"x", "y", "mass"}, {17, 4}, {}};
+  for (int t = 0; t < spec.timesteps; ++t)
+    oil.steps.push_back({{17, {shift + t, 2.0, 3.0}}, {4, {5.0, shift - t, 7.0}}});
+  spec.classes = {oil};
+  return spec;
+}
+
+void WriteFormat(int format, const std::string& file, const ExportTrack& spec) {
+  TRK::IFileDriver* clone = nullptr;
+  ASSERT_TRUE(TRK::CFileDriverFactory::GetInstance().CloneFormat(format, clone));
+  const std::unique_ptr<TRK::IFileDriver> owned(clone);
+  auto* driver = dynamic_cast<TRK::CFileDriver*>(clone);
+  ASSERT_NE(driver, nullptr);
+  driver->Create(file);
+  WriteExport(*driver, spec);
+}
+
+// A merge that saves whole files over targets in a folder: how it makes its
+// inputs, the files it saves and the parts a join removes when it may.
+struct SMerge {
+  const char* name;
+  std::function<void(const TestTempDir&)> prepare;
+  std::vector<std::string> targets, parts;
+  std::function<int(const TestTempDir&)> run;
+};
+
+const std::vector<SMerge>& Merges() {
+  static const std::vector<SMerge> merges = {
+      {"KML merge",
+       [](const TestTempDir& dir) {
+         WriteFormat(3, dir.file("a.kml"), LongOilTrack(0));
+         WriteFormat(3, dir.file("b.kml"), LongOilTrack(1000));
+       },
+       {"a.kml"},
+       {},
+       [](const TestTempDir& dir) {
+         return trkMergeFiles(dir.file("a.kml").c_str(), 0, dir.file("b.kml").c_str(), 0, 3, 1);
+       }},
+      {"count merge",
+       [](const TestTempDir& dir) {
+         WriteFormat(12, dir.file("counts.grd0"), LongOilTrack(0));
+         WriteFormat(12, dir.file("more.grd0"), LongOilTrack(0));
+       },
+       {"counts.grd0"},
+       {},
+       [](const TestTempDir& dir) {
+         return trkMergeFiles(dir.file("counts.grd0").c_str(), 0, dir.file("more.grd0").c_str(), 0, 12, 1);
+       }},
+      // Over the particle files of an earlier join.
+      {"grd0 join",
+       [](const TestTempDir& dir) {
+         WriteFormat(14, dir.file("run_p1.grd0"), LongOilTrack(100));
+         WriteFormat(14, dir.file("run_p2.grd0"), LongOilTrack(200));
+         fs::copy_file(dir.file("run_p1.grd0"), dir.file("run.grd0"));
+         ASSERT_EQ(trkMergeFiles(dir.file("run.grd0").c_str(), 0, dir.file("run_p2.grd0").c_str(), 0, 14, 1),
+                   0);
+         for (const char* name : {"run_oil_N17.grd0", "run_oil_N4.grd0"})
+           WriteBytes(dir.file(name), "earlier");
+       },
+       {"run_oil_N17.grd0", "run_oil_N4.grd0"},
+       {"run_oil_N17_p1.grd0", "run_oil_N17_p2.grd0", "run_oil_N4_p1.grd0", "run_oil_N4_p2.grd0"},
+       [](const TestTempDir& dir) {
+         return trkFinaliseMergeFiles(dir.file("run.grd0").c_str(), 0, 14, 0, 1);
+       }},
+  };
+  return merges;
+}
+
+}  // namespace
+
+// Where a plain write over the targets works, every merge saves as in a plain
+// folder: the targets (each with a second name, so that the merge writes them
+// in place through a temporary copy) hold what a plain folder's merge gives,
+// under both names. A folder that lets no name go keeps a join's parts: every
+// particle is still joined, and the join answers that it kept them.
+TEST(trkCExportFormatsTest, AMergeSavesWhereAPlainWriteWould) {
+  enum Where { kAppendOnlyFolder, kImmutableFolder, kTemporaryFolderNearlyFull };
+  const struct {
+    Where where;
+    const char* name;
+  } cases[] = {
+      {kAppendOnlyFolder, "a folder marked append-only"},
+      {kImmutableFolder, "a folder marked immutable"},
+      {kTemporaryFolderNearlyFull, "a temporary folder with a few KiB free"},
+  };
+  for (const SMerge& m : Merges()) {
+    TestTempDir inputs;
+    m.prepare(inputs);
+    // The folder as the merge finds it.
+    const auto copyInputs = [&](const TestTempDir& dir) {
+      for (const std::string& name : FolderNames(inputs.path()))
+        fs::copy_file(inputs.file(name), dir.file(name));
+      for (const std::string& name : m.targets)
+        ASSERT_EQ(link(dir.file(name).c_str(), dir.file(name + ".link").c_str()), 0);
+    };
+    TestTempDir plain;
+    copyInputs(plain);
+    ASSERT_EQ(m.run(plain), 0) << m.name;
+    std::vector<std::string> merged;
+    for (const std::string& name : m.targets) merged.push_back(ReadBytes(plain.file(name)));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(m.name) + ", " + c.name);
+      TestTempDir dir, temporary;
+      ASSERT_EQ(chmod(temporary.path().c_str(), 01777), 0);
+      const TemporaryFolder tmp(temporary.path());
+      copyInputs(dir);
+      const std::vector<std::string> before = FolderNames(dir.path());
+      const bool keepsNames = c.where != kTemporaryFolderNearlyFull;
+      // A join that may not remove its parts answers so.
+      const int expected = keepsNames && !m.parts.empty() ? 100 : 0;
+      int answer;
+      if (keepsNames) {
+        const AppendOnlyFolder marked(dir.path(),
+                                      c.where == kImmutableFolder ? FS_IMMUTABLE_FL : FS_APPEND_FL);
+        if (!marked.Marked()) GTEST_SKIP() << "marking a folder needs root and a file system that keeps it";
+        answer = m.run(dir);
+      } else {
+        const int result = RunInMountNamespace([&] {
+          return MountFullFolder(temporary.path(), 64 * 1024, 4096) && m.run(dir) == expected &&
+                 FolderNames(temporary.path()) == std::vector<std::string>{"filler"};
+        });
+        if (result < 0) GTEST_SKIP() << "no mount namespace can be made here";
+        answer = result == 1 ? expected : -1;
+      }
+      EXPECT_EQ(answer, expected);
+      EXPECT_EQ(FolderNames(dir.path()), keepsNames ? before : FolderNames(plain.path()));
+      EXPECT_TRUE(FolderNames(temporary.path()).empty());
+      for (size_t i = 0; i < m.targets.size(); ++i) {
+        // (Compared as a truth, so that a failure names the file without printing its bytes.)
+        EXPECT_TRUE(ReadBytes(dir.file(m.targets[i])) == merged[i]) << m.targets[i];
+        EXPECT_TRUE(ReadBytes(dir.file(m.targets[i] + ".link")) == merged[i]) << m.targets[i];
+      }
+    }
+  }
 }

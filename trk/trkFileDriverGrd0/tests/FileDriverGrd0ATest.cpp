@@ -297,6 +297,40 @@ TEST(FileDriverGrd0ATest, JoinWithoutTheCountFileChangesNothing) {
   EXPECT_TRUE(fs::exists(folder.File("run_oil_N17_p1.grd0")));
 }
 
+// In a folder that lets no name go (append-only, immutable), every particle is
+// joined over the file of an earlier join; the parts the folder keeps stay, and
+// the join's error names each of them.
+TEST(FileDriverGrd0ATest, AJoinInAFolderThatKeepsItsNamesJoinsEveryParticle) {
+  const float d = 1e-35f;
+  for (const int mark : {FS_APPEND_FL, FS_IMMUTABLE_FL}) {
+    SCOPED_TRACE(mark == FS_APPEND_FL ? "append-only" : "immutable");
+    ExportFolder folder;
+    WriteRuns(folder, {Oil(100), Oil(200)});
+    for (const char* name : {"run_oil_N17.grd0", "run_oil_N4.grd0"})
+      std::ofstream(folder.File(name)) << "the particle file of an earlier join";
+    const std::vector<std::string> before = Files(folder.Path());
+    const std::vector<std::string> parts = {"run_oil_N17_p1.grd0", "run_oil_N17_p2.grd0",
+                                            "run_oil_N4_p1.grd0", "run_oil_N4_p2.grd0"};
+    std::string message;
+    {
+      const AppendOnlyFolder marked(folder.Path().string(), mark);
+      if (!marked.Marked()) GTEST_SKIP() << "marking a folder needs root and a file system that keeps it";
+      CFileDriverGrd0A joiner;
+      try {
+        joiner.FinaliseMergeFiles(folder.File("run.grd0"), 0, true);
+      } catch (const fs::filesystem_error& error) {
+        message = error.what();
+      }
+    }
+    for (const std::string& part : parts) EXPECT_NE(message.find(part), std::string::npos) << part;
+    EXPECT_EQ(Files(folder.Path()), before);
+    EXPECT_EQ(ReadGrd0(folder.File("run_oil_N17.grd0")).values,
+              (std::vector<std::vector<float>>{{1 + 100 + 1 + 200, 4, 6}, {d, d, d}, {316, 18, 20}}));
+    EXPECT_EQ(ReadGrd0(folder.File("run_oil_N4.grd0")).values,
+              (std::vector<std::vector<float>>{{d, d, d}, {10, 12, 14}, {d, d, d}}));
+  }
+}
+
 TEST(FileDriverGrd0ATest, AClassFileNameDependsOnTheClassNameAlone) {
   // Each pair in both orders: every class keeps its name part, and the two
   // parts differ. A name that cleans to itself stays as it is.
