@@ -517,6 +517,30 @@ TEST(FileDriverXML, OpenAndReadTrackFollowTheFileMode) {
   } catch (const trkException& e) {
     EXPECT_NE(std::string(e.what()).find("Cannot read XML input"), std::string::npos) << e.what();
   }
+  // A file holds track 1 only; a closed file has nothing to read.
+  driver.Open(file, 1);
+  for (const int number : {2, 0}) {
+    CTrack other;
+    other.SetFileDriver(&driver);
+    try {
+      driver.ReadTrack(other, number, nullptr);
+      FAIL() << "track " << number << " read";
+    } catch (const trkException& e) {
+      EXPECT_NE(std::string(e.what()).find("no track " + std::to_string(number) + " in file"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(other.CountTimesteps(), 0u);
+  }
+  driver.Close();
+  try {
+    CTrack closed;
+    closed.SetFileDriver(&driver);
+    driver.ReadTrack(closed, 1, nullptr);
+    FAIL() << "closed file read";
+  } catch (const trkException& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot read XML input"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace
