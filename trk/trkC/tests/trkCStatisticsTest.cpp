@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -26,7 +27,8 @@ const double kNaN = std::nan("");
 // never a number.
 const double kY[] = {kNaN, 5.0, kNaN, 9.0};
 
-void WriteFile(const std::string& name, int format, const double* y = kY) {
+// released: what releasing the track answers (the file closes then).
+void WriteFile(const std::string& name, int format, const double* y = kY, int released = trkOK) {
   void* file = nullptr;
   void* track = nullptr;
   int trackNo = 0, classNo = 0;
@@ -58,8 +60,8 @@ void WriteFile(const std::string& name, int format, const double* y = kY) {
     ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
   }
   ASSERT_EQ(trkSaveTrack(track), trkOK);
-  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
-  ASSERT_EQ(trkReleaseFile(&file), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&track), released);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
 }
 
 // y: 5 .. 9, sum 14 from 2 values; w: no value.
@@ -198,6 +200,19 @@ TEST(trkCStatistics, StatisticsStoredAsNullAreNoValues) {
   EXPECT_EQ(QueryRow(nulls, "SELECT MinValue, MaxValue, SumValue, NValues FROM VARIABLES WHERE Code='y'"),
             "5.0|9.0|28.0|4");
   EXPECT_EQ(QueryRow(nulls, "SELECT NValues FROM VARIABLES WHERE Code='w'"), "0");
+}
+
+// The statistics report refuses a particle whose values of a variable are all
+// NaN (w here): releasing the track answers 100, and the file holds only its
+// title.
+TEST(trkCStatistics, ReportRefusesAVariableOfOnlyNaN) {
+  const std::string name = (trktest::TempDir("statistics_report_nan") / "report.txt").string();
+  WriteFile(name, 15, kY, trkUNDEFINED);
+  std::ifstream in(name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Statistics"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("Class 1"), std::string::npos) << text.str();
 }
 
 }  // namespace
