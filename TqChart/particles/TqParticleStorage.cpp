@@ -191,8 +191,11 @@ void CTqParticleTRKStorage::TransferData(TRK::CTrack& track) {
       to->SetQtyUnit(from.m_QtyUnit);
       if (m_unitConversion) to->CreateUnitConverter();
       // Statistics without a value (count 0) give no range, whatever their
-      // minimum and maximum read (a recalculated file holds 0 there).
-      if (from.m_Statistics.Count() > 0) {
+      // minimum and maximum read (a recalculated file holds 0 there), and
+      // neither do a minimum or maximum that is no value (a file's null):
+      // the range then comes from the values below.
+      if (from.m_Statistics.Count() > 0 && !std::isnan(from.m_Statistics.Min()) &&
+          !std::isnan(from.m_Statistics.Max())) {
         double lo = from.m_Statistics.Min(), hi = from.m_Statistics.Max();
         to->Convert(lo);
         to->Convert(hi);

@@ -978,9 +978,11 @@ int CFileDriverSQLite::ReadClassVariableList(unsigned classNo, CClassVariableLis
     variables.AppendVariable(variable);
     if (varNumber < 0 || static_cast<std::size_t>(varNumber) >= variables.Size()) continue;
     CSimpleStatisticsInfo<double, uint64_t>& statistics = variables[varNumber].m_Statistics;
-    statistics.m_Min = m_DB.GetDouble(stmt, 8);
-    statistics.m_Max = m_DB.GetDouble(stmt, 9);
-    statistics.m_Sum = m_DB.GetDouble(stmt, 10);
+    // A null minimum, maximum or sum (a NaN bound when written, a sum of both
+    // infinities, a recalculation without values) is no value: NaN, never 0.
+    statistics.m_Min = m_DB.GetValue(stmt, 8);
+    statistics.m_Max = m_DB.GetValue(stmt, 9);
+    statistics.m_Sum = m_DB.GetValue(stmt, 10);
     statistics.m_Count = static_cast<uint64_t>(m_DB.GetInt64(stmt, 11));
     statistics.m_HasDeleteValue = m_DB.GetInt(stmt, 12) != 0;
     statistics.m_DeleteValue = m_DB.GetDouble(stmt, 13);

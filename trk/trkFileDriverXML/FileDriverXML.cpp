@@ -402,8 +402,14 @@ void CFileDriverXML_uncompressed::WriteTrack(ProgressCallback callback) {
 
 // -------------------------------------------------------------------- reading
 
-int CFileDriverXML_uncompressed::ReadTrack(CTrack& track, int, ProgressCallback callback) {
+int CFileDriverXML_uncompressed::ReadTrack(CTrack& track, int trackNo, ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverXML_uncompressed::ReadTrack";
   AttachTrack(track);
+  // A file holds one track, number 1: no other number hands out a track.
+  if (trackNo != 1) Fail("no track " + std::to_string(trackNo) + " in file", __LINE__, kFunction);
+  // A closed file (the read before it closed the file when its track was
+  // released) has nothing left to read: an empty track would pass for it.
+  if (m_FileMode == -1) Fail("Cannot read XML input", __LINE__, kFunction);
   if (m_FileMode != 1) return 0;
   m_Reader.Read(m_Input, track, callback);
   return 0;

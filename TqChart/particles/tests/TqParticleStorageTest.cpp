@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -305,15 +306,29 @@ int WriteNotANumberTrack(const std::string& path, int format) {
 
 // A variable's colour range comes from its values that are numbers; one
 // without any has no range (its bounds stay the delete value), not 0 .. 0 or
-// NaN .. NaN: in every format, with either reader.
+// NaN .. NaN: in every format, with either reader, and from a database whose
+// statistics of both are null with a count (as an earlier writer stored a
+// variable whose first value was NaN).
 TEST_F(ParticleFiles, ValuesThatAreNotNumbersGiveNoRange) {
   const struct {
     const char* name;
     int format;
-  } files[] = {{"nan.track", 2}, {"nan.xml", 0}, {"nan_compressed.xml", 1}};
+    const char* sql;  // run on the file written
+  } files[] = {{"nan.track", 2, nullptr},
+               {"nan_null.track", 2,
+                "UPDATE VARIABLES SET MinValue=NULL, MaxValue=NULL, SumValue=NULL, NValues=4 "
+                "WHERE Code IN ('Depth', 'Empty')"},
+               {"nan.xml", 0, nullptr},
+               {"nan_compressed.xml", 1, nullptr}};
   for (const auto& f : files) {
     const std::string file = Path(f.name);
     ASSERT_EQ(WriteNotANumberTrack(file, f.format), trkOK) << f.name;
+    if (f.sql) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(db, f.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      sqlite3_close(db);
+    }
     for (const char* reader : {"xml", "trk"}) {
       SCOPED_TRACE(file + " read by " + reader);
       TqXMLreaderLibraryType = reader;

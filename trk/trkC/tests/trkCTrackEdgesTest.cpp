@@ -57,11 +57,11 @@ void Fill(void* track, int steps, int expected) {
   }
 }
 
-void WriteDatabase(const std::string& name, int steps, int expected) {
+void WriteDatabase(const std::string& name, int steps, int expected, int format = kDatabase) {
   void* file = nullptr;
   void* track = nullptr;
   int trackNo = 0;
-  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file), trkOK);
+  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format, 0, &file), trkOK);
   ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
   Fill(track, steps, expected);
   ASSERT_EQ(trkSaveTrack(track), trkOK);
@@ -164,6 +164,44 @@ TEST(trkCOpenTrack, TrackNumberTheFileDoesNotHoldIsRefused) {
       EXPECT_EQ(trkRelaseTrack(&track), trkOK);
       EXPECT_EQ(trkReleaseFile(&file), trkOK);
     }
+  }
+}
+
+// Every format that reads a track hands out the one track it holds, whole, or
+// none: a track number the file does not hold is refused, and so is a second
+// open of the track on the same file handle (the first track's release closed
+// the file), never answered with an empty track. The handle still opens its
+// track after a refused number.
+TEST(trkCOpenTrack, EveryReadFormatRefusesWhatItCannotHandOutWhole) {
+  const fs::path dir = trktest::TempDir("open_track_formats");
+  const struct {
+    int format;
+    const char* name;
+  } formats[] = {{0, "one.xml"}, {1, "one_compressed.xml"}, {kDatabase, "one.track"}};
+  for (const auto& f : formats) {
+    const std::string name = (dir / f.name).string();
+    WriteDatabase(name, 2, 2, f.format);
+    void* file = nullptr;
+    ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), f.format, 1, 0, &file), trkOK);
+    for (const int number : {2, 0, -1, 101}) {
+      SCOPED_TRACE(std::string(f.name) + ", track " + std::to_string(number));
+      void* track = nullptr;
+      EXPECT_EQ(trkOpenTrack(file, number, &track), trkUNDEFINED);
+      EXPECT_EQ(track, nullptr);
+      if (track) trkRelaseTrack(&track);
+    }
+    SCOPED_TRACE(f.name);
+    void* track = nullptr;
+    ASSERT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+    int steps = -1;
+    EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    track = nullptr;
+    EXPECT_EQ(trkOpenTrack(file, 1, &track), trkUNDEFINED);
+    EXPECT_EQ(track, nullptr);
+    if (track) trkRelaseTrack(&track);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
   }
 }
 

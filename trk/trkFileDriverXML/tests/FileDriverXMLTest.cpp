@@ -509,14 +509,25 @@ TEST(FileDriverXML, OpenAndReadTrackFollowTheFileMode) {
   EXPECT_EQ(driver.ReadTrack(track, 1, nullptr), 0);
   EXPECT_EQ(driver.AddTrack(), -1);
   EXPECT_EQ(track.CountTimesteps(), 1u);
-  try {
-    CTrack again;
-    again.SetFileDriver(&driver);
-    driver.ReadTrack(again, 1, nullptr);
-    FAIL() << "read twice";
-  } catch (const trkException& e) {
-    EXPECT_NE(std::string(e.what()).find("Cannot read XML input"), std::string::npos) << e.what();
-  }
+  // A refused read fills no track.
+  auto refused = [&driver](int number, const std::string& message) {
+    CTrack other;
+    other.SetFileDriver(&driver);
+    try {
+      driver.ReadTrack(other, number, nullptr);
+      ADD_FAILURE() << "track " << number << " read";
+    } catch (const trkException& e) {
+      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(other.CountTimesteps(), 0u);
+  };
+  refused(1, "Cannot read XML input");  // read twice
+  // A file holds track 1 only; a closed file has nothing to read.
+  driver.Open(file, 1);
+  refused(2, "no track 2 in file");
+  refused(0, "no track 0 in file");
+  driver.Close();
+  refused(1, "Cannot read XML input");
 }
 
 }  // namespace
