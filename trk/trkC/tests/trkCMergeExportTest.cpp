@@ -310,10 +310,14 @@ TEST(trkCMergeOrder, EarlierPeriodAfterALaterOneIsRefused) {
 // A merge cancelled part way leaves the target with every time step up to
 // the one it reached finalised and written; the merge reports after each
 // class at each step, so a cancel in the middle of a step leaves that step out.
+// Report 0 is the start report (-1 per mille).
 int g_cancelAt = 0;
 int g_report = 0;
 void CancelAt(int permille, bool* cancel, bool*) {
-  if (permille < 0) return;
+  if (permille < 0) {
+    if (g_cancelAt == 0) *cancel = true;
+    return;
+  }
   if (++g_report == g_cancelAt) *cancel = true;
 }
 
@@ -845,7 +849,10 @@ TEST(trkCMergeJoin, LaterMergeRewritingAStepLeavesOneRowPerParticle) {
 
 // A database cut short states in its TRACK row the time steps it holds and
 // opens again with them: a merge cancelled part way (a later one, a first
-// one, one before its first step) and a track saved without steps.
+// one, one before its first step) and a track saved without steps. A cancel
+// answered at the start report stays set and ends the merge at its first
+// report, before any step is written (three classes at each step), and at
+// its end when the part has no steps.
 TEST(trkCMergeCancel, DatabaseCutShortStatesAndOpensWithTheStepsItHolds) {
   const fs::path dir = trktest::TempDir("merge_cut_row");
   const std::string early = (dir / "early.track").string();
@@ -854,11 +861,13 @@ TEST(trkCMergeCancel, DatabaseCutShortStatesAndOpensWithTheStepsItHolds) {
   WriteDatabase(early, 3, SPart{~0u, ~0u, 0, 3});
   WriteDatabase(late, 3, SPart{~0u, ~0u, 3, kSteps});
   WriteDatabase(whole, 3, SPart());
+  const std::string stepless = (dir / "stepless.track").string();
+  WriteDatabase(stepless, 3, SPart{~0u, ~0u, 0, 0});
   const struct {
     const char* what;
     const std::string* first;   // merged whole before, or null
     const std::string* second;  // merged and cancelled, or null: saved without steps
-    int cancelAt;               // report (3 per step: one per class)
+    int cancelAt;               // report (3 per step: one per class; 0 the start)
     const char* row;
     int steps;
   } cases[] = {
@@ -867,6 +876,10 @@ TEST(trkCMergeCancel, DatabaseCutShortStatesAndOpensWithTheStepsItHolds) {
       {"first merge cancelled after its second step", nullptr, &whole, 6,
        "900.0|2|2024-03-01 00:00:00|2024-03-01 00:15:00", 2},
       {"first merge cancelled before its first step", nullptr, &whole, 1,
+       "900.0|0|2024-03-01 00:00:00|2024-03-01 00:00:00", 0},
+      {"first merge cancelled at its start report", nullptr, &whole, 0,
+       "900.0|0|2024-03-01 00:00:00|2024-03-01 00:00:00", 0},
+      {"first merge of no steps cancelled at its start report", nullptr, &stepless, 0,
        "900.0|0|2024-03-01 00:00:00|2024-03-01 00:00:00", 0},
       {"saved without steps", nullptr, nullptr, 0, "900.0|5|2024-03-01 00:00:00|2024-03-01 01:00:00", 0},
   };
