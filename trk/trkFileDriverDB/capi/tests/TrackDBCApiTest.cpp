@@ -251,6 +251,9 @@ struct SStatementKill {
 // body fails through the test's assertions.
 template <typename Body>
 SStatementKill KilledAtStatement(int n, Body body) {
+  // The child counts only its own failures, not those it inherits.
+  const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+  const int inherited = result.total_part_count();
   int report[2];
   if (pipe(report) != 0) {
     ADD_FAILURE() << "no pipe";
@@ -262,7 +265,9 @@ SStatementKill KilledAtStatement(int n, Body body) {
     g_statementsLeft = n;
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceStatements));
     body(report[1]);
-    _exit(testing::Test::HasFailure() ? 3 : 0);
+    for (int i = inherited; i < result.total_part_count(); ++i)
+      if (result.GetTestPartResult(i).failed()) _exit(3);
+    _exit(0);
   }
   close(report[1]);
   int status = 0;
