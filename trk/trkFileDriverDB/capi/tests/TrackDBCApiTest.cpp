@@ -45,16 +45,22 @@ void Report(int fd) {
   }
 }
 
-// Writes one class with variables x, y; particles 10, 20, ... (count of them)
-// over 3 timesteps. Reports to added when the track is added.
-void WriteFile(const std::string& file, int particles, int seed, int added = -1) {
-  void* driver = nullptr;
+// Creates a database file and adds its track, track 1; reports to added when
+// the track is added.
+void CreateWithTrack(const std::string& file, void*& driver, void*& track, int added) {
   ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
-  void* track = nullptr;
   int trackNo = 0;
   ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
   Report(added);
   EXPECT_EQ(trackNo, 1);
+}
+
+// Writes one class with variables x, y; particles 10, 20, ... (count of them)
+// over 3 timesteps. Reports to added when the track is added.
+void WriteFile(const std::string& file, int particles, int seed, int added = -1) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, added));
   void* cls = nullptr;
   int classNo = 0;
   ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
@@ -331,11 +337,8 @@ TEST(TrackDBCApi, CreateKilledLeavesNoSchemaOrAllOfIt) {
 // file, and saves it. Reports to added when the track is added.
 void MergeIntoNewFile(const std::string& file, const std::string& source, int added) {
   void* driver = nullptr;
-  ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
   void* track = nullptr;
-  int trackNo = 0;
-  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
-  Report(added);
+  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, added));
   void* sourceDriver = nullptr;
   void* sourceTrack = nullptr;
   ASSERT_EQ(trkOpenFile(source.c_str(), static_cast<int>(source.size()), kDatabase, 1, 0, &sourceDriver),
