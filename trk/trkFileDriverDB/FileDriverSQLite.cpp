@@ -264,6 +264,9 @@ int CFileDriverSQLite::AddTrack() {
 void CFileDriverSQLite::DeleteTrack(int trackNo) {
   if (!m_DB.IsOpen()) Fail("SQL error '" + m_DB.GetLastError() + "'", 292, "CFileDriverSQLite::DeleteTrack");
   m_DB.Exec(TrackDB::kDeleteTrack + std::to_string(trackNo));
+  // The row a track was added with, deleted before its header was written:
+  // the header writes a row of its own.
+  if (trackNo == m_TrackRowID && !m_TrackRowStated) m_TrackRowID = -1;
 }
 
 // -------------------------------------------------------------------- helpers
