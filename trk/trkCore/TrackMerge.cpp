@@ -225,11 +225,13 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
 void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   // The merge switches the source to the read state and finalises its timesteps.
   CTrack& source = const_cast<CTrack&>(constSource);
+  // The start report's flags are not looked at there, but a cancel set at it
+  // stays set: it ends the merge at its first progress report (after the
+  // first class's first timestep), or at its end when there is none.
   bool cancel = false;
   if (callback) {
     bool pause = false;
     callback(-1, &cancel, &pause);
-    cancel = false;
   }
 
   if (m_pFileDriver && source.m_pFileDriver &&

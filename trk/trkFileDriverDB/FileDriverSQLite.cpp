@@ -151,6 +151,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_TrackRowID = -1;
   m_BoundTrackNo = -1;
   m_TrackRowFigures = STrackFigures();
+  m_TrackRowStated = false;
   m_HeldSteps = SHeldSteps();
   m_TimestepPositions.clear();
   m_TimestepRows.clear();
@@ -218,8 +219,9 @@ void CFileDriverSQLite::_New() {
 void CFileDriverSQLite::Close() {
   if (!m_DB.IsOpen()) return;
   // Statistics go to the VARIABLES rows of a track written or read here; a
-  // track that never reached the file has none to update.
-  const bool written = m_pTrack && m_FileMode == 0 && m_TrackRowID != -1;
+  // track that never reached the file has none to update. A track row that
+  // states only how the track was added keeps it until the header is written.
+  const bool written = m_pTrack && m_FileMode == 0 && m_TrackRowID != -1 && m_TrackRowStated;
   if ((m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1) || written) {
     try {
       CTransactionScope transaction(m_DB);
@@ -244,13 +246,27 @@ int CFileDriverSQLite::GetTrackCount() { return 1; }
 
 int CFileDriverSQLite::AddTrack() {
   if (m_pTrack) return -1;
+  // The file holds the track from now on: its TRACK row goes in with the
+  // base tables and states a new track's header until the track's own is
+  // written with its classes (at its first timestep, a merge or a save). A
+  // program that ends before then leaves a track of no timesteps.
+  CTransactionScope transaction(m_DB);
   _New();
+  if (m_TrackRowID == -1) {
+    const CTrack added;
+    _WriteTrackRow(added, "CFileDriverSQLite::AddTrack");
+    m_TrackRowStated = false;
+  }
+  transaction.Commit("CFileDriverSQLite::AddTrack");
   return 1;
 }
 
 void CFileDriverSQLite::DeleteTrack(int trackNo) {
   if (!m_DB.IsOpen()) Fail("SQL error '" + m_DB.GetLastError() + "'", 292, "CFileDriverSQLite::DeleteTrack");
   m_DB.Exec(TrackDB::kDeleteTrack + std::to_string(trackNo));
+  // The row a track was added with, deleted before its header was written:
+  // the header writes a row of its own.
+  if (trackNo == m_TrackRowID && !m_TrackRowStated) m_TrackRowID = -1;
 }
 
 // -------------------------------------------------------------------- helpers
@@ -318,7 +334,7 @@ void CFileDriverSQLite::_EnsureTimestepRecord(std::vector<TRK::SRecordState>& ta
 void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTrackHeader";
   _RequireConnection(350, kFunction);
-  if (m_TrackRowID == -1 && m_pTrack) {
+  if (!m_TrackRowStated && m_pTrack) {
     const CTrack& track = *m_pTrack;
     // An end the date type does not hold is refused before the row is written.
     try {
@@ -326,20 +342,7 @@ void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
     } catch (const std::out_of_range& e) {
       Fail(e.what(), __LINE__, kFunction);
     }
-    const STrackFigures figures = _TrackFigures();
-    SQLParameter params[] = {SQLParameter(1),
-                             SQLParameter(track.m_EngineName),
-                             SQLParameter(track.m_Projection),
-                             SQLParameter(figures.length),
-                             SQLParameter(figures.count),
-                             SQLParameter(figures.start),
-                             SQLParameter(figures.end)};
-    CSQLStatement stmt;
-    m_DB.DoPrepare(TrackDB::kInsertTrack, stmt, params, 7);
-    _StepDone(stmt, kFunction);
-    m_TrackRowID = static_cast<int>(m_DB.GetLastInsertRowId());
-    m_TrackRowFigures = figures;
-    m_DB.Finalize(stmt);
+    _WriteTrackRow(track, kFunction);
     for (const CTrack::SClassEntry& entry : track.m_Classes) {
       if (!entry.pClass) continue;
       entry.pClass->m_TimestepData.m_FinaliseMode = 2;
@@ -350,6 +353,26 @@ void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
   TRK::CFileDriver::WriteTrackHeader(callback);
 }
 
+void CFileDriverSQLite::_WriteTrackRow(const CTrack& track, const char* function) {
+  const STrackFigures figures = _TrackFigures(track);
+  SQLParameter params[] = {SQLParameter(1),
+                           SQLParameter(track.m_EngineName),
+                           SQLParameter(track.m_Projection),
+                           SQLParameter(figures.length),
+                           SQLParameter(figures.count),
+                           SQLParameter(figures.start),
+                           SQLParameter(figures.end),
+                           SQLParameter(m_TrackRowID)};
+  const bool insert = m_TrackRowID == -1;
+  CSQLStatement stmt;
+  m_DB.DoPrepare(insert ? TrackDB::kInsertTrack : TrackDB::kRestateTrack, stmt, params, insert ? 7 : 8);
+  _StepDone(stmt, function);
+  if (insert) m_TrackRowID = static_cast<int>(m_DB.GetLastInsertRowId());
+  m_DB.Finalize(stmt);
+  m_TrackRowFigures = figures;
+  m_TrackRowStated = true;
+}
+
 // The row states the track's header (start, expected count, length and the
 // end they give) as long as that covers the timesteps the file lists: a count
 // below them grows to their number and an end before the latest one moves to
@@ -358,10 +381,8 @@ void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
 // the timesteps (the earliest as start, their number, their mean spacing and
 // the latest as end). Timesteps the track holds but the file does not list
 // yet (a merge cut short) are not stated.
-CFileDriverSQLite::STrackFigures CFileDriverSQLite::_TrackFigures() const {
+CFileDriverSQLite::STrackFigures CFileDriverSQLite::_TrackFigures(const CTrack& track) const {
   STrackFigures f;
-  if (!m_pTrack) return f;
-  const CTrack& track = *m_pTrack;
   const std::size_t held = m_HeldSteps.count;
   f.length = track.m_TimestepLength;
   f.count = track.m_ExpectedTimestepCount;
@@ -392,8 +413,8 @@ CFileDriverSQLite::STrackFigures CFileDriverSQLite::_TrackFigures() const {
 }
 
 void CFileDriverSQLite::_UpdateTrackRow(const char* function) {
-  if (m_TrackRowID == -1 || !m_pTrack || !m_DB.IsOpen()) return;
-  const STrackFigures figures = _TrackFigures();
+  if (m_TrackRowID == -1 || !m_TrackRowStated || !m_pTrack || !m_DB.IsOpen()) return;
+  const STrackFigures figures = _TrackFigures(*m_pTrack);
   if (figures == m_TrackRowFigures) return;
   SQLParameter params[] = {SQLParameter(figures.length), SQLParameter(figures.count),
                            SQLParameter(figures.start), SQLParameter(figures.end),

@@ -164,7 +164,10 @@ class CFileDriverSQLite : public TRK::CFileDriver {
       return length == other.length && count == other.count && start == other.start && end == other.end;
     }
   };
-  STrackFigures _TrackFigures() const;
+  STrackFigures _TrackFigures(const TRK::CTrack& track) const;
+  // Writes the TRACK row of track: inserted when the driver has none yet,
+  // otherwise restated (the row a track was added with).
+  void _WriteTrackRow(const TRK::CTrack& track, const char* function);
   // Rewrites the TRACK row when the timesteps written have changed what it states.
   void _UpdateTrackRow(const char* function);
   // Writes the classes of the bound track that have no CLASSES row yet (a
@@ -192,6 +195,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   int m_TrackRowID;
   int m_BoundTrackNo;
   STrackFigures m_TrackRowFigures;  // as the TRACK row states them
+  // Whether the TRACK row states the track's own header; until then it holds
+  // a new track's, as the track was added.
+  bool m_TrackRowStated = false;
   // The timesteps the TIMESTEPS rows written by this driver list: their
   // number, the earliest and the latest.
   struct SHeldSteps {

@@ -30,6 +30,9 @@ const char kSelectTrack[] = "SELECT * from TRACK WHERE _TrackID= ?";
 const char kUpdateTrack[] =
     "UPDATE TRACK SET TimestepLen=?1,Timesteps=?2,StartTime=datetime(?3),ExpectedEndTime=datetime(?4) "
     "WHERE _TrackID=?5";
+const char kRestateTrack[] =
+    "UPDATE TRACK SET Dataformat=?1,EngineName=?2,Projection=?3,TimestepLen=?4,Timesteps=?5,"
+    "StartTime=datetime(?6),ExpectedEndTime=datetime(?7) WHERE _TrackID=?8";
 const char kDeleteTrack[] = "DELETE FROM TRACK WHERE _TrackID=";
 const char kInsertClass[] =
     "INSERT INTO CLASSES VALUES (NULL,@_TrackID,@ClassNumber,@ClassName,@ClassDesciption)";

@@ -23,6 +23,8 @@ extern const char kInsertTrack[];
 extern const char kSelectTrack[];
 // Rewrites the figures of a TRACK row: length, count, start, end, row id.
 extern const char kUpdateTrack[];
+// Restates a whole TRACK row: the insert's parameters, then the row id.
+extern const char kRestateTrack[];
 extern const char kDeleteTrack[];  // followed by the track number in decimal
 extern const char kInsertClass[];
 extern const char kUpdateClassDescription[];

@@ -52,6 +52,7 @@ struct SPart {
   int endStep = kSteps;
   int expected = kSteps;  // the expected timestep count the track states
   bool describe = true;   // false: the classes keep their default descriptions
+  const char* description = nullptr;  // every class's, instead of its name + " particles"
 };
 
 // Fills a track just added to a file with the first classCount classes (those
@@ -74,7 +75,7 @@ void WriteTrack(void* track, size_t classCount, const SPart& part = SPart()) {
     const std::string name = kClasses[c].name;
     ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, static_cast<int>(name.size()), name.c_str()), trkOK);
     // Named, not numbered by its position: a part holds some of the classes.
-    const std::string description = name + " particles";
+    const std::string description = part.description ? part.description : name + " particles";
     if (part.describe) {
       ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00002, static_cast<int>(description.size()),
                                           description.c_str()),
@@ -310,10 +311,14 @@ TEST(trkCMergeOrder, EarlierPeriodAfterALaterOneIsRefused) {
 // A merge cancelled part way leaves the target with every time step up to
 // the one it reached finalised and written; the merge reports after each
 // class at each step, so a cancel in the middle of a step leaves that step out.
+// Report 0 is the start report (-1 per mille).
 int g_cancelAt = 0;
 int g_report = 0;
 void CancelAt(int permille, bool* cancel, bool*) {
-  if (permille < 0) return;
+  if (permille < 0) {
+    if (g_cancelAt == 0) *cancel = true;
+    return;
+  }
   if (++g_report == g_cancelAt) *cancel = true;
 }
 
@@ -539,6 +544,65 @@ TEST(trkCMergeJoin, DatabaseAndXmlPartsOfARunJoinInEitherOrder) {
         EXPECT_EQ(Dump(track), wholeDump);
       });
     }
+  }
+}
+
+// Class descriptions decide a join of parts merged one after the other into
+// a new database. Two that differ refuse the later part, and the file keeps
+// the steps of the first. An empty one, set on purpose or read from XML
+// (which holds none), joins any other in either order, and the joined file
+// states the other. A later part without steps still gives the classes
+// written without a description the one it brings.
+TEST(trkCMergeJoin, ClassDescriptionsJoinOrRefuseALaterPart) {
+  const fs::path dir = trktest::TempDir("merge_class_descriptions");
+  struct SPartFile {
+    int format;
+    const char* description;  // null: the class's name + " particles"
+    int firstStep, endStep;
+  };
+  const struct {
+    const char* what;
+    SPartFile first, second;
+    int secondJoins;  // trkMergeTracks of the second part
+    int steps;
+    const char* description;  // of the joined class
+  } cases[] = {
+      {"described A, then B", {kDatabase, "A", 0, 2}, {kDatabase, "B", 2, 4}, trkUNDEFINED, 2, "A"},
+      {"described empty, then X", {kDatabase, "", 0, 2}, {kDatabase, "X", 2, 4}, trkOK, 4, "X"},
+      {"described X, then empty", {kDatabase, "X", 0, 2}, {kDatabase, "", 2, 4}, trkOK, 4, "X"},
+      // The second part's class is described, as the first part's cannot be.
+      {"XML, then no steps", {0, nullptr, 0, 2}, {kDatabase, nullptr, 0, 0}, trkOK, 2, "Drifters particles"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> parts;
+    for (const SPartFile* part : {&c.first, &c.second}) {
+      parts.push_back((dir / (std::string(part == &c.first ? "first" : "second") +
+                              (part->format == kDatabase ? ".track" : ".xml")))
+                          .string());
+      SPart drifters{0b001u, ~0u, part->firstStep, part->endStep};
+      drifters.description = part->description;
+      WriteDatabase(parts.back(), 1, drifters, part->format);
+    }
+    const std::string joined = (dir / "joined.track").string();
+    void* file = nullptr;
+    void* track = nullptr;
+    int trackNo = 0;
+    ASSERT_EQ(trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 0, &file), trkOK);
+    ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+    EXPECT_EQ(MergeStored(track, parts[0], nullptr, nullptr, c.first.format), trkOK);
+    EXPECT_EQ(MergeStored(track, parts[1], nullptr, nullptr, c.second.format), c.secondJoins);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+    EXPECT_EQ(QueryRow(joined, "SELECT COUNT(*), ClassDesciption FROM CLASSES"),
+              std::string("1|") + c.description);
+    WithStoredTrack(joined, kDatabase, [&](void* stored) {
+      ASSERT_NE(stored, nullptr);
+      int steps = -1;
+      EXPECT_EQ(trkCountTimesteps(stored, &steps), trkOK);
+      EXPECT_EQ(steps, c.steps);
+      EXPECT_EQ(ClassDescriptions(stored), std::vector<std::string>{c.description});
+    });
   }
 }
 
@@ -845,7 +909,10 @@ TEST(trkCMergeJoin, LaterMergeRewritingAStepLeavesOneRowPerParticle) {
 
 // A database cut short states in its TRACK row the time steps it holds and
 // opens again with them: a merge cancelled part way (a later one, a first
-// one, one before its first step) and a track saved without steps.
+// one, one before its first step) and a track saved without steps. A cancel
+// answered at the start report stays set and ends the merge at its first
+// report, before any step is written (three classes at each step), and at
+// its end when the part has no steps.
 TEST(trkCMergeCancel, DatabaseCutShortStatesAndOpensWithTheStepsItHolds) {
   const fs::path dir = trktest::TempDir("merge_cut_row");
   const std::string early = (dir / "early.track").string();
@@ -854,11 +921,13 @@ TEST(trkCMergeCancel, DatabaseCutShortStatesAndOpensWithTheStepsItHolds) {
   WriteDatabase(early, 3, SPart{~0u, ~0u, 0, 3});
   WriteDatabase(late, 3, SPart{~0u, ~0u, 3, kSteps});
   WriteDatabase(whole, 3, SPart());
+  const std::string stepless = (dir / "stepless.track").string();
+  WriteDatabase(stepless, 3, SPart{~0u, ~0u, 0, 0});
   const struct {
     const char* what;
     const std::string* first;   // merged whole before, or null
     const std::string* second;  // merged and cancelled, or null: saved without steps
-    int cancelAt;               // report (3 per step: one per class)
+    int cancelAt;               // report (3 per step: one per class; 0 the start)
     const char* row;
     int steps;
   } cases[] = {
@@ -867,6 +936,10 @@ TEST(trkCMergeCancel, DatabaseCutShortStatesAndOpensWithTheStepsItHolds) {
       {"first merge cancelled after its second step", nullptr, &whole, 6,
        "900.0|2|2024-03-01 00:00:00|2024-03-01 00:15:00", 2},
       {"first merge cancelled before its first step", nullptr, &whole, 1,
+       "900.0|0|2024-03-01 00:00:00|2024-03-01 00:00:00", 0},
+      {"first merge cancelled at its start report", nullptr, &whole, 0,
+       "900.0|0|2024-03-01 00:00:00|2024-03-01 00:00:00", 0},
+      {"first merge of no steps cancelled at its start report", nullptr, &stepless, 0,
        "900.0|0|2024-03-01 00:00:00|2024-03-01 00:00:00", 0},
       {"saved without steps", nullptr, nullptr, 0, "900.0|5|2024-03-01 00:00:00|2024-03-01 01:00:00", 0},
   };

@@ -293,6 +293,37 @@ TEST(FileDriverSQLite, FileNamesWithQuotesAreUsedAsGiven) {
   ExpectTrackValues(reader.track, kThreeClasses);
 }
 
+// A track added to a new file has its TRACK row at once, with a new track's
+// header; writing the track restates that row with the track's own header.
+// A row deleted before then does not take the track with it.
+TEST(FileDriverSQLite, AddedTrackHasItsRowAtOnceRestatedWhenWritten) {
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "added row deleted" : "added row kept");
+    TestFolder folder;
+    const std::string file = folder.File("added.track");
+    {
+      CFileDriverSQLite driver;
+      driver.Create(file);
+      ASSERT_EQ(driver.AddTrack(), 1);
+      EXPECT_EQ(RawDB(file).Text("SELECT Dataformat || '|' || EngineName || '|' || Timesteps FROM TRACK"),
+                "1||10");
+      if (deleted) driver.DeleteTrack(1);
+      TRK::CTrack track;
+      track.SetFileDriver(&driver);
+      driver.AttachTrack(track);
+      DefineTrack(track, kThreeClasses);
+      FillTrack(track, kThreeClasses);
+      track.SaveTrack(nullptr);
+      track.CloseTrack();
+    }
+    EXPECT_EQ(RawDB(file).Text("SELECT COUNT(*) || '|' || EngineName || '|' || StartTime FROM TRACK"),
+              "1|engine 'one'|2020-01-31 23:59:30");
+    Reader reader;
+    reader.Load(file);
+    ExpectTrackValues(reader.track, kThreeClasses);
+  }
+}
+
 // Writes spec as a further track into an existing file; answers its row id.
 int AddTrackToFile(const std::string& file, const TrackSpec& spec) {
   CFileDriverSQLite driver;

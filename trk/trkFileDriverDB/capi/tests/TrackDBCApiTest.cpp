@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -36,15 +37,30 @@ double Value(int seed, int number, int timestep, int k) {
   return (number * 1000.0 + timestep) / 7.0 - k / 3.0 + seed * 0.5;
 }
 
-// Writes one class with variables x, y; particles 10, 20, ... (count of them)
-// over 3 timesteps.
-void WriteFile(const std::string& file, int particles, int seed) {
-  void* driver = nullptr;
+// Writes one byte to the descriptor, when one is given.
+void Report(int fd) {
+  const char byte = 1;
+  if (fd >= 0) {
+    EXPECT_EQ(write(fd, &byte, 1), 1);
+  }
+}
+
+// Creates a database file and adds its track, track 1; reports to added when
+// the track is added.
+void CreateWithTrack(const std::string& file, void*& driver, void*& track, int added) {
   ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
-  void* track = nullptr;
   int trackNo = 0;
   ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  Report(added);
   EXPECT_EQ(trackNo, 1);
+}
+
+// Writes one class with variables x, y; particles 10, 20, ... (count of them)
+// over 3 timesteps. Reports to added when the track is added.
+void WriteFile(const std::string& file, int particles, int seed, int added = -1) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, added));
   void* cls = nullptr;
   int classNo = 0;
   ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
@@ -232,21 +248,52 @@ int TraceStatements(sqlite3* db, const char**, const sqlite3_api_routines*) {
   return SQLITE_OK;
 }
 
+struct SStatementKill {
+  bool killed;    // the kill ended the child; false: it got through
+  bool reported;  // the child wrote to its report descriptor before it ended
+};
+
+// Runs body (report descriptor) in a child killed at its n-th statement; the
+// body fails through the test's assertions.
+template <typename Body>
+SStatementKill KilledAtStatement(int n, Body body) {
+  // The child counts only its own failures, not those it inherits.
+  const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+  const int inherited = result.total_part_count();
+  int report[2];
+  if (pipe(report) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return {false, false};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    g_statementsLeft = n;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceStatements));
+    body(report[1]);
+    for (int i = inherited; i < result.total_part_count(); ++i)
+      if (result.GetTestPartResult(i).failed()) _exit(3);
+    _exit(0);
+  }
+  close(report[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  char byte = 0;
+  const bool reported = read(report[0], &byte, 1) == 1;
+  close(report[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "the child failed";
+  return {WIFSIGNALED(status), reported};
+}
+
 // Runs trkCreateFile on file in a child killed at its n-th statement; true
 // when the kill ended it, false when it got through.
 bool CreateKilledAtStatement(const std::string& file, int n) {
-  const pid_t child = fork();
-  if (child == 0) {
-    g_statementsLeft = n;
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(TraceStatements));
+  const auto create = [&](int) {
     void* driver = nullptr;
-    const int rc = trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver);
-    _exit(rc == trkOK && trkReleaseFile(&driver) == trkOK ? 0 : 3);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << "trkCreateFile failed in the child";
-  return WIFSIGNALED(status);
+    ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+    EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  };
+  return KilledAtStatement(n, create).killed;
 }
 
 // The base tables a file holds, or -1 when SQLite cannot read its schema.
@@ -284,6 +331,83 @@ TEST(TrackDBCApi, CreateKilledLeavesNoSchemaOrAllOfIt) {
     ++kills;
   }
   EXPECT_GT(kills, 4);
+}
+
+// Merges the stored track of source into a track added to a new database
+// file, and saves it. Reports to added when the track is added.
+void MergeIntoNewFile(const std::string& file, const std::string& source, int added) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, added));
+  void* sourceDriver = nullptr;
+  void* sourceTrack = nullptr;
+  ASSERT_EQ(trkOpenFile(source.c_str(), static_cast<int>(source.size()), kDatabase, 1, 0, &sourceDriver),
+            trkOK);
+  ASSERT_EQ(trkOpenTrack(sourceDriver, 1, &sourceTrack), trkOK);
+  ASSERT_EQ(trkMergeTracks(&track, &sourceTrack, nullptr), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&sourceTrack), trkOK);
+  EXPECT_EQ(trkReleaseFile(&sourceDriver), trkOK);
+  EXPECT_EQ(trkSaveTrack(track), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+// A program killed at any statement once trkAddTrack has returned leaves a
+// file that opens as the track it added, of no time steps or more: one that
+// writes its track step by step and one that merges a stored track into its
+// new one. A kill before leaves an empty file, which is refused, or the
+// schema, which opens.
+TEST(TrackDBCApi, KilledAfterAddingATrackLeavesAFileThatOpensAsTheTrack) {
+  const std::filesystem::path dir = TempDir();
+  const std::string source = (dir / "source.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteFile(source, 2, 0));
+  const std::string file = (dir / "new.track").string();
+  const struct {
+    const char* what;
+    std::function<void(int added)> run;
+  } programs[] = {
+      {"writer", [&](int added) { WriteFile(file, 2, 0, added); }},
+      {"first merge", [&](int added) { MergeIntoNewFile(file, source, added); }},
+  };
+  for (const auto& program : programs) {
+    int kills = 0, added = 0;
+    for (int n = 1; n < 2000; ++n) {
+      SCOPED_TRACE(std::string(program.what) + " killed at statement " + std::to_string(n));
+      std::filesystem::remove(file);
+      const SStatementKill run = KilledAtStatement(n, program.run);
+      const int tables = BaseTables(file);
+      EXPECT_TRUE(tables == 0 || tables == 4) << tables << " of the 4 base tables";
+      void* driver = nullptr;
+      const int opened = trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver);
+      EXPECT_EQ(opened, tables == 4 ? trkOK : trkUNDEFINED);
+      EXPECT_TRUE(tables == 4 || !run.reported);
+      if (driver) {
+        void* track = nullptr;
+        const int rc = trkOpenTrack(driver, 1, &track);
+        if (run.reported) {
+          EXPECT_EQ(rc, trkOK) << "the track added does not open";
+        } else {
+          EXPECT_TRUE(rc == trkOK || rc == trkUNDEFINED) << rc;
+        }
+        if (track) {
+          int steps = -1, classes = -1;
+          EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+          EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
+          EXPECT_TRUE(steps >= 0 && steps <= 3) << steps;
+          EXPECT_EQ(classes, steps > 0 ? 1 : classes) << steps << " steps";
+          EXPECT_TRUE(classes == 0 || classes == 1) << classes;
+          EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+        }
+        EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+      }
+      if (!run.killed) break;
+      ++kills;
+      if (run.reported) ++added;
+    }
+    // Kills land before and after the track is added, and between its steps.
+    EXPECT_GT(kills - added, 4) << program.what;
+    EXPECT_GT(added, 10) << program.what;
+  }
 }
 
 // Every value a writer takes reads back as itself: NaN as NaN, both
