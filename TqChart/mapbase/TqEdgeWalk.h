@@ -47,6 +47,8 @@ struct SCornerEdges {
   [[gnu::always_inline]] double DX(int p) const { return x[A(p) ^ p ^ Next(p)] - x[A(p)]; }
   [[gnu::always_inline]] double AY(int p) const { return y[A(p)]; }
   [[gnu::always_inline]] double DY(int p) const { return y[A(p) ^ p ^ Next(p)] - y[A(p)]; }
+  [[gnu::always_inline]] double BX(int p) const { return x[A(p) ^ p ^ Next(p)]; }
+  [[gnu::always_inline]] double BY(int p) const { return y[A(p) ^ p ^ Next(p)]; }
 };
 
 // The same edges gathered once, for an element cut at many levels.
@@ -58,6 +60,7 @@ struct SEdges {
   double ax[corners], dx[corners];  // x[a] and x[b] - x[a] of each edge
   double ay[corners], dy[corners];
   T za[corners], dz[corners];  // z[a] and z[b] - z[a]
+  double bx[corners], by[corners];  // x[b] and y[b]
 
   const T* Z() const { return z; }
   T ZA(int p) const { return za[p]; }
@@ -66,6 +69,8 @@ struct SEdges {
   double DX(int p) const { return dx[p]; }
   double AY(int p) const { return ay[p]; }
   double DY(int p) const { return dy[p]; }
+  double BX(int p) const { return bx[p]; }
+  double BY(int p) const { return by[p]; }
 };
 
 template <int corners, typename T>
@@ -80,6 +85,8 @@ template <int corners, typename T>
     e.dy[p] = c.DY(p);
     e.za[p] = c.ZA(p);
     e.dz[p] = c.DZ(p);
+    e.bx[p] = c.BX(p);
+    e.by[p] = c.BY(p);
   }
 }
 
@@ -145,15 +152,31 @@ template <int corners, typename T>
 }
 
 // The crossing of edge p by the level at (x, y); returns where it lies
-// along the edge walked from its corner a (0 at a, 1 at b).
+// along the edge walked from its corner a (0 at a, 1 at b). A crossing at a
+// corner (a value at the level) is that corner exactly: a + 1 (b - a) may
+// miss b by a rounding, and every edge that meets at the corner must give
+// the same point, or a segment that is a point would come out as a sliver.
 template <class E>
 [[gnu::always_inline]] inline typename E::Value CrossAt(const E& e, typename E::Value level, int p, double& x,
                                                         double& y) {
   using T = typename E::Value;
   const T t = (level - e.ZA(p)) / e.DZ(p);
-  x = e.AX(p) + t * e.DX(p);
-  y = e.AY(p) + t * e.DY(p);
+  const bool atB = t == T(1);
+  x = atB ? e.BX(p) : e.AX(p) + t * e.DX(p);
+  y = atB ? e.BY(p) : e.AY(p) + t * e.DY(p);
   return t;
+}
+
+// Whether a saddle's points 1 and 3 change places (see CrossEdges): the
+// mean of the corners, standing for the centre, lies on the other side of
+// the level than corner 0. A value at the level counts as below it, for the
+// centre as for a corner; sides compared, not the sign of a product, which
+// takes either at the level (a zero product) for corner 0's side and which
+// tiny differences make zero.
+template <typename T>
+[[gnu::always_inline]] inline bool SaddleSwaps(T z0, T z1, T z2, T z3, T level) {
+  const T mean = (z0 + z1 + z2 + z3) / T(4);
+  return (mean <= level) != (z0 <= level);
 }
 
 // Bit i for each of the levels [0, count) (count at most 64) with
@@ -210,15 +233,15 @@ template <class E>
   // above the level lie on the segments' right: when corner 0 is above, the
   // ends of each segment change places. A saddle (all four edges crossed)
   // has its element's mean value stand for its centre: when the centre lies
-  // on the other side of the level than corner 0, the segments cut off
-  // corners 0 and 2 instead of corners 1 and 3 (points 1 and 3 change places).
+  // on the other side of the level than corner 0 (at the level is below),
+  // the segments cut off corners 0 and 2 instead of corners 1 and 3 (points
+  // 1 and 3 change places).
   const int flip = int(above & 1u);
   int saddle = 0;
   if constexpr (corners == 4) {
     if (crossed == CTqIMapOverlay::kSaddleCrossing) {
       const T* z = e.Z();
-      const T mean = (z[0] + z[1] + z[2] + z[3]) / T(4);
-      saddle = 2 * int((mean - level) * (z[0] - level) < T(0));
+      saddle = 2 * int(SaddleSwaps(z[0], z[1], z[2], z[3], level));
     }
   }
   const double upper = 1 - margin;

@@ -87,7 +87,9 @@ int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level,
                                         {y[0], y[1], y[3], y[0]},
                                         {y[1] - y[0], y[2] - y[1], y[2] - y[3], y[3] - y[0]},
                                         {z[0], z[1], z[3], z[0]},
-                                        {dz[0], dz[1], dz[2], dz[3]}};
+                                        {dz[0], dz[1], dz[2], dz[3]},
+                                        {x[1], x[2], x[2], x[3]},
+                                        {y[1], y[2], y[2], y[3]}};
     return tqcontour::CrossEdges(e, adjusted, out, edges, margin);
   }
   return WalkEdges<4, float>(x, y, z, adjusted, out, edges, margin);

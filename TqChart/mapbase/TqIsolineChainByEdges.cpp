@@ -299,6 +299,13 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       file(edge0, g, gs);
       if (slot < pieces[g].firstSlot) anchor(pieces[g], slot, gs ? pieces[g].hi - 1 : pieces[g].lo, gs == 0);
     } else if (f == g) {
+      // A piece of one segment and the same turned (two elements along a
+      // side they share at the level) make no ring of two vertices: left to
+      // the search.
+      if (pieces[f].Size() == 2) {
+        consistent = false;
+        return;
+      }
       // The segment closes the piece into a ring; its begin is the end at
       // fs, and the ring runs on from the back end to the front one.
       if (slot < pieces[f].firstSlot) anchor(pieces[f], slot, fs ? pieces[f].hi - 1 : pieces[f].lo, fs == 1);

@@ -16,10 +16,17 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_ChainBySearch(CLineList& lines, CTq
     CPolyLine::VertexList& vertices = line->m_vertices;
     vertices.push_back(segment->begin);
     vertices.push_back(segment->end);
+    // A line never turns back along a segment: where two elements share a
+    // side at the level, each gives one along it, and the two are the ends
+    // of two lines, not a ring of two vertices.
     CTqPoint next;
-    while (FindNextPoint(vertices.back(), next)) vertices.push_back(next);
+    for (CTqPoint back = vertices.end()[-2]; _FindNextPoint(vertices.back(), &back, next);
+         back = vertices.end()[-2])
+      vertices.push_back(next);
     if (vertices.front() != vertices.back()) {
-      while (FindNextPoint(vertices.front(), next)) vertices.push_front(next);
+      for (CTqPoint back = vertices.begin()[1]; _FindNextPoint(vertices.front(), &back, next);
+           back = vertices.begin()[1])
+        vertices.push_front(next);
     }
     if (vertices.front() == vertices.back()) {
       vertices.pop_back();
@@ -147,6 +154,10 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(CLineList& lines, CTqB
           // An exact copy of the point lies in the point's search cell.
           if ((b.x != a.x || b.y != a.y) && !inSearchCell(r, a.x, a.y)) continue;
           if (a.link != kNone) return false;
+          // Its own segment turned, as two elements give it along a side they
+          // share at the level: the search, which does not turn back, decides.
+          const SNode &far = nodes[b.twin], &own = nodes[a.twin];
+          if (Near(far.x, own.x) && Near(far.y, own.y)) return false;
           a.link = r;
         }
       }

@@ -302,6 +302,10 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     // Chains every unused segment into polylines made in the arena.
     void _Chain(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch);
     void _ChainBySearch(CLineList& lines, CTqBlockArena& arena);
+    // FindNextPoint, passing over a segment that would lead back to `back`
+    // (when given): the one the line came along, or its twin where two
+    // elements share a side at the level.
+    bool _FindNextPoint(const CTqPoint& point, const CTqPoint* back, CTqPoint& next);
     bool _ChainByIndex(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch);
     // byPoints: every end goes by its exact position instead of its edge
     // name, as if each point were an edge of its own.

@@ -229,6 +229,11 @@ CTqIsolineOverlay::CLineSegment* CTqIsolineOverlay::CSegmentSearchGrid::GetFirst
 }
 
 bool CTqIsolineOverlay::CSegmentSearchGrid::FindNextPoint(const CTqPoint& point, CTqPoint& next) {
+  return _FindNextPoint(point, nullptr, next);
+}
+
+bool CTqIsolineOverlay::CSegmentSearchGrid::_FindNextPoint(const CTqPoint& point, const CTqPoint* back,
+                                                           CTqPoint& next) {
   if (!m_cells) return false;
   _Materialize();
   if (!m_filed) _fileAll();
@@ -240,7 +245,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::FindNextPoint(const CTqPoint& point,
   // A segment starting at the point is preferred over one ending there.
   auto found = cell->end();
   for (auto it = cell->begin(); it != cell->end(); ++it) {
-    if (!(*it)->m_used && (*it)->begin == point) {
+    if (!(*it)->m_used && (*it)->begin == point && !(back && (*it)->end == *back)) {
       found = it;
       next = (*it)->end;
       break;
@@ -248,7 +253,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::FindNextPoint(const CTqPoint& point,
   }
   if (found == cell->end()) {
     for (auto it = cell->begin(); it != cell->end(); ++it) {
-      if (!(*it)->m_used && (*it)->end == point) {
+      if (!(*it)->m_used && (*it)->end == point && !(back && (*it)->begin == *back)) {
         found = it;
         next = (*it)->begin;
         break;

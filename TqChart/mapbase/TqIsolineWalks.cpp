@@ -468,9 +468,8 @@ class CLevelTrace {
   }
   // 1 where the finder swaps the points of a saddle cell, else 0.
   [[gnu::always_inline]] static unsigned _SaddleSwap(const V* cell, ptrdiff_t stride, T level) {
-    const T z0 = T(cell[0]), z1 = T(cell[1]), z2 = T(cell[stride + 1]), z3 = T(cell[stride]);
-    const T mean = (z0 + z1 + z2 + z3) / T(4);
-    return unsigned((mean - level) * (z0 - level) < T(0));
+    return unsigned(
+        tqcontour::SaddleSwaps(T(cell[0]), T(cell[1]), T(cell[stride + 1]), T(cell[stride]), level));
   }
   // The cell's shape (see kSaddleShapes) with the finder's saddle swap in bit 4.
   [[gnu::always_inline]] unsigned _Shape(int j, int k, const V* cell) const {

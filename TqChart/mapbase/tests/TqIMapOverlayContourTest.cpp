@@ -156,6 +156,7 @@ TEST(ElementIntersections, PointsLieWhereTheLevelIsInterpolated) {
 // Saddles: the element's mean value stands for its centre and decides which
 // corners the two segments cut off.
 TEST(ElementIntersections, SaddlePairing) {
+  const double at = Adjusted(1.0);
   struct Case {
     const char* name;
     double z[4];
@@ -168,6 +169,9 @@ TEST(ElementIntersections, SaddlePairing) {
       {"centre high, low corners 1 and 3 cut off", {2, 0, 2, 0}, 0.5, 1, 3},
       {"centre low, high corners 1 and 3 cut off", {0, 2, 0, 2}, 1.0, 1, 3},
       {"centre high, low corners 0 and 2 cut off", {0, 2, 0, 2}, 0.5, 0, 2},
+      // A centre (the mean) exactly at the level counts as below it, as a corner does.
+      {"centre at the level, high corners 0 and 2 cut off", {2 * at, 0, 2 * at, 0}, 1.0, 2, 0},
+      {"centre at the level, high corners 1 and 3 cut off", {0, 2 * at, 0, 2 * at}, 1.0, 1, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,6 +195,46 @@ TEST(ElementIntersections, SaddlePairing) {
         one.x[1] = s->x[2 * segment + 1];
         one.y[1] = s->y[2 * segment + 1];
         ExpectHighOnTheRight(Side(one, kUnitX[corner], kUnitY[corner]), c.z[corner], c.level);
+      }
+    }
+  }
+}
+
+// Corners exactly at the level count as below it, and a crossing at one is
+// that corner, bit for bit, on every edge that meets there: a corner that
+// only touches the level gives a segment that is a point (which the
+// collection drops), never a line through the cell.
+TEST(ElementIntersections, CornersAtTheLevelAreCrossedAtThemselves) {
+  const double at = Adjusted(1.0);
+  struct Case {
+    const char* name;
+    double z[4];
+    int expected;
+    int points[4];  // the corner each point lies on
+  };
+  const Case cases[] = {
+      {"corners 0 and 2 at the level, the others above", {at, 2, at, 2}, 15, {0, 0, 2, 2}},
+      {"corners 1 and 3 at the level, the others above", {2, at, 2, at}, 15, {1, 1, 3, 3}},
+      {"corners 0, 1 and 2 at the level, corner 3 above", {at, at, at, 2}, 12, {2, 0, -1, -1}},
+      {"corner 2 at the level, the others above", {2, 2, at, 2}, 6, {2, 2, -1, -1}},
+  };
+  // A cell from -0.1 to 0.3 each way: -0.1 + (0.3 - -0.1) is not 0.3.
+  const double lo = -0.1, hi = 0.3;
+  const double xs[4] = {lo, hi, hi, lo}, ys[4] = {lo, lo, hi, hi};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto q = UnitQuad(c.z[0], c.z[1], c.z[2], c.z[3]);
+    for (int i = 0; i < 4; ++i) q.x[i] = xs[i], q.y[i] = ys[i];
+    auto r = UnitRect(c.z[0], c.z[1], c.z[2], c.z[3]);
+    r.x0 = r.y0 = lo;
+    r.x1 = r.y1 = hi;
+    Element::CIntersections quad, rect;
+    ASSERT_EQ(ContourOverlay::_FindIntersections(&q, 1.0, &quad), c.expected);
+    ASSERT_EQ(ContourOverlay::_FindIntersections(&r, 1.0f, &rect), c.expected);
+    for (int p = 0; p < 4 && c.points[p] >= 0; ++p) {
+      for (const auto* s : {&quad, &rect}) {
+        EXPECT_EQ(s->x[p], xs[c.points[p]]) << p;
+        EXPECT_EQ(s->y[p], ys[c.points[p]]) << p;
       }
     }
   }

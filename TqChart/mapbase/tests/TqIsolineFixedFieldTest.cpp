@@ -2,7 +2,9 @@
 // number of lines per level, their order, closed flags and every vertex.
 // The digests were taken from the straightforward chaining (one heap object
 // per segment and vertex, every cell scanned in full); any change to the
-// collection or chaining machinery must leave them as they are.
+// collection or chaining machinery must leave them as they are. The tangle's
+// were taken again when the search stopped turning a line back along the
+// segment it came by.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,12 +131,12 @@ TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
        13175024838957644173ull},
       {"smooth field, rectangles, clipped view", false, true, true, CTqRectangle(0.13, 0.21, 0.87, 0.74), 100,
        3, 0, 464, 10899378832707049409ull},
-      {"tangle, one search cell", true, false, false, CTqRectangle(0, 0, 1, 1), 1, 12, 1, 301,
-       3371265678163767895ull},
-      {"tangle, 3 x 3 search cells", true, false, false, CTqRectangle(0, 0, 1, 1), 3, 12, 1, 301,
-       11466858723550258314ull},
-      {"tangle, 100 x 100 search cells", true, false, false, CTqRectangle(0, 0, 1, 1), 100, 11, 0, 301,
-       10832137614783636223ull},
+      {"tangle, one search cell", true, false, false, CTqRectangle(0, 0, 1, 1), 1, 16, 1, 305,
+       6504778455775470156ull},
+      {"tangle, 3 x 3 search cells", true, false, false, CTqRectangle(0, 0, 1, 1), 3, 17, 1, 306,
+       4095582016431969551ull},
+      {"tangle, 100 x 100 search cells", true, false, false, CTqRectangle(0, 0, 1, 1), 100, 14, 1, 303,
+       2038889262987360188ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

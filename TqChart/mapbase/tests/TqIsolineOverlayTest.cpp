@@ -116,6 +116,113 @@ TEST(IsolineConstruction, SaddleGivesTwoLines) {
   }
 }
 
+// Nodes exactly at the level (as the finders move it) count as below it, in
+// a saddle's centre (the corners' mean) as at a corner; a crossing at a node
+// is that node. Every road of the lattice gives the same lines: no segment
+// that is a point, no line of two vertices closed on itself, none through a
+// cell that the rule leaves uncut.
+TEST(IsolineConstruction, TiesAtTheLevelFollowOneRuleOnEveryRoad) {
+  using Line = std::vector<CTqPoint>;
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;  // node values from the bottom row up (see below)
+    std::vector<Line> lines;        // all open
+  };
+  // Node (j, k) is rows[k][j]: '=' the level, '2' twice it, 'h' above it,
+  // 'l' below it, '0' zero. The lines keep the values above on their right.
+  const Case cases[] = {
+      {"a corner at the level, the others above", {"=h", "hh"}, {}},
+      {"a corner at the level, the others below", {"=l", "ll"}, {}},
+      {"a node at the level among nodes above", {"hhh", "h=h", "hhh"}, {}},
+      // The diagonal drawn twice, as a closed line of two vertices, before.
+      {"opposite corners 0 and 2 at the level, the others above", {"=h", "h="}, {}},
+      {"opposite corners 1 and 3 at the level, the others above", {"h=", "=h"}, {}},
+      {"opposite corners at the level, the others below", {"=l", "l="}, {}},
+      {"three corners at the level, one above", {"==", "h="}, {{{1, 1}, {0, 0}}}},
+      // The centre below: the segments cut off the high corners.
+      {"the mean at the level, corners 0 and 2 high",
+       {"20", "02"},
+       {{{1, 0.5}, {0.5, 1}}, {{0, 0.5}, {0.5, 0}}}},
+      {"the mean at the level, corners 1 and 3 high",
+       {"02", "20"},
+       {{{0.5, 0}, {1, 0.5}}, {{0.5, 1}, {0, 0.5}}}},
+      {"a row at the level, below under it, above over it",
+       {"lll", "===", "hhh"},
+       {{{2, 1}, {1, 1}, {0, 1}}}},
+      {"a row at the level, above under it, below over it",
+       {"hhh", "===", "lll"},
+       {{{0, 1}, {1, 1}, {2, 1}}}},
+      // A ring of two vertices before.
+      {"a side at the level, above on both sides",
+       {"hhh", "==h", "hhh"},
+       {{{0, 1}, {1, 1}}, {{1, 1}, {0, 1}}}},
+      {"a row at the level, above on both sides",
+       {"hhh", "===", "hhh"},
+       {{{0, 1}, {1, 1}, {2, 1}}, {{2, 1}, {1, 1}, {0, 1}}}},
+      {"a row at the level, below on both sides", {"lll", "===", "lll"}, {}},
+  };
+  const double at = isoline_test::LatticeIsolines::_ContourValueAdjust(1.0);
+  // The lines as text, for messages: "(x y) (x y) ... | ".
+  auto Text = [](const std::vector<Line>& lines) {
+    std::string text;
+    for (const Line& line : lines) {
+      for (const CTqPoint& p : line) text += "(" + std::to_string(p.x) + " " + std::to_string(p.y) + ") ";
+      text += "| ";
+    }
+    return text;
+  };
+  struct Road {
+    const char* name;
+    bool rectCells, named, whole, traced, inParts;
+  };
+  const Road roads[] = {
+      {"quadrangles", false, false, false, false, false},
+      {"quadrangles, named", false, true, false, false, false},
+      {"quadrangles, whole cells", false, true, true, false, false},
+      {"quadrangles, traced", false, false, false, true, false},
+      {"rectangles", true, false, false, false, false},
+      {"rectangles, named", true, true, false, false, false},
+      {"rectangles, whole cells", true, true, true, false, false},
+      {"rectangles, traced", true, false, false, true, false},
+      {"rectangles, traced in parts", true, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    const int n = int(c.rows.size()) - 1;
+    auto field = [&](double x, double y) {
+      switch (c.rows[size_t(std::lround(y))][size_t(std::lround(x))]) {
+        case '=':
+          return at;
+        case '2':
+          return 2 * at;
+        case 'h':
+          return 2.0;
+        case 'l':
+          return 0.5;
+        default:
+          return 0.0;
+      }
+    };
+    for (const Road& r : roads) {
+      SCOPED_TRACE(std::string(c.name) + ", " + r.name);
+      OnChart t;
+      t.overlay.SetField(field, 0, 0, 1, n);
+      t.overlay.SetRectCells(r.rectCells);
+      t.overlay.SetEdgeNames(r.named);
+      t.overlay.SetWholeCells(r.whole);
+      t.overlay.SetTraced(r.traced);
+      t.overlay.SetWalkInParts(r.inParts);
+      t.overlay.CreateIsolines(CTqRectangle(0, 0, n, n), std::vector<float>{1.0f});
+      t.overlay.ConnectIsolines();
+      std::vector<Line> lines;
+      for (int i = 0; i < t.overlay.GetPolylineCount(0); ++i) {
+        EXPECT_FALSE(t.overlay.IsPolylineClosed(t.overlay.GetPolyline(0, i))) << i;
+        lines.push_back(t.Vertices(0, i));
+      }
+      EXPECT_TRUE(lines == c.lines) << Text(lines) << "instead of " << Text(c.lines);
+    }
+  }
+}
+
 // The cell counts of the search grid change how fast, not what, is found
 // (counts below 1 act as 1).
 TEST(IsolineConstruction, SearchGridCellCountsDoNotChangeTheResult) {
@@ -185,6 +292,15 @@ TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
        {{0, 1, 5, 0, 5}, {0, -0.0, 5, 1, 6}},
        {{{1, 5}, {0, 5}, {1, 6}}},
        {false}},
+      // As two elements give them along a side they share at the level.
+      {"a segment and the same turned are two lines, not a ring of two vertices",
+       {{0, 10, 10, 11, 10}, {0, 11, 10, 10, 10}},
+       {{{10, 10}, {11, 10}}, {{11, 10}, {10, 10}}},
+       {false, false}},
+      {"a line does not turn back along the segment it came by",
+       {{0, 10, 10, 11, 10}, {0, 11, 10, 12, 10}, {0, 12, 10, 11, 10}, {0, 11, 10, 10, 10}},
+       {{{10, 10}, {11, 10}, {12, 10}}, {{12, 10}, {11, 10}, {10, 10}}},
+       {false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

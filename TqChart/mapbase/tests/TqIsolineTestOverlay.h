@@ -24,6 +24,7 @@ struct Segment {
 
 class LatticeIsolines : public CTqIsolineOverlay {
  public:
+  using CTqIsolineOverlay::_ContourValueAdjust;
   using CTqIsolineOverlay::_FindElementSubDimensionStatic;
   using CTqIsolineOverlay::AddLine;
 

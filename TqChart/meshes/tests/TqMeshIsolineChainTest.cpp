@@ -685,6 +685,8 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
       {"ends within the margin of a node", noise, all, true, 3 * 41 + 4, 3e-11},
       {"ends within the margin of a node, view through", noise, through, true, 8 * 41 + 9, 3e-11},
       {"ends of two sides within the point tolerance", noise, all, false, 3 * 41 + 4, 3e-13},
+      // At the level exactly: below it, the lines through it as the walk gives them.
+      {"a node at the level", noise, all, false, 3 * 41 + 4, 0.0},
       {"noise shuffled", Reordered(noise, "random", 40), all, true},
       {"noise lower-upper", Reordered(noise, "lower-upper", 40), all, true},
       {"bowl", bowl, all, true},
