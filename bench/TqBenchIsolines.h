@@ -20,7 +20,8 @@ namespace tqbench {
 // _ContourLattice, which traces each line through the cells as it meets it.
 class LatticeIsolines : public CTqIsolineOverlay {
  public:
-  explicit LatticeIsolines(const std::vector<float>& values, int nodes = 1000) : m_values(values), m_nodes(nodes) {}
+  explicit LatticeIsolines(const std::vector<float>& values, int nodes = 1000)
+      : m_values(values), m_nodes(nodes) {}
 
  protected:
   void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {

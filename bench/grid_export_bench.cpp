@@ -1,9 +1,8 @@
 // The isoline export of an equidistant grid as the user's guide shows it: the
 // demonstration's own CDemoGridIsolines (examples/DemoGridIsolines.h) on a
 // grid of 1000 x 1000 nodes of uniform noise in [0, 1) with the 11 levels
-// k / 12 (the field "random" of isoline_bench), 100 m cells in UTM zone 32, its chart made in grid cells as the
-// grid page's is. Timed whole: the class's construction, CreateIsolines and
-// ConnectIsolines.
+// k / 12 (the field "random" of isoline_bench), 100 m cells in UTM zone 32, its chart made in grid cells as
+// the grid page's is. Timed whole: the class's construction, CreateIsolines and ConnectIsolines.
 //
 // The roads, taken in turn in every iteration so that they share the
 // machine's state: the library's traced lattice on the same values in grid
@@ -87,8 +86,8 @@ struct SGridPage {
     delete grid.SwapContents(values, kNodes, kNodes, 1000, 0.0f, 0.0f, kCellMetres, kCellMetres, 1.0, 0.0);
     grid.SetDeleteValue(kDelete);
     grid.SetGeoInfo(CString("UTM-32"), longitude, 56.0, orientation);
-    chart.Create(&window, CTqChart::E_XY_PLOT, -0.5, -0.5, kNodes - 0.5, kNodes - 0.5, CString(""), CString(""), 0,
-                 0);
+    chart.Create(&window, CTqChart::E_XY_PLOT, -0.5, -0.5, kNodes - 0.5, kNodes - 0.5, CString(""),
+                 CString(""), 0, 0);
     overlay = new CTq2DOrthoGridOverlay();
     chart.AddOverlay(overlay);
     overlay->SetGridData(&grid);

@@ -47,11 +47,11 @@
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
-#include "platform/gdi/DC.h"
 #include "bench/TqBenchBusy.h"
 #include "bench/TqBenchIsolines.h"
 #include "bench/TqBenchMain.h"
 #include "bench/TqBenchTiming.h"
+#include "platform/gdi/DC.h"
 
 namespace {
 

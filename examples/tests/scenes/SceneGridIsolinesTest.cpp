@@ -79,7 +79,8 @@ void ExportPlace(const SPlace& place, bool hole, SExported& out) {
 
   const char* tmp = std::getenv("TQ_TEST_TMP");
   const std::filesystem::path folder = std::filesystem::path(tmp ? tmp : TQ_BINARY_DIR "/test-tmp") /
-                                       "scene-grid-isolines" / (std::string(place.name) + (hole ? "-hole" : ""));
+                                       "scene-grid-isolines" /
+                                       (std::string(place.name) + (hole ? "-hole" : ""));
   std::filesystem::create_directories(folder);
   const auto shp = folder / "isolines.shp", xyz = folder / "isolines.xyz";
   ASSERT_TRUE(WriteGridIsolines(overlay, &grid, shp, xyz));
