@@ -181,7 +181,10 @@ void CTqIsolineOverlay::_ContourNamedElement(int corners, const double* x, const
                                              const double* adjusted, int first, int end, const int* names,
                                              double margin, const CTqRectangle& clip) {
   _ContourHeldLattice();
-  auto given = [names, corners](int* to) { std::copy(names + 1, names + 1 + corners, to + 1); };
+  // The caller's names are numbers >= 0 or none; the forms below kNoEdge are the library's own.
+  auto given = [names, corners](int* to) {
+    for (int p = 1; p <= corners; ++p) to[p] = names[p] < 0 ? int(kNoEdge) : names[p];
+  };
   if (corners == 3)
     _ContourCorners<3, double>(x, y, z, adjusted, first, end, margin, clip, given);
   else if (corners == 4)
@@ -685,7 +688,7 @@ class CLevelTrace {
       const int exit = kShapes.exit[nodes][swap][p ^ 2];
       if (exit < 0) return end(-1);
       const SSide& side = sides[exit];
-      // The point as the finder computes it, none within the margin of a node.
+      // The point as the finder computes it; one within the margin of a node is noted.
       double x = 0, y = 0;
       const bool named = _PointOn(j, k, cell, exit, side, level, low, high, x, y);
       if ((x == at.x) & (y == at.y)) return end(-1);
