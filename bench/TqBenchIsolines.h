@@ -1,6 +1,6 @@
-// What the isoline benchmarks share: whether two overlays hold the same
-// polylines, what an overlay holds (its output points), the median of the
-// timed runs and the process's memory.
+// What the isoline benchmarks share: the library's traced lattice, whether
+// two overlays hold the same polylines, what an overlay holds (its output
+// points), the median of the timed runs and the process's memory.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +14,35 @@
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 
 namespace tqbench {
+
+// The engine's walk as the grid layers take it: the whole lattice of n x n
+// nodes over [-1, 1] x [-1, 1] (rows of constant y from the bottom) to
+// _ContourLattice, which traces each line through the cells as it meets it.
+class LatticeIsolines : public CTqIsolineOverlay {
+ public:
+  explicit LatticeIsolines(const std::vector<float>& values, int nodes = 1000)
+      : m_values(values), m_nodes(nodes) {}
+
+ protected:
+  void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
+    std::vector<double> adjusted(static_cast<size_t>(count));
+    for (int l = 0; l < count; ++l) adjusted[size_t(l)] = _ContourValueAdjust(levels[l]);
+    const double h = 2.0 / (m_nodes - 1);
+    std::vector<double> at(static_cast<size_t>(m_nodes));
+    for (int n = 0; n < m_nodes; ++n) at[size_t(n)] = -1.0 + n * h;
+    SLattice<float> lattice;
+    lattice.columns = lattice.rows = m_nodes - 1;
+    lattice.xs = lattice.ys = at.data();
+    lattice.values = m_values.data();
+    lattice.stride = size_t(m_nodes);
+    _ContourLattice(lattice, adjusted.data(), count, _LatticeMargin(h, 1.0), view);
+  }
+  CString GetMapProjection() override { return CString(); }
+
+ private:
+  const std::vector<float>& m_values;
+  const int m_nodes;
+};
 
 // The same polylines: per level the count, and per polyline the closed
 // flag and the vertices bit for bit, in the same order.

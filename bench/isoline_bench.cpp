@@ -47,10 +47,11 @@
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
-#include "platform/gdi/DC.h"
 #include "bench/TqBenchBusy.h"
+#include "bench/TqBenchIsolines.h"
 #include "bench/TqBenchMain.h"
 #include "bench/TqBenchTiming.h"
+#include "platform/gdi/DC.h"
 
 namespace {
 
@@ -77,31 +78,7 @@ double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// The engine's walk as the grid layers take it: the whole lattice to
-// _ContourLattice, which traces each line through the cells as it meets it.
-class LatticeIsolines : public CTqIsolineOverlay {
- public:
-  explicit LatticeIsolines(const std::vector<float>& values) : m_values(values) {}
-
- protected:
-  void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
-    std::vector<double> adjusted(static_cast<size_t>(count));
-    for (int l = 0; l < count; ++l) adjusted[size_t(l)] = _ContourValueAdjust(levels[l]);
-    const double h = 2.0 / (kNodes - 1);
-    std::vector<double> at(kNodes);
-    for (int n = 0; n < kNodes; ++n) at[size_t(n)] = -1.0 + n * h;
-    SLattice<float> lattice;
-    lattice.columns = lattice.rows = kNodes - 1;
-    lattice.xs = lattice.ys = at.data();
-    lattice.values = m_values.data();
-    lattice.stride = kNodes;
-    _ContourLattice(lattice, adjusted.data(), count, _LatticeMargin(h, 1.0), view);
-  }
-  CString GetMapProjection() override { return CString(); }
-
- private:
-  const std::vector<float>& m_values;
-};
+using tqbench::LatticeIsolines;
 
 // The same isolines from a walk cell by cell that files every segment for
 // the chaining (what _ContourLattice falls back to): the road before the

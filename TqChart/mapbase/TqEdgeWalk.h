@@ -216,12 +216,14 @@ template <typename T>
 // With edges given, edges[i] names the edge that point i lies on, or is -1
 // when the point lies within margin (a fraction of the edge) of either of
 // its corners. With names given, edges[i] is names[p + 1] for edge p, or
-// names[0] for none: a caller's own names for the edges, looked up here.
+// names[0] for none: a caller's own names for the edges, looked up here;
+// with nearNames too, nearNames[p] for a point within the margin on edge p.
 constexpr int kSideNumbers[5] = {-1, 0, 1, 2, 3};
 template <class E>
 [[gnu::always_inline]] inline int CrossEdges(const E& e, typename E::Value level,
                                              CTqIMapOverlay::CIntersections* out, int* edges, double margin,
-                                             const int* names = kSideNumbers) {
+                                             const int* names = kSideNumbers,
+                                             const int* nearNames = nullptr) {
   constexpr int corners = E::kCorners;
   using T = typename E::Value;
   // Corners at or below and above the level as bit masks: no branch per
@@ -250,7 +252,7 @@ template <class E>
     int at = n ^ flip;
     at ^= saddle & -(at & 1);  // points 1 and 3 of a saddle
     const T t = CrossAt(e, level, p, out->x[at], out->y[at]);
-    if (edges) edges[at] = names[((t > margin) & (t < upper)) ? p + 1 : 0];
+    if (edges) edges[at] = ((t > margin) & (t < upper)) ? names[p + 1] : nearNames ? nearNames[p] : names[0];
   };
   const unsigned rest = unsigned(crossed) & (unsigned(crossed) - 1);  // all but the lowest edge
   if (rest && !(rest & (rest - 1))) {

@@ -39,6 +39,9 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
 
   std::vector<uint32_t>& unnamed = scratch.unnamed;
   unnamed.clear();
+  // Ends within the margin of a corner of their edge, joined by its name.
+  std::vector<uint32_t>& nearCorner = scratch.nearCorner;
+  nearCorner.clear();
   auto& pieces = scratch.pieces;
   // By points: squares 64 tolerances wide (a tolerance here is twice that of
   // the largest coordinate), so that nearly every end's tolerance lies in its
@@ -241,6 +244,14 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       if (!alone0) unnamed.push_back(uint32_t(2 * slot));
       if (!alone1) unnamed.push_back(uint32_t(2 * slot + 1));
     }
+    if (edge0 < int64_t(kNoEdge)) [[unlikely]] {
+      nearCorner.push_back(uint32_t(2 * slot));
+      edge0 = _NearCornerEdge(int32_t(edge0));
+    }
+    if (edge1 < int64_t(kNoEdge)) [[unlikely]] {
+      nearCorner.push_back(uint32_t(2 * slot + 1));
+      edge1 = _NearCornerEdge(int32_t(edge1));
+    }
     if (edge0 < 0) unnamed.push_back(uint32_t(2 * slot));
     if (edge1 < 0) unnamed.push_back(uint32_t(2 * slot + 1));
     if (edge0 >= 0 && edge0 == edge1) {
@@ -340,6 +351,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   auto restart = [&] {
     arena.Recycle();
     unnamed.clear();
+    nearCorner.clear();
     made.clear();
     madeSlot.clear();
     scratch.ResetPieces(arena);
@@ -418,7 +430,10 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       });
     }
   }
-  if (!consistent || (!unnamed.empty() && !_UnnamedStandAlone(unnamed, scratch, byPoints))) {
+  // An end near a corner joined its partner by name: right where no other
+  // end lies within the tolerance, as for the search by position.
+  if (!consistent || (!unnamed.empty() && !_UnnamedStandAlone(unnamed, scratch, byPoints)) ||
+      (!nearCorner.empty() && !_UnnamedStandAlone(nearCorner, scratch, true, true))) {
     arena.Recycle();
     return false;
   }
@@ -446,13 +461,18 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
 }
 
 bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector<uint32_t>& unnamed,
-                                                               SChainScratch& scratch, bool copy) const {
+                                                               SChainScratch& scratch, bool copy,
+                                                               bool sameName) const {
   // Mostly unnamed ends: the position index serves better.
   if (unnamed.size() * 4 > m_ends.size() * 2) return false;
   auto coordinates = [&](uint32_t q, double& x, double& y) {
     const SSegmentEnds& e = m_ends.AtSlot(q >> 1);
     x = (q & 1) ? e.x1 : e.x0;
     y = (q & 1) ? e.y1 : e.y0;
+  };
+  auto name = [&](uint32_t q) {
+    const SSegmentEnds& e = m_ends.AtSlot(q >> 1);
+    return (q & 1) ? e.edge1 : e.edge0;
   };
   // The box of the unnamed points, widened by the tolerance of any point
   // close enough to one of them.
@@ -530,7 +550,8 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector
         if (!Near(ux, x) || !Near(uy, y)) continue;
         const bool same = std::bit_cast<uint64_t>(ux) == std::bit_cast<uint64_t>(x) &&
                           std::bit_cast<uint64_t>(uy) == std::bit_cast<uint64_t>(y);
-        if (!copy || !same || copies[i]++) alone = false;
+        if (!copy || !same || (sameName && name(u) != (end ? e.edge1 : e.edge0)) || copies[i]++)
+          alone = false;
       }
     }
   });

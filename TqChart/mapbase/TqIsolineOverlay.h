@@ -43,8 +43,19 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     int32_t edge0 = int32_t(kNoEdge), edge1 = int32_t(kNoEdge);
   };
   static int32_t _StoredEdge(int64_t edge) {
-    return edge >= 0 && edge <= INT32_MAX ? int32_t(edge) : int32_t(kNoEdge);
+    if (edge < 0) return edge >= INT32_MIN ? int32_t(edge) : int32_t(kNoEdge);
+    return edge <= INT32_MAX ? int32_t(edge) : int32_t(kNoEdge);
   }
+  // The stored name of an end that lies within the margin of a corner of
+  // named edge `edge` (a stored name >= 0): below kNoEdge, so that whatever
+  // does not look for it takes the end as unnamed. The chaining by names
+  // joins such an end with its partner only where no other end lies within
+  // the point tolerance of the two (see _NearCornerEdge).
+  static int32_t _NearCornerName(int32_t edge) {
+    return edge >= 0 && edge < INT32_MAX ? -2 - edge : int32_t(kNoEdge);
+  }
+  // The edge of a stored name made by _NearCornerName, else -1.
+  static int32_t _NearCornerEdge(int32_t stored) { return stored <= -2 ? -2 - stored : -1; }
 
   // Segment ends in blocks that never move once written: appending copies
   // nothing, and the blocks of another list are taken over whole. A slot
@@ -312,8 +323,10 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     bool _ChainByEdges(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch, bool byPoints);
     // Whether no end point lies within the point tolerance of one of the
     // listed end points (nodes 2 slot + end) but that point itself and,
-    // with `copy`, one exact copy of it.
-    bool _UnnamedStandAlone(const std::vector<uint32_t>& unnamed, SChainScratch& scratch, bool copy) const;
+    // with `copy`, one exact copy of it; with `sameName` too, a copy that
+    // carries the same stored name.
+    bool _UnnamedStandAlone(const std::vector<uint32_t>& unnamed, SChainScratch& scratch, bool copy,
+                            bool sameName = false) const;
 
     double m_level;
     // Segments as AddLine makes them are kept compact (m_ends) until a caller

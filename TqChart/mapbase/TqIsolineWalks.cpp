@@ -40,7 +40,9 @@ int CTqIsolineOverlay::AddLine(int level, double x1, double y1, double x2, doubl
                                const CTqRectangle& clip, int64_t edge1, int64_t edge2) {
   _ContourHeldLattice();
   if (level < 0 || level >= int(m_searchGrids.size())) return 0;
-  return _File(level, x1, y1, x2, y2, clip, edge1, edge2, false, _PartLists());
+  // A host's names are numbers >= 0; the library's own forms below kNoEdge are not its to give.
+  return _File(level, x1, y1, x2, y2, clip, edge1 < 0 ? kNoEdge : edge1, edge2 < 0 ? kNoEdge : edge2, false,
+               _PartLists());
 }
 
 inline CTqIsolineOverlay::CEndBlocks* CTqIsolineOverlay::_PartLists() const {
@@ -77,12 +79,19 @@ void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* 
                                      const CTqRectangle& clip) {
   // The names of the cell's sides, looked up by side + 1 rather than chosen
   // by a switch per end: which side an end lies on is a guess on noisy values.
+  // An end within the margin of a corner keeps its side's name in the form
+  // the chaining checks (names[5 + side]).
   _ContourCorners<4, T>(x, y, z, adjusted, first, end, margin, clip, [&](int* names) {
-    for (int side = 0; side < 4; ++side) names[side + 1] = _StoredEdge(_LatticeEdge(columns, j, k, side));
+    for (int side = 0; side < 4; ++side) {
+      names[side + 1] = _StoredEdge(_LatticeEdge(columns, j, k, side));
+      names[5 + side] = _NearCornerName(names[side + 1]);
+    }
   });
 }
 
-// names (int* names) fills names[1 .. corners] when the element crosses a level.
+// names (int* names) fills names[1 .. corners] when the element crosses a level,
+// and may fill names[corners + 1 + p], the name of an end within the margin of
+// a corner of side p (else kNoEdge).
 template <int corners, typename T, class Names>
 void CTqIsolineOverlay::_ContourCorners(const double* x, const double* y, const T* z, const T* adjusted,
                                         int first, int end, double margin, const CTqRectangle& clip,
@@ -110,13 +119,15 @@ void CTqIsolineOverlay::_ContourCorners(const double* x, const double* y, const 
   uint64_t levels = tqcontour::LevelsWithin(adjusted + first, std::min(end - first, 64), lo, hi);
   if (!levels && end - first <= 64) return;
   CEndBlocks* const partLists = _PartLists();
-  int names[corners + 1] = {int(kNoEdge)};
+  int names[2 * corners + 1];
+  std::fill(names, names + 2 * corners + 1, int(kNoEdge));
   nameSides(names);
   CIntersections cut;
   int named[4] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
   // The segments of level l, from edges gathered one way or the other.
   auto contour = [&](const auto& edges, int l, bool inside) __attribute__((always_inline)) {
-    const int crossed = tqcontour::CrossEdges(edges, adjusted[l], &cut, named, margin, names);
+    const int crossed =
+        tqcontour::CrossEdges(edges, adjusted[l], &cut, named, margin, names, names + corners + 1);
     if (!crossed) return;
     if (inside) {
       if (CEndBlocks* list = _CompactList(l, partLists)) {
@@ -170,7 +181,10 @@ void CTqIsolineOverlay::_ContourNamedElement(int corners, const double* x, const
                                              const double* adjusted, int first, int end, const int* names,
                                              double margin, const CTqRectangle& clip) {
   _ContourHeldLattice();
-  auto given = [names, corners](int* to) { std::copy(names + 1, names + 1 + corners, to + 1); };
+  // The caller's names are numbers >= 0 or none; the forms below kNoEdge are the library's own.
+  auto given = [names, corners](int* to) {
+    for (int p = 1; p <= corners; ++p) to[p] = names[p] < 0 ? int(kNoEdge) : names[p];
+  };
   if (corners == 3)
     _ContourCorners<3, double>(x, y, z, adjusted, first, end, margin, clip, given);
   else if (corners == 4)
@@ -247,6 +261,12 @@ struct STraceScratch {
     const SPoint* end() const { return points.get() + size; }
   };
   SRun forward, backward;
+  // The points of a level within the margin of a node, and their edges.
+  struct SNearNode {
+    double x, y;
+    int64_t edge;
+  };
+  std::vector<SNearNode> nearNode;
 
   // What one level left larger than ordinary is given back.
   void EndCall() {
@@ -257,6 +277,7 @@ struct STraceScratch {
     std::vector<uint64_t>().swap(marks);
     std::vector<uint64_t>().swap(below);
     std::vector<uint64_t>().swap(valid);
+    std::vector<SNearNode>().swap(nearNode);
     forward = SRun();
     backward = SRun();
   }
@@ -337,8 +358,9 @@ constexpr SShapeTables kShapes;
 // come out in the order of their first segments and run from that segment's
 // begin to its end, as the chaining gives them. Every cell is cut as the
 // finder of the cell walk cuts it; false where the chaining would not join by
-// edge names (an end near a node, two crossings of one edge that are not the
-// same point, a point outside the clip, a segment that is a point).
+// edge names (two crossings of one edge that are not the same point, a point
+// outside the clip, a segment that is a point, an end near a node that lies
+// within the point tolerance of another line's end).
 template <class SLattice, typename T>
 class CLevelTrace {
  public:
@@ -391,6 +413,7 @@ class CLevelTrace {
     m_s.below.resize(m_words * size_t(R + 1));
     m_s.valid.resize(m_l.hasDelete ? m_words * size_t(R + 1) : 0);
     m_ready = 0;
+    m_s.nearNode.clear();
     m_below = m_s.below.data();
     m_valid = m_s.valid.data();
     const size_t cellWords = size_t(C + 63) / 64;
@@ -424,7 +447,7 @@ class CLevelTrace {
         }
       }
     }
-    return true;
+    return _NearNodesApart();
   }
 
  private:
@@ -544,6 +567,28 @@ class CLevelTrace {
     }
   };
   static bool _Same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+  // A point within the margin of a node, on side p of cell (j, k): the
+  // chaining joins it by its edge's name where no end of another edge lies
+  // within the point tolerance of it, which _NearNodesApart checks.
+  [[gnu::noinline]] void _NearNode(int j, int k, int p, double x, double y) const {
+    m_s.nearNode.push_back({x, y, _Edge(j, k, p)});
+  }
+  // Whether no two points near a node on different edges lie within twice
+  // the point tolerance of each other. Only such points can: every other
+  // point lies farther from both nodes of its edge than the margin, which
+  // is several tolerances.
+  bool _NearNodesApart() const {
+    std::vector<STraceScratch::SNearNode>& near = m_s.nearNode;
+    if (near.size() < 2) return true;
+    auto close = [](double a, double b) {
+      return std::fabs(a - b) <= 2e-12 * std::max(std::fabs(a), std::fabs(b));
+    };
+    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    for (size_t a = 0; a < near.size(); ++a)
+      for (size_t b = a + 1; b < near.size() && close(near[a].x, near[b].x); ++b)
+        if (near[a].edge != near[b].edge && close(near[a].y, near[b].y)) return false;
+    return true;
+  }
 
   // Starts the lines of the cell's segments that no line passed yet.
   bool _Start(int j, int k, double isoLevel, CTqIsolineOverlay::CLineList& lines, CTqBlockArena& arena) {
@@ -562,7 +607,8 @@ class CLevelTrace {
       if (pa != pb) return false;
       if (pa) continue;
       double ax = 0, ay = 0, bx = 0, by = 0;
-      if (!_Point(j, k, cell, sa, ax, ay) || !_Point(j, k, cell, sb, bx, by)) return false;
+      if (!_Point(j, k, cell, sa, ax, ay)) _NearNode(j, k, sa, ax, ay);
+      if (!_Point(j, k, cell, sb, bx, by)) _NearNode(j, k, sb, bx, by);
       if ((ax == bx && ay == by) || !m_inClip.Holds(j, k, ax, ay) || !m_inClip.Holds(j, k, bx, by)) return false;
       *markA |= bitA;
       *markB |= bitB;
@@ -641,10 +687,12 @@ class CLevelTrace {
       const int exit = kShapes.exit[nodes][swap][p ^ 2];
       if (exit < 0) return end(-1);
       const SSide& side = sides[exit];
-      // The point as the finder computes it, none within the margin of a node.
+      // The point as the finder computes it; one within the margin of a node is noted.
       double x = 0, y = 0;
       const bool named = _PointOn(j, k, cell, exit, side, level, low, high, x, y);
-      if (!(named & ((x != at.x) | (y != at.y)))) return end(-1);
+      if ((x == at.x) & (y == at.y)) return end(-1);
+      if (!named) [[unlikely]]
+        _NearNode(j, k, exit, x, y);
       uint64_t bit = 0;
       uint64_t* const mark = _Mark(marks, markRow, j, k, side, bit);
       if (*mark & bit) {

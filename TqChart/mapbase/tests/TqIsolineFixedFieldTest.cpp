@@ -178,6 +178,21 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
     const double v = std::sin(x * 12.9898e3 + y * 78.233e3) * 43758.5453;
     return v - std::floor(v);
   };
+  // A lattice in map coordinates (northings of some millions of metres,
+  // cells of 100 m): there the margin that keeps the ends of different
+  // edges apart spans several steps of a float, and a node a few steps below
+  // a level puts the ends of its edges near it. They join by name where
+  // they lie apart and give way to the search where they fall together (a
+  // node at the level as the finders move it).
+  constexpr double kMapX = 500000, kMapY = 6200000, kMapSide = 100;
+  const CTqRectangle mapView(kMapX, kMapY, kMapX + kCells * kMapSide, kMapY + kCells * kMapSide);
+  const double belowHalf = double(std::nextafter(std::nextafter(float(atHalf), 0.0f), 0.0f));
+  auto mapNodes = [&](double onNode) {
+    return [&noise, onNode](double x, double y) {
+      const long j = std::lround((x - kMapX) / kMapSide), k = std::lround((y - kMapY) / kMapSide);
+      return (j * 3 + k) % 7 == 0 ? onNode : NoiseAt(noise, double(j) / kCells, double(k) / kCells);
+    };
+  };
   struct Case {
     const char* label;
     std::function<double(double, double)> field;
@@ -185,7 +200,11 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
     CTqRectangle view;
     int cells = kCells;
     bool falling = false;  // nodes numbered from (1, 1) down to (0, 0)
+    double side = 0;       // else cells of this side from (kMapX, kMapY)
   } cases[] = {
+      {"nodes just below a level, map coordinates", mapNodes(belowHalf), true, mapView, kCells, false,
+       kMapSide},
+      {"nodes at a level, map coordinates", mapNodes(atHalfFloat), true, mapView, kCells, false, kMapSide},
       {"noise on 400 x 400 cells", fine, false, CTqRectangle(0, 0, 1, 1), 400},
       {"noise on 400 x 400 rectangles, clipped view", fine, true, CTqRectangle(0.1, 0.2, 0.7, 0.9), 400},
       {"noise on 400 x 400 cells, falling axes", fine, false, CTqRectangle(0, 0, 1, 1), 400, true},
@@ -216,7 +235,10 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
     for (int named = 0; named < 4; ++named) {
       OnChart s;
       const double origin = c.falling ? 1 : 0;
-      s.overlay.SetField(c.field, origin, origin, (c.falling ? -1.0 : 1.0) / c.cells, c.cells);
+      if (c.side > 0)
+        s.overlay.SetField(c.field, kMapX, kMapY, c.side, c.cells);
+      else
+        s.overlay.SetField(c.field, origin, origin, (c.falling ? -1.0 : 1.0) / c.cells, c.cells);
       s.overlay.SetRectCells(c.rectCells);
       s.overlay.SetEdgeNames(named > 0);
       s.overlay.SetWholeCells(named == 2);

@@ -3,7 +3,8 @@
 // lies where the library's own mapping of the grid (CTqCartography, as the
 // chart and the graticule place it) puts the grid point it interpolates, to
 // the millimetre, on and off the zone's central meridian and for a turned
-// grid; and each level's isoline comes out as one polyline.
+// grid; and each level's isoline comes out as one polyline. A node without
+// a value leaves its cells out, on the traced road and cell by cell.
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
@@ -13,6 +14,8 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "SceneGrid.cpp"
 
@@ -35,8 +38,16 @@ void PrintTo(const SPlace& place, std::ostream* out) { *out << place.name; }
 
 class SceneGridIsolines : public ::testing::TestWithParam<SPlace> {};
 
-TEST_P(SceneGridIsolines, ExportedVerticesLieOnTheLibrarysMappingOfTheGrid) {
-  const SPlace& place = GetParam();
+// The export's lines, each in grid metres by the library's mapping, with its level.
+struct SExported {
+  std::vector<std::pair<double, std::vector<std::pair<double, double>>>> lines;
+};
+
+// The grid of the place contoured and exported through the scene's
+// WriteGridIsolines and read back; with `hole`, node (kHoleJ, kHoleK) holds
+// the delete value.
+constexpr int kHoleJ = 30, kHoleK = 20;
+void ExportPlace(const SPlace& place, bool hole, SExported& out) {
   const CString projection("UTM-32");
   const double orientation =
       place.facingProjectionNorth
@@ -49,6 +60,11 @@ TEST_P(SceneGridIsolines, ExportedVerticesLieOnTheLibrarysMappingOfTheGrid) {
     for (int j = 0; j < kColumns; ++j) (*values)(j, k) = float(j + kSlope * k);
   delete grid.SwapContents(values, kColumns, kRows, 1000, 0.0f, 0.0f, kDx, kDy,
                            kColumns - 1 + kSlope * (kRows - 1), 0.0);
+  if (hole) {
+    float deleteValue = 0.0f;
+    grid.GetDeleteValue(deleteValue);
+    (*grid.GetData(nullptr, nullptr))(kHoleJ, kHoleK) = deleteValue;
+  }
   grid.SetGeoInfo(projection, place.longitude, place.latitude, orientation);
 
   CDemoWindow window;
@@ -62,8 +78,9 @@ TEST_P(SceneGridIsolines, ExportedVerticesLieOnTheLibrarysMappingOfTheGrid) {
   overlay->CreatePalette(CTqZOverlay::Rainbow, 8, 0, 5.0, 61.0);
 
   const char* tmp = std::getenv("TQ_TEST_TMP");
-  const std::filesystem::path folder =
-      std::filesystem::path(tmp ? tmp : TQ_BINARY_DIR "/test-tmp") / "scene-grid-isolines" / place.name;
+  const std::filesystem::path folder = std::filesystem::path(tmp ? tmp : TQ_BINARY_DIR "/test-tmp") /
+                                       "scene-grid-isolines" /
+                                       (std::string(place.name) + (hole ? "-hole" : ""));
   std::filesystem::create_directories(folder);
   const auto shp = folder / "isolines.shp", xyz = folder / "isolines.xyz";
   ASSERT_TRUE(WriteGridIsolines(overlay, &grid, shp, xyz));
@@ -73,32 +90,66 @@ TEST_P(SceneGridIsolines, ExportedVerticesLieOnTheLibrarysMappingOfTheGrid) {
   DBFHandle table = DBFOpen((folder / "isolines.dbf").c_str(), "rb");
   ASSERT_TRUE(shapes && table);
   const CTqCartography mapping(projection, place.longitude, place.latitude, orientation);
-  const double norm = std::hypot(1.0 / kDx, kSlope / kDy);
-  std::map<double, int> linesPerLevel;
-  double farthest = 0.0;
-  int vertices = 0;
   for (int i = 0; i < DBFGetRecordCount(table); ++i) {
-    const double level = DBFReadDoubleAttribute(table, i, 0);
-    ++linesPerLevel[level];
     SHPObject* line = SHPReadObject(shapes, i);
     ASSERT_TRUE(line);
+    out.lines.push_back({DBFReadDoubleAttribute(table, i, 0), {}});
     for (int v = 0; v < line->nVertices; ++v) {
-      // The vertex in grid metres by the library's mapping; its distance (in
-      // metres: the mapping keeps lengths) from the grid line of its level.
-      // The finders move each level by a relative 1e-7: under 0.6 mm here.
       double x = 0.0, y = 0.0;
       mapping.Proj2Xy(line->padfX[v], line->padfY[v], &x, &y);
-      farthest = std::max(farthest, std::fabs(x / kDx + kSlope * y / kDy - level) / norm);
-      ++vertices;
+      out.lines.back().second.push_back({x, y});
     }
     SHPDestroyObject(line);
   }
   SHPClose(shapes);
   DBFClose(table);
+}
+
+TEST_P(SceneGridIsolines, ExportedVerticesLieOnTheLibrarysMappingOfTheGrid) {
+  SExported exported;
+  ASSERT_NO_FATAL_FAILURE(ExportPlace(GetParam(), false, exported));
+  const double norm = std::hypot(1.0 / kDx, kSlope / kDy);
+  std::map<double, int> linesPerLevel;
+  double farthest = 0.0;
+  int vertices = 0;
+  for (const auto& [level, points] : exported.lines) {
+    ++linesPerLevel[level];
+    // The vertex in grid metres by the library's mapping; its distance (in
+    // metres: the mapping keeps lengths) from the grid line of its level.
+    // The finders move each level by a relative 1e-7: under 0.6 mm here.
+    for (const auto& [x, y] : points) {
+      farthest = std::max(farthest, std::fabs(x / kDx + kSlope * y / kDy - level) / norm);
+      ++vertices;
+    }
+  }
   EXPECT_LT(farthest, 1e-3) << "metres from the grid line of its level, over " << vertices << " vertices";
   // Every level inside the field crosses the grid once: its segments joined into one line.
   EXPECT_GE(linesPerLevel.size(), 6u);
   for (const auto& [level, lines] : linesPerLevel) EXPECT_EQ(lines, 1) << "level " << level;
+}
+
+// A node without a value leaves its four cells out, on every road: no vertex
+// lies inside them, and a level's line is cut there only where it crosses
+// them, into two lines; elsewhere each level stays one line.
+TEST_P(SceneGridIsolines, CellsOfAMissingNodeAreLeftOut) {
+  SExported exported;
+  ASSERT_NO_FATAL_FAILURE(ExportPlace(GetParam(), true, exported));
+  // The cells around the node, in grid metres, less a margin for rounding.
+  const double x0 = (kHoleJ - 1) * kDx + 1e-3, x1 = (kHoleJ + 1) * kDx - 1e-3;
+  const double y0 = (kHoleK - 1) * kDy + 1e-3, y1 = (kHoleK + 1) * kDy - 1e-3;
+  std::map<double, int> linesPerLevel;
+  int inside = 0;
+  for (const auto& [level, points] : exported.lines) {
+    ++linesPerLevel[level];
+    for (const auto& [x, y] : points) inside += x > x0 && x < x1 && y > y0 && y < y1;
+  }
+  EXPECT_EQ(inside, 0) << "vertices inside the cells of the missing node";
+  EXPECT_GE(linesPerLevel.size(), 6u);
+  // The line j + kSlope k = level crosses the four cells where the level
+  // lies between their least and greatest corner values.
+  const double low = (kHoleJ - 1) + kSlope * (kHoleK - 1), high = (kHoleJ + 1) + kSlope * (kHoleK + 1);
+  for (const auto& [level, lines] : linesPerLevel)
+    EXPECT_EQ(lines, level > low && level < high ? 2 : 1) << "level " << level;
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, SceneGridIsolines,

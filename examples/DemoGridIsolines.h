@@ -1,0 +1,146 @@
+// The demonstration's isoline overlay of an equidistant grid, in the grid's
+// map coordinates: the grid scene exports its isolines through it, and the
+// isoline benchmark measures it as a host runs it.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "TqChart/grids/Tq2DOrthoGridData.h"
+#include "TqChart/mapbase/TqIsolineOverlay.h"
+#include "suite/TqCart/TqCartography.h"
+
+namespace tqdemo {
+
+// An isoline overlay of an equidistant grid in the grid's map coordinates: a
+// host supplies the contour segments of its own data in ComputeIsolines, and
+// the base chains, draws and exports them.
+class CDemoGridIsolines : public CTqIsolineOverlay {
+ public:
+  CDemoGridIsolines(CTqIMapOverlay* source, CTq2DOrthoGridData* grid) : m_grid(grid) {
+    Init(source);
+    LONG jCount = 0, kCount = 0;
+    float dx = 0.0f, dy = 0.0f;
+    grid->GetXYAxisInfo(&jCount, &kCount, nullptr, nullptr, nullptr, nullptr, &dx, &dy);
+    double longitude = 0.0, latitude = 0.0, orientation = 0.0;
+    grid->GetGeoInfoA(&m_projection, &longitude, &latitude, &orientation);
+    // The library's own mapping of the grid, as the chart and its graticule
+    // place it: turned by the grid's orientation and by the meridian
+    // convergence at its origin, so off the central meridian a grid column
+    // does not run north on the map.
+    const CTqCartography cartography(m_projection, longitude, latitude, orientation);
+    // Every node (cell centre) in map coordinates, computed once: cells
+    // sharing a side then cut it at the same point, and their segments join.
+    m_columns = std::max(0L, long(jCount));
+    m_rows = std::max(0L, long(kCount));
+    m_x.resize(size_t(m_columns) * size_t(m_rows));
+    m_y.resize(m_x.size());
+    for (long k = 0; k < m_rows; ++k)
+      for (long j = 0; j < m_columns; ++j)
+        cartography.Xy2Proj(j * double(dx), k * double(dy), &m_x[size_t(k * m_columns + j)],
+                            &m_y[size_t(k * m_columns + j)]);
+    // The grid's axes are the map's where each column keeps one easting and
+    // each row one northing (a grid facing projection north), to within a
+    // ten-millionth of a cell side (10 micrometres for cells of 100 m): the
+    // mapping's rounding leaves that much where the orientation is the
+    // convergence, and the lattice then moves no node further.
+    double side = std::min(std::fabs(double(dx)), std::fabs(double(dy))), largest = 0.0;
+    const double along = 1e-7 * side;
+    m_alongMap = true;
+    for (size_t n = 0; n < m_x.size(); ++n)
+      m_alongMap = m_alongMap && std::fabs(m_x[n] - m_x[n % size_t(m_columns)]) <= along &&
+                   std::fabs(m_y[n] - m_y[n - n % size_t(m_columns)]) <= along;
+    for (size_t n = 0; n < m_x.size(); ++n) {
+      m_area.x0 = n ? std::min(m_area.x0, m_x[n]) : m_x[n];
+      m_area.x1 = n ? std::max(m_area.x1, m_x[n]) : m_x[n];
+      m_area.y0 = n ? std::min(m_area.y0, m_y[n]) : m_y[n];
+      m_area.y1 = n ? std::max(m_area.y1, m_y[n]) : m_y[n];
+      largest = std::max({largest, std::fabs(m_x[n]), std::fabs(m_y[n])});
+    }
+    // Ends closer to a node than this are not named by their cell side, so
+    // that ends named on different sides never fall together.
+    m_margin = _LatticeMargin(side, largest);
+    if (!m_x.empty()) {
+      SetHorizontalRange(m_area.x0, m_area.x1);
+      SetVerticalRange(m_area.y0, m_area.y1);
+      SetDataArea(&m_area, 1);
+    }
+  }
+
+  // The area the grid's nodes cover on the map.
+  CTqRectangle GetArea() const { return m_area; }
+
+ protected:
+  // Each cell between four neighbouring nodes is contoured at every level it
+  // spans; a cell with a node without a value is left out. A grid facing
+  // projection north goes whole to the lattice contouring, which traces each
+  // line through the cells; a turned grid is cut cell by cell as the
+  // quadrangle it is on the map, its segments named by the cell side they end
+  // on so that the chaining joins them by name.
+  void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
+    CTqArray2D<float>* values = m_grid->GetData(nullptr, nullptr);
+    if (!values || !values->data || count < 1) return;
+    float deleteValue = 0.0f;
+    m_grid->GetDeleteValue(deleteValue);
+    // The levels as the finders move them, compared in float with the values.
+    std::vector<float> adjusted(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) adjusted[size_t(i)] = float(_ContourValueAdjust(levels[i]));
+    const int columns = int(std::min(m_columns, long(values->size)));
+    const int rows = int(std::min(m_rows, long(values->size2)));
+    if (columns < 2 || rows < 2) return;
+    const size_t stride = size_t(values->size);
+    if (m_alongMap) {
+      std::vector<double> xs(m_x.begin(), m_x.begin() + columns), ys(static_cast<size_t>(rows));
+      for (int k = 0; k < rows; ++k) ys[size_t(k)] = m_y[size_t(k) * size_t(m_columns)];
+      SLattice<float> lattice;
+      lattice.columns = columns - 1;
+      lattice.rows = rows - 1;
+      lattice.xs = xs.data();
+      lattice.ys = ys.data();
+      lattice.values = values->data;
+      lattice.stride = stride;
+      lattice.hasDelete = true;
+      lattice.deleteValue = deleteValue;
+      _ContourLattice(lattice, adjusted.data(), count, m_margin, view);
+      return;
+    }
+    // Rows of cells in parts on the threads; each level still gets its
+    // segments in row order.
+    const float* v = values->data;
+    auto node = [this](int j, int k) { return size_t(k) * size_t(m_columns) + size_t(j); };
+    auto value = [v, stride](int j, int k) { return v[size_t(k) * stride + size_t(j)]; };
+    // The delete value, or a value that is not finite, stands for none.
+    auto missing = [deleteValue](float z) { return z == deleteValue || !std::isfinite(z); };
+    _WalkInParts(
+        rows - 1,
+        [&](int firstRow, int lastRow) {
+          for (int k = firstRow; k < lastRow; ++k) {
+            for (int j = 0; j + 1 < columns; ++j) {
+              // The corners counter-clockwise from node (j, k).
+              const float z[4] = {value(j, k), value(j + 1, k), value(j + 1, k + 1), value(j, k + 1)};
+              if (missing(z[0]) || missing(z[1]) || missing(z[2]) || missing(z[3])) continue;
+              const size_t n[4] = {node(j, k), node(j + 1, k), node(j + 1, k + 1), node(j, k + 1)};
+              const double x[4] = {m_x[n[0]], m_x[n[1]], m_x[n[2]], m_x[n[3]]};
+              const double y[4] = {m_y[n[0]], m_y[n[1]], m_y[n[2]], m_y[n[3]]};
+              _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, columns - 1, j, k, m_margin, view);
+            }
+          }
+        },
+        size_t(columns - 1));
+  }
+  CString GetMapProjection() override { return m_projection; }
+
+ private:
+  CTq2DOrthoGridData* m_grid;  // not owned
+  CString m_projection;
+  long m_columns = 0;
+  long m_rows = 0;
+  std::vector<double> m_x;  // node (j, k) at [k * columns + j]
+  std::vector<double> m_y;
+  bool m_alongMap = false;
+  double m_margin = 0.0;
+  CTqRectangle m_area;
+};
+
+}  // namespace tqdemo
