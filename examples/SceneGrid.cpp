@@ -169,6 +169,9 @@ void GridScene(CSceneOutput& output) {
   gridOverlay->EnableIsolineLabelDraw(1);
   // Labels on a white ground: black text stays readable on the darkest classes.
   gridOverlay->SetIsolineLabelType(CTqIMapOverlay::OpaqueLabel);
+  // 11 by 8 label slots, about square on this 3:2 map: in the default 11 by 11, half again as wide
+  // as high, three "2" stood in a row on the outer ring below the left hill. Every ring keeps a label.
+  gridOverlay->SetIsolineLabelSlots(10, 7);
   auto* legend = new CTqColorLegendOverlay(nullptr, "Legend", CTqAttachedOverlay::E_RECT_RIGHT_OF);
   legend->SetPalette(gridOverlay->GetCurrentPalette());
   gridChart.AddOverlay(legend);

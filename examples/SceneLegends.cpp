@@ -229,7 +229,6 @@ void LegendsScene(CSceneOutput& output) {
   tape->Update(0, b);
   tape->AddPoint(b);
   tape->Update(0, c);
-  tape->Update(0, c);
   // The window now shows the run as the user sees it, in inverted pixels; the picture shows the
   // measured line in one solid pen instead (DrawMeasuredLine), with the tape's distance label.
   DrawMeasuredLine(screen, {a, b, c});

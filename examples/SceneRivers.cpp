@@ -30,9 +30,9 @@ namespace {
 
 using namespace tqdemo;
 
-// The catchment in local metres: 20 km east-west, 24 km north-south; the map
-// shows it from 5 km east, where the profile begins.
-constexpr double kWidthM = 20000.0, kHeightM = 24000.0, kMapWest = 5000.0;
+// The catchment in local metres reaches from 0 to 20 km east and 0 to 24 km
+// north; the map shows it from 5 km east, where the profile begins.
+constexpr double kMapWest = 5000.0, kMapSouth = 0.0, kMapEast = 20000.0, kMapNorth = 24000.0;
 constexpr int kMainPoints = 31;       // from the source (north) to the mouth (south)
 constexpr int kSteps = 7;             // hourly
 constexpr double kLevelScale = 220.0;  // map metres per metre of water level
@@ -70,7 +70,8 @@ float Level(int k, double h) {
 bool WriteNetwork(const std::string& path, const std::vector<SPoint>& east, const std::vector<SPoint>& south) {
   std::ofstream out(path);
   out << "// River network of the demonstration catchment\n[Riverline_Network_editor]\n  [DATA_AREA]\n"
-      << "    x0 = 0\n    x1 = " << kWidthM << "\n    y0 = 0\n    y1 = " << kHeightM << "\n  EndSect\n  [POINTS]\n";
+      << "    x0 = 0\n    x1 = " << kMapEast << "\n    y0 = " << kMapSouth << "\n    y1 = " << kMapNorth
+      << "\n  EndSect\n  [POINTS]\n";
   char line[96];
   int number = 0;
   auto point = [&](SPoint p) {
@@ -222,7 +223,8 @@ void RiverScene(CSceneOutput& output) {
 
   CDemoWindow window;
   CTqChart chart;
-  chart.Create(&window, CTqChart::E_XY_PLOT, kMapWest, 0, kWidthM, kHeightM, CString("m"), CString("m"), 0, 0);
+  chart.Create(&window, CTqChart::E_XY_PLOT, kMapWest, kMapSouth, kMapEast, kMapNorth, CString("m"),
+               CString("m"), 0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   // The title is centred over the plot and is not wrapped: keep it shorter than
   // the plot is wide, or it runs off the page. What the profile means goes

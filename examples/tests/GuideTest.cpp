@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "suite/qty/qty.h"
 
 namespace fs = std::filesystem;
 
@@ -62,11 +66,16 @@ std::vector<SQuote> Quotes(const fs::path& page) {
   return quotes;
 }
 
-bool ContainsRun(const std::vector<std::string>& haystack, const std::vector<std::string>& run) {
-  if (run.empty() || run.size() > haystack.size()) return false;
+// Where the run of lines begins in the haystack; npos where it is not a run of it.
+size_t FindRun(const std::vector<std::string>& haystack, const std::vector<std::string>& run) {
+  if (run.empty() || run.size() > haystack.size()) return std::string::npos;
   for (size_t start = 0; start + run.size() <= haystack.size(); ++start)
-    if (std::equal(run.begin(), run.end(), haystack.begin() + start)) return true;
-  return false;
+    if (std::equal(run.begin(), run.end(), haystack.begin() + start)) return start;
+  return std::string::npos;
+}
+
+bool ContainsRun(const std::vector<std::string>& haystack, const std::vector<std::string>& run) {
+  return FindRun(haystack, run) != std::string::npos;
 }
 
 TEST(Guide, CodeBlocksAreWhatTheScenesRun) {
@@ -102,6 +111,97 @@ TEST(Guide, MapPagesQuoteTheirFixedAspect) {
                 line.find("SetAspectRatio(CTqCoordinateSystem::E_FIXED_ASPECT, 1.0)") != std::string::npos;
     EXPECT_TRUE(fixed) << page << " quotes no call that keeps one scale on both axes";
   }
+}
+
+// The abbreviations of the units library's units (unit codes lie below the item codes, 100000).
+const std::set<std::string>& UnitAbbreviations() {
+  static const std::set<std::string> abbreviations = [] {
+    std::set<std::string> texts;
+    for (int unit = 1; unit < 100000; ++unit) {
+      const char* text = nullptr;
+      if (qtyGetUnitAbbreviation(unit, &text) && text && *text) texts.insert(text);
+    }
+    return texts;
+  }();
+  return abbreviations;
+}
+
+// The texts of the first two CString("...") in the text: a chart's Create names its axes' units so.
+std::vector<std::string> CreateUnitTexts(const std::string& call) {
+  std::vector<std::string> texts;
+  const std::string open = "CString(\"";
+  for (size_t at = call.find(open); at != std::string::npos && texts.size() < 2;
+       at = call.find(open, at + 1)) {
+    const size_t end = call.find('"', at + open.size());
+    if (end == std::string::npos) break;
+    texts.push_back(call.substr(at + open.size(), end - at - open.size()));
+  }
+  return texts;
+}
+
+// A chart's axes show the unit texts given to Create only while the world coordinates are in that
+// unit; a chart whose data are metres shown in kilometres says so with SetSpatialDataUnits and
+// SetSpatialDisplayUnits, which also set the axes' texts. So wherever a page quotes a scene's
+// chart made with unit texts, it quotes the calls by which the scene shows its axes in their units
+// (after Create, in the same function), and a unit it names in Create is the quoted display unit's.
+// Copied without them, a map in metres labels its metre ticks "[km]".
+TEST(Guide, QuotedChartsShowTheUnitsTheyName) {
+  int charts = 0;
+  for (const fs::path& page : GuidePages()) {
+    const std::vector<SQuote> quotes = Quotes(page);
+    for (const SQuote& quote : quotes) {
+      for (size_t i = 0; i < quote.lines.size(); ++i) {
+        const size_t create = quote.lines[i].find(".Create(&");
+        if (create == std::string::npos) continue;
+        // The chart's name, and the call's text up to its end.
+        const std::string chart = quote.lines[i].substr(0, create);
+        std::string call;
+        for (size_t j = i; j < quote.lines.size() && call.find(");") == std::string::npos; ++j)
+          call += quote.lines[j] + " ";
+        const std::vector<std::string> units = CreateUnitTexts(call);
+        if (std::all_of(units.begin(), units.end(), [](const std::string& u) { return u.empty(); })) continue;
+        ++charts;
+        SCOPED_TRACE(page.filename().string() + ":" + std::to_string(quote.line) + " makes " + chart +
+                     " with units \"" + units[0] + "\", \"" + (units.size() > 1 ? units[1] : "") + "\"");
+        // What the page quotes of the same file, line by line.
+        std::set<std::string> quoted;
+        for (const SQuote& other : quotes)
+          if (other.file == quote.file) quoted.insert(other.lines.begin(), other.lines.end());
+        // The scene's calls that set the chart's units, from its Create to the end of the function.
+        const std::vector<std::string> raw = Lines(kRoot / quote.file);
+        std::vector<std::string> source;
+        for (const std::string& line : raw) source.push_back(Trim(line));
+        const size_t start = FindRun(source, quote.lines);
+        ASSERT_NE(start, std::string::npos) << "the block is not a run of lines of " << quote.file;
+        for (size_t at = start + i; at < raw.size() && raw[at] != "}"; ++at) {
+          for (const char* setter : {"SetSpatialDataUnits(", "SetSpatialDisplayUnits("}) {
+            if (source[at].rfind(chart + "." + setter, 0) != 0 &&
+                source[at].rfind(chart + "->" + setter, 0) != 0)
+              continue;
+            EXPECT_TRUE(quoted.count(source[at]))
+                << "the scene shows its axes' units by " << source[at] << ", which the page does not quote";
+          }
+        }
+        // The display units the page quotes for the chart set the axes' texts: a unit named in Create
+        // is the display unit's.
+        for (const std::string& line : quoted) {
+          const size_t at = line.find("SetSpatialDisplayUnits(");
+          if (at == std::string::npos || line.rfind(chart, 0) != 0) continue;
+          long display[2] = {0, 0};
+          ASSERT_EQ(
+              std::sscanf(line.c_str() + at, "SetSpatialDisplayUnits(%ld, %ld)", &display[0], &display[1]), 2)
+              << line;
+          for (size_t axis = 0; axis < units.size(); ++axis) {
+            if (!UnitAbbreviations().count(units[axis])) continue;
+            const char* shown = qtyGetUnitAbbreviation(int(display[axis]));
+            EXPECT_EQ(units[axis], shown) << "Create names \"" << units[axis] << "\", the axis shows \""
+                                          << shown << "\" (" << line << ")";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(charts, 0);
 }
 
 TEST(Guide, LinksLeadToFilesOfTheProject) {

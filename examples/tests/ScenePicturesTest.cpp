@@ -1533,27 +1533,38 @@ TEST(ScenePictures, UnevenGridHillRingsCanBeCounted) {
       << "the corner cell stands out in a class of its own";
 }
 
-// The uneven grid's labels on the printed page: two labels of one level stand at least two and a
-// half label heights apart, centre to centre, so that a reader sees one label a ring where a ring
-// passes and no row or stack of one number.
-TEST(ScenePictures, UnevenGridLabelsOfOneLevelKeepApart) {
+// The isoline labels on a grid's printed page: two labels of one level stand apart, centre to
+// centre, so that a reader sees one label a ring where a ring passes and no row or stack of one
+// number. The uneven grid's steep hill, whose rings lie close, takes small label slots, and its
+// labels keep two and a half label heights apart; the grid scene's gentle rings run long, and a
+// label there repeats its level three and a half label heights away at the least, where three "2"
+// in a row stood under three.
+TEST(ScenePictures, GridLabelsOfOneLevelKeepApart) {
   if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
-  const SPrintedPage printed = ReadPrintedPage(DemoFolder() / "uneven-grid.pdf");
-  ASSERT_TRUE(printed.frame.Found());
-  const SBox& f = printed.frame;
-  std::vector<const SWord*> labels;
-  for (const SWord& w : printed.words)
-    if (IsNumber(w.text) && w.box.x0 > f.x0 && w.box.x1 < f.x1 && w.box.y0 > f.y0 && w.box.y1 < f.y1)
-      labels.push_back(&w);
-  ASSERT_GT(labels.size(), 20u);
-  for (size_t a = 0; a < labels.size(); ++a) {
-    for (size_t b = a + 1; b < labels.size(); ++b) {
-      if (labels[a]->text != labels[b]->text) continue;
-      const SBox &p = labels[a]->box, &q = labels[b]->box;
-      const double height = std::min(std::max(p.x1 - p.x0, p.y1 - p.y0), std::max(q.x1 - q.x0, q.y1 - q.y0));
-      const double apart = std::hypot((p.x0 + p.x1 - q.x0 - q.x1) / 2, (p.y0 + p.y1 - q.y0 - q.y1) / 2);
-      EXPECT_GE(apart, 2.5 * height) << "two labels \"" << labels[a]->text << "\" at (" << p.x0 << ", " << p.y0
-                                     << ") and (" << q.x0 << ", " << q.y0 << ")";
+  const struct {
+    const char* pdf;
+    double heights;  // the least distance between two labels of one level, in label heights
+  } pages[] = {{"uneven-grid.pdf", 2.5}, {"grid.pdf", 3.5}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.pdf);
+    const SPrintedPage printed = ReadPrintedPage(DemoFolder() / page.pdf);
+    ASSERT_TRUE(printed.frame.Found());
+    const SBox& f = printed.frame;
+    std::vector<const SWord*> labels;
+    for (const SWord& w : printed.words)
+      if (IsNumber(w.text) && w.box.x0 > f.x0 && w.box.x1 < f.x1 && w.box.y0 > f.y0 && w.box.y1 < f.y1)
+        labels.push_back(&w);
+    ASSERT_GT(labels.size(), 20u);
+    for (size_t a = 0; a < labels.size(); ++a) {
+      for (size_t b = a + 1; b < labels.size(); ++b) {
+        if (labels[a]->text != labels[b]->text) continue;
+        const SBox &p = labels[a]->box, &q = labels[b]->box;
+        const double height =
+            std::min(std::max(p.x1 - p.x0, p.y1 - p.y0), std::max(q.x1 - q.x0, q.y1 - q.y0));
+        const double apart = std::hypot((p.x0 + p.x1 - q.x0 - q.x1) / 2, (p.y0 + p.y1 - q.y0 - q.y1) / 2);
+        EXPECT_GE(apart, page.heights * height) << "two labels \"" << labels[a]->text << "\" at (" << p.x0
+                                                << ", " << p.y0 << ") and (" << q.x0 << ", " << q.y0 << ")";
+      }
     }
   }
 }
