@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "TqChart/foundation/TqParallel.h"
 #include "TqChart/grids/Tq2DOrthoGridData.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "suite/TqCart/TqCartography.h"
@@ -32,32 +33,54 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
     const CTqCartography cartography(m_projection, longitude, latitude, orientation);
     // Every node (cell centre) in map coordinates, computed once: cells
     // sharing a side then cut it at the same point, and their segments join.
-    m_columns = std::max(0L, long(jCount));
-    m_rows = std::max(0L, long(kCount));
-    m_x.resize(size_t(m_columns) * size_t(m_rows));
-    m_y.resize(m_x.size());
-    for (long k = 0; k < m_rows; ++k)
-      for (long j = 0; j < m_columns; ++j)
-        cartography.Xy2Proj(j * double(dx), k * double(dy), &m_x[size_t(k * m_columns + j)],
-                            &m_y[size_t(k * m_columns + j)]);
     // The grid's axes are the map's where each column keeps one easting and
     // each row one northing (a grid facing projection north), to within a
     // ten-millionth of a cell side (10 micrometres for cells of 100 m): the
     // mapping's rounding leaves that much where the orientation is the
-    // convergence, and the lattice then moves no node further.
-    double side = std::min(std::fabs(double(dx)), std::fabs(double(dy))), largest = 0.0;
+    // convergence, and the lattice then moves no node further. Row 0 first,
+    // which the others are compared with; the other rows on the threads the
+    // work is worth.
+    m_columns = std::max(0L, long(jCount));
+    m_rows = std::max(0L, long(kCount));
+    m_x.resize(size_t(m_columns) * size_t(m_rows));
+    m_y.resize(m_x.size());
+    const double side = std::min(std::fabs(double(dx)), std::fabs(double(dy)));
     const double along = 1e-7 * side;
-    m_alongMap = true;
-    for (size_t n = 0; n < m_x.size(); ++n)
-      m_alongMap = m_alongMap && std::fabs(m_x[n] - m_x[n % size_t(m_columns)]) <= along &&
-                   std::fabs(m_y[n] - m_y[n - n % size_t(m_columns)]) <= along;
-    for (size_t n = 0; n < m_x.size(); ++n) {
-      m_area.x0 = n ? std::min(m_area.x0, m_x[n]) : m_x[n];
-      m_area.x1 = n ? std::max(m_area.x1, m_x[n]) : m_x[n];
-      m_area.y0 = n ? std::min(m_area.y0, m_y[n]) : m_y[n];
-      m_area.y1 = n ? std::max(m_area.y1, m_y[n]) : m_y[n];
-      largest = std::max({largest, std::fabs(m_x[n]), std::fabs(m_y[n])});
+    // Per row: whether it keeps row 0's eastings and its first northing, and
+    // the box of its nodes.
+    struct SRow {
+      bool along = true;
+      CTqRectangle box;
+    };
+    std::vector<SRow> found(static_cast<size_t>(m_rows));
+    auto mapRow = [&](long k) {
+      double* x = &m_x[size_t(k * m_columns)];
+      double* y = &m_y[size_t(k * m_columns)];
+      SRow& row = found[size_t(k)];
+      for (long j = 0; j < m_columns; ++j) {
+        cartography.Xy2Proj(j * double(dx), k * double(dy), &x[j], &y[j]);
+        row.along = row.along && std::fabs(x[j] - m_x[size_t(j)]) <= along && std::fabs(y[j] - y[0]) <= along;
+        row.box.x0 = j ? std::min(row.box.x0, x[j]) : x[j];
+        row.box.x1 = j ? std::max(row.box.x1, x[j]) : x[j];
+        row.box.y0 = j ? std::min(row.box.y0, y[j]) : y[j];
+        row.box.y1 = j ? std::max(row.box.y1, y[j]) : y[j];
+      }
+    };
+    if (m_rows > 0 && m_columns > 0) {
+      mapRow(0);
+      TqParallelFor(int(m_rows - 1), TqThreadsFor(m_x.size(), 65536), [&](int k) { mapRow(k + 1); });
     }
+    m_alongMap = true;
+    for (size_t k = 0; k < found.size() && !m_x.empty(); ++k) {
+      const SRow& row = found[k];
+      m_alongMap = m_alongMap && row.along;
+      m_area.x0 = k ? std::min(m_area.x0, row.box.x0) : row.box.x0;
+      m_area.x1 = k ? std::max(m_area.x1, row.box.x1) : row.box.x1;
+      m_area.y0 = k ? std::min(m_area.y0, row.box.y0) : row.box.y0;
+      m_area.y1 = k ? std::max(m_area.y1, row.box.y1) : row.box.y1;
+    }
+    const double largest =
+        std::max({std::fabs(m_area.x0), std::fabs(m_area.x1), std::fabs(m_area.y0), std::fabs(m_area.y1)});
     // Ends closer to a node than this are not named by their cell side, so
     // that ends named on different sides never fall together.
     m_margin = _LatticeMargin(side, largest);
