@@ -32,8 +32,8 @@
 #include "bench/TqBenchIsolines.h"
 #include "bench/TqBenchMain.h"
 #include "bench/TqBenchTiming.h"
+#include "bench/TqBenchWindow.h"
 #include "examples/DemoGridIsolines.h"
-#include "platform/gdi/Wnd.h"
 #include "suite/TqCart/TqMapProjection.h"
 
 namespace {
@@ -65,15 +65,6 @@ std::vector<float> Levels() {
   return levels;
 }
 
-// A host window as the demonstration's: the chart needs one to be made.
-class BenchWindow : public CWnd {
- public:
-  BenchWindow() {
-    const RECT rect{0, 0, 1600, 1200};
-    Create(nullptr, "grid_export_bench", WS_VISIBLE, rect, nullptr, 0);
-  }
-};
-
 // The grid page's set-up: the grid placed at (longitude, 56 N) with its
 // orientation, a chart in grid cells with the shaded grid overlay on it.
 struct SGridPage {
@@ -95,7 +86,7 @@ struct SGridPage {
   ~SGridPage() { overlay->SetGridData(nullptr); }
 
   CTq2DOrthoGridData grid;
-  BenchWindow window;
+  TqBenchWindow window{1600, 1200};
   CTqChart chart;
   CTq2DOrthoGridOverlay* overlay = nullptr;  // the chart's
 };

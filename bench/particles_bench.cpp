@@ -19,22 +19,14 @@
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/particles/TqParticleOverlay.h"
 #include "platform/gdi/DC.h"
-#include "platform/gdi/Wnd.h"
 #include "suite/qty/qty.h"
 #include "bench/TqBenchMain.h"
+#include "bench/TqBenchWindow.h"
 
 namespace {
 
 const int kWidth = 1920, kHeight = 1080;
 const double kExtent = 10000.0;  // metres each way
-
-class HostWindow : public CWnd {
- public:
-  HostWindow() {
-    const RECT rect{0, 0, kWidth, kHeight};
-    Create(nullptr, "bench host", WS_VISIBLE, rect, nullptr, 0);
-  }
-};
 
 std::string Ident(int item) {
   const char* text = nullptr;
@@ -101,7 +93,7 @@ struct Scene {
 
   std::string file;
   CTqParticleData data;
-  HostWindow window;
+  TqBenchWindow window{kWidth, kHeight};
   CTqChart chart;
   CTqImage image;
   CDC dc;

@@ -23,8 +23,8 @@
 #include "TqChart/frame/TqChart.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/GdiObjects.h"
-#include "platform/gdi/Wnd.h"
 #include "bench/TqBenchMain.h"
+#include "bench/TqBenchWindow.h"
 
 namespace {
 
@@ -115,14 +115,6 @@ void BM_XYZRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-class CHost : public CWnd {
- public:
-  CHost() {
-    const RECT rect{0, 0, kWidth, kHeight};
-    Create(nullptr, "bench", WS_VISIBLE, rect, nullptr, 0);
-  }
-};
-
 // thinning: the default threshold of visible points (500000), or 0 for every point.
 void Draw(benchmark::State& state, unsigned long threshold) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
@@ -131,7 +123,7 @@ void Draw(benchmark::State& state, unsigned long threshold) {
   if (!data.ReadXYZfromTextFile(file.path.c_str())) return state.SkipWithError("file not read");
   CTqRectangle area;
   data.GetDataArea(area);
-  CHost host;
+  TqBenchWindow host{kWidth, kHeight};
   CTqChart chart;
   chart.Create(&host, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString("x"), CString("y"), 0,
                0);

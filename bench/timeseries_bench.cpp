@@ -18,9 +18,9 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/timeseries/TqTSOverlayList.h"
 #include "platform/gdi/DC.h"
-#include "platform/gdi/Wnd.h"
 #include "suite/xfio/xfio.h"
 #include "bench/TqBenchMain.h"
+#include "bench/TqBenchWindow.h"
 
 namespace {
 
@@ -71,18 +71,10 @@ std::vector<CTqTSItemDef> Items(const std::string& path) {
   return items;
 }
 
-class CHost : public CWnd {
- public:
-  CHost() {
-    const RECT rect{0, 0, kWidth, kHeight};
-    Create(nullptr, "bench", WS_VISIBLE, rect, nullptr, 0);
-  }
-};
-
 void Load(benchmark::State& state, bool draw) {
   const SeriesFile& file = Shared();
   if (!file.ok) return state.SkipWithError("cannot write the series file");
-  CHost host;
+  TqBenchWindow host{kWidth, kHeight};
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
   CBitmap bitmap;

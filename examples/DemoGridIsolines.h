@@ -71,7 +71,7 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
       TqParallelFor(int(m_rows - 1), TqThreadsFor(m_x.size(), 65536), [&](int k) { mapRow(k + 1); });
     }
     m_alongMap = true;
-    for (size_t k = 0; k < found.size() && !m_x.empty(); ++k) {
+    for (size_t k = 0; k < found.size(); ++k) {
       const SRow& row = found[k];
       m_alongMap = m_alongMap && row.along;
       m_area.x0 = k ? std::min(m_area.x0, row.box.x0) : row.box.x0;
