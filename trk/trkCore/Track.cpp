@@ -218,9 +218,9 @@ void CTrack::SetTimestepInventory(const CDateTimeInventory& inventory) {
   m_StartTime = m_TimestepInventory.GetTime(0);
   const size_t count = m_TimestepInventory.Size();
   m_ExpectedTimestepCount = static_cast<int>(count);
-  if (count < 2) {
-    m_TimestepLength = 30.0;
-  } else {
+  // Fewer than two timesteps span no time: the length the track holds (the
+  // one its file states) stands.
+  if (count >= 2) {
     const double spanMs = (m_TimestepInventory.Max() - minimum).GetTotalMilliSeconds();
     m_TimestepLength = std::round(spanMs / static_cast<double>(count - 1)) / 1000.0;
   }

@@ -268,6 +268,8 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
     // same: the target takes its header and its classes.
     if (source.m_TimestepInventory.Size() > 0) {
       SetTimestepInventory(source.m_TimestepInventory);
+      // One timestep spans no time: the length is the one the source states.
+      if (source.m_TimestepInventory.Size() < 2) m_TimestepLength = source.m_TimestepLength;
     } else if (!(m_StartTime == source.m_StartTime) ||
                m_ExpectedTimestepCount != source.m_ExpectedTimestepCount ||
                m_TimestepLength != source.m_TimestepLength) {

@@ -383,6 +383,10 @@ void CFileDriverSQLite::_WriteTrackRow(const CTrack& track, const char* function
 // yet (a merge cut short) are not stated.
 CFileDriverSQLite::STrackFigures CFileDriverSQLite::_TrackFigures(const CTrack& track) const {
   STrackFigures f;
+  // A merge gives a target of no projection the part's projection and engine
+  // after the row was written: the row states them as the track holds them.
+  f.engine = track.m_EngineName;
+  f.projection = track.m_Projection;
   const std::size_t held = m_HeldSteps.count;
   f.length = track.m_TimestepLength;
   f.count = track.m_ExpectedTimestepCount;
@@ -416,11 +420,12 @@ void CFileDriverSQLite::_UpdateTrackRow(const char* function) {
   if (m_TrackRowID == -1 || !m_TrackRowStated || !m_pTrack || !m_DB.IsOpen()) return;
   const STrackFigures figures = _TrackFigures(*m_pTrack);
   if (figures == m_TrackRowFigures) return;
-  SQLParameter params[] = {SQLParameter(figures.length), SQLParameter(figures.count),
-                           SQLParameter(figures.start), SQLParameter(figures.end),
+  SQLParameter params[] = {SQLParameter(figures.engine), SQLParameter(figures.projection),
+                           SQLParameter(figures.length), SQLParameter(figures.count),
+                           SQLParameter(figures.start),  SQLParameter(figures.end),
                            SQLParameter(m_TrackRowID)};
   CSQLStatement stmt;
-  m_DB.DoPrepare(TrackDB::kUpdateTrack, stmt, params, 5);
+  m_DB.DoPrepare(TrackDB::kUpdateTrack, stmt, params, 7);
   _StepDone(stmt, function);
   m_DB.Finalize(stmt);
   m_TrackRowFigures = figures;

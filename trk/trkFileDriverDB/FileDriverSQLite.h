@@ -157,11 +157,13 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void _EnsureTimestepRecord(std::vector<TRK::SRecordState>& table, std::size_t index);
   // What the TRACK row states of the written track.
   struct STrackFigures {
+    std::string engine, projection;
     double length = 0.0;
     int count = 0;
     tq::CDateTime start, end;
     bool operator==(const STrackFigures& other) const {
-      return length == other.length && count == other.count && start == other.start && end == other.end;
+      return engine == other.engine && projection == other.projection && length == other.length &&
+             count == other.count && start == other.start && end == other.end;
     }
   };
   STrackFigures _TrackFigures(const TRK::CTrack& track) const;

@@ -1,9 +1,12 @@
 // File merge, reorganisation after a merge and the recalculation of the
 // variable statistics of a track database, all at the SQL level.
+#include <exception>
 #include <string>
+#include <vector>
 
 #include "FileDriverSQLite.h"
 #include "TrackDBSchema.h"
+#include "trk/trkBase/trkBase.h"
 #include "trk/trkBase/trkException.h"
 
 namespace {
@@ -30,6 +33,53 @@ int QueryInt(CSQL_DB& db, const std::string& sql, std::size_t a, std::size_t b =
   const int value = rc == SQLITE_ROW ? db.GetInt(stmt, 0) : 0;
   db.Finalize(stmt);
   return value;
+}
+
+// The date-time texts of the TIMESTEPS rows of a track in the schema, in row
+// order: the n-th row is the timestep at position n of the data tables.
+std::vector<std::string> TimestepTexts(CSQL_DB& db, const std::string& schema, std::size_t track) {
+  static const char kFunction[] = "CFileDriverSQLite::MergeFiles";
+  CSQLStatement stmt;
+  db.DoPrepare("SELECT TimestepValue FROM " + schema + ".TIMESTEPS WHERE _TrackID=?1 ORDER BY _TimestepID",
+               stmt, track);
+  std::vector<std::string> texts;
+  for (int rc = db.Step(stmt); rc != SQLITE_DONE; rc = db.Step(stmt)) {
+    if (rc != SQLITE_ROW) {
+      const std::string message = db.GetLastError();
+      db.Finalize(stmt);
+      Fail(message, __LINE__, kFunction);
+    }
+    texts.push_back(db.GetText(stmt, 0));
+  }
+  db.Finalize(stmt);
+  return texts;
+}
+
+bool SameTime(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  try {
+    return TRK::TextToValidDateTime(a) == TRK::TextToValidDateTime(b);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// A file merge files the source's rows under the target's timestep of the
+// same position: it takes parts over the target's timesteps (split by
+// particles or by source), and refuses a source that lists a timestep at a
+// position where the target lists another time or none.
+void RequireTargetTimesteps(CSQL_DB& db, std::size_t track) {
+  const std::vector<std::string> source = TimestepTexts(db, "main", track);
+  const std::vector<std::string> target = TimestepTexts(db, "DESTINATION", track);
+  for (std::size_t p = 0; p < source.size(); ++p) {
+    if (p < target.size() && SameTime(source[p], target[p])) continue;
+    const std::string held = p < target.size()
+                                 ? "the target's is " + target[p]
+                                 : "the target holds " + std::to_string(target.size()) + " timesteps";
+    Fail("can not merge files: timestep " + std::to_string(p + 1) + " of the source is " + source[p] +
+             ", where " + held + "; a file merge takes only parts over the target's timesteps",
+         __LINE__, "CFileDriverSQLite::MergeFiles");
+  }
 }
 
 // Rolls an open transaction back unless it was committed.
@@ -73,6 +123,7 @@ bool CFileDriverSQLite::MergeTrackFiles(const std::string& destination, const st
     db.Finalize(stmt);
   }
   const std::size_t t = static_cast<std::size_t>(trackNo);
+  RequireTargetTimesteps(db, t);
   const int classes = QueryInt(db, "SELECT COUNT(*) FROM DESTINATION.CLASSES WHERE _TrackID=?1", t);
   std::vector<int> classRows, variableCounts;
   for (int c = 1; c <= classes; ++c)

@@ -28,8 +28,8 @@ const char kInsertTrack[] =
     "ExpectedEndTime),datetime('now'))";
 const char kSelectTrack[] = "SELECT * from TRACK WHERE _TrackID= ?";
 const char kUpdateTrack[] =
-    "UPDATE TRACK SET TimestepLen=?1,Timesteps=?2,StartTime=datetime(?3),ExpectedEndTime=datetime(?4) "
-    "WHERE _TrackID=?5";
+    "UPDATE TRACK SET EngineName=?1,Projection=?2,TimestepLen=?3,Timesteps=?4,StartTime=datetime(?5),"
+    "ExpectedEndTime=datetime(?6) WHERE _TrackID=?7";
 const char kRestateTrack[] =
     "UPDATE TRACK SET Dataformat=?1,EngineName=?2,Projection=?3,TimestepLen=?4,Timesteps=?5,"
     "StartTime=datetime(?6),ExpectedEndTime=datetime(?7) WHERE _TrackID=?8";

@@ -158,6 +158,10 @@ void CFileDriverXML_uncompressed::Flush() {
 int CFileDriverXML_uncompressed::GetTrackCount() { return 1; }
 int CFileDriverXML_uncompressed::AddTrack() { return m_pTrack ? -1 : 1; }
 
+void CFileDriverXML_uncompressed::_RequireOpen(const char* function) const {
+  if (m_FileMode == -1) Fail("the file is closed: nothing more is written to it", __LINE__, function);
+}
+
 void CFileDriverXML_uncompressed::_Write(const std::string& text) {
   m_Output.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!m_Output) Fail("Error writing file", __LINE__, "CFileDriverXML_uncompressed::_Write");
@@ -186,7 +190,9 @@ void CFileDriverXML_uncompressed::ReadTimestepDataParticleClass(size_t, const tq
                                                                 CParticleClass&, unsigned, ProgressCallback) {
 }
 void CFileDriverXML_uncompressed::WriteTimestepDefiniton(size_t, const tq::CDateTime&, uint64_t,
-                                                         ProgressCallback) {}
+                                                         ProgressCallback) {
+  _RequireOpen("CFileDriverXML_uncompressed::WriteTimestepDefiniton");
+}
 void CFileDriverXML_uncompressed::ReadTimestepData(size_t, ProgressCallback) {}
 void CFileDriverXML_uncompressed::ReadData(ProgressCallback) {}
 
@@ -211,6 +217,7 @@ void CFileDriverXML_uncompressed::_CheckVariableCodes() const {
 }
 
 void CFileDriverXML_uncompressed::WriteTrackHeader(ProgressCallback) {
+  _RequireOpen("CFileDriverXML_uncompressed::WriteTrackHeader");
   if (m_FileMode != 0 || !m_pTrack) return;
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done) return;
   const CTrack& track = *m_pTrack;
@@ -308,6 +315,7 @@ FormatSettings CFileDriverXML_uncompressed::_WholeElementSettings() const {
 
 void CFileDriverXML_uncompressed::WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                                                     ProgressCallback callback) {
+  _RequireOpen("CFileDriverXML_uncompressed::WriteTimestepData");
   if (m_FileMode != 0) return;
   if (index >= m_TimestepDataStates.size()) m_TimestepDataStates.resize(index + 1, _TableTemplate());
   TRK::SRecordHalf& state = m_TimestepDataStates[index].write;
@@ -345,6 +353,7 @@ void CFileDriverXML_uncompressed::WriteTimestepDataParticleClass(size_t index, c
                                                                  uint64_t value, const CParticleClass& cls,
                                                                  unsigned classNo,
                                                                  ProgressCallback callback) {
+  _RequireOpen("CFileDriverXML_uncompressed::WriteTimestepDataParticleClass");
   if (m_FileMode != 0) return;
   const Element element(Element::E_CONTAINER, "ParticleClass", {{"id", VariantValue(Int32(classNo))}});
   _Write(element.StartTag(m_Format) + SimpleXML::kLineBreak);
@@ -382,6 +391,7 @@ double CFileDriverXML_uncompressed::_Value(const CParticleClass& cls, size_t k, 
 void CFileDriverXML_uncompressed::WriteTimestepDataParticle(size_t, const tq::CDateTime&, uint64_t,
                                                             const CParticleClass& cls, unsigned, uint64_t pid,
                                                             const double* values, ProgressCallback) {
+  _RequireOpen("CFileDriverXML_uncompressed::WriteTimestepDataParticle");
   if (m_FileMode != 0) return;
   Element particle = _ParticleElement(cls, pid, "CFileDriverXML_uncompressed::WriteTimestepDataParticle");
   const std::vector<CClassVariable>& variables = cls.m_Variables.m_Variables;
@@ -391,10 +401,12 @@ void CFileDriverXML_uncompressed::WriteTimestepDataParticle(size_t, const tq::CD
 }
 
 void CFileDriverXML_uncompressed::WriteData(ProgressCallback callback) {
+  _RequireOpen("CFileDriverXML_uncompressed::WriteData");
   if (m_FileMode == 0) TRK::CFileDriver::WriteData(callback);
 }
 
 void CFileDriverXML_uncompressed::WriteTrack(ProgressCallback callback) {
+  _RequireOpen("CFileDriverXML_uncompressed::WriteTrack");
   if (m_FileMode != 0) return;
   WriteHeader(callback);
   WriteData(callback);
@@ -521,6 +533,7 @@ TRK::IFileDriver* CFileDriverXML_compressed::Clone() const { return new CFileDri
 void CFileDriverXML_compressed::WriteTimestepDataParticle(size_t, const tq::CDateTime&, uint64_t,
                                                           const CParticleClass& cls, unsigned, uint64_t pid,
                                                           const double* values, ProgressCallback) {
+  _RequireOpen("CFileDriverXML_compressed::WriteTimestepDataParticle");
   if (m_FileMode != 0) return;
   Element particle = _ParticleElement(cls, pid, "CFileDriverXML_compressed::WriteTimestepDataParticle");
   const size_t n = cls.m_Variables.Size();

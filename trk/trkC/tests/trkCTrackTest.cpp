@@ -547,3 +547,79 @@ TEST(trkCTrackLength, FractionsOfASecondAreRefusedWholeSecondsReadBack) {
     }
   }
 }
+
+// A track of fewer than two steps has no span to give its step length: it
+// reads back the length its file states, in every format read, and a step
+// appended after the read follows the latest one by that length.
+TEST(trkCTrackLength, FewerThanTwoStepsReadBackTheStatedLength) {
+  const auto dir = trktest::TempDir("stated_length");
+  for (const int format : {0, 1, 2}) {
+    for (int steps = 0; steps <= 2; ++steps) {
+      SCOPED_TRACE("format " + std::to_string(format) + ", " + std::to_string(steps) + " steps");
+      const std::string name = (dir / (format == 2 ? "steps.track" : "steps.xml")).string();
+      std::filesystem::remove(name);
+      void* file = nullptr;
+      void* track = nullptr;
+      int trackNo = 0;
+      ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format, 0, &file), 0);
+      ASSERT_EQ(trkAddTrack(file, &track, &trackNo), 0);
+      ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-01-01 00:00:00"), 0);
+      double length = 3600.0;
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), 0);
+      const int expected = 4;
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, const_cast<int*>(&expected)), 0);
+      void* cls = nullptr;
+      int classNo = 0;
+      ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), 0);
+      void* variable = nullptr;
+      int index = 0;
+      ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), 0);
+      ASSERT_EQ(trkPrepareDataAccess(track), 0);
+      for (int i = 0; i < steps; ++i) {
+        int step = -1;
+        ASSERT_EQ(trkAddNextTimestep(track, &step), 0);
+        int pid = 0;
+        const double value = i;
+        ASSERT_EQ(trkAddParticle(track, classNo, 1, 0, &pid), 0);
+        ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, step, 0, &value), 0);
+        ASSERT_EQ(trkFinaliseTimestep(track), 0);
+      }
+      ASSERT_EQ(trkSaveTrack(track), 0);
+      ASSERT_EQ(trkRelaseTrack(&track), 0);
+      ASSERT_EQ(trkReleaseFile(&file), 0);
+
+      file = track = nullptr;
+      ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format, 1, 0, &file), 0);
+      // The step appended below stays in memory: nothing is written to the file read.
+      if (format == 2) {
+        int whole = 0;
+        ASSERT_EQ(trkSetFileOption(file, 2, 0, &whole), 0);
+      }
+      ASSERT_EQ(trkOpenTrack(file, 1, &track), 0);
+      int held = -1;
+      EXPECT_EQ(trkCountTimesteps(track, &held), 0);
+      EXPECT_EQ(held, steps);
+      double read = 0.0;
+      void* out = &read;
+      EXPECT_EQ(trkGetTrackDetail(track, 0x10200006, 0, &out), 0);
+      EXPECT_EQ(read, 3600.0);
+      // A writer going on sets the count it expects now.
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, const_cast<int*>(&expected)), 0);
+      int next = -1;
+      EXPECT_EQ(trkAddNextTimestep(track, &next), 0);
+      EXPECT_EQ(next, steps);
+      // Within a second of the time the stated length gives (the sum of a
+      // date and a length need not be the whole second exactly).
+      const char* const around[][2] = {{"2023-12-31 23:59:59", "2024-01-01 00:00:01"},
+                                       {"2024-01-01 00:59:59", "2024-01-01 01:00:01"},
+                                       {"2024-01-01 01:59:59", "2024-01-01 02:00:01"}};
+      int after = -1, later = -1;
+      EXPECT_EQ(trkFindTimestep(track, around[steps][0], 0x02000002, &after), 0);
+      EXPECT_EQ(trkFindTimestep(track, around[steps][1], 0x02000002, &later), 0);
+      EXPECT_EQ(after, steps);
+      EXPECT_EQ(later, -1);
+      trkRelaseTrack(&track);
+      trkReleaseFile(&file);
+    }
+  }
+}

@@ -288,6 +288,34 @@ TEST_F(Merge, RefusesDifferentProjectionsAndClassAttributes) {
   EXPECT_THROW(other.ImportTrack(c, nullptr), trkException);
 }
 
+// One timestep spans no time: a track given an inventory of one keeps the
+// length it holds (the one its file states), and a merge target of no
+// timesteps takes the length of a source of one. Two give their span.
+TEST_F(Merge, OneTimestepKeepsTheStatedLength) {
+  const tq::CDateTime start(2024, 1, 1, 0, 0, 0, 0);
+  TRK::CDateTimeInventory inventory;
+  inventory.Insert(start, 0);
+  CTrack track;
+  track.m_TimestepLength = 3600.0;
+  track.SetTimestepInventory(inventory);
+  EXPECT_EQ(track.GetTimestepLength(), 3600.0);
+  inventory.Insert(tq::CDateTime(2024, 1, 1, 2, 0, 0, 0), 1);
+  track.SetTimestepInventory(inventory);
+  EXPECT_EQ(track.GetTimestepLength(), 7200.0);
+
+  CTrack source, target;
+  unsigned n = 0;
+  source.AddParticleClass(&n).PrepareDataAccess();
+  source.m_StartTime = start;
+  source.m_TimestepLength = 3600.0;
+  source.PrepareDataAccess();
+  tq::CDateTime time;
+  source.AddTimestep(time, 0);
+  target.ImportTrack(source, nullptr);
+  EXPECT_EQ(target.CountTimesteps(), 1u);
+  EXPECT_EQ(target.GetTimestepLength(), 3600.0);
+}
+
 std::vector<int> g_reports;
 void Record(int permille, bool* cancel, bool*) {
   g_reports.push_back(permille);

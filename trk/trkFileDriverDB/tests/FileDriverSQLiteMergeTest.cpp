@@ -192,4 +192,28 @@ TEST(FileDriverSQLiteMerge, MissingFilesFail) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("none.track")));
 }
 
+// A source that lists a timestep the destination does not hold at its
+// position is refused with a message that names it; the destination is left
+// as it was.
+TEST(FileDriverSQLiteMerge, SourceTimestepsOutsideTheDestinationsAreRefused) {
+  TestFolder folder;
+  const std::string destination = folder.File("dest.track");
+  const std::string source = folder.File("source.track");
+  WriteTrackFile(destination, kDestination);
+  WriteTrackFile(source, {{{"a", {"x", "y"}, 5}}, 5, 1});
+  const std::string before = Bytes(destination);
+  CFileDriverSQLite driver;
+  try {
+    driver.MergeFiles(destination, source, 3, nullptr);
+    ADD_FAILURE() << "merged";
+  } catch (const trkException& e) {
+    EXPECT_NE(std::string(e.what()).find(
+                  "timestep 4 of the source is 2020-02-01 00:02:30, where the target holds 3 "
+                  "timesteps"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_TRUE(Bytes(destination) == before) << "the destination changed";
+}
+
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -142,6 +144,179 @@ TEST(TrackDBCApi, MergeKindSelectsStatisticsRecalculation) {
     EXPECT_EQ(Query(target, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1"), 24);
   }
   EXPECT_EQ(trkMergeFiles((dir / "none.track").c_str(), 0, source.c_str(), 0, kDatabase, 1), trkUNDEFINED);
+}
+
+std::string Bytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int SetText(void* handle, int (*set)(void*, int, int, void*), int id, const std::string& text) {
+  return set(handle, id, static_cast<int>(text.size()), const_cast<char*>(text.c_str()));
+}
+
+// Writes one class with variables x, y: particles first, first + 1 ... (count
+// of them) at hourly steps from hour firstHour of 2026-06-01, with the
+// engine and projection given.
+void WriteHourly(const std::string& file, int firstHour, int steps, unsigned first, int count,
+                 const std::string& engine = "", const std::string& projection = "") {
+  void* driver = nullptr;
+  void* track = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, -1));
+  ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C00001, engine), trkOK);
+  ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C0000A, projection), trkOK);
+  void* cls = nullptr;
+  int classNo = 0;
+  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+  for (int k = 0; k < 2; ++k) {
+    void* variable = nullptr;
+    int index = 0;
+    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+  }
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &steps), trkOK);
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int i = 0; i < steps; ++i) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-06-01 %02d:00:00", firstHour + i);
+    int index = -1;
+    ASSERT_EQ(trkAddTimestep(track, time, firstHour + i, &index), trkOK);
+    for (unsigned p = first; p < first + static_cast<unsigned>(count); ++p) {
+      int pid = 0;
+      ASSERT_EQ(trkAddParticle(track, classNo, p, 0, &pid), trkOK);
+      const double values[] = {Value(0, static_cast<int>(p), i, 0), Value(0, static_cast<int>(p), i, 1)};
+      ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, values), trkOK);
+    }
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+// A file merge files the source's rows under the target's timestep of the
+// same position. It takes a part over the target's timesteps (other
+// particles, or only the first timesteps) and refuses one that holds a
+// timestep where the target holds another time or none, leaving the target
+// byte for byte as it was.
+TEST(TrackDBCApi, FileMergeTakesOnlyPartsOverTheTargetsTimesteps) {
+  const struct {
+    const char* name;
+    int firstHour;
+    int steps;
+    bool merged;
+  } cases[] = {
+      {"the target's four steps", 0, 4, true},
+      {"its first two steps", 0, 2, true},
+      {"the next four hours", 4, 4, false},
+      {"two steps more than the target", 0, 6, false},
+      {"the target's steps an hour later", 1, 4, false},
+  };
+  const std::filesystem::path dir = TempDir();
+  const std::string target = (dir / "target.track").string();
+  const std::string source = (dir / "source.track").string();
+  for (const auto& c : cases) {
+    for (const int kind : {1, 3}) {
+      SCOPED_TRACE(std::string(c.name) + ", kind " + std::to_string(kind));
+      std::filesystem::remove(target);
+      std::filesystem::remove(source);
+      ASSERT_NO_FATAL_FAILURE(WriteHourly(target, 0, 4, 1, 3));
+      ASSERT_NO_FATAL_FAILURE(WriteHourly(source, c.firstHour, c.steps, 101, 3));
+      const std::string before = Bytes(target);
+      const int rc = trkMergeFiles(target.c_str(), 0, source.c_str(), 0, kDatabase, kind);
+      if (!c.merged) {
+        EXPECT_EQ(rc, trkUNDEFINED);
+        EXPECT_TRUE(Bytes(target) == before) << "the target changed";
+        continue;
+      }
+      EXPECT_EQ(rc, trkOK);
+      EXPECT_EQ(Query(target, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1"), 12 + 3 * c.steps);
+      // The part's rows at each step are those it holds for the step's time.
+      void* driver = nullptr;
+      void* track = nullptr;
+      ASSERT_EQ(trkOpenFile(target.c_str(), static_cast<int>(target.size()), kDatabase, 1, 0, &driver),
+                trkOK);
+      ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+      int steps = 0, pid = 0;
+      EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+      EXPECT_EQ(steps, 4);
+      ASSERT_EQ(trkGetPIDFromNumber(track, 1, 102, 0, &pid), trkOK);
+      for (int t = 0; t < 4; ++t) {
+        double values[2] = {};
+        double* out = values;
+        ASSERT_EQ(trkGetParticleTimestepValues(track, 1, pid, t, 0, &out), trkOK);
+        EXPECT_EQ(values[0], t < c.steps ? Value(0, 102, t, 0) : -1e-35) << t;
+      }
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+    }
+  }
+}
+
+std::string TrackText(void* track, int id) {
+  std::string text(64, '.');
+  void* buffer = text.data();
+  EXPECT_EQ(trkGetTrackDetail(track, id, static_cast<int>(text.size()), &buffer), trkOK);
+  return text.c_str();
+}
+
+// A program that sets its header and classes and ends before its first step
+// leaves a track of no steps that states a new track's header. Joined first,
+// then a part of three steps, into a new database: the joined file states the
+// part's engine and projection, as the target of an empty projection takes
+// them from a part.
+TEST(TrackDBCApi, JoinOfACutFileAndAPartStatesThePartsHeader) {
+  const std::filesystem::path dir = TempDir();
+  const std::string cut = (dir / "cut.track").string();
+  const trktest::SKilled run = trktest::KillAfterReports(1, [&](int fd) {
+    void* driver = nullptr;
+    void* track = nullptr;
+    CreateWithTrack(cut, driver, track, -1);
+    SetText(track, trkSetTrackDetail, 0x10C00001, "engine");
+    SetText(track, trkSetTrackDetail, 0x10C0000A, "UTM-32");
+    SetText(track, trkSetTrackDetail, 0x10040008, "2026-06-01 00:00:00");
+    double length = 3600.0;
+    trkSetTrackDetail(track, 0x10200006, 0, &length);
+    for (int c = 0; c < 2; ++c) {
+      void* cls = nullptr;
+      int classNo = 0;
+      trkAddParticleClass(track, &cls, &classNo);
+    }
+    Report(fd);
+    pause();
+  });
+  ASSERT_TRUE(run.killed);
+  ASSERT_EQ(run.reported, 1);
+  const std::string part = (dir / "part.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteHourly(part, 0, 3, 1, 2, "engine", "UTM-32"));
+
+  const std::string joined = (dir / "joined.track").string();
+  void* driver = nullptr;
+  void* track = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(joined, driver, track, -1));
+  for (const std::string& file : {cut, part}) {
+    SCOPED_TRACE(file);
+    void* partDriver = nullptr;
+    void* partTrack = nullptr;
+    ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &partDriver), trkOK);
+    ASSERT_EQ(trkOpenTrack(partDriver, 1, &partTrack), trkOK);
+    EXPECT_EQ(trkMergeTracks(&track, &partTrack, nullptr), trkOK);
+    EXPECT_EQ(trkRelaseTrack(&partTrack), trkOK);
+    EXPECT_EQ(trkReleaseFile(&partDriver), trkOK);
+  }
+  EXPECT_EQ(trkSaveTrack(track), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+
+  driver = track = nullptr;
+  ASSERT_EQ(trkOpenFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 1, 0, &driver), trkOK);
+  ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+  int steps = 0;
+  EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(TrackText(track, 0x10C00001), "engine");
+  EXPECT_EQ(TrackText(track, 0x10C0000A), "UTM-32");
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
 }
 
 // The writer of a host that crashes: one class with variables x, y; timestep i

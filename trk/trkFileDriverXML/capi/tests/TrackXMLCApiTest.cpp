@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,56 @@ TEST(TrackXMLCApi, BrokenFilesFailWithErrorCode100) {
   EXPECT_EQ(trkOpenTrack(driver, 1, &track), trkUNDEFINED);
   EXPECT_EQ(track, nullptr);
   EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+std::string Bytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A track opened on a file created for writing is empty, and releasing it
+// closes the file. A writer that goes on with the handle is refused at its
+// first write (the timestep that brings the header), and at every write
+// after it, and the file stays as the release left it.
+TEST(TrackXMLCApi, WritesThroughAHandleWhoseFileIsClosedFail) {
+  TestFolder folder;
+  for (int format : {0, 1}) {
+    SCOPED_TRACE(format);
+    const std::string file = folder.File("closed" + std::to_string(format) + ".xml");
+    void* driver = nullptr;
+    void* track = nullptr;
+    ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), format, 0, &driver), trkOK);
+    ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+    int steps = -1;
+    EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+    EXPECT_EQ(steps, 0);
+    ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+    const std::string closed = Bytes(file);
+    EXPECT_EQ(XmlLint(file), 0);
+
+    track = nullptr;
+    int trackNo = 0;
+    ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+    SetText(track, 0x10040008, kTimes[0]);
+    void* cls = nullptr;
+    int classNo = 0;
+    ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+    void* variable = nullptr;
+    int index = 0;
+    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    EXPECT_EQ(trkAddTimestep(track, kTimes[0], 0, &index), trkUNDEFINED);
+    int pid = 0;
+    const double value = 1.0;
+    ASSERT_EQ(trkAddParticle(track, classNo, 1, 0, &pid), trkOK);
+    EXPECT_EQ(trkSetParticleTimestepValues(track, classNo, pid, 0, 0, &value), trkOK);
+    EXPECT_EQ(trkFinaliseTimestep(track), trkUNDEFINED);
+    EXPECT_EQ(trkAddNextTimestep(track, &index), trkUNDEFINED);
+    EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+    EXPECT_EQ(Bytes(file), closed);
+  }
 }
 
 }  // namespace
