@@ -699,6 +699,8 @@ void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
 void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
                                           ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTimestepData";
+  // A timestep finalised after the file was closed must not pass for written.
+  _RequireConnection(__LINE__, kFunction);
   CTransactionScope transaction(m_DB);
   // The rows of a timestep are read through the particle table: the
   // particles they refer to are committed with them, not only at save.

@@ -319,6 +319,34 @@ TEST(TrackDBCApi, JoinOfACutFileAndAPartStatesThePartsHeader) {
   EXPECT_EQ(trkReleaseFile(&driver), trkOK);
 }
 
+// Once its file is closed, a handle takes no more writes: the next time
+// step, its finalisation and the save answer 100 and the file stays as the
+// close left it.
+TEST(TrackDBCApi, WritesAfterTheFileIsClosedFail) {
+  const std::string file = (TempDir() / "closed.track").string();
+  void* driver = nullptr;
+  void* track = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, -1));
+  void* cls = nullptr;
+  int classNo = 0, index = -1, pid = 0;
+  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+  void* variable = nullptr;
+  ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  const double value = 1.0;
+  ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+  ASSERT_EQ(trkAddParticle(track, classNo, 1, 0, &pid), trkOK);
+  ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, &value), trkOK);
+  ASSERT_EQ(trkCloseFile(driver), trkOK);
+  const std::string closed = Bytes(file);
+  EXPECT_EQ(trkFinaliseTimestep(track), trkUNDEFINED);
+  EXPECT_EQ(trkAddNextTimestep(track, &index), trkUNDEFINED);
+  EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  EXPECT_TRUE(Bytes(file) == closed) << "the file changed";
+}
+
 // The writer of a host that crashes: one class with variables x, y; timestep i
 // holds particles 10, 20, ... 10 * (i + 2), so every step brings a new particle.
 // After each finalised timestep it writes one byte to report; it stops after
