@@ -4,7 +4,8 @@
 // x, y (UTM zone 32 metres) and Speed (m/s), released from a line over twelve
 // quarter-hours into an eddy carried by a steady drift. The track is written
 // again in the library's export formats (KML, a text table, particle counts,
-// statistics, grd0 files per particle). The chart reads the database back,
+// statistics, grd0 files per particle), and the run is computed again in two
+// parts whose grd0 files are joined. The chart reads the database back,
 // places the particles on the grid of the current speed (the track's map
 // coordinates become grid cells) and draws them twice: the particles of the
 // last time step coloured by speed, and their tracks with tails over the
@@ -109,8 +110,9 @@ int SetText(void* variable, int id, const char* text) {
 }
 
 // Drifters released in pairs every quarter-hour from a line across the
-// inflow, moved with the current in small substeps.
-bool WriteDrifters(CSceneOutput& output, const std::string& path) {
+// inflow, moved with the current in small substeps: the drifters numbered
+// first to last (a part of the run), all by default.
+bool WriteDrifters(CSceneOutput& output, const std::string& path, int first = 1, int last = kDrifters) {
   void* file = nullptr;
   int rc = trkCreateFile(path.c_str(), static_cast<int>(path.size()), kTrackDatabase, 0, &file);
   if (rc != trkOK) {
@@ -178,7 +180,8 @@ bool WriteDrifters(CSceneOutput& output, const std::string& path) {
     int index = -1;
     ok(trkAddTimestep(track, time, t, &index));
     for (int p = 0; p < kDrifters && rc == trkOK; ++p) {
-      if (p / 2 > t) continue;  // not yet released
+      if (p / 2 > t) continue;                      // not yet released
+      if (p + 1 < first || p + 1 > last) continue;  // another part's drifter
       double& pj = j[static_cast<size_t>(p)];
       double& pk = k[static_cast<size_t>(p)];
       double u = 0, v = 0;
@@ -267,6 +270,52 @@ void ExportDrifters(CSceneOutput& output, const std::string& database) {
   Export(output, database, folder / "drifters.grd0", kGrd0PerParticle);
 }
 
+// Joins the grd0 exports of the partial runs of one run (their count files
+// named as the joined one with "_p1", "_p2" ... before ".grd0", in its folder)
+// into the joined count file and one file per particle. Answers trkOK or the
+// first failing status.
+int JoinPartialRuns(const std::string& joined, const std::vector<std::string>& parts) {
+  // The joined count file, 0, the format, 0: nothing to prepare for this
+  // format, it answers trkOK.
+  int rc = trkInitMergeFiles(joined.c_str(), 0, kGrd0PerParticle, 0);
+  // Counts are added into a joined count file that exists: the first part's
+  // count file is copied to it (kind 2), each further part's added (kind 1).
+  for (size_t i = 0; rc == trkOK && i < parts.size(); ++i)
+    rc = trkMergeFiles(joined.c_str(), 0, parts[i].c_str(), 0, kGrd0PerParticle, i == 0 ? 2 : 1);
+  // One file per particle from the parts' particle files; the last argument
+  // 1 removes the parts joined (0 keeps them).
+  if (rc == trkOK) rc = trkFinaliseMergeFiles(joined.c_str(), 0, kGrd0PerParticle, 0, 1);
+  return rc;
+}
+
+// The run computed again in two parts, the first and the second half of the
+// drifters, each part's track exported as grd0 files per particle, then
+// joined: a count file and one file per particle, as the whole run's export.
+void JoinDrifterParts(CSceneOutput& output) {
+  const auto folder = output.Path("drifters-parts");
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::create_directories(folder, ignored);
+  std::vector<std::string> parts;
+  for (int part = 1; part <= 2; ++part) {
+    const std::string name = "drifters_p" + std::to_string(part);
+    const auto track = folder / (name + ".track");
+    if (!WriteDrifters(output, track.string(), 1 + (part - 1) * kDrifters / 2, part * kDrifters / 2)) return;
+    Export(output, track.string(), folder / (name + ".grd0"), kGrd0PerParticle);
+    parts.push_back((folder / (name + ".grd0")).string());
+  }
+  const auto joined = folder / "drifters.grd0";
+  const int rc = JoinPartialRuns(joined.string(), parts);
+  if (rc != trkOK) {
+    char buffer[256] = {};
+    char* text = buffer;
+    trkGetErrorMessage(rc, sizeof buffer, &text);
+    output.Fail("joining the parts into " + joined.string() + " failed: " + std::to_string(rc) + " (" +
+                buffer + ")");
+  }
+  output.Report(rc == trkOK, joined);
+}
+
 void ParticleScene(CSceneOutput& output) {
   const auto gridFile = output.Path("current.grd2");
   output.Report(WriteSpeedGrid(gridFile.string()), gridFile);
@@ -274,6 +323,7 @@ void ParticleScene(CSceneOutput& output) {
   if (!WriteDrifters(output, trackFile.string())) return;
   output.Report(true, trackFile);
   ExportDrifters(output, trackFile.string());
+  JoinDrifterParts(output);
 
   CTq2DOrthoGridData grid;
   if (!grid.ReadDynamicItem(gridFile.c_str(), 1, 0)) return output.Fail("cannot read " + gridFile.string());

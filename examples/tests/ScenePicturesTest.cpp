@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -1235,6 +1236,29 @@ TEST(ScenePictures, DrifterGroundClassesStandApart) {
         EXPECT_GE(Distance(ground[i], ground[j]), 40.0)
             << ground[i].r << ", " << ground[i].g << ", " << ground[i].b << " and " << ground[j].r << ", "
             << ground[j].g << ", " << ground[j].b;
+  }
+}
+
+// The particle scene joins the grd0 files of two partial runs, each half of the drifters, as its
+// page shows: the joined files are the whole run's export byte for byte (the count file and every
+// particle file), and only the parts' count files and tracks are left beside them.
+TEST(ScenePictures, JoinedDrifterPartsAreTheWholeRunsExport) {
+  const fs::path whole = DemoFolder() / "drifters-grd0", joined = DemoFolder() / "drifters-parts";
+  const auto bytes = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(whole)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    ASSERT_TRUE(fs::exists(joined / entry.path().filename()));
+    EXPECT_TRUE(bytes(entry.path()) == bytes(joined / entry.path().filename()));
+    ++files;
+  }
+  EXPECT_EQ(files, 41);  // the count file and one file per drifter
+  for (const auto& entry : fs::directory_iterator(joined)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(fs::exists(whole / name) || name.rfind("drifters_p", 0) == 0) << name;
   }
 }
 

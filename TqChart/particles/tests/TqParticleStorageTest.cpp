@@ -308,7 +308,8 @@ int WriteNotANumberTrack(const std::string& path, int format) {
 // without any has no range (its bounds stay the delete value), not 0 .. 0 or
 // NaN .. NaN: in every format, with either reader, and from a database whose
 // statistics of both are null with a count (as an earlier writer stored a
-// variable whose first value was NaN).
+// variable whose first value was NaN). A maximum alone stored as null is no
+// bound either: the range comes from the values, not from the minimum alone.
 TEST_F(ParticleFiles, ValuesThatAreNotNumbersGiveNoRange) {
   const struct {
     const char* name;
@@ -318,6 +319,7 @@ TEST_F(ParticleFiles, ValuesThatAreNotNumbersGiveNoRange) {
                {"nan_null.track", 2,
                 "UPDATE VARIABLES SET MinValue=NULL, MaxValue=NULL, SumValue=NULL, NValues=4 "
                 "WHERE Code IN ('Depth', 'Empty')"},
+               {"nan_max_null.track", 2, "UPDATE VARIABLES SET MaxValue=NULL WHERE Code='Depth'"},
                {"nan.xml", 0, nullptr},
                {"nan_compressed.xml", 1, nullptr}};
   for (const auto& f : files) {

@@ -2,6 +2,7 @@
 // file merge through a fresh clone of the format.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -271,5 +272,40 @@ TEST(trkCExportFormatsTest, AMergeSavesWhereAPlainWriteWould) {
         EXPECT_TRUE(ReadBytes(dir.file(m.targets[i] + ".link")) == merged[i]) << m.targets[i];
       }
     }
+  }
+}
+
+// A first join (no joined particle file yet) in a folder that lets no name go:
+// an append-only folder takes the joined files, and the join answers that it
+// kept the parts; an immutable one takes no new file, so nothing is joined, the
+// join answers so, and the parts stay.
+TEST(trkCExportFormatsTest, AFirstJoinInAFolderThatLetsNoNameGo) {
+  const struct {
+    int mark;
+    const char* name;
+    bool joined;
+  } cases[] = {{FS_APPEND_FL, "append-only", true}, {FS_IMMUTABLE_FL, "immutable", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestTempDir dir, temporary;
+    ASSERT_EQ(chmod(temporary.path().c_str(), 01777), 0);
+    const TemporaryFolder tmp(temporary.path());
+    WriteFormat(14, dir.file("run_p1.grd0"), LongOilTrack(100));
+    WriteFormat(14, dir.file("run_p2.grd0"), LongOilTrack(200));
+    const std::string joined = dir.file("run.grd0");
+    ASSERT_EQ(trkMergeFiles(joined.c_str(), 0, dir.file("run_p1.grd0").c_str(), 0, 14, 2), 0);
+    ASSERT_EQ(trkMergeFiles(joined.c_str(), 0, dir.file("run_p2.grd0").c_str(), 0, 14, 1), 0);
+    std::vector<std::string> expected = FolderNames(dir.path());
+    if (c.joined) expected.insert(expected.begin(), {"run_oil_N17.grd0", "run_oil_N4.grd0"});
+    std::sort(expected.begin(), expected.end());
+    int answer;
+    {
+      const AppendOnlyFolder marked(dir.path(), c.mark);
+      if (!marked.Marked()) GTEST_SKIP() << "marking a folder needs root and a file system that keeps it";
+      answer = trkFinaliseMergeFiles(joined.c_str(), 0, 14, 0, 1);
+    }
+    EXPECT_EQ(answer, 100);
+    EXPECT_EQ(FolderNames(dir.path()), expected);
+    EXPECT_TRUE(FolderNames(temporary.path()).empty());
   }
 }

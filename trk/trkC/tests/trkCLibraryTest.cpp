@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -220,6 +221,14 @@ TEST(trkCFiles, MergeFilesByKind) {
   EXPECT_EQ(trkMergeFiles(target.c_str(), 0, source.c_str(), 0, 0, 2), 0);
   std::ifstream in(target, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  // A source that opens but cannot be read (a folder) is not an empty file:
+  // the copy fails, and the target keeps its bytes.
+  const std::string database = (dir / "kept.track").string();
+  std::ofstream(database, std::ios::binary) << std::string(30, 'k');
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_EQ(trkMergeFiles(database.c_str(), 0, (dir / "folder").c_str(), 0, 2, 2), 100);
+  std::ifstream kept(database, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), std::string(30, 'k'));
   EXPECT_EQ(trkMergeFiles(target.c_str(), 0, source.c_str(), 0, kPluginFormat, 1), 9);
   EXPECT_EQ(trkMergeFiles(target.c_str(), 0, source.c_str(), 0, kPluginFormat, 5), 100);
   EXPECT_EQ(trkMergeFiles(nullptr, 0, source.c_str(), 0, kPluginFormat, 1), 6);
