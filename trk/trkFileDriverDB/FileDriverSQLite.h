@@ -69,6 +69,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
                          TRK::ProgressCallback callback) override;
   int ReadTrack(TRK::CTrack& track, int trackNo, TRK::ProgressCallback callback) override;
+  // Saves the track in one transaction: a save cut short leaves the file as
+  // it was before it.
+  void WriteTrack(TRK::ProgressCallback callback) override;
   int GetOptionType(int option) override;
   void SetOptionInt(int option, int value) override;
   int GetOptionInt(int option) override;
@@ -123,6 +126,11 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void _OpenForReading(const std::string& name);
   void _ResetFileState();
   void _RequireConnection(int line, const char* function);
+  // Whether the bound track is one read from the file (and not written to
+  // it): writing it would add a copy of it to the file.
+  bool _TrackIsRead() const;
+  // Every write of a track read from the file fails.
+  void _RequireWriter(const char* function) const;
   // Steps a query: true with a row ready, false when done; any other answer
   // finalises the statement and throws with SQLite's message.
   bool _NextRow(CSQLStatement& stmt, int line, const char* function);
@@ -182,6 +190,24 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void _WritePendingTimesteps(std::size_t index);
   void _RecalculateStatistics(CSQL_DB& db, int trackNo);
 
+  // What the driver knows of the rows it has written; a save that is rolled
+  // back returns to what it knew before.
+  struct SWrittenState {
+    std::vector<STableStatements> dataTables, particleTables;
+    std::vector<SClassRow> classRows;
+    std::vector<std::vector<SParticleRow>> particleRows;
+    bool particleTablesUnsure;
+    int trackRowID, boundTrackNo;
+    bool trackRowStated;
+    STrackFigures trackRowFigures;
+    std::size_t heldCount;
+    tq::CDateTime heldFirst, heldLatest;
+    TRK::SRecordState header, classInventory, particleInventory, dateTimeInventory;
+    std::vector<TRK::SRecordState> classes, definitions, data;
+  };
+  SWrittenState _WrittenState() const;
+  void _RestoreWrittenState(const SWrittenState& state);
+
   CSQL_DB m_DB;
   std::vector<STableStatements> m_DataTableStatements;
   std::vector<STableStatements> m_ParticleTableStatements;
@@ -227,4 +253,7 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   std::vector<int> m_BlockPIDs;             // the gathered rows: particle ids (32-bit, as stored)
   std::vector<double> m_BlockData;          // and their values in variable order (unbound ones unused)
   std::vector<int64_t> m_BlockColumns;      // k for a variable with a value column, else -1
+  // While a save writes: the timesteps it writes as the track adds them stay
+  // pending, so that their finalise (or a later save) writes them whole.
+  bool m_Saving = false;
 };
