@@ -744,8 +744,8 @@ std::string Bytes(const std::string& file) {
 
 // A program that opens a database and only reads it never changes it: a
 // track it adds and never writes leaves no trace, and a track it read is not
-// written back (its save and its new steps are refused, and releasing it
-// writes nothing, whatever changed in memory).
+// written back (its save and its new steps are refused, a merge into it stays
+// in memory, and releasing it writes nothing, whatever changed in memory).
 TEST(TrackDBCApi, AProgramThatOnlyReadsLeavesTheFileAsItWas) {
   const std::filesystem::path dir = TempDir();
   const std::string file = (dir / "read.track").string();
@@ -753,6 +753,8 @@ TEST(TrackDBCApi, AProgramThatOnlyReadsLeavesTheFileAsItWas) {
   // A first read adds the file's read indexes; the file as every later reader finds it:
   ASSERT_NO_FATAL_FAILURE(ExpectCommittedSteps(file, 12));
   const std::string before = Bytes(file);
+  const std::string part = (dir / "part.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteFile(part, 2, 1));
   // Each runs on a handle opened for reading and holding no track.
   const struct {
     const char* what;
@@ -777,6 +779,22 @@ TEST(TrackDBCApi, AProgramThatOnlyReadsLeavesTheFileAsItWas) {
          const double values[] = {-7.0, -8.0};
          EXPECT_EQ(trkSetParticleTimestepValues(track, 1, pid, 0, 0, values), trkOK);
          EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
+         EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+       }},
+      {"merge a part into the track read",
+       [&part](void* driver) {
+         void* track = nullptr;
+         ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+         void* partFile = nullptr;
+         void* partTrack = nullptr;
+         ASSERT_EQ(trkOpenFile(part.c_str(), static_cast<int>(part.size()), kDatabase, 1, 0, &partFile),
+                   trkOK);
+         ASSERT_EQ(trkOpenTrack(partFile, 1, &partTrack), trkOK);
+         // Into memory only: the track read is not written.
+         EXPECT_EQ(trkMergeTracks(&track, &partTrack, nullptr), trkOK);
+         EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
+         EXPECT_EQ(trkRelaseTrack(&partTrack), trkOK);
+         EXPECT_EQ(trkReleaseFile(&partFile), trkOK);
          EXPECT_EQ(trkRelaseTrack(&track), trkOK);
        }},
       {"add a step to the track read",
