@@ -4,9 +4,10 @@
 // classes with its first timestep, each timestep definition as it is added and
 // each timestep's data as it is finalised, together with the particles those
 // data refer to, so that a file cut short after any committed timestep reads
-// back whole; saving rewrites the particle tables from the track.
-// Reading (mode 1) reads header, classes, variables, timesteps and particles at
-// once and the values of a timestep when the core first needs them.
+// back whole; saving rewrites the particle tables from the track, all in one
+// transaction. Reading (mode 1) reads header, classes, variables, timesteps
+// and particles at once and the values of a timestep when the core first
+// needs them; a track read is never written back.
 #pragma once
 
 #include <cstddef>
@@ -178,15 +179,16 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void _WriteTrackRow(const TRK::CTrack& track, const char* function);
   // Rewrites the TRACK row when the timesteps written have changed what it states.
   void _UpdateTrackRow(const char* function);
-  // Writes the classes of the bound track that have no CLASSES row yet (a
-  // later merge brings them) and the timestep definitions up to index not
-  // written yet, in index order: each reaches the file with the rows of a
-  // timestep, in its transaction.
+  // Writes the classes of the bound track that have no CLASSES row yet: all
+  // of them the first time, later those a merge brings.
   void _WriteMissingClasses();
   // Gives the CLASSES rows written without a description the one their class
   // has since taken (a merge of a part that holds one, after a part whose
   // format holds none).
   void _DescribeClassRows(const char* function);
+  // Writes the timestep definitions up to index not written yet, in index
+  // order: with missing classes, each reaches the file with the rows of a
+  // timestep, in its transaction.
   void _WritePendingTimesteps(std::size_t index);
   void _RecalculateStatistics(CSQL_DB& db, int trackNo);
 

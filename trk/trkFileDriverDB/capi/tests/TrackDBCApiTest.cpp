@@ -495,7 +495,6 @@ TEST(TrackDBCApi, EveryValueReadsBackAsItselfInEveryFormat) {
   EXPECT_EQ(ReadKinds(merged, kDatabase), expected);
 }
 
-}  // namespace
 
 // A track saved whenever its writer likes: before its first step, between a
 // step's trkAddTimestep and its trkFinaliseTimestep (values set on either
@@ -845,3 +844,5 @@ TEST(TrackDBCApi, AProgramThatOnlyReadsLeavesTheFileAsItWas) {
   EXPECT_EQ(trkReleaseFile(&driver), trkOK);
   ASSERT_NO_FATAL_FAILURE(ExpectCommittedSteps(file, 12));
 }
+
+}  // namespace
