@@ -256,7 +256,11 @@ void CFileDriverSQLite::Close() {
   m_DB.Close();
 }
 
-void CFileDriverSQLite::BeginTransaction() { m_DB.BeginTransaction(); }
+// A track read from the file writes nothing: the writes it is refused must
+// not leave a transaction open on the reader's connection.
+void CFileDriverSQLite::BeginTransaction() {
+  if (!_TrackIsRead()) m_DB.BeginTransaction();
+}
 void CFileDriverSQLite::CommitTransaction() { m_DB.CommitTransaction(); }
 void CFileDriverSQLite::Flush() {}
 int CFileDriverSQLite::GetTrackCount() { return 1; }

@@ -495,7 +495,6 @@ TEST(TrackDBCApi, EveryValueReadsBackAsItselfInEveryFormat) {
   EXPECT_EQ(ReadKinds(merged, kDatabase), expected);
 }
 
-
 // A track saved whenever its writer likes: before its first step, between a
 // step's trkAddTimestep and its trkFinaliseTimestep (values set on either
 // side of the save), after a step, or twice in a row. Whatever the saves, the
@@ -736,6 +735,17 @@ TEST(TrackDBCApi, SaveOfTheWholeTrackKilledLeavesTheFileAsBeforeOrWhole) {
   }
 }
 
+// Whether another connection could take the file for writing now (no reader
+// holds a lock on it); it writes nothing.
+bool Writable(const std::string& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  const bool taken = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return taken;
+}
+
 std::string Bytes(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -797,11 +807,16 @@ TEST(TrackDBCApi, AProgramThatOnlyReadsLeavesTheFileAsItWas) {
          EXPECT_EQ(trkRelaseTrack(&track), trkOK);
        }},
       {"add a step to the track read",
-       [](void* driver) {
+       [&file](void* driver) {
          void* track = nullptr;
          ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
          int index = -1;
          EXPECT_EQ(trkAddNextTimestep(track, &index), trkUNDEFINED);
+         // The reader goes on reading, and holds the file no longer than a read.
+         int count = 0;
+         EXPECT_EQ(trkCountParticles(track, 5, 1, &count), trkOK);
+         EXPECT_EQ(count, 7);
+         EXPECT_TRUE(Writable(file));
          EXPECT_EQ(trkRelaseTrack(&track), trkOK);
        }},
   };
