@@ -41,6 +41,13 @@ class CTransactionScope {
   ~CTransactionScope() {
     if (m_own) m_db.RollbackTransaction();
   }
+  // Whether this scope began the transaction (none was open).
+  bool Owns() const { return m_own; }
+  void Rollback() {
+    if (!m_own) return;
+    m_own = false;
+    m_db.RollbackTransaction();
+  }
   void Commit(const char* function) {
     if (!m_own) return;
     m_own = false;
@@ -133,6 +140,14 @@ void CFileDriverSQLite::_RequireConnection(int line, const char* function) {
   if (!m_DB.IsOpen()) Fail(kNoConnection, line, function);
 }
 
+bool CFileDriverSQLite::_TrackIsRead() const {
+  return m_pTrack && m_pTrack->m_OpenState == CTrack::E_OPEN_READ;
+}
+
+void CFileDriverSQLite::_RequireWriter(const char* function) const {
+  if (_TrackIsRead()) Fail("a track read from its file is not written to it", __LINE__, function);
+}
+
 bool CFileDriverSQLite::_NextRow(CSQLStatement& stmt, int line, const char* function) {
   const int rc = m_DB.Step(stmt);
   if (rc == SQLITE_ROW) return true;
@@ -221,8 +236,10 @@ void CFileDriverSQLite::Close() {
   // Statistics go to the VARIABLES rows of a track written or read here; a
   // track that never reached the file has none to update. A track row that
   // states only how the track was added keeps it until the header is written.
+  // A track read from the file leaves it as it is, whatever changed in
+  // memory: a reader changes nothing.
   const bool written = m_pTrack && m_FileMode == 0 && m_TrackRowID != -1 && m_TrackRowStated;
-  if ((m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1) || written) {
+  if ((m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1 && !_TrackIsRead()) || written) {
     try {
       CTransactionScope transaction(m_DB);
       if (written) {
@@ -239,20 +256,27 @@ void CFileDriverSQLite::Close() {
   m_DB.Close();
 }
 
-void CFileDriverSQLite::BeginTransaction() { m_DB.BeginTransaction(); }
+// A track read from the file writes nothing: the writes it is refused must
+// not leave a transaction open on the reader's connection.
+void CFileDriverSQLite::BeginTransaction() {
+  if (!_TrackIsRead()) m_DB.BeginTransaction();
+}
 void CFileDriverSQLite::CommitTransaction() { m_DB.CommitTransaction(); }
 void CFileDriverSQLite::Flush() {}
 int CFileDriverSQLite::GetTrackCount() { return 1; }
 
 int CFileDriverSQLite::AddTrack() {
   if (m_pTrack) return -1;
-  // The file holds the track from now on: its TRACK row goes in with the
-  // base tables and states a new track's header until the track's own is
-  // written with its classes (at its first timestep, a merge or a save). A
-  // program that ends before then leaves a track of no timesteps.
+  // A file this driver created holds the track from now on: its TRACK row
+  // goes in with the base tables and states a new track's header until the
+  // track's own is written with its classes (at its first timestep, a merge
+  // or a save). A program that ends before then leaves a track of no
+  // timesteps. A file opened holds its own tracks: one added there goes in
+  // only when it is written, and a program that never writes it leaves the
+  // file as it was.
   CTransactionScope transaction(m_DB);
   _New();
-  if (m_TrackRowID == -1) {
+  if (m_TrackRowID == -1 && m_FileMode == 0) {
     const CTrack added;
     _WriteTrackRow(added, "CFileDriverSQLite::AddTrack");
     m_TrackRowStated = false;
@@ -334,6 +358,7 @@ void CFileDriverSQLite::_EnsureTimestepRecord(std::vector<TRK::SRecordState>& ta
 void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTrackHeader";
   _RequireConnection(350, kFunction);
+  _RequireWriter(kFunction);
   if (!m_TrackRowStated && m_pTrack) {
     const CTrack& track = *m_pTrack;
     // An end the date type does not hold is refused before the row is written.
@@ -343,8 +368,10 @@ void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
       Fail(e.what(), __LINE__, kFunction);
     }
     _WriteTrackRow(track, kFunction);
+    // A track written as it goes keeps one finalised timestep of a class in
+    // memory; one written at its saves keeps them all for the next save.
     for (const CTrack::SClassEntry& entry : track.m_Classes) {
-      if (!entry.pClass) continue;
+      if (!entry.pClass || GetWriteMode() != E_WRITE_AS_IT_GOES) continue;
       entry.pClass->m_TimestepData.m_FinaliseMode = 2;
       entry.pClass->m_TimestepData.m_Window = 1;
     }
@@ -468,9 +495,14 @@ void CFileDriverSQLite::_WritePendingTimesteps(std::size_t index) {
     WriteTimestepDefiniton(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
 }
 
-void CFileDriverSQLite::WriteClassInventory(ProgressCallback callback) {
+void CFileDriverSQLite::WriteClassInventory(ProgressCallback) {
+  _RequireWriter("CFileDriverSQLite::WriteClassInventory");
   CTransactionScope transaction(m_DB);
-  TRK::CFileDriver::WriteClassInventory(callback);
+  // The inventory goes in once: a class that has its CLASSES row already (a
+  // save before the first timestep wrote it, and the first timestep writes
+  // the inventory again) keeps that row, and only classes added since get one.
+  if (m_pTrack) _WriteMissingClasses();
+  ++m_ClassInventoryState.write.count;
   if (m_ClassInventoryState.write.wanted) m_ClassInventoryState.write.done = true;
   transaction.Commit("CFileDriverSQLite::WriteClassInventory");
 }
@@ -478,6 +510,7 @@ void CFileDriverSQLite::WriteClassInventory(ProgressCallback callback) {
 void CFileDriverSQLite::WriteClass(const CParticleClass& cls, ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteClass";
   _RequireConnection(434, kFunction);
+  _RequireWriter(kFunction);
   const std::size_t position = _ClassPosition(cls.m_Number);
   const int track = m_TrackRowID;
   {
@@ -563,6 +596,7 @@ void CFileDriverSQLite::WriteTimestepDefiniton(std::size_t index, const tq::CDat
                                                ProgressCallback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTimestepDefiniton";
   _RequireConnection(827, kFunction);
+  _RequireWriter(kFunction);
   // A timestep beyond the sized record table is still written, never dropped.
   _EnsureTimestepRecord(m_TimestepDefinitionStates, index);
   TRK::SRecordHalf& record = m_TimestepDefinitionStates[index].write;
@@ -701,6 +735,7 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
   static const char kFunction[] = "CFileDriverSQLite::WriteTimestepData";
   // A timestep finalised after the file was closed must not pass for written.
   _RequireConnection(__LINE__, kFunction);
+  _RequireWriter(kFunction);
   CTransactionScope transaction(m_DB);
   // The rows of a timestep are read through the particle table: the
   // particles they refer to are committed with them, not only at save.
@@ -741,7 +776,9 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
     forgetNewParticles();
     throw;
   }
-  if (GetWriteMode() == E_WRITE_AS_IT_GOES) {
+  // A timestep the track writes as it goes is done once its finalise wrote
+  // it; a save before then writes the rows it has so far.
+  if (GetWriteMode() == E_WRITE_AS_IT_GOES && !m_Saving) {
     _EnsureTimestepRecord(m_TimestepDataStates, index);
     if (m_TimestepDataStates[index].write.wanted) m_TimestepDataStates[index].write.done = true;
   }
@@ -847,6 +884,75 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
   m_DB.BindRow(stmt, static_cast<int>(index + 1), storedPID, values, columns.data(), columns.size());
   _StepDone(stmt, kFunction);
   m_DB.Finalize(stmt);
+}
+
+void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::WriteTrack";
+  _RequireWriter(kFunction);
+  // One transaction for header, classes, timesteps, particles, rows and
+  // statistics: a save killed or failed part way never leaves timesteps
+  // listed without their rows. The driver then forgets what the rollback
+  // took back, so that the next save writes it again.
+  CTransactionScope transaction(m_DB);
+  const bool own = transaction.Owns();
+  const SWrittenState before = own ? _WrittenState() : SWrittenState();
+  m_Saving = true;
+  try {
+    TRK::CFileDriver::WriteTrack(callback);
+    m_Saving = false;
+    transaction.Commit(kFunction);
+  } catch (...) {
+    m_Saving = false;
+    if (own) {
+      transaction.Rollback();
+      _RestoreWrittenState(before);
+    }
+    throw;
+  }
+}
+
+CFileDriverSQLite::SWrittenState CFileDriverSQLite::_WrittenState() const {
+  return {m_DataTableStatements,
+          m_ParticleTableStatements,
+          m_ClassRowIDs,
+          m_ParticleRows,
+          m_ParticleTablesUnsure,
+          m_TrackRowID,
+          m_BoundTrackNo,
+          m_TrackRowStated,
+          m_TrackRowFigures,
+          m_HeldSteps.count,
+          m_HeldSteps.first,
+          m_HeldSteps.latest,
+          m_TrackHeaderState,
+          m_ClassInventoryState,
+          m_ParticleInventoryState,
+          m_DateTimeInventoryState,
+          m_ClassStates,
+          m_TimestepDefinitionStates,
+          m_TimestepDataStates};
+}
+
+void CFileDriverSQLite::_RestoreWrittenState(const SWrittenState& state) {
+  m_DataTableStatements = state.dataTables;
+  m_ParticleTableStatements = state.particleTables;
+  m_ClassRowIDs = state.classRows;
+  m_ParticleRows = state.particleRows;
+  m_ParticleTablesUnsure = state.particleTablesUnsure;
+  m_TrackRowID = state.trackRowID;
+  m_BoundTrackNo = state.boundTrackNo;
+  m_TrackRowStated = state.trackRowStated;
+  m_TrackRowFigures = state.trackRowFigures;
+  m_HeldSteps.count = state.heldCount;
+  m_HeldSteps.first = state.heldFirst;
+  m_HeldSteps.latest = state.heldLatest;
+  m_TrackHeaderState = state.header;
+  m_ClassInventoryState = state.classInventory;
+  m_ParticleInventoryState = state.particleInventory;
+  m_DateTimeInventoryState = state.dateTimeInventory;
+  m_ClassStates = state.classes;
+  m_TimestepDefinitionStates = state.definitions;
+  m_TimestepDataStates = state.data;
 }
 
 // -------------------------------------------------------------------- reading

@@ -4,9 +4,10 @@
 // classes with its first timestep, each timestep definition as it is added and
 // each timestep's data as it is finalised, together with the particles those
 // data refer to, so that a file cut short after any committed timestep reads
-// back whole; saving rewrites the particle tables from the track.
-// Reading (mode 1) reads header, classes, variables, timesteps and particles at
-// once and the values of a timestep when the core first needs them.
+// back whole; saving rewrites the particle tables from the track, all in one
+// transaction. Reading (mode 1) reads header, classes, variables, timesteps
+// and particles at once and the values of a timestep when the core first
+// needs them; a track read is never written back.
 #pragma once
 
 #include <cstddef>
@@ -69,6 +70,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
                          TRK::ProgressCallback callback) override;
   int ReadTrack(TRK::CTrack& track, int trackNo, TRK::ProgressCallback callback) override;
+  // Saves the track in one transaction: a save cut short leaves the file as
+  // it was before it.
+  void WriteTrack(TRK::ProgressCallback callback) override;
   int GetOptionType(int option) override;
   void SetOptionInt(int option, int value) override;
   int GetOptionInt(int option) override;
@@ -123,6 +127,11 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void _OpenForReading(const std::string& name);
   void _ResetFileState();
   void _RequireConnection(int line, const char* function);
+  // Whether the bound track is one read from the file (and not written to
+  // it): writing it would add a copy of it to the file.
+  bool _TrackIsRead() const;
+  // Every write of a track read from the file fails.
+  void _RequireWriter(const char* function) const;
   // Steps a query: true with a row ready, false when done; any other answer
   // finalises the statement and throws with SQLite's message.
   bool _NextRow(CSQLStatement& stmt, int line, const char* function);
@@ -172,17 +181,36 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void _WriteTrackRow(const TRK::CTrack& track, const char* function);
   // Rewrites the TRACK row when the timesteps written have changed what it states.
   void _UpdateTrackRow(const char* function);
-  // Writes the classes of the bound track that have no CLASSES row yet (a
-  // later merge brings them) and the timestep definitions up to index not
-  // written yet, in index order: each reaches the file with the rows of a
-  // timestep, in its transaction.
+  // Writes the classes of the bound track that have no CLASSES row yet: all
+  // of them the first time, later those a merge brings.
   void _WriteMissingClasses();
   // Gives the CLASSES rows written without a description the one their class
   // has since taken (a merge of a part that holds one, after a part whose
   // format holds none).
   void _DescribeClassRows(const char* function);
+  // Writes the timestep definitions up to index not written yet, in index
+  // order: with missing classes, each reaches the file with the rows of a
+  // timestep, in its transaction.
   void _WritePendingTimesteps(std::size_t index);
   void _RecalculateStatistics(CSQL_DB& db, int trackNo);
+
+  // What the driver knows of the rows it has written; a save that is rolled
+  // back returns to what it knew before.
+  struct SWrittenState {
+    std::vector<STableStatements> dataTables, particleTables;
+    std::vector<SClassRow> classRows;
+    std::vector<std::vector<SParticleRow>> particleRows;
+    bool particleTablesUnsure;
+    int trackRowID, boundTrackNo;
+    bool trackRowStated;
+    STrackFigures trackRowFigures;
+    std::size_t heldCount;
+    tq::CDateTime heldFirst, heldLatest;
+    TRK::SRecordState header, classInventory, particleInventory, dateTimeInventory;
+    std::vector<TRK::SRecordState> classes, definitions, data;
+  };
+  SWrittenState _WrittenState() const;
+  void _RestoreWrittenState(const SWrittenState& state);
 
   CSQL_DB m_DB;
   std::vector<STableStatements> m_DataTableStatements;
@@ -229,4 +257,7 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   std::vector<int> m_BlockPIDs;             // the gathered rows: particle ids (32-bit, as stored)
   std::vector<double> m_BlockData;          // and their values in variable order (unbound ones unused)
   std::vector<int64_t> m_BlockColumns;      // k for a variable with a value column, else -1
+  // While a save writes: the timesteps it writes as the track adds them stay
+  // pending, so that their finalise (or a later save) writes them whole.
+  bool m_Saving = false;
 };

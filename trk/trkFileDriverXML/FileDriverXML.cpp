@@ -62,7 +62,8 @@ CFileDriverXML_uncompressed::CFileDriverXML_uncompressed(int formatId, const std
       m_Source(false),
       m_CodesAreElementNames(true),
       m_HeaderWritten(false),
-      m_WritingTimestep(false) {
+      m_WritingTimestep(false),
+      m_Saving(false) {
   m_WriteAccessModes = {E_WRITE_AS_IT_GOES, E_WRITE_WHOLE_TRACK};
   m_CurrentWriteAccessMode = 0;
   m_ReadAccessModes = {E_READ_WHOLE_TRACK};
@@ -92,6 +93,7 @@ void CFileDriverXML_uncompressed::_ResetWriteStates() {
   for (TRK::SRecordState& state : m_TimestepDataStates) state = entry;
   for (TRK::SRecordState& state : m_TimestepDefinitionStates) state = entry;
   m_HeaderWritten = false;
+  m_AwaitingFinalise.clear();
 }
 
 void CFileDriverXML_uncompressed::Create(const std::string& name) {
@@ -134,6 +136,13 @@ void CFileDriverXML_uncompressed::Close() {
       // A track that never reached its first timestep is still written: its
       // header and classes, with no timesteps.
       if (!m_HeaderWritten && m_pTrack) WriteTrackHeader(nullptr);
+      // Timesteps added and never finalised go in as they stand.
+      if (m_pTrack) {
+        const TRK::CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
+        for (size_t i = 0; i < inventory.Size() && i < m_AwaitingFinalise.size(); ++i)
+          if (m_AwaitingFinalise[i])
+            WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
+      }
       if (m_HeaderWritten) _Write(m_Root.EndTag(m_Format));
     } catch (...) {
       m_Output.close();
@@ -189,9 +198,19 @@ int CFileDriverXML_uncompressed::ReadTrackHeader(int, ProgressCallback) { return
 void CFileDriverXML_uncompressed::ReadTimestepDataParticleClass(size_t, const tq::CDateTime&, uint64_t,
                                                                 CParticleClass&, unsigned, ProgressCallback) {
 }
-void CFileDriverXML_uncompressed::WriteTimestepDefiniton(size_t, const tq::CDateTime&, uint64_t,
+// The track announces each timestep it adds as it goes; its data follow at
+// its finalise.
+void CFileDriverXML_uncompressed::WriteTimestepDefiniton(size_t index, const tq::CDateTime&, uint64_t,
                                                          ProgressCallback) {
   _RequireOpen("CFileDriverXML_uncompressed::WriteTimestepDefiniton");
+  if (m_FileMode != 0) return;
+  if (index >= m_AwaitingFinalise.size()) m_AwaitingFinalise.resize(index + 1, false);
+  if (index >= m_TimestepDataStates.size() || !m_TimestepDataStates[index].write.done)
+    m_AwaitingFinalise[index] = true;
+}
+
+bool CFileDriverXML_uncompressed::_AwaitsFinalise(size_t index) const {
+  return index < m_AwaitingFinalise.size() && m_AwaitingFinalise[index];
 }
 void CFileDriverXML_uncompressed::ReadTimestepData(size_t, ProgressCallback) {}
 void CFileDriverXML_uncompressed::ReadData(ProgressCallback) {}
@@ -320,6 +339,7 @@ void CFileDriverXML_uncompressed::WriteTimestepData(size_t index, const tq::CDat
   if (index >= m_TimestepDataStates.size()) m_TimestepDataStates.resize(index + 1, _TableTemplate());
   TRK::SRecordHalf& state = m_TimestepDataStates[index].write;
   if (!state.wanted || state.done) return;
+  if (m_Saving && _AwaitsFinalise(index)) return;
   // The data of a timestep always follow the header.
   if (!m_HeaderWritten) WriteTrackHeader(callback);
   const Element step(Element::E_CONTAINER, "TimeStep", {{"nr", VariantValue(Int32(value))}});
@@ -339,6 +359,7 @@ void CFileDriverXML_uncompressed::WriteTimestepData(size_t index, const tq::CDat
   // done, and the error is reported with the document still well-formed.
   _Write(step.EndTag(m_Format) + SimpleXML::kLineBreak);
   state.done = true;
+  if (_AwaitsFinalise(index)) m_AwaitingFinalise[index] = false;
   _ReportClassError();
 }
 
@@ -402,7 +423,15 @@ void CFileDriverXML_uncompressed::WriteTimestepDataParticle(size_t, const tq::CD
 
 void CFileDriverXML_uncompressed::WriteData(ProgressCallback callback) {
   _RequireOpen("CFileDriverXML_uncompressed::WriteData");
-  if (m_FileMode == 0) TRK::CFileDriver::WriteData(callback);
+  if (m_FileMode != 0) return;
+  m_Saving = true;
+  try {
+    TRK::CFileDriver::WriteData(callback);
+  } catch (...) {
+    m_Saving = false;
+    throw;
+  }
+  m_Saving = false;
 }
 
 void CFileDriverXML_uncompressed::WriteTrack(ProgressCallback callback) {

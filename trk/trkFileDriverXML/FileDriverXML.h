@@ -3,8 +3,9 @@
 // Format 0 writes one element per variable value; format 1 writes each
 // particle's values as one comma-separated list in a CDATA section. Either
 // driver reads both layouts. Writing follows the track: the header goes out
-// with the first timestep, each timestep when it is finalised, the root's
-// end tag when the file is closed (also when the driver is deleted first).
+// with the first timestep, each timestep when it is finalised (or, never
+// finalised, when the file is closed), the root's end tag when the file is
+// closed (also when the driver is deleted first).
 // Every write is checked: a full disk or a lost file is an error, never a
 // silently short file.
 #pragma once
@@ -105,6 +106,11 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
   // particle list, reported once the timestep element is closed.
   bool m_WritingTimestep;
   std::exception_ptr m_ClassError;
+  // Timesteps the track added as it goes whose finalise has not written them
+  // yet: a save leaves them to their finalise (a timestep in the file cannot
+  // take rows set later) and closing the file writes those never finalised.
+  std::vector<bool> m_AwaitingFinalise;
+  bool m_Saving;
 
  private:
   using TRK::CFileDriver::ReadClassInventory;
@@ -119,6 +125,7 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
   void _ResetWriteStates();
   // Throws the error kept in m_ClassError, if any, and forgets it.
   void _ReportClassError();
+  bool _AwaitsFinalise(size_t index) const;
 };
 
 class CFileDriverXML_compressed : public CFileDriverXML_uncompressed {

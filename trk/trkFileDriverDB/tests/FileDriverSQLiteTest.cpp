@@ -764,7 +764,8 @@ TEST(FileDriverSQLite, ParticlesOfAFailedTimestepAreListedOnceAfterLaterSteps) {
   // A timestep whose data the file refuses (its TIMESTEPS row moved behind
   // the driver's back, to the id the next timestep's data refer to) fails inside the track's own transaction,
   // which the next step commits with the particles written before the failure: the particle table is then
-  // rewritten at save, each particle once.
+  // rewritten at save, each particle once. A save that fails on the refused timestep again takes back all
+  // it wrote; once the row is back, the next save writes the timestep and the table.
   TestFolder folder;
   const std::string file = folder.File("refused.track");
   {
@@ -792,8 +793,16 @@ TEST(FileDriverSQLite, ParticlesOfAFailedTimestepAreListedOnceAfterLaterSteps) {
       }
     }
     // The save writes the inventories, then fails again on the refused timestep.
+    const std::string before = RawDB(file).Text(
+        "SELECT group_concat(ParticleNumber, ' ') FROM (SELECT * FROM PARTICLES_T1_C1 ORDER BY rowid)");
     EXPECT_NE(ErrorOf([&] { track.SaveTrack(nullptr); }).find("FOREIGN KEY constraint failed"),
               std::string::npos);
+    EXPECT_EQ(RawDB(file).Text("SELECT group_concat(ParticleNumber, ' ') FROM (SELECT * FROM PARTICLES_T1_C1 "
+                               "ORDER BY rowid)"),
+              before);
+    RawDB(file).Exec("UPDATE TIMESTEPS SET _TimestepID = 2 WHERE _TimestepID = 3");
+    track.m_Modified = true;
+    track.SaveTrack(nullptr);
     track.CloseTrack();
   }
   RawDB db(file);
@@ -803,7 +812,7 @@ TEST(FileDriverSQLite, ParticlesOfAFailedTimestepAreListedOnceAfterLaterSteps) {
   EXPECT_EQ(
       db.Text("SELECT group_concat(_TimestepID || ':' || n, ' ') FROM (SELECT _TimestepID, COUNT(*) AS n "
               "FROM PARTICLE_TIMESTEP_DATA_T1_C1 GROUP BY _TimestepID)"),
-      "1:2 3:5");
+      "1:2 2:4 3:5");
   EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
 }
 

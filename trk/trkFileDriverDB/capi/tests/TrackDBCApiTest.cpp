@@ -697,4 +697,364 @@ TEST(TrackDBCApi, EveryValueReadsBackAsItselfInEveryFormat) {
   EXPECT_EQ(ReadKinds(merged, kDatabase), expected);
 }
 
+// A track saved whenever its writer likes: before its first step, between a
+// step's trkAddTimestep and its trkFinaliseTimestep (values set on either
+// side of the save), after a step, or twice in a row. Whatever the saves, the
+// file holds the header and the classes once and reads back every step.
+// Two classes (of x, y and of Mass) and three hourly steps, saved at the end
+// as well; particle p of class c holds SavedValue(c, p, t, k), which every
+// format writes exactly.
+const char kSaveStart[] = "2026-06-01 00:00:00";
+const int kSaveSteps = 3;
+
+double SavedValue(int c, unsigned p, int t, int k) { return c * 1000.0 + p * 100.0 + t * 10.0 + k + 0.25; }
+
+struct SSavePoints {
+  int before;         // saves before the first step
+  int between;        // saves between adding a step and finalising it
+  int after;          // saves after each step
+  bool finaliseLast;  // false: the last step is saved and released, never finalised
+};
+
+void WriteWithSaves(const std::string& file, int format, int writeMode, const SSavePoints& saves) {
+  void* driver = nullptr;
+  ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), format, 0, &driver), trkOK);
+  if (writeMode >= 0) {
+    ASSERT_EQ(trkSetFileOption(driver, 2, sizeof writeMode, &writeMode), trkOK);
+  }
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  std::string engine = "drift 2.1", projection = "UTM-32";
+  double length = 3600.0;
+  int expected = kSaveSteps;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10C00001, static_cast<int>(engine.size()), engine.data()), trkOK);
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10C0000A, static_cast<int>(projection.size()), projection.data()),
+            trkOK);
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10040008, static_cast<int>(std::strlen(kSaveStart)),
+                              const_cast<char*>(kSaveStart)),
+            trkOK);
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+  const std::vector<std::vector<std::string>> classes = {{"x", "y"}, {"Mass"}};
+  for (const std::vector<std::string>& codes : classes) {
+    void* cls = nullptr;
+    int classNo = 0;
+    ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+    for (const std::string& code : codes) {
+      void* variable = nullptr;
+      int index = 0;
+      ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+      ASSERT_EQ(trkSetClassVariableDetail(variable, 0x04C0000D, static_cast<int>(code.size()),
+                                          const_cast<char*>(code.c_str())),
+                trkOK);
+    }
+  }
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int s = 0; s < saves.before; ++s) ASSERT_EQ(trkSaveTrack(track), trkOK);
+  for (int t = 0; t < kSaveSteps; ++t) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-06-01 %02d:00:00", t);
+    int index = -1;
+    ASSERT_EQ(trkAddTimestep(track, time, t, &index), trkOK);
+    // Particle 1 of each class before the saves between, particle 2 after.
+    for (unsigned p = 1; p <= 2; ++p) {
+      for (int c = 1; c <= 2; ++c) {
+        int pid = 0;
+        ASSERT_EQ(trkAddParticle(track, c, p, 0, &pid), trkOK);
+        const double values[] = {SavedValue(c, p, t, 0), SavedValue(c, p, t, 1)};
+        ASSERT_EQ(trkSetParticleTimestepValues(track, c, pid, index, 0, values), trkOK);
+      }
+      for (int s = 0; p == 1 && s < saves.between; ++s) ASSERT_EQ(trkSaveTrack(track), trkOK);
+    }
+    if (t + 1 < kSaveSteps || saves.finaliseLast) {
+      ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+    }
+    for (int s = 0; s < saves.after; ++s) ASSERT_EQ(trkSaveTrack(track), trkOK);
+  }
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+// Reads the track WriteWithSaves wrote, header, classes and every value.
+void ExpectSavedTrack(const std::string& file, int format) {
+  void* driver = nullptr;
+  ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), format, 1, 0, &driver), trkOK);
+  void* track = nullptr;
+  ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+  int steps = 0, classes = 0;
+  EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+  EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
+  EXPECT_EQ(steps, kSaveSteps);
+  EXPECT_EQ(classes, 2);
+  char text[33] = "................................";
+  void* buffer = text;
+  EXPECT_EQ(trkGetTrackDetail(track, 0x10C00001, 32, &buffer), trkOK);
+  EXPECT_STREQ(text, "drift 2.1");
+  std::memset(text, '.', 32);
+  EXPECT_EQ(trkGetTrackDetail(track, 0x10C0000A, 32, &buffer), trkOK);
+  EXPECT_STREQ(text, "UTM-32");
+  std::memset(text, '.', 32);
+  EXPECT_EQ(trkGetTrackDetail(track, 0x10040008, 32, &buffer), trkOK);
+  EXPECT_STREQ(text, kSaveStart);
+  double length = 0.0;
+  void* lengthOut = &length;
+  EXPECT_EQ(trkGetTrackDetail(track, 0x10200006, 0, &lengthOut), trkOK);
+  EXPECT_EQ(length, 3600.0);
+  for (int c = 1; c <= classes; ++c)
+    for (unsigned p = 1; p <= 2; ++p) {
+      SCOPED_TRACE("class " + std::to_string(c) + " particle " + std::to_string(p));
+      int pid = 0;
+      ASSERT_EQ(trkGetPIDFromNumber(track, c, static_cast<int>(p), 0, &pid), trkOK);
+      for (int t = 0; t < steps; ++t) {
+        int count = 0;
+        EXPECT_EQ(trkCountParticles(track, t, c, &count), trkOK);
+        EXPECT_EQ(count, 2) << "step " << t;
+        double values[2] = {-1.0, -1.0};
+        double* out = values;
+        ASSERT_EQ(trkGetParticleTimestepValues(track, c, pid, t, 0, &out), trkOK);
+        EXPECT_EQ(values[0], SavedValue(c, p, t, 0)) << "step " << t;
+        if (c == 1) {
+          EXPECT_EQ(values[1], SavedValue(c, p, t, 1)) << "step " << t;
+        }
+      }
+    }
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+TEST(TrackDBCApi, SavesBeforeBetweenAndAfterStepsLeaveTheTrackOnce) {
+  const SSavePoints saves[] = {{1, 0, 1, true}, {0, 1, 0, true},  {2, 2, 2, true},  {1, 1, 0, true},
+                               {0, 0, 0, true}, {0, 1, 0, false}, {0, 0, 0, false}, {1, 0, 0, true}};
+  const struct {
+    int format;
+    int writeMode;  // -1: the format's default
+    const char* name;
+  } formats[] = {{kDatabase, -1, "steps.track"},
+                 {kDatabase, 0, "whole.track"},
+                 {0, -1, "steps.xml"},
+                 {1, -1, "steps.xmlz"}};
+  const std::filesystem::path dir = TempDir();
+  for (const auto& f : formats)
+    for (const SSavePoints& s : saves) {
+      SCOPED_TRACE(std::string(f.name) + ": saves " + std::to_string(s.before) + " before, " +
+                   std::to_string(s.between) + " between, " + std::to_string(s.after) + " after" +
+                   (s.finaliseLast ? "" : ", last step not finalised"));
+      const std::string file = (dir / f.name).string();
+      EXPECT_NO_FATAL_FAILURE(WriteWithSaves(file, f.format, f.writeMode, s));
+      EXPECT_NO_FATAL_FAILURE(ExpectSavedTrack(file, f.format));
+      if (f.format == kDatabase) {
+        EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM TRACK"), 1);
+        EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM CLASSES"), 2);
+        EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM VARIABLES"), 3);
+        EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM TIMESTEPS"), kSaveSteps);
+        EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM PARTICLES_T1_C1"), 2);
+        EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C2"), 2 * kSaveSteps);
+      }
+    }
+}
+
+// A writer that has the whole track written at its saves (write mode 0): the
+// steps of WriteUntilKilled, 12 of them, saved after step 6 when saves is 2
+// and at the end; it reports once the last save has returned.
+void SaveWhole(const std::string& file, int saves, int report) {
+  void* driver = nullptr;
+  ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+  int whole = 0;
+  ASSERT_EQ(trkSetFileOption(driver, 2, sizeof whole, &whole), trkOK);
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  int expected = 12;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, sizeof expected, &expected), trkOK);
+  void* cls = nullptr;
+  int classNo = 0;
+  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+  for (int k = 0; k < 2; ++k) {
+    void* variable = nullptr;
+    int index = 0;
+    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+  }
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int i = 0; i < expected; ++i) {
+    int index = -1;
+    ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+    for (int p = 1; p <= i + 2; ++p) {
+      int pid = 0;
+      ASSERT_EQ(trkAddParticle(track, classNo, static_cast<unsigned>(10 * p), p % 3, &pid), trkOK);
+      const double values[] = {Value(0, 10 * p, i, 0), Value(0, 10 * p, i, 1)};
+      ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, i, 0, values), trkOK);
+    }
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+    if (i + 1 == expected || (saves == 2 && i + 1 == expected / 2)) {
+      ASSERT_EQ(trkSaveTrack(track), trkOK);
+    }
+  }
+  Report(report);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+// Killed at any statement, a save leaves the file as it was before it (no
+// steps, or the 6 steps of the first save) or whole, never steps listed
+// without their rows.
+TEST(TrackDBCApi, SaveOfTheWholeTrackKilledLeavesTheFileAsBeforeOrWhole) {
+  const std::filesystem::path dir = TempDir();
+  const std::string file = (dir / "whole.track").string();
+  for (int saves : {1, 2}) {
+    int kills = 0;
+    std::vector<int> seen(13, 0);  // kills that left that many steps
+    for (int n = 1; n < 2000; ++n) {
+      SCOPED_TRACE(std::to_string(saves) + " saves, killed at statement " + std::to_string(n));
+      std::filesystem::remove(file);
+      const SStatementKill run = KilledAtStatement(n, [&](int report) { SaveWhole(file, saves, report); });
+      // Before the track is added, the file holds no track to open.
+      if (BaseTables(file) == 4 && Query(file, "SELECT COUNT(*) FROM TRACK") == 1) {
+        void* driver = nullptr;
+        ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+        void* track = nullptr;
+        ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+        int steps = -1;
+        EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+        EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+        EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+        EXPECT_TRUE(steps == 0 || steps == 12 || (saves == 2 && steps == 6)) << steps << " steps";
+        EXPECT_TRUE(steps == 12 || !run.reported) << steps << " steps after the save returned";
+        ASSERT_NO_FATAL_FAILURE(ExpectCommittedSteps(file, steps));
+        if (run.killed && steps >= 0 && steps <= 12) ++seen[steps];
+      }
+      if (!run.killed) break;
+      ++kills;
+    }
+    // Kills land before every save, within it and after it.
+    EXPECT_GT(kills, 20);
+    EXPECT_GT(seen[0], 2);
+    EXPECT_GT(seen[12], 0);
+    if (saves == 2) {
+      EXPECT_GT(seen[6], 2);
+    }
+  }
+}
+
+// Whether another connection could take the file for writing now (no reader
+// holds a lock on it); it writes nothing.
+bool Writable(const std::string& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  const bool taken = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return taken;
+}
+
+// A program that opens a database and only reads it never changes it: a
+// track it adds and never writes leaves no trace, and a track it read is not
+// written back (its save and its new steps are refused, a merge into it stays
+// in memory, and releasing it writes nothing, whatever changed in memory).
+TEST(TrackDBCApi, AProgramThatOnlyReadsLeavesTheFileAsItWas) {
+  const std::filesystem::path dir = TempDir();
+  const std::string file = (dir / "read.track").string();
+  ASSERT_NO_FATAL_FAILURE(SaveWhole(file, 1, -1));
+  // A first read adds the file's read indexes; the file as every later reader finds it:
+  ASSERT_NO_FATAL_FAILURE(ExpectCommittedSteps(file, 12));
+  const std::string before = Bytes(file);
+  const std::string part = (dir / "part.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteFile(part, 2, 1));
+  // Each runs on a handle opened for reading and holding no track.
+  const struct {
+    const char* what;
+    std::function<void(void* driver)> run;
+  } readers[] = {
+      {"add a track and release it unwritten",
+       [](void* driver) {
+         void* track = nullptr;
+         int trackNo = 0;
+         EXPECT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+         EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+       }},
+      {"change the track read, save and release it",
+       [](void* driver) {
+         void* track = nullptr;
+         ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+         std::string engine = "changed";
+         EXPECT_EQ(trkSetTrackDetail(track, 0x10C00001, static_cast<int>(engine.size()), engine.data()),
+                   trkOK);
+         int pid = 0;
+         ASSERT_EQ(trkGetPIDFromNumber(track, 1, 10, 0, &pid), trkOK);
+         const double values[] = {-7.0, -8.0};
+         EXPECT_EQ(trkSetParticleTimestepValues(track, 1, pid, 0, 0, values), trkOK);
+         EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
+         EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+       }},
+      {"merge a part into the track read",
+       [&part](void* driver) {
+         void* track = nullptr;
+         ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+         void* partFile = nullptr;
+         void* partTrack = nullptr;
+         ASSERT_EQ(trkOpenFile(part.c_str(), static_cast<int>(part.size()), kDatabase, 1, 0, &partFile),
+                   trkOK);
+         ASSERT_EQ(trkOpenTrack(partFile, 1, &partTrack), trkOK);
+         // Into memory only: the track read is not written.
+         EXPECT_EQ(trkMergeTracks(&track, &partTrack, nullptr), trkOK);
+         EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
+         EXPECT_EQ(trkRelaseTrack(&partTrack), trkOK);
+         EXPECT_EQ(trkReleaseFile(&partFile), trkOK);
+         EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+       }},
+      {"add a step to the track read",
+       [&file](void* driver) {
+         void* track = nullptr;
+         ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+         int index = -1;
+         EXPECT_EQ(trkAddNextTimestep(track, &index), trkUNDEFINED);
+         // The reader goes on reading, and holds the file no longer than a read.
+         int count = 0;
+         EXPECT_EQ(trkCountParticles(track, 5, 1, &count), trkOK);
+         EXPECT_EQ(count, 7);
+         EXPECT_TRUE(Writable(file));
+         EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+       }},
+  };
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.what);
+    void* driver = nullptr;
+    ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+    reader.run(driver);
+    EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+    EXPECT_TRUE(Bytes(file) == before) << "the file changed";
+    // The file holds its one track, as it did.
+    driver = nullptr;
+    ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+    void* track = nullptr;
+    EXPECT_EQ(trkOpenTrack(driver, 2, &track), trkUNDEFINED);
+    EXPECT_EQ(track, nullptr);
+    EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+    ASSERT_NO_FATAL_FAILURE(ExpectCommittedSteps(file, 12));
+  }
+  // A track added there and written goes in beside the file's own.
+  void* driver = nullptr;
+  ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  int index = -1;
+  ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+  ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  driver = nullptr;
+  track = nullptr;
+  ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+  ASSERT_EQ(trkOpenTrack(driver, 2, &track), trkOK);
+  int steps = 0;
+  EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  ASSERT_NO_FATAL_FAILURE(ExpectCommittedSteps(file, 12));
+}
+
 }  // namespace
