@@ -945,7 +945,8 @@ TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
       EXPECT_EQ(int(colours.size()), map.classes) << what << ": class boxes in the legend";
       for (const SColour& c : colours)
         EXPECT_GE(PixelsInFrame(*drawn, frame, c), map.pixels)
-            << what << ": the class of colour " << c.r << ", " << c.g << ", " << c.b << " shows too little of the map";
+            << what << ": the class of colour " << c.r << ", " << c.g << ", " << c.b
+            << " shows too little of the map";
     }
     const auto has = [&](const char* text) {
       return std::any_of(printed.words.begin(), printed.words.end(),
@@ -1255,8 +1256,8 @@ TEST(ScenePictures, MeasuredLineReadsAsOneLine) {
   const double run[3][2] = {{4.0, 4.0}, {19.0, 25.0}, {28.0, 9.0}};
   for (int s = 0; s < 2; ++s)
     for (double t = 0.15; t < 0.9; t += 0.05) {
-      const auto [x, y] = pixel(run[s][0] + t * (run[s + 1][0] - run[s][0]),
-                                run[s][1] + t * (run[s + 1][1] - run[s][1]));
+      const auto [x, y] =
+          pixel(run[s][0] + t * (run[s + 1][0] - run[s][0]), run[s][1] + t * (run[s + 1][1] - run[s][1]));
       EXPECT_TRUE(NearColour(picture, x, y, 1, {0, 0, 0}, 40))
           << "segment " << s << " at " << t << ": no black line at pixel " << x << ", " << y;
     }
@@ -1515,7 +1516,8 @@ TEST(ScenePictures, UnevenGridHillRingsCanBeCounted) {
     const int level = std::atoi(w.text.c_str());
     if (level >= 2 && level <= 9) labelled[level] = true;
   }
-  for (int level = 2; level <= 9; ++level) EXPECT_TRUE(labelled[level]) << "ring " << level << " has no label";
+  for (int level = 2; level <= 9; ++level)
+    EXPECT_TRUE(labelled[level]) << "ring " << level << " has no label";
   const SPicture picture = ReadPng(DemoFolder() / "uneven-grid.png");
   const SBox frame = FrameOf(picture);
   ASSERT_TRUE(frame.Found());
@@ -1533,18 +1535,26 @@ TEST(ScenePictures, UnevenGridHillRingsCanBeCounted) {
       << "the corner cell stands out in a class of its own";
 }
 
-// The isoline labels on a grid's printed page: two labels of one level stand apart, centre to
+// The isoline labels on a map's printed page: two labels of one level stand apart, centre to
 // centre, so that a reader sees one label a ring where a ring passes and no row or stack of one
 // number. The uneven grid's steep hill, whose rings lie close, takes small label slots, and its
 // labels keep two and a half label heights apart; the grid scene's gentle rings run long, and a
 // label there repeats its level three and a half label heights away at the least, where three "2"
-// in a row stood under three.
-TEST(ScenePictures, GridLabelsOfOneLevelKeepApart) {
+// in a row stood under three; so do the mesh scene's, where two "-8" stood on one line 2.2 label
+// heights apart, and its transect's, where five "22" stood in a row on one line and two "23" 2.2
+// label heights apart. Every piece of line gets its label before any gets a second: on the mesh,
+// the lines that the fairway parts into a west and an east piece carry a label on each side, and
+// the deepest ring, -22, carries one, where the east -8 line and the -22 ring had none.
+TEST(ScenePictures, IsolineLabelsOfOneLevelKeepApart) {
   if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
   const struct {
     const char* pdf;
     double heights;  // the least distance between two labels of one level, in label heights
-  } pages[] = {{"uneven-grid.pdf", 2.5}, {"grid.pdf", 3.5}};
+    size_t least;    // labels on the map at the least
+  } pages[] = {{"uneven-grid.pdf", 2.5, 20},
+               {"grid.pdf", 3.5, 20},
+               {"mesh.pdf", 3.5, 15},
+               {"mesh-transect.pdf", 3.5, 6}};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.pdf);
     const SPrintedPage printed = ReadPrintedPage(DemoFolder() / page.pdf);
@@ -1554,7 +1564,7 @@ TEST(ScenePictures, GridLabelsOfOneLevelKeepApart) {
     for (const SWord& w : printed.words)
       if (IsNumber(w.text) && w.box.x0 > f.x0 && w.box.x1 < f.x1 && w.box.y0 > f.y0 && w.box.y1 < f.y1)
         labels.push_back(&w);
-    ASSERT_GT(labels.size(), 20u);
+    ASSERT_GT(labels.size(), page.least);
     for (size_t a = 0; a < labels.size(); ++a) {
       for (size_t b = a + 1; b < labels.size(); ++b) {
         if (labels[a]->text != labels[b]->text) continue;
@@ -1566,6 +1576,34 @@ TEST(ScenePictures, GridLabelsOfOneLevelKeepApart) {
                                                 << ", " << p.y0 << ") and (" << q.x0 << ", " << q.y0 << ")";
       }
     }
+  }
+  // Pieces of line that must carry a label. On the mesh, each level whose lines the fairway parts
+  // has a label west of the fairway's axis (522000 m, the middle of the plot) and one east of it,
+  // and -22 rings the fairway's end; on the transect, every level's line has its label.
+  const struct {
+    const char* pdf;
+    const char* text;
+    int side;  // -1 west of the plot's middle, 1 east, 0 anywhere
+  } pieces[] = {
+      {"mesh.pdf", "-4", -1},         {"mesh.pdf", "-4", 1},          {"mesh.pdf", "-6", -1},
+      {"mesh.pdf", "-6", 1},          {"mesh.pdf", "-8", -1},         {"mesh.pdf", "-8", 1},
+      {"mesh.pdf", "-22", 0},         {"mesh-transect.pdf", "21", 0}, {"mesh-transect.pdf", "22", 0},
+      {"mesh-transect.pdf", "23", 0}, {"mesh-transect.pdf", "24", 0}, {"mesh-transect.pdf", "25", 0},
+      {"mesh-transect.pdf", "26", 0}, {"mesh-transect.pdf", "27", 0}};
+  std::map<std::string, SPrintedPage> printed;
+  for (const auto& piece : pieces) {
+    if (!printed.count(piece.pdf)) printed[piece.pdf] = ReadPrintedPage(DemoFolder() / piece.pdf);
+    const SPrintedPage& page = printed[piece.pdf];
+    ASSERT_TRUE(page.frame.Found());
+    const double middle = (page.frame.x0 + page.frame.x1) / 2;
+    const bool found = std::any_of(page.words.begin(), page.words.end(), [&](const SWord& w) {
+      const double x = (w.box.x0 + w.box.x1) / 2;
+      return w.text == piece.text && page.frame.Contains(w.box, 0.0) && x * piece.side >= middle * piece.side;
+    });
+    EXPECT_TRUE(found) << piece.pdf << ": no label " << piece.text
+                       << (piece.side < 0   ? " west"
+                           : piece.side > 0 ? " east"
+                                            : "");
   }
 }
 
