@@ -331,32 +331,45 @@ void CTqIMapOverlay::_PlaceLabelsOnPieces(CDC* dc, const std::vector<SLabelSegme
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
   };
+  // Ends are filed by the pixel they lie in, and also by a neighbouring pixel where they lie
+  // within kMeet of its side, so that each end finds every end that meets it in its own pixel.
   constexpr double kMeet = 0.01;  // pixels
-  std::unordered_multimap<uint64_t, size_t> ends;
-  ends.reserve(2 * count);
   auto cell = [](int level, int64_t ix, int64_t iy) {
     return (static_cast<uint64_t>(ix) * 0x9E3779B97F4A7C15ull) ^
            (static_cast<uint64_t>(iy) * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(level);
   };
+  std::unordered_map<uint64_t, size_t> first;  // a pixel's first filed end
+  struct SFiled {
+    size_t end, next;
+  };
+  std::vector<SFiled> filed;
+  constexpr size_t kNone = std::numeric_limits<size_t>::max();
+  first.reserve(2 * count);
+  filed.reserve(2 * count);
   for (size_t e = 0; e < 2 * count; ++e) {
     const size_t i = e / 2;
+    const int level = segments[i].level;
     const SOnDevice& d = device[i];
     const double x = e % 2 ? d.bx : d.ax, y = e % 2 ? d.by : d.ay;
     if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e15 || std::fabs(y) > 1e15) continue;
-    const int64_t ix = static_cast<int64_t>(std::floor(x / kMeet)),
-                  iy = static_cast<int64_t>(std::floor(y / kMeet));
-    for (int64_t dx = -1; dx <= 1; ++dx)
-      for (int64_t dy = -1; dy <= 1; ++dy) {
-        const auto range = ends.equal_range(cell(segments[i].level, ix + dx, iy + dy));
-        for (auto it = range.first; it != range.second; ++it) {
-          const size_t j = it->second / 2;
-          const SOnDevice& o = device[j];
-          const double ox = it->second % 2 ? o.bx : o.ax, oy = it->second % 2 ? o.by : o.ay;
-          if (segments[j].level == segments[i].level && std::hypot(ox - x, oy - y) <= kMeet)
-            parent[root(i)] = root(j);
-        }
-      }
-    ends.emplace(cell(segments[i].level, ix, iy), e);
+    const int64_t ix = static_cast<int64_t>(std::floor(x)), iy = static_cast<int64_t>(std::floor(y));
+    const auto own = first.find(cell(level, ix, iy));
+    for (size_t f = own == first.end() ? kNone : own->second; f != kNone; f = filed[f].next) {
+      const size_t j = filed[f].end / 2;
+      const SOnDevice& o = device[j];
+      const double ox = filed[f].end % 2 ? o.bx : o.ax, oy = filed[f].end % 2 ? o.by : o.ay;
+      if (segments[j].level == level && std::hypot(ox - x, oy - y) <= kMeet) parent[root(i)] = root(j);
+    }
+    const int64_t nx = x - double(ix) <= kMeet ? -1 : double(ix) + 1.0 - x <= kMeet ? 1 : 0;
+    const int64_t ny = y - double(iy) <= kMeet ? -1 : double(iy) + 1.0 - y <= kMeet ? 1 : 0;
+    const int64_t around[4][2] = {{0, 0}, {nx, 0}, {0, ny}, {nx, ny}};
+    for (int c = 0; c < 4; ++c) {
+      if ((c == 1 && nx == 0) || (c == 2 && ny == 0) || (c == 3 && (nx == 0 || ny == 0))) continue;
+      const auto [at, added] =
+          first.try_emplace(cell(level, ix + around[c][0], iy + around[c][1]), filed.size());
+      filed.push_back({e, added ? kNone : at->second});
+      if (!added) at->second = filed.size() - 1;
+    }
   }
   // Each piece's length and middle (the midpoints' mean, by length).
   struct SPiece {
