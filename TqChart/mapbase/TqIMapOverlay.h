@@ -228,13 +228,14 @@ class CTqIMapOverlay : public CTqZOverlay {
     double x0, y0, x1, y1;
   };
   // Places labels on the segments of a view, at most one per slot (row-major, columns x rows,
-  // null where a slot has none), as a reader looks for them: the segments that meet end to end
-  // make the pieces of line of each level; every piece longer than three label widths gets one
-  // label, the longest piece first, near its middle, before any piece gets a second; further
-  // labels go, farthest first, where their level has none near. A label keeps four label
-  // diagonals from every other label of its level, stands whole in the view where fits (may be
-  // empty) accepts it, and keeps the overlay's thinning switches (no overlap, no equal text in
-  // a direct neighbour slot). texts holds each level's label text.
+  // null where a slot has none), as a reader looks for them: the segments of one level that meet
+  // end to end make a piece of line; every piece longer than three label widths gets one label,
+  // near its middle, before any piece gets a second (the pieces that cross the fewest slots choose
+  // first); further labels go, farthest first, where their level has no label within two slot
+  // diagonals. A label keeps four label diagonals from every other label of its level, is whole
+  // in the view and accepted by fits (when given), and keeps the overlay's thinning switches (no
+  // overlap, no equal text in a direct neighbour slot). texts holds each level's label text, in
+  // the font selected into dc.
   void _PlaceLabelsOnPieces(CDC* dc, const std::vector<SLabelSegment>& segments,
                             const std::vector<CString>& texts,
                             const std::function<bool(const CTqIsolineLabel*)>& fits, CTqIsolineLabel** slots,

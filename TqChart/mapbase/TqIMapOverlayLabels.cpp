@@ -394,7 +394,7 @@ void CTqIMapOverlay::_PlaceLabelsOnPieces(CDC* dc, const std::vector<SLabelSegme
     apart[static_cast<size_t>(l)] = 4.0 * std::hypot(double(extent.cx), double(extent.cy));
   }
   auto longEnough = [&](const SPiece& piece, int level) {
-    return piece.length >= 3.0 * width[static_cast<size_t>(level)];
+    return level >= 0 && level < levels && piece.length >= 3.0 * width[static_cast<size_t>(level)];
   };
 
   std::vector<std::vector<std::pair<double, double>>> anchors(static_cast<size_t>(levels));
