@@ -945,8 +945,7 @@ TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
       EXPECT_EQ(int(colours.size()), map.classes) << what << ": class boxes in the legend";
       for (const SColour& c : colours)
         EXPECT_GE(PixelsInFrame(*drawn, frame, c), map.pixels)
-            << what << ": the class of colour " << c.r << ", " << c.g << ", " << c.b
-            << " shows too little of the map";
+            << what << ": the class of colour " << c.r << ", " << c.g << ", " << c.b << " shows too little of the map";
     }
     const auto has = [&](const char* text) {
       return std::any_of(printed.words.begin(), printed.words.end(),
@@ -1256,8 +1255,8 @@ TEST(ScenePictures, MeasuredLineReadsAsOneLine) {
   const double run[3][2] = {{4.0, 4.0}, {19.0, 25.0}, {28.0, 9.0}};
   for (int s = 0; s < 2; ++s)
     for (double t = 0.15; t < 0.9; t += 0.05) {
-      const auto [x, y] =
-          pixel(run[s][0] + t * (run[s + 1][0] - run[s][0]), run[s][1] + t * (run[s + 1][1] - run[s][1]));
+      const auto [x, y] = pixel(run[s][0] + t * (run[s + 1][0] - run[s][0]),
+                                run[s][1] + t * (run[s + 1][1] - run[s][1]));
       EXPECT_TRUE(NearColour(picture, x, y, 1, {0, 0, 0}, 40))
           << "segment " << s << " at " << t << ": no black line at pixel " << x << ", " << y;
     }
@@ -1516,8 +1515,7 @@ TEST(ScenePictures, UnevenGridHillRingsCanBeCounted) {
     const int level = std::atoi(w.text.c_str());
     if (level >= 2 && level <= 9) labelled[level] = true;
   }
-  for (int level = 2; level <= 9; ++level)
-    EXPECT_TRUE(labelled[level]) << "ring " << level << " has no label";
+  for (int level = 2; level <= 9; ++level) EXPECT_TRUE(labelled[level]) << "ring " << level << " has no label";
   const SPicture picture = ReadPng(DemoFolder() / "uneven-grid.png");
   const SBox frame = FrameOf(picture);
   ASSERT_TRUE(frame.Found());
@@ -1540,9 +1538,9 @@ TEST(ScenePictures, UnevenGridHillRingsCanBeCounted) {
 // number. The uneven grid's steep hill, whose rings lie close, takes small label slots, and its
 // labels keep two and a half label heights apart; the grid scene's gentle rings run long, and a
 // label there repeats its level three and a half label heights away at the least, where three "2"
-// in a row stood under three; so do the mesh scene's, where two "-8" stood on one line 2.2 label
-// heights apart, and its transect's, where five "22" stood in a row on one line and two "23" 2.2
-// label heights apart. Every piece of line gets its label before any gets a second: on the mesh,
+// in a row stood under three; so do the mesh scene's, where two "-8" stood on one line 25.8 pt
+// apart, and its transect's, where five "22" stood in a row on one line and two "23" 2.2
+// label heights apart. Every piece of line gets its label: on the mesh,
 // the lines that the fairway parts into a west and an east piece carry a label on each side, and
 // the deepest ring, -22, carries one, where the east -8 line and the -22 ring had none.
 TEST(ScenePictures, IsolineLabelsOfOneLevelKeepApart) {
