@@ -103,7 +103,7 @@ bool WriteGridIsolines(CTq2DOrthoGridOverlay* overlay, CTq2DOrthoGridData* grid,
                        const std::filesystem::path& shapeFile, const std::filesystem::path& xyzFile) {
   const CTqPalette* palette = overlay->GetCurrentPalette();
   if (!palette || palette->GetColorCount() < 1) return false;
-  CDemoGridIsolines isolines(overlay, grid);
+  tqdemo::CDemoGridIsolines isolines(overlay, grid);
   const float* values = palette->GetValues();
   const std::vector<float> levels(values, values + palette->GetColorCount());
   isolines.CreateIsolines(isolines.GetArea(), levels);

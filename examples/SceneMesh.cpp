@@ -223,8 +223,12 @@ void HarbourScene(CSceneOutput& output) {
   overlay->SetGridData(&mesh);
   // Bed levels below the datum, classes every 2 m from -24 m to -2 m: limits at round values, the
   // deepest darkest. The highest bed, in the basin, lies above -4 m: the highest class says
-  // "Above -4".
-  overlay->CreatePalette(CTqZOverlay::Light2DarkBlue, 11, 0, -24.0, -2.0);
+  // "Above -4". The colours run from pale yellow over green and blue-green to deep blue, so that
+  // neighbouring classes differ in hue as well as in lightness and a reader tells a depth by its
+  // colour.
+  COLORREF depths[] = {RGB(255, 255, 217), RGB(237, 248, 177), RGB(199, 233, 180), RGB(127, 205, 187),
+                       RGB(65, 182, 196),  RGB(29, 145, 192),  RGB(34, 94, 168),   RGB(37, 52, 148)};
+  overlay->CreatePalette(depths, 8, 11, 0, -24.0, -2.0);
   overlay->GetCurrentPalette()->SetTitle("Bed level (m)");
   OpenTopClass(overlay->GetCurrentPalette(), 0.0f);
   overlay->EnableElementMesh(1);
@@ -329,6 +333,9 @@ void HarbourScene(CSceneOutput& output) {
   sectionOverlay->SetLineColor(CTqIMapOverlay::Mesh, RGB(120, 120, 120));
   sectionChart.SetDrawGrid(0);
   CTqFemGridOverlay* sectionIsolines = AddIsolineOverlay(sectionChart, &section, sectionOverlay);
+  // 8 by 4 label slots, about square on this long section: a line repeats its label about every
+  // other slot, and the default 11 by 11 slots, flat on this plot, put five "24" along one line.
+  sectionIsolines->SetIsolineLabelSlots(7, 3);
   // The section's white is the ground under the bed: no part of the section, no missing value.
   AddLegend(sectionChart, sectionOverlay)->OverrideUndefinedValueText("Below the bed");
   const auto sectionPng = output.Path("mesh-transect.png");

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <list>
+#include <vector>
 
 #include "TqChart/foundation/TqArray2D.h"
 #include "TqChart/foundation/TqRectangle.h"
@@ -220,6 +221,25 @@ class CTqIMapOverlay : public CTqZOverlay {
   // neighbours that overlap it, then the direct neighbours that repeat its
   // text, as the overlay's thinning switches say. The survivors go to labels
   // in slot order; removed labels are deleted.
+  // A contour segment that may carry a label: its level's index and its two points in world
+  // coordinates.
+  struct SLabelSegment {
+    int level;
+    double x0, y0, x1, y1;
+  };
+  // Places labels on the segments of a view, at most one per slot (row-major, columns x rows,
+  // null where a slot has none), as a reader looks for them: the segments of one level that meet
+  // end to end make a piece of line; every piece longer than three label widths gets one label,
+  // near its middle, before any piece gets a second (the pieces that cross the fewest slots choose
+  // first); further labels go, farthest first, where their level has no label within two slot
+  // diagonals. A label keeps four label diagonals from every other label of its level, is whole
+  // in the view and accepted by fits (when given), and keeps the overlay's thinning switches (no
+  // overlap, no equal text in a direct neighbour slot). texts holds each level's label text, in
+  // the font selected into dc.
+  void _PlaceLabelsOnPieces(CDC* dc, const std::vector<SLabelSegment>& segments,
+                            const std::vector<CString>& texts,
+                            const std::function<bool(const CTqIsolineLabel*)>& fits, CTqIsolineLabel** slots,
+                            int columns, int rows);
   void _ThinLabelSlots(CTqIsolineLabel** slots, int columns, int rows,
                        std::list<CTqIsolineLabel*>& labels) const;
   // The feather size in device pixels.

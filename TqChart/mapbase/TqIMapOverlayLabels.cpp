@@ -3,6 +3,13 @@
 // that they stop short of a label instead of running through its text.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <queue>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "TqChart/frame/TqTextAngle.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
@@ -283,4 +290,210 @@ void CTqIMapOverlay::_ThinLabelSlots(CTqIsolineLabel** slots, int columns, int r
   const size_t count = static_cast<size_t>(columns) * static_cast<size_t>(rows);
   for (size_t i = 0; i < count; ++i)
     if (slots[i]) labels.push_back(slots[i]);
+}
+
+void CTqIMapOverlay::_PlaceLabelsOnPieces(CDC* dc, const std::vector<SLabelSegment>& segments,
+                                          const std::vector<CString>& texts,
+                                          const std::function<bool(const CTqIsolineLabel*)>& fits,
+                                          CTqIsolineLabel** slots, int columns, int rows) {
+  const size_t count = segments.size();
+  const int levels = static_cast<int>(texts.size());
+  if (count == 0 || levels == 0 || columns < 1 || rows < 1) return;
+  auto slot = [&](int c, int r) -> CTqIsolineLabel*& { return slots[static_cast<size_t>(r) * columns + c]; };
+
+  // Each segment on the device: its ends, its midpoint and its slot (column -1: none).
+  struct SOnDevice {
+    double ax, ay, bx, by, mx, my, length;
+    int column = -1, row = -1;
+  };
+  std::vector<SOnDevice> device(count);
+  for (size_t i = 0; i < count; ++i) {
+    const SLabelSegment& s = segments[i];
+    SOnDevice& d = device[i];
+    GetPixels(s.x0, s.y0, &d.ax, &d.ay);
+    GetPixels(s.x1, s.y1, &d.bx, &d.by);
+    d.mx = (d.ax + d.bx) / 2.0;
+    d.my = (d.ay + d.by) / 2.0;
+    d.length = std::hypot(d.bx - d.ax, d.by - d.ay);
+    CIntersections one;
+    one.x[0] = s.x0, one.y[0] = s.y0, one.x[1] = s.x1, one.y[1] = s.y1;
+    int c = 0, r = 0;
+    if (s.level >= 0 && s.level < levels && _Segment2jk(&one, c, r) && c >= 0 && c < columns && r >= 0 &&
+        r < rows)
+      d.column = c, d.row = r;
+  }
+
+  // The pieces of line: segments of one level whose ends meet on the device (the two elements
+  // beside an edge cut it at the same point, to rounding) belong to one piece.
+  std::vector<size_t> parent(count);
+  std::iota(parent.begin(), parent.end(), size_t(0));
+  auto root = [&](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  // Ends are filed by the pixel they lie in, and also by a neighbouring pixel where they lie
+  // within kMeet of its side, so that each end finds every end that meets it in its own pixel.
+  constexpr double kMeet = 0.01;  // pixels
+  auto cell = [](int level, int64_t ix, int64_t iy) {
+    return (static_cast<uint64_t>(ix) * 0x9E3779B97F4A7C15ull) ^
+           (static_cast<uint64_t>(iy) * 0xC2B2AE3D27D4EB4Full) ^ static_cast<uint64_t>(level);
+  };
+  std::unordered_map<uint64_t, size_t> first;  // a pixel's first filed end
+  struct SFiled {
+    size_t end, next;
+  };
+  std::vector<SFiled> filed;
+  constexpr size_t kNone = std::numeric_limits<size_t>::max();
+  first.reserve(2 * count);
+  filed.reserve(2 * count);
+  for (size_t e = 0; e < 2 * count; ++e) {
+    const size_t i = e / 2;
+    const int level = segments[i].level;
+    const SOnDevice& d = device[i];
+    const double x = e % 2 ? d.bx : d.ax, y = e % 2 ? d.by : d.ay;
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e15 || std::fabs(y) > 1e15) continue;
+    const int64_t ix = static_cast<int64_t>(std::floor(x)), iy = static_cast<int64_t>(std::floor(y));
+    const auto own = first.find(cell(level, ix, iy));
+    for (size_t f = own == first.end() ? kNone : own->second; f != kNone; f = filed[f].next) {
+      const size_t j = filed[f].end / 2;
+      const SOnDevice& o = device[j];
+      const double ox = filed[f].end % 2 ? o.bx : o.ax, oy = filed[f].end % 2 ? o.by : o.ay;
+      if (segments[j].level == level && std::hypot(ox - x, oy - y) <= kMeet) parent[root(i)] = root(j);
+    }
+    const int64_t nx = x - double(ix) <= kMeet ? -1 : double(ix) + 1.0 - x <= kMeet ? 1 : 0;
+    const int64_t ny = y - double(iy) <= kMeet ? -1 : double(iy) + 1.0 - y <= kMeet ? 1 : 0;
+    const int64_t around[4][2] = {{0, 0}, {nx, 0}, {0, ny}, {nx, ny}};
+    for (int c = 0; c < 4; ++c) {
+      if ((c == 1 && nx == 0) || (c == 2 && ny == 0) || (c == 3 && (nx == 0 || ny == 0))) continue;
+      const auto [at, added] =
+          first.try_emplace(cell(level, ix + around[c][0], iy + around[c][1]), filed.size());
+      filed.push_back({e, added ? kNone : at->second});
+      if (!added) at->second = filed.size() - 1;
+    }
+  }
+  // Each piece's length and middle (the midpoints' mean, by length).
+  struct SPiece {
+    double length = 0.0, mx = 0.0, my = 0.0;
+    std::vector<size_t> members;
+    size_t slots = 0;  // how many slots its segments lie in
+  };
+  std::unordered_map<size_t, SPiece> pieces;
+  for (size_t i = 0; i < count; ++i) {
+    SPiece& piece = pieces[root(i)];
+    piece.length += device[i].length;
+    piece.mx += device[i].mx * device[i].length;
+    piece.my += device[i].my * device[i].length;
+    piece.members.push_back(i);
+  }
+
+  // A label's size per level, from its text in the font selected into the device context.
+  std::vector<double> width(static_cast<size_t>(levels)), apart(static_cast<size_t>(levels));
+  for (int l = 0; l < levels; ++l) {
+    const CSize extent = dc ? dc->GetTextExtent(texts[static_cast<size_t>(l)]) : CSize(0, 0);
+    width[static_cast<size_t>(l)] = extent.cx;
+    apart[static_cast<size_t>(l)] = 4.0 * std::hypot(double(extent.cx), double(extent.cy));
+  }
+  auto longEnough = [&](const SPiece& piece, int level) {
+    return level >= 0 && level < levels && piece.length >= 3.0 * width[static_cast<size_t>(level)];
+  };
+
+  std::vector<std::vector<std::pair<double, double>>> anchors(static_cast<size_t>(levels));
+  std::vector<CTqIsolineLabel*> placed;
+  // How far a segment's midpoint lies from the nearest label of its level (infinity: none yet).
+  auto fromLevel = [&](size_t i) {
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const auto& [x, y] : anchors[static_cast<size_t>(segments[i].level)])
+      nearest = std::min(nearest, std::hypot(x - device[i].mx, y - device[i].my));
+    return nearest;
+  };
+  auto place = [&](size_t i) {
+    const SOnDevice& d = device[i];
+    const int level = segments[i].level;
+    if (d.column < 0 || slot(d.column, d.row) || fromLevel(i) < apart[static_cast<size_t>(level)])
+      return false;
+    CIntersections one;
+    const SLabelSegment& s = segments[i];
+    one.x[0] = s.x0, one.y[0] = s.y0, one.x[1] = s.x1, one.y[1] = s.y1;
+    CTqIsolineLabel* label = _CreateLabel(dc, texts[static_cast<size_t>(level)], &one, level);
+    if (!label) return false;
+    bool refused = fits && !fits(label);
+    if (!refused && IsRemoveCollidingLabelsEnabled()) {
+      const CTqRectangle box = label->m_box.GetTranscribedBox();
+      for (const CTqIsolineLabel* other : placed)
+        refused = refused || box.IsOverlapping(other->m_box.GetTranscribedBox(), false);
+    }
+    if (!refused && IsRemoveAdjacentIdenticalLabelsEnabled()) {
+      const int direct[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+      for (const auto& step : direct) {
+        const int c = d.column + step[0], r = d.row + step[1];
+        if (c >= 0 && c < columns && r >= 0 && r < rows && slot(c, r) && slot(c, r)->m_text == label->m_text)
+          refused = true;
+      }
+    }
+    if (refused) {
+      delete label;
+      return false;
+    }
+    slot(d.column, d.row) = label;
+    placed.push_back(label);
+    anchors[static_cast<size_t>(level)].emplace_back(d.mx, d.my);
+    return true;
+  };
+
+  // First one label on every piece long enough to carry it, as near its middle as a label fits.
+  std::vector<SPiece*> order;
+  for (auto& [key, piece] : pieces) {
+    piece.mx /= piece.length > 0.0 ? piece.length : 1.0;
+    piece.my /= piece.length > 0.0 ? piece.length : 1.0;
+    order.push_back(&piece);
+  }
+  for (SPiece* piece : order) {
+    std::vector<int> in;
+    for (size_t i : piece->members)
+      if (device[i].column >= 0) in.push_back(device[i].row * columns + device[i].column);
+    std::sort(in.begin(), in.end());
+    piece->slots = static_cast<size_t>(std::unique(in.begin(), in.end()) - in.begin());
+  }
+  // The pieces with the fewest slots to choose from go first, and of those the longest.
+  std::sort(order.begin(), order.end(), [](const SPiece* a, const SPiece* b) {
+    if (a->slots != b->slots) return a->slots < b->slots;
+    return a->length != b->length ? a->length > b->length : a->members.front() < b->members.front();
+  });
+  for (SPiece* piece : order) {
+    if (!longEnough(*piece, segments[piece->members.front()].level)) continue;
+    std::vector<size_t>& members = piece->members;
+    auto offMiddle = [&](size_t i) { return std::hypot(device[i].mx - piece->mx, device[i].my - piece->my); };
+    std::stable_sort(members.begin(), members.end(),
+                     [&](size_t a, size_t b) { return offMiddle(a) < offMiddle(b); });
+    for (size_t i : members)
+      if (place(i)) break;
+  }
+
+  // Then further labels, each where its level's nearest label lies farthest, and only where that
+  // is two slot diagonals away at least: a line takes a label about every other slot.
+  CTqRectangle view;
+  GetView(&view);
+  double vx0 = 0.0, vy0 = 0.0, vx1 = 0.0, vy1 = 0.0;
+  GetPixels(view.x0, view.y0, &vx0, &vy0);
+  GetPixels(view.x1, view.y1, &vx1, &vy1);
+  const double repeat = 2.0 * std::hypot((vx1 - vx0) / columns, (vy1 - vy0) / rows);
+  std::priority_queue<std::pair<double, size_t>> farthest;
+  for (const SPiece* piece : order) {
+    if (!longEnough(*piece, segments[piece->members.front()].level)) continue;
+    for (size_t i : piece->members)
+      if (device[i].column >= 0) farthest.emplace(fromLevel(i), i);
+  }
+  while (!farthest.empty()) {
+    const auto [distance, i] = farthest.top();
+    farthest.pop();
+    const SOnDevice& d = device[i];
+    if (slot(d.column, d.row) || distance < std::max(repeat, apart[static_cast<size_t>(segments[i].level)]))
+      continue;
+    const double now = fromLevel(i);
+    if (now < distance) {
+      farthest.emplace(now, i);
+      continue;
+    }
+    place(i);
+  }
 }

@@ -4,8 +4,8 @@
 // delete value take no part: a triangle with one such corner is contoured
 // through the quadrangle that remains of it, and quadrangle cells with such a
 // corner are left out. Labels are placed first, at most one per view slot,
-// cycling through the levels, so that transparent labels keep the lines off
-// their text.
+// one on every piece of line before any gets a second, so that transparent
+// labels keep the lines off their text.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -84,7 +84,6 @@ void CTqFemGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray1D<CTqVertexE
   GetIsolineLabelSlots(sx, sy);
   const int columns = sx + 1, rows = sy + 1;
   std::vector<CTqIsolineLabel*> slots(static_cast<size_t>(columns) * rows, nullptr);
-  auto slot = [&](int c, int r) -> CTqIsolineLabel*& { return slots[static_cast<size_t>(r) * columns + c]; };
   CTqRectangle view;
   GetView(&view);
   const UINT oldAlign = dc->SetTextAlign(TA_BASELINE | TA_CENTER);
@@ -108,31 +107,23 @@ void CTqFemGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray1D<CTqVertexE
     return true;
   };
 
-  int start = 0;
+  // Every segment in the view that a label may follow, with its level.
+  std::vector<SLabelSegment> segments;
   CIntersections rec;
   for (int i = 0; i < elements->size; ++i) {
     CTqVertexElement* e = elements->data[elements->lowerBound + i];
     if (IsDry(e) || !e->HasZIntersections(m_pValues, n) || !e->IsVisible(view)) continue;
     _ContourElement(e, [&](const auto& buffer) {
-      int next = start;
-      for (int t = 0; t < n; ++t) {
-        const int l = (start + t) % n;
-        if (!_FindIntersections(&buffer, static_cast<double>(m_pValues[l]), &rec)) continue;
-        int c = 0, r = 0;
-        if (!_Segment2jk(&rec, c, r) || c < 0 || c >= columns || r < 0 || r >= rows || slot(c, r)) continue;
-        CString text;
-        text.Format(key, static_cast<double>(m_pValues[l]));
-        CTqIsolineLabel* label = _CreateLabel(dc, text, &rec, l);
-        if (label && !onValues(label)) {
-          delete label;
-          continue;
-        }
-        slot(c, r) = label;
-        if (label) next = (l + 1) % n;
+      for (int l = 0; l < n; ++l) {
+        const int code = _FindIntersections(&buffer, static_cast<double>(m_pValues[l]), &rec);
+        for (int first = 0; code && first < (code == kSaddleCrossing ? 4 : 2); first += 2)
+          segments.push_back({l, rec.x[first], rec.y[first], rec.x[first + 1], rec.y[first + 1]});
       }
-      start = next;
     });
   }
+  std::vector<CString> texts(static_cast<size_t>(n));
+  for (int l = 0; l < n; ++l) texts[static_cast<size_t>(l)].Format(key, static_cast<double>(m_pValues[l]));
+  _PlaceLabelsOnPieces(dc, segments, texts, onValues, slots.data(), columns, rows);
 
   _ThinLabelSlots(slots.data(), columns, rows, labels);
 

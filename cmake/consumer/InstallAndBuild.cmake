@@ -81,15 +81,17 @@ endforeach()
 
 # A page that tells its reader to copy a demonstration helper names the headers
 # the helper needs: the helpers its code calls, after the #include lines the
-# page names, compile against the installed headers alone.
+# page names, compile against the installed headers alone. So do the pages
+# whose blocks a reader pastes in order into one file (guide-copies lists
+# them), with the #include lines they name.
 run(${BUILD_DIR}/bin/guide-copies ${SOURCE_DIR} ${work}/guide-copies)
 file(GLOB copies ${work}/guide-copies/*.cpp)
 foreach(copy IN LISTS copies)
   execute_process(COMMAND c++ -std=c++20 -fsyntax-only ${guideFlags} ${copy} RESULT_VARIABLE code
                   ERROR_VARIABLE err)
   if(NOT code EQUAL 0)
-    message(FATAL_ERROR "the helpers a guide page tells its reader to copy do not compile with the "
-                        "headers it names: ${copy}\n${err}")
+    message(FATAL_ERROR "the helpers a guide page tells its reader to copy, or its blocks pasted in "
+                        "order, do not compile with the headers it names: ${copy}\n${err}")
   endif()
 endforeach()
 

@@ -1557,18 +1557,26 @@ TEST(ScenePictures, UnevenGridHillRingsCanBeCounted) {
       << "the corner cell stands out in a class of its own";
 }
 
-// The isoline labels on a grid's printed page: two labels of one level stand apart, centre to
+// The isoline labels on a map's printed page: two labels of one level stand apart, centre to
 // centre, so that a reader sees one label a ring where a ring passes and no row or stack of one
 // number. The uneven grid's steep hill, whose rings lie close, takes small label slots, and its
 // labels keep two and a half label heights apart; the grid scene's gentle rings run long, and a
 // label there repeats its level three and a half label heights away at the least, where three "2"
-// in a row stood under three.
-TEST(ScenePictures, GridLabelsOfOneLevelKeepApart) {
+// in a row stood under three; so do the mesh scene's, where two "-8" stood on one line 25.8 pt
+// apart, and its transect's, where five "22" stood in a row on one line and two "23" 2.2
+// label heights apart. Every piece of line gets its label: on the mesh,
+// the lines that the fairway parts into a west and an east piece carry a label on each side, and
+// the deepest ring, -22, carries one, where the east -8 line and the -22 ring had none.
+TEST(ScenePictures, IsolineLabelsOfOneLevelKeepApart) {
   if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
   const struct {
     const char* pdf;
     double heights;  // the least distance between two labels of one level, in label heights
-  } pages[] = {{"uneven-grid.pdf", 2.5}, {"grid.pdf", 3.5}};
+    size_t least;    // labels on the map at the least
+  } pages[] = {{"uneven-grid.pdf", 2.5, 20},
+               {"grid.pdf", 3.5, 20},
+               {"mesh.pdf", 3.5, 15},
+               {"mesh-transect.pdf", 3.5, 6}};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.pdf);
     const SPrintedPage printed = ReadPrintedPage(DemoFolder() / page.pdf);
@@ -1578,7 +1586,7 @@ TEST(ScenePictures, GridLabelsOfOneLevelKeepApart) {
     for (const SWord& w : printed.words)
       if (IsNumber(w.text) && w.box.x0 > f.x0 && w.box.x1 < f.x1 && w.box.y0 > f.y0 && w.box.y1 < f.y1)
         labels.push_back(&w);
-    ASSERT_GT(labels.size(), 20u);
+    ASSERT_GT(labels.size(), page.least);
     for (size_t a = 0; a < labels.size(); ++a) {
       for (size_t b = a + 1; b < labels.size(); ++b) {
         if (labels[a]->text != labels[b]->text) continue;
@@ -1590,6 +1598,34 @@ TEST(ScenePictures, GridLabelsOfOneLevelKeepApart) {
                                                 << ", " << p.y0 << ") and (" << q.x0 << ", " << q.y0 << ")";
       }
     }
+  }
+  // Pieces of line that must carry a label. On the mesh, each level whose lines the fairway parts
+  // has a label west of the fairway's axis (522000 m, the middle of the plot) and one east of it,
+  // and -22 rings the fairway's end; on the transect, every level's line has its label.
+  const struct {
+    const char* pdf;
+    const char* text;
+    int side;  // -1 west of the plot's middle, 1 east, 0 anywhere
+  } pieces[] = {
+      {"mesh.pdf", "-4", -1},         {"mesh.pdf", "-4", 1},          {"mesh.pdf", "-6", -1},
+      {"mesh.pdf", "-6", 1},          {"mesh.pdf", "-8", -1},         {"mesh.pdf", "-8", 1},
+      {"mesh.pdf", "-22", 0},         {"mesh-transect.pdf", "21", 0}, {"mesh-transect.pdf", "22", 0},
+      {"mesh-transect.pdf", "23", 0}, {"mesh-transect.pdf", "24", 0}, {"mesh-transect.pdf", "25", 0},
+      {"mesh-transect.pdf", "26", 0}, {"mesh-transect.pdf", "27", 0}};
+  std::map<std::string, SPrintedPage> printed;
+  for (const auto& piece : pieces) {
+    if (!printed.count(piece.pdf)) printed[piece.pdf] = ReadPrintedPage(DemoFolder() / piece.pdf);
+    const SPrintedPage& page = printed[piece.pdf];
+    ASSERT_TRUE(page.frame.Found());
+    const double middle = (page.frame.x0 + page.frame.x1) / 2;
+    const bool found = std::any_of(page.words.begin(), page.words.end(), [&](const SWord& w) {
+      const double x = (w.box.x0 + w.box.x1) / 2;
+      return w.text == piece.text && page.frame.Contains(w.box, 0.0) && x * piece.side >= middle * piece.side;
+    });
+    EXPECT_TRUE(found) << piece.pdf << ": no label " << piece.text
+                       << (piece.side < 0   ? " west"
+                           : piece.side > 0 ? " east"
+                                            : "");
   }
 }
 

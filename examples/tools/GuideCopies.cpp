@@ -6,6 +6,16 @@
 // constants they use. The installed-tree check compiles each file against
 // the installed headers alone, so a page that leaves out a header its
 // helpers need fails there.
+// Beside them, for each page of kPastedPages, what a reader gets who pastes
+// the page's blocks in order into one file: the #include lines the page
+// names, less the demonstration's own headers, which are not installed,
+// then the blocks that stand at the top level of the files they quote (its
+// classes and functions), in the page's order. The blocks quoted from inside a function are the steps
+// of a scene's own code and are not pasted. (The other pages' definitions
+// call the demonstration's window and helpers, which a reader copies as
+// above.) A header of the demonstration that a page's blocks #include, other
+// than DemoScene.h, is not installed either: the page quotes it from its
+// first #include line to its end, or the tool fails.
 //   guide-copies <source folder> <output folder>
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +29,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The pages whose blocks, pasted in order into one file, build on their own.
+const char* const kPastedPages[] = {"isoline-export.md",  "item-and-unit-codes.md", "map-decorations.md",
+                                    "particle-tracks.md", "river-profiles.md",      "shapefile-layers.md",
+                                    "time-series.md"};
 
 // The helpers a page may tell its reader to copy.
 const char* const kHelpers[] = {"OpenTopClass", "AddIsolineOverlay", "SetAxisTitles", "Render",
@@ -102,6 +117,117 @@ std::string Definition(const std::vector<std::string>& lines, const std::string&
   return "";
 }
 
+std::string Trim(const std::string& line) {
+  const size_t first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  const size_t last = line.find_last_not_of(" \t\r");
+  return line.substr(first, last - first + 1);
+}
+
+// Whether the block, a run of the file's lines compared without their blanks, begins at the file's
+// top level: its first line stands unindented in the file, as a definition or declaration there
+// does and a statement inside a function does not.
+bool AtTopLevel(const fs::path& file, const std::vector<std::string>& block) {
+  const std::vector<std::string> raw = Lines(file);
+  std::vector<std::string> lines;
+  for (const std::string& line : raw) lines.push_back(Trim(line));
+  if (block.empty() || block.size() > lines.size()) return false;
+  for (size_t start = 0; start + block.size() <= lines.size(); ++start)
+    if (std::equal(block.begin(), block.end(), lines.begin() + start))
+      return !raw[start].empty() && raw[start][0] != ' ' && raw[start][0] != '\t' && raw[start][0] != '}';
+  return false;
+}
+
+// Whether a line #includes a header of the demonstration's own folder.
+bool IncludesDemoHeader(const fs::path& root, const std::string& line) {
+  const size_t open = line.find('"'), close = line.rfind('"');
+  if (open == std::string::npos || close <= open) return false;
+  const std::string name = line.substr(open + 1, close - open - 1);
+  return fs::exists(root / "examples" / name) || (name.rfind("examples/", 0) == 0 && fs::exists(root / name));
+}
+
+// A header of the demonstration other than DemoScene.h (whose helpers a page tells its reader to
+// copy) that a page's blocks #include is not installed: the page quotes it from its first #include
+// line to its end, so that a reader can make it. Returns what the page misses, or an empty text.
+std::string UnquotedDemoHeader(const fs::path& root, const fs::path& page) {
+  const std::vector<std::string> lines = Lines(page);
+  std::set<std::string> included;
+  std::vector<std::vector<std::string>> quotes;  // the blocks quoted from each demonstration header
+  std::vector<std::string> quoted;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("```cpp ", 0) != 0) continue;
+    const std::string file = Trim(lines[i].substr(7));
+    std::vector<std::string> block;
+    for (++i; i < lines.size() && Trim(lines[i]) != "```"; ++i) {
+      const std::string line = Trim(lines[i]);
+      block.push_back(line);
+      const size_t open = line.find('"'), close = line.rfind('"');
+      if (line.rfind("#include", 0) == 0 && open != std::string::npos && close > open &&
+          IncludesDemoHeader(root, line) && line.find("DemoScene.h") == std::string::npos)
+        included.insert("examples/" + line.substr(open + 1, close - open - 1));
+    }
+    quotes.push_back(block);
+    quoted.push_back(file);
+  }
+  for (const std::string& header : included) {
+    std::vector<std::string> whole;
+    for (const std::string& line : Lines(root / header))
+      if (!whole.empty() || Trim(line).rfind("#include", 0) == 0) whole.push_back(Trim(line));
+    while (!whole.empty() && whole.back().empty()) whole.pop_back();
+    bool found = false;
+    for (size_t q = 0; q < quotes.size(); ++q) found = found || (quoted[q] == header && quotes[q] == whole);
+    if (!found)
+      return page.filename().string() + " includes " + header + ", which is not installed, " +
+             "and does not quote it from its first #include line to its end";
+  }
+  return "";
+}
+
+// The page's blocks pasted in order into one file, as the file header says; empty when the page
+// quotes no definition from a file's top level.
+std::string PastedPage(const fs::path& root, const fs::path& page) {
+  std::vector<std::string> includes;
+  std::string pasted;
+  bool definitions = false;
+  const std::vector<std::string> lines = Lines(page);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("```cpp ", 0) != 0) {
+      for (const std::string& h : NamedHeaders(lines[i])) {
+        const std::string include = h[0] == '<' ? "#include " + h : "#include \"" + h + "\"";
+        if (!IncludesDemoHeader(root, include) &&
+            std::find(includes.begin(), includes.end(), include) == includes.end())
+          includes.push_back(include);
+      }
+      continue;
+    }
+    const fs::path file = root / Trim(lines[i].substr(7));
+    std::vector<std::string> block, code;
+    for (++i; i < lines.size() && Trim(lines[i]) != "```"; ++i) {
+      block.push_back(Trim(lines[i]));
+      const std::string line = Trim(lines[i]);
+      if (line.rfind("#include", 0) == 0) {
+        if (!IncludesDemoHeader(root, line) &&
+            std::find(includes.begin(), includes.end(), line) == includes.end())
+          includes.push_back(line);
+      } else {
+        code.push_back(lines[i]);
+      }
+    }
+    if (!AtTopLevel(file, block)) continue;
+    bool definition = false;
+    for (const std::string& line : code) {
+      pasted += line + "\n";
+      definition = definition || (!Trim(line).empty() && Trim(line).rfind("//", 0) != 0);
+    }
+    definitions = definitions || definition;
+  }
+  if (!definitions) return "";
+  std::string text =
+      "// " + page.filename().string() + "'s blocks pasted in order, with the headers it names.\n";
+  for (const std::string& line : includes) text += line + "\n";
+  return text + "\n" + pasted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,9 +239,22 @@ int main(int argc, char** argv) {
   fs::create_directories(out);
   const std::vector<std::string> header = Lines(root / "examples" / "DemoScene.h");
   const std::vector<std::string> source = Lines(root / "examples" / "DemoScene.cpp");
+  for (const char* page : kPastedPages) {
+    const std::string pasted = PastedPage(root, root / "docs" / page);
+    if (pasted.empty()) {
+      std::fprintf(stderr, "%s quotes no definition to paste\n", page);
+      return 1;
+    }
+    std::ofstream(out / (fs::path(page).stem().string() + "-pasted.cpp")) << pasted;
+  }
   int written = 0;
   for (const auto& entry : fs::directory_iterator(root / "docs")) {
     if (entry.path().extension() != ".md") continue;
+    const std::string unquoted = UnquotedDemoHeader(root, entry.path());
+    if (!unquoted.empty()) {
+      std::fprintf(stderr, "%s\n", unquoted.c_str());
+      return 1;
+    }
     std::set<std::string> includes;
     std::string code;
     bool inCode = false;

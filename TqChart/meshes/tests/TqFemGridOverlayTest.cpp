@@ -515,6 +515,71 @@ TEST_F(MeshScene, LabelsSkipDryElementsAndThinOut) {
   overlay.SetParent(&chart);
 }
 
+// A sea bed that rises to the north with two hills: level 10 runs straight across at y = 5 and
+// rings each hill, level 20 rings each hilltop; five pieces of line in all. Every piece gets a
+// label, and two labels of one level keep three and a half label diagonals apart: a reader finds
+// each ring's level, and no row of equal numbers along the straight line. Small slots offer the
+// straight line a slot every unit; large ones, two slots wide on its 16 units, let it repeat its
+// label once at the most, as one piece of line.
+TEST_F(MeshScene, LabelsGoToEveryPieceAndKeepApart) {
+  const double hills[2][2] = {{4.0, 1.5}, {12.0, 1.5}};
+  // Nodes every half unit over 16 x 6 units.
+  MeshArrays m = tqmesh::RandomMesh(
+      32, 12, 7,
+      [&](double j, double k) {
+        const double x = j / 2.0, y = k / 2.0;
+        double z = 2.0 * y;
+        for (const auto& h : hills)
+          z += 24.0 * std::exp(-((x - h[0]) * (x - h[0]) + (y - h[1]) * (y - h[1])));
+        return z;
+      },
+      0.2);
+  for (size_t i = 0; i < m.x.size(); ++i) m.x[i] /= 2.0, m.y[i] /= 2.0;
+  Use(std::move(m));
+  tqmesh::LinearChart big(40, 40, 0, 6);
+  overlay.SetParent(&big);
+  big.SetViewDirect(0, 0, 16, 6);
+  overlay.EnableIsolineLabelDraw(1);
+  const struct {
+    int slotsX, slotsY;
+    int onLine;  // labels on the straight line at the most
+  } cases[] = {{15, 5, 16}, {3, 1, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.slotsX + 1) + " x " + std::to_string(c.slotsY + 1) + " slots");
+    overlay.SetIsolineLabelSlots(c.slotsX, c.slotsY);
+    std::list<CTqIsolineLabel*> labels;
+    overlay.CreateIsolineLabels(&dc, mesh.GetElements(), labels);
+    // The pieces: which label lies on which, by its anchor.
+    int onPiece[5] = {};  // the straight line, the two level-10 rings, the two level-20 rings
+    for (const CTqIsolineLabel* label : labels) {
+      if (label->m_levelIndex == 0 && std::fabs(label->m_y - 5.0) < 0.3) ++onPiece[0];
+      for (int h = 0; h < 2; ++h) {
+        const double r = std::hypot(label->m_x - hills[h][0], label->m_y - hills[h][1]);
+        if (label->m_levelIndex == 0 && r < 2.0) ++onPiece[1 + h];
+        if (label->m_levelIndex == 1 && r < 1.0) ++onPiece[3 + h];
+      }
+    }
+    for (int piece = 0; piece < 5; ++piece)
+      EXPECT_GE(onPiece[piece], 1) << "piece " << piece << " has no label";
+    EXPECT_LE(onPiece[0], c.onLine);
+    for (const CTqIsolineLabel* a : labels) {
+      const CTqTriNode* n = a->m_nodes;
+      const double diagonal =
+          40.0 * std::hypot(n[CTqIsolineLabel::FrontTop].x - n[CTqIsolineLabel::BackBottom].x,
+                            n[CTqIsolineLabel::FrontTop].y - n[CTqIsolineLabel::BackBottom].y);
+      ASSERT_GT(diagonal, 4.0);
+      for (const CTqIsolineLabel* b : labels) {
+        if (a == b || a->m_levelIndex != b->m_levelIndex) continue;
+        EXPECT_GE(40.0 * std::hypot(a->m_x - b->m_x, a->m_y - b->m_y), 3.5 * diagonal)
+            << "two labels " << a->m_text << " at (" << a->m_x << ", " << a->m_y << ") and (" << b->m_x
+            << ", " << b->m_y << ")";
+      }
+    }
+    for (CTqIsolineLabel* label : labels) delete label;
+  }
+  overlay.SetParent(&chart);
+}
+
 TEST_F(MeshScene, DrawingRoad) {
   Use(Plane());
   struct Case {
