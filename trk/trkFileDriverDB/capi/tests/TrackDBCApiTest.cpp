@@ -57,20 +57,25 @@ void CreateWithTrack(const std::string& file, void*& driver, void*& track, int a
   EXPECT_EQ(trackNo, 1);
 }
 
-// Writes one class with variables x, y; particles 10, 20, ... (count of them)
-// over 3 timesteps. Reports to added when the track is added.
-void WriteFile(const std::string& file, int particles, int seed, int added = -1) {
-  void* driver = nullptr;
-  void* track = nullptr;
-  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, added));
+// Adds a class of two variables (x, y) to the track.
+void AddClassOfTwoVariables(void* track, int& classNo) {
   void* cls = nullptr;
-  int classNo = 0;
   ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
   for (int k = 0; k < 2; ++k) {
     void* variable = nullptr;
     int index = 0;
     ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
   }
+}
+
+// Writes one class with variables x, y; particles 10, 20, ... (count of them)
+// over 3 timesteps. Reports to added when the track is added.
+void WriteFile(const std::string& file, int particles, int seed, int added = -1) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, added));
+  int classNo = 0;
+  ASSERT_NO_FATAL_FAILURE(AddClassOfTwoVariables(track, classNo));
   ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
   for (int i = 0; i < 3; ++i) {
     int index = -1;
@@ -165,14 +170,8 @@ void WriteHourly(const std::string& file, int firstHour, int steps, unsigned fir
   ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, -1));
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C00001, engine), trkOK);
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C0000A, projection), trkOK);
-  void* cls = nullptr;
   int classNo = 0;
-  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
-  for (int k = 0; k < 2; ++k) {
-    void* variable = nullptr;
-    int index = 0;
-    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddClassOfTwoVariables(track, classNo));
   ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &steps), trkOK);
   ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
   for (int i = 0; i < steps; ++i) {
@@ -868,14 +867,8 @@ void SaveWhole(const std::string& file, int saves, int report) {
   ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
   int expected = 12;
   ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, sizeof expected, &expected), trkOK);
-  void* cls = nullptr;
   int classNo = 0;
-  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
-  for (int k = 0; k < 2; ++k) {
-    void* variable = nullptr;
-    int index = 0;
-    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddClassOfTwoVariables(track, classNo));
   ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
   for (int i = 0; i < expected; ++i) {
     int index = -1;
