@@ -184,9 +184,7 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
             z[k] = raw[k]->z;
             sides[k + 1] = names.Pair(raw[k], raw[k + 1 == m ? 0 : k + 1]);
           }
-          const double margin = m == 3 ? tqmesh_contour::CSideNames::Margin<3>(x, y)
-                                       : tqmesh_contour::CSideNames::Margin<4>(x, y);
-          _ContourNamedElement(m, x, y, z, adjusted.data(), firstLevel, endLevel, sides, margin, rect);
+          _ContourNamedElement(m, x, y, z, adjusted.data(), firstLevel, endLevel, sides, rect);
           continue;
         }
         tqmesh_contour::ContourElement(e, subdivide, [&](const auto& buffer) {
@@ -266,8 +264,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
             const int next = k + 1 == m ? 0 : k + 1;
             const int sides[4] = {int(kNoEdge), names.Pair(raw[k], raw[next]), names.Inner(i, next),
                                   names.Inner(i, k)};
-            _ContourNamedElement(3, x, y, z, adjusted.data(), firstLevel, endLevel, sides,
-                                 tqmesh_contour::CSideNames::Margin<3>(x, y), rect);
+            _ContourNamedElement(3, x, y, z, adjusted.data(), firstLevel, endLevel, sides, rect);
             return;
           }
           tqmesh_contour::ContourElement(&t, whole, [&](const auto& buffer) {

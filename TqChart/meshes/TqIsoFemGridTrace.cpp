@@ -187,7 +187,7 @@ class CMeshTrace {
     CTqIMapOverlay::CIntersections found;
     int sides[4] = {-1, -1, -1, -1};
     const tqcontour::SCornerEdges<M, double> edges{x, y, z};
-    const int crossed = tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, m_margin);
+    const int crossed = tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides);
     if (!crossed || !_Walked<M>(z, l)) return 0;
     const int count = M == 4 && crossed == CTqIMapOverlay::kSaddleCrossing ? 2 : 1;
     const int ends = 2 * count;
@@ -199,14 +199,13 @@ class CMeshTrace {
     bool unnamed[4] = {false, false, false, false};
     if (!named()) {
       // Within the widest margin of a corner: this element's own decides.
-      const double own = tqmesh_contour::CSideNames::Margin<M>(x, y);
-      tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, own);
+      tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides);
       if (!named()) {
         // The walk names no side there; the trace follows the side the end
         // lies on, where it lies strictly inside one, and the level's
         // check (_UnnamedStandAlone) sees that the chaining joins as it does.
         for (int i = 0; i < ends; ++i) unnamed[i] = sides[i] < 0;
-        tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, 0.0);
+        tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides);
         if (!named()) return -1;
       }
     }
