@@ -465,8 +465,8 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // (the values are compared in its type). Where it can, each line is traced
   // through the cells as the walk meets it, level by level, without storing
   // a segment; a lattice where that cannot promise the same polylines (a
-  // value that is not finite, a line cut by the clip, segments already
-  // added) is walked cell by cell instead. A lattice
+  // value that is not finite, segments already added) is walked cell by
+  // cell instead, and so is a level with a line cut by the clip. A lattice
   // that may be traced is kept, with a copy of its values, and traced by
   // ConnectIsolines once it has given back the earlier polylines (anything
   // added to the overlay before then has it traced first). No segments may
@@ -486,8 +486,10 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // segments nor polylines were made for them since CreateIsolines.
   bool _TraceAllowed(int count) const;
   // Keeps the traced polylines of the levels [0, lines.size()), lines[k]
-  // made in arenas[k], for ConnectIsolines, as _ConnectLevels keeps its own.
-  void _KeepTraced(std::vector<CLineList>& lines, std::vector<std::unique_ptr<CTqBlockArena>>& arenas);
+  // made in arenas[k], for ConnectIsolines, as _ConnectLevels keeps its own;
+  // with `kept`, only those of the levels k with kept[k].
+  void _KeepTraced(std::vector<CLineList>& lines, std::vector<std::unique_ptr<CTqBlockArena>>& arenas,
+                   const std::vector<unsigned char>* kept = nullptr);
   // The vertices of a line as they come out (see CTqIsolineVertices::DropRepeats).
   static bool _DropRepeats(CTqIsolineVertices::SPoint* points, size_t& n, bool& closed) {
     return CTqIsolineVertices::DropRepeats(points, n, closed);
@@ -561,9 +563,12 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       _ContourHeldLatticeNow();
   }
   void _ContourHeldLatticeNow();
-  // The traced road of _ContourLattice: false, having kept nothing, where it cannot serve.
+  // The traced road of _ContourLattice: true when every level was traced;
+  // else traced[l] tells the levels traced and kept (none where the lattice
+  // cannot be traced), the others to be walked cell by cell.
   template <typename V, typename T>
-  bool _TraceLattice(const SLattice<V>& lattice, const T* adjusted, int count, const CTqRectangle& clip);
+  bool _TraceLattice(const SLattice<V>& lattice, const T* adjusted, int count, const CTqRectangle& clip,
+                     std::vector<unsigned char>& traced);
   template <int corners, typename T, class Names>
   void _ContourCorners(const double* x, const double* y, const T* z, const T* adjusted, int first, int end,
                        const CTqRectangle& clip, Names&& nameSides);

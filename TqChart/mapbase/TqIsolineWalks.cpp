@@ -713,12 +713,12 @@ bool CTqIsolineOverlay::_TraceMayServe(const SLattice<V>& lattice, int count) co
 
 template <typename V, typename T>
 bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjusted, int count,
-                                      const CTqRectangle& clip) {
+                                      const CTqRectangle& clip, std::vector<unsigned char>& traced) {
+  traced.assign(static_cast<size_t>(count), 0);
   if (!_TraceMayServe(lattice, count)) return false;
   const int C = lattice.columns, R = lattice.rows;
   std::vector<CLineList> lines(static_cast<size_t>(count));
   std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
-  std::vector<unsigned char> traced(static_cast<size_t>(count), 0);
   // A level costs about a pass over the cells plus its lines: levels go to
   // the threads as they come free.
   const int threads = count > 1 ? TqThreadsFor(size_t(C) * size_t(R) * size_t(count), size_t(1) << 20) : 1;
@@ -730,14 +730,19 @@ bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjus
         trace.Run(m_searchGrids[size_t(l)].GetIsoLevel(), lines[size_t(l)], *arenas[size_t(l)]);
     scratch.EndCall();
   });
-  for (unsigned char ok : traced) {
-    if (!ok) {
-      _DeleteLines(lines, arenas);
-      return false;
-    }
+  // A level that could not be traced gives back its lines and is walked.
+  bool all = true;
+  for (size_t l = 0; l < traced.size(); ++l) {
+    if (traced[l]) continue;
+    all = false;
+    std::vector<CLineList> failed(1);
+    std::vector<std::unique_ptr<CTqBlockArena>> failedArena(1);
+    failed[0] = std::move(lines[l]);
+    failedArena[0] = std::move(arenas[l]);
+    _DeleteLines(failed, failedArena);
   }
-  _KeepTraced(lines, arenas);
-  return true;
+  _KeepTraced(lines, arenas, all ? nullptr : &traced);
+  return all;
 }
 
 bool CTqIsolineOverlay::_TraceAllowed(int count) const {
@@ -752,7 +757,8 @@ bool CTqIsolineOverlay::_TraceAllowed(int count) const {
 }
 
 void CTqIsolineOverlay::_KeepTraced(std::vector<CLineList>& lines,
-                                    std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
+                                    std::vector<std::unique_ptr<CTqBlockArena>>& arenas,
+                                    const std::vector<unsigned char>* kept) {
   const size_t levels = m_searchGrids.size();
   if (m_early.size() != levels) {
     m_early.assign(levels, false);
@@ -760,6 +766,7 @@ void CTqIsolineOverlay::_KeepTraced(std::vector<CLineList>& lines,
     m_earlyArenas.resize(levels);
   }
   for (size_t l = 0; l < std::min(lines.size(), levels); ++l) {
+    if (kept && !(*kept)[l]) continue;
     m_early[l] = true;
     m_earlyLines[l] = std::move(lines[l]);
     m_earlyArenas[l] = l < arenas.size() ? std::move(arenas[l]) : nullptr;
@@ -844,8 +851,14 @@ void CTqIsolineOverlay::_ContourLatticeNow(const SLattice<V>& lattice, const T* 
   count = std::min(count, int(m_searchGrids.size()));
   const int C = lattice.columns, R = lattice.rows;
   if (count <= 0 || C < 1 || R < 1) return;
-  if (_TraceLattice(lattice, adjusted, count, clip)) return;
-  // Cell by cell, rows in parts on the threads.
+  std::vector<unsigned char> traced;
+  if (_TraceLattice(lattice, adjusted, count, clip, traced)) return;
+  // Cell by cell, rows in parts on the threads, at the levels not traced:
+  // the others are no number there, which crosses no edge.
+  std::vector<T> rest(adjusted, adjusted + count);
+  for (int l = 0; l < count; ++l)
+    if (traced[size_t(l)]) rest[size_t(l)] = std::numeric_limits<T>::quiet_NaN();
+  adjusted = rest.data();
   _WalkInParts(
       R,
       [&](int firstRow, int lastRow) {

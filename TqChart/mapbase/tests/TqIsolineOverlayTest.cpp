@@ -244,6 +244,7 @@ TEST(IsolineConstruction, EndsAtANodeJoinAsTheirSidesDo) {
   };
   const float level1 = float(1.0 + 1.0 / 1e7);
   const float twoBelow = std::nextafter(std::nextafter(level1, 0.0f), 0.0f);
+  const double atOne = isoline_test::LatticeIsolines::_ContourValueAdjust(1.0);
   constexpr double kNorth = 6094818.420998934;
   struct Case {
     const char* name;
@@ -265,12 +266,13 @@ TEST(IsolineConstruction, EndsAtANodeJoinAsTheirSidesDo) {
        1.0f,
        {{false, {{500200, 6200400}, {500100, 6200300.1}, {500000, 6200300.1}}},
         {false, {{500400, 6200300.1}, {500300, 6200300.1}, {500200, 6200400}}}}},
-      // The node on the border at the level is below it: two lines end there.
+      // The node on the border at the level (as the finders move it) is below
+      // it: two lines end there.
       {"a border node at the level",
        0,
        0,
        1,
-       {{2, 1, 2}, {2, 0.5, 2}, {2, 0.5, 2}},
+       {{2, atOne, 2}, {2, 0.5, 2}, {2, 0.5, 2}},
        1.0f,
        {{false, {{2 / 3.0, 2}, {2 / 3.0, 1}, {1, 0}}}, {false, {{1, 0}, {4 / 3.0, 1}, {4 / 3.0, 2}}}}},
       // A ring a hair around the centre node, beside two lines across corners.
@@ -333,7 +335,7 @@ TEST(IsolineConstruction, EndsAtANodeJoinAsTheirSidesDo) {
       t.overlay.CreateIsolines(CTqRectangle(c.x0, c.y0, c.x0 + n * c.side, c.y0 + n * c.side),
                                std::vector<float>{c.level});
       t.overlay.ConnectIsolines();
-      ASSERT_EQ(t.overlay.GetPolylineCount(0), int(c.lines.size()));
+      EXPECT_EQ(t.overlay.GetPolylineCount(0), int(c.lines.size()));
       // The float interpolation of the finders, against one in double.
       const double tolerance = 1e-5 * c.side;
       for (int i = 0; i < t.overlay.GetPolylineCount(0); ++i) {
