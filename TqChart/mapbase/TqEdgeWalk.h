@@ -213,17 +213,14 @@ template <typename T>
 // that do not pair up then give none. Returns bit p for each crossed edge p
 // (0 for no segment).
 //
-// With edges given, edges[i] names the edge that point i lies on, or is -1
-// when the point lies within margin (a fraction of the edge) of either of
-// its corners. With names given, edges[i] is names[p + 1] for edge p, or
-// names[0] for none: a caller's own names for the edges, looked up here;
-// with nearNames too, nearNames[p] for a point within the margin on edge p.
+// With edges given, edges[i] names the edge that point i lies on: names[p + 1]
+// for edge p, wherever on the edge the point lies, at a corner too. With
+// names given, they are a caller's own names for the edges.
 constexpr int kSideNumbers[5] = {-1, 0, 1, 2, 3};
 template <class E>
 [[gnu::always_inline]] inline int CrossEdges(const E& e, typename E::Value level,
-                                             CTqIMapOverlay::CIntersections* out, int* edges, double margin,
-                                             const int* names = kSideNumbers,
-                                             const int* nearNames = nullptr) {
+                                             CTqIMapOverlay::CIntersections* out, int* edges,
+                                             const int* names = kSideNumbers) {
   constexpr int corners = E::kCorners;
   using T = typename E::Value;
   // Corners at or below and above the level as bit masks: no branch per
@@ -246,13 +243,12 @@ template <class E>
       saddle = 2 * int(SaddleSwaps(z[0], z[1], z[2], z[3], level));
     }
   }
-  const double upper = 1 - margin;
   // Crossing n on edge p.
   auto cross = [&](int n, int p) __attribute__((always_inline)) {
     int at = n ^ flip;
     at ^= saddle & -(at & 1);  // points 1 and 3 of a saddle
-    const T t = CrossAt(e, level, p, out->x[at], out->y[at]);
-    if (edges) edges[at] = ((t > margin) & (t < upper)) ? names[p + 1] : nearNames ? nearNames[p] : names[0];
+    CrossAt(e, level, p, out->x[at], out->y[at]);
+    if (edges) edges[at] = names[p + 1];
   };
   const unsigned rest = unsigned(crossed) & (unsigned(crossed) - 1);  // all but the lowest edge
   if (rest && !(rest & (rest - 1))) {

@@ -22,6 +22,36 @@ class CTqIsolineVertices {
     double x, y;
   };
 
+  // The vertices of a line as they come out, from the points its segments
+  // give in order (`closed` when they form a ring, a ring not repeating its
+  // first point), in room for at least three points: a point equal to the one
+  // before it (a segment that is a point) is dropped, and for a ring the
+  // last points while equal to the first. An open line whose two ends are
+  // one point closes, and a ring of two points opens into a line there and
+  // back (A B A), so that no ring has fewer than three vertices. False when
+  // what is left is no line (a single point): the caller drops it.
+  static bool DropRepeats(SPoint* points, size_t& n, bool& closed) {
+    size_t m = 0;
+    for (size_t i = 0; i < n; ++i) {
+      points[m] = points[i];
+      m += size_t(m == 0 || (points[i].x != points[m - 1].x) | (points[i].y != points[m - 1].y));
+    }
+    const bool meet = m > 1 && points[0].x == points[m - 1].x && points[0].y == points[m - 1].y;
+    if (closed) {
+      m -= size_t(meet);
+      if (m == 2) {
+        points[2] = points[0];
+        m = 3;
+        closed = false;
+      }
+    } else if (meet && m > 3) {
+      --m;
+      closed = true;
+    }
+    n = m;
+    return m > 1;
+  }
+
   class const_iterator {
    public:
     using iterator_category = std::random_access_iterator_tag;

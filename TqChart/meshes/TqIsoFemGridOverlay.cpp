@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -146,6 +147,67 @@ void CTqIsoFemGridOverlay::_WalkByLevelGroups(const float* levels, int count, bo
   }
 }
 
+bool CTqIsoFemGridOverlay::_ContourTrianglePart(CTqVertexElement* e, const int* sides, const double* adjusted,
+                                                int first, int end, const CTqRectangle& rect) {
+  const auto* triangle = dynamic_cast<const CTqTriangle*>(e);
+  CTqQuadrangle* part = triangle ? triangle->GetQuadrangle() : nullptr;
+  if (!part) return false;
+  // The part runs from the cut node on one side to the two corners with
+  // values and on to the cut node on the other: its side from corner 1 to
+  // corner 2 is the triangle's side between those corners, its sides beside
+  // it hold one value each (no level crosses them), and its fourth is the cut.
+  CTqTriNode** corners = part->GetRawData();
+  CTqTriNode** raw = e->GetRawData();
+  int names[5] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
+  for (int p = 0; p < 3; ++p) {
+    const CTqTriNode* a = raw[p];
+    const CTqTriNode* b = raw[p == 2 ? 0 : p + 1];
+    if ((a == corners[1] && b == corners[2]) || (a == corners[2] && b == corners[1]))
+      names[2] = sides[p] < 0 ? int(kNoEdge) : sides[p];
+  }
+  double x[4], y[4], z[4];
+  for (int k = 0; k < 4; ++k) {
+    x[k] = corners[k]->x;
+    y[k] = corners[k]->y;
+    z[k] = corners[k]->z;
+  }
+  _ContourNamedElement(4, x, y, z, adjusted, first, end, names, rect);
+  return true;
+}
+
+void CTqIsoFemGridOverlay::_ContourQuadrangleParts(CTqQuadrangle* q, int a, int b, const int* sides,
+                                                   const double* adjusted, int first, int end,
+                                                   const CTqRectangle& rect) {
+  const double d = CTqVertexElement::GetDeleteValue();
+  int names[5] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
+  auto given = [](int name) { return name < 0 ? int(kNoEdge) : name; };
+  if (a == 1 && b == 1) {
+    // Whole, on its corners whatever they hold.
+    CQuadElement whole;
+    tqmesh_contour::FillQuad(whole, q->GetRawData());
+    for (int k = 0; k < 4; ++k) names[k + 1] = given(sides[k]);
+    _ContourNamedElement(4, whole.x, whole.y, whole.z, adjusted, first, end, names, rect);
+    return;
+  }
+  std::unique_ptr<CTqArray2D<CTqTriNode>> sub(q->GetSubQuadrangles(a, b));
+  if (!sub) return;
+  // Part (k, j) lies k parts along side 0 (corner 0 to 1) and j along side 3
+  // (corner 0 to 3): its side p lies on the quadrangle's where it is the
+  // first or last part that way.
+  for (int j = 0; j < b; ++j) {
+    for (int k = 0; k < a; ++k) {
+      CQuadElement part;
+      part.SetFromNodes(sub.get(), k, j);
+      if (part.z[0] == d || part.z[1] == d || part.z[2] == d || part.z[3] == d) continue;
+      names[1] = j == 0 ? given(sides[0]) : int(kNoEdge);
+      names[2] = k == a - 1 ? given(sides[1]) : int(kNoEdge);
+      names[3] = j == b - 1 ? given(sides[2]) : int(kNoEdge);
+      names[4] = k == 0 ? given(sides[3]) : int(kNoEdge);
+      _ContourNamedElement(4, part.x, part.y, part.z, adjusted, first, end, names, rect);
+    }
+  }
+}
+
 template <class Skip, class Subdivide>
 void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const float* levels, int count,
                                                 Skip skip, Subdivide subdivide) {
@@ -184,10 +246,23 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
             z[k] = raw[k]->z;
             sides[k + 1] = names.Pair(raw[k], raw[k + 1 == m ? 0 : k + 1]);
           }
-          const double margin = m == 3 ? tqmesh_contour::CSideNames::Margin<3>(x, y)
-                                       : tqmesh_contour::CSideNames::Margin<4>(x, y);
-          _ContourNamedElement(m, x, y, z, adjusted.data(), firstLevel, endLevel, sides, margin, rect);
+          _ContourNamedElement(m, x, y, z, adjusted.data(), firstLevel, endLevel, sides, rect);
           continue;
+        }
+        if (m_namedSides && m == 4) {
+          if (auto* quadrangle = dynamic_cast<CTqQuadrangle*>(e)) {
+            int sides[4], a = 1, b = 1;
+            for (int k = 0; k < 4; ++k) sides[k] = names.Pair(raw[k], raw[(k + 1) & 3]);
+            subdivide(quadrangle, a, b);
+            _ContourQuadrangleParts(quadrangle, std::max(a, 1), std::max(b, 1), sides, adjusted.data(),
+                                    firstLevel, endLevel, rect);
+            continue;
+          }
+        }
+        if (m_namedSides && m == 3 && e->GetNoDeleteValues() == 1) {
+          int sides[3];
+          for (int k = 0; k < 3; ++k) sides[k] = names.Pair(raw[k], raw[k == 2 ? 0 : k + 1]);
+          if (_ContourTrianglePart(e, sides, adjusted.data(), firstLevel, endLevel, rect)) continue;
         }
         tqmesh_contour::ContourElement(e, subdivide, [&](const auto& buffer) {
           _AddUnnamedCrossings(buffer, levels, firstLevel, endLevel, rec, rect);
@@ -255,6 +330,11 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
         const int m = e->GetNoVertices();
         tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t, int k) {
           if (!t.IsVisible(rect)) return;
+          const int next = k + 1 == m ? 0 : k + 1;
+          if (m_namedSides && t.GetNoDeleteValues() == 1) {
+            const int sides[3] = {names.Pair(raw[k], raw[next]), names.Inner(i, next), names.Inner(i, k)};
+            if (_ContourTrianglePart(&t, sides, adjusted.data(), firstLevel, endLevel, rect)) return;
+          }
           if (m_namedSides && t.GetNoDeleteValues() == 0) {
             double x[3], y[3], z[3];
             CTqTriNode** corners = t.GetRawData();
@@ -263,11 +343,9 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
               y[c] = corners[c]->y;
               z[c] = corners[c]->z;
             }
-            const int next = k + 1 == m ? 0 : k + 1;
             const int sides[4] = {int(kNoEdge), names.Pair(raw[k], raw[next]), names.Inner(i, next),
                                   names.Inner(i, k)};
-            _ContourNamedElement(3, x, y, z, adjusted.data(), firstLevel, endLevel, sides,
-                                 tqmesh_contour::CSideNames::Margin<3>(x, y), rect);
+            _ContourNamedElement(3, x, y, z, adjusted.data(), firstLevel, endLevel, sides, rect);
             return;
           }
           tqmesh_contour::ContourElement(&t, whole, [&](const auto& buffer) {

@@ -44,12 +44,27 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // is true for. Elements without a delete-valued corner that are contoured
   // whole (triangles, and quadrangles that subdivide leaves whole) name the
   // ends of their segments by the node pair of the side they lie on, so the
-  // base chains them by edges; the parts of other elements are not named.
+  // base chains them by edges, and so do triangles with one such corner on
+  // the side they keep whole, and the parts of quadrangles cut into parts
+  // on the quadrangle's sides (ends between two parts name none).
   template <class Skip, class Subdivide>
   void _ContourNodeElements(const CTqRectangle& rect, const float* levels, int count, Skip skip,
                             Subdivide subdivide);
   // The levels as the intersection finders move them.
   static std::vector<double> _AdjustedLevels(const float* levels, int count);
+  // Contours what remains of triangle e with one delete-valued corner (the
+  // quadrangle that cuts that corner off) at the levels [first, end) as
+  // _ContourNamedElement does: an end on the side between its two corners
+  // with values names that side as the triangle's side p is named,
+  // sides[p]; an end on the cut names none. False where e has no such part.
+  bool _ContourTrianglePart(CTqVertexElement* e, const int* sides, const double* adjusted, int first, int end,
+                            const CTqRectangle& rect);
+  // Contours quadrangle q cut into a x b parts (CTqQuadrangle::
+  // GetSubQuadrangles; parts with a delete-valued corner left out) at the
+  // levels [first, end) as _ContourNamedElement does: an end on the
+  // quadrangle's side p names it sides[p], an end between two parts none.
+  void _ContourQuadrangleParts(CTqQuadrangle* q, int a, int b, const int* sides, const double* adjusted,
+                               int first, int end, const CTqRectangle& rect);
   // Adds the segments of element part `part` at the levels [first, end), with unnamed ends.
   template <class Part>
   void _AddUnnamedCrossings(const Part& part, const float* levels, int first, int end, CIntersections& rec,

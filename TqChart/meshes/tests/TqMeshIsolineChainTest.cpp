@@ -401,6 +401,182 @@ TEST(TqMeshIsolineChain, WalksOnSeveralThreadsKeepThePolylines) {
   omp_set_num_threads(saved);
 }
 
+// A grid of nx x ny square cells of `side` metres from (x0, y0), two
+// triangles a cell (cut along the diagonal from (j, k) to (j + 1, k + 1)),
+// node (j, k) valued z[k * (nx + 1) + j].
+tqmesh::MeshArrays GridTriangles(int nx, int ny, double side, double x0, double y0,
+                                 const std::vector<float>& z) {
+  tqmesh::MeshArrays m;
+  for (int k = 0; k <= ny; ++k)
+    for (int j = 0; j <= nx; ++j) m.AddNode(x0 + j * side, y0 + k * side, z[size_t(k * (nx + 1) + j)]);
+  auto node = [nx](int j, int k) { return k * (nx + 1) + j + 1; };
+  for (int k = 0; k < ny; ++k)
+    for (int j = 0; j < nx; ++j) {
+      m.AddElement({node(j, k), node(j + 1, k), node(j + 1, k + 1)});
+      m.AddElement({node(j, k), node(j + 1, k + 1), node(j, k + 1)});
+    }
+  return m;
+}
+
+// Noise over (nx + 1) x (ny + 1) nodes, every fifth node a float next to
+// one of the levels (as the finders move it, 1e-7 higher): the lines
+// around it cross its sides some 1e-7 of a side from it.
+std::vector<float> NoiseNearLevels(int nx, int ny, const std::vector<float>& levels, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<float> z;
+  for (int n = 0; n < (nx + 1) * (ny + 1); ++n) {
+    const float level = levels[size_t(n / 5) % levels.size()];
+    const float near[3] = {level, std::nextafter(level, 2.0f),
+                           std::nextafter(std::nextafter(level, 2.0f), 2.0f)};
+    z.push_back(n % 5 ? float(unit(random)) : near[size_t(n / 5) % 3]);
+  }
+  return z;
+}
+
+// What a layer's isolines are on map coordinates: translated, the same
+// polylines in the same order, closed or not, with as many vertices, each
+// where the translated one lies within a rounding of the larger coordinates;
+// none of one vertex, no closed one of two, no vertex repeated.
+void ExpectTranslated(const std::vector<std::vector<Line>>& mapped,
+                      const std::vector<std::vector<Line>>& near, double dx, double dy) {
+  ASSERT_EQ(mapped.size(), near.size());
+  for (size_t l = 0; l < near.size(); ++l) {
+    ASSERT_EQ(mapped[l].size(), near[l].size()) << "level " << l;
+    for (size_t p = 0; p < near[l].size(); ++p) {
+      const Line& a = mapped[l][p];
+      const Line& b = near[l][p];
+      EXPECT_EQ(a.closed, b.closed) << "level " << l << " line " << p;
+      ASSERT_EQ(a.vertices.size(), b.vertices.size()) << "level " << l << " line " << p;
+      for (size_t v = 0; v < a.vertices.size(); ++v) {
+        EXPECT_NEAR(a.vertices[v].x, b.vertices[v].x + dx, 1e-8)
+            << "level " << l << " line " << p << " vertex " << v;
+        EXPECT_NEAR(a.vertices[v].y, b.vertices[v].y + dy, 1e-8)
+            << "level " << l << " line " << p << " vertex " << v;
+      }
+    }
+  }
+  for (const auto& level : mapped)
+    for (const Line& line : level) {
+      EXPECT_GE(line.vertices.size(), line.closed ? 3u : 2u);
+      for (size_t v = 1; v < line.vertices.size(); ++v)
+        EXPECT_FALSE(line.vertices[v].x == line.vertices[v - 1].x &&
+                     line.vertices[v].y == line.vertices[v - 1].y);
+    }
+}
+
+// A layer of mesh (finite element or volume) in a chart that shows its data
+// area, of 50 pixels a side.
+template <class Source, class Mesh>
+struct PlacedLayer {
+  PlacedLayer(Mesh& mesh, const CTqRectangle& area, double side)
+      : chart(50 / side, 50 / side, area.x0, area.y1) {
+    chart.SetViewDirect(area.x0, area.y0, area.x1, area.y1);
+    source.SetParent(&chart);
+    source.SetGridData(&mesh);
+  }
+  ~PlacedLayer() {
+    source.SetGridData(nullptr);
+    source.SetParent(nullptr);
+  }
+  tqmesh::LinearChart chart;
+  Source source;
+};
+
+// A mesh of triangles from a grid, placed near the origin and on map
+// coordinates (UTM eastings and northings), with 1, 10 and 100 m sides and
+// nodes next to the levels: the crossings near such a node lie closer
+// together than points count as one on map coordinates, yet every road
+// (the trace, the element walk, a level group at a time, the finite-volume
+// overlay on cells and as finite elements) gives the lines it gives near
+// the origin, where they lie well apart.
+TEST(TqMeshIsolineChain, MapCoordinatesGiveTheLinesOfTheOrigin) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const int nx = 30, ny = 20;
+  const std::vector<float> levels = {0.2f, 0.35f, 0.5f, 0.65f, 0.8f};
+  const std::vector<float> z = NoiseNearLevels(nx, ny, levels, 5);
+  struct Place {
+    double x0, y0;
+  };
+  const Place origin{0, 0}, utm{500000, 6100000};
+  for (double side : {1.0, 10.0, 100.0}) {
+    std::vector<std::vector<std::vector<Line>>> atOrigin;
+    for (const Place& place : {origin, utm}) {
+      SCOPED_TRACE(testing::Message() << "side " << side << " m at " << place.x0 << ", " << place.y0);
+      tqmesh::MeshArrays arrays = GridTriangles(nx, ny, side, place.x0, place.y0, z);
+      const CTqRectangle area(place.x0, place.y0, place.x0 + nx * side, place.y0 + ny * side);
+      const CTqRectangle view(area.x0 - side, area.y0 - side, area.x1 + side, area.y1 + side);
+      std::vector<std::vector<std::vector<Line>>> roads;
+      {
+        CTqFemGridData mesh;
+        arrays.Build(mesh);
+        mesh.UpdateDerivedData(true);
+        PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, area, side);
+        ProbedFem traced(&layer.source);
+        WalkedFem walked(&layer.source);
+        GroupedFem grouped(&layer.source);
+        roads.push_back(Chained(traced, view, levels));
+        EXPECT_TRUE(traced.traced);
+        roads.push_back(Chained(walked, view, levels));
+        roads.push_back(Chained(grouped, view, levels));
+      }
+      {
+        // Cells valued by the mean of their corners.
+        CTqFvolGridData mesh;
+        mesh.CreateNodesAndElements(int(arrays.x.size()), int(arrays.nodesPerElement.size()), arrays.x.data(),
+                                    arrays.y.data(), arrays.z.data(), arrays.nodesPerElement.data(),
+                                    arrays.connectivity.data());
+        PlacedLayer<CTqFvolGridOverlay, CTqFvolGridData> layer(mesh, area, side);
+        layer.source.SetSmoothEdge(0);
+        for (int finiteElement : {0, 1}) {
+          layer.source.EnableDrawAsFiniteElement(finiteElement);
+          tqmesh::ProbedFvolIsolines traced(&layer.source);
+          tqmesh::WalkedFvolIsolines walked(&layer.source);
+          roads.push_back(Chained(traced, view, levels));
+          EXPECT_TRUE(traced.traced) << "finite element " << finiteElement;
+          roads.push_back(Chained(walked, view, levels));
+        }
+      }
+      for (size_t r = 0; r < roads.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "road " << r);
+        if (atOrigin.size() < roads.size())
+          atOrigin.push_back(roads[r]);
+        else
+          ExpectTranslated(roads[r], atOrigin[r], place.x0, place.y0);
+      }
+    }
+  }
+}
+
+// The smallest case: a node a hair below the level among six neighbours
+// above it. On map coordinates with 1 m sides the six crossings around it
+// lie within a few micrometres, closer than points count as one, yet they
+// are one ring of six vertices, on every road.
+TEST(TqMeshIsolineChain, ARingAroundANodeNearTheLevelStaysOneRing) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const std::vector<float> z = {1, 1, 1, 1, std::nextafter(0.5f, 0.0f), 1, 1, 1, 1};
+  tqmesh::MeshArrays arrays = GridTriangles(2, 2, 1.0, 500000, 6100000, z);
+  CTqFemGridData mesh;
+  arrays.Build(mesh);
+  mesh.UpdateDerivedData(true);
+  const CTqRectangle area(500000, 6100000, 500002, 6100002);
+  PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, area, 1.0);
+  ProbedFem traced(&layer.source);
+  WalkedFem walked(&layer.source);
+  for (CTqIsoFemGridOverlay* iso :
+       {static_cast<CTqIsoFemGridOverlay*>(&traced), static_cast<CTqIsoFemGridOverlay*>(&walked)}) {
+    const auto lines = Chained(*iso, CTqRectangle(499999, 6099999, 500003, 6100003), {0.5f});
+    ASSERT_EQ(lines[0].size(), 1u);
+    EXPECT_TRUE(lines[0][0].closed);
+    ASSERT_EQ(lines[0][0].vertices.size(), 6u);
+    for (const CTqPoint& v : lines[0][0].vertices) {
+      EXPECT_NEAR(v.x, 500001, 1e-5);
+      EXPECT_NEAR(v.y, 6100001, 1e-5);
+    }
+  }
+  EXPECT_TRUE(traced.traced);
+}
+
 // Finite-volume meshes in both modes, with dry cells: in cell mode the side
 // triangles of a cell share their sides to its centre. Cells valued at
 // their centres (node values derived from them), or nodes valued by the
@@ -552,9 +728,13 @@ std::vector<std::vector<std::pair<bool, std::vector<std::pair<double, double>>>>
 // the polylines are those chained by position in that order (listed by the
 // segment that started them), and the same set as cell by cell. So too
 // where parts of the mesh meet along lines of all lengths without sharing
-// their nodes there, also where four parts meet at one place, or where the
-// copies lie within the point tolerance of the nodes they copy (chained by
-// position as one) or hold other values (lines end there).
+// their nodes there, also where four parts meet at one place. Where the
+// copies lie within the point tolerance of the nodes they copy, the sides
+// are one as the nodes group: the lines are those of the welded mesh, the
+// seam's vertices taken from either side. Where the copies hold other
+// values, a line goes on across the seam where the level crosses the side
+// on both sides of it, whatever the points: in every order as many lines,
+// closed or not, of as many vertices.
 TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   std::mt19937 random(5);
@@ -565,11 +745,25 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
     return [=](const CTqPoint& c) { return x0 < c.x && c.x < x1 && y0 < c.y && c.y < y1 ? 1 : 0; };
   };
   auto across = [](const CTqPoint& c) { return c.x > 75 ? 1 : 0; };
+  // What the lines are in each order: those chained by position (and the
+  // set of cell by cell), or those of the welded mesh (`cells`) within the
+  // copies' distance, or neither; the last two of the shapes of cell by cell.
+  enum Expect { kByPosition, kWelded, kShapes };
   struct Case {
     const char* name;
     tqmesh::MeshArrays mesh;
     std::vector<std::string> orders;
-    bool sameSets = true;  // every order gives the set of cell by cell
+    Expect expect = kByPosition;
+  };
+  // Per level: the count of lines and their closed flags and vertex counts, sorted.
+  auto shapes = [](const std::vector<std::vector<Line>>& lines) {
+    std::vector<std::vector<std::pair<bool, size_t>>> all;
+    for (const auto& level : lines) {
+      all.emplace_back();
+      for (const Line& line : level) all.back().emplace_back(line.closed, line.vertices.size());
+      std::sort(all.back().begin(), all.back().end());
+    }
+    return all;
   };
   const std::vector<std::string> all = {"cell", "lower-upper", "downward", "thirds", "by-column", "random"};
   const std::vector<std::string> some = {"cell", "lower-upper", "random"};
@@ -579,11 +773,10 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
       {"seam around a block", Unwelded(cells, box(40, 30, 90, 110)), all},
       {"seam around one cell", Unwelded(cells, box(70, 70, 71, 71)), some},
       {"seam along the border", Unwelded(cells, box(-1, 20, 2, 23)), some},
-      {"four parts", Unwelded(cells, [](const CTqPoint& c) { return (c.x > 60 ? 1 : 0) + (c.y > 90 ? 2 : 0); }),
-       some},
-      // Where two ends count as one, the order decides whose point the line keeps.
-      {"copies within the tolerance", Unwelded(cells, across, 1e-13), some, false},
-      {"copies with other values", Unwelded(cells, across, 0.0, 0.125f), some},
+      {"four parts",
+       Unwelded(cells, [](const CTqPoint& c) { return (c.x > 60 ? 1 : 0) + (c.y > 90 ? 2 : 0); }), some},
+      {"copies within the tolerance", Unwelded(cells, across, 1e-13), some, kWelded},
+      {"copies with other values", Unwelded(cells, across, 0.0, 0.125f), some, kShapes},
   };
   const CTqRectangle view(-1, -1, 152, 152);
   const std::vector<float> levels = {0.3f, 0.5f, 0.75f};
@@ -599,13 +792,23 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
       UnnamedFem unnamed(&layer.source);
       GroupedFem grouped(&layer.source);
       const auto lines = Chained(named, view, levels);
-      const auto before = Chained(unnamed, view, levels);
-      ExpectSame(lines, before);
-      ExpectSame(Chained(grouped, view, levels), before);
+      ExpectSame(Chained(grouped, view, levels), lines);
+      if (c.expect == kByPosition) ExpectSame(lines, Chained(unnamed, view, levels));
+      if (c.expect == kWelded) {
+        CTqFemGridData weldedMesh;
+        tqmesh::MeshArrays welded = Reordered(cells, order, 150);
+        welded.Build(weldedMesh);
+        FemLayer weldedLayer(weldedMesh);
+        CTqIsoFemGridOverlay one(&weldedLayer.source);
+        ExpectTranslated(lines, Chained(one, view, levels), 0, 0);
+      }
       if (byCell.empty()) {
         byCell = lines;
-      } else if (c.sameSets) {
+      } else if (c.expect == kByPosition) {
         EXPECT_TRUE(AsSets(lines) == AsSets(byCell));
+      } else {
+        // The order decides whose point the line keeps at the seam.
+        EXPECT_TRUE(shapes(lines) == shapes(byCell));
       }
     }
   }
@@ -618,9 +821,9 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
 // values and where parts of the mesh meet with nodes of their own; meshes
 // that cannot be traced (a level, as given or as the finders move it,
 // through what remains of a triangle with one corner without a value,
-// quadrangles cut into parts or with a corner without a value, an end at a
-// node, a side of three triangles, a coordinate that is not a number) are
-// walked.
+// quadrangles cut into parts or with a corner without a value, a side of
+// three triangles, a coordinate that is not a number) are walked. Ends near
+// a node or at it are traced like any other.
 TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   std::mt19937 random(11);
@@ -633,7 +836,7 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
   const tqmesh::MeshArrays lattice = Triangles(
       40, 30, [&](double, double) { return unit(random); }, 0.0);
   // Nodes at 0, just above the level 0 as the finders move it, among
-  // lower ones: the lines around them end within the margin of the nodes.
+  // lower ones: the crossings around them fall on the nodes.
   const tqmesh::MeshArrays atNode = Triangles(
       8, 6, [](double x, double y) { return x + y - 7; }, 0.0);
   tqmesh::MeshArrays withDelete = bowl;
@@ -675,18 +878,18 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
     bool traced;
     // When a node is given, its value, as a double, `above` the level 0.5
     // as the finders move it: the ends of the line passing near it lie
-    // within the margin of the node, well apart (3e-11) or some of them
-    // within the point tolerance of one another (3e-13).
+    // close to the node, well apart (3e-11) or some of them within the
+    // point tolerance of one another (3e-13).
     int node = -1;
     double above = 0;
   };
   const std::vector<Case> cases = {
       {"noise", noise, all, true},
-      {"ends within the margin of a node", noise, all, true, 3 * 41 + 4, 3e-11},
-      {"ends within the margin of a node, view through", noise, through, true, 8 * 41 + 9, 3e-11},
-      {"ends of two sides within the point tolerance", noise, all, false, 3 * 41 + 4, 3e-13},
+      {"ends near a node", noise, all, true, 3 * 41 + 4, 3e-11},
+      {"ends near a node, view through", noise, through, true, 8 * 41 + 9, 3e-11},
+      {"ends of two sides within the point tolerance", noise, all, true, 3 * 41 + 4, 3e-13},
       // At the level exactly: below it, the lines through it as the walk gives them.
-      {"a node at the level", noise, all, false, 3 * 41 + 4, 0.0},
+      {"a node at the level", noise, all, true, 3 * 41 + 4, 0.0},
       {"noise shuffled", Reordered(noise, "random", 40), all, true},
       {"noise lower-upper", Reordered(noise, "lower-upper", 40), all, true},
       {"bowl", bowl, all, true},
@@ -708,7 +911,7 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
       {"nodes at one place, shuffled", Reordered(Unwelded(noise, seams), "random", 40), dataArea, true},
       {"delete value", withDelete, all, false},
       {"a level crossing only as moved what remains of a triangle", floatAbove, all, false},
-      {"end at a node", atNode, all, false},
+      {"ends at nodes", atNode, all, true},
       {"quadrangles", rowsQuadrangles, all, true},
       {"quadrangles and triangles", rowsMixed, dataArea, true},
       {"quadrangles and triangles, shuffled", Reordered(rowsMixed, "random", 40), dataArea, true},
