@@ -172,11 +172,15 @@ template <class E>
 // the level than corner 0. A value at the level counts as below it, for the
 // centre as for a corner; sides compared, not the sign of a product, which
 // takes either at the level (a zero product) for corner 0's side and which
-// tiny differences make zero.
+// tiny differences make zero. The mean is taken in double whatever the type
+// of the values (float values sum exactly there), the corners added from
+// corner 0 along the cell's lower side and then its upper one (0, 1, 3, 2),
+// as a contour generator walking a lattice row by row takes them, so that
+// both decide a centre that lies a hair from the level alike.
 template <typename T>
 [[gnu::always_inline]] inline bool SaddleSwaps(T z0, T z1, T z2, T z3, T level) {
-  const T mean = (z0 + z1 + z2 + z3) / T(4);
-  return (mean <= level) != (z0 <= level);
+  const double mean = 0.25 * (((double(z0) + double(z1)) + double(z3)) + double(z2));
+  return (mean <= double(level)) != (z0 <= level);
 }
 
 // Bit i for each of the levels [0, count) (count at most 64) with

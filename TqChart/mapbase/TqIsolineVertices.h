@@ -31,11 +31,20 @@ class CTqIsolineVertices {
   // back (A B A), so that no ring has fewer than three vertices. False when
   // what is left is no line (a single point): the caller drops it.
   static bool DropRepeats(SPoint* points, size_t& n, bool& closed) {
-    size_t m = 0;
-    for (size_t i = 0; i < n; ++i) {
+    if (n == 0) return false;
+    // Mostly none: found by reading before anything moves.
+    size_t m = 1;
+    while (m < n && ((points[m].x != points[m - 1].x) | (points[m].y != points[m - 1].y))) ++m;
+    for (size_t i = m; i < n; ++i) {
       points[m] = points[i];
-      m += size_t(m == 0 || (points[i].x != points[m - 1].x) | (points[i].y != points[m - 1].y));
+      m += size_t((points[i].x != points[m - 1].x) | (points[i].y != points[m - 1].y));
     }
+    n = m;
+    return CloseEnds(points, n, closed);
+  }
+  // What DropRepeats does at the ends, for points without a repeat in a row.
+  static bool CloseEnds(SPoint* points, size_t& n, bool& closed) {
+    size_t m = n;
     const bool meet = m > 1 && points[0].x == points[m - 1].x && points[0].y == points[m - 1].y;
     if (closed) {
       m -= size_t(meet);

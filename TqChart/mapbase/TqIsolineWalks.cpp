@@ -588,7 +588,8 @@ class CLevelTrace {
           static_cast<SPoint*>(arena.Allocate(std::max<size_t>(n, 3) * sizeof(SPoint), alignof(SPoint)));
       std::reverse_copy(backward.begin(), backward.end(), points);
       std::copy(forward.begin(), forward.end(), points + backward.size);
-      if (!CTqIsolineVertices::DropRepeats(points, n, closed)) continue;
+      // The runs hold no point equal to the one before.
+      if (!CTqIsolineVertices::CloseEnds(points, n, closed)) continue;
       auto* line = arena.New<CTqIsolineOverlay::CIsoPolyLine>(&arena);
       line->m_level = isoLevel;
       line->m_vertices.Adopt(points, 0, n, n);
