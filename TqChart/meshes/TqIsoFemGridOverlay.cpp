@@ -85,6 +85,15 @@ std::vector<double> CTqIsoFemGridOverlay::_AdjustedLevels(const float* levels, i
   return adjusted;
 }
 
+bool CTqIsoFemGridOverlay::_Crossed(const CTqVertexElement* e, const float* levels, const double* adjusted,
+                                    int count) {
+  if (e->HasZIntersections(levels, count)) return true;
+  const double lo = e->GetZMin(), hi = e->GetZMax();
+  for (int l = 0; l < count; ++l)
+    if (lo <= adjusted[l] && adjusted[l] <= hi) return true;
+  return false;
+}
+
 template <class Part>
 void CTqIsoFemGridOverlay::_AddUnnamedCrossings(const Part& part, const float* levels, int first, int end,
                                                 CIntersections& rec, const CTqRectangle& rect) {
@@ -227,7 +236,7 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
-        if (skip(e) || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
+        if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count)) continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
         bool whole = m_namedSides && e->GetNoDeleteValues() == 0 && (m == 3 || m == 4);

@@ -52,6 +52,11 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
                             Subdivide subdivide);
   // The levels as the intersection finders move them.
   static std::vector<double> _AdjustedLevels(const float* levels, int count);
+  // Whether the element walk contours element e: some level, as given or
+  // as the finders move it (`adjusted`), lies within the range of its
+  // values. A level moved into the range of values it was not in crosses
+  // the element all the same, and a line through it must not end there.
+  static bool _Crossed(const CTqVertexElement* e, const float* levels, const double* adjusted, int count);
   // Contours what remains of triangle e with one delete-valued corner (the
   // quadrangle that cuts that corner off) at the levels [first, end) as
   // _ContourNamedElement does: an end on the side between its two corners

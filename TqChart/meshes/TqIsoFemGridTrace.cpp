@@ -100,20 +100,11 @@ class CMeshTrace {
 
  public:
   // places: the nodes (CTqTriNode or SPlace: x, y and the value z), by the
-  // cells' node numbers; leftOut by walk place.
-  // everyCrossed: the element walk contours every element that a level (as
-  // the finders move it) crosses, not only those whose value range holds a
-  // level as given (side triangles, whose cell decides that).
-  CMeshTrace(const std::vector<Cell>& cells, const Place* places, const float* levels, const double* adjusted,
-             int count, const SView& view, const CLeftOut& leftOut, bool everyCrossed = false)
-      : m_everyCrossed(everyCrossed),
-        m_t(cells),
-        m_places(places),
-        m_levels(levels),
-        m_adjusted(adjusted),
-        m_count(count),
-        m_view(view),
-        m_leftOut(leftOut) {}
+  // cells' node numbers; leftOut by walk place. The element walk contours
+  // every element that a level, as the finders move it, crosses.
+  CMeshTrace(const std::vector<Cell>& cells, const Place* places, const double* adjusted, const SView& view,
+             const CLeftOut& leftOut)
+      : m_t(cells), m_places(places), m_adjusted(adjusted), m_view(view), m_leftOut(leftOut) {}
 
   bool Run(int first, int end, const double* isoLevels, std::vector<CLineList>& lines,
            std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
@@ -186,7 +177,7 @@ class CMeshTrace {
     int sides[4] = {-1, -1, -1, -1};
     const tqcontour::SCornerEdges<M, double> edges{x, y, z};
     const int crossed = tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides);
-    if (!crossed || !_Walked<M>(z, l)) return 0;
+    if (!crossed) return 0;
     const int count = M == 4 && crossed == CTqIMapOverlay::kSaddleCrossing ? 2 : 1;
     for (int c = 0; c < count; ++c) {
       SCut& cut = cuts[c];
@@ -221,7 +212,7 @@ class CMeshTrace {
     unsigned above;
     const unsigned crossed = tqcontour::CrossedEdges<M, double>(z, level, above);
     const unsigned rest = crossed & (crossed - 1);  // two sides crossed: rest holds one
-    if (!(crossed >> entry & 1u) || !rest || (rest & (rest - 1)) || !_Walked<M>(z, l)) return false;
+    if (!(crossed >> entry & 1u) || !rest || (rest & (rest - 1))) return false;
     const int exit = __builtin_ctz(crossed & ~(1u << entry));
     const int flip = int(above & 1u);
     const tqcontour::SCornerEdges<M, double> e{x, y, z};
@@ -278,21 +269,6 @@ class CMeshTrace {
   template <int M>
   [[gnu::always_inline]] bool _OutsideCorners(const double* x, const double* y) const {
     return tqcontour::CornerBox<M>(x, y).Outside(m_view.rect);
-  }
-  // Whether the element walk contours an element with these values at all:
-  // one of the levels as given lies within their range.
-  template <int M>
-  bool _Walked(const double* z, int l) const {
-    if (m_everyCrossed) return true;
-    double lo = z[0], hi = z[0];
-    for (int k = 1; k < M; ++k) {
-      lo = std::min(lo, z[k]);
-      hi = std::max(hi, z[k]);
-    }
-    if (lo <= m_levels[l] && m_levels[l] <= hi) return true;
-    for (int k = 0; k < m_count; ++k)
-      if (lo <= m_levels[k] && m_levels[k] <= hi) return true;
-    return false;
   }
   static bool _Same(const SPoint& a, const SPoint& b) {
     return std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
@@ -598,12 +574,9 @@ class CMeshTrace {
     return true;
   }
 
-  const bool m_everyCrossed;
   const std::vector<Cell>& m_t;
   const Place* m_places;
-  const float* m_levels;
   const double* m_adjusted;
-  const int m_count;
   const SView& m_view;
   const CLeftOut& m_leftOut;
   int m_first = 0;
@@ -659,7 +632,7 @@ struct SPrepared {
 // cannot serve.
 template <class Cell, class Place>
 bool TraceCells(const std::vector<Cell>& cells, const Place* places, const SPrepared& p, const float* levels,
-                int count, const CLeftOut& byPlace, bool everyCrossed, std::vector<CLineList>& lines,
+                int count, const CLeftOut& byPlace, std::vector<CLineList>& lines,
                 std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
   std::vector<double> isoLevels(levels, levels + count);
   const int threads = count > 1 ? TqThreadsFor(cells.size() * size_t(count), size_t(1) << 21) : 1;
@@ -667,8 +640,7 @@ bool TraceCells(const std::vector<Cell>& cells, const Place* places, const SPrep
   const int groups = (count + size - 1) / size;
   std::vector<unsigned char> traced(size_t(groups), 0);
   TqParallelFor(groups, std::min(threads, groups), [&](int g) {
-    CMeshTrace<Cell, Place> tracer(cells, places, levels, p.adjusted.data(), count, p.view, byPlace,
-                                   everyCrossed);
+    CMeshTrace<Cell, Place> tracer(cells, places, p.adjusted.data(), p.view, byPlace);
     traced[size_t(g)] =
         tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
   });
@@ -729,7 +701,7 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
       byPlace.resize(cells.size());
       for (size_t s = 0; s < cells.size(); ++s) byPlace[s] = leftOut[size_t(cells[s].element)];
     }
-    return TraceCells(cells, p.nodes, p, levels, count, byPlace, false, lines, arenas);
+    return TraceCells(cells, p.nodes, p, levels, count, byPlace, lines, arenas);
   };
   if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
   _KeepTraced(lines, arenas);
@@ -816,7 +788,7 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
     }
     p.view.test = p.ViewTest();
     p.view.cuts = p.ViewCuts();
-    return TraceCells(sides, places.data(), p, levels, count, CLeftOut(), true, lines, arenas);
+    return TraceCells(sides, places.data(), p, levels, count, CLeftOut(), lines, arenas);
   };
   if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
   _KeepTraced(lines, arenas);
@@ -850,7 +822,7 @@ bool CTqIsoFemGridOverlay::_TraceableElements(
     const int64_t stride = std::max<int64_t>(1, n / 4096);
     for (int64_t i = 0; i < n; i += stride) {
       CTqVertexElement* e = elements->data[i];
-      if (e->GetNoVertices() == 3 || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
+      if (e->GetNoVertices() == 3 || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted, count)) continue;
       if (!(skip && skip(e)) && cutIntoParts(e)) return false;
     }
   }
@@ -892,7 +864,7 @@ bool CTqIsoFemGridOverlay::_TraceableElements(
     // A quadrangle is contoured whole only without delete values and where
     // it is not cut into parts: where a level crosses one that is not, the
     // mesh is walked.
-    const bool walked = e->IsVisible(rect) && e->HasZIntersections(levels, count);
+    const bool walked = e->IsVisible(rect) && _Crossed(e, levels, adjusted, count);
     if (deleted) {
       if (walked) return false;
       leftOut[size_t(i)] = 1;

@@ -577,6 +577,50 @@ TEST(TqMeshIsolineChain, ARingAroundANodeNearTheLevelStaysOneRing) {
   EXPECT_TRUE(traced.traced);
 }
 
+// A node a float above the level, so below it as the finders move it,
+// among nodes above: the triangles around it hold values above the level
+// as given, yet the moved level crosses them. On every road the line that
+// passes the node goes on through them, one line of seven vertices, where
+// it ended on either side of them.
+TEST(TqMeshIsolineChain, ALevelMovedIntoTheValuesOfElementsCrossesThem) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const float level = 0.3f, above = std::nextafter(level, 1.0f);
+  ASSERT_LT(double(above), level + double(level) / 1e7);
+  const std::vector<float> z = {0, 0, 0, 1, above, 1, 1, 1, 1};
+  tqmesh::MeshArrays arrays = GridTriangles(2, 2, 1.0, 0, 0, z);
+  const CTqRectangle area(0, 0, 2, 2), view(-1, -1, 3, 3);
+  std::vector<std::vector<std::vector<Line>>> roads;
+  {
+    CTqFemGridData mesh;
+    arrays.Build(mesh);
+    PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, area, 1.0);
+    ProbedFem traced(&layer.source);
+    WalkedFem walked(&layer.source);
+    roads.push_back(Chained(traced, view, {level}));
+    EXPECT_TRUE(traced.traced);
+    roads.push_back(Chained(walked, view, {level}));
+  }
+  {
+    CTqFvolGridData mesh;
+    mesh.CreateNodesAndElements(int(arrays.x.size()), int(arrays.nodesPerElement.size()), arrays.x.data(),
+                                arrays.y.data(), arrays.z.data(), arrays.nodesPerElement.data(),
+                                arrays.connectivity.data());
+    PlacedLayer<CTqFvolGridOverlay, CTqFvolGridData> layer(mesh, area, 1.0);
+    layer.source.SetSmoothEdge(0);
+    tqmesh::ProbedFvolIsolines traced(&layer.source);
+    tqmesh::WalkedFvolIsolines walked(&layer.source);
+    roads.push_back(Chained(traced, view, {level}));
+    EXPECT_TRUE(traced.traced);
+    roads.push_back(Chained(walked, view, {level}));
+  }
+  for (size_t r = 0; r < roads.size(); ++r) {
+    SCOPED_TRACE(testing::Message() << "road " << r);
+    ASSERT_EQ(roads[r][0].size(), 1u);
+    EXPECT_FALSE(roads[r][0][0].closed);
+    EXPECT_EQ(roads[r][0][0].vertices.size(), 7u);
+  }
+}
+
 // Finite-volume meshes in both modes, with dry cells: in cell mode the side
 // triangles of a cell share their sides to its centre. Cells valued at
 // their centres (node values derived from them), or nodes valued by the
