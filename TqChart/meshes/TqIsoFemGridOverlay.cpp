@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
@@ -164,15 +165,21 @@ bool CTqIsoFemGridOverlay::_ContourTrianglePart(CTqVertexElement* e, const int* 
   // The part runs from the cut node on one side to the two corners with
   // values and on to the cut node on the other: its side from corner 1 to
   // corner 2 is the triangle's side between those corners, its sides beside
-  // it hold one value each (no level crosses them), and its fourth is the cut.
+  // it hold one value each (no level crosses them), and its fourth is the
+  // cut. An end on the cut ends its line: it takes the name of the
+  // triangle's side from the corner without a value to the next one, which
+  // no level crosses and no other triangle's cut takes (the next corner of
+  // the neighbour across it is another), so that it stands alone by name.
   CTqTriNode** corners = part->GetRawData();
   CTqTriNode** raw = e->GetRawData();
+  auto given = [](int name) { return name < 0 ? int(kNoEdge) : name; };
   int names[5] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
   for (int p = 0; p < 3; ++p) {
     const CTqTriNode* a = raw[p];
     const CTqTriNode* b = raw[p == 2 ? 0 : p + 1];
     if ((a == corners[1] && b == corners[2]) || (a == corners[2] && b == corners[1]))
-      names[2] = sides[p] < 0 ? int(kNoEdge) : sides[p];
+      names[2] = given(sides[p]);
+    if (a != corners[1] && a != corners[2]) names[4] = given(sides[p]);
   }
   double x[4], y[4], z[4];
   for (int k = 0; k < 4; ++k) {
@@ -260,8 +267,14 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
         }
         if (m_namedSides && m == 4) {
           if (auto* quadrangle = dynamic_cast<CTqQuadrangle*>(e)) {
+            // A side to a corner without a value is named by none: the cut of a
+            // triangle beside it may take its name.
+            const double d = CTqVertexElement::GetDeleteValue();
             int sides[4], a = 1, b = 1;
-            for (int k = 0; k < 4; ++k) sides[k] = names.Pair(raw[k], raw[(k + 1) & 3]);
+            for (int k = 0; k < 4; ++k)
+              sides[k] = TqIsDeleteValue(raw[k]->z, d) || TqIsDeleteValue(raw[(k + 1) & 3]->z, d)
+                             ? int(kNoEdge)
+                             : names.Pair(raw[k], raw[(k + 1) & 3]);
             subdivide(quadrangle, a, b);
             _ContourQuadrangleParts(quadrangle, std::max(a, 1), std::max(b, 1), sides, adjusted.data(),
                                     firstLevel, endLevel, rect);

@@ -489,60 +489,73 @@ struct PlacedLayer {
 // together than points count as one on map coordinates, yet every road
 // (the trace, the element walk, a level group at a time, the finite-volume
 // overlay on cells and as finite elements) gives the lines it gives near
-// the origin, where they lie well apart.
+// the origin, where they lie well apart. So too with nodes without values,
+// whose triangles are contoured up to the cut halfway to them (and walked,
+// not traced).
 TEST(TqMeshIsolineChain, MapCoordinatesGiveTheLinesOfTheOrigin) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   const int nx = 30, ny = 20;
   const std::vector<float> levels = {0.2f, 0.35f, 0.5f, 0.65f, 0.8f};
-  const std::vector<float> z = NoiseNearLevels(nx, ny, levels, 5);
+  const std::vector<float> near = NoiseNearLevels(nx, ny, levels, 5);
+  std::vector<float> holes = near;
+  for (size_t n = 3; n < holes.size(); n += 11) holes[n] = kDelete;
   struct Place {
     double x0, y0;
   };
   const Place origin{0, 0}, utm{500000, 6100000};
-  for (double side : {1.0, 10.0, 100.0}) {
-    std::vector<std::vector<std::vector<Line>>> atOrigin;
-    for (const Place& place : {origin, utm}) {
-      SCOPED_TRACE(testing::Message() << "side " << side << " m at " << place.x0 << ", " << place.y0);
-      tqmesh::MeshArrays arrays = GridTriangles(nx, ny, side, place.x0, place.y0, z);
-      const CTqRectangle area(place.x0, place.y0, place.x0 + nx * side, place.y0 + ny * side);
-      const CTqRectangle view(area.x0 - side, area.y0 - side, area.x1 + side, area.y1 + side);
-      std::vector<std::vector<std::vector<Line>>> roads;
-      {
-        CTqFemGridData mesh;
-        arrays.Build(mesh);
-        mesh.UpdateDerivedData(true);
-        PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, area, side);
-        ProbedFem traced(&layer.source);
-        WalkedFem walked(&layer.source);
-        GroupedFem grouped(&layer.source);
-        roads.push_back(Chained(traced, view, levels));
-        EXPECT_TRUE(traced.traced);
-        roads.push_back(Chained(walked, view, levels));
-        roads.push_back(Chained(grouped, view, levels));
-      }
-      {
-        // Cells valued by the mean of their corners.
-        CTqFvolGridData mesh;
-        mesh.CreateNodesAndElements(int(arrays.x.size()), int(arrays.nodesPerElement.size()), arrays.x.data(),
-                                    arrays.y.data(), arrays.z.data(), arrays.nodesPerElement.data(),
-                                    arrays.connectivity.data());
-        PlacedLayer<CTqFvolGridOverlay, CTqFvolGridData> layer(mesh, area, side);
-        layer.source.SetSmoothEdge(0);
-        for (int finiteElement : {0, 1}) {
-          layer.source.EnableDrawAsFiniteElement(finiteElement);
-          tqmesh::ProbedFvolIsolines traced(&layer.source);
-          tqmesh::WalkedFvolIsolines walked(&layer.source);
+  for (const bool traceable : {true, false}) {
+    const std::vector<float>& z = traceable ? near : holes;
+    for (double side : {1.0, 10.0, 100.0}) {
+      std::vector<std::vector<std::vector<Line>>> atOrigin;
+      for (const Place& place : {origin, utm}) {
+        SCOPED_TRACE(testing::Message() << "side " << side << " m at " << place.x0 << ", " << place.y0
+                                        << (traceable ? "" : ", nodes without values"));
+        tqmesh::MeshArrays arrays = GridTriangles(nx, ny, side, place.x0, place.y0, z);
+        const CTqRectangle area(place.x0, place.y0, place.x0 + nx * side, place.y0 + ny * side);
+        const CTqRectangle view(area.x0 - side, area.y0 - side, area.x1 + side, area.y1 + side);
+        std::vector<std::vector<std::vector<Line>>> roads;
+        {
+          CTqFemGridData mesh;
+          arrays.Build(mesh);
+          mesh.SetElementDeleteValue(kDelete);
+          mesh.UpdateDerivedData(true);
+          PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, area, side);
+          ProbedFem traced(&layer.source);
+          WalkedFem walked(&layer.source);
+          GroupedFem grouped(&layer.source);
           roads.push_back(Chained(traced, view, levels));
-          EXPECT_TRUE(traced.traced) << "finite element " << finiteElement;
+          EXPECT_EQ(traced.traced, traceable);
           roads.push_back(Chained(walked, view, levels));
+          roads.push_back(Chained(grouped, view, levels));
         }
-      }
-      for (size_t r = 0; r < roads.size(); ++r) {
-        SCOPED_TRACE(testing::Message() << "road " << r);
-        if (atOrigin.size() < roads.size())
-          atOrigin.push_back(roads[r]);
-        else
-          ExpectTranslated(roads[r], atOrigin[r], place.x0, place.y0);
+        {
+          // Cells valued by the mean of their corners.
+          CTqFvolGridData mesh;
+          mesh.CreateNodesAndElements(int(arrays.x.size()), int(arrays.nodesPerElement.size()),
+                                      arrays.x.data(), arrays.y.data(), arrays.z.data(),
+                                      arrays.nodesPerElement.data(), arrays.connectivity.data());
+          mesh.SetElementDeleteValue(kDelete);
+          mesh.UpdateDerivedData(true);
+          PlacedLayer<CTqFvolGridOverlay, CTqFvolGridData> layer(mesh, area, side);
+          layer.source.SetSmoothEdge(0);
+          for (int finiteElement : {0, 1}) {
+            layer.source.EnableDrawAsFiniteElement(finiteElement);
+            tqmesh::ProbedFvolIsolines traced(&layer.source);
+            tqmesh::WalkedFvolIsolines walked(&layer.source);
+            roads.push_back(Chained(traced, view, levels));
+            if (traceable) {
+              EXPECT_TRUE(traced.traced) << "finite element " << finiteElement;
+            }
+            roads.push_back(Chained(walked, view, levels));
+          }
+        }
+        for (size_t r = 0; r < roads.size(); ++r) {
+          SCOPED_TRACE(testing::Message() << "road " << r);
+          if (atOrigin.size() < roads.size())
+            atOrigin.push_back(roads[r]);
+          else
+            ExpectTranslated(roads[r], atOrigin[r], place.x0, place.y0);
+        }
       }
     }
   }
