@@ -192,7 +192,7 @@ bool CTqIsoFemGridOverlay::_ContourTrianglePart(CTqVertexElement* e, const int* 
 }
 
 void CTqIsoFemGridOverlay::_ContourQuadrangleParts(CTqQuadrangle* q, int a, int b, const int* sides,
-                                                   const double* adjusted, int first, int end,
+                                                   int inner, const double* adjusted, int first, int end,
                                                    const CTqRectangle& rect) {
   const double d = CTqVertexElement::GetDeleteValue();
   int names[5] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
@@ -209,16 +209,22 @@ void CTqIsoFemGridOverlay::_ContourQuadrangleParts(CTqQuadrangle* q, int a, int 
   if (!sub) return;
   // Part (k, j) lies k parts along side 0 (corner 0 to 1) and j along side 3
   // (corner 0 to 3): its side p lies on the quadrangle's where it is the
-  // first or last part that way.
+  // first or last part that way. Between two parts, the side on line j
+  // across (between rows j - 1 and j) is inner + (j - 1) a + k, the side on
+  // line k along is inner + a (b - 1) + j (a - 1) + k - 1, where there are
+  // names enough.
+  const bool named = inner >= 0 && a * (b - 1) + (a - 1) * b <= kPartSides;
+  auto across = [&](int j, int k) { return named ? inner + (j - 1) * a + k : int(kNoEdge); };
+  auto along = [&](int j, int k) { return named ? inner + a * (b - 1) + j * (a - 1) + k - 1 : int(kNoEdge); };
   for (int j = 0; j < b; ++j) {
     for (int k = 0; k < a; ++k) {
       CQuadElement part;
       part.SetFromNodes(sub.get(), k, j);
       if (part.z[0] == d || part.z[1] == d || part.z[2] == d || part.z[3] == d) continue;
-      names[1] = j == 0 ? given(sides[0]) : int(kNoEdge);
-      names[2] = k == a - 1 ? given(sides[1]) : int(kNoEdge);
-      names[3] = j == b - 1 ? given(sides[2]) : int(kNoEdge);
-      names[4] = k == 0 ? given(sides[3]) : int(kNoEdge);
+      names[1] = j == 0 ? given(sides[0]) : across(j, k);
+      names[2] = k == a - 1 ? given(sides[1]) : along(j, k + 1);
+      names[3] = j == b - 1 ? given(sides[2]) : across(j + 1, k);
+      names[4] = k == 0 ? given(sides[3]) : along(j, k);
       _ContourNamedElement(4, part.x, part.y, part.z, adjusted, first, end, names, rect);
     }
   }
@@ -231,7 +237,15 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   if (!elements || elements->size == 0 || !levels || count <= 0) return;
   const CTqElementDeleteValueScope scope(m_pGridData->GetElementDeleteValue());
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
-  const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0, 0,
+  // With quadrangles, room for the names of the sides between the parts of
+  // each element (CSideNames::Inner, 4 a cell), where the mesh is small
+  // enough to leave room for its node pairs.
+  bool quadrangles = false;
+  for (int64_t i = 0; i < elements->size && !quadrangles; ++i)
+    quadrangles = elements->data[i]->GetNoVertices() == 4;
+  const int64_t parted = quadrangles && elements->size <= (int64_t(1) << 24) ? elements->size : 0;
+  const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0,
+                                         parted * (kPartSides / 4),
                                          m_namedSides ? &m_pGridData->GetNodeGroups() : nullptr);
   const std::vector<double> adjusted = _AdjustedLevels(levels, count);
   const CNodePrefetch prefetch(*elements, levels, count);
@@ -276,7 +290,9 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
                              ? int(kNoEdge)
                              : names.Pair(raw[k], raw[(k + 1) & 3]);
             subdivide(quadrangle, a, b);
-            _ContourQuadrangleParts(quadrangle, std::max(a, 1), std::max(b, 1), sides, adjusted.data(),
+            const int64_t cell = i < parted ? int64_t(i) * (kPartSides / 4) : -1;
+            const int inner = names.Inner(cell + kPartSides / 4 - 1, 3) >= 0 ? names.Inner(cell, 0) : -1;
+            _ContourQuadrangleParts(quadrangle, std::max(a, 1), std::max(b, 1), sides, inner, adjusted.data(),
                                     firstLevel, endLevel, rect);
             continue;
           }

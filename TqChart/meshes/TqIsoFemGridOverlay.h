@@ -67,9 +67,13 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // Contours quadrangle q cut into a x b parts (CTqQuadrangle::
   // GetSubQuadrangles; parts with a delete-valued corner left out) at the
   // levels [first, end) as _ContourNamedElement does: an end on the
-  // quadrangle's side p names it sides[p], an end between two parts none.
-  void _ContourQuadrangleParts(CTqQuadrangle* q, int a, int b, const int* sides, const double* adjusted,
-                               int first, int end, const CTqRectangle& rect);
+  // quadrangle's side p names it sides[p], an end between two parts one of
+  // the kPartSides names from `inner` on (the quadrangle's own; -1 or more
+  // sides between its parts than that: none).
+  void _ContourQuadrangleParts(CTqQuadrangle* q, int a, int b, const int* sides, int inner,
+                               const double* adjusted, int first, int end, const CTqRectangle& rect);
+  // The names each element has for the sides between its parts: those of 6 x 6 parts.
+  static constexpr int kPartSides = 60;
   // Adds the segments of element part `part` at the levels [first, end), with unnamed ends.
   template <class Part>
   void _AddUnnamedCrossings(const Part& part, const float* levels, int first, int end, CIntersections& rec,

@@ -128,8 +128,9 @@ std::vector<std::vector<Line>> Chained(CTqIsolineOverlay& iso, const CTqRectangl
   return Lines(iso);
 }
 
-// Both the same, and the named chaining had something to join.
-void ExpectSame(const std::vector<std::vector<Line>>& named, const std::vector<std::vector<Line>>& unnamed) {
+// Both the same (vertices within `apart`), and the named chaining had something to join.
+void ExpectSame(const std::vector<std::vector<Line>>& named, const std::vector<std::vector<Line>>& unnamed,
+                double apart = 0) {
   ASSERT_EQ(named.size(), unnamed.size());
   size_t longest = 0;
   for (size_t l = 0; l < named.size(); ++l) {
@@ -140,7 +141,7 @@ void ExpectSame(const std::vector<std::vector<Line>>& named, const std::vector<s
       EXPECT_EQ(a.closed, b.closed) << "level " << l << " line " << p;
       ASSERT_EQ(a.vertices.size(), b.vertices.size()) << "level " << l << " line " << p;
       // Equal, or both not a number.
-      auto same = [](double u, double w) { return u == w || (u != u && w != w); };
+      auto same = [apart](double u, double w) { return std::fabs(u - w) <= apart || (u != u && w != w); };
       for (size_t v = 0; v < a.vertices.size(); ++v) {
         EXPECT_PRED2(same, a.vertices[v].x, b.vertices[v].x)
             << "level " << l << " line " << p << " vertex " << v;
@@ -174,6 +175,10 @@ struct FemCase {
   std::vector<float> levels;
   CTqRectangle view;
   bool ring;  // some polyline is closed
+  // How far the vertices may lie apart: where the parts of two quadrangles
+  // meet, each gives its own crossing of the side, which the search by
+  // position takes as one.
+  double apart = 0;
 };
 
 TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
@@ -182,18 +187,32 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
   const std::vector<FemCase> cases = {
       // Rings around the bowl's foot, and lines ending at the mesh's border.
       {"bowl", [] { return Triangles(8, 6, Bowl, 0.3); }, {1.5f, 4.0f, 7.3f, 12.0f, 20.5f}, all, true},
-      {"plane", [] { return Triangles(8, 6, [](double x, double y) { return x + 2 * y; }, 0.3); },
-       {0.5f, 3.25f, 7.0f, 13.9f}, all, false},
+      {"plane",
+       [] {
+         return Triangles(
+             8, 6, [](double x, double y) { return x + 2 * y; }, 0.3);
+       },
+       {0.5f, 3.25f, 7.0f, 13.9f},
+       all,
+       false},
       // Nodes exactly at a level, on an unjittered mesh.
-      {"levels at nodes", [] { return Triangles(8, 6, [](double x, double y) { return x + y; }, 0.0); },
-       {2.0f, 5.0f, 7.5f}, all, false},
+      {"levels at nodes",
+       [] {
+         return Triangles(
+             8, 6, [](double x, double y) { return x + y; }, 0.0);
+       },
+       {2.0f, 5.0f, 7.5f},
+       all,
+       false},
       {"noise",
        [] {
          std::mt19937 random(3);
          std::uniform_real_distribution<double> unit(0, 1);
          return Triangles(9, 7, [&](double, double) { return unit(random); }, 0.3);
        },
-       {0.2f, 0.35f, 0.5f, 0.65f, 0.8f}, all, true},
+       {0.2f, 0.35f, 0.5f, 0.65f, 0.8f},
+       all,
+       true},
       // Lines end where nodes hold the delete value: triangles with one such
       // corner are contoured through what remains of them, others not at all.
       {"delete values",
@@ -202,16 +221,31 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
          for (int n : {10, 19, 20, 43, 52}) m.z[size_t(n)] = kDelete;
          return m;
        },
-       {1.5f, 4.0f, 7.3f, 12.0f}, all, true},
+       {1.5f, 4.0f, 7.3f, 12.0f},
+       all,
+       true},
       // A view through the mesh: ends moved onto its border.
-      {"clipped", [] { return Triangles(8, 6, Bowl, 0.3); }, {1.5f, 4.0f, 7.3f, 12.0f}, CTqRectangle(1.3, 0.7, 6.6, 5.2),
+      {"clipped",
+       [] { return Triangles(8, 6, Bowl, 0.3); },
+       {1.5f, 4.0f, 7.3f, 12.0f},
+       CTqRectangle(1.3, 0.7, 6.6, 5.2),
        true},
       // Quadrangles contoured whole (values along one direction) beside
       // triangles, and quadrangles cut into parts.
       {"whole quadrangles",
-       [] { return tqmesh::RandomMesh(8, 6, 11, [](double, double y) { return y * y; }, 0.0); },
-       {0.5f, 4.0f, 10.2f}, all, false},
-      {"parted quadrangles", [] { return tqmesh::RandomMesh(8, 6, 5, Bowl); }, {1.5f, 4.0f, 7.3f, 12.0f}, all, true},
+       [] {
+         return tqmesh::RandomMesh(
+             8, 6, 11, [](double, double y) { return y * y; }, 0.0);
+       },
+       {0.5f, 4.0f, 10.2f},
+       all,
+       false},
+      {"parted quadrangles",
+       [] { return tqmesh::RandomMesh(8, 6, 5, Bowl); },
+       {1.5f, 4.0f, 7.3f, 12.0f},
+       all,
+       true,
+       1e-12},
   };
   for (const FemCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,8 +260,8 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
     GroupedFem grouped(&layer.source);
     const auto a = Chained(named, c.view, c.levels);
     const auto before = Chained(unnamed, c.view, c.levels);
-    ExpectSame(a, before);
-    ExpectSame(Chained(grouped, c.view, c.levels), before);
+    ExpectSame(a, before, c.apart);
+    ExpectSame(Chained(grouped, c.view, c.levels), before, c.apart);
     bool closed = false;
     for (const auto& level : a)
       for (const Line& line : level) closed |= line.closed;
@@ -561,6 +595,44 @@ TEST(TqMeshIsolineChain, MapCoordinatesGiveTheLinesOfTheOrigin) {
   }
 }
 
+// Quadrangles with values that change both ways are cut into 6 x 6 parts,
+// which name their ends on the quadrangle's sides by its node pairs and
+// those between two parts by names of the quadrangle's own: on map
+// coordinates with 1 and 10 m sides, the lines are those near the origin.
+TEST(TqMeshIsolineChain, QuadranglePartsOnMapCoordinatesGiveTheLinesOfTheOrigin) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const int nx = 12, ny = 9;
+  const std::vector<float> levels = {0.2f, 0.5f, 0.8f};
+  const std::vector<float> z = NoiseNearLevels(nx, ny, levels, 9);
+  for (double side : {1.0, 10.0}) {
+    std::vector<std::vector<Line>> atOrigin;
+    for (const double x0 : {0.0, 500000.0}) {
+      const double y0 = x0 > 0 ? 6100000.0 : 0.0;
+      SCOPED_TRACE(testing::Message() << "side " << side << " m at " << x0 << ", " << y0);
+      tqmesh::MeshArrays arrays;
+      for (int k = 0; k <= ny; ++k)
+        for (int j = 0; j <= nx; ++j)
+          arrays.AddNode(x0 + j * side, y0 + k * side, z[size_t(k * (nx + 1) + j)]);
+      for (int k = 0; k < ny; ++k)
+        for (int j = 0; j < nx; ++j) {
+          const int a = k * (nx + 1) + j + 1;
+          arrays.AddElement({a, a + 1, a + nx + 2, a + nx + 1});
+        }
+      CTqFemGridData mesh;
+      arrays.Build(mesh);
+      const CTqRectangle area(x0, y0, x0 + nx * side, y0 + ny * side);
+      PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, area, side);
+      CTqIsoFemGridOverlay iso(&layer.source);
+      const auto lines =
+          Chained(iso, CTqRectangle(area.x0 - side, area.y0 - side, area.x1 + side, area.y1 + side), levels);
+      if (atOrigin.empty())
+        atOrigin = lines;
+      else
+        ExpectTranslated(lines, atOrigin, x0, y0);
+    }
+  }
+}
+
 // The smallest case: a node a hair below the level among six neighbours
 // above it. On map coordinates with 1 m sides the six crossings around it
 // lie within a few micrometres, closer than points count as one, yet they
@@ -668,8 +740,9 @@ void FiniteVolumeMatchesPosition(tqmesh::MeshArrays arrays, bool nodeValues) {
       UnnamedFvol unnamed(&source);
       GroupedFvol grouped(&source);
       const auto before = Chained(unnamed, CTqRectangle(-1, -1, 10, 8), levels);
-      ExpectSame(Chained(named, CTqRectangle(-1, -1, 10, 8), levels), before);
-      ExpectSame(Chained(grouped, CTqRectangle(-1, -1, 10, 8), levels), before);
+      // Quadrangles cut into parts: each gives its own crossing of a side.
+      ExpectSame(Chained(named, CTqRectangle(-1, -1, 10, 8), levels), before, 1e-12);
+      ExpectSame(Chained(grouped, CTqRectangle(-1, -1, 10, 8), levels), before, 1e-12);
     }
   }
   source.SetGridData(nullptr);
