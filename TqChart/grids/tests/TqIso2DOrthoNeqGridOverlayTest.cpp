@@ -111,6 +111,40 @@ TEST(TqIso2DOrthoNeqGridOverlay, PlaneGivesStraightLinesAtTheLevels) {
   for (const CTqPoint& p : cut[0].points) EXPECT_TRUE(p.y >= 1 - 1e-9 && p.y <= 3 + 1e-9);
 }
 
+// One raster sample per cell, the view from the first cell centre to the
+// last: the last sample lies on the view's edge, where a + (b - a) (n - 1) /
+// (n - 1) may round past it, and the line still reaches that edge.
+TEST(TqIso2DOrthoNeqGridOverlay, LastSampleLiesOnTheViewsEdge) {
+  SChart chart;
+  // 4 x 3 cells; every cell holds its row number: a line at level 0.5 across the rows 0 and 1.
+  const double cell = 0.23859313239726551;  // 3 cell (3 / 3) rounds above 3 cell
+  std::vector<double> x, y;
+  for (int j = 0; j <= 4; ++j) x.push_back((j - 0.5) * cell);
+  for (int k = 0; k <= 3; ++k) y.push_back((k - 0.5) * cell);
+  std::vector<float> v;
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 4; ++j) v.push_back(float(k));
+  CTq2DOrthoNeqGridData grid;
+  grid.CreateGridAndGeometry(4, 3, 1000, x.data(), y.data(), v.data());
+  CTq2DOrthoNeqGridOverlay overlay;
+  overlay.SetParent(&chart);
+  overlay.SetGridData(&grid);
+  {
+    CTqIso2DOrthoNeqGridOverlay iso(&overlay);
+    iso.SetMinimumResolution(2, 2);
+    const std::vector<SLine> lines = Contour(iso, CTqRectangle(0, 0, 3 * cell, 2 * cell), {0.5f});
+    ASSERT_EQ(lines.size(), 1u);
+    double left = 1e9, right = -1e9;
+    for (const CTqPoint& p : lines[0].points) {
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+    }
+    EXPECT_EQ(left, 0.0);
+    EXPECT_EQ(right, 3 * cell);
+  }
+  overlay.SetGridData(nullptr);
+}
+
 TEST(TqIso2DOrthoNeqGridOverlay, SameLinesOnOneThreadAndMany) {
   SChart chart;
   // A saddle-rich field: the product of two waves.
