@@ -438,6 +438,15 @@ TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
        {{0, 10, 10, 11, 10, 1, 2}, {0, 11, 10, 12, 10, 3, 4}},
        {{{10, 10}, {11, 10}}, {{11, 10}, {12, 10}}},
        {false, false}},
+      // Ends without a name (as the clip leaves them) join by position, but
+      // only with each other: the named ends keep to their edges.
+      {"ends without names join each other, and only each other",
+       {{0, 10, 10, 11, 10, 1, 2},
+        {0, 11, 10, 12, 10, 3, 4},
+        {0, 13, 10, 14, 10, 5, -1},
+        {0, 14 + 14 * 1e-13, 10, 15, 10, -1, 6}},
+       {{{10, 10}, {11, 10}}, {{11, 10}, {12, 10}}, {{13, 10}, {14, 10}, {15, 10}}},
+       {false, false, false}},
       {"a segment that is a point links the edges it names",
        {{0, 10, 10, 11, 10, 1, 2}, {0, 11, 10, 11, 10, 2, 3}, {0, 11, 10, 12, 10, 3, 4}},
        {{{10, 10}, {11, 10}, {12, 10}}},
