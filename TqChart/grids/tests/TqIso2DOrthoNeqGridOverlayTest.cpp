@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "TqChart/frame/TqChart.h"
@@ -143,6 +145,42 @@ TEST(TqIso2DOrthoNeqGridOverlay, LastSampleLiesOnTheViewsEdge) {
     EXPECT_EQ(right, 3 * cell);
   }
   overlay.SetGridData(nullptr);
+}
+
+// One raster sample per cell of 1 cm, values at the levels: the same lines
+// (counts, closed flags, vertex counts) at the origin and at UTM coordinates,
+// where the samples' fractions carry a rounding of some 1e-7 of a cell.
+TEST(TqIso2DOrthoNeqGridOverlay, SameLinesAtTheOriginAndAtMapCoordinates) {
+  SChart chart;
+  constexpr int kColumns = 3, kRows = 9;
+  const double cell = 0.011452546672455868;
+  const std::vector<float> values = {1, 0,    1, 0.25, 0, 0,   0.75, 1,    1, 0,   0, 0.25, 0,  0.5,
+                                     1, 0.75, 1, 1,    1, 0.5, 0,    0.25, 0, 0.5, 0, 0.5,  0.5};
+  const std::vector<float> levels = {0.25f, 0.5f};
+  auto shapes = [&](double east, double north) {
+    std::vector<double> x, y;
+    for (int j = 0; j <= kColumns; ++j) x.push_back(east + (j - 0.5) * cell);
+    for (int k = 0; k <= kRows; ++k) y.push_back(north + (k - 0.5) * cell);
+    std::vector<float> v = values;
+    CTq2DOrthoNeqGridData grid;
+    grid.CreateGridAndGeometry(kColumns, kRows, 1000, x.data(), y.data(), v.data());
+    CTq2DOrthoNeqGridOverlay overlay;
+    overlay.SetParent(&chart);
+    overlay.SetGridData(&grid);
+    std::multiset<std::tuple<double, bool, size_t>> out;
+    {
+      CTqIso2DOrthoNeqGridOverlay iso(&overlay);
+      iso.SetMinimumResolution(2, 2);
+      const CTqRectangle view(east, north, east + (kColumns - 1) * cell, north + (kRows - 1) * cell);
+      for (const SLine& line : Contour(iso, view, levels))
+        out.insert({line.level, line.closed, line.points.size()});
+    }
+    overlay.SetGridData(nullptr);
+    return out;
+  };
+  const auto atOrigin = shapes(0, 0);
+  EXPECT_FALSE(atOrigin.empty());
+  EXPECT_EQ(shapes(498499.06400579214, 6095537.5050199302), atOrigin);
 }
 
 TEST(TqIso2DOrthoNeqGridOverlay, SameLinesOnOneThreadAndMany) {
