@@ -110,11 +110,17 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
   const int smooth = IsSmoothEdge() ? 16 : 0;
   const int stride = values->size;
   const float* v = values->data;
+  // A sample within a millionth of its cell from a node takes the node's
+  // value exactly: the fraction's rounding grows with the coordinates' size
+  // (some 1e-7 of a 1 cm cell at northings of millions of metres), and a
+  // node at a level would else fall on either side of it by where the grid
+  // lies.
+  auto onNode = [](double f) { return std::fabs(f) < 1e-6 ? 0.0 : std::fabs(1 - f) < 1e-6 ? 1.0 : f; };
   auto sampleRow = [&](int r, float* out) {
     const double Y = ys.pos[size_t(r)];
     const bool rowInside = bottom <= Y && Y <= top;
     const int klo = ys.lo[size_t(r)], khi = ys.hi[size_t(r)];
-    const double t = ys.frac[size_t(r)];
+    const double t = onNode(ys.frac[size_t(r)]);
     for (int i = 0; i < mx; ++i) {
       const double X = xs.pos[size_t(i)];
       if (!rowInside || !(left <= X && X <= right)) {
@@ -126,7 +132,7 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
                                 v[khi * stride + jlo]};
       const int code = smooth | (corners[0] == d ? 1 : 0) | (corners[1] == d ? 2 : 0) |
                        (corners[3] == d ? 4 : 0) | (corners[2] == d ? 8 : 0);
-      out[i] = static_cast<float>(InterpolateCellValue(code, corners, d, xs.frac[size_t(i)], t));
+      out[i] = static_cast<float>(InterpolateCellValue(code, corners, d, onNode(xs.frac[size_t(i)]), t));
     }
   };
 

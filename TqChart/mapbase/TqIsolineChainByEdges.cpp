@@ -117,19 +117,22 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       scratch.Put(edge, piece * 2 + uint32_t(side));
   };
   // Takes piece `from` into piece `into`: the end of `from` at fromSide joins
-  // the end of `into` at intoSide.
-  auto join = [&](uint32_t into, int intoSide, uint32_t from, int fromSide) {
+  // the end of `into` at intoSide. With `skip`, the joining point of `from`
+  // is left out: it lies within the point tolerance of that of `into`, as a
+  // search by position takes it.
+  auto join = [&](uint32_t into, int intoSide, uint32_t from, int fromSide, uint32_t skip = 0) {
     SPiece& a = pieces[from];
     SPiece& h = pieces[into];
-    const uint32_t n = a.Size();
+    const uint32_t n = a.Size() - skip;
     scratch.MakeRoom(h, intoSide ? 0 : n, intoSide ? n : 0);
-    // From the joining end of `from` inwards, k = 0 .. n - 1, onto `into`.
+    // From the joining end of `from` inwards, k = skip .. size - 1, onto `into`.
     auto source = [&](uint32_t k) { return fromSide ? a.hi - 1 - k : a.lo + k; };
-    auto target = [&](uint32_t k) { return intoSide ? h.hi + k : h.lo - 1 - k; };
-    for (uint32_t k = 0; k < n; ++k) scratch.At(h, target(k)) = scratch.At(a, source(k));
+    auto target = [&](uint32_t k) { return intoSide ? h.hi + k - skip : h.lo - 1 - k + skip; };
+    for (uint32_t k = skip; k < n + skip; ++k) scratch.At(h, target(k)) = scratch.At(a, source(k));
     if (a.firstSlot < h.firstSlot) {
       const uint32_t k = fromSide ? a.hi - 1 - a.anchor : a.anchor - a.lo;
-      h.anchor = target(k);
+      // A first segment that begins at the point left out begins at the other.
+      h.anchor = k >= skip ? target(k) : intoSide ? h.hi - 1 : h.lo;
       h.forward = (a.forward != (fromSide == 1)) != (intoSide == 0);
       h.first = a.first;
       h.firstSlot = a.firstSlot;
@@ -215,6 +218,12 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     scratch.freeChunks[piece.sizeClass].push_back(p);
     size_t n = hi - lo;
     bool closed = piece.closed;
+    // Ends without names meet by position, as the search closes a line.
+    if (!closed && n > 3 && (byPoints || (piece.edge[0] < 0 && piece.edge[1] < 0)) &&
+        CTqPoint(tight[0].x, tight[0].y) == CTqPoint(tight[n - 1].x, tight[n - 1].y)) {
+      --n;
+      closed = true;
+    }
     if (_DropRepeats(tight, n, closed)) {
       vertices.Adopt(tight, 0, n, n);
       line->m_closed = closed;
@@ -426,7 +435,64 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       });
     }
   }
-  if (!consistent || (!unnamed.empty() && !_UnnamedApart(unnamed, scratch, byPoints))) {
+  // Ends without names (moved by the clip) join by position, among
+  // themselves only: two within the point tolerance of each other, the
+  // later piece taken into the earlier at its end. Three within it are
+  // left to the search, as by points are ends with a neighbour.
+  auto pairUnnamed = [&] {
+    struct SEnd {
+      double x, y;
+      uint32_t piece;
+      int side;
+    };
+    std::vector<SEnd> ends;
+    for (uint32_t i = 0; i < pieces.size(); ++i) {
+      const SPiece& piece = pieces[i];
+      if (!piece.alive || piece.closed) continue;
+      for (int side = 0; side < 2; ++side) {
+        if (piece.edge[side] >= 0) continue;
+        const SPoint& q = scratch.End(piece, side);
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+        ends.push_back({q.x, q.y, i, side});
+      }
+    }
+    if (ends.size() < 2) return true;
+    std::sort(ends.begin(), ends.end(), [](const SEnd& a, const SEnd& b) { return a.x < b.x; });
+    std::vector<uint32_t> partner(ends.size(), kNone);
+    for (size_t a = 0; a < ends.size(); ++a) {
+      for (size_t b = a + 1; b < ends.size() && Near(ends[a].x, ends[b].x); ++b) {
+        if (!Near(ends[a].y, ends[b].y)) continue;
+        if (partner[a] != kNone || partner[b] != kNone) return false;
+        partner[a] = uint32_t(b);
+        partner[b] = uint32_t(a);
+      }
+    }
+    // The end entry of each piece's side, followed as pieces are taken into others.
+    std::vector<uint32_t> entry(2 * pieces.size(), kNone);
+    for (size_t e = 0; e < ends.size(); ++e) entry[2 * ends[e].piece + uint32_t(ends[e].side)] = uint32_t(e);
+    for (size_t e = 0; e < ends.size(); ++e) {
+      const uint32_t f = partner[e];
+      if (f == kNone || f < e) continue;
+      const SEnd &a = ends[e], &b = ends[f];
+      // A piece whose two ends meet closes when it is finished.
+      if (a.piece == b.piece) continue;
+      const bool aFirst = pieces[a.piece].firstSlot < pieces[b.piece].firstSlot;
+      const SEnd& keep = aFirst ? a : b;
+      const SEnd& taken = aFirst ? b : a;
+      const uint32_t into = keep.piece, from = taken.piece;
+      const int intoSide = keep.side, fromSide = taken.side;
+      const uint32_t other = entry[2 * from + uint32_t(1 - fromSide)];
+      join(into, intoSide, from, fromSide, 1);
+      if (other != kNone) {
+        ends[other].piece = into;
+        ends[other].side = intoSide;
+        entry[2 * into + uint32_t(intoSide)] = other;
+      }
+    }
+    return true;
+  };
+  if (!consistent || (byPoints && !unnamed.empty() && !_UnnamedApart(unnamed, scratch, true)) ||
+      (!byPoints && !unnamed.empty() && !pairUnnamed())) {
     arena.Recycle();
     return false;
   }

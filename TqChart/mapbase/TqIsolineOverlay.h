@@ -2,9 +2,12 @@
 //
 // A concrete isoline overlay (one per grid and mesh layer kind) walks the
 // elements of its layer in ComputeIsolines and hands every contour segment to
-// AddLine. The segments of a level are filed in a CSegmentSearchGrid, a
-// uniform grid of cells over the view, so that the segment continuing a
-// polyline is found by looking in one cell instead of scanning all segments.
+// AddLine, naming where it can the element sides its ends lie on: the two
+// ends of one side join by that name, whatever their positions, so the lines
+// follow the elements' topology at any size of coordinates and cells. The
+// segments of a level are filed in a CSegmentSearchGrid, a uniform grid of
+// cells over the view, so that the segment continuing a polyline without
+// names is found by looking in one cell instead of scanning all segments.
 // ConnectIsolines chains the segments, one level per parallel task; the
 // result can be drawn, read polyline by polyline, or exported as a shapefile
 // set or XYZ text.

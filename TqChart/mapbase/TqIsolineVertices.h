@@ -151,6 +151,17 @@ class CTqIsolineVertices {
     m_capacity = capacity;
   }
 
+  // The vertices as they come out, in place (see DropRepeats); false when
+  // no line is left.
+  bool KeepAsLine(bool& closed) {
+    if (size() == 0) return false;
+    if (m_capacity - m_begin < 3) _Grow(0, 3);
+    size_t n = size();
+    const bool line = DropRepeats(m_data + m_begin, n, closed);
+    m_end = m_begin + n;
+    return line;
+  }
+
  private:
   // Room for n more points at the back, to be written through the pointer
   // returned; they count as vertices at once.

@@ -373,7 +373,7 @@ TEST(IsolineConstruction, SearchGridCellCountsDoNotChangeTheResult) {
 }
 
 // Hand-made segments: direction, order of arrival, tiny gaps and points
-// where more than two ends meet.
+// where more than two ends meet; with their edges named, the edges decide.
 TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
   struct Case {
     const char* name;
@@ -428,6 +428,29 @@ TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
        {{0, 10, 10, 11, 10}, {0, 11, 10, 12, 10}, {0, 12, 10, 11, 10}, {0, 11, 10, 10, 10}},
        {{{10, 10}, {11, 10}, {12, 10}}, {{12, 10}, {11, 10}, {10, 10}}},
        {false, false}},
+      // A piece shorter than the tolerance ends where the line already is.
+      {"a piece within the tolerance repeats no vertex",
+       {{0, 10, 10, 11, 10}, {0, 11 + e, 10, 11, 10}, {0, 11, 10, 12, 10}},
+       {{{10, 10}, {11, 10}, {12, 10}}},
+       {false}},
+      // Named ends join by their edges, whatever their positions.
+      {"ends of different edges on one point stay apart",
+       {{0, 10, 10, 11, 10, 1, 2}, {0, 11, 10, 12, 10, 3, 4}},
+       {{{10, 10}, {11, 10}}, {{11, 10}, {12, 10}}},
+       {false, false}},
+      // Ends without a name (as the clip leaves them) join by position, but
+      // only with each other: the named ends keep to their edges.
+      {"ends without names join each other, and only each other",
+       {{0, 10, 10, 11, 10, 1, 2},
+        {0, 11, 10, 12, 10, 3, 4},
+        {0, 13, 10, 14, 10, 5, -1},
+        {0, 14 + 14 * 1e-13, 10, 15, 10, -1, 6}},
+       {{{10, 10}, {11, 10}}, {{11, 10}, {12, 10}}, {{13, 10}, {14, 10}, {15, 10}}},
+       {false, false, false}},
+      {"a segment that is a point links the edges it names",
+       {{0, 10, 10, 11, 10, 1, 2}, {0, 11, 10, 11, 10, 2, 3}, {0, 11, 10, 12, 10, 3, 4}},
+       {{{10, 10}, {11, 10}, {12, 10}}},
+       {false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
