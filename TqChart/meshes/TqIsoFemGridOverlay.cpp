@@ -363,7 +363,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
-        if (e->GetMassCenter()->z == d || !e->HasZIntersections(levels, count)) continue;
+        if (e->GetMassCenter()->z == d || !_Crossed(e, levels, adjusted.data(), count)) continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
         tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t, int k) {

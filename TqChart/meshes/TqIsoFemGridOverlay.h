@@ -105,8 +105,8 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // The side triangles of a finite-volume mesh's cells (corners k and
   // k + 1 and the cell's centre with the cell's value) traced as the cell
   // walk contours them: dry cells, those whose nodes' values hold no level
-  // and those wholly outside the view left out. False, having kept
-  // nothing, where it cannot serve.
+  // (as given or as moved) and those wholly outside the view left out.
+  // False, having kept nothing, where it cannot serve.
   bool _TraceSideTriangles(const CTqRectangle& rect, const float* levels, int count);
   // For the traces: whether one may serve these levels at all (the mesh
   // held in walk order, enough segments to make it pay).

@@ -665,8 +665,8 @@ TEST(TqMeshIsolineChain, ARingAroundANodeNearTheLevelStaysOneRing) {
 // A node a float above the level, so below it as the finders move it,
 // among nodes above: the triangles around it hold values above the level
 // as given, yet the moved level crosses them. On every road the line that
-// passes the node goes on through them, one line of seven vertices, where
-// it ended on either side of them.
+// passes the node goes on through them, one line (of seven vertices on the
+// elements), where it ended on either side of them.
 TEST(TqMeshIsolineChain, ALevelMovedIntoTheValuesOfElementsCrossesThem) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   const float level = 0.3f, above = std::nextafter(level, 1.0f);
@@ -692,18 +692,25 @@ TEST(TqMeshIsolineChain, ALevelMovedIntoTheValuesOfElementsCrossesThem) {
                                 arrays.connectivity.data());
     PlacedLayer<CTqFvolGridOverlay, CTqFvolGridData> layer(mesh, area, 1.0);
     layer.source.SetSmoothEdge(0);
-    tqmesh::ProbedFvolIsolines traced(&layer.source);
-    tqmesh::WalkedFvolIsolines walked(&layer.source);
-    roads.push_back(Chained(traced, view, {level}));
-    EXPECT_TRUE(traced.traced);
-    roads.push_back(Chained(walked, view, {level}));
+    for (int finiteElement : {1, 0}) {
+      layer.source.EnableDrawAsFiniteElement(finiteElement);
+      tqmesh::ProbedFvolIsolines traced(&layer.source);
+      tqmesh::WalkedFvolIsolines walked(&layer.source);
+      roads.push_back(Chained(traced, view, {level}));
+      EXPECT_TRUE(traced.traced);
+      roads.push_back(Chained(walked, view, {level}));
+    }
   }
   for (size_t r = 0; r < roads.size(); ++r) {
     SCOPED_TRACE(testing::Message() << "road " << r);
     ASSERT_EQ(roads[r][0].size(), 1u);
     EXPECT_FALSE(roads[r][0][0].closed);
-    EXPECT_EQ(roads[r][0][0].vertices.size(), 7u);
+    // On cells, the side triangles to each cell's centre give more vertices.
+    if (r < 4) {
+      EXPECT_EQ(roads[r][0][0].vertices.size(), 7u);
+    }
   }
+  ExpectSame(roads[4], roads[5]);
 }
 
 // Finite-volume meshes in both modes, with dry cells: in cell mode the side
