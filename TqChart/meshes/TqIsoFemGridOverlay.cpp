@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -86,6 +87,14 @@ std::vector<double> CTqIsoFemGridOverlay::_AdjustedLevels(const float* levels, i
   return adjusted;
 }
 
+std::vector<double> CTqIsoFemGridOverlay::_LevelsToWalk(const float* levels, int count) const {
+  std::vector<double> adjusted = _AdjustedLevels(levels, count);
+  if (m_traced.size() == adjusted.size())
+    for (size_t l = 0; l < adjusted.size(); ++l)
+      if (m_traced[l]) adjusted[l] = std::numeric_limits<double>::quiet_NaN();
+  return adjusted;
+}
+
 bool CTqIsoFemGridOverlay::_Crossed(const CTqVertexElement* e, const float* levels, const double* adjusted,
                                     int count) {
   if (e->HasZIntersections(levels, count)) return true;
@@ -99,6 +108,7 @@ template <class Part>
 void CTqIsoFemGridOverlay::_AddUnnamedCrossings(const Part& part, const float* levels, int first, int end,
                                                 CIntersections& rec, const CTqRectangle& rect) {
   for (int l = first; l < end; ++l) {
+    if (size_t(l) < m_traced.size() && m_traced[size_t(l)]) continue;
     const int code = _FindIntersections(&part, static_cast<double>(levels[l]), &rec);
     if (!code) continue;
     AddLine(l, rec.x[0], rec.y[0], rec.x[1], rec.y[1], rect);
@@ -247,7 +257,7 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0,
                                          parted * (kPartSides / 4),
                                          m_namedSides ? &m_pGridData->GetNodeGroups() : nullptr);
-  const std::vector<double> adjusted = _AdjustedLevels(levels, count);
+  const std::vector<double> adjusted = _LevelsToWalk(levels, count);
   const CNodePrefetch prefetch(*elements, levels, count);
   const bool ahead = prefetch.On();
   // Elements are skipped by all levels, whatever levels a walk takes.
@@ -311,6 +321,7 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
 }
 
 void CTqIsoFemGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) {
+  m_traced.clear();
   if (m_namedSides && m_traceLines && _TraceMesh(rect, levels, count)) return;
   _ContourNodeElements(
       rect, levels, count, [](CTqVertexElement*) { return false; },
@@ -334,6 +345,7 @@ CTqTriangle* CTqIsoFvolGridOverlay::CreateTriangle(CTqTriNode* const nodes) {
 }
 
 void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) {
+  m_traced.clear();
   if (m_drawAsFiniteElement) {
     if (IsSmoothEdge())
       CTqIsoFemGridOverlay::ComputeIsolines(rect, levels, count);
@@ -353,7 +365,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
   const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0,
                                          elements->size,
                                          m_namedSides ? &m_pGridData->GetNodeGroups() : nullptr);
-  const std::vector<double> adjusted = _AdjustedLevels(levels, count);
+  const std::vector<double> adjusted = _LevelsToWalk(levels, count);
   auto whole = [](CTqQuadrangle*, int& a, int& b) { a = b = 1; };
   const CNodePrefetch prefetch(*elements, levels, count);
   const bool ahead = prefetch.On();

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -97,8 +98,8 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // chaining give: elements outside the view, those skip(e) is true for
   // and those without values left out, segments clipped to the view;
   // quadrangles that subdivide (the static subdivision when empty) cuts
-  // into parts are not followed. False, having kept nothing, where it
-  // cannot serve.
+  // into parts are not followed. False where it cannot serve every level:
+  // it keeps those it traced (m_traced), and the walk does the others.
   bool _TraceMesh(const CTqRectangle& rect, const float* levels, int count,
                   const std::function<bool(CTqVertexElement*)>& skip = {},
                   const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide = {});
@@ -106,19 +107,29 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // k + 1 and the cell's centre with the cell's value) traced as the cell
   // walk contours them: dry cells, those whose nodes' values hold no level
   // (as given or as moved) and those wholly outside the view left out.
-  // False, having kept nothing, where it cannot serve.
+  // False where it cannot serve every level, keeping those it traced (m_traced).
   bool _TraceSideTriangles(const CTqRectangle& rect, const float* levels, int count);
   // For the traces: whether one may serve these levels at all (the mesh
   // held in walk order, enough segments to make it pay).
   bool _TraceWanted(const float* levels, int count) const;
-  // For _TraceMesh: false where the element walk contours an element in a
-  // way the trace cannot follow; else leftOut, when any (else empty), marks
-  // by element number those the walk leaves out. viewCuts: some node lies
-  // outside rect, so that elements outside it are left out before any test.
+  // For _TraceMesh: false where quadrangles are cut into parts all over;
+  // else traceable[l] is cleared for each level l that crosses an element
+  // the walk contours in a way the trace cannot follow, and leftOut, when
+  // any (else empty), marks by element number those the walk leaves out.
+  // viewCuts: some node lies outside rect, so that elements outside it are
+  // left out before any test.
   bool _TraceableElements(const CTqRectangle& rect, const float* levels, const double* adjusted, int count,
                           const std::function<bool(CTqVertexElement*)>& skip,
                           const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide, bool deleteValues,
-                          bool viewCuts, std::vector<uint8_t>& leftOut);
+                          bool viewCuts, std::vector<uint8_t>& leftOut,
+                          std::vector<unsigned char>& traceable);
+  // Keeps the lines of the levels traced (traced[l]) for ConnectIsolines
+  // and notes them in m_traced; whether every level was.
+  bool _KeepLevels(std::vector<CLineList>& lines, std::vector<std::unique_ptr<CTqBlockArena>>& arenas,
+                   const std::vector<unsigned char>& traced);
+  // The adjusted levels for a walk: those traced already (m_traced) compare
+  // with nothing.
+  std::vector<double> _LevelsToWalk(const float* levels, int count) const;
   // Whether the levels cross about as many elements as the mesh has, or
   // more (always for a mesh under kTraceAlways elements): the walk order a
   // trace needs, made once and kept with the mesh, holds about what the
@@ -128,6 +139,9 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   static constexpr int64_t kTraceAlways = 65536;
 
   CTqFemGridData* m_pGridData;  // not owned
+  // Per level of this contouring, 1 where a trace kept its lines; empty
+  // where none did (each ComputeIsolines starts so).
+  std::vector<unsigned char> m_traced;
   // False: no tracing, every mesh walked element by element.
   bool m_traceLines = true;
   // False: every element is contoured part by part with unnamed ends, which

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -106,8 +107,10 @@ class CMeshTrace {
              const CLeftOut& leftOut)
       : m_t(cells), m_places(places), m_adjusted(adjusted), m_view(view), m_leftOut(leftOut) {}
 
-  bool Run(int first, int end, const double* isoLevels, std::vector<CLineList>& lines,
-           std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
+  // The levels [first, end): traced[l] 1 for each level traced (its lines
+  // in lines[l], made in arenas[l]), 0 where the trace cannot serve it.
+  void Run(int first, int end, const double* isoLevels, std::vector<CLineList>& lines,
+           std::vector<std::unique_ptr<CTqBlockArena>>& arenas, unsigned char* traced) {
     const int n = end - first;
     m_first = first;
     m_seen.assign(m_t.size(), 0);
@@ -115,6 +118,7 @@ class CMeshTrace {
     m_moved.assign(size_t(n), {});
     for (int l = first; l < end; ++l) arenas[size_t(l)] = std::make_unique<CTqBlockArena>();
     const bool leftOut = !m_leftOut.empty();
+    uint32_t failed = 0;  // bit l - first: level l cannot be traced
     for (size_t s = 0; s < m_t.size(); ++s) {
       if (leftOut && m_leftOut[s]) continue;
       if (m_view.cuts && _Outside(s)) continue;
@@ -127,22 +131,28 @@ class CMeshTrace {
           hi = std::max(hi, m_places[t.node[3]].z);
         }
       }
-      uint32_t levels = uint32_t(tqcontour::LevelsWithin(m_adjusted + first, n, lo, hi)) & ~_Done(s);
+      uint32_t levels =
+          uint32_t(tqcontour::LevelsWithin(m_adjusted + first, n, lo, hi)) & ~_Done(s) & ~failed;
       for (; levels; levels &= levels - 1) {
-        const int l = first + std::countr_zero(levels);
-        if (!_Start(s, l, isoLevels[l], *arenas[size_t(l)])) return false;
+        const int bit = std::countr_zero(levels), l = first + bit;
+        if (!_Start(s, l, isoLevels[l], *arenas[size_t(l)])) failed |= 1u << bit;
       }
     }
     for (int l = first; l < end; ++l) {
       auto& f = m_found[size_t(l - first)];
-      if (!m_moved[size_t(l - first)].empty() && !_MovedStandAlone(l)) return false;
+      if (!m_moved[size_t(l - first)].empty() && !_MovedStandAlone(l)) failed |= 1u << (l - first);
+      traced[l] = !(failed >> (l - first) & 1u);
+      if (!traced[l]) {
+        // Its lines go with their arena; the level is walked.
+        arenas[size_t(l)].reset();
+        continue;
+      }
       if (!std::is_sorted(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
         std::sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       CLineList& list = lines[size_t(l)];
       list.reserve(f.size());
       for (const auto& [key, line] : f) list.push_back(line);
     }
-    return true;
   }
 
  private:
@@ -628,23 +638,33 @@ struct SPrepared {
 };
 
 // The levels [0, count) of these cells traced, a pass over them per group
-// of levels; as many groups as threads to run them. False where the trace
-// cannot serve.
+// of levels; as many groups as threads to run them. traced[l]: 1 where
+// level l was traced, 0 where the trace cannot serve it (or it was 0, a
+// level not to trace, on the way in).
 template <class Cell, class Place>
-bool TraceCells(const std::vector<Cell>& cells, const Place* places, const SPrepared& p, const float* levels,
+void TraceCells(const std::vector<Cell>& cells, const Place* places, const SPrepared& p, const float* levels,
                 int count, const CLeftOut& byPlace, std::vector<CLineList>& lines,
-                std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
+                std::vector<std::unique_ptr<CTqBlockArena>>& arenas, std::vector<unsigned char>& traced) {
   std::vector<double> isoLevels(levels, levels + count);
+  // A level not to trace compares with nothing.
+  SPrepared q = p;
+  for (int l = 0; l < count; ++l)
+    if (!traced[size_t(l)]) q.adjusted[size_t(l)] = std::numeric_limits<double>::quiet_NaN();
   const int threads = count > 1 ? TqThreadsFor(cells.size() * size_t(count), size_t(1) << 21) : 1;
   const int size = std::min(kGroup, (count + threads - 1) / threads);
   const int groups = (count + size - 1) / size;
-  std::vector<unsigned char> traced(size_t(groups), 0);
+  std::vector<unsigned char> ran(size_t(count), 0);
   TqParallelFor(groups, std::min(threads, groups), [&](int g) {
-    CMeshTrace<Cell, Place> tracer(cells, places, p.adjusted.data(), p.view, byPlace);
-    traced[size_t(g)] =
-        tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
+    CMeshTrace<Cell, Place> tracer(cells, places, q.adjusted.data(), q.view, byPlace);
+    tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas, ran.data());
   });
-  return std::all_of(traced.begin(), traced.end(), [](unsigned char ok) { return ok != 0; });
+  for (int l = 0; l < count; ++l) {
+    traced[size_t(l)] &= ran[size_t(l)];
+    if (!traced[size_t(l)]) {
+      lines[size_t(l)].clear();
+      arenas[size_t(l)].reset();
+    }
+  }
 }
 
 // The nodes and view of a trace of `mesh` over `rect`, clipped by
@@ -682,16 +702,27 @@ bool CTqIsoFemGridOverlay::_TraceWanted(const float* levels, int count) const {
   return _ManySegments(levels, count) && !m_pGridData->GetContourWalk().Empty();
 }
 
+bool CTqIsoFemGridOverlay::_KeepLevels(std::vector<CLineList>& lines,
+                                       std::vector<std::unique_ptr<CTqBlockArena>>& arenas,
+                                       const std::vector<unsigned char>& traced) {
+  const bool all = std::all_of(traced.begin(), traced.end(), [](unsigned char t) { return t != 0; });
+  _KeepTraced(lines, arenas, all ? nullptr : &traced);
+  m_traced = traced;
+  return all;
+}
+
 bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* levels, int count,
                                       const std::function<bool(CTqVertexElement*)>& skip,
                                       const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide) {
+  m_traced.clear();
   SPrepared p;
   if (!_TraceWanted(levels, count) || !Prepare(*m_pGridData, this, rect, p)) return false;
   p.adjusted = _AdjustedLevels(levels, count);
   const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
   CLeftOut leftOut;
+  std::vector<unsigned char> traced(size_t(count), 1);
   if (!_TraceableElements(rect, levels, p.adjusted.data(), count, skip, subdivide, !p.present, p.view.cuts,
-                          leftOut))
+                          leftOut, traced))
     return false;
   std::vector<CLineList> lines(static_cast<size_t>(count));
   std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
@@ -701,14 +732,17 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
       byPlace.resize(cells.size());
       for (size_t s = 0; s < cells.size(); ++s) byPlace[s] = leftOut[size_t(cells[s].element)];
     }
-    return TraceCells(cells, p.nodes, p, levels, count, byPlace, lines, arenas);
+    TraceCells(cells, p.nodes, p, levels, count, byPlace, lines, arenas, traced);
   };
-  if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
-  _KeepTraced(lines, arenas);
-  return true;
+  if (walk.Triangles().empty())
+    trace(walk.Cells());
+  else
+    trace(walk.Triangles());
+  return _KeepLevels(lines, arenas, traced);
 }
 
 bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const float* levels, int count) {
+  m_traced.clear();
   SPrepared p;
   if (!_TraceWanted(levels, count) || !Prepare(*m_pGridData, this, rect, p)) return false;
   p.adjusted = _AdjustedLevels(levels, count);
@@ -721,6 +755,7 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
   const CTqElementDeleteValueScope scope(d);
   std::vector<CLineList> lines(static_cast<size_t>(count));
   std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
+  std::vector<unsigned char> traced(size_t(count), 1);
   // The side triangles of the cells the walk may contour, in walk order:
   // those wet, with a level within their nodes' values, and not wholly
   // outside the view (their corners' and centre's box outside it, so each
@@ -788,24 +823,31 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
     }
     p.view.test = p.ViewTest();
     p.view.cuts = p.ViewCuts();
-    return TraceCells(sides, places.data(), p, levels, count, CLeftOut(), lines, arenas);
+    TraceCells(sides, places.data(), p, levels, count, CLeftOut(), lines, arenas, traced);
+    return true;
   };
   if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
-  _KeepTraced(lines, arenas);
-  return true;
+  return _KeepLevels(lines, arenas, traced);
 }
 
 bool CTqIsoFemGridOverlay::_TraceableElements(
     const CTqRectangle& rect, const float* levels, const double* adjusted, int count,
     const std::function<bool(CTqVertexElement*)>& skip,
     const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide, bool deleteValues, bool viewCuts,
-    std::vector<uint8_t>& leftOut) {
+    std::vector<uint8_t>& leftOut, std::vector<unsigned char>& traceable) {
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   const int64_t n = elements ? elements->size : 0;
   const bool quadrangles = !m_pGridData->GetContourWalk().Cells().empty();
   if (!skip && !deleteValues && !quadrangles) return true;
   const double d = m_pGridData->GetElementDeleteValue();
   const CTqElementDeleteValueScope scope(d);
+  // The levels that cross element e (as given or as moved) cannot be traced.
+  auto untraceable = [&](const CTqVertexElement* e) {
+    const double lo = e->GetZMin(), hi = e->GetZMax();
+    for (int l = 0; l < count; ++l)
+      if (std::min<double>(levels[l], adjusted[l]) <= hi && lo <= std::max<double>(levels[l], adjusted[l]))
+        traceable[size_t(l)] = 0;
+  };
   // Whether a quadrangle the walk contours is cut into parts.
   auto cutIntoParts = [&](CTqVertexElement* e) {
     int a = 1, b = 1;
@@ -844,8 +886,7 @@ bool CTqIsoFemGridOverlay::_TraceableElements(
     if (m == 3) {
       // Triangles with two delete-valued corners or more are left out; one
       // with a single such corner is contoured through what remains of it,
-      // which the trace cannot follow: where a level may cross that, the
-      // mesh is walked.
+      // which the trace cannot follow: a level that may cross that is walked.
       if (deleted == 0) continue;
       leftOut[size_t(i)] = 1;
       if (deleted >= 2) continue;
@@ -858,19 +899,18 @@ bool CTqIsoFemGridOverlay::_TraceableElements(
       }
       for (int l = 0; l < count; ++l)
         if (std::min<double>(levels[l], adjusted[l]) <= hi && lo <= std::max<double>(levels[l], adjusted[l]))
-          return false;
+          traceable[size_t(l)] = 0;
       continue;
     }
     // A quadrangle is contoured whole only without delete values and where
-    // it is not cut into parts: where a level crosses one that is not, the
-    // mesh is walked.
+    // it is not cut into parts: a level that crosses one that is not is walked.
     const bool walked = e->IsVisible(rect) && _Crossed(e, levels, adjusted, count);
     if (deleted) {
-      if (walked) return false;
+      if (walked) untraceable(e);
       leftOut[size_t(i)] = 1;
       continue;
     }
-    if (walked && cutIntoParts(e)) return false;
+    if (walked && cutIntoParts(e)) untraceable(e);
   }
   return true;
 }

@@ -59,15 +59,17 @@ class WalkedFem : public CTqIsoFemGridOverlay {
   explicit WalkedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_traceLines = false; }
 };
 
-// Tells whether its isolines were traced (else walked).
+// Tells whether its isolines were traced (else walked), and how many levels.
 class ProbedFem : public CTqIsoFemGridOverlay {
  public:
   explicit ProbedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) {}
   bool traced = false;
+  long tracedLevels = 0;
 
  protected:
   void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override {
     traced = _TraceMesh(rect, levels, count);
+    tracedLevels = std::count(m_traced.begin(), m_traced.end(), 1);
     if (traced) return;
     m_traceLines = false;
     CTqIsoFemGridOverlay::ComputeIsolines(rect, levels, count);
@@ -1083,6 +1085,42 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
     std::vector<float> turned(arrays.z.rbegin(), arrays.z.rend());
     mesh.SetNodeValues(turned.data());
     ExpectSame(Chained(probed, c.view, levels), Chained(walked, c.view, levels));
+  }
+}
+
+// A level the trace cannot follow (it crosses what remains of a triangle
+// with a corner without a value, or a seam whose copies of nodes hold other
+// values) is walked alone: the others stay traced, and every level's lines
+// are those of the element walk.
+TEST(TqMeshIsolineChain, LevelsTheTraceCannotFollowAreWalkedAlone) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  tqmesh::MeshArrays withDelete = Triangles(8, 6, Bowl, 0.3);
+  withDelete.z[20] = kDelete;
+  // Bowl values from 0 to 26 around (4.2, 3.1); the seam x = 6 lies where they are 3.6 and more.
+  const tqmesh::MeshArrays seam = Unwelded(
+      Triangles(8, 6, Bowl, 0.0), [](const CTqPoint& c) { return c.x > 6 ? 1 : 0; }, 0.0, 0.25f);
+  const std::vector<float> levels = {1.5f, 4.0f, 7.3f, 12.0f, 20.5f};
+  for (const auto& [name, arrays] :
+       {std::pair<const char*, tqmesh::MeshArrays>{"a corner without a value", withDelete},
+        std::pair<const char*, tqmesh::MeshArrays>{"a seam", seam}}) {
+    SCOPED_TRACE(name);
+    CTqFemGridData mesh;
+    tqmesh::MeshArrays copy = arrays;
+    copy.Build(mesh);
+    mesh.SetElementDeleteValue(kDelete);
+    mesh.UpdateDerivedData(true);
+    FemLayer layer(mesh);
+    ProbedFem probed(&layer.source);
+    WalkedFem walked(&layer.source);
+    CTqIsoFemGridOverlay iso(&layer.source);
+    const CTqRectangle view(-1, -1, 10, 8);
+    const auto lines = Chained(walked, view, levels);
+    ExpectSame(Chained(probed, view, levels), lines);
+    EXPECT_FALSE(probed.traced);
+    EXPECT_GT(probed.tracedLevels, 0);
+    EXPECT_LT(probed.tracedLevels, long(levels.size()));
+    // The walk that follows the trace takes only the levels left.
+    ExpectSame(Chained(iso, view, levels), lines);
   }
 }
 
