@@ -79,11 +79,6 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
       m_area.y0 = k ? std::min(m_area.y0, row.box.y0) : row.box.y0;
       m_area.y1 = k ? std::max(m_area.y1, row.box.y1) : row.box.y1;
     }
-    const double largest =
-        std::max({std::fabs(m_area.x0), std::fabs(m_area.x1), std::fabs(m_area.y0), std::fabs(m_area.y1)});
-    // Ends closer to a node than this are not named by their cell side, so
-    // that ends named on different sides never fall together.
-    m_margin = _LatticeMargin(side, largest);
     if (!m_x.empty()) {
       SetHorizontalRange(m_area.x0, m_area.x1);
       SetVerticalRange(m_area.y0, m_area.y1);
@@ -125,7 +120,7 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
       lattice.stride = stride;
       lattice.hasDelete = true;
       lattice.deleteValue = deleteValue;
-      _ContourLattice(lattice, adjusted.data(), count, m_margin, view);
+      _ContourLattice(lattice, adjusted.data(), count, view);
       return;
     }
     // Rows of cells in parts on the threads; each level still gets its
@@ -146,7 +141,7 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
               const size_t n[4] = {node(j, k), node(j + 1, k), node(j + 1, k + 1), node(j, k + 1)};
               const double x[4] = {m_x[n[0]], m_x[n[1]], m_x[n[2]], m_x[n[3]]};
               const double y[4] = {m_y[n[0]], m_y[n[1]], m_y[n[2]], m_y[n[3]]};
-              _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, columns - 1, j, k, m_margin, view);
+              _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, columns - 1, j, k, view);
             }
           }
         },
@@ -162,7 +157,6 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
   std::vector<double> m_x;  // node (j, k) at [k * columns + j]
   std::vector<double> m_y;
   bool m_alongMap = false;
-  double m_margin = 0.0;
   CTqRectangle m_area;
 };
 

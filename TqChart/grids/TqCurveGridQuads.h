@@ -184,23 +184,36 @@ struct SGrid {
   // Every centre quadrangle in drawing order under the wrap-around type.
   template <class Visit>
   void ForEachCentre(int wrap, Visit visit) const {
+    ForEachCentreAt(wrap, [&](CTqTriNode* q, int, int) { visit(q); });
+  }
+  // The same, with each quadrangle's place (J, K) in the lattice of
+  // (nj + 1) x (nk + 1) cells that their corners make: node (J, K) of it is
+  // the centre of cell (J - 1, K - 1), the edge midpoints and the grid's
+  // corners lie at J = 0 and nj + 1, K = 0 and nk + 1. Neighbouring
+  // quadrangles share a side of that lattice.
+  template <class Visit>
+  void ForEachCentreAt(int wrap, Visit visit) const {
     CTqTriNode q[4];
     for (int k = 0; k + 1 < nk; ++k)
       for (int j = 0; j + 1 < nj; ++j)
-        if (Centre(eInterior, j, k, q)) visit(q);
+        if (Centre(eInterior, j, k, q)) visit(q, j + 1, k + 1);
     if (wrap != eWrapK) {
-      for (EPart part : {eBottom, eTop})
-        for (int i = 0; i < Count(part); ++i)
-          if (Centre(part, i, 0, q)) visit(q);
+      for (int i = 0; i < Count(eBottom); ++i)
+        if (Centre(eBottom, i, 0, q)) visit(q, i + 1, 0);
+      for (int i = 0; i < Count(eTop); ++i)
+        if (Centre(eTop, i, 0, q)) visit(q, i + 1, nk);
     }
     if (wrap != eWrapJ) {
-      for (EPart part : {eLeft, eRight})
-        for (int i = 0; i < Count(part); ++i)
-          if (Centre(part, i, 0, q)) visit(q);
+      for (int i = 0; i < Count(eLeft); ++i)
+        if (Centre(eLeft, i, 0, q)) visit(q, 0, i + 1);
+      for (int i = 0; i < Count(eRight); ++i)
+        if (Centre(eRight, i, 0, q)) visit(q, nj, i + 1);
     }
-    if (wrap == eNoWrap)
+    if (wrap == eNoWrap) {
+      const int cornerJ[4] = {0, nj, nj, 0}, cornerK[4] = {0, 0, nk, nk};
       for (int i = 0; i < 4; ++i)
-        if (Centre(eCorner, i, 0, q)) visit(q);
+        if (Centre(eCorner, i, 0, q)) visit(q, cornerJ[i], cornerK[i]);
+    }
   }
 };
 

@@ -1,7 +1,9 @@
 #include "TqChart/grids/TqIso2DCurveGridOverlay.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "TqChart/grids/Tq2DCurveGridOverlay.h"
 #include "TqChart/grids/Tq2DCurveGridOverlayEx.h"
@@ -72,14 +74,94 @@ void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, cons
   tqcurve::ForEachSubElement(quadrangle, nx, ny, contour);
 }
 
+// The centre quadrangles make a lattice of cells (tqcurve::SGrid::
+// ForEachCentreAt). Where one of them is split 6 x 6, all are: a side shared
+// by a whole quadrangle and a split one would be cut at two points that agree
+// only to rounding, so their segments would join by position, and at
+// coordinates near zero not at all. The cells, whole or split, then make one
+// lattice (six times as fine when split), and a segment's ends are named by
+// the side of it they lie on: the two that end on a side join by that name,
+// and one on a side beside no quadrangle (the grid's edge, a missing node)
+// keeps its name and ends its line. The seams of a wrapped grid, where the
+// first cells meet the last (repeated) ones, name nothing: those ends join
+// by position, among themselves.
+struct CTqIso2DCurveGridOverlay::SSideNames {
+  static constexpr int kSplit = 6;
+  int cellsJ = 0, cellsK = 0;
+  int split = 1;  // kSplit when one quadrangle is split, else 1
+  int wrap = tqcurve::eNoWrap;
+  // Per quadrangle (J, K): whether it is made.
+  std::vector<unsigned char> made;
+  std::vector<double> adjusted;  // the levels as the finders move them
+
+  bool Made(int J, int K) const {
+    return J >= 0 && K >= 0 && J < cellsJ && K < cellsK && made[size_t(K) * size_t(cellsJ) + size_t(J)];
+  }
+  // The name of side s of cell (a, b) of quadrangle (J, K).
+  int Name(int J, int K, int a, int b, int s) const {
+    const int n = split;
+    const bool outer =
+        (s == 0 && b == 0) || (s == 1 && a == n - 1) || (s == 2 && b == n - 1) || (s == 3 && a == 0);
+    const bool seam = (wrap == tqcurve::eWrapJ && ((s == 3 && J == 1) || (s == 1 && J == cellsJ - 2))) ||
+                      (wrap == tqcurve::eWrapK && ((s == 0 && K == 1) || (s == 2 && K == cellsK - 2)));
+    if (outer && seam && !Made(J + (s == 1) - (s == 3), K + (s == 2) - (s == 0))) return int(kNoEdge);
+    return _StoredEdge(_LatticeEdge(int64_t(cellsJ) * n, int64_t(J) * n + a, int64_t(K) * n + b, s));
+  }
+};
+
+void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, const float* levels, int count,
+                                                  CTqQuadrangle* quadrangle, const SSideNames& names, int J,
+                                                  int K) {
+  if (!quadrangle->IsVisible(view) || !quadrangle->HasZIntersections(levels, count)) return;
+  int sides[5] = {int(kNoEdge), 0, 0, 0, 0};
+  const int n = names.split;
+  if (n == 1) {
+    double x[4], y[4], z[4];
+    CTqTriNode** raw = quadrangle->GetRawData();
+    for (int i = 0; i < 4; ++i) {
+      x[i] = raw[i]->x;
+      y[i] = raw[i]->y;
+      z[i] = raw[i]->z;
+      sides[i + 1] = names.Name(J, K, 0, 0, i);
+    }
+    _ContourNamedElement(4, x, y, z, names.adjusted.data(), 0, count, sides, view);
+    return;
+  }
+  std::unique_ptr<CTqArray2D<CTqTriNode>> sub(quadrangle->GetSubQuadrangles(n, n));
+  if (!sub) return;
+  const double d = CTqVertexElement::GetDeleteValue();
+  CQuadElement element;
+  for (int b = 0; b < n; ++b)
+    for (int a = 0; a < n; ++a) {
+      element.SetFromNodes(sub.get(), a, b);
+      if (element.z[0] == d || element.z[1] == d || element.z[2] == d || element.z[3] == d) continue;
+      for (int i = 0; i < 4; ++i) sides[i + 1] = names.Name(J, K, a, b, i);
+      _ContourNamedElement(4, element.x, element.y, element.z, names.adjusted.data(), 0, count, sides, view);
+    }
+}
+
 void CTqIso2DCurveGridOverlay::ComputeIsolines(const CTqRectangle& view, const float* levels, int count) {
   tqcurve::SGrid g;
   if (!levels || count < 1 || !g.Bind(m_pGridData)) return;
   const DeleteValueScope scope(g.deleteValue);
   CTqQuadrangle quadrangle(IsSmoothEdge() != 0);
-  g.ForEachCentre(m_wrapAround, [&](CTqTriNode* nodes) {
+  SSideNames names;
+  names.cellsJ = g.nj + 1;
+  names.cellsK = g.nk + 1;
+  names.wrap = m_wrapAround;
+  names.made.assign(size_t(names.cellsJ) * size_t(names.cellsK), 0);
+  g.ForEachCentreAt(m_wrapAround, [&](CTqTriNode* nodes, int J, int K) {
     quadrangle.SetNodes(nodes);
-    AddElementIsolines(view, levels, count, &quadrangle);
+    int nx = 1, ny = 1;
+    _FindElementSubDimensionStatic(&quadrangle, nx, ny);
+    names.made[size_t(K) * size_t(names.cellsJ) + size_t(J)] = 1;
+    if (nx > 1 || ny > 1) names.split = SSideNames::kSplit;
+  });
+  names.adjusted.resize(size_t(count));
+  for (int l = 0; l < count; ++l) names.adjusted[size_t(l)] = _ContourValueAdjust(double(levels[l]));
+  g.ForEachCentreAt(m_wrapAround, [&](CTqTriNode* nodes, int J, int K) {
+    quadrangle.SetNodes(nodes);
+    AddElementIsolines(view, levels, count, &quadrangle, names, J, K);
   });
 }
 

@@ -3,7 +3,10 @@
 // CTqIso2DCurveGridOverlay contours the centre quadrangles of its grid (cell
 // values at the cell centres, strips out to the edge midpoints), every level
 // on every quadrangle, without feathering; quadrangles that vary in both
-// directions or hold a delete value are split 6 x 6. The Ex form made from a
+// directions or hold a delete value are split 6 x 6 (and then all the others
+// with them), and the ends of their segments name the side of the
+// quadrangles' lattice (or of the one six times as fine) that they lie on.
+// The Ex form made from a
 // finite-volume overlay contours the cell quadrangles with node values
 // averaged from the cells instead. Wrap-around and the finite-volume flag are
 // taken once, at construction. The grid data must outlive the overlay.
@@ -34,6 +37,13 @@ class CTqIso2DCurveGridOverlay : public CTqIsolineOverlay {
   // Contours one quadrangle at every level into the search grids.
   void AddElementIsolines(const CTqRectangle& view, const float* levels, int count,
                           CTqQuadrangle* quadrangle);
+  // The sides of the centre quadrangles, named so that the chaining joins the
+  // segments of neighbours by the side they share (see ComputeIsolines).
+  struct SSideNames;
+  // As above, for the centre quadrangle (J, K), naming the sides its
+  // segments end on.
+  void AddElementIsolines(const CTqRectangle& view, const float* levels, int count, CTqQuadrangle* quadrangle,
+                          const SSideNames& names, int J, int K);
 
   CTq2DCurveGridData* m_pGridData;  // not owned
   int m_wrapAround;                 // CTq2DCurveGridOverlay::EWrapAroundType

@@ -110,11 +110,17 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
   const int smooth = IsSmoothEdge() ? 16 : 0;
   const int stride = values->size;
   const float* v = values->data;
+  // A sample within a millionth of its cell from a node takes the node's
+  // value exactly: the fraction's rounding grows with the coordinates' size
+  // (some 1e-7 of a 1 cm cell at northings of millions of metres), and a
+  // node at a level would else fall on either side of it by where the grid
+  // lies.
+  auto onNode = [](double f) { return std::fabs(f) < 1e-6 ? 0.0 : std::fabs(1 - f) < 1e-6 ? 1.0 : f; };
   auto sampleRow = [&](int r, float* out) {
     const double Y = ys.pos[size_t(r)];
     const bool rowInside = bottom <= Y && Y <= top;
     const int klo = ys.lo[size_t(r)], khi = ys.hi[size_t(r)];
-    const double t = ys.frac[size_t(r)];
+    const double t = onNode(ys.frac[size_t(r)]);
     for (int i = 0; i < mx; ++i) {
       const double X = xs.pos[size_t(i)];
       if (!rowInside || !(left <= X && X <= right)) {
@@ -126,7 +132,7 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
                                 v[khi * stride + jlo]};
       const int code = smooth | (corners[0] == d ? 1 : 0) | (corners[1] == d ? 2 : 0) |
                        (corners[3] == d ? 4 : 0) | (corners[2] == d ? 8 : 0);
-      out[i] = static_cast<float>(InterpolateCellValue(code, corners, d, xs.frac[size_t(i)], t));
+      out[i] = static_cast<float>(InterpolateCellValue(code, corners, d, onNode(xs.frac[size_t(i)]), t));
     }
   };
 
@@ -137,14 +143,8 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
   const double c = std::cos(angle), s = std::sin(angle);
   auto turnX = [&](double x, double y) { return (x - pivotX) * c - (y - pivotY) * s + pivotX; };
   auto turnY = [&](double x, double y) { return (y - pivotY) * c + (x - pivotX) * s + pivotY; };
-  // Segment ends are named by the raster cell side they lie on; the margin
-  // keeps ends on different sides apart by more than the point tolerance,
-  // measured in the coordinates the segments are filed in.
-  double maxAbs = 0.0;
-  for (const double X : {left, right})
-    for (const double Y : {bottom, top})
-      maxAbs = std::max({maxAbs, std::fabs(turn ? turnX(X, Y) : X), std::fabs(turn ? turnY(X, Y) : Y)});
-  const double margin = _LatticeMargin(std::min(wx, wy), maxAbs);
+  // Segment ends are named by the raster cell side they lie on: the
+  // chaining joins the two ends of a side by its name.
   auto emit = [&](int level, const CIntersections& cut, const int* sides, int a, int i, int r) {
     const int64_t e1 = _LatticeEdge(mx - 1, i, r, sides[a]), e2 = _LatticeEdge(mx - 1, i, r, sides[a + 1]);
     const double x1 = cut.x[a], y1 = cut.y[a], x2 = cut.x[a + 1], y2 = cut.y[a + 1];
@@ -176,7 +176,7 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
     lattice.hasDelete = true;
     lattice.deleteValue = d;
     // The samples go with the lattice: traced later, they are not copied.
-    _ContourLattice(lattice, std::move(samples), adjusted.data(), count, margin, clip);
+    _ContourLattice(lattice, std::move(samples), adjusted.data(), count, clip);
     return;
   }
   _WalkInParts(my - 1, [&](int firstRow, int lastRow) {
@@ -206,7 +206,7 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
           const double xs4[4] = {element.x0, element.x1, element.x1, element.x0};
           const double ys4[4] = {element.y0, element.y0, element.y1, element.y1};
           const float zs4[4] = {z00, z10, z11, z01};
-          _ContourLatticeCell(xs4, ys4, zs4, adjusted.data(), 0, count, mx - 1, i, r, margin, clip);
+          _ContourLatticeCell(xs4, ys4, zs4, adjusted.data(), 0, count, mx - 1, i, r, clip);
           continue;
         }
         element.z00 = z00;
@@ -217,7 +217,7 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
           // A level outside [low, high) crosses no edge.
           const float level = adjusted[size_t(l)];
           if (!(level < high) || low > level) continue;
-          const int crossed = _FindIntersections(&element, levels[l], &cut, sides, margin);
+          const int crossed = _FindIntersections(&element, levels[l], &cut, sides);
           if (!crossed) continue;
           emit(l, cut, sides, 0, i, r);
           if (crossed == kSaddleCrossing) emit(l, cut, sides, 2, i, r);

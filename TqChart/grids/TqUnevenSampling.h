@@ -1,7 +1,7 @@
 // Regular samples over a grid of uneven cells, shared by the uneven and the
 // rotated grid overlays (internal).
 //
-// Samples lie evenly from a to b. Each carries a running edge index m: it
+// Samples lie evenly from a to b (the last at b exactly). Each carries a running edge index m: it
 // starts at the cell holding a and is renewed, by a lookup of the edge at or
 // above the sample, only when a sample passes the centre of cell m. The
 // sample's bracket is then cells lo = max(m - 1, 0) and hi = min(m, n - 1),
@@ -36,7 +36,9 @@ void SampleUnevenAxis(double a, double b, int count, const double* edges, int n,
   int m = std::max(0, lookup(a, 1));
   m = std::min(m, n);
   for (int i = 0; i < count; ++i) {
-    const double p = count > 1 ? a + (b - a) * i / (count - 1) : a;
+    // The last sample is b itself: a + (b - a) may round past it, and a
+    // sample beyond the data is none.
+    const double p = count > 1 ? (i == count - 1 ? b : a + (b - a) * i / (count - 1)) : a;
     if (m < n && p >= (edges[m] + edges[m + 1]) / 2) {
       m = lookup(p, 0);
       if (m < 0) m = n;

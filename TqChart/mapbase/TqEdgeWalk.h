@@ -172,11 +172,15 @@ template <class E>
 // the level than corner 0. A value at the level counts as below it, for the
 // centre as for a corner; sides compared, not the sign of a product, which
 // takes either at the level (a zero product) for corner 0's side and which
-// tiny differences make zero.
+// tiny differences make zero. The mean is taken in double whatever the type
+// of the values (float values sum exactly there), the corners added from
+// corner 0 along the cell's lower side and then its upper one (0, 1, 3, 2),
+// as a contour generator walking a lattice row by row takes them, so that
+// both decide a centre that lies a hair from the level alike.
 template <typename T>
 [[gnu::always_inline]] inline bool SaddleSwaps(T z0, T z1, T z2, T z3, T level) {
-  const T mean = (z0 + z1 + z2 + z3) / T(4);
-  return (mean <= level) != (z0 <= level);
+  const double mean = 0.25 * (((double(z0) + double(z1)) + double(z3)) + double(z2));
+  return (mean <= double(level)) != (z0 <= level);
 }
 
 // Bit i for each of the levels [0, count) (count at most 64) with
@@ -213,17 +217,14 @@ template <typename T>
 // that do not pair up then give none. Returns bit p for each crossed edge p
 // (0 for no segment).
 //
-// With edges given, edges[i] names the edge that point i lies on, or is -1
-// when the point lies within margin (a fraction of the edge) of either of
-// its corners. With names given, edges[i] is names[p + 1] for edge p, or
-// names[0] for none: a caller's own names for the edges, looked up here;
-// with nearNames too, nearNames[p] for a point within the margin on edge p.
+// With edges given, edges[i] names the edge that point i lies on: names[p + 1]
+// for edge p, wherever on the edge the point lies, at a corner too. With
+// names given, they are a caller's own names for the edges.
 constexpr int kSideNumbers[5] = {-1, 0, 1, 2, 3};
 template <class E>
 [[gnu::always_inline]] inline int CrossEdges(const E& e, typename E::Value level,
-                                             CTqIMapOverlay::CIntersections* out, int* edges, double margin,
-                                             const int* names = kSideNumbers,
-                                             const int* nearNames = nullptr) {
+                                             CTqIMapOverlay::CIntersections* out, int* edges,
+                                             const int* names = kSideNumbers) {
   constexpr int corners = E::kCorners;
   using T = typename E::Value;
   // Corners at or below and above the level as bit masks: no branch per
@@ -246,13 +247,12 @@ template <class E>
       saddle = 2 * int(SaddleSwaps(z[0], z[1], z[2], z[3], level));
     }
   }
-  const double upper = 1 - margin;
   // Crossing n on edge p.
   auto cross = [&](int n, int p) __attribute__((always_inline)) {
     int at = n ^ flip;
     at ^= saddle & -(at & 1);  // points 1 and 3 of a saddle
-    const T t = CrossAt(e, level, p, out->x[at], out->y[at]);
-    if (edges) edges[at] = ((t > margin) & (t < upper)) ? names[p + 1] : nearNames ? nearNames[p] : names[0];
+    CrossAt(e, level, p, out->x[at], out->y[at]);
+    if (edges) edges[at] = names[p + 1];
   };
   const unsigned rest = unsigned(crossed) & (unsigned(crossed) - 1);  // all but the lowest edge
   if (rest && !(rest & (rest - 1))) {

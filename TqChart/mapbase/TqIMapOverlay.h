@@ -199,12 +199,9 @@ class CTqIMapOverlay : public CTqZOverlay {
   static int _FindIntersections(const CTriangleElement* element, double level, CIntersections* out);
   // As above, and edges[i] (4 entries) gives the edge that point i lies on
   // (edge p joins corner p and corner p + 1 in the order x0 y0, x1 y0, x1 y1,
-  // x0 y1 for a rectangle cell), or -1 for a point closer than margin (a
-  // fraction of the edge's length) to either end of its edge.
-  static int _FindIntersections(const CQuadElement* element, double level, CIntersections* out, int* edges,
-                                double margin);
-  static int _FindIntersections(const CRectElement* element, float level, CIntersections* out, int* edges,
-                                double margin);
+  // x0 y1 for a rectangle cell), wherever on the edge the point lies.
+  static int _FindIntersections(const CQuadElement* element, double level, CIntersections* out, int* edges);
+  static int _FindIntersections(const CRectElement* element, float level, CIntersections* out, int* edges);
 
   // How many class values to step so that contour lines inside the element
   // stay about featherWidth pixels apart: 1, or a power of two.

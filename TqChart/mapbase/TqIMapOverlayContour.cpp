@@ -17,8 +17,8 @@ namespace {
 // The edge walk shared by all element kinds (see TqEdgeWalk.h).
 template <int corners, typename T>
 int WalkEdges(const double* x, const double* y, const T* z, T level, CTqIMapOverlay::CIntersections* out,
-              int* edges = nullptr, double margin = 0.0) {
-  return tqcontour::CrossEdges(tqcontour::SCornerEdges<corners, T>{x, y, z}, level, out, edges, margin);
+              int* edges = nullptr) {
+  return tqcontour::CrossEdges(tqcontour::SCornerEdges<corners, T>{x, y, z}, level, out, edges);
 }
 
 // Corner indices of the largest and smallest value in corner order (the
@@ -54,21 +54,20 @@ double CTqIMapOverlay::_ContourValueAdjust(double level) {
 }
 
 int CTqIMapOverlay::_FindIntersections(const CQuadElement* element, double level, CIntersections* out) {
-  return _FindIntersections(element, level, out, nullptr, 0.0);
+  return _FindIntersections(element, level, out, nullptr);
 }
 
 int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out) {
-  return _FindIntersections(element, level, out, nullptr, 0.0);
+  return _FindIntersections(element, level, out, nullptr);
 }
 
 int CTqIMapOverlay::_FindIntersections(const CQuadElement* element, double level, CIntersections* out,
-                                       int* edges, double margin) {
-  return WalkEdges<4, double>(element->x, element->y, element->z, _ContourValueAdjust(level), out, edges,
-                              margin);
+                                       int* edges) {
+  return WalkEdges<4, double>(element->x, element->y, element->z, _ContourValueAdjust(level), out, edges);
 }
 
 int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level, CIntersections* out,
-                                       int* edges, double margin) {
+                                       int* edges) {
   const float z[4] = {element->z00, element->z10, element->z11, element->z01};
   for (float value : z) {
     if (TqIsDeleteValue(value, element->deleteValue)) return 0;
@@ -90,9 +89,9 @@ int CTqIMapOverlay::_FindIntersections(const CRectElement* element, float level,
                                         {dz[0], dz[1], dz[2], dz[3]},
                                         {x[1], x[2], x[2], x[3]},
                                         {y[1], y[2], y[2], y[3]}};
-    return tqcontour::CrossEdges(e, adjusted, out, edges, margin);
+    return tqcontour::CrossEdges(e, adjusted, out, edges);
   }
-  return WalkEdges<4, float>(x, y, z, adjusted, out, edges, margin);
+  return WalkEdges<4, float>(x, y, z, adjusted, out, edges);
 }
 
 int CTqIMapOverlay::_FindIntersections(const CTriangleElement* element, double level, CIntersections* out) {

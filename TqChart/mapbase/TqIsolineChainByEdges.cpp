@@ -10,23 +10,28 @@
 // ---------------------------------------------------------------------------
 // Chaining by edge names
 
-// The chaining of _ChainByIndex for segments whose ends name the element
-// edges they lie on: the ends of one edge are partners. Ends without a name
-// must stand alone (no other end within the point tolerance); then the
-// partners are exactly those a search by position finds, and so are the
-// polylines. By points, an end's name is the small square of the plane it
+// The chaining of segments whose ends name the element edges they lie on:
+// the two ends of one edge are partners, by name alone, wherever their points
+// lie. Which ends join is the partition's topology, not their positions: two
+// ends on different edges stay apart even on one point, and a segment that
+// is a point links its two edges. Ends without a name (moved by the clip)
+// are joined by position among themselves only; where none lies within the
+// point tolerance of another, none joins. By points (a level without names,
+// as a host may give it), an end's name is the small square of the plane it
 // lies in (64 tolerances wide), and its partner is the one other end there,
 // which must be the same point bit for bit; every end must have no other
-// end within the tolerance but that exact copy. A square holding a third
-// end, or a second that is not the same point, ends the attempt; an end
-// whose tolerance reaches into a square holding an end is suspect, and only
+// end within the tolerance but that exact copy, and then the partners are
+// those a search by position finds. A square holding a third end, or a
+// second that is not the same point, ends the attempt; an end whose
+// tolerance reaches into a square holding an end is suspect, and only
 // suspects are checked against every end at the end. Read in order, the
 // segments are assembled into pieces of line whose open ends wait in a small
 // table by edge name (by points, at their squares); each finished piece is
 // one polyline, listed in the order of its first segment and turned to run
-// from that segment's begin to its end, as the search gives them. Anything
-// else (partners that are not the same point, an unnamed end with a
-// neighbour) ends the attempt (false), leaving the grid as it was.
+// from that segment's begin to its end, as the search gives them; a vertex
+// equal to the one before it is dropped. Anything else (an edge named by
+// three ends, unnamed ends that meet) ends the attempt (false), leaving the
+// grid as it was.
 bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqBlockArena& arena,
                                                           SChainScratch& scratch, bool byPoints) {
   using SPiece = SChainScratch::SPiece;
@@ -39,9 +44,6 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
 
   std::vector<uint32_t>& unnamed = scratch.unnamed;
   unnamed.clear();
-  // Ends within the margin of a corner of their edge, joined by its name.
-  std::vector<uint32_t>& nearCorner = scratch.nearCorner;
-  nearCorner.clear();
   auto& pieces = scratch.pieces;
   // By points: squares 64 tolerances wide (a tolerance here is twice that of
   // the largest coordinate), so that nearly every end's tolerance lies in its
@@ -115,19 +117,22 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       scratch.Put(edge, piece * 2 + uint32_t(side));
   };
   // Takes piece `from` into piece `into`: the end of `from` at fromSide joins
-  // the end of `into` at intoSide.
-  auto join = [&](uint32_t into, int intoSide, uint32_t from, int fromSide) {
+  // the end of `into` at intoSide. With `skip`, the joining point of `from`
+  // is left out: it lies within the point tolerance of that of `into`, as a
+  // search by position takes it.
+  auto join = [&](uint32_t into, int intoSide, uint32_t from, int fromSide, uint32_t skip = 0) {
     SPiece& a = pieces[from];
     SPiece& h = pieces[into];
-    const uint32_t n = a.Size();
+    const uint32_t n = a.Size() - skip;
     scratch.MakeRoom(h, intoSide ? 0 : n, intoSide ? n : 0);
-    // From the joining end of `from` inwards, k = 0 .. n - 1, onto `into`.
+    // From the joining end of `from` inwards, k = skip .. size - 1, onto `into`.
     auto source = [&](uint32_t k) { return fromSide ? a.hi - 1 - k : a.lo + k; };
-    auto target = [&](uint32_t k) { return intoSide ? h.hi + k : h.lo - 1 - k; };
-    for (uint32_t k = 0; k < n; ++k) scratch.At(h, target(k)) = scratch.At(a, source(k));
+    auto target = [&](uint32_t k) { return intoSide ? h.hi + k - skip : h.lo - 1 - k + skip; };
+    for (uint32_t k = skip; k < n + skip; ++k) scratch.At(h, target(k)) = scratch.At(a, source(k));
     if (a.firstSlot < h.firstSlot) {
       const uint32_t k = fromSide ? a.hi - 1 - a.anchor : a.anchor - a.lo;
-      h.anchor = target(k);
+      // A first segment that begins at the point left out begins at the other.
+      h.anchor = k >= skip ? target(k) : intoSide ? h.hi - 1 : h.lo;
       h.forward = (a.forward != (fromSide == 1)) != (intoSide == 0);
       h.first = a.first;
       h.firstSlot = a.firstSlot;
@@ -147,8 +152,8 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     a.alive = false;
     if (reuse) scratch.freePieces.push_back(from);
   };
-  // The piece end waiting at edge, if its point is the given one; false
-  // when the partner is not the same point.
+  // The piece end waiting at edge; by points, false when the partner is not
+  // the same point.
   auto take = [&](int64_t edge, double x, double y, uint32_t& piece, int& side) {
     uint32_t value = kNone;
     if (byPoints) std::swap(value, squares.open[size_t(edge)]);
@@ -158,12 +163,11 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     }
     piece = value >> 1;
     side = int(value & 1);
+    if (!byPoints) return true;
+    // Bit for bit: a zero of the other sign is left to the index.
     const SPoint& p = scratch.End(pieces[piece], side);
-    // By points, bit for bit: a zero of the other sign is left to the index.
-    if (byPoints)
-      return std::bit_cast<uint64_t>(p.x) == std::bit_cast<uint64_t>(x) &&
-             std::bit_cast<uint64_t>(p.y) == std::bit_cast<uint64_t>(y);
-    return p.x == x && p.y == y;
+    return std::bit_cast<uint64_t>(p.x) == std::bit_cast<uint64_t>(x) &&
+           std::bit_cast<uint64_t>(p.y) == std::bit_cast<uint64_t>(y);
   };
 
   // The polyline of a finished piece: its points become the vertices,
@@ -204,20 +208,30 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     } else if (!piece.forward) {
       std::reverse(p + lo, p + hi);
     }
-    // The vertices move into room of their own size, and the chunk serves
-    // the pieces to come: chunks are up to four times their points (a
-    // result of many short lines would hold twice its size or more).
-    auto* tight = static_cast<SPoint*>(arena.Allocate((hi - lo) * sizeof(SPoint), alignof(SPoint)));
+    // The vertices move into room of their own size, as they come out (see
+    // _DropRepeats), and the chunk serves the pieces to come: chunks are up
+    // to four times their points (a result of many short lines would hold
+    // twice its size or more).
+    auto* tight =
+        static_cast<SPoint*>(arena.Allocate(std::max<size_t>(hi - lo, 3) * sizeof(SPoint), alignof(SPoint)));
     std::copy(p + lo, p + hi, tight);
-    vertices.Adopt(tight, 0, hi - lo, hi - lo);
     scratch.freeChunks[piece.sizeClass].push_back(p);
-    if (piece.closed) {
-      line->m_closed = true;
-    } else if (vertices.front() == vertices.back()) {
-      vertices.pop_back();
-      line->m_closed = true;
+    size_t n = hi - lo;
+    bool closed = piece.closed;
+    // Ends without names meet by position, as the search closes a line.
+    if (!closed && n > 3 && (byPoints || (piece.edge[0] < 0 && piece.edge[1] < 0)) &&
+        CTqPoint(tight[0].x, tight[0].y) == CTqPoint(tight[n - 1].x, tight[n - 1].y)) {
+      --n;
+      closed = true;
+    }
+    if (_DropRepeats(tight, n, closed)) {
+      vertices.Adopt(tight, 0, n, n);
+      line->m_closed = closed;
+    } else {
+      line = nullptr;
     }
     if (reuse) {
+      if (!line) return;
       made.push_back(line);
       madeSlot.push_back(piece.firstSlot);
     } else {
@@ -243,14 +257,6 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       }
       if (!alone0) unnamed.push_back(uint32_t(2 * slot));
       if (!alone1) unnamed.push_back(uint32_t(2 * slot + 1));
-    }
-    if (edge0 < int64_t(kNoEdge)) [[unlikely]] {
-      nearCorner.push_back(uint32_t(2 * slot));
-      edge0 = _NearCornerEdge(int32_t(edge0));
-    }
-    if (edge1 < int64_t(kNoEdge)) [[unlikely]] {
-      nearCorner.push_back(uint32_t(2 * slot + 1));
-      edge1 = _NearCornerEdge(int32_t(edge1));
     }
     if (edge0 < 0) unnamed.push_back(uint32_t(2 * slot));
     if (edge1 < 0) unnamed.push_back(uint32_t(2 * slot + 1));
@@ -351,7 +357,6 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   auto restart = [&] {
     arena.Recycle();
     unnamed.clear();
-    nearCorner.clear();
     made.clear();
     madeSlot.clear();
     scratch.ResetPieces(arena);
@@ -430,10 +435,64 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       });
     }
   }
-  // An end near a corner joined its partner by name: right where no other
-  // end lies within the tolerance, as for the search by position.
-  if (!consistent || (!unnamed.empty() && !_UnnamedStandAlone(unnamed, scratch, byPoints)) ||
-      (!nearCorner.empty() && !_UnnamedStandAlone(nearCorner, scratch, true, true))) {
+  // Ends without names (moved by the clip) join by position, among
+  // themselves only: two within the point tolerance of each other, the
+  // later piece taken into the earlier at its end. Three within it are
+  // left to the search, as by points are ends with a neighbour.
+  auto pairUnnamed = [&] {
+    struct SEnd {
+      double x, y;
+      uint32_t piece;
+      int side;
+    };
+    std::vector<SEnd> ends;
+    for (uint32_t i = 0; i < pieces.size(); ++i) {
+      const SPiece& piece = pieces[i];
+      if (!piece.alive || piece.closed) continue;
+      for (int side = 0; side < 2; ++side) {
+        if (piece.edge[side] >= 0) continue;
+        const SPoint& q = scratch.End(piece, side);
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+        ends.push_back({q.x, q.y, i, side});
+      }
+    }
+    if (ends.size() < 2) return true;
+    std::sort(ends.begin(), ends.end(), [](const SEnd& a, const SEnd& b) { return a.x < b.x; });
+    std::vector<uint32_t> partner(ends.size(), kNone);
+    for (size_t a = 0; a < ends.size(); ++a) {
+      for (size_t b = a + 1; b < ends.size() && Near(ends[a].x, ends[b].x); ++b) {
+        if (!Near(ends[a].y, ends[b].y)) continue;
+        if (partner[a] != kNone || partner[b] != kNone) return false;
+        partner[a] = uint32_t(b);
+        partner[b] = uint32_t(a);
+      }
+    }
+    // The end entry of each piece's side, followed as pieces are taken into others.
+    std::vector<uint32_t> entry(2 * pieces.size(), kNone);
+    for (size_t e = 0; e < ends.size(); ++e) entry[2 * ends[e].piece + uint32_t(ends[e].side)] = uint32_t(e);
+    for (size_t e = 0; e < ends.size(); ++e) {
+      const uint32_t f = partner[e];
+      if (f == kNone || f < e) continue;
+      const SEnd &a = ends[e], &b = ends[f];
+      // A piece whose two ends meet closes when it is finished.
+      if (a.piece == b.piece) continue;
+      const bool aFirst = pieces[a.piece].firstSlot < pieces[b.piece].firstSlot;
+      const SEnd& keep = aFirst ? a : b;
+      const SEnd& taken = aFirst ? b : a;
+      const uint32_t into = keep.piece, from = taken.piece;
+      const int intoSide = keep.side, fromSide = taken.side;
+      const uint32_t other = entry[2 * from + uint32_t(1 - fromSide)];
+      join(into, intoSide, from, fromSide, 1);
+      if (other != kNone) {
+        ends[other].piece = into;
+        ends[other].side = intoSide;
+        entry[2 * into + uint32_t(intoSide)] = other;
+      }
+    }
+    return true;
+  };
+  if (!consistent || (byPoints && !unnamed.empty() && !_UnnamedApart(unnamed, scratch, true)) ||
+      (!byPoints && !unnamed.empty() && !pairUnnamed())) {
     arena.Recycle();
     return false;
   }
@@ -460,19 +519,14 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
   return true;
 }
 
-bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector<uint32_t>& unnamed,
-                                                               SChainScratch& scratch, bool copy,
-                                                               bool sameName) const {
+bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedApart(const std::vector<uint32_t>& unnamed,
+                                                          SChainScratch& scratch, bool copy) const {
   // Mostly unnamed ends: the position index serves better.
   if (unnamed.size() * 4 > m_ends.size() * 2) return false;
   auto coordinates = [&](uint32_t q, double& x, double& y) {
     const SSegmentEnds& e = m_ends.AtSlot(q >> 1);
     x = (q & 1) ? e.x1 : e.x0;
     y = (q & 1) ? e.y1 : e.y0;
-  };
-  auto name = [&](uint32_t q) {
-    const SSegmentEnds& e = m_ends.AtSlot(q >> 1);
-    return (q & 1) ? e.edge1 : e.edge0;
   };
   // The box of the unnamed points, widened by the tolerance of any point
   // close enough to one of them.
@@ -538,6 +592,8 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector
   bool alone = true;
   m_ends.ForEachSlot([&](size_t slot, const SSegmentEnds& e) {
     for (uint32_t end = 0; end < 2 && alone; ++end) {
+      // Named ends join by name only, whatever lies near them.
+      if ((end ? e.edge1 : e.edge0) >= 0) continue;
       const double x = end ? e.x1 : e.x0, y = end ? e.y1 : e.y0;
       if (!(x >= x0 && x <= x1 && y >= y0 && y <= y1)) continue;
       const size_t c = size_t(row(y)) * size_t(side) + size_t(column(x));
@@ -550,8 +606,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedStandAlone(const std::vector
         if (!Near(ux, x) || !Near(uy, y)) continue;
         const bool same = std::bit_cast<uint64_t>(ux) == std::bit_cast<uint64_t>(x) &&
                           std::bit_cast<uint64_t>(uy) == std::bit_cast<uint64_t>(y);
-        if (!copy || !same || (sameName && name(u) != (end ? e.edge1 : e.edge0)) || copies[i]++)
-          alone = false;
+        if (!copy || !same || copies[i]++) alone = false;
       }
     }
   });

@@ -32,7 +32,9 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_ChainBySearch(CLineList& lines, CTq
       vertices.pop_back();
       line->m_closed = true;
     }
-    lines.push_back(line);
+    // Pieces shorter than the point tolerance may repeat a vertex, or make a
+    // ring of two or a line of one.
+    if (vertices.KeepAsLine(line->m_closed)) lines.push_back(line);
   }
 }
 
@@ -198,7 +200,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByIndex(CLineList& lines, CTqB
       vertices.pop_back();
       line->m_closed = true;
     }
-    lines.push_back(line);
+    if (vertices.KeepAsLine(line->m_closed)) lines.push_back(line);
   }
   m_chained = true;
   m_firstUnused = n;

@@ -53,7 +53,6 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
 
   // Chaining through named edges. The ends without a name (nodes 2 slot + end):
   std::vector<uint32_t> unnamed;
-  std::vector<uint32_t> nearCorner;  // the ends near a corner of their named edge (2 slot + end)
   std::vector<uint32_t> cellStart;  // the unnamed nodes by cell of a coarse grid
   std::vector<uint32_t> cellNodes;
   // Segment blocks of a level chained before, whose pages are in use already.
@@ -455,7 +454,6 @@ struct CTqIsolineOverlay::CSegmentSearchGrid::SChainScratch {
       f(used);
       f(fill);
       f(unnamed);
-      f(nearCorner);
       f(cellStart);
       f(cellNodes);
       f(pieces);

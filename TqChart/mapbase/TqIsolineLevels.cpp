@@ -16,11 +16,14 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_Chain(CLineList& lines, CTqBlockAre
   if (m_cells && !m_filed && m_segments.empty()) {
     // Ends without names go by their exact positions, which the finders make
     // the same for the two elements sharing a side.
-    if (_ChainByEdges(lines, arena, scratch, !m_ends.AnyNamed())) return;
-    if (_ChainByIndex(lines, arena, scratch)) return;
+    const bool named = m_ends.AnyNamed();
+    if (_ChainByEdges(lines, arena, scratch, !named)) return;
+    if (!named && _ChainByIndex(lines, arena, scratch)) return;
   }
-  // The index met a point where two unused segments meet: only the cells'
-  // own order decides there, so the level is chained again by search.
+  // The index met a point where two unused segments meet (only the cells'
+  // own order decides there), or names that do not make a partition (an edge
+  // named by three ends, unnamed ends that meet): this level is chained
+  // again by search.
   lines.clear();
   arena.Release();
   _ChainBySearch(lines, arena);

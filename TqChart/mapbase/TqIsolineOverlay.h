@@ -2,9 +2,12 @@
 //
 // A concrete isoline overlay (one per grid and mesh layer kind) walks the
 // elements of its layer in ComputeIsolines and hands every contour segment to
-// AddLine. The segments of a level are filed in a CSegmentSearchGrid, a
-// uniform grid of cells over the view, so that the segment continuing a
-// polyline is found by looking in one cell instead of scanning all segments.
+// AddLine, naming where it can the element sides its ends lie on: the two
+// ends of one side join by that name, whatever their positions, so the lines
+// follow the elements' topology at any size of coordinates and cells. The
+// segments of a level are filed in a CSegmentSearchGrid, a uniform grid of
+// cells over the view, so that the segment continuing a polyline without
+// names is found by looking in one cell instead of scanning all segments.
 // ConnectIsolines chains the segments, one level per parallel task; the
 // result can be drawn, read polyline by polyline, or exported as a shapefile
 // set or XYZ text.
@@ -46,17 +49,6 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     if (edge < 0) return edge >= INT32_MIN ? int32_t(edge) : int32_t(kNoEdge);
     return edge <= INT32_MAX ? int32_t(edge) : int32_t(kNoEdge);
   }
-  // The stored name of an end that lies within the margin of a corner of
-  // named edge `edge` (a stored name >= 0): below kNoEdge, so that whatever
-  // does not look for it takes the end as unnamed. The chaining by names
-  // joins such an end with its partner only where no other end lies within
-  // the point tolerance of the two (see _NearCornerEdge).
-  static int32_t _NearCornerName(int32_t edge) {
-    return edge >= 0 && edge < INT32_MAX ? -2 - edge : int32_t(kNoEdge);
-  }
-  // The edge of a stored name made by _NearCornerName, else -1.
-  static int32_t _NearCornerEdge(int32_t stored) { return stored <= -2 ? -2 - stored : -1; }
-
   // Segment ends in blocks that never move once written: appending copies
   // nothing, and the blocks of another list are taken over whole. A slot
   // number (block << kShift, plus the place within the block) finds an entry
@@ -88,8 +80,9 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     // The segments of an element cut at one level, both ends already known
     // to lie within the clip: (x, y)[0] to [1], then [2] to [3] when `two`,
     // with the stored edge names of the four points. A segment that is a
-    // point is dropped. Both are written, and the count moves past those
-    // kept: a saddle costs no guess.
+    // point is dropped unless both its ends are named: then it links its
+    // two edges, as a line through a node at the level does. Both are
+    // written, and the count moves past those kept: a saddle costs no guess.
     [[gnu::always_inline]] void AddCut(const double* x, const double* y, const int* edges, bool two) {
       if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().count < 2) _NewBlock();
       SBlock& block = m_blocks.back();
@@ -100,9 +93,9 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
         p[2 * i + 1] = _Read(y + i);
       }
       _Write(*e, p[0], p[1], p[2], p[3], edges[0], edges[1]);
-      // The first and the second segment is more than a point.
-      const size_t first = size_t((p[0] != p[2]) | (p[1] != p[3]));
-      const size_t second = size_t(two & ((p[4] != p[6]) | (p[5] != p[7])));
+      // The first and the second segment is more than a point, or links two edges.
+      const size_t first = size_t((p[0] != p[2]) | (p[1] != p[3]) | ((edges[0] | edges[1]) >= 0));
+      const size_t second = size_t(two & ((p[4] != p[6]) | (p[5] != p[7]) | ((edges[2] | edges[3]) >= 0)));
       e += first;
       _Write(*e, p[4], p[5], p[6], p[7], edges[2], edges[3]);
       block.count += first + second;
@@ -321,12 +314,11 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     // byPoints: every end goes by its exact position instead of its edge
     // name, as if each point were an edge of its own.
     bool _ChainByEdges(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch, bool byPoints);
-    // Whether no end point lies within the point tolerance of one of the
-    // listed end points (nodes 2 slot + end) but that point itself and,
-    // with `copy`, one exact copy of it; with `sameName` too, a copy that
-    // carries the same stored name.
-    bool _UnnamedStandAlone(const std::vector<uint32_t>& unnamed, SChainScratch& scratch, bool copy,
-                            bool sameName = false) const;
+    // Whether no unnamed end point lies within the point tolerance of one of
+    // the listed unnamed end points (nodes 2 slot + end) but that point
+    // itself and, with `copy`, one exact copy of it. Named ends are not
+    // looked at: they join by name alone.
+    bool _UnnamedApart(const std::vector<uint32_t>& unnamed, SChainScratch& scratch, bool copy) const;
 
     double m_level;
     // Segments as AddLine makes them are kept compact (m_ends) until a caller
@@ -406,36 +398,36 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // 0 when it is dropped, else the clipping result.
   int AddLine(int level, double x1, double y1, double x2, double y2, const CTqRectangle& clip);
   // As above, naming the element edges (numbers >= 0, or kNoEdge) that the
-  // two end points lie on. A walk over a partition into elements may name
-  // them so that chaining joins the ends of one edge directly instead of
-  // searching by position. The caller guarantees, per level: the ends that
-  // name one edge are the same point, bit for bit; no more than two ends name
-  // an edge; and ends naming different edges never lie within the point
-  // tolerance of each other (an end near a corner of its edge names none).
-  // An end moved by the clipping loses its name. Where these hold, the
-  // polylines are those of the search by position.
+  // two end points lie on. A walk over a partition into elements names them
+  // so that chaining joins the ends of one edge, the two elements sharing
+  // it, by name alone, wherever the points lie: two ends on different edges
+  // are different ends even where they fall on one point. The caller
+  // guarantees, per level, that no more than two ends name an edge. A
+  // segment that is a point is kept when its ends name two edges: it links
+  // them. An end moved by the clipping loses its name; unnamed ends are
+  // joined by position, among themselves.
   int AddLine(int level, double x1, double y1, double x2, double y2, const CTqRectangle& clip, int64_t edge1,
               int64_t edge2);
   // Contours cell (j, k) of a lattice of cells `columns` to a row at the
-  // levels [first, end): for each level what _FindIntersections with the
-  // margin and then AddLine with the ends named by _LatticeEdge do, in one
+  // levels [first, end): for each level what _FindIntersections and then
+  // AddLine with the ends named by _LatticeEdge do, in one
   // pass over the cell. The corners run counter-clockwise from (j, k) as the
   // quadrangle finder takes them; `adjusted` holds the levels as the finders
   // move them (_ContourValueAdjust), in the type the values are compared in
   // (float as the rectangle cell finder compares).
-  void _ContourLatticeCell(const double* x, const double* y, const double* z, const double* adjusted, int first,
-                           int end, int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
+  void _ContourLatticeCell(const double* x, const double* y, const double* z, const double* adjusted,
+                           int first, int end, int64_t columns, int j, int k, const CTqRectangle& clip);
   void _ContourLatticeCell(const double* x, const double* y, const float* z, const float* adjusted, int first,
-                           int end, int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
+                           int end, int64_t columns, int j, int k, const CTqRectangle& clip);
   // Contours an element of 3 or 4 corners (counter-clockwise, as the
   // intersection finders take them) at the levels [first, end) as
   // _ContourLatticeCell does, with the caller's names for its sides:
-  // names[p + 1] for the side from corner p to the next, names[0] for an end
-  // within margin (a fraction of its side) of a corner. The names must keep
-  // the promises of AddLine; the ends of a side shared by two elements are
-  // the same point, since the finders walk a side the same way from both.
+  // names[p + 1] for the side from corner p to the next (names[0] is not
+  // read). The names must keep the promise of AddLine; the ends of a side
+  // shared by two elements are the same point, since the finders walk a
+  // side the same way from both.
   void _ContourNamedElement(int corners, const double* x, const double* y, const double* z,
-                            const double* adjusted, int first, int end, const int* names, double margin,
+                            const double* adjusted, int first, int end, const int* names,
                             const CTqRectangle& clip);
   // The name of side `edge` (0 bottom, 1 right, 2 top, 3 left, as the
   // intersection finders number them; -1 gives kNoEdge) of cell (j, k) in a
@@ -455,11 +447,6 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
         return kNoEdge;
     }
   }
-  // The margin to give the intersection finders so that ends named on
-  // different sides of a lattice (rectangular cells, turned or not, whose
-  // sides are at least `side` long; coordinates up to maxAbs in size) never
-  // lie within the point tolerance of each other.
-  static double _LatticeMargin(double side, double maxAbs) { return 8e-12 * maxAbs / side; }
   // A lattice of cells `columns` to a row and `rows` high: node (j, k) lies at
   // (xs[j], ys[k]) with value values[k * stride + j]; cell (j, k) has the
   // corners (j, k), (j + 1, k), (j + 1, k + 1), (j, k + 1), counter-clockwise
@@ -481,29 +468,35 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // (the values are compared in its type). Where it can, each line is traced
   // through the cells as the walk meets it, level by level, without storing
   // a segment; a lattice where that cannot promise the same polylines (a
-  // value that is missing or not finite, ends near a node or cut by the
-  // clip, segments already added) is walked cell by cell instead. A lattice
+  // value that is not finite, segments already added) is walked cell by
+  // cell instead, and so is a level with a line cut by the clip. A lattice
   // that may be traced is kept, with a copy of its values, and traced by
   // ConnectIsolines once it has given back the earlier polylines (anything
   // added to the overlay before then has it traced first). No segments may
   // be added to these levels afterwards.
-  void _ContourLattice(const SLattice<double>& lattice, const double* adjusted, int count, double margin,
+  void _ContourLattice(const SLattice<double>& lattice, const double* adjusted, int count,
                        const CTqRectangle& clip);
-  void _ContourLattice(const SLattice<float>& lattice, const float* adjusted, int count, double margin,
+  void _ContourLattice(const SLattice<float>& lattice, const float* adjusted, int count,
                        const CTqRectangle& clip);
-  void _ContourLattice(const SLattice<float>& lattice, const double* adjusted, int count, double margin,
+  void _ContourLattice(const SLattice<float>& lattice, const double* adjusted, int count,
                        const CTqRectangle& clip);
   // As above, taking over `values` (the lattice's values, lattice.values
   // pointing into it) instead of copying them when the lines are traced.
   void _ContourLattice(const SLattice<float>& lattice, std::vector<float>&& values, const float* adjusted,
-                       int count, double margin, const CTqRectangle& clip);
+                       int count, const CTqRectangle& clip);
   // Whether the levels [0, count) may be traced rather than walked (their
   // polylines made without segments): the overlay has a chart, and no
   // segments nor polylines were made for them since CreateIsolines.
   bool _TraceAllowed(int count) const;
   // Keeps the traced polylines of the levels [0, lines.size()), lines[k]
-  // made in arenas[k], for ConnectIsolines, as _ConnectLevels keeps its own.
-  void _KeepTraced(std::vector<CLineList>& lines, std::vector<std::unique_ptr<CTqBlockArena>>& arenas);
+  // made in arenas[k], for ConnectIsolines, as _ConnectLevels keeps its own;
+  // with `kept`, only those of the levels k with kept[k].
+  void _KeepTraced(std::vector<CLineList>& lines, std::vector<std::unique_ptr<CTqBlockArena>>& arenas,
+                   const std::vector<unsigned char>* kept = nullptr);
+  // The vertices of a line as they come out (see CTqIsolineVertices::DropRepeats).
+  static bool _DropRepeats(CTqIsolineVertices::SPoint* points, size_t& n, bool& closed) {
+    return CTqIsolineVertices::DropRepeats(points, n, closed);
+  }
   // 1 x 1 for a quadrangle varying along one direction only and without
   // delete values, otherwise 6 x 6.
   void _FindElementSubDimensionStatic(CTqQuadrangle* quadrangle, int& columns, int& rows) const;
@@ -544,14 +537,13 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   }
   template <typename T>
   void _ContourCell(const double* x, const double* y, const T* z, const T* adjusted, int first, int end,
-                    int64_t columns, int j, int k, double margin, const CTqRectangle& clip);
+                    int64_t columns, int j, int k, const CTqRectangle& clip);
   template <typename V, typename T>
-  void _ContourLatticeAny(const SLattice<V>& lattice, const T* adjusted, int count, double margin,
-                          const CTqRectangle& clip, std::vector<V>* owned = nullptr);
+  void _ContourLatticeAny(const SLattice<V>& lattice, const T* adjusted, int count, const CTqRectangle& clip,
+                          std::vector<V>* owned = nullptr);
   // Traced, or else walked cell by cell, now.
   template <typename V, typename T>
-  void _ContourLatticeNow(const SLattice<V>& lattice, const T* adjusted, int count, double margin,
-                          const CTqRectangle& clip);
+  void _ContourLatticeNow(const SLattice<V>& lattice, const T* adjusted, int count, const CTqRectangle& clip);
   // Whether the lattice's lines may be traced, from what is known before tracing.
   template <typename V>
   bool _TraceMayServe(const SLattice<V>& lattice, int count) const;
@@ -574,13 +566,15 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
       _ContourHeldLatticeNow();
   }
   void _ContourHeldLatticeNow();
-  // The traced road of _ContourLattice: false, having kept nothing, where it cannot serve.
+  // The traced road of _ContourLattice: true when every level was traced;
+  // else traced[l] tells the levels traced and kept (none where the lattice
+  // cannot be traced), the others to be walked cell by cell.
   template <typename V, typename T>
-  bool _TraceLattice(const SLattice<V>& lattice, const T* adjusted, int count, double margin,
-                     const CTqRectangle& clip);
+  bool _TraceLattice(const SLattice<V>& lattice, const T* adjusted, int count, const CTqRectangle& clip,
+                     std::vector<unsigned char>& traced);
   template <int corners, typename T, class Names>
   void _ContourCorners(const double* x, const double* y, const T* z, const T* adjusted, int first, int end,
-                       double margin, const CTqRectangle& clip, Names&& nameSides);
+                       const CTqRectangle& clip, Names&& nameSides);
   // A closed line as a polygon, an open one as a polyline; the first vertex
   // marked (circle closed, square open) and an arrow showing the direction.
   void _drawPolyline(CDC* dc, CIsoPolyLine* line);

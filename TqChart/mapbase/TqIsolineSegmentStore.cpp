@@ -178,6 +178,9 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_Materialize() {
   }
   m_segments.reserve(m_segments.size() + m_ends.size());
   m_ends.ForEach([&](const SSegmentEnds& e) {
+    // A segment that is a point links two named edges; the search by
+    // position has no use for it.
+    if (e.x0 == e.x1 && e.y0 == e.y1) return;
     CLineSegment* segment = m_arena.New<CLineSegment>(e.x0, e.y0, e.x1, e.y1);
     segment->m_used = m_chained;
     m_segments.push_back(segment);
@@ -194,6 +197,7 @@ void CTqIsolineOverlay::CSegmentSearchGrid::_AddEnds(const SSegmentEnds& ends) {
     return;
   }
   _Materialize();
+  if (ends.x0 == ends.x1 && ends.y0 == ends.y1) return;
   CLineSegment* segment = m_arena.New<CLineSegment>(ends.x0, ends.y0, ends.x1, ends.y1);
   m_segments.push_back(segment);
   if (m_filed && m_cells) _fileEnds(segment);

@@ -22,6 +22,45 @@ class CTqIsolineVertices {
     double x, y;
   };
 
+  // The vertices of a line as they come out, from the points its segments
+  // give in order (`closed` when they form a ring, a ring not repeating its
+  // first point), in room for at least three points: a point equal to the one
+  // before it (a segment that is a point) is dropped, and for a ring the
+  // last points while equal to the first. An open line whose two ends are
+  // one point closes, and a ring of two points opens into a line there and
+  // back (A B A), so that no ring has fewer than three vertices. False when
+  // what is left is no line (a single point): the caller drops it.
+  static bool DropRepeats(SPoint* points, size_t& n, bool& closed) {
+    if (n == 0) return false;
+    // Mostly none: found by reading before anything moves.
+    size_t m = 1;
+    while (m < n && ((points[m].x != points[m - 1].x) | (points[m].y != points[m - 1].y))) ++m;
+    for (size_t i = m; i < n; ++i) {
+      points[m] = points[i];
+      m += size_t((points[i].x != points[m - 1].x) | (points[i].y != points[m - 1].y));
+    }
+    n = m;
+    return CloseEnds(points, n, closed);
+  }
+  // What DropRepeats does at the ends, for points without a repeat in a row.
+  static bool CloseEnds(SPoint* points, size_t& n, bool& closed) {
+    size_t m = n;
+    const bool meet = m > 1 && points[0].x == points[m - 1].x && points[0].y == points[m - 1].y;
+    if (closed) {
+      m -= size_t(meet);
+      if (m == 2) {
+        points[2] = points[0];
+        m = 3;
+        closed = false;
+      }
+    } else if (meet && m > 3) {
+      --m;
+      closed = true;
+    }
+    n = m;
+    return m > 1;
+  }
+
   class const_iterator {
    public:
     using iterator_category = std::random_access_iterator_tag;
@@ -110,6 +149,17 @@ class CTqIsolineVertices {
     m_begin = begin;
     m_end = end;
     m_capacity = capacity;
+  }
+
+  // The vertices as they come out, in place (see DropRepeats); false when
+  // no line is left.
+  bool KeepAsLine(bool& closed) {
+    if (size() == 0) return false;
+    if (m_capacity - m_begin < 3) _Grow(0, 3);
+    size_t n = size();
+    const bool line = DropRepeats(m_data + m_begin, n, closed);
+    m_end = m_begin + n;
+    return line;
   }
 
  private:

@@ -56,8 +56,9 @@ inline CTqIsolineOverlay::CEndBlocks* CTqIsolineOverlay::_PartLists() const {
   int result = 0;
   if (inside || (m_parent && clip.x0 <= x1 && x1 <= clip.x1 && clip.x0 <= x2 && x2 <= clip.x1 &&
                  clip.y0 <= y1 && y1 <= clip.y1 && clip.y0 <= y2 && y2 <= clip.y1)) {
-    // Wholly inside: what the clipping answers without moving a point.
-    result = (x1 != x2 || y1 != y2) ? 1 : 0;
+    // Wholly inside: what the clipping answers without moving a point; a
+    // point that links two named edges is kept.
+    result = (x1 != x2 || y1 != y2 || ((edge1 | edge2) >= 0 && edge1 != edge2)) ? 1 : 0;
   } else {
     const double ax = x1, ay = y1, bx = x2, by = y2;
     result = ClipLine(&x1, &y1, &x2, &y2, clip);
@@ -75,27 +76,19 @@ inline CTqIsolineOverlay::CEndBlocks* CTqIsolineOverlay::_PartLists() const {
 
 template <typename T>
 void CTqIsolineOverlay::_ContourCell(const double* x, const double* y, const T* z, const T* adjusted,
-                                     int first, int end, int64_t columns, int j, int k, double margin,
+                                     int first, int end, int64_t columns, int j, int k,
                                      const CTqRectangle& clip) {
   // The names of the cell's sides, looked up by side + 1 rather than chosen
   // by a switch per end: which side an end lies on is a guess on noisy values.
-  // An end within the margin of a corner keeps its side's name in the form
-  // the chaining checks (names[5 + side]).
-  _ContourCorners<4, T>(x, y, z, adjusted, first, end, margin, clip, [&](int* names) {
-    for (int side = 0; side < 4; ++side) {
-      names[side + 1] = _StoredEdge(_LatticeEdge(columns, j, k, side));
-      names[5 + side] = _NearCornerName(names[side + 1]);
-    }
+  _ContourCorners<4, T>(x, y, z, adjusted, first, end, clip, [&](int* names) {
+    for (int side = 0; side < 4; ++side) names[side + 1] = _StoredEdge(_LatticeEdge(columns, j, k, side));
   });
 }
 
-// names (int* names) fills names[1 .. corners] when the element crosses a level,
-// and may fill names[corners + 1 + p], the name of an end within the margin of
-// a corner of side p (else kNoEdge).
+// names (int* names) fills names[1 .. corners] when the element crosses a level.
 template <int corners, typename T, class Names>
 void CTqIsolineOverlay::_ContourCorners(const double* x, const double* y, const T* z, const T* adjusted,
-                                        int first, int end, double margin, const CTqRectangle& clip,
-                                        Names&& nameSides) {
+                                        int first, int end, const CTqRectangle& clip, Names&& nameSides) {
   static_assert(corners == 3 || corners == 4, "triangles and quadrangles");
   static_assert(sizeof(int) == sizeof(int32_t), "stored names are ints");
   end = std::min(end, int(m_searchGrids.size()));  // no segments for levels beyond the lists
@@ -119,15 +112,14 @@ void CTqIsolineOverlay::_ContourCorners(const double* x, const double* y, const 
   uint64_t levels = tqcontour::LevelsWithin(adjusted + first, std::min(end - first, 64), lo, hi);
   if (!levels && end - first <= 64) return;
   CEndBlocks* const partLists = _PartLists();
-  int names[2 * corners + 1];
-  std::fill(names, names + 2 * corners + 1, int(kNoEdge));
+  int names[corners + 1];
+  std::fill(names, names + corners + 1, int(kNoEdge));
   nameSides(names);
   CIntersections cut;
   int named[4] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
   // The segments of level l, from edges gathered one way or the other.
   auto contour = [&](const auto& edges, int l, bool inside) __attribute__((always_inline)) {
-    const int crossed =
-        tqcontour::CrossEdges(edges, adjusted[l], &cut, named, margin, names, names + corners + 1);
+    const int crossed = tqcontour::CrossEdges(edges, adjusted[l], &cut, named, names);
     if (!crossed) return;
     if (inside) {
       if (CEndBlocks* list = _CompactList(l, partLists)) {
@@ -165,30 +157,30 @@ void CTqIsolineOverlay::_ContourCorners(const double* x, const double* y, const 
 
 void CTqIsolineOverlay::_ContourLatticeCell(const double* x, const double* y, const double* z,
                                             const double* adjusted, int first, int end, int64_t columns,
-                                            int j, int k, double margin, const CTqRectangle& clip) {
+                                            int j, int k, const CTqRectangle& clip) {
   _ContourHeldLattice();
-  _ContourCell(x, y, z, adjusted, first, end, columns, j, k, margin, clip);
+  _ContourCell(x, y, z, adjusted, first, end, columns, j, k, clip);
 }
 
 void CTqIsolineOverlay::_ContourLatticeCell(const double* x, const double* y, const float* z,
                                             const float* adjusted, int first, int end, int64_t columns, int j,
-                                            int k, double margin, const CTqRectangle& clip) {
+                                            int k, const CTqRectangle& clip) {
   _ContourHeldLattice();
-  _ContourCell(x, y, z, adjusted, first, end, columns, j, k, margin, clip);
+  _ContourCell(x, y, z, adjusted, first, end, columns, j, k, clip);
 }
 
 void CTqIsolineOverlay::_ContourNamedElement(int corners, const double* x, const double* y, const double* z,
                                              const double* adjusted, int first, int end, const int* names,
-                                             double margin, const CTqRectangle& clip) {
+                                             const CTqRectangle& clip) {
   _ContourHeldLattice();
-  // The caller's names are numbers >= 0 or none; the forms below kNoEdge are the library's own.
+  // The caller's names are numbers >= 0 or none.
   auto given = [names, corners](int* to) {
     for (int p = 1; p <= corners; ++p) to[p] = names[p] < 0 ? int(kNoEdge) : names[p];
   };
   if (corners == 3)
-    _ContourCorners<3, double>(x, y, z, adjusted, first, end, margin, clip, given);
+    _ContourCorners<3, double>(x, y, z, adjusted, first, end, clip, given);
   else if (corners == 4)
-    _ContourCorners<4, double>(x, y, z, adjusted, first, end, margin, clip, given);
+    _ContourCorners<4, double>(x, y, z, adjusted, first, end, clip, given);
 }
 
 // ---------------------------------------------------------------------------
@@ -261,12 +253,6 @@ struct STraceScratch {
     const SPoint* end() const { return points.get() + size; }
   };
   SRun forward, backward;
-  // The points of a level within the margin of a node, and their edges.
-  struct SNearNode {
-    double x, y;
-    int64_t edge;
-  };
-  std::vector<SNearNode> nearNode;
 
   // What one level left larger than ordinary is given back.
   void EndCall() {
@@ -277,7 +263,6 @@ struct STraceScratch {
     std::vector<uint64_t>().swap(marks);
     std::vector<uint64_t>().swap(below);
     std::vector<uint64_t>().swap(valid);
-    std::vector<SNearNode>().swap(nearNode);
     forward = SRun();
     backward = SRun();
   }
@@ -357,18 +342,17 @@ constexpr SShapeTables kShapes;
 // meets, forwards and (when it does not close) backwards, so the polylines
 // come out in the order of their first segments and run from that segment's
 // begin to its end, as the chaining gives them. Every cell is cut as the
-// finder of the cell walk cuts it; false where the chaining would not join by
-// edge names (two crossings of one edge that are not the same point, a point
-// outside the clip, a segment that is a point, an end near a node that lies
-// within the point tolerance of another line's end).
+// finder of the cell walk cuts it, and a line goes on through the side its
+// segment ends on, as the chaining joins ends by the name of their side;
+// false where a line leaves the clip.
 template <class SLattice, typename T>
 class CLevelTrace {
  public:
   using SPoint = CTqIsolineVertices::SPoint;
   using V = std::remove_cv_t<std::remove_pointer_t<decltype(SLattice::values)>>;
 
-  CLevelTrace(const SLattice& lattice, T level, double margin, const CTqRectangle& clip, STraceScratch& s)
-      : m_l(lattice), m_level(level), m_margin(margin), m_s(s) {
+  CLevelTrace(const SLattice& lattice, T level, const CTqRectangle& clip, STraceScratch& s)
+      : m_l(lattice), m_level(level), m_s(s) {
     m_words = size_t(lattice.columns + 1 + 63) / 64 + 1;  // one spare word reads as zero
     // Each side of a cell: its corners (walked from the left or lower node,
     // with rising axes, as the finder walks them), its axes, and its mark:
@@ -413,7 +397,6 @@ class CLevelTrace {
     m_s.below.resize(m_words * size_t(R + 1));
     m_s.valid.resize(m_l.hasDelete ? m_words * size_t(R + 1) : 0);
     m_ready = 0;
-    m_s.nearNode.clear();
     m_below = m_s.below.data();
     m_valid = m_s.valid.data();
     const size_t cellWords = size_t(C + 63) / 64;
@@ -447,7 +430,7 @@ class CLevelTrace {
         }
       }
     }
-    return _NearNodesApart();
+    return true;
   }
 
  private:
@@ -513,9 +496,10 @@ class CLevelTrace {
     count = unsigned(b - a);
   }
   // The point on side p of cell (j, k) at t along it, as the finder computes
-  // it: the coordinate along the side from its nodes, the other the side's
-  // own (plus t times a zero difference, which for t > 0 adds +0). Without a
-  // branch: which axis runs along the side is a guess on noisy values.
+  // it: the coordinate along the side from its nodes (the far node itself at
+  // t = 1), the other the side's own (plus t times a zero difference, which
+  // for t > 0 adds +0). Without a branch: which axis runs along the side is a
+  // guess on noisy values.
   [[gnu::always_inline]] static void _PointAt(int j, int k, int p, const SSide& side, T t, double& x,
                                               double& y) {
     const int odd = p & 1;
@@ -523,23 +507,21 @@ class CLevelTrace {
     const double* along = side.along + (j ^ ((j ^ k) & mask));
     const double a = along[0];
     double xy[2];
-    xy[odd] = a + t * (along[1] - a);
+    const double b = along[1];
+    xy[odd] = t == T(1) ? b : a + t * (b - a);
     xy[odd ^ 1] = side.across[(k ^ ((j ^ k) & mask)) + side.fixed] + 0.0;
     x = xy[0];
     y = xy[1];
   }
-  // The point on side p of cell (j, k) as the finder computes it for the
-  // level; false where the finder names no side (the point lies within the
-  // margin of a node: t not inside (low, high)).
-  [[gnu::always_inline]] static bool _PointOn(int j, int k, const V* cell, int p, const SSide& side, T level,
-                                              double low, double high, double& x, double& y) {
+  // The point on side p of cell (j, k) as the finder computes it for the level.
+  [[gnu::always_inline]] static void _PointOn(int j, int k, const V* cell, int p, const SSide& side, T level,
+                                              double& x, double& y) {
     const T za = T(cell[side.from]), zb = T(cell[side.to]);
     const T t = (level - za) / (zb - za);
     _PointAt(j, k, p, side, t, x, y);
-    return (t > low) & (t < high);
   }
-  [[gnu::always_inline]] bool _Point(int j, int k, const V* cell, int p, double& x, double& y) const {
-    return _PointOn(j, k, cell, p, m_sides[p], m_level, m_margin, 1 - m_margin, x, y);
+  [[gnu::always_inline]] void _Point(int j, int k, const V* cell, int p, double& x, double& y) const {
+    _PointOn(j, k, cell, p, m_sides[p], m_level, x, y);
   }
   // The mark of a side of cell (j, k) among `marks`, rows `markRow` words
   // apart: its word and bit.
@@ -566,30 +548,6 @@ class CLevelTrace {
              (x0 <= x && x <= x1 && y0 <= y && y <= y1);
     }
   };
-  static bool _Same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-  // A point within the margin of a node, on side p of cell (j, k): the
-  // chaining joins it by its edge's name where no end of another edge lies
-  // within the point tolerance of it, which _NearNodesApart checks.
-  [[gnu::noinline]] void _NearNode(int j, int k, int p, double x, double y) const {
-    m_s.nearNode.push_back({x, y, _Edge(j, k, p)});
-  }
-  // Whether no two points near a node on different edges lie within twice
-  // the point tolerance of each other. Only such points can: every other
-  // point lies farther from both nodes of its edge than the margin, which
-  // is several tolerances.
-  bool _NearNodesApart() const {
-    std::vector<STraceScratch::SNearNode>& near = m_s.nearNode;
-    if (near.size() < 2) return true;
-    auto close = [](double a, double b) {
-      return std::fabs(a - b) <= 2e-12 * std::max(std::fabs(a), std::fabs(b));
-    };
-    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
-    for (size_t a = 0; a < near.size(); ++a)
-      for (size_t b = a + 1; b < near.size() && close(near[a].x, near[b].x); ++b)
-        if (near[a].edge != near[b].edge && close(near[a].y, near[b].y)) return false;
-    return true;
-  }
-
   // Starts the lines of the cell's segments that no line passed yet.
   bool _Start(int j, int k, double isoLevel, CTqIsolineOverlay::CLineList& lines, CTqBlockArena& arena) {
     const V* cell = _Cell(j, k);
@@ -607,25 +565,31 @@ class CLevelTrace {
       if (pa != pb) return false;
       if (pa) continue;
       double ax = 0, ay = 0, bx = 0, by = 0;
-      if (!_Point(j, k, cell, sa, ax, ay)) _NearNode(j, k, sa, ax, ay);
-      if (!_Point(j, k, cell, sb, bx, by)) _NearNode(j, k, sb, bx, by);
-      if ((ax == bx && ay == by) || !m_inClip.Holds(j, k, ax, ay) || !m_inClip.Holds(j, k, bx, by)) return false;
+      _Point(j, k, cell, sa, ax, ay);
+      _Point(j, k, cell, sb, bx, by);
+      if (!m_inClip.Holds(j, k, ax, ay) || !m_inClip.Holds(j, k, bx, by)) return false;
       *markA |= bitA;
       *markB |= bitB;
       STraceScratch::SRun& forward = m_s.forward;
       STraceScratch::SRun& backward = m_s.backward;
       forward.size = backward.size = 0;
+      // A segment that is a point (through a node at the level) still links
+      // its two sides; a point equal to the one before is not repeated.
       forward.Push({ax, ay});
-      forward.Push({bx, by});
-      const int ahead = _Follow(j, k, sb, {bx, by}, forward, _Edge(j, k, sa), {ax, ay});
+      if ((bx != ax) | (by != ay)) forward.Push({bx, by});
+      const int ahead = _Follow(j, k, sb, {bx, by}, forward, _Edge(j, k, sa));
       if (ahead < 0) return false;
-      const bool closed = ahead == 1;
-      if (!closed && _Follow(j, k, sa, {ax, ay}, backward, CTqIsolineOverlay::kNoEdge, {}) != 0) return false;
-      // The vertices in room of their own size: the backward run turned, then the forward one.
-      const size_t n = backward.size + forward.size;
-      auto* points = static_cast<SPoint*>(arena.Allocate(n * sizeof(SPoint), alignof(SPoint)));
+      bool closed = ahead == 1;
+      if (!closed && _Follow(j, k, sa, {ax, ay}, backward, CTqIsolineOverlay::kNoEdge) != 0) return false;
+      // The vertices in room of their own size: the backward run turned, then
+      // the forward one, as they come out.
+      size_t n = backward.size + forward.size;
+      auto* points =
+          static_cast<SPoint*>(arena.Allocate(std::max<size_t>(n, 3) * sizeof(SPoint), alignof(SPoint)));
       std::reverse_copy(backward.begin(), backward.end(), points);
       std::copy(forward.begin(), forward.end(), points + backward.size);
+      // The runs hold no point equal to the one before.
+      if (!CTqIsolineVertices::CloseEnds(points, n, closed)) continue;
       auto* line = arena.New<CTqIsolineOverlay::CIsoPolyLine>(&arena);
       line->m_level = isoLevel;
       line->m_vertices.Adopt(points, 0, n, n);
@@ -635,23 +599,22 @@ class CLevelTrace {
     return true;
   }
 
-  int _Follow(int j, int k, int side, SPoint at, STraceScratch::SRun& out, int64_t close, SPoint first) const {
-    if (m_l.hasDelete) return _FollowIn<true>(j, k, side, at, out, close, first);
-    return _FollowIn<false>(j, k, side, at, out, close, first);
+  int _Follow(int j, int k, int side, SPoint at, STraceScratch::SRun& out, int64_t close) const {
+    if (m_l.hasDelete) return _FollowIn<true>(j, k, side, at, out, close);
+    return _FollowIn<false>(j, k, side, at, out, close);
   }
 
   // Follows the line leaving cell (j, k) through side `p` at point `at`,
-  // appending the points it passes to `out`: 1 when it comes back to the
-  // edge `close` at point `first` (the line is a ring), 0 when it leaves the
-  // lattice, -1 where the chaining would not join by names. What the walk
+  // appending the points it passes to `out` (but one equal to the point
+  // before): 1 when it comes back to the edge `close` (the line is a ring),
+  // 0 when it leaves the lattice, -1 where it leaves the clip. What the walk
   // reads is held in locals: its stores of points and marks then make the
   // compiler reload nothing.
   template <bool kDelete>
-  int _FollowIn(int j, int k, int p, SPoint at, STraceScratch::SRun& out, int64_t close, SPoint first) const {
+  int _FollowIn(int j, int k, int p, SPoint at, STraceScratch::SRun& out, int64_t close) const {
     const unsigned C = unsigned(m_l.columns), R = unsigned(m_l.rows);
     const ptrdiff_t stride = ptrdiff_t(m_l.stride);
     const T level = m_level;
-    const double low = m_margin, high = 1 - m_margin;
     const SClipTest inClip = m_inClip;
     const auto* const below = reinterpret_cast<const unsigned char*>(m_below);
     const auto* const valid = reinterpret_cast<const unsigned char*>(m_valid);
@@ -687,18 +650,13 @@ class CLevelTrace {
       const int exit = kShapes.exit[nodes][swap][p ^ 2];
       if (exit < 0) return end(-1);
       const SSide& side = sides[exit];
-      // The point as the finder computes it; one within the margin of a node is noted.
+      // The point as the finder computes it.
       double x = 0, y = 0;
-      const bool named = _PointOn(j, k, cell, exit, side, level, low, high, x, y);
-      if ((x == at.x) & (y == at.y)) return end(-1);
-      if (!named) [[unlikely]]
-        _NearNode(j, k, exit, x, y);
+      _PointOn(j, k, cell, exit, side, level, x, y);
       uint64_t bit = 0;
       uint64_t* const mark = _Mark(marks, markRow, j, k, side, bit);
-      if (*mark & bit) {
-        if (_Edge(j, k, exit) != close) return end(-1);
-        return end(_Same(x, first.x) && _Same(y, first.y) ? 1 : -1);
-      }
+      // Back at a side passed: the line's first, which closes the ring.
+      if (*mark & bit) return end(_Edge(j, k, exit) == close ? 1 : -1);
       if (!inClip.Holds(j, k, x, y)) return end(-1);
       *mark |= bit;
       if (o == room) [[unlikely]] {
@@ -707,7 +665,10 @@ class CLevelTrace {
         o = out.points.get() + out.size;
         room = out.points.get() + out.room;
       }
-      *o++ = {x, y};
+      // A segment that is a point adds none.
+      const bool moved = (x != at.x) | (y != at.y);
+      *o = {x, y};
+      o += moved;
       at = {x, y};
       p = exit;
     }
@@ -715,7 +676,6 @@ class CLevelTrace {
 
   const SLattice& m_l;
   const T m_level;
-  const double m_margin;
   STraceScratch& m_s;
   size_t m_words = 0;
   SSide m_sides[4] = {};
@@ -753,32 +713,37 @@ bool CTqIsolineOverlay::_TraceMayServe(const SLattice<V>& lattice, int count) co
 }
 
 template <typename V, typename T>
-bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjusted, int count, double margin,
-                                      const CTqRectangle& clip) {
+bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjusted, int count,
+                                      const CTqRectangle& clip, std::vector<unsigned char>& traced) {
+  traced.assign(static_cast<size_t>(count), 0);
   if (!_TraceMayServe(lattice, count)) return false;
   const int C = lattice.columns, R = lattice.rows;
   std::vector<CLineList> lines(static_cast<size_t>(count));
   std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
-  std::vector<unsigned char> traced(static_cast<size_t>(count), 0);
   // A level costs about a pass over the cells plus its lines: levels go to
   // the threads as they come free.
   const int threads = count > 1 ? TqThreadsFor(size_t(C) * size_t(R) * size_t(count), size_t(1) << 20) : 1;
   TqParallelFor(count, threads, [&](int l) {
     STraceScratch& scratch = TraceScratch();
     arenas[size_t(l)] = std::make_unique<CTqBlockArena>();
-    CLevelTrace<SLattice<V>, T> trace(lattice, adjusted[l], margin, clip, scratch);
+    CLevelTrace<SLattice<V>, T> trace(lattice, adjusted[l], clip, scratch);
     traced[size_t(l)] =
         trace.Run(m_searchGrids[size_t(l)].GetIsoLevel(), lines[size_t(l)], *arenas[size_t(l)]);
     scratch.EndCall();
   });
-  for (unsigned char ok : traced) {
-    if (!ok) {
-      _DeleteLines(lines, arenas);
-      return false;
-    }
+  // A level that could not be traced gives back its lines and is walked.
+  bool all = true;
+  for (size_t l = 0; l < traced.size(); ++l) {
+    if (traced[l]) continue;
+    all = false;
+    std::vector<CLineList> failed(1);
+    std::vector<std::unique_ptr<CTqBlockArena>> failedArena(1);
+    failed[0] = std::move(lines[l]);
+    failedArena[0] = std::move(arenas[l]);
+    _DeleteLines(failed, failedArena);
   }
-  _KeepTraced(lines, arenas);
-  return true;
+  _KeepTraced(lines, arenas, all ? nullptr : &traced);
+  return all;
 }
 
 bool CTqIsolineOverlay::_TraceAllowed(int count) const {
@@ -793,7 +758,8 @@ bool CTqIsolineOverlay::_TraceAllowed(int count) const {
 }
 
 void CTqIsolineOverlay::_KeepTraced(std::vector<CLineList>& lines,
-                                    std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
+                                    std::vector<std::unique_ptr<CTqBlockArena>>& arenas,
+                                    const std::vector<unsigned char>* kept) {
   const size_t levels = m_searchGrids.size();
   if (m_early.size() != levels) {
     m_early.assign(levels, false);
@@ -801,6 +767,7 @@ void CTqIsolineOverlay::_KeepTraced(std::vector<CLineList>& lines,
     m_earlyArenas.resize(levels);
   }
   for (size_t l = 0; l < std::min(lines.size(), levels); ++l) {
+    if (kept && !(*kept)[l]) continue;
     m_early[l] = true;
     m_earlyLines[l] = std::move(lines[l]);
     m_earlyArenas[l] = l < arenas.size() ? std::move(arenas[l]) : nullptr;
@@ -816,12 +783,11 @@ struct CTqIsolineOverlay::SHeldLatticeOf final : CTqIsolineOverlay::SHeldLattice
   std::vector<double> xs, ys;
   std::vector<T> adjusted;
   int count = 0;
-  double margin = 0;
   CTqRectangle clip;
   bool copied = false;
 
-  void Hold(const SLattice<V>& from, const T* levels, int levelCount, double levelMargin,
-            const CTqRectangle& clipTo, std::vector<V>* owned) {
+  void Hold(const SLattice<V>& from, const T* levels, int levelCount, const CTqRectangle& clipTo,
+            std::vector<V>* owned) {
     lattice = from;
     const size_t columns = size_t(from.columns) + 1, rows = size_t(from.rows) + 1;
     copied = !owned;
@@ -841,16 +807,15 @@ struct CTqIsolineOverlay::SHeldLatticeOf final : CTqIsolineOverlay::SHeldLattice
     lattice.ys = ys.data();
     adjusted.assign(levels, levels + levelCount);
     count = levelCount;
-    margin = levelMargin;
     clip = clipTo;
   }
   std::unique_ptr<SHeldLattice> Clone() const override {
     auto copy = std::make_unique<SHeldLatticeOf>();
-    copy->Hold(lattice, adjusted.data(), count, margin, clip, nullptr);
+    copy->Hold(lattice, adjusted.data(), count, clip, nullptr);
     return copy;
   }
   void Contour(CTqIsolineOverlay& overlay) const override {
-    overlay._ContourLatticeNow(lattice, adjusted.data(), count, margin, clip);
+    overlay._ContourLatticeNow(lattice, adjusted.data(), count, clip);
   }
   bool Copied() const override { return copied; }
 };
@@ -864,7 +829,7 @@ void CTqIsolineOverlay::_ContourHeldLatticeNow() {
 
 template <typename V, typename T>
 void CTqIsolineOverlay::_ContourLatticeAny(const SLattice<V>& lattice, const T* adjusted, int count,
-                                           double margin, const CTqRectangle& clip, std::vector<V>* owned) {
+                                           const CTqRectangle& clip, std::vector<V>* owned) {
   _ContourHeldLattice();
   count = std::min(count, int(m_searchGrids.size()));
   const int C = lattice.columns, R = lattice.rows;
@@ -874,21 +839,27 @@ void CTqIsolineOverlay::_ContourLatticeAny(const SLattice<V>& lattice, const T* 
     std::unique_ptr<SHeldLattice> held;
     if (dynamic_cast<SHeldLatticeOf<V, T>*>(m_spareLattice.get())) held = std::move(m_spareLattice);
     if (!held) held = std::make_unique<SHeldLatticeOf<V, T>>();
-    static_cast<SHeldLatticeOf<V, T>&>(*held).Hold(lattice, adjusted, count, margin, clip, owned);
+    static_cast<SHeldLatticeOf<V, T>&>(*held).Hold(lattice, adjusted, count, clip, owned);
     m_heldLattice = std::move(held);
     return;
   }
-  _ContourLatticeNow(lattice, adjusted, count, margin, clip);
+  _ContourLatticeNow(lattice, adjusted, count, clip);
 }
 
 template <typename V, typename T>
 void CTqIsolineOverlay::_ContourLatticeNow(const SLattice<V>& lattice, const T* adjusted, int count,
-                                           double margin, const CTqRectangle& clip) {
+                                           const CTqRectangle& clip) {
   count = std::min(count, int(m_searchGrids.size()));
   const int C = lattice.columns, R = lattice.rows;
   if (count <= 0 || C < 1 || R < 1) return;
-  if (_TraceLattice(lattice, adjusted, count, margin, clip)) return;
-  // Cell by cell, rows in parts on the threads.
+  std::vector<unsigned char> traced;
+  if (_TraceLattice(lattice, adjusted, count, clip, traced)) return;
+  // Cell by cell, rows in parts on the threads, at the levels not traced:
+  // the others are no number there, which crosses no edge.
+  std::vector<T> rest(adjusted, adjusted + count);
+  for (int l = 0; l < count; ++l)
+    if (traced[size_t(l)]) rest[size_t(l)] = std::numeric_limits<T>::quiet_NaN();
+  adjusted = rest.data();
   _WalkInParts(
       R,
       [&](int firstRow, int lastRow) {
@@ -904,7 +875,7 @@ void CTqIsolineOverlay::_ContourLatticeNow(const SLattice<V>& lattice, const T* 
             const double x[4] = {lattice.xs[j], lattice.xs[j + 1], lattice.xs[j + 1], lattice.xs[j]};
             const double y[4] = {lattice.ys[k], lattice.ys[k], lattice.ys[k + 1], lattice.ys[k + 1]};
             const T z[4] = {T(v[0]), T(v[1]), T(v[2]), T(v[3])};
-            _ContourCell<T>(x, y, z, adjusted, 0, count, C, j, k, margin, clip);
+            _ContourCell<T>(x, y, z, adjusted, 0, count, C, j, k, clip);
           }
         }
       },
@@ -912,24 +883,23 @@ void CTqIsolineOverlay::_ContourLatticeNow(const SLattice<V>& lattice, const T* 
 }
 
 void CTqIsolineOverlay::_ContourLattice(const SLattice<double>& lattice, const double* adjusted, int count,
-                                        double margin, const CTqRectangle& clip) {
-  _ContourLatticeAny(lattice, adjusted, count, margin, clip);
+                                        const CTqRectangle& clip) {
+  _ContourLatticeAny(lattice, adjusted, count, clip);
 }
 
 void CTqIsolineOverlay::_ContourLattice(const SLattice<float>& lattice, const float* adjusted, int count,
-                                        double margin, const CTqRectangle& clip) {
-  _ContourLatticeAny(lattice, adjusted, count, margin, clip);
+                                        const CTqRectangle& clip) {
+  _ContourLatticeAny(lattice, adjusted, count, clip);
 }
 
 void CTqIsolineOverlay::_ContourLattice(const SLattice<float>& lattice, const double* adjusted, int count,
-                                        double margin, const CTqRectangle& clip) {
-  _ContourLatticeAny(lattice, adjusted, count, margin, clip);
+                                        const CTqRectangle& clip) {
+  _ContourLatticeAny(lattice, adjusted, count, clip);
 }
 
 void CTqIsolineOverlay::_ContourLattice(const SLattice<float>& lattice, std::vector<float>&& values,
-                                        const float* adjusted, int count, double margin,
-                                        const CTqRectangle& clip) {
-  _ContourLatticeAny(lattice, adjusted, count, margin, clip, &values);
+                                        const float* adjusted, int count, const CTqRectangle& clip) {
+  _ContourLatticeAny(lattice, adjusted, count, clip, &values);
 }
 
 void CTqIsolineOverlay::_WalkInParts(int count, const std::function<void(int first, int last)>& walk,

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
@@ -84,10 +87,28 @@ std::vector<double> CTqIsoFemGridOverlay::_AdjustedLevels(const float* levels, i
   return adjusted;
 }
 
+std::vector<double> CTqIsoFemGridOverlay::_LevelsToWalk(const float* levels, int count) const {
+  std::vector<double> adjusted = _AdjustedLevels(levels, count);
+  if (m_traced.size() == adjusted.size())
+    for (size_t l = 0; l < adjusted.size(); ++l)
+      if (m_traced[l]) adjusted[l] = std::numeric_limits<double>::quiet_NaN();
+  return adjusted;
+}
+
+bool CTqIsoFemGridOverlay::_Crossed(const CTqVertexElement* e, const float* levels, const double* adjusted,
+                                    int count) {
+  if (e->HasZIntersections(levels, count)) return true;
+  const double lo = e->GetZMin(), hi = e->GetZMax();
+  for (int l = 0; l < count; ++l)
+    if (lo <= adjusted[l] && adjusted[l] <= hi) return true;
+  return false;
+}
+
 template <class Part>
 void CTqIsoFemGridOverlay::_AddUnnamedCrossings(const Part& part, const float* levels, int first, int end,
                                                 CIntersections& rec, const CTqRectangle& rect) {
   for (int l = first; l < end; ++l) {
+    if (size_t(l) < m_traced.size() && m_traced[size_t(l)]) continue;
     const int code = _FindIntersections(&part, static_cast<double>(levels[l]), &rec);
     if (!code) continue;
     AddLine(l, rec.x[0], rec.y[0], rec.x[1], rec.y[1], rect);
@@ -146,6 +167,79 @@ void CTqIsoFemGridOverlay::_WalkByLevelGroups(const float* levels, int count, bo
   }
 }
 
+bool CTqIsoFemGridOverlay::_ContourTrianglePart(CTqVertexElement* e, const int* sides, const double* adjusted,
+                                                int first, int end, const CTqRectangle& rect) {
+  const auto* triangle = dynamic_cast<const CTqTriangle*>(e);
+  CTqQuadrangle* part = triangle ? triangle->GetQuadrangle() : nullptr;
+  if (!part) return false;
+  // The part runs from the cut node on one side to the two corners with
+  // values and on to the cut node on the other: its side from corner 1 to
+  // corner 2 is the triangle's side between those corners, its sides beside
+  // it hold one value each (no level crosses them), and its fourth is the
+  // cut. An end on the cut ends its line: it takes the name of the
+  // triangle's side from the corner without a value to the next one, which
+  // no level crosses and no other triangle's cut takes (the next corner of
+  // the neighbour across it is another), so that it stands alone by name.
+  CTqTriNode** corners = part->GetRawData();
+  CTqTriNode** raw = e->GetRawData();
+  auto given = [](int name) { return name < 0 ? int(kNoEdge) : name; };
+  int names[5] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
+  for (int p = 0; p < 3; ++p) {
+    const CTqTriNode* a = raw[p];
+    const CTqTriNode* b = raw[p == 2 ? 0 : p + 1];
+    if ((a == corners[1] && b == corners[2]) || (a == corners[2] && b == corners[1]))
+      names[2] = given(sides[p]);
+    if (a != corners[1] && a != corners[2]) names[4] = given(sides[p]);
+  }
+  double x[4], y[4], z[4];
+  for (int k = 0; k < 4; ++k) {
+    x[k] = corners[k]->x;
+    y[k] = corners[k]->y;
+    z[k] = corners[k]->z;
+  }
+  _ContourNamedElement(4, x, y, z, adjusted, first, end, names, rect);
+  return true;
+}
+
+void CTqIsoFemGridOverlay::_ContourQuadrangleParts(CTqQuadrangle* q, int a, int b, const int* sides,
+                                                   int inner, const double* adjusted, int first, int end,
+                                                   const CTqRectangle& rect) {
+  const double d = CTqVertexElement::GetDeleteValue();
+  int names[5] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
+  auto given = [](int name) { return name < 0 ? int(kNoEdge) : name; };
+  if (a == 1 && b == 1) {
+    // Whole, on its corners whatever they hold.
+    CQuadElement whole;
+    tqmesh_contour::FillQuad(whole, q->GetRawData());
+    for (int k = 0; k < 4; ++k) names[k + 1] = given(sides[k]);
+    _ContourNamedElement(4, whole.x, whole.y, whole.z, adjusted, first, end, names, rect);
+    return;
+  }
+  std::unique_ptr<CTqArray2D<CTqTriNode>> sub(q->GetSubQuadrangles(a, b));
+  if (!sub) return;
+  // Part (k, j) lies k parts along side 0 (corner 0 to 1) and j along side 3
+  // (corner 0 to 3): its side p lies on the quadrangle's where it is the
+  // first or last part that way. Between two parts, the side on line j
+  // across (between rows j - 1 and j) is inner + (j - 1) a + k, the side on
+  // line k along is inner + a (b - 1) + j (a - 1) + k - 1, where there are
+  // names enough.
+  const bool named = inner >= 0 && a * (b - 1) + (a - 1) * b <= kPartSides;
+  auto across = [&](int j, int k) { return named ? inner + (j - 1) * a + k : int(kNoEdge); };
+  auto along = [&](int j, int k) { return named ? inner + a * (b - 1) + j * (a - 1) + k - 1 : int(kNoEdge); };
+  for (int j = 0; j < b; ++j) {
+    for (int k = 0; k < a; ++k) {
+      CQuadElement part;
+      part.SetFromNodes(sub.get(), k, j);
+      if (part.z[0] == d || part.z[1] == d || part.z[2] == d || part.z[3] == d) continue;
+      names[1] = j == 0 ? given(sides[0]) : across(j, k);
+      names[2] = k == a - 1 ? given(sides[1]) : along(j, k + 1);
+      names[3] = j == b - 1 ? given(sides[2]) : across(j + 1, k);
+      names[4] = k == 0 ? given(sides[3]) : along(j, k);
+      _ContourNamedElement(4, part.x, part.y, part.z, adjusted, first, end, names, rect);
+    }
+  }
+}
+
 template <class Skip, class Subdivide>
 void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const float* levels, int count,
                                                 Skip skip, Subdivide subdivide) {
@@ -153,9 +247,17 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   if (!elements || elements->size == 0 || !levels || count <= 0) return;
   const CTqElementDeleteValueScope scope(m_pGridData->GetElementDeleteValue());
   const CTqArray1D<CTqTriNode>* nodes = m_pGridData->GetNodes(nullptr, nullptr);
-  const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0, 0,
+  // With quadrangles, room for the names of the sides between the parts of
+  // each element (CSideNames::Inner, 4 a cell), where the mesh is small
+  // enough to leave room for its node pairs.
+  bool quadrangles = false;
+  for (int64_t i = 0; i < elements->size && !quadrangles; ++i)
+    quadrangles = elements->data[i]->GetNoVertices() == 4;
+  const int64_t parted = quadrangles && elements->size <= (int64_t(1) << 24) ? elements->size : 0;
+  const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0,
+                                         parted * (kPartSides / 4),
                                          m_namedSides ? &m_pGridData->GetNodeGroups() : nullptr);
-  const std::vector<double> adjusted = _AdjustedLevels(levels, count);
+  const std::vector<double> adjusted = _LevelsToWalk(levels, count);
   const CNodePrefetch prefetch(*elements, levels, count);
   const bool ahead = prefetch.On();
   // Elements are skipped by all levels, whatever levels a walk takes.
@@ -165,7 +267,7 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
-        if (skip(e) || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
+        if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count)) continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
         bool whole = m_namedSides && e->GetNoDeleteValues() == 0 && (m == 3 || m == 4);
@@ -184,10 +286,31 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
             z[k] = raw[k]->z;
             sides[k + 1] = names.Pair(raw[k], raw[k + 1 == m ? 0 : k + 1]);
           }
-          const double margin = m == 3 ? tqmesh_contour::CSideNames::Margin<3>(x, y)
-                                       : tqmesh_contour::CSideNames::Margin<4>(x, y);
-          _ContourNamedElement(m, x, y, z, adjusted.data(), firstLevel, endLevel, sides, margin, rect);
+          _ContourNamedElement(m, x, y, z, adjusted.data(), firstLevel, endLevel, sides, rect);
           continue;
+        }
+        if (m_namedSides && m == 4) {
+          if (auto* quadrangle = dynamic_cast<CTqQuadrangle*>(e)) {
+            // A side to a corner without a value is named by none: the cut of a
+            // triangle beside it may take its name.
+            const double d = CTqVertexElement::GetDeleteValue();
+            int sides[4], a = 1, b = 1;
+            for (int k = 0; k < 4; ++k)
+              sides[k] = TqIsDeleteValue(raw[k]->z, d) || TqIsDeleteValue(raw[(k + 1) & 3]->z, d)
+                             ? int(kNoEdge)
+                             : names.Pair(raw[k], raw[(k + 1) & 3]);
+            subdivide(quadrangle, a, b);
+            const int64_t cell = i < parted ? int64_t(i) * (kPartSides / 4) : -1;
+            const int inner = names.Inner(cell + kPartSides / 4 - 1, 3) >= 0 ? names.Inner(cell, 0) : -1;
+            _ContourQuadrangleParts(quadrangle, std::max(a, 1), std::max(b, 1), sides, inner, adjusted.data(),
+                                    firstLevel, endLevel, rect);
+            continue;
+          }
+        }
+        if (m_namedSides && m == 3 && e->GetNoDeleteValues() == 1) {
+          int sides[3];
+          for (int k = 0; k < 3; ++k) sides[k] = names.Pair(raw[k], raw[k == 2 ? 0 : k + 1]);
+          if (_ContourTrianglePart(e, sides, adjusted.data(), firstLevel, endLevel, rect)) continue;
         }
         tqmesh_contour::ContourElement(e, subdivide, [&](const auto& buffer) {
           _AddUnnamedCrossings(buffer, levels, firstLevel, endLevel, rec, rect);
@@ -198,6 +321,7 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
 }
 
 void CTqIsoFemGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) {
+  m_traced.clear();
   if (m_namedSides && m_traceLines && _TraceMesh(rect, levels, count)) return;
   _ContourNodeElements(
       rect, levels, count, [](CTqVertexElement*) { return false; },
@@ -221,6 +345,7 @@ CTqTriangle* CTqIsoFvolGridOverlay::CreateTriangle(CTqTriNode* const nodes) {
 }
 
 void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) {
+  m_traced.clear();
   if (m_drawAsFiniteElement) {
     if (IsSmoothEdge())
       CTqIsoFemGridOverlay::ComputeIsolines(rect, levels, count);
@@ -240,7 +365,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
   const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0,
                                          elements->size,
                                          m_namedSides ? &m_pGridData->GetNodeGroups() : nullptr);
-  const std::vector<double> adjusted = _AdjustedLevels(levels, count);
+  const std::vector<double> adjusted = _LevelsToWalk(levels, count);
   auto whole = [](CTqQuadrangle*, int& a, int& b) { a = b = 1; };
   const CNodePrefetch prefetch(*elements, levels, count);
   const bool ahead = prefetch.On();
@@ -250,11 +375,16 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
-        if (e->GetMassCenter()->z == d || !e->HasZIntersections(levels, count)) continue;
+        if (e->GetMassCenter()->z == d || !_Crossed(e, levels, adjusted.data(), count)) continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
         tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t, int k) {
           if (!t.IsVisible(rect)) return;
+          const int next = k + 1 == m ? 0 : k + 1;
+          if (m_namedSides && t.GetNoDeleteValues() == 1) {
+            const int sides[3] = {names.Pair(raw[k], raw[next]), names.Inner(i, next), names.Inner(i, k)};
+            if (_ContourTrianglePart(&t, sides, adjusted.data(), firstLevel, endLevel, rect)) return;
+          }
           if (m_namedSides && t.GetNoDeleteValues() == 0) {
             double x[3], y[3], z[3];
             CTqTriNode** corners = t.GetRawData();
@@ -263,11 +393,9 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
               y[c] = corners[c]->y;
               z[c] = corners[c]->z;
             }
-            const int next = k + 1 == m ? 0 : k + 1;
             const int sides[4] = {int(kNoEdge), names.Pair(raw[k], raw[next]), names.Inner(i, next),
                                   names.Inner(i, k)};
-            _ContourNamedElement(3, x, y, z, adjusted.data(), firstLevel, endLevel, sides,
-                                 tqmesh_contour::CSideNames::Margin<3>(x, y), rect);
+            _ContourNamedElement(3, x, y, z, adjusted.data(), firstLevel, endLevel, sides, rect);
             return;
           }
           tqmesh_contour::ContourElement(&t, whole, [&](const auto& buffer) {

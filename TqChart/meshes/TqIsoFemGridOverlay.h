@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -44,12 +45,36 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // is true for. Elements without a delete-valued corner that are contoured
   // whole (triangles, and quadrangles that subdivide leaves whole) name the
   // ends of their segments by the node pair of the side they lie on, so the
-  // base chains them by edges; the parts of other elements are not named.
+  // base chains them by edges, and so do triangles with one such corner on
+  // the side they keep whole, and the parts of quadrangles cut into parts
+  // on the quadrangle's sides (ends between two parts name none).
   template <class Skip, class Subdivide>
   void _ContourNodeElements(const CTqRectangle& rect, const float* levels, int count, Skip skip,
                             Subdivide subdivide);
   // The levels as the intersection finders move them.
   static std::vector<double> _AdjustedLevels(const float* levels, int count);
+  // Whether the element walk contours element e: some level, as given or
+  // as the finders move it (`adjusted`), lies within the range of its
+  // values. A level moved into the range of values it was not in crosses
+  // the element all the same, and a line through it must not end there.
+  static bool _Crossed(const CTqVertexElement* e, const float* levels, const double* adjusted, int count);
+  // Contours what remains of triangle e with one delete-valued corner (the
+  // quadrangle that cuts that corner off) at the levels [first, end) as
+  // _ContourNamedElement does: an end on the side between its two corners
+  // with values names that side as the triangle's side p is named,
+  // sides[p]; an end on the cut names none. False where e has no such part.
+  bool _ContourTrianglePart(CTqVertexElement* e, const int* sides, const double* adjusted, int first, int end,
+                            const CTqRectangle& rect);
+  // Contours quadrangle q cut into a x b parts (CTqQuadrangle::
+  // GetSubQuadrangles; parts with a delete-valued corner left out) at the
+  // levels [first, end) as _ContourNamedElement does: an end on the
+  // quadrangle's side p names it sides[p], an end between two parts one of
+  // the kPartSides names from `inner` on (the quadrangle's own; -1 or more
+  // sides between its parts than that: none).
+  void _ContourQuadrangleParts(CTqQuadrangle* q, int a, int b, const int* sides, int inner,
+                               const double* adjusted, int first, int end, const CTqRectangle& rect);
+  // The names each element has for the sides between its parts: those of 6 x 6 parts.
+  static constexpr int kPartSides = 60;
   // Adds the segments of element part `part` at the levels [first, end), with unnamed ends.
   template <class Part>
   void _AddUnnamedCrossings(const Part& part, const float* levels, int first, int end, CIntersections& rec,
@@ -73,28 +98,38 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // chaining give: elements outside the view, those skip(e) is true for
   // and those without values left out, segments clipped to the view;
   // quadrangles that subdivide (the static subdivision when empty) cuts
-  // into parts are not followed. False, having kept nothing, where it
-  // cannot serve.
+  // into parts are not followed. False where it cannot serve every level:
+  // it keeps those it traced (m_traced), and the walk does the others.
   bool _TraceMesh(const CTqRectangle& rect, const float* levels, int count,
                   const std::function<bool(CTqVertexElement*)>& skip = {},
                   const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide = {});
   // The side triangles of a finite-volume mesh's cells (corners k and
   // k + 1 and the cell's centre with the cell's value) traced as the cell
   // walk contours them: dry cells, those whose nodes' values hold no level
-  // and those wholly outside the view left out. False, having kept
-  // nothing, where it cannot serve.
+  // (as given or as moved) and those wholly outside the view left out.
+  // False where it cannot serve every level, keeping those it traced (m_traced).
   bool _TraceSideTriangles(const CTqRectangle& rect, const float* levels, int count);
   // For the traces: whether one may serve these levels at all (the mesh
   // held in walk order, enough segments to make it pay).
   bool _TraceWanted(const float* levels, int count) const;
-  // For _TraceMesh: false where the element walk contours an element in a
-  // way the trace cannot follow; else leftOut, when any (else empty), marks
-  // by element number those the walk leaves out. viewCuts: some node lies
-  // outside rect, so that elements outside it are left out before any test.
+  // For _TraceMesh: false where quadrangles are cut into parts all over;
+  // else traceable[l] is cleared for each level l that crosses an element
+  // the walk contours in a way the trace cannot follow, and leftOut, when
+  // any (else empty), marks by element number those the walk leaves out.
+  // viewCuts: some node lies outside rect, so that elements outside it are
+  // left out before any test.
   bool _TraceableElements(const CTqRectangle& rect, const float* levels, const double* adjusted, int count,
                           const std::function<bool(CTqVertexElement*)>& skip,
                           const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide, bool deleteValues,
-                          bool viewCuts, std::vector<uint8_t>& leftOut);
+                          bool viewCuts, std::vector<uint8_t>& leftOut,
+                          std::vector<unsigned char>& traceable);
+  // Keeps the lines of the levels traced (traced[l]) for ConnectIsolines
+  // and notes them in m_traced; whether every level was.
+  bool _KeepLevels(std::vector<CLineList>& lines, std::vector<std::unique_ptr<CTqBlockArena>>& arenas,
+                   const std::vector<unsigned char>& traced);
+  // The adjusted levels for a walk: those traced already (m_traced) compare
+  // with nothing.
+  std::vector<double> _LevelsToWalk(const float* levels, int count) const;
   // Whether the levels cross about as many elements as the mesh has, or
   // more (always for a mesh under kTraceAlways elements): the walk order a
   // trace needs, made once and kept with the mesh, holds about what the
@@ -104,6 +139,9 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   static constexpr int64_t kTraceAlways = 65536;
 
   CTqFemGridData* m_pGridData;  // not owned
+  // Per level of this contouring, 1 where a trace kept its lines; empty
+  // where none did (each ComputeIsolines starts so).
+  std::vector<unsigned char> m_traced;
   // False: no tracing, every mesh walked element by element.
   bool m_traceLines = true;
   // False: every element is contoured part by part with unnamed ends, which

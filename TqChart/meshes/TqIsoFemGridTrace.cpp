@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -40,9 +41,6 @@ struct SCut {
   EFiled filed;
   SPoint q[2];    // kClipped: the ends as clipped
   bool moved[2];  // kClipped: the end was moved
-  // The end lies within its element's margin of a corner: the element walk
-  // names no side for it, and the chaining joins it by position.
-  bool unnamed[2];
 };
 
 // A node's coordinates and value, packed; the side triangles' trace reads
@@ -51,8 +49,8 @@ struct SPlace {
   double x, y, z;
 };
 
-// Points equal as the chaining compares them by position: within 1e-12 of
-// the larger, per coordinate.
+// Points equal as the chaining compares ends the clipping moved: within
+// 1e-12 of the larger, per coordinate.
 inline bool Near(double a, double b) {
   if (a == b) return true;
   const double d = std::fabs(a - b), m = std::max(std::fabs(a), std::fabs(b));
@@ -84,9 +82,14 @@ using CLeftOut = std::vector<uint8_t>;
 // second), and the lines are listed in the order of those segments. Where
 // the view cuts a line (a segment clipped or left out), its pieces become
 // polylines of their own, each turned and listed by its own earliest
-// segment. False where the chaining might not join as the trace does (an
-// end within its margin of a corner, two ends of one side apart, an end
-// moved by the clipping with another end within the point tolerance).
+// segment. Every end names the side it lies on, however close to a node,
+// and a segment whose ends fall on one point (at a node at the level)
+// links its two sides like any other; a vertex equal to the one before is
+// dropped from what comes out, and a line left with one vertex (a closed
+// one with two) is none. False where the chaining might not join as the
+// trace does (the two ends of one side apart, where nodes at one place
+// differ; an end moved by the clipping with another such end within the
+// point tolerance).
 template <class Cell, class Place>
 class CMeshTrace {
   static constexpr int N = Cell::kCorners;
@@ -98,32 +101,24 @@ class CMeshTrace {
 
  public:
   // places: the nodes (CTqTriNode or SPlace: x, y and the value z), by the
-  // cells' node numbers; leftOut by walk place.
-  // everyCrossed: the element walk contours every element that a level (as
-  // the finders move it) crosses, not only those whose value range holds a
-  // level as given (side triangles, whose cell decides that).
-  CMeshTrace(const std::vector<Cell>& cells, const Place* places, const float* levels, const double* adjusted,
-             int count, double margin, const SView& view, const CLeftOut& leftOut, bool everyCrossed = false)
-      : m_everyCrossed(everyCrossed),
-        m_t(cells),
-        m_places(places),
-        m_levels(levels),
-        m_adjusted(adjusted),
-        m_count(count),
-        m_margin(margin),
-        m_view(view),
-        m_leftOut(leftOut) {}
+  // cells' node numbers; leftOut by walk place. The element walk contours
+  // every element that a level, as the finders move it, crosses.
+  CMeshTrace(const std::vector<Cell>& cells, const Place* places, const double* adjusted, const SView& view,
+             const CLeftOut& leftOut)
+      : m_t(cells), m_places(places), m_adjusted(adjusted), m_view(view), m_leftOut(leftOut) {}
 
-  bool Run(int first, int end, const double* isoLevels, std::vector<CLineList>& lines,
-           std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
+  // The levels [first, end): traced[l] 1 for each level traced (its lines
+  // in lines[l], made in arenas[l]), 0 where the trace cannot serve it.
+  void Run(int first, int end, const double* isoLevels, std::vector<CLineList>& lines,
+           std::vector<std::unique_ptr<CTqBlockArena>>& arenas, unsigned char* traced) {
     const int n = end - first;
     m_first = first;
     m_seen.assign(m_t.size(), 0);
     m_found.assign(size_t(n), {});
     m_moved.assign(size_t(n), {});
-    m_unnamed.assign(size_t(n), {});
     for (int l = first; l < end; ++l) arenas[size_t(l)] = std::make_unique<CTqBlockArena>();
     const bool leftOut = !m_leftOut.empty();
+    uint32_t failed = 0;  // bit l - first: level l cannot be traced
     for (size_t s = 0; s < m_t.size(); ++s) {
       if (leftOut && m_leftOut[s]) continue;
       if (m_view.cuts && _Outside(s)) continue;
@@ -136,29 +131,33 @@ class CMeshTrace {
           hi = std::max(hi, m_places[t.node[3]].z);
         }
       }
-      uint32_t levels = uint32_t(tqcontour::LevelsWithin(m_adjusted + first, n, lo, hi)) & ~_Done(s);
+      uint32_t levels =
+          uint32_t(tqcontour::LevelsWithin(m_adjusted + first, n, lo, hi)) & ~_Done(s) & ~failed;
       for (; levels; levels &= levels - 1) {
-        const int l = first + std::countr_zero(levels);
-        if (!_Start(s, l, isoLevels[l], *arenas[size_t(l)])) return false;
+        const int bit = std::countr_zero(levels), l = first + bit;
+        if (!_Start(s, l, isoLevels[l], *arenas[size_t(l)])) failed |= 1u << bit;
       }
     }
     for (int l = first; l < end; ++l) {
       auto& f = m_found[size_t(l - first)];
-      if (!m_moved[size_t(l - first)].empty() && !_MovedStandAlone(l)) return false;
-      if (!m_unnamed[size_t(l - first)].empty() && !_UnnamedStandAlone(l)) return false;
+      if (!m_moved[size_t(l - first)].empty() && !_MovedStandAlone(l)) failed |= 1u << (l - first);
+      traced[l] = !(failed >> (l - first) & 1u);
+      if (!traced[l]) {
+        // Its lines go with their arena; the level is walked.
+        arenas[size_t(l)].reset();
+        continue;
+      }
       if (!std::is_sorted(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.first < b.first; }))
         std::sort(f.begin(), f.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       CLineList& list = lines[size_t(l)];
       list.reserve(f.size());
       for (const auto& [key, line] : f) list.push_back(line);
     }
-    return true;
   }
 
  private:
   // The segments of element s at level l, in the order the element walk
-  // files them: their count (0 when the walk gives none, 2 in a saddle),
-  // or -1 when an end names no side.
+  // files them: their count (0 when the walk gives none, 2 in a saddle).
   [[gnu::noinline]] int _Cut(size_t s, int l, SCut* cuts) const {
     if (!m_leftOut.empty() && m_leftOut[s]) return 0;
     return _Corners(s, [&]<int M>(const double* x, const double* y, const double* z) {
@@ -187,35 +186,14 @@ class CMeshTrace {
     CTqIMapOverlay::CIntersections found;
     int sides[4] = {-1, -1, -1, -1};
     const tqcontour::SCornerEdges<M, double> edges{x, y, z};
-    const int crossed = tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, m_margin);
-    if (!crossed || !_Walked<M>(z, l)) return 0;
+    const int crossed = tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides);
+    if (!crossed) return 0;
     const int count = M == 4 && crossed == CTqIMapOverlay::kSaddleCrossing ? 2 : 1;
-    const int ends = 2 * count;
-    auto named = [&] {
-      int all = 0;
-      for (int i = 0; i < ends; ++i) all |= sides[i];
-      return all >= 0;
-    };
-    bool unnamed[4] = {false, false, false, false};
-    if (!named()) {
-      // Within the widest margin of a corner: this element's own decides.
-      const double own = tqmesh_contour::CSideNames::Margin<M>(x, y);
-      tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, own);
-      if (!named()) {
-        // The walk names no side there; the trace follows the side the end
-        // lies on, where it lies strictly inside one, and the level's
-        // check (_UnnamedStandAlone) sees that the chaining joins as it does.
-        for (int i = 0; i < ends; ++i) unnamed[i] = sides[i] < 0;
-        tqcontour::CrossEdges(edges, m_adjusted[l], &found, sides, 0.0);
-        if (!named()) return -1;
-      }
-    }
     for (int c = 0; c < count; ++c) {
       SCut& cut = cuts[c];
       for (int i = 0; i < 2; ++i) {
         cut.p[i] = {found.x[2 * c + i], found.y[2 * c + i]};
         cut.side[i] = sides[2 * c + i];
-        cut.unnamed[i] = unnamed[2 * c + i];
       }
       cut.filed = kWhole;
       if (m_view.test) _File<M>(x, y, cut);
@@ -223,12 +201,12 @@ class CMeshTrace {
     return count;
   }
   // A line entering element u through side `entry` at level l, where it
-  // crosses two sides only, both ends named by the widest margin: the cut
-  // as _Cut gives it, from those two sides alone, and the end `in` on the
-  // entry side. False where _Cut must decide. `known`: the line's last
-  // point, where the step before left through this side's two nodes beyond
-  // the margin: the entry's crossing, bit for bit, as the crossing of a side
-  // is computed from its corners in one order, whichever element asks.
+  // crosses two sides only: the cut as _Cut gives it, from those two sides
+  // alone, and the end `in` on the entry side. False where _Cut must
+  // decide. `known`: the line's last point, where the step before left
+  // through this side's two nodes: the entry's crossing, bit for bit, as the
+  // crossing of a side is computed from its corners in one order, whichever
+  // element asks.
   bool _Step(size_t u, int entry, int l, SCut& cut, int& in, const SPoint* known) const {
     if (!m_leftOut.empty() && m_leftOut[u]) return false;
     return _Corners(u, [&]<int M>(const double* x, const double* y, const double* z) {
@@ -244,29 +222,27 @@ class CMeshTrace {
     unsigned above;
     const unsigned crossed = tqcontour::CrossedEdges<M, double>(z, level, above);
     const unsigned rest = crossed & (crossed - 1);  // two sides crossed: rest holds one
-    if (!(crossed >> entry & 1u) || !rest || (rest & (rest - 1)) || !_Walked<M>(z, l)) return false;
+    if (!(crossed >> entry & 1u) || !rest || (rest & (rest - 1))) return false;
     const int exit = __builtin_ctz(crossed & ~(1u << entry));
     const int flip = int(above & 1u);
     const tqcontour::SCornerEdges<M, double> e{x, y, z};
-    const double upper = 1 - m_margin;
-    // Crossing n on side p, named where it lies beyond the widest margin.
+    // Crossing n on side p.
     auto cross = [&](int n, int p) __attribute__((always_inline)) {
       const int at = n ^ flip;
-      const double t = tqcontour::CrossAt(e, level, p, cut.p[at].x, cut.p[at].y);
+      tqcontour::CrossAt(e, level, p, cut.p[at].x, cut.p[at].y);
       cut.side[at] = p;
-      return (t > m_margin) & (t < upper);
     };
     if (known) {
       // The entry's crossing, as the step before computed it.
       const int n = int(entry > exit);
       cut.p[n ^ flip] = *known;
       cut.side[n ^ flip] = entry;
-      if (!cross(1 - n, exit)) return false;
-    } else if (!(cross(0, std::min(entry, exit)) & cross(1, std::max(entry, exit)))) {
-      return false;
+      cross(1 - n, exit);
+    } else {
+      cross(0, std::min(entry, exit));
+      cross(1, std::max(entry, exit));
     }
     in = cut.side[0] == entry ? 0 : 1;
-    cut.unnamed[0] = cut.unnamed[1] = false;
     cut.filed = kWhole;
     if (m_view.test) _File<M>(x, y, cut);
     return true;
@@ -303,21 +279,6 @@ class CMeshTrace {
   template <int M>
   [[gnu::always_inline]] bool _OutsideCorners(const double* x, const double* y) const {
     return tqcontour::CornerBox<M>(x, y).Outside(m_view.rect);
-  }
-  // Whether the element walk contours an element with these values at all:
-  // one of the levels as given lies within their range.
-  template <int M>
-  bool _Walked(const double* z, int l) const {
-    if (m_everyCrossed) return true;
-    double lo = z[0], hi = z[0];
-    for (int k = 1; k < M; ++k) {
-      lo = std::min(lo, z[k]);
-      hi = std::max(hi, z[k]);
-    }
-    if (lo <= m_levels[l] && m_levels[l] <= hi) return true;
-    for (int k = 0; k < m_count; ++k)
-      if (lo <= m_levels[k] && m_levels[k] <= hi) return true;
-    return false;
   }
   static bool _Same(const SPoint& a, const SPoint& b) {
     return std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
@@ -360,18 +321,18 @@ class CMeshTrace {
   };
   // A segment of a run r as filed (see _Pieces).
   struct SRunSegment {
-    int32_t place;  // 2 x walk place + segment
+    int32_t place;      // 2 x walk place + segment
+    bool along = true;  // it runs from its first end to its second along r
     EFiled filed = kWhole;
     SPoint from, to;  // as filed, along the run
     bool movedFrom = false, movedTo = false;
   };
-  void _NoteUnnamed(const SCut& cut, int l) {
-    for (int i = 0; i < 2; ++i)
-      if (cut.unnamed[i]) m_unnamed[size_t(l - m_first)].push_back(cut.p[i]);
-  }
-  void _Note(size_t s, int c, const SCut& cut, bool backwardRun, size_t at) {
+  // Segment c of element s, passed from its end `in` on.
+  void _Note(size_t s, int c, const SCut& cut, int in, bool backwardRun, size_t at) {
     if (!m_view.test) return;
     (backwardRun ? m_backwardPlaces : m_forwardPlaces).push_back(int32_t(2 * s + size_t(c)));
+    // The backward run is turned to make r.
+    (backwardRun ? m_backwardAlong : m_forwardAlong).push_back(uint8_t((in == 0) != backwardRun));
     if (cut.filed != kWhole) m_runCuts.push_back({backwardRun, at, cut});
   }
 
@@ -382,8 +343,6 @@ class CMeshTrace {
   int _Follow(size_t start, int startSegment, size_t s, int side, SPoint point, int l,
               std::vector<SPoint>& out, int closeSide, SPoint closePoint, bool backwardRun,
               SEarliest& earliest) {
-    // The last point was a fast step's, beyond the margin.
-    bool strict = false;
     for (;;) {
       const int32_t code = m_t[s].next[side];
       if (code < 0) return 0;
@@ -400,11 +359,9 @@ class CMeshTrace {
       const Cell& v = m_t[u];
       const int after = side + 1 == t.Corners() ? 0 : side + 1;
       const int entryAfter = entry + 1 == v.Corners() ? 0 : entry + 1;
-      const bool same = strict && v.node[entry] == t.node[after] && v.node[entryAfter] == t.node[side];
-      const bool fast = _Step(u, entry, l, cuts[0], in, same ? &point : nullptr);
-      if (!fast) {
+      const bool same = v.node[entry] == t.node[after] && v.node[entryAfter] == t.node[side];
+      if (!_Step(u, entry, l, cuts[0], in, same ? &point : nullptr)) {
         count = _Cut(u, l, cuts);
-        if (count < 0) return -1;
         if (count == 0) return 0;
         // The segment with an end on the entry side, and that end.
         if (cuts[0].side[0] == entry) {
@@ -432,22 +389,22 @@ class CMeshTrace {
         return -1;
       }
       const SCut& cut = cuts[c];
-      if (!_Same(cut.p[in], point) || _Same(cut.p[0], cut.p[1])) return -1;
+      // The side's crossing as this element computes it: another where
+      // nodes at one place differ, which the chaining joins otherwise.
+      if (!_Same(cut.p[in], point)) return -1;
       // Left out by the walk: the line's part in the view ends here.
       if (m_view.cuts && cut.filed == kDropped) return 0;
       _See(u, c, count, l);
-      _NoteUnnamed(cut, l);
       const int32_t key = _Key(u, c);
       if (key < earliest.key) {
         // Its first point: the one just passed when entered there.
         earliest = {key, backwardRun, out.size() - 1, in == 0};
       }
-      _Note(u, c, cut, backwardRun, out.size() - 1);
+      _Note(u, c, cut, in, backwardRun, out.size() - 1);
       point = cut.p[1 - in];
       out.push_back(point);
       s = u;
       side = cut.side[1 - in];
-      strict = fast;
     }
   }
 
@@ -455,7 +412,6 @@ class CMeshTrace {
   bool _Start(size_t s, int l, double isoLevel, CTqBlockArena& arena) {
     SCut cuts[2];
     const int count = _Cut(s, l, cuts);
-    if (count < 0) return false;
     for (int c = 0; c < count; ++c)
       if (!_Seen(s, c, l) && !_StartAt(s, c, count, cuts[c], l, isoLevel, arena)) return false;
     return true;
@@ -463,19 +419,19 @@ class CMeshTrace {
 
   // The line through segment c (of `count`) of element s.
   bool _StartAt(size_t s, int c, int count, const SCut& cut, int l, double isoLevel, CTqBlockArena& arena) {
-    if (_Same(cut.p[0], cut.p[1])) return false;
     // Left out by the walk: not passed, so that the lines through it end there.
     if (m_view.cuts && cut.filed == kDropped) return true;
     _See(s, c, count, l);
-    _NoteUnnamed(cut, l);
     m_forward.clear();
     m_backward.clear();
     m_forwardPlaces.clear();
     m_backwardPlaces.clear();
+    m_forwardAlong.clear();
+    m_backwardAlong.clear();
     m_runCuts.clear();
     m_forward.push_back(cut.p[0]);
     m_forward.push_back(cut.p[1]);
-    _Note(s, c, cut, false, 0);
+    _Note(s, c, cut, 0, false, 0);
     SEarliest earliest{_Key(s, c), false, 0, true};
     const int ahead =
         _Follow(s, c, s, cut.side[1], cut.p[1], l, m_forward, cut.side[0], cut.p[0], false, earliest);
@@ -504,7 +460,8 @@ class CMeshTrace {
     } else {
       a = nb + earliest.at;
     }
-    auto* points = static_cast<SPoint*>(arena.Allocate(n * sizeof(SPoint), alignof(SPoint)));
+    auto* points =
+        static_cast<SPoint*>(arena.Allocate(std::max<size_t>(n, 3) * sizeof(SPoint), alignof(SPoint)));
     if (!closed) {
       if (along)
         for (size_t i = 0; i < n; ++i) points[i] = at(i);
@@ -519,8 +476,12 @@ class CMeshTrace {
     return true;
   }
 
+  // Keeps the polyline of points[0 .. n) (in the arena, room for at least
+  // three) as the chaining gives its vertices (CTqIsolineVertices::
+  // DropRepeats); nothing where that leaves no line.
   void _Keep(int l, double isoLevel, CTqBlockArena& arena, SPoint* points, size_t n, bool closed,
              int32_t key) {
+    if (!CTqIsolineVertices::DropRepeats(points, n, closed)) return;
     auto* line = arena.New<CTqIsolineOverlay::CIsoPolyLine>(&arena);
     line->m_level = isoLevel;
     line->m_vertices.Adopt(points, 0, n, n);
@@ -539,14 +500,19 @@ class CMeshTrace {
     std::vector<SRunSegment>& run = m_run;
     run.assign(count, {});
     auto segmentOf = [&](bool backwardRun, size_t k) { return backwardRun ? nb - 1 - k : nb + k; };
-    for (size_t k = 0; k < m_backwardPlaces.size(); ++k) run[segmentOf(true, k)].place = m_backwardPlaces[k];
-    for (size_t k = 0; k < m_forwardPlaces.size(); ++k) run[segmentOf(false, k)].place = m_forwardPlaces[k];
+    for (size_t k = 0; k < m_backwardPlaces.size(); ++k) {
+      run[segmentOf(true, k)].place = m_backwardPlaces[k];
+      run[segmentOf(true, k)].along = m_backwardAlong[k] != 0;
+    }
+    for (size_t k = 0; k < m_forwardPlaces.size(); ++k) {
+      run[segmentOf(false, k)].place = m_forwardPlaces[k];
+      run[segmentOf(false, k)].along = m_forwardAlong[k] != 0;
+    }
     for (const SRunCut& c : m_runCuts) {
       SRunSegment& g = run[segmentOf(c.backwardRun, c.at)];
       g.filed = c.cut.filed;
       if (g.filed != kClipped) continue;
-      const size_t i = segmentOf(c.backwardRun, c.at);
-      const int f = _Same(c.cut.p[0], at(i)) ? 0 : 1;
+      const int f = g.along ? 0 : 1;
       g.from = c.cut.q[f];
       g.to = c.cut.q[1 - f];
       g.movedFrom = c.cut.moved[f];
@@ -590,11 +556,9 @@ class CMeshTrace {
       }
       const size_t last = (first + done - 1) % count;
       // Along the run where its earliest segment runs so.
-      SCut cuts[2];
-      const int32_t place = run[earliest].place;
-      if (_Cut(size_t(place >> 1), l, cuts) <= (place & 1)) return false;
-      if (!_Same(cuts[place & 1].p[0], at(earliest))) std::reverse(points.begin(), points.end());
-      auto* kept = static_cast<SPoint*>(arena.Allocate(points.size() * sizeof(SPoint), alignof(SPoint)));
+      if (!run[earliest].along) std::reverse(points.begin(), points.end());
+      auto* kept = static_cast<SPoint*>(
+          arena.Allocate(std::max<size_t>(points.size(), 3) * sizeof(SPoint), alignof(SPoint)));
       std::copy(points.begin(), points.end(), kept);
       _Keep(l, isoLevel, arena, kept, points.size(), false, keyOf(run[earliest]));
       auto& moved = m_moved[size_t(l - m_first)];
@@ -604,81 +568,25 @@ class CMeshTrace {
     return true;
   }
 
-  // For each vertex v of level l's polylines that keep(v) lets through:
-  // meet(i, v, ends) for each points[i] (sorted by x) within the point
-  // tolerance of v, ends being the segment ends at v (two inside a line,
-  // one at an open line's end). False as soon as meet is.
-  template <class Keep, class Meet>
-  bool _MeetEnds(int l, const std::vector<SPoint>& points, Keep keep, Meet meet) const {
-    for (const auto& [key, line] : m_found[size_t(l - m_first)]) {
-      const SPoint* v = line->m_vertices.data();
-      const size_t n = line->m_vertices.size();
-      for (size_t i = 0; i < n; ++i) {
-        if (!keep(v[i])) continue;
-        const int ends = line->m_closed || (i > 0 && i + 1 < n) ? 2 : 1;
-        const double reach = 2e-12 * std::fabs(v[i].x);
-        auto it = std::lower_bound(points.begin(), points.end(), v[i].x - reach,
-                                   [](const SPoint& a, double x) { return a.x < x; });
-        for (; it != points.end() && it->x <= v[i].x + reach; ++it)
-          if (Near(it->x, v[i].x) && Near(it->y, v[i].y) && !meet(size_t(it - points.begin()), v[i], ends))
-            return false;
-      }
+  // Whether the ends the clipping moved at level l lie apart: no two within
+  // the point tolerance of each other. Such ends name no side, and the
+  // chaining joins them by position among themselves only; apart, they end
+  // their pieces as the trace does.
+  bool _MovedStandAlone(int l) const {
+    std::vector<SPoint> moved = m_moved[size_t(l - m_first)];
+    std::sort(moved.begin(), moved.end(), [](const SPoint& a, const SPoint& b) { return a.x < b.x; });
+    for (size_t i = 0; i < moved.size(); ++i) {
+      if (!std::isfinite(moved[i].x) || !std::isfinite(moved[i].y)) return false;
+      const double reach = 2e-12 * std::fabs(moved[i].x);
+      for (size_t j = i + 1; j < moved.size() && moved[j].x <= moved[i].x + reach; ++j)
+        if (Near(moved[i].x, moved[j].x) && Near(moved[i].y, moved[j].y)) return false;
     }
     return true;
   }
-  // Points sorted by x.
-  static std::vector<SPoint> _ByX(std::vector<SPoint> points) {
-    std::sort(points.begin(), points.end(), [](const SPoint& a, const SPoint& b) { return a.x < b.x; });
-    return points;
-  }
 
-  // Whether every end the clipping moved at level l stands alone: no
-  // other end of a segment within the point tolerance of it. Such ends lie
-  // on the view's border, so only points near it are looked at.
-  bool _MovedStandAlone(int l) const {
-    const CTqRectangle& r = m_view.rect;
-    auto close = [](double a, double b) {
-      return std::fabs(a - b) <= 4e-12 * std::max(std::fabs(a), std::fabs(b));
-    };
-    auto nearBorder = [&](const SPoint& p) {
-      return close(p.x, r.x0) || close(p.x, r.x1) || close(p.y, r.y0) || close(p.y, r.y1);
-    };
-    const std::vector<SPoint> moved = _ByX(m_moved[size_t(l - m_first)]);
-    if (!std::all_of(moved.begin(), moved.end(), nearBorder)) return false;
-    // The moved end itself is among the ends met.
-    std::vector<int> met(moved.size(), 0);
-    _MeetEnds(l, moved, nearBorder, [&](size_t i, const SPoint&, int ends) {
-      met[i] += ends;
-      return true;
-    });
-    return std::all_of(met.begin(), met.end(), [](int m) { return m == 1; });
-  }
-
-  // Whether every end at level l that names no side (SCut::unnamed) stands
-  // alone but for exact copies: then the chaining by position joins it to
-  // its partner across the side, as the trace did. Every segment end within
-  // the point tolerance of it must be the same point bit for bit, and at
-  // most two (a vertex of a polyline ends two segments): a third is another
-  // line through the same place, which the chaining might join otherwise.
-  bool _UnnamedStandAlone(int l) const {
-    const std::vector<SPoint> unnamed = _ByX(m_unnamed[size_t(l - m_first)]);
-    std::vector<int> met(unnamed.size(), 0);
-    auto all = [](const SPoint&) { return true; };
-    if (!_MeetEnds(l, unnamed, all, [&](size_t i, const SPoint& v, int ends) {
-          met[i] += ends;
-          return _Same(unnamed[i], v);
-        }))
-      return false;
-    return std::all_of(met.begin(), met.end(), [](int m) { return m <= 2; });
-  }
-
-  const bool m_everyCrossed;
   const std::vector<Cell>& m_t;
   const Place* m_places;
-  const float* m_levels;
   const double* m_adjusted;
-  const int m_count;
-  const double m_margin;
   const SView& m_view;
   const CLeftOut& m_leftOut;
   int m_first = 0;
@@ -687,10 +595,9 @@ class CMeshTrace {
   // Per level of the pass: the polylines by key, and the ends the clipping moved.
   std::vector<std::vector<std::pair<int32_t, CTqIsolineOverlay::CIsoPolyLine*>>> m_found;
   std::vector<std::vector<SPoint>> m_moved;
-  // Per level of the pass: the ends passed that name no side.
-  std::vector<std::vector<SPoint>> m_unnamed;
   // With a view to test: see SRunCut; the pieces' working memory.
   std::vector<int32_t> m_forwardPlaces, m_backwardPlaces;
+  std::vector<uint8_t> m_forwardAlong, m_backwardAlong;  // see SRunSegment::along
   std::vector<SRunCut> m_runCuts;
   std::vector<SPoint> m_points;
   std::vector<SRunSegment> m_run;
@@ -731,24 +638,33 @@ struct SPrepared {
 };
 
 // The levels [0, count) of these cells traced, a pass over them per group
-// of levels; as many groups as threads to run them. False where the trace
-// cannot serve.
+// of levels; as many groups as threads to run them. traced[l]: 1 where
+// level l was traced, 0 where the trace cannot serve it (or it was 0, a
+// level not to trace, on the way in).
 template <class Cell, class Place>
-bool TraceCells(const std::vector<Cell>& cells, const Place* places, const SPrepared& p, const float* levels,
-                int count, double margin, const CLeftOut& byPlace, bool everyCrossed,
-                std::vector<CLineList>& lines, std::vector<std::unique_ptr<CTqBlockArena>>& arenas) {
+void TraceCells(const std::vector<Cell>& cells, const Place* places, const SPrepared& p, const float* levels,
+                int count, const CLeftOut& byPlace, std::vector<CLineList>& lines,
+                std::vector<std::unique_ptr<CTqBlockArena>>& arenas, std::vector<unsigned char>& traced) {
   std::vector<double> isoLevels(levels, levels + count);
+  // A level not to trace compares with nothing.
+  SPrepared q = p;
+  for (int l = 0; l < count; ++l)
+    if (!traced[size_t(l)]) q.adjusted[size_t(l)] = std::numeric_limits<double>::quiet_NaN();
   const int threads = count > 1 ? TqThreadsFor(cells.size() * size_t(count), size_t(1) << 21) : 1;
   const int size = std::min(kGroup, (count + threads - 1) / threads);
   const int groups = (count + size - 1) / size;
-  std::vector<unsigned char> traced(size_t(groups), 0);
+  std::vector<unsigned char> ran(size_t(count), 0);
   TqParallelFor(groups, std::min(threads, groups), [&](int g) {
-    CMeshTrace<Cell, Place> tracer(cells, places, levels, p.adjusted.data(), count, margin, p.view, byPlace,
-                                   everyCrossed);
-    traced[size_t(g)] =
-        tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas);
+    CMeshTrace<Cell, Place> tracer(cells, places, q.adjusted.data(), q.view, byPlace);
+    tracer.Run(g * size, std::min(count, (g + 1) * size), isoLevels.data(), lines, arenas, ran.data());
   });
-  return std::all_of(traced.begin(), traced.end(), [](unsigned char ok) { return ok != 0; });
+  for (int l = 0; l < count; ++l) {
+    traced[size_t(l)] &= ran[size_t(l)];
+    if (!traced[size_t(l)]) {
+      lines[size_t(l)].clear();
+      arenas[size_t(l)].reset();
+    }
+  }
 }
 
 // The nodes and view of a trace of `mesh` over `rect`, clipped by
@@ -786,16 +702,27 @@ bool CTqIsoFemGridOverlay::_TraceWanted(const float* levels, int count) const {
   return _ManySegments(levels, count) && !m_pGridData->GetContourWalk().Empty();
 }
 
+bool CTqIsoFemGridOverlay::_KeepLevels(std::vector<CLineList>& lines,
+                                       std::vector<std::unique_ptr<CTqBlockArena>>& arenas,
+                                       const std::vector<unsigned char>& traced) {
+  const bool all = std::all_of(traced.begin(), traced.end(), [](unsigned char t) { return t != 0; });
+  _KeepTraced(lines, arenas, all ? nullptr : &traced);
+  m_traced = traced;
+  return all;
+}
+
 bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* levels, int count,
                                       const std::function<bool(CTqVertexElement*)>& skip,
                                       const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide) {
+  m_traced.clear();
   SPrepared p;
   if (!_TraceWanted(levels, count) || !Prepare(*m_pGridData, this, rect, p)) return false;
   p.adjusted = _AdjustedLevels(levels, count);
   const CTqMeshWalk& walk = m_pGridData->GetContourWalk();
   CLeftOut leftOut;
+  std::vector<unsigned char> traced(size_t(count), 1);
   if (!_TraceableElements(rect, levels, p.adjusted.data(), count, skip, subdivide, !p.present, p.view.cuts,
-                          leftOut))
+                          leftOut, traced))
     return false;
   std::vector<CLineList> lines(static_cast<size_t>(count));
   std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
@@ -805,14 +732,17 @@ bool CTqIsoFemGridOverlay::_TraceMesh(const CTqRectangle& rect, const float* lev
       byPlace.resize(cells.size());
       for (size_t s = 0; s < cells.size(); ++s) byPlace[s] = leftOut[size_t(cells[s].element)];
     }
-    return TraceCells(cells, p.nodes, p, levels, count, walk.Margin(), byPlace, false, lines, arenas);
+    TraceCells(cells, p.nodes, p, levels, count, byPlace, lines, arenas, traced);
   };
-  if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
-  _KeepTraced(lines, arenas);
-  return true;
+  if (walk.Triangles().empty())
+    trace(walk.Cells());
+  else
+    trace(walk.Triangles());
+  return _KeepLevels(lines, arenas, traced);
 }
 
 bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const float* levels, int count) {
+  m_traced.clear();
   SPrepared p;
   if (!_TraceWanted(levels, count) || !Prepare(*m_pGridData, this, rect, p)) return false;
   p.adjusted = _AdjustedLevels(levels, count);
@@ -825,6 +755,7 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
   const CTqElementDeleteValueScope scope(d);
   std::vector<CLineList> lines(static_cast<size_t>(count));
   std::vector<std::unique_ptr<CTqBlockArena>> arenas(static_cast<size_t>(count));
+  std::vector<unsigned char> traced(size_t(count), 1);
   // The side triangles of the cells the walk may contour, in walk order:
   // those wet, with a level within their nodes' values, and not wholly
   // outside the view (their corners' and centre's box outside it, so each
@@ -843,7 +774,7 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
       const CTqTriNode* c = e->GetMassCenter();
       if (!std::isfinite(c->x) || !std::isfinite(c->y)) return false;
       p.Extend(c->x, c->y);
-      if (c->z == d || !e->HasZIntersections(levels, count)) continue;
+      if (c->z == d || !_Crossed(e, levels, p.adjusted.data(), count)) continue;
       // The corners, then the centre.
       const int m = t.Corners();
       double x[5], y[5];
@@ -871,7 +802,6 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
     std::copy(centre.begin(), centre.end(), places.begin() + centres);
     std::vector<CTqMeshWalk::STriangle> sides;
     TqResizeLargePages(sides, first.back());
-    double margin = 0.0;
     for (size_t s = 0; s < cells.size(); ++s) {
       if (kept[s] < 0) continue;
       const auto& t = cells[s];
@@ -889,34 +819,35 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
         side.next[1] = int32_t(4 * (first[c] + uint32_t(next)) + 2);
         side.next[2] = int32_t(4 * (first[c] + uint32_t(before)) + 1);
         side.element = 4 * t.element + k;
-        double x[3], y[3];
-        for (int i = 0; i < 3; ++i) {
-          x[i] = places[size_t(side.node[i])].x;
-          y[i] = places[size_t(side.node[i])].y;
-        }
-        margin = std::max(margin, tqmesh_contour::CSideNames::Margin<3>(x, y));
       }
     }
     p.view.test = p.ViewTest();
     p.view.cuts = p.ViewCuts();
-    return TraceCells(sides, places.data(), p, levels, count, margin, CLeftOut(), true, lines, arenas);
+    TraceCells(sides, places.data(), p, levels, count, CLeftOut(), lines, arenas, traced);
+    return true;
   };
   if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;
-  _KeepTraced(lines, arenas);
-  return true;
+  return _KeepLevels(lines, arenas, traced);
 }
 
 bool CTqIsoFemGridOverlay::_TraceableElements(
     const CTqRectangle& rect, const float* levels, const double* adjusted, int count,
     const std::function<bool(CTqVertexElement*)>& skip,
     const std::function<void(CTqQuadrangle*, int&, int&)>& subdivide, bool deleteValues, bool viewCuts,
-    std::vector<uint8_t>& leftOut) {
+    std::vector<uint8_t>& leftOut, std::vector<unsigned char>& traceable) {
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   const int64_t n = elements ? elements->size : 0;
   const bool quadrangles = !m_pGridData->GetContourWalk().Cells().empty();
   if (!skip && !deleteValues && !quadrangles) return true;
   const double d = m_pGridData->GetElementDeleteValue();
   const CTqElementDeleteValueScope scope(d);
+  // The levels that cross element e (as given or as moved) cannot be traced.
+  auto untraceable = [&](const CTqVertexElement* e) {
+    const double lo = e->GetZMin(), hi = e->GetZMax();
+    for (int l = 0; l < count; ++l)
+      if (std::min<double>(levels[l], adjusted[l]) <= hi && lo <= std::max<double>(levels[l], adjusted[l]))
+        traceable[size_t(l)] = 0;
+  };
   // Whether a quadrangle the walk contours is cut into parts.
   auto cutIntoParts = [&](CTqVertexElement* e) {
     int a = 1, b = 1;
@@ -933,7 +864,7 @@ bool CTqIsoFemGridOverlay::_TraceableElements(
     const int64_t stride = std::max<int64_t>(1, n / 4096);
     for (int64_t i = 0; i < n; i += stride) {
       CTqVertexElement* e = elements->data[i];
-      if (e->GetNoVertices() == 3 || !e->IsVisible(rect) || !e->HasZIntersections(levels, count)) continue;
+      if (e->GetNoVertices() == 3 || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted, count)) continue;
       if (!(skip && skip(e)) && cutIntoParts(e)) return false;
     }
   }
@@ -955,8 +886,7 @@ bool CTqIsoFemGridOverlay::_TraceableElements(
     if (m == 3) {
       // Triangles with two delete-valued corners or more are left out; one
       // with a single such corner is contoured through what remains of it,
-      // which the trace cannot follow: where a level may cross that, the
-      // mesh is walked.
+      // which the trace cannot follow: a level that may cross that is walked.
       if (deleted == 0) continue;
       leftOut[size_t(i)] = 1;
       if (deleted >= 2) continue;
@@ -969,19 +899,18 @@ bool CTqIsoFemGridOverlay::_TraceableElements(
       }
       for (int l = 0; l < count; ++l)
         if (std::min<double>(levels[l], adjusted[l]) <= hi && lo <= std::max<double>(levels[l], adjusted[l]))
-          return false;
+          traceable[size_t(l)] = 0;
       continue;
     }
     // A quadrangle is contoured whole only without delete values and where
-    // it is not cut into parts: where a level crosses one that is not, the
-    // mesh is walked.
-    const bool walked = e->IsVisible(rect) && e->HasZIntersections(levels, count);
+    // it is not cut into parts: a level that crosses one that is not is walked.
+    const bool walked = e->IsVisible(rect) && _Crossed(e, levels, adjusted, count);
     if (deleted) {
-      if (walked) return false;
+      if (walked) untraceable(e);
       leftOut[size_t(i)] = 1;
       continue;
     }
-    if (walked && cutIntoParts(e)) return false;
+    if (walked && cutIntoParts(e)) untraceable(e);
   }
   return true;
 }

@@ -119,9 +119,11 @@ void ForEachSideTriangle(CTqVertexElement* e, Side side) {
 // (`groups`, when not empty, built for these nodes), a side goes by the pair
 // its places give (CTqNodeGroups::Representatives), so that elements meeting
 // along a line without sharing their nodes there name their common sides
-// alike. A side that cannot be named so (a node outside the mesh's array,
-// too wide a pair, a node with itself) gets no name: its ends are then
-// joined by position, as ever.
+// alike. Every end of a segment names its side, wherever on the side it
+// lies: at a node too, where the crossings of the sides meeting there are
+// one point but not one end. A side that cannot be named so (a node outside
+// the mesh's array, too wide a pair, a node with itself) gets no name: its
+// ends are then joined by position, as ever.
 class CSideNames {
  public:
   CSideNames(const CTqTriNode* nodes, int64_t nodeCount, int64_t cells, const CTqNodeGroups* groups = nullptr)
@@ -144,21 +146,6 @@ class CSideNames {
   int Inner(int64_t cell, int corner) const {
     const int64_t name = m_inner + 4 * cell + corner;
     return cell >= 0 && name <= INT32_MAX ? int(name) : int(kNone);
-  }
-  // The fraction of a side within which an end names none: ends on two
-  // sides of an element then lie well apart (see CTqIsolineOverlay::AddLine).
-  template <int corners>
-  static double Margin(const double* x, const double* y) {
-    double shortest = HUGE_VAL, largest = 0.0;
-    for (int p = 0; p < corners; ++p) {
-      const int q = p + 1 == corners ? 0 : p + 1;
-      const double dx = x[q] - x[p], dy = y[q] - y[p];
-      shortest = std::min(shortest, dx * dx + dy * dy);
-      largest = std::max({largest, std::fabs(x[p]), std::fabs(y[p])});
-    }
-    // Points count as one within 1e-12 of their coordinates; a wide factor
-    // keeps narrow corners apart too.
-    return shortest > 0.0 ? 64e-12 * std::max(largest, 1e-300) / std::sqrt(shortest) : 1.0;
   }
 
   static constexpr int64_t kNone = -1;

@@ -9,7 +9,6 @@
 #include "TqChart/foundation/TqTriNode.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqVertexElement.h"
-#include "TqChart/meshes/TqMeshContour.h"
 #include "TqChart/meshes/TqNodeGroups.h"
 
 namespace {
@@ -30,7 +29,6 @@ void CTqMeshWalk::Clear() {
   std::vector<STriangle>().swap(m_triangles);
   std::vector<SQuadCell>().swap(m_cells);
   m_built = false;
-  m_margin = 0.0;
   m_elements = nullptr;
   m_count = 0;
   m_nodes = nullptr;
@@ -98,20 +96,15 @@ bool CTqMeshWalk::_Build(std::vector<SCell<N>>& cells, const CTqNodeGroups* grou
   const double sx = x1 > x0 ? 65535.0 / (x1 - x0) : 0.0, sy = y1 > y0 ? 65535.0 / (y1 - y0) : 0.0;
   std::vector<uint64_t> keyed;
   TqResizeLargePages(keyed, n);
-  double margin = 0.0;
   for (size_t i = 0; i < n; ++i) {
     int32_t c[N];
     if (!corners(i, c)) return false;
     const int m = N == 4 && c[N - 1] >= 0 ? 4 : 3;
-    double x[N], y[N], cx = 0, cy = 0;
+    double cx = 0, cy = 0;
     for (int k = 0; k < m; ++k) {
-      x[k] = nodes[c[k]].x;
-      y[k] = nodes[c[k]].y;
-      cx += x[k];
-      cy += y[k];
+      cx += nodes[c[k]].x;
+      cy += nodes[c[k]].y;
     }
-    margin = std::max(margin, m == 3 ? tqmesh_contour::CSideNames::Margin<3>(x, y)
-                                     : tqmesh_contour::CSideNames::Margin<4>(x, y));
     const double u = (cx / m - x0) * sx, v = (cy / m - y0) * sy;
     const uint32_t a = u >= 0 && u <= 65535.0 ? uint32_t(u) : 0u,
                    b = v >= 0 && v <= 65535.0 ? uint32_t(v) : 0u;
@@ -136,7 +129,6 @@ bool CTqMeshWalk::_Build(std::vector<SCell<N>>& cells, const CTqNodeGroups* grou
   for (size_t s = 0; s < n; ++s) place[size_t(uint32_t(keyed[s]))] = uint32_t(s);
   std::vector<uint64_t>().swap(keyed);
   TqResizeLargePages(cells, n);
-  m_margin = margin;
   for (size_t i = 0; i < n; ++i) {
     SCell<N>& t = cells[place[i]];
     t.element = int32_t(i);

@@ -58,9 +58,6 @@ class CTqMeshWalk {
   const std::vector<STriangle>& Triangles() const { return m_triangles; }
   // A mesh with a quadrangle; else empty.
   const std::vector<SQuadCell>& Cells() const { return m_cells; }
-  // The widest margin of a corner within which an end of a segment names
-  // no side, over the elements (CSideNames::Margin).
-  double Margin() const { return m_margin; }
   // Bytes held.
   size_t Bytes() const {
     return m_triangles.capacity() * sizeof(STriangle) + m_cells.capacity() * sizeof(SQuadCell);
@@ -72,7 +69,6 @@ class CTqMeshWalk {
 
   std::vector<STriangle> m_triangles;
   std::vector<SQuadCell> m_cells;
-  double m_margin = 0.0;
   bool m_built = false;
   CTqVertexElement* const* m_elements = nullptr;
   int m_count = 0;

@@ -5,6 +5,8 @@
 #include <limits>
 #include <list>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "TqChart/foundation/TqPoint.h"
@@ -506,6 +508,53 @@ TEST(TqIso2DCurveGridOverlay, PlaneGivesStraightLines) {
   for (CTq2DCurveGridOverlay* o : {&plainOverlay, static_cast<CTq2DCurveGridOverlay*>(&exOverlay),
                                    static_cast<CTq2DCurveGridOverlay*>(&volumeOverlay)})
     o->SetParent(nullptr);
+}
+
+// Cells of 23 cm turned by 142.5 degrees, values at the levels: the same
+// lines (counts, closed flags, vertex counts) at the origin and at UTM
+// coordinates. Crossings a hair from a node lie on different sides of the
+// centre quadrangles' lattice, and on its edge they end their lines.
+TEST(TqIso2DCurveGridOverlay, SameLinesAtTheOriginAndAtMapCoordinates) {
+  SChart chart;
+  constexpr int kColumns = 2, kRows = 4;
+  const double cell = 0.22873962375292697, turn = -142.52041184124798 * M_PI / 180;
+  const std::vector<float> values = {0.5f, 0, 0.75f, 1, 0, 0.5f, 0.5f, 1};
+  const std::vector<float> levels = {0.25f, 0.5f, 0.75f};
+  auto shapes = [&](double east, double north) {
+    std::vector<double> x, y;
+    for (int k = 0; k <= kRows; ++k)
+      for (int j = 0; j <= kColumns; ++j) {
+        const double dx = (j - 0.5) * cell, dy = (k - 0.5) * cell;
+        x.push_back(east + dx * std::cos(turn) - dy * std::sin(turn));
+        y.push_back(north + dx * std::sin(turn) + dy * std::cos(turn));
+      }
+    std::vector<float> v = values;
+    CTq2DCurveGridData grid;
+    grid.CreateGridAndGeometry(kColumns, kRows, 1000, x.data(), y.data(), v.data());
+    CTq2DCurveGridOverlay overlay;
+    overlay.SetParent(&chart);
+    overlay.SetGridData(&grid);
+    std::multiset<std::tuple<double, bool, int>> out;
+    {
+      std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
+      const double reach = (kColumns + kRows + 2) * cell;
+      iso->CreateIsolines(CTqRectangle(east - reach, north - reach, east + reach, north + reach), levels);
+      iso->ConnectIsolines();
+      for (int l = 0; l < iso->GetIsoLevelCount(); ++l)
+        for (int i = 0; i < iso->GetPolylineCount(l); ++i) {
+          CTqIsolineOverlay::CIsoPolyLine* line = iso->GetPolyline(l, i);
+          out.insert({iso->GetPolylineIsoLevel(line), iso->IsPolylineClosed(line),
+                      iso->GetPolylineVertexCount(line)});
+        }
+      iso->SetParent(nullptr);
+    }
+    overlay.SetGridData(nullptr);
+    overlay.SetParent(nullptr);
+    return out;
+  };
+  const auto atOrigin = shapes(0, 0);
+  EXPECT_FALSE(atOrigin.empty());
+  EXPECT_EQ(shapes(498084.81239943794, 6100598.8692193069), atOrigin);
 }
 
 TEST(TqIso2DCurveGridOverlay, WrappedGridGivesClosedRings) {

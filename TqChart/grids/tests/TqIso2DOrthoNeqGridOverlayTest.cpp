@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "TqChart/frame/TqChart.h"
@@ -109,6 +111,76 @@ TEST(TqIso2DOrthoNeqGridOverlay, PlaneGivesStraightLinesAtTheLevels) {
   const std::vector<SLine> cut = Contour(*iso, CTqRectangle(0, 1, 4, 3), {2.0f, 20.0f});
   ASSERT_EQ(cut.size(), 1u);
   for (const CTqPoint& p : cut[0].points) EXPECT_TRUE(p.y >= 1 - 1e-9 && p.y <= 3 + 1e-9);
+}
+
+// One raster sample per cell, the view from the first cell centre to the
+// last: the last sample lies on the view's edge, where a + (b - a) (n - 1) /
+// (n - 1) may round past it, and the line still reaches that edge.
+TEST(TqIso2DOrthoNeqGridOverlay, LastSampleLiesOnTheViewsEdge) {
+  SChart chart;
+  // 4 x 3 cells; every cell holds its row number: a line at level 0.5 across the rows 0 and 1.
+  const double cell = 0.23859313239726551;  // 3 cell (3 / 3) rounds above 3 cell
+  std::vector<double> x, y;
+  for (int j = 0; j <= 4; ++j) x.push_back((j - 0.5) * cell);
+  for (int k = 0; k <= 3; ++k) y.push_back((k - 0.5) * cell);
+  std::vector<float> v;
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 4; ++j) v.push_back(float(k));
+  CTq2DOrthoNeqGridData grid;
+  grid.CreateGridAndGeometry(4, 3, 1000, x.data(), y.data(), v.data());
+  CTq2DOrthoNeqGridOverlay overlay;
+  overlay.SetParent(&chart);
+  overlay.SetGridData(&grid);
+  {
+    CTqIso2DOrthoNeqGridOverlay iso(&overlay);
+    iso.SetMinimumResolution(2, 2);
+    const std::vector<SLine> lines = Contour(iso, CTqRectangle(0, 0, 3 * cell, 2 * cell), {0.5f});
+    ASSERT_EQ(lines.size(), 1u);
+    double left = 1e9, right = -1e9;
+    for (const CTqPoint& p : lines[0].points) {
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+    }
+    EXPECT_EQ(left, 0.0);
+    EXPECT_EQ(right, 3 * cell);
+  }
+  overlay.SetGridData(nullptr);
+}
+
+// One raster sample per cell of 1 cm, values at the levels: the same lines
+// (counts, closed flags, vertex counts) at the origin and at UTM coordinates,
+// where the samples' fractions carry a rounding of some 1e-7 of a cell.
+TEST(TqIso2DOrthoNeqGridOverlay, SameLinesAtTheOriginAndAtMapCoordinates) {
+  SChart chart;
+  constexpr int kColumns = 3, kRows = 9;
+  const double cell = 0.011452546672455868;
+  const std::vector<float> values = {1, 0,    1, 0.25, 0, 0,   0.75, 1,    1, 0,   0, 0.25, 0,  0.5,
+                                     1, 0.75, 1, 1,    1, 0.5, 0,    0.25, 0, 0.5, 0, 0.5,  0.5};
+  const std::vector<float> levels = {0.25f, 0.5f};
+  auto shapes = [&](double east, double north) {
+    std::vector<double> x, y;
+    for (int j = 0; j <= kColumns; ++j) x.push_back(east + (j - 0.5) * cell);
+    for (int k = 0; k <= kRows; ++k) y.push_back(north + (k - 0.5) * cell);
+    std::vector<float> v = values;
+    CTq2DOrthoNeqGridData grid;
+    grid.CreateGridAndGeometry(kColumns, kRows, 1000, x.data(), y.data(), v.data());
+    CTq2DOrthoNeqGridOverlay overlay;
+    overlay.SetParent(&chart);
+    overlay.SetGridData(&grid);
+    std::multiset<std::tuple<double, bool, size_t>> out;
+    {
+      CTqIso2DOrthoNeqGridOverlay iso(&overlay);
+      iso.SetMinimumResolution(2, 2);
+      const CTqRectangle view(east, north, east + (kColumns - 1) * cell, north + (kRows - 1) * cell);
+      for (const SLine& line : Contour(iso, view, levels))
+        out.insert({line.level, line.closed, line.points.size()});
+    }
+    overlay.SetGridData(nullptr);
+    return out;
+  };
+  const auto atOrigin = shapes(0, 0);
+  EXPECT_FALSE(atOrigin.empty());
+  EXPECT_EQ(shapes(498499.06400579214, 6095537.5050199302), atOrigin);
 }
 
 TEST(TqIso2DOrthoNeqGridOverlay, SameLinesOnOneThreadAndMany) {

@@ -154,7 +154,7 @@ TEST(ElementIntersections, PointsLieWhereTheLevelIsInterpolated) {
 }
 
 // Saddles: the element's mean value stands for its centre and decides which
-// corners the two segments cut off.
+// corners the two segments cut off; a mean at the level counts as below it.
 TEST(ElementIntersections, SaddlePairing) {
   const double at = Adjusted(1.0);
   struct Case {
@@ -172,6 +172,13 @@ TEST(ElementIntersections, SaddlePairing) {
       // A centre (the mean) exactly at the level counts as below it, as a corner does.
       {"centre at the level, high corners 0 and 2 cut off", {2 * at, 0, 2 * at, 0}, 1.0, 2, 0},
       {"centre at the level, high corners 1 and 3 cut off", {0, 2 * at, 0, 2 * at}, 1.0, 1, 3},
+      // The mean taken exactly (in double), also of float values: here the
+      // float sum would round it down onto the level.
+      {"centre a hair above the level, low corners 1 and 3 cut off",
+       {1.5000042915344238, 0.5101871490478516, 2.0000061988830566, -0.010197043418884277},
+       1.0,
+       1,
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,8 +209,8 @@ TEST(ElementIntersections, SaddlePairing) {
 
 // Corners exactly at the level count as below it, and a crossing at one is
 // that corner, bit for bit, on every edge that meets there: a corner that
-// only touches the level gives a segment that is a point (which the
-// collection drops), never a line through the cell.
+// only touches the level gives a segment that is a point (which links the
+// two sides it names, else is dropped), never a line through the cell.
 TEST(ElementIntersections, CornersAtTheLevelAreCrossedAtThemselves) {
   const double at = Adjusted(1.0);
   struct Case {

@@ -65,6 +65,8 @@ double NoiseAt(const std::vector<double>& v, double x, double y) {
 struct Digest {
   uint64_t hash = 1469598103934665603ull;  // FNV-1a
   size_t lines = 0, closed = 0, vertices = 0;
+  // Lines of one vertex, closed on two, or with a vertex equal to the one before.
+  size_t degenerate = 0;
 
   void Add(const void* data, size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -95,6 +97,10 @@ Digest Polylines(OnChart& s) {
       ++d.lines;
       d.closed += closed;
       d.vertices += points.size();
+      bool repeats = points.size() < 2 || (closed && points.size() < 3);
+      for (size_t v = 1; v < points.size(); ++v)
+        repeats |= points[v].x == points[v - 1].x && points[v].y == points[v - 1].y;
+      d.degenerate += repeats;
     }
   }
   return d;
@@ -164,10 +170,13 @@ TEST_P(IsolineFixedField, NoisyFieldGivesTheRecordedPolylines) {
   }
 }
 
-// Naming the cell sides must not change a single polyline, whether the named
-// chaining applies (long lines joined from many pieces) or has to give way to
-// the search by position (ends meeting at lattice nodes or on the view's edge).
-TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
+// Every road that names the cell sides (level by level, a whole cell at a
+// time, traced) gives the same polylines, long lines joined from many pieces
+// and ends on the view's edge included; where no two ends of different sides
+// fall on one point they are those of the search by position. Nodes at a
+// level put the ends of several sides on the node: there the sides decide,
+// and the search, which takes them as one point, makes other lines.
+TEST(IsolineEdgeNames, DegenerateFieldsGiveOnePolylineSetOnEveryNamedRoad) {
   const std::vector<double> noise = Noise();
   const std::vector<float> levels = {0.25f, 0.5f, 0.75f};
   const double atHalf = 0.5 + 0.5 / 1e7;  // the level 0.5 as the finders move it
@@ -179,11 +188,9 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
     return v - std::floor(v);
   };
   // A lattice in map coordinates (northings of some millions of metres,
-  // cells of 100 m): there the margin that keeps the ends of different
-  // edges apart spans several steps of a float, and a node a few steps below
-  // a level puts the ends of its edges near it. They join by name where
-  // they lie apart and give way to the search where they fall together (a
-  // node at the level as the finders move it).
+  // cells of 100 m): a node a few steps of a float below a level puts the
+  // ends of its sides within a point tolerance of it, and a node at the
+  // level (as the finders move it) puts them on it.
   constexpr double kMapX = 500000, kMapY = 6200000, kMapSide = 100;
   const CTqRectangle mapView(kMapX, kMapY, kMapX + kCells * kMapSide, kMapY + kCells * kMapSide);
   const double belowHalf = double(std::nextafter(std::nextafter(float(atHalf), 0.0f), 0.0f));
@@ -201,10 +208,12 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
     int cells = kCells;
     bool falling = false;  // nodes numbered from (1, 1) down to (0, 0)
     double side = 0;       // else cells of this side from (kMapX, kMapY)
+    bool tied = false;     // ends of different sides on one point
   } cases[] = {
       {"nodes just below a level, map coordinates", mapNodes(belowHalf), true, mapView, kCells, false,
        kMapSide},
-      {"nodes at a level, map coordinates", mapNodes(atHalfFloat), true, mapView, kCells, false, kMapSide},
+      {"nodes at a level, map coordinates", mapNodes(atHalfFloat), true, mapView, kCells, false, kMapSide,
+       true},
       {"noise on 400 x 400 cells", fine, false, CTqRectangle(0, 0, 1, 1), 400},
       {"noise on 400 x 400 rectangles, clipped view", fine, true, CTqRectangle(0.1, 0.2, 0.7, 0.9), 400},
       {"noise on 400 x 400 cells, falling axes", fine, false, CTqRectangle(0, 0, 1, 1), 400, true},
@@ -213,13 +222,13 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
          const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
          return (j + k) % 3 == 0 ? atHalf : NoiseAt(noise, x, y);
        },
-       false, CTqRectangle(0, 0, 1, 1)},
+       false, CTqRectangle(0, 0, 1, 1), kCells, false, 0, true},
       {"nodes at a level, rectangles",
        [&](double x, double y) {
          const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
          return (j * k) % 4 == 1 ? atHalfFloat : NoiseAt(noise, x, y);
        },
-       true, CTqRectangle(0, 0, 1, 1)},
+       true, CTqRectangle(0, 0, 1, 1), kCells, false, 0, true},
       {"a plateau at a level",
        [&](double x, double y) { return x > 0.3 && x < 0.6 ? atHalf : NoiseAt(noise, x, y); }, false,
        CTqRectangle(0, 0, 1, 1)},
@@ -248,11 +257,17 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveThePolylinesOfTheSearch) {
       digests[named] = Polylines(s);
     }
     EXPECT_GT(digests[0].lines, 0u);
+    const int reference = c.tied ? 1 : 0;
     for (int named = 1; named < 4; ++named) {
-      EXPECT_EQ(digests[named].lines, digests[0].lines);
-      EXPECT_EQ(digests[named].vertices, digests[0].vertices);
-      EXPECT_EQ(digests[named].hash, digests[0].hash);
+      EXPECT_EQ(digests[named].lines, digests[reference].lines);
+      EXPECT_EQ(digests[named].vertices, digests[reference].vertices);
+      EXPECT_EQ(digests[named].hash, digests[reference].hash);
     }
+    // The tied fields do meet points where the sides decide otherwise.
+    if (c.tied) {
+      EXPECT_NE(digests[1].hash, digests[0].hash);
+    }
+    for (int named = 1; named < 4; ++named) EXPECT_EQ(digests[named].degenerate, 0u) << named;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -119,14 +120,18 @@ TEST(IsolineConstruction, SaddleGivesTwoLines) {
 // Nodes exactly at the level (as the finders move it) count as below it, in
 // a saddle's centre (the corners' mean) as at a corner; a crossing at a node
 // is that node. Every road of the lattice gives the same lines: no segment
-// that is a point, no line of two vertices closed on itself, none through a
-// cell that the rule leaves uncut.
+// that is a point, no line of one vertex nor one closed on two, none through
+// a cell that the rule leaves uncut. A line passes through a node at the
+// level along the sides that meet there, as the cells join them; the
+// segments of a host that names no side join by position instead.
 TEST(IsolineConstruction, TiesAtTheLevelFollowOneRuleOnEveryRoad) {
   using Line = std::vector<CTqPoint>;
   struct Case {
     const char* name;
     std::vector<std::string> rows;  // node values from the bottom row up (see below)
     std::vector<Line> lines;        // all open
+    // Where the segments joined by position make other lines.
+    std::optional<std::vector<Line>> byPosition = std::nullopt;
   };
   // Node (j, k) is rows[k][j]: '=' the level, '2' twice it, 'h' above it,
   // 'l' below it, '0' zero. The lines keep the values above on their right.
@@ -152,10 +157,12 @@ TEST(IsolineConstruction, TiesAtTheLevelFollowOneRuleOnEveryRoad) {
       {"a row at the level, above under it, below over it",
        {"hhh", "===", "lll"},
        {{{0, 1}, {1, 1}, {2, 1}}}},
-      // A ring of two vertices before.
+      // A ring of two vertices before; by the sides, one line around the
+      // cells' side there and back, which does not close into two vertices.
       {"a side at the level, above on both sides",
        {"hhh", "==h", "hhh"},
-       {{{0, 1}, {1, 1}}, {{1, 1}, {0, 1}}}},
+       {{{0, 1}, {1, 1}, {0, 1}}},
+       std::vector<Line>{{{0, 1}, {1, 1}}, {{1, 1}, {0, 1}}}},
       {"a row at the level, above on both sides",
        {"hhh", "===", "hhh"},
        {{{0, 1}, {1, 1}, {2, 1}}, {{2, 1}, {1, 1}, {0, 1}}}},
@@ -174,6 +181,7 @@ TEST(IsolineConstruction, TiesAtTheLevelFollowOneRuleOnEveryRoad) {
   struct Road {
     const char* name;
     bool rectCells, named, whole, traced, inParts;
+    bool ByPosition() const { return !named && !traced; }
   };
   const Road roads[] = {
       {"quadrangles", false, false, false, false, false},
@@ -218,7 +226,126 @@ TEST(IsolineConstruction, TiesAtTheLevelFollowOneRuleOnEveryRoad) {
         EXPECT_FALSE(t.overlay.IsPolylineClosed(t.overlay.GetPolyline(0, i))) << i;
         lines.push_back(t.Vertices(0, i));
       }
-      EXPECT_TRUE(lines == c.lines) << Text(lines) << "instead of " << Text(c.lines);
+      const std::vector<Line>& expected = r.ByPosition() && c.byPosition ? *c.byPosition : c.lines;
+      EXPECT_TRUE(lines == expected) << Text(lines) << "instead of " << Text(expected);
+    }
+  }
+}
+
+// Crossings a hair from a node, or on it, on map coordinates: which ends join
+// is the cells' sides', not their positions. The lines are those of a
+// contour generator that follows the cells (contourpy, serial, without corner
+// masks, at the level as the finders move it), turned to keep the values
+// above on their right; a ring is compared from any vertex.
+TEST(IsolineConstruction, EndsAtANodeJoinAsTheirSidesDo) {
+  struct Line {
+    bool closed;
+    std::vector<CTqPoint> points;
+  };
+  const float level1 = float(1.0 + 1.0 / 1e7);
+  const float twoBelow = std::nextafter(std::nextafter(level1, 0.0f), 0.0f);
+  const double atOne = isoline_test::LatticeIsolines::_ContourValueAdjust(1.0);
+  constexpr double kNorth = 6094818.420998934;
+  struct Case {
+    const char* name;
+    double x0, y0, side;
+    std::vector<std::vector<double>> rows;  // node values, row 0 first
+    float level;
+    std::vector<Line> lines;
+  } cases[] = {
+      // Two lines end on the border beside the node, one on either side.
+      {"a border node two floats below the level",
+       500000,
+       6200000,
+       100,
+       {{0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0},
+        {1000, 1000, twoBelow, 1000, 1000}},
+       1.0f,
+       {{false, {{500200, 6200400}, {500100, 6200300.1}, {500000, 6200300.1}}},
+        {false, {{500400, 6200300.1}, {500300, 6200300.1}, {500200, 6200400}}}}},
+      // The node on the border at the level (as the finders move it) is below
+      // it: two lines end there.
+      {"a border node at the level",
+       0,
+       0,
+       1,
+       {{2, atOne, 2}, {2, 0.5, 2}, {2, 0.5, 2}},
+       1.0f,
+       {{false, {{2 / 3.0, 2}, {2 / 3.0, 1}, {1, 0}}}, {false, {{1, 0}, {4 / 3.0, 1}, {4 / 3.0, 2}}}}},
+      // A ring a hair around the centre node, beside two lines across corners.
+      {"a ring around a node a hair below the level",
+       500001,
+       kNorth,
+       1,
+       {{0.14303657f, 0.53216195f, 0.43089065f},
+        {0.33579087f, 0.20727246f, 0.36639076f},
+        {0.11871069f, 0.54191536f, 0.7120679f}},
+       0.20727274f,
+       {{false, {{500001.16507832, kNorth}, {500001, kNorth + 0.33325412}}},
+        {true,
+         {{500002, kNorth + 0.99999909},
+          {500002.0000017793, kNorth + 1},
+          {500002, kNorth + 1.0000008},
+          {500001.9999977971, kNorth + 1}}},
+        {false, {{500001, kNorth + 1.59203071}, {500001.20926529, kNorth + 2}}}}},
+  };
+  struct Road {
+    const char* name;
+    bool rectCells, named, whole, traced, inParts;
+  };
+  const Road roads[] = {
+      {"rectangles, named", true, true, false, false, false},
+      {"rectangles, whole cells", true, true, true, false, false},
+      {"rectangles, traced", true, false, false, true, false},
+      {"rectangles, traced in parts", true, false, false, true, true},
+      {"quadrangles, whole cells", false, true, true, false, false},
+      {"quadrangles, traced", false, false, false, true, false},
+  };
+  // Whether two lines are one: a ring from any of its vertices.
+  auto same = [](const Line& a, const Line& b, double tolerance) {
+    const size_t n = a.points.size();
+    if (a.closed != b.closed || n != b.points.size()) return false;
+    for (size_t shift = 0; shift < (a.closed ? n : 1); ++shift) {
+      bool all = true;
+      for (size_t v = 0; v < n && all; ++v) {
+        const CTqPoint& p = a.points[(v + shift) % n];
+        all = std::fabs(p.x - b.points[v].x) <= tolerance && std::fabs(p.y - b.points[v].y) <= tolerance;
+      }
+      if (all) return true;
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    const int n = int(c.rows.size()) - 1;
+    auto field = [&](double x, double y) {
+      return c.rows[size_t(std::lround((y - c.y0) / c.side))][size_t(std::lround((x - c.x0) / c.side))];
+    };
+    for (const Road& r : roads) {
+      SCOPED_TRACE(std::string(c.name) + ", " + r.name);
+      OnChart t;
+      t.overlay.SetField(field, c.x0, c.y0, c.side, n);
+      t.overlay.SetRectCells(r.rectCells);
+      t.overlay.SetEdgeNames(r.named);
+      t.overlay.SetWholeCells(r.whole);
+      t.overlay.SetTraced(r.traced);
+      t.overlay.SetWalkInParts(r.inParts);
+      t.overlay.CreateIsolines(CTqRectangle(c.x0, c.y0, c.x0 + n * c.side, c.y0 + n * c.side),
+                               std::vector<float>{c.level});
+      t.overlay.ConnectIsolines();
+      EXPECT_EQ(t.overlay.GetPolylineCount(0), int(c.lines.size()));
+      // The float interpolation of the finders, against one in double.
+      const double tolerance = 1e-5 * c.side;
+      for (int i = 0; i < t.overlay.GetPolylineCount(0); ++i) {
+        const Line line{t.overlay.IsPolylineClosed(t.overlay.GetPolyline(0, i)), t.Vertices(0, i)};
+        bool found = false;
+        for (const Line& expected : c.lines) found |= same(line, expected, tolerance);
+        std::string text;
+        for (const CTqPoint& p : line.points) text += " (" + std::to_string(p.x) + " " + std::to_string(p.y) + ")";
+        EXPECT_TRUE(found) << "line " << i << (line.closed ? " closed:" : " open:") << text;
+      }
     }
   }
 }
@@ -246,7 +373,7 @@ TEST(IsolineConstruction, SearchGridCellCountsDoNotChangeTheResult) {
 }
 
 // Hand-made segments: direction, order of arrival, tiny gaps and points
-// where more than two ends meet.
+// where more than two ends meet; with their edges named, the edges decide.
 TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
   struct Case {
     const char* name;
@@ -301,6 +428,29 @@ TEST(IsolineConstruction, ChainsSegmentsByTheirEndPoints) {
        {{0, 10, 10, 11, 10}, {0, 11, 10, 12, 10}, {0, 12, 10, 11, 10}, {0, 11, 10, 10, 10}},
        {{{10, 10}, {11, 10}, {12, 10}}, {{12, 10}, {11, 10}, {10, 10}}},
        {false, false}},
+      // A piece shorter than the tolerance ends where the line already is.
+      {"a piece within the tolerance repeats no vertex",
+       {{0, 10, 10, 11, 10}, {0, 11 + e, 10, 11, 10}, {0, 11, 10, 12, 10}},
+       {{{10, 10}, {11, 10}, {12, 10}}},
+       {false}},
+      // Named ends join by their edges, whatever their positions.
+      {"ends of different edges on one point stay apart",
+       {{0, 10, 10, 11, 10, 1, 2}, {0, 11, 10, 12, 10, 3, 4}},
+       {{{10, 10}, {11, 10}}, {{11, 10}, {12, 10}}},
+       {false, false}},
+      // Ends without a name (as the clip leaves them) join by position, but
+      // only with each other: the named ends keep to their edges.
+      {"ends without names join each other, and only each other",
+       {{0, 10, 10, 11, 10, 1, 2},
+        {0, 11, 10, 12, 10, 3, 4},
+        {0, 13, 10, 14, 10, 5, -1},
+        {0, 14 + 14 * 1e-13, 10, 15, 10, -1, 6}},
+       {{{10, 10}, {11, 10}}, {{11, 10}, {12, 10}}, {{13, 10}, {14, 10}, {15, 10}}},
+       {false, false, false}},
+      {"a segment that is a point links the edges it names",
+       {{0, 10, 10, 11, 10, 1, 2}, {0, 11, 10, 11, 10, 2, 3}, {0, 11, 10, 12, 10, 3, 4}},
+       {{{10, 10}, {11, 10}, {12, 10}}},
+       {false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

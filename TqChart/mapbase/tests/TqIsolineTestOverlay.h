@@ -86,9 +86,6 @@ class LatticeIsolines : public CTqIsolineOverlay {
     for (int n = 0; n <= m_n; ++n) at[size_t(n)] = m_x0 + n * m_h;
     std::vector<double> ys(size_t(m_n) + 1);
     for (int n = 0; n <= m_n; ++n) ys[size_t(n)] = m_y0 + n * m_h;
-    const double maxAbs = std::max(
-        {std::fabs(m_x0), std::fabs(m_y0), std::fabs(m_x0 + m_n * m_h), std::fabs(m_y0 + m_n * m_h)});
-    const double margin = _LatticeMargin(std::fabs(m_h), maxAbs);
     const size_t nodes = size_t(m_n) + 1;
     // Rectangle cells compare float values, quadrangles double ones, as the cell walk does.
     auto contour = [&](auto value) {
@@ -104,7 +101,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
       lattice.ys = ys.data();
       lattice.values = values.data();
       lattice.stride = nodes;
-      _ContourLattice(lattice, adjusted.data(), count, margin, view);
+      _ContourLattice(lattice, adjusted.data(), count, view);
     };
     if (m_rectCells)
       contour(0.0f);
@@ -118,9 +115,6 @@ class LatticeIsolines : public CTqIsolineOverlay {
     CRectElement cell;
     cell.deleteValue = -1e-35f;
     CIntersections r;
-    const double maxAbs = std::max(
-        {std::fabs(m_x0), std::fabs(m_y0), std::fabs(m_x0 + m_n * m_h), std::fabs(m_y0 + m_n * m_h)});
-    const double margin = _LatticeMargin(std::fabs(m_h), maxAbs);
     int sides[4] = {-1, -1, -1, -1};
     int* const edges = m_edgeNames ? sides : nullptr;
     int j = 0, k = 0;
@@ -150,11 +144,11 @@ class LatticeIsolines : public CTqIsolineOverlay {
             const double x[4] = {cell.x0, cell.x1, cell.x1, cell.x0};
             const double y[4] = {cell.y0, cell.y0, cell.y1, cell.y1};
             const float z[4] = {cell.z00, cell.z10, cell.z11, cell.z01};
-            _ContourLatticeCell(x, y, z, adjustedFloat.data(), 0, count, m_n, j, k, margin, view);
+            _ContourLatticeCell(x, y, z, adjustedFloat.data(), 0, count, m_n, j, k, view);
             continue;
           }
           for (int i = 0; i < count; ++i) {
-            const int crossed = _FindIntersections(&cell, levels[i], &r, edges, margin);
+            const int crossed = _FindIntersections(&cell, levels[i], &r, edges);
             if (!crossed) continue;
             add(i, 0);
             if (crossed == 15) add(i, 2);
@@ -169,11 +163,11 @@ class LatticeIsolines : public CTqIsolineOverlay {
           q.z[c] = m_field(q.x[c], q.y[c]);
         }
         if (m_edgeNames && m_wholeCells) {
-          _ContourLatticeCell(q.x, q.y, q.z, adjusted.data(), 0, count, m_n, j, k, margin, view);
+          _ContourLatticeCell(q.x, q.y, q.z, adjusted.data(), 0, count, m_n, j, k, view);
           continue;
         }
         for (int i = 0; i < count; ++i) {
-          const int crossed = _FindIntersections(&q, levels[i], &r, edges, margin);
+          const int crossed = _FindIntersections(&q, levels[i], &r, edges);
           if (!crossed) continue;
           add(i, 0);
           if (crossed == 15) add(i, 2);

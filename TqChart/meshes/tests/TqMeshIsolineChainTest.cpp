@@ -59,15 +59,17 @@ class WalkedFem : public CTqIsoFemGridOverlay {
   explicit WalkedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_traceLines = false; }
 };
 
-// Tells whether its isolines were traced (else walked).
+// Tells whether its isolines were traced (else walked), and how many levels.
 class ProbedFem : public CTqIsoFemGridOverlay {
  public:
   explicit ProbedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) {}
   bool traced = false;
+  long tracedLevels = 0;
 
  protected:
   void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override {
     traced = _TraceMesh(rect, levels, count);
+    tracedLevels = std::count(m_traced.begin(), m_traced.end(), 1);
     if (traced) return;
     m_traceLines = false;
     CTqIsoFemGridOverlay::ComputeIsolines(rect, levels, count);
@@ -128,8 +130,9 @@ std::vector<std::vector<Line>> Chained(CTqIsolineOverlay& iso, const CTqRectangl
   return Lines(iso);
 }
 
-// Both the same, and the named chaining had something to join.
-void ExpectSame(const std::vector<std::vector<Line>>& named, const std::vector<std::vector<Line>>& unnamed) {
+// Both the same (vertices within `apart`), and the named chaining had something to join.
+void ExpectSame(const std::vector<std::vector<Line>>& named, const std::vector<std::vector<Line>>& unnamed,
+                double apart = 0) {
   ASSERT_EQ(named.size(), unnamed.size());
   size_t longest = 0;
   for (size_t l = 0; l < named.size(); ++l) {
@@ -140,7 +143,7 @@ void ExpectSame(const std::vector<std::vector<Line>>& named, const std::vector<s
       EXPECT_EQ(a.closed, b.closed) << "level " << l << " line " << p;
       ASSERT_EQ(a.vertices.size(), b.vertices.size()) << "level " << l << " line " << p;
       // Equal, or both not a number.
-      auto same = [](double u, double w) { return u == w || (u != u && w != w); };
+      auto same = [apart](double u, double w) { return std::fabs(u - w) <= apart || (u != u && w != w); };
       for (size_t v = 0; v < a.vertices.size(); ++v) {
         EXPECT_PRED2(same, a.vertices[v].x, b.vertices[v].x)
             << "level " << l << " line " << p << " vertex " << v;
@@ -174,6 +177,10 @@ struct FemCase {
   std::vector<float> levels;
   CTqRectangle view;
   bool ring;  // some polyline is closed
+  // How far the vertices may lie apart: where the parts of two quadrangles
+  // meet, each gives its own crossing of the side, which the search by
+  // position takes as one.
+  double apart = 0;
 };
 
 TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
@@ -182,18 +189,32 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
   const std::vector<FemCase> cases = {
       // Rings around the bowl's foot, and lines ending at the mesh's border.
       {"bowl", [] { return Triangles(8, 6, Bowl, 0.3); }, {1.5f, 4.0f, 7.3f, 12.0f, 20.5f}, all, true},
-      {"plane", [] { return Triangles(8, 6, [](double x, double y) { return x + 2 * y; }, 0.3); },
-       {0.5f, 3.25f, 7.0f, 13.9f}, all, false},
+      {"plane",
+       [] {
+         return Triangles(
+             8, 6, [](double x, double y) { return x + 2 * y; }, 0.3);
+       },
+       {0.5f, 3.25f, 7.0f, 13.9f},
+       all,
+       false},
       // Nodes exactly at a level, on an unjittered mesh.
-      {"levels at nodes", [] { return Triangles(8, 6, [](double x, double y) { return x + y; }, 0.0); },
-       {2.0f, 5.0f, 7.5f}, all, false},
+      {"levels at nodes",
+       [] {
+         return Triangles(
+             8, 6, [](double x, double y) { return x + y; }, 0.0);
+       },
+       {2.0f, 5.0f, 7.5f},
+       all,
+       false},
       {"noise",
        [] {
          std::mt19937 random(3);
          std::uniform_real_distribution<double> unit(0, 1);
          return Triangles(9, 7, [&](double, double) { return unit(random); }, 0.3);
        },
-       {0.2f, 0.35f, 0.5f, 0.65f, 0.8f}, all, true},
+       {0.2f, 0.35f, 0.5f, 0.65f, 0.8f},
+       all,
+       true},
       // Lines end where nodes hold the delete value: triangles with one such
       // corner are contoured through what remains of them, others not at all.
       {"delete values",
@@ -202,16 +223,31 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
          for (int n : {10, 19, 20, 43, 52}) m.z[size_t(n)] = kDelete;
          return m;
        },
-       {1.5f, 4.0f, 7.3f, 12.0f}, all, true},
+       {1.5f, 4.0f, 7.3f, 12.0f},
+       all,
+       true},
       // A view through the mesh: ends moved onto its border.
-      {"clipped", [] { return Triangles(8, 6, Bowl, 0.3); }, {1.5f, 4.0f, 7.3f, 12.0f}, CTqRectangle(1.3, 0.7, 6.6, 5.2),
+      {"clipped",
+       [] { return Triangles(8, 6, Bowl, 0.3); },
+       {1.5f, 4.0f, 7.3f, 12.0f},
+       CTqRectangle(1.3, 0.7, 6.6, 5.2),
        true},
       // Quadrangles contoured whole (values along one direction) beside
       // triangles, and quadrangles cut into parts.
       {"whole quadrangles",
-       [] { return tqmesh::RandomMesh(8, 6, 11, [](double, double y) { return y * y; }, 0.0); },
-       {0.5f, 4.0f, 10.2f}, all, false},
-      {"parted quadrangles", [] { return tqmesh::RandomMesh(8, 6, 5, Bowl); }, {1.5f, 4.0f, 7.3f, 12.0f}, all, true},
+       [] {
+         return tqmesh::RandomMesh(
+             8, 6, 11, [](double, double y) { return y * y; }, 0.0);
+       },
+       {0.5f, 4.0f, 10.2f},
+       all,
+       false},
+      {"parted quadrangles",
+       [] { return tqmesh::RandomMesh(8, 6, 5, Bowl); },
+       {1.5f, 4.0f, 7.3f, 12.0f},
+       all,
+       true,
+       1e-12},
   };
   for (const FemCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,8 +262,8 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
     GroupedFem grouped(&layer.source);
     const auto a = Chained(named, c.view, c.levels);
     const auto before = Chained(unnamed, c.view, c.levels);
-    ExpectSame(a, before);
-    ExpectSame(Chained(grouped, c.view, c.levels), before);
+    ExpectSame(a, before, c.apart);
+    ExpectSame(Chained(grouped, c.view, c.levels), before, c.apart);
     bool closed = false;
     for (const auto& level : a)
       for (const Line& line : level) closed |= line.closed;
@@ -401,6 +437,284 @@ TEST(TqMeshIsolineChain, WalksOnSeveralThreadsKeepThePolylines) {
   omp_set_num_threads(saved);
 }
 
+// A grid of nx x ny square cells of `side` metres from (x0, y0), two
+// triangles a cell (cut along the diagonal from (j, k) to (j + 1, k + 1)),
+// node (j, k) valued z[k * (nx + 1) + j].
+tqmesh::MeshArrays GridTriangles(int nx, int ny, double side, double x0, double y0,
+                                 const std::vector<float>& z) {
+  tqmesh::MeshArrays m;
+  for (int k = 0; k <= ny; ++k)
+    for (int j = 0; j <= nx; ++j) m.AddNode(x0 + j * side, y0 + k * side, z[size_t(k * (nx + 1) + j)]);
+  auto node = [nx](int j, int k) { return k * (nx + 1) + j + 1; };
+  for (int k = 0; k < ny; ++k)
+    for (int j = 0; j < nx; ++j) {
+      m.AddElement({node(j, k), node(j + 1, k), node(j + 1, k + 1)});
+      m.AddElement({node(j, k), node(j + 1, k + 1), node(j, k + 1)});
+    }
+  return m;
+}
+
+// Noise over (nx + 1) x (ny + 1) nodes, every fifth node a float next to
+// one of the levels (as the finders move it, 1e-7 higher): the lines
+// around it cross its sides some 1e-7 of a side from it.
+std::vector<float> NoiseNearLevels(int nx, int ny, const std::vector<float>& levels, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<float> z;
+  for (int n = 0; n < (nx + 1) * (ny + 1); ++n) {
+    const float level = levels[size_t(n / 5) % levels.size()];
+    const float near[3] = {level, std::nextafter(level, 2.0f),
+                           std::nextafter(std::nextafter(level, 2.0f), 2.0f)};
+    z.push_back(n % 5 ? float(unit(random)) : near[size_t(n / 5) % 3]);
+  }
+  return z;
+}
+
+// What a layer's isolines are on map coordinates: translated, the same
+// polylines in the same order, closed or not, with as many vertices, each
+// where the translated one lies within a rounding of the larger coordinates;
+// none of one vertex, no closed one of two, no vertex repeated.
+void ExpectTranslated(const std::vector<std::vector<Line>>& mapped,
+                      const std::vector<std::vector<Line>>& near, double dx, double dy) {
+  ASSERT_EQ(mapped.size(), near.size());
+  for (size_t l = 0; l < near.size(); ++l) {
+    ASSERT_EQ(mapped[l].size(), near[l].size()) << "level " << l;
+    for (size_t p = 0; p < near[l].size(); ++p) {
+      const Line& a = mapped[l][p];
+      const Line& b = near[l][p];
+      EXPECT_EQ(a.closed, b.closed) << "level " << l << " line " << p;
+      ASSERT_EQ(a.vertices.size(), b.vertices.size()) << "level " << l << " line " << p;
+      for (size_t v = 0; v < a.vertices.size(); ++v) {
+        EXPECT_NEAR(a.vertices[v].x, b.vertices[v].x + dx, 1e-8)
+            << "level " << l << " line " << p << " vertex " << v;
+        EXPECT_NEAR(a.vertices[v].y, b.vertices[v].y + dy, 1e-8)
+            << "level " << l << " line " << p << " vertex " << v;
+      }
+    }
+  }
+  for (const auto& level : mapped)
+    for (const Line& line : level) {
+      EXPECT_GE(line.vertices.size(), line.closed ? 3u : 2u);
+      for (size_t v = 1; v < line.vertices.size(); ++v)
+        EXPECT_FALSE(line.vertices[v].x == line.vertices[v - 1].x &&
+                     line.vertices[v].y == line.vertices[v - 1].y);
+    }
+}
+
+// A layer of mesh (finite element or volume) in a chart that shows its data
+// area, of 50 pixels a side.
+template <class Source, class Mesh>
+struct PlacedLayer {
+  PlacedLayer(Mesh& mesh, const CTqRectangle& area, double side)
+      : chart(50 / side, 50 / side, area.x0, area.y1) {
+    chart.SetViewDirect(area.x0, area.y0, area.x1, area.y1);
+    source.SetParent(&chart);
+    source.SetGridData(&mesh);
+  }
+  ~PlacedLayer() {
+    source.SetGridData(nullptr);
+    source.SetParent(nullptr);
+  }
+  tqmesh::LinearChart chart;
+  Source source;
+};
+
+// A mesh of triangles from a grid, placed near the origin and on map
+// coordinates (UTM eastings and northings), with 1, 10 and 100 m sides and
+// nodes next to the levels: the crossings near such a node lie closer
+// together than points count as one on map coordinates, yet every road
+// (the trace, the element walk, a level group at a time, the finite-volume
+// overlay on cells and as finite elements) gives the lines it gives near
+// the origin, where they lie well apart. So too with nodes without values,
+// whose triangles are contoured up to the cut halfway to them (and walked,
+// not traced).
+TEST(TqMeshIsolineChain, MapCoordinatesGiveTheLinesOfTheOrigin) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const int nx = 30, ny = 20;
+  const std::vector<float> levels = {0.2f, 0.35f, 0.5f, 0.65f, 0.8f};
+  const std::vector<float> near = NoiseNearLevels(nx, ny, levels, 5);
+  std::vector<float> holes = near;
+  for (size_t n = 3; n < holes.size(); n += 11) holes[n] = kDelete;
+  struct Place {
+    double x0, y0;
+  };
+  const Place origin{0, 0}, utm{500000, 6100000};
+  for (const bool traceable : {true, false}) {
+    const std::vector<float>& z = traceable ? near : holes;
+    for (double side : {1.0, 10.0, 100.0}) {
+      std::vector<std::vector<std::vector<Line>>> atOrigin;
+      for (const Place& place : {origin, utm}) {
+        SCOPED_TRACE(testing::Message() << "side " << side << " m at " << place.x0 << ", " << place.y0
+                                        << (traceable ? "" : ", nodes without values"));
+        tqmesh::MeshArrays arrays = GridTriangles(nx, ny, side, place.x0, place.y0, z);
+        const CTqRectangle area(place.x0, place.y0, place.x0 + nx * side, place.y0 + ny * side);
+        const CTqRectangle view(area.x0 - side, area.y0 - side, area.x1 + side, area.y1 + side);
+        std::vector<std::vector<std::vector<Line>>> roads;
+        {
+          CTqFemGridData mesh;
+          arrays.Build(mesh);
+          mesh.SetElementDeleteValue(kDelete);
+          mesh.UpdateDerivedData(true);
+          PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, area, side);
+          ProbedFem traced(&layer.source);
+          WalkedFem walked(&layer.source);
+          GroupedFem grouped(&layer.source);
+          roads.push_back(Chained(traced, view, levels));
+          EXPECT_EQ(traced.traced, traceable);
+          roads.push_back(Chained(walked, view, levels));
+          roads.push_back(Chained(grouped, view, levels));
+        }
+        {
+          // Cells valued by the mean of their corners.
+          CTqFvolGridData mesh;
+          mesh.CreateNodesAndElements(int(arrays.x.size()), int(arrays.nodesPerElement.size()),
+                                      arrays.x.data(), arrays.y.data(), arrays.z.data(),
+                                      arrays.nodesPerElement.data(), arrays.connectivity.data());
+          mesh.SetElementDeleteValue(kDelete);
+          mesh.UpdateDerivedData(true);
+          PlacedLayer<CTqFvolGridOverlay, CTqFvolGridData> layer(mesh, area, side);
+          layer.source.SetSmoothEdge(0);
+          for (int finiteElement : {0, 1}) {
+            layer.source.EnableDrawAsFiniteElement(finiteElement);
+            tqmesh::ProbedFvolIsolines traced(&layer.source);
+            tqmesh::WalkedFvolIsolines walked(&layer.source);
+            roads.push_back(Chained(traced, view, levels));
+            if (traceable) {
+              EXPECT_TRUE(traced.traced) << "finite element " << finiteElement;
+            }
+            roads.push_back(Chained(walked, view, levels));
+          }
+        }
+        for (size_t r = 0; r < roads.size(); ++r) {
+          SCOPED_TRACE(testing::Message() << "road " << r);
+          if (atOrigin.size() < roads.size())
+            atOrigin.push_back(roads[r]);
+          else
+            ExpectTranslated(roads[r], atOrigin[r], place.x0, place.y0);
+        }
+      }
+    }
+  }
+}
+
+// Quadrangles with values that change both ways are cut into 6 x 6 parts,
+// which name their ends on the quadrangle's sides by its node pairs and
+// those between two parts by names of the quadrangle's own: on map
+// coordinates with 1 and 10 m sides, the lines are those near the origin.
+TEST(TqMeshIsolineChain, QuadranglePartsOnMapCoordinatesGiveTheLinesOfTheOrigin) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const int nx = 12, ny = 9;
+  const std::vector<float> levels = {0.2f, 0.5f, 0.8f};
+  const std::vector<float> z = NoiseNearLevels(nx, ny, levels, 9);
+  for (double side : {1.0, 10.0}) {
+    std::vector<std::vector<Line>> atOrigin;
+    for (const double x0 : {0.0, 500000.0}) {
+      const double y0 = x0 > 0 ? 6100000.0 : 0.0;
+      SCOPED_TRACE(testing::Message() << "side " << side << " m at " << x0 << ", " << y0);
+      tqmesh::MeshArrays arrays;
+      for (int k = 0; k <= ny; ++k)
+        for (int j = 0; j <= nx; ++j)
+          arrays.AddNode(x0 + j * side, y0 + k * side, z[size_t(k * (nx + 1) + j)]);
+      for (int k = 0; k < ny; ++k)
+        for (int j = 0; j < nx; ++j) {
+          const int a = k * (nx + 1) + j + 1;
+          arrays.AddElement({a, a + 1, a + nx + 2, a + nx + 1});
+        }
+      CTqFemGridData mesh;
+      arrays.Build(mesh);
+      const CTqRectangle area(x0, y0, x0 + nx * side, y0 + ny * side);
+      PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, area, side);
+      CTqIsoFemGridOverlay iso(&layer.source);
+      const auto lines =
+          Chained(iso, CTqRectangle(area.x0 - side, area.y0 - side, area.x1 + side, area.y1 + side), levels);
+      if (atOrigin.empty())
+        atOrigin = lines;
+      else
+        ExpectTranslated(lines, atOrigin, x0, y0);
+    }
+  }
+}
+
+// The smallest case: a node a hair below the level among six neighbours
+// above it. On map coordinates with 1 m sides the six crossings around it
+// lie within a few micrometres, closer than points count as one, yet they
+// are one ring of six vertices, on every road.
+TEST(TqMeshIsolineChain, ARingAroundANodeNearTheLevelStaysOneRing) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const std::vector<float> z = {1, 1, 1, 1, std::nextafter(0.5f, 0.0f), 1, 1, 1, 1};
+  tqmesh::MeshArrays arrays = GridTriangles(2, 2, 1.0, 500000, 6100000, z);
+  CTqFemGridData mesh;
+  arrays.Build(mesh);
+  mesh.UpdateDerivedData(true);
+  const CTqRectangle area(500000, 6100000, 500002, 6100002);
+  PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, area, 1.0);
+  ProbedFem traced(&layer.source);
+  WalkedFem walked(&layer.source);
+  for (CTqIsoFemGridOverlay* iso :
+       {static_cast<CTqIsoFemGridOverlay*>(&traced), static_cast<CTqIsoFemGridOverlay*>(&walked)}) {
+    const auto lines = Chained(*iso, CTqRectangle(499999, 6099999, 500003, 6100003), {0.5f});
+    ASSERT_EQ(lines[0].size(), 1u);
+    EXPECT_TRUE(lines[0][0].closed);
+    ASSERT_EQ(lines[0][0].vertices.size(), 6u);
+    for (const CTqPoint& v : lines[0][0].vertices) {
+      EXPECT_NEAR(v.x, 500001, 1e-5);
+      EXPECT_NEAR(v.y, 6100001, 1e-5);
+    }
+  }
+  EXPECT_TRUE(traced.traced);
+}
+
+// A node a float above the level, so below it as the finders move it,
+// among nodes above: the triangles around it hold values above the level
+// as given, yet the moved level crosses them. On every road the line that
+// passes the node goes on through them, one line (of seven vertices on the
+// elements), where it ended on either side of them.
+TEST(TqMeshIsolineChain, ALevelMovedIntoTheValuesOfElementsCrossesThem) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const float level = 0.3f, above = std::nextafter(level, 1.0f);
+  ASSERT_LT(double(above), level + double(level) / 1e7);
+  const std::vector<float> z = {0, 0, 0, 1, above, 1, 1, 1, 1};
+  tqmesh::MeshArrays arrays = GridTriangles(2, 2, 1.0, 0, 0, z);
+  const CTqRectangle area(0, 0, 2, 2), view(-1, -1, 3, 3);
+  std::vector<std::vector<std::vector<Line>>> roads;
+  {
+    CTqFemGridData mesh;
+    arrays.Build(mesh);
+    PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, area, 1.0);
+    ProbedFem traced(&layer.source);
+    WalkedFem walked(&layer.source);
+    roads.push_back(Chained(traced, view, {level}));
+    EXPECT_TRUE(traced.traced);
+    roads.push_back(Chained(walked, view, {level}));
+  }
+  {
+    CTqFvolGridData mesh;
+    mesh.CreateNodesAndElements(int(arrays.x.size()), int(arrays.nodesPerElement.size()), arrays.x.data(),
+                                arrays.y.data(), arrays.z.data(), arrays.nodesPerElement.data(),
+                                arrays.connectivity.data());
+    PlacedLayer<CTqFvolGridOverlay, CTqFvolGridData> layer(mesh, area, 1.0);
+    layer.source.SetSmoothEdge(0);
+    for (int finiteElement : {1, 0}) {
+      layer.source.EnableDrawAsFiniteElement(finiteElement);
+      tqmesh::ProbedFvolIsolines traced(&layer.source);
+      tqmesh::WalkedFvolIsolines walked(&layer.source);
+      roads.push_back(Chained(traced, view, {level}));
+      EXPECT_TRUE(traced.traced);
+      roads.push_back(Chained(walked, view, {level}));
+    }
+  }
+  for (size_t r = 0; r < roads.size(); ++r) {
+    SCOPED_TRACE(testing::Message() << "road " << r);
+    ASSERT_EQ(roads[r][0].size(), 1u);
+    EXPECT_FALSE(roads[r][0][0].closed);
+    // On cells, the side triangles to each cell's centre give more vertices.
+    if (r < 4) {
+      EXPECT_EQ(roads[r][0][0].vertices.size(), 7u);
+    }
+  }
+  ExpectSame(roads[4], roads[5]);
+}
+
 // Finite-volume meshes in both modes, with dry cells: in cell mode the side
 // triangles of a cell share their sides to its centre. Cells valued at
 // their centres (node values derived from them), or nodes valued by the
@@ -435,8 +749,9 @@ void FiniteVolumeMatchesPosition(tqmesh::MeshArrays arrays, bool nodeValues) {
       UnnamedFvol unnamed(&source);
       GroupedFvol grouped(&source);
       const auto before = Chained(unnamed, CTqRectangle(-1, -1, 10, 8), levels);
-      ExpectSame(Chained(named, CTqRectangle(-1, -1, 10, 8), levels), before);
-      ExpectSame(Chained(grouped, CTqRectangle(-1, -1, 10, 8), levels), before);
+      // Quadrangles cut into parts: each gives its own crossing of a side.
+      ExpectSame(Chained(named, CTqRectangle(-1, -1, 10, 8), levels), before, 1e-12);
+      ExpectSame(Chained(grouped, CTqRectangle(-1, -1, 10, 8), levels), before, 1e-12);
     }
   }
   source.SetGridData(nullptr);
@@ -552,9 +867,13 @@ std::vector<std::vector<std::pair<bool, std::vector<std::pair<double, double>>>>
 // the polylines are those chained by position in that order (listed by the
 // segment that started them), and the same set as cell by cell. So too
 // where parts of the mesh meet along lines of all lengths without sharing
-// their nodes there, also where four parts meet at one place, or where the
-// copies lie within the point tolerance of the nodes they copy (chained by
-// position as one) or hold other values (lines end there).
+// their nodes there, also where four parts meet at one place. Where the
+// copies lie within the point tolerance of the nodes they copy, the sides
+// are one as the nodes group: the lines are those of the welded mesh, the
+// seam's vertices taken from either side. Where the copies hold other
+// values, a line goes on across the seam where the level crosses the side
+// on both sides of it, whatever the points: in every order as many lines,
+// closed or not, of as many vertices.
 TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   std::mt19937 random(5);
@@ -565,11 +884,25 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
     return [=](const CTqPoint& c) { return x0 < c.x && c.x < x1 && y0 < c.y && c.y < y1 ? 1 : 0; };
   };
   auto across = [](const CTqPoint& c) { return c.x > 75 ? 1 : 0; };
+  // What the lines are in each order: those chained by position (and the
+  // set of cell by cell), or those of the welded mesh (`cells`) within the
+  // copies' distance, or neither; the last two of the shapes of cell by cell.
+  enum Expect { kByPosition, kWelded, kShapes };
   struct Case {
     const char* name;
     tqmesh::MeshArrays mesh;
     std::vector<std::string> orders;
-    bool sameSets = true;  // every order gives the set of cell by cell
+    Expect expect = kByPosition;
+  };
+  // Per level: the count of lines and their closed flags and vertex counts, sorted.
+  auto shapes = [](const std::vector<std::vector<Line>>& lines) {
+    std::vector<std::vector<std::pair<bool, size_t>>> all;
+    for (const auto& level : lines) {
+      all.emplace_back();
+      for (const Line& line : level) all.back().emplace_back(line.closed, line.vertices.size());
+      std::sort(all.back().begin(), all.back().end());
+    }
+    return all;
   };
   const std::vector<std::string> all = {"cell", "lower-upper", "downward", "thirds", "by-column", "random"};
   const std::vector<std::string> some = {"cell", "lower-upper", "random"};
@@ -579,11 +912,10 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
       {"seam around a block", Unwelded(cells, box(40, 30, 90, 110)), all},
       {"seam around one cell", Unwelded(cells, box(70, 70, 71, 71)), some},
       {"seam along the border", Unwelded(cells, box(-1, 20, 2, 23)), some},
-      {"four parts", Unwelded(cells, [](const CTqPoint& c) { return (c.x > 60 ? 1 : 0) + (c.y > 90 ? 2 : 0); }),
-       some},
-      // Where two ends count as one, the order decides whose point the line keeps.
-      {"copies within the tolerance", Unwelded(cells, across, 1e-13), some, false},
-      {"copies with other values", Unwelded(cells, across, 0.0, 0.125f), some},
+      {"four parts",
+       Unwelded(cells, [](const CTqPoint& c) { return (c.x > 60 ? 1 : 0) + (c.y > 90 ? 2 : 0); }), some},
+      {"copies within the tolerance", Unwelded(cells, across, 1e-13), some, kWelded},
+      {"copies with other values", Unwelded(cells, across, 0.0, 0.125f), some, kShapes},
   };
   const CTqRectangle view(-1, -1, 152, 152);
   const std::vector<float> levels = {0.3f, 0.5f, 0.75f};
@@ -599,13 +931,23 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
       UnnamedFem unnamed(&layer.source);
       GroupedFem grouped(&layer.source);
       const auto lines = Chained(named, view, levels);
-      const auto before = Chained(unnamed, view, levels);
-      ExpectSame(lines, before);
-      ExpectSame(Chained(grouped, view, levels), before);
+      ExpectSame(Chained(grouped, view, levels), lines);
+      if (c.expect == kByPosition) ExpectSame(lines, Chained(unnamed, view, levels));
+      if (c.expect == kWelded) {
+        CTqFemGridData weldedMesh;
+        tqmesh::MeshArrays welded = Reordered(cells, order, 150);
+        welded.Build(weldedMesh);
+        FemLayer weldedLayer(weldedMesh);
+        CTqIsoFemGridOverlay one(&weldedLayer.source);
+        ExpectTranslated(lines, Chained(one, view, levels), 0, 0);
+      }
       if (byCell.empty()) {
         byCell = lines;
-      } else if (c.sameSets) {
+      } else if (c.expect == kByPosition) {
         EXPECT_TRUE(AsSets(lines) == AsSets(byCell));
+      } else {
+        // The order decides whose point the line keeps at the seam.
+        EXPECT_TRUE(shapes(lines) == shapes(byCell));
       }
     }
   }
@@ -618,9 +960,9 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
 // values and where parts of the mesh meet with nodes of their own; meshes
 // that cannot be traced (a level, as given or as the finders move it,
 // through what remains of a triangle with one corner without a value,
-// quadrangles cut into parts or with a corner without a value, an end at a
-// node, a side of three triangles, a coordinate that is not a number) are
-// walked.
+// quadrangles cut into parts or with a corner without a value, a side of
+// three triangles, a coordinate that is not a number) are walked. Ends near
+// a node or at it are traced like any other.
 TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   std::mt19937 random(11);
@@ -633,7 +975,7 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
   const tqmesh::MeshArrays lattice = Triangles(
       40, 30, [&](double, double) { return unit(random); }, 0.0);
   // Nodes at 0, just above the level 0 as the finders move it, among
-  // lower ones: the lines around them end within the margin of the nodes.
+  // lower ones: the crossings around them fall on the nodes.
   const tqmesh::MeshArrays atNode = Triangles(
       8, 6, [](double x, double y) { return x + y - 7; }, 0.0);
   tqmesh::MeshArrays withDelete = bowl;
@@ -675,18 +1017,18 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
     bool traced;
     // When a node is given, its value, as a double, `above` the level 0.5
     // as the finders move it: the ends of the line passing near it lie
-    // within the margin of the node, well apart (3e-11) or some of them
-    // within the point tolerance of one another (3e-13).
+    // close to the node, well apart (3e-11) or some of them within the
+    // point tolerance of one another (3e-13).
     int node = -1;
     double above = 0;
   };
   const std::vector<Case> cases = {
       {"noise", noise, all, true},
-      {"ends within the margin of a node", noise, all, true, 3 * 41 + 4, 3e-11},
-      {"ends within the margin of a node, view through", noise, through, true, 8 * 41 + 9, 3e-11},
-      {"ends of two sides within the point tolerance", noise, all, false, 3 * 41 + 4, 3e-13},
+      {"ends near a node", noise, all, true, 3 * 41 + 4, 3e-11},
+      {"ends near a node, view through", noise, through, true, 8 * 41 + 9, 3e-11},
+      {"ends of two sides within the point tolerance", noise, all, true, 3 * 41 + 4, 3e-13},
       // At the level exactly: below it, the lines through it as the walk gives them.
-      {"a node at the level", noise, all, false, 3 * 41 + 4, 0.0},
+      {"a node at the level", noise, all, true, 3 * 41 + 4, 0.0},
       {"noise shuffled", Reordered(noise, "random", 40), all, true},
       {"noise lower-upper", Reordered(noise, "lower-upper", 40), all, true},
       {"bowl", bowl, all, true},
@@ -708,7 +1050,7 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
       {"nodes at one place, shuffled", Reordered(Unwelded(noise, seams), "random", 40), dataArea, true},
       {"delete value", withDelete, all, false},
       {"a level crossing only as moved what remains of a triangle", floatAbove, all, false},
-      {"end at a node", atNode, all, false},
+      {"ends at nodes", atNode, all, true},
       {"quadrangles", rowsQuadrangles, all, true},
       {"quadrangles and triangles", rowsMixed, dataArea, true},
       {"quadrangles and triangles, shuffled", Reordered(rowsMixed, "random", 40), dataArea, true},
@@ -743,6 +1085,42 @@ TEST(TqMeshIsolineChain, TracedLinesAreThoseOfTheElementWalk) {
     std::vector<float> turned(arrays.z.rbegin(), arrays.z.rend());
     mesh.SetNodeValues(turned.data());
     ExpectSame(Chained(probed, c.view, levels), Chained(walked, c.view, levels));
+  }
+}
+
+// A level the trace cannot follow (it crosses what remains of a triangle
+// with a corner without a value, or a seam whose copies of nodes hold other
+// values) is walked alone: the others stay traced, and every level's lines
+// are those of the element walk.
+TEST(TqMeshIsolineChain, LevelsTheTraceCannotFollowAreWalkedAlone) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  tqmesh::MeshArrays withDelete = Triangles(8, 6, Bowl, 0.3);
+  withDelete.z[20] = kDelete;
+  // Bowl values from 0 to 26 around (4.2, 3.1); the seam x = 6 lies where they are 3.6 and more.
+  const tqmesh::MeshArrays seam = Unwelded(
+      Triangles(8, 6, Bowl, 0.0), [](const CTqPoint& c) { return c.x > 6 ? 1 : 0; }, 0.0, 0.25f);
+  const std::vector<float> levels = {1.5f, 4.0f, 7.3f, 12.0f, 20.5f};
+  for (const auto& [name, arrays] :
+       {std::pair<const char*, tqmesh::MeshArrays>{"a corner without a value", withDelete},
+        std::pair<const char*, tqmesh::MeshArrays>{"a seam", seam}}) {
+    SCOPED_TRACE(name);
+    CTqFemGridData mesh;
+    tqmesh::MeshArrays copy = arrays;
+    copy.Build(mesh);
+    mesh.SetElementDeleteValue(kDelete);
+    mesh.UpdateDerivedData(true);
+    FemLayer layer(mesh);
+    ProbedFem probed(&layer.source);
+    WalkedFem walked(&layer.source);
+    CTqIsoFemGridOverlay iso(&layer.source);
+    const CTqRectangle view(-1, -1, 10, 8);
+    const auto lines = Chained(walked, view, levels);
+    ExpectSame(Chained(probed, view, levels), lines);
+    EXPECT_FALSE(probed.traced);
+    EXPECT_GT(probed.tracedLevels, 0);
+    EXPECT_LT(probed.tracedLevels, long(levels.size()));
+    // The walk that follows the trace takes only the levels left.
+    ExpectSame(Chained(iso, view, levels), lines);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -150,6 +151,82 @@ TEST_P(SceneGridIsolines, CellsOfAMissingNodeAreLeftOut) {
   const double low = (kHoleJ - 1) + kSlope * (kHoleK - 1), high = (kHoleJ + 1) + kSlope * (kHoleK + 1);
   for (const auto& [level, lines] : linesPerLevel)
     EXPECT_EQ(lines, level > low && level < high ? 2 : 1) << "level " << level;
+}
+
+// Crossings a hair from a node, or on it: the export class joins the ends of
+// its cells' sides as the sides do, facing north (the traced lattice) and
+// turned (the cell walk), in metres-small cells of UTM coordinates. The lines
+// are those of a contour generator that follows the cells (contourpy,
+// serial, without corner masks, at the level as the finders move it): their
+// closed flags and vertex counts.
+TEST(SceneGridIsolinesAtANode, EndsJoinAsTheCellsSidesDo) {
+  const float atOne = float(1.0 + 1.0 / 1e7);
+  const float twoBelow = std::nextafter(std::nextafter(atOne, 0.0f), 0.0f);
+  struct Case {
+    const char* name;
+    float side;
+    std::vector<std::vector<float>> rows;  // node values, row 0 first
+    float level;
+    std::multiset<std::pair<bool, int>> lines;  // closed, vertices
+  } cases[] = {
+      {"a border node two floats below the level",
+       100,
+       {{0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0},
+        {1000, 1000, twoBelow, 1000, 1000}},
+       1.0f,
+       {{false, 3}, {false, 3}}},
+      {"a border node at the level",
+       1,
+       {{2, atOne, 2}, {2, 0.5f, 2}, {2, 0.5f, 2}},
+       1.0f,
+       {{false, 3}, {false, 3}}},
+      {"a ring around a node a hair below the level",
+       1,
+       {{0.14303657f, 0.53216195f, 0.43089065f},
+        {0.33579087f, 0.20727246f, 0.36639076f},
+        {0.11871069f, 0.54191536f, 0.7120679f}},
+       0.20727274f,
+       {{true, 4}, {false, 2}, {false, 2}}},
+  };
+  const CString projection("UTM-32");
+  for (const Case& c : cases) {
+    for (const double orientation : {0.0, 30.0}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", turned " << orientation);
+      const int columns = int(c.rows[0].size()), rows = int(c.rows.size());
+      CTq2DOrthoGridData grid;
+      auto* values = new CTqArray2D<float>;
+      ASSERT_TRUE(values->Create(columns, rows, 0, 0));
+      for (int k = 0; k < rows; ++k)
+        for (int j = 0; j < columns; ++j) (*values)(j, k) = c.rows[size_t(k)][size_t(j)];
+      delete grid.SwapContents(values, columns, rows, 1000, 0.0f, 0.0f, c.side, c.side, 1000.0, 0.0);
+      grid.SetDeleteValue(-1e30f);
+      grid.SetGeoInfo(projection, 9.0, 55.0, orientation);
+      CDemoWindow window;
+      CTqChart chart;
+      chart.Create(&window, CTqChart::E_XY_PLOT, -0.5, -0.5, columns - 0.5, rows - 0.5, CString(""),
+                   CString(""), 0, 0);
+      ASSERT_TRUE(chart.IsCreated());
+      auto* overlay = new CTq2DOrthoGridOverlay();
+      chart.AddOverlay(overlay);
+      overlay->SetGridData(&grid);
+      overlay->CreatePalette(CTqZOverlay::Rainbow, 8, 0, 0.0, 1000.0);
+      std::multiset<std::pair<bool, int>> lines;
+      {
+        CDemoGridIsolines isolines(overlay, &grid);
+        isolines.CreateIsolines(isolines.GetArea(), std::vector<float>{c.level});
+        isolines.ConnectIsolines();
+        for (int i = 0; i < isolines.GetPolylineCount(0); ++i) {
+          CTqIsolineOverlay::CIsoPolyLine* line = isolines.GetPolyline(0, i);
+          lines.insert({isolines.IsPolylineClosed(line), isolines.GetPolylineVertexCount(line)});
+        }
+      }
+      overlay->SetGridData(nullptr);
+      EXPECT_EQ(lines, c.lines);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, SceneGridIsolines,
