@@ -12,9 +12,8 @@
 //   other way
 // Node (j, k) lies at (east + j cell, north + k cell) on every road but the
 // export class, which maps the grid through UTM zone 32 from (9 E,
-// latitude), facing north and turned by `angle` degrees; with a latitude
-// of 0 and an east of 0 it takes no projection, so that node (j, k) lies at
-// (j cell, k cell) turned by the angle. The roads:
+// latitude), facing north and turned by `angle` degrees (a latitude of 0
+// puts node (0, 0) at (500000, 0)). The roads:
 //   lattice  the library's traced lattice on the nodes (levels compared in float)
 //   north    the export class (examples/DemoGridIsolines.h) facing north
 //   turned   the export class turned by `angle`
@@ -184,9 +183,8 @@ void RunExport(const SCase& c, const char* name, double angle) {
   delete grid.SwapContents(values, c.columns, c.rows, 1000, 0.0f, 0.0f, float(c.cell), float(c.cell), 1.0,
                            0.0);
   grid.SetDeleteValue(kDelete);
-  const bool projected = c.latitude != 0.0 || c.east != 0.0;
-  const CString projection(projected ? "UTM-32" : "");
-  const double longitude = projected ? 9.0 : 0.0;
+  const CString projection("UTM-32");
+  const double longitude = 9.0;
   grid.SetGeoInfo(projection, longitude, c.latitude, angle);
   CTqChart chart;
   CTq2DOrthoGridOverlay overlay;

@@ -19,8 +19,9 @@ every road, once at the UTM placement and once with the same nodes moved to the 
 - against matplotlib's tricontour (Debian's python3-matplotlib) on the same triangles: the mesh and the
   finite-volume overlays, in the cases without a missing value (the mesh roads contour an element with
   a missing corner up to half way to it, where tricontour leaves it out);
-- invariance, on every road but the export class (which the projection places): the lines at the origin
-  equal the lines at UTM moved back by the placement;
+- invariance, on every road: the lines at the origin equal the lines at UTM moved back by the placement
+  (the export class maps through UTM zone 32 from (9 E, 0 N) there, so node (0, 0) lies at (500000, 0):
+  northings of 0 against 6.1e6);
 - faults of form on every road: a line of one vertex, a closed line of two, a zero-length segment.
 
 Lines are compared level by level after normalising: consecutive equal vertices collapsed (and a closed
@@ -329,10 +330,15 @@ def main():
                         differs.append("level %d (%.9g) vs %s: %s" % (k, level, reference[0], why))
                 if any(d.startswith("level") for d in differs):
                     row["cases differing from " + reference[0]] += 1
-            if origin and road not in ("north", "turned"):
+            if origin:
                 moved = False
+                dx, dy = c.east, c.north
+                if utm["nodes"]:
+                    # The export class: node (0, 0) where the projection put it at each placement.
+                    half = len(utm["nodes"]) // 2
+                    dx, dy = utm["nodes"][0] - origin["nodes"][0], utm["nodes"][half] - origin["nodes"][half]
                 for k, ((_, a), (_, b)) in enumerate(zip(utm["levels"], origin["levels"])):
-                    back = [(cl, [(px - c.east, py - c.north) for px, py in p]) for cl, p in a]
+                    back = [(cl, [(px - dx, py - dy) for px, py in p]) for cl, p in a]
                     why = same_lines(normalised(back, tol), normalised(b, tol), tol)
                     if why:
                         moved = True
