@@ -24,8 +24,10 @@ every road, once at the UTM placement and once with the same nodes moved to the 
   northings of 0 against 6.1e6);
 - faults of form on every road: a line of one vertex, a closed line of two, a zero-length segment.
 
-Lines are compared level by level after normalising: consecutive equal vertices collapsed (and a closed
-line's repeated first vertex dropped); a reference line that collapses to one point is no line; a closed
+Lines are compared level by level after normalising: each run of consecutive vertices within a given distance
+of one another becomes one, their mean (and a closed line's repeated first vertex goes), for distances of 0,
+an eighth of the tolerance and the tolerance, and two lines are the same under any one of them; a line that
+collapses to one point is no line; a closed
 line is equal under any start and either direction, an open one in either direction; vertices equal
 within float interpolation (4e-6 of a cell plus 1e-8 m). The rotated and curvilinear grids resample or
 subdivide their cells, so they are held to invariance and form only.
@@ -165,13 +167,18 @@ def form_faults(lines):
 
 
 def normalise(closed, pts, tol):
-    out = []
+    """Each run of consecutive vertices within tol of the one before becomes its mean (the same whichever
+    way the line runs); None for what is then no line."""
+    runs = []
     for p in pts:
-        if not out or not near(p, out[-1], tol):
-            out.append((p[0], p[1]))
-    if len(out) > 1 and near(out[0], out[-1], tol):
-        out.pop()
+        if runs and near(p, runs[-1][-1], tol):
+            runs[-1].append(p)
+        else:
+            runs.append([p])
+    if len(runs) > 1 and near(runs[0][0], runs[-1][-1], tol):
+        runs[0] = runs.pop() + runs[0]
         closed = True
+    out = [(sum(p[0] for p in r) / len(r), sum(p[1] for p in r) / len(r)) for r in runs]
     if len(out) < 2:
         return None
     return closed, out
@@ -199,26 +206,36 @@ def same_line(a, b, tol):
     return False
 
 
+# The distances, as fractions of the tolerance, within which consecutive vertices are taken as one: none
+# but equal ones, an eighth, the whole. A pair of vertices near one of these limits may fall together on one
+# side only, so two lines are the same if they are under any one of them.
+COLLAPSE = (0.0, 1 / 8, 1.0)
+
+
+def normalised(lines, tol):
+    """Per line its forms under COLLAPSE, None where it is no line."""
+    return [[normalise(c, p, tol * f) for f in COLLAPSE] for c, p in lines]
+
+
 def same_lines(ours, theirs, tol):
-    """Whether two lists of normalised lines match one to one; else a short account."""
-    left = list(theirs)
+    """Whether two lists of normalised lines match one to one; else a short account. A line that is no line
+    under the widest collapse is left out."""
+    ours = [l for l in ours if l[-1] is not None]
+    left = [l for l in theirs if l[-1] is not None]
+    count = len(left)
     unmatched = []
     for line in ours:
         for i, other in enumerate(left):
-            if same_line(line, other, tol):
+            if any(a is not None and b is not None and same_line(a, b, tol) for a, b in zip(line, other)):
                 del left[i]
                 break
         else:
             unmatched.append(line)
     if not unmatched and not left:
         return None
-    describe = lambda ls: ", ".join("%s%d" % ("closed " if c else "open ", len(p)) for c, p in ls[:6])
+    describe = lambda ls: ", ".join("%s%d" % ("closed " if l[0][0] else "open ", len(l[0][1])) for l in ls[:6])
     return "ours %d lines, reference %d; ours unmatched: [%s]; reference unmatched: [%s]" % (
-        len(ours), len(theirs), describe(unmatched), describe(left))
-
-
-def normalised(lines, tol):
-    return [l for l in (normalise(c, p, tol) for c, p in lines) if l is not None]
+        len(ours), count, describe(unmatched), describe(left))
 
 
 def contourpy_lines(x, y, c, level):
@@ -297,6 +314,7 @@ def main():
     kinds = collections.defaultdict(collections.Counter)
     for road in roads:
         row = report.setdefault(road, collections.Counter())
+        row["cases differing (any)"] = 0
         for c in cases:
             tol = 4e-6 * c.cell + 1e-8
             utm, origin = found.get((c.id, road)), found.get((c.id + "o", road))
