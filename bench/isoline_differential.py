@@ -342,6 +342,7 @@ def main():
                 y = [c.north + (i // c.columns) * c.cell for i in range(c.columns * c.rows)]
                 reference = ("tricontour", lambda level: tricontour_lines(x, y, c, level))
             if reference:
+                row["cases compared with " + reference[0]] += 1
                 for k, (level, lines) in enumerate(utm["levels"]):
                     why = same_lines(normalised(lines, tol), normalised(reference[1](level), tol), tol)
                     if why:
