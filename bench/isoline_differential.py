@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The isolines of every road against contourpy, matplotlib and themselves, on random small grids and meshes.
 
-Makes --cases random cases (seed --seed): 2 to 12 nodes a side, cells of 0.01 to 100 m (log-uniform),
+Makes --cases random cases (3200 unless given; seed --seed): 2 to 12 nodes a side, cells of 0.01 to 100 m (log-uniform),
 nodes near (500000, 6100000) in UTM metres, 1 to 4 levels, and values of one of five kinds: noise; noise
 with half the nodes a few float steps from a level; ties (nodes exactly at a level and plateaus of equal
 values); coarse values (quarters, the levels among them); and a smooth field (a tilted wave). A third of
@@ -293,7 +293,7 @@ def tricontour_lines(x, y, c, level):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("program", nargs="?", default=DEFAULT_PROGRAM)
-    parser.add_argument("--cases", type=int, default=2200)
+    parser.add_argument("--cases", type=int, default=3200)
     parser.add_argument("--seed", type=int, default=100)
     parser.add_argument("--roads", default=",".join(ROADS))
     parser.add_argument("--show", type=int, default=5)
