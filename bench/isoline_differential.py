@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The isolines of every road against contourpy, matplotlib and themselves, on random small grids and meshes.
 
-Makes --cases random cases (3200 unless given; seed --seed): 2 to 12 nodes a side, cells of 0.01 to 100 m (log-uniform),
-nodes near (500000, 6100000) in UTM metres, 1 to 4 levels, and values of one of five kinds: noise; noise
+Makes --cases random cases (3200 unless given; seed --seed): 2 to 12 nodes a side, cells of 0.01 to 100 m
+(log-uniform), nodes near (500000, 6100000) in UTM metres, 1 to 4 levels, and values of one of five kinds: noise; noise
 with half the nodes a few float steps from a level; ties (nodes exactly at a level and plateaus of equal
 values); coarse values (quarters, the levels among them); and a smooth field (a tilted wave). A third of
 the cases lose 10 to 20 per cent of their nodes to the delete value. Each case also has a random
@@ -24,13 +24,15 @@ every road, once at the UTM placement and once with the same nodes moved to the 
   northings of 0 against 6.1e6);
 - faults of form on every road: a line of one vertex, a closed line of two, a zero-length segment.
 
-Lines are compared level by level after normalising: each run of consecutive vertices within a given distance
-of one another becomes one, their mean (and a closed line's repeated first vertex goes), for distances of 0,
-an eighth of the tolerance and the tolerance, and two lines are the same under any one of them; a line that
-collapses to one point is no line; a closed
-line is equal under any start and either direction, an open one in either direction; vertices equal
-within float interpolation (4e-6 of a cell plus 1e-8 m). The rotated and curvilinear grids resample or
-subdivide their cells, so they are held to invariance and form only.
+Lines are compared level by level after normalising: each run of consecutive vertices within a given
+distance of one another becomes one, their mean (and a closed line's repeated first vertex goes), for
+distances of 0, an eighth of the tolerance and the tolerance, and two lines are the same under any one of
+them; a line that collapses to one point is no line; a closed line is equal under any start and either
+direction, an open one in either direction; vertices equal within float interpolation (4e-6 of a cell
+plus 1e-8 m). The rotated and curvilinear grids resample or subdivide their cells, so they are held to
+invariance and form only. The uneven and rotated grids sample their values at world positions: with cells
+of a few centimetres at UTM, a sample meant for a node can move by a float step, so a value a step from a
+level may cross it at one placement only.
 
 Prints per road the cases compared, the cases whose lines differ (any level), the lines of form faults,
 and up to --show smallest differing cases (written in full to --out as cases the program reads, with
