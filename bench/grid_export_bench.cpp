@@ -14,6 +14,15 @@
 // polylines each road gives; on one thread also each road's best CPU
 // milliseconds of the calling thread and their ratios to the lattice's,
 // which hold on a loaded machine. Arg: threads (1 and 8).
+//
+// BM_GridIsolineExportUtm places the same values as a user's data lies: UTM
+// zone 32 at 9 E 55 N (eastings near 500,000 m, northings near 6,100,000 m)
+// with cells of 100, 10 and 1 m (Arg: the side in metres), on one thread.
+// Its counters put the ratios the export is held to beside the figures
+// above: the grid facing north over the traced lattice on the same values
+// (goal: at most 1.5) and the grid turned by 30 degrees over it (goal: at
+// most 3), by wall time and by the thread's CPU time, with each road's
+// polylines.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -40,6 +49,8 @@ namespace {
 
 constexpr int kNodes = 1000;
 constexpr float kCellMetres = 100.0f;
+// The user's placement: the latitude of the grid's origin in UTM zone 32.
+constexpr double kUtmLatitude = 55.0;
 constexpr float kDelete = -1e30f;
 using Clock = std::chrono::steady_clock;
 
@@ -68,15 +79,15 @@ std::vector<float> Levels() {
 // The grid page's set-up: the grid placed at (longitude, 56 N) with its
 // orientation, a chart in grid cells with the shaded grid overlay on it.
 struct SGridPage {
-  SGridPage(double longitude, double orientation) {
+  SGridPage(double longitude, double orientation, float cell = kCellMetres, double latitude = 56.0) {
     auto* values = new CTqArray2D<float>;
     values->Create(kNodes, kNodes, 0, 0);
     const std::vector<float>& noise = Noise();
     for (int k = 0; k < kNodes; ++k)
       for (int j = 0; j < kNodes; ++j) (*values)(j, k) = noise[size_t(k) * kNodes + size_t(j)];
-    delete grid.SwapContents(values, kNodes, kNodes, 1000, 0.0f, 0.0f, kCellMetres, kCellMetres, 1.0, 0.0);
+    delete grid.SwapContents(values, kNodes, kNodes, 1000, 0.0f, 0.0f, cell, cell, 1.0, 0.0);
     grid.SetDeleteValue(kDelete);
-    grid.SetGeoInfo(CString("UTM-32"), longitude, 56.0, orientation);
+    grid.SetGeoInfo(CString("UTM-32"), longitude, latitude, orientation);
     chart.Create(&window, CTqChart::E_XY_PLOT, -0.5, -0.5, kNodes - 0.5, kNodes - 0.5, CString(""),
                  CString(""), 0, 0);
     overlay = new CTq2DOrthoGridOverlay();
@@ -179,7 +190,49 @@ void BM_GridIsolineExport(benchmark::State& state) {
   TqBenchThreads(state, threads);
 }
 
+// The goal's placement: on one thread, the traced lattice, the grid facing
+// north and the grid turned by 30 degrees in turn in every iteration.
+void BM_GridIsolineExportUtm(benchmark::State& state) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const float cell = float(state.range(0));
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  const std::vector<float> levels = Levels();
+  SGridPage north(9.0, 0.0, cell, kUtmLatitude);
+  SGridPage turned(9.0, 30.0, cell, kUtmLatitude);
+  STimes lattice, facing, cut;
+  for (auto _ : state) {
+    TimeLattice(levels, lattice);
+    TimeExport(north, levels, facing);
+    TimeExport(turned, levels, cut);
+  }
+  omp_set_num_threads(saved);
+  const CTqRectangle area = tqdemo::CDemoGridIsolines(north.overlay, &north.grid).GetArea();
+  state.counters["easting"] = area.x0;
+  state.counters["northing"] = area.y0;
+  auto put = [&state](const std::string& name, const STimes& t) {
+    state.counters[name + "_ms"] = t.whole;
+    state.counters[name + "_cpu_ms"] = t.cpu;
+    state.counters[name + "_polylines"] = double(t.polylines);
+  };
+  put("lattice", lattice);
+  put("north", facing);
+  put("turned", cut);
+  state.counters["north_over_lattice"] = facing.whole / lattice.whole;
+  state.counters["turned_over_lattice"] = cut.whole / lattice.whole;
+  state.counters["north_over_lattice_cpu"] = facing.cpu / lattice.cpu;
+  state.counters["turned_over_lattice_cpu"] = cut.cpu / lattice.cpu;
+  TqBenchThreads(state, 1);
+}
+
 }  // namespace
 
+BENCHMARK(BM_GridIsolineExportUtm)
+    ->Arg(100)
+    ->Arg(10)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_GridIsolineExport)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 TQ_BENCH_MAIN()

@@ -39,6 +39,15 @@
 // TQ_MESH_ISOLINE_UNNAMED=0 leaves the unnamed contouring out (its counters
 // are then 0), for comparing builds of the named one.
 //
+// BM_MeshIsolinesUtm places the noise field's mesh, with the 11 levels k /
+// 12, as a user's data lies:
+// nodes at (500000 + j s, 6100000 + k s) in UTM metres with sides s of 100,
+// 10 and 1 m (Arg: s), against the same mesh in grid coordinates (node (j,
+// k) at (j, k)), both as the overlay does now on one thread, back to back
+// and alternating in each iteration. Counters: the best milliseconds and
+// thread CPU milliseconds of each, the ratio UTM over grid (goal: at most
+// 1.2) and the polylines of each.
+//
 // `mesh_isoline_bench --peak <field> [unnamed]` instead builds the mesh,
 // contours the field once (as before with `unnamed`) and prints the process's resident memory before the
 // contouring and its peak during it, in MiB, as one line of JSON.
@@ -173,12 +182,14 @@ std::vector<int> Triangles() {
   return t;
 }
 
-std::unique_ptr<CTqFemGridData> Mesh(const Field& field) {
+// The mesh with node (j, k) at (x0 + j step, y0 + k step), or over [-1, 1]^2
+// when step is 0.
+std::unique_ptr<CTqFemGridData> Mesh(const Field& field, double x0 = 0, double y0 = 0, double step = 0) {
   std::vector<double> x, y;
   for (int k = 0; k < kNodes; ++k)
     for (int j = 0; j < kNodes; ++j) {
-      x.push_back(Coordinate(j));
-      y.push_back(Coordinate(k));
+      x.push_back(step ? x0 + j * step : Coordinate(j));
+      y.push_back(step ? y0 + k * step : Coordinate(k));
     }
   std::vector<int> connectivity = Triangles();
   for (int& n : connectivity) ++n;  // 1-based
@@ -216,9 +227,9 @@ struct Setup {
   std::unique_ptr<CTqFemGridOverlay> layer;
 };
 
-Setup MakeSetup(const Field& field) {
+Setup MakeSetup(const Field& field, double x0 = 0, double y0 = 0, double step = 0) {
   Setup s;
-  s.mesh = Mesh(field);
+  s.mesh = Mesh(field, x0, y0, step);
   s.chart = std::make_unique<CTqChart>();
   s.layer = std::make_unique<CTqFemGridOverlay>();
   s.layer->SetParent(s.chart.get());
@@ -374,6 +385,55 @@ void BM_MeshIsolinesThreads(benchmark::State& state) {
   TqBenchThreads(state, threads);
 }
 
+void BM_MeshIsolinesUtm(benchmark::State& state) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  Field field = GetField(1);
+  field.levels.clear();
+  for (int k = 1; k <= 11; ++k) field.levels.push_back(float(k / 12.0));
+  const double side = double(state.range(0));
+  const double east = 500000, north = 6100000;
+  Setup grid = MakeSetup(field, 0, 0, 1);
+  Setup utm = MakeSetup(field, east, north, side);
+  const CTqRectangle gridView(0, 0, kNodes - 1, kNodes - 1);
+  const CTqRectangle utmView(east, north, east + (kNodes - 1) * side, north + (kNodes - 1) * side);
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  std::vector<double> gridMs, utmMs, gridCpu, utmCpu;
+  size_t gridLines = 0, utmLines = 0;
+  auto run = [&](Setup& s, const CTqRectangle& view, std::vector<double>& ms, std::vector<double>& cpu,
+                 size_t& lines) {
+    CTqIsoFemGridOverlay overlay(s.layer.get());
+    const double cpu0 = TqBenchThreadCpuMs();
+    ms.push_back(Contour(overlay, field, view));
+    cpu.push_back(TqBenchThreadCpuMs() - cpu0);
+    lines = tqbench::CountOutput(overlay).polylines;
+  };
+  for (auto _ : state) {
+    // Alternating: the order of the placements turns from run to run.
+    if (gridMs.size() % 2) {
+      run(utm, utmView, utmMs, utmCpu, utmLines);
+      run(grid, gridView, gridMs, gridCpu, gridLines);
+    } else {
+      run(grid, gridView, gridMs, gridCpu, gridLines);
+      run(utm, utmView, utmMs, utmCpu, utmLines);
+    }
+  }
+  omp_set_num_threads(saved);
+  const double gridBest = *std::min_element(gridMs.begin(), gridMs.end());
+  const double utmBest = *std::min_element(utmMs.begin(), utmMs.end());
+  const double gridCpuBest = *std::min_element(gridCpu.begin(), gridCpu.end());
+  const double utmCpuBest = *std::min_element(utmCpu.begin(), utmCpu.end());
+  state.counters["grid_best_ms"] = gridBest;
+  state.counters["utm_best_ms"] = utmBest;
+  state.counters["grid_cpu_ms"] = gridCpuBest;
+  state.counters["utm_cpu_ms"] = utmCpuBest;
+  state.counters["utm_over_grid"] = utmBest / gridBest;
+  state.counters["utm_over_grid_cpu"] = utmCpuBest / gridCpuBest;
+  state.counters["grid_polylines"] = double(gridLines);
+  state.counters["utm_polylines"] = double(utmLines);
+  TqBenchThreads(state, 1);
+}
+
 int Repeat() {
   const char* text = std::getenv("TQ_MESH_ISOLINE_REPEAT");
   return std::max(3, text ? std::atoi(text) : 5);
@@ -462,6 +522,13 @@ BENCHMARK(BM_MeshIsolines)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(Repeat());
+BENCHMARK(BM_MeshIsolinesUtm)
+    ->Arg(100)
+    ->Arg(10)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_MeshIsolinesThreads)
     ->Args({0, TqBenchCores()})
     ->Args({1, TqBenchCores()})
