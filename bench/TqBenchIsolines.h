@@ -35,7 +35,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
     lattice.xs = lattice.ys = at.data();
     lattice.values = m_values.data();
     lattice.stride = size_t(m_nodes);
-    _ContourLattice(lattice, adjusted.data(), count, _LatticeMargin(h, 1.0), view);
+    _ContourLattice(lattice, adjusted.data(), count, view);
   }
   CString GetMapProjection() override { return CString(); }
 

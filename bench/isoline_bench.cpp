@@ -99,8 +99,6 @@ class CellWalkIsolines : public CTqIsolineOverlay {
     // segments in row order.
     _WalkInParts(kNodes - 1, [&](int firstRow, int lastRow) {
       const double h = 2.0 / (kNodes - 1);
-      // Ends are named by the cell side they lie on, as the grid layers do.
-      const double margin = _LatticeMargin(h, 1.0);
       // The node coordinates, each computed once.
       std::vector<double> at(kNodes);
       for (int n = 0; n < kNodes; ++n) at[size_t(n)] = -1.0 + n * h;
@@ -121,7 +119,7 @@ class CellWalkIsolines : public CTqIsolineOverlay {
           if (hi - lo > wide) {
             // Values spread over many levels (noise): the cell walk picks its
             // levels itself, without a guess per level.
-            _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, kNodes - 1, j, k, margin, view);
+            _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, kNodes - 1, j, k, view);
             continue;
           }
           // The finders move a level by a relative 1e-7; the margin keeps those in range.
@@ -131,7 +129,7 @@ class CellWalkIsolines : public CTqIsolineOverlay {
           while (end < levels + count && *end <= hi + 1e-6 * (1 + std::abs(hi))) ++end;
           if (first == end) continue;
           _ContourLatticeCell(x, y, z, adjusted.data(), int(first - levels), int(end - levels), kNodes - 1, j, k,
-                              margin, view);
+                              view);
         }
       }
     }, kNodes - 1);
@@ -216,7 +214,6 @@ class TurnedHostRoadIsolines : public CTqIsolineOverlay {
   void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
     std::vector<float> adjusted(static_cast<size_t>(count));
     for (int l = 0; l < count; ++l) adjusted[size_t(l)] = float(_ContourValueAdjust(levels[l]));
-    const double margin = _LatticeMargin(kStep, 1.0);
     _WalkInParts(
         kNodes - 1,
         [&](int firstRow, int lastRow) {
@@ -228,7 +225,7 @@ class TurnedHostRoadIsolines : public CTqIsolineOverlay {
               const double x[4] = {m_x[n[0]], m_x[n[1]], m_x[n[2]], m_x[n[3]]};
               const double y[4] = {m_y[n[0]], m_y[n[1]], m_y[n[2]], m_y[n[3]]};
               const float z[4] = {m_values[n[0]], m_values[n[1]], m_values[n[2]], m_values[n[3]]};
-              _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, kNodes - 1, j, k, margin, view);
+              _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, kNodes - 1, j, k, view);
             }
         },
         kNodes - 1);

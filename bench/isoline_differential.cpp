@@ -155,9 +155,7 @@ class LatticeRoad : public CTqIsolineOverlay {
     lattice.stride = size_t(m_case.columns);
     lattice.hasDelete = true;
     lattice.deleteValue = kDelete;
-    const double largest =
-        std::max({std::fabs(xs.front()), std::fabs(xs.back()), std::fabs(ys.front()), std::fabs(ys.back())});
-    _ContourLattice(lattice, adjusted.data(), count, _LatticeMargin(m_case.cell, largest), view);
+    _ContourLattice(lattice, adjusted.data(), count, view);
   }
   CString GetMapProjection() override { return CString(); }
 
