@@ -100,13 +100,19 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
   if (mx < 2 || my < 2) return;  // no raster cell
 
   // Both axes walked once with running cell indices; columns restart at the
-  // same start column on every row, so one column walk serves all rows.
+  // same start column on every row, so one column walk serves all rows. The
+  // samples are placed in cells from the first edge, not in metres, so that
+  // they take the same values wherever the grid lies.
   SUnevenAxis xs, ys;
-  const CTq2DOrthoNeqGridData* grid = m_pGridData;
+  const CUnevenCellMeasure cx(x, int(nj)), cy(y, int(nk));
+  const double sampleLeft = cx.Of(left), sampleRight = cx.Of(right);
+  const double sampleBottom = cy.Of(bottom), sampleTop = cy.Of(top);
   SampleUnevenAxis(
-      left, right, mx, x, int(nj), [grid](double v, int lower) { return grid->XWorld2JCell(v, lower); }, xs);
+      sampleLeft, sampleRight, mx, cx.Edges(), int(nj),
+      [&cx](double v, int lower) { return cx.Lookup(v, lower); }, xs);
   SampleUnevenAxis(
-      bottom, top, my, y, int(nk), [grid](double v, int lower) { return grid->YWorld2KCell(v, lower); }, ys);
+      sampleBottom, sampleTop, my, cy.Edges(), int(nk),
+      [&cy](double v, int lower) { return cy.Lookup(v, lower); }, ys);
   const int smooth = IsSmoothEdge() ? 16 : 0;
   const int stride = values->size;
   const float* v = values->data;
@@ -118,12 +124,12 @@ void CTqIso2DOrthoNeqGridOverlay::_ContourRaster(const CTqRectangle& rect, const
   auto onNode = [](double f) { return std::fabs(f) < 1e-6 ? 0.0 : std::fabs(1 - f) < 1e-6 ? 1.0 : f; };
   auto sampleRow = [&](int r, float* out) {
     const double Y = ys.pos[size_t(r)];
-    const bool rowInside = bottom <= Y && Y <= top;
+    const bool rowInside = sampleBottom <= Y && Y <= sampleTop;
     const int klo = ys.lo[size_t(r)], khi = ys.hi[size_t(r)];
     const double t = onNode(ys.frac[size_t(r)]);
     for (int i = 0; i < mx; ++i) {
       const double X = xs.pos[size_t(i)];
-      if (!rowInside || !(left <= X && X <= right)) {
+      if (!rowInside || !(sampleLeft <= X && X <= sampleRight)) {
         out[i] = d;
         continue;
       }

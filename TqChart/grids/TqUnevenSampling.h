@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "TqChart/foundation/TqArray2D.h"
@@ -22,6 +23,39 @@ struct SUnevenAxis {
   std::vector<int> lo, hi;
   std::vector<double> frac;
   int Nearest(int i) const { return frac[i] >= 0.5 ? hi[i] : lo[i]; }
+};
+
+// An axis measured from its first edge in units of its mean cell, an edge
+// within a millionth of a whole number of cells taken as on it. Samples
+// placed and looked up in this measure fall on the same fractions of their
+// cells wherever the grid lies: in metres, edges at northings of millions
+// carry the place's rounding (some 1e-7 of a 1 cm cell), and a sample near a
+// level would tip to either side of it.
+class CUnevenCellMeasure {
+ public:
+  // n >= 1 cells whose last edge lies above the first.
+  CUnevenCellMeasure(const double* edges, int n)
+      : m_origin(edges[0]), m_unit((edges[n] - edges[0]) / n), m_edges(size_t(n) + 1) {
+    for (int j = 0; j <= n; ++j) m_edges[size_t(j)] = Of(edges[j]);
+  }
+  double Of(double world) const {
+    const double v = (world - m_origin) / m_unit, whole = std::round(v);
+    return std::fabs(v - whole) < 1e-6 ? whole : v;
+  }
+  const double* Edges() const { return m_edges.data(); }
+  // As XWorld2JCell / YWorld2KCell in this measure.
+  int Lookup(double v, int lower) const {
+    const int n = int(m_edges.size()) - 1;
+    if (std::isnan(v)) return lower ? -1 : 0;
+    if (v > m_edges[size_t(n)]) return lower ? n : -1;
+    if (v < m_edges[0]) return lower ? -1 : 0;
+    if (lower) return int(std::upper_bound(m_edges.begin(), m_edges.end(), v) - m_edges.begin()) - 1;
+    return int(std::lower_bound(m_edges.begin(), m_edges.end(), v) - m_edges.begin());
+  }
+
+ private:
+  double m_origin, m_unit;
+  std::vector<double> m_edges;
 };
 
 // lookup(v, lower) finds v among the n + 1 edges (XWorld2JCell or YWorld2KCell).

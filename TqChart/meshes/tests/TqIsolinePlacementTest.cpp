@@ -54,9 +54,9 @@ struct SField {
 // A node a float step or two from a level, or exactly at it: the crossings
 // of its sides lie a hair from it, or on it, where positions cannot tell
 // ends apart.
-SField NearLevels() {
-  SField f{"near the levels", 14, 11, {}, {0.25f, 0.5f, 0.75f}};
-  std::mt19937 random(100);
+SField NearLevels(const char* name = "near the levels", unsigned seed = 100) {
+  SField f{name, 14, 11, {}, {0.25f, 0.5f, 0.75f}};
+  std::mt19937 random(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int n = 0; n < f.columns * f.rows; ++n) {
     float v = float(unit(random));
@@ -367,6 +367,9 @@ std::string Differences(const SResult& near, const SResult& map, double toleranc
 TEST(TqIsolinePlacement, SameLinesNearTheOriginAndOnTheMap) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   const SField nearLevels = NearLevels(), ring = CentreRing(), noise = Noise();
+  // A draw whose values between the nodes come within a float step of a
+  // level at 1 cm cells, where a sample a hair off its place tips over it.
+  const SField betweenNodes = NearLevels("near the levels between the nodes", 111);
   // ring: whether the road cuts cells as rectangles, so that the centre
   // node of the ring field has a ring of 4 vertices around it.
   const struct {
@@ -384,8 +387,8 @@ TEST(TqIsolinePlacement, SameLinesNearTheOriginAndOnTheMap) {
        {&nearLevels, &ring},
        true},
       {"uneven grid", Uneven, {&nearLevels, &ring}, true},
-      // Its raster samples lie between the nodes: values near a level could tip with the place's rounding.
-      {"rotated grid", Rotated, {&noise}, false},
+      // Its raster samples lie between the nodes.
+      {"rotated grid", Rotated, {&nearLevels, &betweenNodes, &noise}, false},
       {"curvilinear grid", Curvilinear, {&nearLevels, &ring}, false},
       {"mesh", Mesh<CTqFemGridData, CTqFemGridOverlay, CTqIsoFemGridOverlay>, {&nearLevels, &ring}, false},
       {"finite-volume mesh",
