@@ -157,7 +157,8 @@ void CTqCoordinateSystem::GetNumber(double min, double max, int* chars, int* dec
     if (h < 1) *decimals = TqTruncToInt(std::fabs(std::log10(1.0 / h)) + 1);
     return;
   }
-  const double l = std::log10(std::max(std::fabs(min), std::fabs(max)));
+  // An infinite bound gives an infinite logarithm: held to the largest a double can have.
+  const double l = std::min(std::log10(std::max(std::fabs(min), std::fabs(max))), double(DBL_MAX_10_EXP));
   *chars = l < 0 ? 2 : TqTruncToInt(l) + 2;
   const double r = std::fabs(max - min);
   if (r > 0) *decimals = std::max(0, TqTruncToInt(2 - std::log10(r)));
@@ -166,9 +167,11 @@ void CTqCoordinateSystem::GetNumber(double min, double max, int* chars, int* dec
 void CTqCoordinateSystem::GetNumberCustomTics(double min, double max, int* chars, int* decimals,
                                               EAxisType type) const {
   if (m_scientificLogY && type == E_AXIS_VALUE_AXIS_LOGY) return GetNumber(min, max, chars, decimals, type);
-  const double l = std::log10(std::max(std::fabs(min), std::fabs(max)));
+  const double l = std::min(std::log10(std::max(std::fabs(min), std::fabs(max))), double(DBL_MAX_10_EXP));
   *chars = l < 0 ? 1 : TqTruncToInt(l) + 2;
-  *decimals = std::abs(TqTruncToInt(std::floor(std::log10(std::min(min, max)))));
+  // A least value of 0 has no logarithm, as a negative one has none: no decimals from it.
+  const double e = std::floor(std::log10(std::min(min, max)));
+  *decimals = std::isfinite(e) ? std::abs(TqTruncToInt(e)) : 0;
 }
 
 void CTqCoordinateSystem::_LabelSize(CTqBaseAxis* axis, int drawn, double min, double max, int* chars,

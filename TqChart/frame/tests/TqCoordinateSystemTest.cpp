@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +189,35 @@ TEST_F(TqCoordinateSystemTest, AxesMadeByAddAxisLabelWithTheDecimalsOfTheirRange
       }
       EXPECT_NE(std::find(labels.begin(), labels.end(), c.first), labels.end()) << name;
       EXPECT_NE(std::find(labels.begin(), labels.end(), c.last), labels.end()) << name;
+    }
+  }
+}
+
+// A range with an infinite or a huge bound (a layer's extent read from a
+// broken file) still gives a label width, held to the largest a double has;
+// a least value of 0 gives custom tics no decimals.
+TEST_F(TqCoordinateSystemTest, LabelWidthsOfRangesBeyondTheDoublesStayBounded) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double min, max;
+    int chars;
+  } cases[] = {{0, inf, DBL_MAX_10_EXP + 2},
+               {-inf, 0, DBL_MAX_10_EXP + 2},
+               {0, DBL_MAX, DBL_MAX_10_EXP + 2},
+               {0, 100, 4}};
+  struct SOpen : CS {
+    using CS::GetNumber;
+    using CS::GetNumberCustomTics;
+  } cs;
+  cs.Create(nullptr, CS::E_FREE_ASPECT, 0.0);
+  for (const auto& c : cases) {
+    for (const bool custom : {false, true}) {
+      int chars = -1, decimals = -1;
+      if (custom)
+        cs.GetNumberCustomTics(c.min, c.max, &chars, &decimals, Def::E_AXIS_VALUE_AXIS_X);
+      else
+        cs.GetNumber(c.min, c.max, &chars, &decimals, Def::E_AXIS_VALUE_AXIS_X);
+      EXPECT_EQ(chars, c.chars) << c.min << ".." << c.max << (custom ? " custom" : "");
     }
   }
 }
