@@ -186,9 +186,29 @@ void CTqIso2DCurveGridOverlayEx::ComputeIsolines(const CTqRectangle& view, const
   m_elements.CreateFromCurvilinearGrid(m_pGridData, smooth);
   CTqVertexElement::SetDeleteValue(g.deleteValue);
   const double d = CTqVertexElement::GetDeleteValue();
-  for (CTqQuadrangle& q : *m_elements.GetElements()) {
-    if (!FiniteNodes(q) || !q.IsVisible(view)) continue;
-    if (!smooth && q.GetMassCenter()->z == d) continue;
-    AddElementIsolines(view, levels, count, &q);
+  // The elements are the grid's cells, row after row: a lattice whose sides
+  // name the segment ends on them, as the centre quadrangles' do.
+  LONG nx = 0, ny = 0;
+  m_pGridData->GetXYAxisInfo(&nx, &ny, nullptr, nullptr);
+  std::vector<CTqQuadrangle>& elements = *m_elements.GetElements();
+  if (nx < 1 || ny < 1 || elements.size() != size_t(nx) * size_t(ny)) return;
+  SSideNames names;
+  names.cellsJ = int(nx);
+  names.cellsK = int(ny);
+  names.made.assign(elements.size(), 0);
+  auto drawn = [&](CTqQuadrangle& q) {
+    return FiniteNodes(q) && q.IsVisible(view) && (smooth || q.GetMassCenter()->z != d);
+  };
+  for (size_t e = 0; e < elements.size(); ++e) {
+    if (!drawn(elements[e])) continue;
+    names.made[e] = 1;
+    int columns = 1, rows = 1;
+    _FindElementSubDimensionStatic(&elements[e], columns, rows);
+    if (columns > 1 || rows > 1) names.split = SSideNames::kSplit;
   }
+  names.adjusted.resize(size_t(count));
+  for (int l = 0; l < count; ++l) names.adjusted[size_t(l)] = _ContourValueAdjust(double(levels[l]));
+  for (size_t e = 0; e < elements.size(); ++e)
+    if (names.made[e])
+      AddElementIsolines(view, levels, count, &elements[e], names, int(e % size_t(nx)), int(e / size_t(nx)));
 }

@@ -22,6 +22,7 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/grids/Tq2DCurveGridData.h"
 #include "TqChart/grids/Tq2DCurveGridOverlay.h"
+#include "TqChart/grids/Tq2DCurveGridOverlayEx.h"
 #include "TqChart/grids/Tq2DOrthoGridData.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridData.h"
@@ -226,7 +227,9 @@ SResult Rotated(const SField& f, const SPlace& p) {
 }
 
 // The curvilinear grid's overlay, its cells centred on the nodes turned by
-// 30 degrees about node (0, 0).
+// 30 degrees about node (0, 0); with volumes, the extended overlay drawing
+// the cells as finite volumes, whose corners take the mean of their cells.
+template <bool volumes>
 SResult Curvilinear(const SField& f, const SPlace& p) {
   std::vector<double> ex, ey;
   Edges(f, p, ex, ey);
@@ -243,13 +246,14 @@ SResult Curvilinear(const SField& f, const SPlace& p) {
   grid.CreateGridAndGeometry(f.columns, f.rows, 1000, x.data(), y.data(), v.data());
   grid.SetDeleteValue(kDelete);
   CTqChart chart;
-  CTq2DCurveGridOverlay overlay;
+  CTq2DCurveGridOverlayEx overlay;
+  overlay.SetFiniteVolumeRendering(volumes);
   overlay.SetParent(&chart);
   overlay.SetGridData(&grid);
   overlay.SetSmoothEdge(0);
   SResult result{{}, CTqPoint(p.x0, p.y0)};
   {
-    CTqIso2DCurveGridOverlay iso(&overlay);
+    CTqIso2DCurveGridOverlayEx iso(&overlay);
     result.lines = Contour(iso, Around(f, p, 30.0), f.levels);
   }
   overlay.SetGridData(nullptr);
@@ -389,7 +393,8 @@ TEST(TqIsolinePlacement, SameLinesNearTheOriginAndOnTheMap) {
       {"uneven grid", Uneven, {&nearLevels, &ring}, true},
       // Its raster samples lie between the nodes.
       {"rotated grid", Rotated, {&nearLevels, &betweenNodes, &noise}, false},
-      {"curvilinear grid", Curvilinear, {&nearLevels, &ring}, false},
+      {"curvilinear grid", Curvilinear<false>, {&nearLevels, &ring}, false},
+      {"curvilinear grid as finite volumes", Curvilinear<true>, {&nearLevels, &ring}, false},
       {"mesh", Mesh<CTqFemGridData, CTqFemGridOverlay, CTqIsoFemGridOverlay>, {&nearLevels, &ring}, false},
       {"finite-volume mesh",
        Mesh<CTqFvolGridData, CTqFvolGridOverlay, CTqIsoFvolGridOverlay>,
