@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -100,6 +101,14 @@ SStoredStatistics StoredStatistics(const CSimpleStatisticsInfo<double, uint64_t>
 
 // The 32-bit form in which the file stores particle ids and timestep values.
 SQLParameter Int32(uint64_t value) { return SQLParameter(static_cast<int>(static_cast<uint32_t>(value))); }
+
+// A particle number read back: numbers are 32-bit unsigned and are stored as
+// 32-bit signed values, so a negative one is the number above 2^31 that was
+// written (-1 is 0xFFFFFFFF). Others are taken as the file states them.
+uint64_t StoredParticleNumber(long long stored) {
+  if (stored < 0 && stored >= INT32_MIN) return static_cast<uint32_t>(stored);
+  return static_cast<uint64_t>(stored);
+}
 
 }  // namespace
 
@@ -1158,7 +1167,7 @@ void CFileDriverSQLite::ReadParticleInventory(ProgressCallback callback) {
     CSQLStatement stmt;
     m_DB.DoPrepare(_Statements(m_ParticleTableStatements, _BoundTrack(), c).select, stmt, nullptr, 0);
     while (_NextRow(stmt, __LINE__, kFunction)) {
-      cls->m_Particles.Insert(static_cast<uint64_t>(m_DB.GetInt64(stmt, 1)), m_DB.GetInt(stmt, 2));
+      cls->m_Particles.Insert(StoredParticleNumber(m_DB.GetInt64(stmt, 1)), m_DB.GetInt(stmt, 2));
     }
     m_DB.Finalize(stmt);
   }
@@ -1194,7 +1203,7 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
   while (_NextRow(stmt, __LINE__, kFunction)) {
     // A NaN was stored as null (SQLite binds it so): it reads back as NaN.
     for (std::size_t k = 0; k < n; ++k) values[k] = m_DB.GetValue(stmt, static_cast<int>(k));
-    const uint64_t number = static_cast<uint64_t>(m_DB.GetInt64(stmt, static_cast<int>(n)));
+    const uint64_t number = StoredParticleNumber(m_DB.GetInt64(stmt, static_cast<int>(n)));
     const int source = m_DB.GetInt(stmt, static_cast<int>(n + 1));
     const uint64_t pid = cls.m_Particles.Insert(number, source);
     if (pid < listed.size() && listed[pid] && cls.OverwriteTimestepValues(index, pid, values.data(), n))

@@ -722,10 +722,11 @@ std::string ReadByTime(const std::string& name, int format, const std::vector<st
   return text;
 }
 
-// An XML file that lists a time step before an earlier one, and a particle
-// twice in one step, exported into a database as the guide does, reads back
-// as the XML file reads: every value at its time, a repeated particle with
-// its later row.
+// An XML file that lists a time step before an earlier one, a particle
+// twice in one step and a particle numbered -1 (0xFFFFFFFF as the unsigned
+// number the reader gives), exported into a database as the guide does,
+// reads back as the XML file reads: every value at its time, a repeated
+// particle with its later row.
 TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
   const fs::path dir = trktest::TempDir("merge_xml_order");
   const std::string xml = (dir / "parts.xml").string();
@@ -752,17 +753,20 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
         << steps << "</norhavendata>";
   };
   const std::string early = step(0, "00:00:00", particle(1, "0.1, 2"));
+  const std::string middle =
+      step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(-1, "1.5, -0.25") + particle(2, "1.2, 2.2"));
   const std::string late =
       step(2, "01:00:00", particle(2, "3.2, 4.2") + particle(1, "3.1, 4.1") + particle(2, "5.2, 6.2")) +
-      step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(2, "1.2, 2.2"));
+      middle;
   write(xml,
-        step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(2, "1.2, 2.2")) + early +
+        middle + early +
             step(2, "01:00:00", particle(2, "3.2, 4.2") + particle(1, "3.1, 4.1") + particle(2, "5.2, 6.2")));
   const std::vector<std::string> times = {"2024-03-01 00:00:00", "2024-03-01 00:30:00",
                                           "2024-03-01 01:00:00"};
   const std::string read = ReadByTime(xml, 0, times);
   EXPECT_EQ(read,
             "2024-03-01 00:00:00 particle 1: 0.1 2\n"
+            "2024-03-01 00:30:00 particle -1: 1.5 -0.25\n"
             "2024-03-01 00:30:00 particle 1: 1.1 2.1\n"
             "2024-03-01 00:30:00 particle 2: 1.2 2.2\n"
             "2024-03-01 01:00:00 particle 1: 3.1 4.1\n"
@@ -801,7 +805,7 @@ TEST(trkCMergeOrder, XmlFileExportedToADatabaseReadsBackAsRead) {
   // the out-of-order file gives the table of the file that lists them in time order.
   const std::string sorted = (dir / "sorted.xml").string();
   write(sorted,
-        early + step(1, "00:30:00", particle(1, "1.1, 2.1") + particle(2, "1.2, 2.2")) +
+        early + middle +
             step(2, "01:00:00", particle(2, "3.2, 4.2") + particle(1, "3.1, 4.1") + particle(2, "5.2, 6.2")));
   const auto exportText = [&](const std::string& part) {
     return WriteFormat(dir, kFormats[3], [&](void* track) {
