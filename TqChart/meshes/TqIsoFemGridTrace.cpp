@@ -768,6 +768,7 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
     std::vector<SPlace> centre;                   // by kept cell
     TqReserveLargePages(centre, cells.size());
     std::vector<uint32_t> first(1, 0);
+    CLeftOut leftOut;  // by side triangle, once some cell has a corner without a value
     for (size_t s = 0; s < cells.size(); ++s) {
       const auto& t = cells[s];
       CTqVertexElement* e = elements->data[t.element];
@@ -786,11 +787,30 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
       y[m] = c->y;
       if ((m == 4 ? tqcontour::CornerBox<5>(x, y) : tqcontour::CornerBox<4>(x, y)).Outside(p.view.rect))
         continue;
-      // A corner without a value makes its side triangles go the general way.
-      for (int k = 0; k < m; ++k)
-        if (TqIsDeleteValue(p.nodes[t.node[k]].z, d)) return false;
+      // A side triangle with one corner without a value is contoured
+      // through what remains of it (its corner with a value and the centre,
+      // up to the cut halfway to the other), which the trace cannot follow:
+      // it is left out, and a level that may cross it is walked. One with
+      // two such corners is contoured nowhere.
+      unsigned out = 0;
+      for (int k = 0; k < m; ++k) {
+        const double a = p.nodes[t.node[k]].z, b = p.nodes[t.node[k + 1 == m ? 0 : k + 1]].z;
+        const bool noA = TqIsDeleteValue(a, d), noB = TqIsDeleteValue(b, d);
+        if (!noA && !noB) continue;
+        out |= 1u << k;
+        if (noA && noB) continue;
+        const double v = noA ? b : a, lo = std::min(v, c->z), hi = std::max(v, c->z);
+        for (int l = 0; l < count; ++l)
+          if (std::min<double>(levels[l], p.adjusted[size_t(l)]) <= hi &&
+              lo <= std::max<double>(levels[l], p.adjusted[size_t(l)]))
+            traced[size_t(l)] = 0;
+      }
       kept[s] = int32_t(centre.size());
       centre.push_back({c->x, c->y, c->z});
+      if (out) {
+        if (leftOut.empty()) leftOut.resize(first.back() + 4 * (cells.size() - s));
+        for (int k = 0; k < m; ++k) leftOut[first.back() + uint32_t(k)] = uint8_t(out >> k & 1u);
+      }
       first.push_back(first.back() + uint32_t(m));
       if (first.back() > uint32_t(INT32_MAX >> 2)) return false;
     }
@@ -823,7 +843,9 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
     }
     p.view.test = p.ViewTest();
     p.view.cuts = p.ViewCuts();
-    TraceCells(sides, places.data(), p, levels, count, CLeftOut(), lines, arenas, traced);
+    if (std::none_of(traced.begin(), traced.end(), [](unsigned char t) { return t != 0; })) return false;
+    if (!leftOut.empty()) leftOut.resize(first.back());
+    TraceCells(sides, places.data(), p, levels, count, leftOut, lines, arenas, traced);
     return true;
   };
   if (!(walk.Triangles().empty() ? trace(walk.Cells()) : trace(walk.Triangles()))) return false;

@@ -3,6 +3,8 @@
 // one that always walks. Shared by the mesh tests and the isoline bench.
 #pragma once
 
+#include <algorithm>
+
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
 
@@ -12,6 +14,7 @@ class ProbedFvolIsolines : public CTqIsoFvolGridOverlay {
  public:
   using CTqIsoFvolGridOverlay::CTqIsoFvolGridOverlay;
   bool traced = false;
+  long tracedLevels = 0;  // drawn as cells: the levels traced where not every one was
 
  protected:
   void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override {
@@ -20,6 +23,7 @@ class ProbedFvolIsolines : public CTqIsoFvolGridOverlay {
       return;
     }
     traced = _TraceSideTriangles(rect, levels, count);
+    tracedLevels = std::count(m_traced.begin(), m_traced.end(), 1);
     if (traced) return;
     m_traceLines = false;
     CTqIsoFvolGridOverlay::ComputeIsolines(rect, levels, count);

@@ -1124,6 +1124,84 @@ TEST(TqMeshIsolineChain, LevelsTheTraceCannotFollowAreWalkedAlone) {
   }
 }
 
+// Drawn as cells, a cell with a corner without a value is contoured through
+// what remains of its side triangles beside that corner: a level that may
+// cross what remains is walked alone, the others stay traced (all of them
+// where no level crosses it), and every level's lines are those of the
+// cell walk.
+TEST(TqMeshIsolineChain, CellsWithACornerWithoutAValueLeaveTheOtherLevelsTraced) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  // Node (2, 2) among bowl values of some 1.5 to 13.
+  tqmesh::MeshArrays bowl = Triangles(8, 6, Bowl, 0.3);
+  bowl.z[20] = kDelete;
+  tqmesh::MeshArrays mixed = tqmesh::RandomMesh(8, 6, 3, Bowl);
+  mixed.z[20] = kDelete;
+  // Land without values west of x = 2.5: what remains beside it holds
+  // values of 2.7 to 3.7, which no level crosses.
+  tqmesh::MeshArrays land = Triangles(
+      8, 6, [](double x, double y) { return x + 0.01 * y * y; }, 0.3);
+  for (int k = 0; k <= 6; ++k)
+    for (int j = 0; j <= 2; ++j) land.z[size_t(k * 9 + j)] = kDelete;
+  struct Case {
+    const char* name;
+    tqmesh::MeshArrays mesh;
+    bool all;  // every level traced
+  };
+  const std::vector<Case> cases = {
+      {"cells of three corners", bowl, false},
+      {"cells of three and four corners", mixed, false},
+      {"land without values", land, true},
+  };
+  const std::vector<float> levels = {1.5f, 4.0f, 7.3f, 12.0f, 20.5f};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqmesh::MeshArrays arrays = c.mesh;
+    CTqFvolGridData mesh;
+    mesh.CreateNodesAndElements(int(arrays.x.size()), int(arrays.nodesPerElement.size()), arrays.x.data(),
+                                arrays.y.data(), arrays.z.data(), arrays.nodesPerElement.data(),
+                                arrays.connectivity.data());
+    mesh.SetElementDeleteValue(kDelete);
+    mesh.UpdateDerivedData(true);
+    // Each cell holds the mean of its corners with values (dry where none has one).
+    CTqArray1D<CTqVertexElement*>* elements = mesh.GetElements();
+    for (int e = 0; e < elements->size; ++e) {
+      CTqTriNode** raw = elements->data[e]->GetRawData();
+      double sum = 0;
+      int valued = 0;
+      for (int k = 0; k < elements->data[e]->GetNoVertices(); ++k)
+        if (raw[k]->z != kDelete) {
+          sum += raw[k]->z;
+          ++valued;
+        }
+      elements->data[e]->GetMassCenter()->z = valued ? sum / valued : kDelete;
+    }
+    tqmesh::LinearChart chart(4, 4, 0, 6);
+    chart.SetViewDirect(0, 0, 8, 6);
+    CTqFvolGridOverlay source;
+    source.SetParent(&chart);
+    source.SetGridData(&mesh);
+    source.EnableDrawAsFiniteElement(0);
+    source.SetSmoothEdge(0);
+    {
+      tqmesh::ProbedFvolIsolines probed(&source);
+      tqmesh::WalkedFvolIsolines walked(&source);
+      CTqIsoFvolGridOverlay iso(&source);
+      const CTqRectangle view(-1, -1, 10, 8);
+      const auto lines = Chained(walked, view, levels);
+      ExpectSame(Chained(probed, view, levels), lines);
+      EXPECT_EQ(probed.traced, c.all);
+      if (!c.all) {
+        EXPECT_GT(probed.tracedLevels, 0);
+        EXPECT_LT(probed.tracedLevels, long(levels.size()));
+      }
+      // The walk that follows the trace takes only the levels left.
+      ExpectSame(Chained(iso, view, levels), lines);
+    }
+    source.SetGridData(nullptr);
+    source.SetParent(nullptr);
+  }
+}
+
 // A finite-volume mesh drawn as finite elements leaves its dry cells out:
 // traced, the polylines are those of the element walk, on the data area
 // and on a view through the mesh, for triangles, quadrangles (noise gives
