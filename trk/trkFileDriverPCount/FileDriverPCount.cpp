@@ -25,6 +25,7 @@ void CFileDriverPCount::Open(const char* name, int mode) { Open(std::string(name
 
 void CFileDriverPCount::WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                                           ProgressCallback callback) {
+  _RequireOpen("TRK::CFileDriverPCount::WriteTimestepData");
   if (m_FileMode != 0 || index >= m_TimestepDataStates.size()) return;
   SRecordHalf& state = m_TimestepDataStates[index].write;
   if (!state.wanted || state.done) return;
@@ -72,9 +73,14 @@ void CFileDriverPCountTxt::Open(const std::string& name, int mode) {
   Create(name);
 }
 
-void CFileDriverPCountTxt::Close() { CloseWithStamp(m_TimeStamps); }
+void CFileDriverPCountTxt::Close() {
+  // Closed, the file takes no more writes, whatever the close answers.
+  m_FileMode = -1;
+  CloseWithStamp(m_TimeStamps);
+}
 
 void CFileDriverPCountTxt::WriteTrackHeader(ProgressCallback) {
+  _RequireOpen("TRK::CFileDriverPCountTxt::WriteTrackHeader");
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done || !m_pTrack) return;
   const CTrack& track = *m_pTrack;
   const std::string& p = m_CommentPrefix;
@@ -183,6 +189,8 @@ void CFilerDriverPCountGrd0::Open(const std::string& name, int mode) {
 
 void CFilerDriverPCountGrd0::WriteTrackHeader(ProgressCallback) {
   static constexpr const char* kFunction = "TRK::CFilerDriverPCountGrd0::WriteTrackHeader";
+  // The file is made here: a closed driver would make it anew.
+  _RequireOpen(kFunction);
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done || !m_pTrack) return;
   const CTrack& track = *m_pTrack;
   CreateHeader("Particle Count", static_cast<int>(track.m_Classes.size()));
@@ -207,6 +215,8 @@ void CFilerDriverPCountGrd0::WriteClassCount(uint64_t, const CParticleClass&, ui
 }
 
 void CFilerDriverPCountGrd0::Close() {
+  // Closed, the driver takes no more writes, also before its file was made.
+  m_FileMode = -1;
   if (!m_pFile) return;
   const int status = grdFileClose(m_pHeader, &m_pFile);
   m_pFile = nullptr;

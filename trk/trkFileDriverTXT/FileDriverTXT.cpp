@@ -30,13 +30,18 @@ void CFileDriverTXT::Open(const std::string& name, int mode) {
 }
 void CFileDriverTXT::Open(const char* name, int mode) { Open(std::string(name ? name : ""), mode); }
 
-void CFileDriverTXT::Close() { CloseWithStamp(m_TimeStamps); }
+void CFileDriverTXT::Close() {
+  // Closed, the file takes no more writes, whatever the close answers.
+  m_FileMode = -1;
+  CloseWithStamp(m_TimeStamps);
+}
 
 void CFileDriverTXT::Flush() {}
 int CFileDriverTXT::GetTrackCount() { return 1; }
 int CFileDriverTXT::AddTrack() { return 1; }
 
 void CFileDriverTXT::WriteTrackHeader(TRK::ProgressCallback) {
+  _RequireOpen("CFileDriverTXT::WriteTrackHeader");
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done || !m_pTrack) return;
   const TRK::CTrack& track = *m_pTrack;
   m_Stream << m_CommentPrefix << " - Norhaven Particle Track TXT output- ";
@@ -58,6 +63,7 @@ void CFileDriverTXT::WriteTrackHeader(TRK::ProgressCallback) {
 
 void CFileDriverTXT::WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                                        TRK::ProgressCallback callback) {
+  _RequireOpen("CFileDriverTXT::WriteTimestepData");
   if (m_FileMode != 0 || index >= m_TimestepDataStates.size()) return;
   TRK::SRecordHalf& state = m_TimestepDataStates[index].write;
   if (!state.wanted || state.done) return;

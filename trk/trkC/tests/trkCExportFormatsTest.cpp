@@ -309,3 +309,87 @@ TEST(trkCExportFormatsTest, AFirstJoinInAFolderThatLetsNoNameGo) {
     EXPECT_TRUE(FolderNames(temporary.path()).empty());
   }
 }
+
+namespace {
+
+// Every file of a folder: its name and its bytes.
+std::vector<std::pair<std::string, std::string>> FolderFiles(const TestTempDir& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : FolderNames(dir.path())) files.emplace_back(name, ReadBytes(dir.file(name)));
+  return files;
+}
+
+}  // namespace
+
+// Once its file is closed, a handle of an export format takes no more writes:
+// the first timestep of a format written as the track goes (which brings the
+// header) fails at its add, a timestep fails at the finalise that writes it,
+// the save fails, and the folder stays as the close left it. The file is
+// closed after the first timestep or before any.
+TEST(trkCExportFormatsTest, WritesAfterTheFileIsClosedFail) {
+  const struct {
+    int format;
+    const char* file;
+    bool asItGoes;        // the header goes out with the first timestep
+    bool finaliseWrites;  // each timestep goes out at its finalise
+  } formats[] = {
+      {3, "track.kml", false, false},  {10, "track.txt", true, true}, {11, "counts.txt", true, true},
+      {12, "counts.grd0", true, true}, {13, "info.txt", true, false}, {14, "run.grd0", true, true},
+      {15, "stats.txt", false, false},
+  };
+  for (const auto& f : formats)
+    for (const int stepsBeforeClose : {1, 0}) {
+      SCOPED_TRACE(std::string(f.file) + ", " + std::to_string(stepsBeforeClose) +
+                   " timesteps before the close");
+      TestTempDir dir;
+      const std::string file = dir.file(f.file);
+      void* driver = nullptr;
+      void* track = nullptr;
+      int trackNo = 0;
+      ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), f.format, 0, &driver), trkOK);
+      ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+      std::string projection = "UTM-32", start = "2000-01-01 00:00:00";
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10C0000A, static_cast<int>(projection.size()), projection.data()),
+                trkOK);
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10040008, static_cast<int>(start.size()), start.data()), trkOK);
+      double length = 30;
+      int expected = 3;
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+      void* cls = nullptr;
+      int classNo = 0;
+      ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+      for (std::string code : {"x", "y"}) {
+        void* variable = nullptr;
+        int index = 0;
+        ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+        ASSERT_EQ(trkSetClassVariableDetail(variable, 0x04C0000D, static_cast<int>(code.size()), code.data()),
+                  trkOK);
+      }
+      ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      int pid = 0;
+      ASSERT_EQ(trkAddParticle(track, classNo, 17, 0, &pid), trkOK);
+      const double values[] = {10.0, 20.0};
+      for (int t = 0; t < stepsBeforeClose; ++t) {
+        int index = -1;
+        ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+        ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, values), trkOK);
+        ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+      }
+      ASSERT_EQ(trkSaveTrack(track), trkOK);
+      ASSERT_EQ(trkCloseFile(driver), trkOK);
+      const auto closed = FolderFiles(dir);
+
+      // A refused add still leaves the timestep in the track.
+      int index = -1;
+      EXPECT_EQ(trkAddNextTimestep(track, &index),
+                f.asItGoes && stepsBeforeClose == 0 ? trkUNDEFINED : trkOK);
+      index = stepsBeforeClose;
+      EXPECT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, values), trkOK);
+      EXPECT_EQ(trkFinaliseTimestep(track), f.finaliseWrites ? trkUNDEFINED : trkOK);
+      EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+      EXPECT_TRUE(FolderFiles(dir) == closed) << "the folder changed";
+    }
+}
