@@ -29,10 +29,40 @@ void CFileDriverPCount::WriteTimestepData(size_t index, const tq::CDateTime& tim
   if (m_FileMode != 0 || index >= m_TimestepDataStates.size()) return;
   SRecordHalf& state = m_TimestepDataStates[index].write;
   if (!state.wanted || state.done) return;
+  const bool awaiting = index < m_AwaitingFinalise.size() && m_AwaitingFinalise[index];
+  if (m_Saving && awaiting) return;
   WriteCountTimestepBegin(value, time);
   CFileDriver::WriteTimestepData(index, time, value, callback);
   WriteCountTimestepEnd();
   state.done = true;
+  if (awaiting) m_AwaitingFinalise[index] = false;
+}
+
+void CFileDriverPCount::WriteTimestepDefiniton(size_t index, const tq::CDateTime& time, uint64_t value,
+                                               ProgressCallback callback) {
+  CFileDriver::WriteTimestepDefiniton(index, time, value, callback);
+  if (m_FileMode != 0) return;
+  if (index >= m_AwaitingFinalise.size()) m_AwaitingFinalise.resize(index + 1, false);
+  if (index >= m_TimestepDataStates.size() || !m_TimestepDataStates[index].write.done)
+    m_AwaitingFinalise[index] = true;
+}
+
+void CFileDriverPCount::WriteData(ProgressCallback callback) {
+  m_Saving = true;
+  try {
+    CFileDriver::WriteData(callback);
+  } catch (...) {
+    m_Saving = false;
+    throw;
+  }
+  m_Saving = false;
+}
+
+void CFileDriverPCount::_WriteAwaitingTimesteps() {
+  if (m_FileMode != 0 || !m_pTrack) return;
+  const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
+  for (size_t i = 0; i < inventory.Size() && i < m_AwaitingFinalise.size(); ++i)
+    if (m_AwaitingFinalise[i]) WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
 }
 
 void CFileDriverPCount::WriteTimestepDataParticleClass(size_t index, const tq::CDateTime&, uint64_t value,
@@ -74,6 +104,13 @@ void CFileDriverPCountTxt::Open(const std::string& name, int mode) {
 }
 
 void CFileDriverPCountTxt::Close() {
+  try {
+    if (m_Stream.is_open()) _WriteAwaitingTimesteps();
+  } catch (...) {
+    m_FileMode = -1;
+    CloseWithStamp(false);
+    throw;
+  }
   // Closed, the file takes no more writes, whatever the close answers.
   m_FileMode = -1;
   CloseWithStamp(m_TimeStamps);
@@ -215,6 +252,14 @@ void CFilerDriverPCountGrd0::WriteClassCount(uint64_t, const CParticleClass&, ui
 }
 
 void CFilerDriverPCountGrd0::Close() {
+  try {
+    if (m_pFile) _WriteAwaitingTimesteps();
+  } catch (...) {
+    m_FileMode = -1;
+    if (m_pFile) grdFileClose(m_pHeader, &m_pFile);
+    m_pFile = nullptr;
+    throw;
+  }
   // Closed, the driver takes no more writes, also before its file was made.
   m_FileMode = -1;
   if (!m_pFile) return;

@@ -393,3 +393,65 @@ TEST(trkCExportFormatsTest, WritesAfterTheFileIsClosedFail) {
       EXPECT_TRUE(FolderFiles(dir) == closed) << "the folder changed";
     }
 }
+
+// A save made between a timestep's add and its finalise leaves the timestep
+// to the finalise: the text table and the counts hold the particles set after
+// the save. A timestep never finalised goes out when the file is closed.
+TEST(trkCExportFormatsTest, ASaveBeforeATimestepsFinaliseKeepsItsLaterParticles) {
+  const struct {
+    int format;
+    const char* file;
+    const char* expected;  // a line the file holds
+    size_t rows;           // lines of the timestep
+  } formats[] = {
+      {10, "track.txt", "2000-01-01 00:00:00, 1, 4, 30, 40", 2},
+      {11, "counts.txt", "2000-01-01 00:00:00, 2", 1},
+  };
+  for (const auto& f : formats)
+    for (const bool finalise : {true, false}) {
+      SCOPED_TRACE(std::string(f.file) + (finalise ? ", finalised" : ", never finalised"));
+      TestTempDir dir;
+      const std::string file = dir.file(f.file);
+      void* driver = nullptr;
+      void* track = nullptr;
+      int trackNo = 0;
+      ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), f.format, 0, &driver), trkOK);
+      int timeStamps = 0;
+      ASSERT_EQ(trkSetFileOption(driver, 5, 0, &timeStamps), trkOK);
+      ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+      std::string start = "2000-01-01 00:00:00";
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10040008, static_cast<int>(start.size()), start.data()), trkOK);
+      void* cls = nullptr;
+      int classNo = 0;
+      ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+      for (std::string code : {"x", "y"}) {
+        void* variable = nullptr;
+        int index = 0;
+        ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+        ASSERT_EQ(trkSetClassVariableDetail(variable, 0x04C0000D, static_cast<int>(code.size()), code.data()),
+                  trkOK);
+      }
+      ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      int index = -1, first = 0, second = 0;
+      ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+      ASSERT_EQ(trkAddParticle(track, classNo, 17, 0, &first), trkOK);
+      const double values17[] = {10.0, 20.0}, values4[] = {30.0, 40.0};
+      ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, first, index, 0, values17), trkOK);
+      ASSERT_EQ(trkSaveTrack(track), trkOK);
+      ASSERT_EQ(trkAddParticle(track, classNo, 4, 0, &second), trkOK);
+      ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, second, index, 0, values4), trkOK);
+      if (finalise) {
+        ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+      }
+      EXPECT_EQ(trkSaveTrack(track), trkOK);
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+      const std::string text = ReadBytes(file);
+      EXPECT_NE(text.find(std::string(f.expected) + "\n"), std::string::npos) << text;
+      size_t rows = 0;
+      for (size_t at = text.find("\n0, 2000-01-01 00:00:00, "); at != std::string::npos;
+           at = text.find("\n0, 2000-01-01 00:00:00, ", at + 1))
+        ++rows;
+      EXPECT_EQ(rows, f.rows) << text;
+    }
+}
