@@ -48,6 +48,7 @@ void CFileDriverPCount::WriteTimestepDefiniton(size_t index, const tq::CDateTime
 }
 
 void CFileDriverPCount::WriteData(ProgressCallback callback) {
+  _RequireOpen("TRK::CFileDriverPCount::WriteData");
   m_Saving = true;
   try {
     CFileDriver::WriteData(callback);

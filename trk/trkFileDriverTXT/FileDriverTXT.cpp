@@ -96,6 +96,7 @@ void CFileDriverTXT::WriteTimestepDefiniton(size_t index, const tq::CDateTime& t
 }
 
 void CFileDriverTXT::WriteData(TRK::ProgressCallback callback) {
+  _RequireOpen("CFileDriverTXT::WriteData");
   m_Saving = true;
   try {
     TRK::CFileDriver::WriteData(callback);

@@ -322,10 +322,10 @@ std::vector<std::pair<std::string, std::string>> FolderFiles(const TestTempDir& 
 }  // namespace
 
 // Once its file is closed, a handle of an export format takes no more writes:
-// the first timestep of a format written as the track goes (which brings the
-// header) fails at its add, a timestep fails at the finalise that writes it,
-// the save fails, and the folder stays as the close left it. The file is
-// closed after the first timestep or before any.
+// every save fails, the first timestep of a format written as the track goes
+// (which brings the header) fails at its add, a timestep fails at the
+// finalise that writes it, and the folder stays as the close left it. The
+// file is closed after the first timestep or before any.
 TEST(trkCExportFormatsTest, WritesAfterTheFileIsClosedFail) {
   const struct {
     int format;
@@ -380,6 +380,10 @@ TEST(trkCExportFormatsTest, WritesAfterTheFileIsClosedFail) {
       ASSERT_EQ(trkCloseFile(driver), trkOK);
       const auto closed = FolderFiles(dir);
 
+      // A save with no timestep left to write.
+      std::string engine = "engine";
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10C00001, static_cast<int>(engine.size()), engine.data()), trkOK);
+      EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
       // A refused add still leaves the timestep in the track.
       int index = -1;
       EXPECT_EQ(trkAddNextTimestep(track, &index),
