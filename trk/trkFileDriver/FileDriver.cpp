@@ -211,6 +211,10 @@ void CFileDriver::ReadTimestepData(size_t index, const tq::CDateTime& time, uint
       ReadTimestepDataParticleClass(index, time, value, *entry.pClass, entry.pClass->m_Number, callback);
 }
 
+void CFileDriver::_RequireOpen(const char* function) const {
+  if (m_FileMode == -1) Fail("the file is closed: nothing more is written to it", __LINE__, function);
+}
+
 void CFileDriver::AttachTrack(CTrack& track) {
   if (m_pTrack) DetachTrack();
   m_pTrack = &track;

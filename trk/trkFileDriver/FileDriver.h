@@ -95,6 +95,10 @@ class CFileDriver : public IFileDriver {
  protected:
   CFileDriver(const CFileDriver& other) = default;
   CFileDriver& operator=(const CFileDriver& other) = default;
+
+  // Throws unless the file is open (for writing or reading): a write through a
+  // handle whose file was closed must not pass for one that reached it.
+  void _RequireOpen(const char* function) const;
 };
 
 }  // namespace TRK

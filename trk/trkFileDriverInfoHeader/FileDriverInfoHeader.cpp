@@ -36,6 +36,7 @@ void CFileDriverInfoHeader::Open(const std::string& name, int mode) {
 void CFileDriverInfoHeader::Open(const char* name, int mode) { Open(std::string(name ? name : ""), mode); }
 
 void CFileDriverInfoHeader::WriteTrackHeader(ProgressCallback) {
+  _RequireOpen("TRK::CFileDriverInfoHeader::WriteTrackHeader");
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done || !m_pTrack) return;
   const CTrack& track = *m_pTrack;
   if (m_ReportMode) {
@@ -59,6 +60,7 @@ void CFileDriverInfoHeader::WriteTrackHeader(ProgressCallback) {
 }
 
 void CFileDriverInfoHeader::WriteTrack(ProgressCallback callback) {
+  _RequireOpen("TRK::CFileDriverInfoHeader::WriteTrack");
   if (!m_WriteEnabled)
     throw trkException("not a write-enabled TRK file driver!", "trkFileDriverInfoHeader", 274,
                        "TRK::CFileDriverInfoHeader::WriteTrack");
@@ -71,6 +73,8 @@ void CFileDriverInfoHeader::WriteTrack(ProgressCallback callback) {
 }
 
 void CFileDriverInfoHeader::Close() {
+  // Closed, the file takes no more writes, whatever the close answers.
+  m_FileMode = -1;
   try {
     if (m_ReportMode && m_Stream.is_open()) {
       if (m_pTrack) {

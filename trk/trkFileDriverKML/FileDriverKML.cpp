@@ -57,6 +57,7 @@ void CFileDriverKML::Close() {
 }
 
 void CFileDriverKML::WriteTrack(TRK::ProgressCallback) {
+  _RequireOpen("CFileDriverKML::WriteTrack");
   if (!m_pTrack || m_FileMode != 0) return;
   // Each save writes the whole document: a track saved again replaces the
   // document rather than appending a second one.

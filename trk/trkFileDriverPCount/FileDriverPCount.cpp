@@ -25,13 +25,45 @@ void CFileDriverPCount::Open(const char* name, int mode) { Open(std::string(name
 
 void CFileDriverPCount::WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                                           ProgressCallback callback) {
+  _RequireOpen("TRK::CFileDriverPCount::WriteTimestepData");
   if (m_FileMode != 0 || index >= m_TimestepDataStates.size()) return;
   SRecordHalf& state = m_TimestepDataStates[index].write;
   if (!state.wanted || state.done) return;
+  const bool awaiting = index < m_AwaitingFinalise.size() && m_AwaitingFinalise[index];
+  if (m_Saving && awaiting) return;
   WriteCountTimestepBegin(value, time);
   CFileDriver::WriteTimestepData(index, time, value, callback);
   WriteCountTimestepEnd();
   state.done = true;
+  if (awaiting) m_AwaitingFinalise[index] = false;
+}
+
+void CFileDriverPCount::WriteTimestepDefiniton(size_t index, const tq::CDateTime& time, uint64_t value,
+                                               ProgressCallback callback) {
+  CFileDriver::WriteTimestepDefiniton(index, time, value, callback);
+  if (m_FileMode != 0) return;
+  if (index >= m_AwaitingFinalise.size()) m_AwaitingFinalise.resize(index + 1, false);
+  if (index >= m_TimestepDataStates.size() || !m_TimestepDataStates[index].write.done)
+    m_AwaitingFinalise[index] = true;
+}
+
+void CFileDriverPCount::WriteData(ProgressCallback callback) {
+  _RequireOpen("TRK::CFileDriverPCount::WriteData");
+  m_Saving = true;
+  try {
+    CFileDriver::WriteData(callback);
+  } catch (...) {
+    m_Saving = false;
+    throw;
+  }
+  m_Saving = false;
+}
+
+void CFileDriverPCount::_WriteAwaitingTimesteps() {
+  if (m_FileMode != 0 || !m_pTrack) return;
+  const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
+  for (size_t i = 0; i < inventory.Size() && i < m_AwaitingFinalise.size(); ++i)
+    if (m_AwaitingFinalise[i]) WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
 }
 
 void CFileDriverPCount::WriteTimestepDataParticleClass(size_t index, const tq::CDateTime&, uint64_t value,
@@ -72,9 +104,21 @@ void CFileDriverPCountTxt::Open(const std::string& name, int mode) {
   Create(name);
 }
 
-void CFileDriverPCountTxt::Close() { CloseWithStamp(m_TimeStamps); }
+void CFileDriverPCountTxt::Close() {
+  try {
+    if (m_Stream.is_open()) _WriteAwaitingTimesteps();
+  } catch (...) {
+    m_FileMode = -1;
+    CloseWithStamp(false);
+    throw;
+  }
+  // Closed, the file takes no more writes, whatever the close answers.
+  m_FileMode = -1;
+  CloseWithStamp(m_TimeStamps);
+}
 
 void CFileDriverPCountTxt::WriteTrackHeader(ProgressCallback) {
+  _RequireOpen("TRK::CFileDriverPCountTxt::WriteTrackHeader");
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done || !m_pTrack) return;
   const CTrack& track = *m_pTrack;
   const std::string& p = m_CommentPrefix;
@@ -183,6 +227,8 @@ void CFilerDriverPCountGrd0::Open(const std::string& name, int mode) {
 
 void CFilerDriverPCountGrd0::WriteTrackHeader(ProgressCallback) {
   static constexpr const char* kFunction = "TRK::CFilerDriverPCountGrd0::WriteTrackHeader";
+  // The file is made here: a closed driver would make it anew.
+  _RequireOpen(kFunction);
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done || !m_pTrack) return;
   const CTrack& track = *m_pTrack;
   CreateHeader("Particle Count", static_cast<int>(track.m_Classes.size()));
@@ -207,6 +253,16 @@ void CFilerDriverPCountGrd0::WriteClassCount(uint64_t, const CParticleClass&, ui
 }
 
 void CFilerDriverPCountGrd0::Close() {
+  try {
+    if (m_pFile) _WriteAwaitingTimesteps();
+  } catch (...) {
+    m_FileMode = -1;
+    if (m_pFile) grdFileClose(m_pHeader, &m_pFile);
+    m_pFile = nullptr;
+    throw;
+  }
+  // Closed, the driver takes no more writes, also before its file was made.
+  m_FileMode = -1;
   if (!m_pFile) return;
   const int status = grdFileClose(m_pHeader, &m_pFile);
   m_pFile = nullptr;

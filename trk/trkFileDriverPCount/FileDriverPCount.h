@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "trk/trkFileDriver/FileDriver.h"
 #include "trk/trkFileDriverGrd0/grd0file/Grd0File.h"
@@ -26,10 +27,24 @@ class CFileDriverPCount : public CFileDriver {
                                       ProgressCallback callback) override;
   void WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                          ProgressCallback callback) override;
+  void WriteTimestepDefiniton(size_t index, const tq::CDateTime& time, uint64_t value,
+                              ProgressCallback callback) override;
+  void WriteData(ProgressCallback callback) override;
 
   virtual void WriteCountTimestepBegin(uint64_t number, const tq::CDateTime& time) = 0;
   virtual void WriteClassCount(uint64_t number, const CParticleClass& cls, uint64_t count) = 0;
   virtual void WriteCountTimestepEnd() = 0;
+
+ protected:
+  // Writes the timesteps added as the track goes that were never finalised;
+  // the close calls it while the file is open.
+  void _WriteAwaitingTimesteps();
+
+  // Timesteps added as the track goes whose finalise has not written them
+  // yet: a save leaves them to their finalise (a count in the file takes no
+  // particles set later).
+  std::vector<bool> m_AwaitingFinalise;
+  bool m_Saving = false;
 };
 
 class CFileDriverPCountTxt : public CFileDriverPCount, public CTextFile {

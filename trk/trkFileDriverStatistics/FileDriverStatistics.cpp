@@ -79,6 +79,7 @@ void CFileDriverStatistics::Open(const std::string& name, int mode) {
 void CFileDriverStatistics::Open(const char* name, int mode) { Open(std::string(name ? name : ""), mode); }
 
 void CFileDriverStatistics::WriteTrackHeader(ProgressCallback) {
+  _RequireOpen("TRK::CFileDriverStatistics::WriteTrackHeader");
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done) return;
   m_Stream << m_CommentPrefix << " - Norhaven Particle Track Statistics - ";
   EndLine();
@@ -100,9 +101,11 @@ void CFileDriverStatistics::Close() {
     EndLine();
     if (m_Options[5]) WriteTimeStampLine("file closed ");
     CTextFile::Close();
+    m_FileMode = -1;
   } catch (const std::exception& e) {
     // The file is closed whatever failed: what was written stays readable.
     CTextFile::Close();
+    m_FileMode = -1;
     throw std::runtime_error(e.what());
   }
 }
@@ -159,6 +162,7 @@ void CFileDriverStatistics::PrepareRecords() {
 }
 
 void CFileDriverStatistics::WriteData(ProgressCallback callback) {
+  _RequireOpen("TRK::CFileDriverStatistics::WriteData");
   // The passes need the rows, which exist only once the file is being closed:
   // a save before then computes nothing.
   if (!m_RecordsReady) return;

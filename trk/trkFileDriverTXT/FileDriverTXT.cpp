@@ -9,7 +9,8 @@
 CFileDriverTXT::CFileDriverTXT()
     : TRK::CFileDriver(10, "TXT", 0, 1, "Norhaven TXT table Particle Track", "txt", false, 4),
       m_TimeStamps(true),
-      m_MaxVariableCount(0) {
+      m_MaxVariableCount(0),
+      m_Saving(false) {
   m_WriteAccessModes = {E_WRITE_AS_IT_GOES, E_WRITE_WHOLE_TRACK};
   m_CurrentWriteAccessMode = 0;
   InitRecordStates({false, true, 0}, {true, false, 0});
@@ -30,13 +31,29 @@ void CFileDriverTXT::Open(const std::string& name, int mode) {
 }
 void CFileDriverTXT::Open(const char* name, int mode) { Open(std::string(name ? name : ""), mode); }
 
-void CFileDriverTXT::Close() { CloseWithStamp(m_TimeStamps); }
+void CFileDriverTXT::Close() {
+  try {
+    if (m_FileMode == 0 && m_pTrack && m_Stream.is_open()) {
+      const TRK::CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
+      for (size_t i = 0; i < inventory.Size() && i < m_AwaitingFinalise.size(); ++i)
+        if (m_AwaitingFinalise[i]) WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
+    }
+  } catch (...) {
+    m_FileMode = -1;
+    CloseWithStamp(false);
+    throw;
+  }
+  // Closed, the file takes no more writes, whatever the close answers.
+  m_FileMode = -1;
+  CloseWithStamp(m_TimeStamps);
+}
 
 void CFileDriverTXT::Flush() {}
 int CFileDriverTXT::GetTrackCount() { return 1; }
 int CFileDriverTXT::AddTrack() { return 1; }
 
 void CFileDriverTXT::WriteTrackHeader(TRK::ProgressCallback) {
+  _RequireOpen("CFileDriverTXT::WriteTrackHeader");
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done || !m_pTrack) return;
   const TRK::CTrack& track = *m_pTrack;
   m_Stream << m_CommentPrefix << " - Norhaven Particle Track TXT output- ";
@@ -58,11 +75,36 @@ void CFileDriverTXT::WriteTrackHeader(TRK::ProgressCallback) {
 
 void CFileDriverTXT::WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                                        TRK::ProgressCallback callback) {
+  _RequireOpen("CFileDriverTXT::WriteTimestepData");
   if (m_FileMode != 0 || index >= m_TimestepDataStates.size()) return;
   TRK::SRecordHalf& state = m_TimestepDataStates[index].write;
   if (!state.wanted || state.done) return;
+  const bool awaiting = index < m_AwaitingFinalise.size() && m_AwaitingFinalise[index];
+  if (m_Saving && awaiting) return;
   TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
   state.done = true;
+  if (awaiting) m_AwaitingFinalise[index] = false;
+}
+
+void CFileDriverTXT::WriteTimestepDefiniton(size_t index, const tq::CDateTime& time, uint64_t value,
+                                            TRK::ProgressCallback callback) {
+  TRK::CFileDriver::WriteTimestepDefiniton(index, time, value, callback);
+  if (m_FileMode != 0) return;
+  if (index >= m_AwaitingFinalise.size()) m_AwaitingFinalise.resize(index + 1, false);
+  if (index >= m_TimestepDataStates.size() || !m_TimestepDataStates[index].write.done)
+    m_AwaitingFinalise[index] = true;
+}
+
+void CFileDriverTXT::WriteData(TRK::ProgressCallback callback) {
+  _RequireOpen("CFileDriverTXT::WriteData");
+  m_Saving = true;
+  try {
+    TRK::CFileDriver::WriteData(callback);
+  } catch (...) {
+    m_Saving = false;
+    throw;
+  }
+  m_Saving = false;
 }
 
 void CFileDriverTXT::WriteTimestepDataParticle(size_t, const tq::CDateTime& time, uint64_t value,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "TextFile.h"
 #include "trk/trkFileDriver/FileDriver.h"
@@ -28,8 +29,11 @@ class CFileDriverTXT : public TRK::CFileDriver, public TRK::CTextFile {
   void WriteTimestepDataParticle(size_t index, const tq::CDateTime& time, uint64_t value,
                                  const TRK::CParticleClass& cls, unsigned classNo, uint64_t pid,
                                  const double* values, TRK::ProgressCallback callback) override;
+  void WriteTimestepDefiniton(size_t index, const tq::CDateTime& time, uint64_t value,
+                              TRK::ProgressCallback callback) override;
   void WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                          TRK::ProgressCallback callback) override;
+  void WriteData(TRK::ProgressCallback callback) override;
   int GetOptionType(int option) override;
   void SetOptionInt(int option, int value) override;
   int GetOptionInt(int option) override;
@@ -38,4 +42,9 @@ class CFileDriverTXT : public TRK::CFileDriver, public TRK::CTextFile {
 
   bool m_TimeStamps;
   size_t m_MaxVariableCount;  // taken when the header is written
+  // Timesteps added as the track goes whose finalise has not written them
+  // yet: a save leaves them to their finalise (rows in the file take no
+  // particles set later), and closing the file writes those never finalised.
+  std::vector<bool> m_AwaitingFinalise;
+  bool m_Saving;
 };

@@ -167,10 +167,6 @@ void CFileDriverXML_uncompressed::Flush() {
 int CFileDriverXML_uncompressed::GetTrackCount() { return 1; }
 int CFileDriverXML_uncompressed::AddTrack() { return m_pTrack ? -1 : 1; }
 
-void CFileDriverXML_uncompressed::_RequireOpen(const char* function) const {
-  if (m_FileMode == -1) Fail("the file is closed: nothing more is written to it", __LINE__, function);
-}
-
 void CFileDriverXML_uncompressed::_Write(const std::string& text) {
   m_Output.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!m_Output) Fail("Error writing file", __LINE__, "CFileDriverXML_uncompressed::_Write");

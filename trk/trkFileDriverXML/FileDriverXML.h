@@ -85,9 +85,6 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
   static double _Value(const TRK::CParticleClass& cls, size_t k, const double* values);
   // Writes text at the end of the output; a failed write is an error.
   void _Write(const std::string& text);
-  // Throws unless the file is open (for writing or reading): a write through a
-  // handle whose file was closed must not pass for one that reached it.
-  void _RequireOpen(const char* function) const;
   // Settings of an element the driver writes whole: the layout flags plus a
   // line break after its end tag.
   SimpleXML::FormatSettings _WholeElementSettings() const;

@@ -309,3 +309,153 @@ TEST(trkCExportFormatsTest, AFirstJoinInAFolderThatLetsNoNameGo) {
     EXPECT_TRUE(FolderNames(temporary.path()).empty());
   }
 }
+
+namespace {
+
+// Every file of a folder: its name and its bytes.
+std::vector<std::pair<std::string, std::string>> FolderFiles(const TestTempDir& dir) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : FolderNames(dir.path())) files.emplace_back(name, ReadBytes(dir.file(name)));
+  return files;
+}
+
+}  // namespace
+
+// Once its file is closed, a handle of an export format takes no more writes:
+// every save fails, the first timestep of a format written as the track goes
+// (which brings the header) fails at its add, a timestep fails at the
+// finalise that writes it, and the folder stays as the close left it. The
+// file is closed after the first timestep or before any.
+TEST(trkCExportFormatsTest, WritesAfterTheFileIsClosedFail) {
+  const struct {
+    int format;
+    const char* file;
+    bool asItGoes;        // the header goes out with the first timestep
+    bool finaliseWrites;  // each timestep goes out at its finalise
+  } formats[] = {
+      {3, "track.kml", false, false},  {10, "track.txt", true, true}, {11, "counts.txt", true, true},
+      {12, "counts.grd0", true, true}, {13, "info.txt", true, false}, {14, "run.grd0", true, true},
+      {15, "stats.txt", false, false},
+  };
+  for (const auto& f : formats)
+    for (const int stepsBeforeClose : {1, 0}) {
+      SCOPED_TRACE(std::string(f.file) + ", " + std::to_string(stepsBeforeClose) +
+                   " timesteps before the close");
+      TestTempDir dir;
+      const std::string file = dir.file(f.file);
+      void* driver = nullptr;
+      void* track = nullptr;
+      int trackNo = 0;
+      ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), f.format, 0, &driver), trkOK);
+      ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+      std::string projection = "UTM-32", start = "2000-01-01 00:00:00";
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10C0000A, static_cast<int>(projection.size()), projection.data()),
+                trkOK);
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10040008, static_cast<int>(start.size()), start.data()), trkOK);
+      double length = 30;
+      int expected = 3;
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+      void* cls = nullptr;
+      int classNo = 0;
+      ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+      for (std::string code : {"x", "y"}) {
+        void* variable = nullptr;
+        int index = 0;
+        ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+        ASSERT_EQ(trkSetClassVariableDetail(variable, 0x04C0000D, static_cast<int>(code.size()), code.data()),
+                  trkOK);
+      }
+      ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      int pid = 0;
+      ASSERT_EQ(trkAddParticle(track, classNo, 17, 0, &pid), trkOK);
+      const double values[] = {10.0, 20.0};
+      for (int t = 0; t < stepsBeforeClose; ++t) {
+        int index = -1;
+        ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+        ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, values), trkOK);
+        ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+      }
+      ASSERT_EQ(trkSaveTrack(track), trkOK);
+      ASSERT_EQ(trkCloseFile(driver), trkOK);
+      const auto closed = FolderFiles(dir);
+
+      // A save with no timestep left to write.
+      std::string engine = "engine";
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10C00001, static_cast<int>(engine.size()), engine.data()), trkOK);
+      EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
+      // A refused add still leaves the timestep in the track.
+      int index = -1;
+      EXPECT_EQ(trkAddNextTimestep(track, &index),
+                f.asItGoes && stepsBeforeClose == 0 ? trkUNDEFINED : trkOK);
+      index = stepsBeforeClose;
+      EXPECT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, values), trkOK);
+      EXPECT_EQ(trkFinaliseTimestep(track), f.finaliseWrites ? trkUNDEFINED : trkOK);
+      EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+      EXPECT_TRUE(FolderFiles(dir) == closed) << "the folder changed";
+    }
+}
+
+// A save made between a timestep's add and its finalise leaves the timestep
+// to the finalise: the text table and the counts hold the particles set after
+// the save. A timestep never finalised goes out when the file is closed.
+TEST(trkCExportFormatsTest, ASaveBeforeATimestepsFinaliseKeepsItsLaterParticles) {
+  const struct {
+    int format;
+    const char* file;
+    const char* expected;  // a line the file holds
+    size_t rows;           // lines of the timestep
+  } formats[] = {
+      {10, "track.txt", "2000-01-01 00:00:00, 1, 4, 30, 40", 2},
+      {11, "counts.txt", "2000-01-01 00:00:00, 2", 1},
+  };
+  for (const auto& f : formats)
+    for (const bool finalise : {true, false}) {
+      SCOPED_TRACE(std::string(f.file) + (finalise ? ", finalised" : ", never finalised"));
+      TestTempDir dir;
+      const std::string file = dir.file(f.file);
+      void* driver = nullptr;
+      void* track = nullptr;
+      int trackNo = 0;
+      ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), f.format, 0, &driver), trkOK);
+      int timeStamps = 0;
+      ASSERT_EQ(trkSetFileOption(driver, 5, 0, &timeStamps), trkOK);
+      ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+      std::string start = "2000-01-01 00:00:00";
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10040008, static_cast<int>(start.size()), start.data()), trkOK);
+      void* cls = nullptr;
+      int classNo = 0;
+      ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+      for (std::string code : {"x", "y"}) {
+        void* variable = nullptr;
+        int index = 0;
+        ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+        ASSERT_EQ(trkSetClassVariableDetail(variable, 0x04C0000D, static_cast<int>(code.size()), code.data()),
+                  trkOK);
+      }
+      ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      int index = -1, first = 0, second = 0;
+      ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+      ASSERT_EQ(trkAddParticle(track, classNo, 17, 0, &first), trkOK);
+      const double values17[] = {10.0, 20.0}, values4[] = {30.0, 40.0};
+      ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, first, index, 0, values17), trkOK);
+      ASSERT_EQ(trkSaveTrack(track), trkOK);
+      ASSERT_EQ(trkAddParticle(track, classNo, 4, 0, &second), trkOK);
+      ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, second, index, 0, values4), trkOK);
+      if (finalise) {
+        ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+      }
+      EXPECT_EQ(trkSaveTrack(track), trkOK);
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+      const std::string text = ReadBytes(file);
+      EXPECT_NE(text.find(std::string(f.expected) + "\n"), std::string::npos) << text;
+      size_t rows = 0;
+      for (size_t at = text.find("\n0, 2000-01-01 00:00:00, "); at != std::string::npos;
+           at = text.find("\n0, 2000-01-01 00:00:00, ", at + 1))
+        ++rows;
+      EXPECT_EQ(rows, f.rows) << text;
+    }
+}
