@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "trk/trkCore/ClassVariable.h"
 #include "trk/trkFileDriver/IFileDriver.h"
@@ -10,6 +11,48 @@ namespace TRK {
 
 class CTrack;
 class CParticleClass;
+
+// Timesteps a track added as it goes whose finalise has not written them yet,
+// for the drivers that write a timestep once: a save passes over them (a
+// timestep in the file cannot take the rows set after it) and leaves them to
+// their finalise; closing the file writes those never finalised.
+class CFinaliseWaits {
+ public:
+  // Timestep `index` was added; it waits unless it is written already.
+  void Announce(size_t index, bool written) {
+    if (index >= m_waiting.size()) m_waiting.resize(index + 1, false);
+    if (!written) m_waiting[index] = true;
+  }
+  bool Awaits(size_t index) const { return index < m_waiting.size() && m_waiting[index]; }
+  // Whether the save running now passes over timestep `index`.
+  bool Deferred(size_t index) const { return m_saving && Awaits(index); }
+  void Written(size_t index) {
+    if (Awaits(index)) m_waiting[index] = false;
+  }
+  void Clear() { m_waiting.clear(); }
+  // Runs save() as a save: the waiting timesteps are passed over meanwhile.
+  template <class Save>
+  void AsSave(Save&& save) {
+    m_saving = true;
+    try {
+      save();
+    } catch (...) {
+      m_saving = false;
+      throw;
+    }
+    m_saving = false;
+  }
+  // write(i) for every timestep i below count still waiting, in order.
+  template <class Write>
+  void ForEachWaiting(size_t count, Write&& write) {
+    for (size_t i = 0; i < count && i < m_waiting.size(); ++i)
+      if (m_waiting[i]) write(i);
+  }
+
+ private:
+  std::vector<bool> m_waiting;
+  bool m_saving = false;
+};
 
 class CFileDriver : public IFileDriver {
  public:

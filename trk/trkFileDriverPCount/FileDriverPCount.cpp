@@ -29,41 +29,32 @@ void CFileDriverPCount::WriteTimestepData(size_t index, const tq::CDateTime& tim
   if (m_FileMode != 0 || index >= m_TimestepDataStates.size()) return;
   SRecordHalf& state = m_TimestepDataStates[index].write;
   if (!state.wanted || state.done) return;
-  const bool awaiting = index < m_AwaitingFinalise.size() && m_AwaitingFinalise[index];
-  if (m_Saving && awaiting) return;
+  if (m_Waits.Deferred(index)) return;
   WriteCountTimestepBegin(value, time);
   CFileDriver::WriteTimestepData(index, time, value, callback);
   WriteCountTimestepEnd();
   state.done = true;
-  if (awaiting) m_AwaitingFinalise[index] = false;
+  m_Waits.Written(index);
 }
 
 void CFileDriverPCount::WriteTimestepDefiniton(size_t index, const tq::CDateTime& time, uint64_t value,
                                                ProgressCallback callback) {
   CFileDriver::WriteTimestepDefiniton(index, time, value, callback);
   if (m_FileMode != 0) return;
-  if (index >= m_AwaitingFinalise.size()) m_AwaitingFinalise.resize(index + 1, false);
-  if (index >= m_TimestepDataStates.size() || !m_TimestepDataStates[index].write.done)
-    m_AwaitingFinalise[index] = true;
+  m_Waits.Announce(index, index < m_TimestepDataStates.size() && m_TimestepDataStates[index].write.done);
 }
 
 void CFileDriverPCount::WriteData(ProgressCallback callback) {
   _RequireOpen("TRK::CFileDriverPCount::WriteData");
-  m_Saving = true;
-  try {
-    CFileDriver::WriteData(callback);
-  } catch (...) {
-    m_Saving = false;
-    throw;
-  }
-  m_Saving = false;
+  m_Waits.AsSave([&] { CFileDriver::WriteData(callback); });
 }
 
 void CFileDriverPCount::_WriteAwaitingTimesteps() {
   if (m_FileMode != 0 || !m_pTrack) return;
   const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
-  for (size_t i = 0; i < inventory.Size() && i < m_AwaitingFinalise.size(); ++i)
-    if (m_AwaitingFinalise[i]) WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
+  m_Waits.ForEachWaiting(inventory.Size(), [&](size_t i) {
+    WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
+  });
 }
 
 void CFileDriverPCount::WriteTimestepDataParticleClass(size_t index, const tq::CDateTime&, uint64_t value,

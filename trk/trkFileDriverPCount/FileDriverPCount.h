@@ -40,11 +40,7 @@ class CFileDriverPCount : public CFileDriver {
   // the close calls it while the file is open.
   void _WriteAwaitingTimesteps();
 
-  // Timesteps added as the track goes whose finalise has not written them
-  // yet: a save leaves them to their finalise (a count in the file takes no
-  // particles set later).
-  std::vector<bool> m_AwaitingFinalise;
-  bool m_Saving = false;
+  CFinaliseWaits m_Waits;
 };
 
 class CFileDriverPCountTxt : public CFileDriverPCount, public CTextFile {

@@ -9,8 +9,7 @@
 CFileDriverTXT::CFileDriverTXT()
     : TRK::CFileDriver(10, "TXT", 0, 1, "Norhaven TXT table Particle Track", "txt", false, 4),
       m_TimeStamps(true),
-      m_MaxVariableCount(0),
-      m_Saving(false) {
+      m_MaxVariableCount(0) {
   m_WriteAccessModes = {E_WRITE_AS_IT_GOES, E_WRITE_WHOLE_TRACK};
   m_CurrentWriteAccessMode = 0;
   InitRecordStates({false, true, 0}, {true, false, 0});
@@ -35,8 +34,9 @@ void CFileDriverTXT::Close() {
   try {
     if (m_FileMode == 0 && m_pTrack && m_Stream.is_open()) {
       const TRK::CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
-      for (size_t i = 0; i < inventory.Size() && i < m_AwaitingFinalise.size(); ++i)
-        if (m_AwaitingFinalise[i]) WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
+      m_Waits.ForEachWaiting(inventory.Size(), [&](size_t i) {
+        WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
+      });
     }
   } catch (...) {
     m_FileMode = -1;
@@ -79,32 +79,22 @@ void CFileDriverTXT::WriteTimestepData(size_t index, const tq::CDateTime& time, 
   if (m_FileMode != 0 || index >= m_TimestepDataStates.size()) return;
   TRK::SRecordHalf& state = m_TimestepDataStates[index].write;
   if (!state.wanted || state.done) return;
-  const bool awaiting = index < m_AwaitingFinalise.size() && m_AwaitingFinalise[index];
-  if (m_Saving && awaiting) return;
+  if (m_Waits.Deferred(index)) return;
   TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
   state.done = true;
-  if (awaiting) m_AwaitingFinalise[index] = false;
+  m_Waits.Written(index);
 }
 
 void CFileDriverTXT::WriteTimestepDefiniton(size_t index, const tq::CDateTime& time, uint64_t value,
                                             TRK::ProgressCallback callback) {
   TRK::CFileDriver::WriteTimestepDefiniton(index, time, value, callback);
   if (m_FileMode != 0) return;
-  if (index >= m_AwaitingFinalise.size()) m_AwaitingFinalise.resize(index + 1, false);
-  if (index >= m_TimestepDataStates.size() || !m_TimestepDataStates[index].write.done)
-    m_AwaitingFinalise[index] = true;
+  m_Waits.Announce(index, index < m_TimestepDataStates.size() && m_TimestepDataStates[index].write.done);
 }
 
 void CFileDriverTXT::WriteData(TRK::ProgressCallback callback) {
   _RequireOpen("CFileDriverTXT::WriteData");
-  m_Saving = true;
-  try {
-    TRK::CFileDriver::WriteData(callback);
-  } catch (...) {
-    m_Saving = false;
-    throw;
-  }
-  m_Saving = false;
+  m_Waits.AsSave([&] { TRK::CFileDriver::WriteData(callback); });
 }
 
 void CFileDriverTXT::WriteTimestepDataParticle(size_t, const tq::CDateTime& time, uint64_t value,

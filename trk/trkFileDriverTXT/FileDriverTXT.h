@@ -42,9 +42,5 @@ class CFileDriverTXT : public TRK::CFileDriver, public TRK::CTextFile {
 
   bool m_TimeStamps;
   size_t m_MaxVariableCount;  // taken when the header is written
-  // Timesteps added as the track goes whose finalise has not written them
-  // yet: a save leaves them to their finalise (rows in the file take no
-  // particles set later), and closing the file writes those never finalised.
-  std::vector<bool> m_AwaitingFinalise;
-  bool m_Saving;
+  TRK::CFinaliseWaits m_Waits;
 };

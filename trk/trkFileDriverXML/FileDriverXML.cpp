@@ -62,8 +62,7 @@ CFileDriverXML_uncompressed::CFileDriverXML_uncompressed(int formatId, const std
       m_Source(false),
       m_CodesAreElementNames(true),
       m_HeaderWritten(false),
-      m_WritingTimestep(false),
-      m_Saving(false) {
+      m_WritingTimestep(false) {
   m_WriteAccessModes = {E_WRITE_AS_IT_GOES, E_WRITE_WHOLE_TRACK};
   m_CurrentWriteAccessMode = 0;
   m_ReadAccessModes = {E_READ_WHOLE_TRACK};
@@ -93,7 +92,7 @@ void CFileDriverXML_uncompressed::_ResetWriteStates() {
   for (TRK::SRecordState& state : m_TimestepDataStates) state = entry;
   for (TRK::SRecordState& state : m_TimestepDefinitionStates) state = entry;
   m_HeaderWritten = false;
-  m_AwaitingFinalise.clear();
+  m_Waits.Clear();
 }
 
 void CFileDriverXML_uncompressed::Create(const std::string& name) {
@@ -139,9 +138,9 @@ void CFileDriverXML_uncompressed::Close() {
       // Timesteps added and never finalised go in as they stand.
       if (m_pTrack) {
         const TRK::CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
-        for (size_t i = 0; i < inventory.Size() && i < m_AwaitingFinalise.size(); ++i)
-          if (m_AwaitingFinalise[i])
-            WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
+        m_Waits.ForEachWaiting(inventory.Size(), [&](size_t i) {
+          WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
+        });
       }
       if (m_HeaderWritten) _Write(m_Root.EndTag(m_Format));
     } catch (...) {
@@ -200,13 +199,7 @@ void CFileDriverXML_uncompressed::WriteTimestepDefiniton(size_t index, const tq:
                                                          ProgressCallback) {
   _RequireOpen("CFileDriverXML_uncompressed::WriteTimestepDefiniton");
   if (m_FileMode != 0) return;
-  if (index >= m_AwaitingFinalise.size()) m_AwaitingFinalise.resize(index + 1, false);
-  if (index >= m_TimestepDataStates.size() || !m_TimestepDataStates[index].write.done)
-    m_AwaitingFinalise[index] = true;
-}
-
-bool CFileDriverXML_uncompressed::_AwaitsFinalise(size_t index) const {
-  return index < m_AwaitingFinalise.size() && m_AwaitingFinalise[index];
+  m_Waits.Announce(index, index < m_TimestepDataStates.size() && m_TimestepDataStates[index].write.done);
 }
 void CFileDriverXML_uncompressed::ReadTimestepData(size_t, ProgressCallback) {}
 void CFileDriverXML_uncompressed::ReadData(ProgressCallback) {}
@@ -335,7 +328,7 @@ void CFileDriverXML_uncompressed::WriteTimestepData(size_t index, const tq::CDat
   if (index >= m_TimestepDataStates.size()) m_TimestepDataStates.resize(index + 1, _TableTemplate());
   TRK::SRecordHalf& state = m_TimestepDataStates[index].write;
   if (!state.wanted || state.done) return;
-  if (m_Saving && _AwaitsFinalise(index)) return;
+  if (m_Waits.Deferred(index)) return;
   // The data of a timestep always follow the header.
   if (!m_HeaderWritten) WriteTrackHeader(callback);
   const Element step(Element::E_CONTAINER, "TimeStep", {{"nr", VariantValue(Int32(value))}});
@@ -355,7 +348,7 @@ void CFileDriverXML_uncompressed::WriteTimestepData(size_t index, const tq::CDat
   // done, and the error is reported with the document still well-formed.
   _Write(step.EndTag(m_Format) + SimpleXML::kLineBreak);
   state.done = true;
-  if (_AwaitsFinalise(index)) m_AwaitingFinalise[index] = false;
+  m_Waits.Written(index);
   _ReportClassError();
 }
 
@@ -420,14 +413,7 @@ void CFileDriverXML_uncompressed::WriteTimestepDataParticle(size_t, const tq::CD
 void CFileDriverXML_uncompressed::WriteData(ProgressCallback callback) {
   _RequireOpen("CFileDriverXML_uncompressed::WriteData");
   if (m_FileMode != 0) return;
-  m_Saving = true;
-  try {
-    TRK::CFileDriver::WriteData(callback);
-  } catch (...) {
-    m_Saving = false;
-    throw;
-  }
-  m_Saving = false;
+  m_Waits.AsSave([&] { TRK::CFileDriver::WriteData(callback); });
 }
 
 void CFileDriverXML_uncompressed::WriteTrack(ProgressCallback callback) {

@@ -103,11 +103,7 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
   // particle list, reported once the timestep element is closed.
   bool m_WritingTimestep;
   std::exception_ptr m_ClassError;
-  // Timesteps the track added as it goes whose finalise has not written them
-  // yet: a save leaves them to their finalise (a timestep in the file cannot
-  // take rows set later) and closing the file writes those never finalised.
-  std::vector<bool> m_AwaitingFinalise;
-  bool m_Saving;
+  TRK::CFinaliseWaits m_Waits;
 
  private:
   using TRK::CFileDriver::ReadClassInventory;
@@ -122,7 +118,6 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
   void _ResetWriteStates();
   // Throws the error kept in m_ClassError, if any, and forgets it.
   void _ReportClassError();
-  bool _AwaitsFinalise(size_t index) const;
 };
 
 class CFileDriverXML_compressed : public CFileDriverXML_uncompressed {
