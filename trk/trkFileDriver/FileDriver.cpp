@@ -215,6 +215,18 @@ void CFileDriver::_RequireOpen(const char* function) const {
   if (m_FileMode == -1) Fail("the file is closed: nothing more is written to it", __LINE__, function);
 }
 
+void CFileDriver::_AnnounceTimestep(CFinaliseWaits& waits, size_t index) const {
+  waits.Announce(index, index < m_TimestepDataStates.size() && m_TimestepDataStates[index].write.done);
+}
+
+void CFileDriver::_WriteWaitingTimesteps(CFinaliseWaits& waits) {
+  if (!m_pTrack) return;
+  const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
+  waits.ForEachWaiting(inventory.Size(), [&](size_t i) {
+    WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
+  });
+}
+
 void CFileDriver::AttachTrack(CTrack& track) {
   if (m_pTrack) DetachTrack();
   m_pTrack = &track;

@@ -142,6 +142,12 @@ class CFileDriver : public IFileDriver {
   // Throws unless the file is open (for writing or reading): a write through a
   // handle whose file was closed must not pass for one that reached it.
   void _RequireOpen(const char* function) const;
+  // Notes timestep `index`, just added as the track goes, in `waits` unless
+  // its data are written already.
+  void _AnnounceTimestep(CFinaliseWaits& waits, size_t index) const;
+  // Writes (WriteTimestepData) the timesteps of the bound track still
+  // waiting in `waits`: a close writes those never finalised as they stand.
+  void _WriteWaitingTimesteps(CFinaliseWaits& waits);
 };
 
 }  // namespace TRK

@@ -41,20 +41,12 @@ void CFileDriverPCount::WriteTimestepDefiniton(size_t index, const tq::CDateTime
                                                ProgressCallback callback) {
   CFileDriver::WriteTimestepDefiniton(index, time, value, callback);
   if (m_FileMode != 0) return;
-  m_Waits.Announce(index, index < m_TimestepDataStates.size() && m_TimestepDataStates[index].write.done);
+  _AnnounceTimestep(m_Waits, index);
 }
 
 void CFileDriverPCount::WriteData(ProgressCallback callback) {
   _RequireOpen("TRK::CFileDriverPCount::WriteData");
   m_Waits.AsSave([&] { CFileDriver::WriteData(callback); });
-}
-
-void CFileDriverPCount::_WriteAwaitingTimesteps() {
-  if (m_FileMode != 0 || !m_pTrack) return;
-  const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
-  m_Waits.ForEachWaiting(inventory.Size(), [&](size_t i) {
-    WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
-  });
 }
 
 void CFileDriverPCount::WriteTimestepDataParticleClass(size_t index, const tq::CDateTime&, uint64_t value,
@@ -97,7 +89,7 @@ void CFileDriverPCountTxt::Open(const std::string& name, int mode) {
 
 void CFileDriverPCountTxt::Close() {
   try {
-    if (m_Stream.is_open()) _WriteAwaitingTimesteps();
+    if (m_FileMode == 0 && m_Stream.is_open()) _WriteWaitingTimesteps(m_Waits);
   } catch (...) {
     m_FileMode = -1;
     CloseWithStamp(false);
@@ -245,7 +237,7 @@ void CFilerDriverPCountGrd0::WriteClassCount(uint64_t, const CParticleClass&, ui
 
 void CFilerDriverPCountGrd0::Close() {
   try {
-    if (m_pFile) _WriteAwaitingTimesteps();
+    if (m_FileMode == 0 && m_pFile) _WriteWaitingTimesteps(m_Waits);
   } catch (...) {
     m_FileMode = -1;
     if (m_pFile) grdFileClose(m_pHeader, &m_pFile);

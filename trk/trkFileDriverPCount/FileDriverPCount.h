@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "trk/trkFileDriver/FileDriver.h"
 #include "trk/trkFileDriverGrd0/grd0file/Grd0File.h"
@@ -36,10 +35,6 @@ class CFileDriverPCount : public CFileDriver {
   virtual void WriteCountTimestepEnd() = 0;
 
  protected:
-  // Writes the timesteps added as the track goes that were never finalised;
-  // the close calls it while the file is open.
-  void _WriteAwaitingTimesteps();
-
   CFinaliseWaits m_Waits;
 };
 

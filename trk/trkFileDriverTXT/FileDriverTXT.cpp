@@ -32,12 +32,7 @@ void CFileDriverTXT::Open(const char* name, int mode) { Open(std::string(name ? 
 
 void CFileDriverTXT::Close() {
   try {
-    if (m_FileMode == 0 && m_pTrack && m_Stream.is_open()) {
-      const TRK::CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
-      m_Waits.ForEachWaiting(inventory.Size(), [&](size_t i) {
-        WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
-      });
-    }
+    if (m_FileMode == 0 && m_Stream.is_open()) _WriteWaitingTimesteps(m_Waits);
   } catch (...) {
     m_FileMode = -1;
     CloseWithStamp(false);
@@ -89,7 +84,7 @@ void CFileDriverTXT::WriteTimestepDefiniton(size_t index, const tq::CDateTime& t
                                             TRK::ProgressCallback callback) {
   TRK::CFileDriver::WriteTimestepDefiniton(index, time, value, callback);
   if (m_FileMode != 0) return;
-  m_Waits.Announce(index, index < m_TimestepDataStates.size() && m_TimestepDataStates[index].write.done);
+  _AnnounceTimestep(m_Waits, index);
 }
 
 void CFileDriverTXT::WriteData(TRK::ProgressCallback callback) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "TextFile.h"
 #include "trk/trkFileDriver/FileDriver.h"

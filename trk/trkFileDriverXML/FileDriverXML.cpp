@@ -136,12 +136,7 @@ void CFileDriverXML_uncompressed::Close() {
       // header and classes, with no timesteps.
       if (!m_HeaderWritten && m_pTrack) WriteTrackHeader(nullptr);
       // Timesteps added and never finalised go in as they stand.
-      if (m_pTrack) {
-        const TRK::CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
-        m_Waits.ForEachWaiting(inventory.Size(), [&](size_t i) {
-          WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
-        });
-      }
+      _WriteWaitingTimesteps(m_Waits);
       if (m_HeaderWritten) _Write(m_Root.EndTag(m_Format));
     } catch (...) {
       m_Output.close();
@@ -199,7 +194,7 @@ void CFileDriverXML_uncompressed::WriteTimestepDefiniton(size_t index, const tq:
                                                          ProgressCallback) {
   _RequireOpen("CFileDriverXML_uncompressed::WriteTimestepDefiniton");
   if (m_FileMode != 0) return;
-  m_Waits.Announce(index, index < m_TimestepDataStates.size() && m_TimestepDataStates[index].write.done);
+  _AnnounceTimestep(m_Waits, index);
 }
 void CFileDriverXML_uncompressed::ReadTimestepData(size_t, ProgressCallback) {}
 void CFileDriverXML_uncompressed::ReadData(ProgressCallback) {}
