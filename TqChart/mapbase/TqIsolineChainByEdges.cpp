@@ -209,7 +209,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       std::reverse(p + lo, p + hi);
     }
     // The vertices move into room of their own size, as they come out (see
-    // _DropRepeats), and the chunk serves the pieces to come: chunks are up
+    // CTqIsolineVertices::DropRepeats), and the chunk serves the pieces to come: chunks are up
     // to four times their points (a result of many short lines would hold
     // twice its size or more).
     auto* tight =
@@ -224,7 +224,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
       --n;
       closed = true;
     }
-    if (_DropRepeats(tight, n, closed)) {
+    if (CTqIsolineVertices::DropRepeats(tight, n, closed)) {
       vertices.Adopt(tight, 0, n, n);
       line->m_closed = closed;
     } else {
@@ -491,7 +491,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
     }
     return true;
   };
-  if (!consistent || (byPoints && !unnamed.empty() && !_UnnamedApart(unnamed, scratch, true)) ||
+  if (!consistent || (byPoints && !unnamed.empty() && !_UnnamedApart(unnamed, scratch)) ||
       (!byPoints && !unnamed.empty() && !pairUnnamed())) {
     arena.Recycle();
     return false;
@@ -520,7 +520,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_ChainByEdges(CLineList& lines, CTqB
 }
 
 bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedApart(const std::vector<uint32_t>& unnamed,
-                                                          SChainScratch& scratch, bool copy) const {
+                                                          SChainScratch& scratch) const {
   // Mostly unnamed ends: the position index serves better.
   if (unnamed.size() * 4 > m_ends.size() * 2) return false;
   auto coordinates = [&](uint32_t q, double& x, double& y) {
@@ -606,7 +606,7 @@ bool CTqIsolineOverlay::CSegmentSearchGrid::_UnnamedApart(const std::vector<uint
         if (!Near(ux, x) || !Near(uy, y)) continue;
         const bool same = std::bit_cast<uint64_t>(ux) == std::bit_cast<uint64_t>(x) &&
                           std::bit_cast<uint64_t>(uy) == std::bit_cast<uint64_t>(y);
-        if (!copy || !same || copies[i]++) alone = false;
+        if (!same || copies[i]++) alone = false;
       }
     }
   });

@@ -316,9 +316,9 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
     bool _ChainByEdges(CLineList& lines, CTqBlockArena& arena, SChainScratch& scratch, bool byPoints);
     // Whether no unnamed end point lies within the point tolerance of one of
     // the listed unnamed end points (nodes 2 slot + end) but that point
-    // itself and, with `copy`, one exact copy of it. Named ends are not
-    // looked at: they join by name alone.
-    bool _UnnamedApart(const std::vector<uint32_t>& unnamed, SChainScratch& scratch, bool copy) const;
+    // itself and one exact copy of it. Named ends are not looked at: they
+    // join by name alone.
+    bool _UnnamedApart(const std::vector<uint32_t>& unnamed, SChainScratch& scratch) const;
 
     double m_level;
     // Segments as AddLine makes them are kept compact (m_ends) until a caller
@@ -493,10 +493,6 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // with `kept`, only those of the levels k with kept[k].
   void _KeepTraced(std::vector<CLineList>& lines, std::vector<std::unique_ptr<CTqBlockArena>>& arenas,
                    const std::vector<unsigned char>* kept = nullptr);
-  // The vertices of a line as they come out (see CTqIsolineVertices::DropRepeats).
-  static bool _DropRepeats(CTqIsolineVertices::SPoint* points, size_t& n, bool& closed) {
-    return CTqIsolineVertices::DropRepeats(points, n, closed);
-  }
   // 1 x 1 for a quadrangle varying along one direction only and without
   // delete values, otherwise 6 x 6.
   void _FindElementSubDimensionStatic(CTqQuadrangle* quadrangle, int& columns, int& rows) const;
