@@ -182,14 +182,13 @@ bool CTqIsoFemGridOverlay::_ContourTrianglePart(CTqVertexElement* e, const int* 
   // the neighbour across it is another), so that it stands alone by name.
   CTqTriNode** corners = part->GetRawData();
   CTqTriNode** raw = e->GetRawData();
-  auto given = [](int name) { return name < 0 ? int(kNoEdge) : name; };
   int names[5] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
   for (int p = 0; p < 3; ++p) {
     const CTqTriNode* a = raw[p];
     const CTqTriNode* b = raw[p == 2 ? 0 : p + 1];
     if ((a == corners[1] && b == corners[2]) || (a == corners[2] && b == corners[1]))
-      names[2] = given(sides[p]);
-    if (a != corners[1] && a != corners[2]) names[4] = given(sides[p]);
+      names[2] = sides[p];
+    if (a != corners[1] && a != corners[2]) names[4] = sides[p];
   }
   double x[4], y[4], z[4];
   for (int k = 0; k < 4; ++k) {
@@ -206,12 +205,11 @@ void CTqIsoFemGridOverlay::_ContourQuadrangleParts(CTqQuadrangle* q, int a, int 
                                                    const CTqRectangle& rect) {
   const double d = CTqVertexElement::GetDeleteValue();
   int names[5] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
-  auto given = [](int name) { return name < 0 ? int(kNoEdge) : name; };
   if (a == 1 && b == 1) {
     // Whole, on its corners whatever they hold.
     CQuadElement whole;
     tqmesh_contour::FillQuad(whole, q->GetRawData());
-    for (int k = 0; k < 4; ++k) names[k + 1] = given(sides[k]);
+    for (int k = 0; k < 4; ++k) names[k + 1] = sides[k];
     _ContourNamedElement(4, whole.x, whole.y, whole.z, adjusted, first, end, names, rect);
     return;
   }
@@ -231,10 +229,10 @@ void CTqIsoFemGridOverlay::_ContourQuadrangleParts(CTqQuadrangle* q, int a, int 
       CQuadElement part;
       part.SetFromNodes(sub.get(), k, j);
       if (part.z[0] == d || part.z[1] == d || part.z[2] == d || part.z[3] == d) continue;
-      names[1] = j == 0 ? given(sides[0]) : across(j, k);
-      names[2] = k == a - 1 ? given(sides[1]) : along(j, k + 1);
-      names[3] = j == b - 1 ? given(sides[2]) : across(j + 1, k);
-      names[4] = k == 0 ? given(sides[3]) : along(j, k);
+      names[1] = j == 0 ? sides[0] : across(j, k);
+      names[2] = k == a - 1 ? sides[1] : along(j, k + 1);
+      names[3] = j == b - 1 ? sides[2] : across(j + 1, k);
+      names[4] = k == 0 ? sides[3] : along(j, k);
       _ContourNamedElement(4, part.x, part.y, part.z, adjusted, first, end, names, rect);
     }
   }
