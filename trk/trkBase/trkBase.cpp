@@ -10,11 +10,23 @@
 
 namespace TRK {
 
-std::string DateTimeToText(const tq::CDateTime& time) {
+namespace {
+// A value a fraction below midnight can read hour 24: it is moved by 0.1 s.
+tq::CDateTime WithoutHour24(const tq::CDateTime& time) {
   tq::CDateTime value(time);
-  // A value a fraction below midnight can read hour 24.
   if (value.GetHour() >= 24) value = static_cast<double>(value) + 1.0 / 864000.0;
-  return std::string(static_cast<const char*>(value.Format("%Y-%m-%d %H:%M:%S")));
+  return value;
+}
+}  // namespace
+
+std::string DateTimeToText(const tq::CDateTime& time) {
+  return std::string(static_cast<const char*>(WithoutHour24(time).Format("%Y-%m-%d %H:%M:%S")));
+}
+
+tq::CDateTime StoredDateTime(const tq::CDateTime& time) {
+  const tq::CDateTime value = WithoutHour24(time);
+  return tq::CDateTime(value.GetYear(), value.GetMonth(), value.GetDay(), value.GetHour(), value.GetMinute(),
+                       value.GetSecond(), 0);
 }
 
 tq::CDateTime TextToDateTime(const std::string& text) {

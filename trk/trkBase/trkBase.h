@@ -18,6 +18,9 @@ std::string DateTimeToText(const tq::CDateTime& time);
 // Reads the fixed positions of "YYYY-MM-DD HH:MM:SS"; a text too short or a
 // field without digits throws std::out_of_range or std::invalid_argument.
 tq::CDateTime TextToDateTime(const std::string& text);
+// The date-time a file stores for time: its whole seconds as DateTimeToText
+// writes them, built as TextToDateTime builds what it reads back.
+tq::CDateTime StoredDateTime(const tq::CDateTime& time);
 // Empty when the date-time type holds time; else why not, as the end of a
 // sentence: "is not a valid date-time", or the bound it passes ("lies after
 // 9999-12-31 00:00:00, the last time the date type holds"). The type holds

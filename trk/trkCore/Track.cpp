@@ -131,7 +131,9 @@ size_t CTrack::AddTimestep(tq::CDateTime& time, uint64_t value) {
         throw trkException("a timestep length of less than one second gives no next timestep", __FILE_NAME__,
                            __LINE__, kFunction);
       try {
-        step = AddSecondsChecked(m_TimestepInventory.Max(), seconds, "next timestep");
+        // The time the file will store, so that a find or merge by time
+        // matches in memory as it does after a read.
+        step = StoredDateTime(AddSecondsChecked(m_TimestepInventory.Max(), seconds, "next timestep"));
       } catch (const std::out_of_range& e) {
         throw trkException(e.what(), __FILE_NAME__, __LINE__, kFunction);
       }

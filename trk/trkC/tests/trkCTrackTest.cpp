@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -618,6 +619,86 @@ TEST(trkCTrackLength, FewerThanTwoStepsReadBackTheStatedLength) {
       EXPECT_EQ(trkFindTimestep(track, around[steps][1], 0x02000002, &later), 0);
       EXPECT_EQ(after, steps);
       EXPECT_EQ(later, -1);
+      trkRelaseTrack(&track);
+      trkReleaseFile(&file);
+    }
+  }
+}
+
+namespace {
+
+// start + seconds as "YYYY-MM-DD hh:mm:ss" (UTC arithmetic, as the track's dates have no zone).
+std::string TimeAfter(const char* start, long long seconds) {
+  std::tm t{};
+  std::sscanf(start, "%d-%d-%d %d:%d:%d", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+              &t.tm_sec);
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  const time_t at = timegm(&t) + static_cast<time_t>(seconds);
+  std::tm out{};
+  gmtime_r(&at, &out);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &out);
+  return text;
+}
+
+// A track of one class with `steps` steps from start, each length seconds
+// after the one before: computed by trkAddNextTimestep, or given as texts.
+void* StepTrack(void* file, const char* start, double length, int steps, bool computed) {
+  void* track = nullptr;
+  int trackNo = 0;
+  EXPECT_EQ(trkAddTrack(file, &track, &trackNo), 0);
+  EXPECT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, start), 0);
+  EXPECT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), 0);
+  EXPECT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &steps), 0);
+  void* cls = nullptr;
+  int classNo = 0;
+  EXPECT_EQ(trkAddParticleClass(track, &cls, &classNo), 0);
+  void* variable = nullptr;
+  int index = 0;
+  EXPECT_EQ(trkAddClassVariable(cls, &variable, &index), 0);
+  EXPECT_EQ(trkPrepareDataAccess(track), 0);
+  for (int i = 0; i < steps; ++i) {
+    int step = -1;
+    const std::string time = TimeAfter(start, static_cast<long long>(i * length));
+    EXPECT_EQ(computed ? trkAddNextTimestep(track, &step) : trkAddTimestep(track, time.c_str(), i, &step), 0);
+    EXPECT_EQ(step, i);
+  }
+  return track;
+}
+
+}  // namespace
+
+// A step that trkAddNextTimestep computes lies on the whole second its file
+// will store: an exact find of its own time, and a merge of a part with the
+// same step times, match in memory as they do after a read.
+TEST(trkCTrackNextStep, ComputedStepsLieOnTheWholeSecondsAFileStores) {
+  trktest::LoadPlugin();
+  constexpr int kSteps = 200;
+  for (const char* start : {"2024-01-01 00:00:00", "2023-03-17 13:45:11"}) {
+    for (const double length : {1.0, 7.0, 3600.0, 86400.0}) {
+      SCOPED_TRACE(std::string(start) + ", " + std::to_string(length) + " s");
+      void* file = nullptr;
+      ASSERT_EQ(trkCreateFile("next", 4, kPluginFormat, 0, &file), 0);
+      void* track = StepTrack(file, start, length, kSteps, true);
+      int missed = 0;
+      for (int i = 0; i < kSteps; ++i) {
+        int found = -1;
+        EXPECT_EQ(
+            trkFindTimestep(track, TimeAfter(start, static_cast<long long>(i * length)).c_str(), 0, &found),
+            0);
+        if (found != i) ++missed;
+      }
+      EXPECT_EQ(missed, 0);
+      void* partFile = nullptr;
+      ASSERT_EQ(trkCreateFile("part", 4, kPluginFormat, 0, &partFile), 0);
+      void* part = StepTrack(partFile, start, length, kSteps, false);
+      EXPECT_EQ(trkMergeTracks(&track, &part, nullptr), 0);
+      int held = -1;
+      EXPECT_EQ(trkCountTimesteps(track, &held), 0);
+      EXPECT_EQ(held, kSteps);
+      trkRelaseTrack(&part);
+      trkReleaseFile(&partFile);
       trkRelaseTrack(&track);
       trkReleaseFile(&file);
     }
