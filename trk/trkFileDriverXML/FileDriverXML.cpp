@@ -1,5 +1,6 @@
 #include "FileDriverXML.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -51,6 +52,18 @@ std::string Identifier(int (*lookup)(int, const char**), int code) {
 }
 
 Element Leaf(const char* name, const std::string& text) { return Element(name, VariantValue(text)); }
+
+// A header number with every digit it holds, whatever the options set for the
+// values: the default real format with the fewest significant digits, from its
+// 8 on, that read back as the same number.
+std::string EveryDigit(double value) {
+  for (FormatSettings settings;; ++settings.precision) {
+    const std::string text = SimpleXML::FormatReal(value, settings);
+    double back = 0.0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), back);
+    if (settings.precision >= 17 || (read.ec == std::errc() && back == value)) return text;
+  }
+}
 
 }  // namespace
 
@@ -246,7 +259,7 @@ void CFileDriverXML_uncompressed::WriteTrackHeader(ProgressCallback) {
 
   Element attributes(Element::E_CONTAINER, "DataAttributes");
   std::vector<Element>& items = attributes.m_Children;
-  items.emplace_back("TimeStepSeconds", VariantValue(track.m_TimestepLength));
+  items.push_back(Leaf("TimeStepSeconds", EveryDigit(track.m_TimestepLength)));
   items.push_back(Leaf("Engine", track.m_EngineName));
   items.push_back(Leaf("StartTime", start));
   items.push_back(Leaf("ExpectedEndTime", end));

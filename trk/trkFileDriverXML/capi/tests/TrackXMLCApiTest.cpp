@@ -4,6 +4,7 @@
 // libxml2-utils), and the drivers read each other's files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +42,9 @@ void SetText(void* track, int id, const std::string& text) {
 }
 
 // Writes the track with the Source element and full precision, and each
-// further option (id, value).
-void WriteFile(const std::string& file, int format, const std::vector<std::pair<int, int>>& options = {}) {
+// further option (id, value), stating a step length of `length` seconds.
+void WriteFile(const std::string& file, int format, const std::vector<std::pair<int, int>>& options = {},
+               double length = 30) {
   void* driver = nullptr;
   ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), format, 0, &driver), trkOK);
   std::vector<std::pair<int, int>> all = {{2, 1}, {5, 17}};
@@ -54,7 +56,6 @@ void WriteFile(const std::string& file, int format, const std::vector<std::pair<
   SetText(track, 0x10C00001, "engine 'one'");
   SetText(track, 0x10C0000A, "PROJCS[\"UTM\"]");
   SetText(track, 0x10040008, kTimes[0]);
-  double length = 30;
   int expected = kTimesteps;
   ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
   ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
@@ -183,6 +184,50 @@ TEST(TrackXMLCApi, BothLayoutsRoundTripAndEitherDriverReadsThem) {
       ExpectTrack(file, 1 - format);
     }
   EXPECT_EQ(XmlLint((dir / "NorhavenRenderParticleTrack.xsl").string()), 0);
+}
+
+// The precision and width options shape the values: the header's numbers
+// (step length, times, counts) keep every digit whatever they are set to.
+TEST(TrackXMLCApi, TheValueOptionsLeaveTheHeaderWhole) {
+  TestFolder folder;
+  const std::vector<std::pair<int, int>> optionSets[] = {{{5, 3}}, {{5, 1}}, {{5, 2}, {6, 12}}};
+  for (const int format : {0, 1})
+    for (const auto& options : optionSets)
+      for (const double length : {1234.0, 86399.0, 7.0}) {
+        const int precision = options.front().second;
+        SCOPED_TRACE("format " + std::to_string(format) + ", precision " + std::to_string(precision) + ", " +
+                     std::to_string(length) + " s");
+        const std::string file = (folder.Path() / "options.xml").string();
+        WriteFile(file, format, options, length);
+        void* driver = nullptr;
+        ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), format, 1, 0, &driver), trkOK);
+        void* track = nullptr;
+        ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+        double read = 0.0;
+        void* out = &read;
+        EXPECT_EQ(trkGetTrackDetail(track, 0x10200006, 0, &out), trkOK);
+        EXPECT_EQ(read, length);
+        int count = 0;
+        out = &count;
+        EXPECT_EQ(trkGetTrackDetail(track, 0x10200007, 0, &out), trkOK);
+        EXPECT_EQ(count, kTimesteps);
+        for (int i = 0; i < kTimesteps; ++i) {
+          int index = -1;
+          EXPECT_EQ(trkFindTimestep(track, kTimes[i], 0, &index), trkOK);
+          EXPECT_EQ(index, i);
+        }
+        // A value keeps the digits the precision gives it.
+        int pid = 0;
+        ASSERT_EQ(trkGetPIDFromNumber(track, 1, 1, 0, &pid), trkOK);
+        double values[3] = {};
+        double* row = values;
+        ASSERT_EQ(trkGetParticleTimestepValues(track, 1, pid, 0, 0, &row), trkOK);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*g", precision, Value(1, 1, 0, 0));
+        EXPECT_EQ(values[0], std::strtod(text, nullptr));
+        trkRelaseTrack(&track);
+        trkReleaseFile(&driver);
+      }
 }
 
 TEST(TrackXMLCApi, FilesNamedWithoutExtensionGetOne) {
