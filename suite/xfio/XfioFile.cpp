@@ -217,8 +217,11 @@ int Flush(GrdHeader* h, xfioFile* f) {
   const std::vector<unsigned char> stats = EncodeStats(*h);
   ByteWriter count;
   count.U64(h->layoutOnDisk.stepCount);
-  if (!WriteAt(f->fd, stats.data(), stats.size(), h->layoutOnDisk.statsOffset) ||
-      !WriteAt(f->fd, count.Bytes().data(), 8, kStepCountOffset))
+  // The count first: a process that stops between the two writes leaves the
+  // statistics of fewer steps beside it, which a reader takes, where
+  // statistics counting more values than the steps stated hold are refused.
+  if (!WriteAt(f->fd, count.Bytes().data(), 8, kStepCountOffset) ||
+      !WriteAt(f->fd, stats.data(), stats.size(), h->layoutOnDisk.statsOffset))
     return Fail(XFIO_ERR_OPEN, "%s: cannot write: %s", f->path.c_str(), std::strerror(errno));
   f->dirty = false;
   return XFIO_OK;

@@ -1,8 +1,10 @@
 #include "FileDriverGrd0A.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -193,7 +195,20 @@ void CFileDriverGrd0A::WriteAllParticles() {
       cls.m_Particles.GetnthParticle(r, number, source);
       uint64_t pid = 0;
       cls.m_Particles.FindPID(number, pid);
+      const std::string name = ParticleFileName(cls, number);
+      // The data-file library's message names the file it writes, which is
+      // not the particle file while the save lasts.
+      const auto fail = [&name](const char* message, int line, const char* cause) {
+        const std::string detail = name + ": " + cause;
+        throw trkException(message, "trkFileDriverPCountGrd0", line, kFunction, detail.c_str());
+      };
       try {
+        // Written beside the file it replaces and put in its place only when
+        // complete: a process that stops leaves each particle file whole, the
+        // earlier run's or this one's.
+        CTqFileReplacement save;
+        if (!save.Open(name.c_str()) || !save.CloseStream())
+          fail("error creating file", __LINE__, std::strerror(errno));
         CGrd0File file;
         file.CreateHeader("Particle track " + ParticlePart(cls, number), static_cast<int>(n));
         bool ok = file.m_pHeader &&
@@ -201,9 +216,8 @@ void CFileDriverGrd0A::WriteAllParticles() {
         for (size_t k = 0; k < n; ++k)
           file.AddItem(cls.m_Variables[k].m_Code, cls.m_Variables[k].m_QtyItem, cls.m_Variables[k].m_QtyUnit);
         ok = file.WriteItemDefinitions() && ok;
-        const std::string name = ParticleFileName(cls, number);
-        file.CreateFile(name);
-        if (!ok || !file.m_pFile) FailGrd0("error creating file", __LINE__, kFunction);
+        file.CreateFile(save.WritePath());
+        if (!ok || !file.m_pFile) fail("error creating file", __LINE__, grdGetLastErrorText());
         for (size_t t = 0; t < timesteps; ++t) {
           cls.m_TimestepData.Prepare(t);
           const CParticleClassHorizontalData& data = cls.m_TimestepData[t];
@@ -211,10 +225,11 @@ void CFileDriverGrd0A::WriteAllParticles() {
           const double* values = row >= 0 ? data.GetValueRow(static_cast<size_t>(row)) : nullptr;
           for (size_t k = 0; k < n; ++k)
             if (file.WriteValue(values ? static_cast<float>(values[k]) : deleteValue) != 0)
-              FailGrd0("error writing file", __LINE__, kFunction);
+              fail("error writing file", __LINE__, grdGetLastErrorText());
         }
         const int status = file.m_pFile ? grdFileClose(file.m_pHeader, &file.m_pFile) : 0;
-        if (status != 0) FailGrd0("error closing file", __LINE__, kFunction);
+        if (status != 0) fail("error closing file", __LINE__, grdGetLastErrorText());
+        if (!save.Commit()) fail("error writing file", __LINE__, std::strerror(errno));
       } catch (const trkException&) {
         if (!failure) failure = std::current_exception();
       }

@@ -25,7 +25,8 @@ void CFileDriverInfoHeader::Flush() {}
 int CFileDriverInfoHeader::GetTrackCount() { return 1; }
 int CFileDriverInfoHeader::AddTrack() { return 1; }
 
-void CFileDriverInfoHeader::Create(const std::string& name) { CreateFor(*this, name); }
+// The report is a document: each write replaces the file whole.
+void CFileDriverInfoHeader::Create(const std::string& name) { CreateFor(*this, name, true); }
 void CFileDriverInfoHeader::Create(const char* name) { Create(std::string(name ? name : "")); }
 
 void CFileDriverInfoHeader::Open(const std::string& name, int mode) {
@@ -56,7 +57,10 @@ void CFileDriverInfoHeader::WriteTrackHeader(ProgressCallback) {
       }
     }
   }
+  // Written, the header stays in the document: a save that fails now is made
+  // again, whole, by the next one.
   MarkHeaderRecordsDone(*this);
+  SaveDocument();
 }
 
 void CFileDriverInfoHeader::WriteTrack(ProgressCallback callback) {
@@ -76,7 +80,7 @@ void CFileDriverInfoHeader::Close() {
   // Closed, the file takes no more writes, whatever the close answers.
   m_FileMode = -1;
   try {
-    if (m_ReportMode && m_Stream.is_open()) {
+    if (m_ReportMode && IsOpen()) {
       if (m_pTrack) {
         m_Stream << m_CommentPrefix << "Total timestep count " << m_Separator << m_pTrack->m_TimestepInventory.Size();
         EndLine();

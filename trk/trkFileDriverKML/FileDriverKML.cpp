@@ -1,8 +1,11 @@
 #include "FileDriverKML.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ext/stdio_sync_filebuf.h>
 #include <fstream>
+#include <locale>
 #include <memory>
 #include <ostream>
 
@@ -14,7 +17,7 @@
 #include "trk/trkCore/Track.h"
 
 CFileDriverKML::CFileDriverKML()
-    : TRK::CFileDriver(3, "KML", 0, 1, "Norhaven KML Particle Track", "kml", false, 5), m_DocumentWritten(false) {
+    : TRK::CFileDriver(3, "KML", 0, 1, "Norhaven KML Particle Track", "kml", false, 5) {
   m_WriteAccessModes = {E_WRITE_WHOLE_TRACK};
   m_CurrentWriteAccessMode = 0;
   InitRecordStates({false, true, 0}, {true, false, 0});
@@ -28,16 +31,18 @@ int CFileDriverKML::GetFormatTraitB() { return 0; }
 TRK::IFileDriver* CFileDriverKML::Clone() const { return new CFileDriverKML(); }
 int CFileDriverKML::GetTrackCount() { return 1; }
 int CFileDriverKML::AddTrack() { return m_pTrack ? -1 : 1; }
-void CFileDriverKML::Flush() { m_Stream.flush(); }
+// Every save is complete on the disk when it returns.
+void CFileDriverKML::Flush() {}
 
 void CFileDriverKML::Create(const std::string& name) {
-  if (m_Stream.is_open()) m_Stream.close();
-  m_Stream.clear();
-  m_Stream.open(name, std::ios::out | std::ios::trunc);
-  if (!m_Stream.is_open()) throw trkException("error creating file", "trkFileDriverKML", 62, "CFileDriverKML::Create");
+  // The file is left as it is until the track is saved: only whether it could
+  // be saved is tried.
+  CTqFileReplacement save;
+  if (!save.Open(name.c_str()))
+    throw trkException("error creating file", "trkFileDriverKML", 62, "CFileDriverKML::Create");
+  save.Discard();
   m_FileName = name;
   m_FileMode = 0;
-  m_DocumentWritten = false;
 }
 void CFileDriverKML::Create(const char* name) { Create(std::string(name ? name : "")); }
 
@@ -47,34 +52,38 @@ void CFileDriverKML::Open(const std::string& name, int mode) {
 }
 void CFileDriverKML::Open(const char* name, int mode) { Open(std::string(name ? name : ""), mode); }
 
-void CFileDriverKML::Close() {
-  const bool wasOpen = m_Stream.is_open();
-  if (wasOpen) m_Stream.close();
-  // Without a saved track the file would be empty, and an empty file is no
-  // KML document: it is not left behind.
-  if (wasOpen && m_FileMode == 0 && !m_DocumentWritten) std::remove(m_FileName.c_str());
-  m_FileMode = -1;
-}
+// Nothing is pending: a file whose track was never saved is not made.
+void CFileDriverKML::Close() { m_FileMode = -1; }
 
 void CFileDriverKML::WriteTrack(TRK::ProgressCallback) {
   _RequireOpen("CFileDriverKML::WriteTrack");
   if (!m_pTrack || m_FileMode != 0) return;
-  // Each save writes the whole document: a track saved again replaces the
-  // document rather than appending a second one.
-  m_Stream.close();
-  m_Stream.clear();
-  m_Stream.open(m_FileName, std::ios::out | std::ios::trunc);
-  if (!m_Stream.is_open())
-    throw trkException("error creating file", "trkFileDriverKML", __LINE__, "CFileDriverKML::WriteTrack");
-  TRK::CSimpleXMLWriter xml(m_Stream, 0, true, '\t', 1);
+  static constexpr const char* kFunction = "CFileDriverKML::WriteTrack";
+  // Each save writes the whole document and replaces the file with it only
+  // when complete: a save that fails, or a process killed while it saves,
+  // leaves the document saved before.
+  CTqFileReplacement save;
+  if (!save.Open(m_FileName.c_str())) {
+    const std::string detail = m_FileName + ": " + std::strerror(errno);
+    throw trkException("error creating file", "trkFileDriverKML", __LINE__, kFunction, detail.c_str());
+  }
+  __gnu_cxx::stdio_sync_filebuf<char> buffer(save.Stream());
+  std::ostream stream(&buffer);
+  stream.imbue(std::locale::classic());
+  TRK::CSimpleXMLWriter xml(stream, 0, true, '\t', 1);
   TRK::CKMLTrackWriter writer(xml);
   writer.SetTrack(m_pTrack);
   writer.SetTimestepCount(m_pTrack->m_TimestepInventory.Size());
   writer.SetCoordinateConverter(std::make_unique<TRK::CKMLTrackWriter::SCoordinateConverter>(
       m_pTrack->m_Projection.c_str(), writer.GetTargetProjection().c_str()));
   writer.WriteDocument();
-  m_Stream.flush();
-  m_DocumentWritten = true;
+  stream.flush();
+  const bool written = stream.good();
+  const int writeError = errno;
+  if (save.Commit(written)) return;
+  const int error = written ? errno : writeError;
+  const std::string detail = m_FileName + ": " + std::strerror(error ? error : EIO);
+  throw trkException("Error writing file", "trkFileDriverKML", __LINE__, kFunction, detail.c_str());
 }
 
 bool CFileDriverKML::MergeFiles(const std::string& destination, const std::string& source, int,

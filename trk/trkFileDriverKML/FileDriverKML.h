@@ -1,8 +1,8 @@
 // File format 3: the track as one KML document, written whole when the track
-// is saved; and the merge of two such documents.
+// is saved (through the whole-file save: the file holds the last document
+// saved complete); and the merge of two such documents.
 #pragma once
 
-#include <fstream>
 #include <string>
 
 #include "trk/trkFileDriver/FileDriver.h"
@@ -26,8 +26,4 @@ class CFileDriverKML : public TRK::CFileDriver {
   void WriteTrack(TRK::ProgressCallback callback) override;
   bool MergeFiles(const std::string& destination, const std::string& source, int kind,
                   TRK::ProgressCallback callback) override;
-
- private:
-  std::ofstream m_Stream;
-  bool m_DocumentWritten;  // a file closed without a document is removed
 };

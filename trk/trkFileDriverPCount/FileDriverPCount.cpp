@@ -89,7 +89,7 @@ void CFileDriverPCountTxt::Open(const std::string& name, int mode) {
 
 void CFileDriverPCountTxt::Close() {
   try {
-    if (m_FileMode == 0 && m_Stream.is_open()) _WriteWaitingTimesteps(m_Waits);
+    if (m_FileMode == 0 && IsOpen()) _WriteWaitingTimesteps(m_Waits);
   } catch (...) {
     m_FileMode = -1;
     CloseWithStamp(false);
@@ -228,7 +228,12 @@ void CFilerDriverPCountGrd0::WriteTrackHeader(ProgressCallback) {
 }
 
 void CFilerDriverPCountGrd0::WriteCountTimestepBegin(uint64_t, const tq::CDateTime&) {}
-void CFilerDriverPCountGrd0::WriteCountTimestepEnd() {}
+// The file states each step it holds as the step is complete, so that a
+// process that stops leaves a file its reader takes with every step written.
+void CFilerDriverPCountGrd0::WriteCountTimestepEnd() {
+  if (grdFileFlushTimeStep(m_pHeader, m_pFile) != 0)
+    FailGrd0("error writing file", __LINE__, "TRK::CFilerDriverPCountGrd0::WriteCountTimestepEnd");
+}
 
 void CFilerDriverPCountGrd0::WriteClassCount(uint64_t, const CParticleClass&, uint64_t count) {
   if (WriteValue(static_cast<float>(count)) != 0)

@@ -68,7 +68,8 @@ void CFileDriverStatistics::Flush() {}
 int CFileDriverStatistics::GetTrackCount() { return 1; }
 int CFileDriverStatistics::AddTrack() { return 1; }
 
-void CFileDriverStatistics::Create(const std::string& name) { CreateFor(*this, name); }
+// The report is a document, saved whole when the file is closed.
+void CFileDriverStatistics::Create(const std::string& name) { CreateFor(*this, name, true); }
 void CFileDriverStatistics::Create(const char* name) { Create(std::string(name ? name : "")); }
 
 void CFileDriverStatistics::Open(const std::string& name, int mode) {
@@ -90,7 +91,7 @@ void CFileDriverStatistics::WriteTrackHeader(ProgressCallback) {
 }
 
 void CFileDriverStatistics::Close() {
-  if (!m_Stream.is_open()) return;
+  if (!IsOpen()) return;
   try {
     WriteTrackHeader(nullptr);
     m_Geographic = m_pTrack && CTqMapProjection::IsGeographical(m_pTrack->m_Projection.c_str());
@@ -100,10 +101,11 @@ void CFileDriverStatistics::Close() {
     m_Stream << m_CommentPrefix << std::string(80, '-');
     EndLine();
     if (m_Options[5]) WriteTimeStampLine("file closed ");
+    SaveDocument();
     CTextFile::Close();
     m_FileMode = -1;
   } catch (const std::exception& e) {
-    // The file is closed whatever failed: what was written stays readable.
+    // The file is closed whatever failed: the file stays as it was.
     CTextFile::Close();
     m_FileMode = -1;
     throw std::runtime_error(e.what());

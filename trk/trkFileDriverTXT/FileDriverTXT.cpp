@@ -32,7 +32,7 @@ void CFileDriverTXT::Open(const char* name, int mode) { Open(std::string(name ? 
 
 void CFileDriverTXT::Close() {
   try {
-    if (m_FileMode == 0 && m_Stream.is_open()) _WriteWaitingTimesteps(m_Waits);
+    if (m_FileMode == 0 && IsOpen()) _WriteWaitingTimesteps(m_Waits);
   } catch (...) {
     m_FileMode = -1;
     CloseWithStamp(false);

@@ -1,10 +1,15 @@
 #include "TextFile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <locale>
 #include <stdexcept>
 
+#include "platform/core/TqFileReplacement.h"
 #include "suite/qty/qty.h"
 #include "trk/trkBase/trkBase.h"
 #include "trk/trkBase/trkException.h"
@@ -16,7 +21,8 @@ namespace TRK {
 
 CTextFile::CTextFile(const std::string& separator, const std::string& commentPrefix,
                      const std::string& numberFormat, int precision, int width)
-    : m_Separator(separator),
+    : m_Stream(nullptr),
+      m_Separator(separator),
       m_CommentPrefix(commentPrefix),
       m_NumberFormat(numberFormat),
       m_Precision(precision),
@@ -24,24 +30,81 @@ CTextFile::CTextFile(const std::string& separator, const std::string& commentPre
 
 CTextFile::~CTextFile() { Close(); }
 
-void CTextFile::Open(const std::string& name) {
+void CTextFile::Open(const std::string& name) { _Open(name, false); }
+void CTextFile::OpenDocument(const std::string& name) { _Open(name, true); }
+
+void CTextFile::_Open(const std::string& name, bool document) {
   // Numbers in the C conventions: the stream took the host's locale when it was made.
   m_Stream.imbue(std::locale::classic());
-  m_Stream.open(name, std::ios::out | std::ios::trunc);
-  if (!m_Stream.is_open()) throw std::runtime_error("Error opening file");
+  if (document) {
+    // Nothing reaches the file before the first save: only whether it could
+    // be saved is tried.
+    CTqFileReplacement save;
+    if (!save.Open(name.c_str())) throw std::runtime_error("Error opening file");
+    save.Discard();
+    m_Document.str(std::string());
+    m_Stream.rdbuf(&m_Document);
+  } else {
+    if (!m_File.open(name, std::ios::out | std::ios::trunc)) throw std::runtime_error("Error opening file");
+    m_Stream.rdbuf(&m_File);
+  }
   m_TextFileName = name;
+  m_Open = true;
+  m_IsDocument = document;
+  m_Failed = false;
+  m_Whole = 0;
 }
 
 void CTextFile::Close() {
-  if (m_Stream.is_open()) m_Stream.close();
+  if (m_File.is_open()) m_File.close();
+  m_Document.str(std::string());
+  m_Stream.rdbuf(nullptr);
+  m_Open = false;
   m_TextFileName.clear();
 }
 
-void CTextFile::CreateFor(IFileDriver& driver, const std::string& name) {
+void CTextFile::EndLine() {
+  m_Stream << '\n';
+  if (!m_Open || m_IsDocument) return;
+  if (m_Failed) _WriteFailed(0, "TRK::CTextFile::EndLine");
+  errno = 0;
+  if (!m_Stream.flush()) _WriteFailed(errno ? errno : EIO, "TRK::CTextFile::EndLine");
+  m_Whole = m_Stream.tellp();
+}
+
+void CTextFile::_WriteFailed(int error, const char* function) {
+  if (!m_IsDocument && !m_Failed) {
+    m_Failed = true;
+    // The bytes the stream still holds would cut the last line again.
+    m_File.close();
+    std::error_code ignored;
+    if (m_Whole >= 0) std::filesystem::resize_file(m_TextFileName, static_cast<uintmax_t>(m_Whole), ignored);
+  }
+  const std::string detail =
+      m_TextFileName + ": " + (error ? std::strerror(error) : "an earlier write to it failed");
+  throw trkException("Error writing file", __FILE_NAME__, __LINE__, function, detail.c_str());
+}
+
+void CTextFile::SaveDocument() {
+  const std::string text = m_Document.str();
+  CTqFileReplacement save;
+  int error = 0;
+  if (save.Open(m_TextFileName.c_str())) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), save.Stream()) == text.size();
+    const int writeError = errno;
+    if (save.Commit(written)) return;
+    error = written ? errno : writeError;
+  } else {
+    error = errno;
+  }
+  _WriteFailed(error ? error : EIO, "TRK::CTextFile::SaveDocument");
+}
+
+void CTextFile::CreateFor(IFileDriver& driver, const std::string& name, bool document) {
   try {
     driver.m_FileName = name;
     driver.m_FileMode = 0;
-    Open(name);
+    _Open(name, document);
   } catch (const std::exception& e) {
     throw std::runtime_error(e.what());
   }
@@ -49,11 +112,19 @@ void CTextFile::CreateFor(IFileDriver& driver, const std::string& name) {
 
 void CTextFile::CloseWithStamp(bool timeStamp) {
   try {
-    if (timeStamp && m_Stream.is_open()) WriteTimeStampLine("file closed ");
-    Close();
+    if (m_Open && !m_Failed) {
+      if (timeStamp) WriteTimeStampLine("file closed ");
+      if (m_IsDocument) {
+        SaveDocument();
+      } else if (!m_File.close()) {
+        _WriteFailed(errno ? errno : EIO, "TRK::CTextFile::CloseWithStamp");
+      }
+    }
   } catch (const std::exception& e) {
+    Close();
     throw std::runtime_error(e.what());
   }
+  Close();
 }
 
 bool CTextFile::SetSharedOptionString(int option, const std::string& value) {

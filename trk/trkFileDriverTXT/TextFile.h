@@ -1,10 +1,19 @@
 // The text output file of the text drivers (table, counts, info report,
 // statistics): the stream, the column separator, the comment prefix and the
 // number format, plus the pieces of text several of those drivers write.
+//
+// A file is written in one of two ways. As it goes (table, counts): each line
+// reaches the disk when it ends, and a line that cannot be written throws,
+// leaving the file with the lines before it. As a document (info report,
+// statistics): the lines gather in memory and SaveDocument replaces the file
+// with all of them through the whole-file save, so that a save that fails, or
+// a process killed, leaves the file as it was.
 #pragma once
 
 #include <ctime>
 #include <fstream>
+#include <ostream>
+#include <sstream>
 #include <string>
 
 namespace TRK {
@@ -18,8 +27,15 @@ class CTextFile {
                      const std::string& numberFormat = "%*.*g", int precision = 8, int width = 1);
   ~CTextFile();
 
-  // Opens name for writing, truncating; throws std::runtime_error "Error opening file".
+  // Opens name for writing as it goes, truncating; throws std::runtime_error "Error opening file".
   void Open(const std::string& name);
+  // Opens name for writing as a document: the file is left as it is until
+  // SaveDocument. Throws std::runtime_error "Error opening file" when it could not be saved.
+  void OpenDocument(const std::string& name);
+  // Replaces the file with the document written so far; throws trkException
+  // "Error writing file", naming the file and the cause, and leaves the file as it was.
+  void SaveDocument();
+  bool IsOpen() const { return m_Open; }
   void Close();
   // Stores both texts with their escape sequences replaced.
   void SetSeparators(const std::string& separator, const std::string& commentPrefix);
@@ -33,10 +49,13 @@ class CTextFile {
   std::string FormatNumber(double value) const;
 
   // The driver's Create: names the driver's file, sets its mode to created and
-  // opens the file; a failure leaves as std::runtime_error with the same message.
-  void CreateFor(IFileDriver& driver, const std::string& name);
-  // Writes the "file closed" line when asked and the file is open, then
-  // closes; a failure leaves as std::runtime_error with the same message.
+  // opens the file, as it goes or as a document; a failure leaves as
+  // std::runtime_error with the same message.
+  void CreateFor(IFileDriver& driver, const std::string& name, bool document = false);
+  // Writes the "file closed" line when asked and the file is open, saves a
+  // document, then closes; a failure leaves as std::runtime_error with the
+  // same message. A file whose write failed before (and was reported) is
+  // closed as it is.
   void CloseWithStamp(bool timeStamp);
   // The shared options: 1 number format, 2 separator (text), 3 width, 4
   // precision (int). Setters answer false for another id; getters too, and
@@ -46,8 +65,10 @@ class CTextFile {
   bool GetSharedOptionString(int option, std::string& value) const;
   bool GetSharedOptionInt(int option, int& value) const;
 
-  // Writes a line end and flushes, so that the file is complete up to here.
-  void EndLine() { m_Stream << std::endl; }
+  // Writes a line end; a file written as it goes is flushed, so that it is
+  // complete up to here, and a line that could not be written throws
+  // trkException "Error writing file", naming the file and the cause.
+  void EndLine();
   // The settings block of the table and info reports: rule, time step, engine,
   // start, expected end and projection.
   void WriteSettingsBlock(const CTrack& track);
@@ -57,12 +78,27 @@ class CTextFile {
   void WriteTimeStampLine(const char* label);
 
   std::string m_TextFileName;
-  std::ofstream m_Stream;
+  std::ostream m_Stream;  // into m_File or m_Document
   std::string m_Separator;
   std::string m_CommentPrefix;
   std::string m_NumberFormat;
   int m_Precision;
   int m_Width;
+
+ private:
+  void _Open(const std::string& name, bool document);
+  // Throws "Error writing file" naming the file and the cause (error, an errno
+  // value; 0: an earlier write failed). A file written as it goes is closed and
+  // cut back to its last whole line first, and takes no further line; a
+  // document keeps its lines for the next save.
+  [[noreturn]] void _WriteFailed(int error, const char* function);
+
+  std::filebuf m_File;
+  std::stringbuf m_Document;
+  bool m_Open = false;
+  bool m_IsDocument = false;
+  bool m_Failed = false;       // a write failed and was reported
+  std::streamoff m_Whole = 0;  // bytes of whole lines in m_File; -1 where it cannot seek (a pipe)
 };
 
 // Replaces the escape sequences \' \" \? \\ \a \b \f \n \r \t \v in place, one

@@ -289,7 +289,7 @@ TEST(FileDriverKMLTest, OneDocumentPerFileAndNoEmptyFile) {
     const std::string file = folder.File("unsaved.kml");
     CFileDriverKML driver;
     driver.Create(file);
-    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file));
     driver.Close();
     EXPECT_FALSE(fs::exists(file));
   }

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -167,17 +168,19 @@ TEST(FileDriverStatisticsTest, ASaveBeforeCloseComputesNothingTwice) {
   EXPECT_NE(text.find("    +-v (Description Variable 1),  *,  *, 4,  1, 4,  1, 4, 0, 4,  1\n"), std::string::npos) << text;
 }
 
+// A report that fails still closes the file, and leaves the report saved before.
 TEST(FileDriverStatisticsTest, AFailedReportStillClosesTheFile) {
   ExportTrack spec = Walk();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   spec.classes[0].steps = {{{7, {0, 0, nan}}}, {{7, {3, 4, nan}}}, {}};
   ExportFolder folder;
   const std::string file = folder.File("stats.txt");
+  std::ofstream(file) << "the earlier report\n";
   CFileDriverStatistics driver;
   driver.Create(file);
   EXPECT_THROW(WriteExport(driver, spec), std::runtime_error);
-  EXPECT_FALSE(driver.m_Stream.is_open());
-  EXPECT_NE(ReadText(file).find("Statistics - \n"), std::string::npos);
+  EXPECT_FALSE(driver.IsOpen());
+  EXPECT_EQ(ReadText(file), "the earlier report\n");
 }
 
 TEST(FileDriverStatisticsTest, OptionTable) {

@@ -6,6 +6,8 @@
 
 #include "TextFile.h"
 #include "platform/core/TqNumericLocale.h"
+#include "platform/core/tests/SaveFailureSupport.h"
+#include "platform/core/tests/TestTemp.h"
 #include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "trk/trkBase/trkException.h"
 
@@ -130,8 +132,8 @@ TEST(TextFileTest, NumbersAreNeverCut) {
 
 TEST(TextFileTest, ReplacesEscapeSequencesPassByPass) {
   const std::pair<std::string, std::string> cases[] = {
-      {"\\t", "\t"},          {"\\\\t", "\t"},  {", ", ", "},   {"a\\nb\\rc", "a\nb\rc"},
-      {"\\'\\\"\\?", "'\"?"}, {"\\q", "\\q"},   {"end\\", "end\\"}, {"\\a\\b\\f\\v", "\a\b\f\v"},
+      {"\\t", "\t"},          {"\\\\t", "\t"}, {", ", ", "},       {"a\\nb\\rc", "a\nb\rc"},
+      {"\\'\\\"\\?", "'\"?"}, {"\\q", "\\q"},  {"end\\", "end\\"}, {"\\a\\b\\f\\v", "\a\b\f\v"},
   };
   for (const auto& [text, expected] : cases) {
     std::string value = text;
@@ -153,4 +155,46 @@ TEST(TextFileTest, OpeningAFileInAMissingFolderFails) {
     EXPECT_STREQ(e.what(), "Error opening file");
   }
   EXPECT_TRUE(file.m_TextFileName.empty());
+}
+
+// A write that fails (a full disk) throws, naming the file and the cause. A
+// file written as it goes keeps its whole lines and takes no further line; a
+// document keeps the file there before and is saved whole once there is room.
+TEST(TextFileTest, AWriteThatFailsIsReportedAndLeavesWholeFiles) {
+  for (const bool document : {false, true}) {
+    SCOPED_TRACE(document ? "document" : "as it goes");
+    TestTempDir dir;
+    const std::string name = dir.file("out.txt");
+    WriteBytes(name, "the file before\n");
+    CTextFile file;
+    if (document)
+      file.OpenDocument(name);
+    else
+      file.Open(name);
+    file.m_Stream << "first line";
+    file.EndLine();
+    if (document) file.SaveDocument();
+    file.m_Stream << "a second line, longer";
+    {
+      const FileSizeLimit full(16);
+      try {
+        if (document)
+          file.SaveDocument();
+        else
+          file.EndLine();
+        ADD_FAILURE() << "no exception";
+      } catch (const trkException& e) {
+        EXPECT_NE(std::string(e.what()).find(name + ": File too large"), std::string::npos) << e.what();
+      }
+    }
+    EXPECT_EQ(ReadBytes(name), "first line\n");
+    if (document) {
+      file.EndLine();
+      file.SaveDocument();
+      EXPECT_EQ(ReadBytes(name), "first line\na second line, longer\n");
+    } else {
+      EXPECT_THROW(file.EndLine(), trkException);
+      EXPECT_EQ(ReadBytes(name), "first line\n");
+    }
+  }
 }
