@@ -336,25 +336,32 @@ struct SWritten {
   int refused = -1;
   bool saved = false;
 };
-SWritten WriteDates(const std::string& name, int format, const char* start, double seconds, int count,
-                    const std::vector<const char*>& steps) {
-  SWritten written;
-  void* file = nullptr;
+// A track added to the file, of one class with one variable ("depth"), from
+// start with steps seconds apart, count of them expected, ready for its steps.
+void* DepthTrack(void* file, const char* start, double seconds, int count, int* classNo) {
   void* track = nullptr;
   int trackNo = 0;
-  EXPECT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format, 0, &file), 0);
   EXPECT_EQ(trkAddTrack(file, &track, &trackNo), 0);
   EXPECT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, start), 0);
   EXPECT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &seconds), 0);
   EXPECT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &count), 0);
   void* cls = nullptr;
-  int classNo = 0;
-  EXPECT_EQ(trkAddParticleClass(track, &cls, &classNo), 0);
+  EXPECT_EQ(trkAddParticleClass(track, &cls, classNo), 0);
   void* variable = nullptr;
   int index = 0;
   EXPECT_EQ(trkAddClassVariable(cls, &variable, &index), 0);
   EXPECT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, "depth"), 0);
   EXPECT_EQ(trkPrepareDataAccess(track), 0);
+  return track;
+}
+
+SWritten WriteDates(const std::string& name, int format, const char* start, double seconds, int count,
+                    const std::vector<const char*>& steps) {
+  SWritten written;
+  void* file = nullptr;
+  EXPECT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format, 0, &file), 0);
+  int classNo = 0;
+  void* track = DepthTrack(file, start, seconds, count, &classNo);
   for (size_t s = 0; s < steps.size() && written.refused < 0; ++s) {
     int step = -1;
     const int code = *steps[s] ? trkAddTimestep(track, steps[s], static_cast<int>(s), &step)
@@ -645,19 +652,8 @@ std::string TimeAfter(const char* start, long long seconds) {
 // A track of one class with `steps` steps from start, each length seconds
 // after the one before: computed by trkAddNextTimestep, or given as texts.
 void* StepTrack(void* file, const char* start, double length, int steps, bool computed) {
-  void* track = nullptr;
-  int trackNo = 0;
-  EXPECT_EQ(trkAddTrack(file, &track, &trackNo), 0);
-  EXPECT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, start), 0);
-  EXPECT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), 0);
-  EXPECT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &steps), 0);
-  void* cls = nullptr;
   int classNo = 0;
-  EXPECT_EQ(trkAddParticleClass(track, &cls, &classNo), 0);
-  void* variable = nullptr;
-  int index = 0;
-  EXPECT_EQ(trkAddClassVariable(cls, &variable, &index), 0);
-  EXPECT_EQ(trkPrepareDataAccess(track), 0);
+  void* track = DepthTrack(file, start, length, steps, &classNo);
   for (int i = 0; i < steps; ++i) {
     int step = -1;
     const std::string time = TimeAfter(start, static_cast<long long>(i * length));
