@@ -73,7 +73,10 @@ void CFileDriverInfoHeader::WriteTrack(ProgressCallback callback) {
     bool pause = false;
     callback(-1, &cancel, &pause);
   }
-  if (m_TrackHeaderState.write.wanted && !m_TrackHeaderState.write.done) WriteTrackHeader(callback);
+  if (m_TrackHeaderState.write.wanted && !m_TrackHeaderState.write.done)
+    WriteTrackHeader(callback);
+  else if (DocumentUnsaved())  // a header whose save failed is saved again
+    SaveDocument();
 }
 
 void CFileDriverInfoHeader::Close() {

@@ -52,6 +52,7 @@ void CTextFile::_Open(const std::string& name, bool document) {
   m_Open = true;
   m_IsDocument = document;
   m_Failed = false;
+  m_Unsaved = false;
   m_Whole = 0;
 }
 
@@ -65,6 +66,7 @@ void CTextFile::Close() {
 
 void CTextFile::EndLine() {
   m_Stream << '\n';
+  m_Unsaved = m_IsDocument;
   if (!m_Open || m_IsDocument) return;
   if (m_Failed) _WriteFailed(0, "TRK::CTextFile::EndLine");
   errno = 0;
@@ -92,7 +94,10 @@ void CTextFile::SaveDocument() {
   if (save.Open(m_TextFileName.c_str())) {
     const bool written = std::fwrite(text.data(), 1, text.size(), save.Stream()) == text.size();
     const int writeError = errno;
-    if (save.Commit(written)) return;
+    if (save.Commit(written)) {
+      m_Unsaved = false;
+      return;
+    }
     error = written ? errno : writeError;
   } else {
     error = errno;

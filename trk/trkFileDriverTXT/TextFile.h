@@ -36,6 +36,8 @@ class CTextFile {
   // "Error writing file", naming the file and the cause, and leaves the file as it was.
   void SaveDocument();
   bool IsOpen() const { return m_Open; }
+  // A document holds lines that its file lacks (none saved yet, or the last save failed).
+  bool DocumentUnsaved() const { return m_IsDocument && m_Unsaved; }
   void Close();
   // Stores both texts with their escape sequences replaced.
   void SetSeparators(const std::string& separator, const std::string& commentPrefix);
@@ -98,6 +100,7 @@ class CTextFile {
   bool m_Open = false;
   bool m_IsDocument = false;
   bool m_Failed = false;       // a write failed and was reported
+  bool m_Unsaved = false;      // a document's lines since its last save
   std::streamoff m_Whole = 0;  // bytes of whole lines in m_File; -1 where it cannot seek (a pipe)
 };
 

@@ -246,3 +246,26 @@ TEST(trkCWriteFailures, AKilledWriterLeavesWholeFiles) {
     }
   }
 }
+
+// An info report whose header could not be saved (a full disk at its first
+// step) is saved again by the next save, which answers as that save does.
+TEST(trkCWriteFailures, AReportWhoseSaveFailedIsSavedAgain) {
+  TestTempDir dir;
+  const std::string name = dir.file("report.txt");
+  void* file = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), 13, 0, &file), trkOK);
+  ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+  ASSERT_EQ(Fill(track), trkOK);
+  {
+    const FileSizeLimit full(16);
+    EXPECT_NE(Step(track, 0), trkOK);
+    EXPECT_NE(trkSaveTrack(track), trkOK);
+  }
+  EXPECT_FALSE(std::filesystem::exists(name));
+  EXPECT_EQ(trkSaveTrack(track), trkOK);
+  EXPECT_NE(ReadBytes(name).find("ClassID : 1"), std::string::npos) << ReadBytes(name);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+}
