@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -203,16 +202,12 @@ TEST(trkCStatistics, StatisticsStoredAsNullAreNoValues) {
 }
 
 // The statistics report refuses a particle whose values of a variable are all
-// NaN (w here): releasing the track answers 100, and the file holds only its
-// title.
+// NaN (w here): releasing the track answers 100, and the file stays as it was
+// (here: not made).
 TEST(trkCStatistics, ReportRefusesAVariableOfOnlyNaN) {
   const std::string name = (trktest::TempDir("statistics_report_nan") / "report.txt").string();
   WriteFile(name, 15, kY, trkUNDEFINED);
-  std::ifstream in(name);
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("Statistics"), std::string::npos) << text.str();
-  EXPECT_EQ(text.str().find("Class 1"), std::string::npos) << text.str();
+  EXPECT_FALSE(std::filesystem::exists(name));
 }
 
 }  // namespace
