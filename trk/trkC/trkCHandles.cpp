@@ -54,6 +54,14 @@ bool IsVariable(void* handle) {
   return false;
 }
 
+CParticleClass* ClassOfVariable(const void* handle) {
+  for (void* t : State().tracks)
+    for (const CTrack::SClassEntry& entry : static_cast<CTrack*>(t)->m_Classes)
+      for (const CClassVariable& variable : entry.pClass->m_Variables.m_Variables)
+        if (&variable == handle) return entry.pClass;
+  return nullptr;
+}
+
 void UnbindTracks(IFileDriver* driver) {
   for (void* t : State().tracks) {
     CTrack* track = static_cast<CTrack*>(t);

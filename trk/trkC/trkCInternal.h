@@ -25,6 +25,8 @@ void RemoveTrack(CTrack* track);
 bool IsTrack(void* handle);
 bool IsClass(void* handle);
 bool IsVariable(void* handle);
+// The class that holds the variable, null when none does.
+CParticleClass* ClassOfVariable(const void* handle);
 // Unbinds every live track bound to the driver.
 void UnbindTracks(IFileDriver* driver);
 // The live track bound to the driver, or null.

@@ -61,6 +61,70 @@ void SetWholeSecondLength(CTrack& track, double length) {
                      "trkSetTrackDetail");
 }
 
+// The driver to which a change of the track is announced:
+// the one the track is written to. A track read from its file takes changes
+// in memory only, and its save answers 100.
+CFileDriver* WriterOf(const CTrack& track) {
+  if (!track.m_pFileDriver || track.m_OpenState == CTrack::E_OPEN_READ) return nullptr;
+  return dynamic_cast<CFileDriver*>(track.m_pFileDriver);
+}
+
+// Announces a change just made to the header, a class or a variable of the
+// track to the track's writer: a writer that refuses it (a format that has
+// written what changed and cannot rewrite it) has restore undo it, so that the
+// call that answers 100 changes nothing. A change taken marks the track
+// modified: its next save states it.
+template <class Restore>
+void AnnounceChange(CTrack* track, bool changed, Restore&& restore) {
+  if (!track || !changed) return;
+  const bool modified = track->m_Modified;
+  if (CFileDriver* writer = WriterOf(*track)) {
+    try {
+      writer->UpdateTrackHeader(nullptr);
+    } catch (...) {
+      restore();
+      track->m_Modified = modified;
+      throw;
+    }
+  }
+  track->m_Modified = true;
+}
+
+// The header fields of a track that its files state.
+struct SHeaderFields {
+  explicit SHeaderFields(const CTrack& t)
+      : engine(t.m_EngineName),
+        projection(t.m_Projection),
+        specification(t.m_TimestepInventory.m_Specification),
+        unit(t.m_TimestepUnit),
+        count(t.m_ExpectedTimestepCount),
+        length(t.m_TimestepLength),
+        start(t.m_StartTime) {}
+  bool operator==(const SHeaderFields& o) const {
+    return engine == o.engine && projection == o.projection && specification == o.specification &&
+           unit == o.unit && count == o.count && length == o.length && start == o.start;
+  }
+  void RestoreTo(CTrack& t) const {
+    t.m_EngineName = engine;
+    t.m_Projection = projection;
+    t.m_TimestepInventory.m_Specification = specification;
+    t.m_TimestepUnit = unit;
+    t.m_ExpectedTimestepCount = count;
+    t.m_TimestepLength = length;
+    t.m_StartTime = start;
+  }
+  std::string engine, projection;
+  int specification, unit, count;
+  double length;
+  tq::CDateTime start;
+};
+
+bool SameVariableTexts(const CClassVariable& a, const CClassVariable& b) {
+  return a.m_Code == b.m_Code && a.m_Description == b.m_Description && a.m_QtyItem == b.m_QtyItem &&
+         a.m_QtyUnit == b.m_QtyUnit && a.m_Conversion == b.m_Conversion && a.m_DataType == b.m_DataType &&
+         std::memcmp(&a.m_DeleteValue, &b.m_DeleteValue, sizeof a.m_DeleteValue) == 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -174,6 +238,7 @@ int trkSetTrackDetail(void* track, int id, int length, void* value) {
   int result = 0;
   const bool needsValue = static_cast<unsigned>(id) != 0x10040009u;
   if (needsValue && !value) TRK_FAIL(trkUNDEFINED);
+  const SHeaderFields before(t);
   switch (static_cast<unsigned>(id)) {
     case 0x10C00001:
       CheckStringSize(static_cast<const char*>(value), length);
@@ -208,6 +273,7 @@ int trkSetTrackDetail(void* track, int id, int length, void* value) {
       result = 4;
       break;
   }
+  AnnounceChange(&t, !(SHeaderFields(t) == before), [&] { before.RestoreTo(t); });
   t.m_Modified = true;
   TRK_FAIL(result);
   TRK_CATCH
@@ -333,16 +399,18 @@ int trkSetParticleClassDetail(void* cls, int id, int length, const char* value) 
   if (!IsClass(cls)) TRK_FAIL(trkINVALID_CLASS);
   TRK_TRY
   CheckStringSize(value, length);
-  switch (static_cast<unsigned>(id)) {
-    case 0x08C00001:
-      C(cls).SetName(value);
-      break;
-    case 0x08C00002:
-      C(cls).m_Description = value;
-      break;
-    default:
-      TRK_FAIL(trkUNDEFINED);
-  }
+  const unsigned detail = static_cast<unsigned>(id);
+  if (detail != 0x08C00001u && detail != 0x08C00002u) TRK_FAIL(trkUNDEFINED);
+  CParticleClass& c = C(cls);
+  const std::string name = c.m_Name, description = c.m_Description;
+  if (detail == 0x08C00001u)
+    c.SetName(value);
+  else
+    c.m_Description = value;
+  AnnounceChange(c.m_pTrack, c.m_Name != name || c.m_Description != description, [&] {
+    c.m_Name = name;
+    c.m_Description = description;
+  });
   TRK_FAIL(trkOK);
   TRK_CATCH
 }
@@ -431,6 +499,7 @@ int trkSetClassVariableDetail(void* variable, int id, int length, void* value) {
   TRK_TRY
   if (!value) TRK_FAIL(trkUNDEFINED);
   CClassVariable& v = V(variable);
+  const CClassVariable before = v;
   switch (static_cast<unsigned>(id)) {
     case 0x04000001: {
       const unsigned type = static_cast<unsigned>(*static_cast<const int*>(value));
@@ -466,6 +535,8 @@ int trkSetClassVariableDetail(void* variable, int id, int length, void* value) {
     default:
       TRK_FAIL(trkUNDEFINED);
   }
+  const CParticleClass* owner = ClassOfVariable(variable);
+  AnnounceChange(owner ? owner->m_pTrack : nullptr, !SameVariableTexts(v, before), [&] { v = before; });
   TRK_FAIL(trkOK);
   TRK_CATCH
 }
@@ -668,8 +739,16 @@ int trkModifyParticleTimestepValue(void* track, int classNumber, int pid, int ti
   const int64_t row = data.FindRow(static_cast<uint64_t>(static_cast<unsigned>(pid)));
   const int64_t column = c.m_Variables[static_cast<size_t>(variableIndex)].m_StorageColumn;
   if (row >= 0 && column >= 0 && static_cast<size_t>(column) < data.m_ValuesPerRow) {
+    CTrack& t = T(track);
+    const size_t index = static_cast<size_t>(timestep);
+    // The writer takes the change (its next save writes the timestep again)
+    // or refuses it, when it has written the timestep and cannot rewrite it.
+    if (CFileDriver* writer = WriterOf(t); writer && index < t.m_TimestepInventory.Size())
+      writer->UpdateTimestepData(index, t.m_TimestepInventory.GetTime(index),
+                                 t.m_TimestepInventory.GetValue(index), nullptr);
     data.GetValueRow(static_cast<size_t>(row))[static_cast<size_t>(column)] = value;
     data.m_Modified = true;
+    t.m_Modified = true;
   }
   TRK_FAIL(trkOK);
   TRK_CATCH

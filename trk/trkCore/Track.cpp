@@ -162,18 +162,35 @@ size_t CTrack::AddTimestep(tq::CDateTime& time, uint64_t value) {
       throw trkException(e.what(), __FILE_NAME__, __LINE__, kFunction);
     }
   }
-  time = step;
-  const size_t index = m_TimestepInventory.Insert(time, value);
+  const CSimpleStatisticsInfo<tq::CDateTime, uint64_t> statistics = m_TimestepInventory.m_Statistics;
+  const int64_t current = m_TimestepInventory.m_CurrentTimestep;
+  const bool modified = m_Modified;
+  const size_t index = m_TimestepInventory.Insert(step, value);
   m_Modified = true;
   if (m_pFileDriver && m_pFileDriver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES) {
-    m_pFileDriver->BeginTransaction();
-    if (index == 0) {
-      m_pFileDriver->WriteTrackHeader(nullptr);
-      m_pFileDriver->WriteClassInventory(nullptr);
+    try {
+      m_pFileDriver->BeginTransaction();
+      if (index == 0) {
+        m_pFileDriver->WriteTrackHeader(nullptr);
+        m_pFileDriver->WriteClassInventory(nullptr);
+      }
+      m_pFileDriver->WriteTimestepDefiniton(index, step, value, nullptr);
+      m_pFileDriver->CommitTransaction();
+    } catch (...) {
+      // A timestep its file refuses (a track read from it, a closed file) is
+      // not added: the track stays as it was.
+      if (!known) {
+        m_TimestepInventory.m_TimeMap.erase(m_TimestepInventory.m_Times.back());
+        m_TimestepInventory.m_Times.pop_back();
+        m_TimestepInventory.m_Values.pop_back();
+        m_TimestepInventory.m_Statistics = statistics;
+        m_TimestepInventory.m_CurrentTimestep = current;
+      }
+      m_Modified = modified;
+      throw;
     }
-    m_pFileDriver->WriteTimestepDefiniton(index, time, value, nullptr);
-    m_pFileDriver->CommitTransaction();
   }
+  time = step;
   return index;
 }
 
@@ -270,6 +287,11 @@ void CTrack::LoadTrack(int trackNo, ProgressCallback callback) {
 }
 
 void CTrack::SaveTrack(ProgressCallback callback) {
+  // A track read from its file is never written back: a change it holds
+  // would pass for saved.
+  if (m_pFileDriver && m_Modified && m_OpenState == E_OPEN_READ)
+    throw trkException("a track read from its file is not written back: its changes stay in memory",
+                       __FILE_NAME__, __LINE__, "TRK::CTrack::SaveTrack");
   if (m_pFileDriver && m_Modified) m_pFileDriver->WriteTrack(callback);
   m_Modified = false;
 }

@@ -1,6 +1,7 @@
 #include "trk/trkFileDriver/FileDriver.h"
 
 #include <cstring>
+#include <string>
 
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
@@ -87,6 +88,7 @@ void CFileDriver::WriteDateTimeInventory(ProgressCallback callback) {
 }
 
 void CFileDriver::WriteTrackHeader(ProgressCallback) { ++m_TrackHeaderState.write.count; }
+void CFileDriver::UpdateTrackHeader(ProgressCallback) {}
 
 void CFileDriver::WriteTimestepDataParticleClass(size_t index, const tq::CDateTime& time, uint64_t value,
                                                  const CParticleClass& cls, unsigned classNo,
@@ -121,6 +123,8 @@ void CFileDriver::WriteTimestepData(size_t index, const tq::CDateTime& time, uin
     if (entry.pClass)
       WriteTimestepDataParticleClass(index, time, value, *entry.pClass, entry.pClass->m_Number, callback);
 }
+
+void CFileDriver::UpdateTimestepData(size_t, const tq::CDateTime&, uint64_t, ProgressCallback) {}
 
 void CFileDriver::WriteData(ProgressCallback callback) {
   static constexpr const char* kFunction = "TRK::CFileDriver::WriteData";
@@ -225,6 +229,24 @@ void CFileDriver::_WriteWaitingTimesteps(CFinaliseWaits& waits) {
   waits.ForEachWaiting(inventory.Size(), [&](size_t i) {
     WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
   });
+}
+
+void CFileDriver::_RefuseHeaderChange(const char* function) const {
+  if (m_FileMode != 0 || !m_TrackHeaderState.write.wanted || !m_TrackHeaderState.write.done) return;
+  throw trkException(("the header of '" + m_FileName +
+                      "' is written and this format cannot rewrite it: the track's header, classes and "
+                      "variables can no longer change")
+                         .c_str(),
+                     __FILE_NAME__, __LINE__, function);
+}
+
+void CFileDriver::_RefuseTimestepChange(size_t index, const char* function) const {
+  if (m_FileMode != 0 || index >= m_TimestepDataStates.size() || !m_TimestepDataStates[index].write.done)
+    return;
+  throw trkException(("timestep " + std::to_string(index) + " is written to '" + m_FileName +
+                      "' and this format cannot rewrite it: its values can no longer change")
+                         .c_str(),
+                     __FILE_NAME__, __LINE__, function);
 }
 
 void CFileDriver::AttachTrack(CTrack& track) {

@@ -80,6 +80,10 @@ class CFileDriver : public IFileDriver {
   void ReadParticleInventory(ProgressCallback callback) override;
   void WriteDateTimeInventory(ProgressCallback callback) override;
   void WriteTrackHeader(ProgressCallback callback) override;
+  // Called before the track's header, a class or a variable changes: the
+  // next save or the close states the change; a format that has written its
+  // header and cannot rewrite it throws instead, and nothing is changed.
+  void UpdateTrackHeader(ProgressCallback callback) override;
   void WriteTimestepDataParticleClass(size_t index, const tq::CDateTime& time, uint64_t value,
                                       const CParticleClass& cls, unsigned classNo,
                                       ProgressCallback callback) override;
@@ -93,6 +97,12 @@ class CFileDriver : public IFileDriver {
                               ProgressCallback callback) override;
   void WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                          ProgressCallback callback) override;
+  // Called before a value of timestep `index` changes: the change reaches the
+  // file with the next save or the close, which write what the track holds;
+  // a format that cannot rewrite a timestep it wrote throws instead, and the
+  // value is not changed.
+  void UpdateTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
+                          ProgressCallback callback) override;
   void WriteData(ProgressCallback callback) override;
   void ReadData(ProgressCallback callback) override;
   int ReadTrack(CTrack& track, int trackNo, ProgressCallback callback) override;
@@ -148,6 +158,12 @@ class CFileDriver : public IFileDriver {
   // Writes (WriteTimestepData) the timesteps of the bound track still
   // waiting in `waits`: a close writes those never finalised as they stand.
   void _WriteWaitingTimesteps(CFinaliseWaits& waits);
+  // For the formats that write their header and each timestep once: a change
+  // of the header (or a class or variable) once it is written, or of a value
+  // of a timestep once it is written, would never reach the file, so it is
+  // refused with a message naming the file.
+  void _RefuseHeaderChange(const char* function) const;
+  void _RefuseTimestepChange(size_t index, const char* function) const;
 };
 
 }  // namespace TRK

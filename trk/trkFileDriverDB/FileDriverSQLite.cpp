@@ -177,6 +177,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_TrackRowFigures = STrackFigures();
   m_TrackRowStated = false;
   m_HeldSteps = SHeldSteps();
+  m_Reopened.clear();
   m_TimestepPositions.clear();
   m_TimestepRows.clear();
 }
@@ -252,8 +253,9 @@ void CFileDriverSQLite::Close() {
     try {
       CTransactionScope transaction(m_DB);
       if (written) {
+        _WriteReopenedTimesteps();
         _UpdateTrackRow("CFileDriverSQLite::Close");
-        _DescribeClassRows("CFileDriverSQLite::Close");
+        _RestateClassRows("CFileDriverSQLite::Close");
       }
       if (m_pTrack->m_Modified && m_BoundTrackNo != -1) WriteStatistics(nullptr);
       transaction.Commit("CFileDriverSQLite::Close");
@@ -290,8 +292,18 @@ int CFileDriverSQLite::AddTrack() {
     _WriteTrackRow(added, "CFileDriverSQLite::AddTrack");
     m_TrackRowStated = false;
   }
+  // The number is the track's TRACK row id: the row written, or in a file
+  // opened the one its first write will insert, after the file's last track.
+  int number = m_TrackRowID;
+  if (number == -1) {
+    CSQLStatement stmt;
+    m_DB.DoPrepare("SELECT COALESCE(MAX(_TrackID),0)+1 FROM TRACK", stmt, nullptr, 0);
+    _StepDone(stmt, "CFileDriverSQLite::AddTrack");
+    number = m_DB.GetInt(stmt, 0);
+    m_DB.Finalize(stmt);
+  }
   transaction.Commit("CFileDriverSQLite::AddTrack");
-  return 1;
+  return number;
 }
 
 void CFileDriverSQLite::DeleteTrack(int trackNo) {
@@ -477,20 +489,57 @@ void CFileDriverSQLite::_WriteMissingClasses() {
   }
 }
 
-void CFileDriverSQLite::_DescribeClassRows(const char* function) {
+CFileDriverSQLite::SVariableTexts CFileDriverSQLite::_VariableTexts(const CClassVariable& variable) {
+  return {variable.m_Code, variable.m_Description, variable.m_QtyItem, variable.m_QtyUnit,
+          variable.m_Conversion};
+}
+
+void CFileDriverSQLite::_RestateClassRows(const char* function) {
   for (SClassRow& row : m_ClassRowIDs) {
-    if (row.described || row.track != m_TrackRowID || row.position == 0 ||
-        row.position > m_pTrack->m_Classes.size())
-      continue;
+    if (row.track != m_TrackRowID || row.position == 0 || row.position > m_pTrack->m_Classes.size()) continue;
     const CParticleClass* cls = m_pTrack->m_Classes[row.position - 1].pClass;
-    if (!cls || cls->m_Description.empty()) continue;
-    SQLParameter params[] = {SQLParameter(cls->m_Description), SQLParameter(row.rowId)};
-    CSQLStatement stmt;
-    m_DB.DoPrepare(TrackDB::kUpdateClassDescription, stmt, params, 2);
-    _StepDone(stmt, function);
-    m_DB.Finalize(stmt);
-    row.described = true;
+    if (!cls) continue;
+    if (cls->m_Name != row.name || cls->m_Description != row.description) {
+      SQLParameter params[] = {SQLParameter(cls->m_Name), SQLParameter(cls->m_Description),
+                               SQLParameter(row.rowId)};
+      CSQLStatement stmt;
+      m_DB.DoPrepare(TrackDB::kUpdateClassTexts, stmt, params, 3);
+      _StepDone(stmt, function);
+      m_DB.Finalize(stmt);
+      row.name = cls->m_Name;
+      row.description = cls->m_Description;
+    }
+    // Variables added since the class was written have no row (nor a column).
+    const std::vector<CClassVariable>& variables = cls->m_Variables.m_Variables;
+    for (std::size_t k = 0; k < row.variables.size() && k < variables.size(); ++k) {
+      const SVariableTexts texts = _VariableTexts(variables[k]);
+      if (texts == row.variables[k]) continue;
+      SQLParameter params[] = {
+          SQLParameter(texts.code), SQLParameter(texts.description), SQLParameter(texts.item),
+          SQLParameter(texts.unit), SQLParameter(texts.conversion),  SQLParameter(row.rowId),
+          SQLParameter(k)};
+      CSQLStatement stmt;
+      m_DB.DoPrepare(TrackDB::kUpdateVariableTexts, stmt, params, 7);
+      _StepDone(stmt, function);
+      m_DB.Finalize(stmt);
+      row.variables[k] = texts;
+    }
   }
+}
+
+void CFileDriverSQLite::_WriteReopenedTimesteps() {
+  const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
+  const std::set<std::size_t> reopened = m_Reopened;
+  for (const std::size_t i : reopened)
+    if (i < inventory.Size()) WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
+}
+
+void CFileDriverSQLite::UpdateTimestepData(std::size_t index, const tq::CDateTime&, uint64_t,
+                                           ProgressCallback) {
+  if (_TrackIsRead() || index >= m_TimestepDataStates.size() || !m_TimestepDataStates[index].write.done)
+    return;
+  m_TimestepDataStates[index].write.done = false;
+  m_Reopened.insert(index);
 }
 
 void CFileDriverSQLite::_WritePendingTimesteps(std::size_t index) {
@@ -529,7 +578,7 @@ void CFileDriverSQLite::WriteClass(const CParticleClass& cls, ProgressCallback c
     m_DB.DoPrepare(TrackDB::kInsertClass, stmt, params, 4);
     _StepDone(stmt, kFunction);
     m_ClassRowIDs.push_back(
-        {track, position, static_cast<int>(m_DB.GetLastInsertRowId()), !cls.m_Description.empty()});
+        {track, position, static_cast<int>(m_DB.GetLastInsertRowId()), cls.m_Name, cls.m_Description, {}});
     m_DB.Finalize(stmt);
   }
   const bool made = std::any_of(
@@ -571,6 +620,12 @@ void CFileDriverSQLite::WriteVariableDefinition(unsigned classNo, std::size_t in
   m_DB.DoPrepare(TrackDB::kInsertVariable, stmt, params, 15);
   _StepDone(stmt, kFunction);
   m_DB.Finalize(stmt);
+  const std::size_t position = _ClassPosition(classNo);
+  for (SClassRow& row : m_ClassRowIDs) {
+    if (row.track != m_TrackRowID || row.position != position) continue;
+    if (row.variables.size() <= index) row.variables.resize(index + 1);
+    row.variables[index] = _VariableTexts(variable);
+  }
 }
 
 void CFileDriverSQLite::WriteVariableStatistics(unsigned classNo, std::size_t index,
@@ -762,7 +817,7 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
   try {
     if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1) {
       _WriteMissingClasses();
-      _DescribeClassRows(kFunction);
+      _RestateClassRows(kFunction);
       _WritePendingTimesteps(index);
       for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c)
         if (const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass) _WriteNewParticles(c, *cls);
@@ -786,8 +841,10 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
     throw;
   }
   // A timestep the track writes as it goes is done once its finalise wrote
-  // it; a save before then writes the rows it has so far.
-  if (GetWriteMode() == E_WRITE_AS_IT_GOES && !m_Saving) {
+  // it (or, finalised and changed since, once it is written again); a save
+  // before its finalise writes the rows it has so far.
+  const bool reopened = m_Reopened.erase(index) > 0;
+  if (GetWriteMode() == E_WRITE_AS_IT_GOES && (!m_Saving || reopened)) {
     _EnsureTimestepRecord(m_TimestepDataStates, index);
     if (m_TimestepDataStates[index].write.wanted) m_TimestepDataStates[index].write.done = true;
   }
@@ -908,6 +965,11 @@ void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {
   m_Saving = true;
   try {
     TRK::CFileDriver::WriteTrack(callback);
+    // A save states the header, classes and variables as the track holds them now.
+    if (m_pTrack && m_TrackRowID != -1 && m_TrackRowStated) {
+      _UpdateTrackRow(kFunction);
+      _RestateClassRows(kFunction);
+    }
     m_Saving = false;
     transaction.Commit(kFunction);
   } catch (...) {
@@ -939,7 +1001,8 @@ CFileDriverSQLite::SWrittenState CFileDriverSQLite::_WrittenState() const {
           m_DateTimeInventoryState,
           m_ClassStates,
           m_TimestepDefinitionStates,
-          m_TimestepDataStates};
+          m_TimestepDataStates,
+          m_Reopened};
 }
 
 void CFileDriverSQLite::_RestoreWrittenState(const SWrittenState& state) {
@@ -962,6 +1025,7 @@ void CFileDriverSQLite::_RestoreWrittenState(const SWrittenState& state) {
   m_ClassStates = state.classes;
   m_TimestepDefinitionStates = state.definitions;
   m_TimestepDataStates = state.data;
+  m_Reopened = state.reopened;
 }
 
 // -------------------------------------------------------------------- reading
@@ -1092,7 +1156,7 @@ void CFileDriverSQLite::ReadClass(int trackNo, unsigned classNo, CParticleClass&
     m_DB.Finalize(stmt);
     Fail("unexpected SQL error reading class", 790, kFunction);
   }
-  m_ClassRowIDs.push_back({trackNo, position, m_DB.GetInt(stmt, 0)});
+  m_ClassRowIDs.push_back({trackNo, position, m_DB.GetInt(stmt, 0), {}, {}, {}});
   cls.m_Name = m_DB.GetText(stmt, 3);
   cls.m_Description = m_DB.GetText(stmt, 4);
   cls.m_TimestepData.m_FinaliseMode = 0;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ class CFileDriverSQLite : public TRK::CFileDriver {
                                 TRK::ProgressCallback callback) override;
   void WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
                          TRK::ProgressCallback callback) override;
+  // A value of a timestep written as the track went changes: the timestep is
+  // written again, its rows replaced, by the next save or the close.
+  void UpdateTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
+                          TRK::ProgressCallback callback) override;
   int ReadTrack(TRK::CTrack& track, int trackNo, TRK::ProgressCallback callback) override;
   // Saves the track in one transaction: a save cut short leaves the file as
   // it was before it.
@@ -106,11 +111,23 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   using TRK::CFileDriver::ReadDateTimeInventory;
   using TRK::CFileDriver::ReadTrackHeader;
 
+  // The texts a VARIABLES row states.
+  struct SVariableTexts {
+    std::string code, description;
+    int item = 0, unit = 0, conversion = 0;
+    bool operator==(const SVariableTexts& other) const {
+      return code == other.code && description == other.description && item == other.item &&
+             unit == other.unit && conversion == other.conversion;
+    }
+  };
   struct SClassRow {
     int track;
     std::size_t position;
     int rowId;
-    bool described = true;  // false: the row holds no description
+    // What the rows of a class written here state: its CLASSES row and its
+    // VARIABLES rows by variable position.
+    std::string name, description;
+    std::vector<SVariableTexts> variables;
   };
 
   // A particle as its particle table holds it.
@@ -184,10 +201,13 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Writes the classes of the bound track that have no CLASSES row yet: all
   // of them the first time, later those a merge brings.
   void _WriteMissingClasses();
-  // Gives the CLASSES rows written without a description the one their class
-  // has since taken (a merge of a part that holds one, after a part whose
-  // format holds none).
-  void _DescribeClassRows(const char* function);
+  // Restates the CLASSES and VARIABLES rows of the written track whose
+  // class has since taken another name, description or variable texts (set
+  // by the program, or brought by a merge).
+  void _RestateClassRows(const char* function);
+  static SVariableTexts _VariableTexts(const TRK::CClassVariable& variable);
+  // Writes again the timesteps a change reopened since their finalise wrote them.
+  void _WriteReopenedTimesteps();
   // Writes the timestep definitions up to index not written yet, in index
   // order: with missing classes, each reaches the file with the rows of a
   // timestep, in its transaction.
@@ -208,6 +228,7 @@ class CFileDriverSQLite : public TRK::CFileDriver {
     tq::CDateTime heldFirst, heldLatest;
     TRK::SRecordState header, classInventory, particleInventory, dateTimeInventory;
     std::vector<TRK::SRecordState> classes, definitions, data;
+    std::set<std::size_t> reopened;
   };
   SWrittenState _WrittenState() const;
   void _RestoreWrittenState(const SWrittenState& state);
@@ -260,4 +281,7 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // While a save writes: the timesteps it writes as the track adds them stay
   // pending, so that their finalise (or a later save) writes them whole.
   bool m_Saving = false;
+  // Timesteps written as the track went whose values changed since: the next
+  // save, or the close, writes them again.
+  std::set<std::size_t> m_Reopened;
 };

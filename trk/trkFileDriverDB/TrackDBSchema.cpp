@@ -36,7 +36,7 @@ const char kRestateTrack[] =
 const char kDeleteTrack[] = "DELETE FROM TRACK WHERE _TrackID=";
 const char kInsertClass[] =
     "INSERT INTO CLASSES VALUES (NULL,@_TrackID,@ClassNumber,@ClassName,@ClassDesciption)";
-const char kUpdateClassDescription[] = "UPDATE CLASSES SET ClassDesciption=?1 WHERE _ClassID=?2";
+const char kUpdateClassTexts[] = "UPDATE CLASSES SET ClassName=?1,ClassDesciption=?2 WHERE _ClassID=?3";
 const char kSelectClass[] = "SELECT * FROM CLASSES WHERE _TrackID=?1 and ClassNumber=?2";
 const char kCountClasses[] = "SELECT COUNT(*) FROM CLASSES WHERE _TrackID=?1";
 const char kInsertVariable[] =
@@ -48,6 +48,9 @@ const char kUpdateVariableStatistics[] =
     "UPDATE VARIABLES SET "
     "MinValue=?1,MaxValue=?2,SumValue=?3,NValues=?4,HasDeleteValue=?5,DeleteValue=?6,MinInfo=?7,MaxInfo=?8 "
     "WHERE (_ClassID = ?9 AND VarNumber = ?10)";
+const char kUpdateVariableTexts[] =
+    "UPDATE VARIABLES SET Code=?1,Description=?2,QTYItem=?3,QTYUnit=?4,Conversion=?5 "
+    "WHERE (_ClassID = ?6 AND VarNumber = ?7)";
 const char kSelectVariables[] = "SELECT * FROM VARIABLES WHERE _ClassID=?1";
 const char kInsertTimestep[] =
     "INSERT INTO TIMESTEPS VALUES (NULL, @TrackID, @TimestepNumber, datetime(@TimestepValue))";

@@ -27,11 +27,12 @@ extern const char kUpdateTrack[];
 extern const char kRestateTrack[];
 extern const char kDeleteTrack[];  // followed by the track number in decimal
 extern const char kInsertClass[];
-extern const char kUpdateClassDescription[];
+extern const char kUpdateClassTexts[];
 extern const char kSelectClass[];
 extern const char kCountClasses[];
 extern const char kInsertVariable[];
 extern const char kUpdateVariableStatistics[];
+extern const char kUpdateVariableTexts[];
 extern const char kSelectVariables[];
 extern const char kInsertTimestep[];
 extern const char kUpdateTimestep[];

@@ -38,6 +38,14 @@ void CFileDriverInfoHeader::Open(const char* name, int mode) { Open(std::string(
 
 void CFileDriverInfoHeader::WriteTrackHeader(ProgressCallback) {
   _RequireOpen("TRK::CFileDriverInfoHeader::WriteTrackHeader");
+  _WriteHeader();
+}
+
+void CFileDriverInfoHeader::UpdateTrackHeader(ProgressCallback) {
+  _RefuseHeaderChange("TRK::CFileDriverInfoHeader::UpdateTrackHeader");
+}
+
+void CFileDriverInfoHeader::_WriteHeader() {
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done || !m_pTrack) return;
   const CTrack& track = *m_pTrack;
   if (m_ReportMode) {
@@ -73,6 +81,9 @@ void CFileDriverInfoHeader::WriteTrack(ProgressCallback callback) {
     bool pause = false;
     callback(-1, &cancel, &pause);
   }
+  // The header goes in with the first timestep (or a merge, or the close of
+  // a track of none): a save before then leaves the header free to change.
+  if (m_pTrack && m_pTrack->CountTimesteps() == 0) return;
   if (m_TrackHeaderState.write.wanted && !m_TrackHeaderState.write.done)
     WriteTrackHeader(callback);
   else if (DocumentUnsaved())  // a header whose save failed is saved again
@@ -81,8 +92,10 @@ void CFileDriverInfoHeader::WriteTrack(ProgressCallback callback) {
 
 void CFileDriverInfoHeader::Close() {
   // Closed, the file takes no more writes, whatever the close answers.
+  const bool writing = m_FileMode == 0;
   m_FileMode = -1;
   try {
+    if (writing && IsOpen()) _WriteHeader();
     if (m_ReportMode && IsOpen()) {
       if (m_pTrack) {
         m_Stream << m_CommentPrefix << "Total timestep count " << m_Separator << m_pTrack->m_TimestepInventory.Size();

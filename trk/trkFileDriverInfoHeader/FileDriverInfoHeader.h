@@ -26,6 +26,7 @@ class CFileDriverInfoHeader : public CFileDriver, public CTextFile {
   int GetTrackCount() override;
   int AddTrack() override;
   void WriteTrackHeader(ProgressCallback callback) override;
+  void UpdateTrackHeader(ProgressCallback callback) override;
   void WriteTrack(ProgressCallback callback) override;
   int GetOptionType(int option) override;
   void SetOptionInt(int option, int value) override;
@@ -35,6 +36,9 @@ class CFileDriverInfoHeader : public CFileDriver, public CTextFile {
 
   bool m_ReportMode;
   bool m_TimeStamps;
+
+ private:
+  void _WriteHeader();
 };
 
 }  // namespace TRK

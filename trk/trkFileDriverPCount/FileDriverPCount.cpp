@@ -44,6 +44,11 @@ void CFileDriverPCount::WriteTimestepDefiniton(size_t index, const tq::CDateTime
   _AnnounceTimestep(m_Waits, index);
 }
 
+// The count files hold no values; their header goes in once.
+void CFileDriverPCount::UpdateTrackHeader(ProgressCallback) {
+  _RefuseHeaderChange("TRK::CFileDriverPCount::UpdateTrackHeader");
+}
+
 void CFileDriverPCount::WriteData(ProgressCallback callback) {
   _RequireOpen("TRK::CFileDriverPCount::WriteData");
   m_Waits.AsSave([&] { CFileDriver::WriteData(callback); });

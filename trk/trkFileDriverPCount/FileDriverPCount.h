@@ -29,6 +29,7 @@ class CFileDriverPCount : public CFileDriver {
   void WriteTimestepDefiniton(size_t index, const tq::CDateTime& time, uint64_t value,
                               ProgressCallback callback) override;
   void WriteData(ProgressCallback callback) override;
+  void UpdateTrackHeader(ProgressCallback callback) override;
 
   virtual void WriteCountTimestepBegin(uint64_t number, const tq::CDateTime& time) = 0;
   virtual void WriteClassCount(uint64_t number, const CParticleClass& cls, uint64_t count) = 0;

@@ -32,7 +32,10 @@ void CFileDriverTXT::Open(const char* name, int mode) { Open(std::string(name ? 
 
 void CFileDriverTXT::Close() {
   try {
-    if (m_FileMode == 0 && IsOpen()) _WriteWaitingTimesteps(m_Waits);
+    if (m_FileMode == 0 && IsOpen()) {
+      _WriteHeader();
+      _WriteWaitingTimesteps(m_Waits);
+    }
   } catch (...) {
     m_FileMode = -1;
     CloseWithStamp(false);
@@ -49,6 +52,25 @@ int CFileDriverTXT::AddTrack() { return 1; }
 
 void CFileDriverTXT::WriteTrackHeader(TRK::ProgressCallback) {
   _RequireOpen("CFileDriverTXT::WriteTrackHeader");
+  _WriteHeader();
+}
+
+// The header goes in with the first timestep (or a merge, or the close of a
+// track of none): a save before then leaves the header free to change.
+void CFileDriverTXT::WriteHeader(TRK::ProgressCallback callback) {
+  if (m_pTrack && m_pTrack->CountTimesteps() == 0) return;
+  TRK::CFileDriver::WriteHeader(callback);
+}
+
+void CFileDriverTXT::UpdateTrackHeader(TRK::ProgressCallback) {
+  _RefuseHeaderChange("CFileDriverTXT::UpdateTrackHeader");
+}
+
+void CFileDriverTXT::UpdateTimestepData(size_t index, const tq::CDateTime&, uint64_t, TRK::ProgressCallback) {
+  _RefuseTimestepChange(index, "CFileDriverTXT::UpdateTimestepData");
+}
+
+void CFileDriverTXT::_WriteHeader() {
   if (!m_TrackHeaderState.write.wanted || m_TrackHeaderState.write.done || !m_pTrack) return;
   const TRK::CTrack& track = *m_pTrack;
   m_Stream << m_CommentPrefix << " - Norhaven Particle Track TXT output- ";

@@ -25,6 +25,7 @@ class CFileDriverTXT : public TRK::CFileDriver, public TRK::CTextFile {
   int GetTrackCount() override;
   int AddTrack() override;
   void WriteTrackHeader(TRK::ProgressCallback callback) override;
+  void UpdateTrackHeader(TRK::ProgressCallback callback) override;
   void WriteTimestepDataParticle(size_t index, const tq::CDateTime& time, uint64_t value,
                                  const TRK::CParticleClass& cls, unsigned classNo, uint64_t pid,
                                  const double* values, TRK::ProgressCallback callback) override;
@@ -32,7 +33,10 @@ class CFileDriverTXT : public TRK::CFileDriver, public TRK::CTextFile {
                               TRK::ProgressCallback callback) override;
   void WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                          TRK::ProgressCallback callback) override;
+  void UpdateTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
+                          TRK::ProgressCallback callback) override;
   void WriteData(TRK::ProgressCallback callback) override;
+  void WriteHeader(TRK::ProgressCallback callback) override;
   int GetOptionType(int option) override;
   void SetOptionInt(int option, int value) override;
   int GetOptionInt(int option) override;
@@ -42,4 +46,7 @@ class CFileDriverTXT : public TRK::CFileDriver, public TRK::CTextFile {
   bool m_TimeStamps;
   size_t m_MaxVariableCount;  // taken when the header is written
   TRK::CFinaliseWaits m_Waits;
+
+ private:
+  void _WriteHeader();
 };

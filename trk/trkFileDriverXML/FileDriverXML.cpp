@@ -172,7 +172,14 @@ void CFileDriverXML_uncompressed::Flush() {
 }
 
 int CFileDriverXML_uncompressed::GetTrackCount() { return 1; }
-int CFileDriverXML_uncompressed::AddTrack() { return m_pTrack ? -1 : 1; }
+int CFileDriverXML_uncompressed::AddTrack() {
+  // A file opened for reading is never written: a track added there would
+  // reach no file.
+  if (m_FileMode == 1)
+    Fail("'" + m_FileName + "' is open for reading: an XML file opened so takes no track to write", __LINE__,
+         "CFileDriverXML_uncompressed::AddTrack");
+  return m_pTrack ? -1 : 1;
+}
 
 void CFileDriverXML_uncompressed::_Write(const std::string& text) {
   m_Output.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -230,6 +237,15 @@ void CFileDriverXML_uncompressed::_CheckVariableCodes() const {
                kFunction);
     }
   }
+}
+
+// The header and each timestep go into the document once.
+void CFileDriverXML_uncompressed::UpdateTrackHeader(ProgressCallback) {
+  _RefuseHeaderChange("CFileDriverXML_uncompressed::UpdateTrackHeader");
+}
+void CFileDriverXML_uncompressed::UpdateTimestepData(size_t index, const tq::CDateTime&, uint64_t,
+                                                     ProgressCallback) {
+  _RefuseTimestepChange(index, "CFileDriverXML_uncompressed::UpdateTimestepData");
 }
 
 void CFileDriverXML_uncompressed::WriteTrackHeader(ProgressCallback) {

@@ -50,6 +50,7 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
   void WriteDateTimeInventory(TRK::ProgressCallback callback) override;
   int ReadDateTimeInventory(int trackNo, TRK::ProgressCallback callback) override;
   void WriteTrackHeader(TRK::ProgressCallback callback) override;
+  void UpdateTrackHeader(TRK::ProgressCallback callback) override;
   int ReadTrackHeader(int trackNo, TRK::ProgressCallback callback) override;
   void WriteTimestepDataParticleClass(size_t index, const tq::CDateTime& time, uint64_t value,
                                       const TRK::CParticleClass& cls, unsigned classNo,
@@ -62,6 +63,8 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
                                  const double* values, TRK::ProgressCallback callback) override;
   void WriteTimestepDefiniton(size_t index, const tq::CDateTime& time, uint64_t value,
                               TRK::ProgressCallback callback) override;
+  void UpdateTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
+                          TRK::ProgressCallback callback) override;
   void WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                          TRK::ProgressCallback callback) override;
   void ReadTimestepData(size_t index, TRK::ProgressCallback callback) override;

@@ -384,13 +384,16 @@ TEST(trkCExportFormatsTest, WritesAfterTheFileIsClosedFail) {
       std::string engine = "engine";
       ASSERT_EQ(trkSetTrackDetail(track, 0x10C00001, static_cast<int>(engine.size()), engine.data()), trkOK);
       EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
-      // A refused add still leaves the timestep in the track.
+      // A refused add leaves the track as it was: its latest timestep (none) is finalised.
       int index = -1;
-      EXPECT_EQ(trkAddNextTimestep(track, &index),
-                f.asItGoes && stepsBeforeClose == 0 ? trkUNDEFINED : trkOK);
+      const bool refused = f.asItGoes && stepsBeforeClose == 0;
+      EXPECT_EQ(trkAddNextTimestep(track, &index), refused ? trkUNDEFINED : trkOK);
+      int count = -1;
+      EXPECT_EQ(trkCountTimesteps(track, &count), trkOK);
+      EXPECT_EQ(count, refused ? 0 : stepsBeforeClose + 1);
       index = stepsBeforeClose;
       EXPECT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, values), trkOK);
-      EXPECT_EQ(trkFinaliseTimestep(track), f.finaliseWrites ? trkUNDEFINED : trkOK);
+      EXPECT_EQ(trkFinaliseTimestep(track), f.finaliseWrites || refused ? trkUNDEFINED : trkOK);
       EXPECT_EQ(trkSaveTrack(track), trkUNDEFINED);
       EXPECT_EQ(trkRelaseTrack(&track), trkOK);
       EXPECT_EQ(trkReleaseFile(&driver), trkOK);

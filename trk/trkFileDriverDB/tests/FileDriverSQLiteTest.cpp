@@ -328,7 +328,8 @@ TEST(FileDriverSQLite, AddedTrackHasItsRowAtOnceRestatedWhenWritten) {
 int AddTrackToFile(const std::string& file, const TrackSpec& spec) {
   CFileDriverSQLite driver;
   driver.Open(file, 1);
-  EXPECT_EQ(driver.AddTrack(), 1);
+  // The number handed out is the one the track is written as.
+  const int number = driver.AddTrack();
   TRK::CTrack track;
   track.SetFileDriver(&driver);
   driver.AttachTrack(track);
@@ -336,7 +337,8 @@ int AddTrackToFile(const std::string& file, const TrackSpec& spec) {
   FillTrack(track, spec);
   track.SaveTrack(nullptr);
   track.CloseTrack();
-  return driver.GetTrackRowID();
+  EXPECT_EQ(driver.GetTrackRowID(), number);
+  return number;
 }
 
 TEST(FileDriverSQLite, DeletingOneTrackKeepsTheOtherTracksData) {

@@ -503,11 +503,12 @@ TEST(FileDriverXML, OpenAndReadTrackFollowTheFileMode) {
   EXPECT_EQ(driver.GetFileMode(), -1);
   EXPECT_THROW(driver.Open(folder.File("missing.xml"), 1), trkException);
   driver.Open(file, 1);
-  EXPECT_EQ(driver.AddTrack(), 1);
+  // A file open for reading takes no track to write.
+  EXPECT_THROW(driver.AddTrack(), trkException);
   CTrack track;
   track.SetFileDriver(&driver);
   EXPECT_EQ(driver.ReadTrack(track, 1, nullptr), 0);
-  EXPECT_EQ(driver.AddTrack(), -1);
+  EXPECT_THROW(driver.AddTrack(), trkException);
   EXPECT_EQ(track.CountTimesteps(), 1u);
   // A refused read fills no track.
   auto refused = [&driver](int number, const std::string& message) {
