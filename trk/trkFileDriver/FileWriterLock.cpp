@@ -70,8 +70,9 @@ bool CFileWriterLock::Attach(const std::string& name, bool create) {
     m_File = Known(std::make_pair(st.st_dev, st.st_ino));
     if (m_File) return true;
   }
+  // A writer needs the file writable; a reader only checks for writers.
   int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-  if (fd < 0) fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && !create) fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 || fstat(fd, &st) != 0) {
     if (fd >= 0) close(fd);
     return false;

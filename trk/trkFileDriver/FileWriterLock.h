@@ -22,8 +22,8 @@ class CFileWriterLock {
   CFileWriterLock& operator=(const CFileWriterLock&) = delete;
   ~CFileWriterLock();
 
-  // Joins the process's holders of the file (made when missing only with
-  // create); false when it cannot be opened.
+  // Joins the process's holders of the file; with create (a writer) the file
+  // is made when missing and must be writable. False when it cannot be opened.
   bool Attach(const std::string& name, bool create);
   // Takes the writer lock of the attached file without waiting; false when
   // another writer holds it.

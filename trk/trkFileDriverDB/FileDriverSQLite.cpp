@@ -61,27 +61,6 @@ class CTransactionScope {
   bool m_own;
 };
 
-// Reads the caller's statements from one snapshot of the file: a read
-// transaction, which a writer's commit waits for (and which waits for one).
-// Reads nothing itself and writes nothing.
-class CReadScope {
- public:
-  explicit CReadScope(CSQL_DB& db) : m_db(db), m_own(db.IsOpen() && !db.InTransaction()) {
-    if (m_own && m_db.BeginTransaction() != SQLITE_OK) m_own = false;
-  }
-  CReadScope(const CReadScope&) = delete;
-  CReadScope& operator=(const CReadScope&) = delete;
-  ~CReadScope() { End(); }
-  void End() {
-    if (m_own) m_db.RollbackTransaction();
-    m_own = false;
-  }
-
- private:
-  CSQL_DB& m_db;
-  bool m_own;
-};
-
 // Whether the class knows the PID, without a tree search per row: PIDs are
 // issued from 1 without gaps, and a map whose least key is 1 and greatest its
 // size holds exactly 1 .. size.
@@ -998,8 +977,10 @@ int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback ca
   AttachTrack(track);
   m_BoundTrackNo = trackNo;
   // Header, classes, timesteps, particles and (read whole) the values come
-  // from one commit of a writer that has the file open.
-  CReadScope snapshot(m_DB);
+  // from one commit of a writer that has the file open: one read
+  // transaction, which the writer's next commit waits for (and which waits
+  // for a commit under way), ended as soon as the reading is done.
+  CTransactionScope snapshot(m_DB);
   ReadTrackHeader(track, trackNo, callback);
   ReadClassInventory(track, trackNo, callback);
   {
@@ -1048,7 +1029,7 @@ int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback ca
       }
     }
   }
-  snapshot.End();
+  snapshot.Rollback();
   TRK::IFileDriver::PrepareDataAccess();
   CreateReadIndexes(trackNo, static_cast<int>(classes));
   return 0;
