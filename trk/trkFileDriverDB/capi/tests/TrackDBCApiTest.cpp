@@ -69,12 +69,10 @@ void AddClassOfTwoVariables(void* track, int& classNo) {
   }
 }
 
-// Writes one class with variables x, y; particles 10, 20, ... (count of them)
-// over 3 timesteps. Reports to added when the track is added.
-void WriteFile(const std::string& file, int particles, int seed, int added = -1) {
-  void* driver = nullptr;
-  void* track = nullptr;
-  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, added));
+// Fills the track added to driver with one class of variables x, y and
+// particles 10, 20, ... (count of them) over 3 timesteps, saves it and
+// releases the track and the file.
+void FillTrack(void*& driver, void*& track, int particles, int seed) {
   int classNo = 0;
   ASSERT_NO_FATAL_FAILURE(AddClassOfTwoVariables(track, classNo));
   ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
@@ -93,6 +91,15 @@ void WriteFile(const std::string& file, int particles, int seed, int added = -1)
   ASSERT_EQ(trkSaveTrack(track), trkOK);
   ASSERT_EQ(trkRelaseTrack(&track), trkOK);
   ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+// Writes a new file of the track of FillTrack. Reports to added when the
+// track is added.
+void WriteFile(const std::string& file, int particles, int seed, int added = -1) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, added));
+  FillTrack(driver, track, particles, seed);
 }
 
 long long Query(const std::string& file, const std::string& sql) {
@@ -1242,23 +1249,7 @@ void CreateAndWrite(const std::string& file, int format, int seed, int tried, in
   void* track = nullptr;
   int trackNo = 0;
   ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
-  int classNo = 0;
-  ASSERT_NO_FATAL_FAILURE(AddClassOfTwoVariables(track, classNo));
-  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
-  for (int i = 0; i < 3; ++i) {
-    int index = -1;
-    ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
-    for (int p = 1; p <= ModelParticles(i); ++p) {
-      int pid = 0;
-      ASSERT_EQ(trkAddParticle(track, classNo, static_cast<unsigned>(10 * p), 0, &pid), trkOK);
-      const double values[] = {Value(seed, 10 * p, i, 0), Value(seed, 10 * p, i, 1)};
-      ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, i, 0, values), trkOK);
-    }
-    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
-  }
-  ASSERT_EQ(trkSaveTrack(track), trkOK);
-  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
-  ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+  FillTrack(driver, track, 3, seed);
 }
 
 // The values of the track written by CreateAndWrite with seed, in format.
@@ -1273,7 +1264,7 @@ void ExpectWrittenBy(const std::string& file, int format, int seed) {
   for (int i = 0; i < steps; ++i) {
     int count = -1;
     ASSERT_EQ(trkCountParticles(track, i, 1, &count), trkOK);
-    ASSERT_EQ(count, ModelParticles(i));
+    ASSERT_EQ(count, 3);
     for (int p = 1; p <= count; ++p) {
       int pid = 0;
       ASSERT_EQ(trkGetPIDFromNumber(track, 1, 10 * p, 0, &pid), trkOK);
