@@ -303,7 +303,12 @@ void BM_WriterBesideViewer(benchmark::State& state) {
       pid_t viewer = -1;
       if (viewed && pipe(stop) == 0 && pipe(done) == 0) {
         viewer = fork();
-        if (viewer == 0) ViewUntilStopped(file, stop[0], done[1]);
+        if (viewer == 0) {
+          // The parent's ends: stop is seen once the parent closes its end.
+          close(stop[1]);
+          close(done[0]);
+          ViewUntilStopped(file, stop[0], done[1]);
+        }
       }
       const auto wall0 = std::chrono::steady_clock::now();
       WriteTrack(file, particles, timesteps);
