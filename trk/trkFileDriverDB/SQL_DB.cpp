@@ -197,8 +197,8 @@ int CSQL_DB::_OpenConnection(const std::string& name, bool create) {
   }
   sqlite3_extended_result_codes(m_db, 0);
   sqlite3_exec(m_db, kJournalSettings, nullptr, nullptr, nullptr);
-  // Set after the journal settings, which are not waited for: a file busy
-  // now keeps its own, as it always had the same.
+  // Set after the journal settings, which are not waited for: a file that
+  // another connection holds keeps the settings it has.
   sqlite3_busy_handler(m_db, _WaitWhileBusy, this);
   return sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
 }
