@@ -12,25 +12,36 @@
 // prints CPU and wall time of both (min and median) and the driver's rate as
 // a share of the bare rate.
 //
+// BM_WriterBesideViewer: the time a writer takes for a track of 200
+// timesteps (written as it goes, a commit per timestep) while a viewer in a
+// second process opens the file and reads its whole track over and over (a
+// timestep at a time),
+// against the same writer alone, in turn in one run: the share of the time
+// alone, and the reads the viewer made.
+//
 // Links: trkC (the drivers and the track core), Helpkit, SQLite, Google Benchmark.
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Helpkit/Helpkit.h"
+#include "bench/TqBenchMain.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #include "trk/trkFileDriverXML/FileDriverXML.h"
-#include "bench/TqBenchMain.h"
 
 namespace {
 
@@ -253,11 +264,89 @@ void BM_DriverAgainstBare(benchmark::State& state) {
                100.0 * Min(bareWall) / Min(driverWall), 100.0 * Median(bareWall) / Median(driverWall));
 }
 
+// A viewer: opens the file and reads its whole track (every timestep's
+// values, a timestep at a time, as a chart reads them) until stop is readable, then writes the number of reads that succeeded to done.
+[[noreturn]] void ViewUntilStopped(const std::string& file, int stop, int done) {
+  int reads = 0;
+  pollfd wait = {stop, POLLIN, 0};
+  while (poll(&wait, 1, 0) == 0) {
+    try {
+      CFileDriverSQLite driver;
+      driver.Open(file, 1);
+      TRK::CTrack track;
+      track.SetFileDriver(&driver);
+      track.LoadTrack(1, nullptr);
+      const std::size_t steps = track.CountTimesteps();
+      TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+      for (std::size_t i = 0; i < steps; ++i) cls.m_TimestepData.Prepare(i);
+      ++reads;
+    } catch (const std::exception&) {
+      // Not made yet, or refused as in use: open it again.
+    }
+  }
+  const ssize_t written = write(done, &reads, sizeof reads);
+  _exit(written == sizeof reads ? 0 : 1);
+}
+
+void BM_WriterBesideViewer(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto timesteps = static_cast<std::size_t>(state.range(1));
+  const std::string file = BenchFile("viewed.track");
+  std::vector<double> alone, beside;
+  std::vector<int> reads;
+  bool aloneFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool viewed = (turn == 0) != aloneFirst;
+      std::filesystem::remove(file);
+      int stop[2] = {-1, -1}, done[2] = {-1, -1};
+      pid_t viewer = -1;
+      if (viewed && pipe(stop) == 0 && pipe(done) == 0) {
+        viewer = fork();
+        if (viewer == 0) {
+          // The parent's ends: stop is seen once the parent closes its end.
+          close(stop[1]);
+          close(done[0]);
+          ViewUntilStopped(file, stop[0], done[1]);
+        }
+      }
+      const auto wall0 = std::chrono::steady_clock::now();
+      WriteTrack(file, particles, timesteps);
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+      (viewed ? beside : alone).push_back(wall);
+      if (viewer > 0) {
+        close(stop[1]);
+        int count = 0;
+        if (read(done[0], &count, sizeof count) == sizeof count) reads.push_back(count);
+        waitpid(viewer, nullptr, 0);
+      }
+      for (int fd : {stop[0], stop[1], done[0], done[1]})
+        if (fd >= 0) close(fd);
+    }
+    aloneFirst = !aloneFirst;
+  }
+  std::vector<double> counts(reads.begin(), reads.end());
+  state.counters["alone_wall_min"] = Min(alone);
+  state.counters["beside_wall_min"] = Min(beside);
+  state.counters["beside_per_alone_med"] = Median(beside) / Median(alone);
+  state.counters["viewer_reads_med"] = counts.empty() ? 0.0 : Median(counts);
+  TqBenchThreads(state, 2);
+  std::fprintf(stderr,
+               "writer of %zu particles x %zu timesteps, %zu runs each, seconds min / median:\n"
+               "  alone          wall %.3f / %.3f\n"
+               "  beside viewer  wall %.3f / %.3f  (viewer reads per run, median: %.0f)\n"
+               "  beside / alone: %.2f / %.2f\n",
+               particles, timesteps, alone.size(), Min(alone), Median(alone), Min(beside), Median(beside),
+               counts.empty() ? 0.0 : Median(counts), Min(beside) / Min(alone),
+               Median(beside) / Median(alone));
+}
+
 // The full size: 100,000 particles x 100 timesteps x 3 variables.
 BENCHMARK(BM_BareSQLiteInsert)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverWrite)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverRead)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverAgainstBare)->Args({100000, 20})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriterBesideViewer)->Args({1000, 200})->Unit(benchmark::kMillisecond)->Iterations(3);
 // The XML layouts beside the database on one track of 10,000 particles x 100
 // timesteps x 3 variables.
 BENCHMARK(BM_DriverWrite)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);

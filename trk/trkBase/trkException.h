@@ -32,5 +32,12 @@ class trkException : public std::exception {
   std::string m_Message;  // the built text that what() returns
 };
 
+// A file another program holds busy for longer than the library waits: the C
+// interface answers it with "file already in use".
+class trkFileInUse : public trkException {
+ public:
+  using trkException::trkException;
+};
+
 // Throws a trkException naming this source file and line.
 #define TRK_THROW(message, function) throw trkException((message), __FILE_NAME__, __LINE__, (function))

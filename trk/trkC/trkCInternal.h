@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "trk/trkBase/trkException.h"
+#include "trk/trkC/trkC.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriver/FileDriver.h"
 
@@ -50,8 +52,11 @@ int CopySized(char* buffer, int size, const std::string& text);
 #endif
 #define TRK_FAIL(code) return ::TRK::capi::SetError((code), TRK_LOCATION_BASE + __LINE__)
 #define TRK_TRY try {
-#define TRK_CATCH                                                    \
-  }                                                                  \
-  catch (...) {                                                      \
-    return ::TRK::capi::SetError(100, TRK_LOCATION_BASE + __LINE__); \
+#define TRK_CATCH                                                               \
+  }                                                                             \
+  catch (const trkFileInUse&) {                                                 \
+    return ::TRK::capi::SetError(trkFILE_IN_USE, TRK_LOCATION_BASE + __LINE__); \
+  }                                                                             \
+  catch (...) {                                                                 \
+    return ::TRK::capi::SetError(100, TRK_LOCATION_BASE + __LINE__);            \
   }

@@ -67,8 +67,17 @@ void CParticleClassVerticalData::Prepare(size_t timestep) {
         track->m_pFileDriver->GetReadMode() == IFileDriver::E_READ_ON_DEMAND) {
       const CDateTimeInventory& inventory = track->m_TimestepInventory;
       const tq::CDateTime time = timestep < inventory.Size() ? inventory.GetTime(timestep) : tq::CDateTime();
-      track->m_pFileDriver->ReadTimestepDataParticleClass(timestep, time, timestep, *m_pOwner,
-                                                          m_pOwner->m_Number, nullptr);
+      try {
+        track->m_pFileDriver->ReadTimestepDataParticleClass(timestep, time, timestep, *m_pOwner,
+                                                            m_pOwner->m_Number, nullptr);
+      } catch (...) {
+        // A read cut short leaves the timestep unread, to be read again when
+        // next asked for, never as a timestep of fewer rows.
+        delete slot.data;
+        slot.data = nullptr;
+        slot.state = E_SLOT_EMPTY;
+        throw;
+      }
     }
   }
   m_ActiveTimestep = timestep;

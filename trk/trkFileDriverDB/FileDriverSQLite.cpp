@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <stdexcept>
 
 #include "TrackDBSchema.h"
@@ -161,8 +159,14 @@ bool CFileDriverSQLite::_NextRow(CSQLStatement& stmt, int line, const char* func
   const int rc = m_DB.Step(stmt);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  _FailStep(stmt, line, function);
+}
+
+void CFileDriverSQLite::_FailStep(CSQLStatement& stmt, int line, const char* function) {
   const std::string message = m_DB.GetLastError();
+  const bool busy = m_DB.LastBusy();
   m_DB.Finalize(stmt);
+  if (busy) throw trkFileInUse(message.c_str(), kModule, line, function);
   Fail(message, line, function);
 }
 
@@ -193,14 +197,15 @@ void CFileDriverSQLite::Create(const std::string& name) {
   }
   m_FileName = name;
   m_FileMode = 0;
-  {
-    std::ofstream file(name, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!file) Fail("cannot create file '" + name + "'", __LINE__, "CFileDriverSQLite::Create");
+  // A file another program writes is refused before anything of it changes;
+  // one that programs read is emptied once their reads are done.
+  m_DB.OpenForWriting(name);
+  try {
+    m_DB.Empty();
+  } catch (...) {
+    m_DB.Close();
+    throw;
   }
-  // A journal left beside an older file of that name would be played back
-  // into the new one.
-  std::remove((name + "-journal").c_str());
-  m_DB.Open(name);
   _New();
   if (m_pTrack) m_pTrack->m_OpenState = CTrack::E_OPEN_WRITE;
 }
@@ -338,7 +343,7 @@ const CFileDriverSQLite::STableStatements& CFileDriverSQLite::_Statements(
        "CFileDriverSQLite::_Statements");
 }
 
-int CFileDriverSQLite::_MakeDataTable(int track, std::size_t position, std::size_t variables) {
+int CFileDriverSQLite::_MakeDataTable(int track, std::size_t position, std::size_t variables, bool create) {
   // The timestep foreign key holds only while this track's timestep positions
   // are the TIMESTEPS row ids, that is while no other rows are there.
   bool foreignKey = false;
@@ -351,13 +356,13 @@ int CFileDriverSQLite::_MakeDataTable(int track, std::size_t position, std::size
   }
   const TrackDB::STableTexts texts = TrackDB::DataTableTexts(track, position, variables, foreignKey);
   m_DataTableStatements.push_back({texts.create, texts.insert, texts.select, track, position, variables});
-  return m_DB.Exec(texts.create);
+  return create ? m_DB.Exec(texts.create) : 0;
 }
 
-int CFileDriverSQLite::_MakeParticleTable(int track, std::size_t position) {
+int CFileDriverSQLite::_MakeParticleTable(int track, std::size_t position, bool create) {
   const TrackDB::STableTexts texts = TrackDB::ParticleTableTexts(track, position);
   m_ParticleTableStatements.push_back({texts.create, texts.insert, texts.select, track, position});
-  return m_DB.Exec(texts.create);
+  return create ? m_DB.Exec(texts.create) : 0;
 }
 
 // Steps a statement that must give a row or finish; anything else is an error
@@ -365,9 +370,7 @@ int CFileDriverSQLite::_MakeParticleTable(int track, std::size_t position) {
 void CFileDriverSQLite::_StepDone(CSQLStatement& stmt, const char* function) {
   const int rc = m_DB.Step(stmt);
   if (rc == SQLITE_ROW || rc == SQLITE_DONE) return;
-  const std::string message = m_DB.GetLastError();
-  m_DB.Finalize(stmt);
-  Fail(message, __LINE__, function);
+  _FailStep(stmt, __LINE__, function);
 }
 
 void CFileDriverSQLite::_EnsureTimestepRecord(std::vector<TRK::SRecordState>& table, std::size_t index) {
@@ -1037,6 +1040,11 @@ int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback ca
   if (callback) callback(-1, &cancel, &pause);
   AttachTrack(track);
   m_BoundTrackNo = trackNo;
+  // Header, classes, timesteps, particles and (read whole) the values come
+  // from one commit of a writer that has the file open: one read
+  // transaction, which the writer's next commit waits for (and which waits
+  // for a commit under way), ended as soon as the reading is done.
+  CTransactionScope snapshot(m_DB);
   ReadTrackHeader(track, trackNo, callback);
   ReadClassInventory(track, trackNo, callback);
   {
@@ -1085,6 +1093,7 @@ int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback ca
       }
     }
   }
+  snapshot.Rollback();
   TRK::IFileDriver::PrepareDataAccess();
   CreateReadIndexes(trackNo, static_cast<int>(classes));
   return 0;
@@ -1107,9 +1116,7 @@ int CFileDriverSQLite::ReadTrackHeader(CTrack& track, int trackNo, ProgressCallb
     track.m_ExpectedTimestepCount = static_cast<int>(m_DB.GetInt64(stmt, 5));
     track.m_Modified = true;
   } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-    const std::string message = m_DB.GetLastError();
-    m_DB.Finalize(stmt);
-    Fail(message, __LINE__, kFunction);
+    _FailStep(stmt, __LINE__, kFunction);
   }
   m_DB.Finalize(stmt);
   return TRK::CFileDriver::ReadTrackHeader(track, trackNo, callback);
@@ -1137,10 +1144,11 @@ void CFileDriverSQLite::ReadClassInventory(CTrack& track, int trackNo, ProgressC
     CParticleClass& cls = track.AddParticleClass(&number);
     const std::size_t position = track.CountParticleClasses();
     ReadClass(trackNo, number, cls, callback);
-    if (_MakeParticleTable(trackNo, position) != 0)
-      Fail("unexpected SQL result when creating particle table " + cls.m_Name, 750, kFunction);
+    // A reader writes nothing: the tables are the file's, and a class whose
+    // table is missing fails when its rows are read.
+    _MakeParticleTable(trackNo, position, false);
     ReadClassVariableList(number, cls.m_Variables, callback);
-    _MakeDataTable(trackNo, position, cls.m_Variables.m_StoredCount);
+    _MakeDataTable(trackNo, position, cls.m_Variables.m_StoredCount, false);
   }
 }
 
@@ -1282,14 +1290,31 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
 }
 
 void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
-  // A file that cannot be written is read without them.
-  if (!m_DB.IsOpen() || m_DB.IsReadOnly()) return;
+  // A file that cannot be written is read without them, and so is one that
+  // another program writes: a reader never writes under a writer, and adds
+  // them only where it can without waiting.
+  if (!m_DB.IsOpen() || m_DB.IsReadOnly() || m_DB.WrittenElsewhere()) return;
+  m_DB.SetBusyWait(0);
   try {
+    m_DB.Exec("BEGIN IMMEDIATE");
     m_DB.Exec(TrackDB::CreateTimestepIndex());
   } catch (const trkException&) {
-    return;  // made by an earlier read
+    // Made by an earlier read, or the file is busy.
+    m_DB.RollbackTransaction();
+    m_DB.SetBusyWait(CSQL_DB::kBusyWaitMilliseconds);
+    return;
   }
-  for (int c = 1; c <= classCount; ++c) CreateClassIndexes(trackNo, c);
+  try {
+    for (int c = 1; c <= classCount; ++c) CreateClassIndexes(trackNo, c);
+    m_DB.Exec("COMMIT");
+  } catch (const trkFileInUse&) {
+    m_DB.RollbackTransaction();
+  } catch (...) {
+    m_DB.RollbackTransaction();
+    m_DB.SetBusyWait(CSQL_DB::kBusyWaitMilliseconds);
+    throw;
+  }
+  m_DB.SetBusyWait(CSQL_DB::kBusyWaitMilliseconds);
 }
 
 void CFileDriverSQLite::CreateClassIndexes(int trackNo, int position) {

@@ -152,6 +152,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Steps a query: true with a row ready, false when done; any other answer
   // finalises the statement and throws with SQLite's message.
   bool _NextRow(CSQLStatement& stmt, int line, const char* function);
+  // Finalises a statement whose step failed and throws its error:
+  // trkFileInUse when the file stayed locked past the wait.
+  [[noreturn]] void _FailStep(CSQLStatement& stmt, int line, const char* function);
   // 1-based position of the class with that number in the bound track.
   std::size_t _ClassPosition(unsigned classNo) const;
   // Row id of the track whose classes are bound: the written or the read one.
@@ -159,9 +162,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   int _ClassRowID(int track, std::size_t position) const;
   const STableStatements& _Statements(const std::vector<STableStatements>& table, int track,
                                       std::size_t position) const;
-  int _MakeDataTable(int track, std::size_t position, std::size_t variables);
-  // Value columns of the data table made for (track, position).
-  int _MakeParticleTable(int track, std::size_t position);
+  // Keeps the statements of a class's table; runs its create unless reading.
+  int _MakeDataTable(int track, std::size_t position, std::size_t variables, bool create = true);
+  int _MakeParticleTable(int track, std::size_t position, bool create = true);
   void _StepDone(CSQLStatement& stmt, const char* function);
   // Adds the particles of the class at position that joined its index map
   // since the particle table was last written.

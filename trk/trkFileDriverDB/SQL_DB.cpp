@@ -1,5 +1,9 @@
 #include "SQL_DB.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -125,7 +129,27 @@ CSQL_DB::~CSQL_DB() {
   }
 }
 
-void CSQL_DB::_CopyError() { m_lastError = m_db ? sqlite3_errmsg(m_db) : "no database connected"; }
+void CSQL_DB::_CopyError() {
+  m_lastError = m_db ? sqlite3_errmsg(m_db) : "no database connected";
+  m_lastBusy = m_db && sqlite3_errcode(m_db) == SQLITE_BUSY;
+  if (m_lastBusy) m_lastError = "file '" + m_fileName + "' is in use by another program: " + m_lastError;
+}
+
+void CSQL_DB::_Throw(int rc, int line, const char* function) {
+  if (rc == SQLITE_BUSY) throw trkFileInUse(m_lastError.c_str(), kModule, line, function);
+  throw trkException(m_lastError.c_str(), kModule, line, function);
+}
+
+// Waits in short sleeps, so that a commit that frees the file is taken up at
+// once, until the connection's wait is over.
+int CSQL_DB::_WaitWhileBusy(void* self, int count) {
+  CSQL_DB& db = *static_cast<CSQL_DB*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) db.m_busySince = now;
+  if (now - db.m_busySince >= std::chrono::milliseconds(db.m_busyWait)) return 0;
+  std::this_thread::sleep_for(count < 20 ? std::chrono::microseconds(100) : std::chrono::milliseconds(1));
+  return 1;
+}
 
 void CSQL_DB::_ReleaseLock() {
   if (m_lockHeld.exchange(false)) {
@@ -136,6 +160,30 @@ void CSQL_DB::_ReleaseLock() {
 
 int CSQL_DB::Open(const std::string& name, bool create) {
   Close();
+  int rc = _OpenConnection(name, create);
+  // The process's holders of the file share one descriptor of it (see
+  // CFileWriterLock); a file without one is read without the writer check.
+  m_file.Attach(name, false);
+  return rc;
+}
+
+int CSQL_DB::OpenForWriting(const std::string& name) {
+  Close();
+  if (!m_file.Attach(name, true))
+    throw trkException(("cannot create file '" + name + "'").c_str(), kModule, __LINE__, "CSQL_DB::Open");
+  if (!m_file.Lock()) {
+    m_file.Release();
+    throw trkException(TRK::FileWrittenMessage(name).c_str(), kModule, __LINE__, "CSQL_DB::Open");
+  }
+  try {
+    return _OpenConnection(name, true);
+  } catch (...) {
+    m_file.Release();
+    throw;
+  }
+}
+
+int CSQL_DB::_OpenConnection(const std::string& name, bool create) {
   m_fileName = name;
   int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(name.c_str(), &m_db, flags, nullptr);
@@ -149,12 +197,17 @@ int CSQL_DB::Open(const std::string& name, bool create) {
   }
   sqlite3_extended_result_codes(m_db, 0);
   sqlite3_exec(m_db, kJournalSettings, nullptr, nullptr, nullptr);
-  sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-  return sqlite3_exec(m_db, "PRAGMA busy_timeout = 5", nullptr, nullptr, nullptr);
+  // Set after the journal settings, which are not waited for: a file that
+  // another connection holds keeps the settings it has.
+  sqlite3_busy_handler(m_db, _WaitWhileBusy, this);
+  return sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
 }
 
 void CSQL_DB::Close() {
-  if (!m_db) return;
+  if (!m_db) {
+    m_file.Release();
+    return;
+  }
   if (m_lockHeld.load()) {
     if (m_outstanding && m_outstanding->m_stmt) {
       sqlite3_finalize(m_outstanding->m_stmt);
@@ -168,6 +221,34 @@ void CSQL_DB::Close() {
   }
   m_db = nullptr;
   m_fileName.clear();
+  m_file.Release();
+}
+
+int CSQL_DB::Empty() {
+  if (!m_db) return SQLITE_MISUSE;
+  struct stat st = {};
+  if (FileDescriptor() >= 0 && fstat(FileDescriptor(), &st) == 0 && st.st_size == 0) return SQLITE_OK;
+  // Through SQLite a database is emptied under its locks: readers finish
+  // their reads first, and a journal that a crash left is played back.
+  sqlite3_db_config(m_db, SQLITE_DBCONFIG_RESET_DATABASE, 1, nullptr);
+  int rc = sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr);
+  sqlite3_db_config(m_db, SQLITE_DBCONFIG_RESET_DATABASE, 0, nullptr);
+  if (rc == SQLITE_OK) return rc;
+  _CopyError();
+  if (rc != SQLITE_NOTADB && rc != SQLITE_CORRUPT) _Throw(rc, __LINE__, "CSQL_DB::Empty");
+  // Not a database: no program reads it as one, and the writer lock keeps
+  // other writers out while it is cut to nothing. A journal beside it would
+  // be played back into the new file.
+  const std::string name = m_fileName;
+  sqlite3_close_v2(m_db);
+  m_db = nullptr;
+  if (ftruncate(FileDescriptor(), 0) != 0) {
+    m_fileName.clear();
+    m_file.Release();
+    throw trkException(("cannot create file '" + name + "'").c_str(), kModule, __LINE__, "CSQL_DB::Empty");
+  }
+  std::remove((name + "-journal").c_str());
+  return _OpenConnection(name, true);
 }
 
 bool CSQL_DB::IsReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
@@ -177,9 +258,10 @@ int CSQL_DB::Exec(const std::string& sql) {
   char* message = nullptr;
   int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message);
   if (rc == SQLITE_OK) return 0;
-  m_lastError = message ? message : sqlite3_errmsg(m_db);
+  _CopyError();
+  if (message && rc != SQLITE_BUSY) m_lastError = message;
   sqlite3_free(message);
-  throw trkException(m_lastError.c_str(), kModule, 115, "CSQL_DB::Exec");
+  _Throw(rc, 115, "CSQL_DB::Exec");
 }
 
 int CSQL_DB::BeginTransaction() {
@@ -248,7 +330,7 @@ int CSQL_DB::DoPrepare(const std::string& sql, CSQLStatement& stmt, SQLParameter
   int rc = Prepare(sql, stmt);
   if (rc != SQLITE_OK) {
     if (rc == -1) m_lastError = "no database connected";
-    throw trkException(m_lastError.c_str(), kModule, 188, "CSQL_DB::DoPrepare");
+    _Throw(rc, 188, "CSQL_DB::DoPrepare");
   }
   Bind(stmt, params, count);
   return 0;
@@ -337,12 +419,15 @@ int CSQL_DB::GetLimit(int id) const { return m_db ? sqlite3_limit(m_db, id, -1) 
 int CSQL_DB::TableExists(const std::string& name) {
   // The name is bound as a parameter rather than pasted into the text.
   CSQLStatement stmt;
-  if (Prepare("SELECT name FROM sqlite_master WHERE tbl_name = ?1 AND type = 'table'", stmt) != SQLITE_OK)
-    return -1;
+  const int prepared = Prepare("SELECT name FROM sqlite_master WHERE tbl_name = ?1 AND type = 'table'", stmt);
+  if (prepared == SQLITE_BUSY) _Throw(prepared, __LINE__, "CSQL_DB::TableExists");
+  if (prepared != SQLITE_OK) return -1;
   int result = -1;
-  if (sqlite3_bind_text(stmt.m_stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
-      Step(stmt) == SQLITE_ROW)
-    result = GetColumnCount(stmt);
+  int rc = sqlite3_bind_text(stmt.m_stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  if (rc == SQLITE_OK) rc = Step(stmt);
+  if (rc == SQLITE_ROW) result = GetColumnCount(stmt);
   Finalize(stmt);
+  // A file another program holds locked is not a file without the table.
+  if (rc == SQLITE_BUSY) _Throw(rc, __LINE__, "CSQL_DB::TableExists");
   return result;
 }

@@ -10,9 +10,12 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "trk/trkFileDriver/FileWriterLock.h"
 
 namespace tq {
 class CDateTime;
@@ -77,6 +80,9 @@ class CSQL_DB {
  public:
   // The journal and synchronous settings every connection runs with.
   static const char kJournalSettings[];
+  // How long a statement waits for a file that another connection holds
+  // locked (a reader's read, a writer's commit) before it fails busy.
+  static const int kBusyWaitMilliseconds = 10000;
 
   CSQL_DB();
   CSQL_DB(const CSQL_DB&) = delete;
@@ -86,7 +92,21 @@ class CSQL_DB {
   // Opens name read-write; a missing file is created only when create is set.
   // A file the process cannot write is opened read-only by SQLite.
   int Open(const std::string& name, bool create = true);
+  // Takes the file's writer lock, creating the file when missing, then opens
+  // it; throws naming the file when another writer holds the lock.
+  int OpenForWriting(const std::string& name);
   void Close();
+  // Empties the file opened for writing: a database is reset through SQLite,
+  // anything else is truncated.
+  int Empty();
+  // Whether a writer other than this connection has the file open.
+  bool WrittenElsewhere() const { return m_file.WrittenElsewhere(); }
+  // The descriptor of the file shared by the process's holders (-1: none).
+  int FileDescriptor() const { return m_file.Descriptor(); }
+  // The longest a statement waits for a locked file; 0 fails at once.
+  void SetBusyWait(int milliseconds) { m_busyWait = milliseconds; }
+  // Whether the last step or statement failed because the file was locked.
+  bool LastBusy() const { return m_lastBusy; }
   bool IsOpen() const { return m_db != nullptr; }
   bool IsReadOnly() const;
   const std::string& GetFileName() const { return m_fileName; }
@@ -134,6 +154,10 @@ class CSQL_DB {
 
  private:
   void _CopyError();
+  int _OpenConnection(const std::string& name, bool create);
+  static int _WaitWhileBusy(void* self, int count);
+  // Throws the last error: trkFileInUse when the file was locked.
+  [[noreturn]] void _Throw(int rc, int line, const char* function);
   // Finalizes a statement whose bind failed and throws SQLite's message.
   [[noreturn]] void _FailBind(CSQLStatement& stmt);
   void _ReleaseLock();
@@ -143,4 +167,8 @@ class CSQL_DB {
   sqlite3* m_db;
   CSQLStatement* m_outstanding;
   std::atomic<bool> m_lockHeld;
+  TRK::CFileWriterLock m_file;
+  int m_busyWait = kBusyWaitMilliseconds;
+  std::chrono::steady_clock::time_point m_busySince;
+  bool m_lastBusy = false;
 };

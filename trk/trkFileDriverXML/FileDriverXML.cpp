@@ -111,9 +111,20 @@ void CFileDriverXML_uncompressed::_ResetWriteStates() {
 void CFileDriverXML_uncompressed::Create(const std::string& name) {
   m_FileName = name;
   Close();
+  // One file has one writer: a file another program writes is refused
+  // before it is emptied.
+  if (!m_WriterLock.Attach(name, true))
+    Fail("Error creating file", __LINE__, "CFileDriverXML_uncompressed::Create");
+  if (!m_WriterLock.Lock()) {
+    m_WriterLock.Release();
+    Fail(TRK::FileWrittenMessage(name), __LINE__, "CFileDriverXML_uncompressed::Create");
+  }
   m_Output.clear();
   m_Output.open(name, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!m_Output.is_open()) Fail("Error creating file", __LINE__, "CFileDriverXML_uncompressed::Create");
+  if (!m_Output.is_open()) {
+    m_WriterLock.Release();
+    Fail("Error creating file", __LINE__, "CFileDriverXML_uncompressed::Create");
+  }
   m_FileMode = 0;
   _ResetWriteStates();
 }
@@ -153,13 +164,16 @@ void CFileDriverXML_uncompressed::Close() {
       if (m_HeaderWritten) _Write(m_Root.EndTag(m_Format));
     } catch (...) {
       m_Output.close();
+      m_WriterLock.Release();
       m_FileMode = -1;
       throw;
     }
     m_Output.close();
+    m_WriterLock.Release();
     m_FileMode = -1;
     if (m_Output.fail()) Fail("Error writing file", __LINE__, "CFileDriverXML_uncompressed::Close");
   }
+  m_WriterLock.Release();
   if (m_Input.is_open()) m_Input.close();
   m_FileMode = -1;
 }

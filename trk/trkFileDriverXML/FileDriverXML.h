@@ -18,6 +18,7 @@
 #include "SimpleXML.h"
 #include "TrackXMLReader.h"
 #include "trk/trkFileDriver/FileDriver.h"
+#include "trk/trkFileDriver/FileWriterLock.h"
 
 class CFileDriverXML_uncompressed : public TRK::CFileDriver {
  public:
@@ -96,6 +97,7 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
   TRK::CTrackXMLReader m_Reader;
   std::ifstream m_Input;
   std::ofstream m_Output;
+  TRK::CFileWriterLock m_WriterLock;  // held while the file is written
   bool m_Stylesheet;
   bool m_Source;
   SimpleXML::FormatSettings m_Format;

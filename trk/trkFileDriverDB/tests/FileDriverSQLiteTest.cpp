@@ -479,6 +479,57 @@ TEST(FileDriverSQLite, FirstReadAddsIndexesOnce) {
       "I_P_PID_T1_C1,I_P_PID_T1_C2,I_P_PID_T1_C3,I_T_TID");
 }
 
+// One writer per file: while a file is open for writing, a second create of
+// it is refused naming the file and changes nothing, and a reader adds no
+// indexes to it; the first read after the writer has closed it adds them.
+TEST(FileDriverSQLite, AFileOpenForWritingIsNeitherCreatedAgainNorIndexedByAReader) {
+  TestFolder folder;
+  const std::string file = folder.File("written.track");
+  WriteTrackFile(file, kThreeClasses);
+  const std::string indexes = "SELECT COUNT(*) FROM sqlite_master WHERE type='index'";
+  CSQL_DB writer;
+  writer.OpenForWriting(file);
+  {
+    CFileDriverSQLite second;
+    const std::string error = ErrorOf([&] { second.Create(file); });
+    EXPECT_NE(error.find("file '" + file + "' is being written by another program"), std::string::npos)
+        << error;
+  }
+  {
+    Reader reader;
+    reader.Load(file);
+    ExpectTrackValues(reader.track, kThreeClasses);
+  }
+  EXPECT_EQ(RawDB(file).Int(indexes), 0);
+  writer.Close();
+  {
+    Reader reader;
+    reader.Load(file);
+  }
+  EXPECT_EQ(RawDB(file).Int(indexes), 10);
+}
+
+// A timestep whose values cannot be read (its table gone) fails each time it
+// is asked for: never does it read as a timestep without rows.
+TEST(FileDriverSQLite, ATimestepWhoseReadFailsIsNeverReadAsEmpty) {
+  TestFolder folder;
+  const std::string file = folder.File("cut.track");
+  WriteTrackFile(file, kThreeClasses);
+  Reader reader;
+  reader.Load(file);
+  RawDB(file).Exec("DROP TABLE PARTICLE_TIMESTEP_DATA_T1_C1");
+  TRK::CParticleClass& cls = reader.track.GetnthParticleClass(0);
+  uint64_t pid = 0;
+  ASSERT_TRUE(cls.m_Particles.FindPID(20, pid));
+  std::vector<double> out(3);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    EXPECT_NE(ErrorOf([&] { cls.GetTimestepValues(2, pid, out.data()); }).find("no such table"),
+              std::string::npos);
+    EXPECT_FALSE(cls.m_TimestepData.IsActive(2));
+  }
+}
+
 TEST(FileDriverSQLite, OptionsSelectReadAndWriteModes) {
   CFileDriverSQLite driver;
   EXPECT_EQ(driver.GetOptionInt(1), 1);

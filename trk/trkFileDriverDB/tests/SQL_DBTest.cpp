@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -226,6 +229,44 @@ TEST(SQL_DB, RollbackJournalLivesOnDiskDuringWrites) {
   EXPECT_TRUE(std::filesystem::exists(file + "-journal"));
   EXPECT_EQ(db.CommitTransaction(), SQLITE_OK);
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+}
+
+// A file that another connection holds locked: a statement waits for it up
+// to the connection's wait and goes on once the lock is gone; past the wait it
+// fails as trkFileInUse naming the file, and so does TableExists (rather than
+// answering that the table is missing).
+TEST(SQL_DB, ALockedFileIsWaitedForThenReportedInUse) {
+  TestFolder folder;
+  const std::string file = folder.File("locked.track");
+  {
+    CSQL_DB db;
+    db.Open(file);
+    db.Exec("CREATE TABLE T(a)");
+  }
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  CSQL_DB db;
+  db.Open(file, false);
+  db.SetBusyWait(50);
+  for (const auto& run : std::vector<std::function<void()>>{[&] { db.Exec("INSERT INTO T VALUES (1)"); },
+                                                            [&] { db.TableExists("T"); }}) {
+    try {
+      run();
+      ADD_FAILURE() << "no error";
+    } catch (const trkFileInUse& e) {
+      EXPECT_NE(std::string(e.what()).find("file '" + file + "' is in use"), std::string::npos) << e.what();
+    }
+  }
+  db.SetBusyWait(CSQL_DB::kBusyWaitMilliseconds);
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  });
+  EXPECT_NO_THROW(db.Exec("INSERT INTO T VALUES (1)"));
+  release.join();
+  sqlite3_close(holder);
+  EXPECT_EQ(db.TableExists("T"), 1);
 }
 
 }  // namespace

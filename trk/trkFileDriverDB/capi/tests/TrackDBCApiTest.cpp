@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -68,12 +69,10 @@ void AddClassOfTwoVariables(void* track, int& classNo) {
   }
 }
 
-// Writes one class with variables x, y; particles 10, 20, ... (count of them)
-// over 3 timesteps. Reports to added when the track is added.
-void WriteFile(const std::string& file, int particles, int seed, int added = -1) {
-  void* driver = nullptr;
-  void* track = nullptr;
-  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, added));
+// Fills the track added to driver with one class of variables x, y and
+// particles 10, 20, ... (count of them) over 3 timesteps, saves it and
+// releases the track and the file.
+void FillTrack(void*& driver, void*& track, int particles, int seed) {
   int classNo = 0;
   ASSERT_NO_FATAL_FAILURE(AddClassOfTwoVariables(track, classNo));
   ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
@@ -92,6 +91,15 @@ void WriteFile(const std::string& file, int particles, int seed, int added = -1)
   ASSERT_EQ(trkSaveTrack(track), trkOK);
   ASSERT_EQ(trkRelaseTrack(&track), trkOK);
   ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+// Writes a new file of the track of FillTrack. Reports to added when the
+// track is added.
+void WriteFile(const std::string& file, int particles, int seed, int added = -1) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  ASSERT_NO_FATAL_FAILURE(CreateWithTrack(file, driver, track, added));
+  FillTrack(driver, track, particles, seed);
 }
 
 long long Query(const std::string& file, const std::string& sql) {
@@ -1048,6 +1056,299 @@ TEST(TrackDBCApi, AProgramThatOnlyReadsLeavesTheFileAsItWas) {
   EXPECT_EQ(trkRelaseTrack(&track), trkOK);
   EXPECT_EQ(trkReleaseFile(&driver), trkOK);
   ASSERT_NO_FATAL_FAILURE(ExpectCommittedSteps(file, 12));
+}
+
+// ------------------------------------------------- a viewer beside a running model
+
+// Runs body(fd) in a child process; fd is the child's end of a pipe whose
+// other end comes back in fd. The child ends with 0, or 3 when an assertion of
+// its own failed.
+template <typename Body>
+pid_t Child(Body body, int& fd) {
+  const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+  const int inherited = result.total_part_count();
+  int channel[2];
+  fd = -1;
+  if (pipe(channel) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    body(channel[1]);
+    for (int i = inherited; i < result.total_part_count(); ++i)
+      if (result.GetTestPartResult(i).failed()) _exit(3);
+    _exit(0);
+  }
+  close(channel[1]);
+  fd = channel[0];
+  return child;
+}
+
+// The exit code of a child, or -1 when a signal ended it.
+int ExitOf(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+const int kModelSteps = 200;
+
+// Particles 10, 20, ... of step i of the model.
+int ModelParticles(int i) { return i % 3 + 2; }
+
+// A model: one class (x, y), kModelSteps steps, written as each is finalised
+// (write mode 2) or by a save after every step (write mode 0). Reports once
+// its track is added; every call must answer 0.
+void RunModel(const std::string& file, int writeMode, int seed, int added) {
+  void* driver = nullptr;
+  ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+  ASSERT_EQ(trkSetFileOption(driver, 2, sizeof writeMode, &writeMode), trkOK);
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C00001, "model"), trkOK);
+  ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C0000A, "UTM-32"), trkOK);
+  int expected = kModelSteps;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, sizeof expected, &expected), trkOK);
+  int classNo = 0;
+  ASSERT_NO_FATAL_FAILURE(AddClassOfTwoVariables(track, classNo));
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  Report(added);
+  for (int i = 0; i < kModelSteps; ++i) {
+    SCOPED_TRACE("model step " + std::to_string(i));
+    int index = -1;
+    ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+    for (int p = 1; p <= ModelParticles(i); ++p) {
+      int pid = 0;
+      ASSERT_EQ(trkAddParticle(track, classNo, static_cast<unsigned>(10 * p), 0, &pid), trkOK);
+      const double values[] = {Value(seed, 10 * p, i, 0), Value(seed, 10 * p, i, 1)};
+      ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, i, 0, values), trkOK);
+    }
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+    if (writeMode == 0) {
+      ASSERT_EQ(trkSaveTrack(track), trkOK);
+    }
+  }
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+// Checks that the track read is a state a commit of the model made: no steps
+// yet, or steps of which every one holds its particles and values whole, the
+// last one possibly none (added, not finalised yet). Gives the step count.
+void ExpectModelState(void* track, int seed, int& steps) {
+  steps = -1;
+  ASSERT_EQ(trkCountTimesteps(track, &steps), trkOK);
+  ASSERT_LE(steps, kModelSteps);
+  if (steps == 0) return;
+  EXPECT_EQ(TrackText(track, 0x10C00001), "model");
+  EXPECT_EQ(TrackText(track, 0x10C0000A), "UTM-32");
+  int classes = 0;
+  ASSERT_EQ(trkCountParticleClass(track, &classes), trkOK);
+  ASSERT_EQ(classes, 1);
+  for (int i = 0; i < steps; ++i) {
+    SCOPED_TRACE("step " + std::to_string(i) + " of " + std::to_string(steps));
+    int count = -1;
+    ASSERT_EQ(trkCountParticles(track, i, 1, &count), trkOK);
+    if (i == steps - 1 && count == 0) continue;
+    ASSERT_EQ(count, ModelParticles(i));
+    for (int p = 1; p <= count; ++p) {
+      int pid = 0;
+      ASSERT_EQ(trkGetPIDFromNumber(track, 1, 10 * p, 0, &pid), trkOK);
+      std::vector<double> values(2);
+      double* out = values.data();
+      ASSERT_EQ(trkGetParticleTimestepValues(track, 1, pid, i, 0, &out), trkOK);
+      ASSERT_EQ(values[0], Value(seed, 10 * p, i, 0));
+      ASSERT_EQ(values[1], Value(seed, 10 * p, i, 1));
+    }
+  }
+}
+
+// Opens the file and reads its track whole (read mode 0) or a step at a time
+// (read mode 1, the values of a step when first asked for). Answers what
+// opening answered (5: the file was in use past the wait) and the steps read.
+int ReadModel(const std::string& file, int readMode, int seed, int& steps) {
+  steps = -1;
+  void* driver = nullptr;
+  int rc = trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver);
+  if (rc != trkOK) return rc;
+  EXPECT_EQ(trkSetFileOption(driver, 1, sizeof readMode, &readMode), trkOK);
+  void* track = nullptr;
+  rc = trkOpenTrack(driver, 1, &track);
+  if (rc == trkOK) {
+    ExpectModelState(track, seed, steps);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  }
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  return rc;
+}
+
+// A viewer: opens and reads the file as fast as it can until it finds the
+// model's last step, each read a committed state or a refusal with 5.
+void RunViewer(const std::string& file, int readMode, int seed) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  int reads = 0, refused = 0, steps = -1;
+  while (steps < kModelSteps && std::chrono::steady_clock::now() < end) {
+    const int rc = ReadModel(file, readMode, seed, steps);
+    if (rc == trkFILE_IN_USE) {
+      ++refused;
+      continue;
+    }
+    ASSERT_EQ(rc, trkOK) << "after " << reads << " reads";
+    if (testing::Test::HasFailure()) return;
+    ++reads;
+  }
+  EXPECT_EQ(steps, kModelSteps) << "the viewer never found the model's last step";
+  std::printf("viewer (read mode %d): %d reads, %d refused\n", readMode, reads, refused);
+  std::fflush(stdout);
+}
+
+// A model writes 200 steps while a viewer opens and reads the file over and
+// over: the model is told no error, the viewer finds only states the model
+// committed (or is refused with 5), and the file reads back whole.
+TEST(TrackDBCApi, AViewerBesideARunningModelReadsCommittedStatesAndNeverStopsIt) {
+  const struct {
+    int writeMode;
+    int readMode;
+  } cases[] = {{2, 0}, {2, 1}, {0, 0}, {0, 1}};
+  const std::filesystem::path dir = TempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("write mode " + std::to_string(c.writeMode) + ", read mode " + std::to_string(c.readMode));
+    const std::string file = (dir / "viewed.track").string();
+    std::filesystem::remove(file);
+    int added = -1;
+    const pid_t model = Child([&](int fd) { RunModel(file, c.writeMode, 4, fd); }, added);
+    ASSERT_GT(model, 0);
+    char byte = 0;
+    const bool started = read(added, &byte, 1) == 1;
+    close(added);
+    int unused = -1;
+    const pid_t viewer = started ? Child([&](int) { RunViewer(file, c.readMode, 4); }, unused) : -1;
+    if (unused >= 0) close(unused);
+    EXPECT_EQ(ExitOf(model), 0) << "the model was told an error";
+    if (viewer > 0) {
+      EXPECT_EQ(ExitOf(viewer), 0) << "the viewer found a state the model never committed";
+    }
+    int steps = -1;
+    EXPECT_EQ(ReadModel(file, 1, 4, steps), trkOK);
+    EXPECT_EQ(steps, kModelSteps);
+  }
+}
+
+// Two programs create one file at once; once both have tried, each told
+// success writes its track. Never are both told success, and the one told
+// success finds its track whole.
+void CreateAndWrite(const std::string& file, int format, int seed, int tried, int go) {
+  void* driver = nullptr;
+  const int created = trkCreateFile(file.c_str(), static_cast<int>(file.size()), format, 0, &driver);
+  const char byte = created == trkOK ? 1 : 0;
+  ASSERT_EQ(write(tried, &byte, 1), 1);
+  char wait = 0;
+  ASSERT_EQ(read(go, &wait, 1), 0);  // the parent closes it
+  if (created != trkOK) _exit(2);
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  FillTrack(driver, track, 3, seed);
+}
+
+// The values of the track written by CreateAndWrite with seed, in format.
+void ExpectWrittenBy(const std::string& file, int format, int seed) {
+  void* driver = nullptr;
+  ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), format, 1, 0, &driver), trkOK);
+  void* track = nullptr;
+  ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+  int steps = 0;
+  EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+  EXPECT_EQ(steps, 3);
+  for (int i = 0; i < steps; ++i) {
+    int count = -1;
+    ASSERT_EQ(trkCountParticles(track, i, 1, &count), trkOK);
+    ASSERT_EQ(count, 3);
+    for (int p = 1; p <= count; ++p) {
+      int pid = 0;
+      ASSERT_EQ(trkGetPIDFromNumber(track, 1, 10 * p, 0, &pid), trkOK);
+      std::vector<double> values(2);
+      double* out = values.data();
+      ASSERT_EQ(trkGetParticleTimestepValues(track, 1, pid, i, 0, &out), trkOK);
+      // XML writes numbers to its default precision.
+      EXPECT_NEAR(values[0], Value(seed, 10 * p, i, 0), 1e-3);
+    }
+  }
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+TEST(TrackDBCApi, TwoProgramsCreatingOneFileAtOnceAreNeverBothToldSuccess) {
+  const struct {
+    int format;
+    const char* name;
+  } formats[] = {{kDatabase, "twice.track"}, {0, "twice.xml"}};
+  const std::filesystem::path dir = TempDir();
+  for (const auto& f : formats) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(f.name) + ", round " + std::to_string(round));
+      const std::string file = (dir / f.name).string();
+      // A file left by the round before: each creator finds one to take over.
+      int go[2];
+      ASSERT_EQ(pipe(go), 0);
+      pid_t writers[2];
+      int tried[2];
+      for (int w = 0; w < 2; ++w)
+        writers[w] = Child(
+            [&](int fd) {
+              close(go[1]);
+              CreateAndWrite(file, f.format, w + 1, fd, go[0]);
+            },
+            tried[w]);
+      close(go[0]);
+      char created[2] = {0, 0};
+      for (int w = 0; w < 2; ++w) {
+        EXPECT_EQ(read(tried[w], &created[w], 1), 1);
+        close(tried[w]);
+      }
+      close(go[1]);
+      const int exits[2] = {ExitOf(writers[0]), ExitOf(writers[1])};
+      EXPECT_FALSE(created[0] && created[1]) << "both creators were told success";
+      EXPECT_TRUE(created[0] || created[1]) << "neither creator was told success";
+      for (int w = 0; w < 2; ++w) {
+        EXPECT_EQ(exits[w], created[w] ? 0 : 2) << "writer " << w;
+        if (created[w] && !created[1 - w]) {
+          ASSERT_NO_FATAL_FAILURE(ExpectWrittenBy(file, f.format, w + 1));
+        }
+      }
+    }
+  }
+}
+
+// A reader that finds the file held locked by another program longer than
+// it waits is refused with 5, "file already in use".
+TEST(TrackDBCApi, AReaderOfAFileLockedPastTheWaitIsToldTheFileIsInUse) {
+  const std::string file = (TempDir() / "locked.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteFile(file, 2, 0));
+  int locked = -1;
+  const pid_t holder = Child(
+      [&](int fd) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        Report(fd);
+        pause();
+      },
+      locked);
+  char byte = 0;
+  ASSERT_EQ(read(locked, &byte, 1), 1);
+  close(locked);
+  void* driver = nullptr;
+  const int rc = trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver);
+  kill(holder, SIGKILL);
+  ExitOf(holder);
+  EXPECT_EQ(rc, trkFILE_IN_USE);
+  EXPECT_EQ(driver, nullptr);
+  char text[64] = {};
+  char* out = text;
+  ASSERT_EQ(trkGetErrorMessage(rc, sizeof text, &out), trkOK);
+  EXPECT_STREQ(text, "file already in use");
 }
 
 }  // namespace
