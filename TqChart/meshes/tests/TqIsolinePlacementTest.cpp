@@ -593,4 +593,66 @@ TEST(TqIsolinePlacement, ANodeOfTwoCellsTakesTheInverseDistanceMean) {
   }
 }
 
+// The mesh cut in two along element sides near x = 6, the right part with
+// copies of the nodes on the cut, moved by `gap` on both axes.
+tqmesh::MeshArrays Cut(const tqmesh::MeshArrays& m, double gap) {
+  tqmesh::MeshArrays out = m;
+  std::vector<int> left(m.x.size(), 0), copy(m.x.size(), 0);
+  std::vector<bool> right;
+  size_t at = 0;
+  for (int corners : m.nodesPerElement) {
+    double x = 0.0;
+    for (int k = 0; k < corners; ++k) x += m.x[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
+    right.push_back(x > 6.0);
+    for (int k = 0; k < corners && !right.back(); ++k) left[size_t(m.connectivity[at + size_t(k)] - 1)] = 1;
+    at += size_t(corners);
+  }
+  at = 0;
+  for (size_t e = 0; e < right.size(); ++e) {
+    for (int k = 0; k < m.nodesPerElement[e]; ++k) {
+      int& corner = out.connectivity[at + size_t(k)];
+      const size_t n = size_t(corner - 1);
+      if (!right[e] || !left[n]) continue;
+      if (!copy[n]) copy[n] = out.AddNode(m.x[n] + gap, m.y[n] + gap, m.z[n]);
+      corner = copy[n];
+    }
+    at += size_t(m.nodesPerElement[e]);
+  }
+  return out;
+}
+
+// A finite-element mesh cut in two, as meshes joined from parts written in
+// single precision come, its copies of nodes 0 to 1e-4 m apart. Whether
+// the copies are one place is decided by the mesh's extent (12 x 9 cells of
+// 1 m: within 1.2e-5 m), never by the size of its coordinates: copies up to
+// 1e-6 m apart weld at every placement, so each line crosses the cut whole,
+// as on the welded mesh; copies 1e-4 m apart stay apart at every
+// placement, so the same lines end at the cut everywhere.
+TEST(TqIsolinePlacement, CopiesAlongACutWeldAlikeAtEveryPlacement) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const std::vector<float> levels = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 1.5f};
+  for (const SMeshKind& kind : MeshKinds()) {
+    const SResult welded = MeshLines(kind.mesh, kMeshPlaces[0], 1.0, EMeshRoad::kElements, levels);
+    for (const double gap : {0.0, 1e-9, 1e-7, 1e-6, 1e-4}) {
+      const tqmesh::MeshArrays cut = Cut(kind.mesh, gap);
+      const SResult near = MeshLines(cut, kMeshPlaces[0], 1.0, EMeshRoad::kElements, levels);
+      for (const SMeshPlace& place : kMeshPlaces) {
+        SCOPED_TRACE(testing::Message() << kind.name << ", copies " << gap << " m apart at " << place.name);
+        const SResult lines = MeshLines(cut, place, 1.0, EMeshRoad::kElements, levels);
+        EXPECT_EQ(FormFaults(lines.lines), "");
+        EXPECT_EQ(Differences(near, lines, 1e-6 + gap), "");
+        size_t count = 0, whole = 0;
+        for (size_t l = 0; l < levels.size(); ++l) {
+          count += lines.lines[l].size();
+          whole += welded.lines[l].size();
+        }
+        if (gap <= 1e-6)
+          EXPECT_EQ(count, whole);
+        else
+          EXPECT_GT(count, whole);
+      }
+    }
+  }
+}
+
 }  // namespace
