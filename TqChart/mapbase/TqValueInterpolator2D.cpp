@@ -1,6 +1,5 @@
 #include "TqChart/mapbase/TqValueInterpolator2D.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
