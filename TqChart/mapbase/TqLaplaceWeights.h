@@ -15,10 +15,12 @@
 // (1 + |lx dx| + |ly dy|) times how much the solve magnifies errors
 // (Ixx Iyy / |D|). Both are ratios of the offsets alone, so the decision does
 // not depend on where the values lie, only on their arrangement. kNoise
-// covers offsets taken between coordinates up to 1e9 times the offsets
-// (a millimetre away at UTM northings), whose own rounding enters the
-// weights. A weight that small changes the mean by less than it; where all
-// are that small the caller falls back to inverse distances.
+// covers offsets taken between coordinates up to some 4e9 times larger
+// (1 cm cells at UTM northings), whose own rounding enters the weights;
+// the positive weights of a node surrounded by cells of random shapes stay
+// 60 times above the bound or more. A weight that small changes the mean
+// by less than it;
+// where all are that small the caller falls back to inverse distances.
 #pragma once
 
 #include <algorithm>
@@ -38,7 +40,7 @@ struct STqLaplaceMoments {
   // The clamped weight of the value at offset (dx, dy) among those added;
   // 0 when D is 0 or the weight is rounding noise.
   double Weight(double dx, double dy) const {
-    constexpr double kNoise = 1e-6;
+    constexpr double kNoise = 1e-5;
     const double det = xx * yy - xy * xy;
     if (det == 0.0) return 0.0;
     const double lx = (xy * ry - yy * rx) / det, ly = (xy * rx - xx * ry) / det;
