@@ -472,16 +472,8 @@ tqmesh::MeshArrays Placed(tqmesh::MeshArrays m, const SMeshPlace& place, double 
 // Per cell, the field's value at the mean of its corners in the unmoved mesh.
 std::vector<float> CellValues(const tqmesh::MeshArrays& m) {
   std::vector<float> values;
-  size_t at = 0;
-  for (int corners : m.nodesPerElement) {
-    double x = 0.0, y = 0.0;
-    for (int k = 0; k < corners; ++k) {
-      x += m.x[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
-      y += m.y[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
-    }
-    values.push_back(float(std::sin(0.9 * x) + std::cos(1.3 * y) + 0.1 * x));
-    at += size_t(corners);
-  }
+  for (const CTqPoint& c : tqmesh::Centres(m))
+    values.push_back(float(std::sin(0.9 * c.x) + std::cos(1.3 * c.y) + 0.1 * c.x));
   return values;
 }
 
@@ -600,10 +592,9 @@ tqmesh::MeshArrays Cut(const tqmesh::MeshArrays& m, double gap) {
   std::vector<int> left(m.x.size(), 0), copy(m.x.size(), 0);
   std::vector<bool> right;
   size_t at = 0;
-  for (int corners : m.nodesPerElement) {
-    double x = 0.0;
-    for (int k = 0; k < corners; ++k) x += m.x[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
-    right.push_back(x > 6.0);
+  for (const CTqPoint& c : tqmesh::Centres(m)) {
+    const int corners = m.nodesPerElement[right.size()];
+    right.push_back(c.x > 6.0);
     for (int k = 0; k < corners && !right.back(); ++k) left[size_t(m.connectivity[at + size_t(k)] - 1)] = 1;
     at += size_t(corners);
   }
