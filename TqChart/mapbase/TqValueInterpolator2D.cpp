@@ -1,10 +1,10 @@
 #include "TqChart/mapbase/TqValueInterpolator2D.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "TqChart/mapbase/TqDeleteValue.h"
+#include "TqChart/mapbase/TqLaplaceWeights.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 
 namespace {
@@ -49,20 +49,13 @@ double CTqValueInterpolator2D::GetValue(double x, double y) const {
   const double turn = _period(m_unit);
   double result = del;
   if (!m_points.empty()) {
-    double sxx = 0.0, syy = 0.0, sx = 0.0, sy = 0.0, sxy = 0.0;
+    STqLaplaceMoments moments;
     for (const CTqZPoint& p : m_points) {
       const double dx = p.x - x;
       const double dy = p.y - y;
       if (dx == 0.0 && dy == 0.0) return p.z;
-      sxx += dx * dx;
-      syy += dy * dy;
-      sx += dx;
-      sy += dy;
-      sxy += dx * dy;
+      moments.Add(dx, dy);
     }
-    const double d = sxx * syy - sxy * sxy;
-    const double lambdaX = d != 0.0 ? (sy * sxy - sx * syy) / d : 0.0;
-    const double lambdaY = d != 0.0 ? (sx * sxy - sy * sxx) / d : 0.0;
     double sumWZ = 0.0, sumW = 0.0, sumVZ = 0.0, sumV = 0.0;
     for (const CTqZPoint& p : m_points) {
       if (TqIsDeleteValue(p.z, del)) continue;
@@ -73,8 +66,9 @@ double CTqValueInterpolator2D::GetValue(double x, double y) const {
         z += std::ceil((m_largestValue - z - turn / 2.0) / turn) * turn;
       const double dx = p.x - x;
       const double dy = p.y - y;
-      if (d != 0.0) {
-        const double w = std::clamp(1.0 + lambdaX * dx + lambdaY * dy, 0.0, 2.0);
+      // Two points, or points on a line beside (x, y), cannot be balanced:
+      // their weights are rounding noise, counted as none.
+      if (const double w = moments.Weight(dx, dy); w > 0.0) {
         sumWZ += w * z;
         sumW += w;
       }

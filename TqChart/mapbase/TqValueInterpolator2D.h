@@ -2,7 +2,8 @@
 //
 // Pseudo-Laplacian weights (which reproduce linear fields exactly) clamped to
 // [0, 2], with inverse-distance weights as the fallback when no clamped weight
-// is left. Angles (qty units radian and degree) are unwrapped towards the
+// is left; weights of rounding noise (two points, or points on one line beside
+// the query) count as none (TqLaplaceWeights.h). Angles (qty units radian and degree) are unwrapped towards the
 // largest value before averaging, so 359 and 1 degrees average to 0, not 180.
 // Missing values are the process-wide element delete value.
 #pragma once

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "TqChart/mapbase/TqLaplaceWeights.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "suite/TqCart/TqCartography.h"
@@ -241,10 +242,7 @@ void CTqFvolGridData::_deriveNodeValues() {
         }
     }
   } else {
-    struct SMoments {
-      double xx = 0, yy = 0, xy = 0, rx = 0, ry = 0;
-    };
-    std::vector<SMoments> moments(size);
+    std::vector<STqLaplaceMoments> moments(size);
     std::vector<double> inverseWeights(size, 0.0), inverseSums(size, 0.0);
     for (int i = 0; i < nElements; ++i) {
       CTqVertexElement* e = m_elements->data[i];
@@ -252,24 +250,15 @@ void CTqFvolGridData::_deriveNodeValues() {
       if (c->z == d) continue;
       CTqTriNode** raw = e->GetRawData();
       for (int k = 0; k < e->GetNoVertices(); ++k) {
-        const double dx = c->x - raw[k]->x, dy = c->y - raw[k]->y;
-        SMoments& s = moments[slot(raw[k])];
-        s.xx += dx * dx;
-        s.yy += dy * dy;
-        s.xy += dx * dy;
-        s.rx += dx;
-        s.ry += dy;
+        moments[slot(raw[k])].Add(c->x - raw[k]->x, c->y - raw[k]->y);
       }
     }
     forEachValidCorner([&](CTqVertexElement* e, const CTqTriNode* c, int k, size_t n) {
       const CTqTriNode* corner = e->GetRawData()[k];
       const double dx = c->x - corner->x, dy = c->y - corner->y;
-      const SMoments& s = moments[n];
-      const double det = s.xx * s.yy - s.xy * s.xy;
-      if (det != 0.0) {
-        const double lx = (s.xy * s.ry - s.yy * s.rx) / det;
-        const double ly = (s.xy * s.rx - s.xx * s.ry) / det;
-        const double w = std::clamp(1.0 + lx * dx + ly * dy, 0.0, 2.0);
+      // A node whose cells cannot be balanced (one shared by two cells) has
+      // weights of rounding noise, counted as none: it takes the inverse-distance mean.
+      if (const double w = moments[n].Weight(dx, dy); w > 0.0) {
         weights[n] += w;
         sums[n] += w * c->z;
       }

@@ -13,11 +13,11 @@
 namespace {
 
 // How near nodes group, and the squares the plane is cut into to find them,
-// in magnitudes of the largest coordinate.
-constexpr double kReach = 4e-12;
-constexpr double kSquare = 256 * kReach;
-// A square holding more nodes than this (a mesh far finer than its
-// coordinates' precision) makes one group: the names of its sides then fall
+// in extents of the mesh.
+constexpr double kReach = 1e-6;
+constexpr double kSquare = 16 * kReach;
+// A square holding more nodes than this (a mesh whose nodes lie closer
+// together than twice the reach) makes one group: the names of its sides then fall
 // together, which costs a level its chaining by names, never its polylines.
 constexpr size_t kCrowd = 64;
 
@@ -77,22 +77,23 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count) {
   m_count = std::max(count, 0);
   if (!nodes || count < 2) return;
   auto finite = [](const CTqTriNode& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
-  double mx = 0.0, my = 0.0;
+  double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
   for (int i = 0; i < count; ++i)
     if (finite(nodes[i])) {
-      mx = std::max(mx, std::fabs(nodes[i].x));
-      my = std::max(my, std::fabs(nodes[i].y));
+      x0 = std::min(x0, nodes[i].x);
+      x1 = std::max(x1, nodes[i].x);
+      y0 = std::min(y0, nodes[i].y);
+      y1 = std::max(y1, nodes[i].y);
     }
-  const double rx = kReach * mx, ry = kReach * my;
-  // Squares under 2^30 each way from the origin; nodes within the reach of
-  // each other then share a square that each of them lists.
-  // (Magnitudes so small that the square is not a normal number: one square.)
-  auto side = [](double largest) {
-    const double square = kSquare * largest;
-    return square >= std::numeric_limits<double>::min() ? square : 1.0;
-  };
-  const double sx = side(mx), sy = side(my);
-  const double ux = 1.0 / sx, uy = 1.0 / sy, wx = 1.01 * rx * ux, wy = 1.01 * ry * uy;
+  if (x0 > x1) return;
+  // The reach from the extent, never from the coordinates' size: the same
+  // nodes group wherever the mesh lies. Squares counted from the box's
+  // corner, under 2^16 each way. An extent beyond the doubles (or so small
+  // that the square is not a normal number) makes one square, whose nodes
+  // all group when the reach is infinite.
+  const double extent = std::max(x1 - x0, y1 - y0), reach = kReach * extent, square = kSquare * extent;
+  const bool one = !(square >= std::numeric_limits<double>::min() && std::isfinite(square));
+  const double unit = one ? 0.0 : 1.0 / square, margin = one ? 0.0 : 1.01 * reach * unit;
   // The whole number at or below v (|v| < 2^62), without a call.
   auto below = [](double v) {
     const auto t = int64_t(v);
@@ -100,13 +101,14 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count) {
   };
   // The squares of node i: its own, and those its reach enters (few nodes lie so near a border).
   auto squares = [&](int i, auto&& take) {
-    const double u = nodes[i].x * ux, v = nodes[i].y * uy;
+    const double u = (nodes[i].x - x0) * unit, v = (nodes[i].y - y0) * unit;
     const int32_t j = below(u), k = below(v);
     auto key = [](int32_t a, int32_t b) { return uint64_t(uint32_t(a)) << 32 | uint32_t(b); };
     take(key(j, k));
     const double fu = u - j, fv = v - k;
-    if ((fu >= wx) & (fu <= 1 - wx) & (fv >= wy) & (fv <= 1 - wy)) return;
-    const int32_t j0 = below(u - wx), j1 = below(u + wx), k0 = below(v - wy), k1 = below(v + wy);
+    if ((fu >= margin) & (fu <= 1 - margin) & (fv >= margin) & (fv <= 1 - margin)) return;
+    const int32_t j0 = below(u - margin), j1 = below(u + margin), k0 = below(v - margin),
+                  k1 = below(v + margin);
     for (int32_t a = j0; a <= j1; ++a)
       for (int32_t b = k0; b <= k1; ++b)
         if (a != j || b != k) take(key(a, b));
@@ -163,7 +165,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count) {
       for (size_t e = first + 1; e < end; ++e)
         for (size_t f = first; f < e; ++f) {
           const CTqTriNode &p = nodes[entries[e].node], &q = nodes[entries[f].node];
-          if (std::fabs(p.x - q.x) <= rx && std::fabs(p.y - q.y) <= ry)
+          if (std::fabs(p.x - q.x) <= reach && std::fabs(p.y - q.y) <= reach)
             join(entries[e].node, entries[f].node);
         }
     }

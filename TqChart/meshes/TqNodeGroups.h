@@ -6,11 +6,13 @@
 // sides alike: Representatives turns the two nodes of a side into two node
 // numbers that only the places of the nodes decide.
 //
-// Nodes group when each coordinate differs by at most 4e-12 of the largest
-// magnitude of that coordinate over the mesh: a few times the tolerance
-// within which points count as one (CTqPoint), so that points on the sides
-// of nodes that do not group never count as one. A node near either of two
-// grouped nodes joins their group. Nodes with a coordinate that is not
+// Nodes group when each coordinate differs by at most 1e-6 of the mesh's
+// extent (the larger side of the box around its nodes): a measure of the
+// mesh, not of its coordinates' size, so that the same nodes group wherever
+// the mesh lies. It takes in the copies of a mesh written part by part in
+// single precision (off by up to some 1.2e-7 of the extent) and stays far
+// below the sides of any element a drawing can show. A node near either of
+// two grouped nodes joins their group. Nodes with a coordinate that is not
 // finite stand alone.
 #pragma once
 

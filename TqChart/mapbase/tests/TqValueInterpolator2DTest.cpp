@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "TqChart/mapbase/TqValueInterpolator2D.h"
@@ -72,6 +73,44 @@ TEST_F(ValueInterpolatorTest, EstimatesFromScatteredPoints) {
     SCOPED_TRACE(c.label);
     EXPECT_NEAR(Make(c.unit, c.points).GetValue(c.x, c.y), c.expected, 1e-9);
   }
+}
+
+// Two points, or points on one line beside the query, cannot balance the
+// pseudo-Laplacian weights: they are 0 exactly and rounding noise as
+// computed, which would give any mix of the values depending on where the
+// points lie. They count as none, so the inverse-distance mean answers at
+// every placement.
+TEST_F(ValueInterpolatorTest, PointsThatCannotBeBalancedTakeTheInverseDistanceMean) {
+  const struct {
+    const char* label;
+    std::vector<CTqZPoint> points;
+    double x, y;
+  } cases[] = {
+      {"two points", {{0.3, 0.7, 1}, {1.9, 0.2, 4}}, 1.1, 1.3},
+      {"two points, the query between them", {{0.5, 0.5, 1.2}, {1.5, 0.75, 2.6}}, 1.0, 0.1},
+      {"three points on a line beside the query", {{0.1, 0.2, 1}, {1.3, 0.5, 2}, {2.5, 0.8, 5}}, 1.0, 1.9},
+      {"four points on a slanted line",
+       {{0.7, 0.1, 3}, {1.4, 0.3, 1}, {2.1, 0.5, 6}, {2.8, 0.7, 2}},
+       0.2,
+       2.3},
+  };
+  const struct {
+    const char* label;
+    double x0, y0;
+  } places[] = {{"origin", 0, 0}, {"(1000, 1000)", 1000, 1000}, {"UTM", 500000, 6100000}};
+  for (const auto& c : cases)
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(c.label) + " at " + place.label);
+      double sum = 0.0, weights = 0.0;
+      for (const CTqZPoint& p : c.points) {
+        const double w = 1.0 / std::hypot(p.x - c.x, p.y - c.y);
+        sum += w * p.z;
+        weights += w;
+      }
+      std::vector<CTqZPoint> placed;
+      for (const CTqZPoint& p : c.points) placed.emplace_back(p.x + place.x0, p.y + place.y0, p.z);
+      EXPECT_NEAR(Make(kMetre, placed).GetValue(c.x + place.x0, c.y + place.y0), sum / weights, 1e-7);
+    }
 }
 
 TEST_F(ValueInterpolatorTest, FarWeightsAreClampedSoFieldsAreNoLongerExact) {

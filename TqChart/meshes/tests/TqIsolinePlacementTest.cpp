@@ -36,6 +36,7 @@
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
+#include "TqMeshFixtures.h"
 #include "examples/DemoGridIsolines.h"
 #include "suite/TqCart/TqCartography.h"
 
@@ -424,6 +425,225 @@ TEST(TqIsolinePlacement, SameLinesNearTheOriginAndOnTheMap) {
             EXPECT_EQ(rings, std::vector<size_t>{4}) << (placed == &near ? "near the origin" : "on the map");
           }
       }
+}
+
+// Placements of the meshes below: node (x, y) of the unmoved mesh, in
+// cells, at (x0 + x cell, y0 + y cell).
+struct SMeshPlace {
+  const char* name;
+  double x0, y0;
+};
+const SMeshPlace kMeshPlaces[] = {
+    {"the origin", 0.0, 0.0}, {"(1000, 1000)", 1000.0, 1000.0}, {"UTM", 500000.0, 6100000.0}};
+
+// Meshes of every kind over 12 x 9 cells (jittered inside, straight along
+// the border, so that every border node between two border cells is shared
+// by exactly two of them), and rows of 1 x 0.2 to 2.6 quadrangles.
+struct SMeshKind {
+  const char* name;
+  tqmesh::MeshArrays mesh;
+};
+std::vector<SMeshKind> MeshKinds() {
+  auto field = [](double x, double y) { return std::sin(0.9 * x) + std::cos(1.3 * y) + 0.1 * x; };
+  tqmesh::MeshArrays rows;
+  double y = 0.0;
+  for (int k = 0; k <= 8; ++k) {
+    for (int j = 0; j <= 12; ++j) rows.AddNode(j, y, float(field(j, y)));
+    y += 0.2 + 2.4 * ((k * 5) % 9) / 8.0;
+  }
+  for (int k = 0; k < 8; ++k)
+    for (int j = 0; j < 12; ++j) {
+      const int a = k * 13 + j + 1;
+      rows.AddElement({a, a + 1, a + 14, a + 13});
+    }
+  return {{"triangles", tqmesh::RandomMesh(12, 9, 3, field, 0.3, 1.0)},
+          {"quadrangles", tqmesh::RandomMesh(12, 9, 4, field, 0.3, 0.0)},
+          {"quadrangles and triangles", tqmesh::RandomMesh(12, 9, 5, field, 0.3, 0.5)},
+          {"rows of 1 x 0.2 to 2.6 quadrangles", rows}};
+}
+
+// The mesh scaled by `cell` and moved to a placement.
+tqmesh::MeshArrays Placed(tqmesh::MeshArrays m, const SMeshPlace& place, double cell) {
+  for (double& x : m.x) x = place.x0 + x * cell;
+  for (double& y : m.y) y = place.y0 + y * cell;
+  return m;
+}
+
+// Per cell, the field's value at the mean of its corners in the unmoved mesh.
+std::vector<float> CellValues(const tqmesh::MeshArrays& m) {
+  std::vector<float> values;
+  for (const CTqPoint& c : tqmesh::Centres(m))
+    values.push_back(float(std::sin(0.9 * c.x) + std::cos(1.3 * c.y) + 0.1 * c.x));
+  return values;
+}
+
+// The finite-volume mesh with the cell values; its node values derived by
+// the default rule.
+void BuildFvol(CTqFvolGridData& data, tqmesh::MeshArrays m, std::vector<float> cells) {
+  data.CreateNodesAndElements(int(m.x.size()), int(cells.size()), m.x.data(), m.y.data(),
+                              m.nodesPerElement.data(), m.connectivity.data(), cells.data());
+}
+
+// The isolines of a mesh (finite-volume cells in cell mode or drawn as
+// finite elements, or a finite-element mesh of the node values), placed.
+enum class EMeshRoad { kCells, kFvolAsElements, kElements };
+SResult MeshLines(const tqmesh::MeshArrays& unmoved, const SMeshPlace& place, double cell, EMeshRoad road,
+                  const std::vector<float>& levels) {
+  const tqmesh::MeshArrays m = Placed(unmoved, place, cell);
+  const CTqRectangle view(place.x0 - 2 * cell, place.y0 - 2 * cell, place.x0 + 30 * cell,
+                          place.y0 + 30 * cell);
+  CTqChart chart;
+  SResult result{{}, CTqPoint(place.x0, place.y0)};
+  if (road == EMeshRoad::kElements) {
+    CTqFemGridData mesh;
+    tqmesh::MeshArrays copy = m;
+    copy.Build(mesh);
+    CTqFemGridOverlay layer;
+    layer.SetParent(&chart);
+    layer.SetGridData(&mesh);
+    layer.SetSmoothEdge(0);
+    {
+      CTqIsoFemGridOverlay iso(&layer);
+      result.lines = Contour(iso, view, levels);
+    }
+    layer.SetGridData(nullptr);
+    return result;
+  }
+  CTqFvolGridData data;
+  BuildFvol(data, m, CellValues(unmoved));
+  CTqFvolGridOverlay layer;
+  layer.SetParent(&chart);
+  layer.SetGridData(&data);
+  layer.SetSmoothEdge(0);
+  layer.EnableDrawAsFiniteElement(road == EMeshRoad::kFvolAsElements);
+  {
+    CTqIsoFvolGridOverlay iso(&layer);
+    result.lines = Contour(iso, view, levels);
+  }
+  layer.SetGridData(nullptr);
+  return result;
+}
+
+// Finite-volume node values by the default (pseudo-Laplacian) rule: a node
+// whose cells cannot balance the weights (a border node between two cells)
+// has weights of rounding noise, which gave one cell's value, the other's
+// or any mix depending on where the mesh lay. They count as none, so such a
+// node takes the inverse-distance mean at every placement, and the lines
+// drawn from the node values are the same everywhere.
+TEST(TqIsolinePlacement, FiniteVolumeNodeValuesAndLinesAtEveryPlacement) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const std::vector<float> levels = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 1.5f};
+  for (const SMeshKind& kind : MeshKinds())
+    for (const double cell : {0.01, 1.0, 100.0}) {
+      const std::vector<float> cells = CellValues(kind.mesh);
+      std::vector<std::vector<double>> nodeValues;
+      for (const SMeshPlace& place : kMeshPlaces) {
+        CTqFvolGridData data;
+        BuildFvol(data, Placed(kind.mesh, place, cell), cells);
+        const CTqArray1D<CTqTriNode>* nodes = data.GetNodes(nullptr, nullptr);
+        nodeValues.emplace_back();
+        for (int n = 0; n < nodes->count; ++n) nodeValues.back().push_back(nodes->data[n].z);
+      }
+      const std::string trace = std::string(kind.name) + ", cells of " + std::to_string(cell) + " at ";
+      for (size_t p = 1; p < std::size(kMeshPlaces); ++p)
+        for (size_t n = 0; n < nodeValues[0].size(); ++n)
+          EXPECT_NEAR(nodeValues[p][n], nodeValues[0][n], 1e-7)
+              << trace << kMeshPlaces[p].name << ", node " << n;
+      for (const auto road : {EMeshRoad::kCells, EMeshRoad::kFvolAsElements}) {
+        const SResult near = MeshLines(kind.mesh, kMeshPlaces[0], cell, road, levels);
+        EXPECT_EQ(FormFaults(near.lines), "");
+        for (size_t p = 1; p < std::size(kMeshPlaces); ++p) {
+          SCOPED_TRACE(trace + kMeshPlaces[p].name +
+                       (road == EMeshRoad::kCells ? ", cell mode" : ", drawn as finite elements"));
+          const SResult map = MeshLines(kind.mesh, kMeshPlaces[p], cell, road, levels);
+          EXPECT_EQ(FormFaults(map.lines), "");
+          EXPECT_EQ(Differences(near, map, 1e-6 * cell + 1e-8), "");
+        }
+      }
+    }
+}
+
+// The quadrangles (0, 0) (1, 0) (1, 1) (0, 1) (value 1) and (1, 0) (3, 0)
+// (3, 1.6) (1, 1) (value 3) share the border node (1, 0): it takes the
+// inverse-distance mean of the two cells' centres (the means of their
+// corners) wherever they lie.
+TEST(TqIsolinePlacement, ANodeOfTwoCellsTakesTheInverseDistanceMean) {
+  const double a = 1 / std::hypot(0.5, 0.5), b = 1 / std::hypot(1.0, 0.65);
+  const double mean = (a * 1 + b * 3) / (a + b);
+  for (const SMeshPlace& place :
+       {kMeshPlaces[0], kMeshPlaces[1], kMeshPlaces[2], SMeshPlace{"(-0.5, -0.25)", -0.5, -0.25}}) {
+    SCOPED_TRACE(place.name);
+    tqmesh::MeshArrays m;
+    for (const auto& [x, y] :
+         std::vector<std::pair<double, double>>{{0, 0}, {1, 0}, {3, 0}, {0, 1}, {1, 1}, {3, 1.6}})
+      m.AddNode(x, y, 0.0f);
+    m.AddElement({1, 2, 5, 4});
+    m.AddElement({2, 3, 6, 5});
+    CTqFvolGridData data;
+    BuildFvol(data, Placed(m, place, 1.0), {1.0f, 3.0f});
+    EXPECT_NEAR(data.GetNodes(nullptr, nullptr)->data[1].z, mean, 1e-9);
+  }
+}
+
+// The mesh cut in two along element sides near x = 6, the right part with
+// copies of the nodes on the cut, moved by `gap` on both axes.
+tqmesh::MeshArrays Cut(const tqmesh::MeshArrays& m, double gap) {
+  tqmesh::MeshArrays out = m;
+  std::vector<int> left(m.x.size(), 0), copy(m.x.size(), 0);
+  std::vector<bool> right;
+  size_t at = 0;
+  for (const CTqPoint& c : tqmesh::Centres(m)) {
+    const int corners = m.nodesPerElement[right.size()];
+    right.push_back(c.x > 6.0);
+    for (int k = 0; k < corners && !right.back(); ++k) left[size_t(m.connectivity[at + size_t(k)] - 1)] = 1;
+    at += size_t(corners);
+  }
+  at = 0;
+  for (size_t e = 0; e < right.size(); ++e) {
+    for (int k = 0; k < m.nodesPerElement[e]; ++k) {
+      int& corner = out.connectivity[at + size_t(k)];
+      const size_t n = size_t(corner - 1);
+      if (!right[e] || !left[n]) continue;
+      if (!copy[n]) copy[n] = out.AddNode(m.x[n] + gap, m.y[n] + gap, m.z[n]);
+      corner = copy[n];
+    }
+    at += size_t(m.nodesPerElement[e]);
+  }
+  return out;
+}
+
+// A finite-element mesh cut in two, as meshes joined from parts written in
+// single precision come, its copies of nodes 0 to 1e-4 m apart. Whether
+// the copies are one place is decided by the mesh's extent (12 x 9 cells of
+// 1 m: within 1.2e-5 m), never by the size of its coordinates: copies up to
+// 1e-6 m apart weld at every placement, so each line crosses the cut whole,
+// as on the welded mesh; copies 1e-4 m apart stay apart at every
+// placement, so the same lines end at the cut everywhere.
+TEST(TqIsolinePlacement, CopiesAlongACutWeldAlikeAtEveryPlacement) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const std::vector<float> levels = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 1.5f};
+  for (const SMeshKind& kind : MeshKinds()) {
+    const SResult welded = MeshLines(kind.mesh, kMeshPlaces[0], 1.0, EMeshRoad::kElements, levels);
+    for (const double gap : {0.0, 1e-9, 1e-7, 1e-6, 1e-4}) {
+      const tqmesh::MeshArrays cut = Cut(kind.mesh, gap);
+      const SResult near = MeshLines(cut, kMeshPlaces[0], 1.0, EMeshRoad::kElements, levels);
+      for (const SMeshPlace& place : kMeshPlaces) {
+        SCOPED_TRACE(testing::Message() << kind.name << ", copies " << gap << " m apart at " << place.name);
+        const SResult lines = MeshLines(cut, place, 1.0, EMeshRoad::kElements, levels);
+        EXPECT_EQ(FormFaults(lines.lines), "");
+        EXPECT_EQ(Differences(near, lines, 1e-6 + gap), "");
+        size_t count = 0, whole = 0;
+        for (size_t l = 0; l < levels.size(); ++l) {
+          count += lines.lines[l].size();
+          whole += welded.lines[l].size();
+        }
+        if (gap <= 1e-6)
+          EXPECT_EQ(count, whole);
+        else
+          EXPECT_GT(count, whole);
+      }
+    }
+  }
 }
 
 }  // namespace

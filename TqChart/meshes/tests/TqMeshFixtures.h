@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "TqChart/foundation/TqPoint.h"
 #include "TqChart/meshes/TqFemGridData.h"
 
 namespace tqmesh {
@@ -30,6 +31,22 @@ struct MeshArrays {
                                 x.data(), y.data(), z.data(), nodesPerElement.data(), connectivity.data());
   }
 };
+
+// The mean of each element's corners, element by element.
+inline std::vector<CTqPoint> Centres(const MeshArrays& m) {
+  std::vector<CTqPoint> centres;
+  size_t at = 0;
+  for (int corners : m.nodesPerElement) {
+    double x = 0, y = 0;
+    for (int k = 0; k < corners; ++k) {
+      x += m.x[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
+      y += m.y[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
+    }
+    at += size_t(corners);
+    centres.emplace_back(x, y);
+  }
+  return centres;
+}
 
 // (0, 0), (1, 0), (1, 1), (0, 1) cut along the diagonal from (0, 0) to (1, 1).
 inline MeshArrays TwoTriangles(float z1 = 1, float z2 = 2, float z3 = 3, float z4 = 4) {

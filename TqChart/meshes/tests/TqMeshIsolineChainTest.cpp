@@ -271,22 +271,6 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
   }
 }
 
-// The mean of each element's corners, element by element.
-std::vector<CTqPoint> Centres(const tqmesh::MeshArrays& m) {
-  std::vector<CTqPoint> centres;
-  size_t at = 0;
-  for (int corners : m.nodesPerElement) {
-    double x = 0, y = 0;
-    for (int k = 0; k < corners; ++k) {
-      x += m.x[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
-      y += m.y[size_t(m.connectivity[at + size_t(k)] - 1)] / corners;
-    }
-    at += size_t(corners);
-    centres.emplace_back(x, y);
-  }
-  return centres;
-}
-
 // The elements of m whose centre lies outside the box: a mesh with a hole.
 tqmesh::MeshArrays WithHole(const tqmesh::MeshArrays& m, const CTqRectangle& hole) {
   tqmesh::MeshArrays out;

@@ -19,31 +19,38 @@ std::pair<int64_t, int64_t> Representatives(const CTqNodeGroups& groups, int64_t
 
 // A side from (10, 20) to (30, 20) (nodes 0 and 1) and its twin (nodes 2 and
 // 3) moved by an offset; nodes 4 and 5 lie at one place, so that there are
-// groups. Coordinates of this size group within about 1e-10: the twin names
-// the side's places only when it lies within that on both axes.
+// groups. The nodes span 40 x 30, so they group within 4e-5: the twin names
+// the side's places only when it lies within that on both axes, wherever
+// the nodes lie.
 TEST(TqNodeGroups, NodesApartOnOneAxisAreNotOnePlace) {
   const struct {
     double dx, dy;
     bool onePlace;
   } cases[] = {
-      {0, 0, true},      {1e-11, 0, true}, {0, -1e-11, true}, {1e-11, 1e-11, true}, {1e-9, 0, false},
-      {-1e-9, 0, false}, {0, 1e-9, false}, {0, -1e-9, false}, {1e-9, 1e-11, false}, {1e-11, 1e-9, false},
+      {0, 0, true},      {1e-9, 0, true},  {0, -1e-7, true},  {1e-5, 1e-5, true},  {1e-4, 0, false},
+      {-1e-4, 0, false}, {0, 1e-4, false}, {0, -1e-4, false}, {1e-4, 1e-9, false}, {1e-9, 1e-4, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "offset " << c.dx << ", " << c.dy);
-    const std::vector<CTqTriNode> nodes = {CTqTriNode(10, 20, 0, 1),
-                                           CTqTriNode(30, 20, 0, 2),
-                                           CTqTriNode(10 + c.dx, 20 + c.dy, 0, 3),
-                                           CTqTriNode(30 + c.dx, 20 + c.dy, 0, 4),
-                                           CTqTriNode(50, 50, 0, 5),
-                                           CTqTriNode(50, 50, 0, 6)};
-    CTqNodeGroups groups;
-    groups.Build(nodes.data(), int(nodes.size()));
-    ASSERT_FALSE(groups.Empty());
-    EXPECT_EQ(Representatives(groups, 2, 3) == Representatives(groups, 0, 1), c.onePlace);
-    const CSideNames names(nodes.data(), int64_t(nodes.size()), 0, &groups);
-    EXPECT_EQ(names.Pair(&nodes[2], &nodes[3]) == names.Pair(&nodes[0], &nodes[1]), c.onePlace);
-  }
+  const struct {
+    const char* name;
+    double x0, y0;
+  } places[] = {{"the origin", -10, -20}, {"(1000, 1000)", 1000, 1000}, {"UTM", 500000, 6100000}};
+  for (const auto& place : places)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "offset " << c.dx << ", " << c.dy << " at " << place.name);
+      const double x = place.x0, y = place.y0;
+      const std::vector<CTqTriNode> nodes = {CTqTriNode(x + 10, y + 20, 0, 1),
+                                             CTqTriNode(x + 30, y + 20, 0, 2),
+                                             CTqTriNode(x + 10 + c.dx, y + 20 + c.dy, 0, 3),
+                                             CTqTriNode(x + 30 + c.dx, y + 20 + c.dy, 0, 4),
+                                             CTqTriNode(x + 50, y + 50, 0, 5),
+                                             CTqTriNode(x + 50, y + 50, 0, 6)};
+      CTqNodeGroups groups;
+      groups.Build(nodes.data(), int(nodes.size()));
+      ASSERT_FALSE(groups.Empty());
+      EXPECT_EQ(Representatives(groups, 2, 3) == Representatives(groups, 0, 1), c.onePlace);
+      const CSideNames names(nodes.data(), int64_t(nodes.size()), 0, &groups);
+      EXPECT_EQ(names.Pair(&nodes[2], &nodes[3]) == names.Pair(&nodes[0], &nodes[1]), c.onePlace);
+    }
 }
 
 // Three nodes at one place P (0, 5, 9), two at Q (2, 7), the others alone: a
