@@ -85,11 +85,19 @@ void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, cons
 // keeps its name and ends its line. The seams of a wrapped grid, where the
 // first cells meet the last (repeated) ones, name nothing: those ends join
 // by position, among themselves.
+//
+// An edge strip carries a cell's value from its centre out to the edge: the
+// side between two strips, where that value lies at a level and the strips
+// on both sides lie across it, is cut by both along its whole length, a
+// line there and back where the lattice of the centres has no side. Such a
+// level leaves both strips out.
 struct CTqIso2DCurveGridOverlay::SSideNames {
   static constexpr int kSplit = 6;
   int cellsJ = 0, cellsK = 0;
   int split = 1;  // kSplit when one quadrangle is split, else 1
   int wrap = tqcurve::eNoWrap;
+  const tqcurve::SGrid* grid = nullptr;  // the centre quadrangles' grid; none for cells
+  double deleteValue = 0;
   // Per quadrangle (J, K): whether it is made.
   std::vector<unsigned char> made;
   std::vector<double> adjusted;  // the levels as the finders move them
@@ -107,12 +115,53 @@ struct CTqIso2DCurveGridOverlay::SSideNames {
     if (outer && seam && !Made(J + (s == 1) - (s == 3), K + (s == 2) - (s == 0))) return int(kNoEdge);
     return _StoredEdge(_LatticeEdge(int64_t(cellsJ) * n, int64_t(J) * n + a, int64_t(K) * n + b, s));
   }
+  // Whether quadrangle (J, K) is an edge strip with a side along which the
+  // level (as the finders move it) runs, as above.
+  bool AlongStripSide(int J, int K, double level) const {
+    if (!grid) return false;
+    const bool acrossJ = (K == 0 || K == cellsK - 1) && J > 0 && J < cellsJ - 1;
+    const bool acrossK = (J == 0 || J == cellsJ - 1) && K > 0 && K < cellsK - 1;
+    if (!acrossJ && !acrossK) return false;
+    // The values along the strip, i = 0 .. count - 1; the quadrangle lies between i - 1 and i.
+    const int count = acrossJ ? grid->nj : grid->nk, i = acrossJ ? J : K;
+    const bool wrapped = wrap == (acrossJ ? tqcurve::eWrapJ : tqcurve::eWrapK);
+    auto value = [&](int at) -> double {
+      if (at < 0 || at >= count) {
+        if (!wrapped) return deleteValue;
+        at = at < 0 ? at + count - 1 : at - count + 1;  // the last repeats the first
+      }
+      return acrossJ ? grid->Z(at, K == 0 ? 0 : grid->nk - 1) : grid->Z(J == 0 ? 0 : grid->nj - 1, at);
+    };
+    // The level at v, to rounding of the way to w: the crossing is the corner.
+    auto on = [&](double v, double w) {
+      return w != deleteValue && (level < v) != (level < w) &&
+             std::fabs(level - v) <= 1e-12 * std::fabs(w - v);
+    };
+    const double before = value(i - 1), after = value(i);
+    if (before == deleteValue || after == deleteValue) return false;
+    // The strips across each side, where made (across a wrapped seam, at
+    // the other end); a corner quadrangle there (of one value) cuts none.
+    const int last = acrossJ ? cellsJ - 2 : cellsK - 2;
+    const int down = i == 1 && wrapped ? last : i - 1, up = i == last && wrapped ? 1 : i + 1;
+    auto made = [&](int at) { return acrossJ ? Made(at, K) : Made(J, at); };
+    return (made(down) && on(before, after) && on(before, value(i - 2))) ||
+           (made(up) && on(after, before) && on(after, value(i + 1)));
+  }
 };
 
 void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, const float* levels, int count,
                                                   CTqQuadrangle* quadrangle, const SSideNames& names, int J,
                                                   int K) {
   if (!quadrangle->IsVisible(view) || !quadrangle->HasZIntersections(levels, count)) return;
+  // The runs of levels [first, end) that the quadrangle is cut at.
+  auto forEachRun = [&](auto contour) {
+    for (int first = 0; first < count;) {
+      int end = first;
+      while (end < count && !names.AlongStripSide(J, K, names.adjusted[size_t(end)])) ++end;
+      if (end > first) contour(first, end);
+      first = end + 1;
+    }
+  };
   int sides[5] = {int(kNoEdge), 0, 0, 0, 0};
   const int n = names.split;
   if (n == 1) {
@@ -124,7 +173,9 @@ void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, cons
       z[i] = raw[i]->z;
       sides[i + 1] = names.Name(J, K, 0, 0, i);
     }
-    _ContourNamedElement(4, x, y, z, names.adjusted.data(), 0, count, sides, view);
+    forEachRun([&](int first, int end) {
+      _ContourNamedElement(4, x, y, z, names.adjusted.data(), first, end, sides, view);
+    });
     return;
   }
   std::unique_ptr<CTqArray2D<CTqTriNode>> sub(quadrangle->GetSubQuadrangles(n, n));
@@ -136,7 +187,10 @@ void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, cons
       element.SetFromNodes(sub.get(), a, b);
       if (element.z[0] == d || element.z[1] == d || element.z[2] == d || element.z[3] == d) continue;
       for (int i = 0; i < 4; ++i) sides[i + 1] = names.Name(J, K, a, b, i);
-      _ContourNamedElement(4, element.x, element.y, element.z, names.adjusted.data(), 0, count, sides, view);
+      forEachRun([&](int first, int end) {
+        _ContourNamedElement(4, element.x, element.y, element.z, names.adjusted.data(), first, end, sides,
+                             view);
+      });
     }
 }
 
@@ -149,6 +203,8 @@ void CTqIso2DCurveGridOverlay::ComputeIsolines(const CTqRectangle& view, const f
   names.cellsJ = g.nj + 1;
   names.cellsK = g.nk + 1;
   names.wrap = m_wrapAround;
+  names.grid = &g;
+  names.deleteValue = g.deleteValue;
   names.made.assign(size_t(names.cellsJ) * size_t(names.cellsK), 0);
   g.ForEachCentreAt(m_wrapAround, [&](CTqTriNode* nodes, int J, int K) {
     quadrangle.SetNodes(nodes);

@@ -360,6 +360,11 @@ class CMeshTrace {
       const int after = side + 1 == t.Corners() ? 0 : side + 1;
       const int entryAfter = entry + 1 == v.Corners() ? 0 : entry + 1;
       const bool same = v.node[entry] == t.node[after] && v.node[entryAfter] == t.node[side];
+      // Nodes at one place whose values differ cut the side at other
+      // points: as the side names part them, the line ends here.
+      if (!same && (m_places[v.node[entry]].z != m_places[t.node[after]].z ||
+                    m_places[v.node[entryAfter]].z != m_places[t.node[side]].z))
+        return 0;
       if (!_Step(u, entry, l, cuts[0], in, same ? &point : nullptr)) {
         count = _Cut(u, l, cuts);
         if (count == 0) return 0;

@@ -119,7 +119,10 @@ void ForEachSideTriangle(CTqVertexElement* e, Side side) {
 // (`groups`, when not empty, built for these nodes), a side goes by the pair
 // its places give (CTqNodeGroups::Representatives), so that elements meeting
 // along a line without sharing their nodes there name their common sides
-// alike. Every end of a segment names its side, wherever on the side it
+// alike; where its nodes' values differ from those of the pair there, the
+// copies cut the side at other points, and the side keeps its own pair: the
+// lines on either side end there, as the search by position leaves them.
+// Every end of a segment names its side, wherever on the side it
 // lies: at a node too, where the crossings of the sides meeting there are
 // one point but not one end. A side that cannot be named so (a node outside
 // the mesh's array, too wide a pair, a node with itself) gets no name: its
@@ -137,7 +140,14 @@ class CSideNames {
   // The name of the side from node p to node q.
   int Pair(const CTqTriNode* p, const CTqTriNode* q) const {
     int64_t a = _Index(p), b = _Index(q);
-    if (m_groups && (a | b) >= 0) m_groups->Representatives(a, b);
+    if (m_groups && (a | b) >= 0) {
+      int64_t ra = a, rb = b;
+      m_groups->Representatives(ra, rb);
+      if (m_nodes[ra].z == p->z && m_nodes[rb].z == q->z) {
+        a = ra;
+        b = rb;
+      }
+    }
     const int64_t lo = std::min(a, b), hi = std::max(a, b);
     if (lo < 0 || hi >= m_count || hi == lo || hi - lo >= m_span) return int(kNone);
     return int(lo * m_span + (hi - lo));

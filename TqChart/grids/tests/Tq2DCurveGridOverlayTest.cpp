@@ -587,6 +587,99 @@ TEST(TqIso2DCurveGridOverlay, WrappedGridGivesClosedRings) {
   overlay.SetParent(nullptr);
 }
 
+// A cell value exactly at a level between lower neighbours: the lattice of
+// the cell centres gives no line there (its crossings all fall on the
+// centre), and the edge strips, which carry the value out to the grid's
+// edge, give none either: no line that runs out along a strip's side and
+// back, wherever the grid lies. Cells of 1 unit centred on (j, k) from the
+// placement on; a lone cell at the level in the top row, in the middle, and
+// two beside each other in the top row.
+TEST(TqIso2DCurveGridOverlay, ACellAtTheLevelBetweenLowerOnesGivesNoLineOfNoArea) {
+  SChart chart;
+  const struct {
+    const char* name;
+    int columns, rows;
+    std::vector<float> values;
+    size_t lines;  // at level 0
+  } grids[] = {
+      {"top row", 3, 2, {1, -2, -2, -2, 0, -1}, 1},
+      {"middle", 3, 3, {-1, -2, -3, -2, 0, -1, -3, -2, -1}, 0},
+      {"two in the top row", 4, 2, {-1, -2, -2, -3, -2, 0, 0, -1}, 1},
+  };
+  const struct {
+    const char* name;
+    double x0, y0;
+  } placements[] = {{"origin", 0, 0}, {"(1000, 1000)", 1000, 1000}, {"UTM", 500000, 6100000}};
+  for (const auto& g : grids)
+    for (const auto& at : placements) {
+      SCOPED_TRACE(testing::Message() << g.name << ", " << at.name);
+      std::vector<double> x, y;
+      for (int k = 0; k <= g.rows; ++k)
+        for (int j = 0; j <= g.columns; ++j) x.push_back(at.x0 + j - 0.5), y.push_back(at.y0 + k - 0.5);
+      std::vector<float> v = g.values;
+      CTq2DCurveGridData grid;
+      grid.CreateGridAndGeometry(g.columns, g.rows, 1000, x.data(), y.data(), v.data());
+      CTq2DCurveGridOverlay overlay;
+      overlay.SetParent(&chart);
+      overlay.SetGridData(&grid);
+      std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
+      iso->CreateIsolines(CTqRectangle(at.x0 - 2, at.y0 - 2, at.x0 + g.columns + 2, at.y0 + g.rows + 2),
+                          {0.0f});
+      iso->ConnectIsolines();
+      EXPECT_EQ(size_t(iso->GetPolylineCount(0)), g.lines);
+      for (int i = 0; i < iso->GetPolylineCount(0); ++i) {
+        CTqIsolineOverlay::CIsoPolyLine* line = iso->GetPolyline(0, i);
+        std::vector<CTqPoint> p(size_t(iso->GetPolylineVertexCount(line)));
+        iso->GetPolylineVertices(line, p.data());
+        // No segment run twice, either way.
+        std::set<std::pair<std::pair<double, double>, std::pair<double, double>>> runs;
+        const size_t n = p.size(), segments = iso->IsPolylineClosed(line) ? n : n - 1;
+        for (size_t s = 0; s < segments; ++s) {
+          const CTqPoint &a = p[s], &b = p[(s + 1) % n];
+          const auto from = std::make_pair(a.x, a.y), to = std::make_pair(b.x, b.y);
+          EXPECT_TRUE(runs.insert(from < to ? std::make_pair(from, to) : std::make_pair(to, from)).second)
+              << "line " << i << " runs back at vertex " << s;
+        }
+      }
+      iso->SetParent(nullptr);
+      overlay.SetGridData(nullptr);
+      overlay.SetParent(nullptr);
+    }
+}
+
+// An open line across the seam of a wrapped grid is one line: the ends on
+// the seam's two sides lie on one point and join there. On the ring, value
+// k + 2 (1 - cos a) of the cell at angle a in ring k: level 1 runs from the
+// inner edge at about -60 degrees across the seam at 0 to the inner edge at
+// about 60 degrees.
+TEST(TqIso2DCurveGridOverlay, OpenLineAcrossAWrappedSeamIsOneLine) {
+  SChart chart;
+  Ring ring;
+  for (int k = 0; k < ring.nk; ++k)
+    for (int j = 0; j < ring.nj; ++j) {
+      const double a = 2 * M_PI * ((j % (ring.nj - 1)) + 0.5) / (ring.nj - 1);
+      ring.v[size_t(k * ring.nj + j)] = float(k + 2 * (1 - std::cos(a)));
+    }
+  ring.grid.CreateGridAndGeometry(ring.nj, ring.nk, 1000, ring.x.data(), ring.y.data(), ring.v.data());
+  CTq2DCurveGridOverlay overlay;
+  overlay.SetParent(&chart);
+  overlay.SetGridData(&ring.grid);
+  overlay.SetWrapAround(CTq2DCurveGridOverlay::HorizontalWrapAround);
+  std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
+  std::vector<bool> closed;
+  const auto lines = Polylines(*iso, {1.0f}, &closed);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_FALSE(closed[0]);
+  // From the inner edge (the chords between the nodes at radius 2) to the
+  // inner edge, on both sides of the seam (x > 0, y = 0).
+  for (const CTqPoint& end : {lines[0].front(), lines[0].back()}) EXPECT_LT(std::hypot(end.x, end.y), 2.0);
+  for (const double side : {-1.0, 1.0})
+    EXPECT_TRUE(std::any_of(lines[0].begin(), lines[0].end(),
+                            [side](const CTqPoint& p) { return p.x > 0 && side * p.y > 0.5; }));
+  iso->SetParent(nullptr);
+  overlay.SetParent(nullptr);
+}
+
 // The edge strips under each wrap-around, on a 3 x 3 grid of unit cells over
 // [0, 3] x [0, 3] whose values vary along one axis: with 10 j level 15 runs
 // up x = 2 through the bottom strip, the interior and the top strip; with
@@ -678,6 +771,8 @@ TEST(TqIso2DCurveGridOverlay, WrapAroundLeavesOutTheStripsAcrossItsSeam) {
         for (const CTqPoint& p : points) computed.Add(p);
       }
       expectEnds(computed, "isoline overlay");
+      // One line: each strip it crosses joins the lattice beside it.
+      EXPECT_EQ(iso->GetPolylineCount(0), 1);
       iso->SetParent(nullptr);
 
       overlay.drawn.clear();

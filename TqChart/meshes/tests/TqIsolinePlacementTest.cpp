@@ -98,6 +98,15 @@ SField Noise() {
   return f;
 }
 
+// Two neighbouring nodes at level 0, every other node below it: the
+// crossings of every side fall on those nodes, and the edge between them is
+// the level's only line, there and back (not a closed line of two vertices).
+SField EdgeAtLevel() {
+  SField f{"an edge at the level between lower nodes", 5, 4, std::vector<float>(20, -1.0f), {0.0f}};
+  f.values[11] = f.values[12] = 0.0f;
+  return f;
+}
+
 struct SLine {
   bool closed;
   std::vector<CTqPoint> points;
@@ -371,7 +380,7 @@ std::string Differences(const SResult& near, const SResult& map, double toleranc
 
 TEST(TqIsolinePlacement, SameLinesNearTheOriginAndOnTheMap) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
-  const SField nearLevels = NearLevels(), ring = CentreRing(), noise = Noise();
+  const SField nearLevels = NearLevels(), ring = CentreRing(), noise = Noise(), edge = EdgeAtLevel();
   // A draw whose values between the nodes come within a float step of a
   // level at 1 cm cells, where a sample a hair off its place tips over it.
   const SField betweenNodes = NearLevels("near the levels between the nodes", 111);
@@ -396,10 +405,13 @@ TEST(TqIsolinePlacement, SameLinesNearTheOriginAndOnTheMap) {
       {"rotated grid", Rotated, {&nearLevels, &betweenNodes, &noise}, false},
       {"curvilinear grid", Curvilinear<false>, {&nearLevels, &ring}, false},
       {"curvilinear grid as finite volumes", Curvilinear<true>, {&nearLevels, &ring}, false},
-      {"mesh", Mesh<CTqFemGridData, CTqFemGridOverlay, CTqIsoFemGridOverlay>, {&nearLevels, &ring}, false},
+      {"mesh",
+       Mesh<CTqFemGridData, CTqFemGridOverlay, CTqIsoFemGridOverlay>,
+       {&nearLevels, &ring, &edge},
+       false},
       {"finite-volume mesh",
        Mesh<CTqFvolGridData, CTqFvolGridOverlay, CTqIsoFvolGridOverlay>,
-       {&nearLevels, &ring},
+       {&nearLevels, &ring, &edge},
        false},
   };
   for (const auto& road : roads)
@@ -416,6 +428,12 @@ TEST(TqIsolinePlacement, SameLinesNearTheOriginAndOnTheMap) {
         EXPECT_EQ(FormFaults(map.lines), "") << "on the map";
         // Float interpolation of a crossing along its side, and the map's rounding.
         EXPECT_EQ(Differences(near, map, 1e-6 * cell + 1e-8), "");
+        if (field == &edge)
+          for (const SResult* placed : {&near, &map}) {
+            ASSERT_EQ(placed->lines[0].size(), 1u);
+            EXPECT_FALSE(placed->lines[0][0].closed);
+            EXPECT_EQ(placed->lines[0][0].points.size(), 3u);
+          }
         if (road.ring && field == &ring)
           for (const SResult* placed : {&near, &map}) {
             // Beside the open lines around the two low corners, one closed line: the ring.

@@ -503,6 +503,80 @@ struct PlacedLayer {
   Source source;
 };
 
+// Two squares meeting along x = 1 with nodes of their own there, whose
+// copies differ in value: node value y on the left, y + 0.25 on the right.
+// Level 0.5 crosses the seam at (1, 0.5) on the left and at (1, 0.25) on the
+// right, and no element joins the two: each square keeps its own line, its
+// every vertex on its level, as the search by position gives them, on every
+// road and wherever the mesh lies. So too in the cell mode of a finite-volume
+// mesh, whose node copies take the values of their own cells.
+TEST(TqMeshIsolineChain, SeamCopiesOfOtherValuesEndTheirLinesThere) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const struct {
+    const char* name;
+    double x0, y0;
+  } placements[] = {{"origin", 0, 0}, {"(1000, 1000)", 1000, 1000}, {"UTM", 500000, 6100000}};
+  for (const auto& at : placements) {
+    SCOPED_TRACE(at.name);
+    tqmesh::MeshArrays arrays = TwoSquares();
+    for (size_t n = 0; n < arrays.x.size(); ++n) {
+      arrays.x[n] += at.x0;
+      arrays.y[n] += at.y0;
+      if (n >= 4) arrays.z[n] += 0.25f;
+    }
+    const CTqRectangle view(at.x0 - 1, at.y0 - 1, at.x0 + 3, at.y0 + 2);
+    CTqFemGridData mesh;
+    arrays.Build(mesh);
+    PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, view, 4);
+    CTqIsoFemGridOverlay traced(&layer.source);
+    WalkedFem walked(&layer.source);
+    GroupedFem grouped(&layer.source);
+    UnnamedFem unnamed(&layer.source);
+    const struct {
+      const char* name;
+      CTqIsolineOverlay* iso;
+    } roads[] = {
+        {"traced", &traced}, {"walked", &walked}, {"a level at a time", &grouped}, {"search", &unnamed}};
+    for (const auto& road : roads) {
+      SCOPED_TRACE(road.name);
+      const auto lines = Chained(*road.iso, view, {0.5f});
+      ASSERT_EQ(lines[0].size(), 2u);
+      for (const Line& line : lines[0]) {
+        EXPECT_FALSE(line.closed);
+        // The square the line starts in: its level is y = 0.5 on the left, 0.25 on the right.
+        const bool right = line.vertices.front().x + line.vertices.back().x > 2 * at.x0 + 2;
+        const double y = at.y0 + (right ? 0.25 : 0.5);
+        bool seam = false;
+        for (const CTqPoint& p : line.vertices) {
+          EXPECT_NEAR(p.y, y, 1e-6) << p.x;  // the level as the finders move it
+          EXPECT_TRUE(right ? p.x >= at.x0 + 1 : p.x <= at.x0 + 1) << p.x;
+          seam = seam || p.x == at.x0 + 1;
+        }
+        EXPECT_TRUE(seam) << "the crossing of the seam";
+      }
+    }
+
+    // Cells valued y + 0.25 on the right: each copy of a seam node takes its own cells' values.
+    std::vector<float> cells;
+    for (const CTqPoint& c : Centres(arrays))
+      cells.push_back(float(c.y - at.y0 + (c.x > at.x0 + 1 ? 0.25 : 0)));
+    CTqFvolGridData volumes;
+    volumes.CreateNodesAndElements(int(arrays.x.size()), int(cells.size()), arrays.x.data(), arrays.y.data(),
+                                   arrays.nodesPerElement.data(), arrays.connectivity.data(), cells.data());
+    PlacedLayer<CTqFvolGridOverlay, CTqFvolGridData> cellLayer(volumes, view, 4);
+    cellLayer.source.EnableDrawAsFiniteElement(0);
+    CTqIsoFvolGridOverlay named(&cellLayer.source);
+    UnnamedFvol search(&cellLayer.source);
+    const auto byName = Chained(named, view, {0.5f}), byPosition = Chained(search, view, {0.5f});
+    ASSERT_EQ(byName[0].size(), byPosition[0].size());
+    EXPECT_GE(byName[0].size(), 1u);
+    for (size_t i = 0; i < byName[0].size(); ++i) {
+      EXPECT_EQ(byName[0][i].closed, byPosition[0][i].closed) << "line " << i;
+      EXPECT_EQ(byName[0][i].vertices, byPosition[0][i].vertices) << "line " << i;
+    }
+  }
+}
+
 // A mesh of triangles from a grid, placed near the origin and on map
 // coordinates (UTM eastings and northings), with 1, 10 and 100 m sides and
 // nodes next to the levels: the crossings near such a node lie closer
