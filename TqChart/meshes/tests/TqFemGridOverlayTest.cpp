@@ -580,6 +580,38 @@ TEST_F(MeshScene, LabelsGoToEveryPieceAndKeepApart) {
   overlay.SetParent(&chart);
 }
 
+// A valley down the middle of a strip 16 units wide and 5 high, in the lower half of a view 12
+// high: level 10 runs straight down both sides, two units off the middle, and level 20 six units
+// off. Four slots across and two up put each line wholly in one slot of the lower row, the two
+// level-10 lines in neighbouring slots but far more than four label diagonals apart: each line is
+// a piece of its own and gets its label, though the same text stands in the slot beside it.
+TEST_F(MeshScene, LabelsGoToParallelPiecesInNeighbouringSlots) {
+  // Nodes every half unit.
+  MeshArrays m = tqmesh::RandomMesh(
+      32, 10, 11, [](double j, double) { return 5.0 + 2.5 * std::fabs(j / 2.0 - 8.0); }, 0.2);
+  for (size_t i = 0; i < m.x.size(); ++i) m.x[i] /= 2.0, m.y[i] = m.y[i] / 2.0 + 0.5;
+  Use(std::move(m));
+  tqmesh::LinearChart big(40, 40, 0, 12);
+  overlay.SetParent(&big);
+  big.SetViewDirect(0, 0, 16, 12);
+  overlay.EnableIsolineLabelDraw(1);
+  overlay.SetIsolineLabelSlots(3, 1);
+  std::list<CTqIsolineLabel*> labels;
+  overlay.CreateIsolineLabels(&dc, mesh.GetElements(), labels);
+  const struct {
+    int level;
+    double x;
+  } lines[] = {{1, 2.0}, {0, 6.0}, {0, 10.0}, {1, 14.0}};
+  for (const auto& line : lines) {
+    const auto on = std::count_if(labels.begin(), labels.end(), [&](const CTqIsolineLabel* label) {
+      return label->m_levelIndex == line.level && std::fabs(label->m_x - line.x) < 0.5;
+    });
+    EXPECT_EQ(on, 1) << "the line of level " << line.level << " at x = " << line.x;
+  }
+  for (CTqIsolineLabel* label : labels) delete label;
+  overlay.SetParent(&chart);
+}
+
 TEST_F(MeshScene, DrawingRoad) {
   Use(Plane());
   struct Case {
