@@ -311,7 +311,7 @@ void HarbourScene(CSceneOutput& output) {
   CDemoWindow sectionWindow;
   CTqChart sectionChart;
   section.GetDataArea(&area);
-  // The section is some 3 km long and 24 m deep: drawn at one scale it would be a hair. Its heights
+  // The section is some 3 km long and 17 m deep: drawn at one scale it would be a hair. Its heights
   // are drawn kExaggeration times the scale of its distances, a ratio the plot keeps on every
   // device and the title states, so that no slope is read at face value.
   constexpr double kExaggeration = 100.0;

@@ -230,9 +230,10 @@ class CTqIMapOverlay : public CTqZOverlay {
   // near its middle, before any piece gets a second (the pieces that cross the fewest slots choose
   // first); further labels go, farthest first, where their level has no label within two slot
   // diagonals. A label keeps four label diagonals from every other label of its level, is whole
-  // in the view and accepted by fits (when given), and keeps the overlay's thinning switches (no
-  // overlap, no equal text in a direct neighbour slot). texts holds each level's label text, in
-  // the font selected into dc.
+  // in the view and accepted by fits (when given), and keeps the overlay's thinning switches: it
+  // overlaps no other label, and a further label has no equal text in a direct neighbour slot (a
+  // piece's first label may: that label can stand on another line). The slots need no thinning
+  // afterwards. texts holds each level's label text, in the font selected into dc.
   void _PlaceLabelsOnPieces(CDC* dc, const std::vector<SLabelSegment>& segments,
                             const std::vector<CString>& texts,
                             const std::function<bool(const CTqIsolineLabel*)>& fits, CTqIsolineLabel** slots,

@@ -406,7 +406,10 @@ void CTqIMapOverlay::_PlaceLabelsOnPieces(CDC* dc, const std::vector<SLabelSegme
       nearest = std::min(nearest, std::hypot(x - device[i].mx, y - device[i].my));
     return nearest;
   };
-  auto place = [&](size_t i) {
+  // The switch against equal text in a direct neighbour slot keeps a line from repeating its
+  // label slot after slot; it holds for the repeats only, since the label beside a piece's first
+  // one may stand on another line of the level (a valley's other side) and name that line.
+  auto place = [&](size_t i, bool repeat) {
     const SOnDevice& d = device[i];
     const int level = segments[i].level;
     if (d.column < 0 || slot(d.column, d.row) || fromLevel(i) < apart[static_cast<size_t>(level)])
@@ -422,7 +425,7 @@ void CTqIMapOverlay::_PlaceLabelsOnPieces(CDC* dc, const std::vector<SLabelSegme
       for (const CTqIsolineLabel* other : placed)
         refused = refused || box.IsOverlapping(other->m_box.GetTranscribedBox(), false);
     }
-    if (!refused && IsRemoveAdjacentIdenticalLabelsEnabled()) {
+    if (!refused && repeat && IsRemoveAdjacentIdenticalLabelsEnabled()) {
       const int direct[4][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}};
       for (const auto& step : direct) {
         const int c = d.column + step[0], r = d.row + step[1];
@@ -466,7 +469,7 @@ void CTqIMapOverlay::_PlaceLabelsOnPieces(CDC* dc, const std::vector<SLabelSegme
     std::stable_sort(members.begin(), members.end(),
                      [&](size_t a, size_t b) { return offMiddle(a) < offMiddle(b); });
     for (size_t i : members)
-      if (place(i)) break;
+      if (place(i, false)) break;
   }
 
   // Then further labels, each where its level's nearest label lies farthest, and only where that
@@ -494,6 +497,6 @@ void CTqIMapOverlay::_PlaceLabelsOnPieces(CDC* dc, const std::vector<SLabelSegme
       farthest.emplace(now, i);
       continue;
     }
-    place(i);
+    place(i, true);
   }
 }

@@ -124,8 +124,10 @@ void CTqFemGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray1D<CTqVertexE
   std::vector<CString> texts(static_cast<size_t>(n));
   for (int l = 0; l < n; ++l) texts[static_cast<size_t>(l)].Format(key, static_cast<double>(m_pValues[l]));
   _PlaceLabelsOnPieces(dc, segments, texts, onValues, slots.data(), columns, rows);
-
-  _ThinLabelSlots(slots.data(), columns, rows, labels);
+  // The placement kept the thinning switches as it went: thinning the slots again would take a
+  // piece's only label for the same text beside it on another line.
+  for (CTqIsolineLabel* label : slots)
+    if (label) labels.push_back(label);
 
   SelectCurrentFontOutOfDC(dc);
   EnableVerticalTextCentering(0);

@@ -120,6 +120,19 @@ class MeshScene : public ::testing::Test {
     grey.CreateSolidBrush(kCanvas);
     dc.FillRect(&all, &grey);
   }
+  // The labels the overlay places over the view (0, 0) .. (width, height) at 40 pixels a unit,
+  // with the given label slots; the caller deletes them.
+  std::list<CTqIsolineLabel*> LabelsOver(double width, double height, int slotsX, int slotsY) {
+    tqmesh::LinearChart big(40, 40, 0, height);
+    overlay.SetParent(&big);
+    big.SetViewDirect(0, 0, width, height);
+    overlay.EnableIsolineLabelDraw(1);
+    overlay.SetIsolineLabelSlots(slotsX, slotsY);
+    std::list<CTqIsolineLabel*> labels;
+    overlay.CreateIsolineLabels(&dc, mesh.GetElements(), labels);
+    overlay.SetParent(&chart);
+    return labels;
+  }
   // The pixel showing world (x, y).
   COLORREF At(double x, double y) { return dc.GetPixel(std::lround(40 * x), std::lround(40 * (1 - y))); }
   void Use(MeshArrays m) {
@@ -497,22 +510,13 @@ TEST_F(MeshScene, IsolineOverlayContoursOneDirectionQuadranglesWhole) {
 TEST_F(MeshScene, LabelsSkipDryElementsAndThinOut) {
   Use(tqmesh::RandomMesh(
       8, 6, 5, [](double x, double y) { return 3 * x + 2 * y; }, 0.2));
-  tqmesh::LinearChart big(40, 40, 0, 6);
-  overlay.SetParent(&big);
-  big.SetViewDirect(0, 0, 8, 6);
-  overlay.EnableIsolineLabelDraw(1);
-  overlay.SetIsolineLabelSlots(4, 3);
-  std::list<CTqIsolineLabel*> labels;
-  overlay.CreateIsolineLabels(&dc, mesh.GetElements(), labels);
+  std::list<CTqIsolineLabel*> labels = LabelsOver(8, 6, 4, 3);
   EXPECT_FALSE(labels.empty());
   EXPECT_LE(labels.size(), 20u);  // at most one per slot of the 5 x 4 grid
   for (CTqIsolineLabel* label : labels) delete label;
-  labels.clear();
   overlay.dry = [](CTqVertexElement*) { return true; };
-  overlay.CreateIsolineLabels(&dc, mesh.GetElements(), labels);
-  EXPECT_TRUE(labels.empty());
+  EXPECT_TRUE(LabelsOver(8, 6, 4, 3).empty());
   overlay.dry = nullptr;
-  overlay.SetParent(&chart);
 }
 
 // A sea bed that rises to the north with two hills: level 10 runs straight across at y = 5 and
@@ -536,19 +540,13 @@ TEST_F(MeshScene, LabelsGoToEveryPieceAndKeepApart) {
       0.2);
   for (size_t i = 0; i < m.x.size(); ++i) m.x[i] /= 2.0, m.y[i] /= 2.0;
   Use(std::move(m));
-  tqmesh::LinearChart big(40, 40, 0, 6);
-  overlay.SetParent(&big);
-  big.SetViewDirect(0, 0, 16, 6);
-  overlay.EnableIsolineLabelDraw(1);
   const struct {
     int slotsX, slotsY;
     int onLine;  // labels on the straight line at the most
   } cases[] = {{15, 5, 16}, {3, 1, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.slotsX + 1) + " x " + std::to_string(c.slotsY + 1) + " slots");
-    overlay.SetIsolineLabelSlots(c.slotsX, c.slotsY);
-    std::list<CTqIsolineLabel*> labels;
-    overlay.CreateIsolineLabels(&dc, mesh.GetElements(), labels);
+    const std::list<CTqIsolineLabel*> labels = LabelsOver(16, 6, c.slotsX, c.slotsY);
     // The pieces: which label lies on which, by its anchor.
     int onPiece[5] = {};  // the straight line, the two level-10 rings, the two level-20 rings
     for (const CTqIsolineLabel* label : labels) {
@@ -577,7 +575,31 @@ TEST_F(MeshScene, LabelsGoToEveryPieceAndKeepApart) {
     }
     for (CTqIsolineLabel* label : labels) delete label;
   }
-  overlay.SetParent(&chart);
+}
+
+// A valley down the middle of a strip 16 units wide and 5 high, in the lower half of a view 12
+// high: level 10 runs straight down both sides, two units off the middle, and level 20 six units
+// off. Four slots across and two up put each line wholly in one slot of the lower row, the two
+// level-10 lines in neighbouring slots but far more than four label diagonals apart: each line is
+// a piece of its own and gets its label, though the same text stands in the slot beside it.
+TEST_F(MeshScene, LabelsGoToParallelPiecesInNeighbouringSlots) {
+  // Nodes every half unit.
+  MeshArrays m = tqmesh::RandomMesh(
+      32, 10, 11, [](double j, double) { return 5.0 + 2.5 * std::fabs(j / 2.0 - 8.0); }, 0.2);
+  for (size_t i = 0; i < m.x.size(); ++i) m.x[i] /= 2.0, m.y[i] = m.y[i] / 2.0 + 0.5;
+  Use(std::move(m));
+  const std::list<CTqIsolineLabel*> labels = LabelsOver(16, 12, 3, 1);
+  const struct {
+    int level;
+    double x;
+  } lines[] = {{1, 2.0}, {0, 6.0}, {0, 10.0}, {1, 14.0}};
+  for (const auto& line : lines) {
+    const auto on = std::count_if(labels.begin(), labels.end(), [&](const CTqIsolineLabel* label) {
+      return label->m_levelIndex == line.level && std::fabs(label->m_x - line.x) < 0.5;
+    });
+    EXPECT_EQ(on, 1) << "the line of level " << line.level << " at x = " << line.x;
+  }
+  for (CTqIsolineLabel* label : labels) delete label;
 }
 
 TEST_F(MeshScene, DrawingRoad) {
