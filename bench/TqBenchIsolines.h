@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -44,9 +45,11 @@ class LatticeIsolines : public CTqIsolineOverlay {
   const int m_nodes;
 };
 
-// The same polylines: per level the count, and per polyline the closed
-// flag and the vertices bit for bit, in the same order.
-inline bool SamePolylines(const CTqIsolineOverlay& a, const CTqIsolineOverlay& b) {
+// The same lines: per level the count, and per polyline the closed flag and
+// the vertex count, in the same order; `farthest` the farthest a vertex of
+// one lies from the other's along either axis.
+inline bool SameLines(const CTqIsolineOverlay& a, const CTqIsolineOverlay& b, double& farthest) {
+  farthest = 0;
   if (a.GetIsoLevelCount() != b.GetIsoLevelCount()) return false;
   std::vector<CTqPoint> pa, pb;
   for (int k = 0; k < a.GetIsoLevelCount(); ++k) {
@@ -60,11 +63,17 @@ inline bool SamePolylines(const CTqIsolineOverlay& a, const CTqIsolineOverlay& b
       pb.resize(size_t(n));
       a.GetPolylineVertices(la, pa.data());
       b.GetPolylineVertices(lb, pb.data());
-      for (int v = 0; v < n; ++v)
-        if (pa[size_t(v)].x != pb[size_t(v)].x || pa[size_t(v)].y != pb[size_t(v)].y) return false;
+      for (size_t v = 0; v < size_t(n); ++v)
+        farthest = std::max({farthest, std::fabs(pa[v].x - pb[v].x), std::fabs(pa[v].y - pb[v].y)});
     }
   }
   return true;
+}
+
+// The same polylines, the vertices bit for bit.
+inline bool SamePolylines(const CTqIsolineOverlay& a, const CTqIsolineOverlay& b) {
+  double farthest = 0;
+  return SameLines(a, b, farthest) && farthest == 0;
 }
 
 // The polylines an overlay holds over all levels, and their vertices.

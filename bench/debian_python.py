@@ -1,5 +1,6 @@
-"""Python modules that the comparison scripts take from Debian packages."""
+"""Python modules and commands that the comparison scripts take from Debian packages."""
 import os
+import shutil
 import subprocess
 import sys
 
@@ -17,6 +18,18 @@ def ensure(modules, packages, script, argv):
     system = "/usr/bin/python3"
     if os.path.realpath(sys.executable) != os.path.realpath(system) and os.path.exists(system):
         os.execv(system, [system, os.path.abspath(script)] + argv)
+    install(packages, script)
+
+
+def ensure_commands(commands, packages, script):
+    """Installs the Debian packages when one of the commands is not on the PATH."""
+    if all(shutil.which(command) for command in commands):
+        return
+    install(packages, script)
+
+
+def install(packages, script):
+    """Installs the Debian packages, saying so on behalf of `script`."""
     sudo = [] if os.geteuid() == 0 else ["sudo"]
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     print("%s: installing %s" % (os.path.basename(script), " ".join(packages)), file=sys.stderr)

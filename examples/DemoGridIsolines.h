@@ -91,11 +91,12 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
 
  protected:
   // Each cell between four neighbouring nodes is contoured at every level it
-  // spans; a cell with a node without a value is left out. A grid facing
-  // projection north goes whole to the lattice contouring, which traces each
-  // line through the cells; a turned grid is cut cell by cell as the
-  // quadrangle it is on the map, its segments named by the cell side they end
-  // on so that the chaining joins them by name.
+  // spans; a cell with a node without a value is left out. The grid goes
+  // whole to the lattice contouring, which traces each line through the
+  // cells: a grid facing projection north with the columns' eastings and the
+  // rows' northings, a turned one with the map of its node numbers (the
+  // mapping turns and shifts the grid), each cell the quadrangle its four
+  // nodes make on the map.
   void ComputeIsolines(const CTqRectangle& view, const float* levels, int count) override {
     CTqArray2D<float>* values = m_grid->GetData(nullptr, nullptr);
     if (!values || !values->data || count < 1) return;
@@ -107,45 +108,34 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
     const int columns = int(std::min(m_columns, long(values->size)));
     const int rows = int(std::min(m_rows, long(values->size2)));
     if (columns < 2 || rows < 2) return;
-    const size_t stride = size_t(values->size);
+    SLattice<float> lattice;
+    lattice.columns = columns - 1;
+    lattice.rows = rows - 1;
+    lattice.values = values->data;
+    lattice.stride = size_t(values->size);
+    // The delete value, or a value that is not finite, stands for none.
+    lattice.hasDelete = true;
+    lattice.deleteValue = deleteValue;
+    std::vector<double> xs, ys;
     if (m_alongMap) {
-      std::vector<double> xs(m_x.begin(), m_x.begin() + columns), ys(static_cast<size_t>(rows));
+      xs.assign(m_x.begin(), m_x.begin() + columns);
+      ys.resize(static_cast<size_t>(rows));
       for (int k = 0; k < rows; ++k) ys[size_t(k)] = m_y[size_t(k) * size_t(m_columns)];
-      SLattice<float> lattice;
-      lattice.columns = columns - 1;
-      lattice.rows = rows - 1;
       lattice.xs = xs.data();
       lattice.ys = ys.data();
-      lattice.values = values->data;
-      lattice.stride = stride;
-      lattice.hasDelete = true;
-      lattice.deleteValue = deleteValue;
-      _ContourLattice(lattice, adjusted.data(), count, view);
-      return;
+    } else {
+      // Node (j, k) at the first node plus j column steps and k row steps,
+      // the steps taken over the whole grid.
+      const size_t lastColumn = size_t(columns - 1), lastRow = size_t(rows - 1) * size_t(m_columns);
+      lattice.mapped = true;
+      lattice.map[0] = m_x[0];
+      lattice.map[1] = (m_x[lastColumn] - m_x[0]) / double(columns - 1);
+      lattice.map[2] = (m_x[lastRow] - m_x[0]) / double(rows - 1);
+      lattice.map[3] = m_y[0];
+      lattice.map[4] = (m_y[lastColumn] - m_y[0]) / double(columns - 1);
+      lattice.map[5] = (m_y[lastRow] - m_y[0]) / double(rows - 1);
     }
-    // Rows of cells in parts on the threads; each level still gets its
-    // segments in row order.
-    const float* v = values->data;
-    auto node = [this](int j, int k) { return size_t(k) * size_t(m_columns) + size_t(j); };
-    auto value = [v, stride](int j, int k) { return v[size_t(k) * stride + size_t(j)]; };
-    // The delete value, or a value that is not finite, stands for none.
-    auto missing = [deleteValue](float z) { return z == deleteValue || !std::isfinite(z); };
-    _WalkInParts(
-        rows - 1,
-        [&](int firstRow, int lastRow) {
-          for (int k = firstRow; k < lastRow; ++k) {
-            for (int j = 0; j + 1 < columns; ++j) {
-              // The corners counter-clockwise from node (j, k).
-              const float z[4] = {value(j, k), value(j + 1, k), value(j + 1, k + 1), value(j, k + 1)};
-              if (missing(z[0]) || missing(z[1]) || missing(z[2]) || missing(z[3])) continue;
-              const size_t n[4] = {node(j, k), node(j + 1, k), node(j + 1, k + 1), node(j, k + 1)};
-              const double x[4] = {m_x[n[0]], m_x[n[1]], m_x[n[2]], m_x[n[3]]};
-              const double y[4] = {m_y[n[0]], m_y[n[1]], m_y[n[2]], m_y[n[3]]};
-              _ContourLatticeCell(x, y, z, adjusted.data(), 0, count, columns - 1, j, k, view);
-            }
-          }
-        },
-        size_t(columns - 1));
+    _ContourLattice(lattice, adjusted.data(), count, view);
   }
   CString GetMapProjection() override { return m_projection; }
 

@@ -451,12 +451,20 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // (xs[j], ys[k]) with value values[k * stride + j]; cell (j, k) has the
   // corners (j, k), (j + 1, k), (j + 1, k + 1), (j, k + 1), counter-clockwise
   // as the finders take them. With hasDelete, a cell with a corner that is a
-  // delete value (TqIsDeleteValue) is left out.
+  // delete value (TqIsDeleteValue) is left out. A lattice laid on the map
+  // turned (a turned grid) gives the map of its node numbers instead of the
+  // axes: with `mapped`, node (j, k) lies at (map[0] + j map[1] + k map[2],
+  // map[3] + j map[4] + k map[5]), each cell the quadrangle of its nodes, and
+  // xs and ys are not read. Its lines are traced in the node numbers, where a
+  // crossing lies at the same share of its side as on the map, and each
+  // vertex is mapped.
   template <typename V>
   struct SLattice {
     int columns = 0, rows = 0;
     const double* xs = nullptr;
     const double* ys = nullptr;
+    bool mapped = false;
+    double map[6] = {0, 1, 0, 0, 0, 1};
     const V* values = nullptr;
     size_t stride = 0;
     bool hasDelete = false;

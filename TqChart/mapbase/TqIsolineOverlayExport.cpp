@@ -4,10 +4,13 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,84 @@ void StampToday(DBFHandle table) {
   localtime_r(&now, &local);
   DBFSetLastModifiedDate(table, local.tm_year, local.tm_mon + 1, local.tm_mday);
 }
+
+// A file of the set as shapelib reaches it: its writes gather in a buffer and
+// reach the stream in large blocks, and its seeks only move a position. On
+// the stream itself each record would cost a seek, which flushes and reads
+// back a block, and a write: some seven system calls per line. Reads (of
+// headers) see the bytes written before them. A write the stream refuses
+// shows in the call that hands the buffer on, or in the flush or close.
+class CBufferedFile {
+ public:
+  CBufferedFile(FILE* stream, SAOffset size)
+      : m_stream(stream), m_size(size), m_bytes(new unsigned char[kBlock]) {}
+  CBufferedFile(const CBufferedFile&) = delete;
+  CBufferedFile& operator=(const CBufferedFile&) = delete;
+
+  SAOffset Read(void* data, SAOffset size, SAOffset count) {
+    if (!_Drain() || std::fseek(m_stream, long(m_pos), SEEK_SET) != 0) return 0;
+    const SAOffset read = size ? SAOffset(std::fread(data, size, count, m_stream)) : 0;
+    m_pos += read * size;
+    return read;
+  }
+  SAOffset Write(const void* data, SAOffset size, SAOffset count) {
+    const SAOffset bytes = size * count;
+    // Only a write that continues or overwrites what the buffer holds joins it.
+    if (m_used && (m_pos < m_start || m_pos > m_start + m_used || m_pos - m_start + bytes > kBlock) &&
+        !_Drain())
+      return 0;
+    if (bytes > kBlock) {
+      if (std::fseek(m_stream, long(m_pos), SEEK_SET) != 0) return 0;
+      const SAOffset written = SAOffset(std::fwrite(data, size, count, m_stream));
+      m_pos += written * size;
+      m_size = std::max(m_size, m_pos);
+      return written;
+    }
+    if (!m_used) m_start = m_pos;
+    std::memcpy(m_bytes.get() + (m_pos - m_start), data, bytes);
+    m_pos += bytes;
+    m_used = std::max(m_used, m_pos - m_start);
+    m_size = std::max(m_size, m_pos);
+    return count;
+  }
+  SAOffset Seek(SAOffset offset, int whence) {
+    if (whence == SEEK_SET)
+      m_pos = offset;
+    else if (whence == SEEK_CUR)
+      m_pos += offset;
+    else if (whence == SEEK_END)
+      m_pos = m_size + offset;
+    else
+      return SAOffset(-1);
+    return 0;
+  }
+  SAOffset Tell() const { return m_pos; }
+  int Flush() { return _Drain() && std::fflush(m_stream) == 0 ? 0 : EOF; }
+  // Hands the rest on and closes the stream; the object goes too.
+  int Close() {
+    const bool drained = _Drain();
+    const int closed = std::fclose(m_stream);
+    delete this;
+    return drained && closed == 0 ? 0 : EOF;
+  }
+
+ private:
+  static constexpr SAOffset kBlock = SAOffset(1) << 20;
+  ~CBufferedFile() = default;
+  // The buffer to the stream at its place.
+  bool _Drain() {
+    if (!m_used) return true;
+    const bool ok = std::fseek(m_stream, long(m_start), SEEK_SET) == 0 &&
+                    std::fwrite(m_bytes.get(), 1, m_used, m_stream) == m_used;
+    m_used = 0;
+    return ok;
+  }
+
+  FILE* m_stream;
+  SAOffset m_pos = 0, m_size;
+  SAOffset m_start = 0, m_used = 0;  // the buffer holds the bytes [m_start, m_start + m_used)
+  std::unique_ptr<unsigned char[]> m_bytes;
+};
 
 // shapelib opens a set's files by names it derives from one. These hooks give it
 // the set's new files instead, whose names need share nothing (each lies beside
@@ -95,41 +176,49 @@ class CShapeFileSetHooks {
       if (strcasecmp(name + length - 4, file.ext) == 0) return file.save;
     return nullptr;
   }
-  // The default hooks' other calls take the stream as the stdio stream it is.
+  // The other calls take the file as the buffered file it is.
   static SAFile Open(const char* name, const char* access) {
     CTqFileReplacement* save = SaveFor(name);
-    SAFile file = save ? reinterpret_cast<SAFile>(save->OpenByName(access)) : nullptr;
+    FILE* stream = save ? save->OpenByName(access) : nullptr;
     // Looking for a file the set does not hold is no failure; making one is.
-    if (!file && (save || std::strpbrk(access, "wa+"))) Fail();
-    return file;
+    if (!stream) {
+      if (save || std::strpbrk(access, "wa+")) Fail();
+      return nullptr;
+    }
+    // Where a seek from the end starts: the file's length as opened.
+    long size = 0;
+    if (std::fseek(stream, 0, SEEK_END) != 0 || (size = std::ftell(stream)) < 0 ||
+        std::fseek(stream, 0, SEEK_SET) != 0) {
+      std::fclose(stream);
+      Fail();
+      return nullptr;
+    }
+    return reinterpret_cast<SAFile>(new CBufferedFile(stream, SAOffset(size)));
   }
+  static CBufferedFile* Buffered(SAFile file) { return reinterpret_cast<CBufferedFile*>(file); }
   static SAOffset Read(void* data, SAOffset size, SAOffset count, SAFile file) {
-    const SAOffset read = Defaults().FRead(data, size, count, file);
+    const SAOffset read = Buffered(file)->Read(data, size, count);
     if (read != count) Fail();
     return read;
   }
   static SAOffset Write(void* data, SAOffset size, SAOffset count, SAFile file) {
-    const SAOffset written = Defaults().FWrite(data, size, count, file);
+    const SAOffset written = Buffered(file)->Write(data, size, count);
     if (written != count) Fail();
     return written;
   }
   static SAOffset Seek(SAFile file, SAOffset offset, int whence) {
-    const SAOffset status = Defaults().FSeek(file, offset, whence);
+    const SAOffset status = Buffered(file)->Seek(offset, whence);
     if (status != 0) Fail();
     return status;
   }
-  static SAOffset Tell(SAFile file) {
-    const SAOffset position = Defaults().FTell(file);
-    if (position == static_cast<SAOffset>(-1)) Fail();
-    return position;
-  }
+  static SAOffset Tell(SAFile file) { return Buffered(file)->Tell(); }
   static int Flush(SAFile file) {
-    const int status = Defaults().FFlush(file);
+    const int status = Buffered(file)->Flush();
     if (status != 0) Fail();
     return status;
   }
   static int Close(SAFile file) {
-    const int status = Defaults().FClose(file);
+    const int status = Buffered(file)->Close();
     if (status != 0) Fail();
     return status;
   }
@@ -289,7 +378,26 @@ void CTqIsolineOverlay::WriteXYZFile(const CString& path) const {
 }
 
 void CTqIsolineOverlay::WriteXYZFile(FILE* file) const {
-  const CTqCNumericScope cNumbers;  // a decimal point whatever the host's locale
+  // Each line as "%lf %lf %lf %d\n" prints it in the C locale, formatted
+  // into a block that goes to the stream whole: a printf call per vertex
+  // costs many times the contouring.
+  constexpr size_t kBlock = size_t(1) << 16, kLongestLine = 3 * (kTqFixed6Room + 1) + 16;
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  char* at = block.get();
+  const auto write = [&](double x, double y, double z, int flag) {
+    if (size_t(block.get() + kBlock - at) < kLongestLine) {
+      std::fwrite(block.get(), 1, size_t(at - block.get()), file);
+      at = block.get();
+    }
+    at = TqFormatFixed6(at, x);
+    *at++ = ' ';
+    at = TqFormatFixed6(at, y);
+    *at++ = ' ';
+    at = TqFormatFixed6(at, z);
+    *at++ = ' ';
+    at = std::to_chars(at, at + 12, flag).ptr;
+    *at++ = '\n';
+  };
   for (const auto& level : m_polylines) {
     for (const CIsoPolyLine* line : level) {
       if (!IsExported(line) || line->m_vertices.empty()) continue;
@@ -300,12 +408,13 @@ void CTqIsolineOverlay::WriteXYZFile(FILE* file) const {
       const CTqIsolineVertices::SPoint* points = line->m_vertices.data();
       for (size_t i = 0; i < n; ++i) {
         const int flag = (!line->m_closed && i + 1 == n) ? 0 : 1;
-        fprintf(file, "%lf %lf %lf %d\n", points[i].x, points[i].y, z, flag);
+        write(points[i].x, points[i].y, z, flag);
       }
       if (line->m_closed) {
         const CTqPoint first = line->m_vertices.front();
-        fprintf(file, "%lf %lf %lf %d\n", first.x, first.y, z, 0);
+        write(first.x, first.y, z, 0);
       }
     }
   }
+  std::fwrite(block.get(), 1, size_t(at - block.get()), file);
 }

@@ -230,9 +230,8 @@ struct STraceScratch {
   // words the edge from node (j, k) to (j + 1, k), of its second words the
   // edge from (j, k) to (j, k + 1).
   std::vector<uint64_t> marks;
-  // Row after row, bit j: node j of the row at or below the level, and with
-  // delete values, node j has a value.
-  std::vector<uint64_t> below, valid;
+  // Row after row, bit j: node j of the row at or below the level.
+  std::vector<uint64_t> below;
   // Points of one run of a line, in room that grows and is never cleared.
   struct SRun {
     std::unique_ptr<SPoint[]> points;
@@ -257,12 +256,11 @@ struct STraceScratch {
   // What one level left larger than ordinary is given back.
   void EndCall() {
     constexpr size_t kKeep = size_t(64) << 20;
-    const size_t held = (marks.capacity() + below.capacity() + valid.capacity()) * sizeof(uint64_t) +
+    const size_t held = (marks.capacity() + below.capacity()) * sizeof(uint64_t) +
                         (forward.room + backward.room) * sizeof(SPoint);
     if (held <= kKeep) return;
     std::vector<uint64_t>().swap(marks);
     std::vector<uint64_t>().swap(below);
-    std::vector<uint64_t>().swap(valid);
     forward = SRun();
     backward = SRun();
   }
@@ -337,6 +335,25 @@ struct SShapeTables {
 };
 constexpr SShapeTables kShapes;
 
+// The words of a row of node bits for a lattice of `columns` cells to a row:
+// one spare word reads as zero.
+inline size_t RowWords(int columns) { return size_t(columns + 1 + 63) / 64 + 1; }
+
+// Row after row (RowWords apart), bit j: node j of the row has a value (no
+// delete value); the same for every level, so found once.
+template <class SLattice>
+std::vector<uint64_t> ValidBits(const SLattice& l) {
+  const size_t words = RowWords(l.columns);
+  std::vector<uint64_t> bits(words * (size_t(l.rows) + 1), 0);
+  const int n = l.columns + 1;
+  for (int k = 0; k <= l.rows; ++k) {
+    const auto* row = l.values + size_t(k) * l.stride;
+    uint64_t* out = bits.data() + size_t(k) * words;
+    for (int j = 0; j < n; ++j) out[j >> 6] |= uint64_t(!TqIsDeleteValue(row[j], l.deleteValue)) << (j & 63);
+  }
+  return bits;
+}
+
 // One level of a lattice traced: every line is followed through the cells
 // from the first of its segments that a walk row after row, cell after cell,
 // meets, forwards and (when it does not close) backwards, so the polylines
@@ -351,9 +368,11 @@ class CLevelTrace {
   using SPoint = CTqIsolineVertices::SPoint;
   using V = std::remove_cv_t<std::remove_pointer_t<decltype(SLattice::values)>>;
 
-  CLevelTrace(const SLattice& lattice, T level, const CTqRectangle& clip, STraceScratch& s)
-      : m_l(lattice), m_level(level), m_s(s) {
-    m_words = size_t(lattice.columns + 1 + 63) / 64 + 1;  // one spare word reads as zero
+  // valid: with delete values, ValidBits of the lattice.
+  CLevelTrace(const SLattice& lattice, T level, const CTqRectangle& clip, STraceScratch& s,
+              const uint64_t* valid)
+      : m_l(lattice), m_level(level), m_s(s), m_valid(valid) {
+    m_words = RowWords(lattice.columns);
     // Each side of a cell: its corners (walked from the left or lower node,
     // with rising axes, as the finder walks them), its axes, and its mark:
     // across (even sides) or up (odd) of the node this far from the cell's own.
@@ -373,6 +392,25 @@ class CLevelTrace {
       side.markJ = kMarkJ[p];
       side.markWord = int(size_t(kMarkK[p]) * 2 * m_words + size_t(p & 1) * m_words);
     }
+    m_inClip.x0 = clip.x0;
+    m_inClip.x1 = clip.x1;
+    m_inClip.y0 = clip.y0;
+    m_inClip.y1 = clip.y1;
+    if (lattice.mapped) {
+      // The lattice lies in the clip where its four corners do, to within
+      // rounding; else every mapped point is tested.
+      bool all = true;
+      for (const int j : {0, lattice.columns})
+        for (const int k : {0, lattice.rows}) {
+          double x = j, y = k;
+          _Map(lattice, x, y);
+          const double mx = 1e-12 * std::max({std::fabs(clip.x0), std::fabs(clip.x1), 1.0});
+          const double my = 1e-12 * std::max({std::fabs(clip.y0), std::fabs(clip.y1), 1.0});
+          all = all && clip.x0 - mx <= x && x <= clip.x1 + mx && clip.y0 - my <= y && y <= clip.y1 + my;
+        }
+      m_inClip.all = all;
+      return;
+    }
     // Every crossing lies on an edge, within rounding of its nodes: the
     // cells inside the clip by more than that need no test per point.
     const double left = lattice.xs[0], right = lattice.xs[lattice.columns];
@@ -381,10 +419,6 @@ class CLevelTrace {
     const double my = 1e-12 * std::max({std::fabs(bottom), std::fabs(top), 1.0});
     _Inner(lattice.xs, lattice.columns, clip.x0, clip.x1, mx, m_inClip.innerJ, m_inClip.innerColumns);
     _Inner(lattice.ys, lattice.rows, clip.y0, clip.y1, my, m_inClip.innerK, m_inClip.innerRows);
-    m_inClip.x0 = clip.x0;
-    m_inClip.x1 = clip.x1;
-    m_inClip.y0 = clip.y0;
-    m_inClip.y1 = clip.y1;
   }
 
   bool Run(double isoLevel, CTqIsolineOverlay::CLineList& lines, CTqBlockArena& arena) {
@@ -395,10 +429,8 @@ class CLevelTrace {
     // The rows' nodes below the level (and with a value), found as the scan
     // or a line reaches them: while the values are at hand.
     m_s.below.resize(m_words * size_t(R + 1));
-    m_s.valid.resize(m_l.hasDelete ? m_words * size_t(R + 1) : 0);
     m_ready = 0;
     m_below = m_s.below.data();
-    m_valid = m_s.valid.data();
     const size_t cellWords = size_t(C + 63) / 64;
     const unsigned tail = unsigned(C & 63);
     for (int k = 0; k < R; ++k) {
@@ -450,21 +482,15 @@ class CLevelTrace {
     if (row >= m_ready) [[unlikely]]
       for (; m_ready <= row; ++m_ready) _RowBits(m_ready);
   }
-  // Row k's nodes at or below the level and, with delete values, those with a
-  // value; the spare word of the row reads as zero.
+  // Row k's nodes at or below the level; the spare word of the row reads as zero.
   void _RowBits(int k) const {
     const V* row = m_l.values + size_t(k) * m_l.stride;
     uint64_t* bits = m_s.below.data() + size_t(k) * m_words;
     const int n = m_l.columns + 1;
     bits[m_words - 1] = 0;
-    if (m_l.hasDelete) m_s.valid[size_t(k) * m_words + m_words - 1] = 0;
     for (size_t w = 0; w * 64 < size_t(n); ++w) {
       const int j0 = int(w * 64), count = std::min(n - j0, 64);
       bits[w] = BelowBits(row + j0, count, m_level);
-      if (!m_l.hasDelete) continue;
-      uint64_t word = 0;
-      for (int i = 0; i < count; ++i) word |= uint64_t(!TqIsDeleteValue(row[j0 + i], m_l.deleteValue)) << i;
-      m_s.valid[size_t(k) * m_words + w] = word;
     }
   }
   // Cell (j, k)'s nodes of the rows of bits `rows`, `rowBytes` apart: bits 0
@@ -520,9 +546,6 @@ class CLevelTrace {
     const T t = (level - za) / (zb - za);
     _PointAt(j, k, p, side, t, x, y);
   }
-  [[gnu::always_inline]] void _Point(int j, int k, const V* cell, int p, double& x, double& y) const {
-    _PointOn(j, k, cell, p, m_sides[p], m_level, x, y);
-  }
   // The mark of a side of cell (j, k) among `marks`, rows `markRow` words
   // apart: its word and bit.
   [[gnu::always_inline]] static uint64_t* _Mark(uint64_t* marks, ptrdiff_t markRow, int j, int k,
@@ -543,11 +566,36 @@ class CLevelTrace {
     int innerJ = 0, innerK = 0;  // the cells inside the clip: first column and row,
     unsigned innerColumns = 0, innerRows = 0;  // ... and how many
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool all = false;  // a mapped lattice lies in the clip whole
     [[gnu::always_inline]] bool Holds(int j, int k, double x, double y) const {
       return ((unsigned(j - innerJ) < innerColumns) & (unsigned(k - innerK) < innerRows)) ||
              (x0 <= x && x <= x1 && y0 <= y && y <= y1);
     }
   };
+  // A mapped lattice's point at node numbers (x, y), on the map.
+  [[gnu::always_inline]] static void _Map(const SLattice& l, double& x, double& y) {
+    const double u = x, v = y;
+    x = l.map[0] + u * l.map[1] + v * l.map[2];
+    y = l.map[3] + u * l.map[4] + v * l.map[5];
+  }
+  // The same, and whether it lies in the clip: where the whole lattice does,
+  // every point, one that rounding puts outside going back to the clip's edge.
+  [[gnu::always_inline]] static bool _MapInto(const SLattice& l, const SClipTest& clip, double& x,
+                                              double& y) {
+    _Map(l, x, y);
+    if (clip.all) {
+      x = std::min(std::max(x, clip.x0), clip.x1);
+      y = std::min(std::max(y, clip.y0), clip.y1);
+      return true;
+    }
+    return clip.x0 <= x && x <= clip.x1 && clip.y0 <= y && y <= clip.y1;
+  }
+  // The point on side p of cell (j, k) for the level; whether it lies in the clip.
+  [[gnu::always_inline]] bool _Point(int j, int k, const V* cell, int p, double& x, double& y) const {
+    _PointOn(j, k, cell, p, m_sides[p], m_level, x, y);
+    if (m_l.mapped) return _MapInto(m_l, m_inClip, x, y);
+    return m_inClip.Holds(j, k, x, y);
+  }
   // Starts the lines of the cell's segments that no line passed yet.
   bool _Start(int j, int k, double isoLevel, CTqIsolineOverlay::CLineList& lines, CTqBlockArena& arena) {
     const V* cell = _Cell(j, k);
@@ -565,9 +613,9 @@ class CLevelTrace {
       if (pa != pb) return false;
       if (pa) continue;
       double ax = 0, ay = 0, bx = 0, by = 0;
-      _Point(j, k, cell, sa, ax, ay);
-      _Point(j, k, cell, sb, bx, by);
-      if (!m_inClip.Holds(j, k, ax, ay) || !m_inClip.Holds(j, k, bx, by)) return false;
+      const bool inA = _Point(j, k, cell, sa, ax, ay);
+      const bool inB = _Point(j, k, cell, sb, bx, by);
+      if (!inA || !inB) return false;
       *markA |= bitA;
       *markB |= bitB;
       STraceScratch::SRun& forward = m_s.forward;
@@ -600,8 +648,12 @@ class CLevelTrace {
   }
 
   int _Follow(int j, int k, int side, SPoint at, STraceScratch::SRun& out, int64_t close) const {
-    if (m_l.hasDelete) return _FollowIn<true>(j, k, side, at, out, close);
-    return _FollowIn<false>(j, k, side, at, out, close);
+    if (m_l.mapped) {
+      if (m_l.hasDelete) return _FollowIn<true, true>(j, k, side, at, out, close);
+      return _FollowIn<false, true>(j, k, side, at, out, close);
+    }
+    if (m_l.hasDelete) return _FollowIn<true, false>(j, k, side, at, out, close);
+    return _FollowIn<false, false>(j, k, side, at, out, close);
   }
 
   // Follows the line leaving cell (j, k) through side `p` at point `at`,
@@ -610,7 +662,7 @@ class CLevelTrace {
   // 0 when it leaves the lattice, -1 where it leaves the clip. What the walk
   // reads is held in locals: its stores of points and marks then make the
   // compiler reload nothing.
-  template <bool kDelete>
+  template <bool kDelete, bool kMapped>
   int _FollowIn(int j, int k, int p, SPoint at, STraceScratch::SRun& out, int64_t close) const {
     const unsigned C = unsigned(m_l.columns), R = unsigned(m_l.rows);
     const ptrdiff_t stride = ptrdiff_t(m_l.stride);
@@ -653,11 +705,14 @@ class CLevelTrace {
       // The point as the finder computes it.
       double x = 0, y = 0;
       _PointOn(j, k, cell, exit, side, level, x, y);
+      bool inside = true;
+      if constexpr (kMapped) inside = _MapInto(m_l, inClip, x, y);
       uint64_t bit = 0;
       uint64_t* const mark = _Mark(marks, markRow, j, k, side, bit);
       // Back at a side passed: the line's first, which closes the ring.
       if (*mark & bit) return end(_Edge(j, k, exit) == close ? 1 : -1);
-      if (!inClip.Holds(j, k, x, y)) return end(-1);
+      if constexpr (!kMapped) inside = inClip.Holds(j, k, x, y);
+      if (!inside) return end(-1);
       *mark |= bit;
       if (o == room) [[unlikely]] {
         out.size = size_t(o - out.points.get());
@@ -681,7 +736,7 @@ class CLevelTrace {
   SSide m_sides[4] = {};
   uint64_t* m_marks = nullptr;        // the rows of m_s.marks
   const uint64_t* m_below = nullptr;  // the rows of m_s.below
-  const uint64_t* m_valid = nullptr;  // the rows of m_s.valid
+  const uint64_t* m_valid = nullptr;  // the rows of ValidBits
   mutable int m_ready = 0;            // the rows with bits
   SClipTest m_inClip;
 };
@@ -723,10 +778,11 @@ bool CTqIsolineOverlay::_TraceLattice(const SLattice<V>& lattice, const T* adjus
   // A level costs about a pass over the cells plus its lines: levels go to
   // the threads as they come free.
   const int threads = count > 1 ? TqThreadsFor(size_t(C) * size_t(R) * size_t(count), size_t(1) << 20) : 1;
+  const std::vector<uint64_t> valid = lattice.hasDelete ? ValidBits(lattice) : std::vector<uint64_t>();
   TqParallelFor(count, threads, [&](int l) {
     STraceScratch& scratch = TraceScratch();
     arenas[size_t(l)] = std::make_unique<CTqBlockArena>();
-    CLevelTrace<SLattice<V>, T> trace(lattice, adjusted[l], clip, scratch);
+    CLevelTrace<SLattice<V>, T> trace(lattice, adjusted[l], clip, scratch, valid.data());
     traced[size_t(l)] =
         trace.Run(m_searchGrids[size_t(l)].GetIsoLevel(), lines[size_t(l)], *arenas[size_t(l)]);
     scratch.EndCall();
@@ -834,16 +890,26 @@ void CTqIsolineOverlay::_ContourLatticeAny(const SLattice<V>& lattice, const T* 
   count = std::min(count, int(m_searchGrids.size()));
   const int C = lattice.columns, R = lattice.rows;
   if (count <= 0 || C < 1 || R < 1) return;
-  if (_TraceMayServe(lattice, count)) {
+  // A mapped lattice is traced, or walked, in its node numbers.
+  std::vector<double> numbers;
+  SLattice<V> numbered;
+  if (lattice.mapped) {
+    numbers.resize(size_t(std::max(C, R)) + 1);
+    for (size_t n = 0; n < numbers.size(); ++n) numbers[n] = double(n);
+    numbered = lattice;
+    numbered.xs = numbered.ys = numbers.data();
+  }
+  const SLattice<V>& walked = lattice.mapped ? numbered : lattice;
+  if (_TraceMayServe(walked, count)) {
     // Traced by ConnectIsolines; the room of the last copy serves again.
     std::unique_ptr<SHeldLattice> held;
     if (dynamic_cast<SHeldLatticeOf<V, T>*>(m_spareLattice.get())) held = std::move(m_spareLattice);
     if (!held) held = std::make_unique<SHeldLatticeOf<V, T>>();
-    static_cast<SHeldLatticeOf<V, T>&>(*held).Hold(lattice, adjusted, count, clip, owned);
+    static_cast<SHeldLatticeOf<V, T>&>(*held).Hold(walked, adjusted, count, clip, owned);
     m_heldLattice = std::move(held);
     return;
   }
-  _ContourLatticeNow(lattice, adjusted, count, clip);
+  _ContourLatticeNow(walked, adjusted, count, clip);
 }
 
 template <typename V, typename T>
@@ -872,8 +938,14 @@ void CTqIsolineOverlay::_ContourLatticeNow(const SLattice<V>& lattice, const T* 
                 (TqIsDeleteValue(v[0], lattice.deleteValue) || TqIsDeleteValue(v[1], lattice.deleteValue) ||
                  TqIsDeleteValue(v[2], lattice.deleteValue) || TqIsDeleteValue(v[3], lattice.deleteValue)))
               continue;
-            const double x[4] = {lattice.xs[j], lattice.xs[j + 1], lattice.xs[j + 1], lattice.xs[j]};
-            const double y[4] = {lattice.ys[k], lattice.ys[k], lattice.ys[k + 1], lattice.ys[k + 1]};
+            double x[4] = {lattice.xs[j], lattice.xs[j + 1], lattice.xs[j + 1], lattice.xs[j]};
+            double y[4] = {lattice.ys[k], lattice.ys[k], lattice.ys[k + 1], lattice.ys[k + 1]};
+            if (lattice.mapped)
+              for (int c = 0; c < 4; ++c) {
+                const double u = x[c], v = y[c];
+                x[c] = lattice.map[0] + u * lattice.map[1] + v * lattice.map[2];
+                y[c] = lattice.map[3] + u * lattice.map[4] + v * lattice.map[5];
+              }
             const T z[4] = {T(v[0]), T(v[1]), T(v[2]), T(v[3])};
             _ContourCell<T>(x, y, z, adjusted, 0, count, C, j, k, clip);
           }

@@ -8,11 +8,17 @@
 // - printf and scanf families: hold a CTqCNumericScope around the call;
 // - parsing one number: TqStrtodC;
 // - C++ streams: imbue std::locale::classic() (a stream takes the host's
-//   global C++ locale when it is made).
+//   global C++ locale when it is made);
+// - many numbers written as "%f" writes them: TqFormatFixed6.
 #pragma once
 
 #include <locale.h>
 #include <stdlib.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 
 // The C locale for numbers, made once for the process and never freed; null
 // only when the C library has no memory left.
@@ -43,4 +49,35 @@ class CTqCNumericScope {
 inline double TqStrtodC(const char* text, char** end) {
   const locale_t c = TqCNumericLocale();
   return c ? strtod_l(text, end, c) : strtod(text, end);
+}
+
+// The room TqFormatFixed6 may take: the largest double has 309 digits.
+constexpr int kTqFixed6Room = 320;
+
+// Writes `value` at `out` as printf's "%f" (six decimals) writes it in the C
+// locale, byte for byte: rounded exactly, to nearest with ties to even, and
+// "inf", "nan" and their signs as it spells them; returns the end. At most
+// kTqFixed6Room characters. Values of ordinary size (2^-6 to 2^33) are
+// rounded in integers from their bits, the rest by std::to_chars, which
+// rounds as printf does; both cost a small part of a printf call.
+inline char* TqFormatFixed6(char* out, double value) {
+  const double a = std::fabs(value);
+  if (!(a >= 0x1p-6 && a < 0x1p33))
+    return std::to_chars(out, out + kTqFixed6Room, value, std::chars_format::fixed, 6).ptr;
+  if (std::signbit(value)) *out++ = '-';
+  // a = m 2^(e - 1075) with the 53-bit m, so a 10^6 = m 15625 2^-(1069 - e),
+  // a shift of 14 to 52 bits here: its integer part and the rest, exactly.
+  const uint64_t bits = std::bit_cast<uint64_t>(a);
+  const int shift = 1069 - int(bits >> 52);
+  const unsigned __int128 scaled =
+      (unsigned __int128)((bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52)) * 15625u;
+  const unsigned __int128 half = (unsigned __int128)1 << (shift - 1);
+  const unsigned __int128 rest = scaled & ((half << 1) - 1);
+  uint64_t n = uint64_t(scaled >> shift);
+  n += uint64_t((rest > half) | ((rest == half) & (n & 1)));
+  out = std::to_chars(out, out + 16, n / 1000000).ptr;
+  *out++ = '.';
+  uint64_t fraction = n % 1000000;
+  for (int i = 6; i-- > 0; fraction /= 10) out[i] = char('0' + fraction % 10);
+  return out + 6;
 }

@@ -2,6 +2,7 @@
 #include <shapefil.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -317,6 +318,92 @@ TEST(IsolineExport, LinesAtTheDeleteValueAreLeftOut) {
 }
 
 // Records are appended after those already in the table.
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The writers gather their bytes in blocks (the shapefile library's calls go
+// to a buffer, the XYZ numbers are formatted without printf): the files hold
+// the very bytes that the library's own file calls and a printf per vertex
+// write. A field of noise in UTM coordinates gives some megabytes, many
+// blocks; hand-made lines add numbers at the edges of the formatting (ties
+// at the sixth decimal, huge, tiny and negative values), under a host locale
+// with a decimal comma.
+TEST(IsolineExport, BlockWritersGiveTheBytesOfPlainWrites) {
+  OnChart t;
+  const double x0 = 500000, y0 = 6100000;
+  t.overlay.SetField(
+      [](double x, double y) {
+        const double v = std::sin(x * 12.9898 + y * 78.233) * 43758.5453;
+        return v - std::floor(v);
+      },
+      x0, y0, 10, 150);
+  t.overlay.SetSegments({
+      {0, -0.0078125, 2.5e-7, 1e12 + 0.5, -3.0000005},
+      {0, 1e12 + 0.5, -3.0000005, 8589934592.5, 0.0078125},
+      {1, 123456789.1234565, -1e-9, -0.0, 4503599627.3700005},
+      {2, x0 + 0.0000005, y0 + 1.0000015, -8589934591.9999995, 1e-300},
+  });
+  std::vector<float> levels;
+  for (int k = 1; k <= 11; ++k) levels.push_back(float(k / 12.0));
+  t.overlay.CreateIsolines(CTqRectangle(-1e13, -1e13, 1e13, 1e13), levels);
+  t.overlay.ConnectIsolines();
+  const std::string base = TempPath("blocks"), plain = TempPath("plain");
+  {
+    CTqDecimalCommaLocale comma;
+    t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
+    t.overlay.WriteXYZFile(CString((base + ".xyz").c_str()));
+  }
+  // The set as the library's own file calls write it, the XYZ as printf does.
+  SHPHandle created = SHPCreate((plain + ".shp").c_str(), SHPT_ARC);
+  ASSERT_TRUE(created);
+  SHPClose(created);
+  DBFHandle table = DBFCreateEx((plain + ".dbf").c_str(), "LDID/87");
+  ASSERT_TRUE(table);
+  DBFAddField(table, "Iso Depth", FTDouble, 25, 10);
+  DBFClose(table);
+  table = DBFOpen((plain + ".dbf").c_str(), "rb+");
+  SHPHandle shape = SHPOpen((plain + ".shp").c_str(), "rb+");
+  ASSERT_TRUE(table && shape);
+  t.overlay.WriteShapeFile(shape, table);
+  SHPClose(shape);
+  DBFClose(table);
+  std::string xyz;
+  for (int k = 0; k < t.overlay.GetIsoLevelCount(); ++k) {
+    for (int i = 0; i < t.overlay.GetPolylineCount(k); ++i) {
+      CTqIsolineOverlay::CIsoPolyLine* line = t.overlay.GetPolyline(k, i);
+      const std::vector<CTqPoint> points = t.Vertices(k, i);
+      const bool closed = t.overlay.IsPolylineClosed(line);
+      char text[1024];
+      for (size_t v = 0; v <= points.size(); ++v) {
+        if (v == points.size() && !closed) break;
+        const CTqPoint& p = points[v % points.size()];
+        const int flag = v + 1 < points.size() || (closed && v + 1 == points.size()) ? 1 : 0;
+        std::snprintf(text, sizeof text, "%lf %lf %lf %d\n", p.x, p.y, t.overlay.GetPolylineIsoLevel(line),
+                      flag);
+        xyz += text;
+      }
+    }
+  }
+  const std::string shp = ReadBytes(base + ".shp");
+  EXPECT_GT(shp.size(), size_t(2) << 20);  // more than one block
+  EXPECT_TRUE(shp == ReadBytes(plain + ".shp"));
+  EXPECT_TRUE(ReadBytes(base + ".shx") == ReadBytes(plain + ".shx"));
+  // The tables alike but for the date of writing (bytes 1 to 3).
+  std::string dbf = ReadBytes(base + ".dbf"), plainDbf = ReadBytes(plain + ".dbf");
+  ASSERT_EQ(dbf.size(), plainDbf.size());
+  ASSERT_GT(dbf.size(), 4u);
+  dbf.replace(1, 3, plainDbf.substr(1, 3));
+  EXPECT_TRUE(dbf == plainDbf);
+  const std::string written = ReadBytes(base + ".xyz");
+  EXPECT_GT(written.size(), size_t(1) << 20);
+  EXPECT_TRUE(written == xyz);
+  EXPECT_NE(written.find("-0.007812 0.000000 "), std::string::npos);
+}
+
 TEST(IsolineExport, HandlesAppendAfterExistingRecords) {
   OnChart t;
   MakeLines(t);

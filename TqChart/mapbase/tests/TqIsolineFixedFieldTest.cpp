@@ -7,12 +7,14 @@
 // segment it came by.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "TqChart/mapbase/tests/TqIsolineTestOverlay.h"
@@ -268,6 +270,113 @@ TEST(IsolineEdgeNames, DegenerateFieldsGiveOnePolylineSetOnEveryNamedRoad) {
       EXPECT_NE(digests[1].hash, digests[0].hash);
     }
     for (int named = 1; named < 4; ++named) EXPECT_EQ(digests[named].degenerate, 0u) << named;
+  }
+}
+
+// A lattice laid on the map turned (a turned grid: its cells the quadrangles
+// of its mapped nodes) and traced in its node numbers, each vertex mapped,
+// gives the lines of the cell walk that cuts each quadrangle on the map: the
+// same lines per level in the same order, closed flags and vertex counts,
+// each vertex within rounding of the walk's (with float values, a step of a
+// float along its side where the walk takes the side from its other end).
+// At every turn (each side walked
+// from either end by the walk, sides near vertical or horizontal), at the
+// origin, at (1000, 1000) and in UTM coordinates, with float and double
+// values, nodes at a level, a view that cuts the lines and nodes without a
+// value.
+TEST(IsolineTurnedLattice, TracedInNodeNumbersGivesTheCellWalksLines) {
+  const std::vector<double> noise = Noise();
+  const std::vector<float> levels = {0.25f, 0.5f, 0.75f};
+  const double atHalf = 0.5 + 0.5 / 1e7;  // the level 0.5 as the finders move it
+  struct Field {
+    const char* label;
+    std::function<double(double, double)> at;  // on [0, 1]^2
+    bool quadranglesOnly = false;
+  } fields[] = {
+      {"noise", [&](double x, double y) { return NoiseAt(noise, x, y); }},
+      {"nodes at a level",
+       [&](double x, double y) {
+         const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
+         return (j + k) % 3 == 0 ? double(float(atHalf)) : NoiseAt(noise, x, y);
+       }},
+      {"nodes without a value",
+       [&](double x, double y) {
+         const int j = int(x * kCells + 0.5), k = int(y * kCells + 0.5);
+         return (j * 7 + k * 3) % 11 == 0 ? std::nan("") : NoiseAt(noise, x, y);
+       },
+       true},
+  };
+  struct Place {
+    const char* label;
+    double x0, y0, side;
+  } places[] = {
+      {"origin", 0, 0, 1.0 / kCells}, {"(1000, 1000)", 1000, 1000, 1}, {"UTM", 500000, 6200000, 100}};
+  using Line = std::pair<bool, std::vector<CTqPoint>>;
+  auto lines = [](OnChart& s) {
+    std::vector<std::vector<Line>> found(size_t(s.overlay.GetIsoLevelCount()));
+    for (size_t k = 0; k < found.size(); ++k)
+      for (int i = 0; i < s.overlay.GetPolylineCount(int(k)); ++i)
+        found[k].push_back(
+            {s.overlay.IsPolylineClosed(s.overlay.GetPolyline(int(k), i)), s.Vertices(int(k), i)});
+    return found;
+  };
+  for (const Place& place : places) {
+    const double size = kCells * place.side;
+    // Rounding of coordinates of this size, many times over.
+    const double rounding = 1e-12 * (std::fabs(place.x0) + std::fabs(place.y0) + size);
+    for (const double turn : {0.0, 30.0, 90.0, 120.0, 210.0, 300.0, -2.07}) {
+      // A view around the turned lattice, and one that cuts its lines.
+      const double c = std::cos(turn * M_PI / 180), s = std::sin(turn * M_PI / 180);
+      const double cx = place.x0 + (c - s) * size / 2, cy = place.y0 + (s + c) * size / 2;
+      const CTqRectangle whole(cx - size, cy - size, cx + size, cy + size);
+      const CTqRectangle cut(cx - size / 4, cy - size, cx + size / 4, cy + size);
+      for (const Field& field : fields) {
+        for (const bool rectCells : {false, true}) {
+          if (rectCells && field.quadranglesOnly) continue;
+          const double tolerance = rounding + (rectCells ? 4 * 0x1p-24 * place.side : 0.0);
+          for (const CTqRectangle* view : {&whole, &cut}) {
+            SCOPED_TRACE(testing::Message()
+                         << place.label << ", turned " << turn << ", " << field.label
+                         << (rectCells ? ", float" : ", double") << (view == &cut ? ", cut" : ""));
+            std::vector<std::vector<Line>> found[2];
+            for (int traced = 0; traced < 2; ++traced) {
+              OnChart s;
+              // The field read at the node's own place on [0, 1]^2.
+              const auto f = field.at;
+              const Place at = place;
+              s.overlay.SetField(
+                  [=](double x, double y) { return f((x - at.x0) / size, (y - at.y0) / size); }, place.x0,
+                  place.y0, place.side, kCells);
+              s.overlay.SetTurn(turn);
+              s.overlay.SetRectCells(rectCells);
+              s.overlay.SetEdgeNames(true);
+              s.overlay.SetWholeCells(true);
+              s.overlay.SetTraced(traced == 1);
+              s.overlay.CreateIsolines(*view, levels);
+              s.overlay.ConnectIsolines();
+              found[traced] = lines(s);
+            }
+            ASSERT_EQ(found[1].size(), found[0].size());
+            size_t count = 0;
+            double farthest = 0;
+            for (size_t k = 0; k < found[0].size(); ++k) {
+              ASSERT_EQ(found[1][k].size(), found[0][k].size()) << "level " << k;
+              for (size_t i = 0; i < found[0][k].size(); ++i) {
+                const Line &walked = found[0][k][i], &traced = found[1][k][i];
+                ASSERT_EQ(traced.first, walked.first) << "level " << k << ", line " << i;
+                ASSERT_EQ(traced.second.size(), walked.second.size()) << "level " << k << ", line " << i;
+                for (size_t v = 0; v < walked.second.size(); ++v)
+                  farthest = std::max({farthest, std::fabs(traced.second[v].x - walked.second[v].x),
+                                       std::fabs(traced.second[v].y - walked.second[v].y)});
+                ++count;
+              }
+            }
+            EXPECT_GT(count, 0u);
+            EXPECT_LE(farthest, tolerance);
+          }
+        }
+      }
+    }
   }
 }
 

@@ -47,6 +47,17 @@ class LatticeIsolines : public CTqIsolineOverlay {
   void SetWholeCells(bool on) { m_wholeCells = on; }
   // Hand the whole lattice to _ContourLattice, which traces the lines.
   void SetTraced(bool on) { m_traced = on; }
+  // Lay the lattice on the map turned about (x0, y0) by `degrees`
+  // counter-clockwise: node (j, k) keeps the value of the field at
+  // (x0 + j h, y0 + k h) and lies where the turn takes that point. Its cells
+  // are quadrangles: only whole cells and tracing (by the map of its node
+  // numbers) take them. After SetField.
+  void SetTurn(double degrees) {
+    m_turned = true;
+    const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+    const double map[6] = {m_x0, c * m_h, -s * m_h, m_y0, s * m_h, c * m_h};
+    std::copy(map, map + 6, m_map);
+  }
   void SetSegments(std::vector<Segment> segments) { m_segments = std::move(segments); }
   void SetProjection(const CString& projection) { m_projection = projection; }
   CString GetMapProjectionForTest() { return GetMapProjection(); }
@@ -81,6 +92,18 @@ class LatticeIsolines : public CTqIsolineOverlay {
   CString GetMapProjection() override { return m_projection; }
 
  private:
+  // Where node (j, k) lies.
+  void Node(int j, int k, double& x, double& y) const {
+    if (!m_turned) {
+      x = m_x0 + j * m_h;
+      y = m_y0 + k * m_h;
+      return;
+    }
+    const double* m = m_map;
+    x = m[0] + j * m[1] + k * m[2];
+    y = m[3] + j * m[4] + k * m[5];
+  }
+
   void Trace(const CTqRectangle& view, const float* levels, int count) {
     std::vector<double> at(size_t(m_n) + 1);
     for (int n = 0; n <= m_n; ++n) at[size_t(n)] = m_x0 + n * m_h;
@@ -99,6 +122,8 @@ class LatticeIsolines : public CTqIsolineOverlay {
       lattice.columns = lattice.rows = m_n;
       lattice.xs = at.data();
       lattice.ys = ys.data();
+      lattice.mapped = m_turned;
+      std::copy(m_map, m_map + 6, lattice.map);
       lattice.values = values.data();
       lattice.stride = nodes;
       _ContourLattice(lattice, adjusted.data(), count, view);
@@ -141,8 +166,10 @@ class LatticeIsolines : public CTqIsolineOverlay {
           cell.z01 = float(m_field(cell.x0, cell.y1));
           cell.z11 = float(m_field(cell.x1, cell.y1));
           if (m_edgeNames && m_wholeCells) {
-            const double x[4] = {cell.x0, cell.x1, cell.x1, cell.x0};
-            const double y[4] = {cell.y0, cell.y0, cell.y1, cell.y1};
+            double x[4] = {cell.x0, cell.x1, cell.x1, cell.x0};
+            double y[4] = {cell.y0, cell.y0, cell.y1, cell.y1};
+            if (m_turned)
+              for (int c = 0; c < 4; ++c) Node(j + int(c == 1 || c == 2), k + int(c >= 2), x[c], y[c]);
             const float z[4] = {cell.z00, cell.z10, cell.z11, cell.z01};
             _ContourLatticeCell(x, y, z, adjustedFloat.data(), 0, count, m_n, j, k, view);
             continue;
@@ -161,6 +188,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
           q.x[c] = m_x0 + (j + dj[c]) * m_h;
           q.y[c] = m_y0 + (k + dk[c]) * m_h;
           q.z[c] = m_field(q.x[c], q.y[c]);
+          Node(j + dj[c], k + dk[c], q.x[c], q.y[c]);
         }
         if (m_edgeNames && m_wholeCells) {
           _ContourLatticeCell(q.x, q.y, q.z, adjusted.data(), 0, count, m_n, j, k, view);
@@ -184,6 +212,8 @@ class LatticeIsolines : public CTqIsolineOverlay {
   bool m_edgeNames = false;
   bool m_wholeCells = false;
   bool m_traced = false;
+  bool m_turned = false;
+  double m_map[6] = {0, 1, 0, 0, 0, 1};  // node (j, k) of a turned lattice, as SLattice::map
   std::vector<Segment> m_segments;
   CString m_projection =
       "LOCAL_CS[\"Local\",LOCAL_DATUM[\"Local\",0],UNIT[\"Meter\",1.0],AXIS[\"X\",EAST],AXIS[\"Y\",NORTH]]";

@@ -1,8 +1,8 @@
 // The isolines of one grid or mesh placed near the origin and at map
 // coordinates of a user's data (UTM: eastings near 500,000 m, northings near
 // 6,100,000 m), with cells from 1 cm to 10 km, on every road that turns a
-// layer into polylines: the export class of the user's guide (facing north,
-// which hands the whole lattice to the trace, and turned, cut cell by cell),
+// layer into polylines: the export class of the user's guide (facing north
+// and turned: the whole lattice to the trace, by its axes or its nodes),
 // the uneven, rotated and curvilinear grids' isoline overlays, and the mesh
 // and finite-volume isoline overlays. Which ends join is a matter of the
 // cells, not of where they lie, so both placements give the same lines: the

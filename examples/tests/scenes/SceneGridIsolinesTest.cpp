@@ -4,7 +4,7 @@
 // chart and the graticule place it) puts the grid point it interpolates, to
 // the millimetre, on and off the zone's central meridian and for a turned
 // grid; and each level's isoline comes out as one polyline. A node without
-// a value leaves its cells out, on the traced road and cell by cell.
+// a value leaves its cells out, facing north and turned.
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
@@ -154,8 +154,8 @@ TEST_P(SceneGridIsolines, CellsOfAMissingNodeAreLeftOut) {
 }
 
 // Crossings a hair from a node, or on it: the export class joins the ends of
-// its cells' sides as the sides do, facing north (the traced lattice) and
-// turned (the cell walk), in metres-small cells of UTM coordinates. The lines
+// its cells' sides as the sides do, facing north and turned (the lattice of
+// its mapped nodes), in metres-small cells of UTM coordinates. The lines
 // are those of a contour generator that follows the cells (contourpy,
 // serial, without corner masks, at the level as the finders move it): their
 // closed flags and vertex counts.
