@@ -503,6 +503,15 @@ struct PlacedLayer {
   Source source;
 };
 
+// The vertices without those that lie within `apart` of the one kept before.
+std::vector<CTqPoint> ApartBy(const std::vector<CTqPoint>& vertices, double apart) {
+  std::vector<CTqPoint> kept;
+  for (const CTqPoint& p : vertices)
+    if (kept.empty() || std::abs(p.x - kept.back().x) > apart || std::abs(p.y - kept.back().y) > apart)
+      kept.push_back(p);
+  return kept;
+}
+
 // Two squares meeting along x = 1 with nodes of their own there, whose
 // copies differ in value: node value y on the left, y + 0.25 on the right.
 // Level 0.5 crosses the seam at (1, 0.5) on the left and at (1, 0.25) on the
@@ -570,9 +579,18 @@ TEST(TqMeshIsolineChain, SeamCopiesOfOtherValuesEndTheirLinesThere) {
     const auto byName = Chained(named, view, {0.5f}), byPosition = Chained(search, view, {0.5f});
     ASSERT_EQ(byName[0].size(), byPosition[0].size());
     EXPECT_GE(byName[0].size(), 1u);
+    // At UTM the chaining by names may keep two crossings a rounding apart
+    // (some 1e-8 m) where the search by position takes them as one point.
+    const double apart = 1e-6;
     for (size_t i = 0; i < byName[0].size(); ++i) {
       EXPECT_EQ(byName[0][i].closed, byPosition[0][i].closed) << "line " << i;
-      EXPECT_EQ(byName[0][i].vertices, byPosition[0][i].vertices) << "line " << i;
+      const std::vector<CTqPoint> a = ApartBy(byName[0][i].vertices, apart);
+      const std::vector<CTqPoint> b = ApartBy(byPosition[0][i].vertices, apart);
+      ASSERT_EQ(a.size(), b.size()) << "line " << i;
+      for (size_t k = 0; k < a.size(); ++k) {
+        EXPECT_NEAR(a[k].x, b[k].x, apart) << "line " << i << " vertex " << k;
+        EXPECT_NEAR(a[k].y, b[k].y, apart) << "line " << i << " vertex " << k;
+      }
     }
   }
 }

@@ -248,7 +248,8 @@ TEST(trkCWriteFailures, AKilledWriterLeavesWholeFiles) {
 }
 
 // An info report whose header could not be saved (a full disk at its first
-// step) is saved again by the next save, which answers as that save does.
+// step) is saved again by the next save, which answers as that save does. The
+// refused step is taken back, and the header waits for the next one.
 TEST(trkCWriteFailures, AReportWhoseSaveFailedIsSavedAgain) {
   TestTempDir dir;
   const std::string name = dir.file("report.txt");
@@ -261,6 +262,10 @@ TEST(trkCWriteFailures, AReportWhoseSaveFailedIsSavedAgain) {
   {
     const FileSizeLimit full(16);
     EXPECT_NE(Step(track, 0), trkOK);
+    int steps = -1;
+    EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(Step(track, 0), trkOK);
     EXPECT_NE(trkSaveTrack(track), trkOK);
   }
   EXPECT_FALSE(std::filesystem::exists(name));
