@@ -49,6 +49,16 @@ size_t CDateTimeInventory::Insert(const tq::CDateTime& time, uint64_t value) {
   return index;
 }
 
+void CDateTimeInventory::DropLast(const CSimpleStatisticsInfo<tq::CDateTime, uint64_t>& statistics,
+                                  int64_t current) {
+  if (m_Times.empty()) return;
+  m_TimeMap.erase(m_Times.back());
+  m_Times.pop_back();
+  m_Values.pop_back();
+  m_Statistics = statistics;
+  m_CurrentTimestep = current;
+}
+
 void CDateTimeInventory::Reserve(size_t n) {
   m_Times.reserve(n);
   m_Values.reserve(n);

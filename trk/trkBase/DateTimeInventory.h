@@ -33,6 +33,9 @@ class CDateTimeInventory {
   void Clear();
   // Index of the time; an existing time keeps its index and value.
   size_t Insert(const tq::CDateTime& time, uint64_t value);
+  // Takes back the last timestep inserted, given the statistics and current
+  // index from before that insert (what the removal cannot work out again).
+  void DropLast(const CSimpleStatisticsInfo<tq::CDateTime, uint64_t>& statistics, int64_t current);
   // Writes the index of the timestep found and answers true; false leaves
   // index unchanged.
   bool Find(const tq::CDateTime& time, size_t& index, int mode,

@@ -179,13 +179,7 @@ size_t CTrack::AddTimestep(tq::CDateTime& time, uint64_t value) {
     } catch (...) {
       // A timestep its file refuses (a track read from it, a closed file) is
       // not added: the track stays as it was.
-      if (!known) {
-        m_TimestepInventory.m_TimeMap.erase(m_TimestepInventory.m_Times.back());
-        m_TimestepInventory.m_Times.pop_back();
-        m_TimestepInventory.m_Values.pop_back();
-        m_TimestepInventory.m_Statistics = statistics;
-        m_TimestepInventory.m_CurrentTimestep = current;
-      }
+      if (!known) m_TimestepInventory.DropLast(statistics, current);
       m_Modified = modified;
       throw;
     }
