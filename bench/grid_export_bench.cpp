@@ -64,6 +64,8 @@
 #include "bench/TqBenchTiming.h"
 #include "bench/TqBenchWindow.h"
 #include "examples/DemoGridIsolines.h"
+#include "platform/core/TqFileReplacement.h"
+#include "platform/core/TqNumericLocale.h"
 #include "suite/TqCart/TqCartography.h"
 #include "suite/TqCart/TqMapProjection.h"
 #include "suite/xfio/xfio.h"
@@ -423,8 +425,9 @@ bool WriteFieldFiles(int field, const std::filesystem::path& base, float cell, d
 
 // The writers as they were before they wrote in blocks, for the figures
 // before and after in one run: the shapefile library's own file calls on the
-// set (which the export's hooks passed on to the streams as they came), and
-// a printf per vertex.
+// set (which the export's hooks passed on to the streams as they came), an
+// object made and freed and a level formatted by the library for each line,
+// and a printf per vertex.
 double PlainShapeFileMs(const CTqIsolineOverlay& isolines, const std::string& base) {
   const auto t0 = Clock::now();
   SHPHandle created = SHPCreate((base + ".shp").c_str(), SHPT_ARC);
@@ -436,7 +439,33 @@ double PlainShapeFileMs(const CTqIsolineOverlay& isolines, const std::string& ba
   }
   table = DBFOpen((base + ".dbf").c_str(), "rb+");
   SHPHandle shape = SHPOpen((base + ".shp").c_str(), "rb+");
-  if (table && shape) isolines.WriteShapeFile(shape, table);
+  if (table && shape) {
+    const CTqCNumericScope cNumbers;
+    int record = 0;
+    std::vector<CTqPoint> points;
+    std::vector<double> x, y;
+    for (int k = 0; k < isolines.GetIsoLevelCount(); ++k) {
+      for (int i = 0; i < isolines.GetPolylineCount(k); ++i) {
+        CTqIsolineOverlay::CIsoPolyLine* line = isolines.GetPolyline(k, i);
+        points.resize(size_t(isolines.GetPolylineVertexCount(line)));
+        isolines.GetPolylineVertices(line, points.data());
+        x.clear();
+        y.clear();
+        for (const CTqPoint& p : points) {
+          x.push_back(p.x);
+          y.push_back(p.y);
+        }
+        if (isolines.IsPolylineClosed(line) && !x.empty()) {
+          x.push_back(x.front());
+          y.push_back(y.front());
+        }
+        SHPObject* object = SHPCreateSimpleObject(SHPT_ARC, int(x.size()), x.data(), y.data(), nullptr);
+        SHPWriteObject(shape, -1, object);
+        SHPDestroyObject(object);
+        DBFWriteDoubleAttribute(table, record++, 0, isolines.GetPolylineIsoLevel(line));
+      }
+    }
+  }
   if (shape) SHPClose(shape);
   if (table) DBFClose(table);
   return Ms(t0, Clock::now());
@@ -461,6 +490,28 @@ double PrintfXyzMs(const CTqIsolineOverlay& isolines, const std::string& path) {
     }
   }
   std::fclose(file);
+  return Ms(t0, Clock::now());
+}
+
+// The floor of writing: the export's bytes (a file for each of the set's
+// shapes and its text) saved as the export saves them, a new file beside the
+// old one that is synced and takes its place, from a block in memory. The
+// system's copy of the bytes, the sync and the release of the old file cost
+// this much whatever formats them.
+double FloorMs(const std::filesystem::path& folder, const std::vector<uintmax_t>& sizes) {
+  static const std::vector<char> block(size_t(1) << 20, '7');
+  const auto t0 = Clock::now();
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    CTqFileReplacement save;
+    if (!save.Open((folder / ("floor-" + std::to_string(i))).c_str())) return 0;
+    bool written = true;
+    for (uintmax_t left = sizes[i]; left > 0 && written;) {
+      const size_t n = size_t(std::min<uintmax_t>(left, block.size()));
+      written = std::fwrite(block.data(), 1, n, save.Stream()) == n;
+      left -= n;
+    }
+    if (!save.Commit(written)) return 0;
+  }
   return Ms(t0, Clock::now());
 }
 
@@ -494,7 +545,7 @@ void BM_GridExportWhole(benchmark::State& state) {
   const std::string shp = (folder / (field ? "dem-isolines.shp" : "noise-isolines.shp")).string();
   const std::string xyz = (folder / (field ? "dem-isolines.xyz" : "noise-isolines.xyz")).string();
   double read = HUGE_VAL, contour = HUGE_VAL, shape = HUGE_VAL, text = HUGE_VAL, whole = HUGE_VAL;
-  double writeOverContour = HUGE_VAL, plainShape = 0, printfXyz = 0;
+  double plainShape = 0, printfXyz = 0, floor = HUGE_VAL;
   size_t polylines = 0, vertices = 0;
   bool first = true;
   for (auto _ : state) {
@@ -534,7 +585,12 @@ void BM_GridExportWhole(benchmark::State& state) {
       shape = std::min(shape, Ms(t2, t3));
       text = std::min(text, Ms(t3, t4));
       whole = std::min(whole, Ms(t0, t4));
-      writeOverContour = std::min(writeOverContour, Ms(t2, t4) / Ms(t1, t2));
+      std::error_code error;
+      const std::string shpBase = shp.substr(0, shp.size() - 4);
+      floor = std::min(floor, FloorMs(folder, {std::filesystem::file_size(shp, error),
+                                               std::filesystem::file_size(shpBase + ".shx", error),
+                                               std::filesystem::file_size(shpBase + ".dbf", error),
+                                               std::filesystem::file_size(xyz, error)}));
       if (first) {
         const std::string plain = (folder / (field ? "dem-plain" : "noise-plain")).string();
         plainShape = PlainShapeFileMs(isolines, plain);
@@ -553,7 +609,10 @@ void BM_GridExportWhole(benchmark::State& state) {
   state.counters["write_ms"] = shape + text;
   state.counters["whole_ms"] = whole;
   state.counters["write_over_contour"] = (shape + text) / contour;
-  state.counters["write_over_contour_best"] = writeOverContour;
+  // The writing beside its floor, and the contouring with the floor beside it.
+  state.counters["floor_ms"] = floor;
+  state.counters["write_over_floor"] = (shape + text) / floor;
+  state.counters["contour_and_floor_over_contour"] = (contour + floor) / contour;
   // The writers before, once.
   state.counters["before_shp_ms"] = plainShape;
   state.counters["before_xyz_ms"] = printfXyz;

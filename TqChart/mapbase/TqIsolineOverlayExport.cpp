@@ -234,6 +234,80 @@ class CShapeFileSetHooks {
 
 thread_local CShapeFileSetHooks* CShapeFileSetHooks::s_current = nullptr;
 
+// One arc object serves every line, its arrays those of the caller: shapelib's
+// own object for each line cost five allocations, a copy of the vertices and
+// five frees, as much as the record's write. It holds what shapelib's simple
+// arc object holds: one part from vertex 0, zeros for Z and M (unused in an
+// arc but read for its extents).
+class CArcObject {
+ public:
+  CArcObject() {
+    m_object.nSHPType = SHPT_ARC;
+    m_object.nShapeId = -1;
+    m_object.nParts = 1;
+    m_object.panPartStart = &m_partStart;
+    m_object.panPartType = &m_partType;
+  }
+  CArcObject(const CArcObject&) = delete;
+  CArcObject& operator=(const CArcObject&) = delete;
+
+  // The object for the line x, y, valid while they stay as they are.
+  SHPObject* Of(std::vector<double>& x, std::vector<double>& y) {
+    const size_t n = x.size();
+    if (m_zeros.size() < n) m_zeros.resize(n, 0.0);
+    m_object.nVertices = int(n);
+    m_object.padfX = n ? x.data() : nullptr;
+    m_object.padfY = n ? y.data() : nullptr;
+    m_object.padfZ = m_object.padfM = n ? m_zeros.data() : nullptr;
+    // An object without vertices keeps extents of 0, as a new one has them.
+    m_object.dfXMin = m_object.dfYMin = m_object.dfZMin = m_object.dfMMin = 0.0;
+    m_object.dfXMax = m_object.dfYMax = m_object.dfZMax = m_object.dfMMax = 0.0;
+    SHPComputeExtents(&m_object);
+    return &m_object;
+  }
+
+ private:
+  SHPObject m_object{};
+  int m_partStart = 0, m_partType = SHPP_RING;
+  std::vector<double> m_zeros;
+};
+
+// The level in the table's first field as shapelib writes a number there
+// ("%W.Df" of the field's width and decimals, cut to the width), formatted
+// once for each level rather than once for each line: a line of the export
+// took longer to format its level than to be written. A field of another
+// kind, or wider than the text made here, takes shapelib's own call.
+class CLevelCell {
+ public:
+  explicit CLevelCell(DBFHandle table) {
+    const char kind = DBFGetNativeFieldType(table, 0);
+    DBFGetFieldInfo(table, 0, nullptr, &m_width, &m_decimals);
+    m_direct = (kind == 'N' || kind == 'F') && m_width > 0 && m_width < kRoom && m_decimals >= 0 &&
+               m_decimals < kRoom;
+  }
+
+  void Write(DBFHandle table, int record, double level) {
+    if (!m_direct) {
+      DBFWriteDoubleAttribute(table, record, 0, level);
+      return;
+    }
+    if (!m_formatted || std::memcmp(&level, &m_level, sizeof level) != 0) {
+      // Room for every finite double with kRoom decimals; shapelib cuts it to the width.
+      std::snprintf(m_text, sizeof m_text, "%*.*f", m_width, m_decimals, level);
+      m_level = level;
+      m_formatted = true;
+    }
+    DBFWriteAttributeDirectly(table, record, 0, m_text);
+  }
+
+ private:
+  static constexpr int kRoom = 64;
+  int m_width = 0, m_decimals = 0;
+  bool m_direct = false, m_formatted = false;
+  double m_level = 0.0;
+  char m_text[kTqFixed6Room + 2 * kRoom];
+};
+
 // format holds one %s, the file.
 void ReportExportFailure(const char* format, const char* file) {
   CString message;
@@ -341,24 +415,25 @@ void CTqIsolineOverlay::WriteShapeFile(SHPHandle shape, DBFHandle table) const {
   const CTqCNumericScope cNumbers;  // the table's levels: a decimal point whatever the host's locale
   const double factor = _unitFactor();
   int record = DBFGetRecordCount(table);
+  CArcObject arc;
+  CLevelCell cell(table);
   std::vector<double> x, y;
   for (const auto& level : m_polylines) {
     for (const CIsoPolyLine* line : level) {
       if (!IsExported(line)) continue;
       x.clear();
       y.clear();
+      // A factor of 1 changes no coordinate: its division is left out.
       for (const CTqPoint& p : line->m_vertices) {
-        x.push_back(p.x / factor);
-        y.push_back(p.y / factor);
+        x.push_back(factor == 1.0 ? p.x : p.x / factor);
+        y.push_back(factor == 1.0 ? p.y : p.y / factor);
       }
       if (line->m_closed && !x.empty()) {
         x.push_back(x.front());
         y.push_back(y.front());
       }
-      SHPObject* object = SHPCreateSimpleObject(SHPT_ARC, int(x.size()), x.data(), y.data(), nullptr);
-      SHPWriteObject(shape, -1, object);
-      SHPDestroyObject(object);
-      DBFWriteDoubleAttribute(table, record, 0, line->m_level);
+      SHPWriteObject(shape, -1, arc.Of(x, y));
+      cell.Write(table, record, line->m_level);
       ++record;
     }
   }
@@ -380,11 +455,14 @@ void CTqIsolineOverlay::WriteXYZFile(const CString& path) const {
 void CTqIsolineOverlay::WriteXYZFile(FILE* file) const {
   // Each line as "%lf %lf %lf %d\n" prints it in the C locale, formatted
   // into a block that goes to the stream whole: a printf call per vertex
-  // costs many times the contouring.
-  constexpr size_t kBlock = size_t(1) << 16, kLongestLine = 3 * (kTqFixed6Room + 1) + 16;
+  // costs many times the contouring. A polyline's level is formatted once
+  // for all its vertices.
+  constexpr size_t kBlock = size_t(1) << 20, kLongestLine = 3 * (kTqFixed6Room + 1) + 16;
   std::unique_ptr<char[]> block(new char[kBlock]);
   char* at = block.get();
-  const auto write = [&](double x, double y, double z, int flag) {
+  char level[kTqFixed6Room + 2];
+  size_t levelLength = 0;
+  const auto write = [&](double x, double y, char flag) {
     if (size_t(block.get() + kBlock - at) < kLongestLine) {
       std::fwrite(block.get(), 1, size_t(at - block.get()), file);
       at = block.get();
@@ -392,27 +470,28 @@ void CTqIsolineOverlay::WriteXYZFile(FILE* file) const {
     at = TqFormatFixed6(at, x);
     *at++ = ' ';
     at = TqFormatFixed6(at, y);
-    *at++ = ' ';
-    at = TqFormatFixed6(at, z);
-    *at++ = ' ';
-    at = std::to_chars(at, at + 12, flag).ptr;
+    std::memcpy(at, level, levelLength);
+    at += levelLength;
+    *at++ = flag;
     *at++ = '\n';
   };
-  for (const auto& level : m_polylines) {
-    for (const CIsoPolyLine* line : level) {
+  for (const auto& levelLines : m_polylines) {
+    for (const CIsoPolyLine* line : levelLines) {
       if (!IsExported(line) || line->m_vertices.empty()) continue;
-      const double z = line->m_level;
+      // " <level> " between a vertex's y and its flag.
+      level[0] = ' ';
+      char* end = TqFormatFixed6(level + 1, line->m_level);
+      *end++ = ' ';
+      levelLength = size_t(end - level);
       // Only the position in the list ends a polyline: an inner vertex that
       // happens to equal the last one must not split it in two.
       const size_t n = line->m_vertices.size();
       const CTqIsolineVertices::SPoint* points = line->m_vertices.data();
-      for (size_t i = 0; i < n; ++i) {
-        const int flag = (!line->m_closed && i + 1 == n) ? 0 : 1;
-        write(points[i].x, points[i].y, z, flag);
-      }
+      for (size_t i = 0; i < n; ++i)
+        write(points[i].x, points[i].y, (!line->m_closed && i + 1 == n) ? '0' : '1');
       if (line->m_closed) {
         const CTqPoint first = line->m_vertices.front();
-        write(first.x, first.y, z, 0);
+        write(first.x, first.y, '0');
       }
     }
   }

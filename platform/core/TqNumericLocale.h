@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // The C locale for numbers, made once for the process and never freed; null
 // only when the C library has no memory left.
@@ -54,6 +55,12 @@ inline double TqStrtodC(const char* text, char** end) {
 // The room TqFormatFixed6 may take: the largest double has 309 digits.
 constexpr int kTqFixed6Room = 320;
 
+// Two decimal digits for each number below 100.
+inline constexpr char kTqDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes `value` at `out` as printf's "%f" (six decimals) writes it in the C
 // locale, byte for byte: rounded exactly, to nearest with ties to even, and
 // "inf", "nan" and their signs as it spells them; returns the end. At most
@@ -75,9 +82,22 @@ inline char* TqFormatFixed6(char* out, double value) {
   const unsigned __int128 rest = scaled & ((half << 1) - 1);
   uint64_t n = uint64_t(scaled >> shift);
   n += uint64_t((rest > half) | ((rest == half) & (n & 1)));
-  out = std::to_chars(out, out + 16, n / 1000000).ptr;
+  // The integer part (below 2^33: at most ten digits) is written from its
+  // end two digits at a time, then the six decimals.
+  uint64_t whole = n / 1000000;
+  const uint32_t fraction = uint32_t(n % 1000000);
+  int digits = 1;
+  for (uint64_t bound = 10; digits < 10 && whole >= bound; bound *= 10) ++digits;
+  char* at = out + digits;
+  for (; whole >= 100; whole /= 100) std::memcpy(at -= 2, kTqDigitPairs + 2 * (whole % 100), 2);
+  if (whole >= 10)
+    std::memcpy(at - 2, kTqDigitPairs + 2 * whole, 2);
+  else
+    at[-1] = char('0' + whole);
+  out += digits;
   *out++ = '.';
-  uint64_t fraction = n % 1000000;
-  for (int i = 6; i-- > 0; fraction /= 10) out[i] = char('0' + fraction % 10);
+  std::memcpy(out, kTqDigitPairs + 2 * (fraction / 10000), 2);
+  std::memcpy(out + 2, kTqDigitPairs + 2 * (fraction / 100 % 100), 2);
+  std::memcpy(out + 4, kTqDigitPairs + 2 * (fraction % 100), 2);
   return out + 6;
 }

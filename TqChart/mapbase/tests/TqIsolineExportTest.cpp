@@ -347,7 +347,9 @@ TEST(IsolineExport, BlockWritersGiveTheBytesOfPlainWrites) {
       {1, 123456789.1234565, -1e-9, -0.0, 4503599627.3700005},
       {2, x0 + 0.0000005, y0 + 1.0000015, -8589934591.9999995, 1e-300},
   });
-  std::vector<float> levels;
+  // Two levels beyond the field carry only the given segments: one too wide
+  // for the table's field of 25 characters (cut to it) and one far from 1.
+  std::vector<float> levels = {-3e19f, -1234.5678f};
   for (int k = 1; k <= 11; ++k) levels.push_back(float(k / 12.0));
   t.overlay.CreateIsolines(CTqRectangle(-1e13, -1e13, 1e13, 1e13), levels);
   t.overlay.ConnectIsolines();
@@ -357,7 +359,7 @@ TEST(IsolineExport, BlockWritersGiveTheBytesOfPlainWrites) {
     t.overlay.WriteShapeFile(CString((base + ".shp").c_str()));
     t.overlay.WriteXYZFile(CString((base + ".xyz").c_str()));
   }
-  // The set as the library's own file calls write it, the XYZ as printf does.
+  // The set as the library's own file, object and number calls write it, the XYZ as printf does.
   SHPHandle created = SHPCreate((plain + ".shp").c_str(), SHPT_ARC);
   ASSERT_TRUE(created);
   SHPClose(created);
@@ -368,7 +370,25 @@ TEST(IsolineExport, BlockWritersGiveTheBytesOfPlainWrites) {
   table = DBFOpen((plain + ".dbf").c_str(), "rb+");
   SHPHandle shape = SHPOpen((plain + ".shp").c_str(), "rb+");
   ASSERT_TRUE(table && shape);
-  t.overlay.WriteShapeFile(shape, table);
+  int record = 0;
+  for (int k = 0; k < t.overlay.GetIsoLevelCount(); ++k) {
+    for (int i = 0; i < t.overlay.GetPolylineCount(k); ++i) {
+      CTqIsolineOverlay::CIsoPolyLine* line = t.overlay.GetPolyline(k, i);
+      std::vector<double> x, y;
+      for (const CTqPoint& p : t.Vertices(k, i)) {
+        x.push_back(p.x);
+        y.push_back(p.y);
+      }
+      if (t.overlay.IsPolylineClosed(line)) {
+        x.push_back(x.front());
+        y.push_back(y.front());
+      }
+      SHPObject* object = SHPCreateSimpleObject(SHPT_ARC, int(x.size()), x.data(), y.data(), nullptr);
+      SHPWriteObject(shape, -1, object);
+      SHPDestroyObject(object);
+      DBFWriteDoubleAttribute(table, record++, 0, t.overlay.GetPolylineIsoLevel(line));
+    }
+  }
   SHPClose(shape);
   DBFClose(table);
   std::string xyz;
@@ -402,6 +422,9 @@ TEST(IsolineExport, BlockWritersGiveTheBytesOfPlainWrites) {
   EXPECT_GT(written.size(), size_t(1) << 20);
   EXPECT_TRUE(written == xyz);
   EXPECT_NE(written.find("-0.007812 0.000000 "), std::string::npos);
+  const std::vector<double> tableLevels = ReadLevels(base + ".dbf");
+  ASSERT_FALSE(tableLevels.empty());
+  EXPECT_EQ(tableLevels.front(), double(levels.front()));
 }
 
 TEST(IsolineExport, HandlesAppendAfterExistingRecords) {
