@@ -12,8 +12,10 @@ bench, --rounds times. Prints the best and the median of each and the
 ratios the export is held to: writing (shapefile set and XYZ file) over
 contouring (at most 2 on the noise), and our export whole over gdal_contour
 (at most 0.2 on the noise, at most 1 on the DEM); beside them the writers of
-before (the shapefile library's own file calls, a printf per vertex), timed
-once per round by the bench. Both write to the same temporary folder.
+before (the shapefile library's own file, object and number calls, a printf
+per vertex), timed once per round by the bench, and the floor of writing
+(the same bytes saved from memory as the export saves them). Both write to
+the same temporary folder.
 
 The bench is built optimized, in build/bench:
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF
@@ -86,7 +88,8 @@ def main():
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print("load average %.1f on %d cores" % (os.getloadavg()[0], os.cpu_count()))
-    keys = ["read_ms", "contour_ms", "shp_ms", "xyz_ms", "write_ms", "whole_ms", "before_shp_ms", "before_xyz_ms"]
+    keys = ["read_ms", "contour_ms", "shp_ms", "xyz_ms", "write_ms", "floor_ms", "whole_ms", "before_shp_ms",
+            "before_xyz_ms"]
     for name, field in FIELDS:
         runs = counters[field]
         best = {k: min(r[k] for r in runs) for k in keys}
@@ -99,6 +102,9 @@ def main():
         print("  gdal_contour        best %9.1f ms  median %9.1f ms" % (min(g), statistics.median(g)))
         print("  writing over contouring: %.2f (before: %.2f)" % (
             best["write_ms"] / best["contour_ms"], (best["before_shp_ms"] + best["before_xyz_ms"]) / best["contour_ms"]))
+        print("  writing over its floor (the same bytes saved from memory): %.2f; contouring and floor over "
+              "contouring: %.2f" % (best["write_ms"] / best["floor_ms"],
+                                   (best["contour_ms"] + best["floor_ms"]) / best["contour_ms"]))
         print("  export whole over gdal_contour: %.3f (best over best), %.3f (median over median)" % (
             best["whole_ms"] / min(g), statistics.median(r["whole_ms"] for r in runs) / statistics.median(g)))
 
