@@ -1315,6 +1315,20 @@ SBox FiniteVolumeMesh(const SPicture& picture, const SBox& frame) {
   return mesh;
 }
 
+// The finite-volume picture with its plot's frame and its mesh (none found: the frame is empty).
+struct SFiniteVolumeMap {
+  SPicture picture;
+  SBox frame, mesh;
+};
+
+SFiniteVolumeMap ReadFiniteVolumeMap() {
+  SFiniteVolumeMap map;
+  map.picture = ReadPng(DemoFolder() / "finite-volume.png");
+  if (map.picture.width > 0) map.frame = FrameOf(map.picture);
+  if (map.frame.Found()) map.mesh = FiniteVolumeMesh(map.picture, map.frame);
+  return map;
+}
+
 // The finite-volume scene's 12 x 8 resampling cells of its arrows.
 constexpr int kArrowColumns = 12, kArrowRows = 8;
 
@@ -1324,11 +1338,10 @@ constexpr int kArrowColumns = 12, kArrowRows = 8;
 // out of the map: every one of its wet cells shows an arrow from its centre, none left out because
 // the frame would have cut it.
 TEST(ScenePictures, FiniteVolumeEdgeCellsShowTheirCurrent) {
-  const SPicture picture = ReadPng(DemoFolder() / "finite-volume.png");
-  ASSERT_GT(picture.width, 0);
-  const SBox frame = FrameOf(picture);
-  ASSERT_TRUE(frame.Found());
-  const SBox mesh = FiniteVolumeMesh(picture, frame);
+  const SFiniteVolumeMap map = ReadFiniteVolumeMap();
+  ASSERT_TRUE(map.frame.Found());
+  const SPicture& picture = map.picture;
+  const SBox& mesh = map.mesh;
   const double w = (mesh.x1 - mesh.x0) / kArrowColumns, h = (mesh.y1 - mesh.y0) / kArrowRows;
   int wet = 0;
   for (int i = 0; i < kArrowColumns; ++i) {
@@ -1347,22 +1360,21 @@ TEST(ScenePictures, FiniteVolumeEdgeCellsShowTheirCurrent) {
 // cells) between; and its arrows stay on the mesh, none running out across its outline or cut by
 // the frame.
 TEST(ScenePictures, FiniteVolumeArrowsStayOnTheMesh) {
-  const SPicture picture = ReadPng(DemoFolder() / "finite-volume.png");
-  ASSERT_GT(picture.width, 0);
-  const SBox frame = FrameOf(picture);
-  ASSERT_TRUE(frame.Found());
-  const SBox mesh = FiniteVolumeMesh(picture, frame);
+  const SFiniteVolumeMap map = ReadFiniteVolumeMap();
+  ASSERT_TRUE(map.frame.Found());
+  const SPicture& picture = map.picture;
+  const SBox &frame = map.frame, &mesh = map.mesh;
   EXPECT_LE(mesh.x0 - frame.x0, 2) << "a band left of the cells";
   EXPECT_LE(mesh.y0 - frame.y0, 2) << "a band above the cells";
   EXPECT_LE(frame.y1 - mesh.y1, 2) << "a band below the cells";
-  // The arrows' ink within the frame, which clips them (outside it, the text's smoothed edges have
-  // the arrows' grey too).
+  // The arrows' ink within the frame: the chart draws no arrow beyond it, and outside it the text's
+  // smoothed edges have the arrows' grey too.
   int outside = 0, onFrame = 0;
   for (int y = int(frame.y0); y <= int(frame.y1); ++y)
     for (int x = int(frame.x0); x <= int(frame.x1); ++x) {
       if (!picture.IsNear(x, y, {20, 20, 20}, 6)) continue;
       if (!mesh.Contains({double(x), double(y), x + 1.0, y + 1.0}, 1.0)) ++outside;
-      // An arrow that the frame cuts runs up to the frame line.
+      // An arrow whose tip is on the frame line reads as cut by it.
       if (std::min({x - frame.x0, frame.x1 - x, y - frame.y0, frame.y1 - y}) <= 1) ++onFrame;
     }
   EXPECT_EQ(outside, 0) << "arrow pixels outside the mesh";
