@@ -178,8 +178,8 @@ void FiniteVolumeScene(CSceneOutput& output) {
   // The current components per cell, in the same order, and the bounds they keep within.
   data.CreateUV(elements, u.data(), v.data());
   data.SetMinMaxUV(-0.2, 0.2, -0.6, 0.6);
-  // The arrows resampled on 18 x 12 cells over the mesh: squares of 200 m, two mesh cells wide.
-  constexpr int kArrowColumns = 18, kArrowRows = 12;
+  // The arrows resampled on 12 x 8 cells over the mesh: squares of 300 m, three mesh cells wide.
+  constexpr int kArrowColumns = 12, kArrowRows = 8;
   data.CreateStructuredElements(kArrowColumns, kArrowRows);
 
   // The same result as a host finds it: written as a mesh data file and read back, the salinity
@@ -200,12 +200,12 @@ void FiniteVolumeScene(CSceneOutput& output) {
   CTqChart chart;
   CTqRectangle area;
   data.GetDataArea(&area);
-  // An arrow starts at the centre of its resampling cell, half a cell inside the mesh, and is at
-  // most one cell long (the scale below): the view reaches half a cell beyond the mesh on every
-  // side, so that no arrow near the edge is cut by the frame or left out.
-  const double arrowCell = (area.x1 - area.x0) / kArrowColumns, margin = 0.5 * arrowCell;
-  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0 - margin, area.y0 - margin, area.x1 + margin,
-               area.y1 + margin, CString("m"), CString("m"), 0, 0);
+  // An arrow starts at the centre of its resampling cell and is at most half a cell long (the
+  // scale below): it ends within its cell, so the view is the mesh itself, framed on its outline,
+  // and no arrow near the edge runs out of the mesh, is cut by the frame or left out.
+  const double arrowCell = (area.x1 - area.x0) / kArrowColumns;
+  chart.Create(&window, CTqChart::E_XY_PLOT, area.x0, area.y0, area.x1, area.y1, CString("m"), CString("m"),
+               0, 0);
   if (!chart.IsCreated()) return output.Fail("the chart library did not start");
   SetAxisTitles(chart, "Easting", "Northing");
   chart.SetTitle(CString("Salinity and currents at ebb tide in a bay (finite volumes)"));
@@ -235,8 +235,6 @@ void FiniteVolumeScene(CSceneOutput& output) {
     overlay->UpdatePalette(1);  // the brushes of the new colours
   }
   overlay->SetShadingColorType(CTqImage::CopyColorsWithTransparancy);
-  overlay->SetLineColor(CTqIMapOverlay::Border, RGB(90, 60, 20));
-  overlay->SetLineThickness(CTqIMapOverlay::Border, 0.4f);
 
   auto* arrows = new CTqFvolVectorOverlay();
   chart.AddOverlay(arrows);
@@ -245,10 +243,10 @@ void FiniteVolumeScene(CSceneOutput& output) {
   arrows->SetLineColor(RGB(20, 20, 20));
   arrows->SetLineThickness(CTqIVectorOverlay::NormalVector, 0.25f);
   // Drawing keeps the automatic scale it has (1 until set): UpdateAutoscaleFactor draws the
-  // strongest declared current one average node distance long; the scene then makes it one
+  // strongest declared current one average node distance long; the scene then makes it half a
   // resampling cell long.
   arrows->UpdateAutoscaleFactor();
-  arrows->SetScale(CTqIVectorOverlay::AutomaticScale, arrowCell / data.LengthMax());
+  arrows->SetScale(CTqIVectorOverlay::AutomaticScale, 0.5 * arrowCell / data.LengthMax());
 
   // The isolines on an overlay of their own, added after the arrows so that no arrow crosses a
   // label.

@@ -1297,30 +1297,54 @@ TEST(ScenePictures, MeasuredLineReadsAsOneLine) {
   EXPECT_EQ(inverted, 0) << "pixels of an inverted gauge";
 }
 
+namespace {
+
+// The finite-volume map's mesh in the picture: the box of the coloured pixels inside the frame (its
+// shaded cells, and an outline where one is drawn), which reaches east to the frame, as the flats
+// there fell dry and show white.
+SBox FiniteVolumeMesh(const SPicture& picture, const SBox& frame) {
+  SBox mesh{frame.x1, frame.y1, frame.x1, frame.y0};
+  for (int y = int(frame.y0) + 1; y < int(frame.y1); ++y)
+    for (int x = int(frame.x0) + 1; x < int(frame.x1); ++x) {
+      const unsigned char* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 40) continue;
+      mesh.x0 = std::min(mesh.x0, double(x));
+      mesh.y0 = std::min(mesh.y0, double(y));
+      mesh.y1 = std::max(mesh.y1, double(y));
+    }
+  return mesh;
+}
+
+// The finite-volume picture with its plot's frame and its mesh (none found: the frame is empty).
+struct SFiniteVolumeMap {
+  SPicture picture;
+  SBox frame, mesh;
+};
+
+SFiniteVolumeMap ReadFiniteVolumeMap() {
+  SFiniteVolumeMap map;
+  map.picture = ReadPng(DemoFolder() / "finite-volume.png");
+  if (map.picture.width > 0) map.frame = FrameOf(map.picture);
+  if (map.frame.Found()) map.mesh = FiniteVolumeMesh(map.picture, map.frame);
+  return map;
+}
+
+// The finite-volume scene's 12 x 8 resampling cells of its arrows.
+constexpr int kArrowColumns = 12, kArrowRows = 8;
+
+}  // namespace
+
 // The finite-volume map's lowest row of resampling cells lies in the strongest current, flowing
 // out of the map: every one of its wet cells shows an arrow from its centre, none left out because
-// the frame would have cut it. The mesh's box is its outline (a brown line), or the frame where the
-// outline lies under it.
+// the frame would have cut it.
 TEST(ScenePictures, FiniteVolumeEdgeCellsShowTheirCurrent) {
-  const SPicture picture = ReadPng(DemoFolder() / "finite-volume.png");
-  ASSERT_GT(picture.width, 0);
-  const SBox frame = FrameOf(picture);
-  ASSERT_TRUE(frame.Found());
-  SBox mesh;
-  bool found = false;
-  for (int y = int(frame.y0); y <= int(frame.y1); ++y)
-    for (int x = int(frame.x0); x <= int(frame.x1); ++x)
-      if (picture.IsNear(x, y, {90, 60, 20}, 30)) {
-        if (!found) mesh = {double(x), double(y), double(x), double(y)};
-        found = true;
-        mesh = {std::min(mesh.x0, double(x)), std::min(mesh.y0, double(y)), std::max(mesh.x1, double(x)),
-                std::max(mesh.y1, double(y))};
-      }
-  if (!found || mesh.x1 - mesh.x0 < (frame.x1 - frame.x0) / 2) mesh = frame;
-  // 18 x 12 resampling cells over the mesh.
-  const double w = (mesh.x1 - mesh.x0) / 18, h = (mesh.y1 - mesh.y0) / 12;
+  const SFiniteVolumeMap map = ReadFiniteVolumeMap();
+  ASSERT_TRUE(map.frame.Found());
+  const SPicture& picture = map.picture;
+  const SBox& mesh = map.mesh;
+  const double w = (mesh.x1 - mesh.x0) / kArrowColumns, h = (mesh.y1 - mesh.y0) / kArrowRows;
   int wet = 0;
-  for (int i = 0; i < 18; ++i) {
+  for (int i = 0; i < kArrowColumns; ++i) {
     const double cx = mesh.x0 + (i + 0.5) * w, cy = mesh.y1 - 0.5 * h;
     // A dry cell is white around its centre; a wet one is shaded.
     if (picture.IsNear(int(cx + w / 4), int(cy - h / 4), {255, 255, 255}, 4)) continue;
@@ -1328,7 +1352,33 @@ TEST(ScenePictures, FiniteVolumeEdgeCellsShowTheirCurrent) {
     EXPECT_TRUE(NearColour(picture, cx, cy, 2, {20, 20, 20}, 40))
         << "no arrow in the lowest row's cell " << i;
   }
-  EXPECT_GE(wet, 10);
+  EXPECT_GE(wet, kArrowColumns / 2);
+}
+
+// The finite-volume map is framed on its mesh: its cells are shaded up to the frame on the left,
+// at the top and at the bottom, where they are wet, with no white band (the legend's colour of dry
+// cells) between; and its arrows stay on the mesh, none running out across its outline or cut by
+// the frame.
+TEST(ScenePictures, FiniteVolumeArrowsStayOnTheMesh) {
+  const SFiniteVolumeMap map = ReadFiniteVolumeMap();
+  ASSERT_TRUE(map.frame.Found());
+  const SPicture& picture = map.picture;
+  const SBox &frame = map.frame, &mesh = map.mesh;
+  EXPECT_LE(mesh.x0 - frame.x0, 2) << "a band left of the cells";
+  EXPECT_LE(mesh.y0 - frame.y0, 2) << "a band above the cells";
+  EXPECT_LE(frame.y1 - mesh.y1, 2) << "a band below the cells";
+  // The arrows' ink within the frame: the chart draws no arrow beyond it, and outside it the text's
+  // smoothed edges have the arrows' grey too.
+  int outside = 0, onFrame = 0;
+  for (int y = int(frame.y0); y <= int(frame.y1); ++y)
+    for (int x = int(frame.x0); x <= int(frame.x1); ++x) {
+      if (!picture.IsNear(x, y, {20, 20, 20}, 6)) continue;
+      if (!mesh.Contains({double(x), double(y), x + 1.0, y + 1.0}, 1.0)) ++outside;
+      // An arrow whose tip is on the frame line reads as cut by it.
+      if (std::min({x - frame.x0, frame.x1 - x, y - frame.y0, frame.y1 - y}) <= 1) ++onFrame;
+    }
+  EXPECT_EQ(outside, 0) << "arrow pixels outside the mesh";
+  EXPECT_EQ(onFrame, 0) << "arrow pixels against the frame";
 }
 
 // ---- Legends that explain what the map draws ----
