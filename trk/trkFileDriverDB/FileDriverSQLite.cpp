@@ -253,8 +253,9 @@ void CFileDriverSQLite::Close() {
   // track that never reached the file has none to update. A track row that
   // states only how the track was added keeps it until the header is written.
   // A track read from the file leaves it as it is, whatever changed in
-  // memory: a reader changes nothing.
-  const bool written = m_pTrack && m_FileMode == 0 && m_TrackRowID != -1 && m_TrackRowStated;
+  // memory: a reader changes nothing. A track added to a file opened for
+  // reading is written as one of a file created.
+  const bool written = m_pTrack && !_TrackIsRead() && m_TrackRowID != -1 && m_TrackRowStated;
   if ((m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1 && !_TrackIsRead()) || written) {
     try {
       CTransactionScope transaction(m_DB);
@@ -310,6 +311,10 @@ int CFileDriverSQLite::GetTrackCount() { return 1; }
 
 int CFileDriverSQLite::AddTrack() {
   if (m_pTrack) return -1;
+  // The track added is written here: a file opened for reading takes the
+  // writer lock a created one holds, and refuses the track while another
+  // program writes the file.
+  m_DB.LockForWriting();
   // A file this driver created holds the track from now on: its TRACK row
   // goes in with the base tables and states a new track's header until the
   // track's own is written with its classes (at its first timestep, a merge

@@ -259,3 +259,180 @@ TEST(TrackDBCApiRefusedWrites, ARefusedCallLeavesNothingOfItselfAndTheWriterGoes
     EXPECT_EQ(Stored(file), c.stored);
   }
 }
+
+namespace {
+
+// Writes the header and kSteps steps of both classes to the track, each
+// finalised, and saves it.
+void WriteSteps(void* track) {
+  ASSERT_NO_FATAL_FAILURE(WriteHeader(track));
+  for (int t = 0; t < kSteps; ++t) {
+    int index = -1;
+    ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+    ASSERT_NO_FATAL_FAILURE(SetValues(track, index, t));
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+}
+
+// A new file holding one track of WriteSteps.
+void WriteFile(const std::string& file) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  ASSERT_NO_FATAL_FAILURE(WriteSteps(track));
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+// Value k of particle 1 of class 1 at the step, in the stored track.
+double StoredValue(const std::string& file, int trackNo, int step, int k) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  double values[2] = {-1.0, -1.0};
+  double* out = values;
+  EXPECT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+  EXPECT_EQ(trkOpenTrack(driver, trackNo, &track), trkOK);
+  int pid = -1;
+  EXPECT_EQ(trkGetPIDFromNumber(track, 1, 1, 0, &pid), trkOK);
+  EXPECT_EQ(trkGetParticleTimestepValues(track, 1, pid, step, 0, &out), trkOK);
+  trkRelaseTrack(&track);
+  trkReleaseFile(&driver);
+  return values[k];
+}
+
+// Runs run in a child process, as another program; its answer, or -1 when
+// it did not end by itself.
+int InAnotherProgram(const std::function<int()>& run) {
+  const pid_t child = fork();
+  if (child == 0) _exit(run());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Opens the file for reading and adds a track to it; the handles through
+// the arguments.
+int OpenAndAddTrack(const std::string& file, void*& driver, void*& track) {
+  int trackNo = 0;
+  const int opened = trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver);
+  return opened != trkOK ? opened : trkAddTrack(driver, &track, &trackNo);
+}
+
+}  // namespace
+
+// A track added to a file opened for reading is released as a track of a
+// file created: the release writes what changed since its steps were written
+// (the header, and a value of a step written as it went), with or without a
+// save, and leaves the file's own track as it was.
+TEST(TrackDBCApiRefusedWrites, ATrackAddedToAFileOpenedForReadingIsReleasedAsOneOfACreatedFile) {
+  const struct {
+    const char* what;
+    bool openedForReading;
+    int writeMode;
+    bool saved;
+  } cases[] = {
+      {"created, write mode 2", false, 2, false},
+      {"opened for reading, write mode 2", true, 2, false},
+      {"opened for reading, write mode 2, saved", true, 2, true},
+      {"opened for reading, write mode 0, saved", true, 0, true},
+      {"created, write mode 0, saved", false, 0, true},
+  };
+  const fs::path dir = TempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = (dir / "released.track").string();
+    fs::remove(file);
+    void* driver = nullptr;
+    void* track = nullptr;
+    int trackNo = 0;
+    if (c.openedForReading) {
+      ASSERT_NO_FATAL_FAILURE(WriteFile(file));
+      ASSERT_EQ(OpenAndAddTrack(file, driver, track), trkOK);
+      trackNo = 2;
+    } else {
+      ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+      ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+    }
+    int option = c.writeMode == 2 ? 1 : 0;
+    ASSERT_EQ(trkSetFileOption(driver, 2, sizeof option, &option), trkOK);
+    ASSERT_NO_FATAL_FAILURE(WriteSteps(track));
+    if (!c.saved && c.writeMode == 2) {
+      // Steps written as they went, changed without a save since.
+      ASSERT_EQ(trkModifyParticleTimestepValue(track, 1, 1, kSteps - 1, 1, 555.0), trkOK);
+    }
+    ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C00001, "changed"), trkOK);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+    const std::string stored = Stored(file, trackNo);
+    EXPECT_EQ(stored.substr(0, stored.find(',')), "changed");
+    if (!c.saved) {
+      EXPECT_EQ(StoredValue(file, trackNo, kSteps - 1, 1), 555.0);
+    }
+    if (c.openedForReading) {
+      EXPECT_EQ(Stored(file, 1), "model, 2 classes, steps WWW");
+    }
+  }
+}
+
+// While one program writes a file (created, or opened for reading with a
+// track added), another is refused each way of writing it, as a second
+// create is: a create, a track added to the file opened for reading, a file
+// merge into it and the merge's finalisation. Once the first has released
+// the file, the second writes it.
+TEST(TrackDBCApiRefusedWrites, ASecondProgramWritingAFileIsRefused) {
+  const fs::path dir = TempDir();
+  const std::string file = (dir / "held.track").string();
+  const std::string part = (dir / "part.track").string();
+  const struct {
+    const char* what;
+    std::function<int()> write;
+  } seconds[] = {
+      {"creates it",
+       [&] {
+         void* driver = nullptr;
+         const int rc = trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver);
+         if (driver) trkReleaseFile(&driver);
+         return rc;
+       }},
+      {"adds a track to it opened for reading",
+       [&] {
+         void* driver = nullptr;
+         void* track = nullptr;
+         const int rc = OpenAndAddTrack(file, driver, track);
+         if (track) trkRelaseTrack(&track);
+         if (driver) trkReleaseFile(&driver);
+         return rc;
+       }},
+      {"merges a file into it",
+       [&] { return trkMergeFiles(file.c_str(), 0, part.c_str(), 0, kDatabase, 1); }},
+      {"finalises a merge into it", [&] { return trkFinaliseMergeFiles(file.c_str(), 0, kDatabase, 0, 0); }},
+  };
+  for (const bool created : {true, false}) {
+    for (const auto& second : seconds) {
+      SCOPED_TRACE(std::string(created ? "a file created" : "a file opened for reading with a track added") +
+                   ", the second program " + second.what);
+      fs::remove(file);
+      ASSERT_NO_FATAL_FAILURE(WriteFile(file));
+      fs::copy_file(file, part, fs::copy_options::overwrite_existing);
+      void* driver = nullptr;
+      void* track = nullptr;
+      int trackNo = 0;
+      if (created) {
+        ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+        ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+      } else {
+        ASSERT_EQ(OpenAndAddTrack(file, driver, track), trkOK);
+      }
+      ASSERT_NO_FATAL_FAILURE(WriteSteps(track));
+      EXPECT_EQ(InAnotherProgram(second.write), trkUNDEFINED);
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+      // A create empties the file: the second one takes the track again.
+      ASSERT_NO_FATAL_FAILURE(WriteFile(file));
+      EXPECT_EQ(InAnotherProgram(second.write), trkOK);
+    }
+  }
+}
