@@ -13,47 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "TrackDBCApiUtil.h"
 #include "platform/core/tests/SaveFailureSupport.h"
 #include "trk/trkC/trkC.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const int kDatabase = 2;
+using namespace trkdbtest;
 
 constexpr int kSteps = 3;
 // Enough rows that the rows of a step take pages of their own.
 constexpr int kParticles = 150;
 
-fs::path TempDir() {
-  const char* root = std::getenv("TQ_TEST_TMP");
-  const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-  fs::path dir = fs::path(root && *root ? root : "/tmp") / ("trkdb_refused_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
 double Value(int cls, int particle, int step, int k) { return cls * 1e5 + particle * 10.0 + step + 0.25 * k; }
-
-int SetText(void* handle, int (*set)(void*, int, int, void*), int id, const std::string& text) {
-  return set(handle, id, static_cast<int>(text.size()), const_cast<char*>(text.c_str()));
-}
-
-// Column 0 of the first row of a query, -1 without one.
-long long Query(const std::string& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  long long result = -1;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-      sqlite3_step(stmt) == SQLITE_ROW)
-    result = sqlite3_column_int64(stmt, 0);
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return result;
-}
 
 void Exec(const std::string& file, const std::string& sql) {
   sqlite3* db = nullptr;
