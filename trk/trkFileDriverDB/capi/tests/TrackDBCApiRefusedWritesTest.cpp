@@ -276,15 +276,47 @@ double StoredValue(const std::string& file, int trackNo, int step, int k) {
   return values[k];
 }
 
-// Runs run in a child process, as another program; its answer, or -1 when
-// it did not end by itself.
-int InAnotherProgram(const std::function<int()>& run) {
-  const pid_t child = fork();
-  if (child == 0) _exit(run());
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Another program: a child process, started before this one opens the file,
+// that writes it each time it is asked and tells what its write answered.
+class CAnotherProgram {
+ public:
+  explicit CAnotherProgram(const std::function<int()>& write) {
+    if (pipe(m_ask) != 0 || pipe(m_answer) != 0) return;
+    m_child = fork();
+    if (m_child != 0) {
+      close(m_ask[0]);
+      close(m_answer[1]);
+      return;
+    }
+    close(m_ask[1]);
+    close(m_answer[0]);
+    char byte = 0;
+    while (read(m_ask[0], &byte, 1) == 1) {
+      const unsigned char rc = static_cast<unsigned char>(write());
+      if (::write(m_answer[1], &rc, 1) != 1) break;
+    }
+    _exit(0);
+  }
+  ~CAnotherProgram() {
+    close(m_ask[1]);
+    close(m_answer[0]);
+    if (m_child > 0) waitpid(m_child, nullptr, 0);
+  }
+  CAnotherProgram(const CAnotherProgram&) = delete;
+  CAnotherProgram& operator=(const CAnotherProgram&) = delete;
+
+  // What the write answered, -1 when the program gave no answer.
+  int Write() {
+    const char byte = 1;
+    unsigned char rc = 0;
+    if (write(m_ask[1], &byte, 1) != 1 || read(m_answer[0], &rc, 1) != 1) return -1;
+    return rc;
+  }
+
+ private:
+  int m_ask[2] = {-1, -1}, m_answer[2] = {-1, -1};
+  pid_t m_child = -1;
+};
 
 // Opens the file for reading and adds a track to it; the handles through
 // the arguments.
@@ -390,6 +422,7 @@ TEST(TrackDBCApiRefusedWrites, ASecondProgramWritingAFileIsRefused) {
       fs::remove(file);
       ASSERT_NO_FATAL_FAILURE(WriteFile(file));
       fs::copy_file(file, part, fs::copy_options::overwrite_existing);
+      CAnotherProgram other(second.write);
       void* driver = nullptr;
       void* track = nullptr;
       int trackNo = 0;
@@ -400,12 +433,12 @@ TEST(TrackDBCApiRefusedWrites, ASecondProgramWritingAFileIsRefused) {
         ASSERT_EQ(OpenAndAddTrack(file, driver, track), trkOK);
       }
       ASSERT_NO_FATAL_FAILURE(WriteSteps(track));
-      EXPECT_EQ(InAnotherProgram(second.write), trkUNDEFINED);
+      EXPECT_EQ(other.Write(), trkUNDEFINED);
       EXPECT_EQ(trkRelaseTrack(&track), trkOK);
       EXPECT_EQ(trkReleaseFile(&driver), trkOK);
       // A create empties the file: the second one takes the track again.
       ASSERT_NO_FATAL_FAILURE(WriteFile(file));
-      EXPECT_EQ(InAnotherProgram(second.write), trkOK);
+      EXPECT_EQ(other.Write(), trkOK);
     }
   }
 }
