@@ -385,8 +385,8 @@ TEST(TrackDBCApiRefusedWrites, ATrackAddedToAFileOpenedForReadingIsReleasedAsOne
 // While one program writes a file (created, or opened for reading with a
 // track added), another is refused each way of writing it, as a second
 // create is: a create, a track added to the file opened for reading, a file
-// merge into it and the merge's finalisation. Once the first has released
-// the file, the second writes it.
+// merge into it, a copy over it and the merge's finalisation. Once the first
+// has released the file, the second writes it.
 TEST(TrackDBCApiRefusedWrites, ASecondProgramWritingAFileIsRefused) {
   const fs::path dir = TempDir();
   const std::string file = (dir / "held.track").string();
@@ -413,6 +413,8 @@ TEST(TrackDBCApiRefusedWrites, ASecondProgramWritingAFileIsRefused) {
        }},
       {"merges a file into it",
        [&] { return trkMergeFiles(file.c_str(), 0, part.c_str(), 0, kDatabase, 1); }},
+      {"copies a file over it",
+       [&] { return trkMergeFiles(file.c_str(), 0, part.c_str(), 0, kDatabase, 2); }},
       {"finalises a merge into it", [&] { return trkFinaliseMergeFiles(file.c_str(), 0, kDatabase, 0, 0); }},
   };
   for (const bool created : {true, false}) {
