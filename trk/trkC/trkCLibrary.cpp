@@ -451,8 +451,7 @@ int trkSetFileOption(void* driver, int option, int length, void* value) {
   TRK_TRY
   IFileDriver* d = static_cast<IFileDriver*>(driver);
   const int type = d->GetOptionType(option);
-  if (type >= IFileDriver::E_OPTION_INT && type <= IFileDriver::E_OPTION_STRING && !value)
-    TRK_FAIL(trkUNDEFINED);
+  if (type >= IFileDriver::E_OPTION_INT && type <= IFileDriver::E_OPTION_STRING && !value) TRK_FAIL(trkUNDEFINED);
   switch (type) {
     case IFileDriver::E_OPTION_INT:
       d->SetOptionInt(option, *static_cast<const int*>(value));
