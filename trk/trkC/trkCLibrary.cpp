@@ -13,6 +13,7 @@
 #include "trk/trkC/FileDiverDLL.h"
 #include "trk/trkC/FileDriverFactory.h"
 #include "trk/trkC/trkC.h"
+#include "trk/trkFileDriver/FileWriterLock.h"
 #define TRK_LOCATION_BASE 10000
 #include "trk/trkC/trkCInternal.h"
 
@@ -502,6 +503,12 @@ int trkMergeFiles(const char* target, int, const char* source, int, int formatId
     // The copy replaces the target only when complete: a failed copy leaves it as it was.
     // A source that cannot be read leaves the target untouched, not even opened.
     if (!std::ifstream(source, std::ios::binary)) TRK_FAIL(trkUNDEFINED);
+    // The copy writes the target as its writers do, under its writer lock: a
+    // file another program writes is refused. One that cannot be written
+    // takes no lock, and no writer either.
+    TRK::CFileWriterLock writer;
+    if (writer.Attach(target, false) && !writer.Lock() && writer.WrittenElsewhere())
+      throw trkException(TRK::FileWrittenMessage(target).c_str(), __FILE_NAME__, __LINE__, "trkMergeFiles");
     CTqFileReplacement out;
     if (!out.Open(target) || !out.CopyFrom(source) || !out.Commit()) TRK_FAIL(trkUNDEFINED);
     TRK_FAIL(trkOK);

@@ -248,12 +248,14 @@ void CFileDriverSQLite::_New() {
 
 void CFileDriverSQLite::Close() {
   if (!m_DB.IsOpen()) return;
+  _AbortTrackTransaction();
   // Statistics go to the VARIABLES rows of a track written or read here; a
   // track that never reached the file has none to update. A track row that
   // states only how the track was added keeps it until the header is written.
   // A track read from the file leaves it as it is, whatever changed in
-  // memory: a reader changes nothing.
-  const bool written = m_pTrack && m_FileMode == 0 && m_TrackRowID != -1 && m_TrackRowStated;
+  // memory: a reader changes nothing. A track added to a file opened for
+  // reading is written as one of a file created.
+  const bool written = m_pTrack && !_TrackIsRead() && m_TrackRowID != -1 && m_TrackRowStated;
   if ((m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1 && !_TrackIsRead()) || written) {
     try {
       CTransactionScope transaction(m_DB);
@@ -275,14 +277,44 @@ void CFileDriverSQLite::Close() {
 // A track read from the file writes nothing: the writes it is refused must
 // not leave a transaction open on the reader's connection.
 void CFileDriverSQLite::BeginTransaction() {
-  if (!_TrackIsRead()) m_DB.BeginTransaction();
+  if (_TrackIsRead()) return;
+  // One the track left open went with a failure that no write here saw.
+  _AbortTrackTransaction();
+  if (m_DB.InTransaction() || m_DB.BeginTransaction() != SQLITE_OK) return;
+  m_TrackTransaction.open = true;
+  m_TrackTransaction.known = _WrittenState(false);
+  for (const std::vector<SParticleRow>& rows : m_ParticleRows)
+    m_TrackTransaction.particleRows.push_back(rows.size());
+  m_TrackTransaction.definitions = m_TimestepDefinitionStates.size();
+  m_TrackTransaction.data = m_TimestepDataStates.size();
 }
-void CFileDriverSQLite::CommitTransaction() { m_DB.CommitTransaction(); }
+
+// A commit that fails (a full disk, a file held by a reader past the wait)
+// takes the track's transaction back and fails the call that made it.
+void CFileDriverSQLite::CommitTransaction() {
+  if (!m_TrackTransaction.open) {
+    m_DB.CommitTransaction();
+    return;
+  }
+  if (m_DB.CommitTransaction() == SQLITE_OK) {
+    m_TrackTransaction = STrackTransaction();
+    return;
+  }
+  const std::string message = m_DB.GetLastError();
+  const bool busy = m_DB.LastBusy();
+  _AbortTrackTransaction();
+  if (busy) throw trkFileInUse(message.c_str(), kModule, __LINE__, "CFileDriverSQLite::CommitTransaction");
+  Fail(message, __LINE__, "CFileDriverSQLite::CommitTransaction");
+}
 void CFileDriverSQLite::Flush() {}
 int CFileDriverSQLite::GetTrackCount() { return 1; }
 
 int CFileDriverSQLite::AddTrack() {
   if (m_pTrack) return -1;
+  // The track added is written here: a file opened for reading takes the
+  // writer lock a created one holds, and refuses the track while another
+  // program writes the file.
+  m_DB.LockForWriting();
   // A file this driver created holds the track from now on: its TRACK row
   // goes in with the base tables and states a new track's header until the
   // track's own is written with its classes (at its first timestep, a merge
@@ -379,7 +411,7 @@ void CFileDriverSQLite::_EnsureTimestepRecord(std::vector<TRK::SRecordState>& ta
 
 // -------------------------------------------------------------------- writing
 
-void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
+void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) try {
   static const char kFunction[] = "CFileDriverSQLite::WriteTrackHeader";
   _RequireConnection(350, kFunction);
   _RequireWriter(kFunction);
@@ -402,6 +434,9 @@ void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) {
   }
   if (m_TrackRowID != -1) m_BoundTrackNo = m_TrackRowID;
   TRK::CFileDriver::WriteTrackHeader(callback);
+} catch (...) {
+  _AbortTrackTransaction();
+  throw;
 }
 
 void CFileDriverSQLite::_WriteTrackRow(const CTrack& track, const char* function) {
@@ -556,7 +591,7 @@ void CFileDriverSQLite::_WritePendingTimesteps(std::size_t index) {
     WriteTimestepDefiniton(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
 }
 
-void CFileDriverSQLite::WriteClassInventory(ProgressCallback) {
+void CFileDriverSQLite::WriteClassInventory(ProgressCallback) try {
   _RequireWriter("CFileDriverSQLite::WriteClassInventory");
   CTransactionScope transaction(m_DB);
   // The inventory goes in once: a class that has its CLASSES row already (a
@@ -566,6 +601,9 @@ void CFileDriverSQLite::WriteClassInventory(ProgressCallback) {
   ++m_ClassInventoryState.write.count;
   if (m_ClassInventoryState.write.wanted) m_ClassInventoryState.write.done = true;
   transaction.Commit("CFileDriverSQLite::WriteClassInventory");
+} catch (...) {
+  _AbortTrackTransaction();
+  throw;
 }
 
 void CFileDriverSQLite::WriteClass(const CParticleClass& cls, ProgressCallback callback) {
@@ -660,10 +698,11 @@ void CFileDriverSQLite::WriteVariableStatistics(unsigned classNo, std::size_t in
 }
 
 void CFileDriverSQLite::WriteTimestepDefiniton(std::size_t index, const tq::CDateTime& time, uint64_t value,
-                                               ProgressCallback) {
+                                               ProgressCallback) try {
   static const char kFunction[] = "CFileDriverSQLite::WriteTimestepDefiniton";
   _RequireConnection(827, kFunction);
   _RequireWriter(kFunction);
+  _Journal(m_TimestepDefinitionStates, m_TrackTransaction.definitionJournal, index);
   // A timestep beyond the sized record table is still written, never dropped.
   _EnsureTimestepRecord(m_TimestepDefinitionStates, index);
   TRK::SRecordHalf& record = m_TimestepDefinitionStates[index].write;
@@ -678,6 +717,9 @@ void CFileDriverSQLite::WriteTimestepDefiniton(std::size_t index, const tq::CDat
   if (m_HeldSteps.count == 0 || time < m_HeldSteps.first) m_HeldSteps.first = time;
   if (m_HeldSteps.count == 0 || m_HeldSteps.latest < time) m_HeldSteps.latest = time;
   ++m_HeldSteps.count;
+} catch (...) {
+  _AbortTrackTransaction();
+  throw;
 }
 
 void CFileDriverSQLite::UpdateTimestepDefinition(std::size_t index, const tq::CDateTime& time, uint64_t value,
@@ -688,6 +730,7 @@ void CFileDriverSQLite::UpdateTimestepDefinition(std::size_t index, const tq::CD
   m_DB.DoPrepare(TrackDB::kUpdateTimestep, stmt, params, 3);
   _StepDone(stmt, "CFileDriverSQLite::UpdateTimestepDefinition");
   m_DB.Finalize(stmt);
+  _Journal(m_TimestepDefinitionStates, m_TrackTransaction.definitionJournal, index);
   _Count(m_TimestepDefinitionStates, index, true);
 }
 
@@ -798,11 +841,12 @@ void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
 }
 
 void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
-                                          ProgressCallback callback) {
+                                          ProgressCallback callback) try {
   static const char kFunction[] = "CFileDriverSQLite::WriteTimestepData";
   // A timestep finalised after the file was closed must not pass for written.
   _RequireConnection(__LINE__, kFunction);
   _RequireWriter(kFunction);
+  _Journal(m_TimestepDataStates, m_TrackTransaction.dataJournal, index);
   CTransactionScope transaction(m_DB);
   // The rows of a timestep are read through the particle table: the
   // particles they refer to are committed with them, not only at save.
@@ -851,6 +895,9 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
     _EnsureTimestepRecord(m_TimestepDataStates, index);
     if (m_TimestepDataStates[index].write.wanted) m_TimestepDataStates[index].write.done = true;
   }
+} catch (...) {
+  _AbortTrackTransaction();
+  throw;
 }
 
 bool CFileDriverSQLite::_BeginRowBlocks(std::size_t index, const CParticleClass& cls, unsigned classNo) {
@@ -958,6 +1005,7 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
 void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTrack";
   _RequireWriter(kFunction);
+  _AbortTrackTransaction();
   // One transaction for header, classes, timesteps, particles, rows and
   // statistics: a save killed or failed part way never leaves timesteps
   // listed without their rows. The driver then forgets what the rollback
@@ -985,34 +1033,39 @@ void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {
   }
 }
 
-CFileDriverSQLite::SWrittenState CFileDriverSQLite::_WrittenState() const {
-  return {m_DataTableStatements,
-          m_ParticleTableStatements,
-          m_ClassRowIDs,
-          m_ParticleRows,
-          m_ParticleTablesUnsure,
-          m_TrackRowID,
-          m_BoundTrackNo,
-          m_TrackRowStated,
-          m_TrackRowFigures,
-          m_HeldSteps.count,
-          m_HeldSteps.first,
-          m_HeldSteps.latest,
-          m_TrackHeaderState,
-          m_ClassInventoryState,
-          m_ParticleInventoryState,
-          m_DateTimeInventoryState,
-          m_ClassStates,
-          m_TimestepDefinitionStates,
-          m_TimestepDataStates,
-          m_Reopened};
+CFileDriverSQLite::SWrittenState CFileDriverSQLite::_WrittenState(bool timesteps) const {
+  SWrittenState state{m_DataTableStatements,
+                      m_ParticleTableStatements,
+                      m_ClassRowIDs,
+                      {},
+                      m_ParticleTablesUnsure,
+                      m_TrackRowID,
+                      m_BoundTrackNo,
+                      m_TrackRowStated,
+                      m_TrackRowFigures,
+                      m_HeldSteps.count,
+                      m_HeldSteps.first,
+                      m_HeldSteps.latest,
+                      m_TrackHeaderState,
+                      m_ClassInventoryState,
+                      m_ParticleInventoryState,
+                      m_DateTimeInventoryState,
+                      m_ClassStates,
+                      {},
+                      {},
+                      m_Reopened};
+  if (timesteps) {
+    state.particleRows = m_ParticleRows;
+    state.definitions = m_TimestepDefinitionStates;
+    state.data = m_TimestepDataStates;
+  }
+  return state;
 }
 
-void CFileDriverSQLite::_RestoreWrittenState(const SWrittenState& state) {
+void CFileDriverSQLite::_RestoreWrittenState(const SWrittenState& state, bool timesteps) {
   m_DataTableStatements = state.dataTables;
   m_ParticleTableStatements = state.particleTables;
   m_ClassRowIDs = state.classRows;
-  m_ParticleRows = state.particleRows;
   m_ParticleTablesUnsure = state.particleTablesUnsure;
   m_TrackRowID = state.trackRowID;
   m_BoundTrackNo = state.boundTrackNo;
@@ -1026,9 +1079,40 @@ void CFileDriverSQLite::_RestoreWrittenState(const SWrittenState& state) {
   m_ParticleInventoryState = state.particleInventory;
   m_DateTimeInventoryState = state.dateTimeInventory;
   m_ClassStates = state.classes;
-  m_TimestepDefinitionStates = state.definitions;
-  m_TimestepDataStates = state.data;
   m_Reopened = state.reopened;
+  if (timesteps) {
+    m_ParticleRows = state.particleRows;
+    m_TimestepDefinitionStates = state.definitions;
+    m_TimestepDataStates = state.data;
+  }
+}
+
+void CFileDriverSQLite::_Journal(const std::vector<TRK::SRecordState>& table,
+                                 std::vector<std::pair<std::size_t, TRK::SRecordState>>& journal,
+                                 std::size_t index) {
+  // An entry the transaction adds goes with the table's count.
+  if (m_TrackTransaction.open && index < table.size()) journal.emplace_back(index, table[index]);
+}
+
+void CFileDriverSQLite::_AbortTrackTransaction() {
+  if (!m_TrackTransaction.open) return;
+  STrackTransaction transaction = std::move(m_TrackTransaction);
+  m_TrackTransaction = STrackTransaction();
+  m_DB.RollbackTransaction();
+  _RestoreWrittenState(transaction.known, false);
+  // Particles are only appended to the tables while the track writes.
+  m_ParticleRows.resize(transaction.particleRows.size());
+  for (std::size_t c = 0; c < m_ParticleRows.size(); ++c)
+    if (m_ParticleRows[c].size() > transaction.particleRows[c])
+      m_ParticleRows[c].resize(transaction.particleRows[c]);
+  const auto restore = [](std::vector<TRK::SRecordState>& table, std::size_t count,
+                          const std::vector<std::pair<std::size_t, TRK::SRecordState>>& journal) {
+    for (auto entry = journal.rbegin(); entry != journal.rend(); ++entry)
+      if (entry->first < table.size()) table[entry->first] = entry->second;
+    if (table.size() > count) table.resize(count);
+  };
+  restore(m_TimestepDefinitionStates, transaction.definitions, transaction.definitionJournal);
+  restore(m_TimestepDataStates, transaction.data, transaction.dataJournal);
 }
 
 // -------------------------------------------------------------------- reading

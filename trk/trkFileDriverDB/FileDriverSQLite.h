@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SQL_DB.h"
@@ -218,7 +219,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void _RecalculateStatistics(CSQL_DB& db, int trackNo);
 
   // What the driver knows of the rows it has written; a save that is rolled
-  // back returns to what it knew before.
+  // back returns to what it knew before. Without timesteps, the particle rows
+  // and the timestep records are left out (a track transaction keeps them by
+  // their counts and a journal, at a cost that does not grow with the track).
   struct SWrittenState {
     std::vector<STableStatements> dataTables, particleTables;
     std::vector<SClassRow> classRows;
@@ -233,8 +236,28 @@ class CFileDriverSQLite : public TRK::CFileDriver {
     std::vector<TRK::SRecordState> classes, definitions, data;
     std::set<std::size_t> reopened;
   };
-  SWrittenState _WrittenState() const;
-  void _RestoreWrittenState(const SWrittenState& state);
+  SWrittenState _WrittenState(bool timesteps = true) const;
+  void _RestoreWrittenState(const SWrittenState& state, bool timesteps = true);
+
+  // The transaction the track brackets the writes of one call with
+  // (BeginTransaction to CommitTransaction). A write of it that fails, or its
+  // commit, takes the whole transaction back, and the driver returns to what
+  // it knew when it began: the file never holds part of a refused call, and
+  // the next call begins afresh.
+  struct STrackTransaction {
+    bool open = false;
+    SWrittenState known;  // without timesteps
+    std::vector<std::size_t> particleRows;
+    std::size_t definitions = 0, data = 0;  // timestep records
+    // Timestep records as they were before the transaction changed them.
+    std::vector<std::pair<std::size_t, TRK::SRecordState>> definitionJournal, dataJournal;
+  };
+  // Keeps entry index of a timestep record table before a write of the open
+  // track transaction changes it.
+  void _Journal(const std::vector<TRK::SRecordState>& table,
+                std::vector<std::pair<std::size_t, TRK::SRecordState>>& journal, std::size_t index);
+  void _AbortTrackTransaction();
+  STrackTransaction m_TrackTransaction;
 
   CSQL_DB m_DB;
   std::vector<STableStatements> m_DataTableStatements;

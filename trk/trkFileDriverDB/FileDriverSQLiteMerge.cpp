@@ -108,6 +108,10 @@ bool CFileDriverSQLite::MergeFiles(const std::string& destination, const std::st
 bool CFileDriverSQLite::MergeTrackFiles(const std::string& destination, const std::string& source,
                                         int trackNo, int mode) {
   static const char kFunction[] = "CFileDriverSQLite::MergeFiles";
+  // The destination is written as a creating writer writes it, under its
+  // writer lock; the lock outlives the connections that open the file.
+  TRK::CFileWriterLock writer;
+  CSQL_DB::LockForWriting(writer, destination);
   CSQL_DB db;
   db.Open(source, false);
   {
@@ -226,6 +230,8 @@ bool CFileDriverSQLite::MergeTrackFiles(const std::string& destination, const st
 
 bool CFileDriverSQLite::FinaliseMergeFiles(const std::string& file, int, bool) {
   static const char kFunction[] = "CFileDriverSQLite::FinaliseMergeFiles";
+  TRK::CFileWriterLock writer;
+  CSQL_DB::LockForWriting(writer, file);
   CSQL_DB db;
   db.Open(file, false);
   int classes = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -180,6 +181,25 @@ int CSQL_DB::OpenForWriting(const std::string& name) {
   } catch (...) {
     m_file.Release();
     throw;
+  }
+}
+
+void CSQL_DB::LockForWriting() {
+  if (!m_db || m_file.Locked() || IsReadOnly()) return;
+  if (!m_file.Lock())
+    throw trkException(TRK::FileWrittenMessage(m_fileName).c_str(), kModule, __LINE__,
+                       "CSQL_DB::LockForWriting");
+}
+
+void CSQL_DB::LockForWriting(TRK::CFileWriterLock& lock, const std::string& name) {
+  // Joined as a writer only when there, so that no file is made.
+  std::error_code error;
+  if (!std::filesystem::exists(name, error) || !lock.Attach(name, true))
+    throw trkException(("cannot write file '" + name + "'").c_str(), kModule, __LINE__,
+                       "CSQL_DB::LockForWriting");
+  if (!lock.Lock()) {
+    lock.Release();
+    throw trkException(TRK::FileWrittenMessage(name).c_str(), kModule, __LINE__, "CSQL_DB::LockForWriting");
   }
 }
 

@@ -95,6 +95,14 @@ class CSQL_DB {
   // Takes the file's writer lock, creating the file when missing, then opens
   // it; throws naming the file when another writer holds the lock.
   int OpenForWriting(const std::string& name);
+  // Takes the writer lock of the file open here, as OpenForWriting does,
+  // before the first write of a connection opened for reading. A file that
+  // cannot be written takes none: its writes fail on their own.
+  void LockForWriting();
+  // Takes the writer lock of an existing file written by another connection
+  // (one that attaches it); throws naming the file when it cannot be written
+  // or another writer holds it.
+  static void LockForWriting(TRK::CFileWriterLock& lock, const std::string& name);
   void Close();
   // Empties the file opened for writing: a database is reset through SQLite,
   // anything else is truncated.

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "FileDriverSQLite.h"
@@ -14,11 +12,6 @@ namespace {
 // Destination particles 10, 20, 30; the source has 10 .. 50, so 40 and 50 are new.
 const TrackSpec kDestination = {{{"a", {"x", "y"}, 3}}, 3, 0};
 const TrackSpec kSource = {{{"a", {"x", "y"}, 5}}, 3, 1};
-
-std::string Bytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 long long DataRows(const TrackSpec& spec) {
   long long rows = 0;

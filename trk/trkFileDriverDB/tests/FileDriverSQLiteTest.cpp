@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "FileDriverSQLite.h"
@@ -479,21 +480,41 @@ TEST(FileDriverSQLite, FirstReadAddsIndexesOnce) {
       "I_P_PID_T1_C1,I_P_PID_T1_C2,I_P_PID_T1_C3,I_T_TID");
 }
 
-// One writer per file: while a file is open for writing, a second create of
-// it is refused naming the file and changes nothing, and a reader adds no
-// indexes to it; the first read after the writer has closed it adds them.
+// One writer per file: while a file is open for writing, every other writer
+// of it (a second create, a track added to it opened for reading, a file
+// merge into it and its finalisation) is refused naming the file and changes
+// nothing, and a reader adds no indexes to it; the first read after the
+// writer has closed it adds them.
 TEST(FileDriverSQLite, AFileOpenForWritingIsNeitherCreatedAgainNorIndexedByAReader) {
   TestFolder folder;
   const std::string file = folder.File("written.track");
+  const std::string part = folder.File("part.track");
   WriteTrackFile(file, kThreeClasses);
+  std::filesystem::copy_file(file, part);
+  const std::string bytes = Bytes(file);
   const std::string indexes = "SELECT COUNT(*) FROM sqlite_master WHERE type='index'";
   CSQL_DB writer;
   writer.OpenForWriting(file);
-  {
+  const struct {
+    const char* what;
+    std::function<void(CFileDriverSQLite&)> write;
+  } seconds[] = {
+      {"create", [&](CFileDriverSQLite& second) { second.Create(file); }},
+      {"track added to it opened for reading",
+       [&](CFileDriverSQLite& second) {
+         second.Open(file, 1);
+         second.AddTrack();
+       }},
+      {"file merge", [&](CFileDriverSQLite& second) { second.MergeFiles(file, part, 1, nullptr); }},
+      {"merge finalisation", [&](CFileDriverSQLite& second) { second.FinaliseMergeFiles(file, 0, false); }},
+  };
+  for (const auto& c : seconds) {
+    SCOPED_TRACE(c.what);
     CFileDriverSQLite second;
-    const std::string error = ErrorOf([&] { second.Create(file); });
+    const std::string error = ErrorOf([&] { c.write(second); });
     EXPECT_NE(error.find("file '" + file + "' is being written by another program"), std::string::npos)
         << error;
+    EXPECT_EQ(Bytes(file), bytes);
   }
   {
     Reader reader;

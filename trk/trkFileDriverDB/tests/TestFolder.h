@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 class TestFolder {
@@ -29,3 +31,9 @@ class TestFolder {
  private:
   std::filesystem::path m_path;
 };
+
+// The bytes of a file, empty when it cannot be read.
+inline std::string Bytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

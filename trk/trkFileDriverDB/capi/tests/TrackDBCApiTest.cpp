@@ -20,21 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "TrackDBCApiUtil.h"
 #include "trk/trkC/tests/trkCRunUtil.h"
 #include "trk/trkC/trkC.h"
 
 namespace {
 
-const int kDatabase = 2;
-
-std::filesystem::path TempDir() {
-  const char* root = std::getenv("TQ_TEST_TMP");
-  const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::filesystem::path dir = std::filesystem::path(root && *root ? root : "/tmp") / ("trkdb_capi_" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+using namespace trkdbtest;
 
 double Value(int seed, int number, int timestep, int k) {
   return (number * 1000.0 + timestep) / 7.0 - k / 3.0 + seed * 0.5;
@@ -102,19 +94,6 @@ void WriteFile(const std::string& file, int particles, int seed, int added = -1)
   FillTrack(driver, track, particles, seed);
 }
 
-long long Query(const std::string& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_stmt* stmt = nullptr;
-  long long result = -12345;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
-      sqlite3_step(stmt) == SQLITE_ROW)
-    result = sqlite3_column_int64(stmt, 0);
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return result;
-}
-
 TEST(TrackDBCApi, TrackRoundTripsThroughTheCInterface) {
   const std::string file = (TempDir() / "capi.track").string();
   WriteFile(file, 3, 0);
@@ -162,10 +141,6 @@ TEST(TrackDBCApi, MergeKindSelectsStatisticsRecalculation) {
 std::string Bytes(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int SetText(void* handle, int (*set)(void*, int, int, void*), int id, const std::string& text) {
-  return set(handle, id, static_cast<int>(text.size()), const_cast<char*>(text.c_str()));
 }
 
 // Writes one class with variables x, y: particles first, first + 1 ... (count
