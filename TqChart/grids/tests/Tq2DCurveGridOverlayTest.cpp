@@ -510,6 +510,18 @@ TEST(TqIso2DCurveGridOverlay, PlaneGivesStraightLines) {
     o->SetParent(nullptr);
 }
 
+// The nodes of a grid of columns x rows cells of `cell` centred on (j, k)
+// cells from (east, north), turned by `turn` (radians) about that point.
+void CentredCells(int columns, int rows, double cell, double east, double north, double turn,
+                  std::vector<double>& x, std::vector<double>& y) {
+  for (int k = 0; k <= rows; ++k)
+    for (int j = 0; j <= columns; ++j) {
+      const double dx = (j - 0.5) * cell, dy = (k - 0.5) * cell;
+      x.push_back(east + dx * std::cos(turn) - dy * std::sin(turn));
+      y.push_back(north + dx * std::sin(turn) + dy * std::cos(turn));
+    }
+}
+
 // Cells of 23 cm turned by 142.5 degrees, values at the levels: the same
 // lines (counts, closed flags, vertex counts) at the origin and at UTM
 // coordinates. Crossings a hair from a node lie on different sides of the
@@ -522,12 +534,7 @@ TEST(TqIso2DCurveGridOverlay, SameLinesAtTheOriginAndAtMapCoordinates) {
   const std::vector<float> levels = {0.25f, 0.5f, 0.75f};
   auto shapes = [&](double east, double north) {
     std::vector<double> x, y;
-    for (int k = 0; k <= kRows; ++k)
-      for (int j = 0; j <= kColumns; ++j) {
-        const double dx = (j - 0.5) * cell, dy = (k - 0.5) * cell;
-        x.push_back(east + dx * std::cos(turn) - dy * std::sin(turn));
-        y.push_back(north + dx * std::sin(turn) + dy * std::cos(turn));
-      }
+    CentredCells(kColumns, kRows, cell, east, north, turn, x, y);
     std::vector<float> v = values;
     CTq2DCurveGridData grid;
     grid.CreateGridAndGeometry(kColumns, kRows, 1000, x.data(), y.data(), v.data());
@@ -681,15 +688,8 @@ TEST(TqIso2DCurveGridOverlay, LevelsThroughSplitNodesPassThemOnce) {
     std::multiset<std::tuple<double, bool, size_t>> atOrigin;
     for (const auto& at : placements) {
       SCOPED_TRACE(testing::Message() << view.name << ", " << at.name);
-      // Cells of kCell centred on (j, k) cells from the placement.
-      const double c = std::cos(view.turn * M_PI / 180), s = std::sin(view.turn * M_PI / 180);
       std::vector<double> x, y;
-      for (int k = 0; k <= kRows; ++k)
-        for (int j = 0; j <= kColumns; ++j) {
-          const double u = (j - 0.5) * kCell, v = (k - 0.5) * kCell;
-          x.push_back(at.x0 + u * c - v * s);
-          y.push_back(at.y0 + u * s + v * c);
-        }
+      CentredCells(kColumns, kRows, kCell, at.x0, at.y0, view.turn * M_PI / 180, x, y);
       std::vector<float> v = values;
       CTq2DCurveGridData grid;
       grid.CreateGridAndGeometry(kColumns, kRows, 1000, x.data(), y.data(), v.data());

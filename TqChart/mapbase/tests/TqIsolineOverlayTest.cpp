@@ -340,11 +340,7 @@ TEST(IsolineConstruction, EndsAtANodeJoinAsTheirSidesDo) {
           {500001.9999977971, kNorth + 1}}},
         {false, {{500001, kNorth + 1.59203071}, {500001.20926529, kNorth + 2}}}}},
   };
-  struct Road {
-    const char* name;
-    bool rectCells, named, whole, traced, inParts;
-  };
-  const Road roads[] = {
+  const SLatticeRoad roads[] = {
       {"rectangles, named", true, true, false, false, false},
       {"rectangles, whole cells", true, true, true, false, false},
       {"rectangles, traced", true, false, false, true, false},
@@ -371,15 +367,11 @@ TEST(IsolineConstruction, EndsAtANodeJoinAsTheirSidesDo) {
     auto field = [&](double x, double y) {
       return c.rows[size_t(std::lround((y - c.y0) / c.side))][size_t(std::lround((x - c.x0) / c.side))];
     };
-    for (const Road& r : roads) {
+    for (const SLatticeRoad& r : roads) {
       SCOPED_TRACE(std::string(c.name) + ", " + r.name);
       OnChart t;
       t.overlay.SetField(field, c.x0, c.y0, c.side, n);
-      t.overlay.SetRectCells(r.rectCells);
-      t.overlay.SetEdgeNames(r.named);
-      t.overlay.SetWholeCells(r.whole);
-      t.overlay.SetTraced(r.traced);
-      t.overlay.SetWalkInParts(r.inParts);
+      r.Take(t.overlay);
       t.overlay.CreateIsolines(CTqRectangle(c.x0, c.y0, c.x0 + n * c.side, c.y0 + n * c.side),
                                std::vector<float>{c.level});
       t.overlay.ConnectIsolines();
