@@ -53,8 +53,9 @@ class CTqQuadrangle : public CTqVertexElement {
   // and s1 for N2 and N3 out of sTotal, and along t, t0 for N1 and N2 and t1
   // for N4 and N3 out of tTotal; a corner's weight is the product of its two.
   // At a sub-node j / ns, i / nt they are whole numbers (ns - j, j, ns, ...),
-  // so that the weighted sums come out exact and a value that lies exactly on
-  // a number (a level) is that number, not a rounding away from it.
+  // so that on values of a float's precision the weighted sums come out
+  // exact and a value that lies exactly on a number (a level) is that
+  // number, not a rounding away from it.
   struct SShares {
     double s0, s1, sTotal, t0, t1, tTotal;
   };
