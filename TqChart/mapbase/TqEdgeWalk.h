@@ -151,19 +151,27 @@ template <int corners, typename T>
   return (below & aboveNext) | (belowNext & above);
 }
 
+// Where along a side (0 at its corner a, 1 at b) a crossing is taken as a
+// corner: within a rounding of the side's length of it.
+constexpr double kCornerShare = 0x1p-52;
+
 // The crossing of edge p by the level at (x, y); returns where it lies
 // along the edge walked from its corner a (0 at a, 1 at b). A crossing at a
 // corner (a value at the level) is that corner exactly: a + 1 (b - a) may
 // miss b by a rounding, and every edge that meets at the corner must give
 // the same point, or a segment that is a point would come out as a sliver.
+// So is one a rounding of the side from a corner (a value at zero, which
+// the level 0 misses by 1e-18): near the origin a + t (b - a) would keep
+// that hair, which elsewhere rounds away.
 template <class E>
 [[gnu::always_inline]] inline typename E::Value CrossAt(const E& e, typename E::Value level, int p, double& x,
                                                         double& y) {
   using T = typename E::Value;
   const T t = (level - e.ZA(p)) / e.DZ(p);
-  const bool atB = t == T(1);
-  x = atB ? e.BX(p) : e.AX(p) + t * e.DX(p);
-  y = atB ? e.BY(p) : e.AY(p) + t * e.DY(p);
+  const bool atB = T(1) - t < T(kCornerShare);
+  const T along = t < T(kCornerShare) ? T(0) : t;
+  x = atB ? e.BX(p) : e.AX(p) + along * e.DX(p);
+  y = atB ? e.BY(p) : e.AY(p) + along * e.DY(p);
   return t;
 }
 

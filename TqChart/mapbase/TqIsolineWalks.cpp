@@ -522,10 +522,10 @@ class CLevelTrace {
     count = unsigned(b - a);
   }
   // The point on side p of cell (j, k) at t along it, as the finder computes
-  // it: the coordinate along the side from its nodes (the far node itself at
-  // t = 1), the other the side's own (plus t times a zero difference, which
-  // for t > 0 adds +0). Without a branch: which axis runs along the side is a
-  // guess on noisy values.
+  // it: the coordinate along the side from its nodes (a node itself within
+  // a rounding of it), the other the side's own (plus t times a zero
+  // difference, which for t > 0 adds +0). Without a branch: which axis runs
+  // along the side is a guess on noisy values.
   [[gnu::always_inline]] static void _PointAt(int j, int k, int p, const SSide& side, T t, double& x,
                                               double& y) {
     const int odd = p & 1;
@@ -534,7 +534,8 @@ class CLevelTrace {
     const double a = along[0];
     double xy[2];
     const double b = along[1];
-    xy[odd] = t == T(1) ? b : a + t * (b - a);
+    const T share = T(tqcontour::kCornerShare);
+    xy[odd] = T(1) - t < share ? b : a + (t < share ? T(0) : t) * (b - a);
     xy[odd ^ 1] = side.across[(k ^ ((j ^ k) & mask)) + side.fixed] + 0.0;
     x = xy[0];
     y = xy[1];

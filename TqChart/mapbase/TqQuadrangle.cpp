@@ -7,6 +7,18 @@
 
 int CTqQuadrangle::Type = 25;
 
+namespace {
+
+// The point k / n of the way from a to b: a at 0, b at n, and the same
+// number from either end (Between(b, a, n - k, n)).
+double Between(double a, double b, int k, int n) {
+  if (k == 0) return a;
+  if (k == n) return b;
+  return (double(n - k) * a + double(k) * b) / double(n);
+}
+
+}  // namespace
+
 CTqQuadrangle::CTqQuadrangle(bool femDelete)
     : CTqVertexElement(4),
       m_ax0(0.0),
@@ -101,16 +113,18 @@ void CTqQuadrangle::_Rectify(double& x, double& y) const {
   y = t;
 }
 
-double CTqQuadrangle::_LocalValue(double s, double t, bool box) const {
+double CTqQuadrangle::_LocalValue(double s, double t, const SShares& shares, bool box) const {
   const double del = s_deleteValue;
   const double z1 = m_nodes[0]->z, z2 = m_nodes[1]->z, z3 = m_nodes[2]->z, z4 = m_nodes[3]->z;
-  const double w1 = (1 - s) * (1 - t), w2 = s * (1 - t), w3 = s * t, w4 = (1 - s) * t;
+  const double s0 = shares.s0, s1 = shares.s1, t0 = shares.t0, t1 = shares.t1;
+  const double w1 = s0 * t0, w2 = s1 * t0, w3 = s1 * t1, w4 = s0 * t1;
   const bool left = s < 0.5, low = t < 0.5;
   switch (m_deleteValueMask) {
     case 0:
     case 16:
       if (z1 == z2 && z2 == z3 && z3 == z4) return z1;
-      return box ? (z1 + z2 + z3 + z4) / 4 : w1 * z1 + w2 * z2 + w3 * z3 + w4 * z4;
+      return box ? (z1 + z2 + z3 + z4) / 4
+                 : (w1 * z1 + w2 * z2 + w3 * z3 + w4 * z4) / (shares.sTotal * shares.tTotal);
     case 1:
     case 17:
       if (m_deleteValueMask == 1 ? (left && low) : (s + t < 0.5)) return del;
@@ -130,19 +144,19 @@ double CTqQuadrangle::_LocalValue(double s, double t, bool box) const {
     case 3:
     case 19:
       if (low) return del;
-      return box ? (z3 + z4) / 2 : (1 - s) * z4 + s * z3;
+      return box ? (z3 + z4) / 2 : (s0 * z4 + s1 * z3) / shares.sTotal;
     case 5:
     case 21:
       if (left) return del;
-      return box ? (z2 + z3) / 2 : (1 - t) * z2 + t * z3;
+      return box ? (z2 + z3) / 2 : (t0 * z2 + t1 * z3) / shares.tTotal;
     case 10:
     case 26:
       if (!left) return del;
-      return box ? (z1 + z4) / 2 : (1 - t) * z1 + t * z4;
+      return box ? (z1 + z4) / 2 : (t0 * z1 + t1 * z4) / shares.tTotal;
     case 12:
     case 28:
       if (!low) return del;
-      return box ? (z1 + z2) / 2 : (1 - s) * z1 + s * z2;
+      return box ? (z1 + z2) / 2 : (s0 * z1 + s1 * z2) / shares.sTotal;
     case 6:
       if (left != low) return del;
       if (!box) return (w1 * z1 + w3 * z3) / (w1 + w3);
@@ -186,7 +200,7 @@ double CTqQuadrangle::_LocalValue(double s, double t, bool box) const {
 double CTqQuadrangle::_Value(double x, double y, bool box) const {
   if (m_zMin == m_zMax) return m_zMin;
   _Rectify(x, y);
-  return _LocalValue(x, y, box);
+  return _LocalValue(x, y, SShares{1 - x, x, 1, 1 - y, y, 1}, box);
 }
 
 double CTqQuadrangle::GetValue(double x, double y) const { return _Value(x, y, false); }
@@ -366,13 +380,18 @@ CTqArray2D<CTqTriNode>* CTqQuadrangle::GetSubQuadrangles(int ns, int nt) const {
     delete nodes;
     return nullptr;
   }
+  const CTqTriNode &n1 = *m_nodes[0], &n2 = *m_nodes[1], &n3 = *m_nodes[2], &n4 = *m_nodes[3];
   for (int i = 0; i <= nt; ++i) {
     const double t = double(i) / nt;
     for (int j = 0; j <= ns; ++j) {
       const double s = double(j) / ns;
-      const double x = m_ax0 + m_ax1 * s + m_ax2 * t + m_ax3 * s * t;
-      const double y = m_ay0 + m_ay1 * s + m_ay2 * t + m_ay3 * s * t;
-      const double z = m_zMin == m_zMax ? m_zMin : _LocalValue(s, t, false);
+      // Along the lower and upper sides, then between them: a sub-node on a
+      // side depends on that side's two nodes alone, so that the elements
+      // sharing the side place it on one point.
+      const double x = Between(Between(n1.x, n2.x, j, ns), Between(n4.x, n3.x, j, ns), i, nt);
+      const double y = Between(Between(n1.y, n2.y, j, ns), Between(n4.y, n3.y, j, ns), i, nt);
+      const SShares shares{double(ns - j), double(j), double(ns), double(nt - i), double(i), double(nt)};
+      const double z = m_zMin == m_zMax ? m_zMin : _LocalValue(s, t, shares, false);
       (*nodes)(j, i).SetData(x, y, z);
     }
   }

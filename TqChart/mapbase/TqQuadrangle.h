@@ -49,10 +49,21 @@ class CTqQuadrangle : public CTqVertexElement {
   static int Type;
 
  private:
+  // The shares of the corners at local (s, t): along s, s0 for N1 and N4
+  // and s1 for N2 and N3 out of sTotal, and along t, t0 for N1 and N2 and t1
+  // for N4 and N3 out of tTotal; a corner's weight is the product of its two.
+  // At a sub-node j / ns, i / nt they are whole numbers (ns - j, j, ns, ...),
+  // so that on values of a float's precision the weighted sums come out
+  // exact and a value that lies exactly on a number (a level) is that
+  // number, not a rounding away from it.
+  struct SShares {
+    double s0, s1, sTotal, t0, t1, tTotal;
+  };
   // World (x, y) to local (s, t) in place; no clipping.
   void _Rectify(double& x, double& y) const;
-  // The value at local (s, t) by the delete mask; box selects the cell-mean form.
-  double _LocalValue(double s, double t, bool box) const;
+  // The value at local (s, t) by the delete mask, with the corners weighed
+  // by the shares; box selects the cell-mean form.
+  double _LocalValue(double s, double t, const SShares& shares, bool box) const;
   double _Value(double x, double y, bool box) const;
 
   double m_ax0, m_ax1, m_ax2, m_ax3;

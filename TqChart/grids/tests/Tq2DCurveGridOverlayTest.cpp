@@ -510,6 +510,18 @@ TEST(TqIso2DCurveGridOverlay, PlaneGivesStraightLines) {
     o->SetParent(nullptr);
 }
 
+// The nodes of a grid of columns x rows cells of `cell` centred on (j, k)
+// cells from (east, north), turned by `turn` (radians) about that point.
+void CentredCells(int columns, int rows, double cell, double east, double north, double turn,
+                  std::vector<double>& x, std::vector<double>& y) {
+  for (int k = 0; k <= rows; ++k)
+    for (int j = 0; j <= columns; ++j) {
+      const double dx = (j - 0.5) * cell, dy = (k - 0.5) * cell;
+      x.push_back(east + dx * std::cos(turn) - dy * std::sin(turn));
+      y.push_back(north + dx * std::sin(turn) + dy * std::cos(turn));
+    }
+}
+
 // Cells of 23 cm turned by 142.5 degrees, values at the levels: the same
 // lines (counts, closed flags, vertex counts) at the origin and at UTM
 // coordinates. Crossings a hair from a node lie on different sides of the
@@ -522,12 +534,7 @@ TEST(TqIso2DCurveGridOverlay, SameLinesAtTheOriginAndAtMapCoordinates) {
   const std::vector<float> levels = {0.25f, 0.5f, 0.75f};
   auto shapes = [&](double east, double north) {
     std::vector<double> x, y;
-    for (int k = 0; k <= kRows; ++k)
-      for (int j = 0; j <= kColumns; ++j) {
-        const double dx = (j - 0.5) * cell, dy = (k - 0.5) * cell;
-        x.push_back(east + dx * std::cos(turn) - dy * std::sin(turn));
-        y.push_back(north + dx * std::sin(turn) + dy * std::cos(turn));
-      }
+    CentredCells(kColumns, kRows, cell, east, north, turn, x, y);
     std::vector<float> v = values;
     CTq2DCurveGridData grid;
     grid.CreateGridAndGeometry(kColumns, kRows, 1000, x.data(), y.data(), v.data());
@@ -645,6 +652,83 @@ TEST(TqIso2DCurveGridOverlay, ACellAtTheLevelBetweenLowerOnesGivesNoLineOfNoArea
       overlay.SetGridData(nullptr);
       overlay.SetParent(nullptr);
     }
+}
+
+// Integer values with integer levels, a quarter of the cells at a level:
+// the levels pass exactly through corners and through nodes of the split
+// centre quadrangles, on their sides and inside them. Each line passes
+// through such a node once: no two vertices in a row a rounding apart, and
+// the same lines wherever the grid lies, facing north or turned, in a view
+// around the grid and in views whose edge falls on a cell edge (between
+// cells, and along the cell centres, where the centre quadrangles meet).
+TEST(TqIso2DCurveGridOverlay, LevelsThroughSplitNodesPassThemOnce) {
+  SChart chart;
+  constexpr int kColumns = 5, kRows = 4;
+  constexpr double kCell = 10;
+  const std::vector<float> values = {1,  -1, 0,  2,  -2,  //
+                                     0,  2,  -1, 0,  1,   //
+                                     -2, 0,  1,  -1, 0,   //
+                                     2,  -1, 0,  1,  -2};
+  const std::vector<float> levels = {-1.0f, 0.0f, 1.0f};
+  const struct {
+    const char* name;
+    double turn;          // degrees, about the placement
+    double left, bottom;  // the view's, in cells from the placement
+  } views[] = {
+      {"around the grid", 0, -2, -2},
+      {"turned, around the grid", 30, -6, -6},
+      {"left edge between cells", 0, 1.5, -2},
+      {"bottom edge along cell centres", 0, -2, 1},
+  };
+  const struct {
+    const char* name;
+    double x0, y0;
+  } placements[] = {{"origin", 0, 0}, {"(1000, 1000)", 1000, 1000}, {"UTM", 500000, 6100000}};
+  for (const auto& view : views) {
+    std::multiset<std::tuple<double, bool, size_t>> atOrigin;
+    for (const auto& at : placements) {
+      SCOPED_TRACE(testing::Message() << view.name << ", " << at.name);
+      std::vector<double> x, y;
+      CentredCells(kColumns, kRows, kCell, at.x0, at.y0, view.turn * M_PI / 180, x, y);
+      std::vector<float> v = values;
+      CTq2DCurveGridData grid;
+      grid.CreateGridAndGeometry(kColumns, kRows, 1000, x.data(), y.data(), v.data());
+      CTq2DCurveGridOverlay overlay;
+      overlay.SetParent(&chart);
+      overlay.SetGridData(&grid);
+      std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
+      iso->CreateIsolines(CTqRectangle(at.x0 + view.left * kCell, at.y0 + view.bottom * kCell,
+                                       at.x0 + (kColumns + 2) * kCell, at.y0 + (kRows + 2) * kCell),
+                          levels);
+      iso->ConnectIsolines();
+      std::multiset<std::tuple<double, bool, size_t>> lines;
+      for (int l = 0; l < iso->GetIsoLevelCount(); ++l)
+        for (int i = 0; i < iso->GetPolylineCount(l); ++i) {
+          CTqIsolineOverlay::CIsoPolyLine* line = iso->GetPolyline(l, i);
+          std::vector<CTqPoint> p(size_t(iso->GetPolylineVertexCount(line)));
+          iso->GetPolylineVertices(line, p.data());
+          const bool closed = iso->IsPolylineClosed(line);
+          lines.insert({iso->GetPolylineIsoLevel(line), closed, p.size()});
+          const size_t n = p.size(), segments = closed ? n : n - 1;
+          for (size_t e = 0; e < segments; ++e) {
+            const CTqPoint &a = p[e], &b = p[(e + 1) % n];
+            const double rounding =
+                1e-15 * std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), kCell});
+            EXPECT_GT(std::hypot(a.x - b.x, a.y - b.y), rounding)
+                << "level " << levels[size_t(l)] << " line " << i << " vertex " << e << " at " << a.x - at.x0
+                << ", " << a.y - at.y0;
+          }
+        }
+      EXPECT_FALSE(lines.empty());
+      if (at.x0 == 0)
+        atOrigin = lines;
+      else
+        EXPECT_EQ(lines, atOrigin);
+      iso->SetParent(nullptr);
+      overlay.SetGridData(nullptr);
+      overlay.SetParent(nullptr);
+    }
+  }
 }
 
 // An open line across the seam of a wrapped grid is one line: the ends on

@@ -117,6 +117,31 @@ TEST(IsolineConstruction, SaddleGivesTwoLines) {
   }
 }
 
+// The roads from a lattice's values to its lines.
+struct SLatticeRoad {
+  const char* name;
+  bool rectCells, named, whole, traced, inParts;
+  bool ByPosition() const { return !named && !traced; }
+  void Take(isoline_test::LatticeIsolines& overlay) const {
+    overlay.SetRectCells(rectCells);
+    overlay.SetEdgeNames(named);
+    overlay.SetWholeCells(whole);
+    overlay.SetTraced(traced);
+    overlay.SetWalkInParts(inParts);
+  }
+};
+const SLatticeRoad kLatticeRoads[] = {
+    {"quadrangles", false, false, false, false, false},
+    {"quadrangles, named", false, true, false, false, false},
+    {"quadrangles, whole cells", false, true, true, false, false},
+    {"quadrangles, traced", false, false, false, true, false},
+    {"rectangles", true, false, false, false, false},
+    {"rectangles, named", true, true, false, false, false},
+    {"rectangles, whole cells", true, true, true, false, false},
+    {"rectangles, traced", true, false, false, true, false},
+    {"rectangles, traced in parts", true, false, false, true, true},
+};
+
 // Nodes exactly at the level (as the finders move it) count as below it, in
 // a saddle's centre (the corners' mean) as at a corner; a crossing at a node
 // is that node. Every road of the lattice gives the same lines: no segment
@@ -178,22 +203,6 @@ TEST(IsolineConstruction, TiesAtTheLevelFollowOneRuleOnEveryRoad) {
     }
     return text;
   };
-  struct Road {
-    const char* name;
-    bool rectCells, named, whole, traced, inParts;
-    bool ByPosition() const { return !named && !traced; }
-  };
-  const Road roads[] = {
-      {"quadrangles", false, false, false, false, false},
-      {"quadrangles, named", false, true, false, false, false},
-      {"quadrangles, whole cells", false, true, true, false, false},
-      {"quadrangles, traced", false, false, false, true, false},
-      {"rectangles", true, false, false, false, false},
-      {"rectangles, named", true, true, false, false, false},
-      {"rectangles, whole cells", true, true, true, false, false},
-      {"rectangles, traced", true, false, false, true, false},
-      {"rectangles, traced in parts", true, false, false, true, true},
-  };
   for (const Case& c : cases) {
     const int n = int(c.rows.size()) - 1;
     auto field = [&](double x, double y) {
@@ -210,15 +219,11 @@ TEST(IsolineConstruction, TiesAtTheLevelFollowOneRuleOnEveryRoad) {
           return 0.0;
       }
     };
-    for (const Road& r : roads) {
+    for (const SLatticeRoad& r : kLatticeRoads) {
       SCOPED_TRACE(std::string(c.name) + ", " + r.name);
       OnChart t;
       t.overlay.SetField(field, 0, 0, 1, n);
-      t.overlay.SetRectCells(r.rectCells);
-      t.overlay.SetEdgeNames(r.named);
-      t.overlay.SetWholeCells(r.whole);
-      t.overlay.SetTraced(r.traced);
-      t.overlay.SetWalkInParts(r.inParts);
+      r.Take(t.overlay);
       t.overlay.CreateIsolines(CTqRectangle(0, 0, n, n), std::vector<float>{1.0f});
       t.overlay.ConnectIsolines();
       std::vector<Line> lines;
@@ -230,6 +235,49 @@ TEST(IsolineConstruction, TiesAtTheLevelFollowOneRuleOnEveryRoad) {
       EXPECT_TRUE(lines == expected) << Text(lines) << "instead of " << Text(expected);
     }
   }
+}
+
+// A node at zero, which level 0 (as the finders move it, to -1e-18) leaves
+// just above it, is crossed on itself wherever the lattice lies: near the
+// origin a crossing 1e-18 of a side from it would be a point of its own,
+// which elsewhere rounds onto the node. Three by three nodes, the middle one
+// on the placement: a peak at zero gives no line (its ring shrinks to the
+// node), and a column or row at zero between higher and lower ones gives a
+// line through its nodes exactly.
+TEST(IsolineConstruction, ANodeAtZeroIsCrossedOnItselfWhereverTheLatticeLies) {
+  const struct {
+    const char* name;
+    double values[3][3];  // [k][j], node (j, k) at the placement + (j - 1, k - 1)
+    bool line, alongK;    // a line, running along k (a column) or along j
+  } cases[] = {
+      {"a peak at zero", {{-1, -1, -1}, {-1, 0, -1}, {-1, -1, -1}}, false, false},
+      {"a column at zero", {{1, 0, -1}, {1, 0, -1}, {1, 0, -1}}, true, true},
+      {"a row at zero", {{1, 1, 1}, {0, 0, 0}, {-1, -1, -1}}, true, false},
+  };
+  const struct {
+    const char* name;
+    double x, y;
+  } placements[] = {{"origin", 0, 0}, {"(1000, 1000)", 1000, 1000}, {"UTM", 500000, 6100000}};
+  for (const auto& c : cases)
+    for (const auto& at : placements)
+      for (const SLatticeRoad& r : kLatticeRoads) {
+        SCOPED_TRACE(std::string(c.name) + ", " + at.name + ", " + r.name);
+        OnChart t;
+        t.overlay.SetField(
+            [&](double x, double y) {
+              return c.values[std::lround(y - at.y + 1)][std::lround(x - at.x + 1)];
+            },
+            at.x - 1, at.y - 1, 1, 2);
+        r.Take(t.overlay);
+        t.overlay.CreateIsolines(CTqRectangle(at.x - 1, at.y - 1, at.x + 1, at.y + 1),
+                                 std::vector<float>{0.0f});
+        t.overlay.ConnectIsolines();
+        EXPECT_EQ(t.overlay.GetPolylineCount(0), c.line ? 1 : 0);
+        if (!c.line || t.overlay.GetPolylineCount(0) != 1) continue;
+        const std::vector<CTqPoint> points = t.Vertices(0, 0);
+        EXPECT_EQ(points.size(), 3u);
+        for (const CTqPoint& p : points) EXPECT_EQ(c.alongK ? p.x : p.y, c.alongK ? at.x : at.y);
+      }
 }
 
 // Crossings a hair from a node, or on it, on map coordinates: which ends join
@@ -292,11 +340,7 @@ TEST(IsolineConstruction, EndsAtANodeJoinAsTheirSidesDo) {
           {500001.9999977971, kNorth + 1}}},
         {false, {{500001, kNorth + 1.59203071}, {500001.20926529, kNorth + 2}}}}},
   };
-  struct Road {
-    const char* name;
-    bool rectCells, named, whole, traced, inParts;
-  };
-  const Road roads[] = {
+  const SLatticeRoad roads[] = {
       {"rectangles, named", true, true, false, false, false},
       {"rectangles, whole cells", true, true, true, false, false},
       {"rectangles, traced", true, false, false, true, false},
@@ -323,15 +367,11 @@ TEST(IsolineConstruction, EndsAtANodeJoinAsTheirSidesDo) {
     auto field = [&](double x, double y) {
       return c.rows[size_t(std::lround((y - c.y0) / c.side))][size_t(std::lround((x - c.x0) / c.side))];
     };
-    for (const Road& r : roads) {
+    for (const SLatticeRoad& r : roads) {
       SCOPED_TRACE(std::string(c.name) + ", " + r.name);
       OnChart t;
       t.overlay.SetField(field, c.x0, c.y0, c.side, n);
-      t.overlay.SetRectCells(r.rectCells);
-      t.overlay.SetEdgeNames(r.named);
-      t.overlay.SetWholeCells(r.whole);
-      t.overlay.SetTraced(r.traced);
-      t.overlay.SetWalkInParts(r.inParts);
+      r.Take(t.overlay);
       t.overlay.CreateIsolines(CTqRectangle(c.x0, c.y0, c.x0 + n * c.side, c.y0 + n * c.side),
                                std::vector<float>{c.level});
       t.overlay.ConnectIsolines();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 
@@ -255,6 +256,63 @@ TEST_F(QuadrangleTest, SubQuadranglesFollowTheDeleteTable) {
     }
   }
   EXPECT_EQ(f.quad.GetSubQuadrangles(0, 2), nullptr);
+}
+
+// Sub-nodes of a split quadrangle: where the bilinear value is a number
+// that doubles hold, the sub-node holds that number, not a rounding away
+// from it (a level through a sub-node passes through it once); and a
+// sub-node on a side lies on one point whichever quadrangle sharing the side
+// makes it, in either direction along it.
+TEST_F(QuadrangleTest, SubNodesAreExactWhereTheirCornersMakeThemSo) {
+  const struct {
+    const char* name;
+    double z1, z2, z3, z4;
+    // Node (j, i) of the 6 x 6 split: whether its value is known, and the value.
+    bool (*known)(int j, int i);
+    double (*value)(int j, int i);
+  } cases[] = {
+      {"a plane, 3 s - 1", -1, 2, 2, -1, [](int, int) { return true; },
+       [](int j, int) { return (j - 2) / 2.0; }},
+      {"a saddle, zero through its middle", -1, 1, -1, 1, [](int j, int i) { return j == 3 || i == 3; },
+       [](int, int) { return 0.0; }},
+      {"the upper half of a plane, the lower corners missing", kDel, kDel, 2, -1,
+       [](int, int i) { return i >= 3; }, [](int j, int) { return (j - 2) / 2.0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuadFixture f(c.z1, c.z2, c.z3, c.z4, false);
+    std::unique_ptr<CTqArray2D<CTqTriNode>> sub(f.quad.GetSubQuadrangles(6, 6));
+    ASSERT_NE(sub, nullptr);
+    for (int i = 0; i <= 6; ++i)
+      for (int j = 0; j <= 6; ++j)
+        if (c.known(j, i)) {
+          EXPECT_EQ((*sub)(j, i).z, c.value(j, i)) << "sub-node " << j << ", " << i;
+        }
+  }
+
+  // Turned cells on map coordinates: A B C D and, beyond side B C, B E F C,
+  // also listed from F (the side runs C to B, as N2 to N3) and from E (B to
+  // C, as N4 to N3).
+  const double c = std::cos(0.7), s = std::sin(0.7);
+  auto node = [&](double u, double v, int id) {
+    return CTqTriNode(500000.3 + 0.37 * (u * c - v * s), 6100000.7 + 0.37 * (u * s + v * c), u + v, id);
+  };
+  CTqTriNode a = node(0, 0, 1), b = node(1, 0.1, 2), cc = node(1.1, 1, 3), d = node(-0.1, 1.2, 4),
+             e = node(2.3, -0.2, 5), ff = node(2.2, 1.3, 6);
+  CTqQuadrangle left(&a, &b, &cc, &d, false), right(&b, &e, &ff, &cc, false), fromF(&ff, &cc, &b, &e, false),
+      fromE(&e, &ff, &cc, &b, false);
+  std::unique_ptr<CTqArray2D<CTqTriNode>> l(left.GetSubQuadrangles(6, 6)), r(right.GetSubQuadrangles(6, 6)),
+      rf(fromF.GetSubQuadrangles(6, 6)), re(fromE.GetSubQuadrangles(6, 6));
+  for (int i = 0; i <= 6; ++i) {
+    // Node i of the way from B to C.
+    const CTqTriNode& p = (*l)(6, i);
+    for (const CTqTriNode* q : {&(*r)(0, i), &(*rf)(6, 6 - i), &(*re)(i, 6)}) {
+      EXPECT_EQ(q->x, p.x) << i;
+      EXPECT_EQ(q->y, p.y) << i;
+    }
+  }
+  EXPECT_EQ((*l)(6, 0).x, b.x);
+  EXPECT_EQ((*l)(6, 6).y, cc.y);
 }
 
 TEST_F(VertexElementTest, GeometricTests) {
