@@ -21,6 +21,7 @@
 #include "TqChart/features/TqPointFileText.h"
 #include "TqChart/features/TqScatterOverlay.h"
 #include "TqChart/features/TqXYZOverlay.h"
+#include "TqChart/foundation/TqPolygon.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/frame/TqOverlay.h"
@@ -59,27 +60,69 @@ const SStation kStations[] = {
     {kWest + 7400, kSouth + 3700, "Harbour Entrance"},
 };
 
-// Leaves the soundings out from under the stations' labels as they are drawn
-// on each device, as a chart leaves its soundings out under its texts: the text
-// is larger against the map on a printed page than on the screen, so the room
-// is measured where the labels are drawn. Added to the chart before the
-// soundings, it draws nothing itself: it fills the soundings shown from all of
-// them, leaving out each one whose circle would touch a station's square or its
-// text, or come within kClearMm of them.
-class CSoundingsClearOfLabels : public CTqOverlay {
+// The land as one polygon per piece: the mainland north of the zero depth line,
+// which it follows column by column, and an island in the bay.
+std::vector<CTqPolygon> LandPieces() {
+  std::vector<CTqPolygon> pieces(2);
+  CTqPolygon& mainland = pieces[0];
+  const double north = kSouth + kHeightM + 500;
+  mainland.AddPoint(CTqPoint(kWest - 500, north));
+  for (double x = kWest - 500; x <= kWest + kWidthM + 500; x += 100) {
+    double y = kSouth - 500;
+    while (y < north && Depth(x, y) > 0) y += 20;
+    mainland.AddPoint(CTqPoint(x, y));
+  }
+  mainland.AddPoint(CTqPoint(kWest + kWidthM + 500, north));
+  const double cx = kWest + 3800, cy = kSouth + 2700;
+  for (int i = 0; i <= 24; ++i) {
+    const double a = 2 * M_PI * i / 24;
+    const double r = 420 + 90 * std::sin(3 * a);
+    pieces[1].AddPoint(CTqPoint(cx + 1.4 * r * std::cos(a), cy + r * std::sin(a)));
+  }
+  return pieces;
+}
+
+bool OnLand(const std::vector<CTqPolygon>& land, double x, double y) {
+  return std::any_of(land.begin(), land.end(), [&](const CTqPolygon& piece) { return piece.IsInside(x, y); });
+}
+
+// The distance in pixels from (x, y) to the nearest edge of a polygon given in pixels.
+double PixelDistance(const std::vector<CTqPoint>& outline, double x, double y) {
+  double nearest = HUGE_VAL;
+  for (size_t i = 0; i + 1 < outline.size(); ++i) {
+    const CTqPoint &a = outline[i], &b = outline[i + 1];
+    const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+    nearest = std::min(nearest, std::hypot(x - a.x - t * dx, y - a.y - t * dy));
+  }
+  return nearest;
+}
+
+// Leaves out the soundings whose circle would reach the land or lie under the
+// stations' labels, as they are drawn on each device: a chart shows no sounding
+// half under the coast and leaves its soundings out under its texts, and the
+// circles and texts are larger against the map on a printed page than on the
+// screen, so the room is measured where they are drawn. Added to the chart
+// before the soundings, it draws nothing itself: it fills the soundings shown
+// from all of them, leaving out each one whose circle would touch the land, a
+// station's square or its text, or come within kClearMm of them (kShoreClearMm
+// of the land, whose outline and whole-pixel positions take some of that room).
+class CSoundingsClearOfLabelsAndLand : public CTqOverlay {
  public:
-  CSoundingsClearOfLabels(CTqXYZData* all, CTqXYZData* shown, CTqScatterData* stations, float stationMm,
-                          float soundingMm)
-      : CTqOverlay("Soundings clear of labels"),
+  CSoundingsClearOfLabelsAndLand(CTqXYZData* all, CTqXYZData* shown, CTqScatterData* stations,
+                                 const std::vector<CTqPolygon>* land, float stationMm, float soundingMm)
+      : CTqOverlay("Soundings clear of labels and land"),
         m_all(all),
         m_shown(shown),
         m_stations(stations),
+        m_land(land),
         m_stationMm(stationMm),
         m_soundingMm(soundingMm) {
     SetDataValid(1);
   }
   void Draw(CDC* dc) override {
-    static constexpr float kClearMm = 0.25f;  // between a text or square and the nearest sounding
+    static constexpr float kClearMm = 0.25f;      // between a text or a square and the nearest sounding
+    static constexpr float kShoreClearMm = 0.5f;  // between the land and the nearest sounding
     const auto pixels = [&](float mm) {
       return HiMetric2DevPoints(dc, static_cast<int>(mm * 100.0f + 0.5f));
     };
@@ -101,7 +144,17 @@ class CSoundingsClearOfLabels : public CTqOverlay {
       boxes.emplace_back(from, baseline - metrics.tmAscent, to, baseline + metrics.tmDescent);
     }
     SelectCurrentFontOutOfDC(dc);
-    const int reach = pixels(m_soundingMm + kClearMm);
+    // The land's outlines in device pixels.
+    std::vector<std::vector<CTqPoint>> outlines;
+    for (const CTqPolygon& piece : *m_land) {
+      std::vector<CTqPoint>& outline = outlines.emplace_back();
+      for (LONG i = 0; i <= piece.GetCount(); ++i) {
+        int px = 0, py = 0;
+        GetPixels(piece[i % piece.GetCount()].x, piece[i % piece.GetCount()].y, &px, &py);
+        outline.emplace_back(px, py);
+      }
+    }
+    const int reach = pixels(m_soundingMm + kClearMm), shoreReach = pixels(m_soundingMm + kShoreClearMm);
     std::vector<CTqZCPoint>& shown = *m_shown->GetData();
     shown.clear();
     for (const CTqZCPoint& p : *m_all->GetData()) {
@@ -110,7 +163,11 @@ class CSoundingsClearOfLabels : public CTqOverlay {
       const bool under = std::any_of(boxes.begin(), boxes.end(), [&](const CRect& b) {
         return px > b.left - reach && px < b.right + reach && py > b.top - reach && py < b.bottom + reach;
       });
-      if (!under) shown.push_back(p);
+      const bool ashore = OnLand(*m_land, p.x, p.y) ||
+                          std::any_of(outlines.begin(), outlines.end(), [&](const std::vector<CTqPoint>& o) {
+                            return PixelDistance(o, px, py) < shoreReach;
+                          });
+      if (!under && !ashore) shown.push_back(p);
     }
   }
 
@@ -118,17 +175,19 @@ class CSoundingsClearOfLabels : public CTqOverlay {
   CTqXYZData* m_all;
   CTqXYZData* m_shown;
   CTqScatterData* m_stations;
+  const std::vector<CTqPolygon>* m_land;
   float m_stationMm, m_soundingMm;
 };
 
-bool WriteSoundings(const std::string& path) {
+// The soundings on a regular grid over the water, none on land.
+bool WriteSoundings(const std::string& path, const std::vector<CTqPolygon>& land) {
   std::ofstream out(path);
   out << "Easting Northing Depth\n";  // a header line, as survey exports have
   char line[96];
   for (double y = kSouth + kSpacing / 2; y < kSouth + kHeightM; y += kSpacing)
     for (double x = kWest + kSpacing / 2; x < kWest + kWidthM; x += kSpacing) {
       const double d = Depth(x, y);
-      if (d <= 0) continue;
+      if (d <= 0 || OnLand(land, x, y)) continue;
       std::snprintf(line, sizeof line, "%.1f %.1f %.2f\n", x, y, d);
       out << line;
     }
@@ -136,32 +195,17 @@ bool WriteSoundings(const std::string& path) {
 }
 
 // The land as one polygon per piece: connectivity 1 opens it, 0 closes it.
-// The coastline follows the zero depth line column by column.
-bool WriteCoast(const std::string& path) {
+bool WriteCoast(const std::string& path, const std::vector<CTqPolygon>& land) {
   std::ofstream out(path);
   char line[96];
-  const double north = kSouth + kHeightM + 500;
-  std::snprintf(line, sizeof line, "%.1f %.1f 1\n", kWest - 500, north);
-  out << line;
-  for (double x = kWest - 500; x <= kWest + kWidthM + 500; x += 100) {
-    double y = kSouth - 500;
-    while (y < north && Depth(x, y) > 0) y += 20;
-    std::snprintf(line, sizeof line, "%.1f %.1f 2\n", x, y);
-    out << line;
-  }
-  std::snprintf(line, sizeof line, "%.1f %.1f 0\n", kWest + kWidthM + 500, north);
-  out << line;
-  // An island in the bay.
-  const double cx = kWest + 3800, cy = kSouth + 2700;
-  for (int i = 0; i <= 24; ++i) {
-    const double a = 2 * M_PI * i / 24;
-    const double r = 420 + 90 * std::sin(3 * a);
-    std::snprintf(line, sizeof line, "%.1f %.1f %d\n", cx + 1.4 * r * std::cos(a), cy + r * std::sin(a),
-                  i == 0    ? 1
-                  : i == 24 ? 0
-                            : 2);
-    out << line;
-  }
+  for (const CTqPolygon& piece : land)
+    for (LONG i = 0; i < piece.GetCount(); ++i) {
+      std::snprintf(line, sizeof line, "%.1f %.1f %d\n", piece[i].x, piece[i].y,
+                    i == 0                      ? 1
+                    : i == piece.GetCount() - 1 ? 0
+                                                : 2);
+      out << line;
+    }
   return bool(out);
 }
 
@@ -182,8 +226,9 @@ bool WriteStations(const std::string& path) {
 void PointScene(CSceneOutput& output) {
   const auto coastFile = output.Path("coast.xyz"), soundingFile = output.Path("soundings.xyz"),
              stationFile = output.Path("stations.exyz");
-  output.Report(WriteCoast(coastFile.string()), coastFile);
-  output.Report(WriteSoundings(soundingFile.string()), soundingFile);
+  const std::vector<CTqPolygon> landPieces = LandPieces();
+  output.Report(WriteCoast(coastFile.string(), landPieces), coastFile);
+  output.Report(WriteSoundings(soundingFile.string(), landPieces), soundingFile);
   output.Report(WriteStations(stationFile.string()), stationFile);
 
   // Readers return 1 when read; the encrypted file is told apart by its bytes.
@@ -220,10 +265,11 @@ void PointScene(CSceneOutput& output) {
   soundings.GetZextreme(shallowest, deepest);
   const int classes = std::max(1, int(std::ceil(deepest / kDepthClass)));
 
-  // Soundings: small circles coloured by depth, those under the stations' labels left out.
+  // Soundings: small circles coloured by depth, those reaching the land or under the stations'
+  // labels left out.
   CTqXYZData shownSoundings = soundings;
-  chart.AddOverlay(
-      new CSoundingsClearOfLabels(&soundings, &shownSoundings, &stations, kStationMm, kSoundingMm));
+  chart.AddOverlay(new CSoundingsClearOfLabelsAndLand(&soundings, &shownSoundings, &stations, &landPieces,
+                                                      kStationMm, kSoundingMm));
   auto* depth = new CTqXYZOverlay();
   chart.AddOverlay(depth);
   depth->SetData(&shownSoundings);

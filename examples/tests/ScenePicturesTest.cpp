@@ -1526,6 +1526,39 @@ TEST(ScenePictures, StationLabelsLeaveNoUnsurveyedStrip) {
   }
 }
 
+// The point scene's soundings lie on open water, each circle whole: no sounding
+// touches the land, in the picture or on the printed page (where the circles are
+// larger against the map). A circle drawn next to the land or under its fill
+// would leave land pixels beside the circle's bluish ones.
+TEST(ScenePictures, StationSoundingsStayClearOfLand) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const fs::path folder = DemoFolder();
+  const SPicture picture = ReadPng(folder / "stations.png");
+  const SPrintedPage printed = ReadPrintedPage(folder / "stations.pdf");
+  for (const auto& [name, pixels] : {std::pair<std::string, const SPicture*>{"stations.png", &picture},
+                                     {"stations.pdf", &printed.pixels}}) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(pixels->width, 0);
+    const SBox frame = FrameOf(*pixels);
+    ASSERT_TRUE(frame.Found());
+    const auto bluish = [&](int x, int y) {
+      const unsigned char* p = PixelAt(*pixels, x, y);
+      return p[2] - p[0] > 40;
+    };
+    int land = 0, touching = 0;
+    for (int y = int(frame.y0) + 2; y < int(frame.y1) - 1; ++y)
+      for (int x = int(frame.x0) + 2; x < int(frame.x1) - 1; ++x) {
+        if (!pixels->IsNear(x, y, {214, 200, 160}, 12)) continue;
+        ++land;
+        if (bluish(x - 1, y) || bluish(x + 1, y) || bluish(x, y - 1) || bluish(x, y + 1) ||
+            bluish(x - 1, y - 1) || bluish(x + 1, y + 1) || bluish(x - 1, y + 1) || bluish(x + 1, y - 1))
+          ++touching;
+      }
+    EXPECT_GT(land, 1000) << "the map shows land";
+    EXPECT_EQ(touching, 0) << "land pixels beside a sounding";
+  }
+}
+
 // The shapefile layers' legend names the layers, not their files.
 TEST(ScenePictures, ShapesLegendNamesTheLayers) {
   if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
