@@ -59,8 +59,11 @@ Feature ShoreLine(const char* name) {
   return shore;
 }
 
+// The breakwater lies off the shore and parallel to its straight stretch east of the beach, so its
+// label, laid along it with its foot on the line as the shore's, stands clear above it; along a
+// sloping line the turned letters would come down onto the line.
 std::vector<Feature> Coastline() {
-  Feature breakwater{"Breakwater", {22.5, 28.0}, {10.6, 8.2}};
+  Feature breakwater{"Breakwater", {22.5, 28.0}, {9.5, 9.5}};
   return {ShoreLine("North Shore"), breakwater};
 }
 

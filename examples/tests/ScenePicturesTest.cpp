@@ -2,6 +2,7 @@
 // scene into a folder of its own, and the tests read the PNG and PDF files it wrote.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <shapefil.h>
 
 #include <algorithm>
 #include <cctype>
@@ -1570,6 +1571,105 @@ TEST(ScenePictures, ShapesLegendNamesTheLayers) {
       return w.text == layer && w.box.x0 > printed.frame.x1;
     });
     EXPECT_TRUE(inLegend) << layer << " in the legend right of the map";
+  }
+}
+
+// The shapefile scene's line labels stand beside their lines, as a reader needs them: between a
+// line's ink and its label's letters lie two clear pixels or more, in the picture and on the
+// printed page, and the letters are there, close above the line. The lines are read from the
+// scene's shapefile and placed through the plot's frame: the map's top left corner is 500 km E,
+// 6124.5 km N, and it is 30 km wide.
+TEST(ScenePictures, ShapesLineLabelsStandClearOfTheirLines) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const fs::path folder = DemoFolder();
+  std::vector<std::pair<std::string, std::vector<std::pair<double, double>>>> lines;
+  {
+    SHPHandle shp = SHPOpen((folder / "coastline.shp").c_str(), "rb");
+    DBFHandle dbf = DBFOpen((folder / "coastline.dbf").c_str(), "rb");
+    ASSERT_TRUE(shp && dbf);
+    int count = 0;
+    SHPGetInfo(shp, &count, nullptr, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+      SHPObject* object = SHPReadObject(shp, i);
+      std::vector<std::pair<double, double>> vertices;
+      for (int k = 0; object && k < object->nVertices; ++k)
+        vertices.emplace_back(object->padfX[k], object->padfY[k]);
+      lines.emplace_back(DBFReadStringAttribute(dbf, i, 0), vertices);
+      SHPDestroyObject(object);
+    }
+    SHPClose(shp);
+    DBFClose(dbf);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  const SPicture picture = ReadPng(folder / "shapes.png");
+  const SPrintedPage printed = ReadPrintedPage(folder / "shapes.pdf");
+  for (const auto& [name, pixels] :
+       {std::pair<std::string, const SPicture*>{"shapes.png", &picture}, {"shapes.pdf", &printed.pixels}}) {
+    ASSERT_GT(pixels->width, 0) << name;
+    const SBox frame = FrameOf(*pixels);
+    ASSERT_TRUE(frame.Found()) << name;
+    const double perMetre = (frame.x1 - frame.x0) / 30000.0;
+    // The brown of the lines and their labels, also blended with paper or land; not the land.
+    const auto ink = [&](int x, int y) {
+      const unsigned char* p = PixelAt(*pixels, x, y);
+      return p[0] < 200 && p[2] < 150 && p[0] - p[2] > 40;
+    };
+    for (const auto& [label, vertices] : lines) {
+      SCOPED_TRACE(name + ": " + label);
+      std::vector<std::pair<double, double>> at;  // the vertices in pixels
+      for (const auto& [e, n] : vertices)
+        at.emplace_back(frame.x0 + (e - 500000.0) * perMetre, frame.y0 + (6124500.0 - n) * perMetre);
+      // The ink pixels beside the line, within about a label's height and not beyond its ends, by
+      // their distance across the line (signed: one side is negative) in stretches of three pixels
+      // along it: a sloping line's steps reach farther from its middle than a level line's, so the
+      // gap is measured where the letters stand.
+      std::map<int, std::vector<double>> stretches;
+      const double reach = 850.0 * perMetre;
+      for (int y = int(frame.y0) + 2; y < int(frame.y1) - 1; ++y)
+        for (int x = int(frame.x0) + 2; x < int(frame.x1) - 1; ++x) {
+          if (!ink(x, y)) continue;
+          double nearest = HUGE_VAL, signedDistance = 0, along = 0, walked = 0;
+          bool inside = false;
+          for (size_t k = 0; k + 1 < at.size(); ++k) {
+            const double dx = at[k + 1].first - at[k].first, dy = at[k + 1].second - at[k].second;
+            const double length = std::hypot(dx, dy);
+            const double t = ((x - at[k].first) * dx + (y - at[k].second) * dy) / (length * length);
+            const double u = std::clamp(t, 0.0, 1.0);
+            const double d = std::hypot(x - at[k].first - u * dx, y - at[k].second - u * dy);
+            if (d < nearest) {
+              nearest = d;
+              signedDistance = (dx * (y - at[k].second) - dy * (x - at[k].first)) < 0 ? -d : d;
+              along = walked + u * length;
+              inside = (t >= 0 && t <= 1) || (k > 0 && t < 0) || (k + 2 < at.size() && t > 1);
+            }
+            walked += length;
+          }
+          if (inside && nearest < reach) stretches[int(along / 3.0)].push_back(signedDistance);
+        }
+      ASSERT_FALSE(stretches.empty()) << "no line";
+      // In each stretch the line's own ink runs without a break across its middle; letters follow
+      // after a gap on one side.
+      size_t beside = 0;
+      for (auto& [stretch, across] : stretches) {
+        std::sort(across.begin(), across.end());
+        size_t first = std::min_element(across.begin(), across.end(),
+                                        [](double a, double b) { return std::fabs(a) < std::fabs(b); }) -
+                       across.begin(),
+               last = first;
+        while (first > 0 && across[first] - across[first - 1] < 1.5) --first;
+        while (last + 1 < across.size() && across[last + 1] - across[last] < 1.5) ++last;
+        beside += across.size() - (last - first + 1);
+        if (first > 0) {
+          EXPECT_GE(across[first] - across[first - 1], 2.5)
+              << "letters within two pixels of the line, " << stretch * 3 << " pixels along it";
+        }
+        if (last + 1 < across.size()) {
+          EXPECT_GE(across[last + 1] - across[last], 2.5)
+              << "letters within two pixels of the line, " << stretch * 3 << " pixels along it";
+        }
+      }
+      EXPECT_GT(beside, 20u) << "no label beside the line, or its letters run into it";
+    }
   }
 }
 
