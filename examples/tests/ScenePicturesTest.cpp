@@ -1558,6 +1558,42 @@ TEST(ScenePictures, TransectStatesItsVerticalExaggeration) {
   EXPECT_LT(title.y1, printed.frame.y0) << "above the plot";
 }
 
+// The flow paths read as a network of lines, not as hatching: no square of six cells by six inside
+// the plot is more than a sixth path ink, where bundles of short parallel paths, a cell apart, made
+// near both outlets squares of a third. Path ink is the near-black pixels inside the terrain; the
+// grid's border and the outlets' white diamonds, with white a cell beside them, are left out.
+TEST(ScenePictures, FlowPathsDoNotBundle) {
+  const SPicture picture = ReadPng(DemoFolder() / "flow-paths.png");
+  ASSERT_GT(picture.width, 0);
+  const SBox frame = FrameOf(picture);
+  ASSERT_TRUE(frame.Found());
+  const SPlotScale scale = PlotScale(DemoFolder(), "flow-paths.png");
+  ASSERT_TRUE(scale.Found());
+  const int cell = int(std::lround(50.0 / scale.x)), side = 6 * cell;  // in pixels
+  const auto white = [&](int x, int y) { return picture.IsNear(x, y, {255, 255, 255}, 8); };
+  const int x0 = int(frame.x0) + cell, x1 = int(frame.x1) - cell, y0 = int(frame.y0) + cell,
+            y1 = int(frame.y1) - cell;
+  // The path ink above and left of each pixel of the plot, so that a square's ink takes four looks.
+  const int w = x1 - x0 + 1;
+  std::vector<int> above(static_cast<size_t>(w) * (y1 - y0 + 1), 0);
+  const auto at = [&](int x, int y) -> int& { return above[size_t(y - y0) * w + (x - x0)]; };
+  for (int y = y0 + 1; y <= y1; ++y)
+    for (int x = x0 + 1; x <= x1; ++x) {
+      const unsigned char* p = PixelAt(picture, x - 1, y - 1);
+      const bool ink = std::max({p[0], p[1], p[2]}) < 80 && !white(x - 1 - cell, y - 1) &&
+                       !white(x - 1 + cell, y - 1) && !white(x - 1, y - 1 - cell) &&
+                       !white(x - 1, y - 1 + cell);
+      at(x, y) = ink + at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
+    }
+  int most = 0, mostX = 0, mostY = 0;
+  for (int y = y0; y + side <= y1; ++y)
+    for (int x = x0; x + side <= x1; ++x)
+      if (const int ink = at(x + side, y + side) - at(x, y + side) - at(x + side, y) + at(x, y); ink > most)
+        most = ink, mostX = x, mostY = y;
+  EXPECT_LE(most * 6, side * side) << "the square of " << side << " pixels at (" << mostX << ", " << mostY
+                                   << ") holds " << most << " pixels of path ink";
+}
+
 // The time-series chart explains its black line and its arrows beside the plot: the indicator's
 // time, and that an arrow points the way the current flows with north up.
 TEST(ScenePictures, TimeSeriesLegendExplainsLineAndArrows) {
