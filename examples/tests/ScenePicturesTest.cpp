@@ -844,6 +844,50 @@ TEST(ScenePictures, IsolineLabelsAreNotCrossedByLines) {
   }
 }
 
+// The transect's isoline labels keep off the plot's frame on the printed page: the white ground a
+// label is written on reaches beyond its text, and the "25" next to the left side covered the
+// frame's line. Each label's text keeps half its height from every side.
+TEST(ScenePictures, TransectLabelsKeepOffTheFrame) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const SPrintedPage printed = ReadPrintedPage(DemoFolder() / "mesh-transect.pdf");
+  ASSERT_TRUE(printed.frame.Found());
+  const SBox& f = printed.frame;
+  for (const SWord& w : printed.words) {
+    if (!IsNumber(w.text) || !f.Contains(w.box, -1.0)) continue;
+    const double clear = std::min(w.box.x1 - w.box.x0, w.box.y1 - w.box.y0) / 2;
+    const double nearest = std::min({w.box.x0 - f.x0, f.x1 - w.box.x1, w.box.y0 - f.y0, f.y1 - w.box.y1});
+    EXPECT_GE(nearest, clear) << "the label " << w.text << " at " << w.box.x0 << ", " << w.box.y0;
+  }
+}
+
+// The transect draws nothing its legend does not explain: its plot holds the class colours, the
+// white ground below the bed and the black isolines with their labels, and no grey lines. The
+// section's element sides, where the line crosses many mesh edges close together, drew grey bars,
+// some 7 % of the plot. Grey next to black is the soft edge of text or a line, and a few
+// grey pixels stand a step further from the text on a label's white ground.
+TEST(ScenePictures, TransectHasNoUnexplainedGreyLines) {
+  const SPicture picture = ReadPng(DemoFolder() / "mesh-transect.png");
+  ASSERT_GT(picture.width, 0);
+  const SBox frame = FrameOf(picture);
+  ASSERT_TRUE(frame.Found());
+  const auto black = [&](int x, int y) {
+    const unsigned char* p = PixelAt(picture, x, y);
+    return std::max({p[0], p[1], p[2]}) < 90;
+  };
+  int grey = 0, plot = 0;
+  for (int y = int(frame.y0) + 2; y < int(frame.y1) - 1; ++y)
+    for (int x = int(frame.x0) + 2; x < int(frame.x1) - 1; ++x, ++plot) {
+      const unsigned char* p = PixelAt(picture, x, y);
+      const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+      if (high - low > 12 || low < 90 || high > 190) continue;
+      bool edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) edge = edge || black(x + dx, y + dy);
+      grey += !edge;
+    }
+  EXPECT_LT(grey * 1000, plot) << grey << " grey pixels in the plot of " << plot;
+}
+
 namespace {
 
 // The colours of a legend's class boxes: the colours that fill at least `least` pixels right of the
