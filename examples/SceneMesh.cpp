@@ -329,13 +329,14 @@ void HarbourScene(CSceneOutput& output) {
   sectionOverlay->GetCurrentPalette()->SetTitle("Salinity (PSU)");
   // The saltiest water, near the bed at sea, passes 28 PSU: the highest class says "Above 27".
   OpenTopClass(sectionOverlay->GetCurrentPalette(), 40.0f);
-  sectionOverlay->EnableElementMesh(1);
-  sectionOverlay->SetLineColor(CTqIMapOverlay::Mesh, RGB(120, 120, 120));
+  // No mesh lines: the section's quadrangle sides stand wherever the line crosses an element side,
+  // crowding into grey bars where it crosses many close together, and say nothing about salinity.
   sectionChart.SetDrawGrid(0);
   CTqFemGridOverlay* sectionIsolines = AddIsolineOverlay(sectionChart, &section, sectionOverlay);
-  // 8 by 4 label slots, about square on this long section: a line repeats its label about every
-  // other slot, and the default 11 by 11 slots, flat on this plot, put five "24" along one line.
-  sectionIsolines->SetIsolineLabelSlots(7, 3);
+  // 6 by 4 label slots, about square on this long section: a line repeats its label about every
+  // other slot, and the default 11 by 11 slots, flat on this plot, put five "24" along one line;
+  // 8 by 4 put a repeated "25" at the left end, its ground over the plot's frame.
+  sectionIsolines->SetIsolineLabelSlots(5, 3);
   // The section's white is the ground under the bed: no part of the section, no missing value.
   AddLegend(sectionChart, sectionOverlay)->OverrideUndefinedValueText("Below the bed");
   const auto sectionPng = output.Path("mesh-transect.png");

@@ -1,13 +1,17 @@
 // The vector scene. Currents circling a basin on a grid of uneven cells,
 // drawn as arrows over the shaded depth, with a reference-vector legend that
 // explains the arrow scale: "vectors.png" and "vectors.pdf". Flow paths over
-// a terrain on a grid turned 20 degrees: every cell drains into its lowest
-// neighbour, lines show the paths that gather at least a set number of
-// cells, with direction arrows and the outlets marked: "flow-paths.png" and
-// "flow-paths.pdf".
+// a terrain on a grid turned 20 degrees: with the terrain's hollows filled,
+// every cell drains into its lowest neighbour, lines show the paths that
+// gather at least a set number of cells, with direction arrows and the
+// outlets marked: "flow-paths.png" and "flow-paths.pdf".
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <queue>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "DemoScene.h"
@@ -131,11 +135,40 @@ float Terrain(double u, double v) {
                             3.0 * std::sin(17 * u) * std::cos(13 * v));
 }
 
+constexpr int kStep[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+
+// The terrain with its hollows filled, as drainage is traced on it: flooded from the lower edge
+// inwards, lowest cell first, each cell reached is raised, where it lies lower, to a millimetre
+// above the cell it was reached from. Every cell then has a lower neighbour on a way to the lower
+// edge, and no path ends in one of the hollows that the terrain's ripples leave in the valleys.
+std::vector<float> FillHollows(const std::vector<float>& height, int nj, int nk) {
+  std::vector<float> filled(height);
+  std::vector<char> reached(height.size(), 0);
+  using SCell = std::pair<float, int>;
+  std::priority_queue<SCell, std::vector<SCell>, std::greater<SCell>> front;
+  for (int j = 0; j < nj; ++j) {
+    reached[j] = 1;
+    front.push({height[j], j});
+  }
+  while (!front.empty()) {
+    const auto [level, c] = front.top();
+    front.pop();
+    for (const auto& step : kStep) {
+      const int tj = c % nj + step[0], tk = c / nj + step[1];
+      if (tj < 0 || tj >= nj || tk < 0 || tk >= nk || reached[tk * nj + tj]) continue;
+      const int t = tk * nj + tj;
+      reached[t] = 1;
+      filled[t] = std::max(filled[t], level + 1e-3f);
+      front.push({filled[t], t});
+    }
+  }
+  return filled;
+}
+
 // Each cell drains into its lowest lower neighbour (direction 1 to 8), or is
 // an outlet (9) on the lower edge; the count is the number of cells upstream,
 // itself included.
 std::vector<ULONG> FlowCodes(const std::vector<float>& height, int nj, int nk) {
-  static const int kStep[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
   const int n = nj * nk;
   std::vector<int> direction(n, 0), target(n, -1);
   for (int k = 0; k < nk; ++k)
@@ -176,7 +209,7 @@ void FlowPathScene(CSceneOutput& output) {
   grid.CreateGridAndGeometry(nj, nk, 1000, x.data(), y.data(), height.data(), false);
   grid.SetRotation(20.0, true);
   CTq2DOrthoRotatedFlowPathData flow(&grid);
-  const std::vector<ULONG> codes = FlowCodes(height, nj, nk);
+  const std::vector<ULONG> codes = FlowCodes(FillHollows(height, nj, nk), nj, nk);
   flow.SetGridValues(codes.data());
 
   CTqRectangle area;
@@ -207,7 +240,12 @@ void FlowPathScene(CSceneOutput& output) {
   auto* paths = new CTq2DOrthoRotatedFlowPathOverlay();
   chart.AddOverlay(paths);
   paths->SetGridData(&flow);
-  paths->SetThreshold(12);
+  // A path is drawn from 60 cells upwards: on the valleys' sides the cells drain side by side
+  // down the slope, and from 12 cells upwards those runs drew bundles of parallel lines a cell apart
+  // near the outlets before they joined the valley. From 60 they have joined it, and the drawn
+  // paths form a tree of the valleys and their larger side valleys.
+  constexpr ULONG kThreshold = 60;
+  paths->SetThreshold(kThreshold);
   paths->SetLineColor(RGB(0, 0, 0));
   paths->EnableDirection(1);
   paths->SetMaxNumberOfDirectionArrows(20, 15);
@@ -243,7 +281,8 @@ void FlowPathScene(CSceneOutput& output) {
                         });
   if (!recorded) return output.Fail("cannot record the legend's samples");
   auto* symbols = new CTqSymbolLegendOverlay("Drainage", CTqAttachedOverlay::E_RECT_RIGHT_OF);
-  symbols->AddSymbol(&pathSample, "Flow path of 12 or more cells");
+  const std::string pathText = "Flow path of " + std::to_string(kThreshold) + " or more cells";
+  symbols->AddSymbol(&pathSample, pathText.c_str());
   symbols->AddSymbol(&outletSample, "Outlet");
   symbols->SetStackAttachedOverlays(1);
   legend->LimitResizeTo(CTqAttachedOverlay::E_RESIZE_GROW);

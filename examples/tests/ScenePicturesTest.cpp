@@ -845,6 +845,50 @@ TEST(ScenePictures, IsolineLabelsAreNotCrossedByLines) {
   }
 }
 
+// The transect's isoline labels keep off the plot's frame on the printed page: the white ground a
+// label is written on reaches beyond its text, and the "25" next to the left side covered the
+// frame's line. Each label's text keeps half its height from every side.
+TEST(ScenePictures, TransectLabelsKeepOffTheFrame) {
+  if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
+  const SPrintedPage printed = ReadPrintedPage(DemoFolder() / "mesh-transect.pdf");
+  ASSERT_TRUE(printed.frame.Found());
+  const SBox& f = printed.frame;
+  for (const SWord& w : printed.words) {
+    if (!IsNumber(w.text) || !f.Contains(w.box, -1.0)) continue;
+    const double clear = std::min(w.box.x1 - w.box.x0, w.box.y1 - w.box.y0) / 2;
+    const double nearest = std::min({w.box.x0 - f.x0, f.x1 - w.box.x1, w.box.y0 - f.y0, f.y1 - w.box.y1});
+    EXPECT_GE(nearest, clear) << "the label " << w.text << " at " << w.box.x0 << ", " << w.box.y0;
+  }
+}
+
+// The transect draws nothing its legend does not explain: its plot holds the class colours, the
+// white ground below the bed and the black isolines with their labels, and no grey lines. The
+// section's element sides, where the line crosses many mesh edges close together, drew grey bars,
+// some 7 % of the plot. Grey next to black is the soft edge of text or a line, and a few
+// grey pixels stand a step further from the text on a label's white ground.
+TEST(ScenePictures, TransectHasNoUnexplainedGreyLines) {
+  const SPicture picture = ReadPng(DemoFolder() / "mesh-transect.png");
+  ASSERT_GT(picture.width, 0);
+  const SBox frame = FrameOf(picture);
+  ASSERT_TRUE(frame.Found());
+  const auto black = [&](int x, int y) {
+    const unsigned char* p = PixelAt(picture, x, y);
+    return std::max({p[0], p[1], p[2]}) < 90;
+  };
+  int grey = 0, plot = 0;
+  for (int y = int(frame.y0) + 2; y < int(frame.y1) - 1; ++y)
+    for (int x = int(frame.x0) + 2; x < int(frame.x1) - 1; ++x, ++plot) {
+      const unsigned char* p = PixelAt(picture, x, y);
+      const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+      if (high - low > 12 || low < 90 || high > 190) continue;
+      bool edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) edge = edge || black(x + dx, y + dy);
+      grey += !edge;
+    }
+  EXPECT_LT(grey * 1000, plot) << grey << " grey pixels in the plot of " << plot;
+}
+
 namespace {
 
 // The colours of a legend's class boxes: the colours that fill at least `least` pixels right of the
@@ -1689,6 +1733,105 @@ TEST(ScenePictures, TransectStatesItsVerticalExaggeration) {
   const SBox title = LineOfText(printed, "vertical exaggeration 100:1");
   ASSERT_TRUE(title.Found());
   EXPECT_LT(title.y1, printed.frame.y0) << "above the plot";
+}
+
+namespace {
+
+// The flow-path picture with its plot's frame and a cell's side in pixels, and its ink: 0 none, 1
+// path ink inside the terrain (near-black), 2 ink with white a cell beside it (the grid's border,
+// an outlet's diamond, a path along the lower edge).
+struct SFlowPaths {
+  SPicture picture;
+  SBox frame;
+  int cell = 0;
+  bool Found() const { return picture.width > 0 && frame.Found() && cell > 0; }
+  int Ink(int x, int y) const {
+    const unsigned char* p = PixelAt(picture, x, y);
+    if (std::max({p[0], p[1], p[2]}) >= 80) return 0;
+    const auto white = [&](int wx, int wy) { return picture.IsNear(wx, wy, {255, 255, 255}, 8); };
+    return white(x - cell, y) || white(x + cell, y) || white(x, y - cell) || white(x, y + cell) ? 2 : 1;
+  }
+};
+
+SFlowPaths ReadFlowPaths() {
+  SFlowPaths paths;
+  paths.picture = ReadPng(DemoFolder() / "flow-paths.png");
+  if (paths.picture.width == 0) return paths;
+  paths.frame = FrameOf(paths.picture);
+  const SPlotScale scale = PlotScale(DemoFolder(), "flow-paths.png");
+  if (scale.Found()) paths.cell = int(std::lround(50.0 / scale.x));
+  return paths;
+}
+
+}  // namespace
+
+// The flow paths read as a network of lines, not as hatching: no square of six cells by six inside
+// the plot is more than a sixth path ink, where bundles of short parallel paths, a cell apart, made
+// near both outlets squares of a third. Path ink is the near-black pixels inside the terrain; the
+// grid's border and the outlets' white diamonds, with white a cell beside them, are left out.
+TEST(ScenePictures, FlowPathsDoNotBundle) {
+  const SFlowPaths paths = ReadFlowPaths();
+  ASSERT_TRUE(paths.Found());
+  const int cell = paths.cell, side = 6 * cell;
+  const int x0 = int(paths.frame.x0) + cell, x1 = int(paths.frame.x1) - cell, y0 = int(paths.frame.y0) + cell,
+            y1 = int(paths.frame.y1) - cell;
+  // The path ink above and left of each pixel of the plot, so that a square's ink takes four looks.
+  const int w = x1 - x0 + 1;
+  std::vector<int> above(static_cast<size_t>(w) * (y1 - y0 + 1), 0);
+  const auto at = [&](int x, int y) -> int& { return above[size_t(y - y0) * w + (x - x0)]; };
+  for (int y = y0 + 1; y <= y1; ++y)
+    for (int x = x0 + 1; x <= x1; ++x)
+      at(x, y) = (paths.Ink(x - 1, y - 1) == 1) + at(x - 1, y) + at(x, y - 1) - at(x - 1, y - 1);
+  int most = 0, mostX = 0, mostY = 0;
+  for (int y = y0; y + side <= y1; ++y)
+    for (int x = x0; x + side <= x1; ++x)
+      if (const int ink = at(x + side, y + side) - at(x, y + side) - at(x + side, y) + at(x, y); ink > most)
+        most = ink, mostX = x, mostY = y;
+  EXPECT_LE(most * 6, side * side) << "the square of " << side << " pixels at (" << mostX << ", " << mostY
+                                   << ") holds " << most << " pixels of path ink";
+}
+
+// Every flow path runs on to an outlet: each piece of path ink inside the terrain joins the ink at
+// the grid's lower edge or an outlet's diamond (the ink with white a cell beside it), where paths
+// that ran into the hollows the terrain's ripples leave ended in the middle of a valley. Ink
+// within three pixels is one piece: the chart's grid lines, drawn last, cut the paths.
+TEST(ScenePictures, FlowPathsRunToAnOutlet) {
+  const SFlowPaths paths = ReadFlowPaths();
+  ASSERT_TRUE(paths.Found());
+  const SPicture& picture = paths.picture;
+  const int cell = paths.cell;
+  const int x0 = int(paths.frame.x0) + cell + 1, x1 = int(paths.frame.x1) - cell - 1,
+            y0 = int(paths.frame.y0) + cell + 1, y1 = int(paths.frame.y1) - cell - 1;
+  std::vector<char> seen(static_cast<size_t>(picture.width) * picture.height, 0);
+  int stranded = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (seen[size_t(y) * picture.width + x] || paths.Ink(x, y) != 1) continue;
+      std::vector<std::pair<int, int>> stack{{x, y}};
+      seen[size_t(y) * picture.width + x] = 1;
+      size_t size = 0;
+      bool joined = false;
+      while (!stack.empty()) {
+        const auto [px, py] = stack.back();
+        stack.pop_back();
+        ++size;
+        for (int dy = -3; dy <= 3; ++dy)
+          for (int dx = -3; dx <= 3; ++dx) {
+            const int qx = px + dx, qy = py + dy;
+            if (qx < x0 || qx >= x1 || qy < y0 || qy >= y1 || seen[size_t(qy) * picture.width + qx]) continue;
+            const int k = paths.Ink(qx, qy);
+            joined = joined || k == 2;
+            if (k != 1) continue;
+            seen[size_t(qy) * picture.width + qx] = 1;
+            stack.push_back({qx, qy});
+          }
+      }
+      if (!joined && size > size_t(2 * cell)) {
+        ++stranded;
+        ADD_FAILURE() << "a path of " << size << " pixels from (" << x << ", " << y << ") reaches no outlet";
+      }
+    }
+  EXPECT_EQ(stranded, 0);
 }
 
 // The time-series chart explains its black line and its arrows beside the plot: the indicator's
