@@ -82,19 +82,9 @@ inline char* TqFormatFixed6(char* out, double value) {
   const unsigned __int128 rest = scaled & ((half << 1) - 1);
   uint64_t n = uint64_t(scaled >> shift);
   n += uint64_t((rest > half) | ((rest == half) & (n & 1)));
-  // The integer part (below 2^33: at most ten digits) is written from its
-  // end two digits at a time, then the six decimals.
-  uint64_t whole = n / 1000000;
+  // The integer part as to_chars writes it, the six decimals two at a time.
   const uint32_t fraction = uint32_t(n % 1000000);
-  int digits = 1;
-  for (uint64_t bound = 10; digits < 10 && whole >= bound; bound *= 10) ++digits;
-  char* at = out + digits;
-  for (; whole >= 100; whole /= 100) std::memcpy(at -= 2, kTqDigitPairs + 2 * (whole % 100), 2);
-  if (whole >= 10)
-    std::memcpy(at - 2, kTqDigitPairs + 2 * whole, 2);
-  else
-    at[-1] = char('0' + whole);
-  out += digits;
+  out = std::to_chars(out, out + 16, n / 1000000).ptr;
   *out++ = '.';
   std::memcpy(out, kTqDigitPairs + 2 * (fraction / 10000), 2);
   std::memcpy(out + 2, kTqDigitPairs + 2 * (fraction / 100 % 100), 2);
