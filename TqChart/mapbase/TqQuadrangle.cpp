@@ -113,8 +113,9 @@ void CTqQuadrangle::_Rectify(double& x, double& y) const {
   y = t;
 }
 
-double CTqQuadrangle::_LocalValue(double s, double t, const SShares& shares, bool box) const {
+double CTqQuadrangle::_LocalValue(const SShares& shares, bool box) const {
   const double del = s_deleteValue;
+  const double s = shares.s1 / shares.sTotal, t = shares.t1 / shares.tTotal;
   const double z1 = m_nodes[0]->z, z2 = m_nodes[1]->z, z3 = m_nodes[2]->z, z4 = m_nodes[3]->z;
   const double s0 = shares.s0, s1 = shares.s1, t0 = shares.t0, t1 = shares.t1;
   const double w1 = s0 * t0, w2 = s1 * t0, w3 = s1 * t1, w4 = s0 * t1;
@@ -200,7 +201,7 @@ double CTqQuadrangle::_LocalValue(double s, double t, const SShares& shares, boo
 double CTqQuadrangle::_Value(double x, double y, bool box) const {
   if (m_zMin == m_zMax) return m_zMin;
   _Rectify(x, y);
-  return _LocalValue(x, y, SShares{1 - x, x, 1, 1 - y, y, 1}, box);
+  return _LocalValue(SShares{1 - x, x, 1, 1 - y, y, 1}, box);
 }
 
 double CTqQuadrangle::GetValue(double x, double y) const { return _Value(x, y, false); }
@@ -382,16 +383,14 @@ CTqArray2D<CTqTriNode>* CTqQuadrangle::GetSubQuadrangles(int ns, int nt) const {
   }
   const CTqTriNode &n1 = *m_nodes[0], &n2 = *m_nodes[1], &n3 = *m_nodes[2], &n4 = *m_nodes[3];
   for (int i = 0; i <= nt; ++i) {
-    const double t = double(i) / nt;
     for (int j = 0; j <= ns; ++j) {
-      const double s = double(j) / ns;
       // Along the lower and upper sides, then between them: a sub-node on a
       // side depends on that side's two nodes alone, so that the elements
       // sharing the side place it on one point.
       const double x = Between(Between(n1.x, n2.x, j, ns), Between(n4.x, n3.x, j, ns), i, nt);
       const double y = Between(Between(n1.y, n2.y, j, ns), Between(n4.y, n3.y, j, ns), i, nt);
       const SShares shares{double(ns - j), double(j), double(ns), double(nt - i), double(i), double(nt)};
-      const double z = m_zMin == m_zMax ? m_zMin : _LocalValue(s, t, shares, false);
+      const double z = m_zMin == m_zMax ? m_zMin : _LocalValue(shares, false);
       (*nodes)(j, i).SetData(x, y, z);
     }
   }

@@ -61,9 +61,10 @@ class CTqQuadrangle : public CTqVertexElement {
   };
   // World (x, y) to local (s, t) in place; no clipping.
   void _Rectify(double& x, double& y) const;
-  // The value at local (s, t) by the delete mask, with the corners weighed
-  // by the shares; box selects the cell-mean form.
-  double _LocalValue(double s, double t, const SShares& shares, bool box) const;
+  // The value at the local point the shares give (s = s1 / sTotal, t =
+  // t1 / tTotal) by the delete mask, with the corners weighed by the shares;
+  // box selects the cell-mean form.
+  double _LocalValue(const SShares& shares, bool box) const;
   double _Value(double x, double y, bool box) const;
 
   double m_ax0, m_ax1, m_ax2, m_ax3;
