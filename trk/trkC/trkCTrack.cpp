@@ -90,6 +90,17 @@ void AnnounceChange(CTrack* track, bool changed, Restore&& restore) {
   track->m_Modified = true;
 }
 
+// Announces, before it is made, that a variable of the class is added or
+// removed: a writer that has stated the class's variables and cannot restate
+// them throws, and nothing changes. A change taken marks the track modified.
+void AnnounceVariableList(CParticleClass& cls) {
+  CTrack* track = cls.m_pTrack;
+  if (!track) return;
+  if (CFileDriver* writer = WriterOf(*track))
+    writer->UpdateClassVariableList(cls.m_Number, cls.m_Variables.m_Variables, nullptr);
+  track->m_Modified = true;
+}
+
 // The header fields of a track that its files state.
 struct SHeaderFields {
   explicit SHeaderFields(const CTrack& t)
@@ -339,8 +350,18 @@ int trkAddParticleClass(void* track, void** cls, int* number) {
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   if (!cls || *cls) TRK_FAIL(trkINVALID_CLASS);
   TRK_TRY
+  CTrack& t = T(track);
+  // A writer that has stated its classes and cannot state one more refuses
+  // the class here, before the track changes.
+  if (CFileDriver* writer = WriterOf(t)) writer->UpdateClassInventory(nullptr);
   unsigned n = 0;
-  CParticleClass& c = T(track).AddParticleClass(&n);
+  CParticleClass& c = t.AddParticleClass(&n);
+  // A class added to a prepared track gets its timestep slots at once, as
+  // the classes had them from the preparation.
+  if (t.m_Prepared) {
+    c.PrepareDataAccess();
+    c.SetTimestepCount(std::max(static_cast<size_t>(std::max(t.m_ExpectedTimestepCount, 0)), t.CountTimesteps()));
+  }
   if (number) *number = static_cast<int>(n);
   *cls = &c;
   TRK_FAIL(trkOK);
@@ -350,7 +371,18 @@ int trkAddParticleClass(void* track, void** cls, int* number) {
 int trkRemoveParticleClass(void* track, int number) {
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
-  if (!T(track).RemoveParticleClass(static_cast<unsigned>(number))) return -1;
+  CTrack& t = T(track);
+  size_t position = 0;
+  bool known = false;
+  for (; position < t.m_Classes.size(); ++position)
+    if ((known = t.m_Classes[position].pClass && t.m_Classes[position].pClass->m_Number ==
+                                                    static_cast<unsigned>(number)))
+      break;
+  if (!known) return -1;
+  // A writer that has stated its classes and cannot restate them refuses the
+  // removal here, before the track changes.
+  if (CFileDriver* writer = WriterOf(t)) writer->UpdateClass(*t.m_Classes[position].pClass, nullptr);
+  if (!t.RemoveParticleClass(static_cast<unsigned>(number))) return -1;
   TRK_FAIL(trkOK);
   TRK_CATCH
 }
@@ -456,7 +488,8 @@ int trkAddClassVariable(void* cls, void** variable, int* index) {
   if (!IsClass(cls)) TRK_FAIL(trkINVALID_CLASS);
   if (!variable || *variable) TRK_FAIL(trkINVALID_VARIABLE);
   TRK_TRY
-  const size_t i = C(cls).m_Variables.AddVariable();
+  AnnounceVariableList(C(cls));
+  const size_t i = C(cls).AddVariable();
   if (index) *index = static_cast<int>(i);
   *variable = &C(cls).m_Variables[i];
   TRK_FAIL(trkOK);
@@ -467,7 +500,8 @@ int trkRemoveClassVariable(void* cls, int index) {
   if (!IsClass(cls)) TRK_FAIL(trkINVALID_CLASS);
   if (index < 0 || static_cast<size_t>(index) >= C(cls).m_Variables.Size()) TRK_FAIL(trkINVALID_VARIABLE);
   TRK_TRY
-  C(cls).m_Variables.RemoveVariable(static_cast<size_t>(index));
+  AnnounceVariableList(C(cls));
+  C(cls).RemoveVariable(static_cast<size_t>(index));
   TRK_FAIL(trkOK);
   TRK_CATCH
 }
@@ -705,11 +739,17 @@ int trkSetParticleTimestepValues(void* track, int classNumber, int pid, int time
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   if (!values || timestep < 0) TRK_FAIL(trkUNDEFINED);
-  T(track)
-      .GetParticleClass(static_cast<unsigned>(classNumber))
-      .SetTimestepValues(static_cast<size_t>(timestep), static_cast<uint64_t>(static_cast<unsigned>(pid)),
-                         values);
-  T(track).m_Modified = true;
+  CTrack& t = T(track);
+  CParticleClass& c = t.GetParticleClass(static_cast<unsigned>(classNumber));
+  const size_t index = static_cast<size_t>(timestep);
+  c.m_TimestepData.Prepare(index);
+  // Into a timestep already written, as a modified value: the writer takes
+  // the change (its next save writes the timestep again) or refuses it.
+  if (CFileDriver* writer = WriterOf(t); writer && index < t.m_TimestepInventory.Size())
+    writer->UpdateTimestepData(index, t.m_TimestepInventory.GetTime(index), t.m_TimestepInventory.GetValue(index),
+                               nullptr);
+  c.SetTimestepValues(index, static_cast<uint64_t>(static_cast<unsigned>(pid)), values);
+  t.m_Modified = true;
   TRK_FAIL(trkOK);
   TRK_CATCH
 }

@@ -126,6 +126,35 @@ void CParticleClass::PrepareDataAccess() {
   m_Variables.m_StoredCount = m_Variables.m_Variables.size();
 }
 
+bool CParticleClass::IsPrepared() const {
+  return !m_TimestepData.m_Slots.empty() || m_Variables.m_StoredCount > 0;
+}
+
+size_t CParticleClass::AddVariable() {
+  const bool prepared = IsPrepared();
+  const size_t index = m_Variables.AddVariable();
+  if (prepared) {
+    PrepareDataAccess();
+    for (CParticleIndexMap::SRecord& record : m_Particles.m_Records)
+      if (!record.statistics.empty() && record.statistics.size() == index)
+        record.statistics.resize(index + 1);
+  }
+  return index;
+}
+
+void CParticleClass::RemoveVariable(size_t index) {
+  if (index >= m_Variables.Size()) return;
+  const int64_t column = m_Variables[index].m_StorageColumn;
+  const bool prepared = IsPrepared();
+  m_Variables.RemoveVariable(index);
+  if (!prepared) return;
+  PrepareDataAccess();
+  if (column < 0) return;
+  for (CParticleIndexMap::SRecord& record : m_Particles.m_Records)
+    if (static_cast<size_t>(column) < record.statistics.size())
+      record.statistics.erase(record.statistics.begin() + static_cast<std::ptrdiff_t>(column));
+}
+
 void CParticleClass::SetTimestepCount(size_t n) {
   m_TimestepData.SetBlocksize(m_Variables.m_StoredCount);
   m_TimestepData.SetTimestepCount(n);

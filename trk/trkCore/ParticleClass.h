@@ -46,6 +46,14 @@ class CParticleClass {
 
   // Fixes the storage columns: every variable is stored at its index.
   void PrepareDataAccess();
+  // Whether the storage columns are fixed (PrepareDataAccess, or a track read).
+  bool IsPrepared() const;
+  // Adds or removes a variable. In a prepared class the rows held follow at
+  // once (a new variable has no value in them, a removed one's values go), so
+  // that a row always holds one value per variable: values are then passed
+  // with the class's new number of variables.
+  size_t AddVariable();
+  void RemoveVariable(size_t index);
   void SetTimestepCount(size_t n);
 
   bool HasXYCoord() const;

@@ -89,6 +89,12 @@ void CFileDriver::WriteDateTimeInventory(ProgressCallback callback) {
 
 void CFileDriver::WriteTrackHeader(ProgressCallback) { ++m_TrackHeaderState.write.count; }
 void CFileDriver::UpdateTrackHeader(ProgressCallback) {}
+void CFileDriver::UpdateClassInventory(ProgressCallback callback) { UpdateTrackHeader(callback); }
+void CFileDriver::UpdateClass(const CParticleClass&, ProgressCallback callback) { UpdateTrackHeader(callback); }
+void CFileDriver::UpdateClassVariableList(unsigned, const std::vector<CClassVariable>&,
+                                          ProgressCallback callback) {
+  UpdateTrackHeader(callback);
+}
 
 void CFileDriver::WriteTimestepDataParticleClass(size_t index, const tq::CDateTime& time, uint64_t value,
                                                  const CParticleClass& cls, unsigned classNo,

@@ -84,6 +84,16 @@ class CFileDriver : public IFileDriver {
   // next save or the close states the change; a format that has written its
   // header and cannot rewrite it throws instead, and nothing is changed.
   void UpdateTrackHeader(ProgressCallback callback) override;
+  // Called before a class is added to the track (UpdateClassInventory),
+  // before class `cls` is removed from it (UpdateClass), and before a variable
+  // is added to or removed from a class (UpdateClassVariableList): each is a
+  // change of the header, which states the classes and their variables, and
+  // goes to UpdateTrackHeader. A format that cannot state the change throws,
+  // and nothing is changed.
+  void UpdateClassInventory(ProgressCallback callback) override;
+  void UpdateClass(const CParticleClass& cls, ProgressCallback callback) override;
+  void UpdateClassVariableList(unsigned classNo, const std::vector<CClassVariable>& variables,
+                               ProgressCallback callback) override;
   void WriteTimestepDataParticleClass(size_t index, const tq::CDateTime& time, uint64_t value,
                                       const CParticleClass& cls, unsigned classNo,
                                       ProgressCallback callback) override;

@@ -580,6 +580,27 @@ void CFileDriverSQLite::UpdateTimestepData(std::size_t index, const tq::CDateTim
   m_Reopened.insert(index);
 }
 
+void CFileDriverSQLite::UpdateClassInventory(ProgressCallback) {}
+
+void CFileDriverSQLite::UpdateClass(const CParticleClass& cls, ProgressCallback) {
+  const std::size_t position = _ClassPosition(cls.m_Number);
+  for (const SClassRow& row : m_ClassRowIDs)
+    if (row.track == m_TrackRowID && row.position >= position)
+      Fail("the classes of '" + m_FileName +
+               "' are written and the file cannot restate them: a class can no longer be removed",
+           __LINE__, "CFileDriverSQLite::UpdateClass");
+}
+
+void CFileDriverSQLite::UpdateClassVariableList(unsigned classNo, const std::vector<CClassVariable>&,
+                                                ProgressCallback) {
+  const std::size_t position = _ClassPosition(classNo);
+  for (const SClassRow& row : m_ClassRowIDs)
+    if (row.track == m_TrackRowID && row.position == position)
+      Fail("class " + std::to_string(position) + " of '" + m_FileName +
+               "' is written and the file cannot restate its variables: they can no longer change",
+           __LINE__, "CFileDriverSQLite::UpdateClassVariableList");
+}
+
 void CFileDriverSQLite::_WritePendingTimesteps(std::size_t index) {
   const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
   if (index >= inventory.Size()) return;
@@ -1015,6 +1036,8 @@ void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {
   const SWrittenState before = own ? _WrittenState() : SWrittenState();
   m_Saving = true;
   try {
+    // A class added since the classes were written goes in before its rows.
+    if (m_pTrack && m_TrackRowID != -1 && m_ClassInventoryState.write.done) _WriteMissingClasses();
     TRK::CFileDriver::WriteTrack(callback);
     // A save states the header, classes and variables as the track holds them now.
     if (m_pTrack && m_TrackRowID != -1 && m_TrackRowStated) {

@@ -75,6 +75,14 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // written again, its rows replaced, by the next save or the close.
   void UpdateTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
                           TRK::ProgressCallback callback) override;
+  // A class added goes in with the next timestep or save, with the variables
+  // it has then. The file cannot restate a class it holds: removing a class
+  // whose rows (or a later class's) are written, or changing the variables
+  // of a class written, is refused.
+  void UpdateClassInventory(TRK::ProgressCallback callback) override;
+  void UpdateClass(const TRK::CParticleClass& cls, TRK::ProgressCallback callback) override;
+  void UpdateClassVariableList(unsigned classNo, const std::vector<TRK::CClassVariable>& variables,
+                               TRK::ProgressCallback callback) override;
   int ReadTrack(TRK::CTrack& track, int trackNo, TRK::ProgressCallback callback) override;
   // Saves the track in one transaction: a save cut short leaves the file as
   // it was before it.

@@ -184,6 +184,52 @@ TEST(trkCChangesAfterSave, AValueChangedAfterItsStepWasSaved) {
   }
 }
 
+// Values set again into a timestep already written take the way of a value
+// changed there: the formats that rewrite what they wrote state them at the
+// next save, the formats that write a timestep once refuse them where they
+// are set, and the track keeps what it had.
+TEST(trkCChangesAfterSave, ValuesSetIntoAWrittenTimestep) {
+  struct Case {
+    SWriter writer;
+    int set;
+  };
+  const Case cases[] = {{kDatabaseAsItGoes, trkOK}, {kDatabaseWhole, trkOK}, {kKML, trkOK},
+                        {kXML, 100},                {kXMLCompact, 100},     {kTextTable, 100}};
+  const fs::path dir = TempDir("values_after_save");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.writer.name);
+    SFile f(dir, c.writer);
+    ASSERT_NO_FATAL_FAILURE(WriteHeader(f.track));
+    ASSERT_NO_FATAL_FAILURE(WriteSteps(f.track));
+    ASSERT_EQ(trkSaveTrack(f.track), trkOK);
+    const double before = HeldValue(f.track);
+    // Particle 3 is new at step 1: a refused set must not add it either.
+    int pid = 0;
+    ASSERT_EQ(trkAddParticle(f.track, 1, 3, 0, &pid), trkOK);
+    const double values[] = {9.5, 55.5, kChanged};
+    EXPECT_EQ(trkSetParticleTimestepValues(f.track, 1, pid, 1, 0, values), c.set);
+    int count = 0;
+    EXPECT_EQ(trkCountParticles(f.track, 1, 1, &count), trkOK);
+    EXPECT_EQ(count, c.set == trkOK ? 3 : 2);
+    EXPECT_EQ(HeldValue(f.track), before);
+    EXPECT_EQ(trkSaveTrack(f.track), trkOK);
+    f.Release();
+    if (c.writer.format == kDatabase) {
+      WithStoredTrack(f.name, kDatabase, [&](void* track) {
+        ASSERT_NE(track, nullptr);
+        double held[3] = {};
+        double* out = held;
+        EXPECT_EQ(trkGetParticleTimestepValues(track, 1, 3, 1, 0, &out), trkOK);
+        EXPECT_EQ(held[2], kChanged);
+      });
+    } else if (c.set == trkOK) {
+      EXPECT_NE(ReadFile(f.name).find("123.5"), std::string::npos);
+    } else {
+      EXPECT_EQ(ReadFile(f.name).find("123.5"), std::string::npos);
+    }
+  }
+}
+
 // A database written as it goes writes the timestep a change reopened when
 // the track is released, as it writes every timestep without a save.
 TEST(trkCChangesAfterSave, ADatabaseReleasedWithoutASaveWritesTheChangedStep) {
