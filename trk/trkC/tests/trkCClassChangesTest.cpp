@@ -1,0 +1,308 @@
+// Classes and variables added or removed after a writer may have stated them,
+// through the C interface: each change is written whole (the file states it
+// and reads back as set) or refused where it is made (100, the track as it
+// was), and values are always read by the class's present number of
+// variables, never past the caller's array.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "trk/trkC/trkC.h"
+#include "trkCTestUtil.h"
+#include "trkCTrackFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace trktest;
+
+struct SWriter {
+  const char* name;
+  int format;
+  const char* extension;
+  int writeMode;  // option 2 of the database, -1: the format's own
+};
+const SWriter kDB2{"database, written as it goes", kDatabase, "track", 1};
+const SWriter kDB0{"database, written at its saves", kDatabase, "track", 0};
+const SWriter kXML{"XML", 0, "xml", -1};
+const SWriter kXMLCompact{"XML, compact layout", 1, "xml", -1};
+const SWriter kKML{"KML", 3, "kml", -1};
+const SWriter kTable{"text table", 10, "txt", -1};
+const SWriter kCounts{"counts, text", 11, "txt", -1};
+const SWriter kCountsGrd0{"counts, grd0", 12, "grd0", -1};
+const SWriter kInfo{"info report", 13, "txt", -1};
+const SWriter kGrd0{"grd0 per particle", 14, "grd0", -1};
+const SWriter kStatistics{"statistics", 15, "txt", -1};
+
+enum EChange { E_REMOVE_VARIABLE, E_ADD_VARIABLE, E_REMOVE_CLASS, E_ADD_CLASS };
+const char* const kChangeNames[] = {"a variable removed", "a variable added", "a class removed",
+                                    "a class added"};
+// When the change comes: before anything is written, after a save of no
+// timestep, after the first timestep and a save.
+enum EMoment { E_BEFORE, E_SAVED_BEFORE, E_AFTER };
+const char* const kMomentNames[] = {"before the first step", "after a save before it",
+                                    "after the first step and a save"};
+
+// The value every variable takes, by its code: the file shows where it went.
+double ValueOf(const std::string& code) {
+  if (code == "x") return 9.01;
+  if (code == "y") return 55.02;
+  if (code == "d") return 111.5;
+  if (code == "s") return 222.5;
+  return 333.5;  // "w", the variable added
+}
+
+std::string ReadBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Text(void* handle, int (*get)(void*, int, int, void**), int id) {
+  TextBuffer buffer;
+  void* text = buffer.ptr();
+  EXPECT_EQ(get(handle, id, buffer.length(), &text), trkOK);
+  return buffer.value();
+}
+
+int Variables(void* cls) {
+  int n = -1;
+  EXPECT_EQ(trkCountClassVariables(cls, &n), trkOK);
+  return n;
+}
+
+// Adds class `name` with the variables of the codes, described "<code> of
+// <name>"; the answer of trkAddParticleClass (nothing more is done unless 0).
+int AddClass(void* track, const std::string& name, const std::vector<std::string>& codes) {
+  void* cls = nullptr;
+  int number = 0;
+  const int rc = trkAddParticleClass(track, &cls, &number);
+  if (rc != trkOK) return rc;
+  EXPECT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, static_cast<int>(name.size()), name.c_str()), trkOK);
+  for (const std::string& code : codes) {
+    void* variable = nullptr;
+    int index = 0;
+    EXPECT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+    EXPECT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
+    EXPECT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000E, code + " of " + name), trkOK);
+  }
+  return rc;
+}
+
+// Particle 1 of every class at a new timestep, each value by its variable's
+// code, from an array of exactly the class's number of variables.
+void WriteStep(void* track) {
+  int index = -1, classes = 0;
+  ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+  ASSERT_EQ(trkCountParticleClass(track, &classes), trkOK);
+  for (int position = 0; position < classes; ++position) {
+    void* cls = nullptr;
+    int number = 0, pid = 0;
+    ASSERT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
+    ASSERT_EQ(trkAddParticle(track, number, 1, 0, &pid), trkOK);
+    const int n = Variables(cls);
+    std::unique_ptr<double[]> values(new double[static_cast<size_t>(n)]);
+    for (int k = 0; k < n; ++k) {
+      void* variable = nullptr;
+      ASSERT_EQ(trkGetClassVariableFromID(cls, k, &variable), trkOK);
+      values[static_cast<size_t>(k)] = ValueOf(Text(variable, trkGetClassVariableDetail, 0x04C0000D));
+    }
+    ASSERT_EQ(trkSetParticleTimestepValues(track, number, pid, index, 0, values.get()), trkOK);
+  }
+  ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+}
+
+// The classes and variables of a track, with the values of particle 1 at the
+// last timestep: "Gas: x=9.01 y=55.02 ...; Oil: ...".
+std::string Shape(void* track, bool withValues = true) {
+  std::ostringstream out;
+  int classes = 0, steps = 0;
+  EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
+  EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+  for (int position = 0; position < classes; ++position) {
+    void* cls = nullptr;
+    int number = 0, pid = 0;
+    EXPECT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
+    out << Text(cls, reinterpret_cast<int (*)(void*, int, int, void**)>(trkGetParticleClassDetail), 0x08C00001)
+        << ":";
+    const int n = Variables(cls);
+    std::vector<double> values(static_cast<size_t>(n) + 1);
+    double* address = values.data();
+    EXPECT_EQ(trkGetPIDFromNumber(track, number, 1, 0, &pid), trkOK);
+    if (steps > 0) {
+      EXPECT_EQ(trkGetParticleTimestepValues(track, number, pid, steps - 1, 0, &address), trkOK);
+    }
+    for (int k = 0; k < n; ++k) {
+      void* variable = nullptr;
+      EXPECT_EQ(trkGetClassVariableFromID(cls, k, &variable), trkOK);
+      out << " " << Text(variable, trkGetClassVariableDetail, 0x04C0000D);
+      if (steps > 0 && withValues) out << "=" << values[static_cast<size_t>(k)];
+    }
+    out << "; ";
+  }
+  return out.str();
+}
+
+// Makes the change on the track; its answer.
+int Change(void* track, EChange change) {
+  void* gas = nullptr;
+  EXPECT_EQ(trkGetParticleClassFromID(track, 1, &gas), trkOK);
+  switch (change) {
+    case E_REMOVE_VARIABLE:
+      return trkRemoveClassVariable(gas, 2);  // "d", between y and s
+    case E_ADD_VARIABLE: {
+      void* variable = nullptr;
+      int index = 0;
+      const int rc = trkAddClassVariable(gas, &variable, &index);
+      if (rc == trkOK) {
+        EXPECT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, "w"), trkOK);
+        EXPECT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000E, "w of Gas"), trkOK);
+      }
+      return rc;
+    }
+    case E_REMOVE_CLASS:
+      return trkRemoveParticleClass(track, 2);
+    case E_ADD_CLASS:
+      return AddClass(track, "Ice", {"x", "y", "s"});
+  }
+  return -1;
+}
+
+// What the track holds once the change is taken, before the steps after it.
+std::string Changed(EChange change) {
+  switch (change) {
+    case E_REMOVE_VARIABLE:
+      return "Gas: x y s; Oil: x y d; ";
+    case E_ADD_VARIABLE:
+      return "Gas: x y d s w; Oil: x y d; ";
+    case E_REMOVE_CLASS:
+      return "Gas: x y d s; ";
+    case E_ADD_CLASS:
+      return "Gas: x y d s; Oil: x y d; Ice: x y s; ";
+  }
+  return "";
+}
+
+TEST(trkCClassChanges, WrittenWholeOrRefusedWhereMade) {
+  struct Case {
+    SWriter writer;
+    // The answer of each change (by EChange) at each moment (by EMoment).
+    int answers[3][4];
+  };
+  constexpr int Y = trkOK, N = 100;
+  const Case cases[] = {
+      // A class the database holds cannot change its variables nor go; a
+      // new class goes in with the next step or save.
+      {kDB2, {{Y, Y, Y, Y}, {N, N, N, Y}, {N, N, N, Y}}},
+      {kDB0, {{Y, Y, Y, Y}, {N, N, N, Y}, {N, N, N, Y}}},
+      // The header is written with the first step or a save.
+      {kXML, {{Y, Y, Y, Y}, {N, N, N, N}, {N, N, N, N}}},
+      {kXMLCompact, {{Y, Y, Y, Y}, {N, N, N, N}, {N, N, N, N}}},
+      {kCounts, {{Y, Y, Y, Y}, {N, N, N, N}, {N, N, N, N}}},
+      {kCountsGrd0, {{Y, Y, Y, Y}, {N, N, N, N}, {N, N, N, N}}},
+      {kGrd0, {{Y, Y, Y, Y}, {N, N, N, N}, {N, N, N, N}}},
+      // The header is written with the first step.
+      {kTable, {{Y, Y, Y, Y}, {Y, Y, Y, Y}, {N, N, N, N}}},
+      {kInfo, {{Y, Y, Y, Y}, {Y, Y, Y, Y}, {N, N, N, N}}},
+      // Written whole at each save or at the close.
+      {kKML, {{Y, Y, Y, Y}, {Y, Y, Y, Y}, {Y, Y, Y, Y}}},
+      {kStatistics, {{Y, Y, Y, Y}, {Y, Y, Y, Y}, {Y, Y, Y, Y}}},
+  };
+  const fs::path dir = TempDir("class_changes");
+  for (const Case& c : cases) {
+    for (const EMoment moment : {E_BEFORE, E_SAVED_BEFORE, E_AFTER}) {
+      for (const EChange change : {E_REMOVE_VARIABLE, E_ADD_VARIABLE, E_REMOVE_CLASS, E_ADD_CLASS}) {
+        const int answer = c.answers[moment][change];
+        SCOPED_TRACE(std::string(c.writer.name) + ", " + kChangeNames[change] + " " + kMomentNames[moment]);
+        const std::string name = (dir / "out.").string() + c.writer.extension;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        void* file = nullptr;
+        void* track = nullptr;
+        int number = 0;
+        ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), c.writer.format, 0, &file), trkOK);
+        if (c.writer.writeMode >= 0) {
+          int mode = c.writer.writeMode;
+          ASSERT_EQ(trkSetFileOption(file, 2, sizeof mode, &mode), trkOK);
+        }
+        ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
+        ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C0000A, "LONG/LAT"), trkOK);
+        ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
+        double length = 600.0;
+        ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
+        int expected = 4;
+        ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+        ASSERT_EQ(AddClass(track, "Gas", {"x", "y", "d", "s"}), trkOK);
+        ASSERT_EQ(AddClass(track, "Oil", {"x", "y", "d"}), trkOK);
+        ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+        if (moment == E_AFTER) {
+          ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+        }
+        if (moment != E_BEFORE) {
+          ASSERT_EQ(trkSaveTrack(track), trkOK);
+        }
+        const std::string before = Shape(track);
+        EXPECT_EQ(Change(track, change), answer);
+        if (answer != trkOK) {
+          EXPECT_EQ(Shape(track), before);  // the track as it was
+          EXPECT_EQ(trkGetLastErrorLocation() != 0, true);
+        }
+        // The steps after the change, with the class's present number of
+        // values (an array of that length: a read past it is caught).
+        ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+        ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+        const std::string held = Shape(track);
+        // The track holds the change where it was taken, and the values
+        // of the steps after it under their variables.
+        EXPECT_EQ(Shape(track, false), answer == trkOK ? Changed(change) : "Gas: x y d s; Oil: x y d; ");
+        EXPECT_NE(held.find(std::string("Gas: x=9.01 y=55.02")), std::string::npos);
+        EXPECT_NE(held.find("s=222.5"), std::string::npos);
+        EXPECT_EQ(trkSaveTrack(track), trkOK);
+        EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+        EXPECT_EQ(trkReleaseFile(&file), trkOK);
+        // The file states what the track holds.
+        if (c.writer.format == kDatabase || c.writer.format == 0 || c.writer.format == 1) {
+          WithStoredTrack(name, c.writer.format, [&](void* stored) {
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(Shape(stored), held);
+          });
+          continue;
+        }
+        if (c.writer.format == 12 || c.writer.format == 14) continue;
+        const std::string bytes = ReadBytes(name);
+        // The counts name the classes only; the other formats their variables.
+        const bool variables = c.writer.format != 11;
+        const bool taken = answer == trkOK;
+        if (change == E_REMOVE_CLASS) {
+          EXPECT_EQ(bytes.find("Oil") == std::string::npos, taken);
+        }
+        if (change == E_ADD_CLASS) {
+          EXPECT_EQ(bytes.find("Ice") != std::string::npos, taken);
+        }
+        if (variables && change == E_REMOVE_VARIABLE) {
+          EXPECT_EQ(bytes.find("d of Gas") == std::string::npos, taken);
+        }
+        if (variables && change == E_ADD_VARIABLE) {
+          EXPECT_EQ(bytes.find("w of Gas") != std::string::npos, taken);
+        }
+        // The values stand under their variables: s keeps its value, and the
+        // value of a removed d is nowhere (the Oil class has its own d).
+        if (c.writer.format == 3 || c.writer.format == 10 || c.writer.format == 15) {
+          EXPECT_NE(bytes.find("222.5"), std::string::npos);
+          if (change == E_ADD_VARIABLE) {
+            EXPECT_EQ(bytes.find("333.5") != std::string::npos, taken);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
