@@ -59,8 +59,8 @@ void CFileDriverInfoHeader::_WriteHeader() {
       if (!entry.pClass) continue;
       const CParticleClass& cls = *entry.pClass;
       for (const CClassVariable& v : cls.m_Variables.m_Variables) {
-        m_Stream << cls.m_Number << m_Separator << cls.m_Name << m_Separator << v.m_Code << m_Separator
-                 << v.m_Description;
+        m_Stream << cls.m_Number << m_Separator << OneLineText(cls.m_Name) << m_Separator
+                 << OneLineText(v.m_Code) << m_Separator << OneLineText(v.m_Description);
         EndLine();
       }
     }
@@ -104,7 +104,8 @@ void CFileDriverInfoHeader::Close() {
         EndLine();
         for (const CTrack::SClassEntry& entry : m_pTrack->m_Classes) {
           if (!entry.pClass) continue;
-          m_Stream << m_CommentPrefix << entry.pClass->m_Name << m_Separator << entry.pClass->m_Particles.Size();
+          m_Stream << m_CommentPrefix << OneLineText(entry.pClass->m_Name) << m_Separator
+                   << entry.pClass->m_Particles.Size();
           EndLine();
         }
       }

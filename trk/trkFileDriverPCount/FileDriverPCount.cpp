@@ -115,7 +115,7 @@ void CFileDriverPCountTxt::WriteTrackHeader(ProgressCallback) {
   if (m_TimeStamps) WriteTimeStampLine("file created ");
   m_Stream << p << "TimeStepSeconds : " << track.m_TimestepLength;
   EndLine();
-  m_Stream << p << "Engine          : " << track.m_EngineName;
+  m_Stream << p << "Engine          : " << OneLineText(track.m_EngineName);
   EndLine();
   m_Stream << p << "StartTime       : " << DateTimeToText(track.m_StartTime);
   EndLine();
@@ -125,7 +125,8 @@ void CFileDriverPCountTxt::WriteTrackHeader(ProgressCallback) {
   EndLine();
   for (const CTrack::SClassEntry& entry : track.m_Classes) {
     if (!entry.pClass) continue;
-    m_Stream << p << "ClassID : " << entry.pClass->m_Number << m_Separator << "Name : " << entry.pClass->m_Name;
+    m_Stream << p << "ClassID : " << entry.pClass->m_Number << m_Separator << "Name : "
+             << OneLineText(entry.pClass->m_Name);
     EndLine();
   }
   m_Stream << p << "- Data format " << std::string(62, '-');
@@ -135,7 +136,7 @@ void CFileDriverPCountTxt::WriteTrackHeader(ProgressCallback) {
     if (!entry.pClass) continue;
     m_Stream << m_Separator;
     if (m_ClassNamesInHeading)
-      m_Stream << entry.pClass->m_Name;
+      m_Stream << OneLineText(entry.pClass->m_Name);
     else
       m_Stream << entry.pClass->m_Number;
   }

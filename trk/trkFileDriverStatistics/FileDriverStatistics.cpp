@@ -140,7 +140,8 @@ void CFileDriverStatistics::PrepareRecords() {
     if (n > 0) {
       for (size_t k = 0; k < n; ++k) {
         const CClassVariable& v = cls.m_Variables[k];
-        rows.emplace_back(label(v.m_Code + " (" + v.m_Description + ")"), CStatisticsRecord::E_VARIABLE);
+        rows.emplace_back(label(OneLineText(v.m_Code + " (" + v.m_Description + ")")),
+                          CStatisticsRecord::E_VARIABLE);
       }
       if (plan.has2D) {
         plan.length2D = rows.size();
@@ -314,7 +315,7 @@ void CFileDriverStatistics::WriteReport() {
   const char* branch = marks ? " +-" : "";
   const char* indent = marks ? "   " : "";
   const char* bar = marks ? " | " : "";
-  m_Stream << m_CommentPrefix << "Statistics for particle track '" << m_FileName << "'";
+  m_Stream << m_CommentPrefix << "Statistics for particle track '" << OneLineText(m_FileName) << "'";
   EndLine();
   if (!m_Options[11] && !m_Options[12] && !m_Options[13] && !m_Options[14] && !m_Options[15]) {
     m_Stream << m_CommentPrefix << "no outputs selected";
@@ -336,7 +337,7 @@ void CFileDriverStatistics::WriteReport() {
     const auto found = m_ClassPositions.find(cls.m_Number);
     if (found == m_ClassPositions.end()) continue;
     const SClassRecords& plan = m_Classes[found->second];
-    m_Stream << "Class " << cls.m_Number << m_Separator << "'" << cls.m_Name << "'";
+    m_Stream << "Class " << cls.m_Number << m_Separator << "'" << OneLineText(cls.m_Name) << "'";
     EndLine();
     m_Stream << branch << "Particle Count: " << cls.m_Particles.Size();
     EndLine();

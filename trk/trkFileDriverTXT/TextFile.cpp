@@ -1,5 +1,6 @@
 #include "TextFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -248,13 +249,13 @@ void CTextFile::WriteSettingsBlock(const CTrack& track) {
   EndLine();
   out << m_CommentPrefix << "TimeStep (sec)  : " << track.m_TimestepLength;
   EndLine();
-  out << m_CommentPrefix << "Engine          : " << track.m_EngineName;
+  out << m_CommentPrefix << "Engine          : " << OneLineText(track.m_EngineName);
   EndLine();
   out << m_CommentPrefix << "StartTime       : " << DateTimeToText(track.m_StartTime);
   EndLine();
   out << m_CommentPrefix << "ExpectedEndTime : " << ExpectedEndText(track);
   EndLine();
-  out << m_CommentPrefix << "Projection      : " << track.m_Projection;
+  out << m_CommentPrefix << "Projection      : " << OneLineText(track.m_Projection);
   EndLine();
 }
 
@@ -270,16 +271,17 @@ void CTextFile::WriteClassBlocks(const CTrack& track) {
     const CParticleClass& cls = *entry.pClass;
     m_Stream << m_CommentPrefix << "- Classes " << std::string(66, '-');
     EndLine();
-    m_Stream << m_CommentPrefix << "ClassID : " << cls.m_Number << sep << "Name : " << cls.m_Name << sep
-             << "NrVariables : " << cls.m_Variables.Size();
+    m_Stream << m_CommentPrefix << "ClassID : " << cls.m_Number << sep << "Name : " << OneLineText(cls.m_Name)
+             << sep << "NrVariables : " << cls.m_Variables.Size();
     EndLine();
     m_Stream << m_CommentPrefix << "Variable" << sep << "Code" << sep << "Description" << sep << "QTYType" << sep
              << "QTYUnit";
     EndLine();
     for (size_t k = 0; k < cls.m_Variables.Size(); ++k) {
       const CClassVariable& v = cls.m_Variables[k];
-      m_Stream << m_CommentPrefix << k + 1 << sep << v.m_Code << sep << v.m_Description << sep
-               << ident(qtyGetItemTypeIdent, v.m_QtyItem) << sep << ident(qtyGetUnitIdent, v.m_QtyUnit);
+      m_Stream << m_CommentPrefix << k + 1 << sep << OneLineText(v.m_Code) << sep
+               << OneLineText(v.m_Description) << sep << ident(qtyGetItemTypeIdent, v.m_QtyItem) << sep
+               << ident(qtyGetUnitIdent, v.m_QtyUnit);
       EndLine();
     }
   }
@@ -298,6 +300,26 @@ void UnescapeString(std::string& text) {
       ++position;
     }
   }
+}
+
+std::string OneLineText(const std::string& text) {
+  const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+  if (std::none_of(text.begin(), text.end(), control)) return text;
+  static const char kLetters[] = "abtnvfr";  // codes 7 to 13
+  static const char kDigits[] = "0123456789abcdef";
+  std::string line;
+  line.reserve(text.size() + 8);
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!control(c)) {
+      line += ch;
+    } else if (c >= 7 && c <= 13) {
+      line += {'\\', kLetters[c - 7]};
+    } else {
+      line += {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
+    }
+  }
+  return line;
 }
 
 std::string TimeStampText(time_t seconds) {

@@ -107,6 +107,11 @@ class CTextFile {
 // Replaces the escape sequences \' \" \? \\ \a \b \f \n \r \t \v in place, one
 // pass per sequence in that order.
 void UnescapeString(std::string& text);
+// A name (engine, projection, class, variable code or description, file
+// name) on one line of a text file: each control character (codes 0 to 31
+// and 127) as its escape sequence, \a \b \t \n \v \f \r or \x and two
+// hexadecimal digits; every other byte, a backslash too, as it is.
+std::string OneLineText(const std::string& text);
 // Local "YYYY-MM-DD hh:mm:ss" of a moment in seconds since 1970.
 std::string TimeStampText(time_t seconds);
 // The track's start plus (expected timestep count - 1) timestep lengths, as text.

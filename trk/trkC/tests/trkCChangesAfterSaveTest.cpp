@@ -175,6 +175,10 @@ TEST(trkCChangesAfterSave, AValueChangedAfterItsStepWasSaved) {
     // A refused change leaves the value as it was.
     EXPECT_EQ(HeldValue(f.track), c.modify == trkOK ? kChanged : before);
     EXPECT_EQ(trkSaveTrack(f.track), c.save);
+    // A database states it with the save: another connection reads it before the release.
+    if (c.writer.format == kDatabase && c.stated) {
+      EXPECT_EQ(QueryRow(f.name, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1 WHERE V2 = 123.5"), "1");
+    }
     f.Release();
     if (c.writer.format == kDatabase) {
       EXPECT_EQ(StoredValue(f.name), c.stated ? kChanged : before);
@@ -328,6 +332,11 @@ TEST(trkCChangesAfterSave, HeaderFieldsChangedAfterASave) {
       ASSERT_NO_FATAL_FAILURE(WriteSteps(f.track));
     }
     EXPECT_EQ(trkSaveTrack(f.track), trkOK);
+    if (c.writer.format == kDatabase) {
+      // Stated by the save, before the release.
+      EXPECT_EQ(QueryRow(f.name, "SELECT EngineName, Projection FROM TRACK"), "engine two|UTM-32");
+      EXPECT_EQ(QueryRow(f.name, "SELECT ClassName FROM CLASSES"), "Floats2");
+    }
     f.Release();
     if (c.writer.format == kDatabase) {
       EXPECT_EQ(QueryRow(f.name, "SELECT EngineName, Projection FROM TRACK"), "engine two|UTM-32");

@@ -4,11 +4,20 @@
 // saved complete, or the one there before; a file written as it goes keeps its
 // whole lines; and a count file states every step finalised before the end.
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +26,7 @@
 #include "platform/core/tests/SaveFailureSupport.h"
 #include "platform/core/tests/TestTemp.h"
 #include "suite/xfio/xfio.h"
+#include "trk/trkFileDriverPCount/tests/Grd0Reader.h"
 #include "trkCRunUtil.h"
 #include "trkCTrackFiles.h"
 
@@ -190,6 +200,59 @@ const SFormat* kWriters[] = {&trktest::kFormats[2], &trktest::kFormats[3], &trkt
                              &trktest::kFormats[5], &trktest::kFormats[6], &trktest::kFormats[7],
                              &trktest::kFormats[8]};
 
+// Installs a filter that kills this process at its first pwrite of `size`
+// bytes at `offset`, before the write is made. False where it cannot.
+bool KillAtWrite(uint64_t size, uint64_t offset) {
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+  constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#else
+  constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+#ifdef SECCOMP_RET_KILL_PROCESS
+  constexpr uint32_t kKill = SECCOMP_RET_KILL_PROCESS;
+#else
+  constexpr uint32_t kKill = SECCOMP_RET_KILL;
+#endif
+  // The low and high words of the size and the offset (little-endian).
+  const uint32_t argument = offsetof(seccomp_data, args);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 0, 11),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pwrite64, 0, 9),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument + 16),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(size), 0, 7),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument + 20),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(size >> 32), 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument + 24),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(offset), 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument + 28),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(offset >> 32), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, kKill),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+  (void)size;
+  (void)offset;
+  return false;
+#endif
+}
+
+// The u64 at offset in a file, little-endian (0 when it cannot be read).
+uint64_t U64At(const std::string& name, std::streamoff offset) {
+  std::ifstream in(name, std::ios::binary);
+  unsigned char bytes[8] = {};
+  in.seekg(offset);
+  in.read(reinterpret_cast<char*>(bytes), 8);
+  uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
 }  // namespace
 
 // Writes fail from a size on (as on a full disk) at every write of the life:
@@ -244,6 +307,52 @@ TEST(trkCWriteFailures, AKilledWriterLeavesWholeFiles) {
       });
       writer.Check(killed.killed ? -1 : 0, killed.reported);
     }
+  }
+}
+
+// A count file's writer stopped at either of the two writes that state a
+// finalised step in the file (its step count and its statistics): the file
+// reads with the steps finalised before, or with that step too, each count
+// as written.
+TEST(trkCWriteFailures, ACountWriterStoppedWithinAStepsFlush) {
+  // The grd0 layout: the step count at 72 (8 bytes); the statistics, 24
+  // bytes per item (one per class), at the offset the file states at 32.
+  const SFormat& format = trktest::kFormats[5];
+  ASSERT_EQ(format.id, 12);
+  const struct {
+    const char* write;
+    bool statistics;
+  } cases[] = {{"the step count", false}, {"the statistics", true}};
+  constexpr int kBefore = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("stopped at ") + c.write);
+    TestTempDir dir;
+    const std::string name = dir.file("run.grd0");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      void* file = nullptr;
+      void* track = nullptr;
+      int trackNo = 0;
+      int code = trkCreateFile(name.c_str(), static_cast<int>(name.size()), format.id, 0, &file);
+      if (!code) code = trkAddTrack(file, &track, &trackNo);
+      if (!code) code = Fill(track);
+      for (int t = 0; t < kBefore && !code; ++t) code = Step(track, t);
+      if (code) _exit(2);
+      if (!(c.statistics ? KillAtWrite(24, U64At(name, 32)) : KillAtWrite(8, 72))) _exit(4);
+      Step(track, kBefore);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 4) GTEST_SKIP() << "no system call filter here";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << "the writer was not stopped there";
+    const int stopped = Grd0Steps(name);
+    EXPECT_GE(stopped, kBefore);
+    EXPECT_LE(stopped, kBefore + 1);
+    const Grd0Content content = ReadGrd0(name);
+    ASSERT_TRUE(content.ok);
+    for (const std::vector<float>& step : content.values) EXPECT_EQ(step, std::vector<float>{2.0f});
   }
 }
 

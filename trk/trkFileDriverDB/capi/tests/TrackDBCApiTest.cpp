@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -15,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TrackDBCApiUtil.h"
@@ -1294,6 +1297,48 @@ TEST(TrackDBCApi, TwoProgramsCreatingOneFileAtOnceAreNeverBothToldSuccess) {
       }
     }
   }
+}
+
+// A step read on demand while another connection holds the file locked for
+// 300 ms waits for it and reads the step whole, also after the first read
+// added the file's read indexes (which it tries without waiting).
+TEST(TrackDBCApi, AStepReadOnDemandWaitsForAFileLockedBriefly) {
+  const std::string file = (TempDir() / "held.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteFile(file, 3, 0));
+  ASSERT_EQ(Query(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'I_T_TID'"), 0);
+  void* driver = nullptr;
+  void* track = nullptr;
+  ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+  ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+  EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'I_T_TID'"), 1);
+  std::promise<void> locked;
+  std::atomic<bool> released{false};
+  std::thread holder([&] {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const bool held = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    locked.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    released = true;
+    if (held) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  });
+  locked.get_future().wait();
+  int count = -1;
+  EXPECT_EQ(trkCountParticles(track, 2, 1, &count), trkOK);
+  EXPECT_TRUE(released) << "the read did not wait for the lock";
+  EXPECT_EQ(count, 3);
+  for (int p = 1; p <= 3; ++p) {
+    int pid = 0;
+    ASSERT_EQ(trkGetPIDFromNumber(track, 1, 10 * p, 0, &pid), trkOK);
+    double values[2] = {};
+    double* out = values;
+    EXPECT_EQ(trkGetParticleTimestepValues(track, 1, pid, 2, 0, &out), trkOK);
+    EXPECT_EQ(values[1], Value(0, 10 * p, 2, 1));
+  }
+  holder.join();
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
 }
 
 // A reader that finds the file held locked by another program longer than

@@ -187,13 +187,14 @@ TEST(TrackXMLCApi, BothLayoutsRoundTripAndEitherDriverReadsThem) {
 }
 
 // The precision and width options shape the values: the header's numbers
-// (step length, times, counts) keep every digit whatever they are set to.
+// (step length, times, counts) keep every digit whatever they are set to, a
+// step length of nine significant digits too.
 TEST(TrackXMLCApi, TheValueOptionsLeaveTheHeaderWhole) {
   TestFolder folder;
   const std::vector<std::pair<int, int>> optionSets[] = {{{5, 3}}, {{5, 1}}, {{5, 2}, {6, 12}}};
   for (const int format : {0, 1})
     for (const auto& options : optionSets)
-      for (const double length : {1234.0, 86399.0, 7.0}) {
+      for (const double length : {1234.0, 86399.0, 7.0, 123456789.0}) {
         const int precision = options.front().second;
         SCOPED_TRACE("format " + std::to_string(format) + ", precision " + std::to_string(precision) + ", " +
                      std::to_string(length) + " s");
