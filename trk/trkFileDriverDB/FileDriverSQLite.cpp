@@ -345,6 +345,9 @@ int CFileDriverSQLite::AddTrack() {
 
 void CFileDriverSQLite::DeleteTrack(int trackNo) {
   if (!m_DB.IsOpen()) Fail("SQL error '" + m_DB.GetLastError() + "'", 292, "CFileDriverSQLite::DeleteTrack");
+  // A delete writes the file: one opened for reading takes the writer lock,
+  // as a track added does, and is refused while another program writes it.
+  m_DB.LockForWriting();
   m_DB.Exec(TrackDB::kDeleteTrack + std::to_string(trackNo));
   // The row a track was added with, deleted before its header was written:
   // the header writes a row of its own.
