@@ -51,8 +51,12 @@ class CTransactionScope {
     if (!m_own) return;
     m_own = false;
     if (m_db.CommitTransaction() != SQLITE_OK) {
+      // A commit that found the file held past the wait is told as such.
+      const std::string message = m_db.GetLastError();
+      const bool busy = m_db.LastBusy();
       m_db.RollbackTransaction();
-      Fail(m_db.GetLastError(), __LINE__, function);
+      if (busy) throw trkFileInUse(message.c_str(), kModule, __LINE__, function);
+      Fail(message, __LINE__, function);
     }
   }
 

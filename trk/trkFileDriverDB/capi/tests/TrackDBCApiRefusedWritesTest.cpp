@@ -3,6 +3,7 @@
 // interface: a call that answers 0 has written what it says, a refused call
 // leaves nothing of itself in the file, and the writer goes on.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -478,4 +479,49 @@ TEST(TrackDBCApiRefusedWrites, ASecondProgramWritingAFileIsRefused) {
       }
     }
   }
+}
+
+// A save by write mode 0 that finds the file held by a reader past the wait
+// answers 5, "file already in use", as every call that finds the file busy
+// does, and changes nothing; once the reader is done, the save goes in whole.
+TEST(TrackDBCApiRefusedWrites, ASaveFindingTheFileBusyPastTheWaitIsToldTheFileIsInUse) {
+  const std::string file = (TempDir() / "busy.track").string();
+  void* driver = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+  int option = 0;
+  ASSERT_EQ(trkSetFileOption(driver, 2, sizeof option, &option), trkOK);
+  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  ASSERT_NO_FATAL_FAILURE(WriteSteps(track, 0, kSteps, false));
+  const std::string before = Bytes(file);
+  int held[2];
+  ASSERT_EQ(pipe(held), 0);
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    // A read under way, holding the file until it is killed.
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    const char byte = 1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM TRACK", -1, &stmt, nullptr) != SQLITE_OK ||
+        sqlite3_step(stmt) != SQLITE_ROW || write(held[1], &byte, 1) != 1)
+      _exit(1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(held[0], &byte, 1), 1);
+  EXPECT_EQ(trkSaveTrack(track), trkFILE_IN_USE);
+  kill(reader, SIGKILL);
+  waitpid(reader, nullptr, 0);
+  close(held[0]);
+  close(held[1]);
+  EXPECT_TRUE(Bytes(file) == before) << "the refused save changed the file";
+  EXPECT_EQ(trkSaveTrack(track), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  EXPECT_EQ(Stored(file), "model, 2 classes, steps WWW");
 }
