@@ -1,6 +1,9 @@
 #include "platform/core/TqFileReplacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -10,10 +13,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/core/TqFollowLinks.h"
@@ -81,6 +87,91 @@ std::string NewName(const SplitPath& target, const std::string& tag) {
   const size_t most = NameMax(target.folder);
   const size_t room = fixed < most ? most - fixed : 0;
   return target.folder + "." + CutText(target.stem, room) + "~" + tag + target.ext;
+}
+
+// The tag of a hidden name NewName gives (".stem~tag.ext"): the text after
+// the last '~' up to the next dot, when it is one NewTag makes (three runs of
+// lower-case hex digits joined by '-'); otherwise empty.
+std::string TagOf(const std::string& name) {
+  const size_t mark = name.rfind('~');
+  if (name.empty() || name[0] != '.' || mark == std::string::npos) return std::string();
+  const size_t end = std::min(name.find('.', mark), name.size());
+  const std::string tag = name.substr(mark + 1, end - mark - 1);
+  int runs = 0;
+  bool inRun = false;
+  for (const char c : tag) {
+    if (c == '-') {
+      if (!inRun) return std::string();
+      inRun = false;
+    } else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) {
+      if (!inRun) ++runs;
+      inRun = true;
+    } else {
+      return std::string();
+    }
+  }
+  return runs == 3 && inRun ? tag : std::string();
+}
+
+// Whether the process that made a tag has ended. Another user's process is
+// there too (kill answers EPERM); this process's own saves are under way.
+bool MakerHasEnded(const std::string& tag) {
+  const unsigned long pid = std::strtoul(tag.c_str(), nullptr, 16);
+  if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX) || static_cast<pid_t>(pid) == getpid()) return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The hidden names of a folder that carry a tag: the new files of saves under
+// way and those that killed saves left. A folder is read again at most once a
+// second, so that saving many files into one folder does not read it for each.
+struct SHiddenNames {
+  std::chrono::steady_clock::time_point read;
+  std::vector<std::string> names;
+};
+
+std::mutex& HiddenNamesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<std::string, SHiddenNames>& HiddenNames() {
+  static std::map<std::string, SHiddenNames> folders;
+  return folders;
+}
+
+// Removes the new files that earlier saves of `target` left when their
+// program was killed before the rename: the hidden names NewName gives the
+// target, made by a process that has ended and held by no save (a save keeps
+// its new file locked while it lasts).
+void RemoveLeftovers(const SplitPath& target) {
+  std::lock_guard<std::mutex> guard(HiddenNamesMutex());
+  const std::string folder = target.folder.empty() ? "./" : target.folder;
+  SHiddenNames& hidden = HiddenNames()[folder];
+  const auto now = std::chrono::steady_clock::now();
+  if (hidden.read == std::chrono::steady_clock::time_point() || now - hidden.read >= std::chrono::seconds(1)) {
+    hidden.read = now;
+    hidden.names.clear();
+    if (DIR* dir = opendir(folder.c_str())) {
+      while (const dirent* entry = readdir(dir))
+        if (!TagOf(entry->d_name).empty()) hidden.names.emplace_back(entry->d_name);
+      closedir(dir);
+    }
+  }
+  for (auto name = hidden.names.begin(); name != hidden.names.end();) {
+    const std::string tag = TagOf(*name);
+    const std::string path = target.folder + *name;
+    if (NewName(target, tag) != path || !MakerHasEnded(tag)) {
+      ++name;
+      continue;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    bool gone = fd < 0 && errno == ENOENT;
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      gone = unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (fd >= 0) close(fd);
+    name = gone ? hidden.names.erase(name) : name + 1;
+  }
 }
 
 std::string FolderOf(const std::string& path) {
@@ -340,6 +431,7 @@ CTqFileReplacement::~CTqFileReplacement() { Discard(); }
 
 bool CTqFileReplacement::_OpenBeside(const struct stat* existing, mode_t newFileMode) {
   const SplitPath parts = Split(m_targetPath);
+  RemoveLeftovers(parts);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string writePath = NewName(parts, NewTag());
     const int fd = open(writePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
@@ -347,9 +439,14 @@ bool CTqFileReplacement::_OpenBeside(const struct stat* existing, mode_t newFile
       if (errno == EEXIST) continue;
       return false;
     }
+    // Locked while the save lasts (also while a library writes it by name),
+    // so that no other program takes it for one a killed save left.
+    m_held = open(writePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_held >= 0) flock(m_held, LOCK_EX | LOCK_NB);
     if (existing && !KeepWhatTheTargetHas(fd, m_targetPath, *existing)) {
       close(fd);
       unlink(writePath.c_str());
+      _Release();
       errno = EPERM;
       return false;
     }
@@ -358,6 +455,7 @@ bool CTqFileReplacement::_OpenBeside(const struct stat* existing, mode_t newFile
       const int error = errno;
       close(fd);
       unlink(writePath.c_str());
+      _Release();
       errno = error;
       return false;
     }
@@ -604,7 +702,13 @@ bool CTqFileReplacement::CommitAll(std::initializer_list<CTqFileReplacement*> sa
   return ok;
 }
 
+void CTqFileReplacement::_Release() {
+  if (m_held >= 0) close(m_held);
+  m_held = -1;
+}
+
 void CTqFileReplacement::_Reset() {
+  _Release();
   m_staged.reset();
   m_how = kClosed;
   m_syncDirect = m_streamFailed = m_create = false;

@@ -30,6 +30,12 @@
 // pipe) is written in place: nothing is ever renamed over it or removed, and a
 // failure is reported as for any other file.
 //
+// A new file beside the target is locked while its save lasts. A program killed
+// before the rename leaves it; the next save of the same target (in any program)
+// removes every such file whose program has ended and that no save holds, so
+// that kills do not pile them up. (A folder's names are read again for this at
+// most once a second.)
+//
 //   CTqFileReplacement save;
 //   if (!save.Open(path)) return FALSE;
 //   bool written = fwrite(bytes, 1, n, save.Stream()) == n;
@@ -113,6 +119,7 @@ class CTqFileReplacement {
   bool _OpenDirect(int flags, mode_t newFileMode = 0);
   bool _Complete(bool written);  // flush, sync and close: ready to take the target's place
   bool _Replace();               // the new content takes the target's place
+  void _Release();  // the lock on the new file beside the target
   void _Reset();
 
   FILE* m_stream = nullptr;
@@ -124,6 +131,7 @@ class CTqFileReplacement {
   bool m_create = false;      // a temporary copy whose target is made when it is complete
   mode_t m_newFileMode = 0666;
   bool m_streamFailed = false;
+  int m_held = -1;  // the new file beside the target, locked while the save lasts
 };
 
 // The call that syncs a new file to its disk before it takes the target's place

@@ -67,15 +67,28 @@ bool CFileWriterLock::Attach(const std::string& name, bool create) {
   // a descriptor of its own: closing one would drop the other holders' locks.
   struct stat st = {};
   if (stat(name.c_str(), &st) == 0) {
+    // A pipe or a device is written where it is and holds no file of ours:
+    // it takes no lock, and is not opened, for a pipe's reader would take
+    // this writer's open and close for the writer's own.
+    if (!S_ISREG(st.st_mode)) {
+      m_Unlocked = true;
+      return true;
+    }
     m_File = Known(std::make_pair(st.st_dev, st.st_ino));
     if (m_File) return true;
   }
-  // A writer needs the file writable; a reader only checks for writers.
-  int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-  if (fd < 0 && !create) fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // A writer needs the file writable; a reader only checks for writers. A
+  // pipe put in the file's place meanwhile is not waited for.
+  int fd = open(name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0644);
+  if (fd < 0 && !create) fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 || fstat(fd, &st) != 0) {
     if (fd >= 0) close(fd);
     return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    m_Unlocked = true;
+    return true;
   }
   const std::pair<dev_t, ino_t> key(st.st_dev, st.st_ino);
   std::shared_ptr<SFile> file = Known(key);
@@ -94,6 +107,7 @@ bool CFileWriterLock::Attach(const std::string& name, bool create) {
 }
 
 bool CFileWriterLock::Lock() {
+  if (m_Unlocked) return m_Locked = true;
   if (!m_File) return false;
   if (m_Locked) return true;
   std::lock_guard<std::mutex> guard(FilesMutex());
@@ -105,6 +119,7 @@ bool CFileWriterLock::Lock() {
 }
 
 void CFileWriterLock::Release() {
+  if (m_Unlocked) m_Locked = m_Unlocked = false;
   if (!m_File) return;
   std::lock_guard<std::mutex> guard(FilesMutex());
   if (m_Locked && --m_File->writers == 0) SetWriterLock(m_File->fd, F_UNLCK);

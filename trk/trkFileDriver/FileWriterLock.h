@@ -24,6 +24,8 @@ class CFileWriterLock {
 
   // Joins the process's holders of the file; with create (a writer) the file
   // is made when missing and must be writable. False when it cannot be opened.
+  // A target that is not a regular file (a pipe, a device) is not opened: it
+  // is attached without a lock, and every writer of it locks it at once.
   bool Attach(const std::string& name, bool create);
   // Takes the writer lock of the attached file without waiting; false when
   // another writer holds it.
@@ -41,6 +43,7 @@ class CFileWriterLock {
  private:
   std::shared_ptr<SFile> m_File;
   bool m_Locked = false;
+  bool m_Unlocked = false;  // attached to a target that takes no lock
 };
 
 // The refusal of a second writer, naming the file.

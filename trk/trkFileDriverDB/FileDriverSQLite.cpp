@@ -51,8 +51,12 @@ class CTransactionScope {
     if (!m_own) return;
     m_own = false;
     if (m_db.CommitTransaction() != SQLITE_OK) {
+      // A commit that found the file held past the wait is told as such.
+      const std::string message = m_db.GetLastError();
+      const bool busy = m_db.LastBusy();
       m_db.RollbackTransaction();
-      Fail(m_db.GetLastError(), __LINE__, function);
+      if (busy) throw trkFileInUse(message.c_str(), kModule, __LINE__, function);
+      Fail(message, __LINE__, function);
     }
   }
 
@@ -345,6 +349,9 @@ int CFileDriverSQLite::AddTrack() {
 
 void CFileDriverSQLite::DeleteTrack(int trackNo) {
   if (!m_DB.IsOpen()) Fail("SQL error '" + m_DB.GetLastError() + "'", 292, "CFileDriverSQLite::DeleteTrack");
+  // A delete writes the file: one opened for reading takes the writer lock,
+  // as a track added does, and is refused while another program writes it.
+  m_DB.LockForWriting();
   m_DB.Exec(TrackDB::kDeleteTrack + std::to_string(trackNo));
   // The row a track was added with, deleted before its header was written:
   // the header writes a row of its own.

@@ -227,6 +227,11 @@ void CFileDriverXML_uncompressed::ReadTimestepDataParticleClass(size_t, const tq
 void CFileDriverXML_uncompressed::WriteTimestepDefiniton(size_t index, const tq::CDateTime&, uint64_t,
                                                          ProgressCallback) {
   _RequireOpen("CFileDriverXML_uncompressed::WriteTimestepDefiniton");
+  // A track read from the file takes no timestep the file could not hold: its
+  // add is refused here, as the database refuses it.
+  if (m_FileMode == 1 && !m_Reading)
+    Fail("a track read from its file is not written to it", __LINE__,
+         "CFileDriverXML_uncompressed::WriteTimestepDefiniton");
   if (m_FileMode != 0) return;
   _AnnounceTimestep(m_Waits, index);
 }
@@ -472,6 +477,11 @@ int CFileDriverXML_uncompressed::ReadTrack(CTrack& track, int trackNo, ProgressC
   // released) has nothing left to read: an empty track would pass for it.
   if (m_FileMode == -1) Fail("Cannot read XML input", __LINE__, kFunction);
   if (m_FileMode != 1) return 0;
+  m_Reading = true;
+  struct SReading {
+    bool& flag;
+    ~SReading() { flag = false; }
+  } reading{m_Reading};
   m_Reader.Read(m_Input, track, callback);
   return 0;
 }

@@ -104,6 +104,8 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
   // Variable codes name the value elements (only in this layout).
   bool m_CodesAreElementNames;
   bool m_HeaderWritten;
+  // While ReadTrack reads the file into its track (which adds the timesteps).
+  bool m_Reading = false;
   // While a timestep is written: the first error that ended a class's
   // particle list, reported once the timestep element is closed.
   bool m_WritingTimestep;

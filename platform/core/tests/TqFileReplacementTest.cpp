@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -68,6 +70,74 @@ TEST(TqFileReplacement, ASaveReplacesOrKeepsTheTargetAndLeavesNothingElse) {
       EXPECT_TRUE(left.empty());
     }
   }
+}
+
+// The names in `folder` that start with `prefix`.
+size_t CountNames(const std::string& folder, const std::string& prefix) {
+  size_t count = 0;
+  for (const std::string& name : FolderNames(folder)) count += name.compare(0, prefix.size(), prefix) == 0;
+  return count;
+}
+
+// A save of a target removes the new files that earlier saves of it left
+// when their program was killed before the rename, however many there are.
+// It leaves the new file of a save of it that another program has under way,
+// which then takes the target's place, and the hidden files of other targets.
+TEST(TqFileReplacement, ASaveRemovesWhatItsKilledSavesLeft) {
+  TestTempDir dir;
+  const std::string target = dir.file("run_Gas_N1.grd0"), other = dir.file("run_Gas_N10.grd0");
+  WriteBytes(target, kOld);
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t underway = fork();
+  ASSERT_GE(underway, 0);
+  if (underway == 0) {
+    CTqFileReplacement save;
+    const bool opened = save.Open(target.c_str()) && std::fputs("later", save.Stream()) >= 0;
+    char byte = 0;
+    if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
+    _exit(opened && save.Commit() ? 0 : 1);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  // A save killed after its bytes, before the rename.
+  const auto killedSave = [](const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+      CTqFileReplacement save;
+      if (save.Open(path.c_str())) {
+        std::fputs("cut", save.Stream());
+        std::fflush(save.Stream());
+      }
+      kill(getpid(), SIGKILL);
+    }
+    waitpid(child, nullptr, 0);
+  };
+  killedSave(target);
+  killedSave(other);
+  // More of them, as programs killed one after the other before any save
+  // removed them: named by processes that have ended.
+  for (int i = 0; i < 4; ++i) {
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    char name[64];
+    std::snprintf(name, sizeof name, ".run_Gas_N1~%x-%x-%x.grd0", static_cast<unsigned>(ended), i, 12345 + i);
+    WriteBytes(dir.file(name), "cut");
+  }
+  EXPECT_EQ(CountNames(dir.path(), ".run_Gas_N1~"), 6u);
+  EXPECT_TRUE(Save(target, "new"));
+  EXPECT_EQ(ReadBytes(target), "new");
+  EXPECT_EQ(CountNames(dir.path(), ".run_Gas_N1~"), 1u) << "the save under way keeps its file";
+  EXPECT_EQ(CountNames(dir.path(), ".run_Gas_N10~"), 1u) << "another target's are its own";
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  int status = -1;
+  waitpid(underway, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadBytes(target), "later");
+  EXPECT_EQ(CountNames(dir.path(), ".run_Gas_N1~"), 0u);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
 TEST(TqFileReplacement, ADeviceIsWrittenInPlaceAndNeverRemoved) {

@@ -1,13 +1,20 @@
 // The export formats as the C interface sees them: their registry rows and a
 // file merge through a fresh clone of the format.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/tests/SaveFailureSupport.h"
@@ -128,6 +135,73 @@ TEST(trkCExportFormatsTest, ACopyMergeKeepsTheTargetsOtherNames) {
   EXPECT_EQ(ReadBytes(target), std::string(10000, 's'));
   EXPECT_EQ(ReadBytes(other), std::string(10000, 's'));
   EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"other", "source", "target"}));
+}
+
+// A copy merge into a pipe writes the pipe where it is and returns: with 0
+// once its reader has taken every byte, with 100 when the reader leaves
+// early. Nothing else of the program holds the pipe open, which would keep a
+// writer waiting for a reader that is gone.
+TEST(trkCExportFormatsTest, ACopyMergeIntoAPipeReturns) {
+  const struct {
+    const char* what;
+    size_t taken;  // the bytes the reader takes before it leaves
+    int answer;
+  } cases[] = {{"a reader of every byte", SIZE_MAX, 0}, {"a reader that leaves after 10 bytes", 10, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTempDir dir;
+    const std::string source = dir.file("source"), pipe = dir.file("pipe");
+    std::string bytes(1 << 20, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 23);
+    WriteBytes(source, bytes);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // The reader is there first, as a pipe's reader waits for its writer.
+    const int fd = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const pid_t merge = fork();
+    ASSERT_GE(merge, 0);
+    if (merge == 0) {
+      close(fd);
+      signal(SIGPIPE, SIG_IGN);
+      _exit(trkMergeFiles(pipe.c_str(), 0, source.c_str(), 0, 0, 2));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::string read;
+    int status = 0;
+    bool ended = false, open = true;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      char block[65536];
+      const ssize_t n = open ? ::read(fd, block, sizeof block) : -1;
+      if (n > 0) {
+        read.append(block, static_cast<size_t>(n));
+        if (read.size() >= c.taken) {
+          close(fd);
+          open = false;
+        }
+        continue;
+      }
+      ended = waitpid(merge, &status, WNOHANG) == merge;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (open) {
+      // What the merge wrote after the last read.
+      char block[65536];
+      for (ssize_t n; (n = ::read(fd, block, sizeof block)) > 0;) read.append(block, static_cast<size_t>(n));
+      close(fd);
+    }
+    if (!ended) {
+      kill(merge, SIGKILL);
+      waitpid(merge, &status, 0);
+      ADD_FAILURE() << "the merge never returned";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.answer);
+    if (c.answer == 0) {
+      EXPECT_TRUE(read == bytes) << read.size() << " bytes read";
+    }
+    EXPECT_EQ(FolderNames(dir.path()), (std::vector<std::string>{"pipe", "source"}));
+  }
 }
 
 namespace {

@@ -558,7 +558,9 @@ TEST(trkCTrackLength, FractionsOfASecondAreRefusedWholeSecondsReadBack) {
 
 // A track of fewer than two steps has no span to give its step length: it
 // reads back the length its file states, in every format read, and a step
-// appended after the read follows the latest one by that length.
+// appended after the read follows the latest one by that length (in the
+// database's write mode 0, which keeps it in memory; a track read from XML
+// takes no step).
 TEST(trkCTrackLength, FewerThanTwoStepsReadBackTheStatedLength) {
   const auto dir = trktest::TempDir("stated_length");
   for (const int format : {0, 1, 2}) {
@@ -614,6 +616,12 @@ TEST(trkCTrackLength, FewerThanTwoStepsReadBackTheStatedLength) {
       // A writer going on sets the count it expects now.
       ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, const_cast<int*>(&expected)), 0);
       int next = -1;
+      if (format != 2) {
+        EXPECT_EQ(trkAddNextTimestep(track, &next), trkUNDEFINED);
+        trkRelaseTrack(&track);
+        trkReleaseFile(&file);
+        continue;
+      }
       EXPECT_EQ(trkAddNextTimestep(track, &next), 0);
       EXPECT_EQ(next, steps);
       // Within a second of the time the stated length gives (the sum of a

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "FileDriverGrd0A.h"
+#include "platform/core/TqFileReplacement.h"
 #include "platform/core/tests/SaveFailureSupport.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverPCount/tests/Grd0Reader.h"
@@ -79,6 +83,43 @@ TEST(FileDriverGrd0ATest, WritesOneFilePerParticleBesideTheCountFile) {
   const float d = 1e-35f;
   EXPECT_EQ(c.values, (std::vector<std::vector<float>>{{1, 2, 3}, {d, d, d}, {8, 9, 10}}));
   EXPECT_EQ(ReadGrd0(folder.File("run.grd0")).values, (std::vector<std::vector<float>>{{1}, {1}, {1}}));
+}
+
+// A writer killed inside the save of its particle files leaves a hidden file
+// beside the set; the next writer's save of that particle file removes it,
+// so that kills one after the other leave at most one, and a whole life none.
+TEST(FileDriverGrd0ATest, HiddenFilesOfKilledSavesDoNotPileUp) {
+  ExportFolder folder;
+  const auto hidden = [&folder] {
+    size_t count = 0;
+    for (const std::string& name : Files(folder.Path())) count += name[0] == '.';
+    return count;
+  };
+  for (int kill = 0; kill < 3; ++kill) {
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      // Killed where the first particle file's bytes are complete, before
+      // it takes its place.
+      TqSetFileSync([](int) -> int {
+        ::kill(getpid(), SIGKILL);
+        return 0;
+      });
+      CFileDriverGrd0A driver;
+      driver.Create(folder.File("run.grd0"));
+      WriteExport(driver, Oil());
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(hidden(), 1u) << "after kill " << kill;
+  }
+  CFileDriverGrd0A driver;
+  driver.Create(folder.File("run.grd0"));
+  WriteExport(driver, Oil());
+  EXPECT_EQ(Files(folder.Path()),
+            (std::vector<std::string>{"run.grd0", "run_oil_N17.grd0", "run_oil_N4.grd0"}));
 }
 
 TEST(FileDriverGrd0ATest, JoiningPartsAddsThemAndRemovesOnlyThePartsItUsed) {

@@ -3,12 +3,15 @@
 // interface: a call that answers 0 has written what it says, a refused call
 // leaves nothing of itself in the file, and the writer goes on.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,17 +238,21 @@ TEST(TrackDBCApiRefusedWrites, ARefusedCallLeavesNothingOfItselfAndTheWriterGoes
 
 namespace {
 
-// Writes the header and kSteps steps of both classes to the track, each
-// finalised, and saves it.
-void WriteSteps(void* track) {
-  ASSERT_NO_FATAL_FAILURE(WriteHeader(track));
-  for (int t = 0; t < kSteps; ++t) {
+// Writes steps first to last - 1 of both classes to the track, each
+// finalised (the header before step 0), and then saves it when asked.
+void WriteSteps(void* track, int first = 0, int last = kSteps, bool save = true) {
+  if (first == 0) {
+    ASSERT_NO_FATAL_FAILURE(WriteHeader(track));
+  }
+  for (int t = first; t < last; ++t) {
     int index = -1;
     ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
     ASSERT_NO_FATAL_FAILURE(SetValues(track, index, t));
     ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
   }
-  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  if (save) {
+    ASSERT_EQ(trkSaveTrack(track), trkOK);
+  }
 }
 
 // A new file holding one track of WriteSteps.
@@ -382,11 +389,19 @@ TEST(TrackDBCApiRefusedWrites, ATrackAddedToAFileOpenedForReadingIsReleasedAsOne
   }
 }
 
+// The bytes of a file.
+std::string Bytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // While one program writes a file (created, or opened for reading with a
-// track added), another is refused each way of writing it, as a second
-// create is: a create, a track added to the file opened for reading, a file
-// merge into it, a copy over it and the merge's finalisation. Once the first
-// has released the file, the second writes it.
+// track added; as it goes or by saves), another is refused each way of
+// writing it, as a second create is: a create, a track added to the file
+// opened for reading, a track deleted from it, a file merge into it, a copy
+// over it and the merge's finalisation. The refused call changes no byte of
+// the file and the writer goes on to a whole track. Once the first has
+// released the file, the second writes it.
 TEST(TrackDBCApiRefusedWrites, ASecondProgramWritingAFileIsRefused) {
   const fs::path dir = TempDir();
   const std::string file = (dir / "held.track").string();
@@ -411,36 +426,102 @@ TEST(TrackDBCApiRefusedWrites, ASecondProgramWritingAFileIsRefused) {
          if (driver) trkReleaseFile(&driver);
          return rc;
        }},
+      {"deletes its first track opened for reading",
+       [&] {
+         void* driver = nullptr;
+         int rc = trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver);
+         if (rc == trkOK) rc = trkDeleteTrack(driver, 1);
+         if (driver) trkReleaseFile(&driver);
+         return rc;
+       }},
       {"merges a file into it",
        [&] { return trkMergeFiles(file.c_str(), 0, part.c_str(), 0, kDatabase, 1); }},
       {"copies a file over it",
        [&] { return trkMergeFiles(file.c_str(), 0, part.c_str(), 0, kDatabase, 2); }},
       {"finalises a merge into it", [&] { return trkFinaliseMergeFiles(file.c_str(), 0, kDatabase, 0, 0); }},
   };
-  for (const bool created : {true, false}) {
-    for (const auto& second : seconds) {
-      SCOPED_TRACE(std::string(created ? "a file created" : "a file opened for reading with a track added") +
-                   ", the second program " + second.what);
-      fs::remove(file);
-      ASSERT_NO_FATAL_FAILURE(WriteFile(file));
-      fs::copy_file(file, part, fs::copy_options::overwrite_existing);
-      CAnotherProgram other(second.write);
-      void* driver = nullptr;
-      void* track = nullptr;
-      int trackNo = 0;
-      if (created) {
-        ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
-        ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
-      } else {
-        ASSERT_EQ(OpenAndAddTrack(file, driver, track), trkOK);
+  for (const int writeMode : {2, 0}) {
+    for (const bool created : {true, false}) {
+      for (const auto& second : seconds) {
+        SCOPED_TRACE(std::string(created ? "a file created" : "a file opened for reading with a track added") +
+                     ", write mode " + std::to_string(writeMode) + ", the second program " + second.what);
+        fs::remove(file);
+        ASSERT_NO_FATAL_FAILURE(WriteFile(file));
+        fs::copy_file(file, part, fs::copy_options::overwrite_existing);
+        CAnotherProgram other(second.write);
+        void* driver = nullptr;
+        void* track = nullptr;
+        int trackNo = 0;
+        if (created) {
+          ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+          ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+        } else {
+          ASSERT_EQ(OpenAndAddTrack(file, driver, track), trkOK);
+          trackNo = 2;
+        }
+        int option = writeMode == 2 ? 1 : 0;
+        ASSERT_EQ(trkSetFileOption(driver, 2, sizeof option, &option), trkOK);
+        // The second program comes while the writer is between its steps.
+        ASSERT_NO_FATAL_FAILURE(WriteSteps(track, 0, kSteps - 1, writeMode == 0));
+        const std::string before = Bytes(file);
+        EXPECT_EQ(other.Write(), trkUNDEFINED);
+        EXPECT_TRUE(Bytes(file) == before) << "the refused call changed the file";
+        ASSERT_NO_FATAL_FAILURE(WriteSteps(track, kSteps - 1, kSteps));
+        EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+        EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+        EXPECT_EQ(Stored(file, trackNo), "model, 2 classes, steps WWW");
+        if (!created) {
+          EXPECT_EQ(Stored(file, 1), "model, 2 classes, steps WWW");
+        }
+        // A create empties the file: the second one takes the track again.
+        ASSERT_NO_FATAL_FAILURE(WriteFile(file));
+        EXPECT_EQ(other.Write(), trkOK);
       }
-      ASSERT_NO_FATAL_FAILURE(WriteSteps(track));
-      EXPECT_EQ(other.Write(), trkUNDEFINED);
-      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
-      EXPECT_EQ(trkReleaseFile(&driver), trkOK);
-      // A create empties the file: the second one takes the track again.
-      ASSERT_NO_FATAL_FAILURE(WriteFile(file));
-      EXPECT_EQ(other.Write(), trkOK);
     }
   }
+}
+
+// A save by write mode 0 that finds the file held by a reader past the wait
+// answers 5, "file already in use", as every call that finds the file busy
+// does, and changes nothing; once the reader is done, the save goes in whole.
+TEST(TrackDBCApiRefusedWrites, ASaveFindingTheFileBusyPastTheWaitIsToldTheFileIsInUse) {
+  const std::string file = (TempDir() / "busy.track").string();
+  void* driver = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+  int option = 0;
+  ASSERT_EQ(trkSetFileOption(driver, 2, sizeof option, &option), trkOK);
+  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  ASSERT_NO_FATAL_FAILURE(WriteSteps(track, 0, kSteps, false));
+  const std::string before = Bytes(file);
+  int held[2];
+  ASSERT_EQ(pipe(held), 0);
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    // A read under way, holding the file until it is killed.
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    const char byte = 1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM TRACK", -1, &stmt, nullptr) != SQLITE_OK ||
+        sqlite3_step(stmt) != SQLITE_ROW || write(held[1], &byte, 1) != 1)
+      _exit(1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(held[0], &byte, 1), 1);
+  EXPECT_EQ(trkSaveTrack(track), trkFILE_IN_USE);
+  kill(reader, SIGKILL);
+  waitpid(reader, nullptr, 0);
+  close(held[0]);
+  close(held[1]);
+  EXPECT_TRUE(Bytes(file) == before) << "the refused save changed the file";
+  EXPECT_EQ(trkSaveTrack(track), trkOK);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  EXPECT_EQ(Stored(file), "model, 2 classes, steps WWW");
 }

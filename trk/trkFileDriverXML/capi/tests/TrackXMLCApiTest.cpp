@@ -42,9 +42,10 @@ void SetText(void* track, int id, const std::string& text) {
 }
 
 // Writes the track with the Source element and full precision, and each
-// further option (id, value), stating a step length of `length` seconds.
+// further option (id, value), stating a step length of `length` seconds and
+// `expected` steps to come.
 void WriteFile(const std::string& file, int format, const std::vector<std::pair<int, int>>& options = {},
-               double length = 30) {
+               double length = 30, int expected = kTimesteps) {
   void* driver = nullptr;
   ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), format, 0, &driver), trkOK);
   std::vector<std::pair<int, int>> all = {{2, 1}, {5, 17}};
@@ -56,7 +57,6 @@ void WriteFile(const std::string& file, int format, const std::vector<std::pair<
   SetText(track, 0x10C00001, "engine 'one'");
   SetText(track, 0x10C0000A, "PROJCS[\"UTM\"]");
   SetText(track, 0x10040008, kTimes[0]);
-  int expected = kTimesteps;
   ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
   ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
   for (const ClassSpec& spec : kClasses) {
@@ -312,6 +312,34 @@ TEST(TrackXMLCApi, WritesThroughAHandleWhoseFileIsClosedFail) {
     EXPECT_EQ(trkRelaseTrack(&track), trkOK);
     EXPECT_EQ(trkReleaseFile(&driver), trkOK);
     EXPECT_EQ(Bytes(file), closed);
+  }
+}
+
+// A track read from a file takes no timestep, though its header expects
+// more: the add is refused where it is made (100), the track lists the
+// file's steps and the file stays as it was.
+TEST(TrackXMLCApi, ATrackReadFromAFileRefusesATimestepWhereItIsAdded) {
+  TestFolder folder;
+  for (int format : {0, 1}) {
+    SCOPED_TRACE(format);
+    const std::string file = folder.File("read" + std::to_string(format) + ".xml");
+    WriteFile(file, format, {}, 30, kTimesteps + 2);
+    const std::string written = Bytes(file);
+    void* driver = nullptr;
+    ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), format, 1, 0, &driver), trkOK);
+    void* track = nullptr;
+    ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+    int index = -1;
+    EXPECT_EQ(trkAddTimestep(track, "2023-06-01 00:01:30", 3, &index), trkUNDEFINED);
+    EXPECT_EQ(trkAddNextTimestep(track, &index), trkUNDEFINED);
+    EXPECT_EQ(index, -1);
+    int steps = -1;
+    EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+    EXPECT_EQ(steps, kTimesteps);
+    EXPECT_EQ(trkSaveTrack(track), trkOK);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+    EXPECT_EQ(Bytes(file), written);
   }
 }
 
