@@ -30,14 +30,14 @@
 // vertices lie.
 //
 // BM_GridExportWhole times the guide's export whole on one thread (Arg: 0
-// the noise, 1 the DEM), 1000 x 1000 nodes of 10 m in UTM zone 32 at 9 E
+// the noise, 1 the DEM, 2 a smoother DEM of few lines), 1000 x 1000 nodes of 10 m in UTM zone 32 at 9 E
 // 55 N: reading the grid file, the chart with the shaded overlay and its
 // palette (whose class values are the levels), and the steps of
 // WriteGridIsolines as quoted, each timed: the class, CreateIsolines and
 // ConnectIsolines (the contouring), WriteShapeFile and WriteXYZFile (the
 // writing). The files go to TQ_BENCH_EXPORT_DIR (else the temporary folder),
 // where the same values are also left for a peer as a raster with its
-// header and projection ("noise.bil" or "dem.bil", ".hdr", ".prj", rows from
+// header and projection ("noise.bil", "dem.bil" or "smooth.bil", ".hdr", ".prj", rows from
 // the north) and the levels one a line (".levels"): bench/grid_export_compare.py
 // runs gdal_contour on them beside this benchmark.
 #include <benchmark/benchmark.h>
@@ -110,8 +110,23 @@ const std::vector<float>& Dem() {
   return values;
 }
 
-// The fields by number: 0 the noise, 1 the DEM.
-const std::vector<float>& Field(int field) { return field ? Dem() : Noise(); }
+// Whole metres of a smoother terrain, about 20 to 380 m, for few lines: a valley and two hills
+// across the grid (at 5 m levels, 187 lines).
+const std::vector<float>& SmoothDem() {
+  static const std::vector<float> values = [] {
+    std::vector<float> v(size_t(kNodes) * kNodes);
+    for (int k = 0; k < kNodes; ++k)
+      for (int j = 0; j < kNodes; ++j)
+        v[size_t(k) * kNodes + size_t(j)] =
+            float(std::round(200 + 150 * std::sin(j / 210.0) * std::cos(k / 170.0) +
+                             30 * std::sin((j + k) / 120.0) + 20 * std::sin(j / 53.0) * std::cos(k / 67.0)));
+    return v;
+  }();
+  return values;
+}
+
+// The fields by number: 0 the noise, 1 the DEM, 2 the smoother DEM.
+const std::vector<float>& Field(int field) { return field == 2 ? SmoothDem() : field ? Dem() : Noise(); }
 
 std::vector<float> Levels(int field = 0) {
   std::vector<float> levels;
@@ -523,10 +538,12 @@ void BM_GridExportWhole(benchmark::State& state) {
   const int saved = omp_get_max_threads();
   omp_set_num_threads(1);
   const std::filesystem::path folder = ExportFolder();
-  const std::filesystem::path base = folder / (field ? "dem" : "noise");
+  const char* const names[] = {"noise", "dem", "smooth"};
+  const std::filesystem::path base = folder / names[field];
   // The palette's classes: 12 of 1/12 up to 1 on the noise (levels k / 12;
-  // the last crosses nothing), 100 of 4 m up to 400 m on the DEM.
-  const int classes = field ? 100 : 12;
+  // the last crosses nothing), 100 of 4 m up to 400 m on the DEM, 80 of 5 m
+  // up to 400 m on the smoother DEM.
+  const int classes = field == 2 ? 80 : field ? 100 : 12;
   const double top = field ? 400.0 : 1.0;
   std::vector<float> levels;
   CTqRectangle area;
@@ -542,8 +559,8 @@ void BM_GridExportWhole(benchmark::State& state) {
     return;
   }
   const std::string gridFile = base.string() + ".grd2";
-  const std::string shp = (folder / (field ? "dem-isolines.shp" : "noise-isolines.shp")).string();
-  const std::string xyz = (folder / (field ? "dem-isolines.xyz" : "noise-isolines.xyz")).string();
+  const std::string shp = (folder / (std::string(names[field]) + "-isolines.shp")).string();
+  const std::string xyz = (folder / (std::string(names[field]) + "-isolines.xyz")).string();
   double read = HUGE_VAL, contour = HUGE_VAL, shape = HUGE_VAL, text = HUGE_VAL, whole = HUGE_VAL;
   double plainShape = 0, printfXyz = 0, floor = HUGE_VAL;
   size_t polylines = 0, vertices = 0;
@@ -592,7 +609,7 @@ void BM_GridExportWhole(benchmark::State& state) {
                                                std::filesystem::file_size(shpBase + ".dbf", error),
                                                std::filesystem::file_size(xyz, error)}));
       if (first) {
-        const std::string plain = (folder / (field ? "dem-plain" : "noise-plain")).string();
+        const std::string plain = (folder / (std::string(names[field]) + "-plain")).string();
         plainShape = PlainShapeFileMs(isolines, plain);
         printfXyz = PrintfXyzMs(isolines, plain + ".xyz");
         first = false;
@@ -627,7 +644,13 @@ void BM_GridExportWhole(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GridExportWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_GridExportWhole)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK(BM_GridIsolineExportUtm)
     ->ArgsProduct({{100, 10, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

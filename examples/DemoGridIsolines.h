@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "TqChart/foundation/TqParallel.h"
 #include "TqChart/grids/Tq2DOrthoGridData.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "suite/TqCart/TqCartography.h"
@@ -31,59 +30,56 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
     // convergence at its origin, so off the central meridian a grid column
     // does not run north on the map.
     const CTqCartography cartography(m_projection, longitude, latitude, orientation);
-    // Every node (cell centre) in map coordinates, computed once: cells
-    // sharing a side then cut it at the same point, and their segments join.
-    // The grid's axes are the map's where each column keeps one easting and
-    // each row one northing (a grid facing projection north), to within a
-    // ten-millionth of a cell side (10 micrometres for cells of 100 m): the
-    // mapping's rounding leaves that much where the orientation is the
-    // convergence, and the lattice then moves no node further. Row 0 first,
-    // which the others are compared with; the other rows on the threads the
-    // work is worth.
+    // The mapping turns and shifts the grid without bending it: node (j, k),
+    // the cell centre at grid metres (j dx, k dy), lies at the first node plus
+    // j column steps and k row steps. So the class maps the corners alone, not
+    // every node. The grid's axes are the map's where each column keeps one
+    // easting and each row one northing (a grid facing projection north) to
+    // within a ten-millionth of a cell side (10 micrometres for cells of
+    // 100 m) from one end of the grid to the other: the mapping's rounding
+    // leaves that much where the orientation is the convergence, and the
+    // lattice then moves no node further. Such a grid keeps the columns'
+    // eastings and the rows' northings, each mapped once, so that cells
+    // sharing a side cut it at the same point and their segments join.
     m_columns = std::max(0L, long(jCount));
     m_rows = std::max(0L, long(kCount));
-    m_x.resize(size_t(m_columns) * size_t(m_rows));
-    m_y.resize(m_x.size());
+    if (m_columns < 1 || m_rows < 1) return;
+    const double lastX = (m_columns - 1) * double(dx), lastY = (m_rows - 1) * double(dy);
+    double corner[4][2];  // nodes (0, 0), (last, 0), (0, last), (last, last)
+    cartography.Xy2Proj(0.0, 0.0, &corner[0][0], &corner[0][1]);
+    cartography.Xy2Proj(lastX, 0.0, &corner[1][0], &corner[1][1]);
+    cartography.Xy2Proj(0.0, lastY, &corner[2][0], &corner[2][1]);
+    cartography.Xy2Proj(lastX, lastY, &corner[3][0], &corner[3][1]);
     const double side = std::min(std::fabs(double(dx)), std::fabs(double(dy)));
     const double along = 1e-7 * side;
-    // Per row: whether it keeps row 0's eastings and its first northing, and
-    // the box of its nodes.
-    struct SRow {
-      bool along = true;
-      CTqRectangle box;
-    };
-    std::vector<SRow> found(static_cast<size_t>(m_rows));
-    auto mapRow = [&](long k) {
-      double* x = &m_x[size_t(k * m_columns)];
-      double* y = &m_y[size_t(k * m_columns)];
-      SRow& row = found[size_t(k)];
-      for (long j = 0; j < m_columns; ++j) {
-        cartography.Xy2Proj(j * double(dx), k * double(dy), &x[j], &y[j]);
-        row.along = row.along && std::fabs(x[j] - m_x[size_t(j)]) <= along && std::fabs(y[j] - y[0]) <= along;
-        row.box.x0 = j ? std::min(row.box.x0, x[j]) : x[j];
-        row.box.x1 = j ? std::max(row.box.x1, x[j]) : x[j];
-        row.box.y0 = j ? std::min(row.box.y0, y[j]) : y[j];
-        row.box.y1 = j ? std::max(row.box.y1, y[j]) : y[j];
-      }
-    };
-    if (m_rows > 0 && m_columns > 0) {
-      mapRow(0);
-      TqParallelFor(int(m_rows - 1), TqThreadsFor(m_x.size(), 65536), [&](int k) { mapRow(k + 1); });
+    m_alongMap =
+        std::fabs(corner[1][1] - corner[0][1]) <= along && std::fabs(corner[2][0] - corner[0][0]) <= along;
+    m_area = CTqRectangle(corner[0][0], corner[0][1], corner[0][0], corner[0][1]);
+    for (const double* c : corner) {
+      m_area.x0 = std::min(m_area.x0, c[0]);
+      m_area.x1 = std::max(m_area.x1, c[0]);
+      m_area.y0 = std::min(m_area.y0, c[1]);
+      m_area.y1 = std::max(m_area.y1, c[1]);
     }
-    m_alongMap = true;
-    for (size_t k = 0; k < found.size(); ++k) {
-      const SRow& row = found[k];
-      m_alongMap = m_alongMap && row.along;
-      m_area.x0 = k ? std::min(m_area.x0, row.box.x0) : row.box.x0;
-      m_area.x1 = k ? std::max(m_area.x1, row.box.x1) : row.box.x1;
-      m_area.y0 = k ? std::min(m_area.y0, row.box.y0) : row.box.y0;
-      m_area.y1 = k ? std::max(m_area.y1, row.box.y1) : row.box.y1;
+    if (m_alongMap) {
+      m_xs.resize(static_cast<size_t>(m_columns));
+      m_ys.resize(static_cast<size_t>(m_rows));
+      double unused = 0.0;
+      for (long j = 0; j < m_columns; ++j)
+        cartography.Xy2Proj(j * double(dx), 0.0, &m_xs[size_t(j)], &unused);
+      for (long k = 0; k < m_rows; ++k) cartography.Xy2Proj(0.0, k * double(dy), &unused, &m_ys[size_t(k)]);
+    } else {
+      // The first node and the steps of a column and of a row, taken over the whole grid.
+      m_map[0] = corner[0][0];
+      m_map[1] = m_columns > 1 ? (corner[1][0] - corner[0][0]) / double(m_columns - 1) : 0.0;
+      m_map[2] = m_rows > 1 ? (corner[2][0] - corner[0][0]) / double(m_rows - 1) : 0.0;
+      m_map[3] = corner[0][1];
+      m_map[4] = m_columns > 1 ? (corner[1][1] - corner[0][1]) / double(m_columns - 1) : 0.0;
+      m_map[5] = m_rows > 1 ? (corner[2][1] - corner[0][1]) / double(m_rows - 1) : 0.0;
     }
-    if (!m_x.empty()) {
-      SetHorizontalRange(m_area.x0, m_area.x1);
-      SetVerticalRange(m_area.y0, m_area.y1);
-      SetDataArea(&m_area, 1);
-    }
+    SetHorizontalRange(m_area.x0, m_area.x1);
+    SetVerticalRange(m_area.y0, m_area.y1);
+    SetDataArea(&m_area, 1);
   }
 
   // The area the grid's nodes cover on the map.
@@ -116,24 +112,13 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
     // The delete value, or a value that is not finite, stands for none.
     lattice.hasDelete = true;
     lattice.deleteValue = deleteValue;
-    std::vector<double> xs, ys;
     if (m_alongMap) {
-      xs.assign(m_x.begin(), m_x.begin() + columns);
-      ys.resize(static_cast<size_t>(rows));
-      for (int k = 0; k < rows; ++k) ys[size_t(k)] = m_y[size_t(k) * size_t(m_columns)];
-      lattice.xs = xs.data();
-      lattice.ys = ys.data();
+      lattice.xs = m_xs.data();
+      lattice.ys = m_ys.data();
     } else {
-      // Node (j, k) at the first node plus j column steps and k row steps,
-      // the steps taken over the whole grid.
-      const size_t lastColumn = size_t(columns - 1), lastRow = size_t(rows - 1) * size_t(m_columns);
+      // Node (j, k) at the first node plus j column steps and k row steps.
       lattice.mapped = true;
-      lattice.map[0] = m_x[0];
-      lattice.map[1] = (m_x[lastColumn] - m_x[0]) / double(columns - 1);
-      lattice.map[2] = (m_x[lastRow] - m_x[0]) / double(rows - 1);
-      lattice.map[3] = m_y[0];
-      lattice.map[4] = (m_y[lastColumn] - m_y[0]) / double(columns - 1);
-      lattice.map[5] = (m_y[lastRow] - m_y[0]) / double(rows - 1);
+      std::copy(m_map, m_map + 6, lattice.map);
     }
     _ContourLattice(lattice, adjusted.data(), count, view);
   }
@@ -144,9 +129,10 @@ class CDemoGridIsolines : public CTqIsolineOverlay {
   CString m_projection;
   long m_columns = 0;
   long m_rows = 0;
-  std::vector<double> m_x;  // node (j, k) at [k * columns + j]
-  std::vector<double> m_y;
   bool m_alongMap = false;
+  std::vector<double> m_xs;  // facing north: the columns' eastings
+  std::vector<double> m_ys;  // and the rows' northings
+  double m_map[6] = {};      // turned: the first node, a column's step and a row's step, in x and in y
   CTqRectangle m_area;
 };
 

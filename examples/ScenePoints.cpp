@@ -106,23 +106,28 @@ double PixelDistance(const std::vector<CTqPoint>& outline, double x, double y) {
 // before the soundings, it draws nothing itself: it fills the soundings shown
 // from all of them, leaving out each one whose circle would touch the land, a
 // station's square or its text, or come within kClearMm of them (kShoreClearMm
-// of the land, whose outline and whole-pixel positions take some of that room).
+// of the land). The room to the land is that between the inks, in the device's
+// units: the land's outline (shoreMm wide) reaches half its width beyond the
+// polygon, and the circle as far as the device draws it.
 class CSoundingsClearOfLabelsAndLand : public CTqOverlay {
  public:
   CSoundingsClearOfLabelsAndLand(CTqXYZData* all, CTqXYZData* shown, CTqScatterData* stations,
-                                 const std::vector<CTqPolygon>* land, float stationMm, float soundingMm)
+                                 const std::vector<CTqPolygon>* land, float stationMm, float soundingMm,
+                                 float shoreMm)
       : CTqOverlay("Soundings clear of labels and land"),
         m_all(all),
         m_shown(shown),
         m_stations(stations),
         m_land(land),
         m_stationMm(stationMm),
-        m_soundingMm(soundingMm) {
+        m_soundingMm(soundingMm),
+        m_shoreMm(shoreMm) {
     SetDataValid(1);
   }
   void Draw(CDC* dc) override {
     static constexpr float kClearMm = 0.25f;      // between a text or a square and the nearest sounding
-    static constexpr float kShoreClearMm = 0.5f;  // between the land and the nearest sounding
+    static constexpr float kShoreClearMm = 0.5f;  // between the land's ink and the nearest sounding's
+    static constexpr float kOutlineMm = 0.2f;     // the width of a symbol's outline, as the overlays draw it
     const auto pixels = [&](float mm) {
       return HiMetric2DevPoints(dc, static_cast<int>(mm * 100.0f + 0.5f));
     };
@@ -154,7 +159,13 @@ class CSoundingsClearOfLabelsAndLand : public CTqOverlay {
         outline.emplace_back(px, py);
       }
     }
-    const int reach = pixels(m_soundingMm + kClearMm), shoreReach = pixels(m_soundingMm + kShoreClearMm);
+    // In device units: the circle as drawn (its outline lies inside its radius, its fill up to half a
+    // unit off its centre: the radius and the outline's width hold both), half the land's outline,
+    // and the room between them.
+    const int reach = pixels(m_soundingMm + kClearMm);
+    const double perMm = HiMetric2DevPoints(dc, 10000) / 100.0;
+    const double shoreReach =
+        pixels(m_soundingMm) + pixels(kOutlineMm) + pixels(m_shoreMm) / 2.0 + kShoreClearMm * perMm;
     std::vector<CTqZCPoint>& shown = *m_shown->GetData();
     shown.clear();
     for (const CTqZCPoint& p : *m_all->GetData()) {
@@ -176,7 +187,7 @@ class CSoundingsClearOfLabelsAndLand : public CTqOverlay {
   CTqXYZData* m_shown;
   CTqScatterData* m_stations;
   const std::vector<CTqPolygon>* m_land;
-  float m_stationMm, m_soundingMm;
+  float m_stationMm, m_soundingMm, m_shoreMm;
 };
 
 // The soundings on a regular grid over the water, none on land.
@@ -241,7 +252,7 @@ void PointScene(CSceneOutput& output) {
 
   // The station symbol: a square of the depth's colour framed in red, under a red cross.
   const COLORREF landColour = RGB(214, 200, 160), stationColour = RGB(200, 0, 0);
-  constexpr float kStationMm = 2.5f, kSoundingMm = 1.4f;
+  constexpr float kStationMm = 2.5f, kSoundingMm = 1.4f, kShoreMm = 0.5f;
 
   CDemoWindow window;
   CTqChart chart;
@@ -269,7 +280,7 @@ void PointScene(CSceneOutput& output) {
   // labels left out.
   CTqXYZData shownSoundings = soundings;
   chart.AddOverlay(new CSoundingsClearOfLabelsAndLand(&soundings, &shownSoundings, &stations, &landPieces,
-                                                      kStationMm, kSoundingMm));
+                                                      kStationMm, kSoundingMm, kShoreMm));
   auto* depth = new CTqXYZOverlay();
   chart.AddOverlay(depth);
   depth->SetData(&shownSoundings);
@@ -289,6 +300,7 @@ void PointScene(CSceneOutput& output) {
   land->GetPointStyle()->SetDisplayOn(0);
   CTqSegmentPresentation* shore = land->GetLineStyle();
   shore->SetDisplayOn(1);
+  shore->SetThicknessIn_mm(kShoreMm);  // the soundings keep their room from this outline
   shore->SetPolygonStyle(CTqSegmentPresentation::E_LINE_POLY_COLOR_FILLED);
   shore->SetColor(landColour);
 

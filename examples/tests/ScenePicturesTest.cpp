@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -991,7 +992,8 @@ TEST(ScenePictures, EveryLegendClassShowsOnTheMap) {
       EXPECT_EQ(int(colours.size()), map.classes) << what << ": class boxes in the legend";
       for (const SColour& c : colours)
         EXPECT_GE(PixelsInFrame(*drawn, frame, c), map.pixels)
-            << what << ": the class of colour " << c.r << ", " << c.g << ", " << c.b << " shows too little of the map";
+            << what << ": the class of colour " << c.r << ", " << c.g << ", " << c.b
+            << " shows too little of the map";
     }
     const auto has = [&](const char* text) {
       return std::any_of(printed.words.begin(), printed.words.end(),
@@ -1324,8 +1326,8 @@ TEST(ScenePictures, MeasuredLineReadsAsOneLine) {
   const double run[3][2] = {{4.0, 4.0}, {19.0, 25.0}, {28.0, 9.0}};
   for (int s = 0; s < 2; ++s)
     for (double t = 0.15; t < 0.9; t += 0.05) {
-      const auto [x, y] = pixel(run[s][0] + t * (run[s + 1][0] - run[s][0]),
-                                run[s][1] + t * (run[s + 1][1] - run[s][1]));
+      const auto [x, y] =
+          pixel(run[s][0] + t * (run[s + 1][0] - run[s][0]), run[s][1] + t * (run[s + 1][1] - run[s][1]));
       EXPECT_TRUE(NearColour(picture, x, y, 1, {0, 0, 0}, 40))
           << "segment " << s << " at " << t << ": no black line at pixel " << x << ", " << y;
     }
@@ -1571,36 +1573,70 @@ TEST(ScenePictures, StationLabelsLeaveNoUnsurveyedStrip) {
   }
 }
 
-// The point scene's soundings lie on open water, each circle whole: no sounding
-// touches the land, in the picture or on the printed page (where the circles are
-// larger against the map). A circle drawn next to the land or under its fill
-// would leave land pixels beside the circle's bluish ones.
+// The dots per inch a PNG file gives in its pHYs chunk (its device's resolution); 0 without one.
+double PngDpi(const fs::path& path) {
+  const std::string bytes = ReadText(path);
+  const size_t at = bytes.find("pHYs");
+  if (at == std::string::npos || at + 13 > bytes.size()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at + 4);
+  const double perUnit =
+      double((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+  return p[8] == 1 ? perUnit * 0.0254 : 0;
+}
+
+// The point scene's soundings lie on open water, each circle whole and clear of the land: between
+// a sounding's ink and the land's ink lies half a millimetre or more on the device it is drawn
+// on, in the picture (at the screen's resolution) and on the printed page (drawn here at 600 dpi,
+// where its circles are larger against the map). Measured from each land pixel at the land's edge
+// to the nearest bluish pixel, less one pixel (the width of the inks' edge pixels); antialiased
+// edge pixels count as neither.
 TEST(ScenePictures, StationSoundingsStayClearOfLand) {
   if (!HavePdfTools()) GTEST_SKIP() << "no PDF reader is installed";
   const fs::path folder = DemoFolder();
   const SPicture picture = ReadPng(folder / "stations.png");
-  const SPrintedPage printed = ReadPrintedPage(folder / "stations.pdf");
-  for (const auto& [name, pixels] : {std::pair<std::string, const SPicture*>{"stations.png", &picture},
-                                     {"stations.pdf", &printed.pixels}}) {
+  const double pngDpi = PngDpi(folder / "stations.png");
+  ASSERT_GT(pngDpi, 0) << "the picture names its resolution";
+  constexpr int kPageDpi = 600;
+  const SPrintedPage printed = ReadPrintedPage(folder / "stations.pdf", kPageDpi);
+  for (const auto& [name, pixels, dpi] :
+       {std::tuple<std::string, const SPicture*, double>{"stations.png", &picture, pngDpi},
+        {"stations.pdf", &printed.pixels, double(kPageDpi)}}) {
     SCOPED_TRACE(name);
     ASSERT_GT(pixels->width, 0);
     const SBox frame = FrameOf(*pixels);
     ASSERT_TRUE(frame.Found());
-    const auto bluish = [&](int x, int y) {
+    const double mmPerPixel = 25.4 / dpi;
+    const int x0 = int(frame.x0) + 2, x1 = int(frame.x1) - 1, y0 = int(frame.y0) + 2, y1 = int(frame.y1) - 1;
+    const auto land = [&](int x, int y) {
+      return x >= x0 && x < x1 && y >= y0 && y < y1 && pixels->IsNear(x, y, {214, 200, 160}, 12);
+    };
+    const auto bluish = [&](int x, int y) {  // soundings and their outlines; land and text are not
       const unsigned char* p = PixelAt(*pixels, x, y);
       return p[2] - p[0] > 40;
     };
-    int land = 0, touching = 0;
-    for (int y = int(frame.y0) + 2; y < int(frame.y1) - 1; ++y)
-      for (int x = int(frame.x0) + 2; x < int(frame.x1) - 1; ++x) {
-        if (!pixels->IsNear(x, y, {214, 200, 160}, 12)) continue;
-        ++land;
-        if (bluish(x - 1, y) || bluish(x + 1, y) || bluish(x, y - 1) || bluish(x, y + 1) ||
-            bluish(x - 1, y - 1) || bluish(x + 1, y + 1) || bluish(x - 1, y + 1) || bluish(x + 1, y - 1))
-          ++touching;
+    const int reach = int(std::ceil(2.0 / mmPerPixel));  // looked for up to 2 mm away
+    int landPixels = 0;
+    double nearest = HUGE_VAL;
+    int atX = 0, atY = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        if (!land(x, y)) continue;
+        ++landPixels;
+        if (land(x - 1, y) && land(x + 1, y) && land(x, y - 1) && land(x, y + 1)) continue;
+        for (int v = std::max(y0, y - reach); v <= std::min(y1 - 1, y + reach); ++v)
+          for (int u = std::max(x0, x - reach); u <= std::min(x1 - 1, x + reach); ++u) {
+            const double d = std::hypot(u - x, v - y);
+            if (d < nearest && bluish(u, v)) {
+              nearest = d;
+              atX = u;
+              atY = v;
+            }
+          }
       }
-    EXPECT_GT(land, 1000) << "the map shows land";
-    EXPECT_EQ(touching, 0) << "land pixels beside a sounding";
+    EXPECT_GT(landPixels, 1000) << "the map shows land";
+    const double clearMm = (nearest - 1) * mmPerPixel;
+    EXPECT_GE(clearMm, 0.5) << "a sounding " << clearMm << " mm from the land at pixel " << atX << ", "
+                            << atY;
   }
 }
 
@@ -1865,7 +1901,8 @@ TEST(ScenePictures, UnevenGridHillRingsCanBeCounted) {
     const int level = std::atoi(w.text.c_str());
     if (level >= 2 && level <= 9) labelled[level] = true;
   }
-  for (int level = 2; level <= 9; ++level) EXPECT_TRUE(labelled[level]) << "ring " << level << " has no label";
+  for (int level = 2; level <= 9; ++level)
+    EXPECT_TRUE(labelled[level]) << "ring " << level << " has no label";
   const SPicture picture = ReadPng(DemoFolder() / "uneven-grid.png");
   const SBox frame = FrameOf(picture);
   ASSERT_TRUE(frame.Found());

@@ -31,9 +31,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The pages whose blocks, pasted in order into one file, build on their own.
-const char* const kPastedPages[] = {"isoline-export.md",  "item-and-unit-codes.md", "map-decorations.md",
-                                    "particle-tracks.md", "river-profiles.md",      "shapefile-layers.md",
-                                    "time-series.md"};
+const char* const kPastedPages[] = {"isoline-export.md",   "item-and-unit-codes.md", "map-decorations.md",
+                                    "points.md",           "particle-tracks.md",     "river-profiles.md",
+                                    "shapefile-layers.md", "time-series.md"};
 
 // The helpers a page may tell its reader to copy.
 const char* const kHelpers[] = {"OpenTopClass", "AddIsolineOverlay", "SetAxisTitles", "Render",
