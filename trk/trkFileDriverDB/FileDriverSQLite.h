@@ -105,6 +105,10 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void CreateClassIndexes(int trackNo, int position);
 
   int GetTrackRowID() const { return m_TrackRowID; }
+  // The longest a statement waits for a file another program holds locked
+  // (CSQL_DB::kBusyWaitMilliseconds unless set); the first read of a track
+  // sets it back.
+  void SetBusyWait(int milliseconds) { m_DB.SetBusyWait(milliseconds); }
 
  private:
   using TRK::CFileDriver::ReadClassInventory;

@@ -22,6 +22,7 @@
 
 #include "TrackDBCApiUtil.h"
 #include "trk/trkC/tests/trkCRunUtil.h"
+#include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #include "trk/trkC/trkC.h"
 
 namespace {
@@ -1436,6 +1437,87 @@ TEST(TrackDBCApi, AReaderOfAFileLockedPastTheWaitIsToldTheFileIsInUse) {
   char* out = text;
   ASSERT_EQ(trkGetErrorMessage(rc, sizeof text, &out), trkOK);
   EXPECT_STREQ(text, "file already in use");
+}
+
+// A track read on demand (the default) whose file another program holds
+// locked past the wait: every call that reads a step not read yet answers 5,
+// "file already in use", sets nothing, and leaves the step unread, so that
+// asked again it reads the step again; once the file is free the step reads
+// whole. The wait is shortened for the test.
+TEST(TrackDBCApi, AStepReadOnDemandFromAFileHeldPastTheWaitAnswersInUseAndStaysUnread) {
+  const std::string file = (TempDir() / "held.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteFile(file, 5, 0));
+  void* driver = nullptr;
+  ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+  void* track = nullptr;
+  ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+  auto* database = dynamic_cast<CFileDriverSQLite*>(static_cast<TRK::IFileDriver*>(driver));
+  ASSERT_NE(database, nullptr);
+  database->SetBusyWait(100);
+  int pid = 0;
+  ASSERT_EQ(trkGetPIDFromNumber(track, 1, 20, 0, &pid), trkOK);
+
+  // Each call on step 1; check tells whether what it gave is step 1 whole,
+  // or (the file held) that it gave nothing.
+  const struct {
+    const char* name;
+    std::function<int(bool held)> call;
+  } calls[] = {
+      {"trkCountParticles",
+       [&](bool held) {
+         int count = -1;
+         const int rc = trkCountParticles(track, 1, 1, &count);
+         EXPECT_EQ(count, held ? -1 : 5);
+         return rc;
+       }},
+      {"trkGetnthParticleInTimestep",
+       [&](bool held) {
+         int number = -1, source = -1;
+         const int rc = trkGetnthParticleInTimestep(track, 1, 1, 1, &number, &source);
+         EXPECT_EQ(number, held ? -1 : 20);
+         return rc;
+       }},
+      {"trkGetParticleTimestepValues",
+       [&](bool held) {
+         double values[2] = {-1.0, -1.0};
+         double* out = values;
+         const int rc = trkGetParticleTimestepValues(track, 1, pid, 1, 0, &out);
+         EXPECT_EQ(values[0], held ? -1.0 : Value(0, 20, 1, 0));
+         EXPECT_EQ(values[1], held ? -1.0 : Value(0, 20, 1, 1));
+         return rc;
+       }},
+      {"trkModifyParticleTimestepValue",
+       [&](bool) { return trkModifyParticleTimestepValue(track, 1, pid, 1, 0, Value(0, 20, 1, 0)); }},
+  };
+
+  int locked = -1;
+  const pid_t holder = Child(
+      [&](int fd) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        Report(fd);
+        pause();
+      },
+      locked);
+  char byte = 0;
+  const bool held = read(locked, &byte, 1) == 1;
+  close(locked);
+  // Twice each: a call that failed left the step to be read again.
+  for (int round = 0; held && round < 2; ++round)
+    for (const auto& c : calls) {
+      SCOPED_TRACE(std::string(c.name) + ", file held, round " + std::to_string(round));
+      EXPECT_EQ(c.call(true), trkFILE_IN_USE);
+    }
+  kill(holder, SIGKILL);
+  ExitOf(holder);
+  ASSERT_TRUE(held);
+  for (const auto& c : calls) {
+    SCOPED_TRACE(std::string(c.name) + ", file free");
+    EXPECT_EQ(c.call(false), trkOK);
+  }
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
 }
 
 }  // namespace
