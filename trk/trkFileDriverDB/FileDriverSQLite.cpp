@@ -878,6 +878,7 @@ void CFileDriverSQLite::_KeepRowFloors(std::size_t index) {
   const std::size_t classes = m_pTrack->m_Classes.size();
   if (floors.size() < classes) floors.resize(classes, -1);  // none yet
   for (std::size_t c = 1; c <= classes; ++c) {
+    if (!m_pTrack->m_Classes[c - 1].pClass) continue;
     CSQLStatement stmt;
     m_DB.DoPrepare("SELECT COALESCE(MAX(_PTSD_ID),0)+1 FROM " + TrackDB::DataTableName(m_TrackRowID, c), stmt,
                    nullptr, 0);
