@@ -19,6 +19,11 @@
 // against the same writer alone, in turn in one run: the share of the time
 // alone, and the reads the viewer made.
 //
+// BM_SaveEveryStep: a track written by saves (write mode 0) saved after
+// every timestep, against the same track saved once at its end, in turn in
+// one run: the time of the last save and of all saves against the one save
+// (1 = as fast), and the first, middle and last save's time.
+//
 // Links: trkC (the drivers and the track core), Helpkit, SQLite, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -264,6 +269,92 @@ void BM_DriverAgainstBare(benchmark::State& state) {
                100.0 * Min(bareWall) / Min(driverWall), 100.0 * Median(bareWall) / Median(driverWall));
 }
 
+// Writes a track of 3 variables by saves (write mode 0): saved after every
+// timestep when everyStep is set, else once at the end. Gives the seconds of
+// each save.
+std::vector<double> WriteBySaves(const std::string& file, std::size_t particles, std::size_t timesteps,
+                                 bool everyStep) {
+  CFileDriverSQLite driver;
+  driver.SetOptionInt(2, 0);
+  driver.Create(file);
+  TRK::CTrack track;
+  track.SetFileDriver(&driver);
+  driver.AttachTrack(track);
+  track.m_ExpectedTimestepCount = static_cast<int>(timesteps);
+  unsigned number = 0;
+  TRK::CParticleClass& cls = track.AddParticleClass(&number);
+  for (const char* code : {"x", "y", "z"}) cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = code;
+  cls.PrepareDataAccess();
+  track.PrepareDataAccess();
+  std::vector<uint64_t> pids(particles);
+  for (std::size_t p = 0; p < particles; ++p) pids[p] = cls.m_Particles.Insert(p + 1, 0);
+  std::vector<double> saves;
+  const auto save = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    track.SaveTrack(nullptr);
+    saves.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  };
+  double values[3];
+  for (std::size_t i = 0; i < timesteps; ++i) {
+    tq::CDateTime time(0.0);
+    const std::size_t index = track.AddTimestep(time, static_cast<uint64_t>(i));
+    for (std::size_t p = 0; p < particles; ++p) {
+      for (std::size_t k = 0; k < 3; ++k) values[k] = Value(p, i, k);
+      cls.SetTimestepValues(index, pids[p], values);
+    }
+    track.FinaliseTimestep(index);
+    if (everyStep) save();
+  }
+  if (!everyStep) save();
+  track.CloseTrack();
+  return saves;
+}
+
+double Sum(const std::vector<double>& v) {
+  double sum = 0.0;
+  for (double x : v) sum += x;
+  return sum;
+}
+
+void BM_SaveEveryStep(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto timesteps = static_cast<std::size_t>(state.range(1));
+  const std::string file = BenchFile("saves.track");
+  std::vector<double> once, last, all, first, middle;
+  bool onceFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool everyStep = (turn == 0) != onceFirst;
+      std::filesystem::remove(file);
+      const std::vector<double> saves = WriteBySaves(file, particles, timesteps, everyStep);
+      if (!everyStep) {
+        once.push_back(saves.back());
+        continue;
+      }
+      first.push_back(saves.front());
+      middle.push_back(saves[saves.size() / 2]);
+      last.push_back(saves.back());
+      all.push_back(Sum(saves));
+    }
+    onceFirst = !onceFirst;
+  }
+  state.counters["once_s_med"] = Median(once);
+  state.counters["last_per_once_med"] = Median(last) / Median(once);
+  state.counters["all_per_once_med"] = Median(all) / Median(once);
+  TqBenchThreads(state, 1);
+  std::fprintf(stderr,
+               "%zu particles x %zu timesteps x 3 variables by saves (write mode 0), %zu runs each, "
+               "seconds min / median:\n"
+               "  one save at the end       %.4f / %.4f\n"
+               "  a save after every step:  first %.4f / %.4f  middle %.4f / %.4f  last %.4f / %.4f\n"
+               "                            all saves %.3f / %.3f\n"
+               "  last save / one save: %.2f / %.2f   all saves / one save: %.2f / %.2f\n",
+               particles, timesteps, once.size(), Min(once), Median(once), Min(first), Median(first),
+               Min(middle), Median(middle), Min(last), Median(last), Min(all), Median(all),
+               Min(last) / Min(once), Median(last) / Median(once), Min(all) / Min(once),
+               Median(all) / Median(once));
+}
+
 // A viewer: opens the file and reads its whole track (every timestep's
 // values, a timestep at a time, as a chart reads them) until stop is readable, then writes the number of reads that succeeded to done.
 [[noreturn]] void ViewUntilStopped(const std::string& file, int stop, int done) {
@@ -347,6 +438,9 @@ BENCHMARK(BM_DriverWrite)->Args({100000, 100})->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_DriverRead)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverAgainstBare)->Args({100000, 20})->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WriterBesideViewer)->Args({1000, 200})->Unit(benchmark::kMillisecond)->Iterations(3);
+// Saves after every step against one save: the track of 40 steps, and of 1,000.
+BENCHMARK(BM_SaveEveryStep)->Args({300, 40})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveEveryStep)->Args({300, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
 // The XML layouts beside the database on one track of 10,000 particles x 100
 // timesteps x 3 variables.
 BENCHMARK(BM_DriverWrite)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -113,6 +113,10 @@ class CTqParticleTRKStorage : public CTqParticleStorage {
   // Throws the library's exceptions for a file it cannot open or load.
   int ReadData(const CString& file, CTqProgressSocket* socket) override;
   void AllocateData(int, int, int, int, double) override {}
+  // The values come from the track, a time step read from the file when
+  // first asked for: a read that fails throws the library's error
+  // (trkFileInUse when the file stayed busy) and is made again when asked
+  // again, never answered as missing values.
   bool GetCoordinates(int classId, int particleId, int timeStep, double& x, double& y) const override;
   double operator()(int classId, int particleId, int timeStep, int variable) const override;
   double& operator()(int classId, int particleId, int timeStep, int variable) override;

@@ -1,5 +1,4 @@
 // Members of the track core that only the chart library's copy holds.
-#include <exception>
 
 #include "suite/TqCart/TqMapProjection.h"
 #include "suite/qty/qty.h"
@@ -17,7 +16,9 @@ namespace {
 constexpr double kMissing = -1e-35;
 
 // The stored value, or null for a position the track does not hold. Reading
-// a timestep may load it on demand through the track's driver.
+// a timestep may load it on demand through the track's driver: a read that
+// fails throws its error (trkFileInUse when the file stayed busy) and leaves
+// the timestep unread, never a missing value for a value the file holds.
 double* FindValue(const CTrack& track, int classNo, int particleNo, int timestep, int variable) {
   if (classNo < 1 || static_cast<size_t>(classNo) > track.m_Classes.size()) return nullptr;
   if (timestep < 0 || static_cast<size_t>(timestep) >= track.CountTimesteps()) return nullptr;
@@ -27,18 +28,17 @@ double* FindValue(const CTrack& track, int classNo, int particleNo, int timestep
   if (particleNo < 0 || !cls->m_Particles.FindPID(static_cast<uint64_t>(particleNo), pid)) return nullptr;
   const int64_t column = cls->GetVariable(static_cast<size_t>(variable)).m_StorageColumn;
   if (column < 0) return nullptr;
-  try {
-    CParticleClassVerticalData& data = cls->m_TimestepData;
-    if (static_cast<size_t>(timestep) >= data.CountSlots()) return nullptr;
-    if (!data.IsActive(static_cast<size_t>(timestep))) data.Prepare(static_cast<size_t>(timestep));
-    CParticleClassHorizontalData& rows = data[static_cast<size_t>(timestep)];
-    const int64_t row = rows.FindRow(pid);
-    if (row < 0 || static_cast<size_t>(row) >= rows.CountValueRows()) return nullptr;
-    if (static_cast<size_t>(column) >= rows.m_ValuesPerRow) return nullptr;
-    return rows.GetValueRow(static_cast<size_t>(row)) + column;
-  } catch (const std::exception&) {
-    return nullptr;
+  CParticleClassVerticalData& data = cls->m_TimestepData;
+  const size_t step = static_cast<size_t>(timestep);
+  if (!data.IsActive(step)) {
+    if (!data.CanPrepare(step)) return nullptr;
+    data.Prepare(step);
   }
+  CParticleClassHorizontalData& rows = data[step];
+  const int64_t row = rows.FindRow(pid);
+  if (row < 0 || static_cast<size_t>(row) >= rows.CountValueRows()) return nullptr;
+  if (static_cast<size_t>(column) >= rows.m_ValuesPerRow) return nullptr;
+  return rows.GetValueRow(static_cast<size_t>(row)) + column;
 }
 
 }  // namespace

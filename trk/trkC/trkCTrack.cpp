@@ -700,14 +700,14 @@ int trkCountParticles(void* track, int timestep, int classNumber, int* count) {
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
+  // A timestep that cannot be prepared (none at that index, or released)
+  // counts 0. One whose read fails answers the read's error (5 when the file
+  // stayed busy) and stays unread: a count of 0 would pass for a timestep
+  // without particles.
   int n = 0;
-  try {
-    if (timestep >= 0) {
-      c.m_TimestepData.Prepare(static_cast<size_t>(timestep));
-      n = static_cast<int>(c.m_TimestepData[static_cast<size_t>(timestep)].CountRows());
-    }
-  } catch (const trkException&) {
-    n = 0;
+  if (timestep >= 0 && c.m_TimestepData.CanPrepare(static_cast<size_t>(timestep))) {
+    c.m_TimestepData.Prepare(static_cast<size_t>(timestep));
+    n = static_cast<int>(c.m_TimestepData[static_cast<size_t>(timestep)].CountRows());
   }
   if (count) *count = n;
   TRK_FAIL(trkOK);

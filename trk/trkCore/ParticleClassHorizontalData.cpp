@@ -48,6 +48,11 @@ int64_t CParticleClassHorizontalData::FindRow(uint64_t pid) const {
 }
 
 void CParticleClassHorizontalData::Remap(const std::vector<CClassVariable>& variables) {
+  bool same = variables.size() == m_ValuesPerRow;
+  for (size_t i = 0; same && i < variables.size(); ++i) same = variables[i].m_StorageColumn == static_cast<int64_t>(i);
+  if (same) return;
+  // Rows laid out anew are rows changed: a file written by saves writes them again.
+  m_Modified = true;
   std::vector<double> remapped(m_ValueRowCount * variables.size(), kTrkDeleteValue);
   for (size_t r = 0; r < m_ValueRowCount; ++r) {
     const double* row = GetValueRow(r);

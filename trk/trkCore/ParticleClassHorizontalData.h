@@ -26,7 +26,8 @@ class CParticleClassHorizontalData {
   // Value row index of the PID, or -1.
   int64_t FindRow(uint64_t pid) const;
   // Rebuilds every value row as one value per variable, taken from the old
-  // row at the variable's storage column (-1e-35 where it is -1).
+  // row at the variable's storage column (-1e-35 where it is -1), and marks
+  // the block modified; rows already laid out so stay as they are.
   void Remap(const std::vector<CClassVariable>& variables);
   void Reserve(size_t rows, size_t valueRows);
   void Clear();

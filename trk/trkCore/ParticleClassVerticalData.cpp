@@ -87,6 +87,11 @@ bool CParticleClassVerticalData::IsActive(size_t timestep) const {
   return timestep < m_Slots.size() && m_Slots[timestep].state == E_SLOT_ACTIVE && m_Slots[timestep].data;
 }
 
+bool CParticleClassVerticalData::CanPrepare(size_t timestep) const {
+  return timestep < m_Slots.size() &&
+         (m_Slots[timestep].state == E_SLOT_EMPTY || m_Slots[timestep].state == E_SLOT_ACTIVE);
+}
+
 CParticleClassHorizontalData& CParticleClassVerticalData::operator[](size_t timestep) {
   if (!IsActive(timestep))
     throw trkException("timestep not active!", __FILE_NAME__, __LINE__,

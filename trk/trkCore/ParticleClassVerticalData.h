@@ -40,6 +40,9 @@ class CParticleClassVerticalData {
   CParticleClassHorizontalData& operator[](size_t timestep);
   const CParticleClassHorizontalData& operator[](size_t timestep) const;
   bool IsActive(size_t timestep) const;
+  // Whether Prepare can make the timestep active: it has a slot, neither
+  // closed nor released. Prepare may still fail reading it.
+  bool CanPrepare(size_t timestep) const;
   void SetBlocksize(size_t blocksize);
   // Grows the slot vector to n slots; it never shrinks.
   void SetTimestepCount(size_t n);

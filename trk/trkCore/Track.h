@@ -90,7 +90,8 @@ class CTrack {
   // Chart-only members (defined in the chart library's copy of the core).
   // The value of a particle (by number) at a timestep; class numbers count
   // from 1. -1e-35 for a class, particle, timestep or variable the track
-  // does not hold.
+  // does not hold. A timestep read on demand whose read fails throws the
+  // read's error (trkFileInUse when the file stayed busy) and stays unread.
   double GetValue(int classNo, int particleNo, int timestep, int variable) const;
   // The stored value itself; a process-wide scratch value for a position the
   // track does not hold.

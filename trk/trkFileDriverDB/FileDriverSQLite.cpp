@@ -186,6 +186,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_TrackRowStated = false;
   m_HeldSteps = SHeldSteps();
   m_Reopened.clear();
+  m_RowFloors.clear();
   m_TimestepPositions.clear();
   m_TimestepRows.clear();
 }
@@ -584,7 +585,23 @@ void CFileDriverSQLite::UpdateTimestepData(std::size_t index, const tq::CDateTim
   if (_TrackIsRead() || index >= m_TimestepDataStates.size() || !m_TimestepDataStates[index].write.done)
     return;
   m_TimestepDataStates[index].write.done = false;
-  m_Reopened.insert(index);
+  // Written by saves, the timestep waits for the next save.
+  if (GetWriteMode() == E_WRITE_AS_IT_GOES) m_Reopened.insert(index);
+}
+
+void CFileDriverSQLite::_ReopenChangedTimesteps() {
+  if (!m_pTrack) return;
+  for (std::size_t i = 0; i < m_TimestepDataStates.size(); ++i) {
+    TRK::SRecordHalf& record = m_TimestepDataStates[i].write;
+    if (!record.done) continue;
+    for (const CTrack::SClassEntry& entry : m_pTrack->m_Classes) {
+      const TRK::CParticleClassVerticalData* data = entry.pClass ? &entry.pClass->m_TimestepData : nullptr;
+      if (data && data->IsActive(i) && (*data)[i].m_Modified) {
+        record.done = false;
+        break;
+      }
+    }
+  }
 }
 
 void CFileDriverSQLite::UpdateClassInventory(ProgressCallback) {}
@@ -764,16 +781,15 @@ void CFileDriverSQLite::UpdateTimestepDefinition(std::size_t index, const tq::CD
 
 void CFileDriverSQLite::UpdateDateTimeInventory(ProgressCallback callback) {
   CTransactionScope transaction(m_DB);
-  if (m_DateTimeInventoryState.write.count == 0) {
+  // A definition is written once: a timestep keeps its time, and the later
+  // ones are written with their rows (_WritePendingTimesteps). Restating the
+  // written rows by their timestep value, which need not be unique, would
+  // give every row of one value the time of the last, and cost every save a
+  // search per timestep.
+  if (m_DateTimeInventoryState.write.count == 0)
     WriteDateTimeInventory(callback);
-  } else {
-    if (m_pTrack) {
-      const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
-      for (std::size_t i = 0; i < inventory.Size(); ++i)
-        UpdateTimestepDefinition(i, inventory.GetTime(i), inventory.GetValue(i), callback);
-    }
+  else
     ++m_DateTimeInventoryState.write.count;
-  }
   transaction.Commit("CFileDriverSQLite::UpdateDateTimeInventory");
 }
 
@@ -849,21 +865,54 @@ void CFileDriverSQLite::_WriteNewParticles(std::size_t position, const CParticle
 void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
   static const char kFunction[] = "CFileDriverSQLite::_DeleteRowsRewritten";
   if (index >= m_TimestepDataStates.size() || m_TimestepDataStates[index].write.count == 0) return;
+  // The particles go a block at a time into one statement, within the
+  // connection's limit of parameters: each statement searches the rows from
+  // the timestep's floor on once.
+  const std::size_t limit = static_cast<std::size_t>(std::max(m_DB.GetLimit(SQLITE_LIMIT_VARIABLE_NUMBER), 3));
+  const std::size_t block = std::min<std::size_t>(limit - 2, 4096);
   for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
     const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
     if (!cls || !cls->m_TimestepData.IsActive(index)) continue;
     const TRK::CParticleClassHorizontalData& data = cls->m_TimestepData[index];
-    if (data.m_Rows.empty()) continue;
-    CSQLStatement stmt;
-    const std::string text =
-        "DELETE FROM " + TrackDB::DataTableName(m_TrackRowID, c) + " WHERE _TimestepID=?1 AND _ParticleID=?2";
-    if (m_DB.Prepare(text, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
-    for (const TRK::CParticleClassHorizontalData::SRow& row : data.m_Rows) {
-      SQLParameter params[] = {SQLParameter(static_cast<int>(index + 1)), Int32(row.pid)};
-      m_DB.Bind(stmt, params, 2);
+    const int64_t floor = _RowFloor(index, c);
+    for (std::size_t first = 0; first < data.m_Rows.size(); first += block) {
+      const std::size_t count = std::min(block, data.m_Rows.size() - first);
+      std::string text = "DELETE FROM " + TrackDB::DataTableName(m_TrackRowID, c) +
+                         " WHERE _PTSD_ID>=?1 AND _TimestepID=?2 AND _ParticleID IN (?";
+      for (std::size_t k = 1; k < count; ++k) text += ",?";
+      text += ")";
+      std::vector<SQLParameter> params;
+      params.reserve(count + 2);
+      params.emplace_back(static_cast<double>(floor));
+      params.emplace_back(static_cast<int>(index + 1));
+      for (std::size_t k = 0; k < count; ++k) params.push_back(Int32(data.m_Rows[first + k].pid));
+      CSQLStatement stmt;
+      m_DB.DoPrepare(text, stmt, params.data(), params.size());
       _StepDone(stmt, kFunction);
-      m_DB.Reset(stmt);
+      m_DB.Finalize(stmt);
     }
+  }
+}
+
+int64_t CFileDriverSQLite::_RowFloor(std::size_t index, std::size_t position) const {
+  if (index >= m_RowFloors.size() || position == 0 || position > m_RowFloors[index].size()) return 0;
+  return std::max<int64_t>(m_RowFloors[index][position - 1], 0);
+}
+
+void CFileDriverSQLite::_KeepRowFloors(std::size_t index) {
+  static const char kFunction[] = "CFileDriverSQLite::_KeepRowFloors";
+  if (m_RowFloors.size() <= index) m_RowFloors.resize(index + 1);
+  std::vector<int64_t>& floors = m_RowFloors[index];
+  const std::size_t classes = m_pTrack->m_Classes.size();
+  if (floors.size() < classes) floors.resize(classes, -1);  // none yet
+  for (std::size_t c = 1; c <= classes; ++c) {
+    if (!m_pTrack->m_Classes[c - 1].pClass) continue;
+    CSQLStatement stmt;
+    m_DB.DoPrepare("SELECT COALESCE(MAX(_PTSD_ID),0)+1 FROM " + TrackDB::DataTableName(m_TrackRowID, c), stmt,
+                   nullptr, 0);
+    if (m_DB.Step(stmt) != SQLITE_ROW) _FailStep(stmt, __LINE__, kFunction);
+    const int64_t next = m_DB.GetInt64(stmt, 0);
+    floors[c - 1] = floors[c - 1] < 0 ? next : std::min(floors[c - 1], next);
     m_DB.Finalize(stmt);
   }
 }
@@ -899,7 +948,10 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
     }
     // A timestep written again (a later merge brings rows to it) replaces
     // the rows of its particles rather than adding a second row each.
-    if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1) _DeleteRowsRewritten(index);
+    if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1) {
+      _DeleteRowsRewritten(index);
+      _KeepRowFloors(index);
+    }
     TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
     _InsertRowBlock(kFunction);
     _UpdateTrackRow(kFunction);
@@ -922,6 +974,16 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
   if (GetWriteMode() == E_WRITE_AS_IT_GOES && (!m_Saving || reopened)) {
     _EnsureTimestepRecord(m_TimestepDataStates, index);
     if (m_TimestepDataStates[index].write.wanted) m_TimestepDataStates[index].write.done = true;
+  }
+  // Written by a save, the timestep is done until its rows change: a later
+  // save writes it again only then (_ReopenChangedTimesteps), so that a save
+  // writes what changed, not the whole track again.
+  if (GetWriteMode() == E_WRITE_WHOLE_TRACK && m_Saving && m_pTrack) {
+    _EnsureTimestepRecord(m_TimestepDataStates, index);
+    if (m_TimestepDataStates[index].write.wanted) m_TimestepDataStates[index].write.done = true;
+    for (const CTrack::SClassEntry& entry : m_pTrack->m_Classes)
+      if (entry.pClass && entry.pClass->m_TimestepData.IsActive(index))
+        entry.pClass->m_TimestepData[index].m_Modified = false;
   }
 } catch (...) {
   _AbortTrackTransaction();
@@ -1038,6 +1100,9 @@ void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {
   // statistics: a save killed or failed part way never leaves timesteps
   // listed without their rows. The driver then forgets what the rollback
   // took back, so that the next save writes it again.
+  // Before the state a failed save returns to: a timestep changed since it
+  // was written stays to be written.
+  if (GetWriteMode() == E_WRITE_WHOLE_TRACK) _ReopenChangedTimesteps();
   CTransactionScope transaction(m_DB);
   const bool own = transaction.Owns();
   const SWrittenState before = own ? _WrittenState() : SWrittenState();

@@ -113,6 +113,10 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void CreateClassIndexes(int trackNo, int position);
 
   int GetTrackRowID() const { return m_TrackRowID; }
+  // The longest a statement waits for a file another program holds locked
+  // (CSQL_DB::kBusyWaitMilliseconds unless set); the first read of a track
+  // sets it back.
+  void SetBusyWait(int milliseconds) { m_DB.SetBusyWait(milliseconds); }
 
  private:
   using TRK::CFileDriver::ReadClassInventory;
@@ -181,6 +185,15 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Deletes the rows that a timestep written before holds of the particles
   // about to be written at it again.
   void _DeleteRowsRewritten(std::size_t index);
+  // The least row id that a row written at timestep index of the class at
+  // position may have (0 when none was written here).
+  int64_t _RowFloor(std::size_t index, std::size_t position) const;
+  // Lowers the floors of timestep index to the row ids its rows about to be
+  // written take.
+  void _KeepRowFloors(std::size_t index);
+  // Written by saves: the timesteps written whose rows changed since become
+  // pending again.
+  void _ReopenChangedTimesteps();
   // Fills tables with every class's particles by ascending number and
   // rewrites the particle tables that do not hold just these rows.
   void _WriteParticleTables(std::vector<std::vector<SParticleRow>>& tables);
@@ -318,4 +331,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Timesteps written as the track went whose values changed since: the next
   // save, or the close, writes them again.
   std::set<std::size_t> m_Reopened;
+  // By timestep index and class position - 1: a row id no greater than that
+  // of any row this driver wrote there. Rows take ids above the largest in
+  // their table, and a floor only ever goes down, so it holds whatever a
+  // rollback took back; a timestep written again is searched from it on.
+  std::vector<std::vector<int64_t>> m_RowFloors;
 };

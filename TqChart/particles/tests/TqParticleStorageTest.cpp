@@ -213,6 +213,37 @@ TEST_F(ParticleFiles, FilesThatCannotBeShownFailClearlyAndLeaveNothing) {
   }
 }
 
+// A time step of the database is read when first asked for: a read that
+// fails (its table moved away for the moment) throws the library's error, not
+// a particle missing at that step, and the step is read again, whole, when
+// next asked for.
+TEST_F(ParticleFiles, ATimeStepWhoseReadFailsThrowsAndIsReadAgain) {
+  const std::string file = Database("moved.track");
+  const auto exec = [&](const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+  };
+  // Ranges that need no value: reading the file reads no time step yet.
+  ASSERT_NO_FATAL_FAILURE(exec("UPDATE VARIABLES SET MinValue=-1000, MaxValue=1000 WHERE Code<>'Depth'; "
+                               "UPDATE VARIABLES SET MinValue=1.5, MaxValue=5.25 WHERE Code='Depth'"));
+  CTqParticleData data;
+  ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1);
+  const auto rename = [&](const std::string& from, const std::string& to) {
+    exec("ALTER TABLE " + from + " RENAME TO " + to);
+  };
+  ASSERT_NO_FATAL_FAILURE(rename("PARTICLE_TIMESTEP_DATA_T1_C1", "MOVED"));
+  const CTqParticle* particle = data.GetParticleClass(1)->GetParticleVector().front();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    double x = 0, y = 0;
+    EXPECT_THROW(particle->GetCoordinates(1, x, y), trkException);
+    EXPECT_THROW((*particle)(1, 2), trkException);
+  }
+  ASSERT_NO_FATAL_FAILURE(rename("MOVED", "PARTICLE_TIMESTEP_DATA_T1_C1"));
+  ExpectModel(data);
+}
+
 TEST_F(ParticleFiles, XmlTimeStepsAddressClassesByTheirPositionInTheHeader) {
   SXmlOptions byPosition;
   byPosition.classId = 7;

@@ -25,6 +25,7 @@
 
 #include "TrackDBCApiUtil.h"
 #include "trk/trkC/tests/trkCRunUtil.h"
+#include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #include "trk/trkC/trkC.h"
 
 namespace {
@@ -840,8 +841,109 @@ TEST(TrackDBCApi, SavesBeforeBetweenAndAfterStepsLeaveTheTrackOnce) {
     }
 }
 
+// The row ids of the rows of step index (0-based) in class 1, in row order.
+std::string StepRowIds(const std::string& file, int index) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  std::string ids;
+  if (sqlite3_prepare_v2(db, "SELECT _PTSD_ID FROM PARTICLE_TIMESTEP_DATA_T1_C1 WHERE _TimestepID=?1", -1,
+                         &stmt, nullptr) == SQLITE_OK) {
+    sqlite3_bind_int(stmt, 1, index + 1);
+    while (sqlite3_step(stmt) == SQLITE_ROW) ids += std::to_string(sqlite3_column_int64(stmt, 0)) + " ";
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return ids;
+}
+
+// A save after every step, in either write mode, with every step given one
+// number (0): the file lists each step at its own time. Written by saves,
+// each save writes the steps that changed since the last one: a step left
+// alone keeps the rows the save that wrote it left, a step whose value
+// changed or that took a particle after it was saved is written again, with
+// each particle once.
+TEST(TrackDBCApi, ASaveAfterEveryStepWritesTheStepsThatChanged) {
+  const int kSteps = 5;
+  const std::filesystem::path dir = TempDir();
+  for (int writeMode : {2, 0}) {
+    SCOPED_TRACE("write mode " + std::to_string(writeMode));
+    const std::string file = (dir / ("saved" + std::to_string(writeMode) + ".track")).string();
+    void* driver = nullptr;
+    ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+    ASSERT_EQ(trkSetFileOption(driver, 2, sizeof writeMode, &writeMode), trkOK);
+    void* track = nullptr;
+    int trackNo = 0, classNo = 0;
+    ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+    ASSERT_NO_FATAL_FAILURE(AddClassOfTwoVariables(track, classNo));
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    std::string firstStepRows;
+    for (int i = 0; i < kSteps; ++i) {
+      const std::string time = "2026-06-01 0" + std::to_string(i) + ":00:00";
+      int index = -1;
+      ASSERT_EQ(trkAddTimestep(track, time.c_str(), 0, &index), trkOK);
+      for (int p = 1; p <= 3; ++p) {
+        int pid = 0;
+        ASSERT_EQ(trkAddParticle(track, classNo, static_cast<unsigned>(10 * p), 0, &pid), trkOK);
+        const double values[] = {Value(0, 10 * p, i, 0), Value(0, 10 * p, i, 1)};
+        ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, values), trkOK);
+      }
+      ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+      if (writeMode == 0 && i == 3) {
+        // Step 2 takes particle 40, step 1 a new value of particle 20.
+        int pid = 0;
+        ASSERT_EQ(trkAddParticle(track, classNo, 40, 0, &pid), trkOK);
+        const double values[] = {Value(0, 40, 2, 0), Value(0, 40, 2, 1)};
+        ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, 2, 0, values), trkOK);
+        ASSERT_EQ(trkGetPIDFromNumber(track, classNo, 20, 0, &pid), trkOK);
+        ASSERT_EQ(trkModifyParticleTimestepValue(track, classNo, pid, 1, 1, -5.5), trkOK);
+      }
+      ASSERT_EQ(trkSaveTrack(track), trkOK);
+      if (i == 0) firstStepRows = StepRowIds(file, 0);
+    }
+    ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+    ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+    if (writeMode == 0) {
+      EXPECT_EQ(StepRowIds(file, 0), firstStepRows);
+    }
+
+    driver = nullptr;
+    track = nullptr;
+    ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+    ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+    int steps = 0;
+    EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+    EXPECT_EQ(steps, kSteps);
+    for (int i = 0; i < kSteps; ++i) {
+      const std::string time = "2026-06-01 0" + std::to_string(i) + ":00:00";
+      int index = -1;
+      EXPECT_EQ(trkFindTimestep(track, time.c_str(), 0, &index), trkOK);
+      EXPECT_EQ(index, i) << time;
+    }
+    for (int i = 0; writeMode == 0 && i < kSteps; ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      int count = -1;
+      ASSERT_EQ(trkCountParticles(track, i, 1, &count), trkOK);
+      EXPECT_EQ(count, i == 2 ? 4 : 3);
+      for (int p = 1; p <= count; ++p) {
+        int pid = 0;
+        ASSERT_EQ(trkGetPIDFromNumber(track, 1, 10 * p, 0, &pid), trkOK);
+        double values[2] = {0.0, 0.0};
+        double* out = values;
+        ASSERT_EQ(trkGetParticleTimestepValues(track, 1, pid, i, 0, &out), trkOK);
+        EXPECT_EQ(values[0], Value(0, 10 * p, i, 0));
+        EXPECT_EQ(values[1], i == 1 && p == 2 ? -5.5 : Value(0, 10 * p, i, 1));
+      }
+    }
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  }
+}
+
 // A writer that has the whole track written at its saves (write mode 0): the
-// steps of WriteUntilKilled, 12 of them, saved after step 6 when saves is 2
+// steps of WriteUntilKilled, 12 of them, saved after step 6 when saves is 2,
+// after every step when saves is 12 (a value of step 1 set again, to itself,
+// before each save from step 3 on: that step is written again each time),
 // and at the end; it reports once the last save has returned.
 void SaveWhole(const std::string& file, int saves, int report) {
   void* driver = nullptr;
@@ -866,7 +968,12 @@ void SaveWhole(const std::string& file, int saves, int report) {
       ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, i, 0, values), trkOK);
     }
     ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
-    if (i + 1 == expected || (saves == 2 && i + 1 == expected / 2)) {
+    if (saves == 12 && i >= 2) {
+      int pid = 0;
+      ASSERT_EQ(trkGetPIDFromNumber(track, classNo, 20, 0, &pid), trkOK);
+      ASSERT_EQ(trkModifyParticleTimestepValue(track, classNo, pid, 1, 0, Value(0, 20, 1, 0)), trkOK);
+    }
+    if (i + 1 == expected || saves == 12 || (saves == 2 && i + 1 == expected / 2)) {
       ASSERT_EQ(trkSaveTrack(track), trkOK);
     }
   }
@@ -876,12 +983,13 @@ void SaveWhole(const std::string& file, int saves, int report) {
 }
 
 // Killed at any statement, a save leaves the file as it was before it (no
-// steps, or the 6 steps of the first save) or whole, never steps listed
-// without their rows.
+// steps, the 6 steps of the first save, or the steps of the saves before) or
+// whole, never steps listed without their rows, nor a step written again
+// without its rows.
 TEST(TrackDBCApi, SaveOfTheWholeTrackKilledLeavesTheFileAsBeforeOrWhole) {
   const std::filesystem::path dir = TempDir();
   const std::string file = (dir / "whole.track").string();
-  for (int saves : {1, 2}) {
+  for (int saves : {1, 2, 12}) {
     int kills = 0;
     std::vector<int> seen(13, 0);  // kills that left that many steps
     for (int n = 1; n < 2000; ++n) {
@@ -898,7 +1006,8 @@ TEST(TrackDBCApi, SaveOfTheWholeTrackKilledLeavesTheFileAsBeforeOrWhole) {
         EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
         EXPECT_EQ(trkRelaseTrack(&track), trkOK);
         EXPECT_EQ(trkReleaseFile(&driver), trkOK);
-        EXPECT_TRUE(steps == 0 || steps == 12 || (saves == 2 && steps == 6)) << steps << " steps";
+        EXPECT_TRUE(steps == 0 || steps == 12 || (saves == 2 && steps == 6) || (saves == 12 && steps < 12))
+            << steps << " steps";
         EXPECT_TRUE(steps == 12 || !run.reported) << steps << " steps after the save returned";
         ASSERT_NO_FATAL_FAILURE(ExpectCommittedSteps(file, steps));
         if (run.killed && steps >= 0 && steps <= 12) ++seen[steps];
@@ -912,6 +1021,10 @@ TEST(TrackDBCApi, SaveOfTheWholeTrackKilledLeavesTheFileAsBeforeOrWhole) {
     EXPECT_GT(seen[12], 0);
     if (saves == 2) {
       EXPECT_GT(seen[6], 2);
+    }
+    if (saves == 12) {
+      EXPECT_GT(seen[3], 2);
+      EXPECT_GT(seen[11], 2);
     }
   }
 }
@@ -1369,6 +1482,87 @@ TEST(TrackDBCApi, AReaderOfAFileLockedPastTheWaitIsToldTheFileIsInUse) {
   char* out = text;
   ASSERT_EQ(trkGetErrorMessage(rc, sizeof text, &out), trkOK);
   EXPECT_STREQ(text, "file already in use");
+}
+
+// A track read on demand (the default) whose file another program holds
+// locked past the wait: every call that reads a step not read yet answers 5,
+// "file already in use", sets nothing, and leaves the step unread, so that
+// asked again it reads the step again; once the file is free the step reads
+// whole. The wait is shortened for the test.
+TEST(TrackDBCApi, AStepReadOnDemandFromAFileHeldPastTheWaitAnswersInUseAndStaysUnread) {
+  const std::string file = (TempDir() / "held.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteFile(file, 5, 0));
+  void* driver = nullptr;
+  ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+  void* track = nullptr;
+  ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+  auto* database = dynamic_cast<CFileDriverSQLite*>(static_cast<TRK::IFileDriver*>(driver));
+  ASSERT_NE(database, nullptr);
+  database->SetBusyWait(100);
+  int pid = 0;
+  ASSERT_EQ(trkGetPIDFromNumber(track, 1, 20, 0, &pid), trkOK);
+
+  // Each call on step 1; check tells whether what it gave is step 1 whole,
+  // or (the file held) that it gave nothing.
+  const struct {
+    const char* name;
+    std::function<int(bool held)> call;
+  } calls[] = {
+      {"trkCountParticles",
+       [&](bool held) {
+         int count = -1;
+         const int rc = trkCountParticles(track, 1, 1, &count);
+         EXPECT_EQ(count, held ? -1 : 5);
+         return rc;
+       }},
+      {"trkGetnthParticleInTimestep",
+       [&](bool held) {
+         int number = -1, source = -1;
+         const int rc = trkGetnthParticleInTimestep(track, 1, 1, 1, &number, &source);
+         EXPECT_EQ(number, held ? -1 : 20);
+         return rc;
+       }},
+      {"trkGetParticleTimestepValues",
+       [&](bool held) {
+         double values[2] = {-1.0, -1.0};
+         double* out = values;
+         const int rc = trkGetParticleTimestepValues(track, 1, pid, 1, 0, &out);
+         EXPECT_EQ(values[0], held ? -1.0 : Value(0, 20, 1, 0));
+         EXPECT_EQ(values[1], held ? -1.0 : Value(0, 20, 1, 1));
+         return rc;
+       }},
+      {"trkModifyParticleTimestepValue",
+       [&](bool) { return trkModifyParticleTimestepValue(track, 1, pid, 1, 0, Value(0, 20, 1, 0)); }},
+  };
+
+  int locked = -1;
+  const pid_t holder = Child(
+      [&](int fd) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        Report(fd);
+        pause();
+      },
+      locked);
+  char byte = 0;
+  const bool held = read(locked, &byte, 1) == 1;
+  close(locked);
+  // Twice each: a call that failed left the step to be read again.
+  for (int round = 0; held && round < 2; ++round)
+    for (const auto& c : calls) {
+      SCOPED_TRACE(std::string(c.name) + ", file held, round " + std::to_string(round));
+      EXPECT_EQ(c.call(true), trkFILE_IN_USE);
+    }
+  kill(holder, SIGKILL);
+  ExitOf(holder);
+  ASSERT_TRUE(held);
+  for (const auto& c : calls) {
+    SCOPED_TRACE(std::string(c.name) + ", file free");
+    EXPECT_EQ(c.call(false), trkOK);
+  }
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
 }
 
 }  // namespace
