@@ -22,28 +22,6 @@ using namespace trktest;
 
 constexpr double kChanged = 123.5;
 
-// A writer: a format, with the database's write mode (option 2) where set.
-struct SWriter {
-  const char* name;
-  int format;
-  const char* extension;
-  int writeMode;  // -1: the format's own
-};
-const SWriter kDatabaseAsItGoes{"database, write mode 2", kDatabase, "track", 1};
-const SWriter kDatabaseWhole{"database, write mode 0", kDatabase, "track", 0};
-const SWriter kKML{"KML", 3, "kml", -1};
-const SWriter kXML{"XML", 0, "xml", -1};
-const SWriter kXMLCompact{"XML, compact layout", 1, "xml", -1};
-const SWriter kTextTable{"text table", 10, "txt", -1};
-const SWriter kInfoReport{"info report", 13, "txt", -1};
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // A new file of the writer with its track added.
 struct SFile {
   SFile(const fs::path& dir, const SWriter& writer) : name((dir / "out.").string() + writer.extension) {
@@ -183,7 +161,7 @@ TEST(trkCChangesAfterSave, AValueChangedAfterItsStepWasSaved) {
     if (c.writer.format == kDatabase) {
       EXPECT_EQ(StoredValue(f.name), c.stated ? kChanged : before);
     } else {
-      EXPECT_EQ(ReadFile(f.name).find("123.5") != std::string::npos, c.stated);
+      EXPECT_EQ(ReadBytes(f.name).find("123.5") != std::string::npos, c.stated);
     }
   }
 }
@@ -227,9 +205,9 @@ TEST(trkCChangesAfterSave, ValuesSetIntoAWrittenTimestep) {
         EXPECT_EQ(held[2], kChanged);
       });
     } else if (c.set == trkOK) {
-      EXPECT_NE(ReadFile(f.name).find("123.5"), std::string::npos);
+      EXPECT_NE(ReadBytes(f.name).find("123.5"), std::string::npos);
     } else {
-      EXPECT_EQ(ReadFile(f.name).find("123.5"), std::string::npos);
+      EXPECT_EQ(ReadBytes(f.name).find("123.5"), std::string::npos);
     }
   }
 }
@@ -255,7 +233,7 @@ TEST(trkCChangesAfterSave, ATrackReadFromItsFile) {
     SCOPED_TRACE(writer.name);
     std::string name;
     ASSERT_NO_FATAL_FAILURE(WriteFile(dir, writer, name));
-    const std::string written = ReadFile(name);
+    const std::string written = ReadBytes(name);
     WithStoredTrack(name, writer.format, [&](void* track) {
       ASSERT_NE(track, nullptr);
       EXPECT_EQ(trkSaveTrack(track), trkOK);  // nothing changed
@@ -275,7 +253,7 @@ TEST(trkCChangesAfterSave, ATrackReadFromItsFile) {
     if (writer.format == kDatabase) {
       EXPECT_NE(StoredValue(name), kChanged);
     } else {
-      EXPECT_EQ(ReadFile(name), written);
+      EXPECT_EQ(ReadBytes(name), written);
     }
   }
 }
@@ -348,7 +326,7 @@ TEST(trkCChangesAfterSave, HeaderFieldsChangedAfterASave) {
       });
       continue;
     }
-    const std::string bytes = ReadFile(f.name);
+    const std::string bytes = ReadBytes(f.name);
     for (const char* text : {"engine", "LONG/LAT", "Drifters", "first v"}) {
       const std::string now = std::string(text) == "engine"     ? "engine two"
                               : std::string(text) == "LONG/LAT" ? "UTM-32"
@@ -372,7 +350,7 @@ TEST(trkCChangesAfterSave, AFileOpenedForReadingTakesAWriter) {
     SCOPED_TRACE(writer.name);
     std::string name;
     ASSERT_NO_FATAL_FAILURE(WriteFile(dir, writer, name));
-    const std::string written = ReadFile(name);
+    const std::string written = ReadBytes(name);
     void* file = nullptr;
     void* track = nullptr;
     int number = 0;
@@ -382,7 +360,7 @@ TEST(trkCChangesAfterSave, AFileOpenedForReadingTakesAWriter) {
       EXPECT_EQ(track, nullptr);
       EXPECT_EQ(trkReleaseFile(&file), trkOK);
       file = nullptr;
-      EXPECT_EQ(ReadFile(name), written);
+      EXPECT_EQ(ReadBytes(name), written);
       continue;
     }
     ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);

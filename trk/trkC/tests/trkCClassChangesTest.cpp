@@ -22,24 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace trktest;
 
-struct SWriter {
-  const char* name;
-  int format;
-  const char* extension;
-  int writeMode;  // option 2 of the database, -1: the format's own
-};
-const SWriter kDB2{"database, written as it goes", kDatabase, "track", 1};
-const SWriter kDB0{"database, written at its saves", kDatabase, "track", 0};
-const SWriter kXML{"XML", 0, "xml", -1};
-const SWriter kXMLCompact{"XML, compact layout", 1, "xml", -1};
-const SWriter kKML{"KML", 3, "kml", -1};
-const SWriter kTable{"text table", 10, "txt", -1};
-const SWriter kCounts{"counts, text", 11, "txt", -1};
-const SWriter kCountsGrd0{"counts, grd0", 12, "grd0", -1};
-const SWriter kInfo{"info report", 13, "txt", -1};
-const SWriter kGrd0{"grd0 per particle", 14, "grd0", -1};
-const SWriter kStatistics{"statistics", 15, "txt", -1};
-
 enum EChange { E_REMOVE_VARIABLE, E_ADD_VARIABLE, E_REMOVE_CLASS, E_ADD_CLASS };
 const char* const kChangeNames[] = {"a variable removed", "a variable added", "a class removed",
                                     "a class added"};
@@ -56,13 +38,6 @@ double ValueOf(const std::string& code) {
   if (code == "d") return 111.5;
   if (code == "s") return 222.5;
   return 333.5;  // "w", the variable added
-}
-
-std::string ReadBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 std::string Text(void* handle, int (*get)(void*, int, int, void**), int id) {
@@ -200,8 +175,8 @@ TEST(trkCClassChanges, WrittenWholeOrRefusedWhereMade) {
   const Case cases[] = {
       // A class the database holds cannot change its variables nor go; a
       // new class goes in with the next step or save.
-      {kDB2, {{Y, Y, Y, Y}, {N, N, N, Y}, {N, N, N, Y}}},
-      {kDB0, {{Y, Y, Y, Y}, {N, N, N, Y}, {N, N, N, Y}}},
+      {kDatabaseAsItGoes, {{Y, Y, Y, Y}, {N, N, N, Y}, {N, N, N, Y}}},
+      {kDatabaseWhole, {{Y, Y, Y, Y}, {N, N, N, Y}, {N, N, N, Y}}},
       // The header is written with the first step or a save.
       {kXML, {{Y, Y, Y, Y}, {N, N, N, N}, {N, N, N, N}}},
       {kXMLCompact, {{Y, Y, Y, Y}, {N, N, N, N}, {N, N, N, N}}},
@@ -209,8 +184,8 @@ TEST(trkCClassChanges, WrittenWholeOrRefusedWhereMade) {
       {kCountsGrd0, {{Y, Y, Y, Y}, {N, N, N, N}, {N, N, N, N}}},
       {kGrd0, {{Y, Y, Y, Y}, {N, N, N, N}, {N, N, N, N}}},
       // The header is written with the first step.
-      {kTable, {{Y, Y, Y, Y}, {Y, Y, Y, Y}, {N, N, N, N}}},
-      {kInfo, {{Y, Y, Y, Y}, {Y, Y, Y, Y}, {N, N, N, N}}},
+      {kTextTable, {{Y, Y, Y, Y}, {Y, Y, Y, Y}, {N, N, N, N}}},
+      {kInfoReport, {{Y, Y, Y, Y}, {Y, Y, Y, Y}, {N, N, N, N}}},
       // Written whole at each save or at the close.
       {kKML, {{Y, Y, Y, Y}, {Y, Y, Y, Y}, {Y, Y, Y, Y}}},
       {kStatistics, {{Y, Y, Y, Y}, {Y, Y, Y, Y}, {Y, Y, Y, Y}}},

@@ -75,17 +75,40 @@ inline std::string Dump(void* track) {
   return out.str();
 }
 
+// A file's bytes.
+inline std::string ReadBytes(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 // Every file of a folder by name, with its bytes.
 inline std::map<std::string, std::string> Files(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    files[entry.path().filename().string()] = bytes.str();
-  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files[entry.path().filename().string()] = ReadBytes(entry.path());
   return files;
 }
+
+// A writer: a format, with the database's write mode (option 2) where set.
+struct SWriter {
+  const char* name;
+  int format;
+  const char* extension;
+  int writeMode;  // -1: the format's own
+};
+inline const SWriter kDatabaseAsItGoes{"database, write mode 2", kDatabase, "track", 1};
+inline const SWriter kDatabaseWhole{"database, write mode 0", kDatabase, "track", 0};
+inline const SWriter kXML{"XML", 0, "xml", -1};
+inline const SWriter kXMLCompact{"XML, compact layout", 1, "xml", -1};
+inline const SWriter kKML{"KML", 3, "kml", -1};
+inline const SWriter kTextTable{"text table", 10, "txt", -1};
+inline const SWriter kCounts{"counts, text", 11, "txt", -1};
+inline const SWriter kCountsGrd0{"counts, grd0", 12, "grd0", -1};
+inline const SWriter kInfoReport{"info report", 13, "txt", -1};
+inline const SWriter kGrd0{"grd0 per particle", 14, "grd0", -1};
+inline const SWriter kStatistics{"statistics", 15, "txt", -1};
 
 struct SFormat {
   int id;

@@ -1454,11 +1454,9 @@ TEST(TrackDBCApi, AStepReadOnDemandWaitsForAFileLockedBriefly) {
   EXPECT_EQ(trkReleaseFile(&driver), trkOK);
 }
 
-// A reader that finds the file held locked by another program longer than
-// it waits is refused with 5, "file already in use".
-TEST(TrackDBCApi, AReaderOfAFileLockedPastTheWaitIsToldTheFileIsInUse) {
-  const std::string file = (TempDir() / "locked.track").string();
-  ASSERT_NO_FATAL_FAILURE(WriteFile(file, 2, 0));
+// A second program that holds the file in an exclusive transaction until it
+// is killed: its pid once the lock is taken, or -1 (the child is then gone).
+pid_t HoldExclusive(const std::string& file) {
   int locked = -1;
   const pid_t holder = Child(
       [&](int fd) {
@@ -1469,9 +1467,23 @@ TEST(TrackDBCApi, AReaderOfAFileLockedPastTheWaitIsToldTheFileIsInUse) {
         pause();
       },
       locked);
+  if (holder == -1) return -1;
   char byte = 0;
-  ASSERT_EQ(read(locked, &byte, 1), 1);
+  const bool held = read(locked, &byte, 1) == 1;
   close(locked);
+  if (held) return holder;
+  kill(holder, SIGKILL);
+  ExitOf(holder);
+  return -1;
+}
+
+// A reader that finds the file held locked by another program longer than
+// it waits is refused with 5, "file already in use".
+TEST(TrackDBCApi, AReaderOfAFileLockedPastTheWaitIsToldTheFileIsInUse) {
+  const std::string file = (TempDir() / "locked.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteFile(file, 2, 0));
+  const pid_t holder = HoldExclusive(file);
+  ASSERT_NE(holder, -1);
   void* driver = nullptr;
   const int rc = trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver);
   kill(holder, SIGKILL);
@@ -1535,28 +1547,16 @@ TEST(TrackDBCApi, AStepReadOnDemandFromAFileHeldPastTheWaitAnswersInUseAndStaysU
        [&](bool) { return trkModifyParticleTimestepValue(track, 1, pid, 1, 0, Value(0, 20, 1, 0)); }},
   };
 
-  int locked = -1;
-  const pid_t holder = Child(
-      [&](int fd) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        Report(fd);
-        pause();
-      },
-      locked);
-  char byte = 0;
-  const bool held = read(locked, &byte, 1) == 1;
-  close(locked);
+  const pid_t holder = HoldExclusive(file);
+  ASSERT_NE(holder, -1);
   // Twice each: a call that failed left the step to be read again.
-  for (int round = 0; held && round < 2; ++round)
+  for (int round = 0; round < 2; ++round)
     for (const auto& c : calls) {
       SCOPED_TRACE(std::string(c.name) + ", file held, round " + std::to_string(round));
       EXPECT_EQ(c.call(true), trkFILE_IN_USE);
     }
   kill(holder, SIGKILL);
   ExitOf(holder);
-  ASSERT_TRUE(held);
   for (const auto& c : calls) {
     SCOPED_TRACE(std::string(c.name) + ", file free");
     EXPECT_EQ(c.call(false), trkOK);
