@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,8 +65,13 @@ double Value(std::size_t particle, std::size_t timestep, std::size_t k) {
   return static_cast<double>(particle) * 0.5 + static_cast<double>(timestep) / 3.0 + static_cast<double>(k);
 }
 
+void SaveTrack(TRK::CTrack& track) { track.SaveTrack(nullptr); }
+
+// Writes a track of 3 variables through the driver, saved by save once at the
+// end, or after every timestep when everyStep is set.
 void WriteTrack(TRK::IFileDriver& driver, const std::string& file, std::size_t particles,
-                std::size_t timesteps) {
+                std::size_t timesteps, const std::function<void(TRK::CTrack&)>& save = SaveTrack,
+                bool everyStep = false) {
   driver.Create(file);
   TRK::CTrack track;
   track.SetFileDriver(&driver);
@@ -81,14 +87,15 @@ void WriteTrack(TRK::IFileDriver& driver, const std::string& file, std::size_t p
   double values[3];
   for (std::size_t i = 0; i < timesteps; ++i) {
     tq::CDateTime time(0.0);
-    const std::size_t index = track.AddTimestep(time, 0);
+    const std::size_t index = track.AddTimestep(time, static_cast<uint64_t>(i));
     for (std::size_t p = 0; p < particles; ++p) {
       for (std::size_t k = 0; k < 3; ++k) values[k] = Value(p, i, k);
       cls.SetTimestepValues(index, pids[p], values);
     }
     track.FinaliseTimestep(index);
+    if (everyStep) save(track);
   }
-  track.SaveTrack(nullptr);
+  if (!everyStep) save(track);
   track.CloseTrack();
 }
 
@@ -269,44 +276,19 @@ void BM_DriverAgainstBare(benchmark::State& state) {
                100.0 * Min(bareWall) / Min(driverWall), 100.0 * Median(bareWall) / Median(driverWall));
 }
 
-// Writes a track of 3 variables by saves (write mode 0): saved after every
-// timestep when everyStep is set, else once at the end. Gives the seconds of
-// each save.
+// Writes a track by saves (write mode 0), saved after every timestep when
+// everyStep is set, else once at the end. Gives the seconds of each save.
 std::vector<double> WriteBySaves(const std::string& file, std::size_t particles, std::size_t timesteps,
                                  bool everyStep) {
   CFileDriverSQLite driver;
   driver.SetOptionInt(2, 0);
-  driver.Create(file);
-  TRK::CTrack track;
-  track.SetFileDriver(&driver);
-  driver.AttachTrack(track);
-  track.m_ExpectedTimestepCount = static_cast<int>(timesteps);
-  unsigned number = 0;
-  TRK::CParticleClass& cls = track.AddParticleClass(&number);
-  for (const char* code : {"x", "y", "z"}) cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = code;
-  cls.PrepareDataAccess();
-  track.PrepareDataAccess();
-  std::vector<uint64_t> pids(particles);
-  for (std::size_t p = 0; p < particles; ++p) pids[p] = cls.m_Particles.Insert(p + 1, 0);
   std::vector<double> saves;
-  const auto save = [&] {
+  const auto save = [&](TRK::CTrack& track) {
     const auto start = std::chrono::steady_clock::now();
     track.SaveTrack(nullptr);
     saves.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   };
-  double values[3];
-  for (std::size_t i = 0; i < timesteps; ++i) {
-    tq::CDateTime time(0.0);
-    const std::size_t index = track.AddTimestep(time, static_cast<uint64_t>(i));
-    for (std::size_t p = 0; p < particles; ++p) {
-      for (std::size_t k = 0; k < 3; ++k) values[k] = Value(p, i, k);
-      cls.SetTimestepValues(index, pids[p], values);
-    }
-    track.FinaliseTimestep(index);
-    if (everyStep) save();
-  }
-  if (!everyStep) save();
-  track.CloseTrack();
+  WriteTrack(driver, file, particles, timesteps, save, everyStep);
   return saves;
 }
 
@@ -356,7 +338,8 @@ void BM_SaveEveryStep(benchmark::State& state) {
 }
 
 // A viewer: opens the file and reads its whole track (every timestep's
-// values, a timestep at a time, as a chart reads them) until stop is readable, then writes the number of reads that succeeded to done.
+// values, a timestep at a time, as a chart reads them) until stop is readable, then writes the number of
+// reads that succeeded to done.
 [[noreturn]] void ViewUntilStopped(const std::string& file, int stop, int done) {
   int reads = 0;
   pollfd wait = {stop, POLLIN, 0};

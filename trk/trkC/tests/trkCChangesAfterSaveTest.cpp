@@ -175,8 +175,8 @@ TEST(trkCChangesAfterSave, ValuesSetIntoAWrittenTimestep) {
     SWriter writer;
     int set;
   };
-  const Case cases[] = {{kDatabaseAsItGoes, trkOK}, {kDatabaseWhole, trkOK}, {kKML, trkOK},
-                        {kXML, 100},                {kXMLCompact, 100},     {kTextTable, 100}};
+  const Case cases[] = {{kDatabaseAsItGoes, trkOK}, {kDatabaseWhole, trkOK}, {kKML, trkOK}, {kXML, 100},
+                        {kXMLCompact, 100},         {kTextTable, 100}};
   const fs::path dir = TempDir("values_after_save");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.writer.name);

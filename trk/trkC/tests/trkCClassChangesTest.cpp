@@ -105,7 +105,8 @@ std::string Shape(void* track, bool withValues = true) {
     void* cls = nullptr;
     int number = 0, pid = 0;
     EXPECT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
-    out << Text(cls, reinterpret_cast<int (*)(void*, int, int, void**)>(trkGetParticleClassDetail), 0x08C00001)
+    out << Text(cls, reinterpret_cast<int (*)(void*, int, int, void**)>(trkGetParticleClassDetail),
+                0x08C00001)
         << ":";
     const int n = Variables(cls);
     std::vector<double> values(static_cast<size_t>(n) + 1);
@@ -202,7 +203,8 @@ TEST(trkCClassChanges, WrittenWholeOrRefusedWhereMade) {
         void* file = nullptr;
         void* track = nullptr;
         int number = 0;
-        ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), c.writer.format, 0, &file), trkOK);
+        ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), c.writer.format, 0, &file),
+                  trkOK);
         if (c.writer.writeMode >= 0) {
           int mode = c.writer.writeMode;
           ASSERT_EQ(trkSetFileOption(file, 2, sizeof mode, &mode), trkOK);

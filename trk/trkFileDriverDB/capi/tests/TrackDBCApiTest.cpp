@@ -25,8 +25,8 @@
 
 #include "TrackDBCApiUtil.h"
 #include "trk/trkC/tests/trkCRunUtil.h"
-#include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #include "trk/trkC/trkC.h"
+#include "trk/trkFileDriverDB/FileDriverSQLite.h"
 
 namespace {
 
