@@ -106,7 +106,6 @@ bool CTqIsoFemGridOverlay::_Crossed(const CTqVertexElement* e, const float* leve
 
 bool CTqIsoFemGridOverlay::_CellCrossed(const CTqVertexElement* e, double centre, const float* levels,
                                         const double* adjusted, int count) {
-  if (_Crossed(e, levels, adjusted, count)) return true;
   const double lo = std::min(e->GetZMin(), centre), hi = std::max(e->GetZMax(), centre);
   for (int l = 0; l < count; ++l)
     if ((lo <= levels[l] && levels[l] <= hi) || (lo <= adjusted[l] && adjusted[l] <= hi)) return true;
