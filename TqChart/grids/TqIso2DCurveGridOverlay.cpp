@@ -8,6 +8,7 @@
 #include "TqChart/grids/Tq2DCurveGridOverlay.h"
 #include "TqChart/grids/Tq2DCurveGridOverlayEx.h"
 #include "TqChart/grids/TqCurveGridQuads.h"
+#include "TqChart/mapbase/TqEdgeWalk.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 
 namespace {
@@ -153,34 +154,60 @@ void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, cons
                                                   CTqQuadrangle* quadrangle, const SSideNames& names, int J,
                                                   int K) {
   if (!quadrangle->IsVisible(view) || !quadrangle->HasZIntersections(levels, count)) return;
-  // The runs of levels [first, end) that the quadrangle is cut at.
-  auto forEachRun = [&](auto contour) {
-    for (int first = 0; first < count;) {
-      int end = first;
-      while (end < count && !names.AlongStripSide(J, K, names.adjusted[size_t(end)])) ++end;
-      if (end > first) contour(first, end);
-      first = end + 1;
-    }
-  };
   int sides[5] = {int(kNoEdge), 0, 0, 0, 0};
   const int n = names.split;
+  CTqTriNode** raw = quadrangle->GetRawData();
   if (n == 1) {
     double x[4], y[4], z[4];
-    CTqTriNode** raw = quadrangle->GetRawData();
     for (int i = 0; i < 4; ++i) {
       x[i] = raw[i]->x;
       y[i] = raw[i]->y;
       z[i] = raw[i]->z;
       sides[i + 1] = names.Name(J, K, 0, 0, i);
     }
-    forEachRun([&](int first, int end) {
-      _ContourNamedElement(4, x, y, z, names.adjusted.data(), first, end, sides, view);
-    });
+    for (int first = 0; first < count;) {
+      int end = first;
+      while (end < count && !names.AlongStripSide(J, K, names.adjusted[size_t(end)])) ++end;
+      if (end > first) _ContourNamedElement(4, x, y, z, names.adjusted.data(), first, end, sides, view);
+      first = end + 1;
+    }
     return;
   }
   std::unique_ptr<CTqArray2D<CTqTriNode>> sub(quadrangle->GetSubQuadrangles(n, n));
   if (!sub) return;
   const double d = CTqVertexElement::GetDeleteValue();
+  // A level at which a side of the quadrangle lies (both its nodes exactly
+  // at the level): the split cells beside the side see the values inside
+  // fall or rise from it and run the level along it as far as they do,
+  // where the quadrangle on its other side may run it back (a line out
+  // along the side and back, a ring of no area). The lattice cuts the
+  // quadrangle whole, from its corners, and so does this at such a level
+  // (see _ContourWhole); only a quadrangle with two equal nodes side by side
+  // can have one.
+  const double zq[4] = {raw[0]->z, raw[1]->z, raw[2]->z, raw[3]->z};
+  const bool pairs = zq[0] != d && zq[1] != d && zq[2] != d && zq[3] != d &&
+                     (zq[0] == zq[1] || zq[1] == zq[2] || zq[2] == zq[3] || zq[3] == zq[0]);
+  std::vector<unsigned char> whole;  // per level, once one is: cut whole
+  for (int l = 0; pairs && l < count; ++l) {
+    const double level = double(levels[l]);
+    bool atSide = false;
+    for (int p = 0; p < 4; ++p) atSide |= zq[p] == level && zq[(p + 1) & 3] == level;
+    if (!atSide || names.AlongStripSide(J, K, names.adjusted[size_t(l)])) continue;
+    if (whole.empty()) whole.assign(size_t(count), 0);
+    whole[size_t(l)] = _ContourWhole(*sub, names, J, K, l, view) ? 1 : 0;
+  }
+  auto cut = [&](int l) {
+    return !names.AlongStripSide(J, K, names.adjusted[size_t(l)]) && (whole.empty() || !whole[size_t(l)]);
+  };
+  // The runs of levels [first, end) that the split cells are cut at.
+  auto forEachRun = [&](auto contour) {
+    for (int first = 0; first < count;) {
+      int end = first;
+      while (end < count && cut(end)) ++end;
+      if (end > first) contour(first, end);
+      first = end + 1;
+    }
+  };
   CQuadElement element;
   for (int b = 0; b < n; ++b)
     for (int a = 0; a < n; ++a) {
@@ -192,6 +219,48 @@ void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, cons
                              view);
       });
     }
+}
+
+bool CTqIso2DCurveGridOverlay::_ContourWhole(const CTqArray2D<CTqTriNode>& sub, const SSideNames& names,
+                                             int J, int K, int l, const CTqRectangle& view) {
+  const int n = names.split;
+  const double level = names.adjusted[size_t(l)];
+  CQuadElement corners;
+  const int cj[4] = {0, n, n, 0}, ck[4] = {0, 0, n, n};
+  for (int c = 0; c < 4; ++c) {
+    const CTqTriNode& node = sub(cj[c], ck[c]);
+    corners.x[c] = node.x;
+    corners.y[c] = node.y;
+    corners.z[c] = node.z;
+  }
+  CIntersections cut;
+  int on[4] = {-1, -1, -1, -1};
+  const int crossed = tqcontour::CrossEdges(
+      tqcontour::SCornerEdges<4, double>{corners.x, corners.y, corners.z}, level, &cut, on);
+  if (!crossed) return true;
+  const int points = crossed == kSaddleCrossing ? 4 : 2;
+  int64_t name[4] = {kNoEdge, kNoEdge, kNoEdge, kNoEdge};
+  for (int i = 0; i < points; ++i) {
+    // The split cells along side p, each with its own side p on it: the
+    // values along a side run from one node to the other, so the level
+    // crosses one of them, unless rounding made them turn back.
+    const int p = on[i];
+    int found = 0;
+    for (int m = 0; m < n; ++m) {
+      const int a = p == 1 ? n - 1 : p == 3 ? 0 : m, b = p == 0 ? 0 : p == 2 ? n - 1 : m;
+      CQuadElement e;
+      e.SetFromNodes(&sub, a, b);
+      unsigned above = 0;
+      if (!(tqcontour::CrossedEdges<4, double>(e.z, level, above) & (1u << p))) continue;
+      if (++found > 1) return false;
+      tqcontour::CrossAt(tqcontour::SCornerEdges<4, double>{e.x, e.y, e.z}, level, p, cut.x[i], cut.y[i]);
+      name[i] = names.Name(J, K, a, b, p);
+    }
+    if (found != 1) return false;
+  }
+  for (int i = 0; i < points; i += 2)
+    AddLine(l, cut.x[i], cut.y[i], cut.x[i + 1], cut.y[i + 1], view, name[i], name[i + 1]);
+  return true;
 }
 
 void CTqIso2DCurveGridOverlay::ComputeIsolines(const CTqRectangle& view, const float* levels, int count) {

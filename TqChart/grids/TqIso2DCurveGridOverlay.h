@@ -6,12 +6,16 @@
 // directions or hold a delete value are split 6 x 6 (and then all the others
 // with them), and the ends of their segments name the side of the
 // quadrangles' lattice (or of the one six times as fine) that they lie on.
+// A split quadrangle with a side at a level is cut whole at that level, as
+// the lattice cuts it.
 // The Ex form made from a
 // finite-volume overlay contours the cell quadrangles with node values
 // averaged from the cells instead. Wrap-around and the finite-volume flag are
 // taken once, at construction. The grid data must outlive the overlay.
 #pragma once
 
+#include "TqChart/foundation/TqArray2D.h"
+#include "TqChart/foundation/TqTriNode.h"
 #include "TqChart/grids/Tq2DCurveGridData.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "TqChart/mapbase/TqQuadElements.h"
@@ -44,6 +48,14 @@ class CTqIso2DCurveGridOverlay : public CTqIsolineOverlay {
   // segments end on.
   void AddElementIsolines(const CTqRectangle& view, const float* levels, int count, CTqQuadrangle* quadrangle,
                           const SSideNames& names, int J, int K);
+  // Cuts quadrangle (J, K), split as `sub`, whole at level index l: the
+  // segments its corners give, each end on the part of its side that the
+  // level crosses, at the point and with the name that the split cells
+  // there give it, so that it joins the split quadrangle beside it. False,
+  // with nothing filed, where the values along a side turn back by a
+  // rounding so that the level crosses more than one part of it.
+  bool _ContourWhole(const CTqArray2D<CTqTriNode>& sub, const SSideNames& names, int J, int K, int l,
+                     const CTqRectangle& view);
 
   CTq2DCurveGridData* m_pGridData;  // not owned
   int m_wrapAround;                 // CTq2DCurveGridOverlay::EWrapAroundType

@@ -104,6 +104,14 @@ bool CTqIsoFemGridOverlay::_Crossed(const CTqVertexElement* e, const float* leve
   return false;
 }
 
+bool CTqIsoFemGridOverlay::_CellCrossed(const CTqVertexElement* e, double centre, const float* levels,
+                                        const double* adjusted, int count) {
+  const double lo = std::min(e->GetZMin(), centre), hi = std::max(e->GetZMax(), centre);
+  for (int l = 0; l < count; ++l)
+    if ((lo <= levels[l] && levels[l] <= hi) || (lo <= adjusted[l] && adjusted[l] <= hi)) return true;
+  return false;
+}
+
 template <class Part>
 void CTqIsoFemGridOverlay::_AddUnnamedCrossings(const Part& part, const float* levels, int first, int end,
                                                 CIntersections& rec, const CTqRectangle& rect) {
@@ -186,8 +194,7 @@ bool CTqIsoFemGridOverlay::_ContourTrianglePart(CTqVertexElement* e, const int* 
   for (int p = 0; p < 3; ++p) {
     const CTqTriNode* a = raw[p];
     const CTqTriNode* b = raw[p == 2 ? 0 : p + 1];
-    if ((a == corners[1] && b == corners[2]) || (a == corners[2] && b == corners[1]))
-      names[2] = sides[p];
+    if ((a == corners[1] && b == corners[2]) || (a == corners[2] && b == corners[1])) names[2] = sides[p];
     if (a != corners[1] && a != corners[2]) names[4] = sides[p];
   }
   double x[4], y[4], z[4];
@@ -351,7 +358,8 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
       ComputeIsolinesAsFiniteElement(rect, levels, count);
     return;
   }
-  // Cell mode: the side triangles of every wet cell that some level crosses.
+  // Cell mode: the side triangles of every wet cell that some level crosses
+  // (between its least and greatest value, its centre's among them).
   // Their sides are named by node pair (nodes at one place taken as one),
   // and from a corner to the centre by cell and corner.
   if (m_namedSides && m_traceLines && _TraceSideTriangles(rect, levels, count)) return;
@@ -373,7 +381,8 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
-        if (e->GetMassCenter()->z == d || !_Crossed(e, levels, adjusted.data(), count)) continue;
+        const double centre = e->GetMassCenter()->z;
+        if (centre == d || !_CellCrossed(e, centre, levels, adjusted.data(), count)) continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
         tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t, int k) {

@@ -58,6 +58,12 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // values. A level moved into the range of values it was not in crosses
   // the element all the same, and a line through it must not end there.
   static bool _Crossed(const CTqVertexElement* e, const float* levels, const double* adjusted, int count);
+  // Whether the cell walk contours cell e, of value `centre`: as _Crossed,
+  // over the range of its vertex values and its centre value together, all
+  // that its side triangles are cut from, so that whether a level cuts a
+  // cell never hangs on the other levels.
+  static bool _CellCrossed(const CTqVertexElement* e, double centre, const float* levels,
+                           const double* adjusted, int count);
   // Contours what remains of triangle e with one delete-valued corner (the
   // quadrangle that cuts that corner off) at the levels [first, end) as
   // _ContourNamedElement does: an end on the side between its two corners

@@ -780,7 +780,7 @@ bool CTqIsoFemGridOverlay::_TraceSideTriangles(const CTqRectangle& rect, const f
       const CTqTriNode* c = e->GetMassCenter();
       if (!std::isfinite(c->x) || !std::isfinite(c->y)) return false;
       p.Extend(c->x, c->y);
-      if (c->z == d || !_Crossed(e, levels, p.adjusted.data(), count)) continue;
+      if (c->z == d || !_CellCrossed(e, c->z, levels, p.adjusted.data(), count)) continue;
       // The corners, then the centre.
       const int m = t.Corners();
       double x[5], y[5];

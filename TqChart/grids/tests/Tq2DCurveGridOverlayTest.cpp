@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <tuple>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "TqChart/mapbase/TqQuadElements.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
+#include "TqChart/mapbase/tests/TqIsolineTestOverlay.h"
 
 namespace {
 
@@ -724,6 +726,177 @@ TEST(TqIso2DCurveGridOverlay, LevelsThroughSplitNodesPassThemOnce) {
         atOrigin = lines;
       else
         EXPECT_EQ(lines, atOrigin);
+      iso->SetParent(nullptr);
+      overlay.SetGridData(nullptr);
+      overlay.SetParent(nullptr);
+    }
+  }
+}
+
+// Integer values at integer levels, where a side of the centre quadrangles
+// lies at a level (both its nodes exactly there): facing north the centre
+// quadrangles are the cells of the lattice of the cell centres, and the
+// curvilinear lines are the lattice's lines there, facing north and turned:
+// no line that runs out along a side and back, no closed line of no area.
+// Compared in the lattice's terms: each line's vertices on the lattice's
+// sides within it (the split cells' other vertices and the edge strips
+// dropped), mapped back to node numbers. The grids hold no saddle cell that
+// the lattice (by the mean of its corners) and the split surface resolve
+// otherwise. The first is a side at 0 between lower values, which the
+// lattice gives as one open line there and back, (1, 2) (1, 1) (1, 2).
+TEST(TqIso2DCurveGridOverlay, ASideAtTheLevelIsCutAsTheLatticeCutsIt) {
+  using Line = std::pair<bool, std::vector<CTqPoint>>;  // closed, vertices
+  const struct {
+    int n;                      // cells a side
+    std::vector<float> values;  // from the bottom row up
+  } grids[] = {
+      {3,
+       {-0.4f, -0.3f, -0.6f,  //
+        -0.1f, 0, -0.6f,      //
+        -0.2f, 0, -0.5f}},
+      {4,
+       {1, -2, 2, 1,   //
+        0, 0, 0, 2,    //
+        0, -2, 2, -2,  //
+        -1, -2, 2, 2}},
+      {5, {2,  0,  1,  -2, 0,   //
+           -2, -2, 0,  0,  -2,  //
+           0,  1,  0,  -2, -2,  //
+           1,  2,  0,  2,  -1,  //
+           0,  -1, -2, 0,  0}},
+      {6, {-1, -2, 1,  1,  -2, -2,  //
+           0,  0,  1,  2,  0,  -1,  //
+           -1, 0,  -1, 2,  -2, 0,   //
+           2,  -2, 1,  -2, 1,  2,   //
+           1,  -2, -1, -1, 2,  2,   //
+           1,  1,  1,  -1, 0,  0}},
+      {7, {-1, 1,  1,  -1, -1, -1, -2,  //
+           -1, 2,  2,  0,  -1, 2,  2,   //
+           1,  1,  1,  0,  1,  -1, 0,   //
+           1,  0,  -2, 0,  -1, 1,  2,   //
+           -2, 0,  2,  0,  2,  -2, -2,  //
+           1,  -2, -2, 0,  -2, 2,  2,   //
+           1,  0,  1,  -1, -1, 2,  2}},
+  };
+  const std::vector<float> levels = {-1.0f, 0.0f, 1.0f};
+  // The lines in node numbers: those of the lattice, or the vertices of the
+  // curvilinear lines on lattice sides within it, turned back.
+  auto inNodes = [](CTqIsolineOverlay& iso, int level, int n, double turn) {
+    const double c = std::cos(turn), s = std::sin(turn), near = 1e-9;
+    auto whole = [&](double v) { return std::fabs(v - std::round(v)) < near ? std::round(v) : v; };
+    std::vector<Line> lines;
+    for (int i = 0; i < iso.GetPolylineCount(level); ++i) {
+      CTqIsolineOverlay::CIsoPolyLine* line = iso.GetPolyline(level, i);
+      std::vector<CTqPoint> p(size_t(iso.GetPolylineVertexCount(line))), kept;
+      iso.GetPolylineVertices(line, p.data());
+      for (const CTqPoint& v : p) {
+        const double x = whole(v.x * c + v.y * s), y = whole(-v.x * s + v.y * c);
+        const bool inside = x >= 0 && y >= 0 && x <= n - 1 && y <= n - 1;
+        if (!inside || (x != std::round(x) && y != std::round(y))) continue;
+        if (kept.empty() || std::hypot(kept.back().x - x, kept.back().y - y) > near) kept.emplace_back(x, y);
+      }
+      const bool closed = iso.IsPolylineClosed(line);
+      if (closed && kept.size() > 1 &&
+          std::hypot(kept[0].x - kept.back().x, kept[0].y - kept.back().y) < near)
+        kept.pop_back();
+      if (kept.size() > 1) lines.emplace_back(closed, kept);
+    }
+    return lines;
+  };
+  // How far the lines run along the lattice's sides within it, to 1e-5:
+  // where a level runs along a side and back, twice as far as the lattice.
+  auto alongSides = [](CTqIsolineOverlay& iso, int level, int n, double turn) {
+    const double c = std::cos(turn), s = std::sin(turn), near = 1e-5;
+    auto on = [&](double v) { return std::fabs(v - std::round(v)) < near; };
+    double length = 0;
+    for (int i = 0; i < iso.GetPolylineCount(level); ++i) {
+      CTqIsolineOverlay::CIsoPolyLine* line = iso.GetPolyline(level, i);
+      std::vector<CTqPoint> p(size_t(iso.GetPolylineVertexCount(line)));
+      iso.GetPolylineVertices(line, p.data());
+      for (CTqPoint& v : p) v = CTqPoint(v.x * c + v.y * s, -v.x * s + v.y * c);
+      const size_t segments = iso.IsPolylineClosed(line) ? p.size() : p.size() - 1;
+      for (size_t e = 0; e < segments; ++e) {
+        const CTqPoint &a = p[e], &b = p[(e + 1) % p.size()];
+        const bool inside =
+            std::min({a.x, a.y, b.x, b.y}) > -near && std::max({a.x, a.y, b.x, b.y}) < n - 1 + near;
+        if (inside && ((on(a.x) && on(b.x) && std::round(a.x) == std::round(b.x)) ||
+                       (on(a.y) && on(b.y) && std::round(a.y) == std::round(b.y))))
+          length += std::hypot(a.x - b.x, a.y - b.y);
+      }
+    }
+    return length;
+  };
+  // The same line from any vertex of a closed one, either way.
+  auto same = [](const Line& a, const Line& b) {
+    const size_t n = a.second.size();
+    if (a.first != b.first || n != b.second.size()) return false;
+    for (int way : {1, -1})
+      for (size_t from = 0; from < (a.first ? n : 1); ++from) {
+        bool all = true;
+        for (size_t i = 0; i < n && all; ++i) {
+          const size_t k = way > 0 ? (from + i) % n : a.first ? (from + n - i) % n : n - 1 - i;
+          all = std::hypot(a.second[i].x - b.second[k].x, a.second[i].y - b.second[k].y) < 1e-6;
+        }
+        if (all) return true;
+      }
+    return false;
+  };
+  auto text = [](const std::vector<Line>& lines) {
+    std::ostringstream out;
+    for (const Line& line : lines) {
+      out << (line.first ? "closed:" : "open:");
+      for (const CTqPoint& p : line.second) out << " (" << p.x << " " << p.y << ")";
+      out << "; ";
+    }
+    return out.str();
+  };
+  SChart chart;
+  for (const auto& g : grids) {
+    isoline_test::OnChart lattice;
+    lattice.overlay.SetField(
+        [&](double x, double y) { return double(g.values[size_t(std::lround(y) * g.n + std::lround(x))]); },
+        0, 0, 1, g.n - 1);
+    lattice.overlay.SetEdgeNames(true);
+    lattice.overlay.SetWholeCells(true);
+    lattice.overlay.CreateIsolines(CTqRectangle(-1, -1, g.n, g.n), levels);
+    lattice.overlay.ConnectIsolines();
+    for (const double turn : {0.0, 30.0}) {
+      std::vector<double> x, y;
+      CentredCells(g.n, g.n, 1, 0, 0, turn * M_PI / 180, x, y);
+      std::vector<float> v = g.values;
+      CTq2DCurveGridData grid;
+      grid.CreateGridAndGeometry(g.n, g.n, 1000, x.data(), y.data(), v.data());
+      CTq2DCurveGridOverlay overlay;
+      overlay.SetParent(&chart);
+      overlay.SetGridData(&grid);
+      std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
+      iso->CreateIsolines(CTqRectangle(-2 * g.n, -2 * g.n, 2 * g.n, 2 * g.n), levels);
+      iso->ConnectIsolines();
+      for (int l = 0; l < int(levels.size()); ++l) {
+        SCOPED_TRACE(testing::Message()
+                     << g.n << " x " << g.n << ", turned by " << turn << ", level " << levels[size_t(l)]);
+        const std::vector<Line> expected = inNodes(lattice.overlay, l, g.n, 0),
+                                got = inNodes(*iso, l, g.n, turn * M_PI / 180);
+        bool match = expected.size() == got.size();
+        std::vector<bool> taken(got.size());
+        for (const Line& line : expected) {
+          size_t i = 0;
+          while (i < got.size() && (taken[i] || !same(line, got[i]))) ++i;
+          if (i == got.size())
+            match = false;
+          else
+            taken[i] = true;
+        }
+        EXPECT_TRUE(match) << "lattice " << text(expected) << "\ncurvilinear " << text(got);
+        EXPECT_NEAR(alongSides(*iso, l, g.n, turn * M_PI / 180), alongSides(lattice.overlay, l, g.n, 0),
+                    1e-4);
+        if (&g == grids && levels[size_t(l)] == 0.0f) {
+          // Whole: one line there and back, the edge strips beside its end left out.
+          ASSERT_EQ(iso->GetPolylineCount(l), 1);
+          EXPECT_FALSE(iso->IsPolylineClosed(iso->GetPolyline(l, 0)));
+          EXPECT_EQ(iso->GetPolylineVertexCount(iso->GetPolyline(l, 0)), 3);
+        }
+      }
       iso->SetParent(nullptr);
       overlay.SetGridData(nullptr);
       overlay.SetParent(nullptr);

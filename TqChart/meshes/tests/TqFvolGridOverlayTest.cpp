@@ -11,6 +11,7 @@
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
+#include "TqFvolIsolineProbes.h"
 #include "TqMeshChart.h"
 #include "platform/gdi/DC.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -326,6 +327,59 @@ TEST_F(FvolPlane, IsolineOverlaysLieOnTheLevelLinesInBothModes) {
     }
     EXPECT_GT(exact, 20);
   }
+}
+
+// A pit in cell mode: three unit cells of 9, 3.91 and 8, the middle one's
+// corners (from the cells beside them) 5.955 and 6.455 and its centre 3.91.
+// Level 5 lies within the middle cell's values only through its centre: it
+// rings the centre alone as it does beside level 6.2 (within the corners),
+// on the traced and on the walked road.
+TEST(TqIsoFvolGridOverlay, APitsRingHangsOnNoOtherLevel) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  std::vector<float> values = {9, 3.91f, 8};
+  CTqFvolGridData mesh;
+  mesh.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.5, 0.5, 0.0, 3, 1, 1000, 1.0, 1.0,
+                              values.data());
+  tqmesh::LinearChart chart{50, 50, 0, 1};
+  RecordingFvolOverlay overlay;
+  overlay.SetParent(&chart);
+  delete overlay.SwapCurrentPalette(tqmesh::ThreeClassPalette());
+  overlay.SetGridData(&mesh);
+  overlay.SetSmoothEdge(0);
+  overlay.EnableDrawAsFiniteElement(0);
+  using Line = std::pair<bool, std::vector<CTqPoint>>;  // closed, vertices
+  // The lines of the first level.
+  auto atFirst = [](CTqIsolineOverlay& iso, const std::vector<float>& levels) {
+    iso.CreateIsolines(CTqRectangle(0, 0, 3, 1), levels);
+    iso.ConnectIsolines();
+    std::vector<Line> lines;
+    for (int i = 0; i < iso.GetPolylineCount(0); ++i) {
+      CTqIsolineOverlay::CIsoPolyLine* line = iso.GetPolyline(0, i);
+      std::vector<CTqPoint> p(size_t(iso.GetPolylineVertexCount(line)));
+      iso.GetPolylineVertices(line, p.data());
+      lines.emplace_back(iso.IsPolylineClosed(line), p);
+    }
+    return lines;
+  };
+  tqmesh::ProbedFvolIsolines traced(&overlay);
+  tqmesh::WalkedFvolIsolines walked(&overlay);
+  for (CTqIsolineOverlay* iso :
+       {static_cast<CTqIsolineOverlay*>(&traced), static_cast<CTqIsolineOverlay*>(&walked)}) {
+    SCOPED_TRACE(iso == &traced ? "traced" : "walked");
+    const std::vector<Line> alone = atFirst(*iso, {5.0f}), beside = atFirst(*iso, {5.0f, 6.2f});
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_TRUE(alone[0].first);
+    for (const CTqPoint& p : alone[0].second) {
+      EXPECT_GT(p.x, 1.0);
+      EXPECT_LT(p.x, 2.0);
+    }
+    EXPECT_TRUE(alone == beside);
+  }
+  EXPECT_TRUE(traced.traced);
+  traced.SetParent(nullptr);
+  walked.SetParent(nullptr);
+  overlay.SetGridData(nullptr);
+  overlay.SetParent(nullptr);
 }
 
 }  // namespace
