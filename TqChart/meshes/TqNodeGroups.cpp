@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -17,11 +18,15 @@ namespace {
 // How near copies of a node lie, in shortest distances from the nodes to
 // the other corners of their elements.
 constexpr double kShare = 1e-3;
-// The squares the plane is cut into to find nodes near each other: of
-// 2^(8 c + 8) for the nodes of class c, those whose reach lies below that
-// and at or above 2^(8 c), so that a node's reach meets at most two squares
-// a way at its class and every class above.
+// The squares the plane is cut into to find nodes near each other: the
+// nodes whose reach lies at or above 2^(8 c) and below 2^(8 c + 8) make
+// class c, whose squares are 2^(8 c + 12) wide, so that a node's reach
+// meets at most two squares a way at its class and every class above, and
+// seldom more than its own.
 constexpr int kClassBits = 8;
+constexpr int kSquareBits = 12;
+// A square holding more nodes than this is searched from west to east.
+constexpr size_t kCrowd = 16;
 
 uint64_t Mix(uint64_t k) {
   k ^= k >> 33;
@@ -100,62 +105,91 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     const uintptr_t at = offset / sizeof(CTqTriNode);
     return offset % sizeof(CTqTriNode) == 0 && at < uintptr_t(count) ? int32_t(at) : int32_t(-1);
   };
-  // Each node's reach: the share of its shortest distance to another corner
-  // of its elements; 0 for a node that stands alone.
-  CPages<double> reach{size_t(count)};
-  for (int i = 0; i < count; ++i) reach[size_t(i)] = HUGE_VAL;
+  // Each node's shortest distance to another corner of its elements, as
+  // the bits of the double (which order as the numbers do, none being
+  // negative), lowered by compare and swap so that the elements may be
+  // shared out among threads.
+  CPages<uint64_t> shortest{size_t(count)};
+  const uint64_t none = std::bit_cast<uint64_t>(HUGE_VAL);
+  for (int i = 0; i < count; ++i) shortest[size_t(i)] = none;
+  auto lower = [&](int32_t node, uint64_t d) {
+    std::atomic_ref<uint64_t> at(shortest[size_t(node)]);
+    uint64_t now = at.load(std::memory_order_relaxed);
+    while (d < now && !at.compare_exchange_weak(now, d, std::memory_order_relaxed)) {
+    }
+  };
+#pragma omp parallel for schedule(static) if (elementCount >= (1 << 15))
   for (int e = 0; e < elementCount; ++e) {
-    CTqVertexElement* element = elements[e];
-    const int m = element ? element->GetNoVertices() : 0;
+    // The elements lie apart in memory: fetched some way ahead.
+    if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+    const CTqVertexElement* element = elements[e];
+    const int m = element ? element->VertexCount() : 0;
     if (m < 2 || m > 4) continue;
-    CTqTriNode** raw = element->GetRawData();
     int32_t c[4];
-    for (int k = 0; k < m; ++k) c[k] = index(raw[k]);
+    for (int k = 0; k < m; ++k) c[k] = index(&element->Vertex(k));
     for (int j = 0; j < m; ++j)
       for (int k = j + 1; k < m; ++k) {
         if ((c[j] | c[k]) < 0) continue;
         const CTqTriNode &p = nodes[c[j]], &q = nodes[c[k]];
         const double d = std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
-        if (d < reach[size_t(c[j])]) reach[size_t(c[j])] = d;
-        if (d < reach[size_t(c[k])]) reach[size_t(c[k])] = d;
+        if (!(d >= 0)) continue;
+        const uint64_t bits = std::bit_cast<uint64_t>(d);
+        lower(c[j], bits);
+        lower(c[k], bits);
       }
   }
-  // Each node's class (see kClassBits), no finer than one of squares of
-  // 2^-59 of the extent, so that a square's number along an axis stays
-  // below 2^61.
+  // Each node's reach, the share of that distance (0 for a node that
+  // stands alone), and its class (see kClassBits), no finer than one of
+  // squares of 2^-59 of the extent, so that a square's number along an axis
+  // stays below 2^61.
   auto floorDiv = [](int v, int d) { return v >= 0 ? v / d : -((d - 1 - v) / d); };
-  const int finest = extent > 0 ? -floorDiv(-(std::ilogb(extent) - 59 - kClassBits), kClassBits)
-                                : std::numeric_limits<int>::min() / 4;
-  auto classOf = [&](double r) { return std::max(floorDiv(std::ilogb(r), kClassBits), finest); };
+  const int finest = extent > 0 ? -floorDiv(-(std::ilogb(extent) - 59 - kSquareBits), kClassBits)
+                                : std::numeric_limits<int>::min() / 16;
+  CPages<double> reach{size_t(count)};
   CPages<int32_t> classes{size_t(count)};
   int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
+#pragma omp parallel for schedule(static) reduction(min                     \
+                                                    : lowest) reduction(max \
+                                                                        : highest) if (count >= (1 << 15))
   for (int i = 0; i < count; ++i) {
-    double& r = reach[size_t(i)];
-    r = finite(nodes[i]) && r > 0 && std::isfinite(r) ? kShare * r : 0.0;
-    if (!(r > 0)) {
-      r = 0.0;
-      continue;
-    }
-    classes[size_t(i)] = classOf(r);
-    lowest = std::min(lowest, classes[size_t(i)]);
-    highest = std::max(highest, classes[size_t(i)]);
+    const double shortestHere = std::bit_cast<double>(shortest[size_t(i)]);
+    const double r = finite(nodes[i]) && std::isfinite(shortestHere) ? kShare * shortestHere : 0.0;
+    if (!(r > 0)) continue;
+    reach[size_t(i)] = r;
+    // The exponent of r, read from its bits where r is a normal number.
+    const int exponent = int(std::bit_cast<uint64_t>(r) >> 52) - 1023;
+    const int c = std::max(floorDiv(exponent > -1023 ? exponent : std::ilogb(r), kClassBits), finest);
+    classes[size_t(i)] = c;
+    lowest = std::min(lowest, c);
+    highest = std::max(highest, c);
   }
   if (lowest > highest) return;
+  // Per class from the lowest: whether a node holds it, and 1 / its squares' side.
   std::vector<bool> present(size_t(highest - lowest) + 1, false);
+  std::vector<double> units(present.size());
   for (int i = 0; i < count; ++i)
     if (reach[size_t(i)] > 0) present[size_t(classes[size_t(i)] - lowest)] = true;
+  for (size_t c = 0; c < units.size(); ++c)
+    units[c] = std::ldexp(1.0, -(kClassBits * (lowest + int(c)) + kSquareBits));
   // Square (a, b) of class c, as a key.
   auto key = [](int c, int64_t a, int64_t b) {
-    return Mix(uint64_t(a) * 0x9E3779B97F4A7C15ULL ^
-               Mix(uint64_t(b) + uint64_t(int64_t(c)) * 0xC2B2AE3D27D4EB4FULL));
+    return Mix(uint64_t(a) * 0x9E3779B97F4A7C15ULL ^ uint64_t(b) * 0xC2B2AE3D27D4EB4FULL ^
+               uint64_t(int64_t(c)) * 0x165667B19E3779F9ULL);
   };
-  auto size = [](int c) { return std::ldexp(1.0, -(kClassBits * c + kClassBits)); };  // 1 / the square's side
-  auto floorOf = [](double v) { return int64_t(std::floor(v)); };
-  auto own = [&](int i) {
-    const int c = classes[size_t(i)];
-    const double unit = size(c);
-    return key(c, floorOf((nodes[i].x - x0) * unit), floorOf((nodes[i].y - y0) * unit));
+  // The whole number at or below v (|v| < 2^62), without a call.
+  auto below = [](double v) {
+    const auto t = int64_t(v);
+    return t - int64_t(double(t) > v);
   };
+  // Each node's own square.
+  CPages<uint64_t> own{size_t(count)};
+#pragma omp parallel for schedule(static) if (count >= (1 << 15))
+  for (int i = 0; i < count; ++i)
+    if (reach[size_t(i)] > 0) {
+      const int c = classes[size_t(i)];
+      const double unit = units[size_t(c - lowest)];
+      own[size_t(i)] = key(c, below((nodes[i].x - x0) * unit), below((nodes[i].y - y0) * unit));
+    }
   // The squares of other nodes that node i's reach meets: those of its
   // class but its own, and of every class above present.
   auto around = [&](int i, auto&& take) {
@@ -163,10 +197,11 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     const double r = reach[size_t(i)], u = nodes[i].x - x0, v = nodes[i].y - y0;
     for (int c = ci; c <= highest; ++c) {
       if (!present[size_t(c - lowest)]) continue;
-      const double unit = size(c);
-      const int64_t a0 = floorOf((u - r) * unit), a1 = floorOf((u + r) * unit), b0 = floorOf((v - r) * unit),
-                    b1 = floorOf((v + r) * unit);
-      const int64_t a = floorOf(u * unit), b = floorOf(v * unit);
+      const double unit = units[size_t(c - lowest)];
+      const int64_t a0 = below((u - r) * unit), a1 = below((u + r) * unit), b0 = below((v - r) * unit),
+                    b1 = below((v + r) * unit);
+      if (c == ci && a0 == a1 && b0 == b1) continue;  // its own square alone
+      const int64_t a = below(u * unit), b = below(v * unit);
       for (int64_t j = a0; j <= a1; ++j)
         for (int64_t k = b0; k <= b1; ++k)
           if (c != ci || j != a || k != b) take(key(c, j, k));
@@ -176,14 +211,14 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   // or a hash that fell together), and met by another node's reach. Only
   // nodes in squares held again or met, and the nodes meeting them, are
   // sorted.
-  const size_t bits = std::bit_ceil(std::max<size_t>(size_t(count) * 8, 4096));
+  const size_t bits = std::bit_ceil(std::max<size_t>(size_t(count) * 16, 4096));
   CPages<uint64_t> once(bits / 64), twice(bits / 64), met(bits / 64);
   CPages<uint8_t> asks{size_t(count)};
   auto slot = [bits](uint64_t h) { return size_t(h) & (bits - 1); };
   auto test = [](const CPages<uint64_t>& set, size_t h) { return (set[h >> 6] >> (h & 63) & 1) != 0; };
   for (int i = 0; i < count; ++i) {
     if (!(reach[size_t(i)] > 0)) continue;
-    const size_t h = slot(own(i));
+    const size_t h = slot(own[size_t(i)]);
     const uint64_t bit = uint64_t(1) << (h & 63);
     twice[h >> 6] |= once[h >> 6] & bit;
     once[h >> 6] |= bit;
@@ -201,7 +236,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   }
   for (int i = 0; i < count; ++i)
     if (reach[size_t(i)] > 0) {
-      const size_t h = slot(own(i));
+      const size_t h = slot(own[size_t(i)]);
       held += test(twice, h) || test(met, h);
     }
   CPages<SEntry> room(held);
@@ -209,7 +244,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   held = 0;
   for (int i = 0; i < count; ++i) {
     if (!(reach[size_t(i)] > 0)) continue;
-    const uint64_t square = own(i);
+    const uint64_t square = own[size_t(i)];
     const size_t h = slot(square);
     if (test(twice, h) || test(met, h)) entries[held++] = {square, int32_t(i)};
     if (asks[size_t(i)])
@@ -217,10 +252,8 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         if (test(once, slot(other))) entries[held++] = {other, int32_t(i)};
       });
   }
-  // By square, and within one from west to east: a node's partners follow
-  // it within its reach.
-  std::sort(entries, entries + held, [nodes](const SEntry& a, const SEntry& b) {
-    return std::tie(a.square, nodes[a.node].x, a.node) < std::tie(b.square, nodes[b.node].x, b.node);
+  std::sort(entries, entries + held, [](const SEntry& a, const SEntry& b) {
+    return std::tie(a.square, a.node) < std::tie(b.square, b.node);
   });
 
   // Union-find over the nodes met in pairs: parent in m_group, -1 for a node met in none.
@@ -241,11 +274,17 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   for (size_t first = 0; first < held;) {
     size_t end = first + 1;
     while (end < held && entries[end].square == entries[first].square) ++end;
+    // A crowded square from west to east: a node's partners follow it within its reach.
+    const bool crowded = end - first > kCrowd;
+    if (crowded)
+      std::sort(entries + first, entries + end, [nodes](const SEntry& a, const SEntry& b) {
+        return std::tie(nodes[a.node].x, a.node) < std::tie(nodes[b.node].x, b.node);
+      });
     for (size_t e = first; e < end; ++e) {
       const int32_t i = entries[e].node;
       const CTqTriNode& p = nodes[i];
       const double r = reach[size_t(i)];
-      for (size_t f = e + 1; f < end && nodes[entries[f].node].x - p.x <= r; ++f) {
+      for (size_t f = e + 1; f < end && (!crowded || nodes[entries[f].node].x - p.x <= r); ++f) {
         const int32_t j = entries[f].node;
         const CTqTriNode& q = nodes[j];
         const double within = std::min(r, reach[size_t(j)]);

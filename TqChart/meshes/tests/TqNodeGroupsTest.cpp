@@ -1,6 +1,7 @@
 // The nodes of a mesh that lie at one place, and the names of sides between them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -140,6 +141,34 @@ TEST(TqNodeGroups, NodesTheMeshKeepsApartAreNeverOnePlace) {
   EXPECT_EQ(Representatives(chain.groups, 0, 1), std::make_pair(int64_t(0), int64_t(1)));
   EXPECT_EQ(Representatives(chain.groups, 3, 6), std::make_pair(int64_t(3), int64_t(6)));
   EXPECT_EQ(Representatives(chain.groups, 9, 11), std::make_pair(int64_t(10), int64_t(11)));
+}
+
+// A fan of 40 triangles around (3, 4) at UTM, each with nodes of its own:
+// the 40 copies of the centre are one place (searched from west to east, as
+// a square holding many nodes is), each rim node one with its copy in the
+// next triangle, and the two nodes of every side keep apart.
+TEST(TqNodeGroups, ManyCopiesAtOnePlaceAreOnePlace) {
+  const int n = 40;
+  const double x0 = 500003, y0 = 6100004;
+  SMesh m;
+  m.nodes.reserve(3 * n);
+  for (int t = 0; t < n; ++t) {
+    const double a = 2 * M_PI * t / n, b = 2 * M_PI * (t + 1) / n;
+    m.nodes.emplace_back(x0, y0, 0.0, 3 * t + 1);
+    m.nodes.emplace_back(x0 + 10 * std::cos(a), y0 + 10 * std::sin(a), 0.0, 3 * t + 2);
+    m.nodes.emplace_back(x0 + 10 * std::cos(b), y0 + 10 * std::sin(b), 0.0, 3 * t + 3);
+  }
+  for (int t = 0; t < n; ++t) m.Add(3 * t, 3 * t + 1, 3 * t + 2);
+  m.Build();
+  for (int t = 0; t < n; ++t) {
+    SCOPED_TRACE(testing::Message() << "triangle " << t);
+    // The side from the centre to the rim node it shares with the triangle before.
+    const int before = (t + n - 1) % n;
+    EXPECT_EQ(Representatives(m.groups, 3 * t, 3 * t + 1),
+              Representatives(m.groups, 3 * before, 3 * before + 2));
+    const auto [a, b] = Representatives(m.groups, 3 * t + 1, 3 * t + 2);
+    EXPECT_NE(a, b);
+  }
 }
 
 // Three nodes at one place P (0, 5, 9), two at Q (2, 7), the others alone: a
