@@ -148,9 +148,9 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   CPages<double> reach{size_t(count)};
   CPages<int32_t> classes{size_t(count)};
   int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
-#pragma omp parallel for schedule(static) reduction(min                     \
-                                                    : lowest) reduction(max \
-                                                                        : highest) if (count >= (1 << 15))
+  // clang-format off
+#pragma omp parallel for schedule(static) reduction(min : lowest) reduction(max : highest) if (count >= (1 << 15))
+  // clang-format on
   for (int i = 0; i < count; ++i) {
     const double shortestHere = std::bit_cast<double>(shortest[size_t(i)]);
     const double r = finite(nodes[i]) && std::isfinite(shortestHere) ? kShare * shortestHere : 0.0;
