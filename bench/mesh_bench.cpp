@@ -1,5 +1,8 @@
 // Flexible meshes: building the element search of a 1,000,000-triangle mesh
-// and 1,000,000 element look-ups through it; shading and isolines (19
+// and 1,000,000 element look-ups through it; making the mesh from its
+// arrays (BM_CreateMesh) and, of that, finding its nodes at one place
+// (BM_NodeGroups/0), and those of the same triangles each with nodes of its
+// own (element-wise, /1); shading and isolines (19
 // levels) of that mesh into a 1920 x 1080 image on one thread and on all.
 // BM_Floor copies the image's bytes (memcpy), the floor the figures are
 // compared with in the same run.
@@ -89,6 +92,70 @@ void BM_BuildElementSearch(benchmark::State& state) {
   state.counters["elements"] = mesh.GetElements()->size;
 }
 BENCHMARK(BM_BuildElementSearch)->Unit(benchmark::kMillisecond);
+
+// The mesh's triangles, each with nodes of its own.
+CTqFemGridData& ElementWiseMesh() {
+  static CTqFemGridData* mesh = [] {
+    CTqFemGridData& shared = Mesh();
+    CTqArray1D<CTqVertexElement*>* elements = shared.GetElements();
+    std::vector<double> x, y;
+    std::vector<float> z;
+    std::vector<int> npe, conn;
+    for (int i = 0; i < elements->size; ++i) {
+      CTqTriNode** raw = elements->data[i]->GetRawData();
+      npe.push_back(3);
+      for (int k = 0; k < 3; ++k) {
+        x.push_back(raw[k]->x);
+        y.push_back(raw[k]->y);
+        z.push_back(float(raw[k]->z));
+        conn.push_back(int(x.size()));
+      }
+    }
+    auto* m = new CTqFemGridData;
+    m->CreateNodesAndElements(int(x.size()), int(npe.size()), x.data(), y.data(), z.data(), npe.data(),
+                              conn.data());
+    return m;
+  }();
+  return *mesh;
+}
+
+// Arg: 0 the mesh, 1 element-wise.
+void BM_NodeGroups(benchmark::State& state) {
+  CTqFemGridData& mesh = state.range(0) ? ElementWiseMesh() : Mesh();
+  for (auto _ : state) {
+    state.PauseTiming();
+    mesh.UpdateElementSearch();  // the nodes may have moved: the groups are found again
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(&mesh.GetNodeGroups());
+  }
+  state.counters["nodes"] = mesh.GetNodes(nullptr, nullptr)->count;
+}
+BENCHMARK(BM_NodeGroups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The mesh made again from the arrays it was made from.
+void BM_CreateMesh(benchmark::State& state) {
+  CTqFemGridData& shared = Mesh();
+  CTqArray1D<CTqTriNode>* nodes = shared.GetNodes(nullptr, nullptr);
+  CTqArray1D<CTqVertexElement*>* elements = shared.GetElements();
+  std::vector<double> x, y;
+  std::vector<float> z;
+  std::vector<int> npe, conn;
+  for (int i = 0; i < nodes->count; ++i) {
+    x.push_back(nodes->data[i].x);
+    y.push_back(nodes->data[i].y);
+    z.push_back(float(nodes->data[i].z));
+  }
+  for (int i = 0; i < elements->size; ++i) {
+    npe.push_back(3);
+    for (int k = 0; k < 3; ++k) conn.push_back(int(elements->data[i]->GetRawData()[k] - nodes->data) + 1);
+  }
+  for (auto _ : state) {
+    CTqFemGridData m;
+    m.CreateNodesAndElements(int(x.size()), int(npe.size()), x.data(), y.data(), z.data(), npe.data(),
+                             conn.data());
+  }
+}
+BENCHMARK(BM_CreateMesh)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Lookups(benchmark::State& state) {
   CTqFemGridData& mesh = Mesh();

@@ -391,8 +391,10 @@ const CTqNodeGroups& CTqFemGridData::GetNodeGroups() const {
   const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
   const CTqTriNode* nodes = m_nodes ? m_nodes->data : nullptr;
   const int count = m_nodes ? m_nodes->count : 0;
-  if (m_nodeGroupsDue || !m_nodeGroups.IsFor(nodes, count)) {
-    m_nodeGroups.Build(nodes, count);
+  CTqVertexElement* const* elements = m_elements ? m_elements->data : nullptr;
+  const int elementCount = m_elements ? m_elements->count : 0;
+  if (m_nodeGroupsDue || !m_nodeGroups.IsFor(nodes, count, elements, elementCount)) {
+    m_nodeGroups.Build(nodes, count, elements, elementCount);
     m_nodeGroupsDue = false;
   }
   return m_nodeGroups;

@@ -117,11 +117,12 @@ void ForEachSideTriangle(CTqVertexElement* e, Side side) {
 // below 2^31, after room for the inner sides of `cells` cells (a corner to
 // the cell's centre), named after every pair. Where nodes lie at one place
 // (`groups`, when not empty, built for these nodes), a side goes by the pair
-// its places give (CTqNodeGroups::Representatives), so that elements meeting
-// along a line without sharing their nodes there name their common sides
-// alike; where its nodes' values differ from those of the pair there, the
-// copies cut the side at other points, and the side keeps its own pair: the
-// lines on either side end there, as the search by position leaves them.
+// its places and its own nodes' values give (CTqNodeGroups::Representatives
+// alike), so that elements meeting along a line without sharing their nodes
+// there name their common sides alike where their copies agree in value,
+// whatever other copies share the places; where the copies' values differ,
+// they cut the side at other points and name it otherwise: the lines on
+// either side end there, as the search by position leaves them.
 // Every end of a segment names its side, wherever on the side it
 // lies: at a node too, where the crossings of the sides meeting there are
 // one point but not one end. A side that cannot be named so (a node outside
@@ -141,12 +142,7 @@ class CSideNames {
   int Pair(const CTqTriNode* p, const CTqTriNode* q) const {
     int64_t a = _Index(p), b = _Index(q);
     if (m_groups && (a | b) >= 0) {
-      int64_t ra = a, rb = b;
-      m_groups->Representatives(ra, rb);
-      if (m_nodes[ra].z == p->z && m_nodes[rb].z == q->z) {
-        a = ra;
-        b = rb;
-      }
+      m_groups->Representatives(a, b, true);
     }
     const int64_t lo = std::min(a, b), hi = std::max(a, b);
     if (lo < 0 || hi >= m_count || hi == lo || hi - lo >= m_span) return int(kNone);

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -10,16 +11,22 @@
 #include <new>
 #include <tuple>
 
+#include "TqChart/mapbase/TqVertexElement.h"
+
 namespace {
 
-// How near nodes group, and the squares the plane is cut into to find them,
-// in extents of the mesh.
-constexpr double kReach = 1e-6;
-constexpr double kSquare = 16 * kReach;
-// A square holding more nodes than this (a mesh whose nodes lie closer
-// together than twice the reach) makes one group: the names of its sides then fall
-// together, which costs a level its chaining by names, never its polylines.
-constexpr size_t kCrowd = 64;
+// How near copies of a node lie, in shortest distances from the nodes to
+// the other corners of their elements.
+constexpr double kShare = 1e-3;
+// The squares the plane is cut into to find nodes near each other: the
+// nodes whose reach lies at or above 2^(8 c) and below 2^(8 c + 8) make
+// class c, whose squares are 2^(8 c + 12) wide, so that a node's reach
+// meets at most two squares a way at its class and every class above, and
+// seldom more than its own.
+constexpr int kClassBits = 8;
+constexpr int kSquareBits = 12;
+// A square holding more nodes than this is searched from west to east.
+constexpr size_t kCrowd = 16;
 
 uint64_t Mix(uint64_t k) {
   k ^= k >> 33;
@@ -63,6 +70,8 @@ class CPages {
 void CTqNodeGroups::Clear() {
   m_nodes = nullptr;
   m_count = 0;
+  m_elements = nullptr;
+  m_elementCount = 0;
   m_group.clear();
   m_group.shrink_to_fit();
   m_start.clear();
@@ -71,11 +80,14 @@ void CTqNodeGroups::Clear() {
   m_members.shrink_to_fit();
 }
 
-void CTqNodeGroups::Build(const CTqTriNode* nodes, int count) {
+void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* const* elements,
+                          int elementCount) {
   Clear();
   m_nodes = nodes;
   m_count = std::max(count, 0);
-  if (!nodes || count < 2) return;
+  m_elements = elements;
+  m_elementCount = std::max(elementCount, 0);
+  if (!nodes || count < 2 || !elements || elementCount <= 0) return;
   auto finite = [](const CTqTriNode& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
   double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
   for (int i = 0; i < count; ++i)
@@ -85,57 +97,160 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count) {
       y0 = std::min(y0, nodes[i].y);
       y1 = std::max(y1, nodes[i].y);
     }
-  if (x0 > x1) return;
-  // The reach from the extent, never from the coordinates' size: the same
-  // nodes group wherever the mesh lies. Squares counted from the box's
-  // corner, under 2^16 each way. An extent beyond the doubles (or so small
-  // that the square is not a normal number) makes one square, whose nodes
-  // all group when the reach is infinite.
-  const double extent = std::max(x1 - x0, y1 - y0), reach = kReach * extent, square = kSquare * extent;
-  const bool one = !(square >= std::numeric_limits<double>::min() && std::isfinite(square));
-  const double unit = one ? 0.0 : 1.0 / square, margin = one ? 0.0 : 1.01 * reach * unit;
+  const double extent = std::max(x1 - x0, y1 - y0);
+  if (!(extent >= 0) || !std::isfinite(extent)) return;
+  // The node's number, or -1 for a corner outside the nodes.
+  auto index = [&](const CTqTriNode* node) {
+    const uintptr_t offset = uintptr_t(node) - uintptr_t(nodes);
+    const uintptr_t at = offset / sizeof(CTqTriNode);
+    return offset % sizeof(CTqTriNode) == 0 && at < uintptr_t(count) ? int32_t(at) : int32_t(-1);
+  };
+  // Each node's shortest distance to another corner of its elements, as
+  // the bits of the double (which order as the numbers do, none being
+  // negative), lowered by compare and swap so that the elements may be
+  // shared out among threads.
+  CPages<uint64_t> shortest{size_t(count)};
+  const uint64_t none = std::bit_cast<uint64_t>(HUGE_VAL);
+  for (int i = 0; i < count; ++i) shortest[size_t(i)] = none;
+  auto lower = [&](int32_t node, uint64_t d) {
+    std::atomic_ref<uint64_t> at(shortest[size_t(node)]);
+    uint64_t now = at.load(std::memory_order_relaxed);
+    while (d < now && !at.compare_exchange_weak(now, d, std::memory_order_relaxed)) {
+    }
+  };
+#pragma omp parallel for schedule(static) if (elementCount >= (1 << 15))
+  for (int e = 0; e < elementCount; ++e) {
+    // The elements lie apart in memory: fetched some way ahead.
+    if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+    const CTqVertexElement* element = elements[e];
+    const int m = element ? element->VertexCount() : 0;
+    if (m < 2 || m > 4) continue;
+    int32_t c[4];
+    for (int k = 0; k < m; ++k) c[k] = index(&element->Vertex(k));
+    for (int j = 0; j < m; ++j)
+      for (int k = j + 1; k < m; ++k) {
+        if ((c[j] | c[k]) < 0) continue;
+        const CTqTriNode &p = nodes[c[j]], &q = nodes[c[k]];
+        const double d = std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
+        if (!(d >= 0)) continue;
+        const uint64_t bits = std::bit_cast<uint64_t>(d);
+        lower(c[j], bits);
+        lower(c[k], bits);
+      }
+  }
+  // Each node's reach, the share of that distance (0 for a node that
+  // stands alone), and its class (see kClassBits), no finer than one of
+  // squares of 2^-59 of the extent, so that a square's number along an axis
+  // stays below 2^61.
+  auto floorDiv = [](int v, int d) { return v >= 0 ? v / d : -((d - 1 - v) / d); };
+  const int finest = extent > 0 ? -floorDiv(-(std::ilogb(extent) - 59 - kSquareBits), kClassBits)
+                                : std::numeric_limits<int>::min() / 16;
+  CPages<double> reach{size_t(count)};
+  CPages<int32_t> classes{size_t(count)};
+  int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
+  // clang-format off
+#pragma omp parallel for schedule(static) reduction(min : lowest) reduction(max : highest) if (count >= (1 << 15))
+  // clang-format on
+  for (int i = 0; i < count; ++i) {
+    const double shortestHere = std::bit_cast<double>(shortest[size_t(i)]);
+    const double r = finite(nodes[i]) && std::isfinite(shortestHere) ? kShare * shortestHere : 0.0;
+    if (!(r > 0)) continue;
+    reach[size_t(i)] = r;
+    // The exponent of r, read from its bits where r is a normal number.
+    const int exponent = int(std::bit_cast<uint64_t>(r) >> 52) - 1023;
+    const int c = std::max(floorDiv(exponent > -1023 ? exponent : std::ilogb(r), kClassBits), finest);
+    classes[size_t(i)] = c;
+    lowest = std::min(lowest, c);
+    highest = std::max(highest, c);
+  }
+  if (lowest > highest) return;
+  // Per class from the lowest: whether a node holds it, and 1 / its squares' side.
+  std::vector<bool> present(size_t(highest - lowest) + 1, false);
+  std::vector<double> units(present.size());
+  for (int i = 0; i < count; ++i)
+    if (reach[size_t(i)] > 0) present[size_t(classes[size_t(i)] - lowest)] = true;
+  for (size_t c = 0; c < units.size(); ++c)
+    units[c] = std::ldexp(1.0, -(kClassBits * (lowest + int(c)) + kSquareBits));
+  // Square (a, b) of class c, as a key.
+  auto key = [](int c, int64_t a, int64_t b) {
+    return Mix(uint64_t(a) * 0x9E3779B97F4A7C15ULL ^ uint64_t(b) * 0xC2B2AE3D27D4EB4FULL ^
+               uint64_t(int64_t(c)) * 0x165667B19E3779F9ULL);
+  };
   // The whole number at or below v (|v| < 2^62), without a call.
   auto below = [](double v) {
     const auto t = int64_t(v);
-    return int32_t(t - int64_t(double(t) > v));
+    return t - int64_t(double(t) > v);
   };
-  // The squares of node i: its own, and those its reach enters (few nodes lie so near a border).
-  auto squares = [&](int i, auto&& take) {
-    const double u = (nodes[i].x - x0) * unit, v = (nodes[i].y - y0) * unit;
-    const int32_t j = below(u), k = below(v);
-    auto key = [](int32_t a, int32_t b) { return uint64_t(uint32_t(a)) << 32 | uint32_t(b); };
-    take(key(j, k));
-    const double fu = u - j, fv = v - k;
-    if ((fu >= margin) & (fu <= 1 - margin) & (fv >= margin) & (fv <= 1 - margin)) return;
-    const int32_t j0 = below(u - margin), j1 = below(u + margin), k0 = below(v - margin),
-                  k1 = below(v + margin);
-    for (int32_t a = j0; a <= j1; ++a)
-      for (int32_t b = k0; b <= k1; ++b)
-        if (a != j || b != k) take(key(a, b));
+  // Each node's own square.
+  CPages<uint64_t> own{size_t(count)};
+#pragma omp parallel for schedule(static) if (count >= (1 << 15))
+  for (int i = 0; i < count; ++i)
+    if (reach[size_t(i)] > 0) {
+      const int c = classes[size_t(i)];
+      const double unit = units[size_t(c - lowest)];
+      own[size_t(i)] = key(c, below((nodes[i].x - x0) * unit), below((nodes[i].y - y0) * unit));
+    }
+  // The squares of other nodes that node i's reach meets: those of its
+  // class but its own, and of every class above present.
+  auto around = [&](int i, auto&& take) {
+    const int ci = classes[size_t(i)];
+    const double r = reach[size_t(i)], u = nodes[i].x - x0, v = nodes[i].y - y0;
+    for (int c = ci; c <= highest; ++c) {
+      if (!present[size_t(c - lowest)]) continue;
+      const double unit = units[size_t(c - lowest)];
+      const int64_t a0 = below((u - r) * unit), a1 = below((u + r) * unit), b0 = below((v - r) * unit),
+                    b1 = below((v + r) * unit);
+      if (c == ci && a0 == a1 && b0 == b1) continue;  // its own square alone
+      const int64_t a = below(u * unit), b = below(v * unit);
+      for (int64_t j = a0; j <= a1; ++j)
+        for (int64_t k = b0; k <= b1; ++k)
+          if (c != ci || j != a || k != b) take(key(c, j, k));
+    }
   };
-  // A filter of squares seen once and seen again: only nodes in squares
-  // seen again (another node, or a hash that fell together) are sorted.
-  const size_t bits = std::bit_ceil(std::max<size_t>(size_t(count) * 8, 4096));
-  CPages<uint64_t> once(bits / 64), twice(bits / 64);
+  // Filters of squares: held by a node once, held again (by another node,
+  // or a hash that fell together), and met by another node's reach. Only
+  // nodes in squares held again or met, and the nodes meeting them, are
+  // sorted.
+  const size_t bits = std::bit_ceil(std::max<size_t>(size_t(count) * 16, 4096));
+  CPages<uint64_t> once(bits / 64), twice(bits / 64), met(bits / 64);
+  CPages<uint8_t> asks{size_t(count)};
+  auto slot = [bits](uint64_t h) { return size_t(h) & (bits - 1); };
+  auto test = [](const CPages<uint64_t>& set, size_t h) { return (set[h >> 6] >> (h & 63) & 1) != 0; };
   for (int i = 0; i < count; ++i) {
-    if (!finite(nodes[i])) continue;
-    squares(i, [&](uint64_t square) {
-      const size_t h = size_t(Mix(square)) & (bits - 1);
-      const uint64_t bit = uint64_t(1) << (h & 63);
-      twice[h >> 6] |= once[h >> 6] & bit;
-      once[h >> 6] |= bit;
-    });
+    if (!(reach[size_t(i)] > 0)) continue;
+    const size_t h = slot(own[size_t(i)]);
+    const uint64_t bit = uint64_t(1) << (h & 63);
+    twice[h >> 6] |= once[h >> 6] & bit;
+    once[h >> 6] |= bit;
   }
-  // Room for every square of every node, of which the few candidates take the first pages.
-  CPages<SEntry> room(size_t(count) * 4);
-  SEntry* const entries = room.data();
   size_t held = 0;
   for (int i = 0; i < count; ++i) {
-    if (!finite(nodes[i])) continue;
-    squares(i, [&](uint64_t square) {
-      const size_t h = size_t(Mix(square)) & (bits - 1);
-      if (twice[h >> 6] >> (h & 63) & 1) entries[held++] = {square, int32_t(i)};
+    if (!(reach[size_t(i)] > 0)) continue;
+    around(i, [&](uint64_t square) {
+      const size_t h = slot(square);
+      if (!test(once, h)) return;
+      met[h >> 6] |= uint64_t(1) << (h & 63);
+      asks[size_t(i)] = 1;
+      ++held;
     });
+  }
+  for (int i = 0; i < count; ++i)
+    if (reach[size_t(i)] > 0) {
+      const size_t h = slot(own[size_t(i)]);
+      held += test(twice, h) || test(met, h);
+    }
+  CPages<SEntry> room(held);
+  SEntry* const entries = room.data();
+  held = 0;
+  for (int i = 0; i < count; ++i) {
+    if (!(reach[size_t(i)] > 0)) continue;
+    const uint64_t square = own[size_t(i)];
+    const size_t h = slot(square);
+    if (test(twice, h) || test(met, h)) entries[held++] = {square, int32_t(i)};
+    if (asks[size_t(i)])
+      around(i, [&](uint64_t other) {
+        if (test(once, slot(other))) entries[held++] = {other, int32_t(i)};
+      });
   }
   std::sort(entries, entries + held, [](const SEntry& a, const SEntry& b) {
     return std::tie(a.square, a.node) < std::tie(b.square, b.node);
@@ -159,35 +274,66 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count) {
   for (size_t first = 0; first < held;) {
     size_t end = first + 1;
     while (end < held && entries[end].square == entries[first].square) ++end;
-    if (end - first > kCrowd) {
-      for (size_t e = first + 1; e < end; ++e) join(entries[first].node, entries[e].node);
-    } else {
-      for (size_t e = first + 1; e < end; ++e)
-        for (size_t f = first; f < e; ++f) {
-          const CTqTriNode &p = nodes[entries[e].node], &q = nodes[entries[f].node];
-          if (std::fabs(p.x - q.x) <= reach && std::fabs(p.y - q.y) <= reach)
-            join(entries[e].node, entries[f].node);
-        }
+    // A crowded square from west to east: a node's partners follow it within its reach.
+    const bool crowded = end - first > kCrowd;
+    if (crowded)
+      std::sort(entries + first, entries + end, [nodes](const SEntry& a, const SEntry& b) {
+        return std::tie(nodes[a.node].x, a.node) < std::tie(nodes[b.node].x, b.node);
+      });
+    for (size_t e = first; e < end; ++e) {
+      const int32_t i = entries[e].node;
+      const CTqTriNode& p = nodes[i];
+      const double r = reach[size_t(i)];
+      for (size_t f = e + 1; f < end && (!crowded || nodes[entries[f].node].x - p.x <= r); ++f) {
+        const int32_t j = entries[f].node;
+        const CTqTriNode& q = nodes[j];
+        const double within = std::min(r, reach[size_t(j)]);
+        if (i != j && std::fabs(p.x - q.x) <= within && std::fabs(p.y - q.y) <= within) join(i, j);
+      }
     }
     first = end;
   }
   if (m_group.empty()) return;
 
+  // A group holding two corners of one element is no place: its nodes stand alone.
+  std::vector<int32_t> broken;
+  for (int e = 0; e < elementCount; ++e) {
+    CTqVertexElement* element = elements[e];
+    const int m = element ? element->GetNoVertices() : 0;
+    if (m < 2 || m > 4) continue;
+    CTqTriNode** raw = element->GetRawData();
+    int32_t r[4];
+    for (int k = 0; k < m; ++k) {
+      const int32_t c = index(raw[k]);
+      r[k] = c >= 0 && m_group[size_t(c)] >= 0 ? root(c) : -1 - k;
+      for (int j = 0; j < k; ++j)
+        if (r[j] == r[k]) broken.push_back(r[k]);
+    }
+  }
+  std::sort(broken.begin(), broken.end());
   // Groups numbered by their smallest node, members ascending.
-  std::vector<std::pair<int32_t, int32_t>> met;  // root, node
+  std::vector<std::pair<int32_t, int32_t>> joined;  // root, node
   for (int32_t i = 0; i < count; ++i)
-    if (m_group[size_t(i)] >= 0) met.emplace_back(root(i), i);
-  std::sort(met.begin(), met.end());
-  for (size_t m = 0; m < met.size(); ++m) {
-    if (m == 0 || met[m].first != met[m - 1].first) m_start.push_back(int32_t(m_members.size()));
-    m_members.push_back(met[m].second);
+    if (m_group[size_t(i)] >= 0) joined.emplace_back(root(i), i);
+  for (auto& [r, i] : joined)
+    if (std::binary_search(broken.begin(), broken.end(), r)) m_group[size_t(i)] = -1;
+  std::erase_if(joined, [&](const auto& m) { return m_group[size_t(m.second)] < 0; });
+  if (joined.empty()) {
+    m_group.clear();
+    m_group.shrink_to_fit();
+    return;
+  }
+  std::sort(joined.begin(), joined.end());
+  for (size_t m = 0; m < joined.size(); ++m) {
+    if (m == 0 || joined[m].first != joined[m - 1].first) m_start.push_back(int32_t(m_members.size()));
+    m_members.push_back(joined[m].second);
   }
   m_start.push_back(int32_t(m_members.size()));
   for (size_t g = 0; g + 1 < m_start.size(); ++g)
     for (int32_t m = m_start[g]; m < m_start[g + 1]; ++m) m_group[size_t(m_members[size_t(m)])] = int32_t(g);
 }
 
-void CTqNodeGroups::Representatives(int64_t& a, int64_t& b) const {
+void CTqNodeGroups::Representatives(int64_t& a, int64_t& b, bool alike) const {
   if (m_group.empty()) return;
   const int32_t ga = m_group[size_t(a)], gb = m_group[size_t(b)];
   if (ga < 0 && gb < 0) return;
@@ -196,19 +342,35 @@ void CTqNodeGroups::Representatives(int64_t& a, int64_t& b) const {
   const int32_t* pb = gb < 0 ? alone + 1 : m_members.data() + m_start[size_t(gb)];
   const int32_t na = ga < 0 ? 1 : m_start[size_t(ga) + 1] - m_start[size_t(ga)];
   const int32_t nb = gb < 0 ? 1 : m_start[size_t(gb) + 1] - m_start[size_t(gb)];
-  a = pa[0];
-  b = pb[0];
+  // Whether member m of a place counts for the node given there.
+  const double za = m_nodes[a].z, zb = m_nodes[b].z;
+  auto counts = [&](int32_t m, int64_t given, double z) {
+    if (!alike || m == given) return true;
+    const double v = m_nodes[m].z;
+    return v == z || (std::isnan(v) && std::isnan(z));
+  };
+  auto firstOf = [&](const int32_t* p, int32_t n, int64_t given, double z) {
+    for (int32_t i = 0; i < n; ++i)
+      if (counts(p[i], given, z)) return int64_t(p[i]);
+    return given;
+  };
+  const int64_t givenA = a, givenB = b;
+  a = firstOf(pa, na, givenA, za);
+  b = firstOf(pb, nb, givenB, zb);
   if (int64_t(na) * nb > 16) return;
   // The closest pair, ties to the smaller numbers: the same for a, b as for b, a.
   auto key = [](int64_t x, int64_t y) {
     return std::make_tuple(std::llabs(x - y), std::min(x, y), std::max(x, y));
   };
   auto best = key(a, b);
-  for (int32_t i = 0; i < na; ++i)
+  for (int32_t i = 0; i < na; ++i) {
+    if (!counts(pa[i], givenA, za)) continue;
     for (int32_t j = 0; j < nb; ++j)
-      if (const auto k = key(pa[i], pb[j]); k < best) {
-        best = k;
-        a = pa[i];
-        b = pb[j];
-      }
+      if (counts(pb[j], givenB, zb))
+        if (const auto k = key(pa[i], pb[j]); k < best) {
+          best = k;
+          a = pa[i];
+          b = pb[j];
+        }
+  }
 }

@@ -6,14 +6,18 @@
 // sides alike: Representatives turns the two nodes of a side into two node
 // numbers that only the places of the nodes decide.
 //
-// Nodes group when each coordinate differs by at most 1e-6 of the mesh's
-// extent (the larger side of the box around its nodes): a measure of the
-// mesh, not of its coordinates' size, so that the same nodes group wherever
-// the mesh lies. It takes in the copies of a mesh written part by part in
-// single precision (off by up to some 1.2e-7 of the extent) and stays far
-// below the sides of any element a drawing can show. A node near either of
-// two grouped nodes joins their group. Nodes with a coordinate that is not
-// finite stand alone.
+// Only copies of one node group: two nodes group when each coordinate
+// differs by at most a thousandth of the shortest distance from either
+// node to another corner of its elements (on the larger of the two
+// coordinate differences). A measure of the elements around the nodes, not
+// of the mesh's extent or its coordinates' size: the same mesh groups alike
+// wherever it lies, and a gap the mesh leaves between its elements (a slit
+// or a narrow island left out) keeps the nodes on its two sides apart,
+// however large the mesh. Two corners of one element never lie at one
+// place: a group that would take in two (through a chain of copies) falls
+// apart into nodes alone. Nodes of no element, those with a coordinate that
+// is not finite and those with a corner of their own elements at their
+// place stand alone.
 #pragma once
 
 #include <cstdint>
@@ -21,25 +25,35 @@
 
 #include "TqChart/foundation/TqTriNode.h"
 
+class CTqVertexElement;
+
 class CTqNodeGroups {
  public:
-  // Groups the count nodes from nodes on.
-  void Build(const CTqTriNode* nodes, int count);
+  // Groups the count nodes from nodes on, by the elementCount elements
+  // from elements on (corners outside the nodes are left out).
+  void Build(const CTqTriNode* nodes, int count, CTqVertexElement* const* elements, int elementCount);
   void Clear();
-  // Whether it was built for these nodes.
+  // Whether it was built for these nodes (and elements).
   bool IsFor(const CTqTriNode* nodes, int count) const { return nodes == m_nodes && count == m_count; }
-  // No two nodes lie at one place: then nothing is kept but the array built for.
+  bool IsFor(const CTqTriNode* nodes, int count, CTqVertexElement* const* elements, int elementCount) const {
+    return IsFor(nodes, count) && elements == m_elements && elementCount == m_elementCount;
+  }
+  // No two nodes lie at one place: then nothing is kept but the arrays built for.
   bool Empty() const { return m_group.empty(); }
   // Replaces the numbers of nodes a and b (0 <= a, b < the count built
   // for) by the pair of nodes at their two places whose numbers lie
   // closest together (ties go to the smallest numbers); where a place holds
   // many nodes, by the smallest number there. The same places give the same
-  // pair, in either order.
-  void Representatives(int64_t& a, int64_t& b) const;
+  // pair, in either order. With `alike`, only the nodes at each place whose
+  // value is that of the node given there count (a node always counts for
+  // itself): the same places and values give the same pair.
+  void Representatives(int64_t& a, int64_t& b, bool alike = false) const;
 
  private:
   const CTqTriNode* m_nodes = nullptr;
   int m_count = 0;
+  CTqVertexElement* const* m_elements = nullptr;
+  int m_elementCount = 0;
   std::vector<int32_t> m_group;    // per node: its group, -1 when alone
   std::vector<int32_t> m_start;    // group g: m_members[m_start[g]] .. before m_members[m_start[g + 1]]
   std::vector<int32_t> m_members;  // ascending within a group

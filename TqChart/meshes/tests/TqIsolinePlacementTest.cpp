@@ -631,18 +631,19 @@ tqmesh::MeshArrays Cut(const tqmesh::MeshArrays& m, double gap) {
 }
 
 // A finite-element mesh cut in two, as meshes joined from parts written in
-// single precision come, its copies of nodes 0 to 1e-4 m apart. Whether
-// the copies are one place is decided by the mesh's extent (12 x 9 cells of
-// 1 m: within 1.2e-5 m), never by the size of its coordinates: copies up to
-// 1e-6 m apart weld at every placement, so each line crosses the cut whole,
-// as on the welded mesh; copies 1e-4 m apart stay apart at every
-// placement, so the same lines end at the cut everywhere.
+// single precision come, its copies of nodes 0 to 1e-2 m apart. Whether
+// the copies are one place is decided by the elements around them (within
+// a thousandth of their shortest sides, here 0.2 to 1 m: 2e-4 m and more),
+// never by the size of its coordinates: copies up to 1e-6 m apart weld at
+// every placement, so each line crosses the cut whole, as on the welded
+// mesh; copies 1e-2 m apart stay apart at every placement, so the same
+// lines end at the cut everywhere.
 TEST(TqIsolinePlacement, CopiesAlongACutWeldAlikeAtEveryPlacement) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   const std::vector<float> levels = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 1.5f};
   for (const SMeshKind& kind : MeshKinds()) {
     const SResult welded = MeshLines(kind.mesh, kMeshPlaces[0], 1.0, EMeshRoad::kElements, levels);
-    for (const double gap : {0.0, 1e-9, 1e-7, 1e-6, 1e-4}) {
+    for (const double gap : {0.0, 1e-9, 1e-7, 1e-6, 1e-2}) {
       const tqmesh::MeshArrays cut = Cut(kind.mesh, gap);
       const SResult near = MeshLines(cut, kMeshPlaces[0], 1.0, EMeshRoad::kElements, levels);
       for (const SMeshPlace& place : kMeshPlaces) {

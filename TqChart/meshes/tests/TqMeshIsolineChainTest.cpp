@@ -1029,6 +1029,254 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
   }
 }
 
+// The roads of a finite-element layer: traced, walked element by element,
+// a level at a time, and the search by position.
+struct FemRoads {
+  explicit FemRoads(CTqFemGridOverlay* source)
+      : traced(source), walked(source), grouped(source), unnamed(source) {}
+  template <class Visit>
+  void Each(Visit visit) {
+    const std::pair<const char*, CTqIsolineOverlay*> roads[] = {
+        {"traced", &traced}, {"walked", &walked}, {"a level at a time", &grouped}, {"search", &unnamed}};
+    for (const auto& [name, iso] : roads) {
+      SCOPED_TRACE(name);
+      visit(*iso);
+    }
+  }
+  CTqIsoFemGridOverlay traced;
+  WalkedFem walked;
+  GroupedFem grouped;
+  UnnamedFem unnamed;
+};
+
+// Two blocks of two triangles, x from -10 to -0.5 and from 0.5 to 10 and y
+// from 0 to 10 units from (x0, y0), node value y in units, a slit of one
+// unit between them, and a triangle `far` away that gives the mesh its
+// extent. Level 5 crosses each block, and the slit keeps the two lines
+// apart, as tricontour gives them: in a mesh of 20 km or 2000 km at the
+// origin and at UTM, and in degrees, a 0.6 m slit in a basin of 30
+// degrees. The nodes facing each other across the slit are not one place.
+TEST(TqMeshIsolineChain, ASlitTheMeshLeavesKeepsItsLinesApart) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const struct {
+    const char* name;
+    double x0, y0, unit, far;
+  } cases[] = {
+      {"20 km at the origin", 0, 0, 1, 2e4},    {"20 km at UTM", 500000, 6100000, 1, 2e4},
+      {"2000 km at the origin", 0, 0, 1, 2e6},  {"2000 km at UTM", 500000, 6100000, 1, 2e6},
+      {"30 degrees", 10, 40, 0.6 / 111320, 30}, {"30 degrees at the origin", 0, 0, 0.6 / 111320, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqmesh::MeshArrays arrays;
+    for (const double left : {-10.0, 0.5}) {
+      auto node = [&](double x, double y) {
+        return arrays.AddNode(c.x0 + x * c.unit, c.y0 + y * c.unit, float(y));
+      };
+      const int a = node(left, 0), b = node(left + 9.5, 0), d = node(left + 9.5, 10), e = node(left, 10);
+      arrays.AddElement({a, b, d});
+      arrays.AddElement({a, d, e});
+    }
+    const int f = arrays.AddNode(c.x0 + c.far, c.y0 + c.far, 0),
+              g = arrays.AddNode(c.x0 + c.far + c.unit, c.y0 + c.far, 0),
+              h = arrays.AddNode(c.x0 + c.far, c.y0 + c.far + c.unit, 0);
+    arrays.AddElement({f, g, h});
+    CTqFemGridData mesh;
+    arrays.Build(mesh);
+    const CTqRectangle view(c.x0 - 11 * c.unit, c.y0 - c.unit, c.x0 + 11 * c.unit, c.y0 + 11 * c.unit);
+    PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, view, 22 * c.unit);
+    FemRoads roads(&layer.source);
+    roads.Each([&](CTqIsolineOverlay& iso) {
+      const auto lines = Chained(iso, view, {5.0f});
+      ASSERT_EQ(lines[0].size(), 2u);
+      for (const Line& line : lines[0]) {
+        EXPECT_FALSE(line.closed);
+        EXPECT_EQ(line.vertices.size(), 3u);
+        const bool right = line.vertices.front().x > c.x0;
+        for (const CTqPoint& p : line.vertices) {
+          EXPECT_EQ(p.x > c.x0, right) << p.x;
+          EXPECT_NEAR(p.y, c.y0 + 5 * c.unit, 1e-6 * c.unit);
+        }
+      }
+    });
+  }
+}
+
+// A coast mesh's nodes a few millimetres apart, joined by a side, beside
+// 1 m triangles, in a mesh of 20 km: a grid of 1 m triangles over noise,
+// every third triangle split at a node 3 to 20 mm from one of its corners
+// with that corner's value (as along a coast at the datum), and a triangle
+// 20 km away. Such nodes are never one place: at the origin
+// every road gives the lines of the search by position, as tricontour gives
+// them, and at UTM the same lines moved.
+TEST(TqMeshIsolineChain, NodesMillimetresApartBesideMetreTrianglesStayApart) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const int nx = 16, ny = 12;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<float> z;
+  for (int n = 0; n < (nx + 1) * (ny + 1); ++n) z.push_back(float(unit(random)));
+  const std::vector<float> levels = {0.25f, 0.5f, 0.75f};
+  std::vector<std::vector<Line>> origin[3];
+  const tqmesh::MeshArrays shape = GridTriangles(nx, ny, 1.0, 0, 0, z);
+  // Every other split corner on a level, as a coast at the datum.
+  for (size_t e = 0; e < shape.nodesPerElement.size(); e += 6)
+    z[size_t(shape.connectivity[3 * e] - 1)] = levels[(e / 6) % 3];
+  for (const double x0 : {0.0, 500000.0}) {
+    SCOPED_TRACE(testing::Message() << "x0 " << x0);
+    const double y0 = x0 ? 6100000.0 : 0.0;
+    const tqmesh::MeshArrays grid = GridTriangles(nx, ny, 1.0, x0, y0, z);
+    tqmesh::MeshArrays arrays = grid;
+    arrays.nodesPerElement.clear();
+    arrays.connectivity.clear();
+    const double apart[] = {0.003, 0.005, 0.008, 0.012, 0.02};
+    for (size_t e = 0; e < grid.nodesPerElement.size(); ++e) {
+      const int a = grid.connectivity[3 * e], b = grid.connectivity[3 * e + 1],
+                c = grid.connectivity[3 * e + 2];
+      if (e % 3) {
+        arrays.AddElement({a, b, c});
+        continue;
+      }
+      // A node towards the centre from corner a, `d` from it on the larger axis.
+      const size_t ia = size_t(a - 1), ib = size_t(b - 1), ic = size_t(c - 1);
+      const double cx = (shape.x[ia] + shape.x[ib] + shape.x[ic]) / 3 - shape.x[ia];
+      const double cy = (shape.y[ia] + shape.y[ib] + shape.y[ic]) / 3 - shape.y[ia];
+      const double d = apart[(e / 3) % 5] / std::max(std::fabs(cx), std::fabs(cy));
+      const int p = arrays.AddNode(grid.x[ia] + std::round(d * cx * 1000) / 1000,
+                                   grid.y[ia] + std::round(d * cy * 1000) / 1000, grid.z[ia]);
+      arrays.AddElement({a, b, p});
+      arrays.AddElement({b, c, p});
+      arrays.AddElement({c, a, p});
+    }
+    const int f = arrays.AddNode(x0 + 2e4, y0, 0), g = arrays.AddNode(x0 + 2e4 + 1, y0, 0),
+              h = arrays.AddNode(x0 + 2e4, y0 + 1, 0);
+    arrays.AddElement({f, g, h});
+    CTqFemGridData mesh;
+    arrays.Build(mesh);
+    const CTqRectangle view(x0 - 1, y0 - 1, x0 + nx + 1, y0 + ny + 1);
+    PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, view, nx + 2);
+    FemRoads roads(&layer.source);
+    CTqIsolineOverlay* const named[] = {&roads.traced, &roads.walked, &roads.grouped};
+    for (size_t r = 0; r < 3; ++r) {
+      SCOPED_TRACE(testing::Message() << "road " << r);
+      const auto lines = Chained(*named[r], view, levels);
+      if (x0 == 0) {
+        EXPECT_TRUE(AsSets(lines) == AsSets(Chained(roads.unnamed, view, levels)));
+        origin[r] = lines;
+      } else {
+        ExpectTranslated(lines, origin[r], x0, y0);
+      }
+    }
+  }
+}
+
+// An element-wise mesh of nx x ny unit cells from (x0, y0), two triangles
+// a cell (below and above the diagonal from (j, k) to (j + 1, k + 1)), each
+// triangle with nodes of its own valued f(x, y), + 0.25 on the triangles
+// `jumped` takes; and the same mesh welded where position and value agree.
+struct SElementWise {
+  tqmesh::MeshArrays pieces, welded;
+};
+SElementWise ElementWise(int nx, int ny, double x0, double y0, const std::function<float(int, int)>& f,
+                         const std::function<bool(int)>& jumped) {
+  SElementWise m;
+  std::map<std::tuple<int, int, float>, int> weld;  // (x, y, value) -> node of the welded mesh
+  int t = 0;
+  for (int k = 0; k < ny; ++k)
+    for (int j = 0; j < nx; ++j) {
+      const int corners[2][3][2] = {{{j, k}, {j + 1, k}, {j + 1, k + 1}},
+                                    {{j, k}, {j + 1, k + 1}, {j, k + 1}}};
+      for (const auto& triangle : corners) {
+        const float step = jumped(t++) ? 0.25f : 0.0f;
+        int own[3], one[3];
+        for (int c = 0; c < 3; ++c) {
+          const int x = triangle[c][0], y = triangle[c][1];
+          const float v = f(x, y) + step;
+          own[c] = m.pieces.AddNode(x0 + x, y0 + y, v);
+          auto [it, made] = weld.try_emplace({x, y, v}, 0);
+          if (made) it->second = m.welded.AddNode(x0 + x, y0 + y, v);
+          one[c] = it->second;
+        }
+        m.pieces.AddElement({own[0], own[1], own[2]});
+        m.welded.AddElement({one[0], one[1], one[2]});
+      }
+    }
+  return m;
+}
+
+// Element-wise meshes, as discontinuous models write them: two sides join
+// where their own copies agree in position and value, whatever other copies
+// share the place, so that every road gives the lines of the mesh welded
+// where position and value agree (as tricontour gives them there), not
+// pieces of them, at the origin and at UTM. Eight triangles over a 2 x 2
+// square, node value x + y, three jumped (below the diagonal in the lower
+// left and upper right cells, above it in the lower right), level 1.5: 3
+// lines. 864 triangles over a bowl, every third jumped, 19 levels: as many
+// lines, closed or not, of as many vertices.
+TEST(TqMeshIsolineChain, ElementWiseMeshJoinsWhereItsCopiesAgree) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  // Per level: the closed flags and vertex counts of its lines, sorted.
+  auto shapes = [](const std::vector<std::vector<Line>>& lines) {
+    std::vector<std::vector<std::pair<bool, size_t>>> all;
+    for (const auto& level : lines) {
+      all.emplace_back();
+      for (const Line& line : level) all.back().emplace_back(line.closed, line.vertices.size());
+      std::sort(all.back().begin(), all.back().end());
+    }
+    return all;
+  };
+  std::vector<float> bowlLevels;
+  for (int l = 1; l <= 19; ++l) bowlLevels.push_back(float(l) * 0.05f * 250.0f);
+  for (const double x0 : {0.0, 500000.0}) {
+    SCOPED_TRACE(testing::Message() << "x0 " << x0);
+    const double y0 = x0 ? 6100000.0 : 0.0;
+    const struct {
+      const char* name;
+      SElementWise mesh;
+      std::vector<float> levels;
+      CTqRectangle view;
+    } cases[] = {
+        {"2 x 2",
+         ElementWise(
+             2, 2, x0, y0, [](int x, int y) { return float(x + y); },
+             [](int t) { return t == 0 || t == 3 || t == 6; }),
+         {1.5f},
+         CTqRectangle(x0 - 1, y0 - 1, x0 + 3, y0 + 3)},
+        {"18 x 24",
+         ElementWise(
+             18, 24, x0, y0, [](int x, int y) { return float(Bowl(x * 0.5, y * 0.3) * 10); },
+             [](int t) { return t % 3 == 0; }),
+         bowlLevels, CTqRectangle(x0 - 1, y0 - 1, x0 + 19, y0 + 25)},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      CTqFemGridData weldedMesh, piecesMesh;
+      tqmesh::MeshArrays welded = c.mesh.welded, pieces = c.mesh.pieces;
+      welded.Build(weldedMesh);
+      pieces.Build(piecesMesh);
+      const double side = c.view.x1 - c.view.x0;
+      PlacedLayer<CTqFemGridOverlay, CTqFemGridData> weldedLayer(weldedMesh, c.view, side),
+          layer(piecesMesh, c.view, side);
+      CTqIsoFemGridOverlay one(&weldedLayer.source);
+      const auto expected = Chained(one, c.view, c.levels);
+      const bool small = c.levels.size() == 1;
+      if (small) {
+        EXPECT_EQ(expected[0].size(), 3u);
+      }
+      FemRoads roads(&layer.source);
+      roads.Each([&](CTqIsolineOverlay& iso) {
+        // The search by position joins ends a rounding apart at UTM otherwise.
+        if (&iso == &roads.unnamed && x0 != 0 && !small) return;
+        const auto lines = Chained(iso, c.view, c.levels);
+        EXPECT_TRUE(shapes(lines) == shapes(expected));
+        if (small) {
+          EXPECT_TRUE(AsSets(lines) == AsSets(expected));
+        }
+      });
+    }
+  }
+}
+
 // Meshes of triangles and quadrangles are traced line by line where the
 // walk's polylines can be promised: the same polylines, in the same order,
 // as the element walk and the chaining, in any element order, on a view

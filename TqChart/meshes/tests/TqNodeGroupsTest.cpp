@@ -1,10 +1,13 @@
 // The nodes of a mesh that lie at one place, and the names of sides between them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqMeshContour.h"
 #include "TqChart/meshes/TqNodeGroups.h"
 
@@ -12,23 +15,43 @@ namespace {
 
 using tqmesh_contour::CSideNames;
 
-std::pair<int64_t, int64_t> Representatives(const CTqNodeGroups& groups, int64_t a, int64_t b) {
-  groups.Representatives(a, b);
+std::pair<int64_t, int64_t> Representatives(const CTqNodeGroups& groups, int64_t a, int64_t b,
+                                            bool alike = false) {
+  groups.Representatives(a, b, alike);
   return {a, b};
 }
 
-// A side from (10, 20) to (30, 20) (nodes 0 and 1) and its twin (nodes 2 and
-// 3) moved by an offset; nodes 4 and 5 lie at one place, so that there are
-// groups. The nodes span 40 x 30, so they group within 4e-5: the twin names
-// the side's places only when it lies within that on both axes, wherever
-// the nodes lie.
-TEST(TqNodeGroups, NodesApartOnOneAxisAreNotOnePlace) {
+// Triangles over nodes by number, and the groups built from them.
+struct SMesh {
+  std::vector<CTqTriNode> nodes;
+  std::vector<std::unique_ptr<CTqTriangle>> owned;
+  std::vector<CTqVertexElement*> elements;
+  CTqNodeGroups groups;
+
+  void Add(int a, int b, int c) {
+    owned.push_back(std::make_unique<CTqTriangle>(&nodes[size_t(a)], &nodes[size_t(b)], &nodes[size_t(c)]));
+    elements.push_back(owned.back().get());
+  }
+  void Build() { groups.Build(nodes.data(), int(nodes.size()), elements.data(), int(elements.size())); }
+};
+
+// Two triangles with a side from (10, 20) to (30, 20) k (nodes 0 and 1 of
+// the first, k the scale) and its twin (nodes 2 and 3 of the second) moved
+// by an offset, each triangle's shortest distance between corners 20 k, and
+// a triangle 2000 km away. Copies group within a thousandth of the shortest
+// distance around them (0.02 k) on both axes, whatever the mesh's extent
+// and wherever it lies: a twin 1 m off across a slit between 20 m
+// triangles stays apart in a mesh of 2000 km, one a micrometre off welds
+// beside 2 cm triangles at UTM.
+TEST(TqNodeGroups, CopiesWithinAThousandthOfTheirElementsAreOnePlace) {
   const struct {
-    double dx, dy;
+    double scale, dx, dy;
     bool onePlace;
   } cases[] = {
-      {0, 0, true},      {1e-9, 0, true},  {0, -1e-7, true},  {1e-5, 1e-5, true},  {1e-4, 0, false},
-      {-1e-4, 0, false}, {0, 1e-4, false}, {0, -1e-4, false}, {1e-4, 1e-9, false}, {1e-9, 1e-4, false},
+      {1, 0, 0, true},      {1, 1e-9, 0, true},        {1, 0, -1e-7, true},     {1, 0.018, 0.018, true},
+      {1, 0.022, 0, false}, {1, 0, -0.022, false},     {1, 0.022, 1e-9, false}, {1, 1, 0, false},
+      {1, 0.5, 0.5, false}, {1e-3, 1e-6, -1e-6, true}, {1e-3, 1.8e-5, 0, true}, {1e-3, 2.2e-5, 0, false},
+      {1e3, 18, -18, true}, {1e3, 0, 22, false},
   };
   const struct {
     const char* name;
@@ -36,49 +59,162 @@ TEST(TqNodeGroups, NodesApartOnOneAxisAreNotOnePlace) {
   } places[] = {{"the origin", -10, -20}, {"(1000, 1000)", 1000, 1000}, {"UTM", 500000, 6100000}};
   for (const auto& place : places)
     for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << "offset " << c.dx << ", " << c.dy << " at " << place.name);
-      const double x = place.x0, y = place.y0;
-      const std::vector<CTqTriNode> nodes = {CTqTriNode(x + 10, y + 20, 0, 1),
-                                             CTqTriNode(x + 30, y + 20, 0, 2),
-                                             CTqTriNode(x + 10 + c.dx, y + 20 + c.dy, 0, 3),
-                                             CTqTriNode(x + 30 + c.dx, y + 20 + c.dy, 0, 4),
-                                             CTqTriNode(x + 50, y + 50, 0, 5),
-                                             CTqTriNode(x + 50, y + 50, 0, 6)};
-      CTqNodeGroups groups;
-      groups.Build(nodes.data(), int(nodes.size()));
-      ASSERT_FALSE(groups.Empty());
-      EXPECT_EQ(Representatives(groups, 2, 3) == Representatives(groups, 0, 1), c.onePlace);
-      const CSideNames names(nodes.data(), int64_t(nodes.size()), 0, &groups);
-      EXPECT_EQ(names.Pair(&nodes[2], &nodes[3]) == names.Pair(&nodes[0], &nodes[1]), c.onePlace);
+      SCOPED_TRACE(testing::Message()
+                   << "scale " << c.scale << ", offset " << c.dx << ", " << c.dy << " at " << place.name);
+      const double x = place.x0, y = place.y0, k = c.scale;
+      SMesh m;
+      m.nodes = {CTqTriNode(x + 10 * k, y + 20 * k, 0, 1),
+                 CTqTriNode(x + 30 * k, y + 20 * k, 0, 2),
+                 CTqTriNode(x + 10 * k + c.dx, y + 20 * k + c.dy, 0, 3),
+                 CTqTriNode(x + 30 * k + c.dx, y + 20 * k + c.dy, 0, 4),
+                 CTqTriNode(x + 20 * k, y + 40 * k, 0, 5),
+                 CTqTriNode(x + 20 * k + c.dx, y + c.dy, 0, 6),
+                 CTqTriNode(x + 2e6, y + 2e6, 0, 7),
+                 CTqTriNode(x + 2e6 + 20, y + 2e6, 0, 8),
+                 CTqTriNode(x + 2e6, y + 2e6 + 20, 0, 9)};
+      m.Add(0, 1, 4);
+      m.Add(2, 3, 5);
+      m.Add(6, 7, 8);
+      m.Build();
+      EXPECT_EQ(m.groups.Empty(), !c.onePlace);
+      EXPECT_EQ(Representatives(m.groups, 2, 3) == Representatives(m.groups, 0, 1), c.onePlace);
+      const CSideNames names(m.nodes.data(), int64_t(m.nodes.size()), 0, &m.groups);
+      EXPECT_EQ(names.Pair(&m.nodes[2], &m.nodes[3]) == names.Pair(&m.nodes[0], &m.nodes[1]), c.onePlace);
     }
+}
+
+// Nodes the mesh keeps apart are never one place: two corners of one
+// triangle 5 mm apart beside 1 m triangles in a mesh of 20 km; nodes 5 mm
+// apart across a slit between 1 m triangles; a chain of copies, each within
+// the reach of the next, that would take in two corners of one triangle.
+TEST(TqNodeGroups, NodesTheMeshKeepsApartAreNeverOnePlace) {
+  for (const double x0 : {0.0, 500000.0}) {
+    SCOPED_TRACE(testing::Message() << "x0 " << x0);
+    const double y0 = x0 ? 6100000.0 : 0.0;
+    // A 5 mm side: nodes 0 and 1, each also a corner of a 1 m triangle.
+    SMesh side;
+    side.nodes = {CTqTriNode(x0, y0, 0, 1),          CTqTriNode(x0 + 0.005, y0, 0, 2),
+                  CTqTriNode(x0, y0 + 1, 0, 3),      CTqTriNode(x0 + 1, y0, 0, 4),
+                  CTqTriNode(x0 + 2e4, y0, 0, 5),    CTqTriNode(x0 + 2e4, y0 + 1, 0, 6),
+                  CTqTriNode(x0 - 1, y0 + 0.5, 0, 7)};
+    side.Add(0, 1, 2);
+    side.Add(1, 3, 2);
+    side.Add(0, 2, 6);
+    side.Add(3, 4, 5);
+    side.Build();
+    EXPECT_TRUE(side.groups.Empty());
+    // A 5 mm slit between two 1 m triangles.
+    SMesh slit;
+    slit.nodes = {CTqTriNode(x0, y0, 0, 1),
+                  CTqTriNode(x0, y0 + 1, 0, 2),
+                  CTqTriNode(x0 - 1, y0, 0, 3),
+                  CTqTriNode(x0 + 0.005, y0, 0, 4),
+                  CTqTriNode(x0 + 0.005, y0 + 1, 0, 5),
+                  CTqTriNode(x0 + 1, y0, 0, 6),
+                  CTqTriNode(x0 + 2e4, y0, 0, 7),
+                  CTqTriNode(x0 + 2e4 + 1, y0, 0, 8),
+                  CTqTriNode(x0 + 2e4, y0 + 1, 0, 9)};
+    slit.Add(0, 1, 2);
+    slit.Add(3, 5, 4);
+    slit.Add(6, 7, 8);
+    slit.Build();
+    EXPECT_TRUE(slit.groups.Empty());
+  }
+  // Nodes 0 and 1 are corners of a triangle 1 mm apart; node 3, a copy of
+  // 0, and node 6, a copy of 1, are corners of triangles of 10 m sides:
+  // each copy is one place with its node, and 3 and 6 lie within a
+  // thousandth of their triangles of each other, which would make one place
+  // of 0 and 1. The copies 9 and 10 still weld.
+  SMesh chain;
+  chain.nodes = {CTqTriNode(0, 0, 0, 1),    CTqTriNode(1e-3, 0, 0, 2), CTqTriNode(0, 1e-3, 0, 3),
+                 CTqTriNode(0, 0, 0, 4),    CTqTriNode(-10, 0, 0, 5),  CTqTriNode(0, -10, 0, 6),
+                 CTqTriNode(1e-3, 0, 0, 7), CTqTriNode(10, 0, 0, 8),   CTqTriNode(0, 10, 0, 9),
+                 CTqTriNode(50, 50, 0, 10), CTqTriNode(50, 50, 0, 11), CTqTriNode(50, 60, 0, 12),
+                 CTqTriNode(60, 50, 0, 13), CTqTriNode(40, 50, 0, 14), CTqTriNode(50, 40, 0, 15)};
+  chain.Add(0, 1, 2);
+  chain.Add(3, 4, 5);
+  chain.Add(6, 7, 8);
+  chain.Add(9, 11, 12);
+  chain.Add(10, 13, 14);
+  chain.Build();
+  ASSERT_FALSE(chain.groups.Empty());
+  EXPECT_EQ(Representatives(chain.groups, 0, 1), std::make_pair(int64_t(0), int64_t(1)));
+  EXPECT_EQ(Representatives(chain.groups, 3, 6), std::make_pair(int64_t(3), int64_t(6)));
+  EXPECT_EQ(Representatives(chain.groups, 9, 11), std::make_pair(int64_t(10), int64_t(11)));
+}
+
+// A fan of 40 triangles around (3, 4) at UTM, each with nodes of its own:
+// the 40 copies of the centre are one place (searched from west to east, as
+// a square holding many nodes is), each rim node one with its copy in the
+// next triangle, and the two nodes of every side keep apart.
+TEST(TqNodeGroups, ManyCopiesAtOnePlaceAreOnePlace) {
+  const int n = 40;
+  const double x0 = 500003, y0 = 6100004;
+  SMesh m;
+  m.nodes.reserve(3 * n);
+  for (int t = 0; t < n; ++t) {
+    const double a = 2 * M_PI * t / n, b = 2 * M_PI * (t + 1) / n;
+    m.nodes.emplace_back(x0, y0, 0.0, 3 * t + 1);
+    m.nodes.emplace_back(x0 + 10 * std::cos(a), y0 + 10 * std::sin(a), 0.0, 3 * t + 2);
+    m.nodes.emplace_back(x0 + 10 * std::cos(b), y0 + 10 * std::sin(b), 0.0, 3 * t + 3);
+  }
+  for (int t = 0; t < n; ++t) m.Add(3 * t, 3 * t + 1, 3 * t + 2);
+  m.Build();
+  for (int t = 0; t < n; ++t) {
+    SCOPED_TRACE(testing::Message() << "triangle " << t);
+    // The side from the centre to the rim node it shares with the triangle before.
+    const int before = (t + n - 1) % n;
+    EXPECT_EQ(Representatives(m.groups, 3 * t, 3 * t + 1),
+              Representatives(m.groups, 3 * before, 3 * before + 2));
+    const auto [a, b] = Representatives(m.groups, 3 * t + 1, 3 * t + 2);
+    EXPECT_NE(a, b);
+  }
 }
 
 // Three nodes at one place P (0, 5, 9), two at Q (2, 7), the others alone: a
 // side between P and Q, from any of their nodes and from either end, goes
-// by the same pair, and so by the same name.
+// by the same pair, and so by the same name. Among copies of other values,
+// a side goes by the pair of its own values' copies: node 5 at P and node 7
+// at Q hold other values.
 TEST(TqNodeGroups, ASideHasOneNameFromEitherEnd) {
-  std::vector<CTqTriNode> nodes;
-  for (int i = 0; i < 11; ++i) nodes.emplace_back(100.0 + i, 7.0 * i, 0.0, i + 1);
-  for (int p : {0, 5, 9}) nodes[size_t(p)].x = 1.5, nodes[size_t(p)].y = -2.0;
-  for (int q : {2, 7}) nodes[size_t(q)].x = 3.5, nodes[size_t(q)].y = -2.0;
-  nodes[7].x += 1e-13;  // within the reach, not the same value
-  CTqNodeGroups groups;
-  groups.Build(nodes.data(), int(nodes.size()));
-  const CSideNames names(nodes.data(), int64_t(nodes.size()), 0, &groups);
-  const int name = names.Pair(&nodes[0], &nodes[2]);
+  SMesh m;
+  for (int i = 0; i < 11; ++i) m.nodes.emplace_back(100.0 + i, 7.0 * i, 0.0, i + 1);
+  for (int p : {0, 5, 9}) m.nodes[size_t(p)].x = 1.5, m.nodes[size_t(p)].y = -2.0;
+  for (int q : {2, 7}) m.nodes[size_t(q)].x = 3.5, m.nodes[size_t(q)].y = -2.0;
+  m.nodes[7].x += 1e-13;  // within the reach, not the same value
+  m.Add(0, 2, 1);
+  m.Add(5, 7, 3);
+  m.Add(9, 7, 8);
+  m.Add(9, 2, 10);
+  m.Build();
+  const CSideNames names(m.nodes.data(), int64_t(m.nodes.size()), 0, &m.groups);
+  const int name = names.Pair(&m.nodes[0], &m.nodes[2]);
   ASSERT_NE(name, int(CSideNames::kNone));
   for (int p : {0, 5, 9})
     for (int q : {2, 7}) {
       SCOPED_TRACE(testing::Message() << "nodes " << p << " and " << q);
-      EXPECT_EQ(Representatives(groups, p, q), std::make_pair(int64_t(0), int64_t(2)));
-      EXPECT_EQ(Representatives(groups, q, p), std::make_pair(int64_t(2), int64_t(0)));
-      EXPECT_EQ(names.Pair(&nodes[size_t(p)], &nodes[size_t(q)]), name);
-      EXPECT_EQ(names.Pair(&nodes[size_t(q)], &nodes[size_t(p)]), name);
+      EXPECT_EQ(Representatives(m.groups, p, q), std::make_pair(int64_t(0), int64_t(2)));
+      EXPECT_EQ(Representatives(m.groups, q, p), std::make_pair(int64_t(2), int64_t(0)));
+      EXPECT_EQ(names.Pair(&m.nodes[size_t(p)], &m.nodes[size_t(q)]), name);
+      EXPECT_EQ(names.Pair(&m.nodes[size_t(q)], &m.nodes[size_t(p)]), name);
     }
   // A side to a node alone keeps that node, from either end.
-  EXPECT_EQ(Representatives(groups, 9, 4), std::make_pair(int64_t(5), int64_t(4)));
-  EXPECT_EQ(Representatives(groups, 4, 9), std::make_pair(int64_t(4), int64_t(5)));
-  EXPECT_EQ(names.Pair(&nodes[4], &nodes[9]), names.Pair(&nodes[0], &nodes[4]));
+  EXPECT_EQ(Representatives(m.groups, 9, 4), std::make_pair(int64_t(5), int64_t(4)));
+  EXPECT_EQ(Representatives(m.groups, 4, 9), std::make_pair(int64_t(4), int64_t(5)));
+  EXPECT_EQ(names.Pair(&m.nodes[4], &m.nodes[9]), names.Pair(&m.nodes[0], &m.nodes[4]));
+
+  m.nodes[5].z = m.nodes[7].z = 0.25;
+  const CSideNames valued(m.nodes.data(), int64_t(m.nodes.size()), 0, &m.groups);
+  for (int p : {0, 9}) {
+    EXPECT_EQ(Representatives(m.groups, p, 2, true), std::make_pair(int64_t(0), int64_t(2)));
+    EXPECT_EQ(valued.Pair(&m.nodes[size_t(p)], &m.nodes[2]), name);
+    EXPECT_EQ(valued.Pair(&m.nodes[2], &m.nodes[size_t(p)]), name);
+  }
+  EXPECT_EQ(Representatives(m.groups, 9, 7, true), std::make_pair(int64_t(9), int64_t(7)));
+  EXPECT_EQ(Representatives(m.groups, 5, 2, true), std::make_pair(int64_t(5), int64_t(2)));
+  EXPECT_EQ(Representatives(m.groups, 7, 5, true), std::make_pair(int64_t(7), int64_t(5)));
+  EXPECT_NE(valued.Pair(&m.nodes[9], &m.nodes[7]), name);
+  EXPECT_NE(valued.Pair(&m.nodes[5], &m.nodes[7]), valued.Pair(&m.nodes[9], &m.nodes[7]));
 }
 
 }  // namespace
