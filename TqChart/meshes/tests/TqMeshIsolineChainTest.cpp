@@ -123,6 +123,17 @@ std::vector<std::vector<Line>> Lines(const CTqIsolineOverlay& iso) {
   return all;
 }
 
+// Per level: the closed flags and vertex counts of its lines, sorted.
+std::vector<std::vector<std::pair<bool, size_t>>> Shapes(const std::vector<std::vector<Line>>& lines) {
+  std::vector<std::vector<std::pair<bool, size_t>>> all;
+  for (const auto& level : lines) {
+    all.emplace_back();
+    for (const Line& line : level) all.back().emplace_back(line.closed, line.vertices.size());
+    std::sort(all.back().begin(), all.back().end());
+  }
+  return all;
+}
+
 std::vector<std::vector<Line>> Chained(CTqIsolineOverlay& iso, const CTqRectangle& view,
                                        const std::vector<float>& levels) {
   iso.CreateIsolines(view, levels);
@@ -970,16 +981,6 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
     std::vector<std::string> orders;
     Expect expect = kByPosition;
   };
-  // Per level: the count of lines and their closed flags and vertex counts, sorted.
-  auto shapes = [](const std::vector<std::vector<Line>>& lines) {
-    std::vector<std::vector<std::pair<bool, size_t>>> all;
-    for (const auto& level : lines) {
-      all.emplace_back();
-      for (const Line& line : level) all.back().emplace_back(line.closed, line.vertices.size());
-      std::sort(all.back().begin(), all.back().end());
-    }
-    return all;
-  };
   const std::vector<std::string> all = {"cell", "lower-upper", "downward", "thirds", "by-column", "random"};
   const std::vector<std::string> some = {"cell", "lower-upper", "random"};
   const std::vector<Case> cases = {
@@ -1023,7 +1024,7 @@ TEST(TqMeshIsolineChain, ElementOrderChangesOnlyTheListing) {
         EXPECT_TRUE(AsSets(lines) == AsSets(byCell));
       } else {
         // The order decides whose point the line keeps at the seam.
-        EXPECT_TRUE(shapes(lines) == shapes(byCell));
+        EXPECT_TRUE(Shapes(lines) == Shapes(byCell));
       }
     }
   }
@@ -1215,16 +1216,6 @@ SElementWise ElementWise(int nx, int ny, double x0, double y0, const std::functi
 // lines, closed or not, of as many vertices.
 TEST(TqMeshIsolineChain, ElementWiseMeshJoinsWhereItsCopiesAgree) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
-  // Per level: the closed flags and vertex counts of its lines, sorted.
-  auto shapes = [](const std::vector<std::vector<Line>>& lines) {
-    std::vector<std::vector<std::pair<bool, size_t>>> all;
-    for (const auto& level : lines) {
-      all.emplace_back();
-      for (const Line& line : level) all.back().emplace_back(line.closed, line.vertices.size());
-      std::sort(all.back().begin(), all.back().end());
-    }
-    return all;
-  };
   std::vector<float> bowlLevels;
   for (int l = 1; l <= 19; ++l) bowlLevels.push_back(float(l) * 0.05f * 250.0f);
   for (const double x0 : {0.0, 500000.0}) {
@@ -1268,7 +1259,7 @@ TEST(TqMeshIsolineChain, ElementWiseMeshJoinsWhereItsCopiesAgree) {
         // The search by position joins ends a rounding apart at UTM otherwise.
         if (&iso == &roads.unnamed && x0 != 0 && !small) return;
         const auto lines = Chained(iso, c.view, c.levels);
-        EXPECT_TRUE(shapes(lines) == shapes(expected));
+        EXPECT_TRUE(Shapes(lines) == Shapes(expected));
         if (small) {
           EXPECT_TRUE(AsSets(lines) == AsSets(expected));
         }
