@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
+#include <omp.h>
 #include <tuple>
 
 #include "TqChart/mapbase/TqVertexElement.h"
@@ -48,9 +50,10 @@ struct SEntry {
 template <class T>
 class CPages {
  public:
-  explicit CPages(size_t count) : m_bytes(std::max<size_t>(count * sizeof(T), 1)) {
-    void* at =
-        mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // `whole`: nearly every page will be written, and all are mapped at once.
+  explicit CPages(size_t count, bool whole = false) : m_bytes(std::max<size_t>(count * sizeof(T), 1)) {
+    void* at = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | (whole ? MAP_POPULATE : 0), -1, 0);
     if (at == MAP_FAILED) throw std::bad_alloc();
     m_data = static_cast<T*>(at);
   }
@@ -105,26 +108,17 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     const uintptr_t at = offset / sizeof(CTqTriNode);
     return offset % sizeof(CTqTriNode) == 0 && at < uintptr_t(count) ? int32_t(at) : int32_t(-1);
   };
-  // Each node's shortest distance to another corner of its elements, as
-  // the bits of the double (which order as the numbers do, none being
-  // negative), lowered by compare and swap so that the elements may be
-  // shared out among threads.
-  CPages<uint64_t> shortest{size_t(count)};
-  const uint64_t none = std::bit_cast<uint64_t>(HUGE_VAL);
-  for (int i = 0; i < count; ++i) shortest[size_t(i)] = none;
-  auto lower = [&](int32_t node, uint64_t d) {
-    std::atomic_ref<uint64_t> at(shortest[size_t(node)]);
-    uint64_t now = at.load(std::memory_order_relaxed);
-    while (d < now && !at.compare_exchange_weak(now, d, std::memory_order_relaxed)) {
-    }
-  };
-#pragma omp parallel for schedule(static) if (elementCount >= (1 << 15))
-  for (int e = 0; e < elementCount; ++e) {
-    // The elements lie apart in memory: fetched some way ahead.
-    if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+  // Each node's shortest distance to another corner of its elements, kept
+  // as the complement of the double's bits: the bits order as the numbers
+  // do (none being negative), so the complement rises as the distance
+  // falls, and the zeroed pages stand for no corner yet (all ones, not a
+  // number) without a pass to fill them. Raised by compare and swap where
+  // the elements are shared out among threads, plainly on one.
+  CPages<uint64_t> nearest{size_t(count), true};
+  auto sides = [&](int e, auto&& raise) {
     const CTqVertexElement* element = elements[e];
     const int m = element ? element->VertexCount() : 0;
-    if (m < 2 || m > 4) continue;
+    if (m < 2 || m > 4) return;
     int32_t c[4];
     for (int k = 0; k < m; ++k) c[k] = index(&element->Vertex(k));
     for (int j = 0; j < m; ++j)
@@ -133,44 +127,45 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         const CTqTriNode &p = nodes[c[j]], &q = nodes[c[k]];
         const double d = std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
         if (!(d >= 0)) continue;
-        const uint64_t bits = std::bit_cast<uint64_t>(d);
-        lower(c[j], bits);
-        lower(c[k], bits);
+        const uint64_t bits = ~std::bit_cast<uint64_t>(d);
+        raise(nearest[size_t(c[j])], bits);
+        raise(nearest[size_t(c[k])], bits);
       }
+  };
+  if (elementCount >= (1 << 15) && omp_get_max_threads() > 1) {
+#pragma omp parallel for schedule(static)
+    for (int e = 0; e < elementCount; ++e) {
+      // The elements lie apart in memory: fetched some way ahead.
+      if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+      sides(e, [](uint64_t& to, uint64_t bits) {
+        std::atomic_ref<uint64_t> at(to);
+        uint64_t now = at.load(std::memory_order_relaxed);
+        while (bits > now && !at.compare_exchange_weak(now, bits, std::memory_order_relaxed)) {
+        }
+      });
+    }
+  } else {
+    for (int e = 0; e < elementCount; ++e) {
+      if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+      sides(e, [](uint64_t& to, uint64_t bits) { to = std::max(to, bits); });
+    }
   }
   // Each node's reach, the share of that distance (0 for a node that
-  // stands alone), and its class (see kClassBits), no finer than one of
-  // squares of 2^-59 of the extent, so that a square's number along an axis
-  // stays below 2^61.
+  // stands alone), in the distance's place, and its class (see
+  // kClassBits), no finer than one of squares of 2^-59 of the extent, so
+  // that a square's number along an axis stays below 2^61.
   auto floorDiv = [](int v, int d) { return v >= 0 ? v / d : -((d - 1 - v) / d); };
   const int finest = extent > 0 ? -floorDiv(-(std::ilogb(extent) - 59 - kSquareBits), kClassBits)
                                 : std::numeric_limits<int>::min() / 16;
-  CPages<double> reach{size_t(count)};
-  CPages<int32_t> classes{size_t(count)};
-  int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
-  // clang-format off
-#pragma omp parallel for schedule(static) reduction(min : lowest) reduction(max : highest) if (count >= (1 << 15))
-  // clang-format on
-  for (int i = 0; i < count; ++i) {
-    const double shortestHere = std::bit_cast<double>(shortest[size_t(i)]);
-    const double r = finite(nodes[i]) && std::isfinite(shortestHere) ? kShare * shortestHere : 0.0;
-    if (!(r > 0)) continue;
-    reach[size_t(i)] = r;
+  uint64_t* const reachBits = nearest.data();
+  auto reach = [reachBits](int i) { return std::bit_cast<double>(reachBits[size_t(i)]); };
+  auto classOf = [&](double r) {
     // The exponent of r, read from its bits where r is a normal number.
     const int exponent = int(std::bit_cast<uint64_t>(r) >> 52) - 1023;
-    const int c = std::max(floorDiv(exponent > -1023 ? exponent : std::ilogb(r), kClassBits), finest);
-    classes[size_t(i)] = c;
-    lowest = std::min(lowest, c);
-    highest = std::max(highest, c);
-  }
-  if (lowest > highest) return;
-  // Per class from the lowest: whether a node holds it, and 1 / its squares' side.
-  std::vector<bool> present(size_t(highest - lowest) + 1, false);
-  std::vector<double> units(present.size());
-  for (int i = 0; i < count; ++i)
-    if (reach[size_t(i)] > 0) present[size_t(classes[size_t(i)] - lowest)] = true;
-  for (size_t c = 0; c < units.size(); ++c)
-    units[c] = std::ldexp(1.0, -(kClassBits * (lowest + int(c)) + kSquareBits));
+    return std::max(floorDiv(exponent > -1023 ? exponent : std::ilogb(r), kClassBits), finest);
+  };
+  // 1 / the side of class c's squares.
+  auto unitOf = [](int c) { return std::ldexp(1.0, -(kClassBits * c + kSquareBits)); };
   // Square (a, b) of class c, as a key.
   auto key = [](int c, int64_t a, int64_t b) {
     return Mix(uint64_t(a) * 0x9E3779B97F4A7C15ULL ^ uint64_t(b) * 0xC2B2AE3D27D4EB4FULL ^
@@ -181,23 +176,79 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     const auto t = int64_t(v);
     return t - int64_t(double(t) > v);
   };
-  // Each node's own square.
-  CPages<uint64_t> own{size_t(count)};
-#pragma omp parallel for schedule(static) if (count >= (1 << 15))
-  for (int i = 0; i < count; ++i)
-    if (reach[size_t(i)] > 0) {
-      const int c = classes[size_t(i)];
-      const double unit = units[size_t(c - lowest)];
-      own[size_t(i)] = key(c, below((nodes[i].x - x0) * unit), below((nodes[i].y - y0) * unit));
+  // Filters of squares, side by side in one line: held by a node once, and
+  // wanted: held again (by another node, or a hash that fell together) or
+  // met by another node's reach. Only nodes in wanted squares, and the
+  // nodes meeting them, are sorted.
+  const size_t bits = std::bit_ceil(std::max<size_t>(size_t(count) * 16, 4096));
+  CPages<uint64_t> filter{bits / 32, true};  // word 2 w: once, 2 w + 1: wanted, of slots 64 w on
+  auto slot = [bits](uint64_t h) { return size_t(h) & (bits - 1); };
+  auto once = [&](size_t h) { return (filter[(h >> 6) * 2] >> (h & 63) & 1) != 0; };
+  auto wanted = [&](size_t h) { return (filter[(h >> 6) * 2 + 1] >> (h & 63) & 1) != 0; };
+  auto want = [&](size_t h) { filter[(h >> 6) * 2 + 1] |= uint64_t(1) << (h & 63); };
+  // Each node's own square; the nodes whose reach leaves it.
+  CPages<uint64_t> own{size_t(count), true};
+  CPages<int32_t> leaving{size_t(count)};
+  size_t leavers = 0;
+  // The classes held, from the lowest possible, and 1 / the side of their squares.
+  constexpr int kClassFloor = -1100 / kClassBits, kClassCeiling = 1100 / kClassBits;
+  std::vector<bool> present(size_t(kClassCeiling - kClassFloor) + 1, false);
+  std::vector<double> units(present.size());
+  int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
+  int unitClass = std::numeric_limits<int>::min();
+  double unit = 0;
+  // The filter is read and written some squares after each is found, its
+  // line fetched in the meantime: the squares of nodes one after another
+  // lie all over it.
+  constexpr int kAhead = 16;
+  size_t late[kAhead] = {};
+  auto hold = [&](size_t h) {
+    uint64_t* pair = &filter[(h >> 6) * 2];
+    const uint64_t bit = uint64_t(1) << (h & 63);
+    pair[1] |= pair[0] & bit;
+    pair[0] |= bit;
+  };
+  size_t found = 0;
+  for (int i = 0; i < count; ++i) {
+    // The loop is long: the nodes' lines are fetched some way ahead.
+    if (i + kAhead < count) __builtin_prefetch(&nodes[i + kAhead]);
+    const double shortestHere = std::bit_cast<double>(~reachBits[size_t(i)]);
+    const double r = finite(nodes[i]) && std::isfinite(shortestHere) ? kShare * shortestHere : 0.0;
+    if (!(r > 0)) {
+      reachBits[size_t(i)] = 0;
+      continue;
     }
+    reachBits[size_t(i)] = std::bit_cast<uint64_t>(r);
+    const int c = classOf(r);
+    if (c != unitClass) {
+      unitClass = c;
+      unit = unitOf(c);
+      present[size_t(c - kClassFloor)] = true;
+      units[size_t(c - kClassFloor)] = unit;
+      lowest = std::min(lowest, c);
+      highest = std::max(highest, c);
+    }
+    const double u = nodes[i].x - x0, v = nodes[i].y - y0;
+    const uint64_t square = key(c, below(u * unit), below(v * unit));
+    own[size_t(i)] = square;
+    const size_t h = slot(square);
+    __builtin_prefetch(&filter[(h >> 6) * 2], 1);
+    size_t& at = late[found++ % kAhead];
+    if (found > kAhead) hold(at);
+    at = h;
+    if (below((u - r) * unit) != below((u + r) * unit) || below((v - r) * unit) != below((v + r) * unit))
+      leaving[leavers++] = int32_t(i);
+  }
+  for (size_t n = found > kAhead ? found - kAhead : 0; n < found; ++n) hold(late[n % kAhead]);
+  if (lowest > highest) return;
   // The squares of other nodes that node i's reach meets: those of its
   // class but its own, and of every class above present.
   auto around = [&](int i, auto&& take) {
-    const int ci = classes[size_t(i)];
-    const double r = reach[size_t(i)], u = nodes[i].x - x0, v = nodes[i].y - y0;
+    const double r = reach(i), u = nodes[i].x - x0, v = nodes[i].y - y0;
+    const int ci = classOf(r);
     for (int c = ci; c <= highest; ++c) {
-      if (!present[size_t(c - lowest)]) continue;
-      const double unit = units[size_t(c - lowest)];
+      if (!present[size_t(c - kClassFloor)]) continue;
+      const double unit = units[size_t(c - kClassFloor)];
       const int64_t a0 = below((u - r) * unit), a1 = below((u + r) * unit), b0 = below((v - r) * unit),
                     b1 = below((v + r) * unit);
       if (c == ci && a0 == a1 && b0 == b1) continue;  // its own square alone
@@ -207,51 +258,51 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
           if (c != ci || j != a || k != b) take(key(c, j, k));
     }
   };
-  // Filters of squares: held by a node once, held again (by another node,
-  // or a hash that fell together), and met by another node's reach. Only
-  // nodes in squares held again or met, and the nodes meeting them, are
-  // sorted.
-  const size_t bits = std::bit_ceil(std::max<size_t>(size_t(count) * 16, 4096));
-  CPages<uint64_t> once(bits / 64), twice(bits / 64), met(bits / 64);
-  CPages<uint8_t> asks{size_t(count)};
-  auto slot = [bits](uint64_t h) { return size_t(h) & (bits - 1); };
-  auto test = [](const CPages<uint64_t>& set, size_t h) { return (set[h >> 6] >> (h & 63) & 1) != 0; };
-  for (int i = 0; i < count; ++i) {
-    if (!(reach[size_t(i)] > 0)) continue;
-    const size_t h = slot(own[size_t(i)]);
-    const uint64_t bit = uint64_t(1) << (h & 63);
-    twice[h >> 6] |= once[h >> 6] & bit;
-    once[h >> 6] |= bit;
+  // Only a node whose reach leaves its square, or of a class below the
+  // highest, meets other squares: the squares it meets, kept where a node
+  // holds them.
+  std::unique_ptr<CPages<SEntry>> meeting = std::make_unique<CPages<SEntry>>(leavers * 3 + 1);
+  size_t meetingRoom = leavers * 3 + 1, meetings = 0;
+  auto meet = [&](int i) {
+    around(i, [&](uint64_t square) {
+      if (meetings == meetingRoom) {
+        auto more = std::make_unique<CPages<SEntry>>(meetingRoom * 2);
+        std::copy(meeting->data(), meeting->data() + meetings, more->data());
+        meeting = std::move(more);
+        meetingRoom *= 2;
+      }
+      (*meeting)[meetings++] = {square, int32_t(i)};
+    });
+  };
+  if (lowest == highest) {
+    for (size_t n = 0; n < leavers; ++n) meet(leaving[n]);
+  } else {
+    for (int i = 0, n = 0; i < count; ++i) {
+      const bool leaves = size_t(n) < leavers && leaving[size_t(n)] == i;
+      n += leaves;
+      if (reach(i) > 0 && (leaves || classOf(reach(i)) < highest)) meet(i);
+    }
   }
+  SEntry* const met = meeting->data();
+  size_t asked = 0;
+  for (size_t n = 0; n < meetings; ++n) {
+    if (n + kAhead < meetings) __builtin_prefetch(&filter[(slot(met[n + kAhead].square) >> 6) * 2], 1);
+    const size_t h = slot(met[n].square);
+    if (!once(h)) continue;
+    want(h);
+    met[asked++] = met[n];
+  }
+  // Room for every node's own square and the squares met, of which the
+  // few candidates take the first pages.
+  CPages<SEntry> room(size_t(count) + asked);
+  SEntry* const entries = room.data();
   size_t held = 0;
   for (int i = 0; i < count; ++i) {
-    if (!(reach[size_t(i)] > 0)) continue;
-    around(i, [&](uint64_t square) {
-      const size_t h = slot(square);
-      if (!test(once, h)) return;
-      met[h >> 6] |= uint64_t(1) << (h & 63);
-      asks[size_t(i)] = 1;
-      ++held;
-    });
+    if (i + kAhead < count) __builtin_prefetch(&filter[(slot(own[size_t(i + kAhead)]) >> 6) * 2 + 1]);
+    if (reach(i) > 0 && wanted(slot(own[size_t(i)]))) entries[held++] = {own[size_t(i)], int32_t(i)};
   }
-  for (int i = 0; i < count; ++i)
-    if (reach[size_t(i)] > 0) {
-      const size_t h = slot(own[size_t(i)]);
-      held += test(twice, h) || test(met, h);
-    }
-  CPages<SEntry> room(held);
-  SEntry* const entries = room.data();
-  held = 0;
-  for (int i = 0; i < count; ++i) {
-    if (!(reach[size_t(i)] > 0)) continue;
-    const uint64_t square = own[size_t(i)];
-    const size_t h = slot(square);
-    if (test(twice, h) || test(met, h)) entries[held++] = {square, int32_t(i)};
-    if (asks[size_t(i)])
-      around(i, [&](uint64_t other) {
-        if (test(once, slot(other))) entries[held++] = {other, int32_t(i)};
-      });
-  }
+  std::copy(met, met + asked, entries + held);
+  held += asked;
   std::sort(entries, entries + held, [](const SEntry& a, const SEntry& b) {
     return std::tie(a.square, a.node) < std::tie(b.square, b.node);
   });
@@ -283,11 +334,11 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     for (size_t e = first; e < end; ++e) {
       const int32_t i = entries[e].node;
       const CTqTriNode& p = nodes[i];
-      const double r = reach[size_t(i)];
+      const double r = reach(i);
       for (size_t f = e + 1; f < end && (!crowded || nodes[entries[f].node].x - p.x <= r); ++f) {
         const int32_t j = entries[f].node;
         const CTqTriNode& q = nodes[j];
-        const double within = std::min(r, reach[size_t(j)]);
+        const double within = std::min(r, reach(j));
         if (i != j && std::fabs(p.x - q.x) <= within && std::fabs(p.y - q.y) <= within) join(i, j);
       }
     }
