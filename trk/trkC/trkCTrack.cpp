@@ -372,16 +372,13 @@ int trkRemoveParticleClass(void* track, int number) {
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   CTrack& t = T(track);
-  size_t position = 0;
-  bool known = false;
-  for (; position < t.m_Classes.size(); ++position)
-    if ((known = t.m_Classes[position].pClass && t.m_Classes[position].pClass->m_Number ==
-                                                    static_cast<unsigned>(number)))
-      break;
-  if (!known) return -1;
+  const auto entry = std::find_if(t.m_Classes.begin(), t.m_Classes.end(), [&](const CTrack::SClassEntry& e) {
+    return e.pClass && e.pClass->m_Number == static_cast<unsigned>(number);
+  });
+  if (entry == t.m_Classes.end()) return -1;
   // A writer that has stated its classes and cannot restate them refuses the
   // removal here, before the track changes.
-  if (CFileDriver* writer = WriterOf(t)) writer->UpdateClass(*t.m_Classes[position].pClass, nullptr);
+  if (CFileDriver* writer = WriterOf(t)) writer->UpdateClass(*entry->pClass, nullptr);
   if (!t.RemoveParticleClass(static_cast<unsigned>(number))) return -1;
   TRK_FAIL(trkOK);
   TRK_CATCH

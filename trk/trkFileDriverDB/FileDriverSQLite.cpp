@@ -945,10 +945,8 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
       _WritePendingTimesteps(index);
       for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c)
         if (const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass) _WriteNewParticles(c, *cls);
-    }
-    // A timestep written again (a later merge brings rows to it) replaces
-    // the rows of its particles rather than adding a second row each.
-    if (m_pTrack && m_DB.IsOpen() && m_TrackRowID != -1) {
+      // A timestep written again (a later merge brings rows to it) replaces
+      // the rows of its particles rather than adding a second row each.
       _DeleteRowsRewritten(index);
       _KeepRowFloors(index);
     }
@@ -969,18 +967,17 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
   }
   // A timestep the track writes as it goes is done once its finalise wrote
   // it (or, finalised and changed since, once it is written again); a save
-  // before its finalise writes the rows it has so far.
+  // before its finalise writes the rows it has so far. Written by a save,
+  // the timestep is done until its rows change: a later save writes it again
+  // only then (_ReopenChangedTimesteps), so that a save writes what changed,
+  // not the whole track again.
   const bool reopened = m_Reopened.erase(index) > 0;
-  if (GetWriteMode() == E_WRITE_AS_IT_GOES && (!m_Saving || reopened)) {
+  const bool bySaves = GetWriteMode() == E_WRITE_WHOLE_TRACK;
+  if (bySaves ? m_Saving && m_pTrack : !m_Saving || reopened) {
     _EnsureTimestepRecord(m_TimestepDataStates, index);
     if (m_TimestepDataStates[index].write.wanted) m_TimestepDataStates[index].write.done = true;
   }
-  // Written by a save, the timestep is done until its rows change: a later
-  // save writes it again only then (_ReopenChangedTimesteps), so that a save
-  // writes what changed, not the whole track again.
-  if (GetWriteMode() == E_WRITE_WHOLE_TRACK && m_Saving && m_pTrack) {
-    _EnsureTimestepRecord(m_TimestepDataStates, index);
-    if (m_TimestepDataStates[index].write.wanted) m_TimestepDataStates[index].write.done = true;
+  if (bySaves && m_Saving && m_pTrack) {
     for (const CTrack::SClassEntry& entry : m_pTrack->m_Classes)
       if (entry.pClass && entry.pClass->m_TimestepData.IsActive(index))
         entry.pClass->m_TimestepData[index].m_Modified = false;
