@@ -360,7 +360,8 @@ int trkAddParticleClass(void* track, void** cls, int* number) {
   // the classes had them from the preparation.
   if (t.m_Prepared) {
     c.PrepareDataAccess();
-    c.SetTimestepCount(std::max(static_cast<size_t>(std::max(t.m_ExpectedTimestepCount, 0)), t.CountTimesteps()));
+    c.SetTimestepCount(
+        std::max(static_cast<size_t>(std::max(t.m_ExpectedTimestepCount, 0)), t.CountTimesteps()));
   }
   if (number) *number = static_cast<int>(n);
   *cls = &c;
@@ -743,8 +744,8 @@ int trkSetParticleTimestepValues(void* track, int classNumber, int pid, int time
   // Into a timestep already written, as a modified value: the writer takes
   // the change (its next save writes the timestep again) or refuses it.
   if (CFileDriver* writer = WriterOf(t); writer && index < t.m_TimestepInventory.Size())
-    writer->UpdateTimestepData(index, t.m_TimestepInventory.GetTime(index), t.m_TimestepInventory.GetValue(index),
-                               nullptr);
+    writer->UpdateTimestepData(index, t.m_TimestepInventory.GetTime(index),
+                               t.m_TimestepInventory.GetValue(index), nullptr);
   c.SetTimestepValues(index, static_cast<uint64_t>(static_cast<unsigned>(pid)), values);
   t.m_Modified = true;
   TRK_FAIL(trkOK);
