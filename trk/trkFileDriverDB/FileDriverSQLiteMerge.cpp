@@ -5,17 +5,15 @@
 #include <vector>
 
 #include "FileDriverSQLite.h"
+#include "FileDriverSQLiteShared.h"
 #include "TrackDBSchema.h"
 #include "trk/trkBase/trkBase.h"
 #include "trk/trkBase/trkException.h"
 
+using TrackDBDriver::Fail;
+using TrackDBDriver::kModule;
+
 namespace {
-
-const char kModule[] = "trkFileDriverDB";
-
-[[noreturn]] void Fail(const std::string& message, int line, const char* function) {
-  throw trkException(message.c_str(), kModule, line, function);
-}
 
 // Column 0 of the single row of a query with integer parameters; 0 without a row.
 int QueryInt(CSQL_DB& db, const std::string& sql, std::size_t a, std::size_t b = 0, int params = 1) {

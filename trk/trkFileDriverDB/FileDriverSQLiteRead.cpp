@@ -1,0 +1,319 @@
+// Reading a track from its database: the header, classes, variables and
+// timesteps, a step's particle rows on demand or the whole track, and the
+// indexes that speed reading up.
+#include "FileDriverSQLite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+#include "FileDriverSQLiteShared.h"
+#include "TrackDBSchema.h"
+#include "trk/trkBase/trkException.h"
+#include "trk/trkCore/Track.h"
+
+using TRK::CClassVariable;
+using TRK::CClassVariableList;
+using TRK::CDateTimeInventory;
+using TRK::CParticleClass;
+using TRK::CTrack;
+using TRK::ProgressCallback;
+using namespace TrackDBDriver;
+
+int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadTrack";
+  bool cancel = false;
+  bool pause = false;
+  if (callback) callback(-1, &cancel, &pause);
+  AttachTrack(track);
+  m_BoundTrackNo = trackNo;
+  // Header, classes, timesteps, particles and (read whole) the values come
+  // from one commit of a writer that has the file open: one read
+  // transaction, which the writer's next commit waits for (and which waits
+  // for a commit under way), ended as soon as the reading is done.
+  CTransactionScope snapshot(m_DB);
+  ReadTrackHeader(track, trackNo, callback);
+  ReadClassInventory(track, trackNo, callback);
+  {
+    CDateTimeInventory inventory;
+    m_TimestepRows.clear();
+    ReadDateTimeInventory(trackNo, inventory, callback);
+    // A file without timesteps (written so, or left by a merge cancelled
+    // before its first one) is a track of no timesteps with its header; with
+    // neither, the file does not hold that track.
+    if (inventory.Size() > 0)
+      track.SetTimestepInventory(inventory);
+    else if (!m_TrackRowRead)
+      Fail("no track " + std::to_string(trackNo) + " in file", __LINE__, kFunction);
+    // The track holds its timesteps in time order; their rows are found at
+    // the file's position of each, whatever order the file lists them in.
+    const CDateTimeInventory& steps = track.m_TimestepInventory;
+    m_TimestepPositions.assign(steps.Size(), 0);
+    for (std::size_t i = 0; i < steps.Size(); ++i) {
+      std::size_t k = i;
+      const bool found = inventory.Find(steps.GetTime(i), k, CDateTimeInventory::E_FIND_EXACT);
+      m_TimestepPositions[i] = found && k < m_TimestepRows.size() ? m_TimestepRows[k] : i + 1;
+    }
+  }
+  if (GetReadMode() == E_READ_ON_DEMAND) ReadParticleInventory(callback);
+
+  const std::size_t classes = track.m_Classes.size();
+  const std::size_t timesteps = track.CountTimesteps();
+  double step = 1000.0;
+  if (timesteps > 0) step = classes > 0 ? 1000.0 / classes / timesteps : 1000.0 / timesteps;
+  double progress = 0.0;
+  for (const CTrack::SClassEntry& entry : track.m_Classes) {
+    for (std::size_t j = 0; j < timesteps; ++j) {
+      if (GetReadMode() == E_READ_WHOLE_TRACK && entry.pClass)
+        ReadTimestepDataParticleClass(j, track.m_TimestepInventory.GetTime(j),
+                                      track.m_TimestepInventory.GetValue(j), *entry.pClass,
+                                      entry.pClass->m_Number, callback);
+      if (callback) {
+        const double next = progress + step;
+        callback(static_cast<int>(next), &cancel, &pause);
+        while (pause && !cancel) {
+          TRK::PauseWait();
+          callback(static_cast<int>(next), &cancel, &pause);
+        }
+        if (cancel) Fail("user chanceled operation!", 1204, kFunction);
+        progress = next;
+      }
+    }
+  }
+  snapshot.Rollback();
+  TRK::IFileDriver::PrepareDataAccess();
+  CreateReadIndexes(trackNo, static_cast<int>(classes));
+  return 0;
+}
+
+int CFileDriverSQLite::ReadTrackHeader(CTrack& track, int trackNo, ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadTrackHeader";
+  _RequireConnection(399, kFunction);
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kSelectTrack, stmt, trackNo);
+  const int rc = m_DB.Step(stmt);
+  m_TrackRowRead = rc == SQLITE_ROW && m_DB.GetInt(stmt, 1) == 1;
+  if (m_TrackRowRead) {
+    track.m_EngineName = m_DB.GetText(stmt, 2);
+    track.m_Projection = m_DB.GetText(stmt, 3);
+    track.SetTimestepLength(m_DB.GetDouble(stmt, 4));
+    // ExpectedEndTime (column 7) follows from start, count and length and is
+    // not read: files may hold null there.
+    track.m_StartTime = TRK::TextToValidDateTime(m_DB.GetText(stmt, 6));
+    track.m_ExpectedTimestepCount = static_cast<int>(m_DB.GetInt64(stmt, 5));
+    track.m_Modified = true;
+  } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    _FailStep(stmt, __LINE__, kFunction);
+  }
+  m_DB.Finalize(stmt);
+  return TRK::CFileDriver::ReadTrackHeader(track, trackNo, callback);
+}
+
+void CFileDriverSQLite::ReadClassInventory(CTrack& track, int trackNo, ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadClassInventory";
+  TRK::CFileDriver::ReadClassInventory(track, trackNo, callback);
+  _RequireConnection(757, kFunction);
+  m_BoundTrackNo = trackNo;
+  int count = 0;
+  {
+    CSQLStatement stmt;
+    m_DB.DoPrepare(TrackDB::kCountClasses, stmt, trackNo);
+    if (m_DB.Step(stmt) != SQLITE_ROW) {
+      m_DB.Finalize(stmt);
+      Fail("unexpected SQL result when reading class inventory", 726, kFunction);
+    }
+    count = m_DB.GetInt(stmt, 0);
+    m_DB.Finalize(stmt);
+  }
+  AddClassRecords(count);
+  for (int i = 1; i <= count; ++i) {
+    unsigned number = 0;
+    CParticleClass& cls = track.AddParticleClass(&number);
+    const std::size_t position = track.CountParticleClasses();
+    ReadClass(trackNo, number, cls, callback);
+    // A reader writes nothing: the tables are the file's, and a class whose
+    // table is missing fails when its rows are read.
+    _MakeParticleTable(trackNo, position, false);
+    ReadClassVariableList(number, cls.m_Variables, callback);
+    _MakeDataTable(trackNo, position, cls.m_Variables.m_StoredCount, false);
+  }
+}
+
+void CFileDriverSQLite::ReadClass(int trackNo, unsigned classNo, CParticleClass& cls,
+                                  ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadClass";
+  TRK::CFileDriver::ReadClass(trackNo, classNo, cls, callback);
+  _RequireConnection(796, kFunction);
+  const std::size_t position = m_pTrack ? m_pTrack->CountParticleClasses() : 0;
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kSelectClass, stmt, static_cast<std::size_t>(trackNo), position);
+  if (m_DB.Step(stmt) != SQLITE_ROW) {
+    m_DB.Finalize(stmt);
+    Fail("unexpected SQL error reading class", 790, kFunction);
+  }
+  m_ClassRowIDs.push_back({trackNo, position, m_DB.GetInt(stmt, 0), {}, {}, {}});
+  cls.m_Name = m_DB.GetText(stmt, 3);
+  cls.m_Description = m_DB.GetText(stmt, 4);
+  cls.m_TimestepData.m_FinaliseMode = 0;
+  cls.m_TimestepData.m_Window = 1;
+  m_DB.Finalize(stmt);
+}
+
+int CFileDriverSQLite::ReadClassVariableList(unsigned classNo, CClassVariableList& variables,
+                                             ProgressCallback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadClassVariableList";
+  if (!m_ReadEnabled) return 100;
+  _RequireConnection(693, kFunction);
+  const int classRow = _ClassRowID(_BoundTrack(), _ClassPosition(classNo));
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kSelectVariables, stmt, classRow);
+  while (_NextRow(stmt, __LINE__, kFunction)) {
+    const int varNumber = m_DB.GetInt(stmt, 2);
+    CClassVariable variable;
+    variable.m_Code = m_DB.GetText(stmt, 3);
+    variable.m_Description = m_DB.GetText(stmt, 4);
+    variable.m_QtyItem = m_DB.GetInt(stmt, 5);
+    variable.m_QtyUnit = m_DB.GetInt(stmt, 6);
+    const int conversion = m_DB.GetInt(stmt, 7);
+    variable.m_Conversion = conversion == 1 || conversion == 2 ? conversion : 0;
+    variable.m_StorageColumn = varNumber;
+    variables.AppendVariable(variable);
+    if (varNumber < 0 || static_cast<std::size_t>(varNumber) >= variables.Size()) continue;
+    CSimpleStatisticsInfo<double, uint64_t>& statistics = variables[varNumber].m_Statistics;
+    // A null minimum, maximum or sum (a NaN bound when written, a sum of both
+    // infinities, a recalculation without values) is no value: NaN, never 0.
+    statistics.m_Min = m_DB.GetValue(stmt, 8);
+    statistics.m_Max = m_DB.GetValue(stmt, 9);
+    statistics.m_Sum = m_DB.GetValue(stmt, 10);
+    statistics.m_Count = static_cast<uint64_t>(m_DB.GetInt64(stmt, 11));
+    statistics.m_HasDeleteValue = m_DB.GetInt(stmt, 12) != 0;
+    statistics.m_DeleteValue = m_DB.GetDouble(stmt, 13);
+    statistics.m_MinInfo = static_cast<uint64_t>(m_DB.GetInt64(stmt, 14));
+    statistics.m_MaxInfo = static_cast<uint64_t>(m_DB.GetInt64(stmt, 15));
+  }
+  variables.m_StoredCount = static_cast<std::size_t>(
+      std::count_if(variables.m_Variables.begin(), variables.m_Variables.end(),
+                    [](const CClassVariable& v) { return v.m_StorageColumn != -1; }));
+  return m_DB.Finalize(stmt);
+}
+
+int CFileDriverSQLite::ReadDateTimeInventory(int trackNo, CDateTimeInventory& inventory, ProgressCallback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadDateTimeInventory";
+  _RequireConnection(607, kFunction);
+  CSQLStatement stmt;
+  m_DB.DoPrepare(TrackDB::kSelectTimesteps, stmt, trackNo);
+  // The position of a row is its timestep position in the data tables; a
+  // date listed again keeps the first row's.
+  std::size_t row = 0;
+  while (_NextRow(stmt, __LINE__, kFunction)) {
+    ++row;
+    const std::size_t before = inventory.Size();
+    inventory.Insert(TRK::TextToValidDateTime(m_DB.GetText(stmt, 3)),
+                     static_cast<uint64_t>(m_DB.GetInt64(stmt, 2)));
+    if (inventory.Size() > before) m_TimestepRows.push_back(row);
+  }
+  m_DB.Finalize(stmt);
+  return 0;
+}
+
+void CFileDriverSQLite::ReadParticleInventory(ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadParticleInventory";
+  if (!m_pTrack) return;
+  for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
+    _RequireConnection(874, kFunction);
+    CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
+    if (!cls) continue;
+    CSQLStatement stmt;
+    m_DB.DoPrepare(_Statements(m_ParticleTableStatements, _BoundTrack(), c).select, stmt, nullptr, 0);
+    while (_NextRow(stmt, __LINE__, kFunction)) {
+      cls->m_Particles.Insert(StoredParticleNumber(m_DB.GetInt64(stmt, 1)), m_DB.GetInt(stmt, 2));
+    }
+    m_DB.Finalize(stmt);
+  }
+  TRK::CFileDriver::ReadParticleInventory(callback);
+}
+
+void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const tq::CDateTime& time,
+                                                      uint64_t value, CParticleClass& cls, unsigned classNo,
+                                                      ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadTimestepDataParticleClass";
+  _RequireConnection(1114, kFunction);
+  TRK::CParticleClassVerticalData& timesteps = cls.m_TimestepData;
+  if (!timesteps.IsActive(index)) {
+    // Making the slot active reads it through the track's driver when the
+    // track reads on demand; the values are then in place.
+    const CTrack* track = cls.m_pTrack;
+    const bool onDemand = track && (track->m_OpenState & CTrack::E_OPEN_READ) && track->m_pFileDriver &&
+                          track->m_pFileDriver->GetReadMode() == E_READ_ON_DEMAND;
+    timesteps.Prepare(index);
+    if (onDemand) return;
+  }
+  TRK::CParticleClassHorizontalData& data = timesteps[index];
+  const std::size_t n = cls.m_Variables.m_StoredCount;
+  std::vector<double> values(std::max(n, data.m_ValuesPerRow), kNoValue);
+  CSQLStatement stmt;
+  const std::string select =
+      _Statements(m_DataTableStatements, _BoundTrack(), _ClassPosition(classNo)).select;
+  const std::size_t position = index < m_TimestepPositions.size() ? m_TimestepPositions[index] : index + 1;
+  m_DB.DoPrepare(select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
+  // A particle listed twice at the timestep takes its later row, as a merge
+  // or a write of the timestep again keeps it.
+  std::vector<bool> listed;
+  while (_NextRow(stmt, __LINE__, kFunction)) {
+    // A NaN was stored as null (SQLite binds it so): it reads back as NaN.
+    for (std::size_t k = 0; k < n; ++k) values[k] = m_DB.GetValue(stmt, static_cast<int>(k));
+    const uint64_t number = StoredParticleNumber(m_DB.GetInt64(stmt, static_cast<int>(n)));
+    const int source = m_DB.GetInt(stmt, static_cast<int>(n + 1));
+    const uint64_t pid = cls.m_Particles.Insert(number, source);
+    if (pid < listed.size() && listed[pid] && cls.OverwriteTimestepValues(index, pid, values.data(), n))
+      continue;
+    if (pid >= listed.size()) listed.resize(pid + 1, false);
+    listed[pid] = true;
+    data.SetValues(pid, values.data());
+  }
+  m_DB.Finalize(stmt);
+  timesteps.Prepare(index);
+  TRK::CFileDriver::ReadTimestepDataParticleClass(index, time, value, cls, classNo, callback);
+}
+
+void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
+  // A file that cannot be written is read without them, and so is one that
+  // another program writes: a reader never writes under a writer, and adds
+  // them only where it can without waiting.
+  if (!m_DB.IsOpen() || m_DB.IsReadOnly() || m_DB.WrittenElsewhere()) return;
+  m_DB.SetBusyWait(0);
+  try {
+    m_DB.Exec("BEGIN IMMEDIATE");
+    m_DB.Exec(TrackDB::CreateTimestepIndex());
+  } catch (const trkException&) {
+    // Made by an earlier read, or the file is busy.
+    m_DB.RollbackTransaction();
+    m_DB.SetBusyWait(CSQL_DB::kBusyWaitMilliseconds);
+    return;
+  }
+  try {
+    for (int c = 1; c <= classCount; ++c) CreateClassIndexes(trackNo, c);
+    m_DB.Exec("COMMIT");
+  } catch (const trkFileInUse&) {
+    m_DB.RollbackTransaction();
+  } catch (...) {
+    m_DB.RollbackTransaction();
+    m_DB.SetBusyWait(CSQL_DB::kBusyWaitMilliseconds);
+    throw;
+  }
+  m_DB.SetBusyWait(CSQL_DB::kBusyWaitMilliseconds);
+}
+
+void CFileDriverSQLite::CreateClassIndexes(int trackNo, int position) {
+  const std::size_t c = static_cast<std::size_t>(position);
+  const std::string pidIndex = TrackDB::ClassIndexName(TrackDB::kParticleIdIndexPrefix, trackNo, c);
+  const std::string tidIndex = TrackDB::ClassIndexName(TrackDB::kTimestepIdIndexPrefix, trackNo, c);
+  const std::string particleIndex = TrackDB::ClassIndexName(TrackDB::kParticleTableIndexPrefix, trackNo, c);
+  for (const std::string* name : {&pidIndex, &tidIndex, &particleIndex})
+    m_DB.Exec(TrackDB::DropClassIndex(*name));
+  const std::string d = TrackDB::DataTableName(trackNo, c);
+  m_DB.Exec(TrackDB::CreateIndex(pidIndex, d, "(_ParticleID);"));
+  m_DB.Exec(TrackDB::CreateIndex(tidIndex, d, "(_TimestepID);"));
+  m_DB.Exec(TrackDB::CreateIndex(particleIndex, TrackDB::ParticleTableName(trackNo, c), "(_ParticleID);"));
+}
