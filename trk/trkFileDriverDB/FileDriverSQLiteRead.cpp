@@ -1,13 +1,12 @@
 // Reading a track from its database: the header, classes, variables and
 // timesteps, a step's particle rows on demand or the whole track, and the
 // indexes that speed reading up.
-#include "FileDriverSQLite.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
 
+#include "FileDriverSQLite.h"
 #include "FileDriverSQLiteShared.h"
 #include "TrackDBSchema.h"
 #include "trk/trkBase/trkException.h"

@@ -96,7 +96,9 @@ inline SStoredStatistics StoredStatistics(const CSimpleStatisticsInfo<double, ui
 }
 
 // The 32-bit form in which the file stores particle ids and timestep values.
-inline SQLParameter Int32(uint64_t value) { return SQLParameter(static_cast<int>(static_cast<uint32_t>(value))); }
+inline SQLParameter Int32(uint64_t value) {
+  return SQLParameter(static_cast<int>(static_cast<uint32_t>(value)));
+}
 
 // A particle number read back: numbers are 32-bit unsigned and are stored as
 // 32-bit signed values, so a negative one is the number above 2^31 that was

@@ -2,13 +2,12 @@
 // timestep definitions and each step's particle rows (in write mode 2 as the
 // model finalises a step, in write mode 0 at a save), rewrites of changed
 // steps and the journal that restores the driver's state when a write fails.
-#include "FileDriverSQLite.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
 
+#include "FileDriverSQLite.h"
 #include "FileDriverSQLiteShared.h"
 #include "TrackDBSchema.h"
 #include "trk/trkBase/trkException.h"
@@ -471,7 +470,8 @@ void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
   // The particles go a block at a time into one statement, within the
   // connection's limit of parameters: each statement searches the rows from
   // the timestep's floor on once.
-  const std::size_t limit = static_cast<std::size_t>(std::max(m_DB.GetLimit(SQLITE_LIMIT_VARIABLE_NUMBER), 3));
+  const std::size_t limit =
+      static_cast<std::size_t>(std::max(m_DB.GetLimit(SQLITE_LIMIT_VARIABLE_NUMBER), 3));
   const std::size_t block = std::min<std::size_t>(limit - 2, 4096);
   for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
     const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
