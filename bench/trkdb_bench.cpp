@@ -24,6 +24,10 @@
 // one run: the time of the last save and of all saves against the one save
 // (1 = as fast), and the first, middle and last save's time.
 //
+// BM_SaveChangingOldSteps: the same saves after every step, every 10th
+// writing an old timestep again; those saves of the first fifth of the track
+// against those of the last fifth (1 = as fast).
+//
 // Links: trkC (the drivers and the track core), Helpkit, SQLite, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -337,6 +341,70 @@ void BM_SaveEveryStep(benchmark::State& state) {
                Median(all) / Median(once));
 }
 
+// Writes a track by saves (write mode 0), saved after every timestep; every
+// 10th timestep first changes one value of the timestep 10 before it (of
+// step 0 each time when sameStep is set), which that save writes again.
+// Gives the CPU seconds of each of those saves.
+std::vector<double> SaveChangingOldSteps(const std::string& file, std::size_t particles,
+                                         std::size_t timesteps, bool sameStep) {
+  CFileDriverSQLite driver;
+  driver.SetOptionInt(2, 0);
+  std::vector<double> saves;
+  std::size_t added = 0;
+  const auto save = [&](TRK::CTrack& track) {
+    const std::size_t latest = added++;
+    const bool change = latest >= 10 && latest % 10 == 0;
+    if (change) {
+      const std::size_t old = sameStep ? 0 : latest - 10;
+      TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+      TRK::CParticleClassHorizontalData& data = cls.m_TimestepData[old];
+      data.GetValueRow(static_cast<std::size_t>(data.FindRow(1)))[0] += 1.0;
+      data.m_Modified = true;
+      track.m_Modified = true;
+      driver.UpdateTimestepData(old, track.m_TimestepInventory.GetTime(old),
+                                track.m_TimestepInventory.GetValue(old), nullptr);
+    }
+    // CPU time of the thread: the machine's other work does not count.
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    track.SaveTrack(nullptr);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    if (change)
+      saves.push_back(static_cast<double>(end.tv_sec - start.tv_sec) +
+                      static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9);
+  };
+  WriteTrack(driver, file, particles, timesteps, save, true);
+  return saves;
+}
+
+// BM_SaveChangingOldSteps: the saves of SaveChangingOldSteps that write an
+// old timestep again, those of the first fifth of the track against those of
+// the last fifth (1 = as fast: a save costs what it writes, not what the file
+// holds), for an old step 10 before the latest (range 2 = 0) and for step 0
+// each time (1).
+void BM_SaveChangingOldSteps(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto timesteps = static_cast<std::size_t>(state.range(1));
+  const bool sameStep = state.range(2) != 0;
+  const std::string file = BenchFile("old_steps.track");
+  std::vector<double> first, last;
+  for (auto _ : state) {
+    std::filesystem::remove(file);
+    const std::vector<double> saves = SaveChangingOldSteps(file, particles, timesteps, sameStep);
+    const std::size_t fifth = std::max<std::size_t>(saves.size() / 5, 1);
+    first.insert(first.end(), saves.begin(), saves.begin() + static_cast<std::ptrdiff_t>(fifth));
+    last.insert(last.end(), saves.end() - static_cast<std::ptrdiff_t>(fifth), saves.end());
+  }
+  state.counters["last_per_first_med"] = Median(last) / Median(first);
+  TqBenchThreads(state, 1);
+  std::fprintf(stderr,
+               "%zu particles x %zu timesteps x 3 variables by saves after every step, an old step (%s) "
+               "changed every 10th, CPU seconds of those saves min / median:\n"
+               "  first fifth %.4f / %.4f  last fifth %.4f / %.4f  last / first: %.2f / %.2f\n",
+               particles, timesteps, sameStep ? "step 0" : "10 before", Min(first), Median(first), Min(last),
+               Median(last), Min(last) / Min(first), Median(last) / Median(first));
+}
+
 // A viewer: opens the file and reads its whole track (every timestep's
 // values, a timestep at a time, as a chart reads them) until stop is readable, then writes the number of
 // reads that succeeded to done.
@@ -424,6 +492,12 @@ BENCHMARK(BM_WriterBesideViewer)->Args({1000, 200})->Unit(benchmark::kMillisecon
 // Saves after every step against one save: the track of 40 steps, and of 1,000.
 BENCHMARK(BM_SaveEveryStep)->Args({300, 40})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveEveryStep)->Args({300, 1000})->Unit(benchmark::kMillisecond)->Iterations(3);
+// Saves after every step that write an old step again: first fifth against last.
+BENCHMARK(BM_SaveChangingOldSteps)
+    ->Args({300, 1000, 0})
+    ->Args({300, 1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 // The XML layouts beside the database on one track of 10,000 particles x 100
 // timesteps x 3 variables.
 BENCHMARK(BM_DriverWrite)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);

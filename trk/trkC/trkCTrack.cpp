@@ -698,12 +698,12 @@ int trkCountParticles(void* track, int timestep, int classNumber, int* count) {
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
-  // A timestep that cannot be prepared (none at that index, or released)
-  // counts 0. One whose read fails answers the read's error (5 when the file
-  // stayed busy) and stays unread: a count of 0 would pass for a timestep
-  // without particles.
+  // A timestep without a slot counts 0. One the track has dropped from
+  // memory (written and released) is refused, as its values are: a count of
+  // 0 would pass for a timestep without particles. So is one whose read
+  // fails (5 when the file stayed busy), which stays unread.
   int n = 0;
-  if (timestep >= 0 && c.m_TimestepData.CanPrepare(static_cast<size_t>(timestep))) {
+  if (timestep >= 0 && static_cast<size_t>(timestep) < c.m_TimestepData.CountSlots()) {
     c.m_TimestepData.Prepare(static_cast<size_t>(timestep));
     n = static_cast<int>(c.m_TimestepData[static_cast<size_t>(timestep)].CountRows());
   }

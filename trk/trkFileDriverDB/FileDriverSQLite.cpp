@@ -94,7 +94,8 @@ void CFileDriverSQLite::_ResetFileState() {
   m_TrackRowStated = false;
   m_HeldSteps = SHeldSteps();
   m_Reopened.clear();
-  m_RowFloors.clear();
+  m_RowRanges.clear();
+  m_RangeStarts.clear();
   m_TimestepPositions.clear();
   m_TimestepRows.clear();
 }
@@ -257,7 +258,18 @@ int CFileDriverSQLite::AddTrack() {
 }
 
 void CFileDriverSQLite::DeleteTrack(int trackNo) {
-  if (!m_DB.IsOpen()) Fail("SQL error '" + m_DB.GetLastError() + "'", 292, "CFileDriverSQLite::DeleteTrack");
+  static const char kFunction[] = "CFileDriverSQLite::DeleteTrack";
+  if (!m_DB.IsOpen()) Fail("SQL error '" + m_DB.GetLastError() + "'", 292, kFunction);
+  // A number the file does not hold deletes nothing: refused, not passed off
+  // as done.
+  {
+    CSQLStatement stmt;
+    m_DB.DoPrepare("SELECT COUNT(*) FROM TRACK WHERE _TrackID=?1", stmt, trackNo);
+    _StepDone(stmt, kFunction);
+    const bool held = m_DB.GetInt(stmt, 0) > 0;
+    m_DB.Finalize(stmt);
+    if (!held) Fail("'" + m_FileName + "' holds no track " + std::to_string(trackNo), __LINE__, kFunction);
+  }
   // A delete writes the file: one opened for reading takes the writer lock,
   // as a track added does, and is refused while another program writes it.
   m_DB.LockForWriting();

@@ -84,6 +84,11 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void UpdateClassVariableList(unsigned classNo, const std::vector<TRK::CClassVariable>& variables,
                                TRK::ProgressCallback callback) override;
   int ReadTrack(TRK::CTrack& track, int trackNo, TRK::ProgressCallback callback) override;
+  // Sizes the record tables for the track's expected timesteps as the base
+  // does, but a track prepared again (to expect more timesteps after a merge
+  // or a save) keeps the records of the timesteps its file holds: the tables
+  // only grow.
+  void PrepareDataAccess() override;
   // Saves the track in one transaction: a save cut short leaves the file as
   // it was before it.
   void WriteTrack(TRK::ProgressCallback callback) override;
@@ -185,12 +190,13 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Deletes the rows that a timestep written before holds of the particles
   // about to be written at it again.
   void _DeleteRowsRewritten(std::size_t index);
-  // The least row id that a row written at timestep index of the class at
-  // position may have (0 when none was written here).
-  int64_t _RowFloor(std::size_t index, std::size_t position) const;
-  // Lowers the floors of timestep index to the row ids its rows about to be
-  // written take.
-  void _KeepRowFloors(std::size_t index);
+  // The row id the next row of the class table at position takes.
+  int64_t _NextRowID(std::size_t position);
+  // Before a timestep's rows are written: where each class's rows begin.
+  void _BeginRowRanges();
+  // After: the row id range each class's rows took joins the ranges of
+  // timestep index.
+  void _KeepRowRanges(std::size_t index);
   // Written by saves: the timesteps written whose rows changed since become
   // pending again.
   void _ReopenChangedTimesteps();
@@ -331,9 +337,16 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Timesteps written as the track went whose values changed since: the next
   // save, or the close, writes them again.
   std::set<std::size_t> m_Reopened;
-  // By timestep index and class position - 1: a row id no greater than that
-  // of any row this driver wrote there. Rows take ids above the largest in
-  // their table, and a floor only ever goes down, so it holds whatever a
-  // rollback took back; a timestep written again is searched from it on.
-  std::vector<std::vector<int64_t>> m_RowFloors;
+  // While a timestep's write writes the reopened ones first.
+  bool m_WritingReopened = false;
+  // By timestep index and class position - 1: the row id ranges in which
+  // this driver wrote rows of the timestep. Rows take ids above the largest
+  // in their table; a range goes only once it holds no row of the timestep
+  // (_DeleteRowsRewritten), so the ranges hold whatever a rollback took
+  // back, and a timestep written again is searched in them alone.
+  struct SRowRange {
+    int64_t first, last;
+  };
+  std::vector<std::vector<std::vector<SRowRange>>> m_RowRanges;
+  std::vector<int64_t> m_RangeStarts;  // by class position - 1, while rows are written; -1 none
 };

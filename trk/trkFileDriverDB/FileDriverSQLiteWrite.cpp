@@ -467,26 +467,40 @@ void CFileDriverSQLite::_WriteNewParticles(std::size_t position, const CParticle
 void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
   static const char kFunction[] = "CFileDriverSQLite::_DeleteRowsRewritten";
   if (index >= m_TimestepDataStates.size() || m_TimestepDataStates[index].write.count == 0) return;
-  // The particles go a block at a time into one statement, within the
-  // connection's limit of parameters: each statement searches the rows from
-  // the timestep's floor on once.
   const std::size_t limit =
       static_cast<std::size_t>(std::max(m_DB.GetLimit(SQLITE_LIMIT_VARIABLE_NUMBER), 3));
-  const std::size_t block = std::min<std::size_t>(limit - 2, 4096);
   for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
     const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
     if (!cls || !cls->m_TimestepData.IsActive(index)) continue;
     const TRK::CParticleClassHorizontalData& data = cls->m_TimestepData[index];
-    const int64_t floor = _RowFloor(index, c);
+    const std::string table = TrackDB::DataTableName(m_TrackRowID, c);
+    // The rows are searched in the row id ranges this driver wrote the
+    // timestep's rows in, so that a timestep written again costs what it
+    // holds, not what the file holds; without any, the whole table.
+    std::vector<SRowRange>* ranges =
+        index < m_RowRanges.size() && c <= m_RowRanges[index].size() ? &m_RowRanges[index][c - 1] : nullptr;
+    std::string where;
+    std::vector<double> bounds;
+    if (ranges && !ranges->empty() && 2 * ranges->size() + 3 < limit) {
+      for (const SRowRange& range : *ranges) {
+        where += where.empty() ? "(" : " OR ";
+        where += "_PTSD_ID BETWEEN ? AND ?";
+        bounds.push_back(static_cast<double>(range.first));
+        bounds.push_back(static_cast<double>(range.last));
+      }
+      where += ") AND ";
+    }
+    // The particles go a block at a time into one statement, within the
+    // connection's limit of parameters.
+    const std::size_t block = std::min<std::size_t>(limit - 1 - bounds.size(), 4096);
     for (std::size_t first = 0; first < data.m_Rows.size(); first += block) {
       const std::size_t count = std::min(block, data.m_Rows.size() - first);
-      std::string text = "DELETE FROM " + TrackDB::DataTableName(m_TrackRowID, c) +
-                         " WHERE _PTSD_ID>=?1 AND _TimestepID=?2 AND _ParticleID IN (?";
+      std::string text = "DELETE FROM " + table + " WHERE " + where + "_TimestepID=? AND _ParticleID IN (?";
       for (std::size_t k = 1; k < count; ++k) text += ",?";
       text += ")";
       std::vector<SQLParameter> params;
-      params.reserve(count + 2);
-      params.emplace_back(static_cast<double>(floor));
+      params.reserve(bounds.size() + count + 1);
+      for (const double bound : bounds) params.emplace_back(bound);
       params.emplace_back(static_cast<int>(index + 1));
       for (std::size_t k = 0; k < count; ++k) params.push_back(Int32(data.m_Rows[first + k].pid));
       CSQLStatement stmt;
@@ -494,30 +508,55 @@ void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
       _StepDone(stmt, kFunction);
       m_DB.Finalize(stmt);
     }
+    if (!ranges) continue;
+    // A range left without rows of the timestep is searched no more. Ranges
+    // are forgotten only so: one that a rollback took back stays until then,
+    // and a later row of the timestep never falls outside them.
+    for (auto range = ranges->begin(); range != ranges->end();) {
+      SQLParameter params[] = {SQLParameter(static_cast<double>(range->first)),
+                               SQLParameter(static_cast<double>(range->last)),
+                               SQLParameter(static_cast<int>(index + 1))};
+      CSQLStatement stmt;
+      m_DB.DoPrepare(
+          "SELECT EXISTS(SELECT 1 FROM " + table + " WHERE _PTSD_ID BETWEEN ?1 AND ?2 AND _TimestepID=?3)",
+          stmt, params, 3);
+      if (m_DB.Step(stmt) != SQLITE_ROW) _FailStep(stmt, __LINE__, kFunction);
+      const bool held = m_DB.GetInt(stmt, 0) != 0;
+      m_DB.Finalize(stmt);
+      range = held ? std::next(range) : ranges->erase(range);
+    }
   }
 }
 
-int64_t CFileDriverSQLite::_RowFloor(std::size_t index, std::size_t position) const {
-  if (index >= m_RowFloors.size() || position == 0 || position > m_RowFloors[index].size()) return 0;
-  return std::max<int64_t>(m_RowFloors[index][position - 1], 0);
+int64_t CFileDriverSQLite::_NextRowID(std::size_t position) {
+  static const char kFunction[] = "CFileDriverSQLite::_NextRowID";
+  CSQLStatement stmt;
+  m_DB.DoPrepare("SELECT COALESCE(MAX(_PTSD_ID),0)+1 FROM " + TrackDB::DataTableName(m_TrackRowID, position),
+                 stmt, nullptr, 0);
+  if (m_DB.Step(stmt) != SQLITE_ROW) _FailStep(stmt, __LINE__, kFunction);
+  const int64_t next = m_DB.GetInt64(stmt, 0);
+  m_DB.Finalize(stmt);
+  return next;
 }
 
-void CFileDriverSQLite::_KeepRowFloors(std::size_t index) {
-  static const char kFunction[] = "CFileDriverSQLite::_KeepRowFloors";
-  if (m_RowFloors.size() <= index) m_RowFloors.resize(index + 1);
-  std::vector<int64_t>& floors = m_RowFloors[index];
+void CFileDriverSQLite::_BeginRowRanges() {
   const std::size_t classes = m_pTrack->m_Classes.size();
-  if (floors.size() < classes) floors.resize(classes, -1);  // none yet
-  for (std::size_t c = 1; c <= classes; ++c) {
-    if (!m_pTrack->m_Classes[c - 1].pClass) continue;
-    CSQLStatement stmt;
-    m_DB.DoPrepare("SELECT COALESCE(MAX(_PTSD_ID),0)+1 FROM " + TrackDB::DataTableName(m_TrackRowID, c), stmt,
-                   nullptr, 0);
-    if (m_DB.Step(stmt) != SQLITE_ROW) _FailStep(stmt, __LINE__, kFunction);
-    const int64_t next = m_DB.GetInt64(stmt, 0);
-    floors[c - 1] = floors[c - 1] < 0 ? next : std::min(floors[c - 1], next);
-    m_DB.Finalize(stmt);
+  m_RangeStarts.assign(classes, -1);
+  for (std::size_t c = 1; c <= classes; ++c)
+    if (m_pTrack->m_Classes[c - 1].pClass) m_RangeStarts[c - 1] = _NextRowID(c);
+}
+
+void CFileDriverSQLite::_KeepRowRanges(std::size_t index) {
+  if (m_RowRanges.size() <= index) m_RowRanges.resize(index + 1);
+  std::vector<std::vector<SRowRange>>& ranges = m_RowRanges[index];
+  for (std::size_t c = 1; c <= m_RangeStarts.size(); ++c) {
+    if (m_RangeStarts[c - 1] < 0) continue;
+    const int64_t last = _NextRowID(c) - 1;
+    if (last < m_RangeStarts[c - 1]) continue;
+    if (ranges.size() < c) ranges.resize(c);
+    ranges[c - 1].push_back({m_RangeStarts[c - 1], last});
   }
+  m_RangeStarts.clear();
 }
 
 void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
@@ -526,6 +565,23 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
   // A timestep finalised after the file was closed must not pass for written.
   _RequireConnection(__LINE__, kFunction);
   _RequireWriter(kFunction);
+  // A change to a timestep written as the track went (the latest finalised
+  // one, which the track still holds) is written with the next timestep's
+  // rows at the latest: once those are written, the track drops it.
+  if (!m_WritingReopened && !m_Saving && GetWriteMode() == E_WRITE_AS_IT_GOES && m_pTrack) {
+    m_WritingReopened = true;
+    try {
+      const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
+      const std::set<std::size_t> reopened = m_Reopened;
+      for (const std::size_t i : reopened)
+        if (i != index && i < inventory.Size())
+          WriteTimestepData(i, inventory.GetTime(i), inventory.GetValue(i), nullptr);
+    } catch (...) {
+      m_WritingReopened = false;
+      throw;
+    }
+    m_WritingReopened = false;
+  }
   _Journal(m_TimestepDataStates, m_TrackTransaction.dataJournal, index);
   CTransactionScope transaction(m_DB);
   // The rows of a timestep are read through the particle table: the
@@ -551,14 +607,21 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
       // A timestep written again (a later merge brings rows to it) replaces
       // the rows of its particles rather than adding a second row each.
       _DeleteRowsRewritten(index);
-      _KeepRowFloors(index);
+      _BeginRowRanges();
     }
     TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
     _InsertRowBlock(kFunction);
+    if (!m_RangeStarts.empty()) _KeepRowRanges(index);
     _UpdateTrackRow(kFunction);
   } catch (...) {
     forgetNewParticles();
     _EndRowBlocks();
+    // Rows a caller's transaction may still commit stay within the ranges.
+    try {
+      if (!m_RangeStarts.empty()) _KeepRowRanges(index);
+    } catch (...) {
+      m_RangeStarts.clear();
+    }
     throw;
   }
   _EndRowBlocks();
@@ -692,10 +755,31 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
   m_DB.Finalize(stmt);
 }
 
+void CFileDriverSQLite::PrepareDataAccess() {
+  const std::vector<TRK::SRecordState> definitions = m_TimestepDefinitionStates;
+  const std::vector<TRK::SRecordState> data = m_TimestepDataStates;
+  TRK::IFileDriver::PrepareDataAccess();
+  const auto keep = [this](std::vector<TRK::SRecordState>& table,
+                           const std::vector<TRK::SRecordState>& before) {
+    if (table.size() < before.size()) table.resize(before.size(), _TableTemplate());
+    std::copy(before.begin(), before.end(), table.begin());
+  };
+  keep(m_TimestepDefinitionStates, definitions);
+  keep(m_TimestepDataStates, data);
+}
+
 void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTrack";
   _RequireWriter(kFunction);
   _AbortTrackTransaction();
+  // Every timestep the track holds has its records: one added past the
+  // tables the track was prepared with (it expected more after a merge) is
+  // written as any other.
+  if (m_pTrack && m_pTrack->m_TimestepInventory.Size() > 0) {
+    const std::size_t latest = m_pTrack->m_TimestepInventory.Size() - 1;
+    _EnsureTimestepRecord(m_TimestepDefinitionStates, latest);
+    _EnsureTimestepRecord(m_TimestepDataStates, latest);
+  }
   // One transaction for header, classes, timesteps, particles, rows and
   // statistics: a save killed or failed part way never leaves timesteps
   // listed without their rows. The driver then forgets what the rollback
