@@ -1,10 +1,12 @@
 #include "TqChart/particles/TqParticleData.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 #include "TqChart/mapbase/TqUnitConverter.h"
 #include "TqChart/particles/TqParticleStorage.h"
+#include "platform/core/MessageBox.h"
 #include "suite/qty/qty.h"
 
 namespace {
@@ -152,13 +154,21 @@ CTqParticleData::~CTqParticleData() { Empty(); }
 
 int CTqParticleData::ReadData(const CString& file, CTqProgressSocket* socket) {
   // The previous content goes first. A failed read leaves the storage and the
-  // classes it made so far; a failure of the track library reaches the caller.
+  // classes it made so far; it answers 0, and the reason (the track library's
+  // message among them) goes to the host's message box, never as an
+  // exception that would end a host drawing a file its model still writes.
   Empty();
   m_pStorage = CTqParticleStorage::Create(file);
   if (!m_pStorage) return 0;
   m_pStorage->SetParticleClasses(&m_classes);
   m_pStorage->SetUBGConversion(m_unitConversion);
-  const int result = m_pStorage->ReadData(file, socket);
+  int result = 0;
+  try {
+    result = m_pStorage->ReadData(file, socket);
+  } catch (const std::exception& e) {
+    MessageBoxA(nullptr, e.what(), nullptr, MB_ICONERROR);
+    return 0;
+  }
   if (!result) return 0;
   m_projection = m_pStorage->GetMapProjection();
   m_timeStepCount = m_pStorage->GetTimeStepCount();

@@ -130,8 +130,9 @@ class CTqParticleData {
   CTqParticleData& operator=(const CTqParticleData&) = delete;
   virtual ~CTqParticleData();
 
-  // Non-zero on success. A failed read leaves the classes the storage made;
-  // the file name stays empty.
+  // Non-zero on success. A failed read answers 0 and tells its reason in a
+  // message box (TqSetMessageBoxHandler); it leaves the classes the storage
+  // made, and the file name stays empty.
   virtual int ReadData(const CString& file, CTqProgressSocket* socket);
   // Deletes classes and storage; projection and time values stay.
   virtual void Empty();

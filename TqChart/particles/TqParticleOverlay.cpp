@@ -4,7 +4,34 @@
 #include <cmath>
 
 #include "TqChart/mapbase/TqUnitConverter.h"
+#include "TqChart/particles/TqParticleStorage.h"
 #include "suite/qty/qty.h"
+
+namespace {
+
+// A drawing pass of the data's storage for the length of a drawing call: a
+// time step that cannot be read is drawn without its particles and told once
+// the outermost call ends, instead of the library's error leaving the call.
+class CDrawingPass {
+ public:
+  explicit CDrawingPass(const CTqParticleData* data) : m_pStorage(data ? data->GetStorage() : nullptr) {
+    if (m_pStorage) m_pStorage->BeginDrawing();
+  }
+  CDrawingPass(const CDrawingPass&) = delete;
+  CDrawingPass& operator=(const CDrawingPass&) = delete;
+  ~CDrawingPass() {
+    try {
+      if (m_pStorage) m_pStorage->EndDrawing();
+    } catch (...) {
+      // A host's message box that fails must not end the drawing program.
+    }
+  }
+
+ private:
+  CTqParticleStorage* m_pStorage;
+};
+
+}  // namespace
 
 // ---- base ----
 
@@ -271,6 +298,7 @@ void CTqParticleInstantaneousOverlay::CreateOverlays(std::list<CTqOverlay*>& ove
 }
 
 void CTqParticleInstantaneousOverlay::Draw(CDC* dc) {
+  const CDrawingPass pass(m_pData);
   const CTqChart::EAngleMappingType mapping = SetAngleMapping(CTqChart::E_NORTH_CLOCKWISE);
   if (m_symbolType == E_POINT_SYMBOL) {
     if (m_paletteEnabled)
@@ -308,18 +336,21 @@ void CTqParticleInstantaneousOverlay::TimeStepRange(int& first, int& last) const
 }
 
 void CTqParticleInstantaneousOverlay::DrawUsingPalette(CDC* dc) {
+  const CDrawingPass pass(m_pData);
   int first, last;
   TimeStepRange(first, last);
   for (int t = first; t <= last; ++t) DrawUsingPaletteTStep(dc, t, &m_filter);
 }
 
 void CTqParticleInstantaneousOverlay::DrawUsingSolidColor(CDC* dc) {
+  const CDrawingPass pass(m_pData);
   int first, last;
   TimeStepRange(first, last);
   for (int t = first; t <= last; ++t) DrawUsingSolidColorTStep(dc, t, &m_filter);
 }
 
 void CTqParticleInstantaneousOverlay::DrawUsingEMF(CDC* dc) {
+  const CDrawingPass pass(m_pData);
   int first, last;
   TimeStepRange(first, last);
   for (int t = first; t <= last; ++t) DrawUsingEMFTStep(dc, t, &m_filter);
@@ -327,11 +358,13 @@ void CTqParticleInstantaneousOverlay::DrawUsingEMF(CDC* dc) {
 
 void CTqParticleInstantaneousOverlay::DrawUsingPaletteTStep(CDC* dc, int timeStep,
                                                             const CTqParticleFilter* filter) {
+  const CDrawingPass pass(m_pData);
   DrawSymbols(dc, timeStep, filter, true);
 }
 
 void CTqParticleInstantaneousOverlay::DrawUsingSolidColorTStep(CDC* dc, int timeStep,
                                                                const CTqParticleFilter* filter) {
+  const CDrawingPass pass(m_pData);
   DrawSymbols(dc, timeStep, filter, false);
 }
 
@@ -400,6 +433,7 @@ void CTqParticleInstantaneousOverlay::DrawSymbols(CDC* dc, int timeStep, const C
 
 void CTqParticleInstantaneousOverlay::DrawUsingEMFTStep(CDC* dc, int timeStep,
                                                         const CTqParticleFilter* filter) {
+  const CDrawingPass pass(m_pData);
   const CTqParticleClass* cls = SelectedClass();
   if (!cls || timeStep < 0 || !static_cast<HENHMETAFILE>(m_metafile)) return;
   const int variables = cls->GetVariableCount();
@@ -497,6 +531,7 @@ std::list<CString> CTqParticleInstantaneousOverlay::AnnotationLines(const CTqPar
 }
 
 void CTqParticleInstantaneousOverlay::DrawAnnotations(CDC* dc) {
+  const CDrawingPass pass(m_pData);
   const CTqParticleClass* cls = SelectedClass();
   if (!cls || m_currentTimeStep < 0 || m_colorVariable >= cls->GetVariableCount()) return;
   PreRender();
@@ -537,6 +572,7 @@ void CTqParticleInstantaneousOverlay::DrawAnnotations(CDC* dc) {
 }
 
 void CTqParticleInstantaneousOverlay::DrawAnnotationsEMF(CDC* dc) {
+  const CDrawingPass pass(m_pData);
   const CTqParticleClass* cls = SelectedClass();
   if (!cls || m_currentTimeStep < 0 || m_colorVariable >= cls->GetVariableCount()) return;
   PreRender();
@@ -650,6 +686,7 @@ void CTqParticleTrackOverlay::GetTimeStepRange(int& first, int& last) const {
 }
 
 void CTqParticleTrackOverlay::Draw(CDC* dc) {
+  const CDrawingPass pass(m_pData);
   const CTqParticleClass* cls = SelectedClass();
   if (!cls) return;
   SLineStyle* style = SelectLineStyle(dc, &m_trackStyle);

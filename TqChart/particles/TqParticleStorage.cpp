@@ -75,6 +75,29 @@ void CTqParticleStorage::SetConversionToLocalCoordinates(const CTqDatumConverter
   m_pXYConverter = new CToLocalConverter(converter, grid, dx, dy);
 }
 
+void CTqParticleStorage::BeginDrawing() {
+  if (m_drawing++ > 0) return;
+  m_drawingFailure.clear();
+  m_undrawnTimeSteps.clear();
+}
+
+void CTqParticleStorage::EndDrawing() {
+  if (m_drawing <= 0 || --m_drawing > 0 || m_undrawnTimeSteps.empty()) return;
+  const int first = *m_undrawnTimeSteps.begin();
+  const int count = static_cast<int>(m_undrawnTimeSteps.size());
+  CString text;
+  if (count == 1)
+    text.Format("%s\nTime step %d could not be read and is drawn without its particles.",
+                m_drawingFailure.c_str(), first);
+  else
+    text.Format(
+        "%s\nTime steps %d to %d (%d of them) could not be read and are drawn without their particles.",
+        m_drawingFailure.c_str(), first, *m_undrawnTimeSteps.rbegin(), count);
+  m_drawingFailure.clear();
+  m_undrawnTimeSteps.clear();
+  MessageBoxA(nullptr, text, nullptr, MB_ICONERROR);
+}
+
 int CTqParticleStorage::FormatOfFile(const CString& file) {
   const CString extension = ExtensionOf(file);
   int count = 0;
@@ -150,13 +173,16 @@ CTqParticleTRKStorage::~CTqParticleTRKStorage() {
 }
 
 int CTqParticleTRKStorage::ReadData(const CString& file, CTqProgressSocket*) {
-  TRK::ReleaseFileDriver(m_pDriver);
-  m_pDriver = TqCloneReadDriver(file);
-  // What the library throws while it opens or loads the file reaches the caller.
-  m_pDriver->Open(std::string(file), 1);
-  m_track.SetFileDriver(m_pDriver);
-  m_track.LoadTrack(1, nullptr);
+  // A file the library cannot open or load (a file held busy by the program
+  // that writes it among them) is told like one the chart cannot show: the
+  // read answers 0 and the host's message box gets the library's text.
   try {
+    TRK::ReleaseFileDriver(m_pDriver);
+    m_pDriver = nullptr;
+    m_pDriver = TqCloneReadDriver(file);
+    m_pDriver->Open(std::string(file), 1);
+    m_track.SetFileDriver(m_pDriver);
+    m_track.LoadTrack(1, nullptr);
     TransferData(m_track);
   } catch (const std::exception& e) {
     MessageBoxA(nullptr, e.what(), nullptr, MB_ICONERROR);
@@ -232,11 +258,33 @@ void CTqParticleTRKStorage::TransferData(TRK::CTrack& track) {
   }
 }
 
+double CTqParticleTRKStorage::Value(int classId, int particleId, int timeStep, int variable) const {
+  if (m_drawing <= 0) return m_track.GetValue(classId, particleId, timeStep, variable);
+  const double none = CTqParticle::GetDeleteValue();
+  // After a failure of the pass only time steps held in memory are given.
+  if (!m_undrawnTimeSteps.empty() && classId >= 1 &&
+      static_cast<size_t>(classId) <= m_track.m_Classes.size() && timeStep >= 0 &&
+      static_cast<size_t>(timeStep) < m_track.CountTimesteps()) {
+    const TRK::CParticleClass* cls = m_track.m_Classes[static_cast<size_t>(classId - 1)].pClass;
+    if (cls && !cls->m_TimestepData.IsActive(static_cast<size_t>(timeStep))) {
+      m_undrawnTimeSteps.insert(timeStep);
+      return none;
+    }
+  }
+  try {
+    return m_track.GetValue(classId, particleId, timeStep, variable);
+  } catch (const std::exception& e) {
+    if (m_undrawnTimeSteps.empty()) m_drawingFailure = e.what();
+    m_undrawnTimeSteps.insert(timeStep);
+    return none;
+  }
+}
+
 bool CTqParticleTRKStorage::GetCoordinates(int classId, int particleId, int timeStep, double& x,
                                            double& y) const {
   const double none = CTqParticle::GetDeleteValue();
-  x = m_track.GetValue(classId, particleId, timeStep, 0);
-  y = m_track.GetValue(classId, particleId, timeStep, 1);
+  x = Value(classId, particleId, timeStep, 0);
+  y = Value(classId, particleId, timeStep, 1);
   if (x == none || y == none) return false;
   if (m_pXYConverter) m_pXYConverter->Convert(x, y);
   if (m_pClasses && classId >= 1 && static_cast<size_t>(classId) <= m_pClasses->size()) {
@@ -253,15 +301,15 @@ double CTqParticleTRKStorage::operator()(int classId, int particleId, int timeSt
                                   ? (*m_pClasses)[static_cast<size_t>(classId - 1)]
                                   : nullptr;
   if (variable == 0 || variable == 1) {
-    double x = m_track.GetValue(classId, particleId, timeStep, 0);
-    double y = m_track.GetValue(classId, particleId, timeStep, 1);
+    double x = Value(classId, particleId, timeStep, 0);
+    double y = Value(classId, particleId, timeStep, 1);
     if (x == none || y == none) return variable == 0 ? x : y;
     if (m_pXYConverter) m_pXYConverter->Convert(x, y);
     double value = variable == 0 ? x : y;
     if (c) c->GetVariable(variable)->Convert(value);
     return value;
   }
-  double value = m_track.GetValue(classId, particleId, timeStep, variable);
+  double value = Value(classId, particleId, timeStep, variable);
   if (value == none || !c || variable < 0 || variable >= c->GetVariableCount()) return value;
   c->GetVariable(variable)->Convert(value);
   return value;

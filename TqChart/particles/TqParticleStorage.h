@@ -4,6 +4,8 @@
 #pragma once
 
 #include <exception>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "TqChart/foundation/datetime/TqDateTime.h"
@@ -89,6 +91,15 @@ class CTqParticleStorage {
   // Whether the last ReadData stopped because the host cancelled it.
   bool WasCancelled() const { return m_cancelled; }
 
+  // A drawing pass, opened by every drawing call of the overlays (nested
+  // passes count as one). While one lasts, a time step whose values cannot
+  // be read from the file gives its particles as missing instead of the
+  // read's error, and after the first such step no other time step is read
+  // from the file until the pass ends: a file held busy costs a drawing one
+  // wait. The end of the outermost pass tells the failure in a message box.
+  void BeginDrawing();
+  void EndDrawing();
+
   static CString XYItemMessage();
   static const char* const kTooFewVariables;
 
@@ -101,6 +112,11 @@ class CTqParticleStorage {
   CTqDateTime m_startTime;
   double m_timeStepSize = 0.0;
   bool m_cancelled = false;
+  int m_drawing = 0;  // depth of the drawing passes
+  // What a drawing pass could not read: the first failure's text and the
+  // time steps given as missing.
+  mutable std::string m_drawingFailure;
+  mutable std::set<int> m_undrawnTimeSteps;
 };
 
 // Reads through the particle-track library: a driver of its registry fills a
@@ -110,19 +126,23 @@ class CTqParticleTRKStorage : public CTqParticleStorage {
   CTqParticleTRKStorage() = default;
   ~CTqParticleTRKStorage() override;
 
-  // Throws the library's exceptions for a file it cannot open or load.
+  // 0 for a file it cannot open, load or show, with the library's message
+  // in a message box.
   int ReadData(const CString& file, CTqProgressSocket* socket) override;
   void AllocateData(int, int, int, int, double) override {}
   // The values come from the track, a time step read from the file when
   // first asked for: a read that fails throws the library's error
   // (trkFileInUse when the file stayed busy) and is made again when asked
-  // again, never answered as missing values.
+  // again, never answered as missing values. Inside a drawing pass the step
+  // is given as missing instead, and the failure told at the pass's end.
   bool GetCoordinates(int classId, int particleId, int timeStep, double& x, double& y) const override;
   double operator()(int classId, int particleId, int timeStep, int variable) const override;
   double& operator()(int classId, int particleId, int timeStep, int variable) override;
 
  protected:
   void TransferData(TRK::CTrack& track);
+  // The track's value; in a drawing pass, a time step that cannot be read is missing.
+  double Value(int classId, int particleId, int timeStep, int variable) const;
 
  private:
   TRK::IFileDriver* m_pDriver = nullptr;  // owned, made by the library

@@ -397,13 +397,25 @@ int trkCloseFile(void* driver) {
 int trkReleaseFile(void** driver) {
   if (!driver || !*driver) return -1;
   if (!IsDriver(*driver)) TRK_FAIL(trkINVALID_DRIVER);
-  TRK_TRY
   IFileDriver* d = static_cast<IFileDriver*>(*driver);
-  RemoveDriver(d);
-  // Tracks still bound to the driver must not reach it after this.
-  UnbindTracks(d);
-  std::unique_ptr<IFileDriver> owned(d);
-  owned->Close();
+  const auto release = [d] {
+    RemoveDriver(d);
+    // Tracks still bound to the driver must not reach it after this.
+    UnbindTracks(d);
+    delete d;
+  };
+  TRK_TRY
+  try {
+    d->Close();
+  } catch (const trkFileInUse&) {
+    // A file held past the wait: the file, its handle and its tracks stay as
+    // they were, and the release made again closes and releases.
+    throw;
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
   TRK_FAIL(trkOK);
   TRK_CATCH
 }
@@ -451,7 +463,8 @@ int trkSetFileOption(void* driver, int option, int length, void* value) {
   TRK_TRY
   IFileDriver* d = static_cast<IFileDriver*>(driver);
   const int type = d->GetOptionType(option);
-  if (type >= IFileDriver::E_OPTION_INT && type <= IFileDriver::E_OPTION_STRING && !value) TRK_FAIL(trkUNDEFINED);
+  if (type >= IFileDriver::E_OPTION_INT && type <= IFileDriver::E_OPTION_STRING && !value)
+    TRK_FAIL(trkUNDEFINED);
   switch (type) {
     case IFileDriver::E_OPTION_INT:
       d->SetOptionInt(option, *static_cast<const int*>(value));

@@ -226,11 +226,22 @@ int trkCloseTrack(void* track) {
 int trkRelaseTrack(void** track) {
   if (!track || !IsTrack(*track)) TRK_FAIL(trkINVALID_TRACK);
   CTrack* t = static_cast<CTrack*>(*track);
-  RemoveTrack(t);
-  std::unique_ptr<CTrack> owned(t);
+  const auto release = [t] {
+    RemoveTrack(t);
+    delete t;
+  };
   TRK_TRY
   if (IFileDriver* d = t->m_pFileDriver) {
-    d->Close();
+    try {
+      d->Close();
+    } catch (const trkFileInUse&) {
+      // A file held past the wait: the track, its handle and what it has to
+      // write stay as they were, and the release made again writes them.
+      throw;
+    } catch (...) {
+      release();
+      throw;
+    }
     t->m_Modified = false;
     if (auto* base = dynamic_cast<CFileDriver*>(d))
       base->DetachTrack();
@@ -238,6 +249,7 @@ int trkRelaseTrack(void** track) {
       d->m_pTrack = nullptr;
     t->m_pFileDriver = nullptr;
   }
+  release();
   TRK_FAIL(trkOK);
   TRK_CATCH
 }

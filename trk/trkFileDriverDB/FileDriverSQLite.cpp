@@ -171,6 +171,7 @@ void CFileDriverSQLite::Close() {
   // reading is written as one of a file created.
   const bool written = m_pTrack && !_TrackIsRead() && m_TrackRowID != -1 && m_TrackRowStated;
   if ((m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1 && !_TrackIsRead()) || written) {
+    const SWrittenState before = _WrittenState();
     try {
       CTransactionScope transaction(m_DB);
       if (written) {
@@ -180,6 +181,12 @@ void CFileDriverSQLite::Close() {
       }
       if (m_pTrack->m_Modified && m_BoundTrackNo != -1) WriteStatistics(nullptr);
       transaction.Commit("CFileDriverSQLite::Close");
+    } catch (const trkFileInUse&) {
+      // A file held past the wait refuses the close: what it would have
+      // written is taken back and the connection stays, so that the close
+      // made again writes it.
+      _RestoreWrittenState(before);
+      throw;
     } catch (...) {
       m_DB.Close();
       throw;
@@ -236,25 +243,33 @@ int CFileDriverSQLite::AddTrack() {
   // timesteps. A file opened holds its own tracks: one added there goes in
   // only when it is written, and a program that never writes it leaves the
   // file as it was.
-  CTransactionScope transaction(m_DB);
-  _New();
-  if (m_TrackRowID == -1 && m_FileMode == 0) {
-    const CTrack added;
-    _WriteTrackRow(added, "CFileDriverSQLite::AddTrack");
-    m_TrackRowStated = false;
+  // A track refused (a file held past the wait) leaves the driver as it was:
+  // added again, it writes its row again.
+  const SWrittenState before = _WrittenState();
+  try {
+    CTransactionScope transaction(m_DB);
+    _New();
+    if (m_TrackRowID == -1 && m_FileMode == 0) {
+      const CTrack added;
+      _WriteTrackRow(added, "CFileDriverSQLite::AddTrack");
+      m_TrackRowStated = false;
+    }
+    // The number is the track's TRACK row id: the row written, or in a file
+    // opened the one its first write will insert, after the file's last track.
+    int number = m_TrackRowID;
+    if (number == -1) {
+      CSQLStatement stmt;
+      m_DB.DoPrepare("SELECT COALESCE(MAX(_TrackID),0)+1 FROM TRACK", stmt, nullptr, 0);
+      _StepDone(stmt, "CFileDriverSQLite::AddTrack");
+      number = m_DB.GetInt(stmt, 0);
+      m_DB.Finalize(stmt);
+    }
+    transaction.Commit("CFileDriverSQLite::AddTrack");
+    return number;
+  } catch (...) {
+    _RestoreWrittenState(before);
+    throw;
   }
-  // The number is the track's TRACK row id: the row written, or in a file
-  // opened the one its first write will insert, after the file's last track.
-  int number = m_TrackRowID;
-  if (number == -1) {
-    CSQLStatement stmt;
-    m_DB.DoPrepare("SELECT COALESCE(MAX(_TrackID),0)+1 FROM TRACK", stmt, nullptr, 0);
-    _StepDone(stmt, "CFileDriverSQLite::AddTrack");
-    number = m_DB.GetInt(stmt, 0);
-    m_DB.Finalize(stmt);
-  }
-  transaction.Commit("CFileDriverSQLite::AddTrack");
-  return number;
 }
 
 void CFileDriverSQLite::DeleteTrack(int trackNo) {

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "TqChart/foundation/TqPalette.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/particles/TqParticleOverlay.h"
 #include "TqParticleFixtures.h"
+#include "platform/core/MessageBox.h"
 #include "platform/gdi/Wnd.h"
 
 namespace {
@@ -238,6 +244,182 @@ TEST_F(ParticleScene, TracksWholeStartToCurrentAndTail) {
   int tail = 0;
   overlay.GetTrackLength(length, tail);
   EXPECT_EQ(tail, 3);
+}
+
+// ---- a track database that cannot be read while the chart draws it ----
+
+std::string g_lastMessage;
+int g_messages = 0;
+int CaptureMessage(const char* text, const char*, UINT, UINT) {
+  g_lastMessage = text ? text : "";
+  ++g_messages;
+  return IDOK;
+}
+
+// The scene drawing the model's track database; every message box of the
+// chart is caught.
+class ParticleDatabaseScene : public ParticleScene {
+ protected:
+  void SetUp() override {
+    ParticleScene::SetUp();
+    const char* tmp = std::getenv("TQ_TEST_TMP");
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    file = (std::filesystem::path(tmp ? tmp : ".") / "particles" / ("scene-" + name + ".track")).string();
+    ASSERT_EQ(WriteTrackDatabase(file), trkOK);
+    // Ranges that need no value: reading the file reads no time step yet,
+    // each is read when first drawn.
+    ASSERT_NO_FATAL_FAILURE(
+        Exec("UPDATE VARIABLES SET MinValue=-1000, MaxValue=1000 WHERE Code<>'Depth'; "
+             "UPDATE VARIABLES SET MinValue=1.5, MaxValue=5.25 WHERE Code='Depth'"));
+    previous = TqSetMessageBoxHandler(CaptureMessage);
+    g_lastMessage.clear();
+    g_messages = 0;
+  }
+  void TearDown() override {
+    TqSetMessageBoxHandler(previous);
+    ParticleScene::TearDown();
+  }
+  void Exec(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+  }
+  // Whether the symbols of every particle present at time step t are drawn
+  // (true) or none of them (false).
+  void ExpectParticlesDrawn(int t, bool drawn) {
+    for (int p = 1; p <= kParticles; ++p) {
+      if (Values(p, t).x == kMissing) continue;
+      EXPECT_EQ(Drawn(Values(p, t).x, Values(p, t).y), drawn) << p << " at " << t;
+    }
+  }
+
+  std::string file;
+  TqMessageBoxHandler previous = nullptr;
+};
+
+// A time step whose values cannot be read from the file (its table moved
+// away for the moment) is drawn without its particles and the failure is
+// told once per drawing, with the library's message; the drawing calls never
+// let the library's error out. Once the file reads again, the next drawing
+// shows the step.
+TEST_F(ParticleDatabaseScene, ATimeStepThatCannotBeReadIsDrawnWithoutItsParticlesAndTold) {
+  ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1);
+  CTqParticleInstantaneousOverlay symbols;
+  Attach(symbols);
+  ASSERT_EQ(symbols.SetCurrentTimeStep(3), 1);
+  CTqParticleTrackOverlay tracks;
+  Attach(tracks);
+  tracks.GetTrackStyle()->SetColor(RGB(0, 0, 0));
+  tracks.SetTrackLength(CTqParticleTrackOverlay::E_TOTAL, 0);
+  ASSERT_NO_FATAL_FAILURE(Exec("ALTER TABLE PARTICLE_TIMESTEP_DATA_T1_C1 RENAME TO MOVED"));
+
+  const struct {
+    const char* name;
+    std::function<void()> draw;
+    const char* told;
+  } drawings[] = {
+      {"Draw", [&] { symbols.Draw(&dc); }, "Time step 3 could not be read"},
+      {"DrawUsingSolidColor", [&] { symbols.DrawUsingSolidColor(&dc); }, "Time step 3 could not be read"},
+      {"DrawAnnotations", [&] { symbols.DrawAnnotations(&dc); }, "Time step 3 could not be read"},
+      {"track Draw", [&] { tracks.Draw(&dc); }, "Time steps 0 to 3 (4 of them) could not be read"},
+  };
+  for (const auto& d : drawings) {
+    SCOPED_TRACE(d.name);
+    Clear();
+    g_messages = 0;
+    g_lastMessage.clear();
+    EXPECT_NO_THROW(d.draw());
+    EXPECT_EQ(g_messages, 1);
+    EXPECT_NE(g_lastMessage.find("PARTICLE_TIMESTEP_DATA_T1_C1"), std::string::npos) << g_lastMessage;
+    EXPECT_NE(g_lastMessage.find(d.told), std::string::npos) << g_lastMessage;
+    ASSERT_NO_FATAL_FAILURE(ExpectParticlesDrawn(3, false));
+  }
+  // Outside a drawing the value itself is asked for: the library's error.
+  const CTqParticle* particle = data.GetParticleClass(1)->GetParticleVector().front();
+  EXPECT_ANY_THROW((*particle)(3, 2));
+
+  ASSERT_NO_FATAL_FAILURE(Exec("ALTER TABLE MOVED RENAME TO PARTICLE_TIMESTEP_DATA_T1_C1"));
+  Clear();
+  g_messages = 0;
+  symbols.Draw(&dc);
+  ASSERT_NO_FATAL_FAILURE(ExpectParticlesDrawn(3, true));
+  tracks.Draw(&dc);
+  EXPECT_TRUE(PathDrawn(1, 0));
+  EXPECT_TRUE(PathDrawn(3, 2));
+  EXPECT_EQ(g_messages, 0) << g_lastMessage;
+}
+
+// A second program holding the file locked until it is killed: its pid once
+// it holds the lock, or -1.
+pid_t HoldLocked(const std::string& file) {
+  int channel[2];
+  if (pipe(channel) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    sqlite3* db = nullptr;
+    const bool held = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                      sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const char byte = held ? 1 : 0;
+    if (write(channel[1], &byte, 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  close(channel[1]);
+  char byte = 0;
+  const bool held = child > 0 && read(channel[0], &byte, 1) == 1 && byte == 1;
+  close(channel[0]);
+  if (held) return child;
+  if (child > 0) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return -1;
+}
+
+void Free(pid_t holder) {
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+}
+
+// A chart host as the guide writes it, beside a second program that holds
+// the file past the library's wait (10 s): the read answers 0 and the
+// library's message reaches the host's message box; the drawing of a time
+// step not read yet draws it without its particles and tells it. Once the
+// file is free the host reads and draws the step.
+TEST_F(ParticleDatabaseScene, AHostBesideAProgramHoldingTheFileIsToldAndGoesOn) {
+  pid_t holder = HoldLocked(file);
+  ASSERT_NE(holder, -1);
+  int read = -1;
+  EXPECT_NO_THROW(read = data.ReadData(file.c_str(), nullptr));
+  Free(holder);
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(g_messages, 1);
+  EXPECT_NE(g_lastMessage.find("in use by another program"), std::string::npos) << g_lastMessage;
+  EXPECT_TRUE(data.GetFileName().IsEmpty());
+
+  ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1);
+  CTqParticleInstantaneousOverlay symbols;
+  Attach(symbols);
+  ASSERT_EQ(symbols.SetCurrentTimeStep(2), 1);
+  holder = HoldLocked(file);
+  ASSERT_NE(holder, -1);
+  g_messages = 0;
+  g_lastMessage.clear();
+  Clear();
+  EXPECT_NO_THROW(symbols.Draw(&dc));
+  Free(holder);
+  EXPECT_EQ(g_messages, 1);
+  EXPECT_NE(g_lastMessage.find("in use by another program"), std::string::npos) << g_lastMessage;
+  EXPECT_NE(g_lastMessage.find("Time step 2 could not be read"), std::string::npos) << g_lastMessage;
+  ASSERT_NO_FATAL_FAILURE(ExpectParticlesDrawn(2, false));
+
+  Clear();
+  g_messages = 0;
+  symbols.Draw(&dc);
+  ASSERT_NO_FATAL_FAILURE(ExpectParticlesDrawn(2, true));
+  EXPECT_EQ(g_messages, 0) << g_lastMessage;
 }
 
 }  // namespace

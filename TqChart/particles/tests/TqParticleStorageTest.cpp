@@ -175,6 +175,8 @@ TEST_F(ParticleFiles, FilesThatCannotBeShownFailClearlyAndLeaveNothing) {
       {truncated, "File may be corrupt or not completely written!"},
       {Path("missing.xml"), "File may be corrupt or not completely written!"},
       {Xml("nosteps.xml", noSteps), nullptr},
+      // What the track library throws while opening a file is told the same way.
+      {damaged, "not a Norhaven Particle Track Database file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -199,13 +201,9 @@ TEST_F(ParticleFiles, FilesThatCannotBeShownFailClearlyAndLeaveNothing) {
   ASSERT_GT(count, 0);
   ASSERT_EQ(trkLibraryGetFormatID(count - 1, &last), trkOK);
   EXPECT_EQ(CTqParticleStorage::FormatOfFile(CString(Path("tracks.dat").c_str())), last);
-  // What the track library throws while opening a file reaches the caller.
+  // The validator lets what the track library throws reach its caller.
   for (const std::string& file : {damaged}) {
     SCOPED_TRACE(file);
-    CTqParticleData data;
-    ASSERT_EQ(data.ReadData(Database("before.track").c_str(), nullptr), 1);
-    EXPECT_THROW(data.ReadData(file.c_str(), nullptr), trkException);
-    EXPECT_TRUE(data.GetFileName().IsEmpty());
     std::unique_ptr<CTqParticleFileValidator> validator(CTqParticleFileValidator::Create(file.c_str()));
     ASSERT_NE(dynamic_cast<CTqParticleTRKValidator*>(validator.get()), nullptr);
     CString error;
@@ -226,8 +224,9 @@ TEST_F(ParticleFiles, ATimeStepWhoseReadFailsThrowsAndIsReadAgain) {
     sqlite3_close(db);
   };
   // Ranges that need no value: reading the file reads no time step yet.
-  ASSERT_NO_FATAL_FAILURE(exec("UPDATE VARIABLES SET MinValue=-1000, MaxValue=1000 WHERE Code<>'Depth'; "
-                               "UPDATE VARIABLES SET MinValue=1.5, MaxValue=5.25 WHERE Code='Depth'"));
+  ASSERT_NO_FATAL_FAILURE(
+      exec("UPDATE VARIABLES SET MinValue=-1000, MaxValue=1000 WHERE Code<>'Depth'; "
+           "UPDATE VARIABLES SET MinValue=1.5, MaxValue=5.25 WHERE Code='Depth'"));
   CTqParticleData data;
   ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1);
   const auto rename = [&](const std::string& from, const std::string& to) {

@@ -1,0 +1,259 @@
+// A model beside a second program that holds its database past the wait:
+// every call refused with 5 ("file already in use") changes nothing, and made
+// again once the file is free it does what it would have done, so that the
+// file ends as it would have without the hold.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TrackDBCApiUtil.h"
+#include "trk/trkC/trkC.h"
+#include "trk/trkFileDriverDB/FileDriverSQLite.h"
+
+namespace {
+
+using namespace trkdbtest;
+
+// How a second program holds the file: reading in a long transaction (the
+// model's writes go in, its commit waits) or in an exclusive one (every
+// statement of the model waits).
+enum class EHold { kRead, kExclusive };
+
+const char* Name(EHold hold) { return hold == EHold::kRead ? "read" : "exclusive"; }
+
+// A second program holding the file until Free: its pid once it holds the
+// lock, or -1.
+pid_t Hold(const std::string& file, EHold hold) {
+  int channel[2];
+  if (pipe(channel) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    sqlite3* db = nullptr;
+    bool held = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (hold == EHold::kExclusive) {
+      held = held && sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    } else {
+      held = held && sqlite3_exec(db, "BEGIN; SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr,
+                                  nullptr) == SQLITE_OK;
+    }
+    const char byte = held ? 1 : 0;
+    if (write(channel[1], &byte, 1) != 1) _exit(2);
+    pause();
+    _exit(0);
+  }
+  close(channel[1]);
+  if (child < 0) {
+    close(channel[0]);
+    return -1;
+  }
+  char byte = 0;
+  const bool held = read(channel[0], &byte, 1) == 1 && byte == 1;
+  close(channel[0]);
+  if (held) return child;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return -1;
+}
+
+void Free(pid_t holder) {
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+}
+
+// Every row of every table of the file, as text, in a fixed order. The time
+// a track row was written and the data tables' row ids are left out: they
+// differ from run to run without a difference in the track.
+std::vector<std::string> Dump(const std::string& file) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return {"cannot open"};
+  }
+  std::vector<std::string> tables;
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &stmt,
+                     nullptr);
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  for (const std::string& table : tables) {
+    std::vector<std::string> lines;
+    sqlite3_prepare_v2(db, ("SELECT * FROM " + table).c_str(), -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::string line = table + ":";
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const std::string column = sqlite3_column_name(stmt, c);
+        if (column == "Created" || column == "_PTSD_ID") continue;
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        line += " " + (text ? std::string(reinterpret_cast<const char*>(text)) : std::string("null"));
+      }
+      lines.push_back(line);
+    }
+    sqlite3_finalize(stmt);
+    std::sort(lines.begin(), lines.end());
+    rows.push_back(table + " (" + std::to_string(lines.size()) + " rows)");
+    rows.insert(rows.end(), lines.begin(), lines.end());
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// The handles of a model's life.
+struct SModel {
+  std::string file;
+  int writeMode = 2;
+  void* driver = nullptr;
+  void* track = nullptr;
+  void* cls = nullptr;
+  int classNo = 0;
+  std::vector<void*> variables;
+};
+
+int Text(void* handle, int (*set)(void*, int, int, void*), int id, const std::string& text) {
+  return set(handle, id, static_cast<int>(text.size()), const_cast<char*>(text.c_str()));
+}
+
+double Value(int number, int step, int k) { return number * 10.0 + step + k / 4.0; }
+
+// A model's life after its file is created, call by call: a track of one
+// class (x, y, depth), 3 steps of particles 1, 2 (and 3 from step 1),
+// written as it goes or by a save after steps 0 and 2; at the end a header
+// field and a value of the latest step change, and the track and the file
+// are released.
+std::vector<std::pair<std::string, std::function<int(SModel&)>>> Life() {
+  std::vector<std::pair<std::string, std::function<int(SModel&)>>> calls;
+  calls.emplace_back("trkAddTrack", [](SModel& m) {
+    int trackNo = 0;
+    return trkAddTrack(m.driver, &m.track, &trackNo);
+  });
+  calls.emplace_back("trkSetTrackDetail engine",
+                     [](SModel& m) { return Text(m.track, trkSetTrackDetail, 0x10C00001, "model"); });
+  calls.emplace_back("trkSetTrackDetail start", [](SModel& m) {
+    return Text(m.track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00");
+  });
+  calls.emplace_back("trkSetTrackDetail length", [](SModel& m) {
+    double length = 600.0;
+    return trkSetTrackDetail(m.track, 0x10200006, 0, &length);
+  });
+  calls.emplace_back("trkSetTrackDetail count", [](SModel& m) {
+    int count = 3;
+    return trkSetTrackDetail(m.track, 0x10200007, 0, &count);
+  });
+  calls.emplace_back("trkAddParticleClass",
+                     [](SModel& m) { return trkAddParticleClass(m.track, &m.cls, &m.classNo); });
+  calls.emplace_back("trkSetParticleClassDetail",
+                     [](SModel& m) { return trkSetParticleClassDetail(m.cls, 0x08C00001, 8, "Drifters"); });
+  for (const char* code : {"x", "y", "depth"}) {
+    calls.emplace_back(std::string("trkAddClassVariable ") + code, [](SModel& m) {
+      void* variable = nullptr;
+      int index = 0;
+      const int rc = trkAddClassVariable(m.cls, &variable, &index);
+      if (rc == trkOK) m.variables.push_back(variable);
+      return rc;
+    });
+    calls.emplace_back(std::string("trkSetClassVariableDetail ") + code, [code](SModel& m) {
+      return Text(m.variables.back(), trkSetClassVariableDetail, 0x04C0000D, code);
+    });
+  }
+  calls.emplace_back("trkPrepareDataAccess", [](SModel& m) { return trkPrepareDataAccess(m.track); });
+  for (int step = 0; step < 3; ++step) {
+    const std::string at = " step " + std::to_string(step);
+    calls.emplace_back("trkAddNextTimestep" + at, [](SModel& m) {
+      int index = -1;
+      return trkAddNextTimestep(m.track, &index);
+    });
+    for (int number = 1; number <= (step == 0 ? 2 : 3); ++number) {
+      const std::string particle = " particle " + std::to_string(number) + at;
+      calls.emplace_back("trkAddParticle" + particle, [number](SModel& m) {
+        int pid = 0;
+        return trkAddParticle(m.track, m.classNo, static_cast<unsigned>(number), 0, &pid);
+      });
+      calls.emplace_back("trkSetParticleTimestepValues" + particle, [number, step](SModel& m) {
+        int pid = 0;
+        trkGetPIDFromNumber(m.track, m.classNo, number, 0, &pid);
+        const double values[] = {Value(number, step, 0), Value(number, step, 1), Value(number, step, 2)};
+        return trkSetParticleTimestepValues(m.track, m.classNo, pid, step, 0, values);
+      });
+    }
+    calls.emplace_back("trkFinaliseTimestep" + at, [](SModel& m) { return trkFinaliseTimestep(m.track); });
+    if (step != 1)
+      calls.emplace_back("trkSaveTrack after" + at,
+                         [](SModel& m) { return m.writeMode == 0 ? trkSaveTrack(m.track) : trkOK; });
+  }
+  calls.emplace_back("trkSetTrackDetail engine again",
+                     [](SModel& m) { return Text(m.track, trkSetTrackDetail, 0x10C00001, "model 2"); });
+  calls.emplace_back("trkModifyParticleTimestepValue", [](SModel& m) {
+    int pid = 0;
+    trkGetPIDFromNumber(m.track, m.classNo, 2, 0, &pid);
+    return trkModifyParticleTimestepValue(m.track, m.classNo, pid, 2, 2, -7.5);
+  });
+  calls.emplace_back("trkRelaseTrack", [](SModel& m) { return trkRelaseTrack(&m.track); });
+  calls.emplace_back("trkReleaseFile", [](SModel& m) { return trkReleaseFile(&m.driver); });
+  return calls;
+}
+
+// Creates the model's file in the write mode, with a short wait for the tests.
+void CreateModelFile(SModel& m) {
+  ASSERT_EQ(trkCreateFile(m.file.c_str(), static_cast<int>(m.file.size()), kDatabase, 0, &m.driver), trkOK);
+  // Option 2: 1 writes as the track goes (write mode 2), 0 at its saves (write mode 0).
+  int option = m.writeMode == 2 ? 1 : 0;
+  ASSERT_EQ(trkSetFileOption(m.driver, 2, sizeof option, &option), trkOK);
+  auto* database = dynamic_cast<CFileDriverSQLite*>(static_cast<TRK::IFileDriver*>(m.driver));
+  ASSERT_NE(database, nullptr);
+  database->SetBusyWait(50);
+}
+
+// The model's life with the file held by a second program at one call: that
+// call answers 0 or 5; refused, it is made again once the file is free, and
+// the life goes on. Whatever call the hold meets, the file ends as the life
+// without a hold leaves it.
+TEST(TrackDBCApiBusy, ACallRefusedWithInUseChangesNothingAndMadeAgainDoesItsWork) {
+  const auto life = Life();
+  const std::filesystem::path dir = TempDir();
+  for (int writeMode : {2, 0}) {
+    SModel reference;
+    reference.file = (dir / ("reference" + std::to_string(writeMode) + ".track")).string();
+    reference.writeMode = writeMode;
+    ASSERT_NO_FATAL_FAILURE(CreateModelFile(reference));
+    for (const auto& call : life) ASSERT_EQ(call.second(reference), trkOK) << call.first;
+    const std::vector<std::string> expected = Dump(reference.file);
+    ASSERT_GT(expected.size(), 20u);
+    for (EHold hold : {EHold::kRead, EHold::kExclusive})
+      for (std::size_t held = 0; held < life.size(); ++held) {
+        SCOPED_TRACE("write mode " + std::to_string(writeMode) + ", held " + Name(hold) + " at " +
+                     life[held].first);
+        SModel m;
+        m.file = (dir / "model.track").string();
+        std::filesystem::remove(m.file);
+        m.writeMode = writeMode;
+        ASSERT_NO_FATAL_FAILURE(CreateModelFile(m));
+        for (std::size_t i = 0; i < life.size(); ++i) {
+          if (i != held) {
+            ASSERT_EQ(life[i].second(m), trkOK)
+                << life[i].first << ", location " << trkGetLastErrorLocation();
+            continue;
+          }
+          const pid_t holder = Hold(m.file, hold);
+          ASSERT_NE(holder, -1);
+          const int rc = life[i].second(m);
+          Free(holder);
+          if (rc == trkOK) continue;
+          ASSERT_EQ(rc, trkFILE_IN_USE) << life[i].first;
+          ASSERT_EQ(life[i].second(m), trkOK) << life[i].first << " made again";
+        }
+        EXPECT_EQ(Dump(m.file), expected);
+      }
+  }
+}
+
+}  // namespace
