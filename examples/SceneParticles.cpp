@@ -267,7 +267,15 @@ void ExportDrifters(CSceneOutput& output, const std::string& database) {
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   std::filesystem::create_directories(folder, ignored);
-  Export(output, database, folder / "drifters.grd0", kGrd0PerParticle);
+  const auto counts = folder / "drifters.grd0";
+  const int rc = ExportTrack(database, counts.string(), kGrd0PerParticle);
+  if (rc != trkOK) {
+    char buffer[256] = {};
+    char* text = buffer;
+    trkGetErrorMessage(rc, sizeof buffer, &text);
+    output.Fail("exporting " + counts.string() + " failed: " + std::to_string(rc) + " (" + buffer + ")");
+  }
+  output.Report(rc == trkOK, counts);
 }
 
 // Joins the grd0 exports of the partial runs of one run (their count files

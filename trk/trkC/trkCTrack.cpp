@@ -756,8 +756,9 @@ int trkSetParticleTimestepValues(void* track, int classNumber, int pid, int time
   // Into a timestep already written, as a modified value: the writer takes
   // the change (its next save writes the timestep again) or refuses it.
   if (CFileDriver* writer = WriterOf(t); writer && index < t.m_TimestepInventory.Size())
-    writer->UpdateTimestepData(index, t.m_TimestepInventory.GetTime(index),
-                               t.m_TimestepInventory.GetValue(index), nullptr);
+    writer->UpdateTimestepDataParticle(index, t.m_TimestepInventory.GetTime(index),
+                                       t.m_TimestepInventory.GetValue(index), c, c.m_Number,
+                                       static_cast<uint64_t>(static_cast<unsigned>(pid)), values, nullptr);
   c.SetTimestepValues(index, static_cast<uint64_t>(static_cast<unsigned>(pid)), values);
   t.m_Modified = true;
   TRK_FAIL(trkOK);

@@ -90,7 +90,9 @@ void CFileDriver::WriteDateTimeInventory(ProgressCallback callback) {
 void CFileDriver::WriteTrackHeader(ProgressCallback) { ++m_TrackHeaderState.write.count; }
 void CFileDriver::UpdateTrackHeader(ProgressCallback) {}
 void CFileDriver::UpdateClassInventory(ProgressCallback callback) { UpdateTrackHeader(callback); }
-void CFileDriver::UpdateClass(const CParticleClass&, ProgressCallback callback) { UpdateTrackHeader(callback); }
+void CFileDriver::UpdateClass(const CParticleClass&, ProgressCallback callback) {
+  UpdateTrackHeader(callback);
+}
 void CFileDriver::UpdateClassVariableList(unsigned, const std::vector<CClassVariable>&,
                                           ProgressCallback callback) {
   UpdateTrackHeader(callback);
@@ -131,6 +133,12 @@ void CFileDriver::WriteTimestepData(size_t index, const tq::CDateTime& time, uin
 }
 
 void CFileDriver::UpdateTimestepData(size_t, const tq::CDateTime&, uint64_t, ProgressCallback) {}
+
+void CFileDriver::UpdateTimestepDataParticle(size_t index, const tq::CDateTime& time, uint64_t value,
+                                             const CParticleClass&, unsigned, uint64_t, const double*,
+                                             ProgressCallback callback) {
+  UpdateTimestepData(index, time, value, callback);
+}
 
 void CFileDriver::WriteData(ProgressCallback callback) {
   static constexpr const char* kFunction = "TRK::CFileDriver::WriteData";

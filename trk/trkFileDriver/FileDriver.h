@@ -113,6 +113,14 @@ class CFileDriver : public IFileDriver {
   // value is not changed.
   void UpdateTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                           ProgressCallback callback) override;
+  // Called before values of particle `pid` are set into timestep `index`
+  // (a row added there, or a second row of the particle): by default a
+  // change of the timestep as UpdateTimestepData takes it; a format whose
+  // file states the rows of a timestep once it is written (the counts)
+  // throws instead, and nothing is set.
+  void UpdateTimestepDataParticle(size_t index, const tq::CDateTime& time, uint64_t value,
+                                  const CParticleClass& cls, unsigned classNo, uint64_t pid,
+                                  const double* values, ProgressCallback callback) override;
   void WriteData(ProgressCallback callback) override;
   void ReadData(ProgressCallback callback) override;
   int ReadTrack(CTrack& track, int trackNo, ProgressCallback callback) override;

@@ -49,6 +49,15 @@ void CFileDriverPCount::UpdateTrackHeader(ProgressCallback) {
   _RefuseHeaderChange("TRK::CFileDriverPCount::UpdateTrackHeader");
 }
 
+// A row set into a timestep changes its count, which the file states once:
+// refused once the timestep is written. A value changed in a row the step
+// has is no change of a count (and reaches grd0's particle files at the close).
+void CFileDriverPCount::UpdateTimestepDataParticle(size_t index, const tq::CDateTime&, uint64_t,
+                                                   const CParticleClass&, unsigned, uint64_t, const double*,
+                                                   ProgressCallback) {
+  _RefuseTimestepChange(index, "TRK::CFileDriverPCount::UpdateTimestepDataParticle");
+}
+
 void CFileDriverPCount::WriteData(ProgressCallback callback) {
   _RequireOpen("TRK::CFileDriverPCount::WriteData");
   m_Waits.AsSave([&] { CFileDriver::WriteData(callback); });
@@ -70,7 +79,8 @@ void CFileDriverPCount::WriteTimestepDataParticleClass(size_t index, const tq::C
 // ---- text counts ----
 
 CFileDriverPCountTxt::CFileDriverPCountTxt()
-    : CFileDriverPCount(11, "COUNT_TXT", 2, 1, "Norhaven Particle Track Particle Count, txt", "txt", false, 4),
+    : CFileDriverPCount(11, "COUNT_TXT", 2, 1, "Norhaven Particle Track Particle Count, txt", "txt", false,
+                        4),
       m_ClassNamesInHeading(true),
       m_TimeStamps(true) {
   InitCountDriver(*this);
@@ -125,8 +135,8 @@ void CFileDriverPCountTxt::WriteTrackHeader(ProgressCallback) {
   EndLine();
   for (const CTrack::SClassEntry& entry : track.m_Classes) {
     if (!entry.pClass) continue;
-    m_Stream << p << "ClassID : " << entry.pClass->m_Number << m_Separator << "Name : "
-             << OneLineText(entry.pClass->m_Name);
+    m_Stream << p << "ClassID : " << entry.pClass->m_Number << m_Separator
+             << "Name : " << OneLineText(entry.pClass->m_Name);
     EndLine();
   }
   m_Stream << p << "- Data format " << std::string(62, '-');
@@ -181,7 +191,8 @@ std::string CFileDriverPCountTxt::GetOptionString(int option) {
 // ---- grd0 counts ----
 
 CFilerDriverPCountGrd0::CFilerDriverPCountGrd0()
-    : CFileDriverPCount(12, "COUNT_GRD0", 2, 1, "Norhaven Particle Track Particle Count, grd0", "grd0", false, 5) {
+    : CFileDriverPCount(12, "COUNT_GRD0", 2, 1, "Norhaven Particle Track Particle Count, grd0", "grd0", false,
+                        5) {
   m_FileMergeAvailable = true;
   InitCountDriver(*this);
 }
@@ -210,7 +221,8 @@ void CFilerDriverPCountGrd0::Create(const std::string& name) {
 
 void CFilerDriverPCountGrd0::Open(const std::string& name, int mode) {
   if (mode != 0)
-    throw trkException("invalid file mode", "trkFileDriverPCountGrd0", 94, "TRK::CFilerDriverPCountGrd0::Open");
+    throw trkException("invalid file mode", "trkFileDriverPCountGrd0", 94,
+                       "TRK::CFilerDriverPCountGrd0::Open");
   Create(name);
 }
 

@@ -30,6 +30,9 @@ class CFileDriverPCount : public CFileDriver {
                               ProgressCallback callback) override;
   void WriteData(ProgressCallback callback) override;
   void UpdateTrackHeader(ProgressCallback callback) override;
+  void UpdateTimestepDataParticle(size_t index, const tq::CDateTime& time, uint64_t value,
+                                  const CParticleClass& cls, unsigned classNo, uint64_t pid,
+                                  const double* values, ProgressCallback callback) override;
 
   virtual void WriteCountTimestepBegin(uint64_t number, const tq::CDateTime& time) = 0;
   virtual void WriteClassCount(uint64_t number, const CParticleClass& cls, uint64_t count) = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "NameEscapes.h"
 #include "TrackStylesheet.h"
 #include "platform/core/TqFileReplacement.h"
 #include "suite/qty/qty.h"
@@ -52,6 +53,14 @@ std::string Identifier(int (*lookup)(int, const char**), int code) {
 }
 
 Element Leaf(const char* name, const std::string& text) { return Element(name, VariantValue(text)); }
+
+// A name's leaf: in the escaped form, marked, when XML cannot carry it as it is.
+Element NameLeaf(const char* name, const std::string& text) {
+  if (!TRK::NameNeedsEscapes(text)) return Leaf(name, text);
+  Element leaf = Leaf(name, TRK::EscapeName(text));
+  leaf.m_Attributes.emplace_back(TRK::kEscapedAttribute, VariantValue(1));
+  return leaf;
+}
 
 // A header number with every digit it holds, whatever the options set for the
 // values: the default real format with the fewest significant digits, from its
@@ -295,21 +304,21 @@ void CFileDriverXML_uncompressed::WriteTrackHeader(ProgressCallback) {
   Element attributes(Element::E_CONTAINER, "DataAttributes");
   std::vector<Element>& items = attributes.m_Children;
   items.push_back(Leaf("TimeStepSeconds", EveryDigit(track.m_TimestepLength)));
-  items.push_back(Leaf("Engine", track.m_EngineName));
+  items.push_back(NameLeaf("Engine", track.m_EngineName));
   items.push_back(Leaf("StartTime", start));
   items.push_back(Leaf("ExpectedEndTime", end));
-  items.push_back(Leaf("Projection", track.m_Projection));
+  items.push_back(NameLeaf("Projection", track.m_Projection));
   for (const CTrack::SClassEntry& entry : track.m_Classes) {
     if (!entry.pClass) continue;
     const CParticleClass& cls = *entry.pClass;
     Element definition(Element::E_CONTAINER, "ParticleClassDefinition");
     definition.m_Children.emplace_back("ClassID", VariantValue(Int32(cls.m_Number)));
-    definition.m_Children.push_back(Leaf("Name", cls.m_Name));
+    definition.m_Children.push_back(NameLeaf("Name", cls.m_Name));
     definition.m_Children.emplace_back("NrVariables", VariantValue(static_cast<int>(cls.m_Variables.Size())));
     for (const CClassVariable& variable : cls.m_Variables.m_Variables) {
       Element var(Element::E_CONTAINER, "var");
-      var.m_Children.push_back(Leaf("code", variable.m_Code));
-      var.m_Children.push_back(Leaf("Name", variable.m_Description));
+      var.m_Children.push_back(NameLeaf("code", variable.m_Code));
+      var.m_Children.push_back(NameLeaf("Name", variable.m_Description));
       var.m_Children.push_back(Leaf("QTYType", Identifier(qtyGetItemTypeIdent, variable.m_QtyItem)));
       var.m_Children.push_back(Leaf("QTYUnit", Identifier(qtyGetUnitIdent, variable.m_QtyUnit)));
       definition.m_Children.push_back(std::move(var));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "NameEscapes.h"
 #include "platform/core/TqNumericLocale.h"
 #include "suite/qty/qty.h"
 #include "trk/trkCore/Track.h"
@@ -49,7 +50,8 @@ CTrackXMLReader::CTrackXMLReader()
       m_ValuesRead(0),
       m_ValuePending(false),
       m_Slots(0),
-      m_TimestepRepeated(false) {}
+      m_TimestepRepeated(false),
+      m_NameEscaped(false) {}
 
 CTrack& CTrackXMLReader::_Track() {
   if (!m_pTrack)
@@ -73,13 +75,21 @@ void CTrackXMLReader::Read(std::istream& input, CTrack& track, ProgressCallback 
   Parse(input);
 }
 
+void CTrackXMLReader::_RegisterName(int id, std::function<void(std::string)> set) {
+  RegisterStartCallback(id, [this](const AttributeList& attributes) {
+    m_NameEscaped = Attribute(attributes, kEscapedAttribute) == "1";
+  });
+  RegisterTextCallback(
+      id, [this, set](const std::string& text) { set(m_NameEscaped ? UnescapeName(text) : text); });
+}
+
 void CTrackXMLReader::RegisterHeaderCallbacks() {
   RegisterTextCallback(E_TIMESTEP_SECONDS, [this](const std::string& text) {
     _Track().m_TimestepLength = TryStringToDouble_(text, "Cannot read timestep length");
     _Track().m_Modified = true;
   });
-  RegisterTextCallback(E_ENGINE, [this](const std::string& text) {
-    _Track().m_EngineName = text;
+  _RegisterName(E_ENGINE, [this](std::string text) {
+    _Track().m_EngineName = std::move(text);
     _Track().m_Modified = true;
   });
   RegisterTextCallback(E_START_TIME, [this](const std::string& text) {
@@ -87,8 +97,8 @@ void CTrackXMLReader::RegisterHeaderCallbacks() {
     _Track().m_Modified = true;
   });
   RegisterTextCallback(E_EXPECTED_END_TIME, [this](const std::string& text) { _SetExpectedEndTime(text); });
-  RegisterTextCallback(E_PROJECTION, [this](const std::string& text) {
-    _Track().m_Projection = text;
+  _RegisterName(E_PROJECTION, [this](std::string text) {
+    _Track().m_Projection = std::move(text);
     _Track().m_Modified = true;
   });
   RegisterStartCallback(E_CLASS_DEFINITION, [this](const AttributeList&) {
@@ -101,8 +111,8 @@ void CTrackXMLReader::RegisterHeaderCallbacks() {
     const uint64_t number = TryStringToSizeT_(text, "Cannot read particle class ID");
     if (m_pCurrentClass) m_pCurrentClass->m_Number = static_cast<unsigned>(number);
   });
-  RegisterTextCallback(E_CLASS_NAME, [this](const std::string& text) {
-    if (m_pCurrentClass) m_pCurrentClass->m_Name = text;
+  _RegisterName(E_CLASS_NAME, [this](std::string text) {
+    if (m_pCurrentClass) m_pCurrentClass->m_Name = std::move(text);
   });
   RegisterStartCallback(E_VAR, [this](const AttributeList&) {
     m_CurrentVariable = CClassVariable();
@@ -113,9 +123,8 @@ void CTrackXMLReader::RegisterHeaderCallbacks() {
     m_CurrentVariable.m_Conversion = CClassVariable::E_CONVERSION_NONE;
     m_CurrentVariable.m_DeleteValue = kTrkDeleteValue;
   });
-  RegisterTextCallback(E_VAR_CODE, [this](const std::string& text) { m_CurrentVariable.m_Code = text; });
-  RegisterTextCallback(E_VAR_NAME,
-                       [this](const std::string& text) { m_CurrentVariable.m_Description = text; });
+  _RegisterName(E_VAR_CODE, [this](std::string text) { m_CurrentVariable.m_Code = std::move(text); });
+  _RegisterName(E_VAR_NAME, [this](std::string text) { m_CurrentVariable.m_Description = std::move(text); });
   // The writer's placeholder stands for "no identifier": the variable keeps
   // "no item" and "no unit".
   RegisterTextCallback(E_QTY_TYPE, [this](const std::string& text) {

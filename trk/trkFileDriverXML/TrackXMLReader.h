@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <map>
 #include <string>
@@ -41,6 +42,9 @@ class CTrackXMLReader : public CTrackXMLNavigator {
 
  private:
   void _SetExpectedEndTime(const std::string& text);
+  // The handlers of a name's element: set takes the name, its escaped form
+  // undone where the element is marked so.
+  void _RegisterName(int id, std::function<void(std::string)> set);
   void _EndDataAttributes();
   void _AddTimestep(const std::string& text);
   void CheckValidTID_();
@@ -76,6 +80,8 @@ class CTrackXMLReader : public CTrackXMLNavigator {
   size_t m_Slots;
   // The current timestep's date was listed before: its rows may repeat.
   bool m_TimestepRepeated;
+  // The name element that started last is marked as escaped.
+  bool m_NameEscaped;
   // Per class and particle id: the timestep index + 1 of the particle's last
   // row, so that a particle listed again at a timestep is found at once.
   std::map<const CParticleClass*, std::vector<uint64_t>> m_LastRowStep;

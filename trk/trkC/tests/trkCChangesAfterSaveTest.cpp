@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "trk/trkC/trkC.h"
+#include "trk/trkFileDriverPCount/tests/Grd0Reader.h"
 #include "trkCTestUtil.h"
 #include "trkCTrackFiles.h"
 
@@ -175,8 +176,17 @@ TEST(trkCChangesAfterSave, ValuesSetIntoAWrittenTimestep) {
     SWriter writer;
     int set;
   };
-  const Case cases[] = {{kDatabaseAsItGoes, trkOK}, {kDatabaseWhole, trkOK}, {kKML, trkOK}, {kXML, 100},
-                        {kXMLCompact, 100},         {kTextTable, 100}};
+  // The counts (and grd0's particle files, named from them) state the
+  // particles of a step once, at its finalise.
+  const Case cases[] = {{kDatabaseAsItGoes, trkOK},
+                        {kDatabaseWhole, trkOK},
+                        {kKML, trkOK},
+                        {kXML, 100},
+                        {kXMLCompact, 100},
+                        {kTextTable, 100},
+                        {kCounts, 100},
+                        {kCountsGrd0, 100},
+                        {kGrd0, 100}};
   const fs::path dir = TempDir("values_after_save");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.writer.name);
@@ -209,7 +219,50 @@ TEST(trkCChangesAfterSave, ValuesSetIntoAWrittenTimestep) {
     } else {
       EXPECT_EQ(ReadBytes(f.name).find("123.5"), std::string::npos);
     }
+    if (c.writer.format == kCounts.format) {
+      EXPECT_NE(ReadBytes(f.name).find("\n1, 2024-03-01 00:10:00, 2\n"), std::string::npos)
+          << ReadBytes(f.name);
+    }
+    if (c.writer.format == kCountsGrd0.format) {
+      const Grd0Content counts = ReadGrd0(f.name);
+      ASSERT_EQ(counts.values.size(), 2u);
+      EXPECT_EQ(counts.values[1], std::vector<float>{2.0f});
+    }
+    if (c.writer.format == kGrd0.format) {
+      // Particle 3 was added to the class, and has no value at any step.
+      const Grd0Content third = ReadGrd0((dir / "out_Drifters_N3.grd0").string());
+      ASSERT_EQ(third.values.size(), 2u);
+      for (const std::vector<float>& step : third.values)
+        EXPECT_EQ(step, std::vector<float>(3, static_cast<float>(1e-35)));
+    }
   }
+}
+
+// The particle files of format 14 are written when the file closes: a value
+// changed in a step already written reaches them, values set again into it
+// (a second row of the particle, which the counts would not state) are
+// refused, and each file keeps the values the particle had.
+TEST(trkCChangesAfterSave, Grd0ParticleFilesAfterAChangeToAWrittenStep) {
+  const fs::path dir = TempDir("grd0_after_save");
+  SFile f(dir, kGrd0);
+  ASSERT_NO_FATAL_FAILURE(WriteHeader(f.track));
+  ASSERT_NO_FATAL_FAILURE(WriteSteps(f.track));
+  ASSERT_EQ(trkSaveTrack(f.track), trkOK);
+  EXPECT_EQ(trkModifyParticleTimestepValue(f.track, 1, 1, 1, 2, kChanged), trkOK);
+  const double again[] = {9.5, 55.5, 77.5};
+  EXPECT_EQ(trkSetParticleTimestepValues(f.track, 1, 2, 1, 0, again), 100);
+  EXPECT_EQ(trkSetParticleTimestepValues(f.track, 1, 2, 0, 0, again), 100);
+  int count = 0;
+  EXPECT_EQ(trkCountParticles(f.track, 1, 1, &count), trkOK);
+  EXPECT_EQ(count, 2);
+  f.Release();
+  const Grd0Content first = ReadGrd0((dir / "out_Drifters_N1.grd0").string());
+  const Grd0Content second = ReadGrd0((dir / "out_Drifters_N2.grd0").string());
+  ASSERT_EQ(first.values.size(), 2u);
+  ASSERT_EQ(second.values.size(), 2u);
+  EXPECT_EQ(first.values[1][2], static_cast<float>(kChanged));
+  EXPECT_EQ(second.values[0], (std::vector<float>{9.02f, 55.0f, 20.5f}));
+  EXPECT_EQ(second.values[1], (std::vector<float>{9.022f, 55.001f, 21.5f}));
 }
 
 // A database written as it goes writes the timestep a change reopened when

@@ -80,7 +80,8 @@ bool HoldsControlCharacters(const std::string& text) {
 // is the one written for names that hold those sequences as text.
 TEST(trkCTextLines, ControlCharactersInNamesAreWrittenAsEscapeSequences) {
   const SNames controls{"eng\r\nine", "PROJ\nCS", "one\ntwo", "c\x1b", "tab\there\x7f\v\f\a\b\x01 end"};
-  const SNames escaped{"eng\\r\\nine", "PROJ\\nCS", "one\\ntwo", "c\\x1b", "tab\\there\\x7f\\v\\f\\a\\b\\x01 end"};
+  const SNames escaped{"eng\\r\\nine", "PROJ\\nCS", "one\\ntwo", "c\\x1b",
+                       "tab\\there\\x7f\\v\\f\\a\\b\\x01 end"};
   const struct {
     const char* name;
     int format;
@@ -90,7 +91,10 @@ TEST(trkCTextLines, ControlCharactersInNamesAreWrittenAsEscapeSequences) {
       {"text table", 10, {}, "# ClassID : 1, Name : one\\ntwo, NrVariables : 1\n"},
       {"counts", 11, {}, "# Timestep, Date/Time, one\\ntwo\n"},
       {"info report", 13, {}, "# 1, c\\x1b, tab\\there\\x7f\\v\\f\\a\\b\\x01 end, "},
-      {"info report, variable list", 13, {{1, 0}}, "1, one\\ntwo, c\\x1b, tab\\there\\x7f\\v\\f\\a\\b\\x01 end\n"},
+      {"info report, variable list",
+       13,
+       {{1, 0}},
+       "1, one\\ntwo, c\\x1b, tab\\there\\x7f\\v\\f\\a\\b\\x01 end\n"},
       {"statistics", 15, {{9, 1}}, "Class 1, 'one\\ntwo'\n"},
   };
   TestTempDir dir;
@@ -114,4 +118,55 @@ TEST(trkCTextLines, AStatisticsFileNamedWithALineBreak) {
   EXPECT_NE(written.find("\n# Statistics for particle track '" + dir.path() + "/run\\nstatistics.txt'\n"),
             std::string::npos)
       << written;
+}
+
+namespace {
+
+// A text detail of a handle read back through the C interface.
+std::string GetText(void* handle, int (*get)(void*, int, int, void**), int id) {
+  trktest::TextBuffer buffer(256);
+  void* text = buffer.ptr();
+  EXPECT_EQ(get(handle, id, buffer.length(), &text), trkOK);
+  return buffer.value();
+}
+
+}  // namespace
+
+// Both XML layouts write every name in a form their reader gives back
+// exactly: a character XML allows as a reference (tab, line feed, carriage
+// return) as one, a control character XML forbids even so as its escape
+// sequence, and the track is written whatever its names hold.
+TEST(trkCTextLines, NamesWithControlCharactersReadBackFromXML) {
+  const std::string cases[] = {
+      "a\x01z", "a\vz",        "a\fz",         "a\x1bz", "a\az",           "a\bz", "a\rz",
+      "a\r\nz", "\ra\tz\n",    " a ",          "\tz",    "a\x7fz",         "a\\z", "a\\x01\\az",
+      "\\",     "a\x1f\\\x01", "&#1;\\v&amp;", "\x01",   "a\xEF\xBF\xBFz",
+  };
+  TestTempDir dir;
+  for (const int format : {0, 1}) {
+    for (const std::string& text : cases) {
+      SCOPED_TRACE("format " + std::to_string(format) + ", name '" + text + "'");
+      const std::string name = dir.file("out.xml");
+      // A code is an element name in the layout of format 0, text in that of format 1.
+      const SNames names{"engine " + text, text + " proj", text, format == 1 ? "v" + text : "v", "d" + text};
+      WriteTrack(name, format, names);
+      trktest::WithStoredTrack(name, format, [&](void* track) {
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(GetText(track, trkGetTrackDetail, 0x10C00001), names.engine);
+        EXPECT_EQ(GetText(track, trkGetTrackDetail, 0x10C0000A), names.projection);
+        void* cls = nullptr;
+        ASSERT_EQ(trkGetParticleClassFromID(track, 1, &cls), trkOK);
+        EXPECT_EQ(GetText(cls, reinterpret_cast<int (*)(void*, int, int, void**)>(trkGetParticleClassDetail),
+                          0x08C00001),
+                  names.className);
+        void* variable = nullptr;
+        ASSERT_EQ(trkGetClassVariableFromID(cls, 0, &variable), trkOK);
+        EXPECT_EQ(GetText(variable, trkGetClassVariableDetail, 0x04C0000D), names.code);
+        EXPECT_EQ(GetText(variable, trkGetClassVariableDetail, 0x04C0000E), names.description);
+        int steps = 0;
+        EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+        EXPECT_EQ(steps, 2);
+      });
+    }
+  }
 }

@@ -339,7 +339,9 @@ TEST(FileDriverXML, TextsOutsideASCIIAndMarkupRoundTrip) {
   }
 }
 
-TEST(FileDriverXML, CharactersXMLCannotHoldAreReplaced) {
+// Characters XML cannot hold, even as references, go in the escaped form of
+// the name and read back exactly; the file marks only those names.
+TEST(FileDriverXML, CharactersXMLCannotHoldReadBackExactly) {
   TestFolder folder;
   Sample sample;
   // Control bytes, U+FFFE and U+FFFF; tab and line feed are XML characters.
@@ -347,10 +349,12 @@ TEST(FileDriverXML, CharactersXMLCannotHoldAreReplaced) {
       "a\x01"
       "b\x1f\t\n \xef\xbf\xbe\xef\xbf\xbf";
   sample.className = "\x7f\x0b";
-  const std::string fffd = "\xef\xbf\xbd";
-  WriteAndReadBothLayouts(folder, sample, [&](const std::string&, CTrack& track) {
-    EXPECT_EQ(track.m_EngineName, "a" + fffd + "b" + fffd + "\t\n " + fffd + fffd);
-    EXPECT_EQ(track.GetnthParticleClass(0).m_Name, "\x7f" + fffd);
+  WriteAndReadBothLayouts(folder, sample, [&](const std::string& text, CTrack& track) {
+    EXPECT_EQ(track.m_EngineName, sample.engine);
+    EXPECT_EQ(track.GetnthParticleClass(0).m_Name, sample.className);
+    EXPECT_NE(text.find("<Engine escaped=\"1\">a\\x01b\\x1f\\t\\n \\xef\\xbf\\xbe\\xef\\xbf\\xbf</Engine>"),
+              std::string::npos);
+    EXPECT_NE(text.find("<Projection>"), std::string::npos);
   });
 }
 

@@ -336,4 +336,30 @@ TEST(TrackXMLReader, ANamespacePrefixOnTheRootIsAccepted) {
   EXPECT_EQ(track.CountTimesteps(), 2u);
 }
 
+// Escape sequences stand for characters only in a name element marked
+// escaped="1": a backslash anywhere else (a file written before, or by hand)
+// is the character itself, and the marked text is trimmed before it is
+// undone, so white space escaped at its ends stays.
+TEST(TrackXMLReader, EscapedNamesAreUndoneWhereMarkedOnly) {
+  const struct {
+    const char* element;  // as in the document, with its text
+    const char* name;     // what the class's name reads
+  } cases[] = {
+      {"<Name>C:\\base\\x41\\f</Name>", "C:\\base\\x41\\f"},
+      {"<Name escaped=\"1\">\\x20a\\x01\\t\\r\\\\x\\x1B\\q\\x4\\</Name>", " a\x01\t\r\\x\x1b\\q\\x4\\"},
+      {"<Name escaped=\"0\">a\\tb</Name>", "a\\tb"},
+      {"<Name escaped=\"1\">\r\n a\\n\r\n</Name>", "a\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    std::string text = Document();
+    text.replace(text.find("<Name>Drifters</Name>"), 21, c.element);
+    CTrack track;
+    ASSERT_EQ(Read(text, track), "");
+    EXPECT_EQ(track.GetnthParticleClass(0).m_Name, c.name);
+    // The next name, unmarked, reads as written.
+    EXPECT_EQ(track.GetnthParticleClass(0).m_Variables[0].m_Description, "east");
+  }
+}
+
 }  // namespace
