@@ -24,6 +24,18 @@ CTqVertexElement::CTqVertexElement(int noVertices)
 
 CTqVertexElement::~CTqVertexElement() = default;
 
+void* CTqVertexElement::operator new(size_t bytes) { return ::operator new(bytes); }
+
+void* CTqVertexElement::operator new(size_t bytes, const std::nothrow_t&) noexcept {
+  return ::operator new(bytes, std::nothrow);
+}
+
+void CTqVertexElement::operator delete(void* room) noexcept { ::operator delete(room); }
+
+void CTqVertexElement::operator delete(void* room, const std::nothrow_t&) noexcept {
+  ::operator delete(room);
+}
+
 void CTqVertexElement::operator delete(CTqVertexElement* element, std::destroying_delete_t) {
   const bool inBlock = element->m_inBlock.value;
   element->~CTqVertexElement();

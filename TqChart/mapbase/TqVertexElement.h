@@ -37,12 +37,10 @@ class CTqVertexElement {
   static void operator delete(CTqVertexElement* element, std::destroying_delete_t);
   // The heap's own: a new element comes from the heap, and goes back there
   // when its constructor throws.
-  static void* operator new(size_t bytes) { return ::operator new(bytes); }
-  static void* operator new(size_t bytes, const std::nothrow_t&) noexcept {
-    return ::operator new(bytes, std::nothrow);
-  }
-  static void operator delete(void* room) { ::operator delete(room); }
-  static void operator delete(void* room, const std::nothrow_t&) noexcept { ::operator delete(room); }
+  static void* operator new(size_t bytes);
+  static void* operator new(size_t bytes, const std::nothrow_t&) noexcept;
+  static void operator delete(void* room) noexcept;
+  static void operator delete(void* room, const std::nothrow_t&) noexcept;
   virtual double GetValue(double x, double y) const = 0;
   virtual double GetBoxValue(double x, double y) const = 0;
   virtual double GetArea() const = 0;
