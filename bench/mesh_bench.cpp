@@ -20,8 +20,8 @@
 #include "TqChart/frame/TqCoordinateSystem.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
-#include "platform/gdi/DC.h"
 #include "bench/TqBenchMain.h"
+#include "platform/gdi/DC.h"
 
 namespace {
 
@@ -88,7 +88,10 @@ CTqFemGridData& Mesh() {
 
 void BM_BuildElementSearch(benchmark::State& state) {
   CTqFemGridData& mesh = Mesh();
-  for (auto _ : state) mesh.UpdateElementSearch();
+  for (auto _ : state) {
+    mesh.UpdateElementSearch();  // built on the next look-up
+    benchmark::DoNotOptimize(&mesh.GetElementSearch());
+  }
   state.counters["elements"] = mesh.GetElements()->size;
 }
 BENCHMARK(BM_BuildElementSearch)->Unit(benchmark::kMillisecond);
@@ -168,6 +171,7 @@ void BM_Lookups(benchmark::State& state) {
     points.push_back(ux(random));
     points.push_back(uy(random));
   }
+  benchmark::DoNotOptimize(&mesh.GetElementSearch());  // the search grid is built on first use
   for (auto _ : state) {
     int found = 0;
     for (size_t i = 0; i < points.size(); i += 2)

@@ -11,14 +11,46 @@
 #include <cstdint>
 #include <vector>
 
+// Asks for large pages for the whole large pages within [room, room + bytes),
+// storage not yet written (a fresh block from the heap).
+inline void TqAdviseLargePages(void* room, size_t bytes) {
+  constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(room) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t last = (reinterpret_cast<uintptr_t>(room) + bytes) & ~(kLargePage - 1);
+  if (room && last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 // Room for n elements in v, its whole pages on large pages where the system has them.
 template <class T>
 void TqReserveLargePages(std::vector<T>& v, size_t n) {
-  constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
   v.reserve(n);
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(v.data()) + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t last = reinterpret_cast<uintptr_t>(v.data() + v.capacity()) & ~(kLargePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  TqAdviseLargePages(v.data(), v.capacity() * sizeof(T));
+}
+
+// Fresh zeroed room of `bytes` (rounded up to whole large pages) from the
+// system, on large-page bounds and on large pages where the system has
+// them; null when it cannot be mapped. Given back with TqUnmapLargePages.
+inline void* TqMapLargePages(size_t bytes) {
+  constexpr size_t kLargePage = size_t(2) << 20;
+  const size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+  if (size < bytes) return nullptr;
+  // Mapped one large page longer and trimmed to the bounds.
+  void* at = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (at == MAP_FAILED) return nullptr;
+  char* raw = static_cast<char*>(at);
+  char* base =
+      reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + kLargePage - 1) & ~(kLargePage - 1));
+  if (base > raw) munmap(raw, size_t(base - raw));
+  munmap(base + size, size_t(raw + kLargePage - base));
+  madvise(base, size, MADV_HUGEPAGE);
+  return base;
+}
+
+// Gives back room of `bytes` from TqMapLargePages.
+inline void TqUnmapLargePages(void* room, size_t bytes) {
+  constexpr size_t kLargePage = size_t(2) << 20;
+  if (room) munmap(room, (bytes + kLargePage - 1) / kLargePage * kLargePage);
 }
 
 // v sized to n elements (value-initialised) on large pages where the system has them.

@@ -1,5 +1,6 @@
 #include "TqChart/foundation/TqTriNode.h"
 
+#include "TqChart/foundation/TqLargePages.h"
 #include "TqChart/foundation/TqTolerance.h"
 
 CTqTriNode::CTqTriNode(const CTqTriNode& other) { _copy(other); }
@@ -10,6 +11,30 @@ CTqTriNode& CTqTriNode::operator=(const CTqTriNode& other) {
 }
 
 CTqTriNode::~CTqTriNode() = default;
+
+namespace {
+
+// From this size on, a node array is mapped on large pages.
+constexpr size_t kMappedBytes = size_t(4) << 20;
+
+}  // namespace
+
+void* CTqTriNode::operator new[](size_t bytes) {
+  void* room = operator new[](bytes, std::nothrow);
+  if (!room) throw std::bad_alloc();
+  return room;
+}
+
+void* CTqTriNode::operator new[](size_t bytes, const std::nothrow_t&) noexcept {
+  return bytes < kMappedBytes ? ::operator new[](bytes, std::nothrow) : TqMapLargePages(bytes);
+}
+
+void CTqTriNode::operator delete[](void* room, size_t bytes) noexcept {
+  if (bytes < kMappedBytes)
+    ::operator delete[](room);
+  else
+    TqUnmapLargePages(room, bytes);
+}
 
 void CTqTriNode::_copy(const CTqTriNode& other) {
   x = other.x;

@@ -5,6 +5,9 @@
 // order uses x and y only.
 #pragma once
 
+#include <cstddef>
+#include <new>
+
 class CTqTriNode {
  public:
   CTqTriNode() : x(0.0), y(0.0), z(0.0), id(0) {}
@@ -13,6 +16,14 @@ class CTqTriNode {
   CTqTriNode(const CTqTriNode& other);
   CTqTriNode& operator=(const CTqTriNode& other);
   virtual ~CTqTriNode();
+
+  // Arrays of nodes of some megabytes (a large mesh's node array) are mapped
+  // on large pages where the system has them, smaller ones come from the
+  // heap: a large array's first touch then costs a few large-page faults
+  // rather than one fault per small page.
+  static void* operator new[](size_t bytes);
+  static void* operator new[](size_t bytes, const std::nothrow_t&) noexcept;
+  static void operator delete[](void* room, size_t bytes) noexcept;
 
   void GetData(double& x, double& y, double& z) const;
   void GetData(double& x, double& y, double& z, int& id) const;

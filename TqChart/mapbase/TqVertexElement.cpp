@@ -5,6 +5,7 @@
 #include "TqChart/foundation/TqPolygon.h"
 #include "TqChart/foundation/TqSegment.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
+#include "TqChart/mapbase/TqElementBlock.h"
 
 double CTqVertexElement::s_deleteValue = -1e-35;
 
@@ -22,6 +23,27 @@ CTqVertexElement::CTqVertexElement(int noVertices)
       m_hasCenterNode(false) {}
 
 CTqVertexElement::~CTqVertexElement() = default;
+
+void* CTqVertexElement::operator new(size_t bytes) { return ::operator new(bytes); }
+
+void* CTqVertexElement::operator new(size_t bytes, const std::nothrow_t&) noexcept {
+  return ::operator new(bytes, std::nothrow);
+}
+
+void CTqVertexElement::operator delete(void* room) noexcept { ::operator delete(room); }
+
+void CTqVertexElement::operator delete(void* room, const std::nothrow_t&) noexcept {
+  ::operator delete(room);
+}
+
+void CTqVertexElement::operator delete(CTqVertexElement* element, std::destroying_delete_t) {
+  const bool inBlock = element->m_inBlock.value;
+  element->~CTqVertexElement();
+  if (inBlock)
+    CTqElementBlock::Release(element);
+  else
+    ::operator delete(element);
+}
 
 int CTqVertexElement::GetNoDeleteValues() const { return m_noDeleteValues; }
 

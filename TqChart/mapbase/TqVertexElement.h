@@ -9,6 +9,7 @@
 // neighbouring elements through the caller's ordered node set.
 #pragma once
 
+#include <new>
 #include <set>
 #include <vector>
 
@@ -31,6 +32,15 @@ class CTqVertexElement {
   CTqVertexElement& operator=(const CTqVertexElement& other) = default;
 
   virtual ~CTqVertexElement();
+  // Deletes an element wherever it was made: on the heap, or side by side
+  // with others in a CTqElementBlock, whose room it gives back.
+  static void operator delete(CTqVertexElement* element, std::destroying_delete_t);
+  // The heap's own: a new element comes from the heap, and goes back there
+  // when its constructor throws.
+  static void* operator new(size_t bytes);
+  static void* operator new(size_t bytes, const std::nothrow_t&) noexcept;
+  static void operator delete(void* room) noexcept;
+  static void operator delete(void* room, const std::nothrow_t&) noexcept;
   virtual double GetValue(double x, double y) const = 0;
   virtual double GetBoxValue(double x, double y) const = 0;
   virtual double GetArea() const = 0;
@@ -129,4 +139,16 @@ class CTqVertexElement {
   bool m_hasCenterNode;
 
   static double s_deleteValue;
+
+ private:
+  friend class CTqElementBlock;
+  // Whether the element was made in a block. A copy lies where it is made:
+  // copying an element neither takes nor gives this.
+  struct SInBlock {
+    SInBlock() = default;
+    SInBlock(const SInBlock&) {}
+    SInBlock& operator=(const SInBlock&) { return *this; }
+    bool value = false;
+  };
+  SInBlock m_inBlock;
 };

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "TqChart/foundation/TqLargePages.h"
 #include "TqChart/mapbase/TqAreaReprojector.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
+#include "TqChart/mapbase/TqElementBlock.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "platform/core/MessageBox.h"
@@ -121,7 +123,11 @@ void CTqFemGridData::_dealloc() {
     delete m_elements;
     m_elements = nullptr;
   }
-  m_elementSearch.Deallocate();
+  {
+    const std::lock_guard<std::mutex> lock(m_searchMutex);
+    m_elementSearch.Deallocate();
+    m_searchDue.store(false, std::memory_order_relaxed);
+  }
   _ClearLocator();
   {
     const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
@@ -133,7 +139,11 @@ void CTqFemGridData::_dealloc() {
     m_contourWalk.Clear();
     m_contourWalkDue = true;
   }
-  m_borderList.clear();
+  {
+    const std::lock_guard<std::mutex> lock(m_borderMutex);
+    m_borderList.clear();
+    m_borderDue = false;
+  }
   m_areas.clear();
   m_totalArea = kUnset;
   m_xMax = m_xMin = m_yMax = m_yMin = m_zMax = m_zMin = kUnset;
@@ -166,7 +176,14 @@ CTqArray1D<CTqTriNode>* CTqFemGridData::GetNodes(double* valueMinimum, double* v
   return m_nodes;
 }
 
-std::list<CTqSegment>* CTqFemGridData::GetBorderList() { return &m_borderList; }
+std::list<CTqSegment>* CTqFemGridData::GetBorderList() {
+  const std::lock_guard<std::mutex> lock(m_borderMutex);
+  if (m_borderDue) {
+    _BuildBorder();
+    m_borderDue = false;
+  }
+  return &m_borderList;
+}
 
 void CTqFemGridData::XYMinMax() {
   m_xMin = m_xMax = m_yMin = m_yMax = kUnset;
@@ -209,6 +226,8 @@ CTqArray1D<CTqVertexElement*>* CTqFemGridData::SwapElements(CTqArray1D<CTqVertex
 }
 
 CTqArray1D<CTqTriNode>* CTqFemGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes) {
+  // A border still due is found over the nodes the elements were made on.
+  GetBorderList();
   CTqArray1D<CTqTriNode>* previous = m_nodes;
   m_nodes = nodes;
   _NodeGroupsDue();
@@ -260,7 +279,10 @@ void CTqFemGridData::_create(int nNodes, int nElements, const T* x, const T* y, 
 void CTqFemGridData::_createElements(int nElements, const int* nodesPerElement, const int* connectivity) {
   m_elements = new CTqArray1D<CTqVertexElement*>;
   if (!m_elements->Create(nElements, 0)) nElements = 0;
+  if (nElements > 0) TqAdviseLargePages(m_elements->data, size_t(nElements) * sizeof(CTqVertexElement*));
   const int nNodes = m_nodes ? m_nodes->count : 0;
+  // The elements side by side; their derived data come with UpdateDerivedData.
+  CTqElementBlock block(size_t(nElements), std::max(sizeof(CTqTriangle), sizeof(CTqQuadrangle)));
   long long p = 0;
   int built = 0;
   for (int i = 0; i < nElements; ++i) {
@@ -278,9 +300,10 @@ void CTqFemGridData::_createElements(int nElements, const int* nodesPerElement, 
     if (!valid) continue;
     CTqVertexElement* e = nullptr;
     if (count == 3)
-      e = new CTqTriangle(corners[0], corners[1], corners[2]);
+      e = block.Make<CTqTriangle>();
     else
-      e = new CTqQuadrangle(corners[0], corners[1], corners[2], corners[3], true);
+      e = block.Make<CTqQuadrangle>(true);
+    std::copy_n(corners, count, e->GetRawData());
     e->SetIDNo(i + 1);
     m_elements->data[built++] = e;
   }
@@ -341,7 +364,7 @@ void CTqFemGridData::_FindNodeGroupsIfDue() {
 
 void CTqFemGridData::UpdateDerivedData(bool) {
   const int n = m_elements ? m_elements->count : 0;
-  m_areas.resize(static_cast<size_t>(n));
+  TqResizeLargePages(m_areas, static_cast<size_t>(n));
   {
     const CTqElementDeleteValueScope scope(m_elementDeleteValue);
     CTqVertexElement** elements = n > 0 ? m_elements->data : nullptr;
@@ -362,9 +385,13 @@ void CTqFemGridData::UpdateDerivedData(bool) {
 void CTqFemGridData::UpdateElementSearch() {
   CTqRectangle area;
   GetDataArea(&area);
-  m_elementSearch.Build(area, m_elements);
   _ClearLocator();
-  m_locatorArea = area;
+  {
+    const std::lock_guard<std::mutex> lock(m_searchMutex);
+    m_elementSearch.Deallocate();
+    m_locatorArea = area;
+    m_searchDue.store(true, std::memory_order_release);
+  }
   m_locatorDue.store(true, std::memory_order_release);
   // The node positions may have changed with the rest.
   _NodeGroupsDue();
@@ -374,6 +401,17 @@ void CTqFemGridData::_ClearLocator() {
   const std::lock_guard<std::mutex> lock(m_locatorMutex);
   m_locatorDue.store(false, std::memory_order_relaxed);
   m_elementLocator.Clear();
+}
+
+const CTqElementSearch& CTqFemGridData::GetElementSearch() const {
+  if (m_searchDue.load(std::memory_order_acquire)) {
+    const std::lock_guard<std::mutex> lock(m_searchMutex);
+    if (m_searchDue.load(std::memory_order_relaxed)) {
+      m_elementSearch.Build(m_locatorArea, m_elements);
+      m_searchDue.store(false, std::memory_order_release);
+    }
+  }
+  return m_elementSearch;
 }
 
 const CTqElementLocator& CTqFemGridData::GetElementLocator() const {
@@ -414,6 +452,12 @@ const CTqMeshWalk& CTqFemGridData::GetContourWalk() const {
 }
 
 void CTqFemGridData::UpdateBorder() {
+  const std::lock_guard<std::mutex> lock(m_borderMutex);
+  m_borderList.clear();
+  m_borderDue = true;
+}
+
+void CTqFemGridData::_BuildBorder() {
   m_borderList.clear();
   if (!m_nodes || !m_elements) return;
   const int nNodes = m_nodes->count;

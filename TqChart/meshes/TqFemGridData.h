@@ -92,10 +92,15 @@ class CTqFemGridData : public CTqIMapData {
                                       float* const z, int* const nodesPerElement, int* const connectivity);
   // One value per node.
   virtual void SetNodeValues(float* const values);
+  // The border edges, found on the first call after the elements change
+  // (drawing isolines or shading needs none of them).
   virtual std::list<CTqSegment>* GetBorderList();
   // The argument is not used.
   virtual void UpdateDerivedData(bool all);
+  // The border follows the current elements from the next GetBorderList on.
   virtual void UpdateBorder();
+  // The search grid follows the current elements and data area from the
+  // next GetElementSearch on.
   virtual void UpdateElementSearch();
   // The mean plane length of the distinct element edges; 0 without edges.
   virtual double GetAverageNodeDistance();
@@ -105,7 +110,10 @@ class CTqFemGridData : public CTqIMapData {
   // The area of element i, 0 <= i < element count.
   double GetArea(int i) const { return m_areas[static_cast<size_t>(i)]; }
   double GetTotalArea() const { return m_totalArea; }
-  const CTqElementSearch& GetElementSearch() const { return m_elementSearch; }
+  // Built on the first call after the elements change (over the data area
+  // they had then): contouring and drawing need no search. Safe to call
+  // from several threads.
+  const CTqElementSearch& GetElementSearch() const;
   // The fine grid beside the search grid, for quick element look-ups. It
   // holds some 80 bytes an element that contouring and drawing never read,
   // so it is built on the first call after the elements change (over the
@@ -182,8 +190,17 @@ class CTqFemGridData : public CTqIMapData {
 
   CTqArray1D<CTqTriNode>* m_nodes;            // owned
   CTqArray1D<CTqVertexElement*>* m_elements;  // owned, with every element
-  CTqElementSearch m_elementSearch;
+  // Built on demand (see GetElementSearch): m_searchDue says it must be
+  // built over m_locatorArea before it is read.
+  mutable CTqElementSearch m_elementSearch;
+  mutable std::mutex m_searchMutex;
+  mutable std::atomic<bool> m_searchDue{false};
+  // Built on demand (see GetBorderList) while m_borderDue.
   std::list<CTqSegment> m_borderList;
+  std::mutex m_borderMutex;
+  bool m_borderDue = false;
+  // Finds the border edges now (UpdateBorder's work).
+  void _BuildBorder();
   std::vector<double> m_areas;
   double m_totalArea;
   double m_xMax;
@@ -194,7 +211,8 @@ class CTqFemGridData : public CTqIMapData {
   double m_zMin;
   double m_elementDeleteValue;
   // Built on demand (see GetElementLocator): m_locatorDue says it must be
-  // built over m_locatorArea before it is read.
+  // built over m_locatorArea (the data area when the elements last
+  // changed, the search grid's too) before it is read.
   mutable CTqElementLocator m_elementLocator;
   mutable std::mutex m_locatorMutex;
   mutable std::atomic<bool> m_locatorDue{false};

@@ -109,6 +109,8 @@ CTqArray1D<CTqVertexElement*>* CTqFvolGridData::SwapElements(CTqArray1D<CTqVerte
 
 CTqArray1D<CTqTriNode>* CTqFvolGridData::SwapNodes(CTqArray1D<CTqTriNode>* nodes) {
   if (!nodes) return nullptr;
+  // A border still due is found over the nodes the elements were made on.
+  GetBorderList();
   CTqArray1D<CTqTriNode>* previous = m_nodes;
   m_nodes = nodes;
   _NodeGroupsDue();

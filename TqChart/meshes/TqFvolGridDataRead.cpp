@@ -195,6 +195,7 @@ void CTqFvolGridData::_swapMesh(CTqFvolGridData& other) {
   std::swap(m_nodes, other.m_nodes);
   std::swap(m_elements, other.m_elements);
   std::swap(m_borderList, other.m_borderList);
+  std::swap(m_borderDue, other.m_borderDue);
   std::swap(m_areas, other.m_areas);
   std::swap(m_totalArea, other.m_totalArea);
   std::swap(m_xMax, other.m_xMax);

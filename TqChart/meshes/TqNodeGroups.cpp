@@ -1,5 +1,6 @@
 #include "TqChart/meshes/TqNodeGroups.h"
 
+#include <omp.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -10,9 +11,9 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <omp.h>
 #include <tuple>
 
+#include "TqChart/foundation/TqLargePages.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 
 namespace {
@@ -52,12 +53,22 @@ class CPages {
  public:
   // `whole`: nearly every page will be written, and all are mapped at once.
   explicit CPages(size_t count, bool whole = false) : m_bytes(std::max<size_t>(count * sizeof(T), 1)) {
-    void* at = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | (whole ? MAP_POPULATE : 0), -1, 0);
+    // Some megabytes go on large pages: far fewer faults on first touch.
+    void* at = m_bytes >= (size_t(2) << 20) ? TqMapLargePages(m_bytes) : nullptr;
+    m_large = at != nullptr;
+    if (m_large && whole) madvise(at, m_bytes, MADV_POPULATE_WRITE);
+    if (!m_large)
+      at = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | (whole ? MAP_POPULATE : 0), -1, 0);
     if (at == MAP_FAILED) throw std::bad_alloc();
     m_data = static_cast<T*>(at);
   }
-  ~CPages() { munmap(m_data, m_bytes); }
+  ~CPages() {
+    if (m_large)
+      TqUnmapLargePages(m_data, m_bytes);
+    else
+      munmap(m_data, m_bytes);
+  }
   CPages(const CPages&) = delete;
   CPages& operator=(const CPages&) = delete;
   T* data() const { return m_data; }
@@ -65,6 +76,7 @@ class CPages {
 
  private:
   size_t m_bytes;
+  bool m_large;
   T* m_data;
 };
 

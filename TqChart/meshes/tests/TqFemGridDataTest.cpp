@@ -119,6 +119,49 @@ TEST(FemGridData, SwapNodesRecomputesExtremesWithoutWidening) {
   delete mesh.SwapNodes(previous);
 }
 
+// A large mesh keeps its elements side by side and its nodes on large
+// pages; what the caller takes out with SwapElements and SwapNodes stays
+// the caller's, usable after the mesh is gone and released piece by piece.
+TEST(FemGridData, ElementsAndNodesHandedOnOutliveALargeMesh) {
+  // 331 x 331 nodes (some 4 MB) and 330 x 330 cells, each a quadrangle or two triangles.
+  const int n = 331;
+  MeshArrays m;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j) m.AddNode(j, k, float(j + k));
+  for (int k = 0; k + 1 < n; ++k)
+    for (int j = 0; j + 1 < n; ++j) {
+      const int a = k * n + j + 1, b = a + 1, c = a + n + 1, d = a + n;
+      if ((j + k) % 2 == 0) {
+        m.AddElement({a, b, c, d});
+      } else {
+        m.AddElement({a, b, c});
+        m.AddElement({a, c, d});
+      }
+    }
+  auto mesh = std::make_unique<CTqFemGridData>();
+  m.Build(*mesh);
+  const double total = mesh->GetTotalArea();
+  ASSERT_DOUBLE_EQ(total, double(n - 1) * (n - 1));
+  CTqArray1D<CTqVertexElement*>* elements = mesh->SwapElements(nullptr);
+  CTqArray1D<CTqTriNode>* nodes = mesh->SwapNodes(nullptr);
+  ASSERT_NE(elements, nullptr);
+  ASSERT_NE(nodes, nullptr);
+  // A copy of an element lies on the heap whatever its source.
+  std::unique_ptr<CTqQuadrangle> copy(new CTqQuadrangle(*dynamic_cast<CTqQuadrangle*>(elements->data[0])));
+  mesh.reset();
+  double sum = 0.0;
+  for (int i = 0; i < elements->count; ++i) sum += elements->data[i]->GetArea();
+  EXPECT_DOUBLE_EQ(sum, total);
+  EXPECT_EQ(nodes->data[n * n - 1].x, n - 1.0);
+  for (int i = 0; i < elements->count; i += 2) delete elements->data[i];
+  EXPECT_DOUBLE_EQ(copy->GetArea(), 1.0);
+  EXPECT_DOUBLE_EQ(elements->data[1]->GetArea(), 0.5);
+  for (int i = 1; i < elements->count; i += 2) delete elements->data[i];
+  delete elements;
+  EXPECT_DOUBLE_EQ(copy->GetValue(0.5, 0.5), 1.0);
+  delete nodes;
+}
+
 TEST(FemGridData, SetNodeValuesAndFindElements) {
   CTqFemGridData mesh;
   MeshArrays m = tqmesh::TwoTriangles();
@@ -315,10 +358,17 @@ TEST(ElementSearch, GridSizeFollowsTheElementCount) {
     double w, h;
     int n, columns, rows;
   } cases[] = {
-      {2, 1, 500, 10, 10},     {1, 1, 1000000, 100, 100}, {4, 1, 40000, 40, 10}, {1, 1, 12100, 11, 11},
-      {0, 1, 5000000, 10, 10}, {1, 0, 5000000, 10, 10},   {1, 1, 0, 10, 10},
+      {2, 1, 500, 10, 10},
+      {1, 1, 1000000, 100, 100},
+      {4, 1, 40000, 40, 10},
+      {1, 1, 12100, 11, 11},
+      {0, 1, 5000000, 10, 10},
+      {1, 0, 5000000, 10, 10},
+      {1, 1, 0, 10, 10},
       // Long and thin: no more cells along a side than elements.
-      {1e298, 1, 3, 10, 10},   {1, 1e298, 3, 10, 10},     {1e6, 1, 100, 100, 10},
+      {1e298, 1, 3, 10, 10},
+      {1, 1e298, 3, 10, 10},
+      {1e6, 1, 100, 100, 10},
   };
   for (const Case& c : cases) {
     int columns = 0, rows = 0;
