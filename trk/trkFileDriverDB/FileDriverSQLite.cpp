@@ -97,6 +97,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_RowFloors.clear();
   m_TimestepPositions.clear();
   m_TimestepRows.clear();
+  m_ReadClassPositions.clear();
 }
 
 // ------------------------------------------------------------------ lifecycle

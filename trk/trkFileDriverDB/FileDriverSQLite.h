@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -310,6 +311,10 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   std::vector<std::size_t> m_TimestepRows;
   // Whether the last header read found the track's TRACK row.
   bool m_TrackRowRead = false;
+  // The file's position (1-based) of each class read, by class number: a
+  // timestep read on demand after the track's classes changed in memory reads
+  // a class's own rows, and none for a class the file does not hold.
+  std::map<unsigned, std::size_t> m_ReadClassPositions;
   // While a timestep's data are written, the rows of a class are gathered and
   // inserted a block at a time by one multi-row statement, prepared once per
   // class and timestep; the timestep id is bound once per statement.
