@@ -225,8 +225,11 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Rewrites the TRACK row when the timesteps written have changed what it states.
   void _UpdateTrackRow(const char* function);
   // Writes the classes of the bound track that have no CLASSES row yet: all
-  // of them the first time, later those a merge brings.
+  // of them the first time, later those added since or a merge brings.
   void _WriteMissingClasses();
+  // Sets the class to keep the finalised timesteps in memory that the write
+  // mode needs: one written as it goes keeps one.
+  void _KeepFinalisedTimesteps(TRK::CParticleClass& cls) const;
   // Restates the CLASSES and VARIABLES rows of the written track whose
   // class has since taken another name, description or variable texts (set
   // by the program, or brought by a merge).

@@ -284,6 +284,42 @@ TEST(trkCClassChanges, WrittenWholeOrRefusedWhereMade) {
   }
 }
 
+// A database written as it goes keeps one finalised step of every class in
+// memory, of a class added after the first step as of the others: a value of
+// an earlier step of either can no longer be read (100), the latest one can.
+TEST(trkCClassChanges, ALateClassKeepsOneFinalisedStepInMemoryAsTheOthers) {
+  const fs::path dir = TempDir("late_class_window");
+  const std::string name = (dir / "out.track").string();
+  void* file = nullptr;
+  void* track = nullptr;
+  int number = 0;
+  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file), trkOK);
+  int asItGoes = kDatabaseAsItGoes.writeMode;
+  ASSERT_EQ(trkSetFileOption(file, 2, sizeof asItGoes, &asItGoes), trkOK);
+  ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
+  int expected = 4;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+  ASSERT_EQ(AddClass(track, "Gas", {"x", "y"}), trkOK);
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+  ASSERT_EQ(AddClass(track, "Ice", {"x", "y"}), trkOK);
+  for (int step = 1; step < 4; ++step) ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+  for (const int cls : {1, 2}) {
+    SCOPED_TRACE(cls == 1 ? "a class from the start" : "a class added after the first step");
+    double values[2] = {0, 0};
+    double* address = values;
+    EXPECT_EQ(trkGetParticleTimestepValues(track, cls, 1, 1, 0, &address), trkUNDEFINED);
+    EXPECT_EQ(trkGetParticleTimestepValues(track, cls, 1, 3, 0, &address), trkOK);
+    EXPECT_EQ(values[1], 55.02);
+  }
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+  WithStoredTrack(name, kDatabase, [](void* stored) {
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(Shape(stored), "Gas: x=9.01 y=55.02; Ice: x=9.01 y=55.02; ");
+  });
+}
+
 // A track read from its file, its classes or variables changed in memory:
 // every step read afterwards, on demand or read before, holds the file's
 // values under the track's present classes and variables, each variable by
