@@ -28,11 +28,22 @@
 // writing an old timestep again; those saves of the first fifth of the track
 // against those of the last fifth (1 = as fast).
 //
-// Links: trkC (the drivers and the track core), Helpkit, SQLite, Google Benchmark.
+// BM_LateClassMemory: the peak resident memory of a program that writes a
+// track as it goes (write mode 2) through the C interface, 300 particles x 3
+// variables in each of two classes, the second added after the first step,
+// against the same program with both classes from the start, each in a
+// process of its own, at 500 and at 5,000 steps. A track written as it goes
+// keeps one finalised step of each class in memory, so the peak must not grow
+// with the steps: the growth per step of each, and the late program's peak
+// against the other's (1 = as small).
+//
+// Links: trkC (the drivers, the track core and the C interface), Helpkit,
+// SQLite, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +60,7 @@
 
 #include "Helpkit/Helpkit.h"
 #include "bench/TqBenchMain.h"
+#include "trk/trkC/trkC.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #include "trk/trkFileDriverXML/FileDriverXML.h"
@@ -483,6 +495,104 @@ void BM_WriterBesideViewer(benchmark::State& state) {
                Median(beside) / Median(alone));
 }
 
+// Adds a class of the variables x, y and z and its particles 1 .. particles;
+// false when a call is refused.
+bool AddClassOf(void* track, std::size_t particles, int* number) {
+  void* cls = nullptr;
+  if (trkAddParticleClass(track, &cls, number) != trkOK) return false;
+  for (int k = 0; k < 3; ++k) {
+    void* variable = nullptr;
+    int index = 0;
+    if (trkAddClassVariable(cls, &variable, &index) != trkOK) return false;
+  }
+  for (std::size_t p = 0; p < particles; ++p) {
+    int pid = 0;
+    if (trkAddParticle(track, *number, static_cast<unsigned>(p + 1), 0, &pid) != trkOK) return false;
+  }
+  return true;
+}
+
+// Writes a track of two classes in write mode 2 through the C interface, the
+// second class added after the first step when late is set; true when every
+// call answered 0.
+bool WriteTwoClasses(const std::string& file, std::size_t particles, std::size_t steps, bool late) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  int trackNo = 0, first = 0, second = 0;
+  if (trkCreateFile(file.c_str(), static_cast<int>(file.size()), 2, 0, &driver) != trkOK) return false;
+  int asItGoes = 1;
+  bool ok = trkSetFileOption(driver, 2, sizeof asItGoes, &asItGoes) == trkOK &&
+            trkAddTrack(driver, &track, &trackNo) == trkOK;
+  int expected = static_cast<int>(steps);
+  ok = ok && trkSetTrackDetail(track, 0x10200007, 0, &expected) == trkOK;
+  ok = ok && AddClassOf(track, particles, &first);
+  if (!late) ok = ok && AddClassOf(track, particles, &second);
+  ok = ok && trkPrepareDataAccess(track) == trkOK;
+  double values[3];
+  for (std::size_t i = 0; ok && i < steps; ++i) {
+    if (late && i == 1) ok = AddClassOf(track, particles, &second);
+    int index = 0;
+    ok = ok && trkAddNextTimestep(track, &index) == trkOK;
+    for (int number : {first, second}) {
+      if (number == 0) continue;
+      for (std::size_t p = 0; ok && p < particles; ++p) {
+        for (std::size_t k = 0; k < 3; ++k) values[k] = Value(p, i, k);
+        ok = trkSetParticleTimestepValues(track, number, static_cast<int>(p + 1), index, 0, values) == trkOK;
+      }
+    }
+    ok = ok && trkFinaliseTimestep(track) == trkOK;
+  }
+  ok = ok && trkSaveTrack(track) == trkOK;
+  if (track) ok = trkRelaseTrack(&track) == trkOK && ok;
+  return trkReleaseFile(&driver) == trkOK && ok;
+}
+
+// Peak resident memory in MB of a process that writes the track; -1 when it
+// fails.
+double PeakMBOfWriter(const std::string& file, std::size_t particles, std::size_t steps, bool late) {
+  std::filesystem::remove(file);
+  const pid_t child = fork();
+  if (child == 0) _exit(WriteTwoClasses(file, particles, steps, late) ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return -1.0;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kB
+}
+
+void BM_LateClassMemory(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto fewer = static_cast<std::size_t>(state.range(1));
+  const auto more = static_cast<std::size_t>(state.range(2));
+  const std::string file = BenchFile("late_class.track");
+  // By (late, steps): the peaks of the runs.
+  std::vector<double> peaks[2][2];
+  for (auto _ : state)
+    for (int late = 0; late < 2; ++late)
+      for (int n = 0; n < 2; ++n)
+        peaks[late][n].push_back(PeakMBOfWriter(file, particles, n ? more : fewer, late));
+  double median[2][2];
+  for (int late = 0; late < 2; ++late)
+    for (int n = 0; n < 2; ++n) median[late][n] = Median(peaks[late][n]);
+  const double steps = static_cast<double>(more - fewer);
+  const double growthLate = (median[1][1] - median[1][0]) * 1024.0 / steps;
+  const double growthStart = (median[0][1] - median[0][0]) * 1024.0 / steps;
+  state.counters["late_MB_fewer"] = median[1][0];
+  state.counters["late_MB_more"] = median[1][1];
+  state.counters["late_per_start_more"] = median[1][1] / median[0][1];
+  state.counters["late_kB_per_step"] = growthLate;
+  TqBenchThreads(state, 1);
+  std::fprintf(stderr,
+               "write mode 2, %zu particles x 3 variables in each of 2 classes, %zu runs each, peak resident "
+               "MB (median):\n"
+               "  both classes from the start  %zu steps %.1f  %zu steps %.1f  (%.2f kB a step)\n"
+               "  second class after step 0    %zu steps %.1f  %zu steps %.1f  (%.2f kB a step)\n"
+               "  late / from the start at %zu steps: %.2f\n",
+               particles, peaks[0][0].size(), fewer, median[0][0], more, median[0][1], growthStart, fewer,
+               median[1][0], more, median[1][1], growthLate, more, median[1][1] / median[0][1]);
+}
+
 // The full size: 100,000 particles x 100 timesteps x 3 variables.
 BENCHMARK(BM_BareSQLiteInsert)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverWrite)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -498,6 +608,8 @@ BENCHMARK(BM_SaveChangingOldSteps)
     ->Args({300, 1000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+// The peak memory of a writer whose second class comes after the first step.
+BENCHMARK(BM_LateClassMemory)->Args({300, 500, 5000})->Unit(benchmark::kMillisecond)->Iterations(1);
 // The XML layouts beside the database on one track of 10,000 particles x 100
 // timesteps x 3 variables.
 BENCHMARK(BM_DriverWrite)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);

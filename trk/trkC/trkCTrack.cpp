@@ -368,9 +368,10 @@ int trkAddParticleClass(void* track, void** cls, int* number) {
   if (CFileDriver* writer = WriterOf(t)) writer->UpdateClassInventory(nullptr);
   unsigned n = 0;
   CParticleClass& c = t.AddParticleClass(&n);
-  // A class added to a prepared track gets its timestep slots at once, as
-  // the classes had them from the preparation.
-  if (t.m_Prepared) {
+  // A class added to a prepared track, or to one read from its file, gets
+  // its timestep slots at once, as the other classes have them: its
+  // variables are then stored as they are added.
+  if (t.m_Prepared || (t.m_OpenState & CTrack::E_OPEN_READ)) {
     c.PrepareDataAccess();
     c.SetTimestepCount(
         std::max(static_cast<size_t>(std::max(t.m_ExpectedTimestepCount, 0)), t.CountTimesteps()));

@@ -8,7 +8,8 @@ CClassVariable::CClassVariable()
       m_Conversion(E_CONVERSION_NONE),
       m_DataType(E_DATA_DOUBLE),
       m_DeleteValue(kTrkDeleteValue),
-      m_StorageColumn(-1) {}
+      m_StorageColumn(-1),
+      m_FileColumn(-1) {}
 
 bool CClassVariable::IsEqual(const CClassVariable& other) const {
   return m_Code == other.m_Code && m_Description == other.m_Description && m_QtyItem == other.m_QtyItem &&

@@ -37,6 +37,11 @@ class CClassVariable {
   int m_DataType;    // EDataType, informative: values are held as double
   double m_DeleteValue;
   int64_t m_StorageColumn;  // position in a value row, -1 while not stored
+  // The value column of the file the variable was read from, which a timestep
+  // read on demand takes its values from; -1 for a variable the file does not
+  // hold (added in memory, or of a class not read). Unlike the storage column
+  // it follows the variable through every change of the class's variables.
+  int64_t m_FileColumn;
 };
 
 class CClassVariableList {

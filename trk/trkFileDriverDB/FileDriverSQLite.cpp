@@ -98,6 +98,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_RangeStarts.clear();
   m_TimestepPositions.clear();
   m_TimestepRows.clear();
+  m_ReadClassPositions.clear();
 }
 
 // ------------------------------------------------------------------ lifecycle

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -230,8 +231,11 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Rewrites the TRACK row when the timesteps written have changed what it states.
   void _UpdateTrackRow(const char* function);
   // Writes the classes of the bound track that have no CLASSES row yet: all
-  // of them the first time, later those a merge brings.
+  // of them the first time, later those added since or a merge brings.
   void _WriteMissingClasses();
+  // Sets the class to keep the finalised timesteps in memory that the write
+  // mode needs: one written as it goes keeps one.
+  void _KeepFinalisedTimesteps(TRK::CParticleClass& cls) const;
   // Restates the CLASSES and VARIABLES rows of the written track whose
   // class has since taken another name, description or variable texts (set
   // by the program, or brought by a merge).
@@ -316,6 +320,10 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   std::vector<std::size_t> m_TimestepRows;
   // Whether the last header read found the track's TRACK row.
   bool m_TrackRowRead = false;
+  // The file's position (1-based) of each class read, by class number: a
+  // timestep read on demand after the track's classes changed in memory reads
+  // a class's own rows, and none for a class the file does not hold.
+  std::map<unsigned, std::size_t> m_ReadClassPositions;
   // While a timestep's data are written, the rows of a class are gathered and
   // inserted a block at a time by one multi-row statement, prepared once per
   // class and timestep; the timestep id is bound once per statement.

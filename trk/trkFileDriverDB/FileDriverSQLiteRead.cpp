@@ -126,10 +126,12 @@ void CFileDriverSQLite::ReadClassInventory(CTrack& track, int trackNo, ProgressC
     m_DB.Finalize(stmt);
   }
   AddClassRecords(count);
+  m_ReadClassPositions.clear();
   for (int i = 1; i <= count; ++i) {
     unsigned number = 0;
     CParticleClass& cls = track.AddParticleClass(&number);
     const std::size_t position = track.CountParticleClasses();
+    m_ReadClassPositions[number] = position;
     ReadClass(trackNo, number, cls, callback);
     // A reader writes nothing: the tables are the file's, and a class whose
     // table is missing fails when its rows are read.
@@ -177,6 +179,7 @@ int CFileDriverSQLite::ReadClassVariableList(unsigned classNo, CClassVariableLis
     const int conversion = m_DB.GetInt(stmt, 7);
     variable.m_Conversion = conversion == 1 || conversion == 2 ? conversion : 0;
     variable.m_StorageColumn = varNumber;
+    variable.m_FileColumn = varNumber;
     variables.AppendVariable(variable);
     if (varNumber < 0 || static_cast<std::size_t>(varNumber) >= variables.Size()) continue;
     CSimpleStatisticsInfo<double, uint64_t>& statistics = variables[varNumber].m_Statistics;
@@ -249,23 +252,40 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
     if (onDemand) return;
   }
   TRK::CParticleClassHorizontalData& data = timesteps[index];
-  const std::size_t n = cls.m_Variables.m_StoredCount;
-  std::vector<double> values(std::max(n, data.m_ValuesPerRow), kNoValue);
+  // A class added in memory has no rows in the file.
+  const auto read = m_ReadClassPositions.find(classNo);
+  if (read == m_ReadClassPositions.end()) {
+    TRK::CFileDriver::ReadTimestepDataParticleClass(index, time, value, cls, classNo, callback);
+    return;
+  }
+  const STableStatements& table = _Statements(m_DataTableStatements, _BoundTrack(), read->second);
+  // The rows hold the file's value columns; each variable takes the column it
+  // was read from, which stays its own when variables are added or removed in
+  // memory (one added there has none: no value).
+  const std::size_t columns = table.values;
+  std::vector<int64_t> fromColumn(data.m_ValuesPerRow, -1);
+  for (const CClassVariable& variable : cls.m_Variables.m_Variables) {
+    const int64_t at = variable.m_StorageColumn;
+    if (at >= 0 && static_cast<std::size_t>(at) < fromColumn.size() && variable.m_FileColumn >= 0 &&
+        static_cast<std::size_t>(variable.m_FileColumn) < columns)
+      fromColumn[static_cast<std::size_t>(at)] = variable.m_FileColumn;
+  }
+  std::vector<double> values(data.m_ValuesPerRow, kNoValue);
   CSQLStatement stmt;
-  const std::string select =
-      _Statements(m_DataTableStatements, _BoundTrack(), _ClassPosition(classNo)).select;
   const std::size_t position = index < m_TimestepPositions.size() ? m_TimestepPositions[index] : index + 1;
-  m_DB.DoPrepare(select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
+  m_DB.DoPrepare(table.select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
   // A particle listed twice at the timestep takes its later row, as a merge
   // or a write of the timestep again keeps it.
   std::vector<bool> listed;
   while (_NextRow(stmt, __LINE__, kFunction)) {
     // A NaN was stored as null (SQLite binds it so): it reads back as NaN.
-    for (std::size_t k = 0; k < n; ++k) values[k] = m_DB.GetValue(stmt, static_cast<int>(k));
-    const uint64_t number = StoredParticleNumber(m_DB.GetInt64(stmt, static_cast<int>(n)));
-    const int source = m_DB.GetInt(stmt, static_cast<int>(n + 1));
+    for (std::size_t k = 0; k < values.size(); ++k)
+      values[k] = fromColumn[k] >= 0 ? m_DB.GetValue(stmt, static_cast<int>(fromColumn[k])) : kNoValue;
+    const uint64_t number = StoredParticleNumber(m_DB.GetInt64(stmt, static_cast<int>(columns)));
+    const int source = m_DB.GetInt(stmt, static_cast<int>(columns + 1));
     const uint64_t pid = cls.m_Particles.Insert(number, source);
-    if (pid < listed.size() && listed[pid] && cls.OverwriteTimestepValues(index, pid, values.data(), n))
+    if (pid < listed.size() && listed[pid] &&
+        cls.OverwriteTimestepValues(index, pid, values.data(), values.size()))
       continue;
     if (pid >= listed.size()) listed.resize(pid + 1, false);
     listed[pid] = true;

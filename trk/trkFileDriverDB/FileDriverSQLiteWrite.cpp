@@ -34,13 +34,8 @@ void CFileDriverSQLite::WriteTrackHeader(ProgressCallback callback) try {
       Fail(e.what(), __LINE__, kFunction);
     }
     _WriteTrackRow(track, kFunction);
-    // A track written as it goes keeps one finalised timestep of a class in
-    // memory; one written at its saves keeps them all for the next save.
-    for (const CTrack::SClassEntry& entry : track.m_Classes) {
-      if (!entry.pClass || GetWriteMode() != E_WRITE_AS_IT_GOES) continue;
-      entry.pClass->m_TimestepData.m_FinaliseMode = 2;
-      entry.pClass->m_TimestepData.m_Window = 1;
-    }
+    for (const CTrack::SClassEntry& entry : track.m_Classes)
+      if (entry.pClass) _KeepFinalisedTimesteps(*entry.pClass);
   }
   if (m_TrackRowID != -1) m_BoundTrackNo = m_TrackRowID;
   TRK::CFileDriver::WriteTrackHeader(callback);
@@ -127,13 +122,24 @@ void CFileDriverSQLite::_UpdateTrackRow(const char* function) {
   m_TrackRowFigures = figures;
 }
 
+void CFileDriverSQLite::_KeepFinalisedTimesteps(CParticleClass& cls) const {
+  // A track written as it goes keeps one finalised timestep of a class in
+  // memory; one written at its saves keeps them all for the next save.
+  if (GetWriteMode() != E_WRITE_AS_IT_GOES) return;
+  cls.m_TimestepData.m_FinaliseMode = 2;
+  cls.m_TimestepData.m_Window = 1;
+}
+
 void CFileDriverSQLite::_WriteMissingClasses() {
   for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
-    const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
+    CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
     const bool written = std::any_of(m_ClassRowIDs.begin(), m_ClassRowIDs.end(), [&](const SClassRow& row) {
       return row.track == m_TrackRowID && row.position == c;
     });
-    if (cls && !written) WriteClass(*cls, nullptr);
+    if (!cls || written) continue;
+    WriteClass(*cls, nullptr);
+    // A class added after the header keeps the window the others keep.
+    _KeepFinalisedTimesteps(*cls);
   }
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -278,6 +280,223 @@ TEST(trkCClassChanges, WrittenWholeOrRefusedWhereMade) {
           }
         }
       }
+    }
+  }
+}
+
+// A database written as it goes keeps one finalised step of every class in
+// memory, of a class added after the first step as of the others: a value of
+// an earlier step of either can no longer be read (100), the latest one can.
+TEST(trkCClassChanges, ALateClassKeepsOneFinalisedStepInMemoryAsTheOthers) {
+  const fs::path dir = TempDir("late_class_window");
+  const std::string name = (dir / "out.track").string();
+  void* file = nullptr;
+  void* track = nullptr;
+  int number = 0;
+  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file), trkOK);
+  int asItGoes = kDatabaseAsItGoes.writeMode;
+  ASSERT_EQ(trkSetFileOption(file, 2, sizeof asItGoes, &asItGoes), trkOK);
+  ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
+  int expected = 4;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+  ASSERT_EQ(AddClass(track, "Gas", {"x", "y"}), trkOK);
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+  ASSERT_EQ(AddClass(track, "Ice", {"x", "y"}), trkOK);
+  for (int step = 1; step < 4; ++step) ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+  for (const int cls : {1, 2}) {
+    SCOPED_TRACE(cls == 1 ? "a class from the start" : "a class added after the first step");
+    double values[2] = {0, 0};
+    double* address = values;
+    EXPECT_EQ(trkGetParticleTimestepValues(track, cls, 1, 1, 0, &address), trkUNDEFINED);
+    EXPECT_EQ(trkGetParticleTimestepValues(track, cls, 1, 3, 0, &address), trkOK);
+    EXPECT_EQ(values[1], 55.02);
+  }
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+  WithStoredTrack(name, kDatabase, [](void* stored) {
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(Shape(stored), "Gas: x=9.01 y=55.02; Ice: x=9.01 y=55.02; ");
+  });
+}
+
+// A track read from its file, its classes or variables changed in memory:
+// every step read afterwards, on demand or read before, holds the file's
+// values under the track's present classes and variables, each variable by
+// the file's variable it came from (renamed or not), never by position or
+// code. A variable added has no value, a class removed gives its rows to no
+// other, and a class added takes its variables and reads no rows.
+namespace readchange {
+
+struct SFileClass {
+  const char* name;
+  std::vector<std::string> codes;
+  std::vector<unsigned> particles;
+};
+const SFileClass kFileClasses[] = {{"Gas", {"x", "y", "d", "s"}, {1, 2, 3}},
+                                   {"Oil", {"x", "y", "d"}, {4, 5}}};
+constexpr int kSteps = 3;
+
+double FileValue(size_t cls, const std::string& code, unsigned particle, int step) {
+  const double base = code == "x" ? 0.25 : code == "y" ? 0.5 : code == "d" ? 0.75 : 0.125;
+  return base + 100.0 * static_cast<double>(cls) + 10.0 * particle + step;
+}
+
+void WriteFile(const std::string& name, int format) {
+  void* file = nullptr;
+  void* track = nullptr;
+  int number = 0;
+  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format, 0, &file), trkOK);
+  ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
+  ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
+  int expected = kSteps;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+  for (const SFileClass& c : kFileClasses) ASSERT_EQ(AddClass(track, c.name, c.codes), trkOK);
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int step = 0; step < kSteps; ++step) {
+    int index = -1;
+    ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+    for (size_t c = 0; c < std::size(kFileClasses); ++c) {
+      for (const unsigned particle : kFileClasses[c].particles) {
+        int pid = 0;
+        ASSERT_EQ(trkAddParticle(track, static_cast<int>(c + 1), particle, 0, &pid), trkOK);
+        std::vector<double> values;
+        for (const std::string& code : kFileClasses[c].codes)
+          values.push_back(FileValue(c, code, particle, step));
+        ASSERT_EQ(trkSetParticleTimestepValues(track, static_cast<int>(c + 1), pid, index, 0, values.data()),
+                  trkOK);
+      }
+    }
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&file), trkOK);
+}
+
+// A class the track holds after the change: its number and name, the file's
+// class it was read from (-1: none) and, per variable, the file's variable
+// code its values come from ("": none).
+struct SPresent {
+  int number;
+  const char* name;
+  int fileClass;
+  std::vector<std::string> from;
+};
+
+// What Dump (trkCTrackFiles.h) reads of such a track.
+std::string Expected(const std::vector<SPresent>& classes) {
+  std::ostringstream out;
+  out << classes.size() << " classes, " << kSteps << " steps\n";
+  for (const SPresent& c : classes) {
+    out << "class " << c.number << " " << c.name << ", " << c.from.size() << " variables\n";
+    if (c.fileClass < 0) continue;
+    const size_t f = static_cast<size_t>(c.fileClass);
+    for (int step = 0; step < kSteps; ++step)
+      for (const unsigned particle : kFileClasses[f].particles) {
+        out << "  step " << step << " particle " << particle << ":";
+        for (const std::string& code : c.from)
+          out << " " << (code.empty() ? -1e-35 : FileValue(f, code, particle, step));
+        out << "\n";
+      }
+  }
+  return out.str();
+}
+
+void* Class(void* track, int number) {
+  void* cls = nullptr;
+  EXPECT_EQ(trkGetParticleClassFromID(track, number, &cls), trkOK);
+  return cls;
+}
+
+void* Variable(void* cls, int index) {
+  void* variable = nullptr;
+  EXPECT_EQ(trkGetClassVariableFromID(cls, index, &variable), trkOK);
+  return variable;
+}
+
+int AddVariable(void* cls, const std::string& code) {
+  void* variable = nullptr;
+  int index = 0;
+  const int rc = trkAddClassVariable(cls, &variable, &index);
+  if (rc == trkOK) {
+    EXPECT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
+  }
+  return rc;
+}
+
+struct SChange {
+  const char* name;
+  std::function<std::vector<int>(void* track)> make;  // the answer of each call
+  std::vector<SPresent> after;
+};
+
+const std::vector<SChange>& Changes() {
+  static const std::vector<SChange> changes = {
+      {"a variable removed",
+       [](void* t) { return std::vector<int>{trkRemoveClassVariable(Class(t, 1), 0)}; },
+       {{1, "Gas", 0, {"y", "d", "s"}}, {2, "Oil", 1, {"x", "y", "d"}}}},
+      {"a variable added",
+       [](void* t) { return std::vector<int>{AddVariable(Class(t, 1), "w")}; },
+       {{1, "Gas", 0, {"x", "y", "d", "s", ""}}, {2, "Oil", 1, {"x", "y", "d"}}}},
+      {"the first class removed",
+       [](void* t) { return std::vector<int>{trkRemoveParticleClass(t, 1)}; },
+       {{2, "Oil", 1, {"x", "y", "d"}}}},
+      {"a class added",
+       [](void* t) {
+         return std::vector<int>{AddClass(t, "Ice", {"x", "y", "s"})};
+       },
+       {{1, "Gas", 0, {"x", "y", "d", "s"}}, {2, "Oil", 1, {"x", "y", "d"}}, {3, "Ice", -1, {"", "", ""}}}},
+      // d renamed, y removed and a new variable given the old code d: the
+      // values follow the variable, not its code or place.
+      {"a variable renamed, one removed and one added under the old code",
+       [](void* t) {
+         return std::vector<int>{
+             SetText(Variable(Class(t, 1), 2), trkSetClassVariableDetail, 0x04C0000D, "depth"),
+             trkRemoveClassVariable(Class(t, 1), 1), AddVariable(Class(t, 1), "d"),
+             trkRemoveClassVariable(Class(t, 2), 2)};
+       },
+       {{1, "Gas", 0, {"x", "d", "s", ""}}, {2, "Oil", 1, {"x", "y"}}}},
+  };
+  return changes;
+}
+
+}  // namespace readchange
+
+TEST(trkCClassChanges, ATrackReadAndChangedInMemoryReadsEveryStepAsTheFileHoldsIt) {
+  using namespace readchange;
+  struct SReader {
+    const char* name;
+    int format;
+    const char* extension;
+    int readMode;  // file option 1: 1 on demand, 0 whole, -1 the format's own
+  };
+  const SReader readers[] = {{"database, read on demand", kDatabase, "track", 1},
+                             {"database, read whole", kDatabase, "track", 0},
+                             {"XML", 0, "xml", -1}};
+  const fs::path dir = TempDir("read_changes");
+  for (const SReader& reader : readers) {
+    const std::string name = (dir / "in.").string() + reader.extension;
+    ASSERT_NO_FATAL_FAILURE(WriteFile(name, reader.format));
+    for (const SChange& change : Changes()) {
+      SCOPED_TRACE(std::string(reader.name) + ", " + change.name);
+      void* file = nullptr;
+      void* track = nullptr;
+      ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), reader.format, 1, 0, &file), trkOK);
+      if (reader.readMode >= 0) {
+        int mode = reader.readMode;
+        ASSERT_EQ(trkSetFileOption(file, 1, sizeof mode, &mode), trkOK);
+      }
+      ASSERT_EQ(trkOpenTrack(file, 1, &track), trkOK);
+      // The first step is read before the change, the later ones after it.
+      for (int number = 1; number <= 2; ++number) {
+        int count = 0;
+        EXPECT_EQ(trkCountParticles(track, 0, number, &count), trkOK);
+      }
+      for (const int answer : change.make(track)) EXPECT_EQ(answer, trkOK);
+      EXPECT_EQ(Dump(track), Expected(change.after));
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      EXPECT_EQ(trkReleaseFile(&file), trkOK);
     }
   }
 }
