@@ -132,23 +132,28 @@ TEST(TqNodeGroups, NodesTheMeshKeepsApartAreNeverOnePlace) {
   // 3 and 6 lie within a thousandth of their triangles of each other, but
   // 0 keeps 1 apart, and so the place of 0 and 3 that of 1 and 6: each
   // copy is one place with its node, the two places stay apart (a side
-  // from 3 to 6 is the side from 0 to 1). The copies 9 and 10 weld.
+  // from 3 to 6 is the side from 0 to 1). Node 15, a corner of a triangle
+  // of 10 m sides 2 mm from 0 and 3, lies within the reach of 3 but not of
+  // 0: it stands alone. The copies 9 and 10 weld.
   SMesh chain;
-  chain.nodes = {CTqTriNode(0, 0, 0, 1),    CTqTriNode(1e-3, 0, 0, 2), CTqTriNode(0, 1e-3, 0, 3),
-                 CTqTriNode(0, 0, 0, 4),    CTqTriNode(-10, 0, 0, 5),  CTqTriNode(0, -10, 0, 6),
-                 CTqTriNode(1e-3, 0, 0, 7), CTqTriNode(10, 0, 0, 8),   CTqTriNode(0, 10, 0, 9),
-                 CTqTriNode(50, 50, 0, 10), CTqTriNode(50, 50, 0, 11), CTqTriNode(50, 60, 0, 12),
-                 CTqTriNode(60, 50, 0, 13), CTqTriNode(40, 50, 0, 14), CTqTriNode(50, 40, 0, 15)};
+  chain.nodes = {CTqTriNode(0, 0, 0, 1),     CTqTriNode(1e-3, 0, 0, 2), CTqTriNode(0, 1e-3, 0, 3),
+                 CTqTriNode(0, 0, 0, 4),     CTqTriNode(-10, 0, 0, 5),  CTqTriNode(0, -10, 0, 6),
+                 CTqTriNode(1e-3, 0, 0, 7),  CTqTriNode(10, 0, 0, 8),   CTqTriNode(0, 10, 0, 9),
+                 CTqTriNode(50, 50, 0, 10),  CTqTriNode(50, 50, 0, 11), CTqTriNode(50, 60, 0, 12),
+                 CTqTriNode(60, 50, 0, 13),  CTqTriNode(40, 50, 0, 14), CTqTriNode(50, 40, 0, 15),
+                 CTqTriNode(0, 2e-3, 0, 16), CTqTriNode(-7, 8, 0, 17),  CTqTriNode(-9, 3, 0, 18)};
   chain.Add(0, 1, 2);
   chain.Add(3, 4, 5);
   chain.Add(6, 7, 8);
   chain.Add(9, 11, 12);
   chain.Add(10, 13, 14);
+  chain.Add(15, 16, 17);
   chain.Build();
   ASSERT_FALSE(chain.groups.Empty());
   EXPECT_EQ(Representatives(chain.groups, 0, 1), std::make_pair(int64_t(0), int64_t(1)));
   EXPECT_EQ(Representatives(chain.groups, 3, 6), std::make_pair(int64_t(0), int64_t(1)));
   EXPECT_EQ(Representatives(chain.groups, 6, 0), std::make_pair(int64_t(1), int64_t(0)));
+  EXPECT_EQ(Representatives(chain.groups, 15, 15), std::make_pair(int64_t(15), int64_t(15)));
   EXPECT_EQ(Representatives(chain.groups, 9, 11), std::make_pair(int64_t(10), int64_t(11)));
 }
 
