@@ -326,7 +326,8 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     if (ra == rb) return;
     m_group[size_t(std::max(ra, rb))] = std::min(ra, rb);
     // The root holds the least reach of its place (the bits of positive
-    // doubles order as the numbers do).
+    // doubles order as the numbers do). Met later, it meets fewer nodes:
+    // only those its place would keep apart when places join.
     reachBits[size_t(std::min(ra, rb))] = std::min(reachBits[size_t(ra)], reachBits[size_t(rb)]);
   };
   // Pairs of nodes within reach of each other but not at one point: joined
