@@ -164,4 +164,11 @@ void CTqIMapOverlay::_FindElementSubDimension(const CTqVertexElement* element, i
   };
   columns = parts(left, right);
   rows = parts(top, bottom);
+  // A quadrangle that names a node twice is the triangle of its other
+  // corners: whole (where all hold values), its crossings are the triangle's.
+  const int m = element->VertexCount();
+  if (m == 4 && element->GetNoDeleteValues() == 0)
+    for (int j = 0; j < m; ++j)
+      for (int k = j + 1; k < m; ++k)
+        if (&element->Vertex(j) == &element->Vertex(k)) columns = rows = 1;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <tuple>
+#include <unordered_map>
 
 #include "TqChart/foundation/TqLargePages.h"
 #include "TqChart/mapbase/TqVertexElement.h"
@@ -135,7 +136,9 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     for (int k = 0; k < m; ++k) c[k] = index(&element->Vertex(k));
     for (int j = 0; j < m; ++j)
       for (int k = j + 1; k < m; ++k) {
-        if ((c[j] | c[k]) < 0) continue;
+        // A corner outside the nodes, or a node the element names twice
+        // (a triangle written with four corners): no side.
+        if ((c[j] | c[k]) < 0 || c[j] == c[k]) continue;
         const CTqTriNode &p = nodes[c[j]], &q = nodes[c[k]];
         const double d = std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
         if (!(d >= 0)) continue;
@@ -332,8 +335,20 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     for (int32_t n : {a, b})
       if (m_group[size_t(n)] < 0) m_group[size_t(n)] = n;
     const int32_t ra = root(a), rb = root(b);
-    if (ra != rb) m_group[size_t(std::max(ra, rb))] = std::min(ra, rb);
+    if (ra == rb) return;
+    m_group[size_t(std::max(ra, rb))] = std::min(ra, rb);
+    // The root holds the least reach of its place (the bits of positive
+    // doubles order as the numbers do). Met later, it meets fewer nodes:
+    // only those its place would keep apart when places join.
+    reachBits[size_t(std::min(ra, rb))] = std::min(reachBits[size_t(ra)], reachBits[size_t(rb)]);
   };
+  // Pairs of nodes within reach of each other but not at one point: joined
+  // after all the copies at one point, nearest first.
+  struct SPair {
+    double apart;
+    int32_t a, b;
+  };
+  std::vector<SPair> near;
   for (size_t first = 0; first < held;) {
     size_t end = first + 1;
     while (end < held && entries[end].square == entries[first].square) ++end;
@@ -351,45 +366,73 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         const int32_t j = entries[f].node;
         const CTqTriNode& q = nodes[j];
         const double within = std::min(r, reach(j));
-        if (i != j && std::fabs(p.x - q.x) <= within && std::fabs(p.y - q.y) <= within) join(i, j);
+        const double dx = std::fabs(p.x - q.x), dy = std::fabs(p.y - q.y);
+        if (i == j || !(dx <= within && dy <= within)) continue;
+        if (dx == 0 && dy == 0)
+          join(i, j);
+        else
+          near.push_back({std::max(dx, dy), std::min(i, j), std::max(i, j)});
       }
     }
     first = end;
   }
-  if (m_group.empty()) return;
-
-  // A group holding two corners of one element is no place: its nodes stand alone.
-  std::vector<int32_t> broken;
-  for (int e = 0; e < elementCount; ++e) {
-    CTqVertexElement* element = elements[e];
-    const int m = element ? element->GetNoVertices() : 0;
-    if (m < 2 || m > 4) continue;
-    CTqTriNode** raw = element->GetRawData();
-    int32_t r[4];
-    for (int k = 0; k < m; ++k) {
-      const int32_t c = index(raw[k]);
-      r[k] = c >= 0 && m_group[size_t(c)] >= 0 ? root(c) : -1 - k;
-      for (int j = 0; j < k; ++j)
-        if (r[j] == r[k]) broken.push_back(r[k]);
+  // Places nearer each other join before those farther apart, and only
+  // where each node of the two lies within the reach of every other: all
+  // within a square as wide as the least reach among them. A place never
+  // takes in a node that one of its own nodes keeps apart, so that copies
+  // of one node whose reaches differ (one of them a corner of a sliver)
+  // join, and two corners of one element, farther apart than either's
+  // reach, never do.
+  if (!near.empty()) {
+    std::sort(near.begin(), near.end(), [](const SPair& a, const SPair& b) {
+      return std::tie(a.apart, a.a, a.b) < std::tie(b.apart, b.a, b.b);
+    });
+    if (m_group.empty()) m_group.assign(size_t(count), -1);
+    for (const SPair& pair : near)
+      for (int32_t n : {pair.a, pair.b})
+        if (m_group[size_t(n)] < 0) m_group[size_t(n)] = n;
+    // The extent of each place of more than one point (one point: its root's).
+    struct SBox {
+      double x0, x1, y0, y1;
+    };
+    std::unordered_map<int32_t, SBox> boxes;
+    auto box = [&](int32_t r) {
+      const auto it = boxes.find(r);
+      return it != boxes.end() ? it->second : SBox{nodes[r].x, nodes[r].x, nodes[r].y, nodes[r].y};
+    };
+    for (const SPair& pair : near) {
+      const int32_t ra = root(pair.a), rb = root(pair.b);
+      if (ra == rb) continue;
+      const SBox a = box(ra), b = box(rb);
+      const SBox both{std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
+      if (!(std::max(both.x1 - both.x0, both.y1 - both.y0) <= std::min(reach(ra), reach(rb)))) continue;
+      join(ra, rb);
+      boxes.erase(std::max(ra, rb));
+      boxes[std::min(ra, rb)] = both;
     }
   }
-  std::sort(broken.begin(), broken.end());
+  if (m_group.empty()) return;
+
   // Groups numbered by their smallest node, members ascending.
   std::vector<std::pair<int32_t, int32_t>> joined;  // root, node
   for (int32_t i = 0; i < count; ++i)
     if (m_group[size_t(i)] >= 0) joined.emplace_back(root(i), i);
-  for (auto& [r, i] : joined)
-    if (std::binary_search(broken.begin(), broken.end(), r)) m_group[size_t(i)] = -1;
-  std::erase_if(joined, [&](const auto& m) { return m_group[size_t(m.second)] < 0; });
-  if (joined.empty()) {
+  std::sort(joined.begin(), joined.end());
+  // A node met only by places that kept it apart stays alone.
+  for (size_t m = 0, end = 0; m < joined.size(); m = end) {
+    for (end = m + 1; end < joined.size() && joined[end].first == joined[m].first;) ++end;
+    if (end - m == 1) {
+      m_group[size_t(joined[m].second)] = -1;
+      continue;
+    }
+    m_start.push_back(int32_t(m_members.size()));
+    for (size_t k = m; k < end; ++k) m_members.push_back(joined[k].second);
+  }
+  if (m_members.empty()) {
     m_group.clear();
     m_group.shrink_to_fit();
+    m_start.clear();
     return;
-  }
-  std::sort(joined.begin(), joined.end());
-  for (size_t m = 0; m < joined.size(); ++m) {
-    if (m == 0 || joined[m].first != joined[m - 1].first) m_start.push_back(int32_t(m_members.size()));
-    m_members.push_back(joined[m].second);
   }
   m_start.push_back(int32_t(m_members.size()));
   for (size_t g = 0; g + 1 < m_start.size(); ++g)

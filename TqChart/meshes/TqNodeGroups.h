@@ -13,11 +13,17 @@
 // of the mesh's extent or its coordinates' size: the same mesh groups alike
 // wherever it lies, and a gap the mesh leaves between its elements (a slit
 // or a narrow island left out) keeps the nodes on its two sides apart,
-// however large the mesh. Two corners of one element never lie at one
-// place: a group that would take in two (through a chain of copies) falls
-// apart into nodes alone. Nodes of no element, those with a coordinate that
-// is not finite and those with a corner of their own elements at their
-// place stand alone.
+// however large the mesh. Copies at one point join first, then places
+// nearer each other before those farther apart, each only where all the
+// nodes of the two lie within a square as wide as the least reach among
+// them (each within the reach of every other): a place never takes in a
+// node that one of its own nodes keeps apart. So copies of one node join
+// however their reaches differ (one of them a corner of a sliver), and two
+// corners of one element, farther apart than either's reach, never lie at
+// one place. A node an element names twice (a triangle written with four
+// corners) is one corner of it. Nodes of no element, those with a
+// coordinate that is not finite and those with another corner of their own
+// elements at their place stand alone.
 #pragma once
 
 #include <cstdint>

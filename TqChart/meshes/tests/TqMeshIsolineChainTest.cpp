@@ -221,7 +221,8 @@ TEST(TqMeshIsolineChain, FiniteElementPolylinesAreThoseChainedByPosition) {
        [] {
          std::mt19937 random(3);
          std::uniform_real_distribution<double> unit(0, 1);
-         return Triangles(9, 7, [&](double, double) { return unit(random); }, 0.3);
+         return Triangles(
+             9, 7, [&](double, double) { return unit(random); }, 0.3);
        },
        {0.2f, 0.35f, 0.5f, 0.65f, 0.8f},
        all,
@@ -400,13 +401,17 @@ TEST(TqMeshIsolineChain, WalksOnSeveralThreadsKeepThePolylines) {
   std::mt19937 random(13);
   std::uniform_real_distribution<double> unit(0, 1);
   const std::vector<Case> cases = {
-      {"noise", Triangles(8, 6, [&](double, double) { return unit(random); }, 0.3),
+      {"noise",
+       Triangles(
+           8, 6, [&](double, double) { return unit(random); }, 0.3),
        {0.2f, 0.35f, 0.5f, 0.65f}},
       // Rings around the hole's rim and lines ending on it.
-      {"hole", WithHole(Triangles(8, 6, Bowl, 0.3), CTqRectangle(3.0, 2.0, 5.5, 4.5)),
+      {"hole",
+       WithHole(Triangles(8, 6, Bowl, 0.3), CTqRectangle(3.0, 2.0, 5.5, 4.5)),
        {1.5f, 4.0f, 7.3f, 12.0f}},
       {"noise with holes",
-       WithHole(WithHole(Triangles(8, 6, [&](double, double) { return unit(random); }, 0.3),
+       WithHole(WithHole(Triangles(
+                             8, 6, [&](double, double) { return unit(random); }, 0.3),
                          CTqRectangle(1, 1, 3, 3)),
                 CTqRectangle(5, 2, 7, 5)),
        {0.3f, 0.5f, 0.7f}},
@@ -818,8 +823,8 @@ void FiniteVolumeMatchesPosition(tqmesh::MeshArrays arrays, bool nodeValues) {
                                 arrays.nodesPerElement.data(), arrays.connectivity.data());
     for (size_t d : dry) mesh.GetElements()->data[d]->GetMassCenter()->z = kDelete;
   } else {
-    mesh.CreateNodesAndElements(nodes, elements, arrays.x.data(), arrays.y.data(), arrays.nodesPerElement.data(),
-                                arrays.connectivity.data(), cells.data());
+    mesh.CreateNodesAndElements(nodes, elements, arrays.x.data(), arrays.y.data(),
+                                arrays.nodesPerElement.data(), arrays.connectivity.data(), cells.data());
   }
   tqmesh::LinearChart chart(50, 50, 0, 6);
   chart.SetViewDirect(0, 0, 8, 6);
@@ -1268,6 +1273,180 @@ TEST(TqMeshIsolineChain, ElementWiseMeshJoinsWhereItsCopiesAgree) {
   }
 }
 
+// The lines of a mesh on every road, each road's per level.
+std::vector<std::vector<std::vector<Line>>> FemRoadLines(tqmesh::MeshArrays arrays, const CTqRectangle& view,
+                                                         const std::vector<float>& levels) {
+  CTqFemGridData mesh;
+  arrays.Build(mesh);
+  PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, view, view.x1 - view.x0);
+  FemRoads roads(&layer.source);
+  std::vector<std::vector<std::vector<Line>>> lines;
+  roads.Each([&](CTqIsolineOverlay& iso) { lines.push_back(Chained(iso, view, levels)); });
+  return lines;
+}
+
+// The lines of a finite-volume mesh on node values, drawn as finite
+// elements and as cells, each traced and walked.
+std::vector<std::vector<std::vector<Line>>> FvolRoadLines(tqmesh::MeshArrays arrays, const CTqRectangle& view,
+                                                          const std::vector<float>& levels) {
+  CTqFvolGridData mesh;
+  mesh.CreateNodesAndElements(int(arrays.x.size()), int(arrays.nodesPerElement.size()), arrays.x.data(),
+                              arrays.y.data(), arrays.z.data(), arrays.nodesPerElement.data(),
+                              arrays.connectivity.data());
+  PlacedLayer<CTqFvolGridOverlay, CTqFvolGridData> layer(mesh, view, view.x1 - view.x0);
+  layer.source.SetSmoothEdge(0);
+  std::vector<std::vector<std::vector<Line>>> lines;
+  for (int finiteElement : {1, 0}) {
+    layer.source.EnableDrawAsFiniteElement(finiteElement);
+    tqmesh::ProbedFvolIsolines traced(&layer.source);
+    tqmesh::WalkedFvolIsolines walked(&layer.source);
+    UnnamedFvol search(&layer.source);
+    lines.push_back(Chained(traced, view, levels));
+    lines.push_back(Chained(walked, view, levels));
+    lines.push_back(Chained(search, view, levels));
+  }
+  return lines;
+}
+
+// The mesh with every triangle written as four corners, its third twice.
+tqmesh::MeshArrays ThirdTwice(const tqmesh::MeshArrays& m) {
+  tqmesh::MeshArrays out = m;
+  out.nodesPerElement.clear();
+  out.connectivity.clear();
+  size_t at = 0;
+  for (int corners : m.nodesPerElement) {
+    const auto c = m.connectivity.begin() + long(at);
+    if (corners == 3)
+      out.AddElement({c[0], c[1], c[2], c[2]});
+    else
+      out.AddElement({c[0], c[1], c[2], c[3]});
+    at += size_t(corners);
+  }
+  return out;
+}
+
+// Per level: how many lines, and how many of them closed.
+std::vector<std::pair<size_t, size_t>> Counts(const std::vector<std::vector<Line>>& lines) {
+  std::vector<std::pair<size_t, size_t>> counts;
+  for (const auto& level : lines)
+    counts.emplace_back(level.size(), size_t(std::count_if(level.begin(), level.end(),
+                                                           [](const Line& line) { return line.closed; })));
+  return counts;
+}
+
+// Triangles written as four corners that name the third twice, as mixed
+// meshes are often written: a node named twice is one corner, so that
+// element-wise (or with shared nodes) the mesh gives the lines of the same
+// triangles written with three corners on every road, finite element and
+// finite volume (drawn as finite elements; drawn as cells, where such a
+// cell is centred on the mean of its four corners and holds their mean, as
+// many lines, as many of them closed), at the origin and at UTM.
+TEST(TqMeshIsolineChain, TrianglesWrittenWithFourCornersGiveTheLinesOfThree) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  std::vector<float> levels;
+  for (int l = 1; l <= 19; ++l) levels.push_back(float(l) * 0.05f * 250.0f);
+  for (const double x0 : {0.0, 500000.0}) {
+    const double y0 = x0 ? 6100000.0 : 0.0;
+    const SElementWise mesh = ElementWise(
+        18, 24, x0, y0, [](int x, int y) { return float(Bowl(x * 0.5, y * 0.3) * 10); },
+        [](int t) { return t % 3 == 0; });
+    const CTqRectangle view(x0 - 1, y0 - 1, x0 + 19, y0 + 25);
+    for (const auto& [name, three] :
+         {std::pair<const char*, const tqmesh::MeshArrays&>{"element-wise", mesh.pieces},
+          std::pair<const char*, const tqmesh::MeshArrays&>{"shared nodes", mesh.welded}}) {
+      SCOPED_TRACE(testing::Message() << name << ", x0 " << x0);
+      const tqmesh::MeshArrays four = ThirdTwice(three);
+      const auto fem = FemRoadLines(three, view, levels), femFour = FemRoadLines(four, view, levels);
+      for (size_t r = 0; r < fem.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "finite-element road " << r);
+        EXPECT_TRUE(AsSets(femFour[r]) == AsSets(fem[r]));
+      }
+      const auto fvol = FvolRoadLines(three, view, levels), fvolFour = FvolRoadLines(four, view, levels);
+      for (size_t r = 0; r < fvol.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "finite-volume road " << r);
+        if (r < 3) {
+          EXPECT_TRUE(AsSets(fvolFour[r]) == AsSets(fvol[r]));
+        } else {
+          EXPECT_TRUE(Counts(fvolFour[r]) == Counts(fvol[r]));
+        }
+      }
+    }
+  }
+}
+
+// Each element of the mesh with nodes of its own.
+tqmesh::MeshArrays OwnNodes(const tqmesh::MeshArrays& m) {
+  tqmesh::MeshArrays out;
+  size_t at = 0;
+  for (int corners : m.nodesPerElement) {
+    std::vector<int> own;
+    for (int k = 0; k < corners; ++k) {
+      const size_t n = size_t(m.connectivity[at + size_t(k)] - 1);
+      own.push_back(out.AddNode(m.x[n], m.y[n], m.z[n]));
+    }
+    out.nodesPerElement.push_back(corners);
+    out.connectivity.insert(out.connectivity.end(), own.begin(), own.end());
+    at += size_t(corners);
+  }
+  return out;
+}
+
+// Twelve nodes on a circle of 80 m around (x0, y0), and nodes A and B 1 cm
+// apart at its centre, joined by two slivers (A, B and the top or bottom
+// node of the circle); the other triangles fan out from A to the west and
+// from B to the east. Node value (y + 0.3 x) / 80 m from the centre.
+tqmesh::MeshArrays SliverFan(double x0, double y0) {
+  tqmesh::MeshArrays m;
+  auto value = [&](double x, double y) { return float((y - y0 + 0.3 * (x - x0)) / 80); };
+  const int a = m.AddNode(x0 - 0.005, y0, value(x0 - 0.005, y0));
+  const int b = m.AddNode(x0 + 0.005, y0, value(x0 + 0.005, y0));
+  int rim[12];
+  for (int k = 0; k < 12; ++k) {
+    const double x = x0 + 80 * std::cos(M_PI * k / 6), y = y0 + 80 * std::sin(M_PI * k / 6);
+    rim[k] = m.AddNode(x, y, value(x, y));
+  }
+  for (int k = 9; k < 15; ++k) m.AddElement({b, rim[k % 12], rim[(k + 1) % 12]});
+  m.AddElement({b, rim[3], a});
+  for (int k = 3; k < 9; ++k) m.AddElement({a, rim[k], rim[k + 1]});
+  m.AddElement({a, rim[9], b});
+  return m;
+}
+
+// A sliver among large elements, its corners 1 cm apart beside triangles of
+// 80 m: element-wise, or with the slivers a part of their own whose nodes
+// the others copy, the copies of A and of B in the large triangles lie
+// within each other's reach (8 cm), yet the slivers keep A and B apart: the
+// copies of each are one place, and every road gives the lines of the mesh
+// with shared nodes (one line a level, one of them across the sliver's short
+// side), at the origin and at UTM.
+TEST(TqMeshIsolineChain, ASliverAmongLargeElementsKeepsTheLinesWhole) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const std::vector<float> levels = {-0.6f, -0.2f, 0.0f, 0.25f, 0.7f};
+  for (const double x0 : {0.0, 500000.0}) {
+    const double y0 = x0 ? 6100000.0 : 0.0;
+    const tqmesh::MeshArrays shared = SliverFan(x0, y0);
+    const CTqRectangle view(x0 - 90, y0 - 90, x0 + 90, y0 + 90);
+    const auto expected = FemRoadLines(shared, view, levels);
+    for (const auto& level : expected[0]) EXPECT_EQ(level.size(), 1u);
+    const struct {
+      const char* name;
+      tqmesh::MeshArrays mesh;
+    } cases[] = {
+        {"element-wise", OwnNodes(shared)},
+        {"slivers a part of their own",
+         Unwelded(shared, [x0](const CTqPoint& c) { return std::fabs(c.x - x0) > 1 ? 1 : 0; })},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", x0 " << x0);
+      const auto lines = FemRoadLines(c.mesh, view, levels);
+      for (size_t r = 0; r < lines.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "road " << r);
+        EXPECT_TRUE(Shapes(lines[r]) == Shapes(expected[r]));
+      }
+    }
+  }
+}
+
 // Meshes of triangles and quadrangles are traced line by line where the
 // walk's polylines can be promised: the same polylines, in the same order,
 // as the element walk and the chaining, in any element order, on a view
@@ -1560,15 +1739,18 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
       {"quadrangles and triangles, shuffled", Reordered(mixed, "random", 30), dataArea, kSmall, true},
       {"quadrangles and triangles, view through", mixed, through, kSmall, true},
       {"quadrangles and triangles, small view", mixed, small, kSmall, true},
-      {"triangles, corners without values outside the view", triangles, through, kSmall, true, false, false, true},
+      {"triangles, corners without values outside the view", triangles, through, kSmall, true, false, false,
+       true},
       {"quadrangles, large on the device", quadrangles, dataArea, kLarge, false},
       {"cells of three corners", triangles, dataArea, kSmall, true, true},
       {"cells of three and four corners", mixed, dataArea, kSmall, true, true},
-      {"cells of three and four corners, shuffled", Reordered(mixed, "random", 30), dataArea, kSmall, true, true},
+      {"cells of three and four corners, shuffled", Reordered(mixed, "random", 30), dataArea, kSmall, true,
+       true},
       {"cells of four corners, view through", quadrangles, through, kLarge, true, true},
       {"cells of three and four corners, small view", mixed, small, kSmall, true, true},
       {"cells, corners without values outside the view", mixed, through, kSmall, true, true, false, true},
-      {"cells, a side triangle crossed only by the moved level", quadrangles, dataArea, kSmall, true, true, true},
+      {"cells, a side triangle crossed only by the moved level", quadrangles, dataArea, kSmall, true, true,
+       true},
   };
   const std::vector<float> levels = {0.2f, 0.5f, 0.8f, 0.99f};
   for (const Case& c : cases) {

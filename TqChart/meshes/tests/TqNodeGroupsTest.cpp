@@ -1,5 +1,6 @@
 // The nodes of a mesh that lie at one place, and the names of sides between them.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqMeshContour.h"
 #include "TqChart/meshes/TqNodeGroups.h"
@@ -24,12 +26,17 @@ std::pair<int64_t, int64_t> Representatives(const CTqNodeGroups& groups, int64_t
 // Triangles over nodes by number, and the groups built from them.
 struct SMesh {
   std::vector<CTqTriNode> nodes;
-  std::vector<std::unique_ptr<CTqTriangle>> owned;
+  std::vector<std::unique_ptr<CTqVertexElement>> owned;
   std::vector<CTqVertexElement*> elements;
   CTqNodeGroups groups;
 
   void Add(int a, int b, int c) {
     owned.push_back(std::make_unique<CTqTriangle>(&nodes[size_t(a)], &nodes[size_t(b)], &nodes[size_t(c)]));
+    elements.push_back(owned.back().get());
+  }
+  void Add(int a, int b, int c, int d) {
+    owned.push_back(std::make_unique<CTqQuadrangle>(&nodes[size_t(a)], &nodes[size_t(b)], &nodes[size_t(c)],
+                                                    &nodes[size_t(d)], true));
     elements.push_back(owned.back().get());
   }
   void Build() { groups.Build(nodes.data(), int(nodes.size()), elements.data(), int(elements.size())); }
@@ -122,53 +129,179 @@ TEST(TqNodeGroups, NodesTheMeshKeepsApartAreNeverOnePlace) {
   }
   // Nodes 0 and 1 are corners of a triangle 1 mm apart; node 3, a copy of
   // 0, and node 6, a copy of 1, are corners of triangles of 10 m sides:
-  // each copy is one place with its node, and 3 and 6 lie within a
-  // thousandth of their triangles of each other, which would make one place
-  // of 0 and 1. The copies 9 and 10 still weld.
+  // 3 and 6 lie within a thousandth of their triangles of each other, but
+  // 0 keeps 1 apart, and so the place of 0 and 3 that of 1 and 6: each
+  // copy is one place with its node, the two places stay apart (a side
+  // from 3 to 6 is the side from 0 to 1). Node 15, a corner of a triangle
+  // of 10 m sides 2 mm from 0 and 3, lies within the reach of 3 but not of
+  // 0: it stands alone. The copies 9 and 10 weld.
   SMesh chain;
-  chain.nodes = {CTqTriNode(0, 0, 0, 1),    CTqTriNode(1e-3, 0, 0, 2), CTqTriNode(0, 1e-3, 0, 3),
-                 CTqTriNode(0, 0, 0, 4),    CTqTriNode(-10, 0, 0, 5),  CTqTriNode(0, -10, 0, 6),
-                 CTqTriNode(1e-3, 0, 0, 7), CTqTriNode(10, 0, 0, 8),   CTqTriNode(0, 10, 0, 9),
-                 CTqTriNode(50, 50, 0, 10), CTqTriNode(50, 50, 0, 11), CTqTriNode(50, 60, 0, 12),
-                 CTqTriNode(60, 50, 0, 13), CTqTriNode(40, 50, 0, 14), CTqTriNode(50, 40, 0, 15)};
+  chain.nodes = {CTqTriNode(0, 0, 0, 1),     CTqTriNode(1e-3, 0, 0, 2), CTqTriNode(0, 1e-3, 0, 3),
+                 CTqTriNode(0, 0, 0, 4),     CTqTriNode(-10, 0, 0, 5),  CTqTriNode(0, -10, 0, 6),
+                 CTqTriNode(1e-3, 0, 0, 7),  CTqTriNode(10, 0, 0, 8),   CTqTriNode(0, 10, 0, 9),
+                 CTqTriNode(50, 50, 0, 10),  CTqTriNode(50, 50, 0, 11), CTqTriNode(50, 60, 0, 12),
+                 CTqTriNode(60, 50, 0, 13),  CTqTriNode(40, 50, 0, 14), CTqTriNode(50, 40, 0, 15),
+                 CTqTriNode(0, 2e-3, 0, 16), CTqTriNode(-7, 8, 0, 17),  CTqTriNode(-9, 3, 0, 18)};
   chain.Add(0, 1, 2);
   chain.Add(3, 4, 5);
   chain.Add(6, 7, 8);
   chain.Add(9, 11, 12);
   chain.Add(10, 13, 14);
+  chain.Add(15, 16, 17);
   chain.Build();
   ASSERT_FALSE(chain.groups.Empty());
   EXPECT_EQ(Representatives(chain.groups, 0, 1), std::make_pair(int64_t(0), int64_t(1)));
-  EXPECT_EQ(Representatives(chain.groups, 3, 6), std::make_pair(int64_t(3), int64_t(6)));
+  EXPECT_EQ(Representatives(chain.groups, 3, 6), std::make_pair(int64_t(0), int64_t(1)));
+  EXPECT_EQ(Representatives(chain.groups, 6, 0), std::make_pair(int64_t(1), int64_t(0)));
+  EXPECT_EQ(Representatives(chain.groups, 15, 15), std::make_pair(int64_t(15), int64_t(15)));
   EXPECT_EQ(Representatives(chain.groups, 9, 11), std::make_pair(int64_t(10), int64_t(11)));
 }
 
 // A fan of 40 triangles around (3, 4) at UTM, each with nodes of its own:
 // the 40 copies of the centre are one place (searched from west to east, as
 // a square holding many nodes is), each rim node one with its copy in the
-// next triangle, and the two nodes of every side keep apart.
+// next triangle, and the two nodes of every side keep apart. So too with
+// each triangle written as four corners that name one node twice (its
+// third, or its first): a node named twice is one corner, not two corners
+// at one place.
 TEST(TqNodeGroups, ManyCopiesAtOnePlaceAreOnePlace) {
   const int n = 40;
   const double x0 = 500003, y0 = 6100004;
+  const struct {
+    const char* name;
+    int repeated;  // the corner named twice, -1 for none
+  } writings[] = {{"three corners", -1}, {"the third twice", 2}, {"the first twice", 0}};
+  for (const auto& writing : writings) {
+    SCOPED_TRACE(writing.name);
+    SMesh m;
+    m.nodes.reserve(3 * n);
+    for (int t = 0; t < n; ++t) {
+      const double a = 2 * M_PI * t / n, b = 2 * M_PI * (t + 1) / n;
+      m.nodes.emplace_back(x0, y0, 0.0, 3 * t + 1);
+      m.nodes.emplace_back(x0 + 10 * std::cos(a), y0 + 10 * std::sin(a), 0.0, 3 * t + 2);
+      m.nodes.emplace_back(x0 + 10 * std::cos(b), y0 + 10 * std::sin(b), 0.0, 3 * t + 3);
+    }
+    for (int t = 0; t < n; ++t) {
+      if (writing.repeated == 2)
+        m.Add(3 * t, 3 * t + 1, 3 * t + 2, 3 * t + 2);
+      else if (writing.repeated == 0)
+        m.Add(3 * t, 3 * t, 3 * t + 1, 3 * t + 2);
+      else
+        m.Add(3 * t, 3 * t + 1, 3 * t + 2);
+    }
+    m.Build();
+    for (int t = 0; t < n; ++t) {
+      SCOPED_TRACE(testing::Message() << "triangle " << t);
+      // The side from the centre to the rim node it shares with the triangle before.
+      const int before = (t + n - 1) % n;
+      EXPECT_EQ(Representatives(m.groups, 3 * t, 3 * t + 1),
+                Representatives(m.groups, 3 * before, 3 * before + 2));
+      const auto [a, b] = Representatives(m.groups, 3 * t + 1, 3 * t + 2);
+      EXPECT_NE(a, b);
+    }
+  }
+}
+
+// Where one triangle of a fan is collapsed (two of its corners, nodes of
+// their own, at the centre), those two corners stand alone, and the other
+// triangles' copies of the centre are still one place: element-wise, 8
+// triangles of 10 m around (3, 4) at the origin and at UTM, the collapsed
+// one among them or beside them.
+TEST(TqNodeGroups, ACollapsedTriangleLeavesTheOtherCopiesOnePlace) {
+  const int n = 8;
+  for (const double x0 : {3.0, 500003.0}) {
+    for (const bool among : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "x0 " << x0 << (among ? ", among the fan" : ", beside it"));
+      const double y0 = x0 > 10 ? 6100004.0 : 4.0;
+      SMesh m;
+      for (int t = 0; t < n; ++t) {
+        const double a = 2 * M_PI * t / n, b = 2 * M_PI * (t + 1) / n;
+        m.nodes.emplace_back(x0, y0, 0.0, 3 * t + 1);
+        m.nodes.emplace_back(x0 + 10 * std::cos(a), y0 + 10 * std::sin(a), 0.0, 3 * t + 2);
+        m.nodes.emplace_back(x0 + 10 * std::cos(b), y0 + 10 * std::sin(b), 0.0, 3 * t + 3);
+      }
+      // The collapsed triangle: nodes 3n and 3n + 1 at the centre, its third
+      // corner on the rim between two triangles or outside the fan.
+      const double angle = among ? 2 * M_PI * 0.5 / n : M_PI;
+      const double rim = among ? 10 : 20;
+      m.nodes.emplace_back(x0, y0, 0.0, 3 * n + 1);
+      m.nodes.emplace_back(x0, y0, 0.0, 3 * n + 2);
+      m.nodes.emplace_back(x0 + rim * std::cos(angle), y0 + rim * std::sin(angle), 0.0, 3 * n + 3);
+      for (int t = 0; t < n; ++t) m.Add(3 * t, 3 * t + 1, 3 * t + 2);
+      m.Add(3 * n, 3 * n + 1, 3 * n + 2);
+      m.Build();
+      for (int t = 0; t < n; ++t) {
+        SCOPED_TRACE(testing::Message() << "triangle " << t);
+        EXPECT_EQ(Representatives(m.groups, 3 * t, 3 * t), std::make_pair(int64_t(0), int64_t(0)));
+      }
+      for (int64_t c : {3 * n, 3 * n + 1}) EXPECT_EQ(Representatives(m.groups, c, c), std::make_pair(c, c));
+    }
+  }
+}
+
+// Two triangles with nodes of their own that meet at a corner only, their
+// shortest sides s1 and s2 apart, the second's corner moved by an offset:
+// the copies are one place within the smaller of their reaches (a
+// thousandth of s1 and of s2), also where the two reaches fall into other
+// classes of the search (about 3.9 m, 1 km and 256 km of side), at the
+// origin and at UTM.
+TEST(TqNodeGroups, CopiesWeldWithinTheSmallerOfTheirReaches) {
+  const struct {
+    double s1, s2, offset;
+    bool onePlace;
+  } cases[] = {
+      // A node among 1 m triangles and one among 0.3 m triangles 0.5 mm away.
+      {1, 0.3, 5e-4, false},    {0.3, 1, 5e-4, false},   {1, 0.3, 2.5e-4, true},    {3.5, 4.3, 0, true},
+      {4.3, 3.5, 2e-3, true},   {900, 1100, 0, true},    {1100, 900, 0, true},      {900, 1100, 0.5, true},
+      {900, 1100, 0.95, false}, {230e3, 280e3, 0, true}, {280e3, 230e3, 100, true},
+  };
+  for (const double x0 : {0.0, 500000.0})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << "sides " << c.s1 << " and " << c.s2 << ", offset " << c.offset << ", x0 " << x0);
+      const double y0 = x0 > 0 ? 6100000.0 : 0.0, x = x0 + c.offset;
+      SMesh m;
+      m.nodes = {CTqTriNode(x0, y0, 0, 1), CTqTriNode(x0 + c.s1, y0, 0, 2), CTqTriNode(x0, y0 + c.s1, 0, 3),
+                 CTqTriNode(x, y0, 0, 4),  CTqTriNode(x - c.s2, y0, 0, 5),  CTqTriNode(x, y0 - c.s2, 0, 6)};
+      m.Add(0, 1, 2);
+      m.Add(3, 4, 5);
+      m.Build();
+      const auto [a, b] = Representatives(m.groups, 0, 3);
+      EXPECT_EQ(a == b, c.onePlace);
+      EXPECT_EQ(m.groups.Empty(), !c.onePlace);
+    }
+}
+
+// The shortest distances are taken on several threads where a mesh has
+// 32,768 elements or more: still each node's shortest. 16,384 slits of
+// 0.5 mm, each between two triangles of 0.3 m and 1 m legs whose corner
+// at the slit has its 1 m side last: the corners stay apart.
+TEST(TqNodeGroups, ManyElementsOnSeveralThreadsKeepEachNodesShortestDistance) {
+  const int slits = 1 << 14;
   SMesh m;
-  m.nodes.reserve(3 * n);
-  for (int t = 0; t < n; ++t) {
-    const double a = 2 * M_PI * t / n, b = 2 * M_PI * (t + 1) / n;
-    m.nodes.emplace_back(x0, y0, 0.0, 3 * t + 1);
-    m.nodes.emplace_back(x0 + 10 * std::cos(a), y0 + 10 * std::sin(a), 0.0, 3 * t + 2);
-    m.nodes.emplace_back(x0 + 10 * std::cos(b), y0 + 10 * std::sin(b), 0.0, 3 * t + 3);
+  m.nodes.reserve(6 * slits);
+  for (int s = 0; s < slits; ++s) {
+    const double x = 5.0 * (s % 128), y = 5.0 * (s / 128);
+    for (const double side : {-1.0, 1.0}) {
+      const double at = x + (side > 0 ? 5e-4 : 0);
+      const int first = int(m.nodes.size());
+      m.nodes.emplace_back(at, y, 0.0, first + 1);
+      m.nodes.emplace_back(at, y + 0.3, 0.0, first + 2);
+      m.nodes.emplace_back(at + side, y, 0.0, first + 3);
+    }
   }
-  for (int t = 0; t < n; ++t) m.Add(3 * t, 3 * t + 1, 3 * t + 2);
-  m.Build();
-  for (int t = 0; t < n; ++t) {
-    SCOPED_TRACE(testing::Message() << "triangle " << t);
-    // The side from the centre to the rim node it shares with the triangle before.
-    const int before = (t + n - 1) % n;
-    EXPECT_EQ(Representatives(m.groups, 3 * t, 3 * t + 1),
-              Representatives(m.groups, 3 * before, 3 * before + 2));
-    const auto [a, b] = Representatives(m.groups, 3 * t + 1, 3 * t + 2);
-    EXPECT_NE(a, b);
+  for (int s = 0; s < slits; ++s) {
+    m.Add(6 * s, 6 * s + 1, 6 * s + 2);
+    m.Add(6 * s + 3, 6 * s + 4, 6 * s + 5);
   }
+  const int saved = omp_get_max_threads();
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    omp_set_num_threads(threads);
+    m.Build();
+    EXPECT_TRUE(m.groups.Empty());
+  }
+  omp_set_num_threads(saved);
 }
 
 // Three nodes at one place P (0, 5, 9), two at Q (2, 7), the others alone: a
