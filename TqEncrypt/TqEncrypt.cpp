@@ -8,19 +8,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
 
 #include "platform/core/TqFollowLinks.h"
+#include "platform/core/TqHiddenFiles.h"
 
 namespace {
 
@@ -116,38 +115,28 @@ int PrepareCipher(const char* password, int encrypt, Cipher& cipher) {
   return status;
 }
 
-// The encrypted file is written under a fresh name in the target's folder and renamed over
-// the target only when complete, so a failure leaves the target as it was.
+// The encrypted file is written to a hidden file beside the target, named after
+// the target and this process, and renamed over the target only when complete,
+// so a failure leaves the target as it was. A program killed meanwhile leaves
+// the hidden file; the next save of the same target removes those of ended
+// programs (TqHiddenFiles.h).
 class PendingFile {
  public:
   ~PendingFile() {
     if (m_fd >= 0) close(m_fd);
     if (!m_temp.empty()) unlink(m_temp.c_str());
+    if (m_held >= 0) close(m_held);
   }
 
   bool Create(const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      timespec now{};
-      clock_gettime(CLOCK_REALTIME, &now);
-      char name[64];
-      snprintf(name, sizeof name, ".tqe-%x-%x-%lx", static_cast<unsigned>(getpid()), counter.fetch_add(1),
-               static_cast<unsigned long>(now.tv_nsec));
-      const std::string temp = folder + name;
-      // Mode 0666 less the umask, as a file opened with fopen would get.
-      m_fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (m_fd >= 0) {
-        m_temp = temp;
-        struct stat existing;
-        if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-          (void)fchmod(m_fd, existing.st_mode & 07777);
-        return true;
-      }
-      if (errno != EEXIST) return false;
-    }
-    return false;
+    TqRemoveLeftHiddenFiles(target);
+    // Mode 0666 less the umask, as a file opened with fopen would get.
+    m_fd = TqCreateHiddenFile(target, std::string(), 0666, m_temp, m_held);
+    if (m_fd < 0) return false;
+    struct stat existing;
+    if (stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+      (void)fchmod(m_fd, existing.st_mode & 07777);
+    return true;
   }
 
   bool Write(const unsigned char* data, size_t bytes) {
@@ -172,6 +161,7 @@ class PendingFile {
 
  private:
   int m_fd = -1;
+  int m_held = -1;  // the hidden file's lock while the encryption lasts
   std::string m_temp;
 };
 

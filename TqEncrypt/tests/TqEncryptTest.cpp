@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <barrier>
@@ -26,6 +28,42 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.push_back(entry.path().filename().string());
   return names;
+}
+
+size_t CountNames(const std::string& folder, const std::string& prefix) {
+  size_t count = 0;
+  for (const std::string& name : FolderEntries(folder)) count += name.compare(0, prefix.size(), prefix) == 0;
+  return count;
+}
+
+int g_stoppedPipe = -1;
+
+// Starts an encryption of `path` in a child process that stops half-way with
+// its file partly written: the write that crosses the file size limit is held
+// there for good by the signal's handler. Returns once the child has stopped.
+pid_t StartStoppedEncryption(const std::string& path) {
+  int stopped[2];
+  if (pipe(stopped) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    g_stoppedPipe = stopped[1];
+    signal(SIGXFSZ, [](int) {
+      const char byte = 0;
+      if (write(g_stoppedPipe, &byte, 1) == 1)
+        for (;;) pause();
+      std::_Exit(3);
+    });
+    const rlimit limit{1500, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string data = Pattern(5000);
+    CTqEncrypt().EncryptText(path.c_str(), "pw", data.data(), 5000);
+    std::_Exit(2);
+  }
+  char byte = 0;
+  if (child < 0 || read(stopped[0], &byte, 1) != 1) return -1;
+  close(stopped[0]);
+  close(stopped[1]);
+  return child;
 }
 
 // Bodies of the death tests, each run in a child process that ends with its status.
@@ -275,6 +313,38 @@ TEST(TqEncryptDeathTest, FailedWriteKeepsTheOldTarget) {
   EXPECT_EXIT(EncryptUnderFileSizeLimit(path), testing::ExitedWithCode(-TQE_ERR_WRITE), "");
   EXPECT_EQ(ReadFile(path), "the previous file\n");
   EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"points.enc"});
+}
+
+// An encryption killed half-way leaves its file beside the target; the next
+// encryption of that target removes those of ended programs, not that of one
+// still encrypting, nor another target's.
+TEST(TqEncryptTest, AnEncryptionRemovesWhatKilledEncryptionsOfItsTargetLeft) {
+  TestTempDir dir;
+  const std::string target = dir.file("points.enc"), other = dir.file("notes.enc");
+  const pid_t living = StartStoppedEncryption(target);
+  ASSERT_GT(living, 0);
+  // Killed once all have started: each start removes what those killed before it left.
+  std::vector<pid_t> killed;
+  for (const std::string& path : {target, target, other}) killed.push_back(StartStoppedEncryption(path));
+  for (const pid_t child : killed) {
+    ASSERT_GT(child, 0);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  EXPECT_EQ(CountNames(dir.path(), ".points~"), 3u);
+  EXPECT_EQ(CountNames(dir.path(), ".notes~"), 1u);
+
+  CTqEncrypt encrypt;
+  ASSERT_EQ(encrypt.EncryptText(target.c_str(), "pw", "short", 5), 0);
+  EXPECT_EQ(CountNames(dir.path(), ".points~"), 1u) << "the living encryption keeps its file";
+  EXPECT_EQ(CountNames(dir.path(), ".notes~"), 1u) << "another target's stays";
+  kill(living, SIGKILL);
+  waitpid(living, nullptr, 0);
+  ASSERT_EQ(encrypt.EncryptText(target.c_str(), "pw", "again", 5), 0);
+  EXPECT_EQ(CountNames(dir.path(), ".points~"), 0u);
+  char plain[6] = {};
+  ASSERT_EQ(encrypt.DecryptText(target.c_str(), "pw", plain), 0);
+  EXPECT_STREQ(plain, "again");
 }
 
 TEST(TqEncryptTest, DecryptionWritesNoMoreThanTheOpenedFileHeld) {

@@ -1,9 +1,6 @@
 #include "platform/core/TqFileReplacement.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -13,166 +10,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <vector>
 
 #include "platform/core/TqFollowLinks.h"
+#include "platform/core/TqHiddenFiles.h"
 
 namespace {
 
 std::atomic<TqFileSyncFunction> g_sync{fsync};
 
 int Sync(int fd) { return g_sync.load()(fd); }
-
-// An extension longer than this is not kept in a new file's name: only the
-// common short ones tell a reader anything, and a long one would leave no room.
-constexpr size_t kMaxKeptExtension = 16;
-
-struct SplitPath {
-  std::string folder;  // with the trailing '/', or empty
-  std::string stem;
-  std::string ext;  // with the dot; empty for none, a leading dot or one too long to keep
-};
-
-SplitPath Split(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  SplitPath parts;
-  parts.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  const bool kept = dot != std::string::npos && dot != 0 && name.size() - dot <= kMaxKeptExtension;
-  parts.stem = kept ? name.substr(0, dot) : name;
-  parts.ext = kept ? name.substr(dot) : std::string();
-  return parts;
-}
-
-std::string NewTag() {
-  static std::atomic<unsigned> counter{0};
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  char tag[48];
-  snprintf(tag, sizeof tag, "%x-%x-%lx", static_cast<unsigned>(getpid()), counter.fetch_add(1),
-           static_cast<unsigned long>(now.tv_nsec));
-  return tag;
-}
-
-// The longest name a file in `folder` may have, and still give a path within PATH_MAX.
-size_t NameMax(const std::string& folder) {
-  size_t most = NAME_MAX;
-  const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-  if (limit > 0) most = std::min(most, static_cast<size_t>(limit));
-  const size_t pathRoom = folder.size() + 1 < PATH_MAX ? PATH_MAX - 1 - folder.size() : 0;
-  return std::min(most, pathRoom);
-}
-
-// The first `bytes` bytes of `text`, not cutting a UTF-8 character in two.
-std::string CutText(const std::string& text, size_t bytes) {
-  if (bytes >= text.size()) return text;
-  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
-  return text.substr(0, bytes);
-}
-
-// The new file's name: hidden, beside the target, with the target's extension
-// last. The rest of the target's name is shortened so that the new name stays
-// within the longest name the folder takes: every name that can be opened can
-// be saved.
-std::string NewName(const SplitPath& target, const std::string& tag) {
-  const size_t fixed = 2 + tag.size() + target.ext.size();  // '.', '~'
-  const size_t most = NameMax(target.folder);
-  const size_t room = fixed < most ? most - fixed : 0;
-  return target.folder + "." + CutText(target.stem, room) + "~" + tag + target.ext;
-}
-
-// The tag of a hidden name NewName gives (".stem~tag.ext"): the text after
-// the last '~' up to the next dot, when it is one NewTag makes (three runs of
-// lower-case hex digits joined by '-'); otherwise empty.
-std::string TagOf(const std::string& name) {
-  const size_t mark = name.rfind('~');
-  if (name.empty() || name[0] != '.' || mark == std::string::npos) return std::string();
-  const size_t end = std::min(name.find('.', mark), name.size());
-  const std::string tag = name.substr(mark + 1, end - mark - 1);
-  int runs = 0;
-  bool inRun = false;
-  for (const char c : tag) {
-    if (c == '-') {
-      if (!inRun) return std::string();
-      inRun = false;
-    } else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) {
-      if (!inRun) ++runs;
-      inRun = true;
-    } else {
-      return std::string();
-    }
-  }
-  return runs == 3 && inRun ? tag : std::string();
-}
-
-// Whether the process that made a tag has ended. Another user's process is
-// there too (kill answers EPERM); this process's own saves are under way.
-bool MakerHasEnded(const std::string& tag) {
-  const unsigned long pid = std::strtoul(tag.c_str(), nullptr, 16);
-  if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX) || static_cast<pid_t>(pid) == getpid()) return false;
-  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-// The hidden names of a folder that carry a tag: the new files of saves under
-// way and those that killed saves left. A folder is read again at most once a
-// second, so that saving many files into one folder does not read it for each.
-struct SHiddenNames {
-  std::chrono::steady_clock::time_point read;
-  std::vector<std::string> names;
-};
-
-std::mutex& HiddenNamesMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::map<std::string, SHiddenNames>& HiddenNames() {
-  static std::map<std::string, SHiddenNames> folders;
-  return folders;
-}
-
-// Removes the new files that earlier saves of `target` left when their
-// program was killed before the rename: the hidden names NewName gives the
-// target, made by a process that has ended and held by no save (a save keeps
-// its new file locked while it lasts).
-void RemoveLeftovers(const SplitPath& target) {
-  std::lock_guard<std::mutex> guard(HiddenNamesMutex());
-  const std::string folder = target.folder.empty() ? "./" : target.folder;
-  SHiddenNames& hidden = HiddenNames()[folder];
-  const auto now = std::chrono::steady_clock::now();
-  if (hidden.read == std::chrono::steady_clock::time_point() || now - hidden.read >= std::chrono::seconds(1)) {
-    hidden.read = now;
-    hidden.names.clear();
-    if (DIR* dir = opendir(folder.c_str())) {
-      while (const dirent* entry = readdir(dir))
-        if (!TagOf(entry->d_name).empty()) hidden.names.emplace_back(entry->d_name);
-      closedir(dir);
-    }
-  }
-  for (auto name = hidden.names.begin(); name != hidden.names.end();) {
-    const std::string tag = TagOf(*name);
-    const std::string path = target.folder + *name;
-    if (NewName(target, tag) != path || !MakerHasEnded(tag)) {
-      ++name;
-      continue;
-    }
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat info;
-    bool gone = fd < 0 && errno == ENOENT;
-    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-      gone = unlink(path.c_str()) == 0 || errno == ENOENT;
-    if (fd >= 0) close(fd);
-    name = gone ? hidden.names.erase(name) : name + 1;
-  }
-}
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -329,10 +178,15 @@ bool CopyContent(int from, int to, off_t size) {
 // moves to a new file in the next folder that takes one, and the writing goes
 // on there.
 struct CTqFileReplacement::SStaged {
+  ~SStaged() {
+    if (fd >= 0) close(fd);
+    if (held >= 0) close(held);
+  }
+  std::string target;
   std::vector<std::string> folders;  // still to try
-  std::string ext;
   std::string path;
   int fd = -1;
+  int held = -1;  // the copy's lock while the save lasts
   off_t pos = 0, size = 0;
   bool append = false;
 
@@ -340,10 +194,10 @@ struct CTqFileReplacement::SStaged {
   bool MoveOn() {
     int error = errno;
     while (!folders.empty()) {
-      std::string pattern = folders.front() + "/.tq-save-XXXXXX" + ext;
+      const std::string folder = folders.front();
       struct statvfs room;
-      const bool full = statvfs(folders.front().c_str(), &room) == 0 && room.f_bavail == 0;
-      const bool kept = KeepsEveryName(folders.front());
+      const bool full = statvfs(folder.c_str(), &room) == 0 && room.f_bavail == 0;
+      const bool kept = KeepsEveryName(folder);
       folders.erase(folders.begin());
       if (full) {  // a library writing the copy by its own name could not move on
         if (fd < 0) error = ENOSPC;
@@ -353,7 +207,9 @@ struct CTqFileReplacement::SStaged {
         if (fd < 0) error = EPERM;
         continue;
       }
-      const int next = mkostemps(pattern.data(), static_cast<int>(ext.size()), O_CLOEXEC);
+      std::string nextPath;
+      int nextHeld = -1;
+      const int next = TqCreateHiddenFile(target, folder, 0600, nextPath, nextHeld);
       if (next < 0) {
         if (fd < 0) error = errno;  // no file at all: say why the last folder took none
         continue;
@@ -363,12 +219,15 @@ struct CTqFileReplacement::SStaged {
           close(fd);
           unlink(path.c_str());
         }
+        if (held >= 0) close(held);
         fd = next;
-        path = pattern;
+        held = nextHeld;
+        path = nextPath;
         return true;
       }
       close(next);
-      unlink(pattern.c_str());
+      unlink(nextPath.c_str());
+      if (nextHeld >= 0) close(nextHeld);
     }
     errno = error;
     return false;
@@ -430,46 +289,34 @@ CTqFileReplacement::CTqFileReplacement() = default;
 CTqFileReplacement::~CTqFileReplacement() { Discard(); }
 
 bool CTqFileReplacement::_OpenBeside(const struct stat* existing, mode_t newFileMode) {
-  const SplitPath parts = Split(m_targetPath);
-  RemoveLeftovers(parts);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string writePath = NewName(parts, NewTag());
-    const int fd = open(writePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    // Locked while the save lasts (also while a library writes it by name),
-    // so that no other program takes it for one a killed save left.
-    m_held = open(writePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_held >= 0) flock(m_held, LOCK_EX | LOCK_NB);
-    if (existing && !KeepWhatTheTargetHas(fd, m_targetPath, *existing)) {
-      close(fd);
-      unlink(writePath.c_str());
-      _Release();
-      errno = EPERM;
-      return false;
-    }
-    m_stream = fdopen(fd, "wb");
-    if (!m_stream) {
-      const int error = errno;
-      close(fd);
-      unlink(writePath.c_str());
-      _Release();
-      errno = error;
-      return false;
-    }
-    m_writePath = writePath;
-    m_how = kBeside;
-    return true;
+  std::string writePath;
+  const int fd = TqCreateHiddenFile(m_targetPath, std::string(), newFileMode, writePath, m_held);
+  if (fd < 0) return false;
+  if (existing && !KeepWhatTheTargetHas(fd, m_targetPath, *existing)) {
+    close(fd);
+    unlink(writePath.c_str());
+    _Release();
+    errno = EPERM;
+    return false;
   }
-  return false;
+  m_stream = fdopen(fd, "wb");
+  if (!m_stream) {
+    const int error = errno;
+    close(fd);
+    unlink(writePath.c_str());
+    _Release();
+    errno = error;
+    return false;
+  }
+  m_writePath = writePath;
+  m_how = kBeside;
+  return true;
 }
 
 bool CTqFileReplacement::_OpenStaged() {
   auto staged = std::make_unique<SStaged>();
   staged->folders = TemporaryFolders(m_targetPath);
-  staged->ext = Split(m_targetPath).ext;
+  staged->target = m_targetPath;
   errno = ENOENT;
   if (!staged->MoveOn()) return false;
   m_stream = fopencookie(staged.get(), "wb", {nullptr, SStaged::Write, SStaged::Seek, SStaged::Close});
@@ -520,6 +367,9 @@ bool CTqFileReplacement::Open(const char* target, mode_t newFileMode) {
     // A file its owner made read-only is not replaced, as it would not be overwritten.
     if (faccessat(AT_FDCWD, m_targetPath.c_str(), W_OK, AT_EACCESS) != 0) return false;
   }
+  // What earlier saves of this target left when their program was killed,
+  // beside it or as a temporary copy of a file written in place.
+  TqRemoveLeftHiddenFiles(m_targetPath, TemporaryFolders(m_targetPath));
   // A folder that lets no name go (append-only) refuses the rename, and the
   // new file beside the target could not be removed after: the file is made in
   // place, as a plain write makes it. So is a file with further hard links, so

@@ -30,9 +30,11 @@
 // pipe) is written in place: nothing is ever renamed over it or removed, and a
 // failure is reported as for any other file.
 //
-// A new file beside the target is locked while its save lasts. A program killed
-// before the rename leaves it; the next save of the same target (in any program)
-// removes every such file whose program has ended and that no save holds, so
+// The new file beside the target, or the temporary copy, is named after the
+// target and the process that made it (TqHiddenFiles.h) and locked while its
+// save lasts. A program killed before the end leaves it; the next save of the
+// same target (in any program) removes every such file whose program has ended
+// and that no save holds, beside the target and in the temporary folders, so
 // that kills do not pile them up. (A folder's names are read again for this at
 // most once a second.)
 //
@@ -119,7 +121,7 @@ class CTqFileReplacement {
   bool _OpenDirect(int flags, mode_t newFileMode = 0);
   bool _Complete(bool written);  // flush, sync and close: ready to take the target's place
   bool _Replace();               // the new content takes the target's place
-  void _Release();  // the lock on the new file beside the target
+  void _Release();               // the lock on the new file beside the target
   void _Reset();
 
   FILE* m_stream = nullptr;

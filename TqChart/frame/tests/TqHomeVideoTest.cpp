@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TqChart/frame/TqHomeVideo.h"
 #include "TqFrameTestSupport.h"
 #include "platform/avi/AviFile.h"
+#include "platform/core/tests/SaveFailureSupport.h"
 #include "platform/gdi/DC.h"
 
 namespace fs = std::filesystem;
@@ -197,6 +202,73 @@ TEST_F(TqHomeVideoTest, AnExistingFileIsReplacedOnlyByACompleteVideo) {
   ASSERT_TRUE(avi.ok);
   EXPECT_EQ(avi.frames.size(), 1u);
   EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(m_folder.File(""))), fs::directory_iterator()), 1);
+}
+
+// A recording killed before it ends leaves what it wrote: the recorder's file
+// and the one its video writer makes of it by name. The next recording of the
+// same target removes both, beside the target or, for a file with a second
+// name, in the temporary folder; those of a recording under way and of
+// another target stay.
+TEST_F(TqHomeVideoTest, ARecordingRemovesWhatKilledRecordingsOfItsTargetLeft) {
+  const auto hidden = [](const std::string& folder) {
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+      count += entry.path().filename().string()[0] == '.';
+    return count;
+  };
+  for (const bool secondName : {false, true}) {
+    SCOPED_TRACE(secondName ? "a file with a second name" : "a new file");
+    // Folders of their own: a program reads a folder for what kills left at most once a second.
+    const std::string run = secondName ? "_linked" : "_new";
+    const TqTempFolder folder("tq_home_video_kills" + run), temporary("tq_home_video_tmp" + run);
+    const TemporaryFolder tmp(temporary.File(""));
+    const std::string target = folder.File("run.avi"), other = folder.File("other.avi");
+    if (secondName) {
+      for (const std::string& path : {target, other}) {
+        std::ofstream(path) << "an earlier video";
+        ASSERT_EQ(link(path.c_str(), (path + ".second").c_str()), 0);
+      }
+    }
+    const auto files = [&] { return hidden(folder.File("")) + hidden(temporary.File("")); };
+    const CRect frame(0, 0, 24, 16);
+    // A child records one frame, then waits to end its recording. Those to be
+    // killed are killed once all have started: each start removes what those
+    // killed before it left.
+    WaitingSaves recordings;
+    const auto record = [&](const std::string& path) {
+      auto video = std::make_shared<CTqHomeVideo>();
+      return recordings.Start(
+          [=, this] {
+            return video->InitializeAviFile(&m_dc, frame, frame, path.c_str(), 10) == 1 &&
+                   video->AddFrameToAviFile(&m_dc, frame, frame) == 1;
+          },
+          [=] {
+            video->TerminateAviFile();
+            return true;
+          });
+    };
+    const pid_t underway = record(target);
+    ASSERT_GT(underway, 0);
+    const size_t perRecording = files();
+    EXPECT_GE(perRecording, 1u);
+    std::vector<pid_t> killed;
+    for (const std::string& path : {target, target, other}) killed.push_back(record(path));
+    for (const pid_t child : killed) {
+      ASSERT_GT(child, 0);
+      recordings.Kill(child);
+    }
+    EXPECT_EQ(files(), 4 * perRecording);
+
+    CTqHomeVideo video;
+    ASSERT_EQ(video.InitializeAviFile(&m_dc, frame, frame, target.c_str(), 10), 1);
+    ASSERT_EQ(video.AddFrameToAviFile(&m_dc, frame, frame), 1);
+    video.TerminateAviFile();
+    EXPECT_TRUE(ParseAvi(secondName ? target + ".second" : target).ok);
+    EXPECT_EQ(files(), 2 * perRecording) << "the recording under way and the other target's stay";
+    recordings.Go();
+    EXPECT_TRUE(recordings.Succeeded(underway));
+    EXPECT_EQ(files(), perRecording);
+  }
 }
 
 TEST_F(TqHomeVideoTest, FramesOfAnotherSizeAreRefused) {

@@ -1,7 +1,7 @@
 // Making a save fail part way, for the tests of the writers that replace a whole
 // file: a file-size limit (a full disk as a writer sees it), a device whose writes
 // fail and a sync that fails; and saving as a plain user, in a folder marked
-// append-only, with a temporary folder (nearly) full.
+// append-only, with a temporary folder (nearly) full; and saves killed part way.
 #pragma once
 
 #include <dirent.h>
@@ -257,4 +257,64 @@ class TemporaryFolder {
  private:
   bool m_had;
   std::string m_old;
+};
+
+// Saves under way in child processes, for the tests of what killed saves leave.
+// Start() runs `begin` in a new child (a save opened and written) and returns
+// once it has; the child then waits until Go() and runs `end` (the save
+// completed). Kill() ends a child at once, as a killed program ends. Children
+// still waiting when the test ends early go on as after Go().
+class WaitingSaves {
+ public:
+  WaitingSaves() {
+    if (pipe(m_ready) != 0 || pipe(m_go) != 0) abort();
+  }
+  ~WaitingSaves() {
+    Go();
+    close(m_ready[0]);
+    close(m_ready[1]);
+    close(m_go[0]);
+    for (const pid_t child : m_children) waitpid(child, nullptr, 0);
+  }
+  WaitingSaves(const WaitingSaves&) = delete;
+  WaitingSaves& operator=(const WaitingSaves&) = delete;
+
+  // The child's id, or -1 when it could not be started.
+  pid_t Start(const std::function<bool()>& begin, const std::function<bool()>& end) {
+    const pid_t child = fork();
+    if (child == 0) {
+      close(m_go[1]);
+      const bool begun = begin();
+      char byte = 0;
+      if (write(m_ready[1], &byte, 1) != 1) _exit(2);
+      while (read(m_go[0], &byte, 1) > 0) {
+      }
+      _exit(begun && end() ? 0 : 1);
+    }
+    char byte = 0;
+    if (child < 0 || read(m_ready[0], &byte, 1) != 1) return -1;
+    m_children.push_back(child);
+    return child;
+  }
+  void Kill(pid_t child) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+  }
+  // Lets every waiting child go on.
+  void Go() {
+    if (m_go[1] >= 0) close(m_go[1]);
+    m_go[1] = -1;
+  }
+  // Whether the child ended its save with success.
+  bool Succeeded(pid_t child) {
+    int status = -1;
+    const bool ended = waitpid(child, &status, 0) == child;
+    m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  int m_ready[2] = {-1, -1}, m_go[2] = {-1, -1};
+  std::vector<pid_t> m_children;
 };

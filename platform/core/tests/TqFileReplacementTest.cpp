@@ -140,6 +140,52 @@ TEST(TqFileReplacement, ASaveRemovesWhatItsKilledSavesLeft) {
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
+// A file with a second hard link is written in place through a temporary copy.
+// The copies that killed saves of it left in the temporary folder go with its
+// next save; those of a save under way and of another target stay, even one
+// of the same name in another folder.
+TEST(TqFileReplacement, AnInPlaceSaveRemovesTheCopiesItsKilledSavesLeft) {
+  TestTempDir dir, elsewhere, temporary;
+  const TemporaryFolder tmp(temporary.path());
+  const std::string target = dir.file("mine.avi"), other = elsewhere.file("mine.avi");
+  for (const std::string& file : {target, other}) {
+    WriteBytes(file, kOld);
+    ASSERT_EQ(link(file.c_str(), (file + ".second").c_str()), 0);
+  }
+  // Those to be killed are killed once all have started: each start removes
+  // what those killed before it left.
+  WaitingSaves saves;
+  const auto startSave = [&](const std::string& path) {
+    auto save = std::make_shared<CTqFileReplacement>();
+    return saves.Start(
+        [=] {
+          return save->Open(path.c_str()) && std::fputs("later", save->Stream()) >= 0 &&
+                 std::fflush(save->Stream()) == 0;
+        },
+        [=] { return save->Commit(); });
+  };
+  const pid_t underway = startSave(target);
+  ASSERT_GT(underway, 0);
+  std::vector<pid_t> killed;
+  for (const std::string& path : {target, target, other}) killed.push_back(startSave(path));
+  for (const pid_t child : killed) {
+    ASSERT_GT(child, 0);
+    saves.Kill(child);
+  }
+  ASSERT_EQ(CountNames(temporary.path(), ".tq-save-"), 4u);
+
+  EXPECT_TRUE(Save(target, "new"));
+  EXPECT_EQ(ReadBytes(target + ".second"), "new");
+  EXPECT_EQ(CountNames(temporary.path(), ".tq-save-"), 2u)
+      << "the save under way and the other target's stay";
+  saves.Go();
+  EXPECT_TRUE(saves.Succeeded(underway));
+  EXPECT_EQ(ReadBytes(target + ".second"), "later");
+  EXPECT_EQ(CountNames(temporary.path(), ".tq-save-"), 1u);
+  EXPECT_TRUE(Save(other, "new"));
+  EXPECT_TRUE(FolderNames(temporary.path()).empty());
+}
+
 TEST(TqFileReplacement, ADeviceIsWrittenInPlaceAndNeverRemoved) {
   TestTempDir dir;
   const std::string device = FailingDevice(dir.path());

@@ -1,0 +1,265 @@
+#include "platform/core/TqHiddenFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// An extension longer than this is not kept in a hidden file's name: only the
+// common short ones tell a reader anything, and a long one would leave no room.
+constexpr size_t kMaxKeptExtension = 16;
+
+// How deep a hidden file of a hidden file of ... the target is still known as
+// the target's: one save writing by name into another's file is all there is.
+constexpr int kMaxNesting = 3;
+
+const char kElsewherePrefix[] = ".tq-save-";
+
+struct SplitPath {
+  std::string folder;  // with the trailing '/', or empty
+  std::string stem;
+  std::string ext;  // with the dot; empty for none, a leading dot or one too long to keep
+};
+
+SplitPath Split(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  SplitPath parts;
+  parts.folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  const bool kept = dot != std::string::npos && dot != 0 && name.size() - dot <= kMaxKeptExtension;
+  parts.stem = kept ? name.substr(0, dot) : name;
+  parts.ext = kept ? name.substr(dot) : std::string();
+  return parts;
+}
+
+// A folder as the start of a path in it: with one trailing '/', or empty for
+// the working folder.
+std::string FolderPrefix(const std::string& folder) {
+  if (folder.empty() || folder.back() == '/') return folder;
+  return folder + "/";
+}
+
+std::string NewTag() {
+  static std::atomic<unsigned> counter{0};
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  char tag[48];
+  snprintf(tag, sizeof tag, "%x-%x-%lx", static_cast<unsigned>(getpid()), counter.fetch_add(1),
+           static_cast<unsigned long>(now.tv_nsec));
+  return tag;
+}
+
+// The longest name a file in `folder` may have, and still give a path within PATH_MAX.
+size_t NameMax(const std::string& folder) {
+  size_t most = NAME_MAX;
+  const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (limit > 0) most = std::min(most, static_cast<size_t>(limit));
+  const size_t pathRoom = folder.size() + 1 < PATH_MAX ? PATH_MAX - 1 - folder.size() : 0;
+  return std::min(most, pathRoom);
+}
+
+// The first `bytes` bytes of `text`, not cutting a UTF-8 character in two.
+std::string CutText(const std::string& text, size_t bytes) {
+  if (bytes >= text.size()) return text;
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return text.substr(0, bytes);
+}
+
+// A hidden name in `folder` (a prefix as FolderPrefix gives) whose longest name
+// is `most`: `lead`, the target's stem shortened to fit, '~', the tag and the
+// target's extension last. Every name that can be opened can be saved.
+std::string HiddenName(const std::string& folder, size_t most, const std::string& lead,
+                       const SplitPath& target, const std::string& tag) {
+  const size_t fixed = lead.size() + 1 + tag.size() + target.ext.size();  // '~'
+  const size_t room = fixed < most ? most - fixed : 0;
+  return folder + lead + CutText(target.stem, room) + "~" + tag + target.ext;
+}
+
+// The key of a target in another folder's hidden names: a hash (64-bit FNV-1a,
+// in hex) of its whole path, its folder's links resolved.
+std::string TargetKey(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string whole = target;
+  if (char* real = realpath(folder.c_str(), nullptr)) {
+    whole = std::string(real) + (std::string(real) == "/" ? "" : "/") + name;
+    std::free(real);
+  } else if (target[0] != '/') {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here)) whole = std::string(here) + "/" + target;
+  }
+  uint64_t hash = 14695981039346656037ull;
+  for (const char c : whole) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char key[24];
+  snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
+  return key;
+}
+
+// The tag of a hidden name (".stem~tag.ext"): the text after the last '~' up
+// to the next dot, when it is one NewTag makes (three runs of lower-case hex
+// digits joined by '-'); otherwise empty.
+std::string TagOf(const std::string& name) {
+  const size_t mark = name.rfind('~');
+  if (name.empty() || name[0] != '.' || mark == std::string::npos) return std::string();
+  const size_t end = std::min(name.find('.', mark), name.size());
+  const std::string tag = name.substr(mark + 1, end - mark - 1);
+  int runs = 0;
+  bool inRun = false;
+  for (const char c : tag) {
+    if (c == '-') {
+      if (!inRun) return std::string();
+      inRun = false;
+    } else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) {
+      if (!inRun) ++runs;
+      inRun = true;
+    } else {
+      return std::string();
+    }
+  }
+  return runs == 3 && inRun ? tag : std::string();
+}
+
+// Whether the process that made a tag has ended. Another user's process is
+// there too (kill answers EPERM); this process's own saves are under way.
+bool MakerHasEnded(const std::string& tag) {
+  const unsigned long pid = std::strtoul(tag.c_str(), nullptr, 16);
+  if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX) || static_cast<pid_t>(pid) == getpid())
+    return false;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The hidden names of a target in one folder, as the sweep recognises them.
+struct SNames {
+  std::string path;  // the target's
+  SplitPath target;
+  std::string key;     // empty until a name in another folder needs it
+  std::string folder;  // as FolderPrefix gives
+  size_t most;
+
+  // Whether `name` (in the folder) is a hidden file of the target: one made
+  // beside it, one made in this folder for it, or a hidden file of either.
+  bool Own(const std::string& name, int nesting) {
+    const std::string tag = TagOf(name);
+    if (tag.empty()) return false;
+    const std::string hidden = folder + name;
+    if (folder == target.folder && HiddenName(folder, most, ".", target, tag) == hidden) return true;
+    if (name.compare(0, sizeof kElsewherePrefix - 1, kElsewherePrefix) == 0) {
+      if (key.empty()) key = TargetKey(path);
+      if (HiddenName(folder, most, kElsewherePrefix + key + "-", target, tag) == hidden) return true;
+    }
+    if (nesting == 0) return false;
+    // ".<inner stem>~tag<inner ext>": the file that a save wrote by name through another.
+    const size_t mark = name.rfind('~');
+    const std::string inner = name.substr(1, mark - 1) + name.substr(mark + 1 + tag.size());
+    if (inner.empty() || HiddenName(folder, most, ".", Split(inner), tag) != hidden) return false;
+    return Own(inner, nesting - 1);
+  }
+};
+
+// The tagged hidden names of a folder: the files of saves under way and those
+// that killed saves left. A folder is read again at most once a second, so
+// that saving many files into one folder does not read it for each.
+struct SHiddenNames {
+  std::chrono::steady_clock::time_point read;
+  std::vector<std::string> names;
+};
+
+std::mutex& HiddenNamesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<std::string, SHiddenNames>& HiddenNames() {
+  static std::map<std::string, SHiddenNames> folders;
+  return folders;
+}
+
+// Removes the file at `path` when no save holds it (a save keeps its file
+// locked while it lasts); true when it is gone.
+bool RemoveUnheld(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  bool gone = fd < 0 && errno == ENOENT;
+  struct stat info;
+  if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+    gone = unlink(path.c_str()) == 0 || errno == ENOENT;
+  if (fd >= 0) close(fd);
+  return gone;
+}
+
+void RemoveLeftoversIn(const std::string& target, const std::string& folder) {
+  SNames own{target, Split(target), std::string(), FolderPrefix(folder), 0};
+  own.most = NameMax(own.folder);
+  const std::string opened = own.folder.empty() ? "./" : own.folder;
+  SHiddenNames& hidden = HiddenNames()[opened];
+  const auto now = std::chrono::steady_clock::now();
+  if (hidden.read == std::chrono::steady_clock::time_point() ||
+      now - hidden.read >= std::chrono::seconds(1)) {
+    hidden.read = now;
+    hidden.names.clear();
+    if (DIR* dir = opendir(opened.c_str())) {
+      while (const dirent* entry = readdir(dir))
+        if (!TagOf(entry->d_name).empty()) hidden.names.emplace_back(entry->d_name);
+      closedir(dir);
+    }
+  }
+  for (auto name = hidden.names.begin(); name != hidden.names.end();) {
+    const bool left = own.Own(*name, kMaxNesting) && MakerHasEnded(TagOf(*name));
+    name = left && RemoveUnheld(own.folder + *name) ? hidden.names.erase(name) : name + 1;
+  }
+}
+
+}  // namespace
+
+int TqCreateHiddenFile(const std::string& target, const std::string& folder, mode_t mode, std::string& path,
+                       int& held) {
+  held = -1;
+  const SplitPath parts = Split(target);
+  const std::string where = folder.empty() ? parts.folder : FolderPrefix(folder);
+  const std::string lead = folder.empty() ? "." : kElsewherePrefix + TargetKey(target) + "-";
+  const size_t most = NameMax(where);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = HiddenName(where, most, lead, parts, NewTag());
+    const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    // Locked while the save lasts (also while a library writes it by name), so
+    // that no other program takes it for one a killed save left.
+    held = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (held >= 0 && flock(held, LOCK_EX | LOCK_NB) != 0) {
+      close(held);
+      held = -1;
+    }
+    path = name;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void TqRemoveLeftHiddenFiles(const std::string& target, const std::vector<std::string>& folders) {
+  std::lock_guard<std::mutex> guard(HiddenNamesMutex());
+  const std::string beside = Split(target).folder;
+  RemoveLeftoversIn(target, beside);
+  for (const std::string& folder : folders)
+    if (FolderPrefix(folder) != beside) RemoveLeftoversIn(target, folder);
+}
