@@ -34,6 +34,13 @@ invariance and form only. The uneven and rotated grids sample their values at wo
 of a few centimetres at UTM, a sample meant for a node can move by a float step, so a value a step from a
 level may cross it at one placement only.
 
+With --dems N (120 unless given; 0 for none), integer DEMs follow the random cases: 6 to 16 nodes a side,
+cells of 1 to 100 m, facing north or turned, of six kinds (terraces, peaks, pits, ridges, integer noise,
+terraces with holes), each contoured at integer, half and fifth steps from its least to its greatest value.
+Their lines are not compared with contourpy's, which cuts each cell from its corners, but counted with
+them on the same nodes: crossings between the lines of two levels, vertices listed twice in one level,
+and closed lines of no area, on every road that draws them (curve and the contourpy roads).
+
 Prints per road the cases compared, the cases whose lines differ (any level), the lines of form faults,
 and up to --show smallest differing cases (written in full to --out as cases the program reads, with
 what differs). Installs python3-contourpy and python3-matplotlib (Debian) when missing; the tests do
@@ -44,7 +51,7 @@ The program is built optimized, in build/bench:
   cmake --build build/bench --target isoline_differential
 
 usage: bench/isoline_differential.py [path/to/isoline_differential] [--cases N] [--seed S] [--roads R,R]
-                                     [--show N] [--out FILE]
+                                     [--show N] [--out FILE] [--dems N]
 """
 import argparse
 import collections
@@ -124,6 +131,161 @@ def make_case(index, rng):
     c.values = values
     c.diagonals = [rng.randint(0, 1) for _ in range((c.columns - 1) * (c.rows - 1))]
     return c
+
+
+DEM_KINDS = ("terrace", "peak", "pit", "ridge", "noise", "holes")
+DEM_ROADS = ("curve",) + CONTOURPY_ROADS
+
+
+def make_dem(index, rng):
+    """An integer DEM of kind DEM_KINDS[index % 6], with its levels at one of three steps."""
+    c = Case()
+    c.id = "d%d" % index
+    c.columns, c.rows = rng.randint(6, 16), rng.randint(6, 16)
+    c.cell = 10 ** rng.uniform(0, 2)
+    c.east = 500000 + rng.uniform(-3000, 3000)
+    c.north = 6100000 + rng.uniform(-5000, 5000)
+    c.latitude = 55 + rng.uniform(-0.05, 0.05)
+    c.angle = rng.choice([0.0, rng.uniform(-180, 180)])
+    c.kind = DEM_KINDS[index % len(DEM_KINDS)]
+    cj, ck = rng.uniform(0, c.columns - 1), rng.uniform(0, c.rows - 1)
+    height, width = rng.randint(2, 6), rng.uniform(1.5, 4)
+    a, b = rng.uniform(-1, 1), rng.uniform(-1, 1)
+    values = []
+    for k in range(c.rows):
+        for j in range(c.columns):
+            r2 = ((j - cj) ** 2 + (k - ck) ** 2) / width ** 2
+            if c.kind in ("terrace", "holes"):
+                v = math.floor((a * j + b * k) / rng.choice([1.0, 1.0, 1.5]) + 3)
+            elif c.kind == "peak":
+                v = round(height * math.exp(-r2))
+            elif c.kind == "pit":
+                v = height - round(height * math.exp(-r2))
+            elif c.kind == "ridge":
+                d = (a * (j - cj) + b * (k - ck)) / max(math.hypot(a, b), 1e-9)
+                v = round(height * math.exp(-d * d / width ** 2))
+            else:
+                v = rng.randint(0, 3)
+            values.append(float(max(-2, min(8, v))))
+    if c.kind == "holes":
+        for i in rng.sample(range(len(values)), max(1, len(values) // 8)):
+            values[i] = DELETE
+    c.values = values
+    real = [v for v in values if v != DELETE] or [0.0]
+    step = (1.0, 0.5, 0.2)[(index // len(DEM_KINDS)) % 3]
+    lo, hi = min(real), max(real)
+    c.levels = [f32(round(lo + i * step, 6)) for i in range(int(round((hi - lo) / step)) + 1)] or [f32(lo)]
+    c.diagonals = [0] * ((c.columns - 1) * (c.rows - 1))
+    return c
+
+
+def segments_of(levels):
+    """Per level its segments, in coordinates relative to the first vertex found."""
+    out = []
+    for _, lines in levels:
+        segs = []
+        for closed, pts in lines:
+            n = len(pts)
+            for i in range(n - 1 if not closed else n):
+                segs.append((pts[i], pts[(i + 1) % n]))
+        out.append(segs)
+    return out
+
+
+def crossings(levels, cell):
+    """Pairs of segments of two levels that cross (each passing strictly through the other)."""
+    segs = segments_of(levels)
+    buckets = collections.defaultdict(list)
+    origin = next((s[0] for ls in segs for s in ls), (0.0, 0.0))
+    for l, ls in enumerate(segs):
+        for (a, b) in ls:
+            a, b = (a[0] - origin[0], a[1] - origin[1]), (b[0] - origin[0], b[1] - origin[1])
+            for gx in range(int(math.floor(min(a[0], b[0]) / cell)), int(math.floor(max(a[0], b[0]) / cell)) + 1):
+                for gy in range(int(math.floor(min(a[1], b[1]) / cell)),
+                                int(math.floor(max(a[1], b[1]) / cell)) + 1):
+                    buckets[(gx, gy)].append((l, a, b))
+
+    def side(p, q, r):
+        v = (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])
+        return (v > 0) - (v < 0)
+
+    found = set()
+    for bucket in buckets.values():
+        for i in range(len(bucket)):
+            li, a, b = bucket[i]
+            for j in range(i + 1, len(bucket)):
+                lj, c, d = bucket[j]
+                if li == lj:
+                    continue
+                if side(a, b, c) * side(a, b, d) < 0 and side(c, d, a) * side(c, d, b) < 0:
+                    found.add((min((a, b), (c, d)), max((a, b), (c, d))))
+    return len(found)
+
+
+def twice_listed(levels):
+    """Vertices that a level lists more than once (a closed line's repeated first vertex aside)."""
+    count = 0
+    for _, lines in levels:
+        seen = collections.Counter()
+        for closed, pts in lines:
+            if closed and len(pts) > 1 and pts[0] == pts[-1]:
+                pts = pts[:-1]
+            seen.update(pts)
+        count += sum(n - 1 for n in seen.values() if n > 1)
+    return count
+
+
+def no_area_rings(levels, cell):
+    """Closed lines whose area is below a millionth of a cell's (each a line there and back)."""
+    count = 0
+    for _, lines in levels:
+        for closed, pts in lines:
+            if not closed or len(pts) < 2:
+                continue
+            x0, y0 = pts[0]
+            area = sum((pts[i][0] - x0) * (pts[(i + 1) % len(pts)][1] - y0) -
+                       (pts[(i + 1) % len(pts)][0] - x0) * (pts[i][1] - y0) for i in range(len(pts)))
+            count += abs(area) < 2e-6 * cell * cell
+    return count
+
+
+def dem_nodes(c, road, got, origin):
+    """The nodes as the road placed them, for contourpy."""
+    if got["nodes"]:
+        half = len(got["nodes"]) // 2
+        return got["nodes"][:half], got["nodes"][half:]
+    east, north = (0.0, 0.0) if origin else (c.east, c.north)
+    turn = math.radians(c.angle) if road == "curve" else 0.0
+    cs, sn = math.cos(turn), math.sin(turn)
+    x = [east + (i % c.columns) * c.cell * cs - (i // c.columns) * c.cell * sn for i in range(c.columns * c.rows)]
+    y = [north + (i % c.columns) * c.cell * sn + (i // c.columns) * c.cell * cs for i in range(c.columns * c.rows)]
+    return x, y
+
+
+def dem_report(dems, roads, program):
+    found = run_program(program, dems, roads)
+    steps = {1.0: "integer", 0.5: "half", 0.2: "fifth"}
+    for road in roads:
+        rows = collections.OrderedDict()
+        for c in dems:
+            step = steps[(1.0, 0.5, 0.2)[(int(c.id[1:]) // len(DEM_KINDS)) % 3]]
+            for placement, key in (("UTM", c.id), ("origin", c.id + "o")):
+                got = found.get((key, road))
+                if got is None:
+                    continue
+                row = rows.setdefault((step, placement), collections.Counter())
+                row["grids"] += 1
+                x, y = dem_nodes(c, road, got, placement == "origin")
+                theirs = [(level, contourpy_lines(x, y, c, level)) for level in c.levels]
+                for name, ls in (("ours", got["levels"]), ("contourpy", theirs)):
+                    n = crossings(ls, c.cell)
+                    row[name + " crossings"] += n
+                    row[name + " grids crossing"] += n > 0
+                    row[name + " vertices twice"] += twice_listed(ls)
+                    row[name + " rings of no area"] += no_area_rings(ls, c.cell)
+        for (step, placement), row in rows.items():
+            print("%-8s DEMs, %s steps at %s: %s" % (road, step, placement,
+                                                    "; ".join("%s %d" % (k, v) for k, v in row.items())))
 
 
 def case_text(c, origin):
@@ -300,6 +462,7 @@ def main():
     parser.add_argument("--roads", default=",".join(ROADS))
     parser.add_argument("--show", type=int, default=5)
     parser.add_argument("--out", default="")
+    parser.add_argument("--dems", type=int, default=120)
     args = parser.parse_args()
     debian_python.ensure(["contourpy", "numpy", "matplotlib"],
                          ["python3-contourpy", "python3-numpy", "python3-matplotlib"], __file__, sys.argv[1:])
@@ -385,6 +548,10 @@ def main():
                 out.write(case_text(c, False))
     if out:
         out.close()
+    if args.dems > 0:
+        dem_rng = random.Random(args.seed + 1)
+        dem_report([make_dem(i, dem_rng) for i in range(args.dems)], [r for r in roads if r in DEM_ROADS],
+                   args.program)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "TqChart/grids/TqIso2DCurveGridOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -87,6 +88,14 @@ void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, cons
 // first cells meet the last (repeated) ones, name nothing: those ends join
 // by position, among themselves.
 //
+// The levels are taken as given, and a node at a level counts as below it,
+// at every level (as the finders count it): each quadrangle has one surface,
+// split or whole, at every level, so that the lines of two levels never
+// cross, and a line that passes a node at its level passes it exactly. Where
+// a side between two quadrangles lies at a level and the values on both
+// sides rise from it, both would run the level along it, there and back:
+// neither does (see _ContourCell).
+//
 // An edge strip carries a cell's value from its centre out to the edge: the
 // side between two strips, where that value lies at a level and the strips
 // on both sides lie across it, is cut by both along its whole length, a
@@ -101,7 +110,16 @@ struct CTqIso2DCurveGridOverlay::SSideNames {
   double deleteValue = 0;
   // Per quadrangle (J, K): whether it is made.
   std::vector<unsigned char> made;
-  std::vector<double> adjusted;  // the levels as the finders move them
+  std::vector<double> adjusted;  // the levels as the finders take them: as given
+  // Segments along a side on a quadrangle's edge, held back until every cell
+  // is cut (see _ContourCell).
+  struct SHeld {
+    int level;
+    int side;  // the name of the side it runs along
+    double x[2], y[2];
+    int named[2];
+  };
+  mutable std::vector<SHeld> held;
 
   bool Made(int J, int K) const {
     return J >= 0 && K >= 0 && J < cellsJ && K < cellsK && made[size_t(K) * size_t(cellsJ) + size_t(J)];
@@ -150,10 +168,69 @@ struct CTqIso2DCurveGridOverlay::SSideNames {
   }
 };
 
+template <class Cut>
+void CTqIso2DCurveGridOverlay::_ContourCell(const double* x, const double* y, const double* z,
+                                            const int* sides, unsigned outer, int first, int end, Cut cut,
+                                            const SSideNames& names, const CTqRectangle& view) {
+  auto runs = [&](auto keep) {
+    for (int from = first; from < end;) {
+      int to = from;
+      while (to < end && keep(to)) ++to;
+      if (to > from) _ContourNamedElement(4, x, y, z, names.adjusted.data(), from, to, sides, view);
+      from = to + 1;
+    }
+  };
+  // Sides on the quadrangle's edge, named, whose two corners are equal.
+  unsigned flat = 0;
+  for (int p = 0; p < 4; ++p)
+    if ((outer >> p & 1u) && sides[p + 1] != int(kNoEdge) && z[p] == z[(p + 1) & 3]) flat |= 1u << p;
+  if (!flat) {
+    runs(cut);
+    return;
+  }
+  // The side along which level l's one segment runs: its corners at the
+  // level (below it, as every node at a level is), the other two above.
+  auto along = [&](int l) {
+    const double level = names.adjusted[size_t(l)];
+    for (int p = 0; p < 4; ++p)
+      if ((flat >> p & 1u) && z[p] == level && z[(p + 2) & 3] > level && z[(p + 3) & 3] > level) return p;
+    return -1;
+  };
+  runs([&](int l) { return cut(l) && along(l) < 0; });
+  for (int l = first; l < end; ++l) {
+    const int p = cut(l) ? along(l) : -1;
+    if (p < 0) continue;
+    CIntersections c;
+    int named[4] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
+    if (!tqcontour::CrossEdges(tqcontour::SCornerEdges<4, double>{x, y, z}, names.adjusted[size_t(l)], &c,
+                               named, sides))
+      continue;
+    names.held.push_back({l, sides[p + 1], {c.x[0], c.x[1]}, {c.y[0], c.y[1]}, {named[0], named[1]}});
+  }
+}
+
+void CTqIso2DCurveGridOverlay::_FileHeldSides(const SSideNames& names, const CTqRectangle& view) {
+  std::vector<SSideNames::SHeld>& held = names.held;
+  std::sort(held.begin(), held.end(), [](const SSideNames::SHeld& a, const SSideNames::SHeld& b) {
+    return a.level != b.level ? a.level < b.level : a.side < b.side;
+  });
+  for (size_t i = 0; i < held.size();) {
+    size_t j = i + 1;
+    while (j < held.size() && held[j].level == held[i].level && held[j].side == held[i].side) ++j;
+    if (j == i + 1) {
+      const SSideNames::SHeld& h = held[i];
+      AddLine(h.level, h.x[0], h.y[0], h.x[1], h.y[1], view, h.named[0], h.named[1]);
+    }
+    i = j;
+  }
+  held.clear();
+}
+
 void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, const float* levels, int count,
                                                   CTqQuadrangle* quadrangle, const SSideNames& names, int J,
                                                   int K) {
   if (!quadrangle->IsVisible(view) || !quadrangle->HasZIntersections(levels, count)) return;
+  auto cut = [&](int l) { return !names.AlongStripSide(J, K, names.adjusted[size_t(l)]); };
   int sides[5] = {int(kNoEdge), 0, 0, 0, 0};
   const int n = names.split;
   CTqTriNode** raw = quadrangle->GetRawData();
@@ -165,102 +242,22 @@ void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, cons
       z[i] = raw[i]->z;
       sides[i + 1] = names.Name(J, K, 0, 0, i);
     }
-    for (int first = 0; first < count;) {
-      int end = first;
-      while (end < count && !names.AlongStripSide(J, K, names.adjusted[size_t(end)])) ++end;
-      if (end > first) _ContourNamedElement(4, x, y, z, names.adjusted.data(), first, end, sides, view);
-      first = end + 1;
-    }
+    _ContourCell(x, y, z, sides, 15u, 0, count, cut, names, view);
     return;
   }
   std::unique_ptr<CTqArray2D<CTqTriNode>> sub(quadrangle->GetSubQuadrangles(n, n));
   if (!sub) return;
   const double d = CTqVertexElement::GetDeleteValue();
-  // A level at which a side of the quadrangle lies (both its nodes exactly
-  // at the level): the split cells beside the side see the values inside
-  // fall or rise from it and run the level along it as far as they do,
-  // where the quadrangle on its other side may run it back (a line out
-  // along the side and back, a ring of no area). The lattice cuts the
-  // quadrangle whole, from its corners, and so does this at such a level
-  // (see _ContourWhole); only a quadrangle with two equal nodes side by side
-  // can have one.
-  const double zq[4] = {raw[0]->z, raw[1]->z, raw[2]->z, raw[3]->z};
-  const bool pairs = zq[0] != d && zq[1] != d && zq[2] != d && zq[3] != d &&
-                     (zq[0] == zq[1] || zq[1] == zq[2] || zq[2] == zq[3] || zq[3] == zq[0]);
-  std::vector<unsigned char> whole;  // per level, once one is: cut whole
-  for (int l = 0; pairs && l < count; ++l) {
-    const double level = double(levels[l]);
-    bool atSide = false;
-    for (int p = 0; p < 4; ++p) atSide |= zq[p] == level && zq[(p + 1) & 3] == level;
-    if (!atSide || names.AlongStripSide(J, K, names.adjusted[size_t(l)])) continue;
-    if (whole.empty()) whole.assign(size_t(count), 0);
-    whole[size_t(l)] = _ContourWhole(*sub, names, J, K, l, view) ? 1 : 0;
-  }
-  auto cut = [&](int l) {
-    return !names.AlongStripSide(J, K, names.adjusted[size_t(l)]) && (whole.empty() || !whole[size_t(l)]);
-  };
-  // The runs of levels [first, end) that the split cells are cut at.
-  auto forEachRun = [&](auto contour) {
-    for (int first = 0; first < count;) {
-      int end = first;
-      while (end < count && cut(end)) ++end;
-      if (end > first) contour(first, end);
-      first = end + 1;
-    }
-  };
   CQuadElement element;
   for (int b = 0; b < n; ++b)
     for (int a = 0; a < n; ++a) {
       element.SetFromNodes(sub.get(), a, b);
       if (element.z[0] == d || element.z[1] == d || element.z[2] == d || element.z[3] == d) continue;
       for (int i = 0; i < 4; ++i) sides[i + 1] = names.Name(J, K, a, b, i);
-      forEachRun([&](int first, int end) {
-        _ContourNamedElement(4, element.x, element.y, element.z, names.adjusted.data(), first, end, sides,
-                             view);
-      });
+      const unsigned outer =
+          unsigned(b == 0) | unsigned(a == n - 1) << 1 | unsigned(b == n - 1) << 2 | unsigned(a == 0) << 3;
+      _ContourCell(element.x, element.y, element.z, sides, outer, 0, count, cut, names, view);
     }
-}
-
-bool CTqIso2DCurveGridOverlay::_ContourWhole(const CTqArray2D<CTqTriNode>& sub, const SSideNames& names,
-                                             int J, int K, int l, const CTqRectangle& view) {
-  const int n = names.split;
-  const double level = names.adjusted[size_t(l)];
-  CQuadElement corners;
-  const int cj[4] = {0, n, n, 0}, ck[4] = {0, 0, n, n};
-  for (int c = 0; c < 4; ++c) {
-    const CTqTriNode& node = sub(cj[c], ck[c]);
-    corners.x[c] = node.x;
-    corners.y[c] = node.y;
-    corners.z[c] = node.z;
-  }
-  CIntersections cut;
-  int on[4] = {-1, -1, -1, -1};
-  const int crossed = tqcontour::CrossEdges(
-      tqcontour::SCornerEdges<4, double>{corners.x, corners.y, corners.z}, level, &cut, on);
-  if (!crossed) return true;
-  const int points = crossed == kSaddleCrossing ? 4 : 2;
-  int64_t name[4] = {kNoEdge, kNoEdge, kNoEdge, kNoEdge};
-  for (int i = 0; i < points; ++i) {
-    // The split cells along side p, each with its own side p on it: the
-    // values along a side run from one node to the other, so the level
-    // crosses one of them, unless rounding made them turn back.
-    const int p = on[i];
-    int found = 0;
-    for (int m = 0; m < n; ++m) {
-      const int a = p == 1 ? n - 1 : p == 3 ? 0 : m, b = p == 0 ? 0 : p == 2 ? n - 1 : m;
-      CQuadElement e;
-      e.SetFromNodes(&sub, a, b);
-      unsigned above = 0;
-      if (!(tqcontour::CrossedEdges<4, double>(e.z, level, above) & (1u << p))) continue;
-      if (++found > 1) return false;
-      tqcontour::CrossAt(tqcontour::SCornerEdges<4, double>{e.x, e.y, e.z}, level, p, cut.x[i], cut.y[i]);
-      name[i] = names.Name(J, K, a, b, p);
-    }
-    if (found != 1) return false;
-  }
-  for (int i = 0; i < points; i += 2)
-    AddLine(l, cut.x[i], cut.y[i], cut.x[i + 1], cut.y[i + 1], view, name[i], name[i + 1]);
-  return true;
 }
 
 void CTqIso2DCurveGridOverlay::ComputeIsolines(const CTqRectangle& view, const float* levels, int count) {
@@ -283,11 +280,12 @@ void CTqIso2DCurveGridOverlay::ComputeIsolines(const CTqRectangle& view, const f
     if (nx > 1 || ny > 1) names.split = SSideNames::kSplit;
   });
   names.adjusted.resize(size_t(count));
-  for (int l = 0; l < count; ++l) names.adjusted[size_t(l)] = _ContourValueAdjust(double(levels[l]));
+  for (int l = 0; l < count; ++l) names.adjusted[size_t(l)] = double(levels[l]);
   g.ForEachCentreAt(m_wrapAround, [&](CTqTriNode* nodes, int J, int K) {
     quadrangle.SetNodes(nodes);
     AddElementIsolines(view, levels, count, &quadrangle, names, J, K);
   });
+  _FileHeldSides(names, view);
 }
 
 CTqIso2DCurveGridOverlayEx::CTqIso2DCurveGridOverlayEx(CTq2DCurveGridOverlayEx* source)
@@ -332,8 +330,9 @@ void CTqIso2DCurveGridOverlayEx::ComputeIsolines(const CTqRectangle& view, const
     if (columns > 1 || rows > 1) names.split = SSideNames::kSplit;
   }
   names.adjusted.resize(size_t(count));
-  for (int l = 0; l < count; ++l) names.adjusted[size_t(l)] = _ContourValueAdjust(double(levels[l]));
+  for (int l = 0; l < count; ++l) names.adjusted[size_t(l)] = double(levels[l]);
   for (size_t e = 0; e < elements.size(); ++e)
     if (names.made[e])
       AddElementIsolines(view, levels, count, &elements[e], names, int(e % size_t(nx)), int(e / size_t(nx)));
+  _FileHeldSides(names, view);
 }

@@ -48,14 +48,18 @@ class CTqIso2DCurveGridOverlay : public CTqIsolineOverlay {
   // segments end on.
   void AddElementIsolines(const CTqRectangle& view, const float* levels, int count, CTqQuadrangle* quadrangle,
                           const SSideNames& names, int J, int K);
-  // Cuts quadrangle (J, K), split as `sub`, whole at level index l: the
-  // segments its corners give, each end on the part of its side that the
-  // level crosses, at the point and with the name that the split cells
-  // there give it, so that it joins the split quadrangle beside it. False,
-  // with nothing filed, where the values along a side turn back by a
-  // rounding so that the level crosses more than one part of it.
-  bool _ContourWhole(const CTqArray2D<CTqTriNode>& sub, const SSideNames& names, int J, int K, int l,
-                     const CTqRectangle& view);
+  // Contours one cell (a quadrangle, or a part of a split one) whose corners
+  // are (x, y, z), sides named `sides` as _ContourNamedElement takes them, at
+  // the levels [first, end) that `cut` keeps. At a level at which a side of
+  // it on the quadrangle's edge lies (both corners there) while the values
+  // inside rise from it, its one segment runs along that side: it is held
+  // in `names` until every cell is cut, and dropped with the one the cell
+  // across the side gives back along it (a line there and back, of no area).
+  template <class Cut>
+  void _ContourCell(const double* x, const double* y, const double* z, const int* sides, unsigned outer,
+                    int first, int end, Cut cut, const SSideNames& names, const CTqRectangle& view);
+  // Files the segments held back that no other cell ran back along their side.
+  void _FileHeldSides(const SSideNames& names, const CTqRectangle& view);
 
   CTq2DCurveGridData* m_pGridData;  // not owned
   int m_wrapAround;                 // CTq2DCurveGridOverlay::EWrapAroundType

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "TqChart/foundation/TqPolyLineSet.h"
 #include "TqChart/frame/TqChart.h"
@@ -26,6 +27,17 @@ struct SSideHash {
     return static_cast<size_t>(1597LL * lo->id + hi->id) ^ (reinterpret_cast<uintptr_t>(lo) >> 4);
   }
 };
+
+// Whether a level lies within the values of a cell's side triangles: its
+// corners' and its centre's together (a pit or peak at the centre rings it
+// whatever the other levels), the levels as given and as the finders move them.
+bool CellCrossed(CTqVertexElement* e, const float* levels, const std::vector<double>& moved) {
+  const double centre = e->GetMassCenter()->z;
+  const double lo = std::min(e->GetZMin(), centre), hi = std::max(e->GetZMax(), centre);
+  for (size_t l = 0; l < moved.size(); ++l)
+    if ((lo <= levels[l] && levels[l] <= hi) || (lo <= moved[l] && moved[l] <= hi)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -121,9 +133,11 @@ void CTqFvolGridOverlay::_DrawCellIsolines(CDC* dc) {
   CTqPolyLineSet set(dc);
   CIntersections rec;
   auto subdivide = [this](const CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); };
+  std::vector<double> moved(size_t(std::max(n, 0)));
+  for (int l = 0; l < n; ++l) moved[size_t(l)] = _ContourValueAdjust(m_pValues[l]);
   for (int i = 0; i < elements->size && n > 0; ++i) {
     CTqVertexElement* e = elements->data[i];
-    if (e->GetMassCenter()->z == d || !e->HasZIntersections(m_pValues, n)) continue;
+    if (e->GetMassCenter()->z == d || !CellCrossed(e, m_pValues, moved)) continue;
     tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t) {
       if (!t.IsVisible(view)) return;
       tqmesh_contour::ContourElement(&t, subdivide, [&](const auto& buffer) {

@@ -596,11 +596,11 @@ TEST(TqIso2DCurveGridOverlay, WrappedGridGivesClosedRings) {
   overlay.SetParent(nullptr);
 }
 
-// A cell value exactly at a level between lower neighbours: the lattice of
-// the cell centres gives no line there (its crossings all fall on the
-// centre), and the edge strips, which carry the value out to the grid's
-// edge, give none either: no line that runs out along a strip's side and
-// back, wherever the grid lies. Cells of 1 unit centred on (j, k) from the
+// A cell value exactly at a level between lower neighbours counts as below
+// it, as every node at a level does: the lattice of the cell centres gives
+// no line there, and the edge strips, which carry the value out to the
+// grid's edge, give none either: no line that runs out along a strip's side
+// and back, wherever the grid lies. Cells of 1 unit centred on (j, k) from the
 // placement on; a lone cell at the level in the top row, in the middle, and
 // two beside each other in the top row.
 TEST(TqIso2DCurveGridOverlay, ACellAtTheLevelBetweenLowerOnesGivesNoLineOfNoArea) {
@@ -613,7 +613,7 @@ TEST(TqIso2DCurveGridOverlay, ACellAtTheLevelBetweenLowerOnesGivesNoLineOfNoArea
   } grids[] = {
       {"top row", 3, 2, {1, -2, -2, -2, 0, -1}, 1},
       {"middle", 3, 3, {-1, -2, -3, -2, 0, -1, -3, -2, -1}, 0},
-      {"two in the top row", 4, 2, {-1, -2, -2, -3, -2, 0, 0, -1}, 1},
+      {"two in the top row", 4, 2, {-1, -2, -2, -3, -2, 0, 0, -1}, 0},
   };
   const struct {
     const char* name;
@@ -733,175 +733,135 @@ TEST(TqIso2DCurveGridOverlay, LevelsThroughSplitNodesPassThemOnce) {
   }
 }
 
-// Integer values at integer levels, where a side of the centre quadrangles
-// lies at a level (both its nodes exactly there): facing north the centre
-// quadrangles are the cells of the lattice of the cell centres, and the
-// curvilinear lines are the lattice's lines there, facing north and turned:
-// no line that runs out along a side and back, no closed line of no area.
-// Compared in the lattice's terms: each line's vertices on the lattice's
-// sides within it (the split cells' other vertices and the edge strips
-// dropped), mapped back to node numbers. The grids hold no saddle cell that
-// the lattice (by the mean of its corners) and the split surface resolve
-// otherwise. The first is a side at 0 between lower values, which the
-// lattice gives as one open line there and back, (1, 2) (1, 1) (1, 2).
-TEST(TqIso2DCurveGridOverlay, ASideAtTheLevelIsCutAsTheLatticeCutsIt) {
-  using Line = std::pair<bool, std::vector<CTqPoint>>;  // closed, vertices
+// Lines of two levels never cross, and none runs along a side and back:
+// each centre quadrangle has one surface at every level, and a node at a
+// level counts as below it at every level. Small grids of cells of 1 unit
+// centred on the placement, facing north and turned: one quadrangle 1 2 /
+// 1 1 at 1 and 1.2 (the level at two of its sides, and a level through
+// it); a valley of 1 between values of 2 (a side at the level with values
+// rising on both sides) and its ridge twin; a terrace and a peak at
+// integer, half and fifth steps. Checked in each level: no segment run
+// twice (either way), no vertex listed twice, no closed line of no area;
+// between levels: no two segments that cross.
+TEST(TqIso2DCurveGridOverlay, LinesOfTwoLevelsNeverCrossNorRunBack) {
+  auto steps = [](float from, float to, float step) {
+    std::vector<float> out;
+    for (int i = 0; from + i * step <= to + 1e-6f; ++i)
+      out.push_back(float(std::round((from + i * step) * 1e6) / 1e6));
+    return out;
+  };
   const struct {
-    int n;                      // cells a side
+    const char* name;
+    int columns, rows;
     std::vector<float> values;  // from the bottom row up
+    std::vector<float> levels;
   } grids[] = {
-      {3,
-       {-0.4f, -0.3f, -0.6f,  //
-        -0.1f, 0, -0.6f,      //
-        -0.2f, 0, -0.5f}},
-      {4,
-       {1, -2, 2, 1,   //
-        0, 0, 0, 2,    //
-        0, -2, 2, -2,  //
-        -1, -2, 2, 2}},
-      {5, {2,  0,  1,  -2, 0,   //
-           -2, -2, 0,  0,  -2,  //
-           0,  1,  0,  -2, -2,  //
-           1,  2,  0,  2,  -1,  //
-           0,  -1, -2, 0,  0}},
-      {6, {-1, -2, 1,  1,  -2, -2,  //
-           0,  0,  1,  2,  0,  -1,  //
-           -1, 0,  -1, 2,  -2, 0,   //
-           2,  -2, 1,  -2, 1,  2,   //
-           1,  -2, -1, -1, 2,  2,   //
-           1,  1,  1,  -1, 0,  0}},
-      {7, {-1, 1,  1,  -1, -1, -1, -2,  //
-           -1, 2,  2,  0,  -1, 2,  2,   //
-           1,  1,  1,  0,  1,  -1, 0,   //
-           1,  0,  -2, 0,  -1, 1,  2,   //
-           -2, 0,  2,  0,  2,  -2, -2,  //
-           1,  -2, -2, 0,  -2, 2,  2,   //
-           1,  0,  1,  -1, -1, 2,  2}},
+      {"one quadrangle 1 2 / 1 1", 2, 2, {1, 1, 1, 2}, {1.0f, 1.2f}},
+      {"valley", 5, 4, {2, 2, 2, 2, 2, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2}, {1.0f, 1.5f}},
+      {"ridge", 5, 4, {0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, {0.5f, 1.0f}},
+      {"terrace, fifth steps",
+       7,
+       6,
+       {0, 0, 1, 1, 2, 2, 3,  //
+        0, 1, 1, 2, 2, 3, 3,  //
+        0, 1, 1, 2, 2, 3, 3,  //
+        1, 1, 2, 2, 3, 3, 4,  //
+        1, 1, 2, 2, 3, 4, 4,  //
+        1, 2, 2, 3, 3, 4, 4},
+       steps(0, 4, 0.2f)},
+      {"peak, half steps",
+       6,
+       6,
+       {0, 0, 0, 0, 0, 0,  //
+        0, 1, 1, 1, 1, 0,  //
+        0, 1, 3, 2, 1, 0,  //
+        0, 1, 2, 2, 1, 0,  //
+        0, 1, 1, 1, 1, 0,  //
+        0, 0, 0, 0, 0, 0},
+       steps(0, 3, 0.5f)},
+      {"peak, integer steps",
+       6,
+       6,
+       {0, 0, 0, 0, 0, 0,  //
+        0, 1, 1, 1, 1, 0,  //
+        0, 1, 3, 2, 1, 0,  //
+        0, 1, 2, 2, 1, 0,  //
+        0, 1, 1, 1, 1, 0,  //
+        0, 0, 0, 0, 0, 0},
+       steps(0, 3, 1)},
   };
-  const std::vector<float> levels = {-1.0f, 0.0f, 1.0f};
-  // The lines in node numbers: those of the lattice, or the vertices of the
-  // curvilinear lines on lattice sides within it, turned back.
-  auto inNodes = [](CTqIsolineOverlay& iso, int level, int n, double turn) {
-    const double c = std::cos(turn), s = std::sin(turn), near = 1e-9;
-    auto whole = [&](double v) { return std::fabs(v - std::round(v)) < near ? std::round(v) : v; };
-    std::vector<Line> lines;
-    for (int i = 0; i < iso.GetPolylineCount(level); ++i) {
-      CTqIsolineOverlay::CIsoPolyLine* line = iso.GetPolyline(level, i);
-      std::vector<CTqPoint> p(size_t(iso.GetPolylineVertexCount(line))), kept;
-      iso.GetPolylineVertices(line, p.data());
-      for (const CTqPoint& v : p) {
-        const double x = whole(v.x * c + v.y * s), y = whole(-v.x * s + v.y * c);
-        const bool inside = x >= 0 && y >= 0 && x <= n - 1 && y <= n - 1;
-        if (!inside || (x != std::round(x) && y != std::round(y))) continue;
-        if (kept.empty() || std::hypot(kept.back().x - x, kept.back().y - y) > near) kept.emplace_back(x, y);
-      }
-      const bool closed = iso.IsPolylineClosed(line);
-      if (closed && kept.size() > 1 &&
-          std::hypot(kept[0].x - kept.back().x, kept[0].y - kept.back().y) < near)
-        kept.pop_back();
-      if (kept.size() > 1) lines.emplace_back(closed, kept);
-    }
-    return lines;
-  };
-  // How far the lines run along the lattice's sides within it, to 1e-5:
-  // where a level runs along a side and back, twice as far as the lattice.
-  auto alongSides = [](CTqIsolineOverlay& iso, int level, int n, double turn) {
-    const double c = std::cos(turn), s = std::sin(turn), near = 1e-5;
-    auto on = [&](double v) { return std::fabs(v - std::round(v)) < near; };
-    double length = 0;
-    for (int i = 0; i < iso.GetPolylineCount(level); ++i) {
-      CTqIsolineOverlay::CIsoPolyLine* line = iso.GetPolyline(level, i);
-      std::vector<CTqPoint> p(size_t(iso.GetPolylineVertexCount(line)));
-      iso.GetPolylineVertices(line, p.data());
-      for (CTqPoint& v : p) v = CTqPoint(v.x * c + v.y * s, -v.x * s + v.y * c);
-      const size_t segments = iso.IsPolylineClosed(line) ? p.size() : p.size() - 1;
-      for (size_t e = 0; e < segments; ++e) {
-        const CTqPoint &a = p[e], &b = p[(e + 1) % p.size()];
-        const bool inside =
-            std::min({a.x, a.y, b.x, b.y}) > -near && std::max({a.x, a.y, b.x, b.y}) < n - 1 + near;
-        if (inside && ((on(a.x) && on(b.x) && std::round(a.x) == std::round(b.x)) ||
-                       (on(a.y) && on(b.y) && std::round(a.y) == std::round(b.y))))
-          length += std::hypot(a.x - b.x, a.y - b.y);
-      }
-    }
-    return length;
-  };
-  // The same line from any vertex of a closed one, either way.
-  auto same = [](const Line& a, const Line& b) {
-    const size_t n = a.second.size();
-    if (a.first != b.first || n != b.second.size()) return false;
-    for (int way : {1, -1})
-      for (size_t from = 0; from < (a.first ? n : 1); ++from) {
-        bool all = true;
-        for (size_t i = 0; i < n && all; ++i) {
-          const size_t k = way > 0 ? (from + i) % n : a.first ? (from + n - i) % n : n - 1 - i;
-          all = std::hypot(a.second[i].x - b.second[k].x, a.second[i].y - b.second[k].y) < 1e-6;
-        }
-        if (all) return true;
-      }
-    return false;
-  };
-  auto text = [](const std::vector<Line>& lines) {
-    std::ostringstream out;
-    for (const Line& line : lines) {
-      out << (line.first ? "closed:" : "open:");
-      for (const CTqPoint& p : line.second) out << " (" << p.x << " " << p.y << ")";
-      out << "; ";
-    }
-    return out.str();
+  const struct {
+    const char* name;
+    double x0, y0;
+  } placements[] = {{"origin", 0, 0}, {"UTM", 500000, 6100000}};
+  using Segment = std::pair<CTqPoint, CTqPoint>;
+  // Whether segments a and b (relative to the placement) cross, each passing strictly through the other.
+  auto cross = [](const Segment& a, const Segment& b) {
+    auto side = [](const CTqPoint& p, const CTqPoint& q, const CTqPoint& r) {
+      const double v = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+      return (v > 0) - (v < 0);
+    };
+    return side(a.first, a.second, b.first) * side(a.first, a.second, b.second) < 0 &&
+           side(b.first, b.second, a.first) * side(b.first, b.second, a.second) < 0;
   };
   SChart chart;
-  for (const auto& g : grids) {
-    isoline_test::OnChart lattice;
-    lattice.overlay.SetField(
-        [&](double x, double y) { return double(g.values[size_t(std::lround(y) * g.n + std::lround(x))]); },
-        0, 0, 1, g.n - 1);
-    lattice.overlay.SetEdgeNames(true);
-    lattice.overlay.SetWholeCells(true);
-    lattice.overlay.CreateIsolines(CTqRectangle(-1, -1, g.n, g.n), levels);
-    lattice.overlay.ConnectIsolines();
-    for (const double turn : {0.0, 30.0}) {
-      std::vector<double> x, y;
-      CentredCells(g.n, g.n, 1, 0, 0, turn * M_PI / 180, x, y);
-      std::vector<float> v = g.values;
-      CTq2DCurveGridData grid;
-      grid.CreateGridAndGeometry(g.n, g.n, 1000, x.data(), y.data(), v.data());
-      CTq2DCurveGridOverlay overlay;
-      overlay.SetParent(&chart);
-      overlay.SetGridData(&grid);
-      std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
-      iso->CreateIsolines(CTqRectangle(-2 * g.n, -2 * g.n, 2 * g.n, 2 * g.n), levels);
-      iso->ConnectIsolines();
-      for (int l = 0; l < int(levels.size()); ++l) {
-        SCOPED_TRACE(testing::Message()
-                     << g.n << " x " << g.n << ", turned by " << turn << ", level " << levels[size_t(l)]);
-        const std::vector<Line> expected = inNodes(lattice.overlay, l, g.n, 0),
-                                got = inNodes(*iso, l, g.n, turn * M_PI / 180);
-        bool match = expected.size() == got.size();
-        std::vector<bool> taken(got.size());
-        for (const Line& line : expected) {
-          size_t i = 0;
-          while (i < got.size() && (taken[i] || !same(line, got[i]))) ++i;
-          if (i == got.size())
-            match = false;
-          else
-            taken[i] = true;
+  for (const auto& g : grids)
+    for (const auto& at : placements)
+      for (const double turn : {0.0, 30.0}) {
+        SCOPED_TRACE(testing::Message() << g.name << ", " << at.name << ", turned by " << turn);
+        std::vector<double> x, y;
+        CentredCells(g.columns, g.rows, 1, at.x0, at.y0, turn * M_PI / 180, x, y);
+        std::vector<float> v = g.values;
+        CTq2DCurveGridData grid;
+        grid.CreateGridAndGeometry(g.columns, g.rows, 1000, x.data(), y.data(), v.data());
+        CTq2DCurveGridOverlay overlay;
+        overlay.SetParent(&chart);
+        overlay.SetGridData(&grid);
+        std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
+        const double reach = 2 * (g.columns + g.rows);
+        iso->CreateIsolines(CTqRectangle(at.x0 - reach, at.y0 - reach, at.x0 + reach, at.y0 + reach),
+                            g.levels);
+        iso->ConnectIsolines();
+        std::vector<std::vector<Segment>> segments(g.levels.size());
+        for (int l = 0; l < iso->GetIsoLevelCount(); ++l) {
+          std::set<std::pair<double, double>> vertices;
+          std::set<std::pair<std::pair<double, double>, std::pair<double, double>>> runs;
+          for (int i = 0; i < iso->GetPolylineCount(l); ++i) {
+            CTqIsolineOverlay::CIsoPolyLine* line = iso->GetPolyline(l, i);
+            std::vector<CTqPoint> p(size_t(iso->GetPolylineVertexCount(line)));
+            iso->GetPolylineVertices(line, p.data());
+            const bool closed = iso->IsPolylineClosed(line);
+            double area = 0;
+            for (const CTqPoint& q : p) {
+              EXPECT_TRUE(vertices.insert({q.x, q.y}).second)
+                  << "level " << g.levels[size_t(l)] << " lists " << q.x - at.x0 << ", " << q.y - at.y0
+                  << " twice";
+            }
+            const size_t n = p.size(), count = closed ? n : n - 1;
+            for (size_t e = 0; e < count; ++e) {
+              const CTqPoint a(p[e].x - at.x0, p[e].y - at.y0),
+                  b(p[(e + 1) % n].x - at.x0, p[(e + 1) % n].y - at.y0);
+              area += a.x * b.y - b.x * a.y;
+              const auto from = std::make_pair(a.x, a.y), to = std::make_pair(b.x, b.y);
+              EXPECT_TRUE(runs.insert(from < to ? std::make_pair(from, to) : std::make_pair(to, from)).second)
+                  << "level " << g.levels[size_t(l)] << " runs back at " << a.x << ", " << a.y;
+              segments[size_t(l)].push_back({a, b});
+            }
+            if (closed) {
+              EXPECT_GT(std::fabs(area), 1e-6) << "level " << g.levels[size_t(l)] << ": a ring of no area";
+            }
+          }
         }
-        EXPECT_TRUE(match) << "lattice " << text(expected) << "\ncurvilinear " << text(got);
-        EXPECT_NEAR(alongSides(*iso, l, g.n, turn * M_PI / 180), alongSides(lattice.overlay, l, g.n, 0),
-                    1e-4);
-        if (&g == grids && levels[size_t(l)] == 0.0f) {
-          // Whole: one line there and back, the edge strips beside its end left out.
-          ASSERT_EQ(iso->GetPolylineCount(l), 1);
-          EXPECT_FALSE(iso->IsPolylineClosed(iso->GetPolyline(l, 0)));
-          EXPECT_EQ(iso->GetPolylineVertexCount(iso->GetPolyline(l, 0)), 3);
-        }
+        int crossings = 0;
+        for (size_t l = 0; l < segments.size(); ++l)
+          for (size_t m = l + 1; m < segments.size(); ++m)
+            for (const Segment& a : segments[l])
+              for (const Segment& b : segments[m]) crossings += cross(a, b);
+        EXPECT_EQ(crossings, 0);
+        iso->SetParent(nullptr);
+        overlay.SetGridData(nullptr);
+        overlay.SetParent(nullptr);
       }
-      iso->SetParent(nullptr);
-      overlay.SetGridData(nullptr);
-      overlay.SetParent(nullptr);
-    }
-  }
 }
 
 // An open line across the seam of a wrapped grid is one line: the ends on

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TqChart/mapbase/TqImage.h"
@@ -380,6 +382,102 @@ TEST(TqIsoFvolGridOverlay, APitsRingHangsOnNoOtherLevel) {
   walked.SetParent(nullptr);
   overlay.SetGridData(nullptr);
   overlay.SetParent(nullptr);
+}
+
+// The overlay's own cell-mode isolines (isolines on, shading off) against the
+// isoline overlay made from it: the same segments, whatever other levels are
+// drawn. A pit in the middle of three cells (9, 3.91, 8: corners 5.955 and
+// 6.455, centre 3.91) rings at level 5 alone, beside a level through other
+// cells only (7) and beside one through its corners (6.2); so does its peak
+// twin at -5. Then 5 x 4 cells of mixed values with pits and peaks of their
+// own, at levels of which some lie within centre values only.
+TEST(TqFvolGridOverlay, CellModeIsolinesAreThoseOfTheIsolineOverlay) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  using Segment = std::pair<std::pair<double, double>, std::pair<double, double>>;
+  auto key = [](double x0, double y0, double x1, double y1) {
+    auto r = [](double v) { return std::round(v * 1e9) / 1e9; };
+    const auto a = std::make_pair(r(x0), r(y0)), b = std::make_pair(r(x1), r(y1));
+    return a < b ? Segment{a, b} : Segment{b, a};
+  };
+  const std::vector<float> mixed = {1, 4, 2, 6, 3,  //
+                                    5, 0, 5, 9, 4,  //
+                                    2, 6, 3, 1, 7,  //
+                                    4, 3, 8, 5, 2};
+  const struct {
+    const char* name;
+    int columns, rows;
+    std::vector<float> cells, levels;
+    bool ring;  // one closed line within the middle cell
+  } cases[] = {
+      {"pit alone", 3, 1, {9, 3.91f, 8}, {5}, true},
+      {"pit beside a level elsewhere", 3, 1, {9, 3.91f, 8}, {5, 7}, false},
+      {"pit beside a level at its corners", 3, 1, {9, 3.91f, 8}, {5, 6.2f}, false},
+      {"peak alone", 3, 1, {-9, -3.91f, -8}, {-5}, true},
+      {"peak beside a level elsewhere", 3, 1, {-9, -3.91f, -8}, {-7, -5}, false},
+      {"peak beside a level at its corners", 3, 1, {-9, -3.91f, -8}, {-6.2f, -5}, false},
+      {"mixed", 5, 4, mixed, {0.5f, 2.5f, 4.5f, 5.25f, 8.5f}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> values = c.cells;
+    CTqFvolGridData mesh;
+    mesh.CreateNodesAndElements(CTqMapProjection::IDtoProjectionString(1), 0.5, 0.5, 0.0, c.columns, c.rows,
+                                1000, 1.0, 1.0, values.data());
+    tqmesh::LinearChart chart{50, 50, 0, double(c.rows)};
+    chart.SetViewDirect(0, 0, c.columns, c.rows);
+    RecordingFvolOverlay overlay;
+    overlay.SetParent(&chart);
+    auto* palette = new CTqPalette;
+    palette->SetColorCount(int(c.levels.size()));
+    for (size_t i = 0; i < c.levels.size(); ++i) palette->GetValues()[i] = c.levels[i];
+    palette->SetPaletteType(CTqPalette::LandWaterFixed);
+    palette->SetLandValue(1000);
+    palette->SetLandAbove(1);
+    delete overlay.SwapCurrentPalette(palette);
+    overlay.SetGridData(&mesh);
+    overlay.SetShadingType(CTqIMapOverlay::NoShading);
+    overlay.EnableIsoline(1);
+    overlay.EnableIsolineLabelDraw(0);
+    overlay.EnableBorder(0);
+    overlay.SetSmoothEdge(0);
+    overlay.EnableDrawAsFiniteElement(0);
+    CTqImage image;
+    ASSERT_TRUE(image.CreateNewBitmap(50 * c.columns, 50 * c.rows, 24, 0));
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap* old = dc.SelectObject(&image);
+    overlay.Draw(&dc);
+    dc.SelectObject(old);
+    std::multiset<Segment> drawn, isolines;
+    for (const auto& e : overlay.extended)
+      if (e.x0 != e.x1 || e.y0 != e.y1) drawn.insert(key(e.x0, e.y0, e.x1, e.y1));
+    tqmesh::WalkedFvolIsolines iso(&overlay);
+    iso.CreateIsolines(CTqRectangle(-1, -1, c.columns + 1, c.rows + 1), c.levels);
+    iso.ConnectIsolines();
+    for (int l = 0; l < iso.GetIsoLevelCount(); ++l)
+      for (int i = 0; i < iso.GetPolylineCount(l); ++i) {
+        CTqIsolineOverlay::CIsoPolyLine* line = iso.GetPolyline(l, i);
+        std::vector<CTqPoint> p(size_t(iso.GetPolylineVertexCount(line)));
+        iso.GetPolylineVertices(line, p.data());
+        const size_t n = p.size(), segments = iso.IsPolylineClosed(line) ? n : n - 1;
+        for (size_t e = 0; e < segments; ++e)
+          isolines.insert(key(p[e].x, p[e].y, p[(e + 1) % n].x, p[(e + 1) % n].y));
+      }
+    EXPECT_FALSE(drawn.empty());
+    EXPECT_TRUE(drawn == isolines) << drawn.size() << " segments drawn, " << isolines.size()
+                                   << " in the isoline overlay";
+    if (c.ring) {
+      ASSERT_EQ(iso.GetPolylineCount(0), 1);
+      EXPECT_TRUE(iso.IsPolylineClosed(iso.GetPolyline(0, 0)));
+      for (const Segment& s : drawn) {
+        EXPECT_GT(std::min(s.first.first, s.second.first), 1.0);
+        EXPECT_LT(std::max(s.first.first, s.second.first), 2.0);
+      }
+    }
+    iso.SetParent(nullptr);
+    overlay.SetGridData(nullptr);
+    overlay.SetParent(nullptr);
+  }
 }
 
 }  // namespace
