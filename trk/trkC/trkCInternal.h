@@ -42,6 +42,22 @@ int CopyTRKString(void* buffer, int length, const std::string& text);
 // Copies into a plain buffer of size bytes; answers 1 when text and zero do not fit.
 int CopySized(char* buffer, int size, const std::string& text);
 
+// Closes the driver's file before a handle is released. A file held past the
+// wait leaves the file, its handles and what they have to write as they were,
+// so that the call made again closes and releases; any other failure still
+// releases (release()) and passes the error on.
+template <class Release>
+void CloseBeforeRelease(IFileDriver& driver, Release release) {
+  try {
+    driver.Close();
+  } catch (const trkFileInUse&) {
+    throw;
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
 }  // namespace capi
 }  // namespace TRK
 

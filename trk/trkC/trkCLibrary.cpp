@@ -405,16 +405,7 @@ int trkReleaseFile(void** driver) {
     delete d;
   };
   TRK_TRY
-  try {
-    d->Close();
-  } catch (const trkFileInUse&) {
-    // A file held past the wait: the file, its handle and its tracks stay as
-    // they were, and the release made again closes and releases.
-    throw;
-  } catch (...) {
-    release();
-    throw;
-  }
+  CloseBeforeRelease(*d, release);
   release();
   TRK_FAIL(trkOK);
   TRK_CATCH

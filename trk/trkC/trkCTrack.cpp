@@ -232,16 +232,7 @@ int trkRelaseTrack(void** track) {
   };
   TRK_TRY
   if (IFileDriver* d = t->m_pFileDriver) {
-    try {
-      d->Close();
-    } catch (const trkFileInUse&) {
-      // A file held past the wait: the track, its handle and what it has to
-      // write stay as they were, and the release made again writes them.
-      throw;
-    } catch (...) {
-      release();
-      throw;
-    }
+    CloseBeforeRelease(*d, release);
     t->m_Modified = false;
     if (auto* base = dynamic_cast<CFileDriver*>(d))
       base->DetachTrack();
