@@ -6,8 +6,8 @@
 #include <list>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "TqChart/foundation/TqPoint.h"
@@ -20,7 +20,6 @@
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "TqChart/mapbase/TqQuadElements.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
-#include "TqChart/mapbase/tests/TqIsolineTestOverlay.h"
 
 namespace {
 
