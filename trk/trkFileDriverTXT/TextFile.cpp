@@ -17,6 +17,7 @@
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriver/IFileDriver.h"
 #include "trk/trkFileDriver/NumberFormat.h"
+#include "trk/trkFileDriver/TextEscapes.h"
 
 namespace TRK {
 
@@ -305,19 +306,14 @@ void UnescapeString(std::string& text) {
 std::string OneLineText(const std::string& text) {
   const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
   if (std::none_of(text.begin(), text.end(), control)) return text;
-  static const char kLetters[] = "abtnvfr";  // codes 7 to 13
-  static const char kDigits[] = "0123456789abcdef";
   std::string line;
   line.reserve(text.size() + 8);
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if (!control(c)) {
+    if (control(c))
+      AppendByteEscape(line, c);
+    else
       line += ch;
-    } else if (c >= 7 && c <= 13) {
-      line += {'\\', kLetters[c - 7]};
-    } else {
-      line += {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
-    }
   }
   return line;
 }

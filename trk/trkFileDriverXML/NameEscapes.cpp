@@ -1,5 +1,7 @@
 #include "NameEscapes.h"
 
+#include "trk/trkFileDriver/TextEscapes.h"
+
 namespace TRK {
 
 namespace {
@@ -24,11 +26,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-void AppendHex(std::string& out, unsigned char c) {
-  static const char kDigits[] = "0123456789abcdef";
-  out += {'\\', 'x', kDigits[c >> 4], kDigits[c & 15]};
-}
-
 }  // namespace
 
 bool NameNeedsEscapes(const std::string& name) {
@@ -41,19 +38,16 @@ bool NameNeedsEscapes(const std::string& name) {
 }
 
 std::string EscapeName(const std::string& name) {
-  static const char kLetters[] = "abtnvfr";  // codes 7 to 13
   std::string out;
   out.reserve(name.size() + 8);
   for (size_t i = 0; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (c == '\\') {
       out += "\\\\";
-    } else if (c >= 7 && c <= 13) {
-      out += {'\\', kLetters[c - 7]};
     } else if (c < 0x20 || (c == ' ' && (i == 0 || i + 1 == name.size()))) {
-      AppendHex(out, c);
+      AppendByteEscape(out, c);
     } else if (Noncharacter(name, i)) {
-      for (size_t k = 0; k < 3; ++k) AppendHex(out, static_cast<unsigned char>(name[i + k]));
+      for (size_t k = 0; k < 3; ++k) AppendHexEscape(out, static_cast<unsigned char>(name[i + k]));
       i += 2;
     } else {
       out += name[i];
