@@ -16,10 +16,12 @@
 #include "TqParticleFixtures.h"
 #include "platform/core/MessageBox.h"
 #include "platform/gdi/Wnd.h"
+#include "trk/trkFileDriverDB/tests/DatabaseHolder.h"
 
 namespace {
 
 using namespace tqparticles;
+using namespace trkdbhold;
 
 const COLORREF kCanvas = RGB(200, 200, 200);
 const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
@@ -350,46 +352,13 @@ TEST_F(ParticleDatabaseScene, ATimeStepThatCannotBeReadIsDrawnWithoutItsParticle
   EXPECT_EQ(g_messages, 0) << g_lastMessage;
 }
 
-// A second program holding the file locked until it is killed: its pid once
-// it holds the lock, or -1.
-pid_t HoldLocked(const std::string& file) {
-  int channel[2];
-  if (pipe(channel) != 0) return -1;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    sqlite3* db = nullptr;
-    const bool held = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-                      sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    const char byte = held ? 1 : 0;
-    if (write(channel[1], &byte, 1) != 1) _exit(2);
-    pause();
-    _exit(0);
-  }
-  close(channel[1]);
-  char byte = 0;
-  const bool held = child > 0 && read(channel[0], &byte, 1) == 1 && byte == 1;
-  close(channel[0]);
-  if (held) return child;
-  if (child > 0) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
-  return -1;
-}
-
-void Free(pid_t holder) {
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-}
-
 // A chart host as the guide writes it, beside a second program that holds
 // the file past the library's wait (10 s): the read answers 0 and the
 // library's message reaches the host's message box; the drawing of a time
 // step not read yet draws it without its particles and tells it. Once the
 // file is free the host reads and draws the step.
 TEST_F(ParticleDatabaseScene, AHostBesideAProgramHoldingTheFileIsToldAndGoesOn) {
-  pid_t holder = HoldLocked(file);
+  pid_t holder = Hold(file, EHold::kExclusive);
   ASSERT_NE(holder, -1);
   int read = -1;
   EXPECT_NO_THROW(read = data.ReadData(file.c_str(), nullptr));
@@ -403,7 +372,7 @@ TEST_F(ParticleDatabaseScene, AHostBesideAProgramHoldingTheFileIsToldAndGoesOn) 
   CTqParticleInstantaneousOverlay symbols;
   Attach(symbols);
   ASSERT_EQ(symbols.SetCurrentTimeStep(2), 1);
-  holder = HoldLocked(file);
+  holder = Hold(file, EHold::kExclusive);
   ASSERT_NE(holder, -1);
   g_messages = 0;
   g_lastMessage.clear();
