@@ -53,7 +53,11 @@ CFileDriverSQLite::~CFileDriverSQLite() {
 
 int CFileDriverSQLite::GetFormatTraitA() { return 1; }
 int CFileDriverSQLite::GetFormatTraitB() { return 0; }
-TRK::IFileDriver* CFileDriverSQLite::Clone() const { return new CFileDriverSQLite(); }
+TRK::IFileDriver* CFileDriverSQLite::Clone() const {
+  auto* clone = new CFileDriverSQLite();
+  clone->SetBusyWait(m_DB.BusyWait());
+  return clone;
+}
 
 void CFileDriverSQLite::_RequireConnection(int line, const char* function) {
   if (!m_DB.IsOpen()) Fail(kNoConnection, line, function);

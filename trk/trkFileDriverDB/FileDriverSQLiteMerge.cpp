@@ -15,6 +15,14 @@ using TrackDBDriver::kModule;
 
 namespace {
 
+// Throws the connection's last error: trkFileInUse when the file was held
+// past the wait, so that the caller learns the merge can be made again.
+[[noreturn]] void FailWithLastError(CSQL_DB& db, int line, const char* function) {
+  const std::string message = db.GetLastError();
+  if (db.LastBusy()) throw trkFileInUse(message.c_str(), kModule, line, function);
+  Fail(message, line, function);
+}
+
 // Column 0 of the single row of a query with integer parameters; 0 without a row.
 int QueryInt(CSQL_DB& db, const std::string& sql, std::size_t a, std::size_t b = 0, int params = 1) {
   CSQLStatement stmt;
@@ -24,9 +32,8 @@ int QueryInt(CSQL_DB& db, const std::string& sql, std::size_t a, std::size_t b =
     db.DoPrepare(sql, stmt, a);
   const int rc = db.Step(stmt);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-    const std::string message = db.GetLastError();
     db.Finalize(stmt);
-    throw trkException(message.c_str(), kModule, __LINE__, "CFileDriverSQLite::QueryInt");
+    FailWithLastError(db, __LINE__, "CFileDriverSQLite::QueryInt");
   }
   const int value = rc == SQLITE_ROW ? db.GetInt(stmt, 0) : 0;
   db.Finalize(stmt);
@@ -43,9 +50,8 @@ std::vector<std::string> TimestepTexts(CSQL_DB& db, const std::string& schema, s
   std::vector<std::string> texts;
   for (int rc = db.Step(stmt); rc != SQLITE_DONE; rc = db.Step(stmt)) {
     if (rc != SQLITE_ROW) {
-      const std::string message = db.GetLastError();
       db.Finalize(stmt);
-      Fail(message, __LINE__, kFunction);
+      FailWithLastError(db, __LINE__, kFunction);
     }
     texts.push_back(db.GetText(stmt, 0));
   }
@@ -85,11 +91,13 @@ class CMergeTransaction {
  public:
   explicit CMergeTransaction(CSQL_DB& db) : m_db(db) {
     if (m_db.BeginTransaction() != SQLITE_OK)
-      Fail(m_db.GetLastError(), __LINE__, "CFileDriverSQLite::MergeFiles");
+      FailWithLastError(m_db, __LINE__, "CFileDriverSQLite::MergeFiles");
   }
   ~CMergeTransaction() { m_db.RollbackTransaction(); }
+  // A commit refused because another program holds the file rolls back in
+  // the destructor: the file keeps its last committed state.
   void Commit(const char* function) {
-    if (m_db.CommitTransaction() != SQLITE_OK) Fail(m_db.GetLastError(), __LINE__, function);
+    if (m_db.CommitTransaction() != SQLITE_OK) FailWithLastError(m_db, __LINE__, function);
   }
 
  private:
@@ -111,6 +119,7 @@ bool CFileDriverSQLite::MergeTrackFiles(const std::string& destination, const st
   TRK::CFileWriterLock writer;
   CSQL_DB::LockForWriting(writer, destination);
   CSQL_DB db;
+  db.SetBusyWait(m_DB.BusyWait());
   db.Open(source, false);
   {
     // The destination's name is a bound value: no text of it becomes SQL.
@@ -118,9 +127,8 @@ bool CFileDriverSQLite::MergeTrackFiles(const std::string& destination, const st
     CSQLStatement stmt;
     db.DoPrepare("ATTACH DATABASE ?1 AS DESTINATION;", stmt, &name, 1);
     if (db.Step(stmt) != SQLITE_DONE) {
-      const std::string message = db.GetLastError();
       db.Finalize(stmt);
-      Fail(message, __LINE__, kFunction);
+      FailWithLastError(db, __LINE__, kFunction);
     }
     db.Finalize(stmt);
   }
@@ -219,6 +227,7 @@ bool CFileDriverSQLite::MergeTrackFiles(const std::string& destination, const st
   db.Close();
   if (mode == 3) {
     CSQL_DB target;
+    target.SetBusyWait(m_DB.BusyWait());
     target.Open(destination, false);
     _RecalculateStatistics(target, trackNo);
     target.Close();
@@ -231,6 +240,7 @@ bool CFileDriverSQLite::FinaliseMergeFiles(const std::string& file, int, bool) {
   TRK::CFileWriterLock writer;
   CSQL_DB::LockForWriting(writer, file);
   CSQL_DB db;
+  db.SetBusyWait(m_DB.BusyWait());
   db.Open(file, false);
   int classes = 0;
   {
@@ -238,6 +248,7 @@ bool CFileDriverSQLite::FinaliseMergeFiles(const std::string& file, int, bool) {
     db.DoPrepare(TrackDB::kCountClasses, stmt, 1);
     if (db.Step(stmt) != SQLITE_ROW) {
       db.Finalize(stmt);
+      if (db.LastBusy()) FailWithLastError(db, __LINE__, kFunction);
       Fail("unexpected SQL result when reading class inventory", 2015, kFunction);
     }
     classes = db.GetInt(stmt, 0);
@@ -281,7 +292,7 @@ void CFileDriverSQLite::_RecalculateStatistics(CSQL_DB& db, int trackNo) {
       if (db.Prepare(
               "SELECT * FROM CLASSES WHERE _TrackID = " + t + " and ClassNumber = " + std::to_string(c),
               stmt) != SQLITE_OK)
-        Fail(db.GetLastError(), __LINE__, kFunction);
+        FailWithLastError(db, __LINE__, kFunction);
       if (db.Step(stmt) == SQLITE_ROW) Ic = std::to_string(db.GetInt(stmt, 0));
       db.Finalize(stmt);
     }
@@ -289,13 +300,14 @@ void CFileDriverSQLite::_RecalculateStatistics(CSQL_DB& db, int trackNo) {
     {
       CSQLStatement stmt;
       if (db.Prepare("SELECT COUNT(*) FROM VARIABLES WHERE _ClassID = " + Ic, stmt) != SQLITE_OK)
-        Fail(db.GetLastError(), __LINE__, kFunction);
+        FailWithLastError(db, __LINE__, kFunction);
       if (db.Step(stmt) == SQLITE_ROW) variables = db.GetInt(stmt, 0);
       db.Finalize(stmt);
     }
     const std::string D = TrackDB::DataTableName(trackNo, static_cast<std::size_t>(c));
     for (int k = 0; k < variables; ++k) {
-      const std::string V = std::string("V").append(std::to_string(k));  // no literal + temporary: GCC 12 -Wrestrict
+      const std::string V =
+          std::string("V").append(std::to_string(k));  // no literal + temporary: GCC 12 -Wrestrict
       const std::string F = "SELECT " + V + " FROM " + D + " WHERE " + V + " IS NOT NULL AND " + V +
                             " <> (SELECT DeleteValue FROM VARIABLES WHERE VARIABLES._ClassID = " + Ic +
                             " AND VARIABLES.VarNumber = " + std::to_string(k) + ")";

@@ -113,6 +113,7 @@ class CSQL_DB {
   int FileDescriptor() const { return m_file.Descriptor(); }
   // The longest a statement waits for a locked file; 0 fails at once.
   void SetBusyWait(int milliseconds) { m_busyWait = milliseconds; }
+  int BusyWait() const { return m_busyWait; }
   // Whether the last step or statement failed because the file was locked.
   bool LastBusy() const { return m_lastBusy; }
   bool IsOpen() const { return m_db != nullptr; }

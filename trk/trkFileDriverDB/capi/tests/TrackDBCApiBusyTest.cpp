@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TrackDBCApiUtil.h"
+#include "trk/trkC/FileDriverFactory.h"
 #include "trk/trkC/trkC.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #include "trk/trkFileDriverDB/tests/DatabaseHolder.h"
@@ -208,6 +209,241 @@ TEST(TrackDBCApiBusy, ACallRefusedWithInUseChangesNothingAndMadeAgainDoesItsWork
         }
         EXPECT_EQ(Dump(m.file), expected);
       }
+  }
+}
+
+// What the jobs beside a model hold: the files they work on and the handles.
+struct SJobFiles {
+  std::string target, source;
+  int writeMode = 2;
+  void* targetDriver = nullptr;
+  void* sourceDriver = nullptr;
+  void* targetTrack = nullptr;
+  void* sourceTrack = nullptr;
+  // What the reading calls read, call by call.
+  std::vector<std::string> read;
+};
+
+void ShortWait(void* driver) {
+  if (auto* database = dynamic_cast<CFileDriverSQLite*>(static_cast<TRK::IFileDriver*>(driver)))
+    database->SetBusyWait(50);
+}
+
+// What a track holds in memory, asked without reading a step from its file
+// (a step read before the held call would not be read at it).
+std::vector<std::string> TrackShape(void* track) {
+  if (!track) return {"no track"};
+  int classes = 0, steps = 0;
+  trkCountParticleClass(track, &classes);
+  trkCountTimesteps(track, &steps);
+  std::string line = "classes " + std::to_string(classes) + ", steps " + std::to_string(steps);
+  for (int c = 1; c <= classes; ++c) {
+    void* cls = nullptr;
+    int variables = -1;
+    if (trkGetParticleClassFromID(track, c, &cls) == trkOK) trkCountClassVariables(cls, &variables);
+    line += ", class " + std::to_string(c) + ": " + std::to_string(variables) + " variables";
+  }
+  return {line};
+}
+
+int OpenForReading(const std::string& file, void*& driver) {
+  const int rc = trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver);
+  ShortWait(driver);
+  return rc;
+}
+
+int OpenFirstTrack(void* driver, void*& track) {
+  const int rc = trkOpenTrack(driver, 1, &track);
+  // The first read of a track sets the driver's wait back (so does a load).
+  ShortWait(driver);
+  return rc;
+}
+
+using JobCall = std::function<int(SJobFiles&)>;
+struct SJob {
+  std::string name;
+  std::vector<std::pair<std::string, JobCall>> calls;
+  // The call whose refusal keeps what it did so far (a track merge).
+  std::string keepsPart;
+};
+
+std::vector<SJob> Jobs() {
+  std::vector<SJob> jobs;
+  // A reader opens the file's track, or adds one and loads it; then reads
+  // every step and releases the track and the file.
+  for (bool load : {false, true}) {
+    jobs.push_back({load ? "reader, track loaded" : "reader, track opened", {}, ""});
+    auto& reader = jobs.back().calls;
+    reader.emplace_back("trkOpenFile", [](SJobFiles& f) { return OpenForReading(f.target, f.targetDriver); });
+    if (load) {
+      reader.emplace_back("trkAddTrack", [](SJobFiles& f) {
+        int trackNo = 0;
+        return trkAddTrack(f.targetDriver, &f.targetTrack, &trackNo);
+      });
+      reader.emplace_back("trkLoadTrack", [](SJobFiles& f) {
+        const int rc = trkLoadTrack(f.targetTrack);
+        ShortWait(f.targetDriver);
+        return rc;
+      });
+    } else {
+      reader.emplace_back("trkOpenTrack",
+                          [](SJobFiles& f) { return OpenFirstTrack(f.targetDriver, f.targetTrack); });
+    }
+    for (int step = 0; step < 3; ++step)
+      reader.emplace_back("trkCountParticles and trkGetParticleTimestepValues step " + std::to_string(step),
+                          [step](SJobFiles& f) -> int {
+                            int count = 0;
+                            int rc = trkCountParticles(f.targetTrack, step, 1, &count);
+                            if (rc != trkOK) return rc;
+                            std::string line = std::to_string(count) + ":";
+                            for (int number = 1; number <= count; ++number) {
+                              int pid = 0;
+                              rc = trkGetPIDFromNumber(f.targetTrack, 1, number, 0, &pid);
+                              double buffer[3] = {0, 0, 0};
+                              double* values = buffer;
+                              if (rc == trkOK)
+                                rc = trkGetParticleTimestepValues(f.targetTrack, 1, pid, step, 0, &values);
+                              if (rc != trkOK) return rc;
+                              line += " " + std::to_string(values[0]) + "/" + std::to_string(values[2]);
+                            }
+                            f.read.push_back(line);
+                            return trkOK;
+                          });
+    reader.emplace_back("trkRelaseTrack", [](SJobFiles& f) { return trkRelaseTrack(&f.targetTrack); });
+    reader.emplace_back("trkReleaseFile", [](SJobFiles& f) { return trkReleaseFile(&f.targetDriver); });
+  }
+
+  jobs.push_back({"track deleted", {}, ""});
+  auto& deleted = jobs.back().calls;
+  deleted.emplace_back("trkOpenFile", [](SJobFiles& f) { return OpenForReading(f.target, f.targetDriver); });
+  deleted.emplace_back("trkDeleteTrack", [](SJobFiles& f) { return trkDeleteTrack(f.targetDriver, 1); });
+  deleted.emplace_back("trkCloseFile", [](SJobFiles& f) { return trkCloseFile(f.targetDriver); });
+  deleted.emplace_back("trkReleaseFile", [](SJobFiles& f) { return trkReleaseFile(&f.targetDriver); });
+
+  jobs.push_back({"file merge", {}, ""});
+  auto& merge = jobs.back().calls;
+  merge.emplace_back("trkInitMergeFiles",
+                     [](SJobFiles& f) { return trkInitMergeFiles(f.target.c_str(), 0, kDatabase, 0); });
+  for (int kind : {1, 3})
+    merge.emplace_back("trkMergeFiles kind " + std::to_string(kind), [kind](SJobFiles& f) {
+      return trkMergeFiles(f.target.c_str(), 0, f.source.c_str(), 0, kDatabase, kind);
+    });
+  merge.emplace_back("trkFinaliseMergeFiles", [](SJobFiles& f) {
+    return trkFinaliseMergeFiles(f.target.c_str(), 0, kDatabase, 0, 0);
+  });
+
+  for (int writeMode : {2, 0}) {
+    jobs.push_back({"track merge, write mode " + std::to_string(writeMode), {}, "trkMergeTracks"});
+    auto& calls = jobs.back().calls;
+    calls.emplace_back("trkOpenFile source", [writeMode](SJobFiles& f) {
+      f.writeMode = writeMode;
+      return OpenForReading(f.source, f.sourceDriver);
+    });
+    calls.emplace_back("trkOpenTrack source",
+                       [](SJobFiles& f) { return OpenFirstTrack(f.sourceDriver, f.sourceTrack); });
+    calls.emplace_back("trkCreateFile", [](SJobFiles& f) {
+      const int rc =
+          trkCreateFile(f.target.c_str(), static_cast<int>(f.target.size()), kDatabase, 0, &f.targetDriver);
+      if (rc != trkOK) return rc;
+      ShortWait(f.targetDriver);
+      int option = f.writeMode == 2 ? 1 : 0;
+      return trkSetFileOption(f.targetDriver, 2, sizeof option, &option);
+    });
+    calls.emplace_back("trkAddTrack", [](SJobFiles& f) {
+      int trackNo = 0;
+      return trkAddTrack(f.targetDriver, &f.targetTrack, &trackNo);
+    });
+    calls.emplace_back("trkMergeTracks",
+                       [](SJobFiles& f) { return trkMergeTracks(&f.targetTrack, &f.sourceTrack, nullptr); });
+    calls.emplace_back("trkSaveTrack", [](SJobFiles& f) { return trkSaveTrack(f.targetTrack); });
+    calls.emplace_back("trkRelaseTrack", [](SJobFiles& f) { return trkRelaseTrack(&f.targetTrack); });
+    calls.emplace_back("trkReleaseFile", [](SJobFiles& f) { return trkReleaseFile(&f.targetDriver); });
+    calls.emplace_back("trkRelaseTrack source", [](SJobFiles& f) { return trkRelaseTrack(&f.sourceTrack); });
+    calls.emplace_back("trkReleaseFile source", [](SJobFiles& f) { return trkReleaseFile(&f.sourceDriver); });
+  }
+  return jobs;
+}
+
+// What a refused call must leave as it was: both files row for row, the
+// tracks in memory and what was read so far.
+std::vector<std::string> JobState(SJobFiles& f) {
+  std::vector<std::string> state = Dump(f.target);
+  const std::vector<std::string> source = Dump(f.source);
+  state.insert(state.end(), source.begin(), source.end());
+  for (void* track : {f.targetTrack, f.sourceTrack}) {
+    const std::vector<std::string> shape = TrackShape(track);
+    state.insert(state.end(), shape.begin(), shape.end());
+  }
+  state.insert(state.end(), f.read.begin(), f.read.end());
+  return state;
+}
+
+// The file merges of the database run on clones of the registered driver: the
+// test registers one that waits briefly, and puts the default back after.
+struct SShortWaitMerges {
+  SShortWaitMerges() {
+    auto* prototype = new CFileDriverSQLite();
+    prototype->SetBusyWait(50);
+    TRK::CFileDriverFactory::GetInstance().RegisterFormat(kDatabase, prototype, true);
+  }
+  ~SShortWaitMerges() {
+    TRK::CFileDriverFactory::GetInstance().RegisterFormat(kDatabase, new CFileDriverSQLite(), true);
+  }
+};
+
+// Reading, file merges and track merges beside a second program that holds
+// one of their files at one call: the call answers 0 or 5; refused, it leaves
+// the files and the tracks as they were (a track merge keeps what it merged),
+// and made again once the file is free it does its whole work, so that the
+// job ends as it ends without a hold.
+TEST(TrackDBCApiBusy, ReadsAndMergesRefusedWithInUseChangeNothingAndMadeAgainDoTheirWork) {
+  const SShortWaitMerges shortWait;
+  const std::filesystem::path dir = TempDir();
+  SModel model;
+  model.file = (dir / "model.track").string();
+  ASSERT_NO_FATAL_FAILURE(CreateModelFile(model));
+  for (const auto& call : Life()) ASSERT_EQ(call.second(model), trkOK) << call.first;
+  const auto fresh = [&](SJobFiles& f) {
+    f = SJobFiles();
+    f.target = (dir / "target.track").string();
+    f.source = (dir / "source.track").string();
+    for (const std::string* file : {&f.target, &f.source})
+      std::filesystem::copy_file(model.file, *file, std::filesystem::copy_options::overwrite_existing);
+  };
+  for (const SJob& job : Jobs()) {
+    SJobFiles reference;
+    fresh(reference);
+    for (const auto& call : job.calls)
+      ASSERT_EQ(call.second(reference), trkOK) << job.name << ", " << call.first;
+    const std::vector<std::string> expected = JobState(reference);
+    for (EHold hold : {EHold::kRead, EHold::kExclusive})
+      for (bool holdSource : {false, true})
+        for (std::size_t held = 0; held < job.calls.size(); ++held) {
+          SCOPED_TRACE(job.name + ", " + (holdSource ? "source" : "target") + " held " + Name(hold) + " at " +
+                       job.calls[held].first);
+          SJobFiles f;
+          fresh(f);
+          for (std::size_t i = 0; i < job.calls.size(); ++i) {
+            const auto& call = job.calls[i];
+            if (i != held) {
+              ASSERT_EQ(call.second(f), trkOK) << call.first << ", location " << trkGetLastErrorLocation();
+              continue;
+            }
+            const std::vector<std::string> before = JobState(f);
+            const pid_t holder = Hold(holdSource ? f.source : f.target, hold);
+            ASSERT_NE(holder, -1);
+            const int rc = call.second(f);
+            Free(holder);
+            if (rc == trkOK) continue;
+            ASSERT_EQ(rc, trkFILE_IN_USE) << call.first << ", location " << trkGetLastErrorLocation();
+            if (call.first != job.keepsPart) {
+              EXPECT_EQ(JobState(f), before) << call.first << " refused";
+            }
+            ASSERT_EQ(call.second(f), trkOK)
+                << call.first << " made again, location " << trkGetLastErrorLocation();
+          }
+          EXPECT_EQ(JobState(f), expected);
+        }
   }
 }
 
