@@ -8,6 +8,7 @@
 #include "TqChart/foundation/TqParticleFilter.h"
 #include "TqChart/particles/TqParticleData.h"
 #include "TqParticleFixtures.h"
+#include "platform/core/tests/TestTemp.h"
 #include "suite/pset2004/pset2004.h"
 
 namespace {
@@ -82,16 +83,13 @@ class VariableFilter : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TQCHART_NO_REGISTRY", "1", 1);
-    const char* tmp = std::getenv("TQ_TEST_TMP");
-    folder = std::filesystem::path(tmp ? tmp : ".") / "particles";
-    std::filesystem::create_directories(folder);
-    // One file per test: the tests of this fixture run in parallel processes.
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string file = (folder / ("filter-" + name + ".xml")).string();
+    folder = temp.path();
+    const std::string file = (folder / "filter.xml").string();
     tqparticles::WriteFile(file, tqparticles::TrackXml());
     ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1);
   }
   const CTqParticle& Particle(int p) { return *data.GetParticleClass(1)->GetParticleVector()[size_t(p - 1)]; }
+  TestTempDir temp;  // the test's files, removed after the data that read them
   std::filesystem::path folder;
   CTqParticleData data;
 };

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "TqChart/particles/TqParticleOverlay.h"
 #include "TqParticleFixtures.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/tests/TestTemp.h"
 #include "platform/gdi/Wnd.h"
 #include "trk/trkFileDriverDB/tests/DatabaseHolder.h"
 
@@ -58,12 +58,7 @@ class ParticleScene : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TQCHART_NO_REGISTRY", "1", 1);
-    const char* tmp = std::getenv("TQ_TEST_TMP");
-    const std::filesystem::path folder = std::filesystem::path(tmp ? tmp : ".") / "particles";
-    std::filesystem::create_directories(folder);
-    // One file per test: the tests of this fixture run in parallel processes.
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string file = (folder / ("scene-" + name + ".xml")).string();
+    const std::string file = temp.file("scene.xml");
     WriteFile(file, TrackXml());
     ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1);
     chart.Create(&window, CTqChart::E_XY_PLOT, 0, -100, 400, 100, "x", "y", 0, 0);
@@ -108,6 +103,7 @@ class ParticleScene : public ::testing::Test {
     ASSERT_EQ(overlay.SelectClassByName("Drifters"), 1);
   }
 
+  TestTempDir temp;  // the test's files, removed after everything that reads them
   CTqParticleData data;
   HostWindow window{kW, kH};
   CTqChart chart;
@@ -264,9 +260,7 @@ class ParticleDatabaseScene : public ParticleScene {
  protected:
   void SetUp() override {
     ParticleScene::SetUp();
-    const char* tmp = std::getenv("TQ_TEST_TMP");
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    file = (std::filesystem::path(tmp ? tmp : ".") / "particles" / ("scene-" + name + ".track")).string();
+    file = temp.file("scene.track");
     ASSERT_EQ(WriteTrackDatabase(file), trkOK);
     // Ranges that need no value: reading the file reads no time step yet,
     // each is read when first drawn.

@@ -15,6 +15,7 @@
 #include "TqChart/particles/TqParticleValidator.h"
 #include "TqParticleFixtures.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/tests/TestTemp.h"
 #include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "suite/TqCart/TqCartography.h"
 #include "trk/trkBase/trkException.h"
@@ -35,9 +36,7 @@ class ParticleFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TQCHART_NO_REGISTRY", "1", 1);
-    const char* tmp = std::getenv("TQ_TEST_TMP");
-    folder = std::filesystem::path(tmp ? tmp : ".") / "particles";
-    std::filesystem::create_directories(folder);
+    folder = temp.path();
     previous = TqSetMessageBoxHandler(CaptureMessage);
     g_lastMessage.clear();
     g_messages = 0;
@@ -62,6 +61,7 @@ class ParticleFiles : public ::testing::Test {
     return path;
   }
 
+  TestTempDir temp;  // the test's files, removed when it ends
   std::filesystem::path folder;
   TqMessageBoxHandler previous = nullptr;
   CString libraryType;
