@@ -11,6 +11,7 @@
 #include "TqChart/geo/TqSymbolLegendOverlay.h"
 #include "TqChart/geo/TqTextLegendOverlay.h"
 #include "TqLegendScene.h"
+#include "platform/core/tests/TestTemp.h"
 #include "suite/pset2004/pset2004.h"
 
 namespace {
@@ -216,12 +217,7 @@ TEST(TqFileLegendOverlayTest, NamesLineUpByTheAlignmentFlags) {
 
 class TqTextLegendStyleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TQCHART_NO_REGISTRY", "1", 1);
-    const char* tmp = std::getenv("TQ_TEST_TMP");
-    folder = std::filesystem::path(tmp ? tmp : ".") / "text-legend";
-    std::filesystem::create_directories(folder);
-  }
+  void SetUp() override { setenv("TQCHART_NO_REGISTRY", "1", 1); }
   // Writes the builder to a file of its own and loads it.
   void* Load(void* builder, const std::string& name) {
     const std::string path = (folder / (name + ".pset")).string();
@@ -229,7 +225,8 @@ class TqTextLegendStyleTest : public ::testing::Test {
     psetDeleteBuilder(builder);
     return psetLoadFile(path.c_str(), 0);
   }
-  std::filesystem::path folder;
+  TestTempDir temp;  // the test's files, removed when it ends
+  std::filesystem::path folder = temp.path();
 };
 
 TEST_F(TqTextLegendStyleTest, SectionRoundTrips) {
