@@ -94,7 +94,8 @@ void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, cons
 // cross, and a line that passes a node at its level passes it exactly. Where
 // a side between two quadrangles lies at a level and the values on both
 // sides rise from it, both would run the level along it, there and back:
-// neither does (see _ContourCell).
+// neither does, and a line that reaches an end of that side from either
+// cell passes the node there as one line (see _FileHeldSides).
 //
 // An edge strip carries a cell's value from its centre out to the edge: the
 // side between two strips, where that value lies at a level and the strips
@@ -220,6 +221,16 @@ void CTqIso2DCurveGridOverlay::_FileHeldSides(const SSideNames& names, const CTq
     if (j == i + 1) {
       const SSideNames::SHeld& h = held[i];
       AddLine(h.level, h.x[0], h.y[0], h.x[1], h.y[1], view, h.named[0], h.named[1]);
+    } else if (j == i + 2) {
+      // A line there and back: at each end of the side, a segment that is a
+      // point links the two cells' names there, so that a line reaching that
+      // node from either side passes it once, as one line.
+      const SSideNames::SHeld &a = held[i], &b = held[i + 1];
+      for (int e = 0; e < 2; ++e) {
+        auto far = [&](int f) { return std::hypot(b.x[f] - a.x[e], b.y[f] - a.y[e]); };
+        const int f = far(1) < far(0) ? 1 : 0;
+        AddLine(a.level, a.x[e], a.y[e], a.x[e], a.y[e], view, a.named[e], b.named[f]);
+      }
     }
     i = j;
   }

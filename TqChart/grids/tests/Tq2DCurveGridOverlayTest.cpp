@@ -738,7 +738,9 @@ TEST(TqIso2DCurveGridOverlay, LevelsThroughSplitNodesPassThemOnce) {
 // centred on the placement, facing north and turned: one quadrangle 1 2 /
 // 1 1 at 1 and 1.2 (the level at two of its sides, and a level through
 // it); a valley of 1 between values of 2 (a side at the level with values
-// rising on both sides) and its ridge twin; a terrace and a peak at
+// rising on both sides) and its ridge twin; valleys at 0 that meet or
+// turn at a node, which the line around them reaches from both sides of a
+// valley (one line, through the node once); a terrace and a peak at
 // integer, half and fifth steps. Checked in each level: no segment run
 // twice (either way), no vertex listed twice, no closed line of no area;
 // between levels: no two segments that cross.
@@ -758,6 +760,8 @@ TEST(TqIso2DCurveGridOverlay, LinesOfTwoLevelsNeverCrossNorRunBack) {
       {"one quadrangle 1 2 / 1 1", 2, 2, {1, 1, 1, 2}, {1.0f, 1.2f}},
       {"valley", 5, 4, {2, 2, 2, 2, 2, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2}, {1.0f, 1.5f}},
       {"ridge", 5, 4, {0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, {0.5f, 1.0f}},
+      {"valleys at the level meeting at a node", 3, 3, {1, 0, 1, 0, 0, 0, 1, 0, 1}, {0.0f, 0.5f}},
+      {"a valley at the level turning at a node", 3, 3, {1, 1, 1, 0, 0, 1, 1, 0, 1}, {0.0f, 0.5f}},
       {"terrace, fifth steps",
        7,
        6,
