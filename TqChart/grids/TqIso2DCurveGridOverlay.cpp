@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "TqChart/grids/Tq2DCurveGridOverlay.h"
@@ -94,7 +95,8 @@ void CTqIso2DCurveGridOverlay::AddElementIsolines(const CTqRectangle& view, cons
 // cross, and a line that passes a node at its level passes it exactly. Where
 // a side between two quadrangles lies at a level and the values on both
 // sides rise from it, both would run the level along it, there and back:
-// neither does (see _ContourCell).
+// neither does, and a line that reaches an end of that side from either
+// cell passes the node there as one line (see _FileHeldSides).
 //
 // An edge strip carries a cell's value from its centre out to the edge: the
 // side between two strips, where that value lies at a level and the strips
@@ -214,15 +216,39 @@ void CTqIso2DCurveGridOverlay::_FileHeldSides(const SSideNames& names, const CTq
   std::sort(held.begin(), held.end(), [](const SSideNames::SHeld& a, const SSideNames::SHeld& b) {
     return a.level != b.level ? a.level < b.level : a.side < b.side;
   });
+  // A line there and back: at each end of the side, a segment that is a
+  // point links the two cells' names there, so that a line reaching that
+  // node from either side passes it once, as one line. Two such sides in a
+  // row give the node between them the same link twice, once enough.
+  struct SLink {
+    int level;
+    int named[2];
+    double x, y;
+  };
+  std::vector<SLink> links;
   for (size_t i = 0; i < held.size();) {
     size_t j = i + 1;
     while (j < held.size() && held[j].level == held[i].level && held[j].side == held[i].side) ++j;
     if (j == i + 1) {
       const SSideNames::SHeld& h = held[i];
       AddLine(h.level, h.x[0], h.y[0], h.x[1], h.y[1], view, h.named[0], h.named[1]);
+    } else if (j == i + 2) {
+      const SSideNames::SHeld &a = held[i], &b = held[i + 1];
+      for (int e = 0; e < 2; ++e) {
+        auto far = [&](int f) { return std::hypot(b.x[f] - a.x[e], b.y[f] - a.y[e]); };
+        const int f = far(1) < far(0) ? 1 : 0;
+        links.push_back(
+            {a.level, {std::min(a.named[e], b.named[f]), std::max(a.named[e], b.named[f])}, a.x[e], a.y[e]});
+      }
     }
     i = j;
   }
+  auto key = [](const SLink& a) { return std::make_tuple(a.level, a.named[0], a.named[1]); };
+  std::sort(links.begin(), links.end(), [&](const SLink& a, const SLink& b) { return key(a) < key(b); });
+  for (size_t i = 0; i < links.size(); ++i)
+    if (i == 0 || key(links[i]) != key(links[i - 1]))
+      AddLine(links[i].level, links[i].x, links[i].y, links[i].x, links[i].y, view, links[i].named[0],
+              links[i].named[1]);
   held.clear();
 }
 

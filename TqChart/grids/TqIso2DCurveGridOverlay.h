@@ -54,11 +54,13 @@ class CTqIso2DCurveGridOverlay : public CTqIsolineOverlay {
   // it on the quadrangle's edge lies (both corners there) while the values
   // inside rise from it, its one segment runs along that side: it is held
   // in `names` until every cell is cut, and dropped with the one the cell
-  // across the side gives back along it (a line there and back, of no area).
+  // across the side gives back along it (a line there and back, of no area),
+  // leaving at each end of the side a point that links the two cells' names.
   template <class Cut>
   void _ContourCell(const double* x, const double* y, const double* z, const int* sides, unsigned outer,
                     int first, int end, Cut cut, const SSideNames& names, const CTqRectangle& view);
-  // Files the segments held back that no other cell ran back along their side.
+  // Files the segments held back that no other cell ran back along their
+  // side, and for those that one did, the points linking their ends.
   void _FileHeldSides(const SSideNames& names, const CTqRectangle& view);
 
   CTq2DCurveGridData* m_pGridData;  // not owned

@@ -526,43 +526,60 @@ void CentredCells(int columns, int rows, double cell, double east, double north,
 // Cells of 23 cm turned by 142.5 degrees, values at the levels: the same
 // lines (counts, closed flags, vertex counts) at the origin and at UTM
 // coordinates. Crossings a hair from a node lie on different sides of the
-// centre quadrangles' lattice, and on its edge they end their lines.
+// centre quadrangles' lattice, and on its edge they end their lines. In
+// the second grid a side lies at the level with values rising on both
+// sides (drawn by neither) beside a node a hair below the level: the
+// sides' names join the lines at every placement, where a search by
+// position met the crossings a hair apart.
 TEST(TqIso2DCurveGridOverlay, SameLinesAtTheOriginAndAtMapCoordinates) {
   SChart chart;
-  constexpr int kColumns = 2, kRows = 4;
   const double cell = 0.22873962375292697, turn = -142.52041184124798 * M_PI / 180;
-  const std::vector<float> values = {0.5f, 0, 0.75f, 1, 0, 0.5f, 0.5f, 1};
-  const std::vector<float> levels = {0.25f, 0.5f, 0.75f};
-  auto shapes = [&](double east, double north) {
-    std::vector<double> x, y;
-    CentredCells(kColumns, kRows, cell, east, north, turn, x, y);
-    std::vector<float> v = values;
-    CTq2DCurveGridData grid;
-    grid.CreateGridAndGeometry(kColumns, kRows, 1000, x.data(), y.data(), v.data());
-    CTq2DCurveGridOverlay overlay;
-    overlay.SetParent(&chart);
-    overlay.SetGridData(&grid);
-    std::multiset<std::tuple<double, bool, int>> out;
-    {
-      std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
-      const double reach = (kColumns + kRows + 2) * cell;
-      iso->CreateIsolines(CTqRectangle(east - reach, north - reach, east + reach, north + reach), levels);
-      iso->ConnectIsolines();
-      for (int l = 0; l < iso->GetIsoLevelCount(); ++l)
-        for (int i = 0; i < iso->GetPolylineCount(l); ++i) {
-          CTqIsolineOverlay::CIsoPolyLine* line = iso->GetPolyline(l, i);
-          out.insert({iso->GetPolylineIsoLevel(line), iso->IsPolylineClosed(line),
-                      iso->GetPolylineVertexCount(line)});
-        }
-      iso->SetParent(nullptr);
-    }
-    overlay.SetGridData(nullptr);
-    overlay.SetParent(nullptr);
-    return out;
+  const struct {
+    const char* name;
+    int columns, rows;
+    std::vector<float> values;  // from the bottom row up
+    std::vector<float> levels;
+  } grids[] = {
+      {"values at the levels", 2, 4, {0.5f, 0, 0.75f, 1, 0, 0.5f, 0.5f, 1}, {0.25f, 0.5f, 0.75f}},
+      {"a side at the level beside a node a hair below it",
+       5,
+       3,
+       {2, 2, 2, 2, 2, 2, 0.25f, 2, 0.25f, 2, 2, 0.24999f, 2, 0.25f, 2},
+       {0.25f}},
   };
-  const auto atOrigin = shapes(0, 0);
-  EXPECT_FALSE(atOrigin.empty());
-  EXPECT_EQ(shapes(498084.81239943794, 6100598.8692193069), atOrigin);
+  for (const auto& g : grids) {
+    SCOPED_TRACE(g.name);
+    auto shapes = [&](double east, double north) {
+      std::vector<double> x, y;
+      CentredCells(g.columns, g.rows, cell, east, north, turn, x, y);
+      std::vector<float> v = g.values;
+      CTq2DCurveGridData grid;
+      grid.CreateGridAndGeometry(g.columns, g.rows, 1000, x.data(), y.data(), v.data());
+      CTq2DCurveGridOverlay overlay;
+      overlay.SetParent(&chart);
+      overlay.SetGridData(&grid);
+      std::multiset<std::tuple<double, bool, int>> out;
+      {
+        std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
+        const double reach = (g.columns + g.rows + 2) * cell;
+        iso->CreateIsolines(CTqRectangle(east - reach, north - reach, east + reach, north + reach), g.levels);
+        iso->ConnectIsolines();
+        for (int l = 0; l < iso->GetIsoLevelCount(); ++l)
+          for (int i = 0; i < iso->GetPolylineCount(l); ++i) {
+            CTqIsolineOverlay::CIsoPolyLine* line = iso->GetPolyline(l, i);
+            out.insert({iso->GetPolylineIsoLevel(line), iso->IsPolylineClosed(line),
+                        iso->GetPolylineVertexCount(line)});
+          }
+        iso->SetParent(nullptr);
+      }
+      overlay.SetGridData(nullptr);
+      overlay.SetParent(nullptr);
+      return out;
+    };
+    const auto atOrigin = shapes(0, 0);
+    EXPECT_FALSE(atOrigin.empty());
+    EXPECT_EQ(shapes(498084.81239943794, 6100598.8692193069), atOrigin);
+  }
 }
 
 TEST(TqIso2DCurveGridOverlay, WrappedGridGivesClosedRings) {
@@ -738,7 +755,9 @@ TEST(TqIso2DCurveGridOverlay, LevelsThroughSplitNodesPassThemOnce) {
 // centred on the placement, facing north and turned: one quadrangle 1 2 /
 // 1 1 at 1 and 1.2 (the level at two of its sides, and a level through
 // it); a valley of 1 between values of 2 (a side at the level with values
-// rising on both sides) and its ridge twin; a terrace and a peak at
+// rising on both sides) and its ridge twin; valleys at 0 that meet or
+// turn at a node, which the line around them reaches from both sides of a
+// valley (one line, through the node once); a terrace and a peak at
 // integer, half and fifth steps. Checked in each level: no segment run
 // twice (either way), no vertex listed twice, no closed line of no area;
 // between levels: no two segments that cross.
@@ -758,6 +777,8 @@ TEST(TqIso2DCurveGridOverlay, LinesOfTwoLevelsNeverCrossNorRunBack) {
       {"one quadrangle 1 2 / 1 1", 2, 2, {1, 1, 1, 2}, {1.0f, 1.2f}},
       {"valley", 5, 4, {2, 2, 2, 2, 2, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 1, 2, 2}, {1.0f, 1.5f}},
       {"ridge", 5, 4, {0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, {0.5f, 1.0f}},
+      {"valleys at the level meeting at a node", 3, 3, {1, 0, 1, 0, 0, 0, 1, 0, 1}, {0.0f, 0.5f}},
+      {"a valley at the level turning at a node", 3, 3, {1, 1, 1, 0, 0, 1, 1, 0, 1}, {0.0f, 0.5f}},
       {"terrace, fifth steps",
        7,
        6,
