@@ -447,4 +447,42 @@ TEST(TrackDBCApiBusy, ReadsAndMergesRefusedWithInUseChangeNothingAndMadeAgainDoT
   }
 }
 
+// A merge that recalculates the statistics beside a second program that
+// takes the target just before the recalculation: refused, the target is as
+// it was (the merge's rows are not in it), and made again the rows are merged
+// once.
+TEST(TrackDBCApiBusy, MergeHeldAtItsRecalculationChangesNothingAndMadeAgainMergesOnce) {
+  const SShortWaitMerges shortWait;
+  const std::filesystem::path dir = TempDir();
+  SModel model;
+  model.file = (dir / "model.track").string();
+  ASSERT_NO_FATAL_FAILURE(CreateModelFile(model));
+  for (const auto& call : Life()) ASSERT_EQ(call.second(model), trkOK) << call.first;
+  const std::string target = (dir / "target.track").string();
+  const std::string source = (dir / "source.track").string();
+  const auto merge = [&] { return trkMergeFiles(target.c_str(), 0, source.c_str(), 0, kDatabase, 3); };
+  const auto fresh = [&] {
+    for (const std::string* file : {&target, &source})
+      std::filesystem::copy_file(model.file, *file, std::filesystem::copy_options::overwrite_existing);
+    return trkInitMergeFiles(target.c_str(), 0, kDatabase, 0);
+  };
+  ASSERT_EQ(fresh(), trkOK);
+  ASSERT_EQ(merge(), trkOK);
+  const std::vector<std::string> expected = Dump(target);
+
+  ASSERT_EQ(fresh(), trkOK);
+  const std::vector<std::string> before = Dump(target);
+  CLaterHolder holder(target, EHold::kRead);
+  bool held = false;
+  CFileDriverSQLite::s_BeforeRecalculation = [&](const std::string&) { held = holder.Take(); };
+  const int rc = merge();
+  CFileDriverSQLite::s_BeforeRecalculation = nullptr;
+  holder.Free();
+  ASSERT_TRUE(held);
+  ASSERT_EQ(rc, trkFILE_IN_USE);
+  EXPECT_EQ(Dump(target), before);
+  ASSERT_EQ(merge(), trkOK) << "made again";
+  EXPECT_EQ(Dump(target), expected);
+}
+
 }  // namespace
