@@ -254,6 +254,7 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // timestep, in its transaction.
   void _WritePendingTimesteps(std::size_t index);
   void _RecalculateStatistics(CSQL_DB& db, int trackNo, const std::string& schema);
+  int _ReadTrack(TRK::CTrack& track, int trackNo, TRK::ProgressCallback callback);
 
   // What the driver knows of the rows it has written; a save that is rolled
   // back returns to what it knew before. Without timesteps, the particle rows
