@@ -269,13 +269,76 @@ void CTrack::SetTimestepLength(double length) {
   m_Modified = true;
 }
 
+namespace {
+
+// What a load changes in a track besides the classes it adds; a load that
+// fails puts it back.
+struct SLoadedFields {
+  explicit SLoadedFields(const CTrack& track)
+      : classCounter(track.m_ClassCounter),
+        prepared(track.m_Prepared),
+        openState(track.m_OpenState),
+        modified(track.m_Modified),
+        engineName(track.m_EngineName),
+        projection(track.m_Projection),
+        expectedCount(track.m_ExpectedTimestepCount),
+        timestepUnit(track.m_TimestepUnit),
+        timestepLength(track.m_TimestepLength),
+        startTime(track.m_StartTime),
+        inventory(track.m_TimestepInventory),
+        keyedTexts(track.m_KeyedTexts),
+        classes(track.m_Classes.size()) {}
+
+  void Restore(CTrack& track) const {
+    // A class the read added is the load's own: no handle to it was given out.
+    while (track.m_Classes.size() > classes) {
+      if (!track.m_Classes.back().borrowed) delete track.m_Classes.back().pClass;
+      track.m_Classes.pop_back();
+    }
+    track.m_ClassCounter = classCounter;
+    track.m_Prepared = prepared;
+    track.m_OpenState = openState;
+    track.m_Modified = modified;
+    track.m_EngineName = engineName;
+    track.m_Projection = projection;
+    track.m_ExpectedTimestepCount = expectedCount;
+    track.m_TimestepUnit = timestepUnit;
+    track.m_TimestepLength = timestepLength;
+    track.m_StartTime = startTime;
+    track.m_TimestepInventory = inventory;
+    track.m_KeyedTexts = keyedTexts;
+  }
+
+  uint64_t classCounter;
+  bool prepared;
+  int openState;
+  bool modified;
+  std::string engineName, projection;
+  int expectedCount, timestepUnit;
+  double timestepLength;
+  tq::CDateTime startTime;
+  CDateTimeInventory inventory;
+  std::vector<CTrack::SKeyedText> keyedTexts;
+  size_t classes;
+};
+
+}  // namespace
+
 void CTrack::LoadTrack(int trackNo, ProgressCallback callback) {
   if (m_pFileDriver) {
+    // A load that fails (the file held by another program, a read refused)
+    // leaves the track as it was, so that it can be made again.
+    const SLoadedFields before(*this);
     if (m_OpenState == E_OPEN_NEW)
       m_OpenState = E_OPEN_READ;
     else if (m_OpenState == E_OPEN_WRITE)
       m_OpenState = E_OPEN_READ | E_OPEN_WRITE;
-    m_pFileDriver->ReadTrack(*this, trackNo, callback);
+    try {
+      m_pFileDriver->ReadTrack(*this, trackNo, callback);
+    } catch (...) {
+      before.Restore(*this);
+      throw;
+    }
   }
   m_Modified = false;
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -115,6 +116,10 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Merges track trackNo of source into destination at the SQL level. The
   // source file is not changed.
   bool MergeTrackFiles(const std::string& destination, const std::string& source, int trackNo, int mode);
+  // Called, when set, by a merge of mode 3 with the destination's name just
+  // before the statistics are recalculated: a test seam where a second
+  // program takes the file.
+  static std::function<void(const std::string& destination)> s_BeforeRecalculation;
   void CreateReadIndexes(int trackNo, int classCount);
   void CreateClassIndexes(int trackNo, int position);
 
@@ -248,7 +253,8 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // order: with missing classes, each reaches the file with the rows of a
   // timestep, in its transaction.
   void _WritePendingTimesteps(std::size_t index);
-  void _RecalculateStatistics(CSQL_DB& db, int trackNo);
+  void _RecalculateStatistics(CSQL_DB& db, int trackNo, const std::string& schema);
+  int _ReadTrack(TRK::CTrack& track, int trackNo, TRK::ProgressCallback callback);
 
   // What the driver knows of the rows it has written; a save that is rolled
   // back returns to what it knew before. Without timesteps, the particle rows

@@ -106,6 +106,8 @@ class CMergeTransaction {
 
 }  // namespace
 
+std::function<void(const std::string&)> CFileDriverSQLite::s_BeforeRecalculation;
+
 bool CFileDriverSQLite::MergeFiles(const std::string& destination, const std::string& source, int kind,
                                    TRK::ProgressCallback) {
   return MergeTrackFiles(destination, source, 1, kind);
@@ -223,15 +225,15 @@ bool CFileDriverSQLite::MergeTrackFiles(const std::string& destination, const st
       }
     }
   }
+  // The recalculation is part of the merge's transaction: a merge refused at
+  // its commit leaves the destination as it was, statistics and rows alike,
+  // and made again merges once.
+  if (mode == 3) {
+    if (s_BeforeRecalculation) s_BeforeRecalculation(destination);
+    _RecalculateStatistics(db, trackNo, "DESTINATION.");
+  }
   transaction.Commit(kFunction);
   db.Close();
-  if (mode == 3) {
-    CSQL_DB target;
-    target.SetBusyWait(m_DB.BusyWait());
-    target.Open(destination, false);
-    _RecalculateStatistics(target, trackNo);
-    target.Close();
-  }
   return true;
 }
 
@@ -275,23 +277,28 @@ bool CFileDriverSQLite::FinaliseMergeFiles(const std::string& file, int, bool) {
 
 void CFileDriverSQLite::RecalculateVariableStatistics(int trackNo) {
   if (!m_DB.IsOpen()) return;
-  _RecalculateStatistics(m_DB, trackNo);
+  CMergeTransaction transaction(m_DB);
+  _RecalculateStatistics(m_DB, trackNo, "");
+  transaction.Commit("CFileDriverSQLite::RecalculateVariableStatistics");
 }
 
 // A value counts when it is present and is not the variable's delete value;
-// negative values count like any other.
-void CFileDriverSQLite::_RecalculateStatistics(CSQL_DB& db, int trackNo) {
+// negative values count like any other. The tables are those of the schema
+// (empty, or an attached file's name and a dot); the caller holds the
+// transaction.
+void CFileDriverSQLite::_RecalculateStatistics(CSQL_DB& db, int trackNo, const std::string& schema) {
   static const char kFunction[] = "CFileDriverSQLite::RecalculateVariableStatistics";
   const std::string t = std::to_string(trackNo);
-  const int classes = QueryInt(db, TrackDB::kCountClasses, static_cast<std::size_t>(trackNo));
-  CMergeTransaction transaction(db);
+  const std::string variablesTable = schema + "VARIABLES";
+  const int classes = QueryInt(db, "SELECT COUNT(*) FROM " + schema + "CLASSES WHERE _TrackID=?1",
+                               static_cast<std::size_t>(trackNo));
   for (int c = 1; c <= classes; ++c) {
     std::string Ic = "0";
     {
       CSQLStatement stmt;
-      if (db.Prepare(
-              "SELECT * FROM CLASSES WHERE _TrackID = " + t + " and ClassNumber = " + std::to_string(c),
-              stmt) != SQLITE_OK)
+      if (db.Prepare("SELECT * FROM " + schema + "CLASSES WHERE _TrackID = " + t +
+                         " and ClassNumber = " + std::to_string(c),
+                     stmt) != SQLITE_OK)
         FailWithLastError(db, __LINE__, kFunction);
       if (db.Step(stmt) == SQLITE_ROW) Ic = std::to_string(db.GetInt(stmt, 0));
       db.Finalize(stmt);
@@ -299,23 +306,23 @@ void CFileDriverSQLite::_RecalculateStatistics(CSQL_DB& db, int trackNo) {
     int variables = 0;
     {
       CSQLStatement stmt;
-      if (db.Prepare("SELECT COUNT(*) FROM VARIABLES WHERE _ClassID = " + Ic, stmt) != SQLITE_OK)
+      if (db.Prepare("SELECT COUNT(*) FROM " + variablesTable + " WHERE _ClassID = " + Ic, stmt) != SQLITE_OK)
         FailWithLastError(db, __LINE__, kFunction);
       if (db.Step(stmt) == SQLITE_ROW) variables = db.GetInt(stmt, 0);
       db.Finalize(stmt);
     }
-    const std::string D = TrackDB::DataTableName(trackNo, static_cast<std::size_t>(c));
+    const std::string D = schema + TrackDB::DataTableName(trackNo, static_cast<std::size_t>(c));
     for (int k = 0; k < variables; ++k) {
       const std::string V =
           std::string("V").append(std::to_string(k));  // no literal + temporary: GCC 12 -Wrestrict
+      const std::string where =
+          "._ClassID = " + Ic + " AND " + variablesTable + ".VarNumber = " + std::to_string(k);
       const std::string F = "SELECT " + V + " FROM " + D + " WHERE " + V + " IS NOT NULL AND " + V +
-                            " <> (SELECT DeleteValue FROM VARIABLES WHERE VARIABLES._ClassID = " + Ic +
-                            " AND VARIABLES.VarNumber = " + std::to_string(k) + ")";
-      db.Exec("UPDATE VARIABLES SET (MinValue, MaxValue, SumValue, NValues) = (SELECT min(" + V + "), max(" +
-              V + "), sum(" + V + "), count(" + V + ") FROM (" + F +
-              ")), MinInfo=-1, MaxInfo=-1 WHERE (VARIABLES._ClassID=" + Ic +
-              " AND VARIABLES.VarNumber=" + std::to_string(k) + ");");
+                            " <> (SELECT DeleteValue FROM " + variablesTable + " WHERE " + variablesTable +
+                            where + ")";
+      db.Exec("UPDATE " + variablesTable + " SET (MinValue, MaxValue, SumValue, NValues) = (SELECT min(" + V +
+              "), max(" + V + "), sum(" + V + "), count(" + V + ") FROM (" + F +
+              ")), MinInfo=-1, MaxInfo=-1 WHERE (" + variablesTable + where + ");");
     }
   }
-  transaction.Commit(kFunction);
 }

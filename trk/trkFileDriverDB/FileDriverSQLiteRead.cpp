@@ -22,6 +22,24 @@ using namespace TrackDBDriver;
 
 int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::ReadTrack";
+  // The file's classes are found by their position in the track: read into
+  // a track that holds classes (one read already), they would be taken for
+  // others. Refused before anything changes.
+  if (!track.m_Classes.empty())
+    Fail("the track holds classes already: a track database is read into a track without classes", __LINE__,
+         kFunction);
+  try {
+    return _ReadTrack(track, trackNo, callback);
+  } catch (...) {
+    // The track puts back what it held; no class of it is one read here.
+    m_ReadClassPositions.clear();
+    m_TimestepPositions.clear();
+    throw;
+  }
+}
+
+int CFileDriverSQLite::_ReadTrack(CTrack& track, int trackNo, ProgressCallback callback) {
+  static const char kFunction[] = "CFileDriverSQLite::ReadTrack";
   bool cancel = false;
   bool pause = false;
   if (callback) callback(-1, &cancel, &pause);

@@ -4,6 +4,7 @@
 
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
+#include "trk/trkFileDriver/FileDriver.h"
 
 namespace {
 
@@ -328,6 +329,74 @@ TEST_F(Merge, ReportsProgressAndStopsOnCancel) {
   g_reports.clear();
   EXPECT_THROW(target.ImportTrack(a, &Record), trkException);
   EXPECT_EQ(g_reports, (std::vector<int>{-1, 500}));
+}
+
+// A driver whose read fills the track part way and then fails as a file does:
+// held by another program before anything is read, or refused after the
+// header, a class and the timesteps are in.
+class CFailingReadDriver : public TRK::CFileDriver {
+ public:
+  explicit CFailingReadDriver(bool partWay)
+      : CFileDriver(42, "TEST_FAILING_READ", 0, 1, "Failing read", "tfr", true, 5), m_PartWay(partWay) {}
+  IFileDriver* Clone() const override { return new CFailingReadDriver(*this); }
+  int ReadTrack(CTrack& track, int, TRK::ProgressCallback) override {
+    if (!m_PartWay) throw trkFileInUse("database is locked", "test", __LINE__, "ReadTrack");
+    track.m_EngineName = "read";
+    track.m_Projection = "EPSG:4326";
+    track.SetTimestepLength(900.0);
+    track.m_ExpectedTimestepCount = 7;
+    track.AddParticleClass(nullptr).m_Name = "Read";
+    TRK::CDateTimeInventory inventory;
+    inventory.Insert(tq::CDateTime(2024, 1, 1, 0, 0, 0, 0), 0);
+    inventory.Insert(tq::CDateTime(2024, 1, 1, 0, 15, 0, 0), 1);
+    track.SetTimestepInventory(inventory);
+    throw trkException("unexpected SQL error reading class", "test", __LINE__, "ReadTrack");
+  }
+
+ private:
+  bool m_PartWay;
+};
+
+std::string LoadState(const CTrack& track) {
+  std::string state =
+      std::to_string(track.m_OpenState) + (track.m_Modified ? " modified " : " unmodified ") +
+      track.m_EngineName + " " + track.m_Projection + " " + std::to_string(track.m_TimestepLength) + " " +
+      std::to_string(track.m_ExpectedTimestepCount) + " " +
+      std::to_string(static_cast<double>(track.m_StartTime)) + " steps " +
+      std::to_string(track.CountTimesteps()) + " counter " + std::to_string(track.m_ClassCounter);
+  for (const CTrack::SClassEntry& entry : track.m_Classes) state += " class " + entry.pClass->m_Name;
+  return state;
+}
+
+// A load that fails leaves the track as it was (open state, modified flag,
+// header, timesteps and classes), whether it failed before reading or part
+// way, on a new track, on one being written and on one holding a class.
+TEST(Track, ALoadThatFailsLeavesTheTrackAsItWas) {
+  for (bool partWay : {false, true})
+    for (int openState : {CTrack::E_OPEN_NEW, CTrack::E_OPEN_WRITE})
+      for (bool modified : {false, true}) {
+        SCOPED_TRACE(std::string(partWay ? "part way" : "held") + ", open state " +
+                     std::to_string(openState) + (modified ? ", modified" : ""));
+        CFailingReadDriver driver(partWay);
+        CTrack track;
+        track.SetFileDriver(&driver);
+        track.m_EngineName = "model";
+        track.AddParticleClass(nullptr).m_Name = "Own";
+        tq::CDateTime first(2023, 6, 1, 12, 0, 0, 0);
+        track.AddTimestep(first, 0);
+        track.m_OpenState = openState;
+        track.m_Modified = modified;
+        const std::string before = LoadState(track);
+        if (partWay)
+          EXPECT_THROW(track.LoadTrack(1, nullptr), trkException);
+        else
+          EXPECT_THROW(track.LoadTrack(1, nullptr), trkFileInUse);
+        EXPECT_EQ(LoadState(track), before);
+        unsigned number = 0;
+        track.AddParticleClass(&number);
+        EXPECT_EQ(number, 2u) << "the next class takes the next number";
+        track.SetFileDriver(nullptr);
+      }
 }
 
 }  // namespace

@@ -447,4 +447,119 @@ TEST(TrackDBCApiBusy, ReadsAndMergesRefusedWithInUseChangeNothingAndMadeAgainDoT
   }
 }
 
+// A merge that recalculates the statistics beside a second program that
+// takes the target just before the recalculation: refused, the target is as
+// it was (the merge's rows are not in it), and made again the rows are merged
+// once.
+TEST(TrackDBCApiBusy, MergeHeldAtItsRecalculationChangesNothingAndMadeAgainMergesOnce) {
+  const SShortWaitMerges shortWait;
+  const std::filesystem::path dir = TempDir();
+  SModel model;
+  model.file = (dir / "model.track").string();
+  ASSERT_NO_FATAL_FAILURE(CreateModelFile(model));
+  for (const auto& call : Life()) ASSERT_EQ(call.second(model), trkOK) << call.first;
+  const std::string target = (dir / "target.track").string();
+  const std::string source = (dir / "source.track").string();
+  const auto merge = [&] { return trkMergeFiles(target.c_str(), 0, source.c_str(), 0, kDatabase, 3); };
+  const auto fresh = [&] {
+    for (const std::string* file : {&target, &source})
+      std::filesystem::copy_file(model.file, *file, std::filesystem::copy_options::overwrite_existing);
+    return trkInitMergeFiles(target.c_str(), 0, kDatabase, 0);
+  };
+  ASSERT_EQ(fresh(), trkOK);
+  ASSERT_EQ(merge(), trkOK);
+  const std::vector<std::string> expected = Dump(target);
+
+  ASSERT_EQ(fresh(), trkOK);
+  const std::vector<std::string> before = Dump(target);
+  CLaterHolder holder(target, EHold::kRead);
+  bool held = false;
+  CFileDriverSQLite::s_BeforeRecalculation = [&](const std::string&) { held = holder.Take(); };
+  const int rc = merge();
+  CFileDriverSQLite::s_BeforeRecalculation = nullptr;
+  holder.Free();
+  ASSERT_TRUE(held);
+  ASSERT_EQ(rc, trkFILE_IN_USE);
+  EXPECT_EQ(Dump(target), before);
+  ASSERT_EQ(merge(), trkOK) << "made again";
+  EXPECT_EQ(Dump(target), expected);
+}
+
+// What a reader sees of a track: its shape, header and every value of every
+// step.
+std::vector<std::string> Seen(void* track) {
+  std::vector<std::string> seen = TrackShape(track);
+  std::string engine(64, '.');
+  void* buffer = engine.data();
+  const int engineRc = trkGetTrackDetail(track, 0x10C00001, static_cast<int>(engine.size()), &buffer);
+  seen.push_back(std::to_string(engineRc) + " " + engine.c_str());
+  int count = -1;
+  void* countValue = &count;
+  const int countRc = trkGetTrackDetail(track, 0x10200007, 0, &countValue);
+  seen.push_back(std::to_string(countRc) + " " + std::to_string(count));
+  int classes = 0, steps = 0;
+  trkCountParticleClass(track, &classes);
+  trkCountTimesteps(track, &steps);
+  for (int c = 1; c <= classes; ++c)
+    for (int step = 0; step < steps; ++step) {
+      int particles = -1;
+      const int rc = trkCountParticles(track, step, c, &particles);
+      std::string line = std::to_string(rc) + " " + std::to_string(particles) + ":";
+      for (int number = 1; number <= particles; ++number) {
+        int pid = 0;
+        double read[3] = {0, 0, 0};
+        double* values = read;
+        int valuesRc = trkGetPIDFromNumber(track, c, number, 0, &pid);
+        if (valuesRc == trkOK) valuesRc = trkGetParticleTimestepValues(track, c, pid, step, 0, &values);
+        line += " " + std::to_string(valuesRc) + "/" + std::to_string(values[0]) + "/" +
+                std::to_string(values[2]);
+      }
+      seen.push_back(line);
+    }
+  return seen;
+}
+
+// A track database is loaded into a track without classes: a load into one
+// that holds classes (read by an open or a load, or added in memory) is
+// refused (100) and leaves the track as it was, its values reading as before
+// and nothing to save.
+TEST(TrackDBCApiLoad, ALoadIntoATrackHoldingClassesIsRefusedAndChangesNothing) {
+  const std::filesystem::path dir = TempDir();
+  SModel model;
+  model.file = (dir / "model.track").string();
+  ASSERT_NO_FATAL_FAILURE(CreateModelFile(model));
+  for (const auto& call : Life()) ASSERT_EQ(call.second(model), trkOK) << call.first;
+  const std::vector<std::pair<std::string, std::function<int(void*, void*&)>>> cases = {
+      {"opened", [](void* driver, void*& track) { return trkOpenTrack(driver, 1, &track); }},
+      {"added and loaded",
+       [](void* driver, void*& track) {
+         int trackNo = 0;
+         const int rc = trkAddTrack(driver, &track, &trackNo);
+         return rc != trkOK ? rc : trkLoadTrack(track);
+       }},
+      {"added with a class in memory",
+       [](void* driver, void*& track) {
+         int trackNo = 0, classNo = 0;
+         void* cls = nullptr;
+         const int rc = trkAddTrack(driver, &track, &trackNo);
+         return rc != trkOK ? rc : trkAddParticleClass(track, &cls, &classNo);
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    void* driver = nullptr;
+    void* track = nullptr;
+    ASSERT_EQ(OpenForReading(model.file, driver), trkOK);
+    ASSERT_EQ(make(driver, track), trkOK);
+    const std::vector<std::string> before = Seen(track);
+    EXPECT_EQ(trkLoadTrack(track), trkUNDEFINED);
+    EXPECT_EQ(Seen(track), before);
+    if (name != "added with a class in memory") {
+      EXPECT_EQ(trkSaveTrack(track), trkOK) << "nothing to save";
+    }
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  }
+}
+
 }  // namespace
