@@ -53,18 +53,7 @@ namespace NorhavenChartMapTests
                 chart.SetDataArea(area);
                 chart.SetView(area);
             }
-            positions.SetData(data);
-            Assert.IsTrue(positions.SelectClassByNum(0));
-            Assert.IsTrue(positions.SetCurrentTimeStep(Step));
-            using (PointPresentation style = positions.GetParticleStyle())
-            {
-                style.Type = ChartDef.PointType.E_SQUARE;
-                style.Style = PointPresentation.PointStyle.E_POINT_COLOR_FILLED;
-                style.Color = 0x00FFFF;  // yellow
-                style.Size = 9;
-            }
-            positions.DataValid = true;
-            chart.AddOverlay(positions);
+            TestSupport.ShowPositions(chart, positions, data, Step);
             return chart;
         }
 

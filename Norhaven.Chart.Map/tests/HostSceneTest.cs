@@ -72,18 +72,7 @@ namespace NorhavenChartMapTests
                 chart.AddOverlay(isolines);
 
                 Assert.IsTrue(particles.ReadData(ParticleFiles.Write(folder, "drifters.xml"), socket));
-                positions.SetData(particles);
-                Assert.IsTrue(positions.SelectClassByNum(0));
-                Assert.IsTrue(positions.SetCurrentTimeStep(3));
-                using (PointPresentation style = positions.GetParticleStyle())
-                {
-                    style.Type = ChartDef.PointType.E_SQUARE;
-                    style.Style = PointPresentation.PointStyle.E_POINT_COLOR_FILLED;
-                    style.Color = 0x00FFFF;  // yellow
-                    style.Size = 9;
-                }
-                positions.DataValid = true;
-                chart.AddOverlay(positions);
+                TestSupport.ShowPositions(chart, positions, particles, 3);
 
                 using (Bitmap bmp = chart.DrawBitmap())
                 {

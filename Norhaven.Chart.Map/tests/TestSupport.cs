@@ -3,6 +3,7 @@ using System;
 using System.Drawing;
 using System.IO;
 using Norhaven.Chart.Map;
+using NUnit.Framework;
 
 namespace NorhavenChartMapTests
 {
@@ -28,6 +29,23 @@ namespace NorhavenChartMapTests
             palette[1] = high;
             palette.SetValue(1, highMax);
             return palette;
+        }
+
+        // Shows the first class of the data at a time step as yellow squares of 9 pixels.
+        internal static void ShowPositions(Chart chart, ParticleInstantaneousOverlay positions, ParticleData data, int step)
+        {
+            positions.SetData(data);
+            Assert.IsTrue(positions.SelectClassByNum(0));
+            Assert.IsTrue(positions.SetCurrentTimeStep(step));
+            using (PointPresentation style = positions.GetParticleStyle())
+            {
+                style.Type = ChartDef.PointType.E_SQUARE;
+                style.Style = PointPresentation.PointStyle.E_POINT_COLOR_FILLED;
+                style.Color = 0x00FFFF;  // yellow
+                style.Size = 9;
+            }
+            positions.DataValid = true;
+            chart.AddOverlay(positions);
         }
 
         // The pixel as an opaque RGB triple, for comparisons that ignore alpha.

@@ -169,6 +169,13 @@ void CreateModelFile(SModel& m) {
   database->SetBusyWait(50);
 }
 
+// A model file as a whole life without a hold leaves it.
+void WriteWholeLife(SModel& m, const std::string& file) {
+  m.file = file;
+  ASSERT_NO_FATAL_FAILURE(CreateModelFile(m));
+  for (const auto& call : Life()) ASSERT_EQ(call.second(m), trkOK) << call.first;
+}
+
 // The model's life with the file held by a second program at one call: that
 // call answers 0 or 5; refused, it is made again once the file is free, and
 // the life goes on. Whatever call the hold meets, the file ends as the life
@@ -178,10 +185,9 @@ TEST(TrackDBCApiBusy, ACallRefusedWithInUseChangesNothingAndMadeAgainDoesItsWork
   const std::filesystem::path dir = TempDir();
   for (int writeMode : {2, 0}) {
     SModel reference;
-    reference.file = (dir / ("reference" + std::to_string(writeMode) + ".track")).string();
     reference.writeMode = writeMode;
-    ASSERT_NO_FATAL_FAILURE(CreateModelFile(reference));
-    for (const auto& call : life) ASSERT_EQ(call.second(reference), trkOK) << call.first;
+    ASSERT_NO_FATAL_FAILURE(
+        WriteWholeLife(reference, (dir / ("reference" + std::to_string(writeMode) + ".track")).string()));
     const std::vector<std::string> expected = Dump(reference.file);
     ASSERT_GT(expected.size(), 20u);
     for (EHold hold : {EHold::kRead, EHold::kExclusive})
@@ -400,9 +406,7 @@ TEST(TrackDBCApiBusy, ReadsAndMergesRefusedWithInUseChangeNothingAndMadeAgainDoT
   const SShortWaitMerges shortWait;
   const std::filesystem::path dir = TempDir();
   SModel model;
-  model.file = (dir / "model.track").string();
-  ASSERT_NO_FATAL_FAILURE(CreateModelFile(model));
-  for (const auto& call : Life()) ASSERT_EQ(call.second(model), trkOK) << call.first;
+  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
   const auto fresh = [&](SJobFiles& f) {
     f = SJobFiles();
     f.target = (dir / "target.track").string();
@@ -455,9 +459,7 @@ TEST(TrackDBCApiBusy, MergeHeldAtItsRecalculationChangesNothingAndMadeAgainMerge
   const SShortWaitMerges shortWait;
   const std::filesystem::path dir = TempDir();
   SModel model;
-  model.file = (dir / "model.track").string();
-  ASSERT_NO_FATAL_FAILURE(CreateModelFile(model));
-  for (const auto& call : Life()) ASSERT_EQ(call.second(model), trkOK) << call.first;
+  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
   const std::string target = (dir / "target.track").string();
   const std::string source = (dir / "source.track").string();
   const auto merge = [&] { return trkMergeFiles(target.c_str(), 0, source.c_str(), 0, kDatabase, 3); };
@@ -526,9 +528,7 @@ std::vector<std::string> Seen(void* track) {
 TEST(TrackDBCApiLoad, ALoadIntoATrackHoldingClassesIsRefusedAndChangesNothing) {
   const std::filesystem::path dir = TempDir();
   SModel model;
-  model.file = (dir / "model.track").string();
-  ASSERT_NO_FATAL_FAILURE(CreateModelFile(model));
-  for (const auto& call : Life()) ASSERT_EQ(call.second(model), trkOK) << call.first;
+  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
   const std::vector<std::pair<std::string, std::function<int(void*, void*&)>>> cases = {
       {"opened", [](void* driver, void*& track) { return trkOpenTrack(driver, 1, &track); }},
       {"added and loaded",
