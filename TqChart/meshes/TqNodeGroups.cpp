@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 
 #include "TqChart/foundation/TqLargePages.h"
@@ -121,14 +122,10 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     const uintptr_t at = offset / sizeof(CTqTriNode);
     return offset % sizeof(CTqTriNode) == 0 && at < uintptr_t(count) ? int32_t(at) : int32_t(-1);
   };
-  // Each node's shortest distance to another corner of its elements, kept
-  // as the complement of the double's bits: the bits order as the numbers
-  // do (none being negative), so the complement rises as the distance
-  // falls, and the zeroed pages stand for no corner yet (all ones, not a
-  // number) without a pass to fill them. Raised by compare and swap where
-  // the elements are shared out among threads, plainly on one.
-  CPages<uint64_t> nearest{size_t(count), true};
-  auto sides = [&](int e, auto&& raise) {
+  // The sides of element e: take(j, k, d) for each two corners j, k (node
+  // numbers) and the distance d between them, on the larger of the two
+  // coordinate differences (not a number: no side).
+  auto sides = [&](int e, auto&& take) {
     const CTqVertexElement* element = elements[e];
     const int m = element ? element->VertexCount() : 0;
     if (m < 2 || m > 4) return;
@@ -141,54 +138,69 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         if ((c[j] | c[k]) < 0 || c[j] == c[k]) continue;
         const CTqTriNode &p = nodes[c[j]], &q = nodes[c[k]];
         const double d = std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
-        if (!(d >= 0)) continue;
-        const uint64_t bits = ~std::bit_cast<uint64_t>(d);
-        raise(nearest[size_t(c[j])], bits);
-        raise(nearest[size_t(c[k])], bits);
+        if (d >= 0) take(c[j], c[k], d);
       }
   };
-  if (elementCount >= (1 << 15) && omp_get_max_threads() > 1) {
+  // Over all elements, shared out among threads on a large mesh: `shared`
+  // says so to take.
+  auto everySide = [&](auto&& take) {
+    if (elementCount >= (1 << 15) && omp_get_max_threads() > 1) {
 #pragma omp parallel for schedule(static)
-    for (int e = 0; e < elementCount; ++e) {
-      // The elements lie apart in memory: fetched some way ahead.
-      if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
-      sides(e, [](uint64_t& to, uint64_t bits) {
-        std::atomic_ref<uint64_t> at(to);
-        uint64_t now = at.load(std::memory_order_relaxed);
-        while (bits > now && !at.compare_exchange_weak(now, bits, std::memory_order_relaxed)) {
-        }
-      });
+      for (int e = 0; e < elementCount; ++e) {
+        // The elements lie apart in memory: fetched some way ahead.
+        if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+        sides(e, [&](int32_t j, int32_t k, double d) { take(j, k, d, std::true_type{}); });
+      }
+    } else {
+      for (int e = 0; e < elementCount; ++e) {
+        if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+        sides(e, [&](int32_t j, int32_t k, double d) { take(j, k, d, std::false_type{}); });
+      }
     }
-  } else {
-    for (int e = 0; e < elementCount; ++e) {
-      if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
-      sides(e, [](uint64_t& to, uint64_t bits) { to = std::max(to, bits); });
+  };
+  // A node's reach is the share of its shortest distance to another corner
+  // of its elements. A node stands alone where it has none: where it lies
+  // in no element, its coordinates or all its distances are not finite, or
+  // another corner of its own elements lies at its place (the share of the
+  // distance is 0). First each node's sides, as flags: kReaching for a
+  // finite side whose share is more than 0, kTouching for one whose share
+  // is 0.
+  constexpr int32_t kReaching = 1, kTouching = 2;
+  // Per node: its flags; then its place, -1 when alone; in the end its group.
+  TqResizeLargePages(m_group, size_t(count));
+  int32_t* const placeOf = m_group.data();
+  everySide([&](int32_t j, int32_t k, double d, auto shared) {
+    const double r = kShare * d;
+    const int32_t flag = !(r > 0) ? kTouching : std::isfinite(r) ? kReaching : 0;
+    if (!flag) return;
+    for (const int32_t n : {j, k}) {
+      if constexpr (decltype(shared)::value) {
+        std::atomic_ref<int32_t> at(placeOf[n]);
+        if ((at.load(std::memory_order_relaxed) & flag) == 0) at.fetch_or(flag, std::memory_order_relaxed);
+      } else {
+        placeOf[n] |= flag;
+      }
     }
-  }
-  // Each node's reach, the share of that distance (none for a node that
-  // stands alone). Copies at one point (bit for bit, but for the sign of a
-  // zero) are one place from the start: the search below runs over places,
-  // each at the point of its first node, with the least reach among its
-  // copies and numbered in the order of their first nodes. A place's reach
-  // is kept where its number's node kept its shortest distance: that node
-  // comes before or is the place's first node, so its distance has been
-  // read by then.
-  uint64_t* const reachBits = nearest.data();
+  });
+  // Copies at one point (bit for bit, but for the sign of a zero) are one
+  // place from the start: the search below runs over places, each at the
+  // point of its first node, with the least reach among its copies and
+  // numbered in the order of their first nodes.
   constexpr int kAhead = 16;
-  CPages<int32_t> placeOf{size_t(count), true};  // per node: its place, -1 when alone
-  CPages<int32_t> firstOf{size_t(count)};        // per place: its first node
-  CPages<int32_t> copies{size_t(count)};         // per place: its nodes
+  CPages<int32_t> firstOf{size_t(count)};  // per place: its first node
+  CPages<int32_t> copies{size_t(count)};   // per place: its nodes
   int places = 0;
   {
-    // Open addressing over at least twice the slots of the nodes: a slot
-    // holds a place's number + 1, 0 when free.
-    const size_t slots = std::bit_ceil(std::max<size_t>(size_t(count) * 2, 64));
+    // Open addressing, at most three quarters full: a slot holds a
+    // place's number + 1, 0 when free. Element-wise, the places are a few
+    // of the nodes and fill far less.
+    const size_t slots = size_t(count) + size_t(count) / 3 + 64;
     CPages<int32_t> table{slots};
     auto hashOf = [&](int i) {
       // + 0.0: a zero of either sign is one point.
       const double x = nodes[i].x + 0.0, y = nodes[i].y + 0.0;
-      return size_t(Mix(std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ std::bit_cast<uint64_t>(y))) &
-             (slots - 1);
+      const uint64_t h = Mix(std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ std::bit_cast<uint64_t>(y));
+      return size_t(((h >> 32) * uint64_t(slots)) >> 32);  // the hash's share of the slots
     };
     // The slots of nodes one after another lie all over the table: each
     // found some nodes ahead and its line fetched in the meantime.
@@ -202,35 +214,61 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         ahead[i % kAhead] = next;
       }
       const CTqTriNode& p = nodes[i];
-      const double shortest = std::bit_cast<double>(~reachBits[size_t(i)]);
-      const double r = finite(p) && std::isfinite(shortest) ? kShare * shortest : 0.0;
-      if (!(r > 0)) {
-        placeOf[size_t(i)] = -1;
+      if (placeOf[i] != kReaching || !finite(p)) {
+        placeOf[i] = -1;
         continue;
       }
-      const uint64_t bits = std::bit_cast<uint64_t>(r);
-      for (;; s = (s + 1) & (slots - 1)) {
+      for (;; s = s + 1 < slots ? s + 1 : 0) {
         const int32_t held = table[s] - 1;
         if (held < 0) {
           table[s] = places + 1;
           firstOf[size_t(places)] = i;
           copies[size_t(places)] = 1;
-          reachBits[size_t(places)] = bits;
-          placeOf[size_t(i)] = places++;
+          placeOf[i] = places++;
           break;
         }
         const CTqTriNode& q = nodes[firstOf[size_t(held)]];
         if (q.x == p.x && q.y == p.y) {
           ++copies[size_t(held)];
-          // The bits of positive doubles order as the numbers do.
-          reachBits[size_t(held)] = std::min(reachBits[size_t(held)], bits);
-          placeOf[size_t(i)] = held;
+          placeOf[i] = held;
           break;
         }
       }
     }
   }
-  if (places == 0) return;
+  // No two nodes at one place yet: nothing kept.
+  auto alone = [this] {
+    m_group.clear();
+    m_group.shrink_to_fit();
+    m_start.clear();
+    m_start.shrink_to_fit();
+  };
+  if (places == 0) return alone();
+  // Each place's shortest distance from one of its nodes to another corner
+  // of their elements, kept as the complement of the double's bits: the
+  // bits order as the numbers do (none being negative), so the complement
+  // rises as the distance falls, and the zeroed pages stand for no corner
+  // yet. Raised by compare and swap where the elements are shared out among
+  // threads. Then the place's reach, its share, in its place.
+  CPages<uint64_t> reaches{size_t(places)};
+  uint64_t* const reachBits = reaches.data();
+  everySide([&](int32_t j, int32_t k, double d, auto shared) {
+    const uint64_t bits = ~std::bit_cast<uint64_t>(d);
+    for (const int32_t n : {j, k}) {
+      const int32_t p = placeOf[n];
+      if (p < 0) continue;
+      if constexpr (decltype(shared)::value) {
+        std::atomic_ref<uint64_t> at(reachBits[p]);
+        uint64_t now = at.load(std::memory_order_relaxed);
+        while (bits > now && !at.compare_exchange_weak(now, bits, std::memory_order_relaxed)) {
+        }
+      } else {
+        reachBits[p] = std::max(reachBits[p], bits);
+      }
+    }
+  });
+  for (int32_t i = 0; i < places; ++i)
+    reachBits[i] = std::bit_cast<uint64_t>(kShare * std::bit_cast<double>(~reachBits[i]));
   // Place i's point and reach.
   auto at = [&](int32_t i) -> const CTqTriNode& { return nodes[firstOf[size_t(i)]]; };
   auto reach = [reachBits](int32_t i) { return std::bit_cast<double>(reachBits[size_t(i)]); };
@@ -471,14 +509,9 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     } else if (rootOf(i) == i) {
       copies[size_t(i)] = -1;
     }
-  if (groups == 0) {
-    m_start.clear();
-    m_start.shrink_to_fit();
-    return;
-  }
+  if (groups == 0) return alone();
   m_start.push_back(members);
   // Members ascending: the nodes in order, each after those of its group before it.
-  TqResizeLargePages(m_group, size_t(count));
   TqResizeLargePages(m_members, size_t(members));
   std::vector<int32_t> next(m_start.begin(), m_start.end() - 1);
   for (int32_t i = 0; i < count; ++i) {
