@@ -162,35 +162,55 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   // of its elements. A node stands alone where it has none: where it lies
   // in no element, its coordinates or all its distances are not finite, or
   // another corner of its own elements lies at its place (the share of the
-  // distance is 0). First each node's sides, as flags: kReaching for a
-  // finite side whose share is more than 0, kTouching for one whose share
-  // is 0.
-  constexpr int32_t kReaching = 1, kTouching = 2;
-  // Per node: its flags; then its place, -1 when alone; in the end its group.
+  // distance is 0). The search below runs over places: nodes with a reach,
+  // each place at the point of its first node, with the least reach among
+  // its nodes and numbered in the order of their first nodes. Copies at one
+  // point (bit for bit, but for the sign of a zero) join first of all, at no
+  // distance. Where the nodes outnumber the elements (element-wise, every
+  // element with nodes of its own) most nodes are such copies: they are
+  // found first, by their coordinates, and each place's reach then. Else
+  // each node with a reach is a place of its own.
+  const bool copiesFirst = count > elementCount;
+  // Per node: its place, -1 when alone; in the end its group.
   TqResizeLargePages(m_group, size_t(count));
   int32_t* const placeOf = m_group.data();
-  everySide([&](int32_t j, int32_t k, double d, auto shared) {
-    const double r = kShare * d;
-    const int32_t flag = !(r > 0) ? kTouching : std::isfinite(r) ? kReaching : 0;
-    if (!flag) return;
-    for (const int32_t n : {j, k}) {
-      if constexpr (decltype(shared)::value) {
-        std::atomic_ref<int32_t> at(placeOf[n]);
-        if ((at.load(std::memory_order_relaxed) & flag) == 0) at.fetch_or(flag, std::memory_order_relaxed);
-      } else {
-        placeOf[n] |= flag;
-      }
-    }
-  });
-  // Copies at one point (bit for bit, but for the sign of a zero) are one
-  // place from the start: the search below runs over places, each at the
-  // point of its first node, with the least reach among its copies and
-  // numbered in the order of their first nodes.
-  constexpr int kAhead = 16;
   CPages<int32_t> firstOf{size_t(count)};  // per place: its first node
   CPages<int32_t> copies{size_t(count)};   // per place: its nodes
   int places = 0;
-  {
+  // The shortest distances, kept as the complement of the double's bits:
+  // the bits order as the numbers do (none being negative), so the
+  // complement rises as the distance falls, and the zeroed pages stand for
+  // no corner yet. Raised by compare and swap where the elements are shared
+  // out among threads. Then the reach, the share, in its place.
+  std::unique_ptr<CPages<uint64_t>> reaches;
+  auto raise = [](uint64_t& to, uint64_t bits, auto shared) {
+    if constexpr (decltype(shared)::value) {
+      std::atomic_ref<uint64_t> at(to);
+      uint64_t now = at.load(std::memory_order_relaxed);
+      while (bits > now && !at.compare_exchange_weak(now, bits, std::memory_order_relaxed)) {
+      }
+    } else {
+      to = std::max(to, bits);
+    }
+  };
+  constexpr int kAhead = 16;
+  if (copiesFirst) {
+    // Each node's sides first, as flags: kReaching for a finite side whose
+    // share is more than 0, kTouching for one whose share is 0.
+    constexpr int32_t kReaching = 1, kTouching = 2;
+    everySide([&](int32_t j, int32_t k, double d, auto shared) {
+      const double r = kShare * d;
+      const int32_t flag = !(r > 0) ? kTouching : std::isfinite(r) ? kReaching : 0;
+      if (!flag) return;
+      for (const int32_t n : {j, k}) {
+        if constexpr (decltype(shared)::value) {
+          std::atomic_ref<int32_t> at(placeOf[n]);
+          if ((at.load(std::memory_order_relaxed) & flag) == 0) at.fetch_or(flag, std::memory_order_relaxed);
+        } else {
+          placeOf[n] |= flag;
+        }
+      }
+    });
     // Open addressing, at most three quarters full: a slot holds a
     // place's number + 1, 0 when free. Element-wise, the places are a few
     // of the nodes and fill far less.
@@ -235,6 +255,39 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         }
       }
     }
+    // Each place's shortest distance from one of its nodes.
+    reaches = std::make_unique<CPages<uint64_t>>(size_t(places));
+    uint64_t* const nearest = reaches->data();
+    everySide([&](int32_t j, int32_t k, double d, auto shared) {
+      const uint64_t bits = ~std::bit_cast<uint64_t>(d);
+      for (const int32_t n : {j, k})
+        if (placeOf[n] >= 0) raise(nearest[placeOf[n]], bits, shared);
+    });
+    for (int32_t i = 0; i < places; ++i)
+      nearest[i] = std::bit_cast<uint64_t>(kShare * std::bit_cast<double>(~nearest[i]));
+  } else {
+    // Each node's shortest distance; a place's reach is kept where its
+    // node kept that, which comes before or is the place's node, its
+    // distance read by then.
+    reaches = std::make_unique<CPages<uint64_t>>(size_t(count), true);
+    uint64_t* const nearest = reaches->data();
+    everySide([&](int32_t j, int32_t k, double d, auto shared) {
+      const uint64_t bits = ~std::bit_cast<uint64_t>(d);
+      raise(nearest[j], bits, shared);
+      raise(nearest[k], bits, shared);
+    });
+    for (int i = 0; i < count; ++i) {
+      const double shortest = std::bit_cast<double>(~nearest[i]);
+      const double r = finite(nodes[i]) && std::isfinite(shortest) ? kShare * shortest : 0.0;
+      if (!(r > 0)) {
+        placeOf[i] = -1;
+        continue;
+      }
+      firstOf[size_t(places)] = i;
+      copies[size_t(places)] = 1;
+      nearest[places] = std::bit_cast<uint64_t>(r);
+      placeOf[i] = places++;
+    }
   }
   // No two nodes at one place yet: nothing kept.
   auto alone = [this] {
@@ -244,31 +297,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     m_start.shrink_to_fit();
   };
   if (places == 0) return alone();
-  // Each place's shortest distance from one of its nodes to another corner
-  // of their elements, kept as the complement of the double's bits: the
-  // bits order as the numbers do (none being negative), so the complement
-  // rises as the distance falls, and the zeroed pages stand for no corner
-  // yet. Raised by compare and swap where the elements are shared out among
-  // threads. Then the place's reach, its share, in its place.
-  CPages<uint64_t> reaches{size_t(places)};
-  uint64_t* const reachBits = reaches.data();
-  everySide([&](int32_t j, int32_t k, double d, auto shared) {
-    const uint64_t bits = ~std::bit_cast<uint64_t>(d);
-    for (const int32_t n : {j, k}) {
-      const int32_t p = placeOf[n];
-      if (p < 0) continue;
-      if constexpr (decltype(shared)::value) {
-        std::atomic_ref<uint64_t> at(reachBits[p]);
-        uint64_t now = at.load(std::memory_order_relaxed);
-        while (bits > now && !at.compare_exchange_weak(now, bits, std::memory_order_relaxed)) {
-        }
-      } else {
-        reachBits[p] = std::max(reachBits[p], bits);
-      }
-    }
-  });
-  for (int32_t i = 0; i < places; ++i)
-    reachBits[i] = std::bit_cast<uint64_t>(kShare * std::bit_cast<double>(~reachBits[i]));
+  uint64_t* const reachBits = reaches->data();
   // Place i's point and reach.
   auto at = [&](int32_t i) -> const CTqTriNode& { return nodes[firstOf[size_t(i)]]; };
   auto reach = [reachBits](int32_t i) { return std::bit_cast<double>(reachBits[size_t(i)]); };
@@ -415,8 +444,8 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     return std::tie(a.square, a.node) < std::tie(b.square, b.node);
   });
 
-  // Pairs of places within reach of each other (distinct places never lie
-  // at one point).
+  // Pairs of places within reach of each other (places at one point, none
+  // apart, join before all others).
   struct SPair {
     double apart;
     int32_t a, b;
