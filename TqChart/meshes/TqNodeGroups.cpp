@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 
 #include "TqChart/foundation/TqLargePages.h"
@@ -121,14 +122,10 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     const uintptr_t at = offset / sizeof(CTqTriNode);
     return offset % sizeof(CTqTriNode) == 0 && at < uintptr_t(count) ? int32_t(at) : int32_t(-1);
   };
-  // Each node's shortest distance to another corner of its elements, kept
-  // as the complement of the double's bits: the bits order as the numbers
-  // do (none being negative), so the complement rises as the distance
-  // falls, and the zeroed pages stand for no corner yet (all ones, not a
-  // number) without a pass to fill them. Raised by compare and swap where
-  // the elements are shared out among threads, plainly on one.
-  CPages<uint64_t> nearest{size_t(count), true};
-  auto sides = [&](int e, auto&& raise) {
+  // The sides of element e: take(j, k, d) for each two corners j, k (node
+  // numbers) and the distance d between them, on the larger of the two
+  // coordinate differences (not a number: no side).
+  auto sides = [&](int e, auto&& take) {
     const CTqVertexElement* element = elements[e];
     const int m = element ? element->VertexCount() : 0;
     if (m < 2 || m > 4) return;
@@ -141,39 +138,175 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         if ((c[j] | c[k]) < 0 || c[j] == c[k]) continue;
         const CTqTriNode &p = nodes[c[j]], &q = nodes[c[k]];
         const double d = std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
-        if (!(d >= 0)) continue;
-        const uint64_t bits = ~std::bit_cast<uint64_t>(d);
-        raise(nearest[size_t(c[j])], bits);
-        raise(nearest[size_t(c[k])], bits);
+        if (d >= 0) take(c[j], c[k], d);
       }
   };
-  if (elementCount >= (1 << 15) && omp_get_max_threads() > 1) {
+  // Over all elements, shared out among threads on a large mesh: `shared`
+  // says so to take.
+  auto everySide = [&](auto&& take) {
+    if (elementCount >= (1 << 15) && omp_get_max_threads() > 1) {
 #pragma omp parallel for schedule(static)
-    for (int e = 0; e < elementCount; ++e) {
-      // The elements lie apart in memory: fetched some way ahead.
-      if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
-      sides(e, [](uint64_t& to, uint64_t bits) {
-        std::atomic_ref<uint64_t> at(to);
-        uint64_t now = at.load(std::memory_order_relaxed);
-        while (bits > now && !at.compare_exchange_weak(now, bits, std::memory_order_relaxed)) {
-        }
-      });
+      for (int e = 0; e < elementCount; ++e) {
+        // The elements lie apart in memory: fetched some way ahead.
+        if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+        sides(e, [&](int32_t j, int32_t k, double d) { take(j, k, d, std::true_type{}); });
+      }
+    } else {
+      for (int e = 0; e < elementCount; ++e) {
+        if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+        sides(e, [&](int32_t j, int32_t k, double d) { take(j, k, d, std::false_type{}); });
+      }
     }
+  };
+  // A node's reach is the share of its shortest distance to another corner
+  // of its elements. A node stands alone where it has none: where it lies
+  // in no element, its coordinates or all its distances are not finite, or
+  // another corner of its own elements lies at its place (the share of the
+  // distance is 0). The search below runs over places: nodes with a reach,
+  // each place at the point of its first node, with the least reach among
+  // its nodes and numbered in the order of their first nodes. Copies at one
+  // point (bit for bit, but for the sign of a zero) join first of all, at no
+  // distance. Where the nodes outnumber the elements (element-wise, every
+  // element with nodes of its own) most nodes are such copies: they are
+  // found first, by their coordinates, and each place's reach then. Else
+  // each node with a reach is a place of its own.
+  const bool copiesFirst = count > elementCount;
+  // Per node: its place, -1 when alone; in the end its group.
+  TqResizeLargePages(m_group, size_t(count));
+  int32_t* const placeOf = m_group.data();
+  CPages<int32_t> firstOf{size_t(count)};  // per place: its first node
+  CPages<int32_t> copies{size_t(count)};   // per place: its nodes
+  int places = 0;
+  // The shortest distances, kept as the complement of the double's bits:
+  // the bits order as the numbers do (none being negative), so the
+  // complement rises as the distance falls, and the zeroed pages stand for
+  // no corner yet. Raised by compare and swap where the elements are shared
+  // out among threads. Then the reach, the share, in its place.
+  std::unique_ptr<CPages<uint64_t>> reaches;
+  auto raise = [](uint64_t& to, uint64_t bits, auto shared) {
+    if constexpr (decltype(shared)::value) {
+      std::atomic_ref<uint64_t> at(to);
+      uint64_t now = at.load(std::memory_order_relaxed);
+      while (bits > now && !at.compare_exchange_weak(now, bits, std::memory_order_relaxed)) {
+      }
+    } else {
+      to = std::max(to, bits);
+    }
+  };
+  constexpr int kAhead = 16;
+  if (copiesFirst) {
+    // Each node's sides first, as flags: kReaching for a finite side whose
+    // share is more than 0, kTouching for one whose share is 0.
+    constexpr int32_t kReaching = 1, kTouching = 2;
+    everySide([&](int32_t j, int32_t k, double d, auto shared) {
+      const double r = kShare * d;
+      const int32_t flag = !(r > 0) ? kTouching : std::isfinite(r) ? kReaching : 0;
+      if (!flag) return;
+      for (const int32_t n : {j, k}) {
+        if constexpr (decltype(shared)::value) {
+          std::atomic_ref<int32_t> at(placeOf[n]);
+          if ((at.load(std::memory_order_relaxed) & flag) == 0) at.fetch_or(flag, std::memory_order_relaxed);
+        } else {
+          placeOf[n] |= flag;
+        }
+      }
+    });
+    // Open addressing, at most three quarters full: a slot holds a
+    // place's number + 1, 0 when free. Element-wise, the places are a few
+    // of the nodes and fill far less.
+    const size_t slots = size_t(count) + size_t(count) / 3 + 64;
+    CPages<int32_t> table{slots};
+    auto hashOf = [&](int i) {
+      // + 0.0: a zero of either sign is one point.
+      const double x = nodes[i].x + 0.0, y = nodes[i].y + 0.0;
+      const uint64_t h = Mix(std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ std::bit_cast<uint64_t>(y));
+      return size_t(((h >> 32) * uint64_t(slots)) >> 32);  // the hash's share of the slots
+    };
+    // The slots of nodes one after another lie all over the table: each
+    // found some nodes ahead and its line fetched in the meantime.
+    size_t ahead[kAhead];
+    for (int i = 0; i < std::min(count, kAhead); ++i) ahead[i] = hashOf(i);
+    for (int i = 0; i < count; ++i) {
+      size_t s = ahead[i % kAhead];
+      if (i + kAhead < count) {
+        const size_t next = hashOf(i + kAhead);
+        __builtin_prefetch(&table[next], 1);
+        ahead[i % kAhead] = next;
+      }
+      const CTqTriNode& p = nodes[i];
+      if (placeOf[i] != kReaching || !finite(p)) {
+        placeOf[i] = -1;
+        continue;
+      }
+      for (;; s = s + 1 < slots ? s + 1 : 0) {
+        const int32_t held = table[s] - 1;
+        if (held < 0) {
+          table[s] = places + 1;
+          firstOf[size_t(places)] = i;
+          copies[size_t(places)] = 1;
+          placeOf[i] = places++;
+          break;
+        }
+        const CTqTriNode& q = nodes[firstOf[size_t(held)]];
+        if (q.x == p.x && q.y == p.y) {
+          ++copies[size_t(held)];
+          placeOf[i] = held;
+          break;
+        }
+      }
+    }
+    // Each place's shortest distance from one of its nodes.
+    reaches = std::make_unique<CPages<uint64_t>>(size_t(places));
+    uint64_t* const nearest = reaches->data();
+    everySide([&](int32_t j, int32_t k, double d, auto shared) {
+      const uint64_t bits = ~std::bit_cast<uint64_t>(d);
+      for (const int32_t n : {j, k})
+        if (placeOf[n] >= 0) raise(nearest[placeOf[n]], bits, shared);
+    });
+    for (int32_t i = 0; i < places; ++i)
+      nearest[i] = std::bit_cast<uint64_t>(kShare * std::bit_cast<double>(~nearest[i]));
   } else {
-    for (int e = 0; e < elementCount; ++e) {
-      if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
-      sides(e, [](uint64_t& to, uint64_t bits) { to = std::max(to, bits); });
+    // Each node's shortest distance; a place's reach is kept where its
+    // node kept that, which comes before or is the place's node, its
+    // distance read by then.
+    reaches = std::make_unique<CPages<uint64_t>>(size_t(count), true);
+    uint64_t* const nearest = reaches->data();
+    everySide([&](int32_t j, int32_t k, double d, auto shared) {
+      const uint64_t bits = ~std::bit_cast<uint64_t>(d);
+      raise(nearest[j], bits, shared);
+      raise(nearest[k], bits, shared);
+    });
+    for (int i = 0; i < count; ++i) {
+      const double shortest = std::bit_cast<double>(~nearest[i]);
+      const double r = finite(nodes[i]) && std::isfinite(shortest) ? kShare * shortest : 0.0;
+      if (!(r > 0)) {
+        placeOf[i] = -1;
+        continue;
+      }
+      firstOf[size_t(places)] = i;
+      copies[size_t(places)] = 1;
+      nearest[places] = std::bit_cast<uint64_t>(r);
+      placeOf[i] = places++;
     }
   }
-  // Each node's reach, the share of that distance (0 for a node that
-  // stands alone), in the distance's place, and its class (see
-  // kClassBits), no finer than one of squares of 2^-59 of the extent, so
-  // that a square's number along an axis stays below 2^61.
+  // No two nodes at one place yet: nothing kept.
+  auto alone = [this] {
+    m_group.clear();
+    m_group.shrink_to_fit();
+    m_start.clear();
+    m_start.shrink_to_fit();
+  };
+  if (places == 0) return alone();
+  uint64_t* const reachBits = reaches->data();
+  // Place i's point and reach.
+  auto at = [&](int32_t i) -> const CTqTriNode& { return nodes[firstOf[size_t(i)]]; };
+  auto reach = [reachBits](int32_t i) { return std::bit_cast<double>(reachBits[size_t(i)]); };
+  // Each place's class (see kClassBits), no finer than one of squares of
+  // 2^-59 of the extent, so that a square's number along an axis stays
+  // below 2^61.
   auto floorDiv = [](int v, int d) { return v >= 0 ? v / d : -((d - 1 - v) / d); };
   const int finest = extent > 0 ? -floorDiv(-(std::ilogb(extent) - 59 - kSquareBits), kClassBits)
                                 : std::numeric_limits<int>::min() / 16;
-  uint64_t* const reachBits = nearest.data();
-  auto reach = [reachBits](int i) { return std::bit_cast<double>(reachBits[size_t(i)]); };
   auto classOf = [&](double r) {
     // The exponent of r, read from its bits where r is a normal number.
     const int exponent = int(std::bit_cast<uint64_t>(r) >> 52) - 1023;
@@ -191,19 +324,19 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     const auto t = int64_t(v);
     return t - int64_t(double(t) > v);
   };
-  // Filters of squares, side by side in one line: held by a node once, and
-  // wanted: held again (by another node, or a hash that fell together) or
-  // met by another node's reach. Only nodes in wanted squares, and the
-  // nodes meeting them, are sorted.
-  const size_t bits = std::bit_ceil(std::max<size_t>(size_t(count) * 16, 4096));
+  // Filters of squares, side by side in one line: held by a place once, and
+  // wanted: held again (by another place, or a hash that fell together) or
+  // met by another place's reach. Only places in wanted squares, and the
+  // places meeting them, are sorted.
+  const size_t bits = std::bit_ceil(std::max<size_t>(size_t(places) * 16, 4096));
   CPages<uint64_t> filter{bits / 32, true};  // word 2 w: once, 2 w + 1: wanted, of slots 64 w on
   auto slot = [bits](uint64_t h) { return size_t(h) & (bits - 1); };
   auto once = [&](size_t h) { return (filter[(h >> 6) * 2] >> (h & 63) & 1) != 0; };
   auto wanted = [&](size_t h) { return (filter[(h >> 6) * 2 + 1] >> (h & 63) & 1) != 0; };
   auto want = [&](size_t h) { filter[(h >> 6) * 2 + 1] |= uint64_t(1) << (h & 63); };
-  // Each node's own square; the nodes whose reach leaves it.
-  CPages<uint64_t> own{size_t(count), true};
-  CPages<int32_t> leaving{size_t(count)};
+  // Each place's own square; the places whose reach leaves it.
+  CPages<uint64_t> own{size_t(places), true};
+  CPages<int32_t> leaving{size_t(places)};
   size_t leavers = 0;
   // The classes held, from the lowest possible, and 1 / the side of their squares.
   constexpr int kClassFloor = -1100 / kClassBits, kClassCeiling = 1100 / kClassBits;
@@ -213,9 +346,8 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   int unitClass = std::numeric_limits<int>::min();
   double unit = 0;
   // The filter is read and written some squares after each is found, its
-  // line fetched in the meantime: the squares of nodes one after another
+  // line fetched in the meantime: the squares of places one after another
   // lie all over it.
-  constexpr int kAhead = 16;
   size_t late[kAhead] = {};
   auto hold = [&](size_t h) {
     uint64_t* pair = &filter[(h >> 6) * 2];
@@ -223,17 +355,8 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     pair[1] |= pair[0] & bit;
     pair[0] |= bit;
   };
-  size_t found = 0;
-  for (int i = 0; i < count; ++i) {
-    // The loop is long: the nodes' lines are fetched some way ahead.
-    if (i + kAhead < count) __builtin_prefetch(&nodes[i + kAhead]);
-    const double shortestHere = std::bit_cast<double>(~reachBits[size_t(i)]);
-    const double r = finite(nodes[i]) && std::isfinite(shortestHere) ? kShare * shortestHere : 0.0;
-    if (!(r > 0)) {
-      reachBits[size_t(i)] = 0;
-      continue;
-    }
-    reachBits[size_t(i)] = std::bit_cast<uint64_t>(r);
+  for (int32_t i = 0; i < places; ++i) {
+    const double r = reach(i);
     const int c = classOf(r);
     if (c != unitClass) {
       unitClass = c;
@@ -243,23 +366,22 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       lowest = std::min(lowest, c);
       highest = std::max(highest, c);
     }
-    const double u = nodes[i].x - x0, v = nodes[i].y - y0;
+    const double u = at(i).x - x0, v = at(i).y - y0;
     const uint64_t square = key(c, below(u * unit), below(v * unit));
     own[size_t(i)] = square;
     const size_t h = slot(square);
     __builtin_prefetch(&filter[(h >> 6) * 2], 1);
-    size_t& at = late[found++ % kAhead];
-    if (found > kAhead) hold(at);
-    at = h;
+    size_t& later = late[size_t(i) % kAhead];
+    if (i >= kAhead) hold(later);
+    later = h;
     if (below((u - r) * unit) != below((u + r) * unit) || below((v - r) * unit) != below((v + r) * unit))
-      leaving[leavers++] = int32_t(i);
+      leaving[leavers++] = i;
   }
-  for (size_t n = found > kAhead ? found - kAhead : 0; n < found; ++n) hold(late[n % kAhead]);
-  if (lowest > highest) return;
-  // The squares of other nodes that node i's reach meets: those of its
+  for (int32_t n = std::max(places - kAhead, 0); n < places; ++n) hold(late[size_t(n) % kAhead]);
+  // The squares of other places that place i's reach meets: those of its
   // class but its own, and of every class above present.
-  auto around = [&](int i, auto&& take) {
-    const double r = reach(i), u = nodes[i].x - x0, v = nodes[i].y - y0;
+  auto around = [&](int32_t i, auto&& take) {
+    const double r = reach(i), u = at(i).x - x0, v = at(i).y - y0;
     const int ci = classOf(r);
     for (int c = ci; c <= highest; ++c) {
       if (!present[size_t(c - kClassFloor)]) continue;
@@ -273,12 +395,12 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
           if (c != ci || j != a || k != b) take(key(c, j, k));
     }
   };
-  // Only a node whose reach leaves its square, or of a class below the
-  // highest, meets other squares: the squares it meets, kept where a node
+  // Only a place whose reach leaves its square, or of a class below the
+  // highest, meets other squares: the squares it meets, kept where a place
   // holds them.
   std::unique_ptr<CPages<SEntry>> meeting = std::make_unique<CPages<SEntry>>(leavers * 3 + 1);
   size_t meetingRoom = leavers * 3 + 1, meetings = 0;
-  auto meet = [&](int i) {
+  auto meet = [&](int32_t i) {
     around(i, [&](uint64_t square) {
       if (meetings == meetingRoom) {
         auto more = std::make_unique<CPages<SEntry>>(meetingRoom * 2);
@@ -286,16 +408,16 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         meeting = std::move(more);
         meetingRoom *= 2;
       }
-      (*meeting)[meetings++] = {square, int32_t(i)};
+      (*meeting)[meetings++] = {square, i};
     });
   };
   if (lowest == highest) {
     for (size_t n = 0; n < leavers; ++n) meet(leaving[n]);
   } else {
-    for (int i = 0, n = 0; i < count; ++i) {
+    for (int32_t i = 0, n = 0; i < places; ++i) {
       const bool leaves = size_t(n) < leavers && leaving[size_t(n)] == i;
       n += leaves;
-      if (reach(i) > 0 && (leaves || classOf(reach(i)) < highest)) meet(i);
+      if (leaves || classOf(reach(i)) < highest) meet(i);
     }
   }
   SEntry* const met = meeting->data();
@@ -307,14 +429,14 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     want(h);
     met[asked++] = met[n];
   }
-  // Room for every node's own square and the squares met, of which the
+  // Room for every place's own square and the squares met, of which the
   // few candidates take the first pages.
-  CPages<SEntry> room(size_t(count) + asked);
+  CPages<SEntry> room(size_t(places) + asked);
   SEntry* const entries = room.data();
   size_t held = 0;
-  for (int i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(&filter[(slot(own[size_t(i + kAhead)]) >> 6) * 2 + 1]);
-    if (reach(i) > 0 && wanted(slot(own[size_t(i)]))) entries[held++] = {own[size_t(i)], int32_t(i)};
+  for (int32_t i = 0; i < places; ++i) {
+    if (i + kAhead < places) __builtin_prefetch(&filter[(slot(own[size_t(i + kAhead)]) >> 6) * 2 + 1]);
+    if (wanted(slot(own[size_t(i)]))) entries[held++] = {own[size_t(i)], i};
   }
   std::copy(met, met + asked, entries + held);
   held += asked;
@@ -322,28 +444,8 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     return std::tie(a.square, a.node) < std::tie(b.square, b.node);
   });
 
-  // Union-find over the nodes met in pairs: parent in m_group, -1 for a node met in none.
-  auto root = [&](int32_t i) {
-    while (m_group[size_t(i)] != i) {
-      m_group[size_t(i)] = m_group[size_t(m_group[size_t(i)])];
-      i = m_group[size_t(i)];
-    }
-    return i;
-  };
-  auto join = [&](int32_t a, int32_t b) {
-    if (m_group.empty()) m_group.assign(size_t(count), -1);
-    for (int32_t n : {a, b})
-      if (m_group[size_t(n)] < 0) m_group[size_t(n)] = n;
-    const int32_t ra = root(a), rb = root(b);
-    if (ra == rb) return;
-    m_group[size_t(std::max(ra, rb))] = std::min(ra, rb);
-    // The root holds the least reach of its place (the bits of positive
-    // doubles order as the numbers do). Met later, it meets fewer nodes:
-    // only those its place would keep apart when places join.
-    reachBits[size_t(std::min(ra, rb))] = std::min(reachBits[size_t(ra)], reachBits[size_t(rb)]);
-  };
-  // Pairs of nodes within reach of each other but not at one point: joined
-  // after all the copies at one point, nearest first.
+  // Pairs of places within reach of each other (places at one point, none
+  // apart, join before all others).
   struct SPair {
     double apart;
     int32_t a, b;
@@ -352,45 +454,49 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   for (size_t first = 0; first < held;) {
     size_t end = first + 1;
     while (end < held && entries[end].square == entries[first].square) ++end;
-    // A crowded square from west to east: a node's partners follow it within its reach.
+    // A crowded square from west to east: a place's partners follow it within its reach.
     const bool crowded = end - first > kCrowd;
     if (crowded)
-      std::sort(entries + first, entries + end, [nodes](const SEntry& a, const SEntry& b) {
-        return std::tie(nodes[a.node].x, a.node) < std::tie(nodes[b.node].x, b.node);
+      std::sort(entries + first, entries + end, [&](const SEntry& a, const SEntry& b) {
+        return std::tie(at(a.node).x, a.node) < std::tie(at(b.node).x, b.node);
       });
     for (size_t e = first; e < end; ++e) {
       const int32_t i = entries[e].node;
-      const CTqTriNode& p = nodes[i];
+      const CTqTriNode& p = at(i);
       const double r = reach(i);
-      for (size_t f = e + 1; f < end && (!crowded || nodes[entries[f].node].x - p.x <= r); ++f) {
+      for (size_t f = e + 1; f < end && (!crowded || at(entries[f].node).x - p.x <= r); ++f) {
         const int32_t j = entries[f].node;
-        const CTqTriNode& q = nodes[j];
+        const CTqTriNode& q = at(j);
         const double within = std::min(r, reach(j));
         const double dx = std::fabs(p.x - q.x), dy = std::fabs(p.y - q.y);
         if (i == j || !(dx <= within && dy <= within)) continue;
-        if (dx == 0 && dy == 0)
-          join(i, j);
-        else
-          near.push_back({std::max(dx, dy), std::min(i, j), std::max(i, j)});
+        near.push_back({std::max(dx, dy), std::min(i, j), std::max(i, j)});
       }
     }
     first = end;
   }
-  // Places nearer each other join before those farther apart, and only
-  // where each node of the two lies within the reach of every other: all
-  // within a square as wide as the least reach among them. A place never
-  // takes in a node that one of its own nodes keeps apart, so that copies
-  // of one node whose reaches differ (one of them a corner of a sliver)
-  // join, and two corners of one element, farther apart than either's
-  // reach, never do.
+  // Union-find over the places: each place's parent, no larger than the place.
+  std::vector<int32_t> parent;
   if (!near.empty()) {
+    parent.resize(size_t(places));
+    for (int32_t i = 0; i < places; ++i) parent[size_t(i)] = i;
+    auto root = [&](int32_t i) {
+      while (parent[size_t(i)] != i) {
+        parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+        i = parent[size_t(i)];
+      }
+      return i;
+    };
+    // Places nearer each other join before those farther apart, and only
+    // where each node of the two lies within the reach of every other: all
+    // within a square as wide as the least reach among them. A place never
+    // takes in a node that one of its own nodes keeps apart, so that copies
+    // of one node whose reaches differ (one of them a corner of a sliver)
+    // join, and two corners of one element, farther apart than either's
+    // reach, never do.
     std::sort(near.begin(), near.end(), [](const SPair& a, const SPair& b) {
       return std::tie(a.apart, a.a, a.b) < std::tie(b.apart, b.a, b.b);
     });
-    if (m_group.empty()) m_group.assign(size_t(count), -1);
-    for (const SPair& pair : near)
-      for (int32_t n : {pair.a, pair.b})
-        if (m_group[size_t(n)] < 0) m_group[size_t(n)] = n;
     // The extent of each place of more than one point (one point: its root's).
     struct SBox {
       double x0, x1, y0, y1;
@@ -398,7 +504,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     std::unordered_map<int32_t, SBox> boxes;
     auto box = [&](int32_t r) {
       const auto it = boxes.find(r);
-      return it != boxes.end() ? it->second : SBox{nodes[r].x, nodes[r].x, nodes[r].y, nodes[r].y};
+      return it != boxes.end() ? it->second : SBox{at(r).x, at(r).x, at(r).y, at(r).y};
     };
     for (const SPair& pair : near) {
       const int32_t ra = root(pair.a), rb = root(pair.b);
@@ -406,37 +512,43 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       const SBox a = box(ra), b = box(rb);
       const SBox both{std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
       if (!(std::max(both.x1 - both.x0, both.y1 - both.y0) <= std::min(reach(ra), reach(rb)))) continue;
-      join(ra, rb);
+      const int32_t low = std::min(ra, rb);
+      parent[size_t(std::max(ra, rb))] = low;
+      // The root holds the least reach of its place.
+      reachBits[size_t(low)] = std::min(reachBits[size_t(ra)], reachBits[size_t(rb)]);
       boxes.erase(std::max(ra, rb));
-      boxes[std::min(ra, rb)] = both;
+      boxes[low] = both;
     }
+    // Each place's root, from the first place on (a parent comes first).
+    for (int32_t i = 0; i < places; ++i) parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
   }
-  if (m_group.empty()) return;
+  auto rootOf = [&](int32_t i) { return parent.empty() ? i : parent[size_t(i)]; };
 
-  // Groups numbered by their smallest node, members ascending.
-  std::vector<std::pair<int32_t, int32_t>> joined;  // root, node
-  for (int32_t i = 0; i < count; ++i)
-    if (m_group[size_t(i)] >= 0) joined.emplace_back(root(i), i);
-  std::sort(joined.begin(), joined.end());
-  // A node met only by places that kept it apart stays alone.
-  for (size_t m = 0, end = 0; m < joined.size(); m = end) {
-    for (end = m + 1; end < joined.size() && joined[end].first == joined[m].first;) ++end;
-    if (end - m == 1) {
-      m_group[size_t(joined[m].second)] = -1;
-      continue;
+  // The nodes of each root's places; then groups of more than one node
+  // numbered by their smallest node (their root's first node), in place of
+  // the nodes' counts.
+  for (int32_t i = 0; i < places; ++i)
+    if (const int32_t r = rootOf(i); r != i) copies[size_t(r)] += copies[size_t(i)];
+  int32_t members = 0, groups = 0;
+  for (int32_t i = 0; i < places; ++i)
+    if (rootOf(i) == i && copies[size_t(i)] > 1) {
+      m_start.push_back(members);
+      members += copies[size_t(i)];
+      copies[size_t(i)] = groups++;
+    } else if (rootOf(i) == i) {
+      copies[size_t(i)] = -1;
     }
-    m_start.push_back(int32_t(m_members.size()));
-    for (size_t k = m; k < end; ++k) m_members.push_back(joined[k].second);
+  if (groups == 0) return alone();
+  m_start.push_back(members);
+  // Members ascending: the nodes in order, each after those of its group before it.
+  TqResizeLargePages(m_members, size_t(members));
+  std::vector<int32_t> next(m_start.begin(), m_start.end() - 1);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t p = placeOf[size_t(i)];
+    const int32_t g = p < 0 ? -1 : copies[size_t(rootOf(p))];
+    m_group[size_t(i)] = g;
+    if (g >= 0) m_members[size_t(next[size_t(g)]++)] = i;
   }
-  if (m_members.empty()) {
-    m_group.clear();
-    m_group.shrink_to_fit();
-    m_start.clear();
-    return;
-  }
-  m_start.push_back(int32_t(m_members.size()));
-  for (size_t g = 0; g + 1 < m_start.size(); ++g)
-    for (int32_t m = m_start[g]; m < m_start[g + 1]; ++m) m_group[size_t(m_members[size_t(m)])] = int32_t(g);
 }
 
 void CTqNodeGroups::Representatives(int64_t& a, int64_t& b, bool alike) const {

@@ -202,6 +202,45 @@ TEST(TqNodeGroups, ManyCopiesAtOnePlaceAreOnePlace) {
   }
 }
 
+// Copies of one node, some bit for bit at one point and some a little off
+// it, are one place: element-wise, 6 triangles of 10 m around the origin
+// (one centre copy at -0, -0) and around a point at UTM, the centre copies
+// at offsets of 0, 0, 0, 0.25 mm, 0.2 mm and 0 east: the two copies off the
+// point join each other before they join those at it, the one nearer the
+// point first. Beside the fan, two element-wise triangles with two corners each at
+// a coordinate that is not a number: those nodes, and the third corners
+// with no distance to another corner, stand alone.
+TEST(TqNodeGroups, CopiesAtOnePointAndCopiesOffItAreOnePlace) {
+  const int n = 6;
+  const double offsets[n][2] = {{0, 0}, {0, 0}, {0, 0}, {2.5e-4, 0}, {2e-4, 0}, {0, 0}};
+  for (const double x0 : {0.0, 500003.0}) {
+    SCOPED_TRACE(testing::Message() << "x0 " << x0);
+    const double y0 = x0 > 0 ? 6100004.0 : 0.0;
+    SMesh m;
+    for (int t = 0; t < n; ++t) {
+      const double a = 2 * M_PI * t / n, b = 2 * M_PI * (t + 1) / n;
+      double x = x0 + offsets[t][0], y = y0 + offsets[t][1];
+      if (t == 1 && x0 == 0) x = y = -0.0;
+      m.nodes.emplace_back(x, y, 0.0, 3 * t + 1);
+      m.nodes.emplace_back(x0 + 10 * std::cos(a), y0 + 10 * std::sin(a), 0.0, 3 * t + 2);
+      m.nodes.emplace_back(x0 + 10 * std::cos(b), y0 + 10 * std::sin(b), 0.0, 3 * t + 3);
+    }
+    for (int t = 0; t < 2; ++t) {
+      m.nodes.emplace_back(NAN, y0, 0.0, 3 * (n + t) + 1);
+      m.nodes.emplace_back(x0 + 100, NAN, 0.0, 3 * (n + t) + 2);
+      m.nodes.emplace_back(x0 + 100, y0 + 100, 0.0, 3 * (n + t) + 3);
+    }
+    for (int t = 0; t < n + 2; ++t) m.Add(3 * t, 3 * t + 1, 3 * t + 2);
+    m.Build();
+    for (int t = 0; t < n; ++t) {
+      SCOPED_TRACE(testing::Message() << "triangle " << t);
+      EXPECT_EQ(Representatives(m.groups, 3 * t, 3 * t), std::make_pair(int64_t(0), int64_t(0)));
+    }
+    for (int64_t c = 3 * n; c < 3 * (n + 2); ++c)
+      EXPECT_EQ(Representatives(m.groups, c, c), std::make_pair(c, c));
+  }
+}
+
 // Where one triangle of a fan is collapsed (two of its corners, nodes of
 // their own, at the centre), those two corners stand alone, and the other
 // triangles' copies of the centre are still one place: element-wise, 8
