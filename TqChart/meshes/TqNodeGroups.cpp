@@ -303,10 +303,13 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   auto reach = [reachBits](int32_t i) { return std::bit_cast<double>(reachBits[size_t(i)]); };
   // Each place's class (see kClassBits), no finer than one of squares of
   // 2^-59 of the extent, so that a square's number along an axis stays
-  // below 2^61.
+  // below 2^61, nor than one of squares of 2^-1016, whose 1 / side is still
+  // a number: the extent of a mesh at the least numbers can be smaller.
   auto floorDiv = [](int v, int d) { return v >= 0 ? v / d : -((d - 1 - v) / d); };
-  const int finest = extent > 0 ? -floorDiv(-(std::ilogb(extent) - 59 - kSquareBits), kClassBits)
-                                : std::numeric_limits<int>::min() / 16;
+  constexpr int kFinestClass = -(1016 + kSquareBits) / kClassBits;
+  const int finest =
+      std::max(extent > 0 ? -floorDiv(-(std::ilogb(extent) - 59 - kSquareBits), kClassBits) : kFinestClass,
+               kFinestClass);
   auto classOf = [&](double r) {
     // The exponent of r, read from its bits where r is a normal number.
     const int exponent = int(std::bit_cast<uint64_t>(r) >> 52) - 1023;

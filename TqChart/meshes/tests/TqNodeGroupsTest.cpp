@@ -90,6 +90,37 @@ TEST(TqNodeGroups, CopiesWithinAThousandthOfTheirElementsAreOnePlace) {
     }
 }
 
+// A mesh of the tiniest extents, down to coordinates below the least
+// normal number, groups its copies as a larger one does: the side's twin
+// at a point, within a thousandth of the shortest distance, or beyond it,
+// beside a triangle 1e5 sides away.
+TEST(TqNodeGroups, MeshesOfTheTiniestExtentsGroupAsLargerOnes) {
+  const struct {
+    double dx, dy;
+    bool onePlace;
+  } cases[] = {{0, 0, true}, {0.018, 0, true}, {0, -0.018, true}, {0.022, 0, false}, {1, 1, false}};
+  for (const double k : {1e-300, 1e-310, 1e-318})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "scale " << k << ", offset " << c.dx << ", " << c.dy);
+      SMesh m;
+      m.nodes = {CTqTriNode(10 * k, 20 * k, 0, 1),
+                 CTqTriNode(30 * k, 20 * k, 0, 2),
+                 CTqTriNode((10 + c.dx) * k, (20 + c.dy) * k, 0, 3),
+                 CTqTriNode((30 + c.dx) * k, (20 + c.dy) * k, 0, 4),
+                 CTqTriNode(20 * k, 40 * k, 0, 5),
+                 CTqTriNode((20 + c.dx) * k, c.dy * k, 0, 6),
+                 CTqTriNode(2e6 * k, 2e6 * k, 0, 7),
+                 CTqTriNode((2e6 + 20) * k, 2e6 * k, 0, 8),
+                 CTqTriNode(2e6 * k, (2e6 + 20) * k, 0, 9)};
+      m.Add(0, 1, 4);
+      m.Add(2, 3, 5);
+      m.Add(6, 7, 8);
+      m.Build();
+      EXPECT_EQ(Representatives(m.groups, 2, 3) == Representatives(m.groups, 0, 1), c.onePlace);
+      EXPECT_EQ(Representatives(m.groups, 6, 7), std::make_pair(int64_t(6), int64_t(7)));
+    }
+}
+
 // Nodes the mesh keeps apart are never one place: two corners of one
 // triangle 5 mm apart beside 1 m triangles in a mesh of 20 km; nodes 5 mm
 // apart across a slit between 1 m triangles; a chain of copies, each within
