@@ -1,7 +1,7 @@
-// A model that goes on writing the track database after a merge of an
-// earlier part or after a change to a step it has finalised: every step it
-// sets reaches the file in both write modes, or the call that would lose it
-// is refused. Through the C interface, as a model uses it.
+// A model that goes on writing the track database (or another format) after
+// a merge of an earlier part or after a change to a step it has finalised:
+// every step it sets reaches the file in every write mode, or the call that
+// would lose it is refused. Through the C interface, as a model uses it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -64,12 +64,12 @@ void Prepare(void* track, int steps) {
 }
 
 // An earlier part: class 1 of two variables, particles 10 and 20 at steps 0
-// and 1.
-void WritePart(const std::string& file) {
+// and 1 (or up to the steps given).
+void WritePart(const std::string& file, int steps = 2) {
   void* driver = nullptr;
   void* track = CreateTrack(file, driver, kDatabaseAsItGoes);
-  ASSERT_NO_FATAL_FAILURE(Prepare(track, 2));
-  for (int i = 0; i < 2; ++i) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(track, steps));
+  for (int i = 0; i < steps; ++i) {
     int index = -1;
     ASSERT_EQ(trkAddTimestep(track, Hour(i).c_str(), i, &index), trkOK);
     ASSERT_NO_FATAL_FAILURE(SetStep(track, 1, i, {0, 1}));
@@ -210,6 +210,69 @@ TEST(TrackDBCApiModelGoesOn, StepsAfterAMergeReachTheFile) {
           ASSERT_NO_FATAL_FAILURE(
               GoOnAfterMerge(dir, part, *writer, preparedFirst, everyStep, change.change, change.identity));
         }
+}
+
+// The other formats that take a merge into a track they write. One that
+// writes the whole track at a save (KML, statistics) takes steps 2 and 3
+// after a merge of the earlier part (steps 0 and 1), saved once or after
+// every step, and writes what the same track merged whole (steps 0 to 3)
+// writes: the track read back where the format reads, else every file byte
+// for byte. One that writes as it goes has written its header with the
+// merged steps and refuses to expect more, and its file holds the part.
+TEST(TrackCApiModelGoesOn, StepsAfterAMergeReachEveryFormat) {
+  const std::filesystem::path dir = TempDir("model_after_merge_formats");
+  const std::string part = (dir / "part.track").string();
+  const std::string whole = (dir / "whole.track").string();
+  ASSERT_NO_FATAL_FAILURE(WritePart(part));
+  ASSERT_NO_FATAL_FAILURE(WritePart(whole, 4));
+  std::vector<SFormat> formats;
+  for (const SFormat& format : kFormats)
+    if (format.id != kDatabase) formats.push_back(format);
+  formats.push_back(SFormat{1, "XML, compact layout", "xml", false, true});
+  for (const SFormat& format : formats) {
+    SCOPED_TRACE(format.name);
+    const bool goesOn = format.id == 3 || format.id == 15;
+    const auto expected = WriteFormat(
+        dir, format, [&](void* track) { EXPECT_EQ(MergeStored(track, goesOn ? whole : part), trkOK); });
+    if (format.readable) {
+      EXPECT_NE(expected.at("track").find("step 1 particle 20: 2010 2011"), std::string::npos)
+          << expected.at("track");
+    }
+    for (const bool preparedFirst : {true, false})
+      for (const bool everyStep : {false, true}) {
+        SCOPED_TRACE(std::string(preparedFirst ? "prepared before the merge" : "prepared after it") +
+                     (everyStep ? ", saved after every step" : ", saved once"));
+        const auto written = WriteFormat(dir, format, [&](void* track) {
+          if (preparedFirst) {
+            ASSERT_NO_FATAL_FAILURE(Prepare(track, 4));
+          }
+          ASSERT_EQ(MergeStored(track, part), trkOK);
+          if (everyStep) {
+            ASSERT_EQ(trkSaveTrack(track), trkOK);
+          }
+          int steps = 4, index = -1;
+          if (!goesOn) {
+            EXPECT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &steps), trkUNDEFINED);
+            EXPECT_EQ(trkAddTimestep(track, Hour(2).c_str(), 2, &index), trkUNDEFINED);
+            return;
+          }
+          ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &steps), trkOK);
+          if (!preparedFirst) {
+            ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+          }
+          for (int i = 2; i < 4; ++i) {
+            ASSERT_EQ(trkAddTimestep(track, Hour(i).c_str(), i, &index), trkOK);
+            ASSERT_EQ(index, i);
+            ASSERT_NO_FATAL_FAILURE(SetStep(track, 1, i, {0, 1}));
+            ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+            if (everyStep) {
+              ASSERT_EQ(trkSaveTrack(track), trkOK);
+            }
+          }
+        });
+        EXPECT_EQ(written, expected);
+      }
+  }
 }
 
 // Write mode 2: after step 1 is finalised, a change to it (a value modified,
