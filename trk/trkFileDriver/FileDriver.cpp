@@ -145,14 +145,9 @@ void CFileDriver::WriteData(ProgressCallback callback) {
   if (!m_pTrack) return;
   const CDateTimeInventory& inventory = m_pTrack->m_TimestepInventory;
   const size_t n = inventory.Size();
-  // A whole-track save writes every timestep the track holds: one added past
-  // the tables the track was prepared with (it expected more after a merge)
-  // takes its records here. A format that writes as it goes wrote it at its
-  // finalise.
-  if (GetWriteMode() == E_WRITE_WHOLE_TRACK) {
-    if (m_TimestepDefinitionStates.size() < n) m_TimestepDefinitionStates.resize(n, _TableTemplate());
-    if (m_TimestepDataStates.size() < n) m_TimestepDataStates.resize(n, _TableTemplate());
-  }
+  // A whole-track save writes every timestep the track holds. A format that
+  // writes as it goes wrote each at its finalise.
+  if (GetWriteMode() == E_WRITE_WHOLE_TRACK) _EnsureTrackTimestepRecords();
   const double step = n ? 1000.0 / static_cast<double>(n) : 1000.0;
   double progress = 0.0;
   bool cancel = false;

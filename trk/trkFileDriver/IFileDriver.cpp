@@ -45,6 +45,17 @@ SRecordState IFileDriver::_TableTemplate() const {
   return SRecordState{SRecordHalf{m_ReadEnabled, true, 0}, SRecordHalf{true, false, 0}};
 }
 
+void IFileDriver::_EnsureTimestepRecord(std::vector<SRecordState>& table, size_t index) const {
+  if (index >= table.size()) table.resize(index + 1, _TableTemplate());
+}
+
+void IFileDriver::_EnsureTrackTimestepRecords() {
+  const size_t count = m_pTrack ? m_pTrack->m_TimestepInventory.Size() : 0;
+  if (count == 0) return;
+  _EnsureTimestepRecord(m_TimestepDefinitionStates, count - 1);
+  _EnsureTimestepRecord(m_TimestepDataStates, count - 1);
+}
+
 void IFileDriver::PrepareDataAccess() {
   if (!m_pTrack) throw trkException("no particle class linked");
   const SRecordState entry = _TableTemplate();

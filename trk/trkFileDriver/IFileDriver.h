@@ -222,6 +222,12 @@ class IFileDriver {
 
   // The template a bound track's per-class and per-timestep entries start from.
   SRecordState _TableTemplate() const;
+  // Grows a per-timestep table to hold entry index, new entries from the template.
+  void _EnsureTimestepRecord(std::vector<SRecordState>& table, size_t index) const;
+  // Gives every timestep the bound track holds its entries in both
+  // per-timestep tables: one added past the tables the track was prepared
+  // with (it expected more after a merge) is written as any other.
+  void _EnsureTrackTimestepRecords();
   // Counting helpers of the default operations; an index outside its table is
   // not counted.
   void _CountClassWrite(unsigned classNo);

@@ -353,9 +353,6 @@ void CFileDriverSQLite::_StepDone(CSQLStatement& stmt, const char* function) {
   _FailStep(stmt, __LINE__, function);
 }
 
-void CFileDriverSQLite::_EnsureTimestepRecord(std::vector<TRK::SRecordState>& table, std::size_t index) {
-  if (index >= table.size()) table.resize(index + 1, _TableTemplate());
-}
 // -------------------------------------------------------------------- options
 
 int CFileDriverSQLite::GetOptionType(int) { return E_OPTION_INT; }

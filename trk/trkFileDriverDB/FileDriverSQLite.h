@@ -218,7 +218,6 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // its own size.
   void _InsertRowBlock(const char* function);
   void _EndRowBlocks();
-  void _EnsureTimestepRecord(std::vector<TRK::SRecordState>& table, std::size_t index);
   // What the TRACK row states of the written track.
   struct STrackFigures {
     std::string engine, projection;

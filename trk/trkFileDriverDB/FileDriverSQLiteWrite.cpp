@@ -778,14 +778,8 @@ void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTrack";
   _RequireWriter(kFunction);
   _AbortTrackTransaction();
-  // Every timestep the track holds has its records: one added past the
-  // tables the track was prepared with (it expected more after a merge) is
-  // written as any other.
-  if (m_pTrack && m_pTrack->m_TimestepInventory.Size() > 0) {
-    const std::size_t latest = m_pTrack->m_TimestepInventory.Size() - 1;
-    _EnsureTimestepRecord(m_TimestepDefinitionStates, latest);
-    _EnsureTimestepRecord(m_TimestepDataStates, latest);
-  }
+  // Every timestep the track holds is written.
+  _EnsureTrackTimestepRecords();
   // One transaction for header, classes, timesteps, particles, rows and
   // statistics: a save killed or failed part way never leaves timesteps
   // listed without their rows. The driver then forgets what the rollback

@@ -377,7 +377,7 @@ void CFileDriverXML_uncompressed::WriteTimestepData(size_t index, const tq::CDat
                                                     ProgressCallback callback) {
   _RequireOpen("CFileDriverXML_uncompressed::WriteTimestepData");
   if (m_FileMode != 0) return;
-  if (index >= m_TimestepDataStates.size()) m_TimestepDataStates.resize(index + 1, _TableTemplate());
+  _EnsureTimestepRecord(m_TimestepDataStates, index);
   TRK::SRecordHalf& state = m_TimestepDataStates[index].write;
   if (!state.wanted || state.done) return;
   if (m_Waits.Deferred(index)) return;
