@@ -1,7 +1,9 @@
 #include "TqChart/meshes/TqFemGridData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <unordered_set>
 
 #include "TqChart/foundation/TqLargePages.h"
@@ -26,6 +28,17 @@ struct SegmentHash {
     return static_cast<size_t>(static_cast<long long>(s.node2->id) * 1597 + s.node1->id);
   }
 };
+
+// Runs build once while due says it is owed, under the mutex, so that
+// several threads asking at once build it once and all read it whole.
+template <class Build>
+void BuildIfDue(std::atomic<bool>& due, std::mutex& mutex, Build&& build) {
+  if (!due.load(std::memory_order_acquire)) return;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (!due.load(std::memory_order_relaxed)) return;
+  build();
+  due.store(false, std::memory_order_release);
+}
 
 }  // namespace
 
@@ -404,24 +417,12 @@ void CTqFemGridData::_ClearLocator() {
 }
 
 const CTqElementSearch& CTqFemGridData::GetElementSearch() const {
-  if (m_searchDue.load(std::memory_order_acquire)) {
-    const std::lock_guard<std::mutex> lock(m_searchMutex);
-    if (m_searchDue.load(std::memory_order_relaxed)) {
-      m_elementSearch.Build(m_locatorArea, m_elements);
-      m_searchDue.store(false, std::memory_order_release);
-    }
-  }
+  BuildIfDue(m_searchDue, m_searchMutex, [this] { m_elementSearch.Build(m_locatorArea, m_elements); });
   return m_elementSearch;
 }
 
 const CTqElementLocator& CTqFemGridData::GetElementLocator() const {
-  if (m_locatorDue.load(std::memory_order_acquire)) {
-    const std::lock_guard<std::mutex> lock(m_locatorMutex);
-    if (m_locatorDue.load(std::memory_order_relaxed)) {
-      m_elementLocator.Build(m_locatorArea, m_elements);
-      m_locatorDue.store(false, std::memory_order_release);
-    }
-  }
+  BuildIfDue(m_locatorDue, m_locatorMutex, [this] { m_elementLocator.Build(m_locatorArea, m_elements); });
   return m_elementLocator;
 }
 
