@@ -768,6 +768,12 @@ TEST(TqIso2DCurveGridOverlay, LinesOfTwoLevelsNeverCrossNorRunBack) {
       out.push_back(float(std::round((from + i * step) * 1e6) / 1e6));
     return out;
   };
+  const std::vector<float> peak = {0, 0, 0, 0, 0, 0,  //
+                                   0, 1, 1, 1, 1, 0,  //
+                                   0, 1, 3, 2, 1, 0,  //
+                                   0, 1, 2, 2, 1, 0,  //
+                                   0, 1, 1, 1, 1, 0,  //
+                                   0, 0, 0, 0, 0, 0};
   const struct {
     const char* name;
     int columns, rows;
@@ -789,26 +795,8 @@ TEST(TqIso2DCurveGridOverlay, LinesOfTwoLevelsNeverCrossNorRunBack) {
         1, 1, 2, 2, 3, 4, 4,  //
         1, 2, 2, 3, 3, 4, 4},
        steps(0, 4, 0.2f)},
-      {"peak, half steps",
-       6,
-       6,
-       {0, 0, 0, 0, 0, 0,  //
-        0, 1, 1, 1, 1, 0,  //
-        0, 1, 3, 2, 1, 0,  //
-        0, 1, 2, 2, 1, 0,  //
-        0, 1, 1, 1, 1, 0,  //
-        0, 0, 0, 0, 0, 0},
-       steps(0, 3, 0.5f)},
-      {"peak, integer steps",
-       6,
-       6,
-       {0, 0, 0, 0, 0, 0,  //
-        0, 1, 1, 1, 1, 0,  //
-        0, 1, 3, 2, 1, 0,  //
-        0, 1, 2, 2, 1, 0,  //
-        0, 1, 1, 1, 1, 0,  //
-        0, 0, 0, 0, 0, 0},
-       steps(0, 3, 1)},
+      {"peak, half steps", 6, 6, peak, steps(0, 3, 0.5f)},
+      {"peak, integer steps", 6, 6, peak, steps(0, 3, 1)},
   };
   const struct {
     const char* name;

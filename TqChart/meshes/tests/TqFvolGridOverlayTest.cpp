@@ -26,6 +26,25 @@ namespace {
 
 const float kDry = 1e-35f;
 
+// Gives the overlay the mesh and draws its isolines at the levels alone: no
+// shading, labels, border or smoothing.
+template <class Level>
+void ShowIsolinesOnly(CTqFvolGridOverlay& overlay, CTqFvolGridData& mesh, Level first, Level last) {
+  auto* palette = new CTqPalette;
+  palette->SetColorCount(int(last - first));
+  for (int i = 0; first != last; ++i, ++first) palette->GetValues()[i] = *first;
+  palette->SetPaletteType(CTqPalette::LandWaterFixed);
+  palette->SetLandValue(1000);
+  palette->SetLandAbove(1);
+  delete overlay.SwapCurrentPalette(palette);
+  overlay.SetGridData(&mesh);
+  overlay.SetShadingType(CTqIMapOverlay::NoShading);
+  overlay.EnableIsoline(1);
+  overlay.EnableIsolineLabelDraw(0);
+  overlay.EnableBorder(0);
+  overlay.SetSmoothEdge(0);
+}
+
 // Keeps the world segments the overlay hands to the chart.
 class RecordingFvolOverlay : public CTqFvolGridOverlay {
  public:
@@ -245,19 +264,7 @@ class FvolPlane : public ::testing::Test {
                                 1.0, z.data());
     overlay.SetParent(&chart);
     chart.SetViewDirect(0, 0, 8, 6);
-    auto* palette = new CTqPalette;
-    palette->SetColorCount(4);
-    for (int i = 0; i < 4; ++i) palette->GetValues()[i] = levels[i];
-    palette->SetPaletteType(CTqPalette::LandWaterFixed);
-    palette->SetLandValue(1000);
-    palette->SetLandAbove(1);
-    delete overlay.SwapCurrentPalette(palette);
-    overlay.SetGridData(&mesh);
-    overlay.SetShadingType(CTqIMapOverlay::NoShading);
-    overlay.EnableIsoline(1);
-    overlay.EnableIsolineLabelDraw(0);
-    overlay.EnableBorder(0);
-    overlay.SetSmoothEdge(0);
+    ShowIsolinesOnly(overlay, mesh, levels, levels + 4);
     ASSERT_TRUE(canvasImage.CreateNewBitmap(400, 300, 24, 0));
     ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
     oldBitmap = dc.SelectObject(&canvasImage);
@@ -427,19 +434,7 @@ TEST(TqFvolGridOverlay, CellModeIsolinesAreThoseOfTheIsolineOverlay) {
     chart.SetViewDirect(0, 0, c.columns, c.rows);
     RecordingFvolOverlay overlay;
     overlay.SetParent(&chart);
-    auto* palette = new CTqPalette;
-    palette->SetColorCount(int(c.levels.size()));
-    for (size_t i = 0; i < c.levels.size(); ++i) palette->GetValues()[i] = c.levels[i];
-    palette->SetPaletteType(CTqPalette::LandWaterFixed);
-    palette->SetLandValue(1000);
-    palette->SetLandAbove(1);
-    delete overlay.SwapCurrentPalette(palette);
-    overlay.SetGridData(&mesh);
-    overlay.SetShadingType(CTqIMapOverlay::NoShading);
-    overlay.EnableIsoline(1);
-    overlay.EnableIsolineLabelDraw(0);
-    overlay.EnableBorder(0);
-    overlay.SetSmoothEdge(0);
+    ShowIsolinesOnly(overlay, mesh, c.levels.begin(), c.levels.end());
     overlay.EnableDrawAsFiniteElement(0);
     CTqImage image;
     ASSERT_TRUE(image.CreateNewBitmap(50 * c.columns, 50 * c.rows, 24, 0));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "MessageCapture.h"
 #include "TqChart/foundation/TqPalette.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/particles/TqParticleOverlay.h"
@@ -245,14 +246,6 @@ TEST_F(ParticleScene, TracksWholeStartToCurrentAndTail) {
 }
 
 // ---- a track database that cannot be read while the chart draws it ----
-
-std::string g_lastMessage;
-int g_messages = 0;
-int CaptureMessage(const char* text, const char*, UINT, UINT) {
-  g_lastMessage = text ? text : "";
-  ++g_messages;
-  return IDOK;
-}
 
 // The scene drawing the model's track database; every message box of the
 // chart is caught.

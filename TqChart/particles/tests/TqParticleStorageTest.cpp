@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "MessageCapture.h"
 #include "TqChart/foundation/TqLibraryTexts.h"
 #include "TqChart/frame/TqProgressSocket.h"
 #include "TqChart/particles/TqParticleData.h"
@@ -23,14 +24,6 @@
 namespace {
 
 using namespace tqparticles;
-
-std::string g_lastMessage;
-int g_messages = 0;
-int CaptureMessage(const char* text, const char*, UINT, UINT) {
-  g_lastMessage = text ? text : "";
-  ++g_messages;
-  return IDOK;
-}
 
 class ParticleFiles : public ::testing::Test {
  protected:
