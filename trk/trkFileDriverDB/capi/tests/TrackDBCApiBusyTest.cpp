@@ -521,15 +521,10 @@ std::vector<std::string> Seen(void* track) {
   return seen;
 }
 
-// A track database is loaded into a track without classes: a load into one
-// that holds classes (read by an open or a load, or added in memory) is
-// refused (100) and leaves the track as it was, its values reading as before
-// and nothing to save.
-TEST(TrackDBCApiLoad, ALoadIntoATrackHoldingClassesIsRefusedAndChangesNothing) {
-  const std::filesystem::path dir = TempDir();
-  SModel model;
-  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
-  const std::vector<std::pair<std::string, std::function<int(void*, void*&)>>> cases = {
+// The ways a track comes to hold classes: read by an open or a load, or added
+// in memory.
+std::vector<std::pair<std::string, std::function<int(void*, void*&)>>> TracksHoldingClasses() {
+  return {
       {"opened", [](void* driver, void*& track) { return trkOpenTrack(driver, 1, &track); }},
       {"added and loaded",
        [](void* driver, void*& track) {
@@ -545,7 +540,16 @@ TEST(TrackDBCApiLoad, ALoadIntoATrackHoldingClassesIsRefusedAndChangesNothing) {
          return rc != trkOK ? rc : trkAddParticleClass(track, &cls, &classNo);
        }},
   };
-  for (const auto& [name, make] : cases) {
+}
+
+// A track database is loaded into a track without classes: a load into one
+// that holds classes is refused (100) and leaves the track as it was, its
+// values reading as before and nothing to save.
+TEST(TrackDBCApiLoad, ALoadIntoATrackHoldingClassesIsRefusedAndChangesNothing) {
+  const std::filesystem::path dir = TempDir();
+  SModel model;
+  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
+  for (const auto& [name, make] : TracksHoldingClasses()) {
     SCOPED_TRACE(name);
     void* driver = nullptr;
     void* track = nullptr;
@@ -559,6 +563,36 @@ TEST(TrackDBCApiLoad, ALoadIntoATrackHoldingClassesIsRefusedAndChangesNothing) {
     }
     EXPECT_EQ(trkRelaseTrack(&track), trkOK);
     EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  }
+}
+
+// A track read on demand reads its steps from the file when first asked for
+// them: after a refused load, none read before it, each step comes with its
+// particles and values, as in a track made the same way and never asked to
+// load again.
+TEST(TrackDBCApiLoad, AfterARefusedLoadEveryStepIsReadOnDemandWithItsParticles) {
+  const std::filesystem::path dir = TempDir();
+  SModel model;
+  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
+  for (const auto& [name, make] : TracksHoldingClasses()) {
+    SCOPED_TRACE(name);
+    // What a reader sees of the track, asked to load again first or not.
+    const auto seen = [&make = make, &model](bool loadAgain) {
+      void* driver = nullptr;
+      void* track = nullptr;
+      std::vector<std::string> lines = {"cannot open"};
+      if (OpenForReading(model.file, driver) == trkOK && make(driver, track) == trkOK) {
+        if (loadAgain) {
+          EXPECT_EQ(trkLoadTrack(track), trkUNDEFINED);
+        }
+        lines = Seen(track);
+        EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      }
+      trkReleaseFile(&driver);
+      return lines;
+    };
+    const std::vector<std::string> expected = seen(false);
+    EXPECT_EQ(seen(true), expected);
   }
 }
 
