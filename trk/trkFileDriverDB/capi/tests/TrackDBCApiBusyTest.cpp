@@ -618,4 +618,42 @@ TEST(TrackDBCApiLoad, ALoadIntoATrackHoldingClassesIsRefusedAndChangesNothing) {
   }
 }
 
+// A load gives the file's classes the numbers the file gives them, whatever
+// classes the track added and removed before.
+TEST(TrackDBCApiLoad, ALoadNumbersTheClassesAsTheFileDoesAfterClassesWereAddedAndRemoved) {
+  const std::filesystem::path dir = TempDir();
+  SModel model;
+  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
+  for (int added : {1, 2}) {
+    SCOPED_TRACE(std::to_string(added) + " classes added and removed");
+    void* driver = nullptr;
+    void* track = nullptr;
+    int trackNo = 0;
+    ASSERT_EQ(OpenForReading(model.file, driver), trkOK);
+    ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+    for (int c = 1; c <= added; ++c) {
+      void* cls = nullptr;
+      int number = 0;
+      ASSERT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
+    }
+    for (int c = 1; c <= added; ++c) {
+      ASSERT_EQ(trkRemoveParticleClass(track, c), trkOK);
+    }
+    ASSERT_EQ(trkLoadTrack(track), trkOK);
+    void* cls = nullptr;
+    ASSERT_EQ(trkGetParticleClassFromID(track, 1, &cls), trkOK);
+    std::string name(64, '.');
+    void* text = name.data();
+    EXPECT_EQ(trkGetParticleClassDetail(cls, 0x08C00001, 64, &text), trkOK);
+    EXPECT_STREQ(name.c_str(), "Drifters");
+    cls = nullptr;
+    EXPECT_EQ(trkGetParticleClassFromID(track, 2, &cls), trkUNDEFINED);
+    int count = 0;
+    EXPECT_EQ(trkCountParticles(track, 2, 1, &count), trkOK);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  }
+}
+
 }  // namespace
