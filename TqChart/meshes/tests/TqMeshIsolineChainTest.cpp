@@ -1562,6 +1562,40 @@ TEST(TqMeshIsolineChain, MixedMeshesWhoseTrianglesRepeatACornerGiveWholeLines) {
   }
 }
 
+// A mixed mesh with nodes without values (a dry patch in the south-west
+// and a node alone) gives the finite-volume overlay drawn as finite
+// elements, on the same node values, the lines of the finite-element
+// overlay: a quadrangle with a corner without a value takes no part of it
+// however small it is on the device, where taking its corners as they are
+// drew lines round every such corner at every level. As many lines per
+// level, as many of them closed, on every road, with the triangles written
+// with three corners or with the third twice, at the origin and at UTM.
+TEST(TqMeshIsolineChain, FiniteVolumeAsElementsGivesTheLinesOfTheElementsAroundDryNodes) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const std::vector<float> levels = {1.5f, 4.0f, 7.3f, 12.0f, 20.5f};
+  for (const double x0 : {0.0, 500000.0}) {
+    const double y0 = x0 ? 6100000.0 : 0.0;
+    tqmesh::MeshArrays mixed = tqmesh::RandomMesh(8, 6, 3, Bowl);
+    for (size_t i = 0; i < mixed.x.size(); ++i) {
+      if ((mixed.x[i] < 2.5 && mixed.y[i] < 2.5) || i == 42) mixed.z[i] = kDelete;
+      mixed.x[i] += x0;
+      mixed.y[i] += y0;
+    }
+    const CTqRectangle view(x0 - 1, y0 - 1, x0 + 9, y0 + 7);
+    const auto fem = FemRoadLines(mixed, view, levels);
+    for (const auto& [name, mesh] :
+         {std::pair<const char*, tqmesh::MeshArrays>{"three corners", mixed},
+          std::pair<const char*, tqmesh::MeshArrays>{"the third twice", ThirdTwice(mixed)}}) {
+      SCOPED_TRACE(testing::Message() << name << ", x0 " << x0);
+      const auto fvol = FvolRoadLines(mesh, view, levels);
+      for (size_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(testing::Message() << "finite-volume road " << r);
+        EXPECT_TRUE(Counts(fvol[r]) == Counts(fem[0]));
+      }
+    }
+  }
+}
+
 // Meshes of triangles and quadrangles are traced line by line where the
 // walk's polylines can be promised: the same polylines, in the same order,
 // as the element walk and the chaining, in any element order, on a view
