@@ -10,7 +10,6 @@
 #include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqEdgeWalk.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
-#include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqVertexElement.h"
 
 namespace {
@@ -165,7 +164,11 @@ void CTqIMapOverlay::_FindElementSubDimension(const CTqVertexElement* element, i
   };
   columns = parts(left, right);
   rows = parts(top, bottom);
-  // A triangle written with four corners is the triangle of its other
+  // A quadrangle that names a node twice is the triangle of its other
   // corners: whole (where all hold values), its crossings are the triangle's.
-  if (element->GetNoDeleteValues() == 0 && TqIsTriangleWithFourCorners(*element)) columns = rows = 1;
+  const int m = element->VertexCount();
+  if (m == 4 && element->GetNoDeleteValues() == 0)
+    for (int j = 0; j < m; ++j)
+      for (int k = j + 1; k < m; ++k)
+        if (&element->Vertex(j) == &element->Vertex(k)) columns = rows = 1;
 }

@@ -179,9 +179,10 @@ void CTqIsolineOverlay::_FindElementSubDimensionStatic(CTqQuadrangle* quadrangle
   CTqTriNode** nodes = quadrangle->GetRawData();
   const double z0 = nodes[0]->z, z1 = nodes[1]->z, z2 = nodes[2]->z, z3 = nodes[3]->z;
   const bool oneDirection = (equal(z0, z1) && equal(z2, z3)) || (equal(z1, z2) && equal(z3, z0));
-  // A triangle written with four corners is the triangle of its other
-  // corners: whole, its crossings are the triangle's.
-  const bool triangle = TqIsTriangleWithFourCorners(*quadrangle);
+  // One that names a node twice is the triangle of its other corners:
+  // whole, its crossings are the triangle's.
+  const bool triangle = nodes[0] == nodes[1] || nodes[1] == nodes[2] || nodes[2] == nodes[3] ||
+                        nodes[3] == nodes[0] || nodes[0] == nodes[2] || nodes[1] == nodes[3];
   columns = rows = ((oneDirection || triangle) && quadrangle->GetNoDeleteValues() == 0) ? 1 : 6;
 }
 

@@ -73,17 +73,3 @@ class CTqQuadrangle : public CTqVertexElement {
   bool m_isParallelogram;
   bool m_femDelete;
 };
-
-// Whether a four-cornered element is a triangle written with four corners:
-// it names a node twice, or two neighbouring corners are nodes of their own
-// at one point with one value (the repeated corner written element-wise).
-inline bool TqIsTriangleWithFourCorners(const CTqVertexElement& e) {
-  if (e.VertexCount() != 4) return false;
-  for (int j = 0; j < 4; ++j)
-    for (int k = j + 1; k < 4; ++k) {
-      const CTqTriNode &p = e.Vertex(j), &q = e.Vertex(k);
-      if (&p == &q) return true;
-      if ((k == j + 1 || k == j + 3) && p.x == q.x && p.y == q.y && p.z == q.z) return true;
-    }
-  return false;
-}

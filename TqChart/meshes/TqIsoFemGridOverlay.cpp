@@ -330,7 +330,10 @@ void CTqIsoFemGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float
   if (m_namedSides && m_traceLines && _TraceMesh(rect, levels, count)) return;
   _ContourNodeElements(
       rect, levels, count, [](CTqVertexElement*) { return false; },
-      [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimensionStatic(q, a, b); });
+      [this](CTqQuadrangle* q, int& a, int& b) {
+        _FindElementSubDimensionStatic(q, a, b);
+        tqmesh_contour::WholeIfTriangle(q, a, b);
+      });
 }
 
 CTqIsoFvolGridOverlay::CTqIsoFvolGridOverlay(CTqFvolGridOverlay* source)
@@ -430,6 +433,7 @@ bool CTqIsoFvolGridOverlay::_TraceAsFiniteElement(const CTqRectangle& rect, cons
 
 void CTqIsoFvolGridOverlay::_FiniteElementParts(CTqQuadrangle* q, int& a, int& b) const {
   _FindElementSubDimension(q, a, b);
+  tqmesh_contour::WholeIfTriangle(q, a, b);
   if (q->GetNoDeleteValues() == 0) return;
   int columns = 1, rows = 1;
   _FindElementSubDimensionStatic(q, columns, rows);
