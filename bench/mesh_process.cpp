@@ -1,27 +1,38 @@
 // A mesh made from a host's arrays and its first isolines, as a program
 // runs them: a process of its own. bench/mesh_process_compare.py times it
-// beside matplotlib (Triangulation and tricontour) on the same mesh.
+// beside matplotlib (Triangulation and tricontour) on the same meshes.
+//
+// A mesh folder holds nodes.xy (x then y, little-endian doubles), z.f32 (a
+// float per node), counts.i32 (3 or 4 per element), corners.i32 (their
+// 0-based node numbers, one after another) and levels (one a line).
 //
 //   mesh_process make <folder> [triangles]
 // writes a graded coast mesh of about `triangles` triangles (1,070,700 by
 // default) into the folder: rows of nodes along a straight coast whose
 // wiggles fade offshore, the node spacing 50 m at the shore and growing by
 // 2 % a row to 25 km, neighbouring rows joined by triangles; in UTM metres
-// (eastings from 400,000 m, northings from 6,000,000 m). Files: nodes.xy (x
-// then y, little-endian doubles), triangles.i32 (three 0-based node numbers
-// per triangle), z.f32 (a bathymetry with features that fade offshore, one
-// float per node), levels (19 levels, one a line).
+// (eastings from 400,000 m, northings from 6,000,000 m), with a bathymetry
+// whose features fade offshore and 19 levels. The compare script writes the
+// other layouts itself.
 //
-//   mesh_process run <folder> shared|elementwise
-// reads the files (not timed), makes the mesh with CreateNodesAndElements
-// (element-wise: every triangle with three nodes of its own, copies of the
-// shared ones) and collects and chains the isolines of the 19 levels over
-// the mesh's data area with the mesh overlay's isoline overlay
-// (CreateIsolineOverlay, CreateIsolines, ConnectIsolines), and prints one
-// line of JSON: the milliseconds of each step (wall and CPU), the polylines and vertices,
-// the node and element counts and the process's peak resident MiB.
+//   mesh_process text <folder>
+// writes the folder's mesh as a mesh text file, mesh.txt (a header line, a
+// line "id x y z code" per node, the element header and a line "id c1 c2 c3
+// [c4]" per element), nodes and elements in the folder's order.
+//
+//   mesh_process run <folder> shared|elementwise [text]
+// reads the arrays (not timed) or, with `text`, reads mesh.txt as a host
+// does (timed on its own), makes the mesh with CreateNodesAndElements
+// (element-wise: every element with nodes of its own, copies of the shared
+// ones) and collects and chains the isolines of the levels over the mesh's
+// data area with the mesh overlay's isoline overlay (CreateIsolineOverlay,
+// CreateIsolines, ConnectIsolines), and prints one line of JSON: the
+// milliseconds of each step (wall and CPU), the polylines and vertices, the
+// node and element counts and the process's peak resident MiB, over the
+// whole process and before the making.
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -151,7 +162,8 @@ int Make(const std::string& folder, double triangles) {
   std::vector<double> xy(xs);
   xy.insert(xy.end(), ys.begin(), ys.end());
   Write(folder + "/nodes.xy", xy);
-  Write(folder + "/triangles.i32", t);
+  Write(folder + "/counts.i32", std::vector<int32_t>(t.size() / 3, 3));
+  Write(folder + "/corners.i32", t);
   Write(folder + "/z.f32", z);
   float lo = z[0], hi = z[0];
   for (float v : z) {
@@ -169,54 +181,151 @@ int Make(const std::string& folder, double triangles) {
   return 0;
 }
 
-double PeakMiB() {
+// The process's resident MiB by /proc/self/status: "VmHWM:" the peak,
+// "VmRSS:" now.
+double StatusMiB(const char* field) {
   std::FILE* f = std::fopen("/proc/self/status", "r");
   if (!f) return 0.0;
   char line[256];
   double kib = 0.0;
   while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atof(line + 6);
+    if (std::strncmp(line, field, std::strlen(field)) == 0) kib = std::atof(line + std::strlen(field));
   std::fclose(f);
   return kib / 1024.0;
 }
 
-int Run(const std::string& folder, bool elementWise) {
+double PeakMiB() { return StatusMiB("VmHWM:"); }
+
+// A mesh as a host hands it over: coordinates, node values, corners per
+// element and 1-based corner numbers.
+struct SMesh {
+  std::vector<double> x, y;
+  std::vector<float> z;
+  std::vector<int> counts, connectivity;
+};
+
+SMesh ReadArrays(const std::string& folder) {
+  SMesh m;
+  std::vector<double> xy = Read<double>(folder + "/nodes.xy");
+  m.z = Read<float>(folder + "/z.f32");
+  const size_t nodes = m.z.size();
+  if (xy.size() != 2 * nodes) {
+    std::fprintf(stderr, "nodes.xy and z.f32 disagree\n");
+    std::exit(1);
+  }
+  m.x.assign(xy.begin(), xy.begin() + std::ptrdiff_t(nodes));
+  m.y.assign(xy.begin() + std::ptrdiff_t(nodes), xy.end());
+  m.counts = Read<int32_t>(folder + "/counts.i32");
+  m.connectivity = Read<int32_t>(folder + "/corners.i32");
+  for (int& c : m.connectivity) ++c;
+  return m;
+}
+
+// The mesh text file of the folder's arrays, in their order.
+int Text(const std::string& folder) {
+  const SMesh m = ReadArrays(folder);
+  const std::string path = folder + "/mesh.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return 1;
+  std::fprintf(f, "100079 1000 %zu UTM-32\n", m.z.size());
+  for (size_t i = 0; i < m.z.size(); ++i)
+    std::fprintf(f, "%zu %.17g %.17g %.9g 0\n", i + 1, m.x[i], m.y[i], double(m.z[i]));
+  const bool quadrangles = std::find(m.counts.begin(), m.counts.end(), 4) != m.counts.end();
+  std::fprintf(f, "%zu %d\n", m.counts.size(), quadrangles ? 4 : 3);
+  size_t p = 0;
+  for (size_t i = 0; i < m.counts.size(); ++i) {
+    const int* c = m.connectivity.data() + p;
+    if (m.counts[i] == 4)
+      std::fprintf(f, "%zu %d %d %d %d\n", i + 1, c[0], c[1], c[2], c[3]);
+    else if (quadrangles)
+      std::fprintf(f, "%zu %d %d %d 0\n", i + 1, c[0], c[1], c[2]);
+    else
+      std::fprintf(f, "%zu %d %d %d\n", i + 1, c[0], c[1], c[2]);
+    p += size_t(m.counts[i]);
+  }
+  return std::fclose(f) == 0 ? 0 : 1;
+}
+
+// mesh.txt read as a host reads it: line by line, numbers in the C
+// conventions, into arrays that grow as the lines come.
+SMesh ReadText(const std::string& folder) {
+  SMesh m;
+  std::FILE* f = std::fopen((folder + "/mesh.txt").c_str(), "r");
+  if (!f) {
+    std::fprintf(stderr, "cannot read %s/mesh.txt\n", folder.c_str());
+    std::exit(1);
+  }
+  char line[4096];
+  int item = 0, unit = 0;
+  long nodes = 0, elements = 0;
+  int perElement = 0;
+  if (!std::fgets(line, sizeof line, f) || std::sscanf(line, "%d %d %ld", &item, &unit, &nodes) != 3) {
+    std::fprintf(stderr, "mesh.txt: no header\n");
+    std::exit(1);
+  }
+  for (long i = 0; i < nodes && std::fgets(line, sizeof line, f); ++i) {
+    char* p = line;
+    std::strtol(p, &p, 10);
+    m.x.push_back(std::strtod(p, &p));
+    m.y.push_back(std::strtod(p, &p));
+    m.z.push_back(float(std::strtod(p, &p)));
+  }
+  if (!std::fgets(line, sizeof line, f) || std::sscanf(line, "%ld %d", &elements, &perElement) != 2) {
+    std::fprintf(stderr, "mesh.txt: no element header\n");
+    std::exit(1);
+  }
+  for (long i = 0; i < elements && std::fgets(line, sizeof line, f); ++i) {
+    char* p = line;
+    std::strtol(p, &p, 10);
+    int c[4] = {0, 0, 0, 0};
+    for (int k = 0; k < perElement; ++k) c[k] = int(std::strtol(p, &p, 10));
+    const int n = perElement == 4 && c[3] != 0 ? 4 : 3;
+    m.counts.push_back(n);
+    m.connectivity.insert(m.connectivity.end(), c, c + n);
+  }
+  std::fclose(f);
+  return m;
+}
+
+// Every element with nodes of its own: copies of the shared ones.
+void ElementWise(SMesh& m) {
+  SMesh e;
+  const size_t n = m.connectivity.size();
+  e.x.resize(n);
+  e.y.resize(n);
+  e.z.resize(n);
+  e.connectivity.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t c = size_t(m.connectivity[i] - 1);
+    e.x[i] = m.x[c];
+    e.y[i] = m.y[c];
+    e.z[i] = m.z[c];
+    e.connectivity[i] = int(i) + 1;
+  }
+  e.counts.swap(m.counts);
+  m = std::move(e);
+}
+
+int Run(const std::string& folder, bool elementWise, bool text) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   const auto t0 = Clock::now();
-  std::vector<double> xy = Read<double>(folder + "/nodes.xy");
-  std::vector<int32_t> t = Read<int32_t>(folder + "/triangles.i32");
-  std::vector<float> z = Read<float>(folder + "/z.f32");
+  const double c0 = CpuMs();
+  SMesh m = text ? ReadText(folder) : ReadArrays(folder);
   std::vector<float> levels;
   {
     std::ifstream in(folder + "/levels");
     for (double level; in >> level;) levels.push_back(float(level));
   }
-  const size_t nodes = z.size();
-  std::vector<double> x(xy.begin(), xy.begin() + std::ptrdiff_t(nodes)),
-      y(xy.begin() + std::ptrdiff_t(nodes), xy.end());
-  std::vector<int> connectivity(t.size());
-  for (size_t i = 0; i < t.size(); ++i) connectivity[i] = t[i] + 1;
-  if (elementWise) {
-    std::vector<double> ex(t.size()), ey(t.size());
-    std::vector<float> ez(t.size());
-    for (size_t i = 0; i < t.size(); ++i) {
-      ex[i] = x[size_t(t[i])];
-      ey[i] = y[size_t(t[i])];
-      ez[i] = z[size_t(t[i])];
-      connectivity[i] = int(i) + 1;
-    }
-    x.swap(ex);
-    y.swap(ey);
-    z.swap(ez);
-  }
-  std::vector<int> corners(t.size() / 3, 3);
+  if (elementWise) ElementWise(m);
   const auto t1 = Clock::now();
   const double c1 = CpuMs();
+  const double peakBefore = PeakMiB();
   CTqFemGridData mesh;
-  mesh.CreateNodesAndElements(int(z.size()), int(corners.size()), x.data(), y.data(), z.data(),
-                              corners.data(), connectivity.data());
+  mesh.CreateNodesAndElements(int(m.z.size()), int(m.counts.size()), m.x.data(), m.y.data(), m.z.data(),
+                              m.counts.data(), m.connectivity.data());
   const auto t2 = Clock::now();
   const double c2 = CpuMs();
+  const double peakMade = PeakMiB(), residentMade = StatusMiB("VmRSS:");
   CTqChart chart;
   CTqFemGridOverlay layer;
   layer.SetParent(&chart);
@@ -235,12 +344,12 @@ int Run(const std::string& folder, bool elementWise) {
       vertices += isolines->GetPolylineVertexCount(isolines->GetPolyline(k, i));
     }
   std::printf(
-      "{\"read_ms\": %.1f, \"create_ms\": %.1f, \"isolines_ms\": %.1f, \"create_cpu_ms\": %.1f, "
-      "\"isolines_cpu_ms\": %.1f, \"polylines\": %lld, \"vertices\": %lld, \"nodes\": %zu, \"elements\": "
-      "%zu, "
-      "\"peak_mib\": %.1f}\n",
-      Ms(t0, t1), Ms(t1, t2), Ms(t2, t3), c2 - c1, c3 - c2, lines, vertices, z.size(), corners.size(),
-      PeakMiB());
+      "{\"read_ms\": %.1f, \"read_cpu_ms\": %.1f, \"create_ms\": %.1f, \"isolines_ms\": %.1f, "
+      "\"create_cpu_ms\": %.1f, \"isolines_cpu_ms\": %.1f, \"polylines\": %lld, \"vertices\": %lld, "
+      "\"nodes\": %zu, \"elements\": %zu, \"peak_mib\": %.1f, \"peak_before_mib\": %.1f, "
+      "\"peak_made_mib\": %.1f, \"resident_made_mib\": %.1f}\n",
+      Ms(t0, t1), c1 - c0, Ms(t1, t2), Ms(t2, t3), c2 - c1, c3 - c2, lines, vertices, m.z.size(),
+      m.counts.size(), PeakMiB(), peakBefore, peakMade, residentMade);
   isolines.reset();
   layer.SetGridData(nullptr);
   layer.SetParent(nullptr);
@@ -252,9 +361,14 @@ int Run(const std::string& folder, bool elementWise) {
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "make") == 0)
     return Make(argv[2], argc > 3 ? std::atof(argv[3]) : 1070700.0);
-  if (argc == 4 && std::strcmp(argv[1], "run") == 0 &&
+  if (argc == 3 && std::strcmp(argv[1], "text") == 0) return Text(argv[2]);
+  const bool text = argc == 5 && std::strcmp(argv[4], "text") == 0;
+  if ((argc == 4 || text) && std::strcmp(argv[1], "run") == 0 &&
       (std::strcmp(argv[3], "shared") == 0 || std::strcmp(argv[3], "elementwise") == 0))
-    return Run(argv[2], std::strcmp(argv[3], "elementwise") == 0);
-  std::fprintf(stderr, "usage: %s make <folder> [triangles] | run <folder> shared|elementwise\n", argv[0]);
+    return Run(argv[2], std::strcmp(argv[3], "elementwise") == 0, text);
+  std::fprintf(
+      stderr,
+      "usage: %s make <folder> [triangles] | text <folder> | run <folder> shared|elementwise [text]\n",
+      argv[0]);
   return 2;
 }

@@ -1,26 +1,48 @@
 #!/usr/bin/python3
-"""A mesh made from arrays and its first isolines, each in a fresh process,
-beside matplotlib's Triangulation and tricontour on the same mesh.
+"""Meshes made from a host's data and their first isolines, each in a fresh
+process, beside matplotlib's Triangulation and tricontour on the same meshes.
 
-`mesh_process make` writes a graded coast mesh (50 m at the shore to 25 km
-offshore, in UTM metres; about --triangles triangles) and 19 levels into a
-temporary folder. Then, --rounds times, the roads take turns, each a fresh
-process pinned to one core (the last this script may run on):
+Four layouts, each written into a temporary folder (see bench/mesh_process.cpp
+for the files):
+  - coast: a graded coast mesh (`mesh_process make`: 50 m at the shore to
+    25 km offshore, in UTM metres; about --triangles triangles);
+  - grid: a triangulated grid of 1001 x 1001 nodes, 100 m apart;
+  - delaunay: matplotlib's Delaunay triangulation of 500,000 random points
+    over 100 km square;
+  - mixed: a grid of 1001 x 701 slightly jittered nodes, 420,000 quadrangles
+    and 560,000 triangles (two a cell).
+Each with a bathymetry and 19 levels. With --order file (the default) the
+nodes and the elements are in an order of their own, as a mesh generator
+writes them to a file, not along the rows they were made in; --order made
+keeps the rows. Every road reads the same arrays in the same order.
+
+Then, --rounds times, the roads take turns, each a fresh process pinned to
+one core (the last this script may run on):
   - ours, shared nodes: `mesh_process run <folder> shared`, which reads the
     arrays (not counted), makes the mesh (CreateNodesAndElements) and
-    collects and chains the isolines of the 19 levels over the data area
-    (the isoline overlay: CreateIsolines, ConnectIsolines);
-  - ours, element-wise: the same triangles, each with three nodes of its own;
+    collects and chains the isolines of the levels over the data area (the
+    isoline overlay: CreateIsolines, ConnectIsolines);
+  - ours, element-wise: the same elements, each with nodes of its own;
+  - ours from text, shared nodes and element-wise: the same, the mesh read
+    from a mesh text file (`mesh_process text`) line by line as a host does
+    (the reading timed on its own, not counted in the whole);
   - matplotlib: reads the same arrays (not counted), Triangulation (x, y,
-    triangles) and Axes.tricontour of the same levels on an Agg figure (the
-    contour set made, nothing drawn).
-Each step is timed inside its process; the process is also timed whole from
-outside (interpreter start and imports included on matplotlib's side).
-Prints the best and the median of each and the ratios the goal holds them
-to: our mesh and first isolines over matplotlib's Triangulation and
-tricontour, at most 1 with shared nodes, at most 2 element-wise.
+    triangles; each quadrangle cut into two triangles) and Axes.tricontour
+    of the same levels on an Agg figure (the contour set made, nothing
+    drawn).
+Before each road the script waits --settle seconds (3 by default): memory a
+process gives back is soon taken back by the system, and on some machines
+(virtual ones) the first write to a page the system took back costs some
+thirty times a write to one just given back. A host that reads its mesh
+from a file, or starts on its own, meets such pages; roads run back to
+back would not. Each step is timed inside its process; the process is also timed whole from
+outside (interpreter start and imports included on matplotlib's side), and
+its peak resident memory read at its end. Prints, per layout, the best and
+the median of each road and the ratios the goal holds them to: our mesh and
+first isolines over matplotlib's Triangulation and tricontour, at most 0.5
+with shared nodes, at most 1 element-wise.
 --beside PROGRAM times another build of mesh_process (say, the one before a
-change) in the same rounds.
+change) in the same rounds, on the arrays.
 
 Installs python3-matplotlib (Debian) when it is missing; the tests do not
 need it. The program is built optimized, in build/bench:
@@ -28,7 +50,8 @@ need it. The program is built optimized, in build/bench:
   cmake --build build/bench --target mesh_process
 
 usage: bench/mesh_process_compare.py [path/to/mesh_process] [--rounds N] [--triangles N]
-                                     [--beside path/to/another/mesh_process]
+                                     [--layouts coast,grid,delaunay,mixed] [--order file|made]
+                                     [--no-text] [--settle S] [--beside path/to/another/mesh_process]
 """
 import argparse
 import json
@@ -44,6 +67,8 @@ import debian_python
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_PROGRAM = os.path.join(HERE, "..", "build", "bench", "bin", "mesh_process")
+LAYOUTS = ["coast", "grid", "delaunay", "mixed"]
+EAST, NORTH = 400000.0, 6000000.0
 
 TRICONTOUR = r"""
 import json, os, sys, time
@@ -52,10 +77,17 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt, matplotlib.tri as mt
 folder = sys.argv[1]
 xy = np.fromfile(os.path.join(folder, "nodes.xy"), dtype="<f8").reshape(2, -1)
-t = np.fromfile(os.path.join(folder, "triangles.i32"), dtype="<i4").reshape(-1, 3)
+counts = np.fromfile(os.path.join(folder, "counts.i32"), dtype="<i4")
+corners = np.fromfile(os.path.join(folder, "corners.i32"), dtype="<i4")
 z = np.fromfile(os.path.join(folder, "z.f32"), dtype="<f4").astype(np.float64)
 levels = [float(np.float32(l)) for l in open(os.path.join(folder, "levels")) if l.strip()]
 x, y = xy[0].copy(), xy[1].copy()
+first = np.concatenate(([0], np.cumsum(counts)[:-1]))
+three, four = first[counts == 3], first[counts == 4]
+t = np.concatenate([np.stack([corners[three], corners[three + 1], corners[three + 2]], axis=1),
+                    np.stack([corners[four], corners[four + 1], corners[four + 2]], axis=1),
+                    np.stack([corners[four], corners[four + 2], corners[four + 3]], axis=1)])
+del first, three, four, counts, corners
 fig, ax = plt.subplots()
 c0, t0 = time.process_time(), time.perf_counter()
 triangulation = mt.Triangulation(x, y, t)
@@ -71,9 +103,81 @@ print(json.dumps({"triangulation_ms": (t1 - t0) * 1000.0, "tricontour_ms": (t2 -
 """
 
 
-def one_core():
-    """The core every process is pinned to: the last this script may run on."""
-    return max(os.sched_getaffinity(0))
+def bathymetry(np, x, y):
+    """Depths with shoals and channels of a few km and ripples of some hundred metres."""
+    u, v = x - EAST, y - NORTH
+    return (-(20.0 + 8.0 * np.sin(u / 7000.0) * np.cos(v / 5300.0) + 3.0 * np.sin(u / 900.0 + v / 1300.0) +
+              0.02 * np.hypot(u - 50000.0, v - 50000.0) / 100.0)).astype(np.float32)
+
+
+def write(np, folder, x, y, z, counts, corners):
+    np.concatenate([x, y]).astype("<f8").tofile(os.path.join(folder, "nodes.xy"))
+    z.astype("<f4").tofile(os.path.join(folder, "z.f32"))
+    counts.astype("<i4").tofile(os.path.join(folder, "counts.i32"))
+    corners.astype("<i4").tofile(os.path.join(folder, "corners.i32"))
+    lo, hi = float(z.min()), float(z.max())
+    with open(os.path.join(folder, "levels"), "w") as f:
+        for k in range(1, 20):
+            f.write("%.9g\n" % float(np.float32(lo + (hi - lo) * k / 20)))
+
+
+def cells(np, nx, ny):
+    """The corners of the nx x ny cells of a grid of (nx + 1) x (ny + 1) nodes, row by row."""
+    j, i = np.meshgrid(np.arange(ny), np.arange(nx), indexing="ij")
+    a = (j * (nx + 1) + i).ravel()
+    return a, a + 1, a + nx + 2, a + nx + 1
+
+
+def make_layout(np, program, layout, folder, triangles):
+    """Writes the layout's arrays into the folder, in the order they are made."""
+    if layout == "coast":
+        subprocess.run([program, "make", folder, str(int(triangles))], check=True, stdout=subprocess.DEVNULL)
+        return
+    rng = np.random.default_rng(20261216)
+    if layout == "grid":
+        n = 1001
+        j, i = np.meshgrid(np.arange(n), np.arange(n), indexing="ij")
+        x, y = EAST + 100.0 * i.ravel(), NORTH + 100.0 * j.ravel()
+        a, b, c, d = cells(np, n - 1, n - 1)
+        t = np.stack([a, b, c, a, c, d], axis=1).reshape(-1, 3)
+        counts, corners = np.full(len(t), 3), t.ravel()
+    elif layout == "delaunay":
+        import matplotlib.tri as mt
+        x, y = EAST + rng.uniform(0, 100000.0, 500000), NORTH + rng.uniform(0, 100000.0, 500000)
+        t = mt.Triangulation(x, y).triangles
+        counts, corners = np.full(len(t), 3), t.ravel()
+    else:
+        nx, ny, quad_rows = 1000, 700, 420
+        j, i = np.meshgrid(np.arange(ny + 1), np.arange(nx + 1), indexing="ij")
+        x = EAST + 100.0 * i.ravel() + rng.uniform(-20.0, 20.0, i.size)
+        y = NORTH + 100.0 * j.ravel() + rng.uniform(-20.0, 20.0, i.size)
+        a, b, c, d = (v.reshape(ny, nx) for v in cells(np, nx, ny))
+        quads = np.stack([a[:quad_rows], b[:quad_rows], c[:quad_rows], d[:quad_rows]], axis=-1).reshape(-1)
+        tris = np.stack([a[quad_rows:], b[quad_rows:], c[quad_rows:], a[quad_rows:], c[quad_rows:], d[quad_rows:]],
+                        axis=-1).reshape(-1)
+        counts = np.concatenate([np.full(quad_rows * nx, 4), np.full((ny - quad_rows) * nx * 2, 3)])
+        corners = np.concatenate([quads, tris])
+    write(np, folder, x, y, bathymetry(np, x, y), counts, corners)
+
+
+def file_order(np, folder):
+    """Puts the folder's nodes and elements in an order of their own (a fixed shuffle)."""
+    xy = np.fromfile(os.path.join(folder, "nodes.xy"), dtype="<f8").reshape(2, -1)
+    z = np.fromfile(os.path.join(folder, "z.f32"), dtype="<f4")
+    counts = np.fromfile(os.path.join(folder, "counts.i32"), dtype="<i4")
+    corners = np.fromfile(os.path.join(folder, "corners.i32"), dtype="<i4")
+    rng = np.random.default_rng(7)
+    order = rng.permutation(z.size)  # new position -> old
+    renumber = np.empty(z.size, dtype=np.int32)
+    renumber[order] = np.arange(z.size, dtype=np.int32)
+    first = np.concatenate(([0], np.cumsum(counts)[:-1]))
+    elements = rng.permutation(counts.size)
+    taken = np.repeat(first[elements], counts[elements]) + (
+        np.arange(int(counts.sum())) - np.repeat(np.cumsum(counts[elements]) - counts[elements], counts[elements]))
+    write_levels = open(os.path.join(folder, "levels")).read()
+    write(np, folder, xy[0][order], xy[1][order], z[order], counts[elements], renumber[corners[taken]])
+    with open(os.path.join(folder, "levels"), "w") as f:
+        f.write(write_levels)
 
 
 def timed(command, core):
@@ -88,66 +192,100 @@ def timed(command, core):
     return result
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("program", nargs="?", default=DEFAULT_PROGRAM)
-    parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--triangles", type=float, default=1070700)
-    parser.add_argument("--beside", default=None, help="another build of mesh_process to time too")
-    args = parser.parse_args()
-    debian_python.ensure(["matplotlib", "numpy"], ["python3-matplotlib", "python3-numpy"], __file__, sys.argv[1:])
-    folder = tempfile.mkdtemp(prefix="tq-mesh-process-")
-    core = one_core()
-    roads = {
-        "ours, shared nodes": [args.program, "run", folder, "shared"],
-        "ours, element-wise": [args.program, "run", folder, "elementwise"],
-        "matplotlib": [sys.executable, "-c", TRICONTOUR, folder],
-    }
-    if args.beside:
-        roads["beside, shared nodes"] = [args.beside, "run", folder, "shared"]
-        roads["beside, element-wise"] = [args.beside, "run", folder, "elementwise"]
-    runs = {name: [] for name in roads}
-    load_before = os.getloadavg()[0]
-    try:
-        made = json.loads(subprocess.run([args.program, "make", folder, str(int(args.triangles))], check=True,
-                                         stdout=subprocess.PIPE, text=True).stdout)
-        names = list(roads)
-        for r in range(max(args.rounds, 1)):
-            for name in (names if r % 2 == 0 else names[::-1]):
-                runs[name].append(timed(roads[name], core))
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    print("graded coast mesh: %d nodes, %d triangles (%d rows, coast %.0f km, %.0f km offshore), 19 levels; "
-          "each road a fresh process pinned to core %d, %d rounds alternating; load average %.1f before, "
-          "%.1f after, on %d cores" % (made["nodes"], made["triangles"], made["rows"], made["coast_km"],
-                                      made["offshore_km"], core, args.rounds, load_before, os.getloadavg()[0],
-                                      os.cpu_count()))
+def report(layout, runs, info):
     mpl = runs["matplotlib"]
     theirs = [r["triangulation_ms"] + r["tricontour_ms"] for r in mpl]
     theirs_cpu = [r["cpu_ms"] for r in mpl]
-    print("%-22s %8s %8s %8s %8s %8s %8s %8s %9s %8s %9s" % (
+    print("\n%s: %s" % (layout, info))
+    print("%-26s %8s %8s %8s %8s %8s %8s %8s %9s %8s %9s %7s" % (
         "road", "make ms", "isolines", "whole", "median", "CPU", "process", "peak MiB", "whole/mpl", "CPU/mpl",
-        "polylines"))
+        "polylines", "read"))
+    rows = {}
     for name, results in runs.items():
         if name == "matplotlib":
             whole, cpu = theirs, theirs_cpu
             make = [r["triangulation_ms"] for r in results]
             lines = [r["tricontour_ms"] for r in results]
+            read = float("nan")
         else:
             whole = [r["create_ms"] + r["isolines_ms"] for r in results]
             # A build from before the CPU times were reported gives none.
             cpu = [r.get("create_cpu_ms", float("nan")) + r.get("isolines_cpu_ms", 0.0) for r in results]
             make = [r["create_ms"] for r in results]
             lines = [r["isolines_ms"] for r in results]
-        goal = "" if name == "matplotlib" else " (goal %s)" % ("2" if "element" in name else "1")
-        print("%-22s %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %9.2f %8.2f %9d%s" % (
+            read = min(r.get("read_ms", float("nan")) for r in results)
+        goal = "" if name == "matplotlib" else " (goal %s)" % ("1" if "element" in name else "0.5")
+        rows[name] = dict(make=min(make), whole=min(whole), peak=min(r["peak_mib"] for r in results),
+                          ratio=min(whole) / min(theirs))
+        print("%-26s %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %9.2f %8.2f %9d %7.0f%s" % (
             name, min(make), min(lines), min(whole), statistics.median(whole), min(cpu),
-            min(r["wall_ms"] for r in results), min(r["peak_mib"] for r in results), min(whole) / min(theirs),
-            min(cpu) / min(theirs_cpu), results[0]["polylines"], goal))
-    print("make: CreateNodesAndElements (ours), Triangulation (matplotlib); isolines: CreateIsolines and "
+            min(r["wall_ms"] for r in results), rows[name]["peak"], rows[name]["ratio"],
+            min(cpu) / min(theirs_cpu), results[0]["polylines"], read, goal))
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program", nargs="?", default=DEFAULT_PROGRAM)
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--triangles", type=float, default=1070700)
+    parser.add_argument("--layouts", default=",".join(LAYOUTS))
+    parser.add_argument("--order", choices=["file", "made"], default="file")
+    parser.add_argument("--no-text", action="store_true", help="leave out the roads from the text file")
+    parser.add_argument("--settle", type=float, default=3.0,
+                        help="seconds to wait before each road, so that it meets memory the system has taken back")
+    parser.add_argument("--beside", default=None, help="another build of mesh_process to time too")
+    args = parser.parse_args()
+    debian_python.ensure(["matplotlib", "numpy"], ["python3-matplotlib", "python3-numpy"], __file__, sys.argv[1:])
+    import numpy as np
+    core = max(os.sched_getaffinity(0))
+    summary = {}
+    for layout in args.layouts.split(","):
+        if layout not in LAYOUTS:
+            parser.error("unknown layout %s" % layout)
+        folder = tempfile.mkdtemp(prefix="tq-mesh-process-")
+        try:
+            make_layout(np, args.program, layout, folder, args.triangles)
+            if args.order == "file":
+                file_order(np, folder)
+            roads = {
+                "ours, shared nodes": [args.program, "run", folder, "shared"],
+                "ours, element-wise": [args.program, "run", folder, "elementwise"],
+            }
+            if not args.no_text:
+                subprocess.run([args.program, "text", folder], check=True)
+                roads["ours text, shared nodes"] = [args.program, "run", folder, "shared", "text"]
+                roads["ours text, element-wise"] = [args.program, "run", folder, "elementwise", "text"]
+            roads["matplotlib"] = [sys.executable, "-c", TRICONTOUR, folder]
+            if args.beside:
+                roads["beside, shared nodes"] = [args.beside, "run", folder, "shared"]
+                roads["beside, element-wise"] = [args.beside, "run", folder, "elementwise"]
+            runs = {name: [] for name in roads}
+            load_before = os.getloadavg()[0]
+            names = list(roads)
+            for r in range(max(args.rounds, 1)):
+                for name in (names if r % 2 == 0 else names[::-1]):
+                    time.sleep(args.settle)
+                    runs[name].append(timed(roads[name], core))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        first = runs[names[0]][0]
+        info = ("%d nodes, %d elements, 19 levels, %s order; each road a fresh process pinned to core %d, "
+                "%d rounds alternating, %.0f s apart; load average %.1f before, %.1f after, on %d cores" % (
+                    first["nodes"], first["elements"], args.order, core, args.rounds, args.settle, load_before,
+                    os.getloadavg()[0], os.cpu_count()))
+        summary[layout] = report(layout, runs, info)
+    print("\nmake: CreateNodesAndElements (ours), Triangulation (matplotlib); isolines: CreateIsolines and "
           "ConnectIsolines (ours), Axes.tricontour (matplotlib); whole: both, best and median of the wall time; "
           "CPU: their best CPU time (user and system); process: the process's best wall time from outside "
-          "(interpreter and imports included for matplotlib); whole/mpl and CPU/mpl: best over matplotlib's best")
+          "(interpreter and imports included for matplotlib); peak MiB: the process's peak resident memory; "
+          "whole/mpl and CPU/mpl: best over matplotlib's best; read: reading the text file (ours from text)")
+    print("\n| layout | road | making ms | whole ms | peak MiB | over matplotlib's whole |")
+    print("|---|---|---|---|---|---|")
+    for layout, rows in summary.items():
+        for name, row in rows.items():
+            print("| %s | %s | %.0f | %.0f | %.0f | %.2f |" % (layout, name, row["make"], row["whole"], row["peak"],
+                                                             row["ratio"]))
 
 
 if __name__ == "__main__":

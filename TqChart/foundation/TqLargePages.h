@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,13 +28,21 @@ void TqReserveLargePages(std::vector<T>& v, size_t n) {
   TqAdviseLargePages(v.data(), v.capacity() * sizeof(T));
 }
 
-// Fresh zeroed room of `bytes` (rounded up to whole large pages) from the
-// system, on large-page bounds and on large pages where the system has
-// them; null when it cannot be mapped. Given back with TqUnmapLargePages.
+// Fresh zeroed room of `bytes` (rounded up to whole small pages) from the
+// system, starting on a large-page bound, its whole large pages on large
+// pages where the system has them; null when it cannot be mapped. The rest
+// beyond the last whole large page stays on small pages: a large page is
+// cleared whole at its first write, and a first write to fresh memory is
+// most of what a fresh process pays for it. Given back with TqUnmapLargePages.
+inline size_t TqLargePagesRoom(size_t bytes) {
+  const size_t small = size_t(sysconf(_SC_PAGESIZE));
+  return (bytes + small - 1) / small * small;
+}
+
 inline void* TqMapLargePages(size_t bytes) {
   constexpr size_t kLargePage = size_t(2) << 20;
-  const size_t size = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-  if (size < bytes) return nullptr;
+  const size_t size = TqLargePagesRoom(bytes);
+  if (size < bytes || size > SIZE_MAX - kLargePage) return nullptr;
   // Mapped one large page longer and trimmed to the bounds.
   void* at = mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE,
                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -43,14 +52,13 @@ inline void* TqMapLargePages(size_t bytes) {
       reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + kLargePage - 1) & ~(kLargePage - 1));
   if (base > raw) munmap(raw, size_t(base - raw));
   munmap(base + size, size_t(raw + kLargePage - base));
-  madvise(base, size, MADV_HUGEPAGE);
+  if (const size_t whole = size / kLargePage * kLargePage) madvise(base, whole, MADV_HUGEPAGE);
   return base;
 }
 
 // Gives back room of `bytes` from TqMapLargePages.
 inline void TqUnmapLargePages(void* room, size_t bytes) {
-  constexpr size_t kLargePage = size_t(2) << 20;
-  if (room) munmap(room, (bytes + kLargePage - 1) / kLargePage * kLargePage);
+  if (room) munmap(room, TqLargePagesRoom(bytes));
 }
 
 // v sized to n elements (value-initialised) on large pages where the system has them.

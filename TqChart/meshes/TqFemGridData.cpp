@@ -21,6 +21,8 @@ namespace {
 const double kUnset = -1e-155;
 // The float 1e-35: node values come as floats and are compared after widening.
 const double kDefaultDeleteValue = static_cast<double>(1e-35f);
+// How many elements ahead their corners are fetched.
+constexpr int kCornersAhead = 8;
 
 // Edge keys of the distinct-edge walk: equal by node identity, hashed by ids.
 struct SegmentHash {
@@ -384,6 +386,12 @@ void CTqFemGridData::UpdateDerivedData(bool) {
     double* areas = m_areas.data();
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < n; ++i) {
+      // Corners in the order of a file lie all over the node array: those
+      // of an element some way ahead are fetched in the meantime.
+      if (i + kCornersAhead < n) {
+        const CTqVertexElement* ahead = elements[i + kCornersAhead];
+        for (int k = 0; k < ahead->VertexCount(); ++k) __builtin_prefetch(&ahead->Vertex(k));
+      }
       elements[i]->UpdateDerivedData();
       areas[i] = elements[i]->GetArea();
     }

@@ -145,19 +145,28 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         if (d >= 0) take(c[j], c[k], d);
       }
   };
+  // The elements lie apart in memory, and their corners all over the nodes
+  // where the mesh comes in a file's order: each element fetched some way
+  // ahead, its corners half that way.
+  auto ahead = [&](int e) {
+    if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+    if (e + 8 < elementCount)
+      if (const CTqVertexElement* next = elements[e + 8])
+        for (int k = 0, m = std::min(next->VertexCount(), 4); k < m; ++k)
+          __builtin_prefetch(&next->Vertex(k));
+  };
   // Over all elements, shared out among threads on a large mesh: `shared`
   // says so to take.
   auto everySide = [&](auto&& take) {
     if (elementCount >= (1 << 15) && omp_get_max_threads() > 1) {
 #pragma omp parallel for schedule(static)
       for (int e = 0; e < elementCount; ++e) {
-        // The elements lie apart in memory: fetched some way ahead.
-        if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+        ahead(e);
         sides(e, [&](int32_t j, int32_t k, double d) { take(j, k, d, std::true_type{}); });
       }
     } else {
       for (int e = 0; e < elementCount; ++e) {
-        if (e + 16 < elementCount) __builtin_prefetch(elements[e + 16]);
+        ahead(e);
         sides(e, [&](int32_t j, int32_t k, double d) { take(j, k, d, std::false_type{}); });
       }
     }
@@ -217,9 +226,10 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     });
     // Open addressing, at most three quarters full: a slot holds a
     // place's number + 1, 0 when free. Element-wise, the places are a few
-    // of the nodes and fill far less.
-    const size_t slots = size_t(count) + size_t(count) / 3 + 64;
-    CPages<int32_t> table{slots};
+    // of the nodes: the table starts at a quarter of them and doubles as
+    // the places come, so that it writes little fresh memory.
+    size_t slots = size_t(count) / 4 + 64;
+    auto table = std::make_unique<CPages<int32_t>>(slots);
     auto hashOf = [&](int i) {
       // + 0.0: a zero of either sign is one point.
       const double x = nodes[i].x + 0.0, y = nodes[i].y + 0.0;
@@ -230,11 +240,24 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     // found some nodes ahead and its line fetched in the meantime.
     size_t ahead[kAhead];
     for (int i = 0; i < std::min(count, kAhead); ++i) ahead[i] = hashOf(i);
+    // Twice the slots, the places so far in them, and the slots of the
+    // nodes after node i found again.
+    auto grow = [&](int i) {
+      slots *= 2;
+      auto more = std::make_unique<CPages<int32_t>>(slots);
+      for (int32_t q = 0; q < places; ++q) {
+        size_t s = hashOf(firstOf[size_t(q)]);
+        while ((*more)[s] != 0) s = s + 1 < slots ? s + 1 : 0;
+        (*more)[s] = q + 1;
+      }
+      table = std::move(more);
+      for (int j = i + 1; j <= i + kAhead && j < count; ++j) ahead[j % kAhead] = hashOf(j);
+    };
     for (int i = 0; i < count; ++i) {
       size_t s = ahead[i % kAhead];
       if (i + kAhead < count) {
         const size_t next = hashOf(i + kAhead);
-        __builtin_prefetch(&table[next], 1);
+        __builtin_prefetch(&(*table)[next], 1);
         ahead[i % kAhead] = next;
       }
       const CTqTriNode& p = nodes[i];
@@ -243,12 +266,13 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         continue;
       }
       for (;; s = s + 1 < slots ? s + 1 : 0) {
-        const int32_t held = table[s] - 1;
+        const int32_t held = (*table)[s] - 1;
         if (held < 0) {
-          table[s] = places + 1;
+          (*table)[s] = places + 1;
           firstOf[size_t(places)] = i;
           copies[size_t(places)] = 1;
           placeOf[i] = places++;
+          if (size_t(places) * 4 > slots * 3) grow(i);
           break;
         }
         const CTqTriNode& q = nodes[firstOf[size_t(held)]];
@@ -259,6 +283,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         }
       }
     }
+    table.reset();
     // Each place's shortest distance from one of its nodes.
     reaches = std::make_unique<CPages<uint64_t>>(size_t(places));
     uint64_t* const nearest = reaches->data();
