@@ -10,7 +10,7 @@
 //   0                       (the view: the mesh's whole data area)
 //   <levels ...>
 //   <x y z>                 one line per node; z nan or -1e30: no value
-//   <corner ...>            one line per element, 3 or 4 corners, 1-based
+//   <n> <corner ...>        one line per element: its corner count (3 or 4), its corners, 1-based
 //                           (a corner repeated writes a triangle as a quadrangle)
 //   <cell values ...>       with kind `cells` only: one value per element,
 //                           -1e30 or nan a dry cell
@@ -45,7 +45,6 @@
 #include <iostream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,18 +89,18 @@ bool Read(std::istream& in, SMesh& m) {
     in >> m.x[size_t(i)] >> m.y[size_t(i)] >> word;
     m.z[size_t(i)] = Value(word);
   }
-  std::getline(in, word);
   m.corners.clear();
   m.connectivity.clear();
-  for (int e = 0; e < elements; ++e) {
-    std::getline(in, word);
-    std::istringstream line(word);
-    int n = 0, corner = 0;
-    while (line >> corner) {
-      m.connectivity.push_back(corner);
-      ++n;
-    }
+  for (int e = 0; e < elements && in; ++e) {
+    int n = 0;
+    in >> n;
+    if (n < 0 || n > 8) return false;
     m.corners.push_back(n);
+    for (int k = 0; k < n; ++k) {
+      int corner = 0;
+      in >> corner;
+      m.connectivity.push_back(corner);
+    }
   }
   m.cellValues.clear();
   if (m.cells)
@@ -145,7 +144,9 @@ class WalkedFvol : public CTqIsoFvolGridOverlay {
 };
 class ByPositionFvol : public CTqIsoFvolGridOverlay {
  public:
-  explicit ByPositionFvol(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) { m_namedSides = false; }
+  explicit ByPositionFvol(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) {
+    m_namedSides = false;
+  }
 };
 
 void Make(CTqFemGridData& data, SMesh& m, bool cells) {
@@ -212,7 +213,8 @@ void Run(SMesh& m, const std::set<std::string>& roads) {
     std::printf("\n");
     // A finite-element mesh of a finite-volume one takes the node values it derived.
     if (m.cells)
-      for (int64_t i = 0; i < nodeCount && size_t(i) < m.z.size(); ++i) m.z[size_t(i)] = float(nodes->data[i].z);
+      for (int64_t i = 0; i < nodeCount && size_t(i) < m.z.size(); ++i)
+        m.z[size_t(i)] = float(nodes->data[i].z);
   }
   CTqFemGridData fem;
   Make(fem, m, false);
