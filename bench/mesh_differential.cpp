@@ -35,6 +35,7 @@
 //   road <id> <road> <level count>
 //   level <index> <adjusted level> <polylines>
 //   line <closed> <vertices> <x y ...>
+//   traced <levels>                       how many levels were traced
 // Coordinates with 17 digits.
 //
 // usage: mesh_differential [road ...] < meshes
@@ -129,6 +130,17 @@ void Print(const std::string& id, const std::string& road, CTqIsolineOverlay& ov
   }
 }
 
+// How many levels the last contouring of an isoline overlay traced (its
+// lines followed through the mesh rather than its elements walked).
+struct STracedLevels : CTqIsoFemGridOverlay {
+  static long Of(CTqIsolineOverlay& iso) {
+    auto* mesh = dynamic_cast<CTqIsoFemGridOverlay*>(&iso);
+    if (!mesh) return 0;
+    const std::vector<unsigned char>& traced = mesh->*(&STracedLevels::m_traced);
+    return long(std::count(traced.begin(), traced.end(), 1));
+  }
+};
+
 // The isoline overlays of the three ways of chaining.
 class WalkedFem : public CTqIsoFemGridOverlay {
  public:
@@ -173,6 +185,7 @@ void Contour(const std::string& id, const std::string& road, CTqIsolineOverlay& 
   iso.CreateIsolines(view, m.levels);
   iso.ConnectIsolines();
   Print(id, road, iso, m.levels);
+  std::printf("traced %ld\n", STracedLevels::Of(iso));
 }
 
 template <class Walked, class ByPosition, class Layer>

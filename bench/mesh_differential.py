@@ -256,9 +256,12 @@ def run_program(program, layouts, roads):
     text = "".join(layout_text(l) for l in layouts)
     fvol = {}
     current = []
+    traced = {}  # by road output in order
 
     def other(parts):
-        if parts[0] == "fvol":
+        if parts[0] == "traced":
+            traced[len(traced)] = int(parts[1])
+        elif parts[0] == "fvol":
             current[:] = [parts[1]]
             fvol[parts[1]] = {}
         elif parts[0] == "values":
@@ -271,7 +274,11 @@ def run_program(program, layouts, roads):
     env = dict(os.environ, OMP_NUM_THREADS=os.environ.get("OMP_NUM_THREADS", "1"))
     out = subprocess.run([program] + list(roads), input=text.encode(), stdout=subprocess.PIPE, check=True,
                          env=env).stdout
-    return parse_output(out.decode(), other), fvol
+    found = parse_output(out.decode(), other)
+    # The roads in the order printed, each followed by its count of levels traced.
+    for n, got in enumerate(found.values()):
+        got["traced"] = traced.get(n, 0)
+    return found, fvol
 
 
 # Geometry of the checks.
@@ -588,7 +595,8 @@ def main():
     differences = collections.defaultdict(list)  # category -> [(size, text, layout)]
     table = collections.OrderedDict()
     road_table = collections.OrderedDict()
-    differing = set()
+    differing = {}  # (layout, category, road) -> whether some difference there is not known
+    differing_roads = {}  # (layout, road) -> the same
     named = collections.Counter()
     for lay in layouts:
         m = lay.mesh
@@ -614,7 +622,9 @@ def main():
             differences[category].append((len(m.elements), "%s %s%s: %s%s" % (
                 where, road, level, text, " [%s]" % name if name else ""), lay))
             named[name] += 1
-            differing.add((lay.id, category, road))
+            differing[(lay.id, category, road)] = differing.get((lay.id, category, road), False) or not name
+            for r in ((road,) if road != "fvol" else ("fe", "fvfe", "fvcell")):
+                differing_roads[(lay.id, r)] = differing_roads.get((lay.id, r), False) or not name
 
         if derived:
             differ("values", "fvol", None, "; ".join(derived))
@@ -632,6 +642,8 @@ def main():
             rrow = road_table.setdefault(road, collections.Counter())
             for r in (row, rrow):
                 r["cases"] += 1
+                r["levels traced"] += got["traced"]
+                r["levels"] += len(got["levels"])
             levels = got["levels"]
             faults = sum(form_faults(lines) for _, lines in levels)
             if faults:
@@ -694,13 +706,15 @@ def main():
                             differ("road vs " + base, road, k, "%s (lengths %.9g, %s %.9g)" % (
                                 why, length, base, length_of(other["levels"][k][1])))
     categories = sorted(differences)
-    for (layout_id, category, road) in differing:
+    for (layout_id, category, road), unknown in differing.items():
         shape, coords, nodes, writing = layout_id_parts(layout_id, layouts)
-        for family in ((family_of(road),) if road != "fvol" else ("fe", "fvfe", "fvcell")):
-            table.setdefault((shape, coords, nodes, writing, family), collections.Counter())[
-                "cases differing: " + category] += 1
         if road != "fvol":
             road_table[road]["cases differing: " + category] += 1
+    for (layout_id, road), unknown in differing_roads.items():
+        shape, coords, nodes, writing = layout_id_parts(layout_id, layouts)
+        row = table.setdefault((shape, coords, nodes, writing, family_of(road)), collections.Counter())
+        row["differing"] += 1
+        row["differing, not known"] += unknown
     print_tables(table, road_table, categories)
     total = sum(len(v) for v in differences.values())
     print("%d differences (%s)" % (total, ", ".join("%s %d" % (c, len(differences[c])) for c in categories)))
@@ -732,23 +746,34 @@ def layout_id_parts(layout_id, layouts, _cache={}):
 
 
 def print_tables(table, road_table, categories):
-    def cells(row):
-        out = "%5d %6d %8d %8d %6d %10.1f %10.1f" % (
-            row["cases"], row["levels vs peer"], row["ours lines"], row["peer lines"], row["levels vs peer, length"],
-            row["ours length"], row["peer length"])
-        return out + "".join(" %6d" % row["cases differing: " + c] for c in categories)
-
-    head = "%5s %6s %8s %8s %6s %10s %10s" % ("cases", "levels", "ours", "peer", "levels", "ours", "peer")
-    head2 = "%5s %6s %8s %8s %6s %10s %10s" % ("", "vs peer", "lines", "lines", "length", "length", "length")
-    cats = "".join(" %6s" % c[:6] for c in categories)
-    print("Per layout and road family (lengths in cells; differing: cases per category):")
-    print("%-32s %s%s" % ("layout / family", head, cats))
-    print("%-32s %s" % ("", head2))
+    """Per layout (shape, nodes, triangles' writing; both roundings of the coordinates) and road family
+    our lines and length beside the peer's where compared; per road the same with the levels traced."""
+    layouts = collections.OrderedDict()
     for (shape, coords, nodes, writing, family), row in table.items():
-        print("%-32s %s" % ("%s %s %s %s / %s" % (shape, coords, nodes, writing, family), cells(row)))
-    print("Per road:")
-    for road, row in road_table.items():
-        print("%-32s %s" % (road, cells(row)))
+        layouts.setdefault((shape, nodes, writing), collections.defaultdict(collections.Counter))[family].update(row)
+    families = ("fe", "fvfe", "fvcell")
+    print("Per layout, per road family (its three roads): lines and length in cells, ours / the peer's, over the "
+          "levels compared with the peer; cases differing (any category) and of those not known")
+    print("%-22s" % "layout" + "".join("%-20s%-22s" % (f + " lines", f + " length") for f in families) +
+          "%9s %9s" % ("differing", "not known"))
+    for (shape, nodes, writing), rows in sorted(layouts.items()):
+        text = "%-22s" % ("%s %s %s" % (shape, nodes, writing))
+        for f in families:
+            r = rows[f]
+            text += "%-20s%-22s" % ("%d / %d" % (r["ours lines"], r["peer lines"]),
+                                    "%.1f / %.1f" % (r["ours length"], r["peer length"]))
+        text += "%9d %9d" % (sum(rows[f]["differing"] for f in families),
+                             sum(rows[f]["differing, not known"] for f in families))
+        print(text)
+    print("Per road: levels contoured, traced, compared with the peer (count; length), lines and length (cells) "
+          "ours / the peer's there; cases differing per category")
+    print("%-12s %7s %7s %7s %7s %17s %21s" % ("road", "levels", "traced", "vs peer", "length", "lines",
+                                             "length") + "".join(" %s" % c for c in categories))
+    for road, r in road_table.items():
+        print("%-12s %7d %7d %7d %7d %17s %21s" % (
+            road, r["levels"], r["levels traced"], r["levels vs peer"], r["levels vs peer, length"],
+            "%d / %d" % (r["ours lines"], r["peer lines"]), "%.1f / %.1f" % (r["ours length"], r["peer length"])) +
+            "".join(" %*d" % (len(c), r["cases differing: " + c]) for c in categories))
 
 
 if __name__ == "__main__":
