@@ -48,15 +48,16 @@ overlay drawn as finite elements (fvfe, fvfe-walk, fvfe-pos) and in cell mode (f
 Prints every difference with its case (the mesh, the layout, the road, the level and what differs) up
 to --show per category, writes every differing case to --out in the program's format, and a table: per
 layout and per road the levels compared with the peer, our line count and length beside the peer's
-there, and the cases differing per category. --ci runs a small fixed set and exits 1 on any
-difference; without matplotlib it then compares layouts and roads among themselves only.
+there, and the cases differing per category. Differences the check knows (KNOWN: faults known and
+the Parts' own) are named beside each; --strict names none. --ci runs a small fixed set and exits 1 on
+any difference not named; without matplotlib it then compares layouts and roads among themselves only.
 
 The program is built optimized, in build/bench:
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF
   cmake --build build/bench --target mesh_differential
 
 usage: bench/mesh_differential.py [path/to/mesh_differential] [--meshes N] [--seed S] [--roads R,R]
-                                  [--show N] [--out FILE] [--ci]
+                                  [--show N] [--out FILE] [--ci] [--strict]
 """
 import argparse
 import collections
@@ -559,6 +560,7 @@ def main():
     parser.add_argument("--show", type=int, default=10)
     parser.add_argument("--out", default="")
     parser.add_argument("--ci", action="store_true")
+    parser.add_argument("--strict", action="store_true", help="take no difference as known")
     args = parser.parse_args()
     roads = [r for r in args.roads.split(",") if r]
     if args.ci:
@@ -618,7 +620,7 @@ def main():
 
         def differ(category, road, k, text):
             level = " level %d (%.9g)" % (k, m.levels[k]) if k is not None else ""
-            name = known(category, lay, road)
+            name = None if args.strict else known(category, lay, road)
             differences[category].append((len(m.elements), "%s %s%s: %s%s" % (
                 where, road, level, text, " [%s]" % name if name else ""), lay))
             named[name] += 1
