@@ -13,32 +13,43 @@ Each mesh is written in every layout: its coordinates as they are or rounded to 
 shared, or element-wise copies (each element its own nodes), exact or with each copy moved by one
 ulp at random (`ulp`); triangles with three corners, or four repeating the third (`rep3`) or the
 first (`rep1`), element-wise as a fourth node of their own at that corner; elements in order or
-shuffled. bench/mesh_differential (its opening comment gives
-the roads and the format) contours each layout on every road: the finite-element overlay's isoline
-overlay (fe: traced; fe-walk: element by element; fe-pos: chained by position), the finite-volume
-overlay drawn as finite elements (fvfe, fvfe-walk, fvfe-pos) and in cell mode (fvcell, ...-walk,
-...-pos). Per level it compares:
+shuffled. bench/mesh_differential (its opening comment gives the roads and the format) contours
+each layout on every road: the isoline overlay the finite-element overlay makes (fe: traced where the
+library traces, which the per-road table counts; fe-walk: element by element; fe-pos: chained by
+position), and the same three of the finite-volume overlay drawn as finite elements (fvfe, ...) and
+in cell mode (fvcell, ...). The meshes are small, so the program runs on one thread (OMP_NUM_THREADS 1
+unless set). Per level it compares:
 
-- layout: each layout against the mesh's reference layout (shared nodes, three corners, in order, the
-  same coordinates) on the same road: the same lines, compared as bench/isoline_differential compares
-  them (normalised, vertices within 1e-6 of a cell plus 8 ulps of the coordinates: copies one ulp
-  apart are one node, and their lines may move by that much);
+- values: the node values and cell centres of the finite-volume mesh each layout makes, by the node
+  each copies, against the reference layout's (shared nodes, three corners, in order, the same
+  coordinates). Where they differ, that is the difference, and the layout's lines are not compared
+  with the reference's or the peer's (on cell mode only, where just the centres of a mesh made from
+  node values moved: the centre of a triangle written as a quadrangle);
+- layout: each layout against the reference layout on the same road: the same lines, compared as
+  bench/isoline_differential compares them (normalised), then without the vertices that lie on the
+  straight piece between their neighbours (a line listed through more elements, or through a cell's
+  inner sides at another place, is the same line), vertices within 1e-6 of a cell plus 8 ulps of the
+  coordinates (copies one ulp apart are one node, and a line through them may move by that much);
 - road: fe-walk and fe-pos against fe, fvfe-* against fvfe, fvcell-* against fvcell, the same lines; and
-  fvfe against fe where the mesh has no dry cells (the same node values: the same lines);
+  fvfe against fe where the mesh has no dry cells (the same node values). Drawn as finite elements the
+  finite-volume overlay cuts a quadrangle into as many parts as the device needs, the finite-element
+  overlay into 6 x 6: where the level crosses a quadrangle with a value at every corner, only the line
+  counts are compared, and not where it crosses one on all four sides;
 - peer: matplotlib's tricontour on the welded mesh (the reference layout's nodes), its quadrangles
   split from the first corner to the third, the node values those of the reference layout as the
   finite-volume mesh holds them (derived from the cells in `cell` meshes); for fvfe the dry cells
   masked, for fvcell the side triangles of the wet cells (corners k, k + 1 and the cell's centre with
-  the cell value). Line count and total length (within 1e-6 of the length plus 1e-6 of a cell a line).
-  Where not comparable, the pair is not compared:
-    * an element the road contours that has a corner without a value: the library contours it up to
+  the cell value). Line count and total length, within 1e-6 of the length plus 1e-6 of a cell a line:
+  the library moves a level off a node value it meets (a node at the level counts as below it) and
+  interpolates from float values. Not compared:
+    * where an element the road contours has a corner without a value: the library contours it up to
       half way to that corner, where tricontour leaves out every triangle with such a corner;
-    * count: a quadrangle crossed on all four sides at the level (a saddle): the library follows its
-      bilinear surface, which pairs the four crossings by the value at its centre, the peer by its
-      diagonal;
-    * length: any quadrangle the level crosses: the two crossings on its sides are the same, but the
-      library's line between them follows the bilinear surface (cut into 6 x 6 parts), the peer's two
-      planes;
+    * the count where the level crosses a quadrangle on all four sides (a saddle): the library
+      follows its bilinear surface, which pairs the four crossings by the value at its centre, the
+      peer its diagonal;
+    * the length where the level crosses any quadrangle: the crossings of its sides are the same, but
+      the library's line between them follows the bilinear surface (cut into 6 x 6 parts), the peer's
+      two planes;
 - crossings: segments of two levels that cross (the peer's never do), on every road;
 - dry: segments whose middle lies where the road must draw nothing: in a dry cell (fvfe, fvcell), in
   an element with at most one corner with a value, or in an element's corner without a value cut off
@@ -46,11 +57,13 @@ overlay drawn as finite elements (fvfe, fvfe-walk, fvfe-pos) and in cell mode (f
 - form: lines of one vertex, closed lines of two, zero-length segments.
 
 Prints every difference with its case (the mesh, the layout, the road, the level and what differs) up
-to --show per category, writes every differing case to --out in the program's format, and a table: per
-layout and per road the levels compared with the peer, our line count and length beside the peer's
-there, and the cases differing per category. Differences the check knows (KNOWN: faults known and
-the Parts' own) are named beside each; --strict names none. --ci runs a small fixed set and exits 1 on
-any difference not named; without matplotlib it then compares layouts and roads among themselves only.
+to --show per category, writes every differing case to --out in the program's format (bench/
+mesh_differential reads it as it is), and two tables: per layout and road family our lines and
+length beside the peer's over the levels compared, with the cases differing; per road the levels
+traced and compared and the cases differing per category. Differences the check knows (KNOWN:
+faults known and the Parts' own, each with what it is) are named beside each; --strict names none.
+--ci runs a small fixed set (10 meshes, each in its reference layouts and 3 others) and exits 1 on
+any difference not named; without matplotlib it compares layouts and roads among themselves only.
 
 The program is built optimized, in build/bench:
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTQ_BUILD_BENCH=ON -DTQ_BUILD_TESTS=OFF
