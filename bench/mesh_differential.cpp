@@ -33,7 +33,7 @@
 //   centres <x y z ...>          per element its centre and cell value
 // and per road:
 //   road <id> <road> <level count>
-//   level <index> <adjusted level> <polylines>
+//   level <index> <level as the finders move it> <polylines>
 //   line <closed> <vertices> <x y ...>
 //   traced <levels>                       how many levels were traced
 // Coordinates with 17 digits.
@@ -112,12 +112,18 @@ bool Read(std::istream& in, SMesh& m) {
   return bool(in);
 }
 
+// The level as the finders move it (a node at the level counts as below it).
+struct SAdjust : CTqIMapOverlay {
+  using CTqIMapOverlay::_ContourValueAdjust;
+};
+
 void Print(const std::string& id, const std::string& road, CTqIsolineOverlay& overlay,
            const std::vector<float>& levels) {
   std::printf("road %s %s %d\n", id.c_str(), road.c_str(), overlay.GetIsoLevelCount());
   std::vector<CTqPoint> points;
   for (int k = 0; k < overlay.GetIsoLevelCount(); ++k) {
-    std::printf("level %d %.9g %d\n", k, double(levels[size_t(k)]), overlay.GetPolylineCount(k));
+    std::printf("level %d %.17g %d\n", k, SAdjust::_ContourValueAdjust(levels[size_t(k)]),
+                overlay.GetPolylineCount(k));
     for (int i = 0; i < overlay.GetPolylineCount(k); ++i) {
       auto* line = overlay.GetPolyline(k, i);
       const int n = overlay.GetPolylineVertexCount(line);

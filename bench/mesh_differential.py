@@ -39,9 +39,9 @@ unless set). Per level it compares:
   split from the first corner to the third, the node values those of the reference layout as the
   finite-volume mesh holds them (derived from the cells in `cell` meshes); for fvfe the dry cells
   masked, for fvcell the side triangles of the wet cells (corners k, k + 1 and the cell's centre with
-  the cell value). Line count and total length, within 1e-6 of the length plus 1e-6 of a cell a line:
-  the library moves a level off a node value it meets (a node at the level counts as below it) and
-  interpolates from float values. Not compared:
+  the cell value), at the level as the library's finders move it (a node at the level counts as below
+  it; the program prints it). Line count and total length, within 1e-6 of the length plus 1e-6 of a
+  cell a line (interpolation in double from float values on both sides). Not compared:
     * where an element the road contours has a corner without a value: the library contours it up to
       half way to that corner, where tricontour leaves out every triangle with such a corner;
     * the count where the level crosses a quadrangle on all four sides (a saddle): the library
@@ -432,10 +432,10 @@ class Peer:
         }
         self.half["fvcell"] = self.half["fvfe"]
 
-    def lines(self, family, k):
+    def lines(self, family, k, level):
+        """The peer's lines at level k, given as the library's finders move it."""
         key = (family, k)
         if key not in self.cache:
-            level = self.m.levels[k]
             if family == "fvcell":
                 self.cache[key] = tricontour(self.cell_x, self.cell_y, self.cell_z, self.tri[family], level)
             else:
@@ -676,7 +676,7 @@ def main():
                         len(p) - (0 if c else 1) for c, p in lines)))
                 compare_count, compare_length = peer.comparable(family, k) if not skip else (False, False)
                 if compare_count:
-                    theirs = peer.lines(family, k)
+                    theirs = peer.lines(family, k, levels[k][0])
                     their_count, their_length = len(theirs), length_of(theirs)
                     for r in (row, rrow):
                         r["levels vs peer"] += 1
