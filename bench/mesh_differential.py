@@ -528,9 +528,9 @@ KNOWN = collections.OrderedDict([
     ("repeated-corner-dry", "a triangle written as a quadrangle with a corner repeated, one of its corners "
                             "without a value: cut back as a quadrangle, not as the triangle it is"),
     ("repeated-corner-centre", "a triangle written as a quadrangle with a corner repeated has the "
-                               "quadrangle's centre, (a + b + 2c) / 4, and counts four nodes in the area "
-                               "weights: the node values derived from its cell and its cell-mode lines "
-                               "differ"),
+                               "quadrangle's centre, the mean of its four corners (the repeated one twice), "
+                               "and the node values derived from its cell weigh it as four corners: those "
+                               "values and its cell-mode lines differ from the triangle's"),
     ("fv-element-wise-values", "a finite-volume mesh made from cell values with element-wise nodes derives "
                                "each copy's value from its own cell only (copies at one place are not "
                                "pooled): flat elements, no lines on the finite-element roads"),
