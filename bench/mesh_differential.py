@@ -537,21 +537,23 @@ KNOWN = collections.OrderedDict([
 ])
 
 
-def known(category, lay, road):
-    """The name of a known difference this is, or None."""
+def known(category, lay, road, same_length):
+    """The name of a known difference this is, or None; same_length: whether the lines compared have the
+    same length (lines in pieces do), None where not measured."""
     m = lay.mesh
     repeated = lay.writing != "3" and any(len(e) == 3 for e in m.elements)
     element_wise = lay.nodes != "shared"
+    dry_nodes = m.dry.startswith("node")
     if category == "values":
         if m.cells and element_wise:
             return "fv-element-wise-values"
         return "repeated-corner-centre" if repeated else None
-    if repeated and element_wise:
-        return "pieces"
-    if family_of(road) == "fvfe" and m.dry.startswith("node") and category in ("dry", "road vs fe", "layout"):
-        return "fv-dry-nodes"
-    if repeated and m.dry.startswith("node") and category in ("layout", "road vs fe"):
+    if repeated and dry_nodes and category == "layout" and same_length is False:
         return "repeated-corner-dry"
+    if repeated and element_wise and (same_length is not False or not dry_nodes):
+        return "pieces"
+    if family_of(road) == "fvfe" and dry_nodes and category in ("dry", "road vs fe", "layout"):
+        return "fv-dry-nodes"
     return None
 
 
@@ -631,9 +633,10 @@ def main():
         apart = bool(derived) and (not derived[0].startswith("cell") or m.cells is not None)
         centres_only = bool(derived) and not apart
 
-        def differ(category, road, k, text):
+        def differ(category, road, k, text, lengths=None):
             level = " level %d (%.9g)" % (k, m.levels[k]) if k is not None else ""
-            name = None if args.strict else known(category, lay, road)
+            same = None if lengths is None else abs(lengths[0] - lengths[1]) <= 1e-6 * max(lengths) + tol
+            name = None if args.strict else known(category, lay, road, same)
             differences[category].append((len(m.elements), "%s %s%s: %s%s" % (
                 where, road, level, text, " [%s]" % name if name else ""), lay))
             named[name] += 1
@@ -699,8 +702,9 @@ def main():
                     if other:
                         why = same_lines(compared(lines, tol), compared(other["levels"][k][1], tol), tol)
                         if why:
-                            differ("layout", road, k, "%s (lengths %.9g, reference %.9g)" % (
-                                why, length, length_of(other["levels"][k][1])))
+                            theirs = length_of(other["levels"][k][1])
+                            differ("layout", road, k, "%s (lengths %.9g, reference %.9g)" % (why, length, theirs),
+                                   (length, theirs))
                 base = family if road != family else ("fe" if family == "fvfe" and not m.cells else None)
                 if base and base != road:
                     other = found.get((lay.id, base))
