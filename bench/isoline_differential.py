@@ -38,8 +38,9 @@ With --dems N (120 unless given; 0 for none), integer DEMs follow the random cas
 cells of 1 to 100 m, facing north or turned, of six kinds (terraces, peaks, pits, ridges, integer noise,
 terraces with holes), each contoured at integer, half and fifth steps from its least to its greatest value.
 Their lines are not compared with contourpy's, which cuts each cell from its corners, but counted with
-them on the same nodes: crossings between the lines of two levels, vertices listed twice in one level,
-and closed lines of no area, on every road that draws them (curve and the contourpy roads).
+them on the same nodes: crossings between the lines of two levels, vertices listed twice in one level and,
+of those, in one line, and closed lines of no area, on every road that draws them (curve and the contourpy
+roads).
 
 Prints per road the cases compared, the cases whose lines differ (any level), the lines of form faults,
 and up to --show smallest differing cases (written in full to --out as cases the program reads, with
@@ -235,6 +236,17 @@ def twice_listed(levels):
     return count
 
 
+def twice_in_a_line(levels):
+    """Vertices that one line lists more than once (a closed line's repeated first vertex aside)."""
+    count = 0
+    for _, lines in levels:
+        for closed, pts in lines:
+            if closed and len(pts) > 1 and pts[0] == pts[-1]:
+                pts = pts[:-1]
+            count += sum(n - 1 for n in collections.Counter(pts).values() if n > 1)
+    return count
+
+
 def no_area_rings(levels, cell):
     """Closed lines whose area is below a millionth of a cell's (each a line there and back)."""
     count = 0
@@ -282,6 +294,7 @@ def dem_report(dems, roads, program):
                     row[name + " crossings"] += n
                     row[name + " grids crossing"] += n > 0
                     row[name + " vertices twice"] += twice_listed(ls)
+                    row[name + " vertices twice in a line"] += twice_in_a_line(ls)
                     row[name + " rings of no area"] += no_area_rings(ls, c.cell)
         for (step, placement), row in rows.items():
             print("%-8s DEMs, %s steps at %s: %s" % (road, step, placement,

@@ -125,7 +125,7 @@ namespace NorhavenChartMapTests
         }
 
         // The model's program, built beside the tests (TQ_TRACK_MODEL).
-        private sealed class TrackModel : IDisposable
+        internal sealed class TrackModel : IDisposable
         {
             private readonly Process _process;
 

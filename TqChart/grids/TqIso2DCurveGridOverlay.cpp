@@ -312,6 +312,7 @@ void CTqIso2DCurveGridOverlay::ComputeIsolines(const CTqRectangle& view, const f
     AddElementIsolines(view, levels, count, &quadrangle, names, J, K);
   });
   _FileHeldSides(names, view);
+  _ConnectLevelsPassingPointsOnce(0, count);
 }
 
 CTqIso2DCurveGridOverlayEx::CTqIso2DCurveGridOverlayEx(CTq2DCurveGridOverlayEx* source)
@@ -361,4 +362,5 @@ void CTqIso2DCurveGridOverlayEx::ComputeIsolines(const CTqRectangle& view, const
     if (names.made[e])
       AddElementIsolines(view, levels, count, &elements[e], names, int(e % size_t(nx)), int(e / size_t(nx)));
   _FileHeldSides(names, view);
+  _ConnectLevelsPassingPointsOnce(0, count);
 }

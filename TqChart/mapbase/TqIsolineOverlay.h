@@ -519,6 +519,12 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // the next holds the segments of those levels only. No segments may be
   // added to these levels afterwards.
   void _ConnectLevels(int first, int end);
+  // As _ConnectLevels, and then each line that passes a point twice (two
+  // pieces of the level that meet only there, which the chaining joined
+  // elsewhere) is given as lines that pass it once: the part between the two
+  // passes is a closed line of its own, and the rest runs on through the
+  // point, or ends there where running on would cross that closed line.
+  void _ConnectLevelsPassingPointsOnce(int first, int end);
 
  private:
   void _deletePolylines();

@@ -19,7 +19,12 @@
 template <class Visit>
 void CTqFemGridOverlay::_ContourElement(CTqVertexElement* e, Visit visit) {
   tqmesh_contour::ContourElement(
-      e, [this](const CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); }, visit);
+      e,
+      [this](const CTqQuadrangle* q, int& a, int& b) {
+        _FindElementSubDimension(q, a, b);
+        tqmesh_contour::WholeIfTriangle(q, a, b);
+      },
+      visit);
 }
 
 void CTqFemGridOverlay::DrawIsolines(CDC* dc) { _DrawNodeIsolines(dc, false); }

@@ -330,7 +330,10 @@ void CTqIsoFemGridOverlay::ComputeIsolines(const CTqRectangle& rect, const float
   if (m_namedSides && m_traceLines && _TraceMesh(rect, levels, count)) return;
   _ContourNodeElements(
       rect, levels, count, [](CTqVertexElement*) { return false; },
-      [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimensionStatic(q, a, b); });
+      [this](CTqQuadrangle* q, int& a, int& b) {
+        _FindElementSubDimensionStatic(q, a, b);
+        tqmesh_contour::WholeIfTriangle(q, a, b);
+      });
 }
 
 CTqIsoFvolGridOverlay::CTqIsoFvolGridOverlay(CTqFvolGridOverlay* source)
@@ -419,11 +422,21 @@ void CTqIsoFvolGridOverlay::ComputeIsolinesAsFiniteElement(const CTqRectangle& r
   if (m_namedSides && m_traceLines && _TraceAsFiniteElement(rect, levels, count)) return;
   _ContourNodeElements(
       rect, levels, count, [this](CTqVertexElement* e) { return IsDry(e) != 0; },
-      [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); });
+      [this](CTqQuadrangle* q, int& a, int& b) { _FiniteElementParts(q, a, b); });
 }
 
 bool CTqIsoFvolGridOverlay::_TraceAsFiniteElement(const CTqRectangle& rect, const float* levels, int count) {
   return _TraceMesh(
       rect, levels, count, [this](CTqVertexElement* e) { return IsDry(e) != 0; },
-      [this](CTqQuadrangle* q, int& a, int& b) { _FindElementSubDimension(q, a, b); });
+      [this](CTqQuadrangle* q, int& a, int& b) { _FiniteElementParts(q, a, b); });
+}
+
+void CTqIsoFvolGridOverlay::_FiniteElementParts(CTqQuadrangle* q, int& a, int& b) const {
+  _FindElementSubDimension(q, a, b);
+  tqmesh_contour::WholeIfTriangle(q, a, b);
+  if (q->GetNoDeleteValues() == 0) return;
+  int columns = 1, rows = 1;
+  _FindElementSubDimensionStatic(q, columns, rows);
+  a = std::max(a, columns);
+  b = std::max(b, rows);
 }

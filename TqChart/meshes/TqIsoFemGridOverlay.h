@@ -172,8 +172,14 @@ class CTqIsoFvolGridOverlay : public CTqIsoFemGridOverlay {
   void ComputeIsolines(const CTqRectangle& rect, const float* levels, int count) override;
   virtual void ComputeIsolinesAsFiniteElement(const CTqRectangle& rect, const float* levels, int count);
   // The isolines ComputeIsolinesAsFiniteElement gives, traced (_TraceMesh):
-  // dry cells left out, quadrangles cut into parts as on the device.
+  // dry cells left out, quadrangles cut into parts as _FiniteElementParts does.
   bool _TraceAsFiniteElement(const CTqRectangle& rect, const float* levels, int count);
+  // The a x b parts a quadrangle is contoured in: those of its size on the
+  // device, but where a corner holds no value at least those the
+  // finite-element isolines cut it into (6 x 6), whose parts with that
+  // corner are left out: whole, the delete value would be taken for a value
+  // and draw lines round the corner at every level.
+  void _FiniteElementParts(CTqQuadrangle* q, int& a, int& b) const;
   // 1 when the cell's value is the delete value.
   virtual int IsDry(CTqVertexElement* element);
   // A triangle over nodes[0..2] (referenced, not copied); null when memory runs out.

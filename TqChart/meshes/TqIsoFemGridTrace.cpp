@@ -886,12 +886,15 @@ bool CTqIsoFemGridOverlay::_TraceableElements(
     return a > 1 || b > 1;
   };
   // Where quadrangles are large on the device (a view zoomed in), some
-  // spread over the mesh tell so before the whole mesh is read.
+  // spread over the mesh tell so before the whole mesh is read (those with
+  // a delete value, walked in any case, tell nothing).
   if (quadrangles) {
     const int64_t stride = std::max<int64_t>(1, n / 4096);
     for (int64_t i = 0; i < n; i += stride) {
       CTqVertexElement* e = elements->data[i];
-      if (e->GetNoVertices() == 3 || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted, count)) continue;
+      if (e->GetNoVertices() == 3 || (deleteValues && e->GetNoDeleteValues() > 0) || !e->IsVisible(rect) ||
+          !_Crossed(e, levels, adjusted, count))
+        continue;
       if (!(skip && skip(e)) && cutIntoParts(e)) return false;
     }
   }

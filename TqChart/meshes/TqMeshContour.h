@@ -31,6 +31,22 @@ inline void FillQuad(CTqIMapOverlay::CQuadElement& q, CTqTriNode* const* nodes) 
   }
 }
 
+// A quadrangle that names a node twice is a triangle written with four
+// corners, and the subdivisions contour it whole; so is one whose corner
+// given again is a node of its own (element-wise): two neighbouring corners
+// at one point with one value. Sets a x b to 1 x 1 for such a one whose
+// corners all hold values.
+inline void WholeIfTriangle(const CTqQuadrangle* q, int& a, int& b) {
+  if (q->GetNoDeleteValues() != 0) return;
+  for (int k = 0; k < 4; ++k) {
+    const CTqTriNode &p = q->Vertex(k), &n = q->Vertex((k + 1) & 3);
+    if (p.x == n.x && p.y == n.y && p.z == n.z) {
+      a = b = 1;
+      return;
+    }
+  }
+}
+
 // Calls visit(buffer) with a CTriangleElement or a CQuadElement for each part of e to contour.
 template <class Subdivide, class Visit>
 void ContourElement(CTqVertexElement* e, Subdivide subdivide, Visit visit) {

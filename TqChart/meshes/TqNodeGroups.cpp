@@ -137,6 +137,10 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         // (a triangle written with four corners): no side.
         if ((c[j] | c[k]) < 0 || c[j] == c[k]) continue;
         const CTqTriNode &p = nodes[c[j]], &q = nodes[c[k]];
+        // Two neighbouring corners of a quadrangle at one point: a triangle
+        // written with four corners, its corner given again as a node of its
+        // own (element-wise): one corner, no side.
+        if (m == 4 && (k == j + 1 || k == j + 3) && p.x == q.x && p.y == q.y) continue;
         const double d = std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
         if (d >= 0) take(c[j], c[k], d);
       }

@@ -21,9 +21,11 @@
 // however their reaches differ (one of them a corner of a sliver), and two
 // corners of one element, farther apart than either's reach, never lie at
 // one place. A node an element names twice (a triangle written with four
-// corners) is one corner of it. Nodes of no element, those with a
-// coordinate that is not finite and those with another corner of their own
-// elements at their place stand alone.
+// corners) is one corner of it, and so are two neighbouring corners of a
+// quadrangle at one point (the same triangle written element-wise, its
+// corner given again as a node of its own). Nodes of no element, those with
+// a coordinate that is not finite and those with another corner of their
+// own elements at their place stand alone.
 #pragma once
 
 #include <cstdint>

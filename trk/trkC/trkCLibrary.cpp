@@ -489,6 +489,15 @@ int trkGetFileDetail(void* driver, int length, int id, void** value) {
 int trkMergeTracks(void** target, void** source, trkProgressCallback callback) {
   if (!target || !source || !IsTrack(*target) || !IsTrack(*source)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
+#ifdef TRK_HAVE_FILEDRIVERXML
+  // A layout that names each value by its variable's code refuses, before
+  // anything changes, a class whose code cannot name it.
+  const CTrack& to = *static_cast<CTrack*>(*target);
+  if (const auto* xml = dynamic_cast<const CFileDriverXML_uncompressed*>(to.m_pFileDriver);
+      xml && to.m_OpenState != CTrack::E_OPEN_READ)
+    for (const CTrack::SClassEntry& entry : static_cast<CTrack*>(*source)->m_Classes)
+      if (entry.pClass) xml->CheckElementNames(*entry.pClass);
+#endif
   static_cast<CTrack*>(*target)->ImportTrack(*static_cast<CTrack*>(*source), callback);
   TRK_FAIL(trkOK);
   TRK_CATCH

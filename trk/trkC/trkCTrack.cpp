@@ -744,14 +744,24 @@ int trkSetParticleTimestepValues(void* track, int classNumber, int pid, int time
   CTrack& t = T(track);
   CParticleClass& c = t.GetParticleClass(static_cast<unsigned>(classNumber));
   const size_t index = static_cast<size_t>(timestep);
+  const uint64_t id = static_cast<uint64_t>(static_cast<unsigned>(pid));
   c.m_TimestepData.Prepare(index);
+  // A particle has one row per timestep: values set again for a particle
+  // that has its row there replace that row's values, as a modify of each
+  // value would (the variable statistics keep the values first set).
+  const bool again = c.m_TimestepData[index].FindRow(id) >= 0;
   // Into a timestep already written, as a modified value: the writer takes
   // the change (its next save writes the timestep again) or refuses it.
-  if (CFileDriver* writer = WriterOf(t); writer && index < t.m_TimestepInventory.Size())
-    writer->UpdateTimestepDataParticle(index, t.m_TimestepInventory.GetTime(index),
-                                       t.m_TimestepInventory.GetValue(index), c, c.m_Number,
-                                       static_cast<uint64_t>(static_cast<unsigned>(pid)), values, nullptr);
-  c.SetTimestepValues(index, static_cast<uint64_t>(static_cast<unsigned>(pid)), values);
+  if (CFileDriver* writer = WriterOf(t); writer && index < t.m_TimestepInventory.Size()) {
+    const tq::CDateTime& time = t.m_TimestepInventory.GetTime(index);
+    const uint64_t value = t.m_TimestepInventory.GetValue(index);
+    if (again)
+      writer->UpdateTimestepData(index, time, value, nullptr);
+    else
+      writer->UpdateTimestepDataParticle(index, time, value, c, c.m_Number, id, values, nullptr);
+  }
+  if (!again || !c.OverwriteTimestepValues(index, id, values, c.m_Variables.m_StoredCount))
+    c.SetTimestepValues(index, id, values);
   t.m_Modified = true;
   TRK_FAIL(trkOK);
   TRK_CATCH

@@ -174,11 +174,21 @@ void CFileDriverSQLite::Close() {
   // A track read from the file leaves it as it is, whatever changed in
   // memory: a reader changes nothing. A track added to a file opened for
   // reading is written as one of a file created.
+  // Written by saves, the track's close is its last save: what it holds that
+  // the file lacks (timesteps finalised since the last save, values changed)
+  // goes in with the close. So it does for a track added to a file opened
+  // for reading once a save has written it.
+  const bool save = m_pTrack && !_TrackIsRead() && m_pTrack->m_Modified &&
+                    GetWriteMode() == E_WRITE_WHOLE_TRACK && (m_FileMode == 0 || m_TrackRowStated);
+  // Before the state a refused close returns to: a timestep changed since
+  // it was written stays to be written.
+  if (save) _ReopenChangedTimesteps();
   const bool written = m_pTrack && !_TrackIsRead() && m_TrackRowID != -1 && m_TrackRowStated;
-  if ((m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1 && !_TrackIsRead()) || written) {
+  if (save || (m_pTrack && m_pTrack->m_Modified && m_BoundTrackNo != -1 && !_TrackIsRead()) || written) {
     const SWrittenState before = _WrittenState();
     try {
       CTransactionScope transaction(m_DB);
+      if (save) WriteTrack(nullptr);
       if (written) {
         _WriteReopenedTimesteps();
         _UpdateTrackRow("CFileDriverSQLite::Close");

@@ -28,6 +28,10 @@ int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback ca
   if (!track.m_Classes.empty())
     Fail("the track holds classes already: a track database is read into a track without classes", __LINE__,
          kFunction);
+  // The classes come in with the numbers the file gives them (1, 2, ... by
+  // position), whatever classes the track added and removed before; a load
+  // that fails puts the track's counter back.
+  track.m_ClassCounter = 0;
   try {
     return _ReadTrack(track, trackNo, callback);
   } catch (...) {

@@ -52,8 +52,13 @@ void CFileDriverKML::Open(const std::string& name, int mode) {
 }
 void CFileDriverKML::Open(const char* name, int mode) { Open(std::string(name ? name : ""), mode); }
 
-// Nothing is pending: a file whose track was never saved is not made.
-void CFileDriverKML::Close() { m_FileMode = -1; }
+// The close is the track's last save: a track changed since it was saved
+// (or never saved) is written first. A write that fails leaves the file open,
+// for the close made again.
+void CFileDriverKML::Close() {
+  if (m_FileMode == 0 && m_pTrack && m_pTrack->m_Modified) WriteTrack(nullptr);
+  m_FileMode = -1;
+}
 
 void CFileDriverKML::WriteTrack(TRK::ProgressCallback) {
   _RequireOpen("CFileDriverKML::WriteTrack");

@@ -253,12 +253,11 @@ void CFileDriverXML_uncompressed::_CheckVariableCodes() const {
   static const char kFunction[] = "CFileDriverXML_uncompressed::WriteTrackHeader";
   for (const CTrack::SClassEntry& entry : m_pTrack->m_Classes) {
     if (!entry.pClass) continue;
+    CheckElementNames(*entry.pClass);
     const std::vector<CClassVariable>& variables = entry.pClass->m_Variables.m_Variables;
     for (size_t k = 0; k < variables.size(); ++k) {
       const std::string& code = variables[k].m_Code;
-      // A value element must be a name; and a reader keeps one variable per code.
-      if (m_CodesAreElementNames && !IsElementName(code))
-        Fail("variable code '" + code + "' is not an XML element name", __LINE__, kFunction);
+      // A reader keeps one variable per code.
       for (size_t j = 0; j < k; ++j)
         if (variables[j].m_Code == code)
           Fail("variable code '" + code + "' is used twice in class '" + entry.pClass->m_Name + "'", __LINE__,
@@ -267,9 +266,23 @@ void CFileDriverXML_uncompressed::_CheckVariableCodes() const {
   }
 }
 
-// The header and each timestep go into the document once.
+void CFileDriverXML_uncompressed::CheckElementNames(const CParticleClass& cls) const {
+  if (!m_CodesAreElementNames) return;
+  for (const CClassVariable& variable : cls.m_Variables.m_Variables)
+    if (!IsElementName(variable.m_Code))
+      Fail("variable code '" + variable.m_Code +
+               "' is not an XML element name: this XML layout names each value by its variable's code "
+               "(format 1 holds any code)",
+           __LINE__, "CFileDriverXML_uncompressed::CheckElementNames");
+}
+
+// The header and each timestep go into the document once. A change of a
+// variable's code is checked as it is made.
 void CFileDriverXML_uncompressed::UpdateTrackHeader(ProgressCallback) {
   _RefuseHeaderChange("CFileDriverXML_uncompressed::UpdateTrackHeader");
+  if (m_FileMode == 0 && m_pTrack)
+    for (const CTrack::SClassEntry& entry : m_pTrack->m_Classes)
+      if (entry.pClass) CheckElementNames(*entry.pClass);
 }
 void CFileDriverXML_uncompressed::UpdateTimestepData(size_t index, const tq::CDateTime&, uint64_t,
                                                      ProgressCallback) {

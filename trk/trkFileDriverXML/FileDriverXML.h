@@ -79,6 +79,11 @@ class CFileDriverXML_uncompressed : public TRK::CFileDriver {
   void SetOptionString(int option, const std::string& value) override;
   std::string GetOptionString(int option) override;
 
+  // This layout names each value element by its variable's code: a code
+  // that is no element name is refused where it is set or merged in (throws),
+  // never at the first timestep, which would leave the file without its track.
+  void CheckElementNames(const TRK::CParticleClass& cls) const;
+
  protected:
   // The start of a Particle element: its Nr attribute and, with the source
   // option on, the Source element.

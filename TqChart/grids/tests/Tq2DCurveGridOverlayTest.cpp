@@ -872,6 +872,101 @@ TEST(TqIso2DCurveGridOverlay, LinesOfTwoLevelsNeverCrossNorRunBack) {
       }
 }
 
+// Two pieces of a level that meet only at a point at the level are lines
+// that pass it once, where the chaining joins them elsewhere into one line
+// through it twice. A ring of 2 round a hollow, broken at a cell of 1 (the
+// level): the level bounds the ring outside and inside, both lines through
+// that cell's centre. A ring whose ends meet across a side at the level,
+// the values rising from it on one half of it on one side and on the other
+// half on the other side, the ring open at the grid's edge: both lines
+// pass the point between the halves. Facing north and turned, at the
+// origin and at UTM; no line of the level crosses another or itself.
+TEST(TqIso2DCurveGridOverlay, PiecesMeetingAtAPointAreLinesPassingItOnce) {
+  const struct {
+    const char* name;
+    int columns, rows;
+    std::vector<float> values;  // from the bottom row up
+    size_t lines, closed;
+  } grids[] = {
+      {"a ring broken at a cell at the level",
+       7,
+       5,
+       {0, 0, 0, 0, 0, 0, 0,  //
+        0, 2, 2, 1, 2, 2, 0,  //
+        0, 2, 0, 0, 0, 2, 0,  //
+        0, 2, 2, 2, 2, 2, 0,  //
+        0, 0, 0, 0, 0, 0, 0},
+       2,
+       2},
+      {"a ring whose ends meet across a side at the level",
+       6,
+       5,
+       {0, 0, 0, 3, 3, 0,  //
+        0, 3, 1, 1, 3, 0,  //
+        0, 3, 3, 0, 3, 0,  //
+        0, 3, 3, 3, 3, 0,  //
+        0, 0, 0, 0, 0, 0},
+       2,
+       1},
+  };
+  const struct {
+    const char* name;
+    double x0, y0;
+  } placements[] = {{"origin", 0, 0}, {"UTM", 500000, 6100000}};
+  using Segment = std::pair<CTqPoint, CTqPoint>;
+  auto cross = [](const Segment& a, const Segment& b) {
+    auto side = [](const CTqPoint& p, const CTqPoint& q, const CTqPoint& r) {
+      const double v = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+      return (v > 0) - (v < 0);
+    };
+    return side(a.first, a.second, b.first) * side(a.first, a.second, b.second) < 0 &&
+           side(b.first, b.second, a.first) * side(b.first, b.second, a.second) < 0;
+  };
+  SChart chart;
+  for (const auto& g : grids)
+    for (const auto& at : placements)
+      for (const double turn : {0.0, 30.0}) {
+        SCOPED_TRACE(testing::Message() << g.name << ", " << at.name << ", turned by " << turn);
+        std::vector<double> x, y;
+        CentredCells(g.columns, g.rows, 1, at.x0, at.y0, turn * M_PI / 180, x, y);
+        std::vector<float> v = g.values;
+        CTq2DCurveGridData grid;
+        grid.CreateGridAndGeometry(g.columns, g.rows, 1000, x.data(), y.data(), v.data());
+        CTq2DCurveGridOverlay overlay;
+        overlay.SetParent(&chart);
+        overlay.SetGridData(&grid);
+        std::unique_ptr<CTqIsolineOverlay> iso(overlay.CreateIsolineOverlay());
+        const double reach = 2 * (g.columns + g.rows);
+        iso->CreateIsolines(CTqRectangle(at.x0 - reach, at.y0 - reach, at.x0 + reach, at.y0 + reach), {1.0f});
+        iso->ConnectIsolines();
+        EXPECT_EQ(size_t(iso->GetPolylineCount(0)), g.lines);
+        std::vector<Segment> segments;
+        size_t closed = 0;
+        for (int i = 0; i < iso->GetPolylineCount(0); ++i) {
+          CTqIsolineOverlay::CIsoPolyLine* line = iso->GetPolyline(0, i);
+          std::vector<CTqPoint> p(size_t(iso->GetPolylineVertexCount(line)));
+          iso->GetPolylineVertices(line, p.data());
+          closed += iso->IsPolylineClosed(line);
+          std::set<std::pair<double, double>> vertices;
+          for (const CTqPoint& q : p)
+            EXPECT_TRUE(vertices.insert({q.x, q.y}).second)
+                << "line " << i << " passes " << q.x - at.x0 << ", " << q.y - at.y0 << " twice";
+          const size_t n = p.size(), count = iso->IsPolylineClosed(line) ? n : n - 1;
+          for (size_t e = 0; e < count; ++e)
+            segments.push_back({CTqPoint(p[e].x - at.x0, p[e].y - at.y0),
+                                CTqPoint(p[(e + 1) % n].x - at.x0, p[(e + 1) % n].y - at.y0)});
+        }
+        EXPECT_EQ(closed, g.closed);
+        int crossings = 0;
+        for (size_t a = 0; a < segments.size(); ++a)
+          for (size_t b = a + 1; b < segments.size(); ++b) crossings += cross(segments[a], segments[b]);
+        EXPECT_EQ(crossings, 0);
+        iso->SetParent(nullptr);
+        overlay.SetGridData(nullptr);
+        overlay.SetParent(nullptr);
+      }
+}
+
 // An open line across the seam of a wrapped grid is one line: the ends on
 // the seam's two sides lie on one point and join there. On the ring, value
 // k + 2 (1 - cos a) of the cell at angle a in ring k: level 1 runs from the

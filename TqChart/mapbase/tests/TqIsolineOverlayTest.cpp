@@ -569,6 +569,57 @@ TEST(IsolineConstruction, RingStartsWithItsFirstSegmentAsGiven) {
   }
 }
 
+// A line that passes a point twice is cut there: the part between the two
+// passes is a closed line, and the rest runs on through the point, or ends
+// there where running on would cross that closed line (its end lies inside
+// it). The segments are named so that the chaining joins them into one line.
+TEST(IsolineConstruction, LinesPassingAPointTwiceAreCutThere) {
+  struct Case {
+    const char* name;
+    std::vector<CTqPoint> path;  // one line through (11, 11) twice
+    bool closed;
+    std::vector<std::vector<CTqPoint>> lines;
+    std::vector<bool> lineClosed;
+  };
+  const Case cases[] = {
+      {"two squares meeting at a corner",
+       {{10, 10}, {11, 10}, {11, 11}, {12, 11}, {12, 12}, {11, 12}, {11, 11}, {10, 11}},
+       true,
+       {{{10, 10}, {11, 10}, {11, 11}, {10, 11}}, {{11, 11}, {12, 11}, {12, 12}, {11, 12}}},
+       {true, true}},
+      {"an open line round a loop, running on outside it",
+       {{9, 11}, {11, 11}, {13, 11}, {13, 14}, {9, 14}, {9, 12}, {11, 11}, {11, 9}},
+       false,
+       {{{9, 11}, {11, 11}, {11, 9}}, {{11, 11}, {13, 11}, {13, 14}, {9, 14}, {9, 12}}},
+       {false, true}},
+      {"an open line round a loop, ending inside it",
+       {{9, 11}, {11, 11}, {13, 11}, {13, 14}, {9, 14}, {9, 12}, {11, 11}, {11, 12.5}},
+       false,
+       {{{9, 11}, {11, 11}}, {{11, 11}, {13, 11}, {13, 14}, {9, 14}, {9, 12}}, {{11, 11}, {11, 12.5}}},
+       {false, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Segment> segments;
+    const size_t n = c.path.size(), count = c.closed ? n : n - 1;
+    for (size_t i = 0; i < count; ++i) {
+      const CTqPoint &a = c.path[i], &b = c.path[(i + 1) % n];
+      segments.push_back({0, a.x, a.y, b.x, b.y, int64_t(i), int64_t((i + 1) % n)});
+    }
+    OnChart t;
+    t.overlay.SetSegments(segments);
+    t.overlay.SetPassPointsOnce(true);
+    t.overlay.CreateIsolines(CTqRectangle(0, 0, 20, 20), std::vector<float>{1.0f});
+    t.overlay.ConnectIsolines();
+    ASSERT_EQ(t.overlay.GetPolylineCount(0), int(c.lines.size()));
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(t.Vertices(0, int(i)), c.lines[i]) << "line " << i;
+      EXPECT_EQ(t.overlay.IsPolylineClosed(t.overlay.GetPolyline(0, int(i))), c.lineClosed[i])
+          << "line " << i;
+    }
+  }
+}
+
 TEST(IsolineConstruction, AddLineDropsUnknownLevelsAndSegmentsOutsideTheClip) {
   OnChart t;
   t.overlay.CreateIsolines(CTqRectangle(0, 0, 10, 10), std::vector<float>{1.0f, 2.0f});

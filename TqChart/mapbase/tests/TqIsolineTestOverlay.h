@@ -59,6 +59,9 @@ class LatticeIsolines : public CTqIsolineOverlay {
     std::copy(map, map + 6, m_map);
   }
   void SetSegments(std::vector<Segment> segments) { m_segments = std::move(segments); }
+  // Chain the segments given by hand at once, each line passing a point once
+  // (_ConnectLevelsPassingPointsOnce); no field.
+  void SetPassPointsOnce(bool on) { m_passOnce = on; }
   void SetProjection(const CString& projection) { m_projection = projection; }
   CString GetMapProjectionForTest() { return GetMapProjection(); }
 
@@ -72,6 +75,10 @@ class LatticeIsolines : public CTqIsolineOverlay {
         AddLine(s.level, s.x1, s.y1, s.x2, s.y2, view);
       else
         AddLine(s.level, s.x1, s.y1, s.x2, s.y2, view, s.edge1, s.edge2);
+    }
+    if (m_passOnce) {
+      _ConnectLevelsPassingPointsOnce(0, count);
+      return;
     }
     if (!m_field) return;
     if (m_traced) {
@@ -213,6 +220,7 @@ class LatticeIsolines : public CTqIsolineOverlay {
   bool m_wholeCells = false;
   bool m_traced = false;
   bool m_turned = false;
+  bool m_passOnce = false;
   double m_map[6] = {0, 1, 0, 0, 0, 1};  // node (j, k) of a turned lattice, as SLattice::map
   std::vector<Segment> m_segments;
   CString m_projection =

@@ -1447,6 +1447,155 @@ TEST(TqMeshIsolineChain, ASliverAmongLargeElementsKeepsTheLinesWhole) {
   }
 }
 
+// A 4 x 3 cell mesh of triangles and quadrangles as a model wrote it: its
+// points, each with its value, and its elements by point.
+struct SMixedPoint {
+  double x, y;
+  float z;
+};
+const SMixedPoint kMixedPoints[] = {
+    {5.478467492858174, -18.867213154181485, -2.18906593f},
+    {90.791468550554811, -15.028668940017443, 25.6369686f},
+    {104.2654310306872, 119.88839743156845, 6.36016798f},
+    {16.510223091108873, 95.347102170475338, 4.64988565f},
+    {181.6389409574478, 6.8249765877452129, 26.2120419f},
+    {209.17986243935994, 119.23341355104921, 16.0374699f},
+    {280.66110542114114, 5.8875804629700044, 1.99877799f},
+    {301.7449996586169, 107.42167937922778, 13.3298454f},
+    {412.53080956801091, 4.6154044592501551, -9.48746204f},
+    {417.40289695151074, 106.01837105071264, 2.20567632f},
+    {80.109540006805929, 195.55685695916415, 6.9057765f},
+    {12.63414216486129, 207.5378692228376, -1.07019758f},
+    {214.29617106350278, 185.40386020089645, 15.4183474f},
+    {281.34342301221858, 208.85953360776327, 4.16728401f},
+    {409.18621785719779, 201.01417289902903, 5.1584754f},
+    {114.52715689399547, 299.43341435327159, -14.8981009f},
+    {-12.973775175897639, 292.40967502235821, 9.019804f},
+    {201.65844880996366, 315.57951337396003, -10.7599487f},
+    {291.98847562149541, 317.36174063825001, 15.3105259f},
+    {396.90748884790634, 294.31180786836279, 32.0933266f},
+};
+const std::vector<std::vector<int>> kMixedElements = {
+    {0, 1, 2, 3}, {1, 4, 5},    {1, 5, 2},        {4, 6, 7, 5},     {6, 8, 9},    {6, 9, 7},
+    {3, 2, 10},   {3, 10, 11},  {2, 5, 12, 10},   {5, 7, 13},       {5, 13, 12},  {7, 9, 14, 13},
+    {11, 10, 15}, {11, 15, 16}, {10, 12, 17, 15}, {12, 13, 18, 17}, {13, 14, 19}, {13, 19, 18},
+};
+
+// How the mixed mesh is written: element-wise (each element with nodes of
+// its own) or with shared nodes, each triangle with three corners or with
+// four, corner `again` (0 the first, 2 the third) given once more as the
+// fourth: the same node (named twice) or, `copied`, a node of its own at
+// its point with its value.
+struct SWriting {
+  const char* name;
+  bool elementWise;
+  int again;  // -1: three corners
+  bool copied;
+};
+tqmesh::MeshArrays MixedMesh(const SWriting& w, double x0, double y0) {
+  tqmesh::MeshArrays m;
+  std::vector<int> shared;
+  if (!w.elementWise)
+    for (const SMixedPoint& p : kMixedPoints) shared.push_back(m.AddNode(x0 + p.x, y0 + p.y, p.z));
+  auto node = [&](int point) {
+    const SMixedPoint& p = kMixedPoints[point];
+    return w.elementWise ? m.AddNode(x0 + p.x, y0 + p.y, p.z) : shared[size_t(point)];
+  };
+  for (const std::vector<int>& element : kMixedElements) {
+    std::vector<int> corners;
+    for (int point : element) corners.push_back(node(point));
+    if (corners.size() == 3 && w.again >= 0) {
+      const int point = element[size_t(w.again)];
+      corners.push_back(
+          w.copied ? m.AddNode(x0 + kMixedPoints[point].x, y0 + kMixedPoints[point].y, kMixedPoints[point].z)
+                   : corners[size_t(w.again)]);
+    }
+    m.nodesPerElement.push_back(int(corners.size()));
+    m.connectivity.insert(m.connectivity.end(), corners.begin(), corners.end());
+  }
+  return m;
+}
+
+// Triangles written as quadrangles with a corner given twice, among real
+// quadrangles, as model output writes them: on every finite-element road,
+// and the finite-volume overlay's drawn as finite elements, each writing
+// gives the lines of the mesh with shared nodes and triangles of three
+// corners (tricontour's count at each level), not pieces ending where a
+// triangle's repeated corner stands alone, at the origin and at UTM.
+TEST(TqMeshIsolineChain, MixedMeshesWhoseTrianglesRepeatACornerGiveWholeLines) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const std::vector<float> levels = {-5.0f, 0.5f, 5.75932169f, 12.0f, 20.0f};
+  const SWriting writings[] = {
+      {"element-wise, three corners", true, -1, false},
+      {"element-wise, the third named twice", true, 2, false},
+      {"element-wise, the first named twice", true, 0, false},
+      {"element-wise, the third copied", true, 2, true},
+      {"element-wise, the first copied", true, 0, true},
+      {"shared nodes, the third named twice", false, 2, false},
+      {"shared nodes, the third copied", false, 2, true},
+      {"shared nodes, the first copied", false, 0, true},
+  };
+  for (const double x0 : {0.0, 500000.0}) {
+    const double y0 = x0 ? 6100000.0 : 0.0;
+    const CTqRectangle view(x0 - 20, y0 - 30, x0 + 430, y0 + 330);
+    const tqmesh::MeshArrays welded = MixedMesh({"shared nodes, three corners", false, -1, false}, x0, y0);
+    const auto fem = FemRoadLines(welded, view, levels);
+    const auto fvol = FvolRoadLines(welded, view, levels);
+    // As many lines a level as tricontour gives on the mesh with its quadrangles split.
+    const size_t tricontour[] = {2, 4, 3, 2, 2};
+    for (size_t l = 0; l < levels.size(); ++l) EXPECT_EQ(fem[0][l].size(), tricontour[l]) << "level " << l;
+    for (const SWriting& w : writings) {
+      SCOPED_TRACE(testing::Message() << w.name << ", x0 " << x0);
+      const tqmesh::MeshArrays mesh = MixedMesh(w, x0, y0);
+      const auto femLines = FemRoadLines(mesh, view, levels);
+      for (size_t r = 0; r < fem.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "finite-element road " << r);
+        EXPECT_TRUE(Shapes(femLines[r]) == Shapes(fem[r]));
+      }
+      // Drawn as finite elements (traced, walked, by position).
+      const auto fvolLines = FvolRoadLines(mesh, view, levels);
+      for (size_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(testing::Message() << "finite-volume road " << r);
+        EXPECT_TRUE(Shapes(fvolLines[r]) == Shapes(fvol[r]));
+      }
+    }
+  }
+}
+
+// A mixed mesh with nodes without values (a dry patch in the south-west
+// and a node alone) gives the finite-volume overlay drawn as finite
+// elements, on the same node values, the lines of the finite-element
+// overlay: a quadrangle with a corner without a value takes no part of it
+// however small it is on the device, where taking its corners as they are
+// drew lines round every such corner at every level. As many lines per
+// level, as many of them closed, on every road, with the triangles written
+// with three corners or with the third twice, at the origin and at UTM.
+TEST(TqMeshIsolineChain, FiniteVolumeAsElementsGivesTheLinesOfTheElementsAroundDryNodes) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const std::vector<float> levels = {1.5f, 4.0f, 7.3f, 12.0f, 20.5f};
+  for (const double x0 : {0.0, 500000.0}) {
+    const double y0 = x0 ? 6100000.0 : 0.0;
+    tqmesh::MeshArrays mixed = tqmesh::RandomMesh(8, 6, 3, Bowl);
+    for (size_t i = 0; i < mixed.x.size(); ++i) {
+      if ((mixed.x[i] < 2.5 && mixed.y[i] < 2.5) || i == 42) mixed.z[i] = kDelete;
+      mixed.x[i] += x0;
+      mixed.y[i] += y0;
+    }
+    const CTqRectangle view(x0 - 1, y0 - 1, x0 + 9, y0 + 7);
+    const auto fem = FemRoadLines(mixed, view, levels);
+    for (const auto& [name, mesh] :
+         {std::pair<const char*, tqmesh::MeshArrays>{"three corners", mixed},
+          std::pair<const char*, tqmesh::MeshArrays>{"the third twice", ThirdTwice(mixed)}}) {
+      SCOPED_TRACE(testing::Message() << name << ", x0 " << x0);
+      const auto fvol = FvolRoadLines(mesh, view, levels);
+      for (size_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(testing::Message() << "finite-volume road " << r);
+        EXPECT_TRUE(Counts(fvol[r]) == Counts(fem[0]));
+      }
+    }
+  }
+}
+
 // Meshes of triangles and quadrangles are traced line by line where the
 // walk's polylines can be promised: the same polylines, in the same order,
 // as the element walk and the chaining, in any element order, on a view

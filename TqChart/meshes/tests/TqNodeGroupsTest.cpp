@@ -342,6 +342,76 @@ TEST(TqNodeGroups, CopiesWeldWithinTheSmallerOfTheirReaches) {
     }
 }
 
+// Places join nearest first, each join keeping the least reach of the two,
+// and only where all their nodes lie within it (nodes on the x axis, each a
+// corner of its own triangle, their reach a thousandth of its shortest
+// side, at the origin and at UTM):
+// - A (reach 1 mm) and B (1 cm) 0.5 mm apart are one place; C, 5 mm east
+//   of B and beyond A's reach, stays apart, though B alone would take it in.
+// - P, Q and R of 1 cm reaches at 0, 8 mm and 10.5 mm: Q and R, the nearer
+//   two, are one place, and P stays apart, though it lies within the reach
+//   of Q and has the lower number.
+TEST(TqNodeGroups, PlacesJoinNearestFirstWithinTheLeastReachOfTheirNodes) {
+  const struct {
+    const char* name;
+    double at[3];     // x of the three nodes, in metres
+    double sides[3];  // the sides of their triangles
+    bool joined[3];   // with the next node: 0 with 1, 1 with 2, 2 with 0
+  } cases[] = {
+      {"the least reach", {0, 5e-4, 5.5e-3}, {1, 10, 10}, {true, false, false}},
+      {"nearest first", {0, 8e-3, 10.5e-3}, {10, 10, 10}, {false, true, false}},
+  };
+  for (const double x0 : {0.0, 500000.0})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", x0 " << x0);
+      const double y0 = x0 > 0 ? 6100000.0 : 0.0;
+      SMesh m;
+      for (int k = 0; k < 3; ++k) {
+        // The triangle west of the first node, east of the others.
+        const double x = x0 + c.at[k], s = k == 0 ? -c.sides[k] : c.sides[k];
+        m.nodes.emplace_back(x, y0, 0.0, 3 * k + 1);
+        m.nodes.emplace_back(x + s, y0, 0.0, 3 * k + 2);
+        m.nodes.emplace_back(x, y0 - c.sides[k], 0.0, 3 * k + 3);
+      }
+      for (int k = 0; k < 3; ++k) m.Add(3 * k, 3 * k + 1, 3 * k + 2);
+      m.Build();
+      for (int k = 0; k < 3; ++k) {
+        const int64_t a = 3 * k, b = 3 * ((k + 1) % 3);
+        EXPECT_EQ(Representatives(m.groups, a, a) == Representatives(m.groups, b, b), c.joined[k])
+            << "nodes " << a << " and " << b;
+      }
+    }
+}
+
+// A square of the search holding more than 16 places is searched from west
+// to east: a 4 x 4 grid of nodes 5 m apart in 18 triangles, three of the
+// six triangles around node 5 with a copy of it of their own (node 16): the
+// copy is one place with node 5, though the nodes between them by number lie
+// east of both, at the origin and at UTM.
+TEST(TqNodeGroups, CopiesInACrowdedSquareAreOnePlace) {
+  for (const double x0 : {0.0, 500000.0}) {
+    SCOPED_TRACE(testing::Message() << "x0 " << x0);
+    const double y0 = x0 > 0 ? 6100000.0 : 0.0;
+    SMesh m;
+    for (int k = 0; k < 4; ++k)
+      for (int j = 0; j < 4; ++j) m.nodes.emplace_back(x0 + 5 * j, y0 + 5 * k, 0.0, 4 * k + j + 1);
+    m.nodes.emplace_back(x0 + 5, y0 + 5, 0.0, 17);
+    auto node = [](int j, int k) { return 4 * k + j; };
+    for (int k = 0; k < 3; ++k)
+      for (int j = 0; j < 3; ++j) {
+        // Below and above the diagonal from (j, k) to (j + 1, k + 1); the
+        // triangles above it take the copy of node 5 where it is a corner.
+        auto above = [&](int n) { return n == 5 ? 16 : n; };
+        const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
+        m.Add(a, b, c);
+        m.Add(above(a), above(c), above(d));
+      }
+    m.Build();
+    EXPECT_EQ(Representatives(m.groups, 16, 16), std::make_pair(int64_t(5), int64_t(5)));
+    EXPECT_EQ(Representatives(m.groups, 16, 6), std::make_pair(int64_t(5), int64_t(6)));
+  }
+}
+
 // The shortest distances are taken on several threads where a mesh has
 // 32,768 elements or more: still each node's shortest. 16,384 slits of
 // 0.5 mm, each between two triangles of 0.3 m and 1 m legs whose corner

@@ -289,9 +289,11 @@ class ParticleDatabaseScene : public ParticleScene {
 
 // A time step whose values cannot be read from the file (its table moved
 // away for the moment) is drawn without its particles and the failure is
-// told once per drawing, with the library's message; the drawing calls never
-// let the library's error out. Once the file reads again, the next drawing
-// shows the step.
+// told once per drawing, with the library's message, also by a drawing whose
+// calls open passes inside one another (one per time step inside the
+// overlay's); after the first failure no other step is read in that drawing.
+// The drawing calls never let the library's error out. Once the file reads
+// again, the next drawing shows the step.
 TEST_F(ParticleDatabaseScene, ATimeStepThatCannotBeReadIsDrawnWithoutItsParticlesAndTold) {
   ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1);
   CTqParticleInstantaneousOverlay symbols;
@@ -301,6 +303,10 @@ TEST_F(ParticleDatabaseScene, ATimeStepThatCannotBeReadIsDrawnWithoutItsParticle
   Attach(tracks);
   tracks.GetTrackStyle()->SetColor(RGB(0, 0, 0));
   tracks.SetTrackLength(CTqParticleTrackOverlay::E_TOTAL, 0);
+  CTqParticleInstantaneousOverlay lastSteps;
+  Attach(lastSteps);
+  lastSteps.SetTimeStepsDisplayed(CTqParticleInstantaneousOverlay::E_LAST_N_TSTEPS, 4);
+  ASSERT_EQ(lastSteps.SetCurrentTimeStep(3), 1);
   ASSERT_NO_FATAL_FAILURE(Exec("ALTER TABLE PARTICLE_TIMESTEP_DATA_T1_C1 RENAME TO MOVED"));
 
   const struct {
@@ -312,6 +318,8 @@ TEST_F(ParticleDatabaseScene, ATimeStepThatCannotBeReadIsDrawnWithoutItsParticle
       {"DrawUsingSolidColor", [&] { symbols.DrawUsingSolidColor(&dc); }, "Time step 3 could not be read"},
       {"DrawAnnotations", [&] { symbols.DrawAnnotations(&dc); }, "Time step 3 could not be read"},
       {"track Draw", [&] { tracks.Draw(&dc); }, "Time steps 0 to 3 (4 of them) could not be read"},
+      {"Draw of the last 4 steps", [&] { lastSteps.Draw(&dc); },
+       "Time steps 0 to 3 (4 of them) could not be read"},
   };
   for (const auto& d : drawings) {
     SCOPED_TRACE(d.name);

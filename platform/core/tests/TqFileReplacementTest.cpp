@@ -186,6 +186,35 @@ TEST(TqFileReplacement, AnInPlaceSaveRemovesTheCopiesItsKilledSavesLeft) {
   EXPECT_TRUE(FolderNames(temporary.path()).empty());
 }
 
+// A library writing a save's file by name may put a new file in its place
+// (written under another name and renamed over it): the save's lock stays
+// with the file it replaced, and only its living maker tells the new one from
+// what a killed save left. A save of the same target keeps it.
+TEST(TqFileReplacement, ASaveKeepsTheFileOfALivingSaveThatNoLockHolds) {
+  TestTempDir dir;
+  const std::string target = dir.file("merged.grd0"), written = dir.file("written.part");
+  WriteBytes(target, kOld);
+  WaitingSaves saves;
+  auto save = std::make_shared<CTqFileReplacement>();
+  const pid_t underway = saves.Start(
+      [=] {
+        if (!save->Open(target.c_str()) || !save->CloseStream()) return false;
+        WriteBytes(written, "later");
+        return std::rename(written.c_str(), save->WritePath().c_str()) == 0;
+      },
+      [=] { return save->Commit(); });
+  ASSERT_GT(underway, 0);
+  ASSERT_EQ(CountNames(dir.path(), ".merged~"), 1u);
+
+  EXPECT_TRUE(Save(target, "new"));
+  EXPECT_EQ(ReadBytes(target), "new");
+  EXPECT_EQ(CountNames(dir.path(), ".merged~"), 1u) << "the save under way keeps its file";
+  saves.Go();
+  EXPECT_TRUE(saves.Succeeded(underway));
+  EXPECT_EQ(ReadBytes(target), "later");
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"merged.grd0"});
+}
+
 TEST(TqFileReplacement, ADeviceIsWrittenInPlaceAndNeverRemoved) {
   TestTempDir dir;
   const std::string device = FailingDevice(dir.path());

@@ -239,9 +239,8 @@ TEST(trkCChangesAfterSave, ValuesSetIntoAWrittenTimestep) {
 }
 
 // The particle files of format 14 are written when the file closes: a value
-// changed in a step already written reaches them, values set again into it
-// (a second row of the particle, which the counts would not state) are
-// refused, and each file keeps the values the particle had.
+// changed in a step already written reaches them, and so do values set again
+// into it, which replace the particle's values there and leave the count.
 TEST(trkCChangesAfterSave, Grd0ParticleFilesAfterAChangeToAWrittenStep) {
   const fs::path dir = TempDir("grd0_after_save");
   SFile f(dir, kGrd0);
@@ -250,8 +249,8 @@ TEST(trkCChangesAfterSave, Grd0ParticleFilesAfterAChangeToAWrittenStep) {
   ASSERT_EQ(trkSaveTrack(f.track), trkOK);
   EXPECT_EQ(trkModifyParticleTimestepValue(f.track, 1, 1, 1, 2, kChanged), trkOK);
   const double again[] = {9.5, 55.5, 77.5};
-  EXPECT_EQ(trkSetParticleTimestepValues(f.track, 1, 2, 1, 0, again), 100);
-  EXPECT_EQ(trkSetParticleTimestepValues(f.track, 1, 2, 0, 0, again), 100);
+  EXPECT_EQ(trkSetParticleTimestepValues(f.track, 1, 2, 1, 0, again), trkOK);
+  EXPECT_EQ(trkSetParticleTimestepValues(f.track, 1, 2, 0, 0, again), trkOK);
   int count = 0;
   EXPECT_EQ(trkCountParticles(f.track, 1, 1, &count), trkOK);
   EXPECT_EQ(count, 2);
@@ -261,8 +260,8 @@ TEST(trkCChangesAfterSave, Grd0ParticleFilesAfterAChangeToAWrittenStep) {
   ASSERT_EQ(first.values.size(), 2u);
   ASSERT_EQ(second.values.size(), 2u);
   EXPECT_EQ(first.values[1][2], static_cast<float>(kChanged));
-  EXPECT_EQ(second.values[0], (std::vector<float>{9.02f, 55.0f, 20.5f}));
-  EXPECT_EQ(second.values[1], (std::vector<float>{9.022f, 55.001f, 21.5f}));
+  EXPECT_EQ(second.values[0], (std::vector<float>{9.5f, 55.5f, 77.5f}));
+  EXPECT_EQ(second.values[1], (std::vector<float>{9.5f, 55.5f, 77.5f}));
 }
 
 // A database written as it goes writes the timestep a change reopened when

@@ -218,6 +218,62 @@ TEST(TrackDBCApiBusy, ACallRefusedWithInUseChangesNothingAndMadeAgainDoesItsWork
   }
 }
 
+// Written by saves, the model ends without its last save (steps 1 and 2
+// finalised and a value of step 2 changed since): each call that ends the
+// track or the file writes them, as a save before the end would. Refused
+// with 5, it changes nothing and made again writes them.
+TEST(TrackDBCApiBusy, AnEndWithoutALastSaveRefusedWithInUseWritesTheTrackWhenMadeAgain) {
+  const std::filesystem::path dir = TempDir();
+  auto life = Life();
+  life.erase(std::remove_if(life.begin(), life.end(),
+                            [](const auto& call) { return call.first == "trkSaveTrack after step 2"; }),
+             life.end());
+  const std::size_t ending = life.size() - 2;  // trkRelaseTrack, trkReleaseFile
+  SModel reference;
+  reference.writeMode = 0;
+  reference.file = (dir / "reference.track").string();
+  ASSERT_NO_FATAL_FAILURE(CreateModelFile(reference));
+  for (std::size_t i = 0; i < life.size(); ++i) {
+    if (i == ending) {
+      ASSERT_EQ(trkSaveTrack(reference.track), trkOK);
+    }
+    ASSERT_EQ(life[i].second(reference), trkOK) << life[i].first;
+  }
+  const std::vector<std::string> expected = Dump(reference.file);
+  ASSERT_NE(std::find(expected.begin(), expected.end(), "TIMESTEPS (3 rows)"), expected.end());
+  const std::vector<std::pair<std::string, std::function<int(SModel&)>>> closeFirst = {
+      {"trkCloseFile", [](SModel& m) { return trkCloseFile(m.driver); }}};
+  for (bool closeFile : {false, true}) {
+    auto calls = life;
+    if (closeFile) calls.insert(calls.begin() + static_cast<std::ptrdiff_t>(ending), closeFirst.front());
+    for (std::size_t held = ending; held < calls.size(); ++held)
+      for (EHold hold : {EHold::kRead, EHold::kExclusive}) {
+        SCOPED_TRACE(std::string("held ") + Name(hold) + " at " + calls[held].first);
+        SModel m;
+        m.writeMode = 0;
+        m.file = (dir / "model.track").string();
+        std::filesystem::remove(m.file);
+        ASSERT_NO_FATAL_FAILURE(CreateModelFile(m));
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+          if (i != held) {
+            ASSERT_EQ(calls[i].second(m), trkOK) << calls[i].first;
+            continue;
+          }
+          const std::vector<std::string> before = Dump(m.file);
+          const pid_t holder = Hold(m.file, hold);
+          ASSERT_NE(holder, -1);
+          const int rc = calls[i].second(m);
+          Free(holder);
+          if (rc == trkOK) continue;
+          ASSERT_EQ(rc, trkFILE_IN_USE) << calls[i].first;
+          EXPECT_EQ(Dump(m.file), before) << "refused, " << calls[i].first << " changed the file";
+          ASSERT_EQ(calls[i].second(m), trkOK) << calls[i].first << " made again";
+        }
+        EXPECT_EQ(Dump(m.file), expected);
+      }
+  }
+}
+
 // What the jobs beside a model hold: the files they work on and the handles.
 struct SJobFiles {
   std::string target, source;
@@ -521,15 +577,10 @@ std::vector<std::string> Seen(void* track) {
   return seen;
 }
 
-// A track database is loaded into a track without classes: a load into one
-// that holds classes (read by an open or a load, or added in memory) is
-// refused (100) and leaves the track as it was, its values reading as before
-// and nothing to save.
-TEST(TrackDBCApiLoad, ALoadIntoATrackHoldingClassesIsRefusedAndChangesNothing) {
-  const std::filesystem::path dir = TempDir();
-  SModel model;
-  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
-  const std::vector<std::pair<std::string, std::function<int(void*, void*&)>>> cases = {
+// The ways a track comes to hold classes: read by an open or a load, or added
+// in memory.
+std::vector<std::pair<std::string, std::function<int(void*, void*&)>>> TracksHoldingClasses() {
+  return {
       {"opened", [](void* driver, void*& track) { return trkOpenTrack(driver, 1, &track); }},
       {"added and loaded",
        [](void* driver, void*& track) {
@@ -545,7 +596,16 @@ TEST(TrackDBCApiLoad, ALoadIntoATrackHoldingClassesIsRefusedAndChangesNothing) {
          return rc != trkOK ? rc : trkAddParticleClass(track, &cls, &classNo);
        }},
   };
-  for (const auto& [name, make] : cases) {
+}
+
+// A track database is loaded into a track without classes: a load into one
+// that holds classes is refused (100) and leaves the track as it was, its
+// values reading as before and nothing to save.
+TEST(TrackDBCApiLoad, ALoadIntoATrackHoldingClassesIsRefusedAndChangesNothing) {
+  const std::filesystem::path dir = TempDir();
+  SModel model;
+  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
+  for (const auto& [name, make] : TracksHoldingClasses()) {
     SCOPED_TRACE(name);
     void* driver = nullptr;
     void* track = nullptr;
@@ -557,6 +617,74 @@ TEST(TrackDBCApiLoad, ALoadIntoATrackHoldingClassesIsRefusedAndChangesNothing) {
     if (name != "added with a class in memory") {
       EXPECT_EQ(trkSaveTrack(track), trkOK) << "nothing to save";
     }
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+  }
+}
+
+// A track read on demand reads its steps from the file when first asked for
+// them: after a refused load, none read before it, each step comes with its
+// particles and values, as in a track made the same way and never asked to
+// load again.
+TEST(TrackDBCApiLoad, AfterARefusedLoadEveryStepIsReadOnDemandWithItsParticles) {
+  const std::filesystem::path dir = TempDir();
+  SModel model;
+  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
+  for (const auto& [name, make] : TracksHoldingClasses()) {
+    SCOPED_TRACE(name);
+    // What a reader sees of the track, asked to load again first or not.
+    const auto seen = [&make = make, &model](bool loadAgain) {
+      void* driver = nullptr;
+      void* track = nullptr;
+      std::vector<std::string> lines = {"cannot open"};
+      if (OpenForReading(model.file, driver) == trkOK && make(driver, track) == trkOK) {
+        if (loadAgain) {
+          EXPECT_EQ(trkLoadTrack(track), trkUNDEFINED);
+        }
+        lines = Seen(track);
+        EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      }
+      trkReleaseFile(&driver);
+      return lines;
+    };
+    const std::vector<std::string> expected = seen(false);
+    EXPECT_EQ(seen(true), expected);
+  }
+}
+
+// A load gives the file's classes the numbers the file gives them, whatever
+// classes the track added and removed before.
+TEST(TrackDBCApiLoad, ALoadNumbersTheClassesAsTheFileDoesAfterClassesWereAddedAndRemoved) {
+  const std::filesystem::path dir = TempDir();
+  SModel model;
+  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
+  for (int added : {1, 2}) {
+    SCOPED_TRACE(std::to_string(added) + " classes added and removed");
+    void* driver = nullptr;
+    void* track = nullptr;
+    int trackNo = 0;
+    ASSERT_EQ(OpenForReading(model.file, driver), trkOK);
+    ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+    for (int c = 1; c <= added; ++c) {
+      void* cls = nullptr;
+      int number = 0;
+      ASSERT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
+    }
+    for (int c = 1; c <= added; ++c) {
+      ASSERT_EQ(trkRemoveParticleClass(track, c), trkOK);
+    }
+    ASSERT_EQ(trkLoadTrack(track), trkOK);
+    void* cls = nullptr;
+    ASSERT_EQ(trkGetParticleClassFromID(track, 1, &cls), trkOK);
+    std::string name(64, '.');
+    void* text = name.data();
+    EXPECT_EQ(trkGetParticleClassDetail(cls, 0x08C00001, 64, &text), trkOK);
+    EXPECT_STREQ(name.c_str(), "Drifters");
+    cls = nullptr;
+    EXPECT_EQ(trkGetParticleClassFromID(track, 2, &cls), trkUNDEFINED);
+    int count = 0;
+    EXPECT_EQ(trkCountParticles(track, 2, 1, &count), trkOK);
+    EXPECT_EQ(count, 3);
     EXPECT_EQ(trkRelaseTrack(&track), trkOK);
     EXPECT_EQ(trkReleaseFile(&driver), trkOK);
   }
