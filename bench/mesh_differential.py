@@ -520,11 +520,9 @@ def derived_differences(lay, data, ref, tol):
 
 # Differences the check knows, by name: each a predicate on (category, layout, road) and what it is.
 KNOWN = collections.OrderedDict([
-    ("pieces", "a triangle written element-wise as a quadrangle with a corner repeated: the roads that chain "
-               "by the sides' names end its lines at every element (by position they are whole)"),
-    ("fv-dry-nodes", "the finite-volume overlay drawn as finite elements contours a wet cell with a corner "
-                     "without a value through that corner, where the finite-element overlay cuts it back "
-                     "half way"),
+    ("pieces", "a triangle written element-wise as a quadrangle whose repeated corner is a node of its own "
+               "one ulp from the corner it repeats: the roads that chain by the sides' names end its lines at "
+               "every element (by position they are whole)"),
     ("repeated-corner-dry", "a triangle written as a quadrangle with a corner repeated, one of its corners "
                             "without a value: cut back as a quadrangle, not as the triangle it is"),
     ("repeated-corner-centre", "a triangle written as a quadrangle with a corner repeated has the "
@@ -550,10 +548,8 @@ def known(category, lay, road, same_length):
         return "repeated-corner-centre" if repeated else None
     if repeated and dry_nodes and category == "layout" and same_length is False:
         return "repeated-corner-dry"
-    if repeated and element_wise and (same_length is not False or not dry_nodes):
+    if repeated and lay.nodes == "ulp" and (same_length is not False or not dry_nodes):
         return "pieces"
-    if family_of(road) == "fvfe" and dry_nodes and category in ("dry", "road vs fe", "layout"):
-        return "fv-dry-nodes"
     return None
 
 
