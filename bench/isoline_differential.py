@@ -314,10 +314,18 @@ def case_text(c, origin):
 def run_program(program, cases, roads):
     text = "".join(case_text(c, False) + case_text(c, True) for c in cases)
     out = subprocess.run([program] + list(roads), input=text.encode(), stdout=subprocess.PIPE, check=True).stdout
-    found = {}  # (case id, road) -> {"levels": [(adjusted, [(closed, [(x, y)])])], "nodes": [...]}
+    return parse_output(out.decode())
+
+
+def parse_output(text, others=None):
+    """The roads' polylines the programs print: (case id, road) -> {"levels": [(adjusted, [(closed,
+    [(x, y)])])], "nodes": [...]}. Lines of other kinds go to others(parts), when given."""
+    found = {}
     current = None
-    for line in out.decode().splitlines():
+    for line in text.splitlines():
         parts = line.split()
+        if not parts:
+            continue
         if parts[0] == "road":
             current = {"levels": [], "nodes": None}
             found[(parts[1], parts[2])] = current
@@ -329,6 +337,8 @@ def run_program(program, cases, roads):
             n = int(parts[2])
             v = [float(t) for t in parts[3:3 + 2 * n]]
             current["levels"][-1][1].append((parts[1] == "1", [(v[2 * i], v[2 * i + 1]) for i in range(n)]))
+        elif others:
+            others(parts)
     return found
 
 
@@ -453,7 +463,11 @@ def tricontour_lines(x, y, c, level):
     z[missing] = 0.0
     tri = Triangulation(np.asarray(x), np.asarray(y), tris, mask)
     gen = _tri.TriContourGenerator(tri.get_cpp_triangulation(), z)
-    segs, kinds = gen.create_contour(level)
+    return tricontour_paths(*gen.create_contour(level))
+
+
+def tricontour_paths(segs, kinds):
+    """The lines of matplotlib's tricontour paths, as (closed, [(x, y)])."""
     out = []
     for seg, kind in zip(segs, kinds):
         # One path may hold several lines: each starts at a move (1); a close (79) ends a ring.
