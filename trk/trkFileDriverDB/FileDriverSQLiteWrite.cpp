@@ -285,7 +285,10 @@ void CFileDriverSQLite::WriteClass(const CParticleClass& cls, ProgressCallback c
     m_DB.Exec("DROP TABLE IF EXISTS " + TrackDB::DataTableName(track, position));
     m_DB.Exec("DROP TABLE IF EXISTS " + TrackDB::ParticleTableName(track, position));
   }
-  _MakeDataTable(track, position, cls.m_Variables.m_StoredCount);
+  // One column per variable of the class: a class written before the track
+  // is prepared stores its variables once prepared, and its rows go into
+  // this table.
+  _MakeDataTable(track, position, cls.m_Variables.m_Variables.size());
   _MakeParticleTable(track, position);
   TRK::CFileDriver::WriteClass(cls, callback);
 }

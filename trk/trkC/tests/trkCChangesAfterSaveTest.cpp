@@ -53,8 +53,9 @@ struct SFile {
   void* track = nullptr;
 };
 
-// Header and class "Drifters" of the variables x, y and v.
-void WriteHeader(void* track) {
+// Header and class "Drifters" of the variables x, y and v, prepared unless
+// told otherwise.
+void WriteHeader(void* track, bool prepare = true) {
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C00001, "engine one"), trkOK);
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C0000A, "LONG/LAT"), trkOK);
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
@@ -73,7 +74,9 @@ void WriteHeader(void* track) {
     ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
     ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000E, std::string("first ") + code), trkOK);
   }
-  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  if (prepare) {
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  }
 }
 
 // Steps 0 and 1 of particles 1 and 2, each finalised.
@@ -115,6 +118,40 @@ double StoredValue(const std::string& name) {
     if (track) value = HeldValue(track);
   });
   return value;
+}
+
+// A database saved before the track was prepared (its header and class, no
+// step yet) and written on after the preparation reads back whole and step
+// by step, every value where it was set.
+TEST(trkCChangesAfterSave, ASaveBeforeThePreparation) {
+  const fs::path dir = TempDir("save_before_prepare");
+  for (const SWriter& writer : {kDatabaseAsItGoes, kDatabaseWhole}) {
+    SCOPED_TRACE(writer.name);
+    std::string name;
+    {
+      SFile f(dir, writer);
+      name = f.name;
+      ASSERT_NO_FATAL_FAILURE(WriteHeader(f.track, false));
+      ASSERT_EQ(trkSaveTrack(f.track), trkOK);
+      ASSERT_EQ(trkPrepareDataAccess(f.track), trkOK);
+      ASSERT_NO_FATAL_FAILURE(WriteSteps(f.track));
+      ASSERT_EQ(trkSaveTrack(f.track), trkOK);
+      f.Release();
+    }
+    for (int whole : {0, 1}) {
+      void* file = nullptr;
+      void* track = nullptr;
+      ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 1, 0, &file), trkOK);
+      int option = whole ? 0 : 1;
+      ASSERT_EQ(trkSetFileOption(file, 1, sizeof option, &option), trkOK);
+      EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK) << "read " << (whole ? "whole" : "on demand");
+      if (track) {
+        EXPECT_EQ(HeldValue(track), 10.25 + 1);
+        trkRelaseTrack(&track);
+      }
+      trkReleaseFile(&file);
+    }
+  }
 }
 
 // A value changed after its step was saved: the formats that rewrite what
