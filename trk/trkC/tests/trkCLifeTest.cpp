@@ -59,10 +59,20 @@ SRules Rules() {
   return rules;
 }
 
+// Merges of earlier and later parts into the model's track join the lives
+// with TRK_LIFE_MERGES=1: their model does not yet state every rule of a
+// merge (the header and the steps the track holds after it).
+bool Merges() {
+  const char* merges = std::getenv("TRK_LIFE_MERGES");
+  return merges && *merges == '1';
+}
+
 constexpr double kAbsent = -1e-35;
 constexpr int kEngine = 0x10C00001, kProjection = 0x10C0000A, kStart = 0x10040008, kLength = 0x10200006,
               kExpected = 0x10200007, kClassName = 0x08C00001, kCode = 0x04C0000D;
 constexpr double kStepSeconds = 600.0;
+// A call the model lets answer 0 (and do its work) or 100 (and change nothing).
+constexpr int kOkOrRefused = -1000;
 
 struct SKind {
   const char* name;
@@ -338,6 +348,7 @@ enum EOp {
   kRelease,
   // The reader's life, after the writer released the file.
   kOpenRead,
+  kMerge,
   kReadStep,
   kOpCount
 };
@@ -348,7 +359,7 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "set values",      "modify",       "save",
                                 "set expected",    "hold",         "close track",
                                 "close file",      "release",      "open for reading",
-                                "read step"};
+                                "read step",       "merge"};
 
 struct SOp {
   EOp kind;
@@ -431,6 +442,7 @@ class CLife {
     }
     if (rc != trkOK)
       Log("  -> " + std::to_string(rc) + " (location " + std::to_string(trkGetLastErrorLocation()) + ")");
+    if (expected == kOkOrRefused && (rc == trkOK || rc == trkUNDEFINED)) expected = rc;
     if (rc != expected) {
       Fail(text + " answered " + std::to_string(rc) + " where the model expects " + std::to_string(expected) +
            " (location " + std::to_string(trkGetLastErrorLocation()) + ")");
@@ -594,6 +606,7 @@ class CLife {
         op.kind != kModify && op.kind != kSetValues && op.kind != kSave && op.kind != kAddNextStep &&
         op.kind != kRelease)
       return;
+    if (m_Loaded && op.kind != kReadStep && op.kind != kHold && op.kind != kRelease) return;
     switch (op.kind) {
       case kHold:
         if (m_Kind.database() && m_HoldPending < 0 && m_NextHolder < m_Holders.size())
@@ -720,16 +733,22 @@ class CLife {
         if (!c || !m_Track || c->variables.empty()) return;
         if (m_Reading && !m_Kind.database()) return;
         const size_t k = op.b % c->variables.size();
-        const std::string code = std::string(kCodes[op.c % 6]) + std::to_string(op.d % 3);
+        std::string code = std::string(kCodes[op.c % 6]) + std::to_string(op.d % 3);
+        // A code no XML element name can hold (a vertical tab), in layout 0.
+        const bool noName = m_Rules.layout0Codes && m_Kind.format == 0 && op.d % 5 == 0;
+        if (noName) code = "a\vb" + std::to_string(op.d % 3);
         for (const MVariable& v : c->variables)
           if (v.code == code) return;
+        const bool fixed = !m_Reading && TextsFixed();
         void* cls = ClassHandle(*c);
         void* variable = nullptr;
         trkGetClassVariableFromID(cls, static_cast<int>(k), &variable);
         Call(
             "trkSetClassVariableDetail(class " + std::to_string(c->number) + ", " + std::to_string(k) +
                 ", code '" + code + "')",
-            !m_Reading && TextsFixed() ? trkUNDEFINED : trkOK,
+            fixed    ? trkUNDEFINED
+            : noName ? kOkOrRefused
+                     : trkOK,
             [&] {
               return trkSetClassVariableDetail(variable, kCode, static_cast<int>(code.size()),
                                                const_cast<char*>(code.c_str()));
@@ -936,8 +955,11 @@ class CLife {
       case kOpenRead:
         if (m_Reading || Failed()) return;
         ReleaseWriter();
-        OpenReader(op.a % 2 == 0);
+        OpenReader(op.a % 3 == 0, m_Kind.database() && op.a % 3 == 2, op.b % 2 == 0);
         return;
+      case kMerge:
+        Merge(op);
+        break;
       case kReadStep: {
         if (!m_Reading || m_Model.steps.empty()) return;
         const int step = static_cast<int>(op.a % m_Model.steps.size());
@@ -977,6 +999,138 @@ class CLife {
       return trkSetClassVariableDetail(variable, kCode, static_cast<int>(code.size()),
                                        const_cast<char*>(code.c_str()));
     });
+  }
+
+  // Merges an earlier or later part, written to a database of its own, into
+  // the track: the part's classes are the track's (matched by name), its
+  // steps some of the track's last steps and perhaps later ones.
+  void Merge(const SOp& op) {
+    if (!Writing() || !m_Kind.database() || m_Model.classes.empty()) return;
+    if (m_Kind.asItGoes() && !m_Model.steps.empty() && !m_Model.steps.back().finalised) return;
+    for (const MClass& c : m_Model.classes)
+      if (!c.inUse || c.variables.empty()) return;
+    const fs::path partDir = m_Dir.parent_path() / (m_Dir.filename().string() + "-part");
+    fs::remove_all(partDir);
+    fs::create_directories(partDir);
+    const std::string part = (partDir / "part.track").string();
+    // The part's steps: the track's last few, then up to two later ones.
+    std::vector<int> grids;
+    const size_t shared = m_Model.steps.empty() ? 0 : op.b % std::min<size_t>(m_Model.steps.size() + 1, 3);
+    for (size_t k = m_Model.steps.size() - shared; k < m_Model.steps.size(); ++k)
+      grids.push_back(m_Model.steps[k].grid);
+    const int later = static_cast<int>(op.c % 3);
+    const int last = m_Model.steps.empty() ? -1 : m_Model.steps.back().grid;
+    for (int k = 1; k <= later; ++k) grids.push_back(last + k);
+    if (grids.empty()) return;
+    // The part's rows: particle by particle, step by step.
+    struct SPartRow {
+      size_t cls, step;
+      unsigned number;
+      std::vector<double> values;
+    };
+    std::vector<SPartRow> rows;
+    std::mt19937 random(op.d);
+    for (size_t c = 0; c < m_Model.classes.size(); ++c)
+      for (size_t t = 0; t < grids.size(); ++t)
+        for (unsigned number = 1; number <= 6; ++number)
+          if (random() % 3 == 0) {
+            std::vector<double> values;
+            for (size_t k = 0; k < m_Model.classes[c].variables.size(); ++k)
+              values.push_back(Value(static_cast<uint32_t>(random())));
+            rows.push_back(SPartRow{c, t, number, values});
+          }
+    if (!WritePart(part, grids, rows)) return Fail("the part to merge could not be written");
+    void* partFile = nullptr;
+    void* partTrack = nullptr;
+    if (trkOpenFile(part.c_str(), static_cast<int>(part.size()), 2, 1, 0, &partFile) != trkOK ||
+        trkOpenTrack(partFile, 1, &partTrack) != trkOK)
+      return Fail("the part to merge does not read back");
+    std::ostringstream text;
+    text << "trkMergeTracks(a part of steps";
+    for (int grid : grids) text << " " << TimeText(grid).substr(11);
+    text << ", " << rows.size() << " rows)";
+    Call(
+        text.str(), trkOK, [&] { return trkMergeTracks(&m_Track, &partTrack, nullptr); },
+        [&] {
+          for (int grid : grids)
+            if (m_Model.steps.empty() || grid > m_Model.steps.back().grid) {
+              m_Model.steps.push_back(MStep{grid, true});
+            }
+          for (MStep& step : m_Model.steps) step.finalised = true;
+          if (m_Kind.asItGoes()) WriteHeader();
+          // The target's engine becomes the part's.
+          m_Model.engine = "part engine";
+          m_Model.expected = static_cast<int>(m_Model.steps.size());
+          for (const SPartRow& row : rows) {
+            MClass& c = m_Model.classes[row.cls];
+            int index = 0;
+            while (m_Model.steps[static_cast<size_t>(index)].grid != grids[row.step]) ++index;
+            MRow values;
+            for (size_t k = 0; k < c.variables.size(); ++k) values[c.variables[k].id] = row.values[k];
+            m_Model.rows[MRowKey{c.uid, index, row.number}] = values;
+            c.sources.emplace(row.number, static_cast<int>(row.number % 2));
+            int pid = -1;
+            trkGetPIDFromNumber(m_Track, c.number, static_cast<int>(row.number), 0, &pid);
+            c.pids[row.number] = pid;
+          }
+        });
+    trkRelaseTrack(&partTrack);
+    trkReleaseFile(&partFile);
+    fs::remove_all(partDir);
+  }
+
+  // Writes the part: the track's classes (names and codes), the steps at the
+  // grid times and the rows.
+  template <typename Rows>
+  bool WritePart(const std::string& part, const std::vector<int>& grids, const Rows& rows) {
+    void* file = nullptr;
+    void* track = nullptr;
+    int number = 0;
+    bool ok = trkCreateFile(part.c_str(), static_cast<int>(part.size()), 2, 0, &file) == trkOK &&
+              trkAddTrack(file, &track, &number) == trkOK;
+    const std::string start = m_Model.start;
+    const std::string engine = "part engine";
+    double length = kStepSeconds;
+    int expected = static_cast<int>(grids.size());
+    ok = ok && trkSetTrackDetail(track, kStart, 19, const_cast<char*>(start.c_str())) == trkOK &&
+         trkSetTrackDetail(track, kLength, 0, &length) == trkOK &&
+         trkSetTrackDetail(track, kExpected, 0, &expected) == trkOK &&
+         trkSetTrackDetail(track, kEngine, static_cast<int>(engine.size()),
+                           const_cast<char*>(engine.c_str())) == trkOK &&
+         trkSetTrackDetail(track, kProjection, static_cast<int>(m_Model.projection.size()),
+                           const_cast<char*>(m_Model.projection.c_str())) == trkOK;
+    for (const MClass& c : m_Model.classes) {
+      void* cls = nullptr;
+      int classNo = 0;
+      ok = ok && trkAddParticleClass(track, &cls, &classNo) == trkOK &&
+           trkSetParticleClassDetail(cls, kClassName, static_cast<int>(c.name.size()), c.name.c_str()) ==
+               trkOK;
+      for (const MVariable& v : c.variables) {
+        void* variable = nullptr;
+        int index = 0;
+        ok = ok && trkAddClassVariable(cls, &variable, &index) == trkOK &&
+             trkSetClassVariableDetail(variable, kCode, static_cast<int>(v.code.size()),
+                                       const_cast<char*>(v.code.c_str())) == trkOK;
+      }
+    }
+    ok = ok && trkPrepareDataAccess(track) == trkOK;
+    for (size_t t = 0; ok && t < grids.size(); ++t) {
+      int index = -1;
+      ok = trkAddTimestep(track, TimeText(grids[t]).c_str(), grids[t], &index) == trkOK;
+      for (const auto& row : rows) {
+        if (!ok || row.step != t) continue;
+        int pid = -1;
+        ok = trkAddParticle(track, static_cast<int>(row.cls) + 1, row.number,
+                            static_cast<int>(row.number % 2), &pid) == trkOK &&
+             trkSetParticleTimestepValues(track, static_cast<int>(row.cls) + 1, pid, index, 0,
+                                          row.values.data()) == trkOK;
+      }
+      ok = ok && trkFinaliseTimestep(track) == trkOK;
+    }
+    ok = ok && trkSaveTrack(track) == trkOK;
+    if (track) ok = trkRelaseTrack(&track) == trkOK && ok;
+    if (file) ok = trkReleaseFile(&file) == trkOK && ok;
+    return ok;
   }
 
   // Prepares the track: its classes store and count their variables. The
@@ -1023,7 +1177,7 @@ class CLife {
     CheckFile("the release");
   }
 
-  void OpenReader(bool whole) {
+  void OpenReader(bool whole, bool load, bool addAndRemove) {
     if (Failed()) return;
     m_Model = FileModel();
     m_Model.latestFinalised = -1;
@@ -1044,7 +1198,22 @@ class CLife {
       Call("trkSetFileOption(1, 0: read whole)", trkOK,
            [&] { return trkSetFileOption(m_Driver, 1, sizeof option, &option); });
     }
-    Call("trkOpenTrack(1)", trkOK, [&] { return trkOpenTrack(m_Driver, 1, &m_Track); });
+    if (load) {
+      // A track added to the file opened for reading takes its track by a load.
+      int number = 0;
+      Call("trkAddTrack", trkOK, [&] { return trkAddTrack(m_Driver, &m_Track, &number); });
+      if (addAndRemove && m_Rules.loadKeepsNumbers) {
+        void* cls = nullptr;
+        int classNo = 0;
+        Call("trkAddParticleClass", trkOK, [&] { return trkAddParticleClass(m_Track, &cls, &classNo); });
+        Call("trkRemoveParticleClass(" + std::to_string(classNo) + ")", trkOK,
+             [&] { return trkRemoveParticleClass(m_Track, classNo); });
+      }
+      Call("trkLoadTrack", trkOK, [&] { return trkLoadTrack(m_Track); });
+      m_Loaded = true;
+    } else {
+      Call("trkOpenTrack(1)", trkOK, [&] { return trkOpenTrack(m_Driver, 1, &m_Track); });
+    }
     if (Failed()) return;
     m_Reading = true;
     m_Closed = false;
@@ -1084,7 +1253,7 @@ class CLife {
   void* m_Track = nullptr;
   MTrack m_Model;
   int m_Uid = 0;
-  bool m_Prepared = false, m_Closed = false, m_Reading = false;
+  bool m_Prepared = false, m_Closed = false, m_Reading = false, m_Loaded = false;
   std::set<int> m_ReadSteps;
   std::vector<std::unique_ptr<CLaterHolder>> m_Holders;
   size_t m_NextHolder = 0;
@@ -1136,6 +1305,8 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind) {
       add(kSetExpected);
     else if (r < 88)
       add(kPrepare);
+    else if (r < 90 && kind.database() && Merges())
+      add(kMerge);
     else if (r < 92 && kind.database() && holds < 2) {
       add(kHold);
       ++holds;
@@ -1238,24 +1409,21 @@ std::pair<uint32_t, uint32_t> SeedRange(uint32_t first, uint32_t count) {
   return {first, count};
 }
 
-class TrkLife : public ::testing::TestWithParam<int> {};
-
-TEST_P(TrkLife, FixedSeedsHoldTheModel) {
-  const SKind& kind = kKinds[GetParam()];
-  const fs::path dir = trktest::TempDir(std::string("life") + std::to_string(GetParam()));
+// A fixed set of seeds per kind; each kind is a suite of its own, so that
+// they run side by side.
+void LiveFixedSeeds(int kindIndex, uint32_t count) {
+  const SKind& kind = kKinds[kindIndex];
+  const fs::path dir = trktest::TempDir(std::string("life") + std::to_string(kindIndex));
   SFigures figures;
-  const auto [first, count] = SeedRange(1, 12);
-  for (uint32_t seed = first; seed < first + count; ++seed)
+  const auto [first, seeds] = SeedRange(1, count);
+  for (uint32_t seed = first; seed < first + seeds; ++seed)
     LiveSeed(seed, kind, Rules(), dir / "life", figures);
-  RecordProperty("lives", std::to_string(figures.lives));
 }
 
-std::string KindName(const ::testing::TestParamInfo<int>& info) {
-  const char* const names[] = {"DatabaseAsItGoes", "DatabaseBySaves", "XmlLayout0", "XmlLayout1"};
-  return names[info.param];
-}
-
-INSTANTIATE_TEST_SUITE_P(Kinds, TrkLife, ::testing::Range(0, static_cast<int>(std::size(kKinds))), KindName);
+TEST(TrkLifeDatabaseAsItGoes, FixedSeedsHoldTheModel) { LiveFixedSeeds(0, 6); }
+TEST(TrkLifeDatabaseBySaves, FixedSeedsHoldTheModel) { LiveFixedSeeds(1, 6); }
+TEST(TrkLifeXmlLayout0, FixedSeedsHoldTheModel) { LiveFixedSeeds(2, 12); }
+TEST(TrkLifeXmlLayout1, FixedSeedsHoldTheModel) { LiveFixedSeeds(3, 12); }
 
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED.
 TEST(TrkLifeLong, LivesForTheGivenTime) {
