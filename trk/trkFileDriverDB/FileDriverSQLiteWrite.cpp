@@ -764,19 +764,6 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
   m_DB.Finalize(stmt);
 }
 
-void CFileDriverSQLite::PrepareDataAccess() {
-  const std::vector<TRK::SRecordState> definitions = m_TimestepDefinitionStates;
-  const std::vector<TRK::SRecordState> data = m_TimestepDataStates;
-  TRK::IFileDriver::PrepareDataAccess();
-  const auto keep = [this](std::vector<TRK::SRecordState>& table,
-                           const std::vector<TRK::SRecordState>& before) {
-    if (table.size() < before.size()) table.resize(before.size(), _TableTemplate());
-    std::copy(before.begin(), before.end(), table.begin());
-  };
-  keep(m_TimestepDefinitionStates, definitions);
-  keep(m_TimestepDataStates, data);
-}
-
 void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteTrack";
   _RequireWriter(kFunction);
