@@ -787,7 +787,9 @@ class CLife {
         int index = -1;
         const auto apply = [&] {
           m_Model.steps.push_back(MStep{grid});
-          if (m_Kind.asItGoes()) WriteHeader();
+          // The first step writes the header and the classes; a class added
+          // after it goes in with the next step finalised (or a save).
+          if (m_Kind.asItGoes() && !m_Model.headerWritten) WriteHeader();
         };
         if (op.kind == kAddNextStep) {
           Call(
@@ -809,6 +811,7 @@ class CLife {
             "trkFinaliseTimestep", trkOK, [&] { return trkFinaliseTimestep(m_Track); },
             [&] {
               m_Model.steps.back().finalised = true;
+          if (m_Kind.asItGoes()) WriteHeader();
               if (m_Kind.asItGoes()) m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
             });
         break;
