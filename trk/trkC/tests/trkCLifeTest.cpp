@@ -533,7 +533,9 @@ class CLife {
                         saved.classes.end());
     int number = 0;
     for (MClass& c : saved.classes) {
-      c.number = ++number;
+      // The database numbers its classes by their place, XML keeps their numbers.
+      ++number;
+      if (m_Kind.database()) c.number = number;
       c.inUse = true;
     }
     // Particles without a row at any step are not listed by a reader.
@@ -811,7 +813,7 @@ class CLife {
             "trkFinaliseTimestep", trkOK, [&] { return trkFinaliseTimestep(m_Track); },
             [&] {
               m_Model.steps.back().finalised = true;
-          if (m_Kind.asItGoes()) WriteHeader();
+              if (m_Kind.asItGoes()) WriteHeader();
               if (m_Kind.asItGoes()) m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
             });
         break;
