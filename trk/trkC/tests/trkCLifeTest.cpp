@@ -939,7 +939,7 @@ class CLife {
       case kCloseTrack:
       case kCloseFile: {
         if (!Writing()) return;
-        if (!m_Kind.asItGoes() && !m_Rules.writeOnRelease) SaveFirst();
+        BeforeTheEnd();
         if (op.kind == kCloseTrack)
           Call("trkCloseTrack", trkOK, [&] { return trkCloseTrack(m_Track); });
         else
@@ -1150,6 +1150,21 @@ class CLife {
         });
   }
 
+  // The release or close of a database track writes what the file lacks
+  // (written by saves: every change since the last save; as it goes: a class
+  // added since the last step was finalised). Until the library keeps that
+  // rule the lives save first.
+  void BeforeTheEnd() {
+    if (!m_Kind.database()) return;
+    bool unwritten = false;
+    for (const MClass& c : m_Model.classes) unwritten = unwritten || !c.written;
+    if (m_Rules.writeOnRelease) {
+      if (m_Kind.writeMode == 0 || (m_Model.headerWritten && unwritten)) WriteHeader();
+      return;
+    }
+    if (m_Kind.writeMode == 0 || (m_Model.headerWritten && unwritten)) SaveFirst();
+  }
+
   void SaveFirst() {
     if (Call("trkSaveTrack", trkOK, [&] { return trkSaveTrack(m_Track); })) Saved();
   }
@@ -1169,7 +1184,7 @@ class CLife {
   void ReleaseWriter() {
     if (m_Reading || Failed()) return;
     if (m_Track) {
-      if (!m_Closed && !m_Kind.asItGoes() && !m_Rules.writeOnRelease) SaveFirst();
+      if (!m_Closed) BeforeTheEnd();
       Call("trkRelaseTrack", trkOK, [&] { return trkRelaseTrack(&m_Track); });
       if (Failed()) return;
       m_Track = nullptr;
