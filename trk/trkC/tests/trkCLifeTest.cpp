@@ -789,9 +789,10 @@ class CLife {
         int index = -1;
         const auto apply = [&] {
           m_Model.steps.push_back(MStep{grid});
-          // The first step writes the header and the classes; a class added
-          // after it goes in with the next step finalised (or a save).
-          if (m_Kind.asItGoes() && !m_Model.headerWritten) WriteHeader();
+          // The first step writes the header and the classes (also after a
+          // save); a class added after it goes in with the next step
+          // finalised (or a save).
+          if (m_Kind.asItGoes() && (!m_Model.headerWritten || m_Model.steps.size() == 1)) WriteHeader();
         };
         if (op.kind == kAddNextStep) {
           Call(
