@@ -1,5 +1,6 @@
 #include "trk/trkFileDriver/FileDriver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -130,6 +131,18 @@ void CFileDriver::WriteTimestepData(size_t index, const tq::CDateTime& time, uin
   for (const CTrack::SClassEntry& entry : m_pTrack->m_Classes)
     if (entry.pClass)
       WriteTimestepDataParticleClass(index, time, value, *entry.pClass, entry.pClass->m_Number, callback);
+}
+
+void CFileDriver::PrepareDataAccess() {
+  const std::vector<SRecordState> definitions = m_TimestepDefinitionStates;
+  const std::vector<SRecordState> data = m_TimestepDataStates;
+  IFileDriver::PrepareDataAccess();
+  const auto keep = [this](std::vector<SRecordState>& table, const std::vector<SRecordState>& before) {
+    if (table.size() < before.size()) table.resize(before.size(), _TableTemplate());
+    std::copy(before.begin(), before.end(), table.begin());
+  };
+  keep(m_TimestepDefinitionStates, definitions);
+  keep(m_TimestepDataStates, data);
 }
 
 void CFileDriver::UpdateTimestepData(size_t, const tq::CDateTime&, uint64_t, ProgressCallback) {}

@@ -107,6 +107,12 @@ class CFileDriver : public IFileDriver {
                               ProgressCallback callback) override;
   void WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                          ProgressCallback callback) override;
+  // Sizes the record tables for the track's expected timesteps as the base
+  // does, but a track prepared again (to expect more timesteps after a merge
+  // or a save) keeps the records of the timesteps its file holds: the tables
+  // only grow, so that a format that writes a timestep once still refuses a
+  // change to one it wrote.
+  void PrepareDataAccess() override;
   // Called before a value of timestep `index` changes: the change reaches the
   // file with the next save or the close, which write what the track holds;
   // a format that cannot rewrite a timestep it wrote throws instead, and the

@@ -86,11 +86,6 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void UpdateClassVariableList(unsigned classNo, const std::vector<TRK::CClassVariable>& variables,
                                TRK::ProgressCallback callback) override;
   int ReadTrack(TRK::CTrack& track, int trackNo, TRK::ProgressCallback callback) override;
-  // Sizes the record tables for the track's expected timesteps as the base
-  // does, but a track prepared again (to expect more timesteps after a merge
-  // or a save) keeps the records of the timesteps its file holds: the tables
-  // only grow.
-  void PrepareDataAccess() override;
   // Saves the track in one transaction: a save cut short leaves the file as
   // it was before it.
   void WriteTrack(TRK::ProgressCallback callback) override;

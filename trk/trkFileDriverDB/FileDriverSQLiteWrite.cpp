@@ -285,7 +285,10 @@ void CFileDriverSQLite::WriteClass(const CParticleClass& cls, ProgressCallback c
     m_DB.Exec("DROP TABLE IF EXISTS " + TrackDB::DataTableName(track, position));
     m_DB.Exec("DROP TABLE IF EXISTS " + TrackDB::ParticleTableName(track, position));
   }
-  _MakeDataTable(track, position, cls.m_Variables.m_StoredCount);
+  // One column per variable of the class: a class written before the track
+  // is prepared stores its variables once prepared, and its rows go into
+  // this table.
+  _MakeDataTable(track, position, cls.m_Variables.m_Variables.size());
   _MakeParticleTable(track, position);
   TRK::CFileDriver::WriteClass(cls, callback);
 }
@@ -759,19 +762,6 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
   m_DB.BindRow(stmt, static_cast<int>(index + 1), storedPID, values, columns.data(), columns.size());
   _StepDone(stmt, kFunction);
   m_DB.Finalize(stmt);
-}
-
-void CFileDriverSQLite::PrepareDataAccess() {
-  const std::vector<TRK::SRecordState> definitions = m_TimestepDefinitionStates;
-  const std::vector<TRK::SRecordState> data = m_TimestepDataStates;
-  TRK::IFileDriver::PrepareDataAccess();
-  const auto keep = [this](std::vector<TRK::SRecordState>& table,
-                           const std::vector<TRK::SRecordState>& before) {
-    if (table.size() < before.size()) table.resize(before.size(), _TableTemplate());
-    std::copy(before.begin(), before.end(), table.begin());
-  };
-  keep(m_TimestepDefinitionStates, definitions);
-  keep(m_TimestepDataStates, data);
 }
 
 void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {

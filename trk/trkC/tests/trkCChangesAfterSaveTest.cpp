@@ -53,8 +53,9 @@ struct SFile {
   void* track = nullptr;
 };
 
-// Header and class "Drifters" of the variables x, y and v.
-void WriteHeader(void* track) {
+// Header and class "Drifters" of the variables x, y and v, prepared unless
+// told otherwise.
+void WriteHeader(void* track, bool prepare = true) {
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C00001, "engine one"), trkOK);
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10C0000A, "LONG/LAT"), trkOK);
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
@@ -73,7 +74,9 @@ void WriteHeader(void* track) {
     ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
     ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000E, std::string("first ") + code), trkOK);
   }
-  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  if (prepare) {
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  }
 }
 
 // Steps 0 and 1 of particles 1 and 2, each finalised.
@@ -115,6 +118,40 @@ double StoredValue(const std::string& name) {
     if (track) value = HeldValue(track);
   });
   return value;
+}
+
+// A database saved before the track was prepared (its header and class, no
+// step yet) and written on after the preparation reads back whole and step
+// by step, every value where it was set.
+TEST(trkCChangesAfterSave, ASaveBeforeThePreparation) {
+  const fs::path dir = TempDir("save_before_prepare");
+  for (const SWriter& writer : {kDatabaseAsItGoes, kDatabaseWhole}) {
+    SCOPED_TRACE(writer.name);
+    std::string name;
+    {
+      SFile f(dir, writer);
+      name = f.name;
+      ASSERT_NO_FATAL_FAILURE(WriteHeader(f.track, false));
+      ASSERT_EQ(trkSaveTrack(f.track), trkOK);
+      ASSERT_EQ(trkPrepareDataAccess(f.track), trkOK);
+      ASSERT_NO_FATAL_FAILURE(WriteSteps(f.track));
+      ASSERT_EQ(trkSaveTrack(f.track), trkOK);
+      f.Release();
+    }
+    for (int whole : {0, 1}) {
+      void* file = nullptr;
+      void* track = nullptr;
+      ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 1, 0, &file), trkOK);
+      int option = whole ? 0 : 1;
+      ASSERT_EQ(trkSetFileOption(file, 1, sizeof option, &option), trkOK);
+      EXPECT_EQ(trkOpenTrack(file, 1, &track), trkOK) << "read " << (whole ? "whole" : "on demand");
+      if (track) {
+        EXPECT_EQ(HeldValue(track), 10.25 + 1);
+        trkRelaseTrack(&track);
+      }
+      trkReleaseFile(&file);
+    }
+  }
 }
 
 // A value changed after its step was saved: the formats that rewrite what
@@ -170,7 +207,9 @@ TEST(trkCChangesAfterSave, AValueChangedAfterItsStepWasSaved) {
 // Values set again into a timestep already written take the way of a value
 // changed there: the formats that rewrite what they wrote state them at the
 // next save, the formats that write a timestep once refuse them where they
-// are set, and the track keeps what it had.
+// are set, and the track keeps what it had; also once the track is prepared
+// again (as a model does that expects more steps), which keeps what its file
+// holds.
 TEST(trkCChangesAfterSave, ValuesSetIntoAWrittenTimestep) {
   struct Case {
     SWriter writer;
@@ -188,54 +227,58 @@ TEST(trkCChangesAfterSave, ValuesSetIntoAWrittenTimestep) {
                         {kCountsGrd0, 100},
                         {kGrd0, 100}};
   const fs::path dir = TempDir("values_after_save");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.writer.name);
-    SFile f(dir, c.writer);
-    ASSERT_NO_FATAL_FAILURE(WriteHeader(f.track));
-    ASSERT_NO_FATAL_FAILURE(WriteSteps(f.track));
-    ASSERT_EQ(trkSaveTrack(f.track), trkOK);
-    const double before = HeldValue(f.track);
-    // Particle 3 is new at step 1: a refused set must not add it either.
-    int pid = 0;
-    ASSERT_EQ(trkAddParticle(f.track, 1, 3, 0, &pid), trkOK);
-    const double values[] = {9.5, 55.5, kChanged};
-    EXPECT_EQ(trkSetParticleTimestepValues(f.track, 1, pid, 1, 0, values), c.set);
-    int count = 0;
-    EXPECT_EQ(trkCountParticles(f.track, 1, 1, &count), trkOK);
-    EXPECT_EQ(count, c.set == trkOK ? 3 : 2);
-    EXPECT_EQ(HeldValue(f.track), before);
-    EXPECT_EQ(trkSaveTrack(f.track), trkOK);
-    f.Release();
-    if (c.writer.format == kDatabase) {
-      WithStoredTrack(f.name, kDatabase, [&](void* track) {
-        ASSERT_NE(track, nullptr);
-        double held[3] = {};
-        double* out = held;
-        EXPECT_EQ(trkGetParticleTimestepValues(track, 1, 3, 1, 0, &out), trkOK);
-        EXPECT_EQ(held[2], kChanged);
-      });
-    } else if (c.set == trkOK) {
-      EXPECT_NE(ReadBytes(f.name).find("123.5"), std::string::npos);
-    } else {
-      EXPECT_EQ(ReadBytes(f.name).find("123.5"), std::string::npos);
+  for (const bool preparedAgain : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.writer.name) + (preparedAgain ? ", prepared again" : ""));
+      SFile f(dir, c.writer);
+      ASSERT_NO_FATAL_FAILURE(WriteHeader(f.track));
+      ASSERT_NO_FATAL_FAILURE(WriteSteps(f.track));
+      ASSERT_EQ(trkSaveTrack(f.track), trkOK);
+      if (preparedAgain) {
+        ASSERT_EQ(trkPrepareDataAccess(f.track), trkOK);
+      }
+      const double before = HeldValue(f.track);
+      // Particle 3 is new at step 1: a refused set must not add it either.
+      int pid = 0;
+      ASSERT_EQ(trkAddParticle(f.track, 1, 3, 0, &pid), trkOK);
+      const double values[] = {9.5, 55.5, kChanged};
+      EXPECT_EQ(trkSetParticleTimestepValues(f.track, 1, pid, 1, 0, values), c.set);
+      int count = 0;
+      EXPECT_EQ(trkCountParticles(f.track, 1, 1, &count), trkOK);
+      EXPECT_EQ(count, c.set == trkOK ? 3 : 2);
+      EXPECT_EQ(HeldValue(f.track), before);
+      EXPECT_EQ(trkSaveTrack(f.track), trkOK);
+      f.Release();
+      if (c.writer.format == kDatabase) {
+        WithStoredTrack(f.name, kDatabase, [&](void* track) {
+          ASSERT_NE(track, nullptr);
+          double held[3] = {};
+          double* out = held;
+          EXPECT_EQ(trkGetParticleTimestepValues(track, 1, 3, 1, 0, &out), trkOK);
+          EXPECT_EQ(held[2], kChanged);
+        });
+      } else if (c.set == trkOK) {
+        EXPECT_NE(ReadBytes(f.name).find("123.5"), std::string::npos);
+      } else {
+        EXPECT_EQ(ReadBytes(f.name).find("123.5"), std::string::npos);
+      }
+      if (c.writer.format == kCounts.format) {
+        EXPECT_NE(ReadBytes(f.name).find("\n1, 2024-03-01 00:10:00, 2\n"), std::string::npos)
+            << ReadBytes(f.name);
+      }
+      if (c.writer.format == kCountsGrd0.format) {
+        const Grd0Content counts = ReadGrd0(f.name);
+        ASSERT_EQ(counts.values.size(), 2u);
+        EXPECT_EQ(counts.values[1], std::vector<float>{2.0f});
+      }
+      if (c.writer.format == kGrd0.format) {
+        // Particle 3 was added to the class, and has no value at any step.
+        const Grd0Content third = ReadGrd0((dir / "out_Drifters_N3.grd0").string());
+        ASSERT_EQ(third.values.size(), 2u);
+        for (const std::vector<float>& step : third.values)
+          EXPECT_EQ(step, std::vector<float>(3, static_cast<float>(1e-35)));
+      }
     }
-    if (c.writer.format == kCounts.format) {
-      EXPECT_NE(ReadBytes(f.name).find("\n1, 2024-03-01 00:10:00, 2\n"), std::string::npos)
-          << ReadBytes(f.name);
-    }
-    if (c.writer.format == kCountsGrd0.format) {
-      const Grd0Content counts = ReadGrd0(f.name);
-      ASSERT_EQ(counts.values.size(), 2u);
-      EXPECT_EQ(counts.values[1], std::vector<float>{2.0f});
-    }
-    if (c.writer.format == kGrd0.format) {
-      // Particle 3 was added to the class, and has no value at any step.
-      const Grd0Content third = ReadGrd0((dir / "out_Drifters_N3.grd0").string());
-      ASSERT_EQ(third.values.size(), 2u);
-      for (const std::vector<float>& step : third.values)
-        EXPECT_EQ(step, std::vector<float>(3, static_cast<float>(1e-35)));
-    }
-  }
 }
 
 // The particle files of format 14 are written when the file closes: a value

@@ -1,0 +1,1474 @@
+// Random lives of a track through the C interface, checked call by call
+// against a small reference model of what the track and its file hold: a
+// model writing step by step (both write modes of the database, XML),
+// saving, changing classes, variables and values, with a second program
+// holding the file at a random call; then a viewer reading the file back and
+// changing the track in memory. Every answer is checked: 0 means the track in
+// memory equals the model with the call done, any other answer that it
+// equals the model without it and the file is byte for byte as before. After
+// every save, release and close the file read back equals the model, and
+// nothing is left beside it.
+//
+// A failing life prints its seed and the shortest list of calls that still
+// fails. TRK_LIFE_SEED=<first>[:<count>] runs other seeds, TRK_LIFE_SECONDS=<n>
+// lives seeds one after the other for that long (TrkLife.Long).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "trk/trkC/trkC.h"
+#include "trk/trkFileDriverDB/FileDriverSQLite.h"
+#include "trk/trkFileDriverDB/tests/DatabaseHolder.h"
+#include "trkCTestUtil.h"
+#include "trkCTrackFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using trkdbhold::CLaterHolder;
+using trkdbhold::EHold;
+
+// Rules the library is still being mended to keep: while a rule is off the
+// lives stay off its path. Each is on once its mend is in the tree.
+struct SRules {
+  bool writeOnRelease = false;    // a write-mode-0 release or close writes what the file lacks
+  bool setAgainReplaces = false;  // values set again into a step replace the particle's row
+  bool loadKeepsNumbers = false;  // a load after a class was added and removed
+  bool layout0Codes = false;      // a layout-0 code that is no XML name
+};
+SRules Rules() {
+  SRules rules;
+  if (const char* all = std::getenv("TRK_LIFE_ALL_RULES"); all && *all == '1')
+    rules = SRules{true, true, true, true};
+  return rules;
+}
+
+// Merges of earlier and later parts into the model's track join the lives
+// with TRK_LIFE_MERGES=1: their model does not yet state every rule of a
+// merge (the header and the steps the track holds after it).
+bool Merges() {
+  const char* merges = std::getenv("TRK_LIFE_MERGES");
+  return merges && *merges == '1';
+}
+
+constexpr double kAbsent = -1e-35;
+constexpr int kEngine = 0x10C00001, kProjection = 0x10C0000A, kStart = 0x10040008, kLength = 0x10200006,
+              kExpected = 0x10200007, kClassName = 0x08C00001, kCode = 0x04C0000D;
+constexpr double kStepSeconds = 600.0;
+// A call the model lets answer 0 (and do its work) or 100 (and change nothing).
+constexpr int kOkOrRefused = -1000;
+
+struct SKind {
+  const char* name;
+  int format;
+  int writeMode;  // option 2 of the database: 1 as it goes, 0 by saves; -1 none
+  const char* extension;
+  bool database() const { return format == 2; }
+  bool asItGoes() const { return !(database() && writeMode == 0); }
+};
+const SKind kKinds[] = {{"database, write mode 2", 2, 1, "track"},
+                        {"database, write mode 0", 2, 0, "track"},
+                        {"XML layout 0", 0, -1, "xml"},
+                        {"XML layout 1", 1, -1, "xml"}};
+
+// ---------------------------------------------------------------------------
+// The reference model: plain containers.
+
+struct MVariable {
+  int id;  // the variable's identity: values stay with it whatever its code or place
+  std::string code;
+};
+struct MClass {
+  int uid;     // identity across renumbering
+  int number;  // the number the track gives it
+  std::string name;
+  std::vector<MVariable> variables;
+  bool written = false;             // stated in the file: its variables no longer change
+  bool inUse = false;               // prepared: its variables are stored and counted
+  int addedAt = 0;                  // the steps the track held when the class was added
+  std::map<unsigned, int> pids;     // particle number -> PID
+  std::map<unsigned, int> sources;  // particle number -> source
+};
+struct MStep {
+  int grid;  // start + grid * length
+  bool finalised = false;
+};
+using MRowKey = std::tuple<int, int, unsigned>;  // class uid, step, particle number
+using MRow = std::map<int, double>;              // variable id -> value
+
+struct MTrack {
+  std::string engine, projection, start = "2026-06-01 00:00:00";
+  int expected = 10;
+  std::vector<MClass> classes;
+  int classCounter = 0;
+  std::vector<MStep> steps;
+  std::map<MRowKey, MRow> rows;
+  int latestFinalised = -1;  // write mode 2: earlier steps are no longer held
+  bool headerWritten = false;
+  bool changedSinceOpen = false;
+  bool xmlStart = false;  // read back from XML: the start the header states
+  // Write mode 2: a step not finalised reaches the file by a save (its rows
+  // as they were then) or by its finalise, not by the release or close.
+  int savedOpenStep = -1;
+  std::map<MRowKey, MRow> savedOpenRows;
+
+  MClass* ByNumber(int number) {
+    for (MClass& c : classes)
+      if (c.number == number) return &c;
+    return nullptr;
+  }
+  bool NumbersWithoutGaps() const {
+    for (size_t i = 0; i < classes.size(); ++i)
+      if (classes[i].number != static_cast<int>(i) + 1) return false;
+    return true;
+  }
+};
+
+std::string TimeText(int grid) {
+  // 2026-06-01 00:00:00 + grid * 600 s.
+  const int seconds = grid * static_cast<int>(kStepSeconds);
+  const int day = 1 + seconds / 86400, hour = seconds % 86400 / 3600, minute = seconds % 3600 / 60;
+  char text[32];
+  std::snprintf(text, sizeof text, "2026-06-%02d %02d:%02d:%02d", day, hour, minute, seconds % 60);
+  return text;
+}
+
+std::string Number(double v) {
+  if (std::isnan(v)) return "nan";
+  if (v == 0 && std::signbit(v)) return "-0";
+  std::ostringstream out;
+  out.precision(17);
+  out << v;
+  return out.str();
+}
+
+// What a track holds as text, the same for the model and the library, so
+// that a difference shows as the first line that differs. Steps listed in
+// `steps` only (a reader's check leaves steps it has not read to be read
+// later).
+struct SView {
+  bool values = true;
+  std::set<int> steps;  // empty: all
+  bool all = true;
+};
+
+std::string ModelText(const MTrack& m, const SView& view, bool held, bool fileHeader) {
+  std::ostringstream out;
+  out << "engine '" << m.engine << "' projection '" << m.projection << "'\n";
+  out << "start " << (fileHeader && !m.xmlStart && !m.steps.empty() ? TimeText(m.steps[0].grid) : m.start)
+      << "\n";
+  out << m.classes.size() << " classes, " << m.steps.size() << " steps\n";
+  for (const MClass& c : m.classes) {
+    out << "class " << c.number << " '" << c.name << "':";
+    if (c.inUse)
+      for (const MVariable& v : c.variables) out << " " << v.code;
+    out << "\n";
+  }
+  for (size_t t = 0; t < m.steps.size(); ++t) {
+    out << "step " << t << " at " << TimeText(m.steps[t].grid) << "\n";
+    if (!view.values) continue;
+    if (!view.all && !view.steps.count(static_cast<int>(t))) continue;
+    for (const MClass& c : m.classes) {
+      if (held && m.latestFinalised >= 0 && static_cast<int>(t) < m.latestFinalised) {
+        // A class added later never held the steps before it: none there.
+        out << "  class " << c.number
+            << (static_cast<int>(t) < c.addedAt ? ": 0 particles\n" : ": not held\n");
+        continue;
+      }
+      std::vector<std::string> lines;
+      for (const auto& [key, row] : m.rows) {
+        if (std::get<0>(key) != c.uid || std::get<1>(key) != static_cast<int>(t)) continue;
+        const unsigned number = std::get<2>(key);
+        std::ostringstream line;
+        const auto source = c.sources.find(number);
+        line << "  class " << c.number << " particle " << number << "/"
+             << (source == c.sources.end() ? -1 : source->second) << ":";
+        for (const MVariable& v : c.variables) {
+          if (!c.inUse) break;
+          const auto value = row.find(v.id);
+          line << " " << Number(value == row.end() ? kAbsent : value->second);
+        }
+        lines.push_back(line.str());
+      }
+      out << "  class " << c.number << ": " << lines.size() << " particles\n";
+      for (const std::string& line : lines) out << line << "\n";
+    }
+  }
+  return out.str();
+}
+
+std::string GetText(void* handle, int (*get)(void*, int, int, void**), int id) {
+  trktest::TextBuffer buffer(256);
+  void* text = buffer.ptr();
+  if (get(handle, id, buffer.length(), &text) != trkOK) return "(refused)";
+  return buffer.value();
+}
+int ClassGet(void* cls, int id, int length, void** value) {
+  return trkGetParticleClassDetail(cls, id, length, value);
+}
+int TrackGet(void* track, int id, int length, void** value) {
+  return trkGetTrackDetail(track, id, length, value);
+}
+int VariableGet(void* variable, int id, int length, void** value) {
+  return trkGetClassVariableDetail(variable, id, length, value);
+}
+
+std::string LibraryText(void* track, const MTrack& m, const SView& view) {
+  std::ostringstream out;
+  out << "engine '" << GetText(track, TrackGet, kEngine) << "' projection '"
+      << GetText(track, TrackGet, kProjection) << "'\n";
+  trktest::TextBuffer start(19);
+  void* startText = start.ptr();
+  out << "start " << (trkGetTrackDetail(track, kStart, 19, &startText) == trkOK ? start.value() : "(refused)")
+      << "\n";
+  int classes = -1, steps = -1;
+  trkCountParticleClass(track, &classes);
+  trkCountTimesteps(track, &steps);
+  out << classes << " classes, " << steps << " steps\n";
+  std::vector<std::pair<int, int>> numbers;  // number, variables
+  for (int position = 0; position < classes; ++position) {
+    void* cls = nullptr;
+    int number = 0, variables = 0;
+    if (trkGetnthParticleClass(track, position, &number, &cls) != trkOK) {
+      out << "class at " << position << " refused\n";
+      continue;
+    }
+    trkCountClassVariables(cls, &variables);
+    out << "class " << number << " '" << GetText(cls, ClassGet, kClassName) << "':";
+    for (int k = 0; k < variables; ++k) {
+      void* variable = nullptr;
+      trkGetClassVariableFromID(cls, k, &variable);
+      out << " " << (variable ? GetText(variable, VariableGet, kCode) : "(none)");
+    }
+    out << "\n";
+    numbers.emplace_back(number, variables);
+  }
+  for (int t = 0; t < steps; ++t) {
+    // The step's place: the model's time found at index t.
+    int index = -1;
+    const std::string time = t < static_cast<int>(m.steps.size()) ? TimeText(m.steps[t].grid) : "?";
+    if (time != "?") trkFindTimestep(track, time.c_str(), 0, &index);
+    out << "step " << t << " at " << (index == t ? time : "(another time)") << "\n";
+    if (!view.values) continue;
+    if (!view.all && !view.steps.count(t)) continue;
+    for (const auto& [number, variables] : numbers) {
+      int count = 0;
+      const int rc = trkCountParticles(track, t, number, &count);
+      if (rc != trkOK) {
+        out << "  class " << number << ": "
+            << (rc == trkUNDEFINED ? "not held" : "count answers " + std::to_string(rc)) << "\n";
+        continue;
+      }
+      std::map<unsigned, std::string> lines;
+      std::vector<std::string> extra;
+      for (int n = 0; n < count; ++n) {
+        int particle = -1, source = -1, pid = -1;
+        if (trkGetnthParticleInTimestep(track, number, t, n, &particle, &source) != trkOK) {
+          extra.push_back("  row " + std::to_string(n) + " refused");
+          continue;
+        }
+        trkGetPIDFromNumber(track, number, particle, 0, &pid);
+        std::vector<double> values(static_cast<size_t>(variables) + 1, 7.5);
+        double* address = values.data();
+        std::ostringstream line;
+        line << "  class " << number << " particle " << particle << "/" << source << ":";
+        if (trkGetParticleTimestepValues(track, number, pid, t, 0, &address) != trkOK) {
+          line << " (values refused)";
+        } else {
+          for (int k = 0; k < variables; ++k) line << " " << Number(values[static_cast<size_t>(k)]);
+        }
+        if (lines.count(static_cast<unsigned>(particle))) extra.push_back(line.str() + " (again)");
+        lines[static_cast<unsigned>(particle)] = line.str();
+      }
+      out << "  class " << number << ": " << count << " particles\n";
+      for (const auto& [particle, line] : lines) out << line << "\n";
+      for (const std::string& line : extra) out << line << "\n";
+    }
+  }
+  return out.str();
+}
+
+// The first line where two texts differ, with both.
+std::string Difference(const std::string& expected, const std::string& actual) {
+  std::istringstream a(expected), b(actual);
+  std::string la, lb;
+  int line = 1;
+  while (true) {
+    const bool ga = static_cast<bool>(std::getline(a, la)), gb = static_cast<bool>(std::getline(b, lb));
+    if (!ga && !gb) return "";
+    if (!ga) la = "(end)";
+    if (!gb) lb = "(end)";
+    if (la != lb)
+      return "line " + std::to_string(line) + ": model '" + la + "', library '" + lb + "'\n--- model:\n" +
+             expected + "--- library:\n" + actual;
+    ++line;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// A life: a list of operations, each resolved against the model when it
+// runs (so that any sublist is a life too), each made of C calls.
+
+enum EOp {
+  kHeader,
+  kAddClass,
+  kRemoveClass,
+  kRenameClass,
+  kAddVariable,
+  kRemoveVariable,
+  kRenameVariable,
+  kPrepare,
+  kAddStep,
+  kAddNextStep,
+  kFinalise,
+  kAddParticle,
+  kSetValues,
+  kModify,
+  kSave,
+  kSetExpected,
+  kHold,
+  kCloseTrack,
+  kCloseFile,
+  kRelease,
+  // The reader's life, after the writer released the file.
+  kOpenRead,
+  kMerge,
+  kReadStep,
+  kOpCount
+};
+const char* const kOpNames[] = {"header",          "add class",    "remove class",
+                                "rename class",    "add variable", "remove variable",
+                                "rename variable", "prepare",      "add step",
+                                "add next step",   "finalise",     "add particle",
+                                "set values",      "modify",       "save",
+                                "set expected",    "hold",         "close track",
+                                "close file",      "release",      "open for reading",
+                                "read step",       "merge"};
+
+struct SOp {
+  EOp kind;
+  uint32_t a = 0, b = 0, c = 0, d = 0;
+};
+
+const char* const kNames[] = {"Oil", "Gas", "Drifters", "two words", "Oil"};
+const char* const kCodes[] = {"x", "y", "z", "Depth", "speed", "T_1"};
+
+struct SLifeResult {
+  std::string failure;  // empty: the life held
+  std::vector<std::string> calls;
+  long callCount = 0;
+};
+
+class CLife {
+ public:
+  CLife(const SKind& kind, const SRules& rules, const fs::path& dir, const std::vector<SOp>& ops)
+      : m_Kind(kind), m_Rules(rules), m_Dir(dir), m_Ops(ops) {}
+
+  SLifeResult Run() {
+    fs::remove_all(m_Dir);
+    fs::create_directories(m_Dir);
+    m_File = (m_Dir / (std::string("life.") + m_Kind.extension)).string();
+    // A second program that may hold the file later is started before the
+    // file is opened (one forked later would share this program's locks).
+    if (m_Kind.database())
+      for (const SOp& op : m_Ops)
+        if (op.kind == kHold)
+          m_Holders.push_back(
+              std::make_unique<CLaterHolder>(m_File, op.a % 2 ? EHold::kExclusive : EHold::kRead));
+    Start();
+    for (size_t i = 0; i < m_Ops.size() && m_Result.failure.empty(); ++i) Apply(m_Ops[i]);
+    if (m_Result.failure.empty()) End();
+    Cleanup();
+    m_Holders.clear();
+    return m_Result;
+  }
+
+ private:
+  // --- calls -----------------------------------------------------------
+  void Log(const std::string& text) {
+    m_Result.calls.push_back(text);
+    ++m_Result.callCount;
+  }
+  void Fail(const std::string& what) {
+    if (m_Result.failure.empty()) m_Result.failure = what;
+  }
+  bool Failed() const { return !m_Result.failure.empty(); }
+
+  std::string FileBytes() const { return fs::exists(m_File) ? trktest::ReadBytes(m_File) : "(no file)"; }
+
+  // Makes a call that the model expects to answer `expected`; with a hold
+  // pending, the second program holds the file during it: answered 5, the
+  // track and file are as before and the call is made again once free.
+  // Answers whether the call did its work (answered 0).
+  bool Call(const std::string& text, int expected, const std::function<int()>& call,
+            const std::function<void()>& apply = {}) {
+    if (Failed()) return false;
+    const std::string before = FileBytes();
+    int rc;
+    if (m_HoldPending >= 0) {
+      CLaterHolder& holder = *m_Holders[static_cast<size_t>(m_HoldPending)];
+      m_HoldPending = -1;
+      const bool held = holder.Take();
+      Log(text + "  [file held by a second program" + (held ? "" : ", not taken") + "]");
+      rc = call();
+      holder.Free();
+      if (rc == trkFILE_IN_USE) {
+        Log("  -> 5");
+        if (FileBytes() != before) return Fail(text + " answered 5 and changed the file"), false;
+        CheckMemory(text + " answered 5");
+        if (Failed()) return false;
+        Log(text + "  [made again]");
+        rc = call();
+      }
+    } else {
+      Log(text);
+      rc = call();
+    }
+    if (rc != trkOK)
+      Log("  -> " + std::to_string(rc) + " (location " + std::to_string(trkGetLastErrorLocation()) + ")");
+    if (expected == kOkOrRefused && (rc == trkOK || rc == trkUNDEFINED)) expected = rc;
+    if (rc != expected) {
+      Fail(text + " answered " + std::to_string(rc) + " where the model expects " + std::to_string(expected) +
+           " (location " + std::to_string(trkGetLastErrorLocation()) + ")");
+      return false;
+    }
+    if (rc != trkOK && rc != -1) {
+      if (FileBytes() != before)
+        return Fail(text + " answered " + std::to_string(rc) + " and changed the file"), false;
+    }
+    if (rc == trkOK && apply) apply();
+    return rc == trkOK;
+  }
+
+  void CheckMemory(const std::string& after) {
+    if (Failed() || !m_Track) return;
+    SView view;
+    if (m_Reading) {
+      view.all = false;
+      view.steps = m_ReadSteps;
+    }
+    const bool held = m_Kind.asItGoes() && !m_Reading;
+    const std::string diff =
+        Difference(ModelText(m_Model, view, held, m_Reading), LibraryText(m_Track, m_Model, view));
+    if (!diff.empty()) Fail("after " + after + ", the track in memory differs from the model: " + diff);
+  }
+
+  // The file read back by a second handle equals the model.
+  void CheckFile(const std::string& after, bool closing = true) {
+    if (Failed()) return;
+    if (m_Kind.database() || m_Closed) {
+      void* file = nullptr;
+      void* track = nullptr;
+      int rc = trkOpenFile(m_File.c_str(), static_cast<int>(m_File.size()), m_Kind.format, 1, 0, &file);
+      if (rc == trkOK) {
+        int whole = 0;
+        trkSetFileOption(file, 1, sizeof whole, &whole);
+        rc = trkOpenTrack(file, 1, &track);
+      }
+      if (rc != trkOK) {
+        Fail("after " + after + ", the file does not read back: " + std::to_string(rc));
+      } else {
+        MTrack saved = FileModel(closing);
+        const std::string diff =
+            Difference(ModelText(saved, SView{}, false, true), LibraryText(track, saved, SView{}));
+        if (!diff.empty()) Fail("after " + after + ", the file read back differs from the model: " + diff);
+      }
+      if (track) trkRelaseTrack(&track);
+      if (file) trkReleaseFile(&file);
+    }
+    if (m_Closed) CheckNothingBeside(after);
+  }
+
+  void CheckNothingBeside(const std::string& after) {
+    for (const auto& entry : fs::directory_iterator(m_Dir))
+      if (entry.path().string() != m_File)
+        return Fail("after " + after + ", " + entry.path().filename().string() + " is left beside the file");
+  }
+
+  // What the file holds by the model: the track as a reader numbers it.
+  MTrack FileModel(bool closing = true) const {
+    MTrack saved = m_Model;
+    const int open =
+        saved.steps.empty() || saved.steps.back().finalised ? -1 : static_cast<int>(saved.steps.size()) - 1;
+    if (closing && m_Kind.database() && m_Kind.writeMode == 1 && open >= 0) {
+      for (auto it = saved.rows.begin(); it != saved.rows.end();)
+        it = std::get<1>(it->first) == open ? saved.rows.erase(it) : std::next(it);
+      if (saved.savedOpenStep == open)
+        saved.rows.insert(saved.savedOpenRows.begin(), saved.savedOpenRows.end());
+    }
+    if (!m_Kind.database()) {
+      // XML writes its header at the latest when the file closes, and the
+      // particles' source numbers only with its option 2.
+      saved.headerWritten = true;
+      for (MClass& c : saved.classes)
+        for (auto& [number, source] : c.sources) source = 0;
+      saved.xmlStart = true;
+    }
+    if (!saved.headerWritten) {
+      // Until its first step or save the file holds a new track's header and no classes.
+      MTrack fresh;
+      fresh.start = "1899-12-30 00:00:00";
+      fresh.headerWritten = true;
+      return fresh;
+    }
+    // A class added after the header is written goes in with the next step or save.
+    saved.classes.erase(std::remove_if(saved.classes.begin(), saved.classes.end(),
+                                       [](const MClass& c) { return !c.written; }),
+                        saved.classes.end());
+    int number = 0;
+    for (MClass& c : saved.classes) {
+      // The database numbers its classes by their place, XML keeps their numbers.
+      ++number;
+      if (m_Kind.database()) c.number = number;
+      c.inUse = true;
+    }
+    // Particles without a row at any step are not listed by a reader.
+    return saved;
+  }
+
+  // --- the life ----------------------------------------------------------
+  void Start() {
+    Call("trkCreateFile(" + std::string(m_Kind.extension) + ", format " + std::to_string(m_Kind.format) + ")",
+         trkOK, [&] {
+           return trkCreateFile(m_File.c_str(), static_cast<int>(m_File.size()), m_Kind.format, 0, &m_Driver);
+         });
+    if (Failed()) return;
+    if (m_Kind.database()) {
+      dynamic_cast<CFileDriverSQLite*>(static_cast<TRK::IFileDriver*>(m_Driver))->SetBusyWait(50);
+      int mode = m_Kind.writeMode;
+      Call("trkSetFileOption(2, " + std::to_string(mode) + ")", trkOK,
+           [&] { return trkSetFileOption(m_Driver, 2, sizeof mode, &mode); });
+    }
+    int number = 0;
+    Call("trkAddTrack", trkOK, [&] { return trkAddTrack(m_Driver, &m_Track, &number); });
+    double length = kStepSeconds;
+    Call("trkSetTrackDetail(start)", trkOK,
+         [&] { return trkSetTrackDetail(m_Track, kStart, 19, const_cast<char*>(m_Model.start.c_str())); });
+    Call("trkSetTrackDetail(length)", trkOK, [&] { return trkSetTrackDetail(m_Track, kLength, 0, &length); });
+    int expected = m_Model.expected;
+    Call("trkSetTrackDetail(expected 10)", trkOK,
+         [&] { return trkSetTrackDetail(m_Track, kExpected, 0, &expected); });
+    CheckMemory("the start");
+  }
+
+  bool Writing() const { return m_Track && !m_Reading && !m_Closed; }
+  MClass* PickClass(uint32_t r) {
+    if (m_Model.classes.empty()) return nullptr;
+    return &m_Model.classes[r % m_Model.classes.size()];
+  }
+  void* ClassHandle(const MClass& c) {
+    void* cls = nullptr;
+    trkGetParticleClassFromID(m_Track, c.number, &cls);
+    return cls;
+  }
+  double Value(uint32_t r) const {
+    const uint32_t k = r % 64;
+    if (m_Kind.database()) {
+      if (k == 0) return std::nan("");
+      if (k == 1) return -0.0;
+      if (k == 2) return HUGE_VAL;
+      if (k == 3) return 1.0 / 3.0;
+    }
+    return static_cast<double>(static_cast<int>(r % 20001) - 10000) / 4.0;
+  }
+  // Whether a class's variables can still change: refused once written.
+  bool ClassFixed(const MClass& c) const {
+    return c.written || (!m_Kind.database() && m_Model.headerWritten);
+  }
+  // Header, names and codes: the database restates them, XML refuses them once the header is written.
+  bool TextsFixed() const { return !m_Kind.database() && m_Model.headerWritten; }
+
+  // Marks what the file states once the header or a step is written.
+  void WriteHeader() {
+    m_Model.headerWritten = true;
+    for (MClass& c : m_Model.classes) c.written = true;
+  }
+
+  void Apply(const SOp& op) {
+    const std::string name = kOpNames[op.kind];
+    if (m_Reading && op.kind != kReadStep && op.kind != kOpenRead && op.kind != kHold &&
+        op.kind != kAddClass && op.kind != kRemoveClass && op.kind != kRenameClass &&
+        op.kind != kAddVariable && op.kind != kRemoveVariable && op.kind != kRenameVariable &&
+        op.kind != kModify && op.kind != kSetValues && op.kind != kSave && op.kind != kAddNextStep &&
+        op.kind != kRelease)
+      return;
+    if (m_Loaded && op.kind != kReadStep && op.kind != kHold && op.kind != kRelease) return;
+    switch (op.kind) {
+      case kHold:
+        if (m_Kind.database() && m_HoldPending < 0 && m_NextHolder < m_Holders.size())
+          m_HoldPending = static_cast<int>(m_NextHolder++);
+        return;
+      case kHeader: {
+        if (!Writing()) return;
+        const std::string text = std::string(op.a % 2 ? "engine " : "UTM-") + std::to_string(op.b % 100);
+        const int id = op.a % 2 ? kEngine : kProjection;
+        Call(
+            "trkSetTrackDetail(" + std::string(op.a % 2 ? "engine" : "projection") + ", '" + text + "')",
+            TextsFixed() ? trkUNDEFINED : trkOK,
+            [&] {
+              return trkSetTrackDetail(m_Track, id, static_cast<int>(text.size()),
+                                       const_cast<char*>(text.c_str()));
+            },
+            [&] { (op.a % 2 ? m_Model.engine : m_Model.projection) = text; });
+        break;
+      }
+      case kAddClass: {
+        if (!m_Track || m_Model.classes.size() >= 3) return;
+        if (!m_Reading && (!m_Kind.database() && m_Model.headerWritten)) {
+          void* cls = nullptr;
+          int number = 0;
+          Call("trkAddParticleClass", trkUNDEFINED,
+               [&] { return trkAddParticleClass(m_Track, &cls, &number); });
+          break;
+        }
+        if (m_Reading && !m_Kind.database()) return;
+        void* cls = nullptr;
+        int number = 0;
+        MClass c;
+        c.uid = ++m_Uid;
+        if (!Call("trkAddParticleClass", trkOK, [&] { return trkAddParticleClass(m_Track, &cls, &number); }))
+          break;
+        c.number = ++m_Model.classCounter;
+        c.addedAt = m_Model.latestFinalised + 1;
+        c.inUse = m_Reading || m_Prepared;  // a prepared track takes a class's variables at once
+        if (number != c.number)
+          return Fail("trkAddParticleClass numbered the class " + std::to_string(number) +
+                      " where the model numbers it " + std::to_string(c.number));
+        // The default name is "Particle Class n", n the first free from the count.
+        c.name = kNames[op.a % 5];
+        bool taken = false;
+        for (const MClass& o : m_Model.classes) taken = taken || o.name == c.name;
+        if (taken) c.name += " " + std::to_string(c.uid);
+        m_Model.classes.push_back(c);
+        m_Model.changedSinceOpen = true;
+        MClass& added = m_Model.classes.back();
+        Call("trkSetParticleClassDetail(name '" + added.name + "')", trkOK, [&] {
+          return trkSetParticleClassDetail(cls, kClassName, static_cast<int>(added.name.size()),
+                                           added.name.c_str());
+        });
+        const uint32_t variables = 1 + op.b % 3;
+        for (uint32_t k = 0; k < variables && !Failed(); ++k) AddVariable(m_Model.classes.back(), op.c + k);
+        // A class added to a prepared track is prepared with it, as a model does.
+        if (m_Prepared && !m_Reading) Prepare();
+        CheckMemory(name);
+        return;
+      }
+      case kRemoveClass: {
+        MClass* c = PickClass(op.a);
+        if (!c || !m_Track) return;
+        if (m_Reading && !m_Kind.database()) return;
+        const int number = c->number;
+        const bool fixed = !m_Reading && ClassFixed(*c);
+        Call(
+            "trkRemoveParticleClass(" + std::to_string(number) + ")", fixed ? trkUNDEFINED : trkOK,
+            [&] { return trkRemoveParticleClass(m_Track, number); },
+            [&] {
+              const int uid = c->uid;
+              m_Model.classes.erase(m_Model.classes.begin() + (c - m_Model.classes.data()));
+              for (auto it = m_Model.rows.begin(); it != m_Model.rows.end();)
+                it = std::get<0>(it->first) == uid ? m_Model.rows.erase(it) : std::next(it);
+              m_Model.changedSinceOpen = true;
+            });
+        break;
+      }
+      case kRenameClass: {
+        MClass* c = PickClass(op.a);
+        if (!c || !m_Track) return;
+        if (m_Reading && !m_Kind.database()) return;
+        std::string text = std::string(kNames[op.b % 5]) + " " + std::to_string(op.c % 10);
+        for (const MClass& o : m_Model.classes)
+          if (o.name == text && o.uid != c->uid) return;
+        void* cls = ClassHandle(*c);
+        Call(
+            "trkSetParticleClassDetail(" + std::to_string(c->number) + ", name '" + text + "')",
+            !m_Reading && TextsFixed() ? trkUNDEFINED : trkOK,
+            [&] {
+              return trkSetParticleClassDetail(cls, kClassName, static_cast<int>(text.size()), text.c_str());
+            },
+            [&] {
+              c->name = text;
+              m_Model.changedSinceOpen = true;
+            });
+        break;
+      }
+      case kAddVariable: {
+        MClass* c = PickClass(op.a);
+        if (!c || !m_Track || c->variables.size() >= 5) return;
+        if (m_Reading && !m_Kind.database()) return;
+        AddVariable(*c, op.b);
+        break;
+      }
+      case kRemoveVariable: {
+        MClass* c = PickClass(op.a);
+        if (!c || !m_Track || c->variables.empty()) return;
+        if (m_Reading && !m_Kind.database()) return;
+        const size_t k = op.b % c->variables.size();
+        void* cls = ClassHandle(*c);
+        Call(
+            "trkRemoveClassVariable(class " + std::to_string(c->number) + ", " + std::to_string(k) + ")",
+            !m_Reading && ClassFixed(*c) ? trkUNDEFINED : trkOK,
+            [&] { return trkRemoveClassVariable(cls, static_cast<int>(k)); },
+            [&] {
+              c->variables.erase(c->variables.begin() + static_cast<long>(k));
+              // A class read from a file of no steps that stores no variable
+              // any more stores those added only once prepared.
+              if (m_Reading && m_Model.steps.empty() && c->variables.empty()) c->inUse = false;
+              m_Model.changedSinceOpen = true;
+            });
+        break;
+      }
+      case kRenameVariable: {
+        MClass* c = PickClass(op.a);
+        if (!c || !m_Track || c->variables.empty()) return;
+        if (m_Reading && !m_Kind.database()) return;
+        const size_t k = op.b % c->variables.size();
+        std::string code = std::string(kCodes[op.c % 6]) + std::to_string(op.d % 3);
+        // A code no XML element name can hold (a vertical tab), in layout 0.
+        const bool noName = m_Rules.layout0Codes && m_Kind.format == 0 && op.d % 5 == 0;
+        if (noName) code = "a\vb" + std::to_string(op.d % 3);
+        for (const MVariable& v : c->variables)
+          if (v.code == code) return;
+        const bool fixed = !m_Reading && TextsFixed();
+        void* cls = ClassHandle(*c);
+        void* variable = nullptr;
+        trkGetClassVariableFromID(cls, static_cast<int>(k), &variable);
+        Call(
+            "trkSetClassVariableDetail(class " + std::to_string(c->number) + ", " + std::to_string(k) +
+                ", code '" + code + "')",
+            fixed    ? trkUNDEFINED
+            : noName ? kOkOrRefused
+                     : trkOK,
+            [&] {
+              return trkSetClassVariableDetail(variable, kCode, static_cast<int>(code.size()),
+                                               const_cast<char*>(code.c_str()));
+            },
+            [&] {
+              c->variables[k].code = code;
+              m_Model.changedSinceOpen = true;
+            });
+        break;
+      }
+      case kPrepare: {
+        if (!Writing()) return;
+        Prepare();
+        break;
+      }
+      case kAddStep:
+      case kAddNextStep: {
+        if (!m_Track) return;
+        if (m_Reading) {
+          int index = -1;
+          Call("trkAddNextTimestep (a track read)", trkUNDEFINED,
+               [&] { return trkAddNextTimestep(m_Track, &index); });
+          break;
+        }
+        if (m_Closed) return;
+        // A format that writes as it goes takes a step once the one before is finalised.
+        if (m_Kind.asItGoes() && !m_Model.steps.empty() && !m_Model.steps.back().finalised) return;
+        if (!m_Prepared) {
+          if (!Prepare()) return;
+        }
+        const int grid =
+            m_Model.steps.empty()
+                ? (op.kind == kAddNextStep ? 0 : static_cast<int>(op.a % 2))
+                : m_Model.steps.back().grid + 1 + (op.kind == kAddNextStep ? 0 : static_cast<int>(op.a % 2));
+        const bool full = static_cast<int>(m_Model.steps.size()) >= m_Model.expected;
+        int index = -1;
+        const auto apply = [&] {
+          m_Model.steps.push_back(MStep{grid});
+          // The first step writes the header and the classes (also after a
+          // save); a class added after it goes in with the next step
+          // finalised (or a save).
+          if (m_Kind.asItGoes() && (!m_Model.headerWritten || m_Model.steps.size() == 1)) WriteHeader();
+        };
+        if (op.kind == kAddNextStep) {
+          Call(
+              "trkAddNextTimestep", full ? trkUNDEFINED : trkOK,
+              [&] { return trkAddNextTimestep(m_Track, &index); }, apply);
+        } else {
+          const std::string time = TimeText(grid);
+          Call(
+              "trkAddTimestep('" + time + "')", full ? trkUNDEFINED : trkOK,
+              [&] { return trkAddTimestep(m_Track, time.c_str(), grid, &index); }, apply);
+        }
+        if (!Failed() && index != -1 && index != static_cast<int>(m_Model.steps.size()) - 1)
+          return Fail("the step added has index " + std::to_string(index));
+        break;
+      }
+      case kFinalise: {
+        if (!Writing() || m_Model.steps.empty() || m_Model.steps.back().finalised) return;
+        Call(
+            "trkFinaliseTimestep", trkOK, [&] { return trkFinaliseTimestep(m_Track); },
+            [&] {
+              m_Model.steps.back().finalised = true;
+              if (m_Kind.asItGoes()) WriteHeader();
+              if (m_Kind.asItGoes()) m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
+            });
+        break;
+      }
+      case kAddParticle: {
+        MClass* c = PickClass(op.a);
+        if (!c || !Writing() || !c->inUse) return;
+        const unsigned number = 1 + op.b % 6;
+        const int source = static_cast<int>(number % 2);
+        int pid = -1;
+        Call("trkAddParticle(class " + std::to_string(c->number) + ", " + std::to_string(number) + ")", trkOK,
+             [&] { return trkAddParticle(m_Track, c->number, number, source, &pid); });
+        if (Failed()) return;
+        const auto known = c->pids.find(number);
+        if (known != c->pids.end() && known->second != pid)
+          return Fail("trkAddParticle of a known particle gave another PID");
+        c->pids[number] = pid;
+        c->sources.emplace(number, source);
+        break;
+      }
+      case kSetValues:
+      case kModify: {
+        MClass* c = PickClass(op.a);
+        if (!c || !c->inUse || m_Model.steps.empty() || !m_Track || (m_Closed && !m_Reading)) return;
+        if (m_Reading && !m_Kind.database()) return;
+        unsigned number;
+        int pid = -1;
+        if (m_Reading) {
+          number = 1 + op.b % 6;
+          if (trkGetPIDFromNumber(m_Track, c->number, static_cast<int>(number), 0, &pid) != trkOK || pid < 0)
+            return;
+          c->pids[number] = pid;
+        } else {
+          if (c->pids.empty()) return;
+          auto it = c->pids.begin();
+          std::advance(it, op.b % c->pids.size());
+          number = it->first;
+          pid = it->second;
+        }
+        const int step = static_cast<int>(m_Model.steps.size()) - 1 -
+                         static_cast<int>(op.c % std::min<size_t>(m_Model.steps.size(), 3));
+        if (m_Reading && !m_ReadSteps.count(step)) return;  // read the step first
+        // Written as it goes, the steps written before a class came are left alone.
+        if (!m_Reading && m_Kind.database() && m_Kind.writeMode == 1 && step < c->addedAt) return;
+        const MRowKey key{c->uid, step, number};
+        const bool hasRow = m_Model.rows.count(key) > 0;
+        // Where the file no longer takes it: a step the track let go, a step XML wrote.
+        bool refused = false;
+        if (!m_Reading) {
+          if (m_Kind.database() && m_Kind.writeMode == 1 && step < m_Model.latestFinalised) refused = true;
+          if (!m_Kind.database() && m_Model.steps[static_cast<size_t>(step)].finalised) refused = true;
+        }
+        if (op.kind == kSetValues) {
+          if (hasRow && !m_Rules.setAgainReplaces) return;
+          std::vector<double> values(c->variables.size() + 1, 0.0);
+          std::string text;
+          for (size_t k = 0; k < c->variables.size(); ++k) {
+            values[k] = Value(op.d * 31 + static_cast<uint32_t>(k) * 7919);
+            text += (k ? ", " : "") + Number(values[k]);
+          }
+          Call(
+              "trkSetParticleTimestepValues(class " + std::to_string(c->number) + ", particle " +
+                  std::to_string(number) + ", step " + std::to_string(step) + ", {" + text + "})",
+              refused ? trkUNDEFINED : trkOK,
+              [&] { return trkSetParticleTimestepValues(m_Track, c->number, pid, step, 0, values.data()); },
+              [&] {
+                MRow row;
+                for (size_t k = 0; k < c->variables.size(); ++k) row[c->variables[k].id] = values[k];
+                m_Model.rows[key] = row;
+                m_Model.changedSinceOpen = true;
+              });
+        } else {
+          if (c->variables.empty()) return;
+          const size_t k = op.d % c->variables.size();
+          const double value = Value(op.d * 13 + 5);
+          // A particle without a row at a step XML wrote: 0, nothing changes.
+          if (!m_Kind.database() && !hasRow && step >= m_Model.latestFinalised) refused = false;
+          Call(
+              "trkModifyParticleTimestepValue(class " + std::to_string(c->number) + ", particle " +
+                  std::to_string(number) + ", step " + std::to_string(step) + ", variable " +
+                  std::to_string(k) + ", " + Number(value) + ")" + (hasRow ? "" : " [no row]"),
+              refused ? trkUNDEFINED : trkOK,
+              [&] {
+                return trkModifyParticleTimestepValue(m_Track, c->number, pid, step, static_cast<int>(k),
+                                                      value);
+              },
+              [&] {
+                // A particle without a row at the step: 0 and nothing changes.
+                auto row = m_Model.rows.find(key);
+                if (row != m_Model.rows.end()) {
+                  row->second[c->variables[k].id] = value;
+                  m_Model.changedSinceOpen = true;
+                }
+              });
+        }
+        break;
+      }
+      case kSave: {
+        if (!m_Track || (m_Closed && !m_Reading)) return;
+        if (m_Reading) {
+          Call("trkSaveTrack (a track read)", m_Model.changedSinceOpen ? trkUNDEFINED : trkOK,
+               [&] { return trkSaveTrack(m_Track); });
+          break;
+        }
+        if (Call("trkSaveTrack", trkOK, [&] { return trkSaveTrack(m_Track); })) {
+          Saved();
+          CheckMemory(name);
+          CheckFile(name, false);
+        }
+        return;
+      }
+      case kSetExpected: {
+        if (!Writing()) return;
+        int expected = m_Model.expected + 1 + static_cast<int>(op.a % 4);
+        const bool fixed = !m_Kind.database() && m_Model.headerWritten;
+        Call(
+            "trkSetTrackDetail(expected " + std::to_string(expected) + ")", fixed ? trkUNDEFINED : trkOK,
+            [&] { return trkSetTrackDetail(m_Track, kExpected, 0, &expected); },
+            [&] { m_Model.expected = expected; });
+        if (!fixed) Prepare();
+        break;
+      }
+      case kCloseTrack:
+      case kCloseFile: {
+        if (!Writing()) return;
+        BeforeTheEnd();
+        if (op.kind == kCloseTrack)
+          Call("trkCloseTrack", trkOK, [&] { return trkCloseTrack(m_Track); });
+        else
+          Call("trkCloseFile", trkOK, [&] { return trkCloseFile(m_Driver); });
+        if (Failed()) return;
+        Closed();
+        CheckMemory(name);
+        CheckFile(name);
+        return;
+      }
+      case kRelease:
+        if (m_Reading) {
+          ReleaseReader();
+          return;
+        }
+        ReleaseWriter();
+        return;
+      case kOpenRead:
+        if (m_Reading || Failed()) return;
+        ReleaseWriter();
+        OpenReader(op.a % 3 == 0, m_Kind.database() && op.a % 3 == 2, op.b % 2 == 0);
+        return;
+      case kMerge:
+        Merge(op);
+        break;
+      case kReadStep: {
+        if (!m_Reading || m_Model.steps.empty()) return;
+        const int step = static_cast<int>(op.a % m_Model.steps.size());
+        if (m_ReadSteps.count(step)) return;
+        // Counting the particles of a class reads the step.
+        if (m_Model.classes.empty()) return;
+        int count = 0;
+        const int number = m_Model.classes[op.b % m_Model.classes.size()].number;
+        if (Call("trkCountParticles(step " + std::to_string(step) + ", class " + std::to_string(number) + ")",
+                 trkOK, [&] { return trkCountParticles(m_Track, step, number, &count); }))
+          m_ReadSteps.insert(step);
+        break;
+      }
+      default:
+        return;
+    }
+    CheckMemory(name);
+  }
+
+  void AddVariable(MClass& c, uint32_t r) {
+    void* cls = ClassHandle(c);
+    const bool fixed = !m_Reading && ClassFixed(c);
+    void* variable = nullptr;
+    int index = -1;
+    if (!Call("trkAddClassVariable(class " + std::to_string(c.number) + ")", fixed ? trkUNDEFINED : trkOK,
+              [&] { return trkAddClassVariable(cls, &variable, &index); }))
+      return;
+    std::string code = kCodes[r % 6];
+    for (bool taken = true; taken;) {
+      taken = false;
+      for (const MVariable& v : c.variables) taken = taken || v.code == code;
+      if (taken) code += "_";
+    }
+    c.variables.push_back(MVariable{++m_Uid, code});
+    m_Model.changedSinceOpen = true;
+    Call("trkSetClassVariableDetail(code '" + code + "')", trkOK, [&] {
+      return trkSetClassVariableDetail(variable, kCode, static_cast<int>(code.size()),
+                                       const_cast<char*>(code.c_str()));
+    });
+  }
+
+  // Merges an earlier or later part, written to a database of its own, into
+  // the track: the part's classes are the track's (matched by name), its
+  // steps some of the track's last steps and perhaps later ones.
+  void Merge(const SOp& op) {
+    if (!Writing() || !m_Kind.database() || m_Model.classes.empty()) return;
+    if (m_Kind.asItGoes() && !m_Model.steps.empty() && !m_Model.steps.back().finalised) return;
+    for (const MClass& c : m_Model.classes)
+      if (!c.inUse || c.variables.empty()) return;
+    const fs::path partDir = m_Dir.parent_path() / (m_Dir.filename().string() + "-part");
+    fs::remove_all(partDir);
+    fs::create_directories(partDir);
+    const std::string part = (partDir / "part.track").string();
+    // The part's steps: the track's last few, then up to two later ones.
+    std::vector<int> grids;
+    const size_t shared = m_Model.steps.empty() ? 0 : op.b % std::min<size_t>(m_Model.steps.size() + 1, 3);
+    for (size_t k = m_Model.steps.size() - shared; k < m_Model.steps.size(); ++k)
+      grids.push_back(m_Model.steps[k].grid);
+    const int later = static_cast<int>(op.c % 3);
+    const int last = m_Model.steps.empty() ? -1 : m_Model.steps.back().grid;
+    for (int k = 1; k <= later; ++k) grids.push_back(last + k);
+    if (grids.empty()) return;
+    // The part's rows: particle by particle, step by step.
+    struct SPartRow {
+      size_t cls, step;
+      unsigned number;
+      std::vector<double> values;
+    };
+    std::vector<SPartRow> rows;
+    std::mt19937 random(op.d);
+    for (size_t c = 0; c < m_Model.classes.size(); ++c)
+      for (size_t t = 0; t < grids.size(); ++t)
+        for (unsigned number = 1; number <= 6; ++number)
+          if (random() % 3 == 0) {
+            std::vector<double> values;
+            for (size_t k = 0; k < m_Model.classes[c].variables.size(); ++k)
+              values.push_back(Value(static_cast<uint32_t>(random())));
+            rows.push_back(SPartRow{c, t, number, values});
+          }
+    if (!WritePart(part, grids, rows)) return Fail("the part to merge could not be written");
+    void* partFile = nullptr;
+    void* partTrack = nullptr;
+    if (trkOpenFile(part.c_str(), static_cast<int>(part.size()), 2, 1, 0, &partFile) != trkOK ||
+        trkOpenTrack(partFile, 1, &partTrack) != trkOK)
+      return Fail("the part to merge does not read back");
+    std::ostringstream text;
+    text << "trkMergeTracks(a part of steps";
+    for (int grid : grids) text << " " << TimeText(grid).substr(11);
+    text << ", " << rows.size() << " rows)";
+    Call(
+        text.str(), trkOK, [&] { return trkMergeTracks(&m_Track, &partTrack, nullptr); },
+        [&] {
+          for (int grid : grids)
+            if (m_Model.steps.empty() || grid > m_Model.steps.back().grid) {
+              m_Model.steps.push_back(MStep{grid, true});
+            }
+          for (MStep& step : m_Model.steps) step.finalised = true;
+          if (m_Kind.asItGoes()) WriteHeader();
+          // The target's engine becomes the part's.
+          m_Model.engine = "part engine";
+          m_Model.expected = static_cast<int>(m_Model.steps.size());
+          for (const SPartRow& row : rows) {
+            MClass& c = m_Model.classes[row.cls];
+            int index = 0;
+            while (m_Model.steps[static_cast<size_t>(index)].grid != grids[row.step]) ++index;
+            MRow values;
+            for (size_t k = 0; k < c.variables.size(); ++k) values[c.variables[k].id] = row.values[k];
+            m_Model.rows[MRowKey{c.uid, index, row.number}] = values;
+            c.sources.emplace(row.number, static_cast<int>(row.number % 2));
+            int pid = -1;
+            trkGetPIDFromNumber(m_Track, c.number, static_cast<int>(row.number), 0, &pid);
+            c.pids[row.number] = pid;
+          }
+        });
+    trkRelaseTrack(&partTrack);
+    trkReleaseFile(&partFile);
+    fs::remove_all(partDir);
+  }
+
+  // Writes the part: the track's classes (names and codes), the steps at the
+  // grid times and the rows.
+  template <typename Rows>
+  bool WritePart(const std::string& part, const std::vector<int>& grids, const Rows& rows) {
+    void* file = nullptr;
+    void* track = nullptr;
+    int number = 0;
+    bool ok = trkCreateFile(part.c_str(), static_cast<int>(part.size()), 2, 0, &file) == trkOK &&
+              trkAddTrack(file, &track, &number) == trkOK;
+    const std::string start = m_Model.start;
+    const std::string engine = "part engine";
+    double length = kStepSeconds;
+    int expected = static_cast<int>(grids.size());
+    ok = ok && trkSetTrackDetail(track, kStart, 19, const_cast<char*>(start.c_str())) == trkOK &&
+         trkSetTrackDetail(track, kLength, 0, &length) == trkOK &&
+         trkSetTrackDetail(track, kExpected, 0, &expected) == trkOK &&
+         trkSetTrackDetail(track, kEngine, static_cast<int>(engine.size()),
+                           const_cast<char*>(engine.c_str())) == trkOK &&
+         trkSetTrackDetail(track, kProjection, static_cast<int>(m_Model.projection.size()),
+                           const_cast<char*>(m_Model.projection.c_str())) == trkOK;
+    for (const MClass& c : m_Model.classes) {
+      void* cls = nullptr;
+      int classNo = 0;
+      ok = ok && trkAddParticleClass(track, &cls, &classNo) == trkOK &&
+           trkSetParticleClassDetail(cls, kClassName, static_cast<int>(c.name.size()), c.name.c_str()) ==
+               trkOK;
+      for (const MVariable& v : c.variables) {
+        void* variable = nullptr;
+        int index = 0;
+        ok = ok && trkAddClassVariable(cls, &variable, &index) == trkOK &&
+             trkSetClassVariableDetail(variable, kCode, static_cast<int>(v.code.size()),
+                                       const_cast<char*>(v.code.c_str())) == trkOK;
+      }
+    }
+    ok = ok && trkPrepareDataAccess(track) == trkOK;
+    for (size_t t = 0; ok && t < grids.size(); ++t) {
+      int index = -1;
+      ok = trkAddTimestep(track, TimeText(grids[t]).c_str(), grids[t], &index) == trkOK;
+      for (const auto& row : rows) {
+        if (!ok || row.step != t) continue;
+        int pid = -1;
+        ok = trkAddParticle(track, static_cast<int>(row.cls) + 1, row.number,
+                            static_cast<int>(row.number % 2), &pid) == trkOK &&
+             trkSetParticleTimestepValues(track, static_cast<int>(row.cls) + 1, pid, index, 0,
+                                          row.values.data()) == trkOK;
+      }
+      ok = ok && trkFinaliseTimestep(track) == trkOK;
+    }
+    ok = ok && trkSaveTrack(track) == trkOK;
+    if (track) ok = trkRelaseTrack(&track) == trkOK && ok;
+    if (file) ok = trkReleaseFile(&file) == trkOK && ok;
+    return ok;
+  }
+
+  // Prepares the track: its classes store and count their variables. The
+  // lives leave a numbering with gaps unprepared (refused with 100).
+  bool Prepare() {
+    if (!m_Model.NumbersWithoutGaps()) return false;
+    return Call(
+        "trkPrepareDataAccess", trkOK, [&] { return trkPrepareDataAccess(m_Track); },
+        [&] {
+          m_Prepared = true;
+          for (MClass& c : m_Model.classes) c.inUse = true;
+        });
+  }
+
+  // The release or close of a database track writes what the file lacks
+  // (written by saves: every change since the last save; as it goes: a class
+  // added since the last step was finalised). Until the library keeps that
+  // rule the lives save first.
+  void BeforeTheEnd() {
+    if (!m_Kind.database()) return;
+    bool unwritten = false;
+    for (const MClass& c : m_Model.classes) unwritten = unwritten || !c.written;
+    if (m_Rules.writeOnRelease) {
+      if (m_Kind.writeMode == 0 || (m_Model.headerWritten && unwritten)) WriteHeader();
+      return;
+    }
+    if (m_Kind.writeMode == 0 || (m_Model.headerWritten && unwritten)) SaveFirst();
+  }
+
+  void SaveFirst() {
+    if (Call("trkSaveTrack", trkOK, [&] { return trkSaveTrack(m_Track); })) Saved();
+  }
+
+  void Saved() {
+    WriteHeader();
+    m_Model.savedOpenStep = -1;
+    m_Model.savedOpenRows.clear();
+    if (m_Model.steps.empty() || m_Model.steps.back().finalised) return;
+    m_Model.savedOpenStep = static_cast<int>(m_Model.steps.size()) - 1;
+    for (const auto& [key, row] : m_Model.rows)
+      if (std::get<1>(key) == m_Model.savedOpenStep) m_Model.savedOpenRows[key] = row;
+  }
+
+  void Closed() { m_Closed = true; }
+
+  void ReleaseWriter() {
+    if (m_Reading || Failed()) return;
+    if (m_Track) {
+      if (!m_Closed) BeforeTheEnd();
+      Call("trkRelaseTrack", trkOK, [&] { return trkRelaseTrack(&m_Track); });
+      if (Failed()) return;
+      m_Track = nullptr;
+      m_Closed = true;
+    }
+    if (m_Driver) {
+      Call("trkReleaseFile", trkOK, [&] { return trkReleaseFile(&m_Driver); });
+      m_Driver = nullptr;
+    }
+    CheckFile("the release");
+  }
+
+  void OpenReader(bool whole, bool load, bool addAndRemove) {
+    if (Failed()) return;
+    m_Model = FileModel();
+    m_Model.latestFinalised = -1;
+    m_Model.changedSinceOpen = false;
+    m_Model.classCounter = static_cast<int>(m_Model.classes.size());
+    for (MClass& c : m_Model.classes) {
+      c.pids.clear();
+      // A reader lists only the particles with rows.
+    }
+    Call("trkOpenFile(mode 1)", trkOK, [&] {
+      return trkOpenFile(m_File.c_str(), static_cast<int>(m_File.size()), m_Kind.format, 1, 0, &m_Driver);
+    });
+    if (Failed()) return;
+    if (m_Kind.database())
+      dynamic_cast<CFileDriverSQLite*>(static_cast<TRK::IFileDriver*>(m_Driver))->SetBusyWait(50);
+    if (whole) {
+      int option = 0;
+      Call("trkSetFileOption(1, 0: read whole)", trkOK,
+           [&] { return trkSetFileOption(m_Driver, 1, sizeof option, &option); });
+    }
+    if (load) {
+      // A track added to the file opened for reading takes its track by a load.
+      int number = 0;
+      Call("trkAddTrack", trkOK, [&] { return trkAddTrack(m_Driver, &m_Track, &number); });
+      if (addAndRemove && m_Rules.loadKeepsNumbers) {
+        void* cls = nullptr;
+        int classNo = 0;
+        Call("trkAddParticleClass", trkOK, [&] { return trkAddParticleClass(m_Track, &cls, &classNo); });
+        Call("trkRemoveParticleClass(" + std::to_string(classNo) + ")", trkOK,
+             [&] { return trkRemoveParticleClass(m_Track, classNo); });
+      }
+      Call("trkLoadTrack", trkOK, [&] { return trkLoadTrack(m_Track); });
+      m_Loaded = true;
+    } else {
+      Call("trkOpenTrack(1)", trkOK, [&] { return trkOpenTrack(m_Driver, 1, &m_Track); });
+    }
+    if (Failed()) return;
+    m_Reading = true;
+    m_Closed = false;
+    m_ReadBytes = FileBytes();
+    CheckMemory("trkOpenTrack");
+  }
+
+  void ReleaseReader() {
+    if (!m_Track) return;
+    Call("trkRelaseTrack (a track read)", trkOK, [&] { return trkRelaseTrack(&m_Track); });
+    m_Track = nullptr;
+    if (m_Driver) Call("trkReleaseFile", trkOK, [&] { return trkReleaseFile(&m_Driver); });
+    m_Driver = nullptr;
+    if (!Failed() && FileBytes() != m_ReadBytes) Fail("releasing a track read changed the file");
+    CheckNothingBeside("the reader's release");
+  }
+
+  void End() {
+    if (m_Reading)
+      ReleaseReader();
+    else
+      ReleaseWriter();
+  }
+
+  void Cleanup() {
+    if (m_Track) trkRelaseTrack(&m_Track);
+    if (m_Driver) trkReleaseFile(&m_Driver);
+    m_Track = m_Driver = nullptr;
+  }
+
+  const SKind& m_Kind;
+  SRules m_Rules;
+  fs::path m_Dir;
+  std::vector<SOp> m_Ops;
+  std::string m_File, m_ReadBytes;
+  void* m_Driver = nullptr;
+  void* m_Track = nullptr;
+  MTrack m_Model;
+  int m_Uid = 0;
+  bool m_Prepared = false, m_Closed = false, m_Reading = false, m_Loaded = false;
+  std::set<int> m_ReadSteps;
+  std::vector<std::unique_ptr<CLaterHolder>> m_Holders;
+  size_t m_NextHolder = 0;
+  int m_HoldPending = -1;
+  SLifeResult m_Result;
+};
+
+// A life drawn from the seed: a writer's life, perhaps a reader's after it.
+std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind) {
+  std::mt19937 random(seed);
+  auto next = [&] { return static_cast<uint32_t>(random()); };
+  std::vector<SOp> ops;
+  auto add = [&](EOp op) { ops.push_back(SOp{op, next(), next(), next(), next()}); };
+  const int classes = 1 + static_cast<int>(next() % 2);
+  for (int k = 0; k < classes; ++k) add(kAddClass);
+  const int writerOps = 20 + static_cast<int>(next() % 40);
+  int holds = 0;
+  for (int k = 0; k < writerOps; ++k) {
+    const uint32_t r = next() % 100;
+    if (r < 12)
+      add(kAddParticle);
+    else if (r < 30)
+      add(kSetValues);
+    else if (r < 38)
+      add(kModify);
+    else if (r < 46)
+      add(kAddNextStep);
+    else if (r < 51)
+      add(kAddStep);
+    else if (r < 60)
+      add(kFinalise);
+    else if (r < 66)
+      add(kSave);
+    else if (r < 69)
+      add(kAddClass);
+    else if (r < 71)
+      add(kRemoveClass);
+    else if (r < 74)
+      add(kRenameClass);
+    else if (r < 77)
+      add(kAddVariable);
+    else if (r < 79)
+      add(kRemoveVariable);
+    else if (r < 82)
+      add(kRenameVariable);
+    else if (r < 85)
+      add(kHeader);
+    else if (r < 87)
+      add(kSetExpected);
+    else if (r < 88)
+      add(kPrepare);
+    else if (r < 90 && kind.database() && Merges())
+      add(kMerge);
+    else if (r < 92 && kind.database() && holds < 2) {
+      add(kHold);
+      ++holds;
+    } else {
+      add(kFinalise);
+    }
+  }
+  const uint32_t end = next() % 10;
+  if (end < 2)
+    add(kCloseTrack);
+  else if (end < 3)
+    add(kCloseFile);
+  if (next() % 3 != 0) {
+    add(kOpenRead);
+    const int readerOps = 5 + static_cast<int>(next() % 20);
+    for (int k = 0; k < readerOps; ++k) {
+      const uint32_t r = next() % 100;
+      if (r < 30)
+        add(kReadStep);
+      else if (r < 40)
+        add(kModify);
+      else if (r < 48)
+        add(kSetValues);
+      else if (r < 54)
+        add(kAddVariable);
+      else if (r < 60)
+        add(kRemoveVariable);
+      else if (r < 64)
+        add(kRenameVariable);
+      else if (r < 68)
+        add(kAddClass);
+      else if (r < 72)
+        add(kRemoveClass);
+      else if (r < 76)
+        add(kRenameClass);
+      else if (r < 82)
+        add(kSave);
+      else if (r < 86)
+        add(kAddNextStep);
+      else if (r < 92 && kind.database() && holds < 3) {
+        add(kHold);
+        ++holds;
+      } else {
+        add(kReadStep);
+      }
+    }
+  }
+  add(kRelease);
+  return ops;
+}
+
+// Drops operations while the life still fails: the shortest failing life.
+std::vector<SOp> Shrink(const SKind& kind, const SRules& rules, const fs::path& dir, std::vector<SOp> ops,
+                        const std::string& failure) {
+  const std::string kindOf = failure.substr(0, failure.find(':'));
+  for (size_t chunk = ops.size() / 2; chunk >= 1; chunk /= 2) {
+    for (size_t start = 0; start + chunk <= ops.size();) {
+      std::vector<SOp> fewer(ops.begin(), ops.begin() + static_cast<long>(start));
+      fewer.insert(fewer.end(), ops.begin() + static_cast<long>(start + chunk), ops.end());
+      const std::string failure = CLife(kind, rules, dir, fewer).Run().failure;
+      if (!failure.empty() && failure.substr(0, failure.find(':')) == kindOf)
+        ops = fewer;
+      else
+        start += chunk;
+    }
+    if (chunk == 1) break;
+  }
+  return ops;
+}
+
+struct SFigures {
+  long lives = 0, calls = 0, failures = 0;
+};
+
+// Lives the seed in one kind; a failure is reported with its shortest life.
+void LiveSeed(uint32_t seed, const SKind& kind, const SRules& rules, const fs::path& dir, SFigures& figures) {
+  const std::vector<SOp> ops = DrawLife(seed, kind);
+  const SLifeResult result = CLife(kind, rules, dir, ops).Run();
+  ++figures.lives;
+  figures.calls += result.callCount;
+  if (result.failure.empty()) return;
+  ++figures.failures;
+  const std::vector<SOp> shortest = Shrink(kind, rules, dir, ops, result.failure);
+  const SLifeResult again = CLife(kind, rules, dir, shortest).Run();
+  std::ostringstream report;
+  report << kind.name << ", seed " << seed << ": " << result.failure.substr(0, 4000)
+         << "\nShortest failing life (" << shortest.size() << " of " << ops.size() << " operations):\n";
+  for (const std::string& call : again.calls) report << "  " << call << "\n";
+  report << "It fails with: " << again.failure.substr(0, 4000);
+  ADD_FAILURE() << report.str();
+}
+
+std::pair<uint32_t, uint32_t> SeedRange(uint32_t first, uint32_t count) {
+  if (const char* text = std::getenv("TRK_LIFE_SEED"); text && *text) {
+    first = static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
+    count = 1;
+    if (const char* colon = std::strchr(text, ':'))
+      count = static_cast<uint32_t>(std::strtoul(colon + 1, nullptr, 10));
+  }
+  return {first, count};
+}
+
+// A fixed set of seeds per kind; each kind is a suite of its own, so that
+// they run side by side.
+void LiveFixedSeeds(int kindIndex, uint32_t count) {
+  const SKind& kind = kKinds[kindIndex];
+  const fs::path dir = trktest::TempDir(std::string("life") + std::to_string(kindIndex));
+  SFigures figures;
+  const auto [first, seeds] = SeedRange(1, count);
+  for (uint32_t seed = first; seed < first + seeds; ++seed)
+    LiveSeed(seed, kind, Rules(), dir / "life", figures);
+}
+
+TEST(TrkLifeDatabaseAsItGoes, FixedSeedsHoldTheModel) { LiveFixedSeeds(0, 6); }
+TEST(TrkLifeDatabaseBySaves, FixedSeedsHoldTheModel) { LiveFixedSeeds(1, 6); }
+TEST(TrkLifeXmlLayout0, FixedSeedsHoldTheModel) { LiveFixedSeeds(2, 12); }
+TEST(TrkLifeXmlLayout1, FixedSeedsHoldTheModel) { LiveFixedSeeds(3, 12); }
+
+// The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED.
+TEST(TrkLifeLong, LivesForTheGivenTime) {
+  const char* seconds = std::getenv("TRK_LIFE_SECONDS");
+  if (!seconds || !*seconds) GTEST_SKIP() << "set TRK_LIFE_SECONDS for the long run";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::atol(seconds));
+  const fs::path dir = trktest::TempDir("life-long");
+  uint32_t seed = SeedRange(1000, 1).first;
+  std::map<std::string, SFigures> figures;
+  while (std::chrono::steady_clock::now() < until) {
+    for (const SKind& kind : kKinds) LiveSeed(seed, kind, Rules(), dir / "life", figures[kind.name]);
+    ++seed;
+  }
+  long lives = 0, calls = 0, failures = 0;
+  for (const auto& [name, f] : figures) {
+    std::printf("%s: %ld lives, %ld calls, %ld failed\n", name.c_str(), f.lives, f.calls, f.failures);
+    lives += f.lives;
+    calls += f.calls;
+    failures += f.failures;
+  }
+  std::printf("all: %ld lives, %ld calls, %ld failed, seeds up to %u\n", lives, calls, failures, seed);
+}
+
+}  // namespace
