@@ -108,6 +108,30 @@ inline const SWriter kCounts{"counts, text", 11, "txt", -1};
 inline const SWriter kCountsGrd0{"counts, grd0", 12, "grd0", -1};
 inline const SWriter kInfoReport{"info report", 13, "txt", -1};
 inline const SWriter kGrd0{"grd0 per particle", 14, "grd0", -1};
+
+// Creates the writer's file, in its write mode where it sets one.
+inline void CreateFor(const std::string& name, const SWriter& writer, void*& file) {
+  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), writer.format, 0, &file), trkOK);
+  if (writer.writeMode >= 0) {
+    int mode = writer.writeMode;
+    ASSERT_EQ(trkSetFileOption(file, 2, sizeof mode, &mode), trkOK);
+  }
+}
+
+// Adds class "Drifters" of the variables x, y and v to the track; `variable`
+// is left on v.
+inline void AddDrifters(void* track, void*& cls, void** variable = nullptr) {
+  int number = 0;
+  ASSERT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
+  ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, 8, "Drifters"), trkOK);
+  for (const char* code : {"x", "y", "v"}) {
+    void* added = nullptr;
+    int index = 0;
+    ASSERT_EQ(trkAddClassVariable(cls, &added, &index), trkOK);
+    ASSERT_EQ(SetText(added, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
+    if (variable) *variable = added;
+  }
+}
 inline const SWriter kStatistics{"statistics", 15, "txt", -1};
 
 struct SFormat {

@@ -25,11 +25,7 @@ struct SModel {
 // Header and class "Drifters" (x, y, v); steps 0 and 1 of particles 1 and 2,
 // saved; step 2 finalised and v of particle 1 at step 1 changed, unsaved.
 void Live(const std::string& name, const SWriter& writer, SModel& m) {
-  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), writer.format, 0, &m.file), trkOK);
-  if (writer.writeMode >= 0) {
-    int mode = writer.writeMode;
-    ASSERT_EQ(trkSetFileOption(m.file, 2, sizeof mode, &mode), trkOK);
-  }
+  ASSERT_NO_FATAL_FAILURE(CreateFor(name, writer, m.file));
   int number = 0;
   ASSERT_EQ(trkAddTrack(m.file, &m.track, &number), trkOK);
   ASSERT_EQ(SetText(m.track, trkSetTrackDetail, 0x10C0000A, "LONG/LAT"), trkOK);
@@ -37,14 +33,7 @@ void Live(const std::string& name, const SWriter& writer, SModel& m) {
   double length = 600.0;
   ASSERT_EQ(trkSetTrackDetail(m.track, 0x10200006, 0, &length), trkOK);
   void* cls = nullptr;
-  ASSERT_EQ(trkAddParticleClass(m.track, &cls, &number), trkOK);
-  ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, 8, "Drifters"), trkOK);
-  for (const char* code : {"x", "y", "v"}) {
-    void* variable = nullptr;
-    int index = 0;
-    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
-    ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddDrifters(m.track, cls));
   ASSERT_EQ(trkPrepareDataAccess(m.track), trkOK);
   for (int t = 0; t < 3; ++t) {
     int index = -1;

@@ -32,11 +32,7 @@ enum class EAgain { kFirstOnly, kFinalOnce, kBeforeFinalise, kAfterFinalise };
 void Live(const std::string& name, const SWriter& writer, EAgain again, int& setAgain, int& modify) {
   void* file = nullptr;
   void* track = nullptr;
-  ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), writer.format, 0, &file), trkOK);
-  if (writer.writeMode >= 0) {
-    int mode = writer.writeMode;
-    ASSERT_EQ(trkSetFileOption(file, 2, sizeof mode, &mode), trkOK);
-  }
+  ASSERT_NO_FATAL_FAILURE(CreateFor(name, writer, file));
   if (writer.format == 11) {
     int off = 0;
     ASSERT_EQ(trkSetFileOption(file, 5, 0, &off), trkOK);
@@ -45,14 +41,7 @@ void Live(const std::string& name, const SWriter& writer, EAgain again, int& set
   ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
   ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
   void* cls = nullptr;
-  ASSERT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
-  ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, 8, "Drifters"), trkOK);
-  for (const char* code : {"x", "y", "v"}) {
-    void* variable = nullptr;
-    int index = 0;
-    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
-    ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddDrifters(track, cls));
   ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
   const auto setAgainAndModify = [&] {
     setAgain = trkSetParticleTimestepValues(track, 1, 1, 1, 0, kAgain);

@@ -27,17 +27,7 @@ struct STrack {
     if (track) trkRelaseTrack(&track);
     if (driver) trkReleaseFile(&driver);
   }
-  void AddClass() {
-    int number = 0;
-    ASSERT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
-    ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, 8, "Drifters"), trkOK);
-    for (const char* code : {"x", "y", "v"}) {
-      int index = 0;
-      variable = nullptr;
-      ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
-      ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
-    }
-  }
+  void AddClass() { ASSERT_NO_FATAL_FAILURE(AddDrifters(track, cls, &variable)); }
   // Two steps of particle 7, finalised; the track and the file released.
   void WriteSteps() {
     ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
