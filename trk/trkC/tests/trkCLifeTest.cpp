@@ -47,10 +47,10 @@ using trkdbhold::EHold;
 // Rules the library is still being mended to keep: while a rule is off the
 // lives stay off its path. Each is on once its mend is in the tree.
 struct SRules {
-  bool writeOnRelease = false;    // a write-mode-0 release or close writes what the file lacks
-  bool setAgainReplaces = false;  // values set again into a step replace the particle's row
-  bool loadKeepsNumbers = false;  // a load after a class was added and removed
-  bool layout0Codes = false;      // a layout-0 code that is no XML name
+  bool writeOnRelease = true;    // a write-mode-0 release or close writes what the file lacks
+  bool setAgainReplaces = true;  // values set again into a step replace the particle's row
+  bool loadKeepsNumbers = true;  // a load after a class was added and removed
+  bool layout0Codes = true;      // a layout-0 code that is no XML name
 };
 SRules Rules() {
   SRules rules;
@@ -1156,14 +1156,15 @@ class CLife {
 
   // The release or close of a database track writes what the file lacks
   // (written by saves: every change since the last save; as it goes: a class
-  // added since the last step was finalised). Until the library keeps that
-  // rule the lives save first.
+  // added since the last step was finalised). Written as it goes, the
+  // library still loses such a class at the release: there the lives save
+  // first.
   void BeforeTheEnd() {
     if (!m_Kind.database()) return;
     bool unwritten = false;
     for (const MClass& c : m_Model.classes) unwritten = unwritten || !c.written;
-    if (m_Rules.writeOnRelease) {
-      if (m_Kind.writeMode == 0 || (m_Model.headerWritten && unwritten)) WriteHeader();
+    if (m_Rules.writeOnRelease && m_Kind.writeMode == 0) {
+      WriteHeader();
       return;
     }
     if (m_Kind.writeMode == 0 || (m_Model.headerWritten && unwritten)) SaveFirst();
