@@ -190,9 +190,6 @@ void CFileDriverSQLite::Close() {
       CTransactionScope transaction(m_DB);
       if (save) WriteTrack(nullptr);
       if (written) {
-        // A class added since the last timestep was written has no row yet:
-        // a later timestep would have written it, the close does instead.
-        _WriteMissingClasses();
         _WriteReopenedTimesteps();
         _UpdateTrackRow("CFileDriverSQLite::Close");
         _RestateClassRows("CFileDriverSQLite::Close");

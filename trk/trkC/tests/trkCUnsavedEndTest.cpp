@@ -115,40 +115,4 @@ TEST(trkCUnsavedEnd, AnEndWithoutASaveWritesWhatASaveWould) {
   }
 }
 
-
-// Written as it goes, a class added after the last timestep was written
-// reaches the file at the end of the track, as the next timestep would have
-// written it.
-TEST(trkCUnsavedEnd, AClassAddedSinceTheLastStepWrittenAsItGoesReachesTheFile) {
-  const fs::path dir = TempDir("unsaved_end_class");
-  const std::string name = (dir / "out.track").string();
-  for (const SEnding& ending : kEndings) {
-    SCOPED_TRACE(ending.name);
-    fs::remove(name);
-    SModel m;
-    ASSERT_NO_FATAL_FAILURE(CreateFor(name, kDatabaseAsItGoes, m.file));
-    int number = 0;
-    ASSERT_EQ(trkAddTrack(m.file, &m.track, &number), trkOK);
-    ASSERT_EQ(SetText(m.track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
-    double length = 600.0;
-    ASSERT_EQ(trkSetTrackDetail(m.track, 0x10200006, 0, &length), trkOK);
-    ASSERT_EQ(trkPrepareDataAccess(m.track), trkOK);
-    int index = -1;
-    ASSERT_EQ(trkAddNextTimestep(m.track, &index), trkOK);
-    void* cls = nullptr;
-    ASSERT_NO_FATAL_FAILURE(AddDrifters(m.track, cls));
-    ASSERT_EQ(trkPrepareDataAccess(m.track), trkOK);
-    ending.end(m);
-    if (m.track) {
-      EXPECT_EQ(trkRelaseTrack(&m.track), trkOK);
-    }
-    if (m.file) {
-      EXPECT_EQ(trkReleaseFile(&m.file), trkOK);
-    }
-    const std::string held = Held(name, kDatabaseAsItGoes);
-    EXPECT_NE(held.find("1 classes"), std::string::npos) << held;
-    EXPECT_NE(held.find("Drifters"), std::string::npos) << held;
-  }
-}
-
 }  // namespace
