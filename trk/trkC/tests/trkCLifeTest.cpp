@@ -35,6 +35,7 @@
 #include "trk/trkC/trkC.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #include "trk/trkFileDriverDB/tests/DatabaseHolder.h"
+#include "trkCLifeFormats.h"
 #include "trkCTestUtil.h"
 #include "trkCTrackFiles.h"
 
@@ -43,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using trkdbhold::CLaterHolder;
 using trkdbhold::EHold;
+using trklife::EFamily;
 
 // Rules the library is still being mended to keep: while a rule is off the
 // lives stay off its path. Each is on once its mend is in the tree.
@@ -80,12 +82,30 @@ struct SKind {
   int writeMode;  // option 2 of the database: 1 as it goes, 0 by saves; -1 none
   const char* extension;
   bool database() const { return format == 2; }
-  bool asItGoes() const { return !(database() && writeMode == 0); }
+  EFamily family() const { return trklife::FamilyOf(format); }
+  // Read back through the library; the others are compared with a straight write.
+  bool readable() const { return family() == EFamily::kStored; }
+  // KML and the statistics write the whole document: the track holds every step.
+  bool asItGoes() const { return !(database() && writeMode == 0) && family() != EFamily::kWhole; }
+  // Written as it goes, the database and XML hold one finalised step in
+  // memory; the other formats keep every step.
+  bool letsGo() const { return asItGoes() && family() == EFamily::kStored; }
+  // Once the header is written, the texts and classes are fixed (XML and the text formats).
+  bool fixesHeader() const { return !database() && family() != EFamily::kWhole; }
+  // A save writes the header, except in the text table and the info report.
+  bool headerBySave() const { return family() != EFamily::kTable; }
 };
 const SKind kKinds[] = {{"database, write mode 2", 2, 1, "track"},
                         {"database, write mode 0", 2, 0, "track"},
                         {"XML layout 0", 0, -1, "xml"},
-                        {"XML layout 1", 1, -1, "xml"}};
+                        {"XML layout 1", 1, -1, "xml"},
+                        {"text table", 10, -1, "txt"},
+                        {"counts, text", 11, -1, "txt"},
+                        {"counts, grd0", 12, -1, "grd0"},
+                        {"grd0 per particle", 14, -1, "grd0"},
+                        {"info report", 13, -1, "txt"},
+                        {"KML", 3, -1, "kml"},
+                        {"statistics", 15, -1, "txt"}};
 
 // ---------------------------------------------------------------------------
 // The reference model: plain containers.
@@ -140,14 +160,7 @@ struct MTrack {
   }
 };
 
-std::string TimeText(int grid) {
-  // 2026-06-01 00:00:00 + grid * 600 s.
-  const int seconds = grid * static_cast<int>(kStepSeconds);
-  const int day = 1 + seconds / 86400, hour = seconds % 86400 / 3600, minute = seconds % 3600 / 60;
-  char text[32];
-  std::snprintf(text, sizeof text, "2026-06-%02d %02d:%02d:%02d", day, hour, minute, seconds % 60);
-  return text;
-}
+std::string TimeText(int grid) { return trklife::TimeOf(grid); }
 
 std::string Number(double v) {
   if (std::isnan(v)) return "nan";
@@ -463,7 +476,7 @@ class CLife {
       view.all = false;
       view.steps = m_ReadSteps;
     }
-    const bool held = m_Kind.asItGoes() && !m_Reading;
+    const bool held = m_Kind.letsGo() && !m_Reading;
     const std::string diff =
         Difference(ModelText(m_Model, view, held, m_Reading), LibraryText(m_Track, m_Model, view));
     if (!diff.empty()) Fail("after " + after + ", the track in memory differs from the model: " + diff);
@@ -472,6 +485,7 @@ class CLife {
   // The file read back by a second handle equals the model.
   void CheckFile(const std::string& after, bool closing = true) {
     if (Failed()) return;
+    if (!m_Kind.readable()) return CheckStraightWrite(after, closing ? m_End : trklife::EEnd::kSave);
     if (m_Kind.database() || m_Closed) {
       void* file = nullptr;
       void* track = nullptr;
@@ -493,6 +507,17 @@ class CLife {
       if (file) trkReleaseFile(&file);
     }
     if (m_Closed) CheckNothingBeside(after);
+  }
+
+  // A format the library does not read: its folder equals that of a
+  // straight write of the model's state, ended as the life's file was.
+  void CheckStraightWrite(const std::string& after, trklife::EEnd end) {
+    const auto expected = trklife::StraightWrite(m_Kind.format, m_Model, m_RowOrder, m_Descriptions, m_Prepared, m_EverSaved, m_Dir,
+                                                 fs::path(m_File).filename().string(), end);
+    if (expected.count("(error)"))
+      return Fail("after " + after + ", the straight write of the model failed: " + expected.at("(error)"));
+    const std::string diff = trklife::FolderDifference(expected, trktest::Files(m_Dir));
+    if (!diff.empty()) Fail("after " + after + ", the file differs from the model's: " + diff);
   }
 
   void CheckNothingBeside(const std::string& after) {
@@ -549,6 +574,11 @@ class CLife {
            return trkCreateFile(m_File.c_str(), static_cast<int>(m_File.size()), m_Kind.format, 0, &m_Driver);
          });
     if (Failed()) return;
+    if (trklife::HasTimeStamps(m_Kind.format)) {
+      int off = 0;
+      Call("trkSetFileOption(5, 0: no time of writing)", trkOK,
+           [&] { return trkSetFileOption(m_Driver, 5, sizeof off, &off); });
+    }
     if (m_Kind.database()) {
       dynamic_cast<CFileDriverSQLite*>(static_cast<TRK::IFileDriver*>(m_Driver))->SetBusyWait(50);
       int mode = m_Kind.writeMode;
@@ -564,6 +594,16 @@ class CLife {
     int expected = m_Model.expected;
     Call("trkSetTrackDetail(expected 10)", trkOK,
          [&] { return trkSetTrackDetail(m_Track, kExpected, 0, &expected); });
+    if (trklife::NeedsProjection(m_Kind.format)) {
+      const std::string projection = "UTM-32";
+      Call(
+          "trkSetTrackDetail(projection '" + projection + "')", trkOK,
+          [&] {
+            return trkSetTrackDetail(m_Track, kProjection, static_cast<int>(projection.size()),
+                                     const_cast<char*>(projection.c_str()));
+          },
+          [&] { m_Model.projection = projection; });
+    }
     CheckMemory("the start");
   }
 
@@ -579,7 +619,7 @@ class CLife {
   }
   double Value(uint32_t r) const {
     const uint32_t k = r % 64;
-    if (m_Kind.database()) {
+    if (m_Kind.database() || !m_Kind.readable()) {
       if (k == 0) return std::nan("");
       if (k == 1) return -0.0;
       if (k == 2) return HUGE_VAL;
@@ -589,10 +629,24 @@ class CLife {
   }
   // Whether a class's variables can still change: refused once written.
   bool ClassFixed(const MClass& c) const {
-    return c.written || (!m_Kind.database() && m_Model.headerWritten);
+    if (m_Kind.family() == EFamily::kWhole) return false;
+    return c.written || (m_Kind.fixesHeader() && m_Model.headerWritten);
   }
   // Header, names and codes: the database restates them, XML refuses them once the header is written.
-  bool TextsFixed() const { return !m_Kind.database() && m_Model.headerWritten; }
+  bool TextsFixed() const { return m_Kind.fixesHeader() && m_Model.headerWritten; }
+
+  // Whether a format that writes as it goes refuses values for the step: a
+  // step the track let go; a step written (finalised), in XML and the text
+  // table; in the counts, only a row new to a written step (its count is
+  // written). KML and the statistics write the whole document again.
+  bool WrittenStepRefuses(int step, bool newRow) const {
+    if (m_Kind.family() == EFamily::kWhole) return false;
+    if (step < m_Model.latestFinalised) return true;
+    const bool written = m_Model.steps[static_cast<size_t>(step)].finalised;
+    if (m_Kind.family() == EFamily::kCounts) return written && newRow;
+    if (m_Kind.format == 13) return false;  // the info report states no values
+    return written;
+  }
 
   // Marks what the file states once the header or a step is written.
   void WriteHeader() {
@@ -616,7 +670,9 @@ class CLife {
         return;
       case kHeader: {
         if (!Writing()) return;
-        const std::string text = std::string(op.a % 2 ? "engine " : "UTM-") + std::to_string(op.b % 100);
+        // A projection KML converts from: a UTM zone.
+        const uint32_t zone = trklife::NeedsProjection(m_Kind.format) ? 1 + op.b % 60 : op.b % 100;
+        const std::string text = std::string(op.a % 2 ? "engine " : "UTM-") + std::to_string(op.a % 2 ? op.b % 100 : zone);
         const int id = op.a % 2 ? kEngine : kProjection;
         Call(
             "trkSetTrackDetail(" + std::string(op.a % 2 ? "engine" : "projection") + ", '" + text + "')",
@@ -630,7 +686,7 @@ class CLife {
       }
       case kAddClass: {
         if (!m_Track || m_Model.classes.size() >= 3) return;
-        if (!m_Reading && (!m_Kind.database() && m_Model.headerWritten)) {
+        if (!m_Reading && m_Kind.fixesHeader() && m_Model.headerWritten) {
           void* cls = nullptr;
           int number = 0;
           Call("trkAddParticleClass", trkUNDEFINED,
@@ -819,7 +875,7 @@ class CLife {
             [&] {
               m_Model.steps.back().finalised = true;
               if (m_Kind.asItGoes()) WriteHeader();
-              if (m_Kind.asItGoes()) m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
+              if (m_Kind.letsGo()) m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
             });
         break;
       }
@@ -869,7 +925,7 @@ class CLife {
         bool refused = false;
         if (!m_Reading) {
           if (m_Kind.database() && m_Kind.writeMode == 1 && step < m_Model.latestFinalised) refused = true;
-          if (!m_Kind.database() && m_Model.steps[static_cast<size_t>(step)].finalised) refused = true;
+          if (!m_Kind.database()) refused = WrittenStepRefuses(step, op.kind == kSetValues && !hasRow);
         }
         if (op.kind == kSetValues) {
           if (hasRow && !m_Rules.setAgainReplaces) return;
@@ -887,6 +943,7 @@ class CLife {
               [&] {
                 MRow row;
                 for (size_t k = 0; k < c->variables.size(); ++k) row[c->variables[k].id] = values[k];
+                if (!m_Model.rows.count(key)) m_RowOrder[key] = ++m_RowsSet;
                 m_Model.rows[key] = row;
                 m_Model.changedSinceOpen = true;
               });
@@ -933,7 +990,7 @@ class CLife {
       case kSetExpected: {
         if (!Writing()) return;
         int expected = m_Model.expected + 1 + static_cast<int>(op.a % 4);
-        const bool fixed = !m_Kind.database() && m_Model.headerWritten;
+        const bool fixed = m_Kind.fixesHeader() && m_Model.headerWritten;
         Call(
             "trkSetTrackDetail(expected " + std::to_string(expected) + ")", fixed ? trkUNDEFINED : trkOK,
             [&] { return trkSetTrackDetail(m_Track, kExpected, 0, &expected); },
@@ -950,6 +1007,7 @@ class CLife {
         else
           Call("trkCloseFile", trkOK, [&] { return trkCloseFile(m_Driver); });
         if (Failed()) return;
+        m_End = op.kind == kCloseTrack ? trklife::EEnd::kCloseTrack : trklife::EEnd::kCloseFile;
         Closed();
         CheckMemory(name);
         CheckFile(name);
@@ -965,6 +1023,7 @@ class CLife {
       case kOpenRead:
         if (m_Reading || Failed()) return;
         ReleaseWriter();
+        if (!m_Kind.readable()) return;
         OpenReader(op.a % 3 == 0, m_Kind.database() && op.a % 3 == 2, op.b % 2 == 0);
         return;
       case kMerge:
@@ -1003,6 +1062,8 @@ class CLife {
       for (const MVariable& v : c.variables) taken = taken || v.code == code;
       if (taken) code += "_";
     }
+    // Described by its place when added: the code it had first was "Variable_" and that number.
+    m_Descriptions[m_Uid + 1] = "Description Variable " + std::to_string(c.variables.size() + 1);
     c.variables.push_back(MVariable{++m_Uid, code});
     m_Model.changedSinceOpen = true;
     Call("trkSetClassVariableDetail(code '" + code + "')", trkOK, [&] {
@@ -1176,7 +1237,8 @@ class CLife {
   }
 
   void Saved() {
-    WriteHeader();
+    m_EverSaved = true;
+    if (m_Kind.headerBySave()) WriteHeader();
     m_Model.savedOpenStep = -1;
     m_Model.savedOpenRows.clear();
     if (m_Model.steps.empty() || m_Model.steps.back().finalised) return;
@@ -1281,6 +1343,15 @@ class CLife {
   int m_Uid = 0;
   bool m_Prepared = false, m_Closed = false, m_Reading = false, m_Loaded = false;
   std::set<int> m_ReadSteps;
+  // The order in which the life first set each row, and how the writer's
+  // file was ended, for the straight write of the formats the library does not read.
+  std::map<MRowKey, long> m_RowOrder;
+  // A variable's description: "Description Variable " and its place when added
+  // (a class's follows its name).
+  std::map<int, std::string> m_Descriptions;
+  long m_RowsSet = 0;
+  bool m_EverSaved = false;
+  trklife::EEnd m_End = trklife::EEnd::kRelease;
   std::vector<std::unique_ptr<CLaterHolder>> m_Holders;
   size_t m_NextHolder = 0;
   int m_HoldPending = -1;
@@ -1345,7 +1416,7 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind) {
     add(kCloseTrack);
   else if (end < 3)
     add(kCloseFile);
-  if (next() % 3 != 0) {
+  if (next() % 3 != 0 && kind.readable()) {
     add(kOpenRead);
     const int readerOps = 5 + static_cast<int>(next() % 20);
     for (int k = 0; k < readerOps; ++k) {
@@ -1450,6 +1521,13 @@ TEST(TrkLifeDatabaseAsItGoes, FixedSeedsHoldTheModel) { LiveFixedSeeds(0, 6); }
 TEST(TrkLifeDatabaseBySaves, FixedSeedsHoldTheModel) { LiveFixedSeeds(1, 6); }
 TEST(TrkLifeXmlLayout0, FixedSeedsHoldTheModel) { LiveFixedSeeds(2, 12); }
 TEST(TrkLifeXmlLayout1, FixedSeedsHoldTheModel) { LiveFixedSeeds(3, 12); }
+TEST(TrkLifeTextTable, FixedSeedsHoldTheModel) { LiveFixedSeeds(4, 12); }
+TEST(TrkLifeCountsText, FixedSeedsHoldTheModel) { LiveFixedSeeds(5, 12); }
+TEST(TrkLifeCountsGrd0, FixedSeedsHoldTheModel) { LiveFixedSeeds(6, 12); }
+TEST(TrkLifeGrd0PerParticle, FixedSeedsHoldTheModel) { LiveFixedSeeds(7, 12); }
+TEST(TrkLifeInfoReport, FixedSeedsHoldTheModel) { LiveFixedSeeds(8, 12); }
+TEST(TrkLifeKml, FixedSeedsHoldTheModel) { LiveFixedSeeds(9, 12); }
+TEST(TrkLifeStatistics, FixedSeedsHoldTheModel) { LiveFixedSeeds(10, 12); }
 
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED.
 TEST(TrkLifeLong, LivesForTheGivenTime) {
