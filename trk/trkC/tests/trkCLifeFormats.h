@@ -60,26 +60,23 @@ inline bool HasTimeStamps(int format) { return format == 10 || format == 11 || f
 // KML converts positions from the track's projection: it needs one it knows.
 inline bool NeedsProjection(int format) { return format == 3; }
 
+// The formats whose files a batch tool merges (trkMergeFiles, kind 1):
+// KML documents and grd0 count files.
+inline bool MergesFiles(int format) { return format == 3 || format == 12; }
+
 // How the writer's life left the file when it is compared.
 enum class EEnd { kSave, kCloseTrack, kCloseFile, kRelease };
 
-// The file a straight write of the model's state gives: a fresh file of the
-// format beside the life's folder, filled with the model's header, classes
-// (numbered as in the life: numbers the life removed are added and removed
-// again) and descriptions, particles in the order the life added them, steps and rows in the
-// order the life first set them, then ended as the life's file was. Answers
-// the folder's files, with the replay folder's path named as the life's, or
-// an error text in "(error)".
+// Writes the model's state straight into a fresh file of the format in dir:
+// the model's header, classes (numbered as in the life: numbers the life
+// removed are added and removed again) and variable descriptions, particles
+// in the order of their PIDs, steps and rows in the order the life first set
+// them, then ends the file as the life's was. Answers "" or what failed.
 template <typename Model, typename RowOrder>
-std::map<std::string, std::string> StraightWrite(int format, const Model& m, const RowOrder& order,
-                                                 const std::map<int, std::string>& descriptions,
-                                                 bool prepared, bool saved, const fs::path& lifeDir,
-                                                 const std::string& fileName, EEnd end) {
-  // A folder whose path is as long as the life's, so that a file naming its
-  // own path (the statistics) differs only by the name replaced below.
-  const fs::path dir = lifeDir.parent_path() / (lifeDir.filename().string().substr(1) + "~");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+std::string WriteStraight(int format, const Model& m, const RowOrder& order,
+                          const std::map<int, std::string>& descriptions, bool prepared, bool saved,
+                          const fs::path& dir, const std::string& fileName, EEnd end,
+                          std::map<std::string, std::string>* savedFiles = nullptr) {
   const std::string name = (dir / fileName).string();
   std::string error;
   auto check = [&](int rc, const std::string& call) {
@@ -177,21 +174,38 @@ std::map<std::string, std::string> StraightWrite(int format, const Model& m, con
       if (m.steps[t].finalised) check(trkFinaliseTimestep(track), "trkFinaliseTimestep");
     }
   }
-  std::map<std::string, std::string> files;
   // A save writes the header of the counts even with no step: saved as the life was.
   if (track && saved && end != EEnd::kSave) check(trkSaveTrack(track), "trkSaveTrack");
   if (track && end == EEnd::kSave) {
     check(trkSaveTrack(track), "trkSaveTrack");
-    files = trktest::Files(dir);
+    if (savedFiles) *savedFiles = trktest::Files(dir);
   }
   if (track && end == EEnd::kCloseTrack) check(trkCloseTrack(track), "trkCloseTrack");
   if (file && end == EEnd::kCloseFile) check(trkCloseFile(file), "trkCloseFile");
   if (track) check(trkRelaseTrack(&track), "trkRelaseTrack");
   if (file) check(trkReleaseFile(&file), "trkReleaseFile");
+  return error;
+}
+
+// The files of a straight write of the model's state (see WriteStraight),
+// made in a folder beside the life's whose path is as long as the life's and
+// is named as the life's in the files (the statistics name their own file),
+// or an error text in "(error)".
+template <typename Model, typename RowOrder>
+std::map<std::string, std::string> StraightWrite(int format, const Model& m, const RowOrder& order,
+                                                 const std::map<int, std::string>& descriptions,
+                                                 bool prepared, bool saved, const fs::path& lifeDir,
+                                                 const std::string& fileName, EEnd end) {
+  const fs::path dir = lifeDir.parent_path() / (lifeDir.filename().string().substr(1) + "~");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::map<std::string, std::string> files;
+  const std::string error =
+      WriteStraight(format, m, order, descriptions, prepared, saved, dir, fileName, end, &files);
   if (end != EEnd::kSave) files = trktest::Files(dir);
   fs::remove_all(dir);
   const std::string from = dir.string(), to = lifeDir.string();
-  for (auto& [fileNameHere, bytes] : files)
+  for (auto& [name, bytes] : files)
     for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
       bytes.replace(at, from.size(), to);
   if (!error.empty()) files["(error)"] = error;

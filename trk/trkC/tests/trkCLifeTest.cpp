@@ -363,6 +363,8 @@ enum EOp {
   kOpenRead,
   kMerge,
   kReadStep,
+  // A batch tool's, after the writer released the file.
+  kMergeFile,
   kOpCount
 };
 const char* const kOpNames[] = {"header",          "add class",    "remove class",
@@ -372,7 +374,8 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "set values",      "modify",       "save",
                                 "set expected",    "hold",         "close track",
                                 "close file",      "release",      "open for reading",
-                                "read step",       "merge"};
+                                "read step",       "merge",
+                                "file merge"};
 
 struct SOp {
   EOp kind;
@@ -1031,6 +1034,9 @@ class CLife {
       case kMerge:
         Merge(op);
         break;
+      case kMergeFile:
+        MergeFile(op);
+        return;
       case kReadStep: {
         if (!m_Reading || m_Model.steps.empty()) return;
         const int step = static_cast<int>(op.a % m_Model.steps.size());
@@ -1150,6 +1156,62 @@ class CLife {
     trkRelaseTrack(&partTrack);
     trkReleaseFile(&partFile);
     fs::remove_all(partDir);
+  }
+
+  // A batch tool merges an earlier part, a file of the format written
+  // straight from the model's classes and steps with other particles (7 to
+  // 9), into the file the writer released: the file then holds both.
+  void MergeFile(const SOp& op) {
+    if (Failed() || m_Reading) return;
+    ReleaseWriter();
+    if (Failed() || m_Model.steps.empty() || m_Model.classes.empty()) return;
+    MTrack part = m_Model;
+    part.rows.clear();
+    std::map<MRowKey, long> order;
+    std::mt19937 random(op.a);
+    for (MClass& c : part.classes) {
+      c.pids.clear();
+      c.sources.clear();
+      if (!c.inUse || c.variables.empty()) continue;
+      for (size_t t = 0; t < part.steps.size(); ++t)
+        for (unsigned number = 7; number <= 9; ++number) {
+          if (random() % 2) continue;
+          MRow row;
+          for (const MVariable& v : c.variables) row[v.id] = Value(static_cast<uint32_t>(random()));
+          const MRowKey key{c.uid, static_cast<int>(t), number};
+          part.rows[key] = row;
+          order[key] = static_cast<long>(order.size());
+          // PIDs after the life's: the part's particles come after them.
+          c.pids[number] = 1000 + static_cast<int>(number);
+          c.sources[number] = static_cast<int>(number % 2);
+        }
+    }
+    if (part.rows.empty()) return;
+    const fs::path partDir = m_Dir.parent_path() / (m_Dir.filename().string() + "-part");
+    fs::remove_all(partDir);
+    fs::create_directories(partDir);
+    const std::string partFile = (partDir / (std::string("part.") + m_Kind.extension)).string();
+    const std::string error = trklife::WriteStraight(m_Kind.format, part, order, m_Descriptions, m_Prepared,
+                                                     m_EverSaved, partDir, fs::path(partFile).filename().string(),
+                                                     m_End);
+    if (!error.empty()) return Fail("the part to merge could not be written: " + error);
+    Call(
+        "trkMergeFiles(a part of " + std::to_string(part.rows.size()) + " rows, kind 1)", trkOK,
+        [&] {
+          return trkMergeFiles(m_File.c_str(), 0, partFile.c_str(), 0, m_Kind.format, 1);
+        },
+        [&] {
+          for (const auto& [key, row] : part.rows) {
+            m_Model.rows[key] = row;
+            m_RowOrder[key] = ++m_RowsSet;
+          }
+          for (size_t k = 0; k < part.classes.size(); ++k) {
+            m_Model.classes[k].pids.insert(part.classes[k].pids.begin(), part.classes[k].pids.end());
+            m_Model.classes[k].sources.insert(part.classes[k].sources.begin(), part.classes[k].sources.end());
+          }
+        });
+    fs::remove_all(partDir);
+    CheckFile("the file merge");
   }
 
   // Writes the part: the track's classes (names and codes), the steps at the
@@ -1453,6 +1515,7 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind) {
       }
     }
   }
+  if (trklife::MergesFiles(kind.format) && next() % 2 == 0) add(kMergeFile);
   add(kRelease);
   return ops;
 }
