@@ -60,9 +60,10 @@ inline bool HasTimeStamps(int format) { return format == 10 || format == 11 || f
 // KML converts positions from the track's projection: it needs one it knows.
 inline bool NeedsProjection(int format) { return format == 3; }
 
-// The formats whose files a batch tool merges (trkMergeFiles, kind 1):
-// KML documents and grd0 count files.
-inline bool MergesFiles(int format) { return format == 3 || format == 12; }
+// The formats whose files a batch tool merges (trkMergeFiles): track
+// databases, KML documents, grd0 count files, and the grd0 files per particle of a run
+// in parts (joined by trkInitMergeFiles, trkMergeFiles, trkFinaliseMergeFiles).
+inline bool MergesFiles(int format) { return format == 2 || format == 3 || format == 12 || format == 14; }
 
 // How the writer's life left the file when it is compared.
 enum class EEnd { kSave, kCloseTrack, kCloseFile, kRelease };

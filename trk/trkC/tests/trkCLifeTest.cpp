@@ -399,7 +399,8 @@ class CLife {
   SLifeResult Run() {
     fs::remove_all(m_Dir);
     fs::create_directories(m_Dir);
-    m_File = (m_Dir / (std::string("life.") + m_Kind.extension)).string();
+    // The grd0 files per particle of a run in parts: the life writes part 1.
+    m_File = (m_Dir / (std::string(m_Kind.format == 14 ? "life_p1." : "life.") + m_Kind.extension)).string();
     // A second program that may hold the file later is started before the
     // file is opened (one forked later would share this program's locks).
     if (m_Kind.database())
@@ -515,6 +516,7 @@ class CLife {
   // A format the library does not read: its folder equals that of a
   // straight write of the model's state, ended as the life's file was.
   void CheckStraightWrite(const std::string& after, trklife::EEnd end) {
+    if (m_Joined) return;  // the folder holds the join of the parts, checked by it
     const auto expected = trklife::StraightWrite(m_Kind.format, m_Model, m_RowOrder, m_Descriptions, m_Prepared, m_EverSaved, m_Dir,
                                                  fs::path(m_File).filename().string(), end);
     if (expected.count("(error)"))
@@ -994,6 +996,10 @@ class CLife {
       }
       case kSetExpected: {
         if (!Writing()) return;
+        // A track prepared before a class was removed cannot be prepared for
+        // more steps (a numbering with gaps is refused): the formats that take
+        // a removal after the first step leave the count as it is.
+        if (!m_Kind.readable() && m_Prepared && !m_Model.NumbersWithoutGaps()) return;
         int expected = m_Model.expected + 1 + static_cast<int>(op.a % 4);
         const bool fixed = m_Kind.fixesHeader() && m_Model.headerWritten;
         Call(
@@ -1165,6 +1171,14 @@ class CLife {
     if (Failed() || m_Reading) return;
     ReleaseWriter();
     if (Failed() || m_Model.steps.empty() || m_Model.classes.empty()) return;
+    // A database merges by the file's classes and steps: the model becomes
+    // what the file holds, every step written.
+    if (m_Kind.database()) {
+      m_Model = FileModel();
+      m_Model.classCounter = static_cast<int>(m_Model.classes.size());
+      for (MStep& step : m_Model.steps) step.finalised = true;
+      if (m_Model.classes.empty()) return;
+    }
     MTrack part = m_Model;
     part.rows.clear();
     std::map<MRowKey, long> order;
@@ -1187,6 +1201,7 @@ class CLife {
         }
     }
     if (part.rows.empty()) return;
+    if (m_Kind.format == 14) return JoinParts(part, order);
     const fs::path partDir = m_Dir.parent_path() / (m_Dir.filename().string() + "-part");
     fs::remove_all(partDir);
     fs::create_directories(partDir);
@@ -1195,11 +1210,13 @@ class CLife {
                                                      m_EverSaved, partDir, fs::path(partFile).filename().string(),
                                                      m_End);
     if (!error.empty()) return Fail("the part to merge could not be written: " + error);
+    // The database recounts the variables' statistics with kind 3, and
+    // sorts its tables once the parts are merged.
+    const int kind = m_Kind.database() && op.b % 2 ? 3 : 1;
     Call(
-        "trkMergeFiles(a part of " + std::to_string(part.rows.size()) + " rows, kind 1)", trkOK,
-        [&] {
-          return trkMergeFiles(m_File.c_str(), 0, partFile.c_str(), 0, m_Kind.format, 1);
-        },
+        "trkMergeFiles(a part of " + std::to_string(part.rows.size()) + " rows, kind " + std::to_string(kind) +
+            ")",
+        trkOK, [&] { return trkMergeFiles(m_File.c_str(), 0, partFile.c_str(), 0, m_Kind.format, kind); },
         [&] {
           for (const auto& [key, row] : part.rows) {
             m_Model.rows[key] = row;
@@ -1211,7 +1228,51 @@ class CLife {
           }
         });
     fs::remove_all(partDir);
+    if (m_Kind.database())
+      Call("trkFinaliseMergeFiles", trkOK,
+           [&] { return trkFinaliseMergeFiles(m_File.c_str(), 0, m_Kind.format, 0, 0); });
     CheckFile("the file merge");
+  }
+
+  // A run in parts of the grd0 files per particle: the part written straight
+  // beside the life's as part 2, then joined into life.grd0, the parts'
+  // particle files removed. The folder then holds the parts' count files and
+  // the files of the whole run written straight.
+  void JoinParts(const MTrack& part, const std::map<MRowKey, long>& order) {
+    m_Joined = true;
+    std::map<std::string, std::string> expected;
+    expected["life_p1.grd0"] = trktest::ReadBytes(m_File);
+    const std::string error = trklife::WriteStraight(m_Kind.format, part, order, m_Descriptions, m_Prepared,
+                                                     m_EverSaved, m_Dir, "life_p2.grd0", m_End);
+    if (!error.empty()) return Fail("the part to join could not be written: " + error);
+    expected["life_p2.grd0"] = trktest::ReadBytes(m_Dir / "life_p2.grd0");
+    const std::string joined = (m_Dir / "life.grd0").string(), second = (m_Dir / "life_p2.grd0").string();
+    Call("trkInitMergeFiles(life.grd0)", trkOK, [&] { return trkInitMergeFiles(joined.c_str(), 0, 14, 0); });
+    Call("trkMergeFiles(life.grd0, life_p1.grd0, kind 2)", trkOK,
+         [&] { return trkMergeFiles(joined.c_str(), 0, m_File.c_str(), 0, 14, 2); });
+    Call("trkMergeFiles(life.grd0, life_p2.grd0, kind 1)", trkOK,
+         [&] { return trkMergeFiles(joined.c_str(), 0, second.c_str(), 0, 14, 1); });
+    Call("trkFinaliseMergeFiles(life.grd0, remove the parts)", trkOK,
+         [&] { return trkFinaliseMergeFiles(joined.c_str(), 0, 14, 0, 1); });
+    if (Failed()) return;
+    MTrack whole = m_Model;
+    std::map<MRowKey, long> wholeOrder = m_RowOrder;
+    for (const auto& [key, row] : part.rows) {
+      whole.rows[key] = row;
+      wholeOrder[key] = ++m_RowsSet;
+    }
+    for (size_t k = 0; k < part.classes.size(); ++k) {
+      whole.classes[k].pids.insert(part.classes[k].pids.begin(), part.classes[k].pids.end());
+      whole.classes[k].sources.insert(part.classes[k].sources.begin(), part.classes[k].sources.end());
+    }
+    // The whole run written straight: its count file and particle files.
+    const auto straight = trklife::StraightWrite(m_Kind.format, whole, wholeOrder, m_Descriptions, m_Prepared,
+                                                 m_EverSaved, m_Dir, "life.grd0", m_End);
+    if (straight.count("(error)"))
+      return Fail("after the join, the straight write of the whole run failed: " + straight.at("(error)"));
+    expected.insert(straight.begin(), straight.end());
+    const std::string diff = trklife::FolderDifference(expected, trktest::Files(m_Dir));
+    if (!diff.empty()) Fail("after the join, the folder differs from the model's: " + diff);
   }
 
   // Writes the part: the track's classes (names and codes), the steps at the
@@ -1414,7 +1475,7 @@ class CLife {
   // (a class's follows its name).
   std::map<int, std::string> m_Descriptions;
   long m_RowsSet = 0;
-  bool m_EverSaved = false;
+  bool m_EverSaved = false, m_Joined = false;
   trklife::EEnd m_End = trklife::EEnd::kRelease;
   std::vector<std::unique_ptr<CLaterHolder>> m_Holders;
   size_t m_NextHolder = 0;
