@@ -374,8 +374,7 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "set values",      "modify",       "save",
                                 "set expected",    "hold",         "close track",
                                 "close file",      "release",      "open for reading",
-                                "read step",       "merge",
-                                "file merge"};
+                                "read step",       "merge",        "file merge"};
 
 struct SOp {
   EOp kind;
@@ -517,8 +516,9 @@ class CLife {
   // straight write of the model's state, ended as the life's file was.
   void CheckStraightWrite(const std::string& after, trklife::EEnd end) {
     if (m_Joined) return;  // the folder holds the join of the parts, checked by it
-    const auto expected = trklife::StraightWrite(m_Kind.format, m_Model, m_RowOrder, m_Descriptions, m_Prepared, m_EverSaved, m_Dir,
-                                                 fs::path(m_File).filename().string(), end);
+    const auto expected =
+        trklife::StraightWrite(m_Kind.format, m_Model, m_RowOrder, m_Descriptions, m_Prepared, m_EverSaved,
+                               m_Dir, fs::path(m_File).filename().string(), end);
     if (expected.count("(error)"))
       return Fail("after " + after + ", the straight write of the model failed: " + expected.at("(error)"));
     const std::string diff = trklife::FolderDifference(expected, trktest::Files(m_Dir));
@@ -679,7 +679,8 @@ class CLife {
         if (!Writing()) return;
         // A projection KML converts from: a UTM zone.
         const uint32_t zone = trklife::NeedsProjection(m_Kind.format) ? 1 + op.b % 60 : op.b % 100;
-        const std::string text = std::string(op.a % 2 ? "engine " : "UTM-") + std::to_string(op.a % 2 ? op.b % 100 : zone);
+        const std::string text =
+            std::string(op.a % 2 ? "engine " : "UTM-") + std::to_string(op.a % 2 ? op.b % 100 : zone);
         const int id = op.a % 2 ? kEngine : kProjection;
         Call(
             "trkSetTrackDetail(" + std::string(op.a % 2 ? "engine" : "projection") + ", '" + text + "')",
@@ -1206,16 +1207,16 @@ class CLife {
     fs::remove_all(partDir);
     fs::create_directories(partDir);
     const std::string partFile = (partDir / (std::string("part.") + m_Kind.extension)).string();
-    const std::string error = trklife::WriteStraight(m_Kind.format, part, order, m_Descriptions, m_Prepared,
-                                                     m_EverSaved, partDir, fs::path(partFile).filename().string(),
-                                                     m_End);
+    const std::string error =
+        trklife::WriteStraight(m_Kind.format, part, order, m_Descriptions, m_Prepared, m_EverSaved, partDir,
+                               fs::path(partFile).filename().string(), m_End);
     if (!error.empty()) return Fail("the part to merge could not be written: " + error);
     // The database recounts the variables' statistics with kind 3, and
     // sorts its tables once the parts are merged.
     const int kind = m_Kind.database() && op.b % 2 ? 3 : 1;
     Call(
-        "trkMergeFiles(a part of " + std::to_string(part.rows.size()) + " rows, kind " + std::to_string(kind) +
-            ")",
+        "trkMergeFiles(a part of " + std::to_string(part.rows.size()) + " rows, kind " +
+            std::to_string(kind) + ")",
         trkOK, [&] { return trkMergeFiles(m_File.c_str(), 0, partFile.c_str(), 0, m_Kind.format, kind); },
         [&] {
           for (const auto& [key, row] : part.rows) {
