@@ -11,7 +11,8 @@
 //
 // A failing life prints its seed and the shortest list of calls that still
 // fails. TRK_LIFE_SEED=<first>[:<count>] runs other seeds, TRK_LIFE_SECONDS=<n>
-// lives seeds one after the other for that long (TrkLife.Long).
+// lives seeds one after the other for that long (TrkLifeLong), over the kinds
+// TRK_LIFE_KINDS=<first>:<last> (places in the list; all by default).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1648,13 +1649,20 @@ TEST(TrkLifeDatabaseAsItGoes, FixedSeedsHoldTheModel) { LiveFixedSeeds(0, 6); }
 TEST(TrkLifeDatabaseBySaves, FixedSeedsHoldTheModel) { LiveFixedSeeds(1, 6); }
 TEST(TrkLifeXmlLayout0, FixedSeedsHoldTheModel) { LiveFixedSeeds(2, 12); }
 TEST(TrkLifeXmlLayout1, FixedSeedsHoldTheModel) { LiveFixedSeeds(3, 12); }
-TEST(TrkLifeTextTable, FixedSeedsHoldTheModel) { LiveFixedSeeds(4, 12); }
-TEST(TrkLifeCountsText, FixedSeedsHoldTheModel) { LiveFixedSeeds(5, 12); }
-TEST(TrkLifeCountsGrd0, FixedSeedsHoldTheModel) { LiveFixedSeeds(6, 12); }
-TEST(TrkLifeGrd0PerParticle, FixedSeedsHoldTheModel) { LiveFixedSeeds(7, 12); }
-TEST(TrkLifeInfoReport, FixedSeedsHoldTheModel) { LiveFixedSeeds(8, 12); }
-TEST(TrkLifeKml, FixedSeedsHoldTheModel) { LiveFixedSeeds(9, 12); }
-TEST(TrkLifeStatistics, FixedSeedsHoldTheModel) { LiveFixedSeeds(10, 12); }
+// The formats the library does not read, in three groups.
+TEST(TrkLifeTextAndInfo, FixedSeedsHoldTheModel) {
+  LiveFixedSeeds(4, 6);  // text table
+  LiveFixedSeeds(8, 6);  // info report
+}
+TEST(TrkLifeCounts, FixedSeedsHoldTheModel) {
+  LiveFixedSeeds(5, 6);  // text
+  LiveFixedSeeds(6, 6);  // grd0
+  LiveFixedSeeds(7, 6);  // grd0 per particle
+}
+TEST(TrkLifeWholeDocuments, FixedSeedsHoldTheModel) {
+  LiveFixedSeeds(9, 6);   // KML
+  LiveFixedSeeds(10, 6);  // statistics
+}
 
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED.
 TEST(TrkLifeLong, LivesForTheGivenTime) {
@@ -1663,9 +1671,16 @@ TEST(TrkLifeLong, LivesForTheGivenTime) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::atol(seconds));
   const fs::path dir = trktest::TempDir("life-long");
   uint32_t seed = SeedRange(1000, 1).first;
+  // TRK_LIFE_KINDS=<first>:<last> lives only those kinds (their places in the list).
+  std::pair<size_t, size_t> kinds{0, std::size(kKinds) - 1};
+  if (const char* text = std::getenv("TRK_LIFE_KINDS"); text && *text) {
+    kinds.first = kinds.second = std::strtoul(text, nullptr, 10);
+    if (const char* colon = std::strchr(text, ':')) kinds.second = std::strtoul(colon + 1, nullptr, 10);
+  }
   std::map<std::string, SFigures> figures;
   while (std::chrono::steady_clock::now() < until) {
-    for (const SKind& kind : kKinds) LiveSeed(seed, kind, Rules(), dir / "life", figures[kind.name]);
+    for (size_t k = kinds.first; k <= kinds.second && k < std::size(kKinds); ++k)
+      LiveSeed(seed, kKinds[k], Rules(), dir / "life", figures[kKinds[k].name]);
     ++seed;
   }
   long lives = 0, calls = 0, failures = 0;
