@@ -680,8 +680,11 @@ int trkFinaliseTimestep(void* track) {
 int trkAddParticle(void* track, int classNumber, unsigned number, int source, int* pid) {
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
-  const uint64_t p =
-      T(track).GetParticleClass(static_cast<unsigned>(classNumber)).m_Particles.Insert(number, source);
+  CParticleClass& c = T(track).GetParticleClass(static_cast<unsigned>(classNumber));
+  const size_t before = c.m_Particles.Size();
+  const uint64_t p = c.m_Particles.Insert(number, source);
+  // A new particle is a change the next save writes (a KML placemark).
+  if (c.m_Particles.Size() != before) T(track).m_Modified = true;
   if (pid) *pid = static_cast<int>(p);
   TRK_FAIL(trkOK);
   TRK_CATCH

@@ -515,4 +515,26 @@ TEST(trkCChangesAfterSave, AWholeTrackSaveAfterAFailedOne) {
   });
 }
 
+// A particle added after a save, with no values yet, is a change: the next
+// save writes it, as the release does. The KML document then lists its
+// placemark.
+TEST(trkCChangesAfterSave, AParticleAddedAfterASave) {
+  const fs::path dir = TempDir("changes_after_save_particle");
+  for (const bool release : {false, true}) {
+    SCOPED_TRACE(release ? "then released" : "then saved");
+    SFile f(dir, kKML);
+    ASSERT_NO_FATAL_FAILURE(WriteHeader(f.track));
+    ASSERT_NO_FATAL_FAILURE(WriteSteps(f.track));
+    ASSERT_EQ(trkSaveTrack(f.track), trkOK);
+    int pid = 0;
+    ASSERT_EQ(trkAddParticle(f.track, 1, 7, 0, &pid), trkOK);
+    if (!release) {
+      ASSERT_EQ(trkSaveTrack(f.track), trkOK);
+      EXPECT_NE(ReadBytes(f.name).find("<name>Particle #7</name>"), std::string::npos);
+    }
+    f.Release();
+    EXPECT_NE(ReadBytes(f.name).find("<name>Particle #7</name>"), std::string::npos);
+  }
+}
+
 }  // namespace
