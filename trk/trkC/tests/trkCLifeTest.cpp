@@ -685,7 +685,8 @@ class CLife {
         const int id = op.a % 2 ? kEngine : kProjection;
         Call(
             "trkSetTrackDetail(" + std::string(op.a % 2 ? "engine" : "projection") + ", '" + text + "')",
-            TextsFixed() ? trkUNDEFINED : trkOK,
+            // A text set to what it is changes nothing, so nothing is refused.
+            TextsFixed() && text != (op.a % 2 ? m_Model.engine : m_Model.projection) ? trkUNDEFINED : trkOK,
             [&] {
               return trkSetTrackDetail(m_Track, id, static_cast<int>(text.size()),
                                        const_cast<char*>(text.c_str()));
@@ -1249,6 +1250,7 @@ class CLife {
     if (!error.empty()) return Fail("the part to join could not be written: " + error);
     expected["life_p2.grd0"] = trktest::ReadBytes(m_Dir / "life_p2.grd0");
     const std::string joined = (m_Dir / "life.grd0").string(), second = (m_Dir / "life_p2.grd0").string();
+    const std::map<std::string, std::string> before = trktest::Files(m_Dir);
     Call("trkInitMergeFiles(life.grd0)", trkOK, [&] { return trkInitMergeFiles(joined.c_str(), 0, 14, 0); });
     Call("trkMergeFiles(life.grd0, life_p1.grd0, kind 2)", trkOK,
          [&] { return trkMergeFiles(joined.c_str(), 0, m_File.c_str(), 0, 14, 2); });
@@ -1267,9 +1269,21 @@ class CLife {
       whole.classes[k].pids.insert(part.classes[k].pids.begin(), part.classes[k].pids.end());
       whole.classes[k].sources.insert(part.classes[k].sources.begin(), part.classes[k].sources.end());
     }
+    // The join takes the classes the joined count file counts particles of:
+    // the particle files of a class without values at any step stay as parts.
+    MTrack joinedClasses = whole, partsKept = whole;
+    for (size_t k = 0; k < whole.classes.size(); ++k) {
+      bool counted = false;
+      for (const auto& [key, row] : whole.rows) counted = counted || std::get<0>(key) == whole.classes[k].uid;
+      (counted ? partsKept : joinedClasses).classes[k].pids.clear();
+    }
+    const auto kept = trklife::StraightWrite(m_Kind.format, partsKept, wholeOrder, m_Descriptions, m_Prepared,
+                                             m_EverSaved, m_Dir, "life_p1.grd0", m_End);
+    for (const auto& [name, bytes] : kept)
+      if (name != "life_p1.grd0" && before.count(name)) expected[name] = before.at(name);
     // The whole run written straight: its count file and particle files.
-    const auto straight = trklife::StraightWrite(m_Kind.format, whole, wholeOrder, m_Descriptions, m_Prepared,
-                                                 m_EverSaved, m_Dir, "life.grd0", m_End);
+    const auto straight = trklife::StraightWrite(m_Kind.format, joinedClasses, wholeOrder, m_Descriptions,
+                                                 m_Prepared, m_EverSaved, m_Dir, "life.grd0", m_End);
     if (straight.count("(error)"))
       return Fail("after the join, the straight write of the whole run failed: " + straight.at("(error)"));
     expected.insert(straight.begin(), straight.end());
