@@ -1650,11 +1650,11 @@ std::pair<uint32_t, uint32_t> SeedRange(uint32_t first, uint32_t count) {
 
 // A fixed set of seeds per kind; each kind is a suite of its own, so that
 // they run side by side.
-void LiveFixedSeeds(int kindIndex, uint32_t count) {
+void LiveFixedSeeds(int kindIndex, uint32_t count, uint32_t firstSeed = 1) {
   const SKind& kind = kKinds[kindIndex];
   const fs::path dir = trktest::TempDir(std::string("life") + std::to_string(kindIndex));
   SFigures figures;
-  const auto [first, seeds] = SeedRange(1, count);
+  const auto [first, seeds] = SeedRange(firstSeed, count);
   for (uint32_t seed = first; seed < first + seeds; ++seed)
     LiveSeed(seed, kind, Rules(), dir / "life", figures);
 }
@@ -1667,15 +1667,19 @@ TEST(TrkLifeXmlLayout1, FixedSeedsHoldTheModel) { LiveFixedSeeds(3, 12); }
 TEST(TrkLifeTextAndInfo, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(4, 6);  // text table
   LiveFixedSeeds(8, 6);  // info report
+  // Seeds the long run failed on: a header text set again to what it is.
+  LiveFixedSeeds(4, 1, 50459);
 }
 TEST(TrkLifeCounts, FixedSeedsHoldTheModel) {
-  LiveFixedSeeds(5, 6);  // text
-  LiveFixedSeeds(6, 6);  // grd0
-  LiveFixedSeeds(7, 6);  // grd0 per particle
+  LiveFixedSeeds(5, 6);         // text
+  LiveFixedSeeds(6, 6);         // grd0
+  LiveFixedSeeds(7, 6);         // grd0 per particle
+  LiveFixedSeeds(7, 1, 50089);  // a join with a class holding no values
 }
 TEST(TrkLifeWholeDocuments, FixedSeedsHoldTheModel) {
-  LiveFixedSeeds(9, 6);   // KML
-  LiveFixedSeeds(10, 6);  // statistics
+  LiveFixedSeeds(9, 6);         // KML
+  LiveFixedSeeds(10, 6);        // statistics
+  LiveFixedSeeds(9, 1, 50038);  // a particle added after a save
 }
 
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED.
