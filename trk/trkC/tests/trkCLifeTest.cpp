@@ -120,6 +120,7 @@ struct MTrack {
   std::vector<MStep> steps;
   std::map<MRowKey, MRow> rows;
   int latestFinalised = -1;  // write mode 2: earlier steps are no longer held
+  int room = 0;              // the steps the track has room for: its preparations and merges
   bool headerWritten = false;
   bool changedSinceOpen = false;
   bool xmlStart = false;  // read back from XML: the start the header states
@@ -868,8 +869,9 @@ class CLife {
         if (!m_Reading && m_Kind.database() && m_Kind.writeMode == 1 && c->neverHeld.count(step)) return;
         const MRowKey key{c->uid, step, number};
         const bool hasRow = m_Model.rows.count(key) > 0;
-        // Where the file no longer takes it: a step the track let go, a step XML wrote.
-        bool refused = false;
+        // Where the file no longer takes it: a step the track let go, a step XML wrote; or a
+        // step past the room the track was prepared with.
+        bool refused = step >= m_Model.room;
         if (!m_Reading) {
           if (m_Kind.database() && m_Kind.writeMode == 1 && step < m_Model.latestFinalised) refused = true;
           if (!m_Kind.database() && m_Model.steps[static_cast<size_t>(step)].finalised) refused = true;
@@ -898,7 +900,8 @@ class CLife {
           const size_t k = op.d % c->variables.size();
           const double value = Value(op.d * 13 + 5);
           // A particle without a row at a step XML wrote: 0, nothing changes.
-          if (!m_Kind.database() && !hasRow && step >= m_Model.latestFinalised) refused = false;
+          if (!m_Kind.database() && !hasRow && step >= m_Model.latestFinalised && step < m_Model.room)
+            refused = false;
           Call(
               "trkModifyParticleTimestepValue(class " + std::to_string(c->number) + ", particle " +
                   std::to_string(number) + ", step " + std::to_string(step) + ", variable " +
@@ -1095,6 +1098,7 @@ class CLife {
           // The target's engine becomes the part's.
           m_Model.engine = "part engine";
           m_Model.expected = static_cast<int>(m_Model.steps.size());
+          m_Model.room = std::max(m_Model.room, m_Model.expected);
           for (const SPartRow& row : rows) {
             MClass& c = m_Model.classes[row.cls];
             int index = 0;
@@ -1182,6 +1186,7 @@ class CLife {
         "trkPrepareDataAccess", trkOK, [&] { return trkPrepareDataAccess(m_Track); },
         [&] {
           m_Prepared = true;
+          m_Model.room = std::max(m_Model.room, m_Model.expected);
           for (MClass& c : m_Model.classes) c.inUse = true;
         });
   }
@@ -1238,6 +1243,7 @@ class CLife {
     if (Failed()) return;
     m_Model = FileModel();
     m_Model.latestFinalised = -1;
+    m_Model.room = std::max(m_Model.room, static_cast<int>(m_Model.steps.size()));
     m_Model.changedSinceOpen = false;
     m_Model.classCounter = static_cast<int>(m_Model.classes.size());
     for (MClass& c : m_Model.classes) {
