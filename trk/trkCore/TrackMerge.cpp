@@ -172,11 +172,18 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
     }
     targets.push_back(target.m_Classes[position].pClass);
   }
+  const size_t held = inventory.Size();
   for (const size_t t : byTime)
     if (isNew[t]) inventory.Insert(sourceSteps.GetTime(t), sourceSteps.GetValue(t));
   const size_t count = inventory.Size();
-  if (!extends)
+  // The merge leaves the track expecting the timesteps it holds, as a track
+  // read from a file expects its own; the database written as it goes states
+  // them as the merge reaches them. A format that has written its header for
+  // its expected count keeps that count.
+  if (writes && !extends)
     target.m_ExpectedTimestepCount = std::max(target.m_ExpectedTimestepCount, static_cast<int>(count));
+  else
+    target.m_ExpectedTimestepCount = static_cast<int>(extends ? held : count);
   for (CTrack::SClassEntry& entry : target.m_Classes) {
     entry.pClass->SetTimestepCount(count);
     entry.pClass->m_UpdateStatistics = true;
@@ -373,6 +380,14 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
         }
       }
       if (c + 1 == classCount) {
+        // Every class takes the timestep, also one without rows there, so
+        // that each lets it go with the others when it leaves the window.
+        for (SClassEntry& entry : m_Classes) {
+          CParticleClassVerticalData& data = entry.pClass->m_TimestepData;
+          if (stepIndex[t] < data.m_Slots.size() &&
+              data.m_Slots[stepIndex[t]].state == CParticleClassVerticalData::E_SLOT_EMPTY)
+            data.Prepare(stepIndex[t]);
+        }
         if (reached)
           m_ExpectedTimestepCount = std::max(m_ExpectedTimestepCount, static_cast<int>(stepIndex[t] + 1));
         FinaliseTimestep(stepIndex[t]);

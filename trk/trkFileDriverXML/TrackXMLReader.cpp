@@ -296,9 +296,10 @@ void CTrackXMLReader::_StartParticle(const AttributeList& attributes) {
   m_ValuePending = false;
   m_StoredCount = m_pCurrentClass ? m_pCurrentClass->m_Variables.m_StoredCount : 0;
   m_Values.clear();
-  // Never shorter than the rows the class stores, which are copied from it.
-  if (m_StoredCount > 0)
-    m_Values.assign(std::max<size_t>(m_StoredCount, m_pCurrentClass->m_TimestepData.m_Blocksize),
+  // Never shorter than the rows the class stores, which are copied from it;
+  // a class without variables still takes a row for each particle present.
+  if (m_pCurrentClass)
+    m_Values.assign(std::max<size_t>({m_StoredCount, m_pCurrentClass->m_TimestepData.m_Blocksize, 1}),
                     kTrkDeleteValue);
 }
 
@@ -325,18 +326,16 @@ void CTrackXMLReader::_EndParticleChild() {
 void CTrackXMLReader::_EndParticle() {
   if (!m_pCurrentClass) return;
   const uint64_t pid = m_pCurrentClass->m_Particles.Insert(m_ParticleNumber, m_ParticleSource);
-  if (m_StoredCount > 0) {
-    // A particle listed again at a timestep takes its later values, as a
-    // merge or a database write of the timestep keeps them: one row each.
-    const size_t index = static_cast<size_t>(m_CurrentIndex);
-    std::vector<uint64_t>& last = m_LastRowStep[m_pCurrentClass];
-    if (last.size() <= pid) last.resize(pid + 1, 0);
-    const bool repeated = m_TimestepRepeated || last[pid] == index + 1;
-    last[pid] = index + 1;
-    if (!repeated || !m_pCurrentClass->OverwriteTimestepValues(index, pid, m_Values.data(),
-                                                               static_cast<size_t>(m_StoredCount)))
-      m_pCurrentClass->SetTimestepValues(index, pid, m_Values.data());
-  }
+  // A particle listed again at a timestep takes its later values, as a
+  // merge or a database write of the timestep keeps them: one row each.
+  const size_t index = static_cast<size_t>(m_CurrentIndex);
+  std::vector<uint64_t>& last = m_LastRowStep[m_pCurrentClass];
+  if (last.size() <= pid) last.resize(pid + 1, 0);
+  const bool repeated = m_TimestepRepeated || last[pid] == index + 1;
+  last[pid] = index + 1;
+  if (!repeated || !m_pCurrentClass->OverwriteTimestepValues(index, pid, m_Values.data(),
+                                                             static_cast<size_t>(m_StoredCount)))
+    m_pCurrentClass->SetTimestepValues(index, pid, m_Values.data());
   m_Values.clear();
 }
 

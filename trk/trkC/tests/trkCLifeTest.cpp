@@ -1,8 +1,9 @@
 // Random lives of a track through the C interface, checked call by call
 // against a small reference model of what the track and its file hold: a
 // model writing step by step (both write modes of the database, XML),
-// saving, changing classes, variables and values, with a second program
-// holding the file at a random call; then a viewer reading the file back and
+// saving, changing classes, variables and values, merging earlier and later
+// parts into the database, with a second program holding the file at a
+// random call; then a viewer reading the file back and
 // changing the track in memory. Every answer is checked: 0 means the track in
 // memory equals the model with the call done, any other answer that it
 // equals the model without it and the file is byte for byte as before. After
@@ -62,17 +63,16 @@ SRules Rules() {
   return rules;
 }
 
-// Merges of earlier and later parts into the model's track join the lives
-// with TRK_LIFE_MERGES=1: their model does not yet state every rule of a
-// merge (the header and the steps the track holds after it).
+// Merges of earlier and later parts into the model's track join the
+// database lives; TRK_LIFE_MERGES=0 leaves them out.
 bool Merges() {
   const char* merges = std::getenv("TRK_LIFE_MERGES");
-  return merges && *merges == '1';
+  return !merges || *merges != '0';
 }
 
 constexpr double kAbsent = -1e-35;
 constexpr int kEngine = 0x10C00001, kProjection = 0x10C0000A, kStart = 0x10040008, kLength = 0x10200006,
-              kExpected = 0x10200007, kClassName = 0x08C00001, kCode = 0x04C0000D;
+              kExpected = 0x10200007, kClassName = 0x08C00001, kCode = 0x04C0000D, kDescription = 0x04C0000E;
 constexpr double kStepSeconds = 600.0;
 // A call the model lets answer 0 (and do its work) or 100 (and change nothing).
 constexpr int kOkOrRefused = -1000;
@@ -122,7 +122,7 @@ struct MClass {
   std::vector<MVariable> variables;
   bool written = false;             // stated in the file: its variables no longer change
   bool inUse = false;               // prepared: its variables are stored and counted
-  int addedAt = 0;                  // the steps the track held when the class was added
+  std::set<int> neverHeld;          // written as it goes: steps let go before the class took them
   std::map<unsigned, int> pids;     // particle number -> PID
   std::map<unsigned, int> sources;  // particle number -> source
 };
@@ -141,6 +141,7 @@ struct MTrack {
   std::vector<MStep> steps;
   std::map<MRowKey, MRow> rows;
   int latestFinalised = -1;  // write mode 2: earlier steps are no longer held
+  int room = 0;              // the steps the track has room for: its preparations and merges
   bool headerWritten = false;
   bool changedSinceOpen = false;
   bool xmlStart = false;  // read back from XML: the start the header states
@@ -202,7 +203,7 @@ std::string ModelText(const MTrack& m, const SView& view, bool held, bool fileHe
       if (held && m.latestFinalised >= 0 && static_cast<int>(t) < m.latestFinalised) {
         // A class added later never held the steps before it: none there.
         out << "  class " << c.number
-            << (static_cast<int>(t) < c.addedAt ? ": 0 particles\n" : ": not held\n");
+            << (c.neverHeld.count(static_cast<int>(t)) ? ": 0 particles\n" : ": not held\n");
         continue;
       }
       std::vector<std::string> lines;
@@ -375,7 +376,7 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "set values",      "modify",       "save",
                                 "set expected",    "hold",         "close track",
                                 "close file",      "release",      "open for reading",
-                                "read step",       "merge",        "file merge"};
+                                "merge",           "read step",    "file merge"};
 
 struct SOp {
   EOp kind;
@@ -448,7 +449,8 @@ class CLife {
       if (rc == trkFILE_IN_USE) {
         Log("  -> 5");
         if (FileBytes() != before) return Fail(text + " answered 5 and changed the file"), false;
-        CheckMemory(text + " answered 5");
+        // A merge keeps in memory what it took before the file refused it.
+        if (!m_RefusedKeepsMemory) CheckMemory(text + " answered 5");
         if (Failed()) return false;
         Log(text + "  [made again]");
         rc = call();
@@ -544,9 +546,11 @@ class CLife {
         saved.rows.insert(saved.savedOpenRows.begin(), saved.savedOpenRows.end());
     }
     if (!m_Kind.database()) {
-      // XML writes its header at the latest when the file closes, and the
-      // particles' source numbers only with its option 2.
+      // XML writes its header at the latest when the file closes, with every
+      // class (also one never prepared), and the particles' source numbers
+      // only with its option 2.
       saved.headerWritten = true;
+      for (MClass& c : saved.classes) c.written = true;
       for (MClass& c : saved.classes)
         for (auto& [number, source] : c.sources) source = 0;
       saved.xmlStart = true;
@@ -711,7 +715,7 @@ class CLife {
         if (!Call("trkAddParticleClass", trkOK, [&] { return trkAddParticleClass(m_Track, &cls, &number); }))
           break;
         c.number = ++m_Model.classCounter;
-        c.addedAt = m_Model.latestFinalised + 1;
+        for (int t = 0; t <= m_Model.latestFinalised; ++t) c.neverHeld.insert(t);
         c.inUse = m_Reading || m_Prepared;  // a prepared track takes a class's variables at once
         if (number != c.number)
           return Fail("trkAddParticleClass numbered the class " + std::to_string(number) +
@@ -928,11 +932,12 @@ class CLife {
                          static_cast<int>(op.c % std::min<size_t>(m_Model.steps.size(), 3));
         if (m_Reading && !m_ReadSteps.count(step)) return;  // read the step first
         // Written as it goes, the steps written before a class came are left alone.
-        if (!m_Reading && m_Kind.database() && m_Kind.writeMode == 1 && step < c->addedAt) return;
+        if (!m_Reading && m_Kind.database() && m_Kind.writeMode == 1 && c->neverHeld.count(step)) return;
         const MRowKey key{c->uid, step, number};
         const bool hasRow = m_Model.rows.count(key) > 0;
-        // Where the file no longer takes it: a step the track let go, a step XML wrote.
-        bool refused = false;
+        // Where the file no longer takes it: a step the track let go, a step XML wrote; or a
+        // step past the room the track was prepared with.
+        bool refused = step >= m_Model.room;
         if (!m_Reading) {
           if (m_Kind.database() && m_Kind.writeMode == 1 && step < m_Model.latestFinalised) refused = true;
           if (!m_Kind.database()) refused = WrittenStepRefuses(step, op.kind == kSetValues && !hasRow);
@@ -962,7 +967,8 @@ class CLife {
           const size_t k = op.d % c->variables.size();
           const double value = Value(op.d * 13 + 5);
           // A particle without a row at a step XML wrote: 0, nothing changes.
-          if (!m_Kind.database() && !hasRow && step >= m_Model.latestFinalised) refused = false;
+          if (!m_Kind.database() && !hasRow && step >= m_Model.latestFinalised && step < m_Model.room)
+            refused = false;
           Call(
               "trkModifyParticleTimestepValue(class " + std::to_string(c->number) + ", particle " +
                   std::to_string(number) + ", step " + std::to_string(step) + ", variable " +
@@ -1127,7 +1133,18 @@ class CLife {
               values.push_back(Value(static_cast<uint32_t>(random())));
             rows.push_back(SPartRow{c, t, number, values});
           }
-    if (!WritePart(part, grids, rows)) return Fail("the part to merge could not be written");
+    // The parts of one run describe their variables alike: the part takes the track's descriptions.
+    std::vector<std::vector<std::string>> descriptions;
+    for (const MClass& c : m_Model.classes) {
+      void* cls = ClassHandle(c);
+      descriptions.emplace_back();
+      for (size_t k = 0; k < c.variables.size(); ++k) {
+        void* variable = nullptr;
+        trkGetClassVariableFromID(cls, static_cast<int>(k), &variable);
+        descriptions.back().push_back(variable ? GetText(variable, VariableGet, kDescription) : "");
+      }
+    }
+    if (!WritePart(part, grids, rows, descriptions)) return Fail("the part to merge could not be written");
     void* partFile = nullptr;
     void* partTrack = nullptr;
     if (trkOpenFile(part.c_str(), static_cast<int>(part.size()), 2, 1, 0, &partFile) != trkOK ||
@@ -1137,6 +1154,7 @@ class CLife {
     text << "trkMergeTracks(a part of steps";
     for (int grid : grids) text << " " << TimeText(grid).substr(11);
     text << ", " << rows.size() << " rows)";
+    m_RefusedKeepsMemory = true;
     Call(
         text.str(), trkOK, [&] { return trkMergeTracks(&m_Track, &partTrack, nullptr); },
         [&] {
@@ -1144,11 +1162,21 @@ class CLife {
             if (m_Model.steps.empty() || grid > m_Model.steps.back().grid) {
               m_Model.steps.push_back(MStep{grid, true});
             }
+          // The merge finalises every step it reaches in every class, so the track written as it goes
+          // lets go of the steps before its latest.
           for (MStep& step : m_Model.steps) step.finalised = true;
-          if (m_Kind.asItGoes()) WriteHeader();
+          if (m_Kind.asItGoes()) {
+            WriteHeader();
+            m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
+            for (MClass& c : m_Model.classes)
+              for (int grid : grids)
+                for (size_t t = 0; t < m_Model.steps.size(); ++t)
+                  if (m_Model.steps[t].grid == grid) c.neverHeld.erase(static_cast<int>(t));
+          }
           // The target's engine becomes the part's.
           m_Model.engine = "part engine";
           m_Model.expected = static_cast<int>(m_Model.steps.size());
+          m_Model.room = std::max(m_Model.room, m_Model.expected);
           for (const SPartRow& row : rows) {
             MClass& c = m_Model.classes[row.cls];
             int index = 0;
@@ -1162,6 +1190,7 @@ class CLife {
             c.pids[row.number] = pid;
           }
         });
+    m_RefusedKeepsMemory = false;
     trkRelaseTrack(&partTrack);
     trkReleaseFile(&partFile);
     fs::remove_all(partDir);
@@ -1294,7 +1323,8 @@ class CLife {
   // Writes the part: the track's classes (names and codes), the steps at the
   // grid times and the rows.
   template <typename Rows>
-  bool WritePart(const std::string& part, const std::vector<int>& grids, const Rows& rows) {
+  bool WritePart(const std::string& part, const std::vector<int>& grids, const Rows& rows,
+                 const std::vector<std::vector<std::string>>& descriptions) {
     void* file = nullptr;
     void* track = nullptr;
     int number = 0;
@@ -1311,18 +1341,23 @@ class CLife {
                            const_cast<char*>(engine.c_str())) == trkOK &&
          trkSetTrackDetail(track, kProjection, static_cast<int>(m_Model.projection.size()),
                            const_cast<char*>(m_Model.projection.c_str())) == trkOK;
-    for (const MClass& c : m_Model.classes) {
+    for (size_t n = 0; n < m_Model.classes.size(); ++n) {
+      const MClass& c = m_Model.classes[n];
       void* cls = nullptr;
       int classNo = 0;
       ok = ok && trkAddParticleClass(track, &cls, &classNo) == trkOK &&
            trkSetParticleClassDetail(cls, kClassName, static_cast<int>(c.name.size()), c.name.c_str()) ==
                trkOK;
-      for (const MVariable& v : c.variables) {
+      for (size_t k = 0; k < c.variables.size(); ++k) {
+        const std::string& code = c.variables[k].code;
+        const std::string& description = descriptions[n][k];
         void* variable = nullptr;
         int index = 0;
         ok = ok && trkAddClassVariable(cls, &variable, &index) == trkOK &&
-             trkSetClassVariableDetail(variable, kCode, static_cast<int>(v.code.size()),
-                                       const_cast<char*>(v.code.c_str())) == trkOK;
+             trkSetClassVariableDetail(variable, kCode, static_cast<int>(code.size()),
+                                       const_cast<char*>(code.c_str())) == trkOK &&
+             trkSetClassVariableDetail(variable, kDescription, static_cast<int>(description.size()),
+                                       const_cast<char*>(description.c_str())) == trkOK;
       }
     }
     ok = ok && trkPrepareDataAccess(track) == trkOK;
@@ -1353,6 +1388,7 @@ class CLife {
         "trkPrepareDataAccess", trkOK, [&] { return trkPrepareDataAccess(m_Track); },
         [&] {
           m_Prepared = true;
+          m_Model.room = std::max(m_Model.room, m_Model.expected);
           for (MClass& c : m_Model.classes) c.inUse = true;
         });
   }
@@ -1410,6 +1446,7 @@ class CLife {
     if (Failed()) return;
     m_Model = FileModel();
     m_Model.latestFinalised = -1;
+    m_Model.room = std::max(m_Model.room, static_cast<int>(m_Model.steps.size()));
     m_Model.changedSinceOpen = false;
     m_Model.classCounter = static_cast<int>(m_Model.classes.size());
     for (MClass& c : m_Model.classes) {
@@ -1496,6 +1533,7 @@ class CLife {
   std::vector<std::unique_ptr<CLaterHolder>> m_Holders;
   size_t m_NextHolder = 0;
   int m_HoldPending = -1;
+  bool m_RefusedKeepsMemory = false;
   SLifeResult m_Result;
 };
 
@@ -1543,9 +1581,11 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind) {
       add(kSetExpected);
     else if (r < 88)
       add(kPrepare);
-    else if (r < 90 && kind.database() && Merges())
+    else if (r < 90 && kind.database() && Merges()) {
       add(kMerge);
-    else if (r < 92 && kind.database() && holds < 2) {
+      // A model that goes on after a merge expects more steps again.
+      if (next() % 2) add(kSetExpected);
+    } else if (r < 92 && kind.database() && holds < 2) {
       add(kHold);
       ++holds;
     } else {

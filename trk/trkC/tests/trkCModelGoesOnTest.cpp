@@ -355,4 +355,77 @@ TEST(TrackDBCApiModelGoesOn, ChangesToTheLatestFinalisedStepReachTheFile) {
     }
 }
 
+// A model that wrote steps 0 and 1 of classes 1 and 2 (prepared for 10
+// steps) merges a later part of class 1 at steps 0 to 2. The merge leaves the
+// track expecting the three steps it holds: step 3 is refused until the
+// model expects more. Written as it goes, every class then holds the merge's
+// latest step only: class 2, which the part lacks, lets step 1 go as class 1
+// does, and a value set there is refused while the file keeps its rows.
+TEST(TrackDBCApiModelGoesOn, ALaterMergeLeavesTheTrackExpectingItsSteps) {
+  const std::filesystem::path dir = TempDir("model_later_merge");
+  const std::string part = (dir / "part.track").string();
+  ASSERT_NO_FATAL_FAILURE(WritePart(part, 3));
+  for (const SWriter* writer : {&kDatabaseWhole, &kDatabaseAsItGoes}) {
+    SCOPED_TRACE(writer->name);
+    const bool asItGoes = writer->writeMode == 1;
+    const std::string file = (dir / "model.track").string();
+    std::filesystem::remove(file);
+    void* driver = nullptr;
+    void* track = CreateTrack(file, driver, *writer);
+    void* second = nullptr;
+    void* variable = nullptr;
+    int added = 0, index = -1;
+    ASSERT_NO_FATAL_FAILURE(Prepare(track, 10));
+    ASSERT_EQ(trkAddParticleClass(track, &second, &added), trkOK);
+    ASSERT_EQ(trkSetParticleClassDetail(second, 0x08C00001, 3, "Oil"), trkOK);
+    ASSERT_EQ(trkAddClassVariable(second, &variable, &index), trkOK);
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(trkAddTimestep(track, Hour(i).c_str(), i, &index), trkOK);
+      ASSERT_NO_FATAL_FAILURE(SetStep(track, 2, i, {0}, 0.5));
+      ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+    }
+    ASSERT_EQ(MergeStored(track, part), trkOK);
+
+    int steps = 0, count = -1, pid = -1;
+    EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(trkAddTimestep(track, Hour(3).c_str(), 3, &index), trkUNDEFINED);
+    const struct {
+      int classNo, step, answer, count;
+    } counts[] = {{1, 1, asItGoes ? trkUNDEFINED : trkOK, 2},
+                  {2, 1, asItGoes ? trkUNDEFINED : trkOK, 2},
+                  {1, 2, trkOK, 2},
+                  {2, 2, trkOK, 0}};
+    for (const auto& c : counts) {
+      count = -1;
+      EXPECT_EQ(trkCountParticles(track, c.step, c.classNo, &count), c.answer)
+          << "class " << c.classNo << ", step " << c.step;
+      if (c.answer == trkOK) {
+        EXPECT_EQ(count, c.count) << "class " << c.classNo << ", step " << c.step;
+      }
+    }
+    const double changed[] = {-1.0};
+    ASSERT_EQ(trkGetPIDFromNumber(track, 2, 10, 0, &pid), trkOK);
+    EXPECT_EQ(trkSetParticleTimestepValues(track, 2, pid, 1, 0, changed), asItGoes ? trkUNDEFINED : trkOK);
+
+    steps = 4;
+    ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &steps), trkOK);
+    EXPECT_EQ(trkAddTimestep(track, Hour(3).c_str(), 3, &index), trkOK);
+    EXPECT_EQ(index, 3);
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+    ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+    ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+
+    WithStoredTrack(file, kDatabase, [&](void* stored) {
+      ASSERT_NE(stored, nullptr);
+      EXPECT_EQ(trkCountTimesteps(stored, &steps), trkOK);
+      EXPECT_EQ(steps, 4);
+      EXPECT_EQ(ReadValues(stored, 2, 10, 1, 1), std::vector<double>{asItGoes ? V(10, 1, 0) + 0.5 : -1.0});
+      EXPECT_EQ(ReadValues(stored, 2, 20, 0, 1), std::vector<double>{V(20, 0, 0) + 0.5});
+      EXPECT_EQ(ReadValues(stored, 1, 20, 2, 2), (std::vector<double>{V(20, 2, 0), V(20, 2, 1)}));
+    });
+  }
+}
+
 }  // namespace

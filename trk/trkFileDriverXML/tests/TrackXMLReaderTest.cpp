@@ -2,6 +2,7 @@
 // which element sits where, and every way a document can fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,6 +193,40 @@ TEST(TrackXMLReader, AParticleListedAgainAtAStepTakesItsLaterValues) {
   EXPECT_EQ(Values(track, 7, 0), (std::vector<double>{3, -1e-35, -1e-35}));
   EXPECT_EQ(Values(track, 8, 0), (std::vector<double>{5, -1e-35, -1e-35}));
   EXPECT_EQ(Values(track, 8, 1), (std::vector<double>{4, -1e-35, -1e-35}));
+}
+
+// A class whose variables were all removed still lists its particles at a
+// step, with no value: each is present there, in either layout.
+TEST(TrackXMLReader, AParticleOfAClassWithoutVariablesIsPresentAtItsStep) {
+  std::string header = Header();
+  const size_t from = header.find("<NrVariables>");
+  header.replace(from, header.find("</ParticleClassDefinition>") - from, "<NrVariables>0</NrVariables>\r\n");
+  CTrack track;
+  ASSERT_EQ(Read(header + Step(0, "2023-06-01 00:00:00", "<Particle Nr=\"7\">\r\n</Particle>\r\n") +
+                     Step(1, "2023-06-01 00:00:30",
+                          "<Particle Nr=\"8\">\r\n<![CDATA[]]>\r\n</Particle>\r\n<Particle "
+                          "Nr=\"7\">\r\n</Particle>\r\n<Particle Nr=\"8\">\r\n</Particle>\r\n") +
+                     kEnd,
+                 track),
+            "");
+  TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+  ASSERT_EQ(cls.CountVariables(), 0u);
+  const struct {
+    size_t step;
+    std::vector<uint64_t> numbers;
+  } cases[] = {{0, {7}}, {1, {7, 8}}};
+  for (const auto& c : cases) {
+    cls.m_TimestepData.Prepare(c.step);
+    std::vector<uint64_t> numbers;
+    for (const auto& row : cls.m_TimestepData[c.step].m_Rows) {
+      uint64_t number = 0;
+      int source = 0;
+      ASSERT_TRUE(cls.m_Particles.FindNumber(row.pid, number, source));
+      numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, c.numbers) << "step " << c.step;
+  }
 }
 
 // A billion-laughs entity: ten levels of ten references each.
