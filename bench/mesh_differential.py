@@ -520,36 +520,27 @@ def derived_differences(lay, data, ref, tol):
 
 # Differences the check knows, by name: each a predicate on (category, layout, road) and what it is.
 KNOWN = collections.OrderedDict([
-    ("pieces", "a triangle written element-wise as a quadrangle whose repeated corner is a node of its own "
-               "one ulp from the corner it repeats: the roads that chain by the sides' names end its lines at "
-               "every element (by position they are whole)"),
-    ("repeated-corner-dry", "a triangle written as a quadrangle with a corner repeated, one of its corners "
-                            "without a value: cut back as a quadrangle, not as the triangle it is"),
     ("repeated-corner-centre", "a triangle written as a quadrangle with a corner repeated has the "
                                "quadrangle's centre, the mean of its four corners (the repeated one twice), "
                                "and the node values derived from its cell weigh it as four corners: those "
-                               "values and its cell-mode lines differ from the triangle's"),
-    ("fv-element-wise-values", "a finite-volume mesh made from cell values with element-wise nodes derives "
-                               "each copy's value from its own cell only (copies at one place are not "
-                               "pooled): flat elements, no lines on the finite-element roads"),
+                               "values and its cell-mode lines (the side triangles meet at that centre, with "
+                               "that value where the cell's value is its corners' mean) differ from the "
+                               "triangle's"),
 ])
 
 
 def known(category, lay, road, same_length):
     """The name of a known difference this is, or None; same_length: whether the lines compared have the
-    same length (lines in pieces do), None where not measured."""
+    same length, None where not measured."""
     m = lay.mesh
     repeated = lay.writing != "3" and any(len(e) == 3 for e in m.elements)
-    element_wise = lay.nodes != "shared"
-    dry_nodes = m.dry.startswith("node")
+    if not repeated:
+        return None
     if category == "values":
-        if m.cells and element_wise:
-            return "fv-element-wise-values"
-        return "repeated-corner-centre" if repeated else None
-    if repeated and dry_nodes and category == "layout" and same_length is False:
-        return "repeated-corner-dry"
-    if repeated and lay.nodes == "ulp" and (same_length is not False or not dry_nodes):
-        return "pieces"
+        return "repeated-corner-centre"
+    # Made from node values, the cell's centre and value are compared only through its lines.
+    if category == "layout" and family_of(road) == "fvcell" and m.cells is None:
+        return "repeated-corner-centre"
     return None
 
 

@@ -1,11 +1,11 @@
 // Isolines of CTqFemGridOverlay and their labels, element by element on the
 // node values. Triangles are contoured as planes, quadrangles bilinearly
-// (subdivided when they are large on the device); corners that hold the
-// delete value take no part: a triangle with one such corner is contoured
-// through the quadrangle that remains of it, and quadrangle cells with such a
-// corner are left out. Labels are placed first, at most one per view slot,
-// one on every piece of line before any gets a second, so that transparent
-// labels keep the lines off their text.
+// (subdivided when they are large on the device, and at least 6 x 6 where a
+// corner holds the delete value); corners that hold the delete value take no
+// part: a triangle with one such corner is contoured through the quadrangle
+// that remains of it, and quadrangle cells with such a corner are left out. Labels are placed first, at most
+// one per view slot, one on every piece of line before any gets a second, so that transparent labels keep the
+// lines off their text.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -23,6 +23,7 @@ void CTqFemGridOverlay::_ContourElement(CTqVertexElement* e, Visit visit) {
       [this](const CTqQuadrangle* q, int& a, int& b) {
         _FindElementSubDimension(q, a, b);
         tqmesh_contour::WholeIfTriangle(q, a, b);
+        tqmesh_contour::PartsIfDry(q, a, b);
       },
       visit);
 }

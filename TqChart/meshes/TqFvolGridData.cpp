@@ -149,27 +149,44 @@ void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, double* 
 }
 
 void CTqFvolGridData::UpdateDerivedData(bool refreshOnly) {
-  if (!refreshOnly && !t_keepNodeValues) _deriveNodeValues();
+  const bool grouped = !refreshOnly && !t_keepNodeValues && _deriveNodeValues();
   if (t_keepNodeValues) {
     // A mesh built on node values: each cell takes the mean of its corners.
     CTqFemGridData::UpdateDerivedData(true);
     return;
   }
+  // The node groups the derivation found hold for the refresh: not found again.
+  const bool samePlaces = m_samePlaces;
+  m_samePlaces = samePlaces || grouped;
   _refresh();
+  m_samePlaces = samePlaces;
   _FindNodeGroupsIfDue();
 }
 
-void CTqFvolGridData::_deriveNodeValues() {
+bool CTqFvolGridData::_deriveNodeValues() {
   if (!m_nodes || !m_elements || m_interpolationType < E_AREA || m_interpolationType > E_PSEUDO_LAPLACE)
-    return;
+    return false;
   const CTqElementDeleteValueScope scope(m_elementDeleteValue);
   const double d = m_elementDeleteValue;
   int idMin = 0, idMax = 0;
   _getIDMinMax(idMin, idMax);
-  if (idMin < 0 && idMax < 0) return;
+  if (idMin < 0 && idMax < 0) return false;
   const size_t size = static_cast<size_t>(idMax - idMin + 1);
   std::vector<double> weights(size, 0.0), sums(size, 0.0);
-  auto slot = [&](const CTqTriNode* node) { return static_cast<size_t>(node->id - idMin); };
+  // A node's cells are those round its place: element-wise copies of a node
+  // (CTqNodeGroups) pool their cells in the slot of the first of them, as
+  // one node shared by those cells would, and all take its value.
+  CTqTriNode* const first = m_nodes->data;
+  const int64_t count = m_nodes->count;
+  const CTqNodeGroups& groups = GetNodeGroups();
+  const bool pooled = !groups.Empty() && groups.IsFor(first, int(count));
+  auto slot = [&](const CTqTriNode* node) {
+    const uintptr_t offset = uintptr_t(node) - uintptr_t(first);
+    const uintptr_t at = offset / sizeof(CTqTriNode);
+    if (pooled && offset % sizeof(CTqTriNode) == 0 && at < uintptr_t(count))
+      node = &first[groups.First(int64_t(at))];
+    return static_cast<size_t>(node->id - idMin);
+  };
 
   // Mass centres from the current nodes, with the cell value kept.
   auto centre = [&](CTqVertexElement* e) {
@@ -305,9 +322,10 @@ void CTqFvolGridData::_deriveNodeValues() {
   const double* s = sums.data();
 #pragma omp parallel for schedule(static)
   for (int i = 0; i < nNodes; ++i) {
-    const size_t n = static_cast<size_t>(nodes[i].id - idMin);
+    const size_t n = slot(&nodes[i]);
     nodes[i].z = w[n] > 0.0 ? s[n] / w[n] : d;
   }
+  return true;
 }
 
 void CTqFvolGridData::_refresh() {

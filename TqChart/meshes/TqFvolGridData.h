@@ -112,7 +112,9 @@ class CTqFvolGridData : public CTqFemGridData {
   template <class T>
   void _createCells(int nNodes, int nElements, const T* x, const T* y, const int* nodesPerElement,
                     const int* connectivity, const float* elementValues);
-  void _deriveNodeValues();
+  // Node values from the cell values; true where it found the node groups
+  // of the nodes as they lie.
+  bool _deriveNodeValues();
   void _refresh();
 
   EInterpolationType m_interpolationType;

@@ -273,6 +273,8 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
         if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count)) continue;
+        const tqmesh_contour::CAsTriangle as(e);
+        e = as.Element();
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
         bool whole = m_namedSides && e->GetNoDeleteValues() == 0 && (m == 3 || m == 4);
@@ -434,9 +436,5 @@ bool CTqIsoFvolGridOverlay::_TraceAsFiniteElement(const CTqRectangle& rect, cons
 void CTqIsoFvolGridOverlay::_FiniteElementParts(CTqQuadrangle* q, int& a, int& b) const {
   _FindElementSubDimension(q, a, b);
   tqmesh_contour::WholeIfTriangle(q, a, b);
-  if (q->GetNoDeleteValues() == 0) return;
-  int columns = 1, rows = 1;
-  _FindElementSubDimensionStatic(q, columns, rows);
-  a = std::max(a, columns);
-  b = std::max(b, rows);
+  tqmesh_contour::PartsIfDry(q, a, b);
 }

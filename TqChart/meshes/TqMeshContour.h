@@ -2,7 +2,9 @@
 // and their isoline overlays.
 //
 // A triangle is contoured as a plane; one with a single delete-valued corner
-// through the quadrangle that remains of it. A quadrangle is contoured whole,
+// through the quadrangle that remains of it. So is a quadrangle with a
+// repeated corner (a triangle written with four corners) that has a
+// delete-valued corner. A quadrangle is contoured whole,
 // on its four corners whatever they hold, or cut into sub-quadrangles
 // (subdivide(quadrangle, columns, rows) decides), those with a delete-valued
 // corner being left out. A side triangle of a
@@ -13,9 +15,11 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "TqChart/foundation/TqArray2D.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
@@ -31,25 +35,65 @@ inline void FillQuad(CTqIMapOverlay::CQuadElement& q, CTqTriNode* const* nodes) 
   }
 }
 
-// A quadrangle that names a node twice is a triangle written with four
-// corners, and the subdivisions contour it whole; so is one whose corner
-// given again is a node of its own (element-wise): two neighbouring corners
-// at one point with one value. Sets a x b to 1 x 1 for such a one whose
-// corners all hold values.
-inline void WholeIfTriangle(const CTqQuadrangle* q, int& a, int& b) {
-  if (q->GetNoDeleteValues() != 0) return;
+// The corner k of quadrangle q whose next corner (k + 1, mod 4) repeats it:
+// the same node, or a node of its own that is one corner with it
+// (TqOneCorner: at its point, or a rounding off) with its value (or, like
+// it, none); -1 where no corner is repeated.
+inline int RepeatedCorner(const CTqVertexElement* q) {
+  if (q->GetNoVertices() != 4) return -1;
+  const double d = CTqVertexElement::GetDeleteValue();
   for (int k = 0; k < 4; ++k) {
     const CTqTriNode &p = q->Vertex(k), &n = q->Vertex((k + 1) & 3);
-    if (p.x == n.x && p.y == n.y && p.z == n.z) {
-      a = b = 1;
-      return;
-    }
+    const bool alike = p.z == n.z || (TqIsDeleteValue(p.z, d) && TqIsDeleteValue(n.z, d));
+    if (alike && TqOneCorner(p, n, q->Vertex((k + 2) & 3), q->Vertex((k + 3) & 3))) return k;
   }
+  return -1;
+}
+
+// A quadrangle with a repeated corner is a triangle written with four
+// corners, and the subdivisions contour it whole. Sets a x b to 1 x 1 for
+// such a one whose corners all hold values.
+inline void WholeIfTriangle(const CTqQuadrangle* q, int& a, int& b) {
+  if (q->GetNoDeleteValues() == 0 && RepeatedCorner(q) >= 0) a = b = 1;
+}
+
+// A quadrangle with a repeated corner and a corner without a value, as the
+// triangle it is: on the mesh's own nodes (so that its sides keep their
+// names), cut back from that corner as a triangle is, not as a quadrangle.
+// Any other element stays as it is.
+class CAsTriangle {
+ public:
+  explicit CAsTriangle(CTqVertexElement* e) : m_element(e) {
+    if (e->GetNoVertices() != 4 || e->GetNoDeleteValues() == 0) return;
+    const int k = RepeatedCorner(e);
+    if (k < 0) return;
+    CTqTriNode** raw = e->GetRawData();
+    m_triangle.emplace(raw[(k + 1) & 3], raw[(k + 2) & 3], raw[(k + 3) & 3]);
+    m_element = &*m_triangle;
+  }
+  CTqVertexElement* Element() const { return m_element; }
+
+ private:
+  std::optional<CTqTriangle> m_triangle;
+  CTqVertexElement* m_element;
+};
+
+// The least parts a quadrangle with a corner without a value is cut into a
+// way, however small it is on the device (the finite-element isolines'
+// parts): the parts touching that corner are then left out, where the whole
+// quadrangle would take the delete value for a value.
+inline void PartsIfDry(const CTqQuadrangle* q, int& a, int& b) {
+  constexpr int kDryParts = 6;
+  if (q->GetNoDeleteValues() == 0) return;
+  a = std::max(a, kDryParts);
+  b = std::max(b, kDryParts);
 }
 
 // Calls visit(buffer) with a CTriangleElement or a CQuadElement for each part of e to contour.
 template <class Subdivide, class Visit>
-void ContourElement(CTqVertexElement* e, Subdivide subdivide, Visit visit) {
+void ContourElement(CTqVertexElement* element, Subdivide subdivide, Visit visit) {
+  const CAsTriangle as(element);
+  CTqVertexElement* const e = as.Element();
   const double d = CTqVertexElement::GetDeleteValue();
   const int deleted = e->GetNoDeleteValues();
   CTqTriNode** raw = e->GetRawData();

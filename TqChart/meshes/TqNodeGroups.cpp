@@ -20,9 +20,7 @@
 
 namespace {
 
-// How near copies of a node lie, in shortest distances from the nodes to
-// the other corners of their elements.
-constexpr double kShare = 1e-3;
+constexpr double kShare = kTqNodeCopyShare;
 // The squares the plane is cut into to find nodes near each other: the
 // nodes whose reach lies at or above 2^(8 c) and below 2^(8 c + 8) make
 // class c, whose squares are 2^(8 c + 12) wide, so that a node's reach
@@ -131,16 +129,23 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     if (m < 2 || m > 4) return;
     int32_t c[4];
     for (int k = 0; k < m; ++k) c[k] = index(&element->Vertex(k));
+    // Per neighbouring corners k and k + 1 of a quadrangle: whether they are one corner.
+    bool one[4] = {};
+    if (m == 4 && (c[0] | c[1] | c[2] | c[3]) >= 0)
+      for (int k = 0; k < 4; ++k)
+        one[k] =
+            TqOneCorner(nodes[c[k]], nodes[c[(k + 1) & 3]], nodes[c[(k + 2) & 3]], nodes[c[(k + 3) & 3]]);
     for (int j = 0; j < m; ++j)
       for (int k = j + 1; k < m; ++k) {
         // A corner outside the nodes, or a node the element names twice
         // (a triangle written with four corners): no side.
         if ((c[j] | c[k]) < 0 || c[j] == c[k]) continue;
         const CTqTriNode &p = nodes[c[j]], &q = nodes[c[k]];
-        // Two neighbouring corners of a quadrangle at one point: a triangle
-        // written with four corners, its corner given again as a node of its
-        // own (element-wise): one corner, no side.
-        if (m == 4 && (k == j + 1 || k == j + 3) && p.x == q.x && p.y == q.y) continue;
+        // Two neighbouring corners of a quadrangle that are one corner: a
+        // triangle written with four corners, its corner given again as a
+        // node of its own (element-wise, at its point or a rounding off):
+        // no side.
+        if (m == 4 && ((k == j + 1 && one[j]) || (k == j + 3 && one[k]))) continue;
         const double d = std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
         if (d >= 0) take(c[j], c[k], d);
       }

@@ -25,15 +25,37 @@
 // quadrangle at one point (the same triangle written element-wise, its
 // corner given again as a node of its own). Nodes of no element, those with
 // a coordinate that is not finite and those with another corner of their
-// own elements at their place stand alone.
+// own elements at their place stand alone. Element-wise copies need not lie
+// at one point: a neighbouring corner within the reach the quadrangle's
+// other corners give (TqOneCorner) is the corner it repeats.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "TqChart/foundation/TqTriNode.h"
 
 class CTqVertexElement;
+
+// How near copies of a node lie, in shortest distances from the nodes to
+// the other corners of their elements.
+inline constexpr double kTqNodeCopyShare = 1e-3;
+
+// Whether p and q, neighbouring corners of a quadrangle whose other corners
+// are r and s, are one corner given twice (a triangle written with four
+// corners): at one point, or nearer each other than copies of one node lie
+// (kTqNodeCopyShare of their shortest distance to r and s, on the larger of
+// the two coordinate differences), as a copy one ulp off or rounded lies.
+inline bool TqOneCorner(const CTqTriNode& p, const CTqTriNode& q, const CTqTriNode& r, const CTqTriNode& s) {
+  if (p.x == q.x && p.y == q.y) return true;
+  auto apart = [](const CTqTriNode& a, const CTqTriNode& b) {
+    return std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y));
+  };
+  const double shortest = std::min({apart(p, r), apart(p, s), apart(q, r), apart(q, s)});
+  return apart(p, q) <= kTqNodeCopyShare * shortest;
+}
 
 class CTqNodeGroups {
  public:
@@ -56,6 +78,12 @@ class CTqNodeGroups {
   // value is that of the node given there count (a node always counts for
   // itself): the same places and values give the same pair.
   void Representatives(int64_t& a, int64_t& b, bool alike = false) const;
+  // The smallest number of the nodes at node a's place (a itself where it
+  // stands alone; 0 <= a < the count built for).
+  int64_t First(int64_t a) const {
+    const int32_t g = m_group.empty() ? -1 : m_group[size_t(a)];
+    return g < 0 ? a : m_members[size_t(m_start[size_t(g)])];
+  }
 
  private:
   const CTqTriNode* m_nodes = nullptr;

@@ -427,10 +427,13 @@ MeshArrays UnitQuadrangle(float z0, float z1, float z2, float z3) {
 
 // A quadrangle under ten pixels wide is contoured whole on its four corners:
 // one straight segment from edge to edge per level, the chord of the
-// bilinear line, also when a corner holds the delete value (it is not looked
-// at: with the delete value near 0 the corner counts as 0). Forty pixels wide
-// it is cut into sub-quadrangles whose segment ends lie on the bilinear
-// line. Only level 10 crosses.
+// bilinear line. Forty pixels wide it is cut into sub-quadrangles whose
+// segment ends lie on the bilinear line. Only level 10 crosses. With a
+// corner without a value it is cut into 6 x 6 parts however small, those
+// reaching into that corner's cut-off left out, as the isoline overlay cuts
+// it: on corners 16, 32, 16 the values outside the cut-off are 16 and more,
+// so level 10 draws nothing, where taking the delete value (1e-35) as a
+// value drew the chord x + y = 0.625 across the corner.
 TEST_F(MeshScene, SmallQuadranglesAreContouredWhole) {
   struct Case {
     const char* label;
@@ -441,13 +444,13 @@ TEST_F(MeshScene, SmallQuadranglesAreContouredWhole) {
       // z = 16 x y: the level line is x y = 10 / 16.
       {"bilinear, small", 0, 4, 1, 0.625, 0.625, 1},
       {"bilinear, large", 0, 40, 0, 0, 0, 0},
-      // z = 8 x + 8 y with the first corner deleted: x + y = 1.25.
-      {"deleted corner, small", kMissing, 4, 1, 0.25, 0.25, 1},
+      {"deleted corner, small", kMissing, 4, 0, 0, 0, 0},
+      {"deleted corner, large", kMissing, 40, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const bool deleted = c.z0 != 0;
-    Use(deleted ? UnitQuadrangle(c.z0, 8, 16, 8) : UnitQuadrangle(0, 0, 16, 0));
+    Use(deleted ? UnitQuadrangle(c.z0, 16, 32, 16) : UnitQuadrangle(0, 0, 16, 0));
     tqmesh::LinearChart scaled(c.pixels, c.pixels, 0, 1);
     scaled.SetViewDirect(0, 0, 1, 1);
     overlay.SetParent(&scaled);
@@ -457,6 +460,18 @@ TEST_F(MeshScene, SmallQuadranglesAreContouredWhole) {
     overlay.Reset();
     overlay.Draw(&dc);
     overlay.SetParent(&chart);
+    if (deleted) {
+      // Levels 20 and 30 in parts, every end where the wet corners' surface
+      // holds the level; level 10 nowhere.
+      const CTqVertexElement* element = mesh.GetElements()->data[0];
+      EXPECT_GT(overlay.extended.size(), 4u);
+      for (const auto& s : overlay.extended)
+        for (const auto& [x, y] : {std::pair{s.x0, s.y0}, std::pair{s.x1, s.y1}}) {
+          const double v = element->GetValue(x, y);
+          EXPECT_TRUE(std::fabs(v - 20) < 0.5 || std::fabs(v - 30) < 0.5) << x << ", " << y << ": " << v;
+        }
+      continue;
+    }
     auto onLine = [](double x, double y) { return x * y - 0.625; };
     if (c.pixels < 10) {
       ASSERT_EQ(overlay.extended.size(), 1u);

@@ -96,6 +96,66 @@ TEST(TqFvolGridData, WeightsBelowTheNormalNumbersKeepNodeValuesInRange) {
     }
 }
 
+// Element-wise output (each cell with copies of its nodes, at their points
+// or one ulp off) stores the same mesh: each copy takes the value the node
+// shared by the cells round its place gets, under every weighting rule, a
+// dry cell counting for none. Taking its own cell's value alone made every
+// cell flat. Three by two cells at UTM, the middle two triangles.
+TEST(TqFvolGridData, ElementWiseCopiesTakeTheValueOfTheCellsRoundTheirPlace) {
+  const double x0 = 500000.25, y0 = 6100000.5;
+  std::vector<double> x, y;
+  for (int k = 0; k <= 2; ++k)
+    for (int j = 0; j <= 3; ++j) {
+      const bool inner = j > 0 && j < 3 && k == 1;
+      x.push_back(x0 + 40.0 * j + (inner ? 7.5 * j : 0.0));
+      y.push_back(y0 + 30.0 * k - (inner ? 4.0 * j : 0.0));
+    }
+  auto node = [](int j, int k) { return k * 4 + j + 1; };
+  std::vector<std::vector<int>> cells;
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 3; ++j) {
+      if (j == 1) {
+        cells.push_back({node(j, k), node(j + 1, k), node(j + 1, k + 1)});
+        cells.push_back({node(j, k), node(j + 1, k + 1), node(j, k + 1)});
+      } else {
+        cells.push_back({node(j, k), node(j + 1, k), node(j + 1, k + 1), node(j, k + 1)});
+      }
+    }
+  std::vector<float> values = {1.5f, 4.0f, -2.0f, 7.25f, 3.0f, 10.0f, 1e-35f, 6.5f};
+  std::vector<int> per, connectivity;
+  for (const auto& c : cells) {
+    per.push_back(int(c.size()));
+    connectivity.insert(connectivity.end(), c.begin(), c.end());
+  }
+  for (int type = D::E_AREA; type <= D::E_PSEUDO_LAPLACE; ++type) {
+    D shared;
+    shared.SetInterpolationType(D::EInterpolationType(type));
+    shared.CreateNodesAndElements(int(x.size()), int(cells.size()), x.data(), y.data(), per.data(),
+                                  connectivity.data(), values.data());
+    for (const bool ulp : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "type " << type << (ulp ? ", copies one ulp off" : ", exact copies"));
+      std::vector<double> cx, cy;
+      std::vector<int> own, base;
+      for (int c : connectivity) {
+        const size_t n = size_t(c - 1);
+        const bool moved = ulp && cx.size() % 3 != 0;
+        cx.push_back(moved ? std::nextafter(x[n], cx.size() % 2 ? HUGE_VAL : -HUGE_VAL) : x[n]);
+        cy.push_back(moved && cx.size() % 5 == 0 ? std::nextafter(y[n], HUGE_VAL) : y[n]);
+        own.push_back(int(cx.size()));
+        base.push_back(int(n));
+      }
+      D copies;
+      copies.SetInterpolationType(D::EInterpolationType(type));
+      copies.CreateNodesAndElements(int(cx.size()), int(cells.size()), cx.data(), cy.data(), per.data(),
+                                    own.data(), values.data());
+      for (size_t i = 0; i < base.size(); ++i)
+        EXPECT_NEAR(NodeValue(copies, int(i)), NodeValue(shared, base[i]), 1e-9)
+            << "copy " << i << " of node " << base[i];
+    }
+  }
+}
+
 TEST(TqFvolGridData, UniformGridInteriorNodeIsTheMeanOfItsCells) {
   for (int type = 0; type <= 4; ++type) {
     D data;

@@ -1485,12 +1485,14 @@ const std::vector<std::vector<int>> kMixedElements = {
 // its own) or with shared nodes, each triangle with three corners or with
 // four, corner `again` (0 the first, 2 the third) given once more as the
 // fourth: the same node (named twice) or, `copied`, a node of its own at
-// its point with its value.
+// its point with its value, or `ulp`, one ulp off it (a coordinate written
+// out and read back).
 struct SWriting {
   const char* name;
   bool elementWise;
   int again;  // -1: three corners
   bool copied;
+  bool ulp = false;
 };
 tqmesh::MeshArrays MixedMesh(const SWriting& w, double x0, double y0) {
   tqmesh::MeshArrays m;
@@ -1505,10 +1507,10 @@ tqmesh::MeshArrays MixedMesh(const SWriting& w, double x0, double y0) {
     std::vector<int> corners;
     for (int point : element) corners.push_back(node(point));
     if (corners.size() == 3 && w.again >= 0) {
-      const int point = element[size_t(w.again)];
-      corners.push_back(
-          w.copied ? m.AddNode(x0 + kMixedPoints[point].x, y0 + kMixedPoints[point].y, kMixedPoints[point].z)
-                   : corners[size_t(w.again)]);
+      const SMixedPoint& p = kMixedPoints[element[size_t(w.again)]];
+      const double x = w.ulp && w.again == 2 ? std::nextafter(x0 + p.x, HUGE_VAL) : x0 + p.x;
+      const double y = w.ulp && w.again == 0 ? std::nextafter(y0 + p.y, -HUGE_VAL) : y0 + p.y;
+      corners.push_back(w.copied ? m.AddNode(x, y, p.z) : corners[size_t(w.again)]);
     }
     m.nodesPerElement.push_back(int(corners.size()));
     m.connectivity.insert(m.connectivity.end(), corners.begin(), corners.end());
@@ -1517,7 +1519,8 @@ tqmesh::MeshArrays MixedMesh(const SWriting& w, double x0, double y0) {
 }
 
 // Triangles written as quadrangles with a corner given twice, among real
-// quadrangles, as model output writes them: on every finite-element road,
+// quadrangles, as model output writes them (the corner copied exactly or a
+// rounding off): on every finite-element road,
 // and the finite-volume overlay's drawn as finite elements, each writing
 // gives the lines of the mesh with shared nodes and triangles of three
 // corners (tricontour's count at each level), not pieces ending where a
@@ -1534,6 +1537,9 @@ TEST(TqMeshIsolineChain, MixedMeshesWhoseTrianglesRepeatACornerGiveWholeLines) {
       {"shared nodes, the third named twice", false, 2, false},
       {"shared nodes, the third copied", false, 2, true},
       {"shared nodes, the first copied", false, 0, true},
+      {"element-wise, the third copied one ulp off", true, 2, true, true},
+      {"element-wise, the first copied one ulp off", true, 0, true, true},
+      {"shared nodes, the third copied one ulp off", false, 2, true, true},
   };
   for (const double x0 : {0.0, 500000.0}) {
     const double y0 = x0 ? 6100000.0 : 0.0;
@@ -1557,6 +1563,67 @@ TEST(TqMeshIsolineChain, MixedMeshesWhoseTrianglesRepeatACornerGiveWholeLines) {
       for (size_t r = 0; r < 3; ++r) {
         SCOPED_TRACE(testing::Message() << "finite-volume road " << r);
         EXPECT_TRUE(Shapes(fvolLines[r]) == Shapes(fvol[r]));
+      }
+    }
+  }
+}
+
+// A triangle with a corner without a value, written with three corners or
+// with four (a corner named twice, or copied at its point or one ulp off),
+// is cut back from that corner as a triangle: its line at 0.5 runs from
+// (1, 0) to (0.5, 1) on every road, finite element and finite volume drawn
+// as finite elements. Cut as a quadrangle it ran to (0.67, 0.67).
+TEST(TqMeshIsolineChain, TrianglesWithADryCornerWrittenWithFourCornersAreCutAsTriangles) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  struct SCorner {
+    double x, y;
+    float z;
+  };
+  const SCorner corners[3] = {{0, 0, 0.0f}, {2, 0, 1.0f}, {0, 2, kDelete}};
+  const struct {
+    const char* name;
+    std::vector<int> ring;  // corners (0 .. 2) in ring order
+    int copied;             // the ring position whose corner is a node of its own, or -1
+    bool ulp;               // that copy one ulp off
+  } writings[] = {
+      {"three corners", {0, 1, 2}, -1, false},
+      {"the dry corner twice", {0, 1, 2, 2}, -1, false},
+      {"the first twice", {0, 1, 2, 0}, -1, false},
+      {"a wet corner twice", {2, 0, 1, 1}, -1, false},
+      {"the dry corner copied", {0, 1, 2, 2}, 3, false},
+      {"a wet corner copied one ulp off", {2, 0, 1, 1}, 3, true},
+      {"the dry corner copied one ulp off", {0, 1, 2, 2}, 3, true},
+  };
+  const std::vector<float> levels = {0.5f};
+  for (const double x0 : {0.0, 500000.0}) {
+    const double y0 = x0 ? 6100000.0 : 0.0;
+    const CTqRectangle view(x0 - 1, y0 - 1, x0 + 3, y0 + 3);
+    for (const auto& w : writings) {
+      SCOPED_TRACE(testing::Message() << w.name << ", x0 " << x0);
+      tqmesh::MeshArrays m;
+      for (const SCorner& c : corners) m.AddNode(x0 + c.x, y0 + c.y, c.z);
+      std::vector<int> ring;
+      for (size_t k = 0; k < w.ring.size(); ++k) {
+        const SCorner& c = corners[w.ring[k]];
+        const double x = w.ulp ? std::nextafter(x0 + c.x, HUGE_VAL) : x0 + c.x;
+        ring.push_back(int(k) == w.copied ? m.AddNode(x, y0 + c.y, c.z) : w.ring[k] + 1);
+      }
+      m.nodesPerElement.push_back(int(ring.size()));
+      m.connectivity.insert(m.connectivity.end(), ring.begin(), ring.end());
+      auto roads = FemRoadLines(m, view, levels);
+      const auto fvol = FvolRoadLines(m, view, levels);
+      roads.insert(roads.end(), fvol.begin(), fvol.begin() + 3);
+      for (size_t r = 0; r < roads.size(); ++r) {
+        SCOPED_TRACE(testing::Message() << "road " << r);
+        ASSERT_EQ(roads[r][0].size(), 1u);
+        const std::vector<CTqPoint>& v = roads[r][0][0].vertices;
+        ASSERT_EQ(v.size(), 2u);
+        const bool forward = v[0].x - x0 > 0.75;
+        const CTqPoint a = forward ? v[0] : v[1], b = forward ? v[1] : v[0];
+        EXPECT_NEAR(a.x - x0, 1.0, 1e-6);
+        EXPECT_NEAR(a.y - y0, 0.0, 1e-6);
+        EXPECT_NEAR(b.x - x0, 0.5, 1e-6);
+        EXPECT_NEAR(b.y - y0, 1.0, 1e-6);
       }
     }
   }
