@@ -337,6 +337,7 @@ int Run(const std::string& folder, bool elementWise, bool text) {
   isolines->ConnectIsolines();
   const auto t3 = Clock::now();
   const double c3 = CpuMs();
+  const double residentDrawn = StatusMiB("VmRSS:");
   long long lines = 0, vertices = 0;
   for (int k = 0; k < isolines->GetIsoLevelCount(); ++k)
     for (int i = 0; i < isolines->GetPolylineCount(k); ++i) {
@@ -347,9 +348,9 @@ int Run(const std::string& folder, bool elementWise, bool text) {
       "{\"read_ms\": %.1f, \"read_cpu_ms\": %.1f, \"create_ms\": %.1f, \"isolines_ms\": %.1f, "
       "\"create_cpu_ms\": %.1f, \"isolines_cpu_ms\": %.1f, \"polylines\": %lld, \"vertices\": %lld, "
       "\"nodes\": %zu, \"elements\": %zu, \"peak_mib\": %.1f, \"peak_before_mib\": %.1f, "
-      "\"peak_made_mib\": %.1f, \"resident_made_mib\": %.1f}\n",
+      "\"peak_made_mib\": %.1f, \"resident_made_mib\": %.1f, \"resident_drawn_mib\": %.1f}\n",
       Ms(t0, t1), c1 - c0, Ms(t1, t2), Ms(t2, t3), c2 - c1, c3 - c2, lines, vertices, m.z.size(),
-      m.counts.size(), PeakMiB(), peakBefore, peakMade, residentMade);
+      m.counts.size(), PeakMiB(), peakBefore, peakMade, residentMade, residentDrawn);
   isolines.reset();
   layer.SetGridData(nullptr);
   layer.SetParent(nullptr);

@@ -42,7 +42,7 @@ the median of each road and the ratios the goal holds them to: our mesh and
 first isolines over matplotlib's Triangulation and tricontour, at most 0.5
 with shared nodes, at most 1 element-wise.
 --beside PROGRAM times another build of mesh_process (say, the one before a
-change) in the same rounds, on the arrays.
+change) in the same rounds, on the arrays and (unless --no-text) from text.
 
 Installs python3-matplotlib (Debian) when it is missing; the tests do not
 need it. The program is built optimized, in build/bench:
@@ -197,9 +197,9 @@ def report(layout, runs, info):
     theirs = [r["triangulation_ms"] + r["tricontour_ms"] for r in mpl]
     theirs_cpu = [r["cpu_ms"] for r in mpl]
     print("\n%s: %s" % (layout, info))
-    print("%-26s %8s %8s %8s %8s %8s %8s %8s %9s %8s %9s %7s" % (
-        "road", "make ms", "isolines", "whole", "median", "CPU", "process", "peak MiB", "whole/mpl", "CPU/mpl",
-        "polylines", "read"))
+    print("%-26s %8s %8s %8s %8s %8s %8s %8s %8s %9s %8s %9s %7s" % (
+        "road", "make ms", "isolines", "whole", "median", "CPU", "process", "peak MiB", "held MiB", "whole/mpl",
+        "CPU/mpl", "polylines", "read"))
     rows = {}
     for name, results in runs.items():
         if name == "matplotlib":
@@ -207,6 +207,7 @@ def report(layout, runs, info):
             make = [r["triangulation_ms"] for r in results]
             lines = [r["tricontour_ms"] for r in results]
             read = float("nan")
+            held = float("nan")
         else:
             whole = [r["create_ms"] + r["isolines_ms"] for r in results]
             # A build from before the CPU times were reported gives none.
@@ -214,12 +215,14 @@ def report(layout, runs, info):
             make = [r["create_ms"] for r in results]
             lines = [r["isolines_ms"] for r in results]
             read = min(r.get("read_ms", float("nan")) for r in results)
+            # What the making held at its peak beyond the mesh it left.
+            held = min(r["peak_made_mib"] - r["resident_made_mib"] for r in results)
         goal = "" if name == "matplotlib" else " (goal %s)" % ("1" if "element" in name else "0.5")
         rows[name] = dict(make=min(make), whole=min(whole), peak=min(r["peak_mib"] for r in results),
-                          ratio=min(whole) / min(theirs))
-        print("%-26s %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %9.2f %8.2f %9d %7.0f%s" % (
+                          held=held, ratio=min(whole) / min(theirs))
+        print("%-26s %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %8.1f %9.2f %8.2f %9d %7.0f%s" % (
             name, min(make), min(lines), min(whole), statistics.median(whole), min(cpu),
-            min(r["wall_ms"] for r in results), rows[name]["peak"], rows[name]["ratio"],
+            min(r["wall_ms"] for r in results), rows[name]["peak"], held, rows[name]["ratio"],
             min(cpu) / min(theirs_cpu), results[0]["polylines"], read, goal))
     return rows
 
@@ -260,6 +263,9 @@ def main():
             if args.beside:
                 roads["beside, shared nodes"] = [args.beside, "run", folder, "shared"]
                 roads["beside, element-wise"] = [args.beside, "run", folder, "elementwise"]
+                if not args.no_text:
+                    roads["beside text, shared nodes"] = [args.beside, "run", folder, "shared", "text"]
+                    roads["beside text, element-wise"] = [args.beside, "run", folder, "elementwise", "text"]
             runs = {name: [] for name in roads}
             load_before = os.getloadavg()[0]
             names = list(roads)
@@ -278,14 +284,15 @@ def main():
     print("\nmake: CreateNodesAndElements (ours), Triangulation (matplotlib); isolines: CreateIsolines and "
           "ConnectIsolines (ours), Axes.tricontour (matplotlib); whole: both, best and median of the wall time; "
           "CPU: their best CPU time (user and system); process: the process's best wall time from outside "
-          "(interpreter and imports included for matplotlib); peak MiB: the process's peak resident memory; "
+          "(interpreter and imports included for matplotlib); peak MiB: the process's peak resident memory; held "
+          "MiB: the making's peak over the resident memory it leaves; "
           "whole/mpl and CPU/mpl: best over matplotlib's best; read: reading the text file (ours from text)")
-    print("\n| layout | road | making ms | whole ms | peak MiB | over matplotlib's whole |")
-    print("|---|---|---|---|---|---|")
+    print("\n| layout | road | making ms | whole ms | peak MiB | held MiB | over matplotlib's whole |")
+    print("|---|---|---|---|---|---|---|")
     for layout, rows in summary.items():
         for name, row in rows.items():
-            print("| %s | %s | %.0f | %.0f | %.0f | %.2f |" % (layout, name, row["make"], row["whole"], row["peak"],
-                                                             row["ratio"]))
+            print("| %s | %s | %.0f | %.0f | %.0f | %.1f | %.2f |" % (layout, name, row["make"], row["whole"],
+                                                                    row["peak"], row["held"], row["ratio"]))
 
 
 if __name__ == "__main__":

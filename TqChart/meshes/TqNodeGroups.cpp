@@ -63,14 +63,18 @@ class CPages {
     if (at == MAP_FAILED) throw std::bad_alloc();
     m_data = static_cast<T*>(at);
   }
-  ~CPages() {
+  ~CPages() { Release(); }
+  CPages(const CPages&) = delete;
+  CPages& operator=(const CPages&) = delete;
+  // Gives the memory back before the end of the scope; nothing is read from it after.
+  void Release() {
+    if (!m_data) return;
     if (m_large)
       TqUnmapLargePages(m_data, m_bytes);
     else
       munmap(m_data, m_bytes);
+    m_data = nullptr;
   }
-  CPages(const CPages&) = delete;
-  CPages& operator=(const CPages&) = delete;
   T* data() const { return m_data; }
   T& operator[](size_t i) const { return m_data[i]; }
 
@@ -230,56 +234,74 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       }
     });
     // Open addressing, at most three quarters full: a slot holds a
-    // place's number + 1, 0 when free. Element-wise, the places are a few
-    // of the nodes: the table starts at a quarter of them and doubles as
-    // the places come, so that it writes little fresh memory.
+    // place's number + 1, 0 when free, and a tag of its point's hash, so
+    // that a slot of another point is passed over without reading that
+    // point (which lies anywhere among the nodes). Element-wise, the places
+    // are a few of the nodes: the table starts at a quarter of them and
+    // doubles as the places come, so that it writes little fresh memory.
+    struct SSlot {
+      int32_t place;
+      uint32_t tag;
+    };
     size_t slots = size_t(count) / 4 + 64;
-    auto table = std::make_unique<CPages<int32_t>>(slots);
+    auto table = std::make_unique<CPages<SSlot>>(slots);
     auto hashOf = [&](int i) {
       // + 0.0: a zero of either sign is one point.
       const double x = nodes[i].x + 0.0, y = nodes[i].y + 0.0;
-      const uint64_t h = Mix(std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ std::bit_cast<uint64_t>(y));
-      return size_t(((h >> 32) * uint64_t(slots)) >> 32);  // the hash's share of the slots
+      return Mix(std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ std::bit_cast<uint64_t>(y));
     };
+    // The high half of the hash picks the slot (its share of the slots), the low half is the tag.
+    auto slotOf = [&](uint64_t h) { return size_t(((h >> 32) * uint64_t(slots)) >> 32); };
     // The slots of nodes one after another lie all over the table: each
-    // found some nodes ahead and its line fetched in the meantime.
-    size_t ahead[kAhead];
-    for (int i = 0; i < std::min(count, kAhead); ++i) ahead[i] = hashOf(i);
-    // Twice the slots, the places so far in them, and the slots of the
-    // nodes after node i found again.
-    auto grow = [&](int i) {
+    // hash found some nodes ahead and its slot's line fetched in the meantime.
+    constexpr int kHashAhead = 32;
+    uint64_t ahead[kHashAhead];
+    for (int i = 0; i < std::min(count, kHashAhead); ++i) ahead[i] = hashOf(i);
+    // Twice the slots, the places so far in them.
+    auto grow = [&] {
       slots *= 2;
-      auto more = std::make_unique<CPages<int32_t>>(slots);
+      auto more = std::make_unique<CPages<SSlot>>(slots);
       for (int32_t q = 0; q < places; ++q) {
-        size_t s = hashOf(firstOf[size_t(q)]);
-        while ((*more)[s] != 0) s = s + 1 < slots ? s + 1 : 0;
-        (*more)[s] = q + 1;
+        const uint64_t h = hashOf(firstOf[size_t(q)]);
+        size_t s = slotOf(h);
+        while ((*more)[s].place != 0) s = s + 1 < slots ? s + 1 : 0;
+        (*more)[s] = {q + 1, uint32_t(h)};
       }
       table = std::move(more);
-      for (int j = i + 1; j <= i + kAhead && j < count; ++j) ahead[j % kAhead] = hashOf(j);
     };
     for (int i = 0; i < count; ++i) {
-      size_t s = ahead[i % kAhead];
-      if (i + kAhead < count) {
-        const size_t next = hashOf(i + kAhead);
-        __builtin_prefetch(&(*table)[next], 1);
-        ahead[i % kAhead] = next;
+      const uint64_t h = ahead[i % kHashAhead];
+      if (i + kHashAhead < count) {
+        const uint64_t next = hashOf(i + kHashAhead);
+        __builtin_prefetch(&(*table)[slotOf(next)], 1);
+        ahead[i % kHashAhead] = next;
+      }
+      // Halfway there, the slot's line has come: where it holds a place of
+      // the same tag (a copy's place, mostly), that place's point, read to
+      // compare, is fetched in turn.
+      if (i + kHashAhead / 2 < count) {
+        const uint64_t later = ahead[(i + kHashAhead / 2) % kHashAhead];
+        const SSlot& slot = (*table)[slotOf(later)];
+        if (slot.place > 0 && slot.tag == uint32_t(later))
+          __builtin_prefetch(&nodes[firstOf[size_t(slot.place - 1)]]);
       }
       const CTqTriNode& p = nodes[i];
       if (placeOf[i] != kReaching || !finite(p)) {
         placeOf[i] = -1;
         continue;
       }
-      for (;; s = s + 1 < slots ? s + 1 : 0) {
-        const int32_t held = (*table)[s] - 1;
-        if (held < 0) {
-          (*table)[s] = places + 1;
+      for (size_t s = slotOf(h);; s = s + 1 < slots ? s + 1 : 0) {
+        const SSlot slot = (*table)[s];
+        if (slot.place == 0) {
+          (*table)[s] = {places + 1, uint32_t(h)};
           firstOf[size_t(places)] = i;
           copies[size_t(places)] = 1;
           placeOf[i] = places++;
-          if (size_t(places) * 4 > slots * 3) grow(i);
+          if (size_t(places) * 4 > slots * 3) grow();
           break;
         }
+        if (slot.tag != uint32_t(h)) continue;
+        const int32_t held = slot.place - 1;
         const CTqTriNode& q = nodes[firstOf[size_t(held)]];
         if (q.x == p.x && q.y == p.y) {
           ++copies[size_t(held)];
@@ -371,8 +393,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   auto once = [&](size_t h) { return (filter[(h >> 6) * 2] >> (h & 63) & 1) != 0; };
   auto wanted = [&](size_t h) { return (filter[(h >> 6) * 2 + 1] >> (h & 63) & 1) != 0; };
   auto want = [&](size_t h) { filter[(h >> 6) * 2 + 1] |= uint64_t(1) << (h & 63); };
-  // Each place's own square; the places whose reach leaves it.
-  CPages<uint64_t> own{size_t(places), true};
+  // The places whose reach leaves their own square.
   CPages<int32_t> leaving{size_t(places)};
   size_t leavers = 0;
   // The classes held, from the lowest possible, and 1 / the side of their squares.
@@ -405,7 +426,6 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     }
     const double u = at(i).x - x0, v = at(i).y - y0;
     const uint64_t square = key(c, below(u * unit), below(v * unit));
-    own[size_t(i)] = square;
     const size_t h = slot(square);
     __builtin_prefetch(&filter[(h >> 6) * 2], 1);
     size_t& later = late[size_t(i) % kAhead];
@@ -471,9 +491,20 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   CPages<SEntry> room(size_t(places) + asked);
   SEntry* const entries = room.data();
   size_t held = 0;
-  for (int32_t i = 0; i < places; ++i) {
-    if (i + kAhead < places) __builtin_prefetch(&filter[(slot(own[size_t(i + kAhead)]) >> 6) * 2 + 1]);
-    if (wanted(slot(own[size_t(i)]))) entries[held++] = {own[size_t(i)], i};
+  // Each place's own square, found again rather than kept (8 bytes a place).
+  auto own = [&](int32_t i) {
+    const double unit = units[size_t(classOf(reach(i)) - kClassFloor)];
+    return key(classOf(reach(i)), below((at(i).x - x0) * unit), below((at(i).y - y0) * unit));
+  };
+  uint64_t squares[kAhead];
+  for (int32_t i = 0, n = 0; i < places; ++i) {
+    // The filter's lines of the squares some places ahead fetched in the meantime.
+    for (; n < places && n < i + kAhead; ++n) {
+      squares[size_t(n) % kAhead] = own(n);
+      __builtin_prefetch(&filter[(slot(squares[size_t(n) % kAhead]) >> 6) * 2 + 1]);
+    }
+    const uint64_t square = squares[size_t(i) % kAhead];
+    if (wanted(slot(square))) entries[held++] = {square, i};
   }
   std::copy(met, met + asked, entries + held);
   held += asked;
@@ -512,6 +543,11 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     }
     first = end;
   }
+  // The squares are done with: their memory goes back before the places join.
+  filter.Release();
+  leaving.Release();
+  room.Release();
+  meeting.reset();
   // Union-find over the places: each place's parent, no larger than the place.
   std::vector<int32_t> parent;
   if (!near.empty()) {
@@ -559,6 +595,9 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     // Each place's root, from the first place on (a parent comes first).
     for (int32_t i = 0; i < places; ++i) parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
   }
+  // Only the places' roots and node counts are read from here on.
+  reaches.reset();
+  firstOf.Release();
   auto rootOf = [&](int32_t i) { return parent.empty() ? i : parent[size_t(i)]; };
 
   // The nodes of each root's places; then groups of more than one node
