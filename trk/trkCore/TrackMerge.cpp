@@ -279,6 +279,16 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   if (m_TimestepInventory.Size() > 0 || WroteHeader(*this)) {
     JoinLaterMerge(*this, source, targets, stepIndex, unreached);
   } else {
+    // Everything that could refuse the merge is checked before the target
+    // changes: a refused merge leaves it as it was.
+    if (!m_Projection.empty() && m_Projection != source.m_Projection)
+      Fail("can not merge tracks with different projections!", __LINE__);
+    for (const SClassEntry& entry : source.m_Classes) {
+      size_t position = 0;
+      if (FindParticleClass(entry.pClass->m_Name, &position) &&
+          !Joins(*m_Classes[position].pClass, *entry.pClass))
+        Fail("particel class with same name but different attributes exists already", __LINE__);
+    }
     // A target without timesteps takes the source's whenever there are any:
     // its timesteps are those the values are copied to.
     // A source of no timesteps (a database written so) is a track all the
@@ -297,10 +307,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
     }
 
     m_EngineName = source.m_EngineName;
-    if (m_Projection.empty())
-      m_Projection = source.m_Projection;
-    else if (m_Projection != source.m_Projection)
-      Fail("can not merge tracks with different projections!", __LINE__);
+    if (m_Projection.empty()) m_Projection = source.m_Projection;
 
     if (m_OpenState == E_OPEN_NEW) m_OpenState = E_OPEN_WRITE;
     source.m_OpenState = E_OPEN_READ;
@@ -309,8 +316,6 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
       const CParticleClass& sourceClass = *entry.pClass;
       size_t position = 0;
       if (FindParticleClass(sourceClass.m_Name, &position)) {
-        if (!Joins(*m_Classes[position].pClass, sourceClass))
-          Fail("particel class with same name but different attributes exists already", __LINE__);
         TakeDescription(*m_Classes[position].pClass, sourceClass);
       } else {
         AddParticleClassCopy(sourceClass, nullptr);
