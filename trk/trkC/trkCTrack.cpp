@@ -383,8 +383,14 @@ int trkRemoveParticleClass(void* track, int number) {
   if (entry == t.m_Classes.end()) return -1;
   // A writer that has stated its classes and cannot restate them refuses the
   // removal here, before the track changes.
-  if (CFileDriver* writer = WriterOf(t)) writer->UpdateClass(*entry->pClass, nullptr);
+  CFileDriver* writer = WriterOf(t);
+  if (writer) writer->UpdateClass(*entry->pClass, nullptr);
+  const size_t position = static_cast<size_t>(entry - t.m_Classes.begin());
+  const bool borrowed = entry->borrowed;
   if (!t.RemoveParticleClass(static_cast<unsigned>(number))) return -1;
+  // The writer's class records follow the classes' positions.
+  if (writer && !borrowed && position < writer->m_ClassStates.size())
+    writer->m_ClassStates.erase(writer->m_ClassStates.begin() + static_cast<std::ptrdiff_t>(position));
   TRK_FAIL(trkOK);
   TRK_CATCH
 }

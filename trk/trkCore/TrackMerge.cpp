@@ -27,6 +27,15 @@ void MarkWriteDone(SRecordState& state) {
 
 bool Written(const SRecordState& state) { return state.write.wanted && state.write.done; }
 
+// Marks the class record at position wanted or unwanted. A database written
+// as it goes lists a class that a later merge brings only with the rows of
+// its first timestep: until the merge has reached them its record is
+// unwanted, so that closing the track after a merge cut short writes the
+// classes the program added and not those the merge did not reach.
+void WantClassRecord(IFileDriver& driver, size_t position, bool wanted) {
+  if (position < driver.m_ClassStates.size()) driver.m_ClassStates[position].write.wanted = wanted;
+}
+
 // Whether a target class joins the source class of its name. An empty
 // description is one the class's format could not hold (an XML file holds
 // none, so its classes read back without one): it does not count against the
@@ -72,7 +81,7 @@ bool WroteHeader(const CTrack& target) {
 // changes or its driver writes anything. Fills the target class of each
 // source class and the target index of each source timestep.
 void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>& targets,
-                    std::vector<size_t>& stepIndex) {
+                    std::vector<size_t>& stepIndex, std::vector<size_t>& unreached) {
   if (!target.m_Projection.empty() && target.m_Projection != source.m_Projection)
     Fail("can not merge tracks with different projections!", __LINE__);
 
@@ -196,6 +205,12 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
   const SRecordState entry{SRecordHalf{driver->IsReadEnabled(), true, 0}, SRecordHalf{true, false, 0}};
   if (driver->m_ClassStates.size() < target.m_Classes.size())
     driver->m_ClassStates.resize(target.m_Classes.size(), entry);
+  if (extends && inventoryWritten)
+    for (size_t position = target.m_Classes.size() - newClasses.size(); position < target.m_Classes.size();
+         ++position) {
+      WantClassRecord(*driver, position, false);
+      unreached.push_back(position);
+    }
   if (driver->m_TimestepDefinitionStates.size() < count)
     driver->m_TimestepDefinitionStates.resize(count, entry);
   if (driver->m_TimestepDataStates.size() < count) driver->m_TimestepDataStates.resize(count, entry);
@@ -266,9 +281,21 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   // timesteps): what the file states binds the merge as it does later.
   std::vector<CParticleClass*> targets;
   std::vector<size_t> stepIndex;
+  // Positions of the classes the merge brings whose record waits for it.
+  std::vector<size_t> unreached;
   if (m_TimestepInventory.Size() > 0 || WroteHeader(*this)) {
-    JoinLaterMerge(*this, source, targets, stepIndex);
+    JoinLaterMerge(*this, source, targets, stepIndex, unreached);
   } else {
+    // Everything that could refuse the merge is checked before the target
+    // changes: a refused merge leaves it as it was.
+    if (!m_Projection.empty() && m_Projection != source.m_Projection)
+      Fail("can not merge tracks with different projections!", __LINE__);
+    for (const SClassEntry& entry : source.m_Classes) {
+      size_t position = 0;
+      if (FindParticleClass(entry.pClass->m_Name, &position) &&
+          !Joins(*m_Classes[position].pClass, *entry.pClass))
+        Fail("particel class with same name but different attributes exists already", __LINE__);
+    }
     // A target without timesteps takes the source's whenever there are any:
     // its timesteps are those the values are copied to.
     // A source of no timesteps (a database written so) is a track all the
@@ -287,10 +314,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
     }
 
     m_EngineName = source.m_EngineName;
-    if (m_Projection.empty())
-      m_Projection = source.m_Projection;
-    else if (m_Projection != source.m_Projection)
-      Fail("can not merge tracks with different projections!", __LINE__);
+    if (m_Projection.empty()) m_Projection = source.m_Projection;
 
     if (m_OpenState == E_OPEN_NEW) m_OpenState = E_OPEN_WRITE;
     source.m_OpenState = E_OPEN_READ;
@@ -299,8 +323,6 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
       const CParticleClass& sourceClass = *entry.pClass;
       size_t position = 0;
       if (FindParticleClass(sourceClass.m_Name, &position)) {
-        if (!Joins(*m_Classes[position].pClass, sourceClass))
-          Fail("particel class with same name but different attributes exists already", __LINE__);
         TakeDescription(*m_Classes[position].pClass, sourceClass);
       } else {
         AddParticleClassCopy(sourceClass, nullptr);
@@ -401,6 +423,9 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   }
   m_Modified = true;
   if (cancel) Fail("user chanceled operation!", __LINE__);
+  // Merged whole: the classes it brought are the track's as any other (a
+  // part of no timesteps wrote none of them yet).
+  for (const size_t position : unreached) WantClassRecord(*m_pFileDriver, position, true);
 }
 
 }  // namespace TRK

@@ -134,6 +134,7 @@ void CFileDriver::WriteTimestepData(size_t index, const tq::CDateTime& time, uin
 }
 
 void CFileDriver::PrepareDataAccess() {
+  const std::vector<SRecordState> classes = m_ClassStates;
   const std::vector<SRecordState> definitions = m_TimestepDefinitionStates;
   const std::vector<SRecordState> data = m_TimestepDataStates;
   IFileDriver::PrepareDataAccess();
@@ -143,6 +144,9 @@ void CFileDriver::PrepareDataAccess() {
   };
   keep(m_TimestepDefinitionStates, definitions);
   keep(m_TimestepDataStates, data);
+  // The classes keep their records too, one per class the track holds.
+  std::copy(classes.begin(), classes.begin() + std::min(classes.size(), m_ClassStates.size()),
+            m_ClassStates.begin());
 }
 
 void CFileDriver::UpdateTimestepData(size_t, const tq::CDateTime&, uint64_t, ProgressCallback) {}

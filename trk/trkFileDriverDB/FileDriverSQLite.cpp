@@ -190,6 +190,11 @@ void CFileDriverSQLite::Close() {
       CTransactionScope transaction(m_DB);
       if (save) WriteTrack(nullptr);
       if (written) {
+        // A class added since the last timestep was written has no row yet:
+        // the next timestep would have written it, the close does instead.
+        // Those of a merge cut short before their first timestep stay out,
+        // as the merge left the file.
+        _WriteMissingClasses(true);
         _WriteReopenedTimesteps();
         _UpdateTrackRow("CFileDriverSQLite::Close");
         _RestateClassRows("CFileDriverSQLite::Close");

@@ -231,8 +231,10 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Rewrites the TRACK row when the timesteps written have changed what it states.
   void _UpdateTrackRow(const char* function);
   // Writes the classes of the bound track that have no CLASSES row yet: all
-  // of them the first time, later those added since or a merge brings.
-  void _WriteMissingClasses();
+  // of them the first time, later those added since or a merge brings. With
+  // wantedOnly, a class whose record is unwanted (a merge cut short before
+  // its first timestep) is left out.
+  void _WriteMissingClasses(bool wantedOnly = false);
   // Sets the class to keep the finalised timesteps in memory that the write
   // mode needs: one written as it goes keeps one.
   void _KeepFinalisedTimesteps(TRK::CParticleClass& cls) const;

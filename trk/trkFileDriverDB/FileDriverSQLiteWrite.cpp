@@ -130,13 +130,14 @@ void CFileDriverSQLite::_KeepFinalisedTimesteps(CParticleClass& cls) const {
   cls.m_TimestepData.m_Window = 1;
 }
 
-void CFileDriverSQLite::_WriteMissingClasses() {
+void CFileDriverSQLite::_WriteMissingClasses(bool wantedOnly) {
   for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
     CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
     const bool written = std::any_of(m_ClassRowIDs.begin(), m_ClassRowIDs.end(), [&](const SClassRow& row) {
       return row.track == m_TrackRowID && row.position == c;
     });
     if (!cls || written) continue;
+    if (wantedOnly && c <= m_ClassStates.size() && !m_ClassStates[c - 1].write.wanted) continue;
     WriteClass(*cls, nullptr);
     // A class added after the header keeps the window the others keep.
     _KeepFinalisedTimesteps(*cls);

@@ -320,6 +320,54 @@ TEST(trkCClassChanges, ALateClassKeepsOneFinalisedStepInMemoryAsTheOthers) {
   });
 }
 
+// A database written as it goes: a class added after some steps were written
+// has no particles at them (it counts 0 there), and takes values there as a
+// change to a written step, which reaches the file; the classes that held
+// those steps have let them go (100).
+TEST(trkCClassChanges, ALateClassTakesValuesAtTheStepsWrittenBeforeIt) {
+  const fs::path dir = TempDir("late_class_earlier_steps");
+  const std::string name = (dir / "out.track").string();
+  const struct {
+    const char* what;
+    int stepsAfter;  // steps written after the class came, before its values
+  } cases[] = {{"before a step writes the class", 0}, {"after a step wrote the class", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(name);
+    void* file = nullptr;
+    void* track = nullptr;
+    int number = 0;
+    ASSERT_NO_FATAL_FAILURE(CreateFor(name, kDatabaseAsItGoes, file));
+    ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
+    ASSERT_EQ(AddClass(track, "Gas", {"x", "y"}), trkOK);
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    for (int step = 0; step < 3; ++step) ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+    ASSERT_EQ(AddClass(track, "Ice", {"x", "y"}), trkOK);
+    for (int step = 0; step < c.stepsAfter; ++step) ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+    int pid = 0, count = -1;
+    ASSERT_EQ(trkAddParticle(track, 2, 7, 0, &pid), trkOK);
+    EXPECT_EQ(trkCountParticles(track, 0, 2, &count), trkOK);
+    EXPECT_EQ(count, 0);
+    const double values[] = {1.5, 2.5};
+    EXPECT_EQ(trkSetParticleTimestepValues(track, 2, pid, 0, 0, values), trkOK);
+    EXPECT_EQ(trkCountParticles(track, 0, 2, &count), trkOK);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(trkModifyParticleTimestepValue(track, 2, pid, 0, 1, 3.5), trkOK);
+    EXPECT_EQ(trkSetParticleTimestepValues(track, 1, 1, 0, 0, values), trkUNDEFINED);
+    EXPECT_EQ(trkCountParticles(track, 0, 1, &count), trkUNDEFINED);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+    WithStoredTrack(name, kDatabase, [](void* stored) {
+      ASSERT_NE(stored, nullptr);
+      const std::string held = Dump(stored);
+      EXPECT_NE(held.find("class 2 Ice, 2 variables\n  step 0 particle 7: 1.5 3.5\n"), std::string::npos)
+          << held;
+      EXPECT_NE(held.find("class 1 Gas, 2 variables\n  step 0 particle 1: 9.01 55.02\n"), std::string::npos)
+          << held;
+    });
+  }
+}
+
 // A track read from its file, its classes or variables changed in memory:
 // every step read afterwards, on demand or read before, holds the file's
 // values under the track's present classes and variables, each variable by

@@ -1395,15 +1395,13 @@ class CLife {
 
   // The release or close of a database track writes what the file lacks
   // (written by saves: every change since the last save; as it goes: a class
-  // added since the last step was finalised). Written as it goes, the
-  // library still loses such a class at the release: there the lives save
-  // first.
+  // added since the last step was finalised).
   void BeforeTheEnd() {
     if (!m_Kind.database()) return;
     bool unwritten = false;
     for (const MClass& c : m_Model.classes) unwritten = unwritten || !c.written;
-    if (m_Rules.writeOnRelease && m_Kind.writeMode == 0) {
-      WriteHeader();
+    if (m_Rules.writeOnRelease) {
+      if (m_Kind.writeMode == 0 || (m_Model.headerWritten && unwritten)) WriteHeader();
       return;
     }
     if (m_Kind.writeMode == 0 || (m_Model.headerWritten && unwritten)) SaveFirst();

@@ -289,6 +289,34 @@ TEST_F(Merge, RefusesDifferentProjectionsAndClassAttributes) {
   EXPECT_THROW(other.ImportTrack(c, nullptr), trkException);
 }
 
+// A merge into a target of no timesteps that is refused (another projection,
+// a class of the target's name with other variables) leaves the target as it
+// was: no timesteps, header or classes of the source.
+TEST_F(Merge, ARefusedMergeIntoATargetOfNoTimestepsChangesNothing) {
+  for (const bool projection : {true, false}) {
+    SCOPED_TRACE(projection ? "another projection" : "a class with other variables");
+    CTrack source, target;
+    Fill(source, "A", 1, 0.0);
+    source.m_Projection = projection ? "Q" : "P";
+    source.m_EngineName = "part";
+    target.m_Projection = "P";
+    target.m_EngineName = "model";
+    unsigned n = 0;
+    TRK::CParticleClass& cls = target.AddParticleClass(&n);
+    cls.m_Name = projection ? "B" : "A";
+    cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = "y";
+    cls.PrepareDataAccess();
+    target.PrepareDataAccess();
+    const tq::CDateTime start = target.m_StartTime;
+    EXPECT_THROW(target.ImportTrack(source, nullptr), trkException);
+    EXPECT_EQ(target.CountTimesteps(), 0u);
+    EXPECT_EQ(target.m_ExpectedTimestepCount, 10);
+    EXPECT_TRUE(target.m_StartTime == start);
+    EXPECT_EQ(target.m_EngineName, "model");
+    EXPECT_EQ(target.CountParticleClasses(), 1u);
+  }
+}
+
 // One timestep spans no time: a track given an inventory of one keeps the
 // length it holds (the one its file states), and a merge target of no
 // timesteps takes the length of a source of one. Two give their span.
