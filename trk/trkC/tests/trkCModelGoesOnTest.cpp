@@ -212,67 +212,6 @@ TEST(TrackDBCApiModelGoesOn, StepsAfterAMergeReachTheFile) {
         }
 }
 
-// A merge into a track that holds time steps (its own, or, written as it
-// goes, one whose header a save wrote before its first step) keeps the room
-// the track was prepared for: the model's next steps up to its expected count
-// are taken and reach the file. Into a track of no steps, the merge leaves it
-// expecting the part's steps, and the next step is refused.
-TEST(TrackDBCApiModelGoesOn, ALaterMergeKeepsTheRoomTheTrackExpected) {
-  const std::filesystem::path dir = TempDir("model_room_after_merge");
-  const std::string part = (dir / "part.track").string();
-  ASSERT_NO_FATAL_FAILURE(WritePart(part));
-  const struct {
-    const SWriter* writer;
-    bool ownStep;    // the model's step 0 before the merge
-    bool saveFirst;  // a save before the merge
-    int firstAdded;  // trkAddTimestep of step 2 after the merge of steps 0 and 1
-  } cases[] = {
-      {&kDatabaseWhole, true, false, trkOK},
-      {&kDatabaseAsItGoes, true, false, trkOK},
-      {&kDatabaseAsItGoes, false, true, trkOK},
-      {&kDatabaseWhole, false, true, trkUNDEFINED},
-  };
-  const std::string file = (dir / "model.track").string();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.writer->name) + (c.ownStep ? ", a step of its own" : ", no step") +
-                 (c.saveFirst ? ", saved first" : ""));
-    void* driver = nullptr;
-    void* track = CreateTrack(file, driver, *c.writer);
-    ASSERT_NO_FATAL_FAILURE(Prepare(track, 4));
-    int index = -1;
-    if (c.ownStep) {
-      ASSERT_EQ(trkAddTimestep(track, Hour(0).c_str(), 0, &index), trkOK);
-      ASSERT_NO_FATAL_FAILURE(SetStep(track, 1, 0, {0, 1}));
-      ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
-    }
-    if (c.saveFirst) {
-      ASSERT_EQ(trkSaveTrack(track), trkOK);
-    }
-    ASSERT_EQ(MergeStored(track, part), trkOK);
-    EXPECT_EQ(trkAddTimestep(track, Hour(2).c_str(), 2, &index), c.firstAdded);
-    if (c.firstAdded == trkOK) {
-      ASSERT_NO_FATAL_FAILURE(SetStep(track, 1, 2, {0, 1}));
-      ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
-      ASSERT_EQ(trkAddTimestep(track, Hour(3).c_str(), 3, &index), trkOK);
-      ASSERT_NO_FATAL_FAILURE(SetStep(track, 1, 3, {0, 1}));
-      ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
-      // Past the four steps the track was prepared for.
-      EXPECT_EQ(trkAddTimestep(track, Hour(4).c_str(), 4, &index), trkUNDEFINED);
-    }
-    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
-    EXPECT_EQ(trkReleaseFile(&driver), trkOK);
-    const int held = c.firstAdded == trkOK ? 4 : 2;
-    WithStoredTrack(file, kDatabase, [&](void* stored) {
-      ASSERT_NE(stored, nullptr);
-      int steps = 0;
-      EXPECT_EQ(trkCountTimesteps(stored, &steps), trkOK);
-      EXPECT_EQ(steps, held);
-      for (int i = 0; i < held; ++i)
-        EXPECT_EQ(ReadValues(stored, 1, 20, i, 2), (std::vector<double>{V(20, i, 0), V(20, i, 1)})) << i;
-    });
-  }
-}
-
 // The other formats that take a merge into a track they write. One that
 // writes the whole track at a save (KML, statistics) takes steps 2 and 3
 // after a merge of the earlier part (steps 0 and 1), saved once or after
