@@ -773,6 +773,7 @@ class CLife {
               return trkSetParticleClassDetail(cls, kClassName, static_cast<int>(text.size()), text.c_str());
             },
             [&] {
+              if (text == c->name) return;
               c->name = text;
               m_Model.changedSinceOpen = true;
             });

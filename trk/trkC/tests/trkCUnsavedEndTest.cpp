@@ -23,6 +23,16 @@ struct SModel {
   void* track = nullptr;
 };
 
+// Releases what an ending left open.
+void ReleaseWhatIsLeft(SModel& m) {
+  if (m.track) {
+    EXPECT_EQ(trkRelaseTrack(&m.track), trkOK);
+  }
+  if (m.file) {
+    EXPECT_EQ(trkReleaseFile(&m.file), trkOK);
+  }
+}
+
 // Header and class "Drifters" (x, y, v); steps 0 and 1 of particles 1 and 2,
 // saved; step 2 finalised and v of particle 1 at step 1 changed, unsaved.
 void Live(const std::string& name, const SWriter& writer, SModel& m) {
@@ -105,12 +115,7 @@ TEST(trkCUnsavedEnd, AnEndWithoutASaveWritesWhatASaveWould) {
       SModel m;
       ASSERT_NO_FATAL_FAILURE(Live(name, writer, m));
       ending.end(m);
-      if (m.track) {
-        EXPECT_EQ(trkRelaseTrack(&m.track), trkOK);
-      }
-      if (m.file) {
-        EXPECT_EQ(trkReleaseFile(&m.file), trkOK);
-      }
+      ReleaseWhatIsLeft(m);
       EXPECT_EQ(Held(name, writer), expected);
     }
   }
@@ -139,12 +144,7 @@ TEST(trkCUnsavedEnd, AClassAddedSinceTheLastStepWrittenAsItGoesReachesTheFile) {
     ASSERT_NO_FATAL_FAILURE(AddDrifters(m.track, cls));
     ASSERT_EQ(trkPrepareDataAccess(m.track), trkOK);
     ending.end(m);
-    if (m.track) {
-      EXPECT_EQ(trkRelaseTrack(&m.track), trkOK);
-    }
-    if (m.file) {
-      EXPECT_EQ(trkReleaseFile(&m.file), trkOK);
-    }
+    ReleaseWhatIsLeft(m);
     const std::string held = Held(name, kDatabaseAsItGoes);
     EXPECT_NE(held.find("1 classes"), std::string::npos) << held;
     EXPECT_NE(held.find("Drifters"), std::string::npos) << held;
@@ -230,12 +230,7 @@ TEST(trkCUnsavedEnd, TheEndWritesTheProgramsNewClassNotOneOfACancelledMerge) {
         ASSERT_EQ(trkRemoveParticleClass(m.track, 2), trkOK);
       }
       ending.end(m);
-      if (m.track) {
-        EXPECT_EQ(trkRelaseTrack(&m.track), trkOK);
-      }
-      if (m.file) {
-        EXPECT_EQ(trkReleaseFile(&m.file), trkOK);
-      }
+      ReleaseWhatIsLeft(m);
       const std::string held = Held(name, kDatabaseAsItGoes);
       EXPECT_NE(held.find(c.classes), std::string::npos) << held;
       EXPECT_EQ(held.find(" Own,") != std::string::npos, !c.removeOwn) << held;
