@@ -46,6 +46,23 @@ bool Joins(const CParticleClass& target, const CParticleClass& source) {
   return target.IsEqual(source);
 }
 
+// Refuses a source the target cannot take (another projection, a class of
+// its name with other attributes) before anything changes; gives the source
+// classes the target lacks.
+std::vector<const CParticleClass*> CheckJoin(const CTrack& target, const CTrack& source) {
+  if (!target.m_Projection.empty() && target.m_Projection != source.m_Projection)
+    Fail("can not merge tracks with different projections!", __LINE__);
+  std::vector<const CParticleClass*> newClasses;
+  for (const CTrack::SClassEntry& entry : source.m_Classes) {
+    size_t position = 0;
+    if (!target.FindParticleClass(entry.pClass->m_Name, &position))
+      newClasses.push_back(entry.pClass);
+    else if (!Joins(*target.m_Classes[position].pClass, *entry.pClass))
+      Fail("particel class with same name but different attributes exists already", __LINE__);
+  }
+  return newClasses;
+}
+
 void TakeDescription(CParticleClass& target, const CParticleClass& source) {
   if (target.m_Description.empty()) target.m_Description = source.m_Description;
 }
@@ -82,17 +99,7 @@ bool WroteHeader(const CTrack& target) {
 // source class and the target index of each source timestep.
 void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>& targets,
                     std::vector<size_t>& stepIndex, std::vector<size_t>& unreached) {
-  if (!target.m_Projection.empty() && target.m_Projection != source.m_Projection)
-    Fail("can not merge tracks with different projections!", __LINE__);
-
-  std::vector<const CParticleClass*> newClasses;
-  for (const CTrack::SClassEntry& entry : source.m_Classes) {
-    size_t position = 0;
-    if (!target.FindParticleClass(entry.pClass->m_Name, &position))
-      newClasses.push_back(entry.pClass);
-    else if (!Joins(*target.m_Classes[position].pClass, *entry.pClass))
-      Fail("particel class with same name but different attributes exists already", __LINE__);
-  }
+  const std::vector<const CParticleClass*> newClasses = CheckJoin(target, source);
 
   CDateTimeInventory& inventory = target.m_TimestepInventory;
   const CDateTimeInventory& sourceSteps = source.m_TimestepInventory;
@@ -288,14 +295,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   } else {
     // Everything that could refuse the merge is checked before the target
     // changes: a refused merge leaves it as it was.
-    if (!m_Projection.empty() && m_Projection != source.m_Projection)
-      Fail("can not merge tracks with different projections!", __LINE__);
-    for (const SClassEntry& entry : source.m_Classes) {
-      size_t position = 0;
-      if (FindParticleClass(entry.pClass->m_Name, &position) &&
-          !Joins(*m_Classes[position].pClass, *entry.pClass))
-        Fail("particel class with same name but different attributes exists already", __LINE__);
-    }
+    CheckJoin(*this, source);
     // A target without timesteps takes the source's whenever there are any:
     // its timesteps are those the values are copied to.
     // A source of no timesteps (a database written so) is a track all the
