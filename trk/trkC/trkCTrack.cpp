@@ -360,12 +360,12 @@ int trkAddParticleClass(void* track, void** cls, int* number) {
   unsigned n = 0;
   CParticleClass& c = t.AddParticleClass(&n);
   // A class added to a prepared track, or to one read from its file, gets
-  // its timestep slots at once, as the other classes have them: its
-  // variables are then stored as they are added.
+  // its timestep slots at once, as many as the other classes were given (also
+  // when they are gone): its variables are then stored as they are added.
   if (t.m_Prepared || (t.m_OpenState & CTrack::E_OPEN_READ)) {
     c.PrepareDataAccess();
-    c.SetTimestepCount(
-        std::max(static_cast<size_t>(std::max(t.m_ExpectedTimestepCount, 0)), t.CountTimesteps()));
+    c.SetTimestepCount(std::max({static_cast<size_t>(std::max(t.m_ExpectedTimestepCount, 0)),
+                                 t.CountTimesteps(), t.m_TimestepRoom}));
   }
   if (number) *number = static_cast<int>(n);
   *cls = &c;

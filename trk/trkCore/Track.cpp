@@ -13,6 +13,7 @@ namespace TRK {
 CTrack::CTrack()
     : m_ClassCounter(0),
       m_Prepared(false),
+      m_TimestepRoom(0),
       m_pFileDriver(nullptr),
       m_OpenState(E_OPEN_NEW),
       m_Modified(false),
@@ -221,6 +222,7 @@ void CTrack::PrepareDataAccess() {
   m_TimestepInventory.Reserve(count);
   for (SClassEntry& entry : m_Classes)
     if (entry.pClass) entry.pClass->SetTimestepCount(count);
+  m_TimestepRoom = std::max(m_TimestepRoom, count);
   if (m_pFileDriver) m_pFileDriver->PrepareDataAccess();
   m_Prepared = true;
 }
@@ -239,6 +241,7 @@ void CTrack::SetTimestepInventory(const CDateTimeInventory& inventory) {
   }
   for (SClassEntry& entry : m_Classes)
     if (entry.pClass) entry.pClass->SetTimestepCount(count);
+  m_TimestepRoom = std::max(m_TimestepRoom, count);
   m_Modified = true;
 }
 
@@ -277,6 +280,7 @@ struct SLoadedFields {
   explicit SLoadedFields(const CTrack& track)
       : classCounter(track.m_ClassCounter),
         prepared(track.m_Prepared),
+        room(track.m_TimestepRoom),
         openState(track.m_OpenState),
         modified(track.m_Modified),
         engineName(track.m_EngineName),
@@ -297,6 +301,7 @@ struct SLoadedFields {
     }
     track.m_ClassCounter = classCounter;
     track.m_Prepared = prepared;
+    track.m_TimestepRoom = room;
     track.m_OpenState = openState;
     track.m_Modified = modified;
     track.m_EngineName = engineName;
@@ -311,6 +316,7 @@ struct SLoadedFields {
 
   uint64_t classCounter;
   bool prepared;
+  size_t room;
   int openState;
   bool modified;
   std::string engineName, projection;

@@ -102,6 +102,9 @@ class CTrack {
 
   uint64_t m_ClassCounter;
   bool m_Prepared;
+  // The timestep slots each class was given by preparations, reads and merges:
+  // a class added later gets as many.
+  size_t m_TimestepRoom;
   IFileDriver* m_pFileDriver;  // not owned
   int m_OpenState;             // EOpenState bits
   bool m_Modified;

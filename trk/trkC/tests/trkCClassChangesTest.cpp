@@ -368,6 +368,55 @@ TEST(trkCClassChanges, ALateClassTakesValuesAtTheStepsWrittenBeforeIt) {
   }
 }
 
+// A class added to a prepared track has room for the steps the track was
+// prepared for, as the classes prepared with it have, also once the expected
+// count was lowered (as a merge leaves it) and raised again within that room,
+// and also when the classes prepared with it are gone.
+TEST(trkCClassChanges, AClassAddedLaterHasTheRoomTheTrackWasPreparedWith) {
+  const fs::path dir = TempDir("late_class_room");
+  const std::string name = (dir / "out.track").string();
+  const struct {
+    const char* what;
+    bool removeFirst;
+  } cases[] = {{"beside the class prepared with the track", false},
+               {"in place of the class prepared with the track", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(name);
+    void* file = nullptr;
+    void* track = nullptr;
+    int number = 0;
+    ASSERT_NO_FATAL_FAILURE(CreateFor(name, kDatabaseWhole, file));
+    ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
+    int expected = 10;
+    ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+    ASSERT_EQ(AddClass(track, "Gas", {"x", "y"}), trkOK);
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+    expected = 2;
+    ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+    if (c.removeFirst) {
+      ASSERT_EQ(trkRemoveParticleClass(track, 1), trkOK);
+    }
+    ASSERT_EQ(AddClass(track, "Ice", {"x", "y"}), trkOK);
+    expected = 5;
+    ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+    for (int step = 1; step < 5; ++step) ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+    EXPECT_EQ(trkSaveTrack(track), trkOK);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+    WithStoredTrack(name, kDatabase, [](void* stored) {
+      ASSERT_NE(stored, nullptr);
+      const std::string held = Dump(stored);
+      EXPECT_NE(held.find("Ice, 2 variables\n  step 1 particle 1: 9.01 55.02\n"
+                          "  step 2 particle 1: 9.01 55.02\n  step 3 particle 1: 9.01 55.02\n"
+                          "  step 4 particle 1: 9.01 55.02\n"),
+                std::string::npos)
+          << held;
+    });
+  }
+}
+
 // A track read from its file, its classes or variables changed in memory:
 // every step read afterwards, on demand or read before, holds the file's
 // values under the track's present classes and variables, each variable by

@@ -122,6 +122,7 @@ struct MClass {
   std::vector<MVariable> variables;
   bool written = false;             // stated in the file: its variables no longer change
   bool inUse = false;               // prepared: its variables are stored and counted
+  int room = 0;                     // the steps it has room for: as the track had when it came, and after
   std::set<int> neverHeld;          // written as it goes: steps let go before the class took them
   std::map<unsigned, int> pids;     // particle number -> PID
   std::map<unsigned, int> sources;  // particle number -> source
@@ -141,7 +142,7 @@ struct MTrack {
   std::vector<MStep> steps;
   std::map<MRowKey, MRow> rows;
   int latestFinalised = -1;  // write mode 2: earlier steps are no longer held
-  int room = 0;              // the steps the track has room for: its preparations and merges
+  int room = 0;              // the steps its preparations, reads and merges gave the classes room for
   bool headerWritten = false;
   bool changedSinceOpen = false;
   bool xmlStart = false;  // read back from XML: the start the header states
@@ -717,6 +718,9 @@ class CLife {
         c.number = ++m_Model.classCounter;
         for (int t = 0; t <= m_Model.latestFinalised; ++t) c.neverHeld.insert(t);
         c.inUse = m_Reading || m_Prepared;  // a prepared track takes a class's variables at once
+        // and gives it the room the track was given, or its expected count if that is more.
+        if (c.inUse)
+          c.room = std::max({m_Model.room, m_Model.expected, static_cast<int>(m_Model.steps.size())});
         if (number != c.number)
           return Fail("trkAddParticleClass numbered the class " + std::to_string(number) +
                       " where the model numbers it " + std::to_string(c.number));
@@ -938,8 +942,8 @@ class CLife {
         const MRowKey key{c->uid, step, number};
         const bool hasRow = m_Model.rows.count(key) > 0;
         // Where the file no longer takes it: a step the track let go, a step XML wrote; or a
-        // step past the room the track was prepared with.
-        bool refused = step >= m_Model.room;
+        // step past the room the class was given.
+        bool refused = step >= c->room;
         if (!m_Reading) {
           if (m_Kind.database() && m_Kind.writeMode == 1 && step < m_Model.latestFinalised) refused = true;
           if (!m_Kind.database()) refused = WrittenStepRefuses(step, op.kind == kSetValues && !hasRow);
@@ -969,7 +973,7 @@ class CLife {
           const size_t k = op.d % c->variables.size();
           const double value = Value(op.d * 13 + 5);
           // A particle without a row at a step XML wrote: 0, nothing changes.
-          if (!m_Kind.database() && !hasRow && step >= m_Model.latestFinalised && step < m_Model.room)
+          if (!m_Kind.database() && !hasRow && step >= m_Model.latestFinalised && step < c->room)
             refused = false;
           Call(
               "trkModifyParticleTimestepValue(class " + std::to_string(c->number) + ", particle " +
@@ -1178,7 +1182,7 @@ class CLife {
           // The target's engine becomes the part's.
           m_Model.engine = "part engine";
           m_Model.expected = static_cast<int>(m_Model.steps.size());
-          m_Model.room = std::max(m_Model.room, m_Model.expected);
+          GrowRoom(m_Model.expected);
           for (const SPartRow& row : rows) {
             MClass& c = m_Model.classes[row.cls];
             int index = 0;
@@ -1382,6 +1386,12 @@ class CLife {
     return ok;
   }
 
+  // Preparations, reads and merges give every class room for `steps`.
+  void GrowRoom(int steps) {
+    m_Model.room = std::max(m_Model.room, steps);
+    for (MClass& c : m_Model.classes) c.room = std::max(c.room, steps);
+  }
+
   // Prepares the track: its classes store and count their variables. The
   // lives leave a numbering with gaps unprepared (refused with 100).
   bool Prepare() {
@@ -1390,7 +1400,7 @@ class CLife {
         "trkPrepareDataAccess", trkOK, [&] { return trkPrepareDataAccess(m_Track); },
         [&] {
           m_Prepared = true;
-          m_Model.room = std::max(m_Model.room, m_Model.expected);
+          GrowRoom(m_Model.expected);
           for (MClass& c : m_Model.classes) c.inUse = true;
         });
   }
@@ -1446,7 +1456,10 @@ class CLife {
     if (Failed()) return;
     m_Model = FileModel();
     m_Model.latestFinalised = -1;
-    m_Model.room = std::max(m_Model.room, static_cast<int>(m_Model.steps.size()));
+    // A track read has room for the steps its file holds.
+    m_Model.room = 0;
+    for (MClass& c : m_Model.classes) c.room = 0;
+    GrowRoom(static_cast<int>(m_Model.steps.size()));
     m_Model.changedSinceOpen = false;
     m_Model.classCounter = static_cast<int>(m_Model.classes.size());
     for (MClass& c : m_Model.classes) {
@@ -1700,7 +1713,12 @@ void LiveFixedSeeds(int kindIndex, uint32_t count, uint32_t firstSeed = 1) {
 }
 
 TEST(TrkLifeDatabaseAsItGoes, FixedSeedsHoldTheModel) { LiveFixedSeeds(0, 6); }
-TEST(TrkLifeDatabaseBySaves, FixedSeedsHoldTheModel) { LiveFixedSeeds(1, 6); }
+TEST(TrkLifeDatabaseBySaves, FixedSeedsHoldTheModel) {
+  LiveFixedSeeds(1, 6);
+  // Seeds the long run failed on: a class added after a merge, in the room
+  // the track was prepared with.
+  LiveFixedSeeds(1, 1, 90165);
+}
 TEST(TrkLifeXmlLayout0, FixedSeedsHoldTheModel) { LiveFixedSeeds(2, 12); }
 TEST(TrkLifeXmlLayout1, FixedSeedsHoldTheModel) { LiveFixedSeeds(3, 12); }
 // The formats the library does not read, in three groups.
