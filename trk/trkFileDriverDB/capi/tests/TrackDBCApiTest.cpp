@@ -985,8 +985,9 @@ void SaveWhole(const std::string& file, int saves, int report) {
 // Killed at any statement, a save leaves the file as it was before it (no
 // steps, the 6 steps of the first save, or the steps of the saves before) or
 // whole, never steps listed without their rows, nor a step written again
-// without its rows.
-TEST(TrackDBCApi, SaveOfTheWholeTrackKilledLeavesTheFileAsBeforeOrWhole) {
+// without its rows. A suite of its own: its two thousand kills run beside the
+// rest.
+TEST(TrackDBCApiKilledSave, SaveOfTheWholeTrackKilledLeavesTheFileAsBeforeOrWhole) {
   const std::filesystem::path dir = TempDir();
   const std::string file = (dir / "whole.track").string();
   for (int saves : {1, 2, 12}) {
