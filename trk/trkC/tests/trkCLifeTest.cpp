@@ -725,10 +725,14 @@ class CLife {
           return Fail("trkAddParticleClass numbered the class " + std::to_string(number) +
                       " where the model numbers it " + std::to_string(c.number));
         // The default name is "Particle Class n", n the first free from the count.
+        // The lives keep class names apart (a renamed class may already hold
+        // the name with the number).
         c.name = kNames[op.a % 5];
-        bool taken = false;
-        for (const MClass& o : m_Model.classes) taken = taken || o.name == c.name;
-        if (taken) c.name += " " + std::to_string(c.uid);
+        for (bool taken = true; taken;) {
+          taken = false;
+          for (const MClass& o : m_Model.classes) taken = taken || o.name == c.name;
+          if (taken) c.name += " " + std::to_string(c.uid);
+        }
         m_Model.classes.push_back(c);
         m_Model.changedSinceOpen = true;
         MClass& added = m_Model.classes.back();
