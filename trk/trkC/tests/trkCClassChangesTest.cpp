@@ -320,6 +320,14 @@ TEST(trkCClassChanges, ALateClassKeepsOneFinalisedStepInMemoryAsTheOthers) {
   });
 }
 
+// A new file `name` (any earlier one removed) of the writer, holding a new track.
+void NewTrack(const std::string& name, const SWriter& writer, void*& file, void*& track) {
+  fs::remove(name);
+  ASSERT_NO_FATAL_FAILURE(CreateFor(name, writer, file));
+  int number = 0;
+  ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
+}
+
 // A database written as it goes: a class added after some steps were written
 // has no particles at them (it counts 0 there), and takes values there as a
 // change to a written step, which reaches the file; the classes that held
@@ -333,12 +341,9 @@ TEST(trkCClassChanges, ALateClassTakesValuesAtTheStepsWrittenBeforeIt) {
   } cases[] = {{"before a step writes the class", 0}, {"after a step wrote the class", 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(name);
     void* file = nullptr;
     void* track = nullptr;
-    int number = 0;
-    ASSERT_NO_FATAL_FAILURE(CreateFor(name, kDatabaseAsItGoes, file));
-    ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
+    ASSERT_NO_FATAL_FAILURE(NewTrack(name, kDatabaseAsItGoes, file, track));
     ASSERT_EQ(AddClass(track, "Gas", {"x", "y"}), trkOK);
     ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
     for (int step = 0; step < 3; ++step) ASSERT_NO_FATAL_FAILURE(WriteStep(track));
@@ -382,12 +387,9 @@ TEST(trkCClassChanges, AClassAddedLaterHasTheRoomTheTrackWasPreparedWith) {
                {"in place of the class prepared with the track", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(name);
     void* file = nullptr;
     void* track = nullptr;
-    int number = 0;
-    ASSERT_NO_FATAL_FAILURE(CreateFor(name, kDatabaseWhole, file));
-    ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
+    ASSERT_NO_FATAL_FAILURE(NewTrack(name, kDatabaseWhole, file, track));
     int expected = 10;
     ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
     ASSERT_EQ(AddClass(track, "Gas", {"x", "y"}), trkOK);
