@@ -18,7 +18,7 @@ bool CClassVariable::IsEqual(const CClassVariable& other) const {
 
 void CClassVariable::AddStatistics(double value, uint64_t pid) { m_Statistics.Add(value, pid); }
 
-CClassVariableList::CClassVariableList() : m_StoredCount(0) {}
+CClassVariableList::CClassVariableList() : m_StoredCount(0), m_StorageFixed(false) {}
 
 size_t CClassVariableList::AddVariable() {
   size_t n = m_Variables.size() + 1;

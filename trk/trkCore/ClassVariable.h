@@ -66,6 +66,7 @@ class CClassVariableList {
 
   std::vector<CClassVariable> m_Variables;  // by variable index
   size_t m_StoredCount;                     // variables whose storage column is not -1
+  bool m_StorageFixed;                      // columns fixed: prepared, or read from a file
 };
 
 }  // namespace TRK

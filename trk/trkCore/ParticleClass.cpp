@@ -124,10 +124,11 @@ void CParticleClass::PrepareDataAccess() {
   for (size_t i = 0; i < m_Variables.m_Variables.size(); ++i)
     m_Variables.m_Variables[i].m_StorageColumn = static_cast<int64_t>(i);
   m_Variables.m_StoredCount = m_Variables.m_Variables.size();
+  m_Variables.m_StorageFixed = true;
 }
 
 bool CParticleClass::IsPrepared() const {
-  return !m_TimestepData.m_Slots.empty() || m_Variables.m_StoredCount > 0;
+  return m_Variables.m_StorageFixed || !m_TimestepData.m_Slots.empty() || m_Variables.m_StoredCount > 0;
 }
 
 size_t CParticleClass::AddVariable() {

@@ -219,6 +219,9 @@ int CFileDriverSQLite::ReadClassVariableList(unsigned classNo, CClassVariableLis
   variables.m_StoredCount = static_cast<std::size_t>(
       std::count_if(variables.m_Variables.begin(), variables.m_Variables.end(),
                     [](const CClassVariable& v) { return v.m_StorageColumn != -1; }));
+  // The file fixed the columns, also of a class without variables in a file
+  // of no timesteps: a variable added from now on is stored at once.
+  variables.m_StorageFixed = true;
   return m_DB.Finalize(stmt);
 }
 

@@ -419,6 +419,42 @@ TEST(trkCClassChanges, AClassAddedLaterHasTheRoomTheTrackWasPreparedWith) {
   }
 }
 
+// A class of a track read from a file of no steps stores a variable added to
+// it at once, as it does in a file with steps, also when it was read without
+// variables or had them all removed.
+TEST(trkCClassChanges, AReadClassOfAFileOfNoStepsStoresAVariableAddedAtOnce) {
+  const fs::path dir = TempDir("read_class_no_steps");
+  const struct {
+    const char* what;
+    std::vector<std::string> codes;  // the class's variables in the file, all removed once read
+  } cases[] = {{"read without variables", {}}, {"its variables removed once read", {"x", "y"}}};
+  for (const SWriter* writer : {&kDatabaseWhole, &kXML}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(writer->name) + ", " + c.what);
+      const std::string name = (dir / ("out." + std::string(writer->extension))).string();
+      void* file = nullptr;
+      void* track = nullptr;
+      ASSERT_NO_FATAL_FAILURE(NewTrack(name, *writer, file, track));
+      ASSERT_EQ(AddClass(track, "Gas", c.codes), trkOK);
+      ASSERT_EQ(trkSaveTrack(track), trkOK);
+      ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+      ASSERT_EQ(trkReleaseFile(&file), trkOK);
+      WithStoredTrack(name, writer->format, [&](void* read) {
+        ASSERT_NE(read, nullptr);
+        void* cls = nullptr;
+        int number = 0;
+        ASSERT_EQ(trkGetnthParticleClass(read, 0, &number, &cls), trkOK);
+        for (size_t k = 0; k < c.codes.size(); ++k) ASSERT_EQ(trkRemoveClassVariable(cls, 0), trkOK);
+        void* variable = nullptr;
+        int index = -1;
+        ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+        EXPECT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, "speed"), trkOK);
+        EXPECT_EQ(Variables(cls), 1);
+      });
+    }
+  }
+}
+
 // A track read from its file, its classes or variables changed in memory:
 // every step read afterwards, on demand or read before, holds the file's
 // values under the track's present classes and variables, each variable by

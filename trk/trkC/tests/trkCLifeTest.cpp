@@ -806,10 +806,6 @@ class CLife {
             [&] { return trkRemoveClassVariable(cls, static_cast<int>(k)); },
             [&] {
               c->variables.erase(c->variables.begin() + static_cast<long>(k));
-              // A class read from a file of no steps that stores no variable
-              // any more stores those added only once prepared; one the
-              // reader added keeps taking them at once.
-              if (m_Reading && m_Model.steps.empty() && c->variables.empty() && c->written) c->inUse = false;
               m_Model.changedSinceOpen = true;
             });
         break;
