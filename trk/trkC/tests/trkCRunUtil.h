@@ -11,7 +11,19 @@
 
 #include "trk/trkC/trkC.h"
 
+// The sanitiser's allocator call that gives back the memory it keeps freed
+// (absent from a plain build).
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+
 namespace trktest {
+
+// fork() for tests that fork many times: a fork copies the tables of every
+// page the parent holds, and the memory a sanitised parent keeps freed would
+// make each fork slow.
+inline pid_t LeanFork() {
+  if (__sanitizer_purge_allocator) __sanitizer_purge_allocator();
+  return fork();
+}
 
 // What a host run in a child process left: whether the kill ended it (rather
 // than a failure of its own) and how many reports it had written.
@@ -26,7 +38,7 @@ inline SKilled KillAfterReports(int reports, const std::function<void(int)>& hos
   SKilled result;
   int channel[2];
   if (pipe(channel) != 0) return result;
-  const pid_t child = fork();
+  const pid_t child = LeanFork();
   if (child < 0) return result;
   if (child == 0) {
     close(channel[0]);

@@ -454,7 +454,7 @@ SStatementKill KilledAtStatement(int n, Body body) {
     ADD_FAILURE() << "no pipe";
     return {false, false};
   }
-  const pid_t child = fork();
+  const pid_t child = trktest::LeanFork();
   if (child == 0) {
     close(report[0]);
     g_statementsLeft = n;
