@@ -120,10 +120,11 @@ class CFileDriverSQLite : public TRK::CFileDriver {
 
   int GetTrackRowID() const { return m_TrackRowID; }
   // The longest a statement waits for a file another program holds locked
-  // (CSQL_DB::kBusyWaitMilliseconds unless set); the first read of a track
-  // sets it back. The driver's file merges wait as long, and a clone takes
-  // the wait of the driver it is made from.
+  // (CSQL_DB::kBusyWaitMilliseconds unless set), also after a track is read.
+  // The driver's file merges wait as long, and a clone takes the wait of the
+  // driver it is made from.
   void SetBusyWait(int milliseconds) { m_DB.SetBusyWait(milliseconds); }
+  int BusyWait() const { return m_DB.BusyWait(); }
 
  private:
   using TRK::CFileDriver::ReadClassInventory;

@@ -326,14 +326,20 @@ void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
   // another program writes: a reader never writes under a writer, and adds
   // them only where it can without waiting.
   if (!m_DB.IsOpen() || m_DB.IsReadOnly() || m_DB.WrittenElsewhere()) return;
-  m_DB.SetBusyWait(0);
+  // No wait for the indexes; the connection's own wait (the default, or the
+  // one its program set) comes back however they end.
+  struct SNoWait {
+    explicit SNoWait(CSQL_DB& db) : db(db), wait(db.BusyWait()) { db.SetBusyWait(0); }
+    ~SNoWait() { db.SetBusyWait(wait); }
+    CSQL_DB& db;
+    const int wait;
+  } noWait(m_DB);
   try {
     m_DB.Exec("BEGIN IMMEDIATE");
     m_DB.Exec(TrackDB::CreateTimestepIndex());
   } catch (const trkException&) {
     // Made by an earlier read, or the file is busy.
     m_DB.RollbackTransaction();
-    m_DB.SetBusyWait(CSQL_DB::kBusyWaitMilliseconds);
     return;
   }
   try {
@@ -343,10 +349,8 @@ void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
     m_DB.RollbackTransaction();
   } catch (...) {
     m_DB.RollbackTransaction();
-    m_DB.SetBusyWait(CSQL_DB::kBusyWaitMilliseconds);
     throw;
   }
-  m_DB.SetBusyWait(CSQL_DB::kBusyWaitMilliseconds);
 }
 
 void CFileDriverSQLite::CreateClassIndexes(int trackNo, int position) {

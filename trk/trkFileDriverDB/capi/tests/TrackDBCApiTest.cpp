@@ -1497,6 +1497,23 @@ TEST(TrackDBCApi, AReaderOfAFileLockedPastTheWaitIsToldTheFileIsInUse) {
   EXPECT_STREQ(text, "file already in use");
 }
 
+// The wait a program set on its connection holds after the track is opened,
+// where the read's indexes are made without waiting.
+TEST(TrackDBCApi, TheWaitSetForAFileHoldsAfterItsTrackIsOpened) {
+  const std::string file = (TempDir() / "wait.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteFile(file, 2, 0));
+  void* driver = nullptr;
+  ASSERT_EQ(trkOpenFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 1, 0, &driver), trkOK);
+  auto* database = dynamic_cast<CFileDriverSQLite*>(static_cast<TRK::IFileDriver*>(driver));
+  ASSERT_NE(database, nullptr);
+  database->SetBusyWait(100);
+  void* track = nullptr;
+  ASSERT_EQ(trkOpenTrack(driver, 1, &track), trkOK);
+  EXPECT_EQ(database->BusyWait(), 100);
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
 // A track read on demand (the default) whose file another program holds
 // locked past the wait: every call that reads a step not read yet answers 5,
 // "file already in use", sets nothing, and leaves the step unread, so that
