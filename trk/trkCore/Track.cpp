@@ -220,11 +220,15 @@ void CTrack::PrepareDataAccess() {
     throw trkException("not enough memory for the expected timestep count!", __FILE_NAME__, __LINE__,
                        "TRK::CTrack::PrepareDataAccess");
   m_TimestepInventory.Reserve(count);
+  GrowTimestepRoom(count);
+  if (m_pFileDriver) m_pFileDriver->PrepareDataAccess();
+  m_Prepared = true;
+}
+
+void CTrack::GrowTimestepRoom(size_t count) {
   for (SClassEntry& entry : m_Classes)
     if (entry.pClass) entry.pClass->SetTimestepCount(count);
   m_TimestepRoom = std::max(m_TimestepRoom, count);
-  if (m_pFileDriver) m_pFileDriver->PrepareDataAccess();
-  m_Prepared = true;
 }
 
 void CTrack::SetTimestepInventory(const CDateTimeInventory& inventory) {
@@ -239,9 +243,7 @@ void CTrack::SetTimestepInventory(const CDateTimeInventory& inventory) {
     const double spanMs = (m_TimestepInventory.Max() - minimum).GetTotalMilliSeconds();
     m_TimestepLength = std::round(spanMs / static_cast<double>(count - 1)) / 1000.0;
   }
-  for (SClassEntry& entry : m_Classes)
-    if (entry.pClass) entry.pClass->SetTimestepCount(count);
-  m_TimestepRoom = std::max(m_TimestepRoom, count);
+  GrowTimestepRoom(count);
   m_Modified = true;
 }
 

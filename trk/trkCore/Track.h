@@ -78,6 +78,9 @@ class CTrack {
   void FinaliseTimestep(size_t index);
   void PrepareDataAccess();
   void SetTimestepInventory(const CDateTimeInventory& inventory);
+  // Gives every class timestep slots for count timesteps (a class keeps the
+  // slots it has) and keeps that room for the classes added later.
+  void GrowTimestepRoom(size_t count);
   // Length in the track's timestep unit.
   void SetTimestepLength(double length);
 

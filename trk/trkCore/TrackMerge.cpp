@@ -200,11 +200,8 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
     target.m_ExpectedTimestepCount = std::max(target.m_ExpectedTimestepCount, static_cast<int>(count));
   else
     target.m_ExpectedTimestepCount = static_cast<int>(extends ? held : count);
-  target.m_TimestepRoom = std::max(target.m_TimestepRoom, count);
-  for (CTrack::SClassEntry& entry : target.m_Classes) {
-    entry.pClass->SetTimestepCount(count);
-    entry.pClass->m_UpdateStatistics = true;
-  }
+  target.GrowTimestepRoom(count);
+  for (CTrack::SClassEntry& entry : target.m_Classes) entry.pClass->m_UpdateStatistics = true;
   target.m_Modified = true;
   if (!driver) return;
 
