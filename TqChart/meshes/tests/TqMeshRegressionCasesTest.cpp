@@ -419,4 +419,32 @@ TEST_F(TqMeshRegressionCases, ThinDryLinesJoinedAcrossCells) {
   ExpectAlikeStretched(cases);
 }
 
+// Two quadrangles made from node values, one node dry (the missing value
+// -1e30, or the library's 1e-35): the partly dry cell takes the mean of its
+// wet corners, 21.5, the range counts the cells' values alone (20.75 ..
+// 21.5), and no road draws a line at levels below every wet value, where
+// the cell took the dry value into its mean (-2.5e29, or 16.125) and cell
+// mode drew round it.
+TEST_F(TqMeshRegressionCases, FvFromNodeValuesDryCornerCellValue) {
+  for (const float missing : {-1e30f, kDelete}) {
+    SCOPED_TRACE(testing::Message() << "missing value " << missing);
+    const std::vector<SCase> cases = ReadCases("mesh-fv-from-node-values-dry-corner-cell-value.txt", missing);
+    ASSERT_EQ(cases.size(), 1u);
+    CTqFvolGridData mesh;
+    Make(cases[0], "fvolnode", mesh);
+    CTqArray1D<CTqVertexElement*>* cells = mesh.GetElements();
+    ASSERT_EQ(cells->count, 2);
+    EXPECT_DOUBLE_EQ(cells->data[0]->GetMassCenter()->z, 20.75);
+    EXPECT_DOUBLE_EQ(cells->data[1]->GetMassCenter()->z, 21.5);
+    double lo = 0, hi = 0;
+    mesh.GetZRange(lo, hi);
+    EXPECT_DOUBLE_EQ(lo, 20.75);
+    EXPECT_DOUBLE_EQ(hi, 21.5);
+    EachRoad(cases, [](const SCase&, const std::string&, const SDrawn& d) {
+      EXPECT_EQ(LineCount(d.lines), 0u);
+      EXPECT_TRUE(d.segments.empty());
+    });
+  }
+}
+
 }  // namespace
