@@ -491,6 +491,65 @@ TEST_F(MeshScene, SmallQuadranglesAreContouredWhole) {
   }
 }
 
+// A triangle written with four corners is cut back from a corner without a
+// value as the triangle it is, on the overlay's own drawing too: corners
+// (0, 0) 0, (1, 0) 16 and (0, 1) without a value, one of them given twice
+// (the same node, or a copy of its own at its point or one ulp off). The
+// triangle keeps the half of its sides away from that corner, and level 10
+// runs from (0.625, 0) to (0.3125, 0.5) on the cut; cut back as a
+// quadrangle in parts, its line stopped a part short of the cut or ran
+// elsewhere.
+TEST_F(MeshScene, TrianglesWrittenWithFourCornersAreCutBackAsTriangles) {
+  struct SCorner {
+    double x, y;
+    float z;
+  };
+  const SCorner corners[3] = {{0, 0, 0.0f}, {1, 0, 16.0f}, {0, 1, kMissing}};
+  const struct {
+    const char* name;
+    std::vector<int> ring;  // corners (0 .. 2) in ring order
+    int copied;             // the ring position whose corner is a node of its own, or -1
+    bool ulp;               // that copy one ulp off
+  } writings[] = {
+      {"three corners", {0, 1, 2}, -1, false},
+      {"the dry corner twice", {0, 1, 2, 2}, -1, false},
+      {"the first twice", {0, 1, 2, 0}, -1, false},
+      {"a wet corner twice", {2, 0, 1, 1}, -1, false},
+      {"the dry corner copied", {0, 1, 2, 2}, 3, false},
+      {"the dry corner copied one ulp off", {0, 1, 2, 2}, 3, true},
+      {"a wet corner copied one ulp off", {2, 0, 1, 1}, 3, true},
+  };
+  for (const auto& w : writings) {
+    SCOPED_TRACE(w.name);
+    MeshArrays m;
+    for (const SCorner& c : corners) m.AddNode(c.x, c.y, c.z);
+    std::vector<int> ring;
+    for (size_t k = 0; k < w.ring.size(); ++k) {
+      const SCorner& c = corners[w.ring[k]];
+      const double x = w.ulp ? std::nextafter(c.x, HUGE_VAL) : c.x;
+      ring.push_back(int(k) == w.copied ? m.AddNode(x, c.y, c.z) : w.ring[k] + 1);
+    }
+    m.nodesPerElement.push_back(int(ring.size()));
+    m.connectivity.insert(m.connectivity.end(), ring.begin(), ring.end());
+    Use(std::move(m));
+    overlay.SetShadingType(CTqIMapOverlay::NoShading);
+    overlay.EnableIsoline(1);
+    overlay.EnableIsolineLabelDraw(0);
+    overlay.Reset();
+    overlay.Draw(&dc);
+    ASSERT_FALSE(overlay.extended.empty());
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (const auto& s : overlay.extended)
+      for (const auto& [x, y] : {std::pair{s.x0, s.y0}, std::pair{s.x1, s.y1}}) {
+        EXPECT_NEAR(x, 0.625 * (1 - y), 1e-6) << x << ", " << y;
+        low = std::min(low, y);
+        high = std::max(high, y);
+      }
+    EXPECT_NEAR(low, 0, 1e-6);
+    EXPECT_NEAR(high, 0.5, 1e-6);
+  }
+}
+
 // The isoline overlay contours a quadrangle whole only when its values vary
 // in one direction (equal, to a relative 1e-6, along one pair of opposite
 // sides) and no corner is deleted: the level line is then one segment.
