@@ -12,6 +12,8 @@
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
+#include "TqChart/meshes/TqFvolGridData.h"
+#include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqMeshChart.h"
 #include "TqMeshFixtures.h"
 #include "platform/gdi/DC.h"
@@ -548,6 +550,54 @@ TEST_F(MeshScene, TrianglesWrittenWithFourCornersAreCutBackAsTriangles) {
     EXPECT_NEAR(low, 0, 1e-6);
     EXPECT_NEAR(high, 0.5, 1e-6);
   }
+}
+
+// A quadrangle that names a node at two opposite corners (a, b, a, c)
+// covers nothing and gives no line (its crossings pair up as points),
+// however large on the device, where cut
+// into parts it drew stubs of line from its sides inwards: beside it the
+// triangle b, d, c alone gives level 10, from (1, 0.5) to (0.5, 1), on the
+// overlay's own drawing and on the isoline overlay of a finite-volume mesh of
+// the same node values drawn as finite elements, whose parts follow the
+// device too.
+TEST_F(MeshScene, AQuadrangleNamingANodeAtOppositeCornersGivesNoLine) {
+  MeshArrays m;
+  m.AddNode(0, 0, 0);
+  m.AddNode(1, 0, 16);
+  m.AddNode(0, 1, 16);
+  m.AddNode(1, 1, 4);
+  m.AddElement({1, 2, 1, 3});
+  m.AddElement({2, 4, 3});
+  auto onTheTriangle = [](double x, double y) { return std::fabs(x + y - 1.5) < 1e-6 && x >= 0.5 - 1e-6; };
+  Use(m);
+  overlay.SetShadingType(CTqIMapOverlay::NoShading);
+  overlay.EnableIsoline(1);
+  overlay.EnableIsolineLabelDraw(0);
+  overlay.Reset();
+  overlay.Draw(&dc);
+  ASSERT_FALSE(overlay.extended.empty());
+  for (const auto& s : overlay.extended) {
+    if (s.x0 == s.x1 && s.y0 == s.y1) continue;  // a point draws nothing
+    EXPECT_PRED2(onTheTriangle, s.x0, s.y0);
+    EXPECT_PRED2(onTheTriangle, s.x1, s.y1);
+  }
+  CTqFvolGridData cells;
+  cells.CreateNodesAndElements(int(m.x.size()), int(m.nodesPerElement.size()), m.x.data(), m.y.data(),
+                               m.z.data(), m.nodesPerElement.data(), m.connectivity.data());
+  CTqFvolGridOverlay source;
+  source.SetParent(&chart);
+  source.SetGridData(&cells);
+  source.SetSmoothEdge(0);
+  std::unique_ptr<CTqIsolineOverlay> iso(source.CreateIsolineOverlay());
+  const float level = 10;
+  iso->CreateIsolines(CTqRectangle(-0.1, -0.1, 1.1, 1.1), &level, 1);
+  iso->ConnectIsolines();
+  ASSERT_EQ(iso->GetPolylineCount(0), 1);
+  std::vector<CTqPoint> line(size_t(iso->GetPolylineVertexCount(iso->GetPolyline(0, 0))));
+  iso->GetPolylineVertices(iso->GetPolyline(0, 0), line.data());
+  for (const CTqPoint& p : line) EXPECT_PRED2(onTheTriangle, p.x, p.y);
+  source.SetGridData(nullptr);
+  source.SetParent(nullptr);
 }
 
 // The isoline overlay contours a quadrangle whole only when its values vary
