@@ -631,6 +631,110 @@ TEST_F(MeshScene, IsolineOverlayContoursOneDirectionQuadranglesWhole) {
   }
 }
 
+// The segments of a level's polylines.
+std::vector<RecordingOverlay::Segment> IsolineSegments(const CTqIsolineOverlay& iso, int level) {
+  std::vector<RecordingOverlay::Segment> segments;
+  for (int p = 0; p < iso.GetPolylineCount(level); ++p) {
+    auto* line = iso.GetPolyline(level, p);
+    std::vector<CTqPoint> v(size_t(iso.GetPolylineVertexCount(line)));
+    iso.GetPolylineVertices(line, v.data());
+    for (size_t k = 0; k + 1 < v.size(); ++k) segments.push_back({v[k].x, v[k].y, v[k + 1].x, v[k + 1].y});
+  }
+  return segments;
+}
+
+// The farthest any end of a segment of `from` lies from the segments of `to`.
+double FarthestEnd(const std::vector<RecordingOverlay::Segment>& from,
+                   const std::vector<RecordingOverlay::Segment>& to) {
+  auto apart = [](double x, double y, const RecordingOverlay::Segment& s) {
+    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(s.x0 + t * dx - x, s.y0 + t * dy - y);
+  };
+  double farthest = 0;
+  for (const auto& s : from)
+    for (const auto& [x, y] : {std::pair{s.x0, s.y0}, std::pair{s.x1, s.y1}}) {
+      double nearest = HUGE_VAL;
+      for (const auto& t : to) nearest = std::min(nearest, apart(x, y, t));
+      farthest = std::max(farthest, nearest);
+    }
+  return farthest;
+}
+
+// 8 x 5 quadrangles of 10 m, node 20 (at (10, 20)) without a value, built as
+// finite elements and as finite volumes on the same node values. The
+// finite-volume isoline overlay drawn as finite elements cuts a quadrangle
+// as the overlays' own drawing does, by its size on the device (a part per
+// 5 pixels a way, at least 6 x 6 where a corner has no value), and gives
+// their lines; the finite-element isoline overlay cuts 6 x 6 whatever the
+// size. So the two give the same lines where the quadrangles span 30
+// pixels, and at 100 pixels the finite-volume lines reach nearer the node
+// without a value, up to 0.46 to 1.8 m from the finite-element ones.
+TEST_F(MeshScene, FiniteVolumeIsolinesCutRoundADryNodeAsTheDeviceSplitsTheQuadrangle) {
+  MeshArrays m;
+  for (int k = 0; k <= 5; ++k)
+    for (int j = 0; j <= 8; ++j) {
+      const double x = 10.0 * j, y = 10.0 * k;
+      m.AddNode(x, y,
+                float(0.004 * ((x - 45) * (x - 45) + (y - 25) * (y - 25)) + 0.02 * x * std::sin(y / 9)));
+    }
+  for (int k = 0; k < 5; ++k)
+    for (int j = 0; j < 8; ++j) {
+      const int a = k * 9 + j + 1;
+      m.AddElement({a, a + 1, a + 10, a + 9});
+    }
+  m.z[19] = kMissing;
+  CTqFvolGridData cells;
+  cells.CreateNodesAndElements(int(m.x.size()), int(m.nodesPerElement.size()), m.x.data(), m.y.data(),
+                               m.z.data(), m.nodesPerElement.data(), m.connectivity.data());
+  Use(m);
+  const std::vector<float> levels = {4, 6, 8};
+  overlay.SetShadingType(CTqIMapOverlay::NoShading);
+  overlay.EnableIsoline(1);
+  overlay.EnableIsolineLabelDraw(0);
+  const CTqRectangle area(0, 0, 80, 50);
+  for (const double pixels : {30.0, 100.0}) {  // of a quadrangle's side
+    SCOPED_TRACE(testing::Message() << pixels << " pixels");
+    tqmesh::LinearChart device(pixels / 10, pixels / 10, 0, 50);
+    device.SetViewDirect(area.x0, area.y0, area.x1, area.y1);
+    overlay.SetParent(&device);
+    CTqFvolGridOverlay source;
+    source.SetParent(&device);
+    source.SetGridData(&cells);
+    source.SetSmoothEdge(0);
+    std::unique_ptr<CTqIsolineOverlay> fvol(source.CreateIsolineOverlay()),
+        fem(overlay.CreateIsolineOverlay());
+    fvol->CreateIsolines(area, levels);
+    fvol->ConnectIsolines();
+    fem->CreateIsolines(area, levels);
+    fem->ConnectIsolines();
+    for (int l = 0; l < int(levels.size()); ++l) {
+      SCOPED_TRACE(testing::Message() << "level " << levels[size_t(l)]);
+      overlay.Reset();
+      auto* one = new CTqPalette;
+      one->SetColorCount(1);
+      one->GetValues()[0] = levels[size_t(l)];
+      one->SetPaletteType(CTqPalette::LandWaterFixed);
+      one->SetLandValue(1000);
+      one->SetLandAbove(1);
+      delete overlay.SwapCurrentPalette(one);
+      overlay.Draw(&dc);
+      const auto cut = IsolineSegments(*fvol, l), sixths = IsolineSegments(*fem, l);
+      ASSERT_FALSE(cut.empty());
+      EXPECT_LT(FarthestEnd(cut, overlay.extended), 1e-9);
+      EXPECT_LT(FarthestEnd(overlay.extended, cut), 1e-9);
+      const double apart = std::max(FarthestEnd(cut, sixths), FarthestEnd(sixths, cut));
+      if (pixels <= 30)
+        EXPECT_LT(apart, 1e-9);
+      else
+        EXPECT_GT(apart, 0.25);
+    }
+    source.SetGridData(nullptr);
+    source.SetParent(nullptr);
+    overlay.SetParent(&chart);
+  }
+}
+
 TEST_F(MeshScene, LabelsSkipDryElementsAndThinOut) {
   Use(tqmesh::RandomMesh(
       8, 6, 5, [](double x, double y) { return 3 * x + 2 * y; }, 0.2));
