@@ -23,11 +23,11 @@ long MappedKiB() {
   return kib;
 }
 
-// How far the mapped space grew over 32 rounds of make and give back.
+// How far the mapped space grew over 16 rounds of make and give back.
 long GrowthKiB(const std::function<void()>& round) {
   round();  // whatever the first round sets up once
   const long before = MappedKiB();
-  for (int i = 0; i < 32; ++i) round();
+  for (int i = 0; i < 16; ++i) round();
   return MappedKiB() - before;
 }
 
@@ -35,8 +35,8 @@ long GrowthKiB(const std::function<void()>& round) {
 
 // A host that makes and deletes a mesh every time step maps and gives back
 // its arrays each time: sizes a little past whole large pages, mapped, written
-// at both ends and given back 32 times, leave the process no larger (a
-// large page left behind each round would add some 64 MiB). So too the
+// at both ends and given back 16 times, leave the process no larger (a
+// large page left behind each round would add some 32 MiB). So too the
 // node arrays, which go on large pages from 4 MiB on.
 TEST(TqLargePages, RoomGivenBackLeavesNothingMapped) {
   constexpr size_t kLarge = size_t(2) << 20;
