@@ -143,6 +143,14 @@ class MeshScene : public ::testing::Test {
     overlay.SetGridData(&mesh);
     chart.SetViewDirect(0, 0, 1, 1);
   }
+  // Draws the isolines alone (no shading, no labels), recording afresh.
+  void DrawIsolinesAlone() {
+    overlay.SetShadingType(CTqIMapOverlay::NoShading);
+    overlay.EnableIsoline(1);
+    overlay.EnableIsolineLabelDraw(0);
+    overlay.Reset();
+    overlay.Draw(&dc);
+  }
 
   tqmesh::LinearChart chart{40, 40, 0, 1};
   CTqFemGridData mesh;
@@ -502,43 +510,11 @@ TEST_F(MeshScene, SmallQuadranglesAreContouredWhole) {
 // quadrangle in parts, its line stopped a part short of the cut or ran
 // elsewhere.
 TEST_F(MeshScene, TrianglesWrittenWithFourCornersAreCutBackAsTriangles) {
-  struct SCorner {
-    double x, y;
-    float z;
-  };
-  const SCorner corners[3] = {{0, 0, 0.0f}, {1, 0, 16.0f}, {0, 1, kMissing}};
-  const struct {
-    const char* name;
-    std::vector<int> ring;  // corners (0 .. 2) in ring order
-    int copied;             // the ring position whose corner is a node of its own, or -1
-    bool ulp;               // that copy one ulp off
-  } writings[] = {
-      {"three corners", {0, 1, 2}, -1, false},
-      {"the dry corner twice", {0, 1, 2, 2}, -1, false},
-      {"the first twice", {0, 1, 2, 0}, -1, false},
-      {"a wet corner twice", {2, 0, 1, 1}, -1, false},
-      {"the dry corner copied", {0, 1, 2, 2}, 3, false},
-      {"the dry corner copied one ulp off", {0, 1, 2, 2}, 3, true},
-      {"a wet corner copied one ulp off", {2, 0, 1, 1}, 3, true},
-  };
-  for (const auto& w : writings) {
+  const tqmesh::STriangleCorner corners[3] = {{0, 0, 0.0f}, {1, 0, 16.0f}, {0, 1, kMissing}};
+  for (const auto& w : tqmesh::TriangleWritings()) {
     SCOPED_TRACE(w.name);
-    MeshArrays m;
-    for (const SCorner& c : corners) m.AddNode(c.x, c.y, c.z);
-    std::vector<int> ring;
-    for (size_t k = 0; k < w.ring.size(); ++k) {
-      const SCorner& c = corners[w.ring[k]];
-      const double x = w.ulp ? std::nextafter(c.x, HUGE_VAL) : c.x;
-      ring.push_back(int(k) == w.copied ? m.AddNode(x, c.y, c.z) : w.ring[k] + 1);
-    }
-    m.nodesPerElement.push_back(int(ring.size()));
-    m.connectivity.insert(m.connectivity.end(), ring.begin(), ring.end());
-    Use(std::move(m));
-    overlay.SetShadingType(CTqIMapOverlay::NoShading);
-    overlay.EnableIsoline(1);
-    overlay.EnableIsolineLabelDraw(0);
-    overlay.Reset();
-    overlay.Draw(&dc);
+    Use(tqmesh::WrittenTriangle(corners, w));
+    DrawIsolinesAlone();
     ASSERT_FALSE(overlay.extended.empty());
     double low = HUGE_VAL, high = -HUGE_VAL;
     for (const auto& s : overlay.extended)
@@ -570,11 +546,7 @@ TEST_F(MeshScene, AQuadrangleNamingANodeAtOppositeCornersGivesNoLine) {
   m.AddElement({2, 4, 3});
   auto onTheTriangle = [](double x, double y) { return std::fabs(x + y - 1.5) < 1e-6 && x >= 0.5 - 1e-6; };
   Use(m);
-  overlay.SetShadingType(CTqIMapOverlay::NoShading);
-  overlay.EnableIsoline(1);
-  overlay.EnableIsolineLabelDraw(0);
-  overlay.Reset();
-  overlay.Draw(&dc);
+  DrawIsolinesAlone();
   ASSERT_FALSE(overlay.extended.empty());
   for (const auto& s : overlay.extended) {
     if (s.x0 == s.x1 && s.y0 == s.y1) continue;  // a point draws nothing
