@@ -12,6 +12,8 @@
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
+#include "TqChart/meshes/TqFvolGridData.h"
+#include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqMeshChart.h"
 #include "TqMeshFixtures.h"
 #include "platform/gdi/DC.h"
@@ -140,6 +142,14 @@ class MeshScene : public ::testing::Test {
     arrays.Build(mesh);
     overlay.SetGridData(&mesh);
     chart.SetViewDirect(0, 0, 1, 1);
+  }
+  // Draws the isolines alone (no shading, no labels), recording afresh.
+  void DrawIsolinesAlone() {
+    overlay.SetShadingType(CTqIMapOverlay::NoShading);
+    overlay.EnableIsoline(1);
+    overlay.EnableIsolineLabelDraw(0);
+    overlay.Reset();
+    overlay.Draw(&dc);
   }
 
   tqmesh::LinearChart chart{40, 40, 0, 1};
@@ -491,6 +501,77 @@ TEST_F(MeshScene, SmallQuadranglesAreContouredWhole) {
   }
 }
 
+// A triangle written with four corners is cut back from a corner without a
+// value as the triangle it is, on the overlay's own drawing too: corners
+// (0, 0) 0, (1, 0) 16 and (0, 1) without a value, one of them given twice
+// (the same node, or a copy of its own at its point or one ulp off). The
+// triangle keeps the half of its sides away from that corner, and level 10
+// runs from (0.625, 0) to (0.3125, 0.5) on the cut; cut back as a
+// quadrangle in parts, its line stopped a part short of the cut or ran
+// elsewhere.
+TEST_F(MeshScene, TrianglesWrittenWithFourCornersAreCutBackAsTriangles) {
+  const tqmesh::STriangleCorner corners[3] = {{0, 0, 0.0f}, {1, 0, 16.0f}, {0, 1, kMissing}};
+  for (const auto& w : tqmesh::TriangleWritings()) {
+    SCOPED_TRACE(w.name);
+    Use(tqmesh::WrittenTriangle(corners, w));
+    DrawIsolinesAlone();
+    ASSERT_FALSE(overlay.extended.empty());
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    for (const auto& s : overlay.extended)
+      for (const auto& [x, y] : {std::pair{s.x0, s.y0}, std::pair{s.x1, s.y1}}) {
+        EXPECT_NEAR(x, 0.625 * (1 - y), 1e-6) << x << ", " << y;
+        low = std::min(low, y);
+        high = std::max(high, y);
+      }
+    EXPECT_NEAR(low, 0, 1e-6);
+    EXPECT_NEAR(high, 0.5, 1e-6);
+  }
+}
+
+// A quadrangle that names a node at two opposite corners (a, b, a, c)
+// covers nothing and gives no line (its crossings pair up as points),
+// however large on the device, where cut
+// into parts it drew stubs of line from its sides inwards: beside it the
+// triangle b, d, c alone gives level 10, from (1, 0.5) to (0.5, 1), on the
+// overlay's own drawing and on the isoline overlay of a finite-volume mesh of
+// the same node values drawn as finite elements, whose parts follow the
+// device too.
+TEST_F(MeshScene, AQuadrangleNamingANodeAtOppositeCornersGivesNoLine) {
+  MeshArrays m;
+  m.AddNode(0, 0, 0);
+  m.AddNode(1, 0, 16);
+  m.AddNode(0, 1, 16);
+  m.AddNode(1, 1, 4);
+  m.AddElement({1, 2, 1, 3});
+  m.AddElement({2, 4, 3});
+  auto onTheTriangle = [](double x, double y) { return std::fabs(x + y - 1.5) < 1e-6 && x >= 0.5 - 1e-6; };
+  Use(m);
+  DrawIsolinesAlone();
+  ASSERT_FALSE(overlay.extended.empty());
+  for (const auto& s : overlay.extended) {
+    if (s.x0 == s.x1 && s.y0 == s.y1) continue;  // a point draws nothing
+    EXPECT_PRED2(onTheTriangle, s.x0, s.y0);
+    EXPECT_PRED2(onTheTriangle, s.x1, s.y1);
+  }
+  CTqFvolGridData cells;
+  cells.CreateNodesAndElements(int(m.x.size()), int(m.nodesPerElement.size()), m.x.data(), m.y.data(),
+                               m.z.data(), m.nodesPerElement.data(), m.connectivity.data());
+  CTqFvolGridOverlay source;
+  source.SetParent(&chart);
+  source.SetGridData(&cells);
+  source.SetSmoothEdge(0);
+  std::unique_ptr<CTqIsolineOverlay> iso(source.CreateIsolineOverlay());
+  const float level = 10;
+  iso->CreateIsolines(CTqRectangle(-0.1, -0.1, 1.1, 1.1), &level, 1);
+  iso->ConnectIsolines();
+  ASSERT_EQ(iso->GetPolylineCount(0), 1);
+  std::vector<CTqPoint> line(size_t(iso->GetPolylineVertexCount(iso->GetPolyline(0, 0))));
+  iso->GetPolylineVertices(iso->GetPolyline(0, 0), line.data());
+  for (const CTqPoint& p : line) EXPECT_PRED2(onTheTriangle, p.x, p.y);
+  source.SetGridData(nullptr);
+  source.SetParent(nullptr);
+}
+
 // The isoline overlay contours a quadrangle whole only when its values vary
 // in one direction (equal, to a relative 1e-6, along one pair of opposite
 // sides) and no corner is deleted: the level line is then one segment.
@@ -519,6 +600,110 @@ TEST_F(MeshScene, IsolineOverlayContoursOneDirectionQuadranglesWhole) {
     iso->ConnectIsolines();
     ASSERT_EQ(iso->GetPolylineCount(0), 1);
     EXPECT_EQ(iso->GetPolylineVertexCount(iso->GetPolyline(0, 0)), c.vertices);
+  }
+}
+
+// The segments of a level's polylines.
+std::vector<RecordingOverlay::Segment> IsolineSegments(const CTqIsolineOverlay& iso, int level) {
+  std::vector<RecordingOverlay::Segment> segments;
+  for (int p = 0; p < iso.GetPolylineCount(level); ++p) {
+    auto* line = iso.GetPolyline(level, p);
+    std::vector<CTqPoint> v(size_t(iso.GetPolylineVertexCount(line)));
+    iso.GetPolylineVertices(line, v.data());
+    for (size_t k = 0; k + 1 < v.size(); ++k) segments.push_back({v[k].x, v[k].y, v[k + 1].x, v[k + 1].y});
+  }
+  return segments;
+}
+
+// The farthest any end of a segment of `from` lies from the segments of `to`.
+double FarthestEnd(const std::vector<RecordingOverlay::Segment>& from,
+                   const std::vector<RecordingOverlay::Segment>& to) {
+  auto apart = [](double x, double y, const RecordingOverlay::Segment& s) {
+    const double dx = s.x1 - s.x0, dy = s.y1 - s.y0, length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(s.x0 + t * dx - x, s.y0 + t * dy - y);
+  };
+  double farthest = 0;
+  for (const auto& s : from)
+    for (const auto& [x, y] : {std::pair{s.x0, s.y0}, std::pair{s.x1, s.y1}}) {
+      double nearest = HUGE_VAL;
+      for (const auto& t : to) nearest = std::min(nearest, apart(x, y, t));
+      farthest = std::max(farthest, nearest);
+    }
+  return farthest;
+}
+
+// 8 x 5 quadrangles of 10 m, node 20 (at (10, 20)) without a value, built as
+// finite elements and as finite volumes on the same node values. The
+// finite-volume isoline overlay drawn as finite elements cuts a quadrangle
+// as the overlays' own drawing does, by its size on the device (a part per
+// 5 pixels a way, at least 6 x 6 where a corner has no value), and gives
+// their lines; the finite-element isoline overlay cuts 6 x 6 whatever the
+// size. So the two give the same lines where the quadrangles span 30
+// pixels, and at 100 pixels the finite-volume lines reach nearer the node
+// without a value, up to 0.46 to 1.8 m from the finite-element ones.
+TEST_F(MeshScene, FiniteVolumeIsolinesCutRoundADryNodeAsTheDeviceSplitsTheQuadrangle) {
+  MeshArrays m;
+  for (int k = 0; k <= 5; ++k)
+    for (int j = 0; j <= 8; ++j) {
+      const double x = 10.0 * j, y = 10.0 * k;
+      m.AddNode(x, y,
+                float(0.004 * ((x - 45) * (x - 45) + (y - 25) * (y - 25)) + 0.02 * x * std::sin(y / 9)));
+    }
+  for (int k = 0; k < 5; ++k)
+    for (int j = 0; j < 8; ++j) {
+      const int a = k * 9 + j + 1;
+      m.AddElement({a, a + 1, a + 10, a + 9});
+    }
+  m.z[19] = kMissing;
+  CTqFvolGridData cells;
+  cells.CreateNodesAndElements(int(m.x.size()), int(m.nodesPerElement.size()), m.x.data(), m.y.data(),
+                               m.z.data(), m.nodesPerElement.data(), m.connectivity.data());
+  Use(m);
+  const std::vector<float> levels = {4, 6, 8};
+  overlay.SetShadingType(CTqIMapOverlay::NoShading);
+  overlay.EnableIsoline(1);
+  overlay.EnableIsolineLabelDraw(0);
+  const CTqRectangle area(0, 0, 80, 50);
+  for (const double pixels : {30.0, 100.0}) {  // of a quadrangle's side
+    SCOPED_TRACE(testing::Message() << pixels << " pixels");
+    tqmesh::LinearChart device(pixels / 10, pixels / 10, 0, 50);
+    device.SetViewDirect(area.x0, area.y0, area.x1, area.y1);
+    overlay.SetParent(&device);
+    CTqFvolGridOverlay source;
+    source.SetParent(&device);
+    source.SetGridData(&cells);
+    source.SetSmoothEdge(0);
+    std::unique_ptr<CTqIsolineOverlay> fvol(source.CreateIsolineOverlay()),
+        fem(overlay.CreateIsolineOverlay());
+    fvol->CreateIsolines(area, levels);
+    fvol->ConnectIsolines();
+    fem->CreateIsolines(area, levels);
+    fem->ConnectIsolines();
+    for (int l = 0; l < int(levels.size()); ++l) {
+      SCOPED_TRACE(testing::Message() << "level " << levels[size_t(l)]);
+      overlay.Reset();
+      auto* one = new CTqPalette;
+      one->SetColorCount(1);
+      one->GetValues()[0] = levels[size_t(l)];
+      one->SetPaletteType(CTqPalette::LandWaterFixed);
+      one->SetLandValue(1000);
+      one->SetLandAbove(1);
+      delete overlay.SwapCurrentPalette(one);
+      overlay.Draw(&dc);
+      const auto cut = IsolineSegments(*fvol, l), sixths = IsolineSegments(*fem, l);
+      ASSERT_FALSE(cut.empty());
+      EXPECT_LT(FarthestEnd(cut, overlay.extended), 1e-9);
+      EXPECT_LT(FarthestEnd(overlay.extended, cut), 1e-9);
+      const double apart = std::max(FarthestEnd(cut, sixths), FarthestEnd(sixths, cut));
+      if (pixels <= 30)
+        EXPECT_LT(apart, 1e-9);
+      else
+        EXPECT_GT(apart, 0.25);
+    }
+    source.SetGridData(nullptr);
+    source.SetParent(nullptr);
+    overlay.SetParent(&chart);
   }
 }
 

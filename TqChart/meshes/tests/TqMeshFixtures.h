@@ -1,6 +1,7 @@
 // Small meshes shared by the mesh tests.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -57,6 +58,51 @@ inline MeshArrays TwoTriangles(float z1 = 1, float z2 = 2, float z3 = 3, float z
   m.AddNode(0, 1, z4);
   m.AddElement({1, 2, 3});
   m.AddElement({1, 3, 4});
+  return m;
+}
+
+// A corner of a triangle: its point and value.
+struct STriangleCorner {
+  double x, y;
+  float z;
+};
+
+// The ways a host writes one triangle: with three corners, or with four
+// that give one of them again (the same node, or a node of its own at its
+// point or one ulp off).
+struct STriangleWriting {
+  const char* name;
+  std::vector<int> ring;  // corners (0 .. 2) in ring order
+  int copied;             // the ring position whose corner is a node of its own, or -1
+  bool ulp;               // that copy one ulp off
+};
+
+inline const std::vector<STriangleWriting>& TriangleWritings() {
+  static const std::vector<STriangleWriting> writings = {
+      {"three corners", {0, 1, 2}, -1, false},
+      {"the dry corner twice", {0, 1, 2, 2}, -1, false},
+      {"the first twice", {0, 1, 2, 0}, -1, false},
+      {"a wet corner twice", {2, 0, 1, 1}, -1, false},
+      {"the dry corner copied", {0, 1, 2, 2}, 3, false},
+      {"a wet corner copied one ulp off", {2, 0, 1, 1}, 3, true},
+      {"the dry corner copied one ulp off", {0, 1, 2, 2}, 3, true},
+  };
+  return writings;
+}
+
+// The triangle of the three corners, moved by (x0, y0), written as `w` says.
+inline MeshArrays WrittenTriangle(const STriangleCorner (&corners)[3], const STriangleWriting& w,
+                                  double x0 = 0, double y0 = 0) {
+  MeshArrays m;
+  for (const STriangleCorner& c : corners) m.AddNode(x0 + c.x, y0 + c.y, c.z);
+  std::vector<int> ring;
+  for (size_t k = 0; k < w.ring.size(); ++k) {
+    const STriangleCorner& c = corners[w.ring[k]];
+    const double x = w.ulp ? std::nextafter(x0 + c.x, HUGE_VAL) : x0 + c.x;
+    ring.push_back(int(k) == w.copied ? m.AddNode(x, y0 + c.y, c.z) : w.ring[k] + 1);
+  }
+  m.nodesPerElement.push_back(int(ring.size()));
+  m.connectivity.insert(m.connectivity.end(), ring.begin(), ring.end());
   return m;
 }
 

@@ -1575,41 +1575,14 @@ TEST(TqMeshIsolineChain, MixedMeshesWhoseTrianglesRepeatACornerGiveWholeLines) {
 // as finite elements. Cut as a quadrangle it ran to (0.67, 0.67).
 TEST(TqMeshIsolineChain, TrianglesWithADryCornerWrittenWithFourCornersAreCutAsTriangles) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
-  struct SCorner {
-    double x, y;
-    float z;
-  };
-  const SCorner corners[3] = {{0, 0, 0.0f}, {2, 0, 1.0f}, {0, 2, kDelete}};
-  const struct {
-    const char* name;
-    std::vector<int> ring;  // corners (0 .. 2) in ring order
-    int copied;             // the ring position whose corner is a node of its own, or -1
-    bool ulp;               // that copy one ulp off
-  } writings[] = {
-      {"three corners", {0, 1, 2}, -1, false},
-      {"the dry corner twice", {0, 1, 2, 2}, -1, false},
-      {"the first twice", {0, 1, 2, 0}, -1, false},
-      {"a wet corner twice", {2, 0, 1, 1}, -1, false},
-      {"the dry corner copied", {0, 1, 2, 2}, 3, false},
-      {"a wet corner copied one ulp off", {2, 0, 1, 1}, 3, true},
-      {"the dry corner copied one ulp off", {0, 1, 2, 2}, 3, true},
-  };
+  const tqmesh::STriangleCorner corners[3] = {{0, 0, 0.0f}, {2, 0, 1.0f}, {0, 2, kDelete}};
   const std::vector<float> levels = {0.5f};
   for (const double x0 : {0.0, 500000.0}) {
     const double y0 = x0 ? 6100000.0 : 0.0;
     const CTqRectangle view(x0 - 1, y0 - 1, x0 + 3, y0 + 3);
-    for (const auto& w : writings) {
+    for (const auto& w : tqmesh::TriangleWritings()) {
       SCOPED_TRACE(testing::Message() << w.name << ", x0 " << x0);
-      tqmesh::MeshArrays m;
-      for (const SCorner& c : corners) m.AddNode(x0 + c.x, y0 + c.y, c.z);
-      std::vector<int> ring;
-      for (size_t k = 0; k < w.ring.size(); ++k) {
-        const SCorner& c = corners[w.ring[k]];
-        const double x = w.ulp ? std::nextafter(x0 + c.x, HUGE_VAL) : x0 + c.x;
-        ring.push_back(int(k) == w.copied ? m.AddNode(x, y0 + c.y, c.z) : w.ring[k] + 1);
-      }
-      m.nodesPerElement.push_back(int(ring.size()));
-      m.connectivity.insert(m.connectivity.end(), ring.begin(), ring.end());
+      const tqmesh::MeshArrays m = tqmesh::WrittenTriangle(corners, w, x0, y0);
       auto roads = FemRoadLines(m, view, levels);
       const auto fvol = FvolRoadLines(m, view, levels);
       roads.insert(roads.end(), fvol.begin(), fvol.begin() + 3);

@@ -383,6 +383,36 @@ TEST(TqNodeGroups, PlacesJoinNearestFirstWithinTheLeastReachOfTheirNodes) {
     }
 }
 
+// A place takes in a node only where all its nodes lie within the least
+// reach on both axes: A (reach 1 mm) and B (1 cm) 0.5 mm apart are one
+// place, and C, 5 mm beyond B, stays apart though it lies within B's reach,
+// whether the three lie along x or along y (the place's extent across them
+// then 0), at the origin and at UTM.
+TEST(TqNodeGroups, APlaceTakesInNoNodeBeyondTheLeastReachAlongEitherAxis) {
+  const double at[3] = {0, 5e-4, 5.5e-3}, sides[3] = {1, 10, 10};
+  for (const bool alongY : {false, true})
+    for (const double x0 : {0.0, 500000.0}) {
+      SCOPED_TRACE(testing::Message() << (alongY ? "along y" : "along x") << ", x0 " << x0);
+      const double y0 = x0 > 0 ? 6100000.0 : 0.0;
+      // (u along the line, v across it) to the plane.
+      auto node = [&](double u, double v, int id) {
+        return alongY ? CTqTriNode(x0 + v, y0 + u, 0.0, id) : CTqTriNode(x0 + u, y0 + v, 0.0, id);
+      };
+      SMesh m;
+      for (int k = 0; k < 3; ++k) {
+        // Each node a corner of a triangle of its own sides, west of the first node, east of the others.
+        const double u = at[k], s = k == 0 ? -sides[k] : sides[k];
+        m.nodes.push_back(node(u, 0, 3 * k + 1));
+        m.nodes.push_back(node(u + s, 0, 3 * k + 2));
+        m.nodes.push_back(node(u, -sides[k], 3 * k + 3));
+      }
+      for (int k = 0; k < 3; ++k) m.Add(3 * k, 3 * k + 1, 3 * k + 2);
+      m.Build();
+      EXPECT_EQ(m.groups.First(3), 0);
+      EXPECT_EQ(m.groups.First(6), 6);
+    }
+}
+
 // A square of the search holding more than 16 places is searched from west
 // to east: a 4 x 4 grid of nodes 5 m apart in 18 triangles, three of the
 // six triangles around node 5 with a copy of it of their own (node 16): the
