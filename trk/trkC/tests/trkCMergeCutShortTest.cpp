@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,7 +236,9 @@ const struct {
 // without the merge.
 TEST(trkCMergeCutShort, RefusedOrCancelledLaterMergeThenTheModelsNextSteps) {
   const std::filesystem::path dir = TempDir("merge_cut_short_next");
-  const SModelFiles merged{(dir / "model.track").string(), (dir / "part.track").string()};
+  const std::string parts[] = {(dir / "oil.track").string(), (dir / "oil_ice.track").string()};
+  ASSERT_NO_FATAL_FAILURE(WritePart(parts[0], {3, 4}, false));
+  ASSERT_NO_FATAL_FAILURE(WritePart(parts[1], {3, 4}, true));
   const SModelFiles alone{(dir / "alone.track").string(), ""};
   const struct {
     const char* file;
@@ -257,7 +260,7 @@ TEST(trkCMergeCutShort, RefusedOrCancelledLaterMergeThenTheModelsNextSteps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ", write mode " + std::to_string(c.writeMode) + ", " + c.then);
-    ASSERT_NO_FATAL_FAILURE(WritePart(merged.part, {3, 4}, c.ice));
+    const SModelFiles merged{(dir / "model.track").string(), parts[c.ice]};
     const std::string then = c.then;
     const Then goOn = [&](void* track, int oil) {
       if (then == "release") return;
@@ -295,24 +298,28 @@ TEST(trkCMergeCutShort, TheFileKeepsTheStepsFinishedInBothWriteModesAtEveryEnd) 
   ASSERT_NO_FATAL_FAILURE(WritePart(finished, {3}, true));
   const struct {
     const char* what;
+    int held;      // the model's steps before the merge
     int cancelAt;  // report (one per class and step; 0 the start report; -1 a second program holds the file)
     bool finishedStep;
     bool everyEnd;
   } cases[] = {
-      {"cancelled at its start report", 0, false, false},
-      {"cancelled inside its first step", 1, false, false},
-      {"cancelled after its first step", 2, true, false},
-      {"cancelled inside its second step", 3, true, true},
-      {"refused with 5 at its first step", -1, false, false},
+      {"cancelled at its start report", 3, 0, false, false},
+      {"cancelled inside its first step", 3, 1, false, false},
+      {"cancelled after its first step", 3, 2, true, false},
+      {"cancelled inside its second step", 3, 3, true, true},
+      {"refused with 5 at its first step", 3, -1, false, false},
+      {"a first merge cancelled inside its second step", 0, 3, true, false},
   };
   const auto release = [](void*&, void*&) {};
   for (int writeMode : {2, 0}) {
     // The file as a whole merge of the steps finished leaves it.
-    std::string reference[2];
-    for (bool step : {false, true}) {
-      const SModelFiles whole{(dir / "whole.track").string(), step ? finished : ""};
-      EXPECT_EQ(RunModel(whole, writeMode, 3, -2, NextStep, release), trkOK);
-      reference[step] = ByTime(whole.model);
+    std::map<std::pair<int, bool>, std::string> reference;
+    for (const auto& c : cases) {
+      std::string& file = reference[{c.held, c.finishedStep}];
+      if (!file.empty()) continue;
+      const SModelFiles whole{(dir / "whole.track").string(), c.finishedStep ? finished : ""};
+      EXPECT_EQ(RunModel(whole, writeMode, c.held, -2, NextStep, release), trkOK);
+      file = ByTime(whole.model);
     }
     for (const auto& c : cases)
       for (const auto& end : kEnds) {
@@ -320,9 +327,9 @@ TEST(trkCMergeCutShort, TheFileKeepsTheStepsFinishedInBothWriteModesAtEveryEnd) 
         if ((c.cancelAt == -1 && writeMode == 0) || (!c.everyEnd && end.name != kEnds[0].name)) continue;
         SCOPED_TRACE(std::string(c.what) + ", write mode " + std::to_string(writeMode) + ", " + end.name);
         const SModelFiles cut{(dir / "cut.track").string(), part};
-        EXPECT_EQ(RunModel(cut, writeMode, 3, c.cancelAt, NextStep, end.call),
+        EXPECT_EQ(RunModel(cut, writeMode, c.held, c.cancelAt, NextStep, end.call),
                   c.cancelAt == -1 ? trkFILE_IN_USE : trkUNDEFINED);
-        EXPECT_EQ(ByTime(cut.model), reference[c.finishedStep]);
+        EXPECT_EQ(ByTime(cut.model), (reference[{c.held, c.finishedStep}]));
       }
   }
 }
