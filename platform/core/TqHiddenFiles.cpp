@@ -10,14 +10,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
-#include <mutex>
 
 namespace {
 
@@ -137,13 +136,30 @@ std::string TagOf(const std::string& name) {
   return runs == 3 && inRun ? tag : std::string();
 }
 
+// Whether the process `pid`, which kill still finds, has ended all the same:
+// a zombie (or one being reaped) holds no file and writes nothing more, and
+// stays until its parent reaps it, however long that takes.
+bool IsZombie(pid_t pid) {
+  char path[32];
+  snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* stat = std::fopen(path, "re");
+  if (!stat) return false;
+  char line[512];
+  const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+  std::fclose(stat);
+  // "pid (name) state ...": the name may hold blanks and parentheses.
+  const char* close = read ? std::strrchr(line, ')') : nullptr;
+  return close && close[1] == ' ' && (close[2] == 'Z' || close[2] == 'X');
+}
+
 // Whether the process that made a tag has ended. Another user's process is
 // there too (kill answers EPERM); this process's own saves are under way.
 bool MakerHasEnded(const std::string& tag) {
   const unsigned long pid = std::strtoul(tag.c_str(), nullptr, 16);
   if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX) || static_cast<pid_t>(pid) == getpid())
     return false;
-  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  if (kill(static_cast<pid_t>(pid), 0) != 0) return errno == ESRCH;
+  return IsZombie(static_cast<pid_t>(pid));
 }
 
 // The hidden names of a target in one folder, as the sweep recognises them.
@@ -174,22 +190,18 @@ struct SNames {
   }
 };
 
-// The tagged hidden names of a folder: the files of saves under way and those
-// that killed saves left. A folder is read again at most once a second, so
-// that saving many files into one folder does not read it for each.
-struct SHiddenNames {
-  std::chrono::steady_clock::time_point read;
-  std::vector<std::string> names;
+// The tagged hidden names of the folders read while a batch lasts (the files
+// of saves under way and those that killed saves left), by folder; the
+// batches open in this thread. Outside a batch nothing is kept: every sweep
+// reads its folders, and so sees whatever was left before it began.
+struct SBatches {
+  int open = 0;
+  std::map<std::string, std::vector<std::string>> names;
 };
 
-std::mutex& HiddenNamesMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::map<std::string, SHiddenNames>& HiddenNames() {
-  static std::map<std::string, SHiddenNames> folders;
-  return folders;
+SBatches& Batches() {
+  thread_local SBatches batches;
+  return batches;
 }
 
 // Removes the file at `path` when no save holds it (a save keeps its file
@@ -208,21 +220,20 @@ void RemoveLeftoversIn(const std::string& target, const std::string& folder) {
   SNames own{target, Split(target), std::string(), FolderPrefix(folder), 0};
   own.most = NameMax(own.folder);
   const std::string opened = own.folder.empty() ? "./" : own.folder;
-  SHiddenNames& hidden = HiddenNames()[opened];
-  const auto now = std::chrono::steady_clock::now();
-  if (hidden.read == std::chrono::steady_clock::time_point() ||
-      now - hidden.read >= std::chrono::seconds(1)) {
-    hidden.read = now;
-    hidden.names.clear();
+  SBatches& batches = Batches();
+  std::vector<std::string> read;
+  const bool kept = batches.open > 0 && batches.names.count(opened) > 0;
+  std::vector<std::string>& names = batches.open > 0 ? batches.names[opened] : read;
+  if (!kept) {
     if (DIR* dir = opendir(opened.c_str())) {
       while (const dirent* entry = readdir(dir))
-        if (!TagOf(entry->d_name).empty()) hidden.names.emplace_back(entry->d_name);
+        if (!TagOf(entry->d_name).empty()) names.emplace_back(entry->d_name);
       closedir(dir);
     }
   }
-  for (auto name = hidden.names.begin(); name != hidden.names.end();) {
+  for (auto name = names.begin(); name != names.end();) {
     const bool left = own.Own(*name, kMaxNesting) && MakerHasEnded(TagOf(*name));
-    name = left && RemoveUnheld(own.folder + *name) ? hidden.names.erase(name) : name + 1;
+    name = left && RemoveUnheld(own.folder + *name) ? names.erase(name) : name + 1;
   }
 }
 
@@ -256,8 +267,14 @@ int TqCreateHiddenFile(const std::string& target, const std::string& folder, mod
   return -1;
 }
 
+CTqHiddenFilesBatch::CTqHiddenFilesBatch() { ++Batches().open; }
+
+CTqHiddenFilesBatch::~CTqHiddenFilesBatch() {
+  SBatches& batches = Batches();
+  if (--batches.open == 0) batches.names.clear();
+}
+
 void TqRemoveLeftHiddenFiles(const std::string& target, const std::vector<std::string>& folders) {
-  std::lock_guard<std::mutex> guard(HiddenNamesMutex());
   const std::string beside = Split(target).folder;
   RemoveLeftoversIn(target, beside);
   for (const std::string& folder : folders)

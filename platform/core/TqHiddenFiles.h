@@ -32,6 +32,21 @@ int TqCreateHiddenFile(const std::string& target, const std::string& folder, mod
 
 // Removes the hidden files that saves of `target` left when their program was
 // killed: beside the target and in each of `folders`, those whose maker has
-// ended and that no save holds. Never a file of a living program, nor one of
-// another target. A folder's names are read again at most once a second.
+// ended (a zombie not yet reaped among them) and that no save holds. Never a
+// file of a living program, nor one of another target. Each call reads the
+// folders' names afresh, so that it sees every file left before it, unless a
+// batch is open (below).
 void TqRemoveLeftHiddenFiles(const std::string& target, const std::vector<std::string>& folders = {});
+
+// Saves of many files into one folder (a file per particle): while a batch
+// lasts in the thread that made it, each folder's names are read once, by
+// the first sweep that needs them, and serve the sweeps of the other targets.
+// What a program killed while the batch lasts leaves is removed by the next
+// save of its target after the batch. Batches may nest.
+class CTqHiddenFilesBatch {
+ public:
+  CTqHiddenFilesBatch();
+  ~CTqHiddenFilesBatch();
+  CTqHiddenFilesBatch(const CTqHiddenFilesBatch&) = delete;
+  CTqHiddenFilesBatch& operator=(const CTqHiddenFilesBatch&) = delete;
+};
