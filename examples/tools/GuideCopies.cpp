@@ -9,8 +9,9 @@
 // Beside them, for each page of kPastedPages, what a reader gets who pastes
 // the page's blocks in order into one file: the #include lines the page
 // names, less the demonstration's own headers, which are not installed (and
-// less the line that brings the demonstration's namespace in), then the blocks that stand at the top level of the files they quote (its
-// classes and functions), in the page's order. The blocks quoted from inside a function are the steps
+// less the line that brings the demonstration's namespace in), then the
+// blocks that stand at the top level of the files they quote (its classes and
+// functions), in the page's order. The blocks quoted from inside a function are the steps
 // of a scene's own code and are not pasted. (The other pages' definitions
 // call the demonstration's window and helpers, which a reader copies as
 // above.) A header of the demonstration that a page's blocks #include, other

@@ -9,10 +9,10 @@
 // (the key stands for the target's whole path: a temporary folder holds the
 // copies of targets from many folders). The tag begins with the maker's process
 // id in hex and, where /proc tells it, ends with the maker's start, so that a
-// process given the same id later is not taken for the maker. A save keeps its hidden file locked while it lasts. A library that
-// saves by name into another save's hidden file (a video recorder) makes a
-// hidden file of that hidden file, "..stem~tag~tag2.ext"; it belongs to the
-// same target.
+// process given the same id later is not taken for the maker. A save keeps
+// its hidden file locked while it lasts. A library that saves by name into
+// another save's hidden file (a video recorder) makes a hidden file of that
+// hidden file, "..stem~tag~tag2.ext"; it belongs to the same target.
 //
 // Used by the whole-file saves of the platform layer and by the encryption
 // library, which compiles this file in rather than link the platform library.
