@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -416,6 +417,77 @@ TEST(trkCClassChanges, AClassAddedLaterHasTheRoomTheTrackWasPreparedWith) {
                 std::string::npos)
           << held;
     });
+  }
+}
+
+// A class added once the expected count was raised past the count the track
+// was prepared for, with no preparation since, has room for the raised count:
+// its values at a step past the prepared count reach the file also where the
+// file takes the whole track at a save or at its end, as they do in a track
+// prepared for that count from the start.
+TEST(trkCClassChanges, ALateClassStepPastThePreparedCountReachesAWholeTrackWrite) {
+  const fs::path dir = TempDir("late_class_past_prepared");
+  const struct {
+    const SWriter& writer;
+    bool finalise;  // the step past the prepared count before the end
+    bool save;      // a save before the end
+  } cases[] = {{kDatabaseWhole, true, true},
+               {kDatabaseWhole, false, false},
+               {kDatabaseAsItGoes, false, true},
+               {kStatistics, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.writer.name) + (c.finalise ? ", finalised" : ", not finalised") +
+                 (c.save ? ", saved" : ", not saved"));
+    std::map<std::string, std::string> written[2];
+    for (const bool raised : {false, true}) {
+      // One folder for both: the statistics name their file.
+      const fs::path folder = dir / "out";
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      const std::string name = (folder / ("out." + std::string(c.writer.extension))).string();
+      void* file = nullptr;
+      void* track = nullptr;
+      ASSERT_NO_FATAL_FAILURE(NewTrack(name, c.writer, file, track));
+      if (c.writer.format == kStatistics.format) {
+        int off = 0;
+        ASSERT_EQ(trkSetFileOption(file, 5, 0, &off), trkOK);
+      }
+      ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
+      int expected = raised ? 2 : 3;
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+      ASSERT_EQ(AddClass(track, "Gas", {"x", "y"}), trkOK);
+      ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+      ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+      expected = 3;
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+      ASSERT_EQ(AddClass(track, "Ice", {"x", "y"}), trkOK);
+      int index = -1, pid = 0;
+      ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+      ASSERT_EQ(trkAddParticle(track, 2, 1, 0, &pid), trkOK);
+      const double values[] = {ValueOf("x"), ValueOf("y")};
+      ASSERT_EQ(trkSetParticleTimestepValues(track, 2, pid, index, 0, values), trkOK);
+      if (c.finalise) {
+        ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+      }
+      if (c.save) {
+        ASSERT_EQ(trkSaveTrack(track), trkOK);
+      }
+      ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+      ASSERT_EQ(trkReleaseFile(&file), trkOK);
+      if (c.writer.format != kDatabase) {
+        written[raised] = Files(folder);
+        continue;
+      }
+      WithStoredTrack(name, kDatabase, [&](void* stored) {
+        ASSERT_NE(stored, nullptr);
+        written[raised]["track"] = Dump(stored);
+      });
+      EXPECT_NE(written[raised]["track"].find("Ice, 2 variables\n  step 2 particle 1: 9.01 55.02\n"),
+                std::string::npos)
+          << written[raised]["track"];
+    }
+    EXPECT_EQ(written[true], written[false]);
   }
 }
 
