@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -328,6 +329,86 @@ void NewTrack(const std::string& name, const SWriter& writer, void*& file, void*
   ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
 }
 
+// The numbers of a track's classes, in class order: "1 3".
+std::string Numbers(void* track) {
+  std::string numbers;
+  int classes = 0;
+  EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
+  for (int position = 0; position < classes; ++position) {
+    void* cls = nullptr;
+    int number = 0;
+    EXPECT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
+    numbers += (numbers.empty() ? "" : " ") + std::to_string(number);
+  }
+  return numbers;
+}
+
+// A class removed before it is written, whatever its place and whether the
+// track was prepared before: the classes left are prepared (their numbers
+// keep the gap), take values, are written and read back with them. The
+// database numbers the classes it reads from 1; an XML file states the
+// writer's numbers, and a class added to the track read takes a new one.
+TEST(trkCClassChanges, AClassRemovedBeforeItIsWrittenLeavesTheOthersWorking) {
+  struct SRemoval {
+    const char* name;
+    bool preparedBefore;
+    int removed;
+    const char* held;     // what the track holds and the file reads back
+    const char* numbers;  // the numbers the writer's track gives them
+  };
+  const SRemoval removals[] = {
+      {"the middle class removed before the preparation", false, 2,
+       "Oil: x=9.01 y=55.02 d=111.5; Ice: x=9.01 y=55.02 s=222.5; ", "1 3"},
+      {"the first class removed before the preparation", false, 1,
+       "Gas: x=9.01 y=55.02 s=222.5; Ice: x=9.01 y=55.02 s=222.5; ", "2 3"},
+      {"the middle class removed between two preparations", true, 2,
+       "Oil: x=9.01 y=55.02 d=111.5; Ice: x=9.01 y=55.02 s=222.5; ", "1 3"},
+  };
+  const fs::path dir = TempDir("class_removed_early");
+  for (const SWriter& writer : {kDatabaseAsItGoes, kDatabaseWhole, kXML, kXMLCompact}) {
+    for (const SRemoval& removal : removals) {
+      SCOPED_TRACE(std::string(writer.name) + ", " + removal.name);
+      const std::string name = (dir / "out.").string() + writer.extension;
+      void* file = nullptr;
+      void* track = nullptr;
+      ASSERT_NO_FATAL_FAILURE(NewTrack(name, writer, file, track));
+      int expected = 3;
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+      ASSERT_EQ(AddClass(track, "Oil", {"x", "y", "d"}), trkOK);
+      ASSERT_EQ(AddClass(track, "Gas", {"x", "y", "s"}), trkOK);
+      ASSERT_EQ(AddClass(track, "Ice", {"x", "y", "s"}), trkOK);
+      if (removal.preparedBefore) {
+        ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      }
+      ASSERT_EQ(trkRemoveParticleClass(track, removal.removed), trkOK);
+      ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      EXPECT_EQ(Numbers(track), removal.numbers);
+      for (int step = 0; step < 2; ++step) ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+      EXPECT_EQ(Shape(track), removal.held);
+      EXPECT_EQ(trkSaveTrack(track), trkOK);
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      EXPECT_EQ(trkReleaseFile(&file), trkOK);
+      const bool database = writer.format == kDatabase;
+      WithStoredTrack(name, writer.format, [&](void* stored) {
+        ASSERT_NE(stored, nullptr);
+        int steps = 0;
+        EXPECT_EQ(trkCountTimesteps(stored, &steps), trkOK);
+        EXPECT_EQ(steps, 2);
+        EXPECT_EQ(Shape(stored), removal.held);
+        EXPECT_EQ(Numbers(stored), database ? "1 2" : removal.numbers);
+        // The track read goes on: prepared, given a class of a number of its own.
+        EXPECT_EQ(trkPrepareDataAccess(stored), trkOK);
+        EXPECT_EQ(AddClass(stored, "Tar", {"x"}), trkOK);
+        const int next = database ? 3 : 4;
+        EXPECT_EQ(Numbers(stored),
+                  std::string(database ? "1 2" : removal.numbers) + " " + std::to_string(next));
+        void* tar = nullptr;
+        EXPECT_EQ(trkGetParticleClassFromID(stored, next, &tar), trkOK);
+      });
+    }
+  }
+}
+
 // A database written as it goes: a class added after some steps were written
 // has no particles at them (it counts 0 there), and takes values there as a
 // change to a written step, which reaches the file; the classes that held
@@ -416,6 +497,77 @@ TEST(trkCClassChanges, AClassAddedLaterHasTheRoomTheTrackWasPreparedWith) {
                 std::string::npos)
           << held;
     });
+  }
+}
+
+// A class added once the expected count was raised past the count the track
+// was prepared for, with no preparation since, has room for the raised count:
+// its values at a step past the prepared count reach the file also where the
+// file takes the whole track at a save or at its end, as they do in a track
+// prepared for that count from the start.
+TEST(trkCClassChanges, ALateClassStepPastThePreparedCountReachesAWholeTrackWrite) {
+  const fs::path dir = TempDir("late_class_past_prepared");
+  const struct {
+    const SWriter& writer;
+    bool finalise;  // the step past the prepared count before the end
+    bool save;      // a save before the end
+  } cases[] = {{kDatabaseWhole, true, true},
+               {kDatabaseWhole, false, false},
+               {kDatabaseAsItGoes, false, true},
+               {kStatistics, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.writer.name) + (c.finalise ? ", finalised" : ", not finalised") +
+                 (c.save ? ", saved" : ", not saved"));
+    std::map<std::string, std::string> written[2];
+    for (const bool raised : {false, true}) {
+      // One folder for both: the statistics name their file.
+      const fs::path folder = dir / "out";
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      const std::string name = (folder / ("out." + std::string(c.writer.extension))).string();
+      void* file = nullptr;
+      void* track = nullptr;
+      ASSERT_NO_FATAL_FAILURE(NewTrack(name, c.writer, file, track));
+      if (c.writer.format == kStatistics.format) {
+        int off = 0;
+        ASSERT_EQ(trkSetFileOption(file, 5, 0, &off), trkOK);
+      }
+      ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
+      int expected = raised ? 2 : 3;
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+      ASSERT_EQ(AddClass(track, "Gas", {"x", "y"}), trkOK);
+      ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+      ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+      expected = 3;
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+      ASSERT_EQ(AddClass(track, "Ice", {"x", "y"}), trkOK);
+      int index = -1, pid = 0;
+      ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+      ASSERT_EQ(trkAddParticle(track, 2, 1, 0, &pid), trkOK);
+      const double values[] = {ValueOf("x"), ValueOf("y")};
+      ASSERT_EQ(trkSetParticleTimestepValues(track, 2, pid, index, 0, values), trkOK);
+      if (c.finalise) {
+        ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+      }
+      if (c.save) {
+        ASSERT_EQ(trkSaveTrack(track), trkOK);
+      }
+      ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+      ASSERT_EQ(trkReleaseFile(&file), trkOK);
+      if (c.writer.format != kDatabase) {
+        written[raised] = Files(folder);
+        continue;
+      }
+      WithStoredTrack(name, kDatabase, [&](void* stored) {
+        ASSERT_NE(stored, nullptr);
+        written[raised]["track"] = Dump(stored);
+      });
+      EXPECT_NE(written[raised]["track"].find("Ice, 2 variables\n  step 2 particle 1: 9.01 55.02\n"),
+                std::string::npos)
+          << written[raised]["track"];
+    }
+    EXPECT_EQ(written[true], written[false]);
   }
 }
 

@@ -218,6 +218,34 @@ TEST(TrackDBCApiBusy, ACallRefusedWithInUseChangesNothingAndMadeAgainDoesItsWork
   }
 }
 
+// The calls of a model's life, written by saves, in a new file held by a
+// second program at call `held`: that call answers 0 or 5; refused, it leaves
+// the file as it was, and made again once the file is free it answers 0.
+void LiveWrittenBySavesHeldAt(const std::string& file,
+                              const std::vector<std::pair<std::string, std::function<int(SModel&)>>>& calls,
+                              std::size_t held, EHold hold) {
+  SModel m;
+  m.writeMode = 0;
+  m.file = file;
+  std::filesystem::remove(m.file);
+  ASSERT_NO_FATAL_FAILURE(CreateModelFile(m));
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (i != held) {
+      ASSERT_EQ(calls[i].second(m), trkOK) << calls[i].first;
+      continue;
+    }
+    const std::vector<std::string> before = Dump(m.file);
+    const pid_t holder = Hold(m.file, hold);
+    ASSERT_NE(holder, -1);
+    const int rc = calls[i].second(m);
+    Free(holder);
+    if (rc == trkOK) continue;
+    ASSERT_EQ(rc, trkFILE_IN_USE) << calls[i].first;
+    EXPECT_EQ(Dump(m.file), before) << "refused, " << calls[i].first << " changed the file";
+    ASSERT_EQ(calls[i].second(m), trkOK) << calls[i].first << " made again";
+  }
+}
+
 // Written by saves, the model ends without its last save (steps 1 and 2
 // finalised and a value of step 2 changed since): each call that ends the
 // track or the file writes them, as a save before the end would. Refused
@@ -249,27 +277,90 @@ TEST(TrackDBCApiBusy, AnEndWithoutALastSaveRefusedWithInUseWritesTheTrackWhenMad
     for (std::size_t held = ending; held < calls.size(); ++held)
       for (EHold hold : {EHold::kRead, EHold::kExclusive}) {
         SCOPED_TRACE(std::string("held ") + Name(hold) + " at " + calls[held].first);
-        SModel m;
-        m.writeMode = 0;
-        m.file = (dir / "model.track").string();
-        std::filesystem::remove(m.file);
-        ASSERT_NO_FATAL_FAILURE(CreateModelFile(m));
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-          if (i != held) {
-            ASSERT_EQ(calls[i].second(m), trkOK) << calls[i].first;
-            continue;
-          }
-          const std::vector<std::string> before = Dump(m.file);
-          const pid_t holder = Hold(m.file, hold);
-          ASSERT_NE(holder, -1);
-          const int rc = calls[i].second(m);
-          Free(holder);
-          if (rc == trkOK) continue;
-          ASSERT_EQ(rc, trkFILE_IN_USE) << calls[i].first;
-          EXPECT_EQ(Dump(m.file), before) << "refused, " << calls[i].first << " changed the file";
-          ASSERT_EQ(calls[i].second(m), trkOK) << calls[i].first << " made again";
-        }
-        EXPECT_EQ(Dump(m.file), expected);
+        const std::string file = (dir / "model.track").string();
+        ASSERT_NO_FATAL_FAILURE(LiveWrittenBySavesHeldAt(file, calls, held, hold));
+        EXPECT_EQ(Dump(file), expected);
+      }
+  }
+}
+
+// A part of the model's last step (step 2): particle 2 of class Drifters
+// with other values, in a database of its own.
+void WritePartOfLastStep(const std::string& file) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  void* cls = nullptr;
+  int trackNo = 0, classNo = 0, index = -1, pid = 0;
+  ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+  ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+  ASSERT_EQ(Text(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:20:00"), trkOK);
+  int count = 1;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &count), trkOK);
+  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+  ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, 8, "Drifters"), trkOK);
+  for (const char* code : {"x", "y", "depth"}) {
+    void* variable = nullptr;
+    int k = 0;
+    ASSERT_EQ(trkAddClassVariable(cls, &variable, &k), trkOK);
+    ASSERT_EQ(Text(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
+  }
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+  ASSERT_EQ(trkAddParticle(track, classNo, 2, 0, &pid), trkOK);
+  const double values[] = {1000 + Value(2, 2, 0), 1000 + Value(2, 2, 1), 1000 + Value(2, 2, 2)};
+  ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, index, 0, values), trkOK);
+  ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+}
+
+// Written by saves, the model saves its last step and then merges a part of
+// that step with other values (the part's row replaces the model's): the
+// step changed since it was written. Each call that ends the track or the
+// file writes it again, as a save would; refused with 5 while a second
+// program holds the file, it changes nothing, and made again it writes the
+// change.
+TEST(TrackDBCApiBusy, AStepChangedByAMergeAfterItsSaveIsWrittenByAnEndMadeAgain) {
+  const std::filesystem::path dir = TempDir();
+  const std::string part = (dir / "part.track").string();
+  ASSERT_NO_FATAL_FAILURE(WritePartOfLastStep(part));
+  auto life = Life();
+  // The model's own change at its end is the merge here.
+  life.erase(life.end() - 4, life.end() - 2);
+  const std::size_t ending = life.size() - 2;  // trkRelaseTrack, trkReleaseFile
+  life.insert(life.begin() + static_cast<std::ptrdiff_t>(ending),
+              {"trkMergeTracks", [part](SModel& m) {
+                 void* driver = nullptr;
+                 void* source = nullptr;
+                 int rc = trkOpenFile(part.c_str(), static_cast<int>(part.size()), kDatabase, 1, 0, &driver);
+                 if (rc == trkOK) rc = trkOpenTrack(driver, 1, &source);
+                 if (rc == trkOK) rc = trkMergeTracks(&m.track, &source, nullptr);
+                 if (source) trkRelaseTrack(&source);
+                 if (driver) trkReleaseFile(&driver);
+                 return rc;
+               }});
+  SModel reference;
+  reference.writeMode = 0;
+  reference.file = (dir / "reference.track").string();
+  ASSERT_NO_FATAL_FAILURE(CreateModelFile(reference));
+  for (std::size_t i = 0; i < life.size(); ++i) {
+    if (i == ending + 1) {
+      ASSERT_EQ(trkSaveTrack(reference.track), trkOK);
+    }
+    ASSERT_EQ(life[i].second(reference), trkOK) << life[i].first;
+  }
+  const std::vector<std::string> expected = Dump(reference.file);
+  ASSERT_EQ(Query(reference.file, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1 WHERE V0>1000"), 1);
+  for (bool closeFile : {false, true}) {
+    auto calls = life;
+    if (closeFile)
+      calls.insert(calls.end() - 2, {"trkCloseFile", [](SModel& m) { return trkCloseFile(m.driver); }});
+    for (std::size_t held = ending + 1; held < calls.size(); ++held)
+      for (EHold hold : {EHold::kRead, EHold::kExclusive}) {
+        SCOPED_TRACE(std::string("held ") + Name(hold) + " at " + calls[held].first);
+        const std::string file = (dir / "model.track").string();
+        ASSERT_NO_FATAL_FAILURE(LiveWrittenBySavesHeldAt(file, calls, held, hold));
+        EXPECT_EQ(Dump(file), expected);
       }
   }
 }

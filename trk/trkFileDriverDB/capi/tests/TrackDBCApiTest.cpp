@@ -26,6 +26,7 @@
 #include "TrackDBCApiUtil.h"
 #include "trk/trkC/tests/trkCRunUtil.h"
 #include "trk/trkC/trkC.h"
+#include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
 
 namespace {
@@ -1324,6 +1325,95 @@ TEST(TrackDBCApi, AViewerBesideARunningModelReadsCommittedStatesAndNeverStopsIt)
     int steps = -1;
     EXPECT_EQ(ReadModel(file, 1, 4, steps), trkOK);
     EXPECT_EQ(steps, kModelSteps);
+  }
+}
+
+// What a read's first progress report does (once): a model's call made
+// while the read is under way, between the reading of two steps.
+std::function<void()> g_atFirstReport;
+
+void OnReadReport(int permille, bool*, bool*) {
+  if (permille < 0 || !g_atFirstReport) return;
+  const std::function<void()> call = std::move(g_atFirstReport);
+  g_atFirstReport = nullptr;
+  call();
+}
+
+// A model writing as it goes has finalised steps 0 and 1, changed a value of
+// step 1 since (written with the next step) and added step 2 with its
+// values. A viewer reads the file, and the model finalises step 2 at the
+// read's first progress report: its commit waits for the read, here in the
+// read's own thread past the model's wait, and is refused with 5. The read
+// gets the file as it was when the read began, whole or step by step; the
+// finalise made again once the read is done goes in.
+TEST(TrackDBCApi, AReadGetsTheCommitItBeganOnWhileTheModelWrites) {
+  const std::string file = (TempDir() / "read_while_written.track").string();
+  for (const int readMode : {0, 1}) {
+    SCOPED_TRACE("read mode " + std::to_string(readMode));
+    std::filesystem::remove(file);
+    void* driver = nullptr;
+    void* track = nullptr;
+    int trackNo = 0, classNo = 0;
+    ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+    dynamic_cast<CFileDriverSQLite&>(*static_cast<TRK::IFileDriver*>(driver)).SetBusyWait(50);
+    ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+    int expected = 3;
+    ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+    ASSERT_NO_FATAL_FAILURE(AddClassOfTwoVariables(track, classNo));
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    for (int i = 0; i < 3; ++i) {
+      int index = -1;
+      ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+      for (int number : {10, 20}) {
+        int pid = 0;
+        ASSERT_EQ(trkAddParticle(track, classNo, static_cast<unsigned>(number), 0, &pid), trkOK);
+        const double values[] = {Value(1, number, i, 0), Value(1, number, i, 1)};
+        ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, i, 0, values), trkOK);
+      }
+      if (i < 2) {
+        ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+      }
+      if (i == 1) {
+        int pid = 0;
+        ASSERT_EQ(trkGetPIDFromNumber(track, classNo, 20, 0, &pid), trkOK);
+        ASSERT_EQ(trkModifyParticleTimestepValue(track, classNo, pid, 1, 0, -7.5), trkOK);
+      }
+    }
+
+    int finalised = -1;
+    g_atFirstReport = [&] { finalised = trkFinaliseTimestep(track); };
+    {
+      CFileDriverSQLite reader;
+      reader.SetOptionInt(1, readMode);
+      reader.Open(file, 1);
+      TRK::CTrack read;
+      read.SetFileDriver(&reader);
+      read.LoadTrack(1, &OnReadReport);
+      EXPECT_EQ(finalised, trkFILE_IN_USE) << "the model committed inside the read";
+      ASSERT_EQ(read.CountTimesteps(), 3u);
+      TRK::CParticleClass& cls = read.GetnthParticleClass(0);
+      for (std::size_t i = 0; i < 3; ++i) {
+        for (const uint64_t number : {10u, 20u}) {
+          SCOPED_TRACE("step " + std::to_string(i) + ", particle " + std::to_string(number));
+          uint64_t pid = 0;
+          ASSERT_TRUE(cls.m_Particles.FindPID(number, pid));
+          double values[2] = {};
+          cls.GetTimestepValues(i, pid, values);
+          const int step = static_cast<int>(i), n = static_cast<int>(number);
+          // Step 2's rows go in with its finalise.
+          EXPECT_EQ(values[0], i < 2 ? Value(1, n, step, 0) : -1e-35);
+          EXPECT_EQ(values[1], i < 2 ? Value(1, n, step, 1) : -1e-35);
+        }
+      }
+    }
+    g_atFirstReport = nullptr;
+
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+    ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+    ASSERT_EQ(trkReleaseFile(&driver), trkOK);
+    EXPECT_EQ(
+        Query(file, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1 WHERE _TimestepID=2 AND V0=-7.5"), 1);
+    EXPECT_EQ(Query(file, "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1 WHERE _TimestepID=3"), 2);
   }
 }
 
