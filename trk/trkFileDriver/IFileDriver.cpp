@@ -49,6 +49,11 @@ void IFileDriver::_EnsureTimestepRecord(std::vector<SRecordState>& table, size_t
   if (index >= table.size()) table.resize(index + 1, _TableTemplate());
 }
 
+SRecordHalf& IFileDriver::_TimestepDataWrite(size_t index) {
+  _EnsureTimestepRecord(m_TimestepDataStates, index);
+  return m_TimestepDataStates[index].write;
+}
+
 void IFileDriver::_EnsureTrackTimestepRecords() {
   const size_t count = m_pTrack ? m_pTrack->m_TimestepInventory.Size() : 0;
   if (count == 0) return;

@@ -224,6 +224,10 @@ class IFileDriver {
   SRecordState _TableTemplate() const;
   // Grows a per-timestep table to hold entry index, new entries from the template.
   void _EnsureTimestepRecord(std::vector<SRecordState>& table, size_t index) const;
+  // The write half of timestep `index`'s data entry, the table grown to it: a
+  // timestep past the count the track was prepared for (it expects more
+  // since) is written as any other.
+  SRecordHalf& _TimestepDataWrite(size_t index);
   // Gives every timestep the bound track holds its entries in both
   // per-timestep tables: one added past the tables the track was prepared
   // with (it expected more after a merge) is written as any other.

@@ -222,10 +222,15 @@ void CFileDriverGrd0A::WriteAllParticles() {
         file.CreateFile(save.WritePath());
         if (!ok || !file.m_pFile) fail("error creating file", __LINE__, grdGetLastErrorText());
         for (size_t t = 0; t < timesteps; ++t) {
-          cls.m_TimestepData.Prepare(t);
-          const CParticleClassHorizontalData& data = cls.m_TimestepData[t];
-          const int64_t row = data.FindRow(pid);
-          const double* values = row >= 0 ? data.GetValueRow(static_cast<size_t>(row)) : nullptr;
+          // A class prepared for fewer timesteps than the track holds (its
+          // expected count raised since) has no rows past its room.
+          const double* values = nullptr;
+          if (t < cls.m_TimestepData.CountSlots()) {
+            cls.m_TimestepData.Prepare(t);
+            const CParticleClassHorizontalData& data = cls.m_TimestepData[t];
+            const int64_t row = data.FindRow(pid);
+            if (row >= 0) values = data.GetValueRow(static_cast<size_t>(row));
+          }
           for (size_t k = 0; k < n; ++k)
             if (file.WriteValue(values ? static_cast<float>(values[k]) : deleteValue) != 0)
               fail("error writing file", __LINE__, grdGetLastErrorText());

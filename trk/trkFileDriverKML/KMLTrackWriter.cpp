@@ -1,5 +1,6 @@
 #include "KMLTrackWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <locale>
 
@@ -142,7 +143,10 @@ void CKMLTrackWriter::_WriteFolder(CParticleClass& cls, size_t position) {
   w.WriteTextElement("Snippet", cls.m_Description);
   m_Particles.clear();
   for (const auto& entry : cls.m_Particles.m_Numbers) m_Particles[entry.first];
-  for (size_t t = 0; t < m_TimestepCount; ++t) {
+  // A class prepared for fewer timesteps than the track holds (its expected
+  // count raised since) has no rows past its room.
+  const size_t steps = std::min(m_TimestepCount, cls.m_TimestepData.CountSlots());
+  for (size_t t = 0; t < steps; ++t) {
     cls.m_TimestepData.Prepare(t);
     const CParticleClassHorizontalData& data = cls.m_TimestepData[t];
     for (const CParticleClassHorizontalData::SRow& row : data.m_Rows) {

@@ -26,8 +26,8 @@ void CFileDriverPCount::Open(const char* name, int mode) { Open(std::string(name
 void CFileDriverPCount::WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                                           ProgressCallback callback) {
   _RequireOpen("TRK::CFileDriverPCount::WriteTimestepData");
-  if (m_FileMode != 0 || index >= m_TimestepDataStates.size()) return;
-  SRecordHalf& state = m_TimestepDataStates[index].write;
+  if (m_FileMode != 0) return;
+  SRecordHalf& state = _TimestepDataWrite(index);
   if (!state.wanted || state.done) return;
   if (m_Waits.Deferred(index)) return;
   WriteCountTimestepBegin(value, time);

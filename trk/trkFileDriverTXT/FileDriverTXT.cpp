@@ -93,8 +93,8 @@ void CFileDriverTXT::_WriteHeader() {
 void CFileDriverTXT::WriteTimestepData(size_t index, const tq::CDateTime& time, uint64_t value,
                                        TRK::ProgressCallback callback) {
   _RequireOpen("CFileDriverTXT::WriteTimestepData");
-  if (m_FileMode != 0 || index >= m_TimestepDataStates.size()) return;
-  TRK::SRecordHalf& state = m_TimestepDataStates[index].write;
+  if (m_FileMode != 0) return;
+  TRK::SRecordHalf& state = _TimestepDataWrite(index);
   if (!state.wanted || state.done) return;
   if (m_Waits.Deferred(index)) return;
   TRK::CFileDriver::WriteTimestepData(index, time, value, callback);

@@ -509,15 +509,27 @@ TEST(trkCClassChanges, ALateClassStepPastThePreparedCountReachesAWholeTrackWrite
   const fs::path dir = TempDir("late_class_past_prepared");
   const struct {
     const SWriter& writer;
+    bool early;     // the count raised and the class added before the first step (the
+                    // formats whose header lists the classes take no class after it)
     bool finalise;  // the step past the prepared count before the end
     bool save;      // a save before the end
-  } cases[] = {{kDatabaseWhole, true, true},
-               {kDatabaseWhole, false, false},
-               {kDatabaseAsItGoes, false, true},
-               {kStatistics, true, false}};
+  } cases[] = {{kDatabaseWhole, false, true, true},
+               {kDatabaseWhole, false, false, false},
+               {kDatabaseAsItGoes, false, false, true},
+               {kStatistics, false, true, false},
+               {kKML, false, true, false},
+               {kKML, false, false, false},
+               {kTextTable, true, true, false},
+               {kTextTable, true, false, false},
+               {kCounts, true, true, false},
+               {kCounts, true, false, false},
+               {kCountsGrd0, true, true, false},
+               {kCountsGrd0, true, false, false},
+               {kGrd0, true, true, false},
+               {kGrd0, true, false, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.writer.name) + (c.finalise ? ", finalised" : ", not finalised") +
-                 (c.save ? ", saved" : ", not saved"));
+    SCOPED_TRACE(std::string(c.writer.name) + (c.early ? ", early" : "") +
+                 (c.finalise ? ", finalised" : ", not finalised") + (c.save ? ", saved" : ", not saved"));
     std::map<std::string, std::string> written[2];
     for (const bool raised : {false, true}) {
       // One folder for both: the statistics name their file.
@@ -528,7 +540,8 @@ TEST(trkCClassChanges, ALateClassStepPastThePreparedCountReachesAWholeTrackWrite
       void* file = nullptr;
       void* track = nullptr;
       ASSERT_NO_FATAL_FAILURE(NewTrack(name, c.writer, file, track));
-      if (c.writer.format == kStatistics.format) {
+      if (c.writer.format == kStatistics.format || c.writer.format == kTextTable.format ||
+          c.writer.format == kCounts.format) {
         int off = 0;
         ASSERT_EQ(trkSetFileOption(file, 5, 0, &off), trkOK);
       }
@@ -537,11 +550,11 @@ TEST(trkCClassChanges, ALateClassStepPastThePreparedCountReachesAWholeTrackWrite
       ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
       ASSERT_EQ(AddClass(track, "Gas", {"x", "y"}), trkOK);
       ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
-      ASSERT_NO_FATAL_FAILURE(WriteStep(track));
-      ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+      for (int step = 0; step < 2 && !c.early; ++step) ASSERT_NO_FATAL_FAILURE(WriteStep(track));
       expected = 3;
       ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
       ASSERT_EQ(AddClass(track, "Ice", {"x", "y"}), trkOK);
+      for (int step = 0; step < 2 && c.early; ++step) ASSERT_NO_FATAL_FAILURE(WriteStep(track));
       int index = -1, pid = 0;
       ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
       ASSERT_EQ(trkAddParticle(track, 2, 1, 0, &pid), trkOK);
