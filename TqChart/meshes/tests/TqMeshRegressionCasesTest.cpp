@@ -23,6 +23,7 @@
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
+#include "TqFvolIsolineProbes.h"
 #include "TqMeshChart.h"
 #include "TqMeshFixtures.h"
 
@@ -93,21 +94,6 @@ CTqRectangle Box(const tqmesh::MeshArrays& m) {
   return CTqRectangle(*x0, *y0, *x1, *y1);
 }
 
-class WalkedFem : public CTqIsoFemGridOverlay {
- public:
-  explicit WalkedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_traceLines = false; }
-};
-class ByPositionFem : public CTqIsoFemGridOverlay {
- public:
-  explicit ByPositionFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_namedSides = false; }
-};
-class ByPositionFvol : public CTqIsoFvolGridOverlay {
- public:
-  explicit ByPositionFvol(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) {
-    m_namedSides = false;
-  }
-};
-
 // Keeps the world segments the overlay's own drawing hands to the chart.
 template <class Overlay>
 class Recording : public Overlay {
@@ -119,10 +105,7 @@ class Recording : public Overlay {
   std::vector<std::pair<CTqPoint, CTqPoint>> drawn;
 };
 
-struct Line {
-  bool closed;
-  std::vector<CTqPoint> vertices;
-};
+using Line = tqmesh::IsoLine;
 // A road's lines, per level, and the overlay's own drawing as segments.
 struct SDrawn {
   std::vector<std::vector<Line>> lines;
@@ -134,15 +117,7 @@ std::vector<std::vector<Line>> Chained(CTqIsolineOverlay& iso, const CTqRectangl
                                        const std::vector<float>& levels) {
   iso.CreateIsolines(view, levels);
   iso.ConnectIsolines();
-  std::vector<std::vector<Line>> all(size_t(iso.GetIsoLevelCount()));
-  for (int l = 0; l < iso.GetIsoLevelCount(); ++l)
-    for (int p = 0; p < iso.GetPolylineCount(l); ++p) {
-      auto* line = iso.GetPolyline(l, p);
-      Line copy{iso.IsPolylineClosed(line), std::vector<CTqPoint>(size_t(iso.GetPolylineVertexCount(line)))};
-      iso.GetPolylineVertices(line, copy.vertices.data());
-      all[size_t(l)].push_back(copy);
-    }
-  return all;
+  return tqmesh::Polylines(iso);
 }
 
 // The case's mesh as the road makes it: finite element on the node values
@@ -201,11 +176,11 @@ SDrawn Draw(const SCase& c, const std::string& road) {
   {
     std::unique_ptr<CTqIsolineOverlay> iso;
     if (road == "femwalk")
-      iso.reset(new WalkedFem(layer.get()));
+      iso.reset(new tqmesh::WalkedFemIsolines(layer.get()));
     else if (road == "fempos")
-      iso.reset(new ByPositionFem(layer.get()));
+      iso.reset(new tqmesh::ByPositionFemIsolines(layer.get()));
     else if (road == "fvolcellvpos")
-      iso.reset(new ByPositionFvol(static_cast<CTqFvolGridOverlay*>(layer.get())));
+      iso.reset(new tqmesh::ByPositionFvolIsolines(static_cast<CTqFvolGridOverlay*>(layer.get())));
     else
       iso.reset(layer->CreateIsolineOverlay());
     out.lines = Chained(*iso, view, c.levels);
