@@ -1,9 +1,12 @@
 // Finite-volume isoline overlays that show which road contoured them: one
 // that records whether the trace served (else the elements were walked), and
-// one that always walks. Shared by the mesh tests and the isoline bench.
+// one that always walks; the mesh isoline overlays that walk or chain by
+// position, and their polylines as plain copies. Shared by the mesh tests
+// and the isoline bench.
 #pragma once
 
 #include <algorithm>
+#include <vector>
 
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
@@ -45,5 +48,46 @@ class WalkedFvolIsolines : public CTqIsoFvolGridOverlay {
     m_traceLines = false;
   }
 };
+
+// Every element walked, its segments chained by the sides' names.
+class WalkedFemIsolines : public CTqIsoFemGridOverlay {
+ public:
+  explicit WalkedFemIsolines(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) {
+    m_traceLines = false;
+  }
+};
+
+// The segments chained by position, not by the sides' names.
+class ByPositionFemIsolines : public CTqIsoFemGridOverlay {
+ public:
+  explicit ByPositionFemIsolines(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) {
+    m_namedSides = false;
+  }
+};
+class ByPositionFvolIsolines : public CTqIsoFvolGridOverlay {
+ public:
+  explicit ByPositionFvolIsolines(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) {
+    m_namedSides = false;
+  }
+};
+
+// A polyline as the overlay gives it.
+struct IsoLine {
+  bool closed;
+  std::vector<CTqPoint> vertices;
+};
+// The overlay's polylines, per level.
+inline std::vector<std::vector<IsoLine>> Polylines(const CTqIsolineOverlay& iso) {
+  std::vector<std::vector<IsoLine>> all(size_t(iso.GetIsoLevelCount()));
+  for (int l = 0; l < iso.GetIsoLevelCount(); ++l)
+    for (int p = 0; p < iso.GetPolylineCount(l); ++p) {
+      auto* line = iso.GetPolyline(l, p);
+      IsoLine copy{iso.IsPolylineClosed(line),
+                   std::vector<CTqPoint>(size_t(iso.GetPolylineVertexCount(line)))};
+      iso.GetPolylineVertices(line, copy.vertices.data());
+      all[size_t(l)].push_back(copy);
+    }
+  return all;
+}
 
 }  // namespace tqmesh

@@ -30,15 +30,8 @@ namespace {
 
 const float kDelete = 1e-35f;
 
-class UnnamedFem : public CTqIsoFemGridOverlay {
- public:
-  explicit UnnamedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_namedSides = false; }
-};
-
-class UnnamedFvol : public CTqIsoFvolGridOverlay {
- public:
-  explicit UnnamedFvol(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) { m_namedSides = false; }
-};
+using UnnamedFem = tqmesh::ByPositionFemIsolines;
+using UnnamedFvol = tqmesh::ByPositionFvolIsolines;
 
 // Walks the mesh once per level and chains each level before the next, as
 // a large result is contoured.
@@ -54,10 +47,7 @@ class GroupedFvol : public CTqIsoFvolGridOverlay {
 
 // Walks the mesh element by element and chains the segments, as before
 // lines were traced.
-class WalkedFem : public CTqIsoFemGridOverlay {
- public:
-  explicit WalkedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_traceLines = false; }
-};
+using WalkedFem = tqmesh::WalkedFemIsolines;
 
 // Tells whether its isolines were traced (else walked), and how many levels.
 class ProbedFem : public CTqIsoFemGridOverlay {
@@ -107,21 +97,8 @@ tqmesh::MeshArrays Triangles(int nx, int ny, const std::function<double(double, 
 double Bowl(double x, double y) { return (x - 4.2) * (x - 4.2) + (y - 3.1) * (y - 3.1); }
 
 // Polylines as the overlay gives them.
-struct Line {
-  bool closed;
-  std::vector<CTqPoint> vertices;
-};
-std::vector<std::vector<Line>> Lines(const CTqIsolineOverlay& iso) {
-  std::vector<std::vector<Line>> all(size_t(iso.GetIsoLevelCount()));
-  for (int l = 0; l < iso.GetIsoLevelCount(); ++l)
-    for (int p = 0; p < iso.GetPolylineCount(l); ++p) {
-      auto* line = iso.GetPolyline(l, p);
-      Line copy{iso.IsPolylineClosed(line), std::vector<CTqPoint>(size_t(iso.GetPolylineVertexCount(line)))};
-      iso.GetPolylineVertices(line, copy.vertices.data());
-      all[size_t(l)].push_back(copy);
-    }
-  return all;
-}
+using Line = tqmesh::IsoLine;
+std::vector<std::vector<Line>> Lines(const CTqIsolineOverlay& iso) { return tqmesh::Polylines(iso); }
 
 // Per level: the closed flags and vertex counts of its lines, sorted.
 std::vector<std::vector<std::pair<bool, size_t>>> Shapes(const std::vector<std::vector<Line>>& lines) {

@@ -2,7 +2,8 @@
 // one test per file: each case read as a host hands such a mesh over and
 // drawn on every road its file names. Where a file gives one mesh at two
 // aspect ratios, the lines of the one are those of the other stretched, on
-// every road and in the overlay's own drawing.
+// every road and in the overlay's own drawing; so too for a mixed mesh
+// stretched from 1:1 to 1:100,000.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
+#include "TqFvolIsolineProbes.h"
 #include "TqMeshChart.h"
 #include "TqMeshFixtures.h"
 
@@ -92,21 +94,6 @@ CTqRectangle Box(const tqmesh::MeshArrays& m) {
   return CTqRectangle(*x0, *y0, *x1, *y1);
 }
 
-class WalkedFem : public CTqIsoFemGridOverlay {
- public:
-  explicit WalkedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_traceLines = false; }
-};
-class ByPositionFem : public CTqIsoFemGridOverlay {
- public:
-  explicit ByPositionFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_namedSides = false; }
-};
-class ByPositionFvol : public CTqIsoFvolGridOverlay {
- public:
-  explicit ByPositionFvol(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) {
-    m_namedSides = false;
-  }
-};
-
 // Keeps the world segments the overlay's own drawing hands to the chart.
 template <class Overlay>
 class Recording : public Overlay {
@@ -118,10 +105,7 @@ class Recording : public Overlay {
   std::vector<std::pair<CTqPoint, CTqPoint>> drawn;
 };
 
-struct Line {
-  bool closed;
-  std::vector<CTqPoint> vertices;
-};
+using Line = tqmesh::IsoLine;
 // A road's lines, per level, and the overlay's own drawing as segments.
 struct SDrawn {
   std::vector<std::vector<Line>> lines;
@@ -133,15 +117,7 @@ std::vector<std::vector<Line>> Chained(CTqIsolineOverlay& iso, const CTqRectangl
                                        const std::vector<float>& levels) {
   iso.CreateIsolines(view, levels);
   iso.ConnectIsolines();
-  std::vector<std::vector<Line>> all(size_t(iso.GetIsoLevelCount()));
-  for (int l = 0; l < iso.GetIsoLevelCount(); ++l)
-    for (int p = 0; p < iso.GetPolylineCount(l); ++p) {
-      auto* line = iso.GetPolyline(l, p);
-      Line copy{iso.IsPolylineClosed(line), std::vector<CTqPoint>(size_t(iso.GetPolylineVertexCount(line)))};
-      iso.GetPolylineVertices(line, copy.vertices.data());
-      all[size_t(l)].push_back(copy);
-    }
-  return all;
+  return tqmesh::Polylines(iso);
 }
 
 // The case's mesh as the road makes it: finite element on the node values
@@ -200,11 +176,11 @@ SDrawn Draw(const SCase& c, const std::string& road) {
   {
     std::unique_ptr<CTqIsolineOverlay> iso;
     if (road == "femwalk")
-      iso.reset(new WalkedFem(layer.get()));
+      iso.reset(new tqmesh::WalkedFemIsolines(layer.get()));
     else if (road == "fempos")
-      iso.reset(new ByPositionFem(layer.get()));
+      iso.reset(new tqmesh::ByPositionFemIsolines(layer.get()));
     else if (road == "fvolcellvpos")
-      iso.reset(new ByPositionFvol(static_cast<CTqFvolGridOverlay*>(layer.get())));
+      iso.reset(new tqmesh::ByPositionFvolIsolines(static_cast<CTqFvolGridOverlay*>(layer.get())));
     else
       iso.reset(layer->CreateIsolineOverlay());
     out.lines = Chained(*iso, view, c.levels);
@@ -275,12 +251,14 @@ std::vector<std::pair<CTqPoint, CTqPoint>> Segments(const std::vector<Line>& lev
 // The lines of b are those of a stretched to b's box: as many per level, as
 // many closed, of as many vertices, every segment in place; and so is the
 // overlay's own drawing.
-void ExpectStretched(const SDrawn& a, const SDrawn& b) {
+// `apart`: as fractions of the boxes' sides.
+void ExpectStretched(const SDrawn& a, const SDrawn& b, double apart = 1e-6) {
   ASSERT_EQ(a.lines.size(), b.lines.size());
   EXPECT_EQ(Shapes(a.lines), Shapes(b.lines));
   for (size_t l = 0; l < a.lines.size(); ++l)
-    EXPECT_TRUE(SameSegments(Segments(a.lines[l]), a.box, Segments(b.lines[l]), b.box)) << "level " << l;
-  EXPECT_TRUE(SameSegments(a.segments, a.box, b.segments, b.box)) << "the overlay's own drawing";
+    EXPECT_TRUE(SameSegments(Segments(a.lines[l]), a.box, Segments(b.lines[l]), b.box, apart))
+        << "level " << l;
+  EXPECT_TRUE(SameSegments(a.segments, a.box, b.segments, b.box, apart)) << "the overlay's own drawing";
 }
 
 size_t LineCount(const std::vector<std::vector<Line>>& lines) {
@@ -444,6 +422,54 @@ TEST_F(TqMeshRegressionCases, FvFromNodeValuesDryCornerCellValue) {
       EXPECT_EQ(LineCount(d.lines), 0u);
       EXPECT_TRUE(d.segments.empty());
     });
+  }
+}
+
+// A mixed mesh of 8 x 6 square cells 1000 m a side at UTM, element-wise, its
+// triangles written with four corners, the fourth a copy of the third one
+// ulp off, with a dry patch, stretched along y from 1:1 to 1:100,000: on
+// the finite-element roads on its node values (traced, walked, and the
+// finite-volume overlay drawn as finite elements) the lines are those of
+// the mesh at 1:1 stretched, and so is the overlays' own drawing. (The
+// search by position leaves a line in two where two elements' crossings of
+// a side, one ulp apart, fall in two search cells: here at 1:999.) Where a short side was taken for a
+// repeated corner, every ratio past 1:1000 moved the lines.
+TEST_F(TqMeshRegressionCases, AMeshStretchedAlongAnAxisGivesItsLinesStretched) {
+  const tqmesh::MeshArrays unit = tqmesh::RandomMesh(
+      8, 6, 11, [](double x, double y) { return (x - 4.2) * (x - 4.2) + 3 * (y - 3.1) * (y - 3.1); }, 0.0);
+  auto stretched = [&](double height) {
+    SCase c;
+    c.id = "1:" + std::to_string(std::lround(1000 / height));
+    c.missing = kDelete;
+    c.levels = {1.5f, 4.0f, 7.3f, 12.0f, 20.5f};
+    c.roads = {"fem", "femwalk", "fvolfe"};
+    size_t at = 0;
+    for (const int corners : unit.nodesPerElement) {
+      std::vector<int> own;
+      for (int k = 0; k < corners; ++k) {
+        const size_t n = size_t(unit.connectivity[at + size_t(k)] - 1);
+        const bool dry = (unit.x[n] < 1.5 && unit.y[n] < 1.5) || n == 40;
+        own.push_back(c.mesh.AddNode(500000 + 1000 * unit.x[n], 6100000 + height * unit.y[n],
+                                     dry ? kDelete : unit.z[n]));
+      }
+      if (corners == 3) {
+        const size_t third = size_t(own[2] - 1);
+        own.push_back(
+            c.mesh.AddNode(c.mesh.x[third], std::nextafter(c.mesh.y[third], HUGE_VAL), c.mesh.z[third]));
+      }
+      c.mesh.nodesPerElement.push_back(int(own.size()));
+      c.mesh.connectivity.insert(c.mesh.connectivity.end(), own.begin(), own.end());
+      at += size_t(corners);
+    }
+    return c;
+  };
+  const SCase square = stretched(1000);
+  for (const double ratio : {999.0, 1001.0, 1e4, 1e5}) {
+    const SCase thin = stretched(1000 / ratio);
+    for (const std::string& road : square.roads) {
+      SCOPED_TRACE(thin.id + " on " + road);
+      ExpectStretched(Draw(square, road), Draw(thin, road), 1e-5);
+    }
   }
 }
 
