@@ -358,12 +358,19 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   };
 
   // Paints element e (visible in the view) in rows from..to; base: CTqElementSpans::Base(*e).
-  auto element = [&](CTqVertexElement* e, bool base, int from, int to, SClassMemo& memo) {
-    const bool dry = dryRule && IsDry(e);
+  auto element = [&](CTqVertexElement* given, bool base, int from, int to, SClassMemo& memo) {
+    const bool dry = dryRule && IsDry(given);
     if (kind == 4 && !dry) {
-      cell(e, from, to, memo);
+      cell(given, from, to, memo);
       return;
     }
+    // A triangle written with four corners and a corner without a value is
+    // cut back from that corner as the triangle it is, also where its
+    // repeated corner is a copy a rounding off (the quadrangle's own cut, on
+    // a side of no length, gives what a triangle never has).
+    const tqmesh_contour::CAsTriangle as(given);
+    CTqVertexElement* const e = as.Element();
+    if (e != given) base = CTqElementSpans::Base(*e);
     paint(memo, [&](auto&& run) { spans.ForEach(*e, base, from, to, run); },
           [&](uint32_t& c) {
             if (dry) {

@@ -400,4 +400,39 @@ TEST(TqMeshRaster, FiniteVolumePaintingsKeepThePixelRule) {
   TqForceThreadsForTesting(0);
 }
 
+// A triangle with a corner without a value shades its corner-cut part
+// however it is written: with three corners, or with a fourth that repeats
+// the dry corner, as the same node or as a node of its own one ulp off it.
+TEST(TqMeshRaster, TriangleWrittenWithFourCornersShadesAsTheTriangle) {
+  const double ulp = std::nextafter(4.0, 5.0);
+  struct Case {
+    const char* name;
+    int corners;
+    double x4;  // the fourth corner's x, at y 4
+  } cases[] = {{"three corners", 3, 0}, {"the third repeated", 4, 4}, {"a copy one ulp off", 4, ulp}};
+  Raster pictures[3];
+  for (int i = 0; i < 3; ++i) {
+    const Case& c = cases[i];
+    MeshArrays m;
+    m.AddNode(0, 0.3, 1.5f);  // no pixel's point on the sides
+    m.AddNode(3.9, 0, 5.5f);
+    m.AddNode(4, 4, 1e-35f);
+    if (c.x4 != 4) m.AddNode(c.x4, 4, 1e-35f);
+    m.AddElement({1, 2, 3});
+    if (c.corners == 4) {
+      m.nodesPerElement.back() = 4;
+      m.connectivity.push_back(c.x4 != 4 ? 4 : 3);
+    }
+    CTqFemGridData mesh;
+    m.Build(mesh);
+    Open<CTqFemGridOverlay> overlay;
+    overlay.SetGridData(&mesh);
+    pictures[i] = Draw(overlay, 4, 4, 8, ShadedDiscrete);
+    overlay.SetGridData(nullptr);
+    if (i > 0) {
+      EXPECT_EQ(Difference(pictures[i], pictures[0]), "") << c.name;
+    }
+  }
+}
+
 }  // namespace
