@@ -151,8 +151,12 @@ void CTqFvolGridData::CreateNodesAndElements(int nNodes, int nElements, double* 
 void CTqFvolGridData::UpdateDerivedData(bool refreshOnly) {
   const bool grouped = !refreshOnly && !t_keepNodeValues && _deriveNodeValues();
   if (t_keepNodeValues) {
-    // A mesh built on node values: each cell takes the mean of its corners.
+    // A mesh built on node values: each cell takes the mean of its corners
+    // with a value, and is dry where none has one, as a node takes its value
+    // only from cells that are not dry.
     CTqFemGridData::UpdateDerivedData(true);
+    _cellsFromWetCorners();
+    ZMinMax();
     return;
   }
   // The node groups the derivation found hold for the refresh: not found again.
@@ -326,6 +330,29 @@ bool CTqFvolGridData::_deriveNodeValues() {
     nodes[i].z = w[n] > 0.0 ? s[n] / w[n] : d;
   }
   return true;
+}
+
+void CTqFvolGridData::_cellsFromWetCorners() {
+  if (!m_elements) return;
+  const double d = m_elementDeleteValue;
+  CTqVertexElement** elements = m_elements->data;
+  const int n = m_elements->count;
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < n; ++i) {
+    CTqVertexElement* e = elements[i];
+    CTqTriNode** corners = e->GetRawData();
+    double sum = 0.0, lo = HUGE_VAL, hi = -HUGE_VAL;
+    int wet = 0;
+    for (int k = 0; k < e->GetNoVertices(); ++k)
+      if (const double z = corners[k]->z; !TqIsDeleteValue(z, d)) {
+        sum += z;
+        lo = std::min(lo, z);
+        hi = std::max(hi, z);
+        ++wet;
+      }
+    // Within the corners' range also where the division rounds past it.
+    e->GetMassCenter()->z = wet > 0 ? std::clamp(sum / wet, lo, hi) : d;
+  }
 }
 
 void CTqFvolGridData::_refresh() {

@@ -116,6 +116,9 @@ class CTqFvolGridData : public CTqFemGridData {
   // of the nodes as they lie.
   bool _deriveNodeValues();
   void _refresh();
+  // Each cell's value from the node values: the mean of its corners with a
+  // value, the delete value where none has one.
+  void _cellsFromWetCorners();
 
   EInterpolationType m_interpolationType;
   int m_sliceByLayer;

@@ -26,13 +26,15 @@
 // corner given again as a node of its own). Nodes of no element, those with
 // a coordinate that is not finite and those with another corner of their
 // own elements at their place stand alone. Element-wise copies need not lie
-// at one point: a neighbouring corner within the reach the quadrangle's
-// other corners give (TqOneCorner) is the corner it repeats.
+// at one point: a neighbouring corner apart from it by rounding alone
+// (TqOneCorner) is the corner it repeats; the two ends of a real side,
+// however short, are two corners.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "TqChart/foundation/TqTriNode.h"
@@ -43,18 +45,32 @@ class CTqVertexElement;
 // the other corners of their elements.
 inline constexpr double kTqNodeCopyShare = 1e-3;
 
+// How far apart rounding alone leaves copies of one point: 16 units in the
+// last place of their largest coordinate (a coordinate written out and read
+// back, moved, turned or stretched), or a ten-millionth of their distance to
+// the other corners of their element (copies rounded at larger coordinates
+// and moved since). Far below any real side: a quadrangle 100,000 times as
+// long as it is wide has its short sides at a hundred-thousandth.
+inline constexpr double kTqRoundingUlps = 16;
+inline constexpr double kTqRoundingShare = 1e-7;
+
 // Whether p and q, neighbouring corners of a quadrangle whose other corners
 // are r and s, are one corner given twice (a triangle written with four
-// corners): at one point, or nearer each other than copies of one node lie
-// (kTqNodeCopyShare of their shortest distance to r and s, on the larger of
-// the two coordinate differences), as a copy one ulp off or rounded lies.
+// corners): at one point, or apart by rounding alone (kTqRoundingUlps,
+// kTqRoundingShare) and no farther than copies of one node lie
+// (kTqNodeCopyShare of their shortest distance to r and s), distances on
+// the larger of the two coordinate differences. Never the two ends of a
+// real side, however short beside the others.
 inline bool TqOneCorner(const CTqTriNode& p, const CTqTriNode& q, const CTqTriNode& r, const CTqTriNode& s) {
   if (p.x == q.x && p.y == q.y) return true;
   auto apart = [](const CTqTriNode& a, const CTqTriNode& b) {
     return std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y));
   };
   const double shortest = std::min({apart(p, r), apart(p, s), apart(q, r), apart(q, s)});
-  return apart(p, q) <= kTqNodeCopyShare * shortest;
+  const double largest = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
+  const double rounding = std::max(kTqRoundingUlps * std::numeric_limits<double>::epsilon() * largest,
+                                   kTqRoundingShare * shortest);
+  return apart(p, q) <= std::min(rounding, kTqNodeCopyShare * shortest);
 }
 
 class CTqNodeGroups {

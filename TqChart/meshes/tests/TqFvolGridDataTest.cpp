@@ -189,6 +189,39 @@ TEST(TqFvolGridData, DeleteValuedCellsGiveNoNodeValuesAndNoRange) {
   EXPECT_EQ(hi, 0.5);
 }
 
+// A mesh made from node values: each cell takes the mean of its corners with
+// a value and is dry where none has one; the range is over the cells with a
+// value. Two quadrangles side by side, node values 1 2 3 below, 5 6 7 above,
+// some of them without a value (the delete value, or not a number).
+TEST(TqFvolGridData, CellsFromNodeValuesTakeTheMeanOfTheirWetCorners) {
+  const float d = 1e-35f, nan = NAN;
+  const struct {
+    const char* name;
+    std::vector<float> nodes;
+    double left, right;  // the cells' values (d: dry)
+    double lo, hi;
+  } cases[] = {
+      {"all wet", {1, 2, 3, 5, 6, 7}, 3.5, 4.5, 3.5, 4.5},
+      {"a shared corner dry", {1, d, 3, 5, 6, 7}, 4, 16 / 3.0, 4, 16 / 3.0},
+      {"a corner not a number", {1, 2, 3, 5, 6, nan}, 3.5, 11 / 3.0, 3.5, 11 / 3.0},
+      {"the right cell dry", {1, d, d, 5, d, d}, 3, d, 2.5, 3.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    double x[6] = {0, 1, 2, 0, 1, 2}, y[6] = {0, 0, 0, 1, 1, 1};
+    int per[2] = {4, 4}, connectivity[8] = {1, 2, 5, 4, 2, 3, 6, 5};
+    std::vector<float> z = c.nodes;
+    D data;
+    data.CreateNodesAndElements(6, 2, x, y, z.data(), per, connectivity);
+    EXPECT_DOUBLE_EQ(data.GetElements()->data[0]->GetMassCenter()->z, c.left);
+    EXPECT_DOUBLE_EQ(data.GetElements()->data[1]->GetMassCenter()->z, c.right);
+    double lo = 0, hi = 0;
+    data.GetZRange(lo, hi);
+    EXPECT_DOUBLE_EQ(lo, c.lo);
+    EXPECT_DOUBLE_EQ(hi, c.hi);
+  }
+}
+
 TEST(TqFvolGridData, RangeIsOverCellsNotNodes) {
   D data;
   TwoCells(data, -4.0f, 10.0f);

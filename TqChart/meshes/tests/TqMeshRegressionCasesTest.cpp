@@ -1,0 +1,450 @@
+// The mesh isoline cases kept with the regression inputs (fixtures/mesh-*.txt),
+// one test per file: each case read as a host hands such a mesh over and
+// drawn on every road its file names. Where a file gives one mesh at two
+// aspect ratios, the lines of the one are those of the other stretched, on
+// every road and in the overlay's own drawing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TqChart/foundation/TqPalette.h"
+#include "TqChart/meshes/TqFemGridOverlay.h"
+#include "TqChart/meshes/TqFvolGridData.h"
+#include "TqChart/meshes/TqFvolGridOverlay.h"
+#include "TqChart/meshes/TqIsoFemGridOverlay.h"
+#include "TqMeshChart.h"
+#include "TqMeshFixtures.h"
+
+namespace {
+
+const float kDelete = 1e-35f;
+
+// One case of a file: a line `mesh <id> <nodes> <elements> <levels>
+// <roads>`, the view (0: the whole mesh), the levels, a line `x y z` per
+// node (z nan or -1e30: no value), a line per element (its corner count,
+// then its corners from 1) and, where a road works on cell values, one
+// value per element (nan or -1e30: a dry cell).
+struct SCase {
+  std::string id;
+  std::set<std::string> roads;
+  std::vector<float> levels;
+  tqmesh::MeshArrays mesh;
+  std::vector<float> cells;
+  float missing;  // what the nodes and cells without a value hold
+};
+
+double Number(const std::string& word) {
+  double v = NAN;
+  std::from_chars(word.data(), word.data() + word.size(), v);
+  return v;
+}
+
+// A value; none (nan, -1e30) as `missing`.
+float Value(const std::string& word, float missing) {
+  const double v = Number(word);
+  return std::isnan(v) || v <= -1e29 ? missing : float(v);
+}
+
+std::vector<SCase> ReadCases(const std::string& name, float missing = kDelete) {
+  std::ifstream in(TQ_SOURCE_DIR "/TqChart/meshes/tests/fixtures/" + name);
+  std::vector<SCase> cases;
+  std::string word, x, y;
+  while (in >> word && word == "mesh") {
+    SCase c;
+    c.missing = missing;
+    size_t nodes = 0, elements = 0, levels = 0;
+    std::string roads, view;
+    in >> c.id >> nodes >> elements >> levels >> roads >> view;
+    std::stringstream list(roads);
+    for (std::string road; std::getline(list, road, ',');) c.roads.insert(road);
+    for (size_t l = 0; l < levels && in >> word; ++l) c.levels.push_back(float(Number(word)));
+    for (size_t i = 0; i < nodes && in >> x >> y >> word; ++i)
+      c.mesh.AddNode(Number(x), Number(y), Value(word, missing));
+    for (size_t e = 0; e < elements; ++e) {
+      int n = 0;
+      in >> n;
+      c.mesh.nodesPerElement.push_back(n);
+      for (int k = 0, corner = 0; k < n && in >> corner; ++k) c.mesh.connectivity.push_back(corner);
+    }
+    if (c.roads.count("fvolcellv") || c.roads.count("fvolcellvpos"))
+      for (size_t e = 0; e < elements && in >> word; ++e) c.cells.push_back(Value(word, missing));
+    if (!in) break;
+    cases.push_back(std::move(c));
+  }
+  EXPECT_TRUE(in.eof() && !cases.empty()) << name << " read up to case " << cases.size();
+  return cases;
+}
+
+// The nodes' box.
+CTqRectangle Box(const tqmesh::MeshArrays& m) {
+  const auto [x0, x1] = std::minmax_element(m.x.begin(), m.x.end());
+  const auto [y0, y1] = std::minmax_element(m.y.begin(), m.y.end());
+  return CTqRectangle(*x0, *y0, *x1, *y1);
+}
+
+class WalkedFem : public CTqIsoFemGridOverlay {
+ public:
+  explicit WalkedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_traceLines = false; }
+};
+class ByPositionFem : public CTqIsoFemGridOverlay {
+ public:
+  explicit ByPositionFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_namedSides = false; }
+};
+class ByPositionFvol : public CTqIsoFvolGridOverlay {
+ public:
+  explicit ByPositionFvol(CTqFvolGridOverlay* source) : CTqIsoFvolGridOverlay(source) {
+    m_namedSides = false;
+  }
+};
+
+// Keeps the world segments the overlay's own drawing hands to the chart.
+template <class Overlay>
+class Recording : public Overlay {
+ public:
+  int AddLineExtended(CTqPolyLineSet& set, double x0, double y0, double x1, double y1, int clip) override {
+    drawn.push_back({CTqPoint(x0, y0), CTqPoint(x1, y1)});
+    return Overlay::AddLineExtended(set, x0, y0, x1, y1, clip);
+  }
+  std::vector<std::pair<CTqPoint, CTqPoint>> drawn;
+};
+
+struct Line {
+  bool closed;
+  std::vector<CTqPoint> vertices;
+};
+// A road's lines, per level, and the overlay's own drawing as segments.
+struct SDrawn {
+  std::vector<std::vector<Line>> lines;
+  std::vector<std::pair<CTqPoint, CTqPoint>> segments;
+  CTqRectangle box;  // the nodes'
+};
+
+std::vector<std::vector<Line>> Chained(CTqIsolineOverlay& iso, const CTqRectangle& view,
+                                       const std::vector<float>& levels) {
+  iso.CreateIsolines(view, levels);
+  iso.ConnectIsolines();
+  std::vector<std::vector<Line>> all(size_t(iso.GetIsoLevelCount()));
+  for (int l = 0; l < iso.GetIsoLevelCount(); ++l)
+    for (int p = 0; p < iso.GetPolylineCount(l); ++p) {
+      auto* line = iso.GetPolyline(l, p);
+      Line copy{iso.IsPolylineClosed(line), std::vector<CTqPoint>(size_t(iso.GetPolylineVertexCount(line)))};
+      iso.GetPolylineVertices(line, copy.vertices.data());
+      all[size_t(l)].push_back(copy);
+    }
+  return all;
+}
+
+// The case's mesh as the road makes it: finite element on the node values
+// (fem...), finite volume on the node values (fvolfe, fvolnode) or on the
+// cell values (fvolcellv...).
+bool FiniteVolume(const std::string& road) { return road.rfind("fvol", 0) == 0; }
+
+void Make(const SCase& c, const std::string& road, CTqFemGridData& mesh) {
+  // As a host does: the mesh's construction set the library's own.
+  CTqVertexElement::SetDeleteValue(c.missing);
+  tqmesh::MeshArrays m = c.mesh;
+  std::vector<float> cells = c.cells;
+  if (road.rfind("fvolcellv", 0) == 0)
+    static_cast<CTqFvolGridData&>(mesh).CreateNodesAndElements(
+        int(m.x.size()), int(m.nodesPerElement.size()), m.x.data(), m.y.data(), m.nodesPerElement.data(),
+        m.connectivity.data(), cells.data());
+  else
+    m.Build(mesh);
+}
+
+// The lines of one road and the drawing of its overlay, over the nodes' box
+// grown by a hundredth each way on 20 x 20 pixels whatever its aspect, so
+// that a mesh stretched along an axis is the same mesh on the device.
+SDrawn Draw(const SCase& c, const std::string& road) {
+  SDrawn out;
+  out.box = Box(c.mesh);
+  const double w = out.box.x1 - out.box.x0, h = out.box.y1 - out.box.y0;
+  const CTqRectangle view(out.box.x0 - w / 100, out.box.y0 - h / 100, out.box.x1 + w / 100,
+                          out.box.y1 + h / 100);
+  tqmesh::LinearChart chart(20 / (view.x1 - view.x0), 20 / (view.y1 - view.y0), view.x0, view.y1);
+  chart.SetViewDirect(view.x0, view.y0, view.x1, view.y1);
+  std::unique_ptr<CTqFemGridData> mesh(FiniteVolume(road) ? new CTqFvolGridData : new CTqFemGridData);
+  Make(c, road, *mesh);
+  auto* palette = new CTqPalette;
+  palette->SetColorCount(int(c.levels.size()));
+  for (size_t i = 0; i < c.levels.size(); ++i) palette->GetValues()[i] = c.levels[i];
+  palette->SetPaletteType(CTqPalette::LandWaterFixed);
+  palette->SetLandValue(1e30f);
+  palette->SetLandAbove(1);
+  std::unique_ptr<CTqFemGridOverlay> layer;
+  if (FiniteVolume(road)) {
+    auto* fvol = new Recording<CTqFvolGridOverlay>;
+    fvol->EnableDrawAsFiniteElement(road == "fvolfe");
+    layer.reset(fvol);
+  } else {
+    layer.reset(new Recording<CTqFemGridOverlay>);
+  }
+  layer->SetParent(&chart);
+  layer->SetGridData(mesh.get());
+  delete layer->SwapCurrentPalette(palette);
+  layer->SetShadingType(CTqIMapOverlay::NoShading);
+  layer->EnableIsoline(1);
+  layer->EnableIsolineLabelDraw(0);
+  layer->EnableBorder(0);
+  layer->SetSmoothEdge(0);
+  {
+    std::unique_ptr<CTqIsolineOverlay> iso;
+    if (road == "femwalk")
+      iso.reset(new WalkedFem(layer.get()));
+    else if (road == "fempos")
+      iso.reset(new ByPositionFem(layer.get()));
+    else if (road == "fvolcellvpos")
+      iso.reset(new ByPositionFvol(static_cast<CTqFvolGridOverlay*>(layer.get())));
+    else
+      iso.reset(layer->CreateIsolineOverlay());
+    out.lines = Chained(*iso, view, c.levels);
+  }
+  CTqImage image;
+  CDC dc;
+  if (image.CreateNewBitmap(21, 21, 24, 0) && dc.CreateCompatibleDC(nullptr)) {
+    CBitmap* old = dc.SelectObject(&image);
+    layer->Draw(&dc);
+    dc.SelectObject(old);
+  }
+  if (auto* fvol = dynamic_cast<Recording<CTqFvolGridOverlay>*>(layer.get())) out.segments = fvol->drawn;
+  if (auto* fem = dynamic_cast<Recording<CTqFemGridOverlay>*>(layer.get())) out.segments = fem->drawn;
+  layer->SetGridData(nullptr);
+  layer->SetParent(nullptr);
+  return out;
+}
+
+// A point within the box as fractions of its width and height.
+CTqPoint Unit(const CTqPoint& p, const CTqRectangle& box) {
+  return CTqPoint((p.x - box.x0) / (box.x1 - box.x0), (p.y - box.y0) / (box.y1 - box.y0));
+}
+
+// Whether the segments of a and b (each within its box) pair up, every
+// end within `apart` of its fellow's, as fractions of the boxes.
+bool SameSegments(std::vector<std::pair<CTqPoint, CTqPoint>> a, const CTqRectangle& boxA,
+                  std::vector<std::pair<CTqPoint, CTqPoint>> b, const CTqRectangle& boxB,
+                  double apart = 1e-6) {
+  if (a.size() != b.size()) return false;
+  auto near = [apart](const CTqPoint& p, const CTqPoint& q) {
+    return std::fabs(p.x - q.x) <= apart && std::fabs(p.y - q.y) <= apart;
+  };
+  std::vector<bool> used(b.size(), false);
+  for (const auto& [p, q] : a) {
+    const CTqPoint u = Unit(p, boxA), v = Unit(q, boxA);
+    bool found = false;
+    for (size_t j = 0; j < b.size() && !found; ++j) {
+      const CTqPoint s = Unit(b[j].first, boxB), t = Unit(b[j].second, boxB);
+      if (!used[j] && ((near(u, s) && near(v, t)) || (near(u, t) && near(v, s)))) used[j] = found = true;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+// Per level: the line count, how many are closed, and the vertex counts, sorted.
+std::vector<std::pair<std::vector<size_t>, size_t>> Shapes(const std::vector<std::vector<Line>>& lines) {
+  std::vector<std::pair<std::vector<size_t>, size_t>> all;
+  for (const auto& level : lines) {
+    all.emplace_back();
+    for (const Line& line : level) {
+      all.back().first.push_back(line.vertices.size());
+      all.back().second += line.closed;
+    }
+    std::sort(all.back().first.begin(), all.back().first.end());
+  }
+  return all;
+}
+
+std::vector<std::pair<CTqPoint, CTqPoint>> Segments(const std::vector<Line>& level) {
+  std::vector<std::pair<CTqPoint, CTqPoint>> all;
+  for (const Line& line : level)
+    for (size_t v = 1; v < line.vertices.size(); ++v)
+      all.emplace_back(line.vertices[v - 1], line.vertices[v]);
+  return all;
+}
+
+// The lines of b are those of a stretched to b's box: as many per level, as
+// many closed, of as many vertices, every segment in place; and so is the
+// overlay's own drawing.
+void ExpectStretched(const SDrawn& a, const SDrawn& b) {
+  ASSERT_EQ(a.lines.size(), b.lines.size());
+  EXPECT_EQ(Shapes(a.lines), Shapes(b.lines));
+  for (size_t l = 0; l < a.lines.size(); ++l)
+    EXPECT_TRUE(SameSegments(Segments(a.lines[l]), a.box, Segments(b.lines[l]), b.box)) << "level " << l;
+  EXPECT_TRUE(SameSegments(a.segments, a.box, b.segments, b.box)) << "the overlay's own drawing";
+}
+
+size_t LineCount(const std::vector<std::vector<Line>>& lines) {
+  size_t n = 0;
+  for (const auto& level : lines) n += level.size();
+  return n;
+}
+
+class TqMeshRegressionCases : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("TQCHART_NO_REGISTRY", "1", 1); }
+  // Each case of the file on each road it names.
+  static void EachRoad(const std::vector<SCase>& cases,
+                       const std::function<void(const SCase&, const std::string&, const SDrawn&)>& check) {
+    for (const SCase& c : cases)
+      for (const std::string& road : c.roads) {
+        SCOPED_TRACE(c.id + " on " + road);
+        check(c, road, Draw(c, road));
+      }
+  }
+  // The file's cases are one mesh at other aspect ratios: each road's lines
+  // of every case are those of the first stretched.
+  static void ExpectAlikeStretched(const std::vector<SCase>& cases) {
+    ASSERT_GE(cases.size(), 2u);
+    for (const std::string& road : cases[0].roads) {
+      const SDrawn first = Draw(cases[0], road);
+      for (size_t i = 1; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].id + " beside " + cases[0].id + " on " + road);
+        ExpectStretched(first, Draw(cases[i], road));
+      }
+    }
+  }
+};
+
+// An element-wise mixed mesh of triangles and quadrangles, its triangles
+// written with three corners, or with four, the third or the first given
+// again as a node of its own: 3 lines on every road, where a repeated
+// corner standing alone broke them into 13 and 10.
+TEST_F(TqMeshRegressionCases, ElementwiseMixedRepeatedCornerLinesInPieces) {
+  EachRoad(ReadCases("mesh-elementwise-mixed-repeated-corner-lines-in-pieces.txt"),
+           [](const SCase&, const std::string&, const SDrawn& d) { EXPECT_EQ(LineCount(d.lines), 3u); });
+}
+
+// A mixed mesh with a dry patch: the finite-volume overlay drawn as finite
+// elements gives the finite-element overlay's lines on the same node values
+// (1 at the lowest level), where it drew 36 there.
+TEST_F(TqMeshRegressionCases, FvAsElementsDryNodesExtraLines) {
+  const std::vector<SCase> cases = ReadCases("mesh-fv-as-elements-dry-nodes-extra-lines.txt");
+  ASSERT_EQ(cases.size(), 1u);
+  const SDrawn fem = Draw(cases[0], "fem"), fvol = Draw(cases[0], "fvolfe");
+  ASSERT_EQ(fem.lines.size(), 13u);
+  EXPECT_EQ(fem.lines[0].size(), 1u);
+  // As many lines per level, as many of them closed (the vertices differ
+  // where the two cut their quadrangles into other parts).
+  for (size_t l = 0; l < fem.lines.size(); ++l) {
+    EXPECT_EQ(fvol.lines[l].size(), fem.lines[l].size()) << "level " << l;
+    EXPECT_EQ(Shapes(fvol.lines)[l].second, Shapes(fem.lines)[l].second) << "level " << l;
+  }
+}
+
+// Cells 1000 m long, 1 m or 0.1 m wide, values along the cells only: one
+// line of 19 vertices at every ratio, traced and chained by position, where
+// past 1:1000 the short sides were taken for repeated corners and the line
+// came in closed rings of 3 vertices.
+TEST_F(TqMeshRegressionCases, ThinCellsFvCellValuesClosedPieces) {
+  const std::vector<SCase> cases = ReadCases("mesh-thin-cells-fv-cell-values-closed-pieces.txt");
+  EachRoad(cases, [](const SCase&, const std::string&, const SDrawn& d) {
+    ASSERT_EQ(d.lines.size(), 1u);
+    ASSERT_EQ(d.lines[0].size(), 1u);
+    EXPECT_FALSE(d.lines[0][0].closed);
+    EXPECT_EQ(d.lines[0][0].vertices.size(), 19u);
+  });
+  ExpectAlikeStretched(cases);
+}
+
+// The node values derived from cells 1000 m long and 1 m wide are those of
+// their rows, 0.25 / 1.25 / 4.25 / 9.25 / 12.25, at 1:999 and 1:1001: a
+// stretch changes no node value, where past 1:1000 the corners of a cell's
+// short side were pooled as one place.
+TEST_F(TqMeshRegressionCases, ThinCellsFvNodeValuesMoveWithAspect) {
+  const std::vector<SCase> cases = ReadCases("mesh-thin-cells-fv-node-values-move-with-aspect.txt");
+  const double rows[5] = {0.25, 1.25, 4.25, 9.25, 12.25};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.id);
+    CTqFvolGridData mesh;
+    Make(c, "fvolcellv", mesh);
+    const CTqArray1D<CTqTriNode>* nodes = mesh.GetNodes(nullptr, nullptr);
+    ASSERT_EQ(nodes->count, 15);
+    for (int i = 0; i < nodes->count; ++i) EXPECT_NEAR(nodes->data[i].z, rows[i / 3], 1e-9) << "node " << i;
+  }
+  ExpectAlikeStretched(cases);
+}
+
+// Three quadrangles 1000 m x 1 m with a dry node: level 5 leaves the top
+// side at (500500, top), and the lines at 1:1001 are those at 1:999
+// stretched, where the first quadrangle was taken for a triangle and its
+// line moved into the half beside the dry node, off the top side.
+TEST_F(TqMeshRegressionCases, ThinQuadDryCornerLineMoves) {
+  const std::vector<SCase> cases = ReadCases("mesh-thin-quad-dry-corner-line-moves.txt");
+  EachRoad(cases, [](const SCase&, const std::string&, const SDrawn& d) {
+    ASSERT_EQ(d.lines.size(), 2u);
+    ASSERT_EQ(d.lines[0].size(), 1u);
+    const std::vector<CTqPoint>& v = d.lines[0][0].vertices;
+    ASSERT_GE(v.size(), 2u);
+    const CTqPoint top = v.front().y > v.back().y ? v.front() : v.back();
+    EXPECT_NEAR(top.x, 500500, 1e-3);
+    EXPECT_NEAR(top.y, d.box.y1, 1e-9);
+  });
+  ExpectAlikeStretched(cases);
+}
+
+// Eight thin elements, quadrangles 1000 m long with a dry node at the west
+// end of the first, second and fourth, and triangles: two lines on every
+// road at 1:2000 and at 1:10000, the one the other stretched. The level
+// crosses the fully wet third quadrangle, joining the pieces of the second
+// and fourth into one line that runs through all three; the first
+// quadrangle's piece ends short of the dry node. Where the short sides were
+// taken for repeated corners, the fourth quadrangle was cut as a triangle
+// (3 lines at 1:2000) and at 1:10000 the first's piece was joined to the
+// fourth's across the cells between.
+TEST_F(TqMeshRegressionCases, ThinDryLinesJoinedAcrossCells) {
+  const std::vector<SCase> cases = ReadCases("mesh-thin-dry-lines-joined-across-cells.txt");
+  EachRoad(cases, [](const SCase&, const std::string&, const SDrawn& d) {
+    ASSERT_EQ(d.lines.size(), 1u);
+    ASSERT_EQ(d.lines[0].size(), 2u);
+    // Rows of the west nodes, as fractions of the height: 0.03, 0.28, 0.47, 0.72, 1.
+    for (const Line& line : d.lines[0]) {
+      double lo = 1, hi = 0;
+      for (const CTqPoint& p : line.vertices) {
+        lo = std::min(lo, Unit(p, d.box).y);
+        hi = std::max(hi, Unit(p, d.box).y);
+      }
+      EXPECT_TRUE((hi < 0.28) || (lo > 0.28 && lo < 0.47 && hi > 0.72)) << lo << " .. " << hi;
+    }
+  });
+  ExpectAlikeStretched(cases);
+}
+
+// Two quadrangles made from node values, one node dry (the missing value
+// -1e30, or the library's 1e-35): the partly dry cell takes the mean of its
+// wet corners, 21.5, the range counts the cells' values alone (20.75 ..
+// 21.5), and no road draws a line at levels below every wet value, where
+// the cell took the dry value into its mean (-2.5e29, or 16.125) and cell
+// mode drew round it.
+TEST_F(TqMeshRegressionCases, FvFromNodeValuesDryCornerCellValue) {
+  for (const float missing : {-1e30f, kDelete}) {
+    SCOPED_TRACE(testing::Message() << "missing value " << missing);
+    const std::vector<SCase> cases = ReadCases("mesh-fv-from-node-values-dry-corner-cell-value.txt", missing);
+    ASSERT_EQ(cases.size(), 1u);
+    CTqFvolGridData mesh;
+    Make(cases[0], "fvolnode", mesh);
+    CTqArray1D<CTqVertexElement*>* cells = mesh.GetElements();
+    ASSERT_EQ(cells->count, 2);
+    EXPECT_DOUBLE_EQ(cells->data[0]->GetMassCenter()->z, 20.75);
+    EXPECT_DOUBLE_EQ(cells->data[1]->GetMassCenter()->z, 21.5);
+    double lo = 0, hi = 0;
+    mesh.GetZRange(lo, hi);
+    EXPECT_DOUBLE_EQ(lo, 20.75);
+    EXPECT_DOUBLE_EQ(hi, 21.5);
+    EachRoad(cases, [](const SCase&, const std::string&, const SDrawn& d) {
+      EXPECT_EQ(LineCount(d.lines), 0u);
+      EXPECT_TRUE(d.segments.empty());
+    });
+  }
+}
+
+}  // namespace
