@@ -364,11 +364,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       cell(given, from, to, memo);
       return;
     }
-    // A triangle written with four corners and a corner without a value is
-    // cut back from that corner as the triangle it is, also where its
-    // repeated corner is a copy a rounding off (the quadrangle's own cut, on
-    // a side of no length, gives what a triangle never has).
-    const tqmesh_contour::CAsTriangle as(given);
+    // A triangle written with four corners is shaded as the triangle it is
+    // (cut back from a corner without a value as a triangle is), also where
+    // its repeated corner is a copy a rounding off: the quadrangle's own
+    // values, on a side of no length, left parts of it unshaded.
+    const tqmesh_contour::CAsTriangle as(given, true);
     CTqVertexElement* const e = as.Element();
     if (e != given) base = CTqElementSpans::Base(*e);
     paint(memo, [&](auto&& run) { spans.ForEach(*e, base, from, to, run); },
