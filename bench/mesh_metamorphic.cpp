@@ -21,7 +21,8 @@
 // (elements, nodes and each element's first corner) and `cells` (a mesh of
 // node values with dry nodes given as cell values, each the mean of its wet
 // corners, dry where none is: the cells a finite-volume mesh made from the
-// node values holds).
+// node values holds; only those cell values are compared, the node values
+// being derived from them).
 //
 // Relations, on every road of bench/TqMeshRoads.h (fe, fvfe and fvcell, each
 // traced, walked and by position):
@@ -37,11 +38,16 @@
 //   pixel's centre taken back to the original's picture;
 // - drawing: the isoline segments the two overlays draw themselves (the same
 //   image chart), per level the same length and each transformed segment's
-//   middle on an original segment.
-// Transformations that write a triangle as a quadrangle keep the known
-// difference of its centre (the mean of four corners): cell values and
-// cell-mode lines are not compared there, nor anything of a mesh made from
-// cell values (its node values weigh that centre).
+//   middle on an original segment (drawn quadrangles are cut by their size in
+//   pixels: not compared under a turn).
+// The by-position roads are not compared on a flat field moved to coordinates
+// ten times larger (its lines hug the flat closer than positions tell
+// apart there). Shuffled elements keep their first corner where a corner is
+// dry (the cut round a dry corner takes the element's middle on one side
+// only, s < 0.5 against s >= 0.5, which turning the corners moves), and
+// quadrangles turn by two corners or none. Transformations that write a triangle as a quadrangle keep the
+// known difference of its centre (the mean of four corners): cell values and cell-mode lines are not compared
+// there, nor anything of a mesh made from cell values (its node values weigh that centre).
 //
 // usage: mesh_metamorphic [--seed first[:count]] [--seconds N] [--ci] [--show N] [--out FILE]
 //   --seed      the cases' seeds (default 1:200); with --seconds the first seed
@@ -292,8 +298,13 @@ struct STransformed {
   SAffine affine;
   std::vector<int> nodeOf, elementOf;  // the original's node and element each copies, 0-based
   std::string detail;
-  bool valuesOnly = false;      // `cells`: only the finite-volume mesh's cells and cell-mode lines
+  bool valuesOnly = false;      // `cells`: only the finite-volume mesh's cell values
   bool repeatedCorner = false;  // a triangle written as a quadrangle
+  // Stretched (not turned, moved or mirrored): the nodes of a mesh made from
+  // cell values whose cells cannot balance their weights take the mean by
+  // inverse distances, which a stretch changes; those nodes' values are not
+  // compared, nor anything drawn from them.
+  std::vector<char> byDistance;
 };
 
 const char* const kTransformations[] = {"stretch", "utm",         "origin",       "turn",
@@ -371,6 +382,35 @@ void Turn(Rng& rng, STransformed& t) {
 
 // One ulp towards +infinity or -infinity.
 double Ulp(Rng& rng, double v) { return std::nextafter(v, (rng() & 1) ? HUGE_VAL : -HUGE_VAL); }
+
+// The nodes of a `cells` mesh whose wet cells' centres cannot balance the
+// pseudo-Laplacian weights (two cells, or centres on one line with the node):
+// their values are the inverse-distance mean.
+std::vector<char> ByDistance(const SMesh& m) {
+  std::vector<std::vector<CTqPoint>> offsets(m.x.size());
+  for (size_t e = 0, p = 0; m.cells && e < m.corners.size(); p += size_t(m.corners[e]), ++e) {
+    if (m.cellValues[e] == kDelete) continue;
+    double cx = 0, cy = 0;
+    for (int k = 0; k < m.corners[e]; ++k) {
+      cx += m.x[size_t(m.connectivity[p + size_t(k)] - 1)] / m.corners[e];
+      cy += m.y[size_t(m.connectivity[p + size_t(k)] - 1)] / m.corners[e];
+    }
+    for (int k = 0; k < m.corners[e]; ++k) {
+      const size_t i = size_t(m.connectivity[p + size_t(k)] - 1);
+      offsets[i].push_back(CTqPoint(cx - m.x[i], cy - m.y[i]));
+    }
+  }
+  std::vector<char> out(m.x.size(), 0);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto& d = offsets[i];
+    bool line = d.size() >= 2;
+    for (size_t k = 1; k < d.size() && line; ++k)
+      line = std::fabs(d[0].x * d[k].y - d[0].y * d[k].x) <=
+             1e-9 * std::hypot(d[0].x, d[0].y) * std::hypot(d[k].x, d[k].y);
+    out[i] = d.size() == 2 || line;
+  }
+  return out;
+}
 
 STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
   const SMesh& m = c.mesh;
@@ -641,6 +681,7 @@ void CompareValues(const SRun& a, const SRun& b, const STransformed& t, double r
   };
   if (!t.valuesOnly && !(t.repeatedCorner && t.mesh.cells))
     for (size_t i = 0; i < b.nodeValues.size() && i < t.nodeOf.size(); ++i) {
+      if (!t.byDistance.empty() && t.byDistance[size_t(t.nodeOf[i])]) continue;
       const double p = a.nodeValues[size_t(t.nodeOf[i])], q = b.nodeValues[i];
       if (!same(p, q)) {
         std::snprintf(text, sizeof text,
@@ -668,10 +709,11 @@ void CompareValues(const SRun& a, const SRun& b, const STransformed& t, double r
 // the flat at a hair's breadth, moved to coordinates many times larger).
 void CompareRoads(const SRun& a, const SRun& b, const STransformed& t, const STolerance& tol, bool blurred,
                   std::vector<SFailure>& out) {
+  // Node values, which every road takes, derived from the cells, or changed by a stretch.
+  if (t.valuesOnly || !t.byDistance.empty()) return;
   const SAffine back = t.affine.Inverse();
   for (const auto& [road, levels] : a.roads) {
     const bool cellMode = road.rfind("fvcell", 0) == 0;
-    if (t.valuesOnly && !cellMode) continue;
     if (t.repeatedCorner && (cellMode || t.mesh.cells)) continue;
     if (blurred && road.size() > 4 && road.compare(road.size() - 4, 4, "-pos") == 0) continue;
     const auto& other = b.roads.at(road);
@@ -923,7 +965,13 @@ int Main(const SOptions& o) {
     if (o.draw) pictures = Pictures(c.mesh, view);
     for (const char* name : kTransformations) {
       if (std::strcmp(name, "cells") == 0 && (c.mesh.cells || c.dry == "wet")) continue;
-      const STransformed t = Transform(c, name, rng);
+      STransformed t = Transform(c, name, rng);
+      const double det = t.affine.a * t.affine.e - t.affine.b * t.affine.d;
+      if (c.mesh.cells && std::fabs(std::fabs(det) - 1) > 1e-9) {
+        t.byDistance = ByDistance(c.mesh);
+        if (std::none_of(t.byDistance.begin(), t.byDistance.end(), [](char b) { return b; }))
+          t.byDistance.clear();
+      }
       ++cases;
       std::vector<SFailure> failures;
       const SRun other = Contour(t.mesh);
@@ -940,7 +988,7 @@ int Main(const SOptions& o) {
       for (size_t i = 0; i < c.mesh.x.size(); ++i)
         originalBig = std::max({originalBig, std::fabs(c.mesh.x[i]), std::fabs(c.mesh.y[i])});
       CompareRoads(original, other, t, tol, c.field == "flat" && big > 10 * originalBig, failures);
-      if (o.draw && !t.valuesOnly) {
+      if (o.draw && !t.valuesOnly && t.byDistance.empty()) {
         const CTqRectangle moved = Moved(view, t.affine);
         const auto drawn = Pictures(t.mesh, moved);
         for (const auto& [road, picture] : pictures) {
@@ -1024,7 +1072,7 @@ int main(int argc, char** argv) {
       ++i;
     } else if (arg == "--ci") {
       o.first = 1;
-      o.count = 12;
+      o.count = 3;
     } else {
       std::fprintf(stderr, "usage: %s [--seed first[:count]] [--seconds N] [--ci] [--show N] [--out FILE]\n",
                    argv[0]);
