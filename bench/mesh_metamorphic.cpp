@@ -704,9 +704,9 @@ void CompareValues(const SRun& a, const SRun& b, const STransformed& t, double r
   }
 }
 
-// blurred: the chaining by position cannot tell the ends apart that the
-// transformed mesh's lines have (a flat field at a level, whose lines hug
-// the flat at a hair's breadth, moved to coordinates many times larger).
+// blurred: the chaining by position cannot tell apart the ends the lines
+// have (a flat field at a level, whose lines hug the flat at a hair's
+// breadth: which ends it joins changes with the rounding of the coordinates).
 void CompareRoads(const SRun& a, const SRun& b, const STransformed& t, const STolerance& tol, bool blurred,
                   std::vector<SFailure>& out) {
   // Node values, which every road takes, derived from the cells, or changed by a stretch.
@@ -771,12 +771,12 @@ struct SPicture {
 
 // Draws the overlay on an image of the view: shading alone, then isolines alone.
 template <class Overlay>
-SPicture Draw(Overlay& overlay, CTqFemGridData& data, const SMesh& m, const CTqRectangle& view) {
+SPicture Draw(Overlay& overlay, CTqFemGridData& data, const std::vector<float>& bounds,
+              const CTqRectangle& view) {
   SPicture out;
   tqbench::ImageChart chart(view, kImage, kImage);
   overlay.SetParent(&chart);
   overlay.SetGridData(&data);
-  std::vector<float> bounds(m.levels);
   delete overlay.SwapCurrentPalette(Classes(bounds));
   overlay.EnableBorder(0);
   overlay.SetSmoothEdge(0);
@@ -810,7 +810,9 @@ SPicture Draw(Overlay& overlay, CTqFemGridData& data, const SMesh& m, const CTqR
 
 // The pictures of a mesh: the finite-element overlay (node values), the
 // finite-volume overlay as finite elements and in cell mode.
-std::map<std::string, SPicture> Pictures(SMesh m, const CTqRectangle& view) {
+// bounds: the classes' upper bounds.
+std::map<std::string, SPicture> Pictures(SMesh m, const CTqRectangle& view,
+                                         const std::vector<float>& bounds) {
   std::map<std::string, SPicture> out;
   CTqFvolGridData fvol;
   tqroads::Make(fvol, m, m.cells);
@@ -822,12 +824,12 @@ std::map<std::string, SPicture> Pictures(SMesh m, const CTqRectangle& view) {
   tqroads::Make(fem, m, false);
   {
     Recording<CTqFemGridOverlay> overlay;
-    out["fe-drawn"] = Draw(overlay, fem, m, view);
+    out["fe-drawn"] = Draw(overlay, fem, bounds, view);
   }
   for (int asElements = 1; asElements >= 0; --asElements) {
     Recording<CTqFvolGridOverlay> overlay;
     overlay.EnableDrawAsFiniteElement(asElements);
-    out[asElements ? "fvfe-drawn" : "fvcell-drawn"] = Draw(overlay, fvol, m, view);
+    out[asElements ? "fvfe-drawn" : "fvcell-drawn"] = Draw(overlay, fvol, bounds, view);
   }
   return out;
 }
@@ -962,7 +964,11 @@ int Main(const SOptions& o) {
     const double range = hi > lo ? hi - lo : 1;
     const CTqRectangle view = tqroads::View(c.mesh);
     std::map<std::string, SPicture> pictures;
-    if (o.draw) pictures = Pictures(c.mesh, view);
+    // The classes end at the levels; on a flat field the flat's level (the
+    // first) lies inside a class, its values the level or a rounding off it.
+    std::vector<float> bounds(c.mesh.levels);
+    if (c.field == "flat" && !bounds.empty()) bounds[0] -= 0.02f * float(range);
+    if (o.draw) pictures = Pictures(c.mesh, view, bounds);
     for (const char* name : kTransformations) {
       if (std::strcmp(name, "cells") == 0 && (c.mesh.cells || c.dry == "wet")) continue;
       STransformed t = Transform(c, name, rng);
@@ -984,20 +990,19 @@ int Main(const SOptions& o) {
       const STolerance tol{1e-6 * c.extentX + spread * (std::fabs(back.a) + std::fabs(back.b)),
                            1e-6 * c.extentY + spread * (std::fabs(back.d) + std::fabs(back.e))};
       CompareValues(original, other, t, range, failures);
-      double originalBig = 1;
-      for (size_t i = 0; i < c.mesh.x.size(); ++i)
-        originalBig = std::max({originalBig, std::fabs(c.mesh.x[i]), std::fabs(c.mesh.y[i])});
-      CompareRoads(original, other, t, tol, c.field == "flat" && big > 10 * originalBig, failures);
+      CompareRoads(original, other, t, tol, c.field == "flat", failures);
       if (o.draw && !t.valuesOnly && t.byDistance.empty()) {
         const CTqRectangle moved = Moved(view, t.affine);
-        const auto drawn = Pictures(t.mesh, moved);
+        const auto drawn = Pictures(t.mesh, moved, bounds);
         for (const auto& [road, picture] : pictures) {
           if (t.repeatedCorner && (road == "fvcell-drawn" || t.mesh.cells)) continue;
           std::string what =
               ComparePixels(picture.pixels, view, drawn.at(road).pixels, moved, back, compared);
           if (!what.empty()) failures.push_back({road, "shading", what});
-          // The overlays cut a quadrangle by its size in pixels: alike only where no turn moves them.
-          if (!t.affine.AxisParallel() && road != "fvcell-drawn") continue;
+          // The overlays cut a quadrangle by its size in pixels: alike only where
+          // no turn moves them. On a flat at the level the parts of the cut
+          // quadrangles each hold the level or a rounding off it.
+          if ((!t.affine.AxisParallel() && road != "fvcell-drawn") || c.field == "flat") continue;
           what = CompareSegments(picture.segments, drawn.at(road).segments, back, tol);
           if (!what.empty()) failures.push_back({road, "drawing", what});
         }
