@@ -106,8 +106,10 @@ void CTqQuadrangle::_Rectify(double& x, double& y) const {
     } else {
       s = -c / b;
     }
-    const double dx = s * m_ax3 + m_ax2;
-    t = dx != 0.0 ? (x - m_ax0 - s * m_ax1) / dx : (y - m_ay0 - s * m_ay1) / (s * m_ay3 + m_ay2);
+    // t along the coordinate the line of constant s runs along the more: a
+    // side upright but for a rounding leaves the other's difference a rounding.
+    const double dx = s * m_ax3 + m_ax2, dy = s * m_ay3 + m_ay2;
+    t = std::fabs(dx) >= std::fabs(dy) ? (x - m_ax0 - s * m_ax1) / dx : (y - m_ay0 - s * m_ay1) / dy;
   }
   x = s;
   y = t;

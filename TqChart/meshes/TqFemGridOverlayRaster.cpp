@@ -358,12 +358,19 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   };
 
   // Paints element e (visible in the view) in rows from..to; base: CTqElementSpans::Base(*e).
-  auto element = [&](CTqVertexElement* e, bool base, int from, int to, SClassMemo& memo) {
-    const bool dry = dryRule && IsDry(e);
+  auto element = [&](CTqVertexElement* given, bool base, int from, int to, SClassMemo& memo) {
+    const bool dry = dryRule && IsDry(given);
     if (kind == 4 && !dry) {
-      cell(e, from, to, memo);
+      cell(given, from, to, memo);
       return;
     }
+    // A triangle written with four corners is shaded as the triangle it is
+    // (cut back from a corner without a value as a triangle is), also where
+    // its repeated corner is a copy a rounding off: the quadrangle's own
+    // values, on a side of no length, left parts of it unshaded.
+    const tqmesh_contour::CAsTriangle as(given, true);
+    CTqVertexElement* const e = as.Element();
+    if (e != given) base = CTqElementSpans::Base(*e);
     paint(memo, [&](auto&& run) { spans.ForEach(*e, base, from, to, run); },
           [&](uint32_t& c) {
             if (dry) {

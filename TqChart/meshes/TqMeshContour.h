@@ -61,10 +61,12 @@ inline void WholeIfTriangle(const CTqQuadrangle* q, int& a, int& b) {
 // triangle it is: on the mesh's own nodes (so that its sides keep their
 // names), cut back from that corner as a triangle is, not as a quadrangle.
 // Any other element stays as it is.
+// wet: also where every corner holds a value (shading takes its values
+// inside the element, where a side of no length leaves a quadrangle none).
 class CAsTriangle {
  public:
-  explicit CAsTriangle(CTqVertexElement* e) : m_element(e) {
-    if (e->GetNoVertices() != 4 || e->GetNoDeleteValues() == 0) return;
+  explicit CAsTriangle(CTqVertexElement* e, bool wet = false) : m_element(e) {
+    if (e->GetNoVertices() != 4 || (!wet && e->GetNoDeleteValues() == 0)) return;
     const int k = RepeatedCorner(e);
     if (k < 0) return;
     CTqTriNode** raw = e->GetRawData();

@@ -400,4 +400,46 @@ TEST(TqMeshRaster, FiniteVolumePaintingsKeepThePixelRule) {
   TqForceThreadsForTesting(0);
 }
 
+// A triangle shades alike however it is written: with three corners, or
+// with a fourth that repeats the third, as the same node or as a node of its
+// own one ulp off it; with a value at every corner, and with the third
+// without one (its corner-cut part).
+TEST(TqMeshRaster, TriangleWrittenWithFourCornersShadesAsTheTriangle) {
+  const double ulp = std::nextafter(3.95, 5.0);
+  struct Case {
+    const char* name;
+    int corners;
+    double x4;  // the fourth corner's x, at y 3.95
+    float z3;   // the third corner's value
+  } cases[] = {{"three corners", 3, 0, 9.5f},
+               {"the third repeated", 4, 3.95, 9.5f},
+               {"a copy one ulp off", 4, ulp, 9.5f},
+               {"three corners, one dry", 3, 0, 1e-35f},
+               {"the dry third repeated", 4, 3.95, 1e-35f},
+               {"a dry copy one ulp off", 4, ulp, 1e-35f}};
+  Raster pictures[6];
+  for (int i = 0; i < 6; ++i) {
+    const Case& c = cases[i];
+    MeshArrays m;
+    m.AddNode(0, 0.3, 1.5f);  // no pixel's point on the sides or the third corner
+    m.AddNode(3.9, 0, 5.5f);
+    m.AddNode(3.95, 3.95, c.z3);
+    if (c.x4 == ulp) m.AddNode(c.x4, 3.95, c.z3);
+    m.AddElement({1, 2, 3});
+    if (c.corners == 4) {
+      m.nodesPerElement.back() = 4;
+      m.connectivity.push_back(c.x4 == ulp ? 4 : 3);
+    }
+    CTqFemGridData mesh;
+    m.Build(mesh);
+    Open<CTqFemGridOverlay> overlay;
+    overlay.SetGridData(&mesh);
+    pictures[i] = Draw(overlay, 4, 4, 8, ShadedDiscrete);
+    overlay.SetGridData(nullptr);
+    if (i % 3 > 0) {
+      EXPECT_EQ(Difference(pictures[i], pictures[i - i % 3]), "") << c.name;
+    }
+  }
+}
+
 }  // namespace

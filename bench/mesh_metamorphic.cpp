@@ -1,0 +1,1088 @@
+// Relations every mesh keeps, checked on random meshes without a peer: a
+// mesh stretched, moved, turned, mirrored or written another way gives the
+// original's lines moved the same way, the original's node and cell values,
+// and the original's shading.
+//
+// Meshes, each drawn from its seed: `graded` (spacing growing along x),
+// `channel` (long cells, 2 to 4 across), `boundary-layer` (layers growing
+// from a wall, the first up to 1:500), `mixed` (quadrangles and triangles
+// either way) and `holes` (a hole and an island of one cell cut out); each
+// cell a quadrangle or two triangles. Fields (float): `smooth`, `noisy`, and
+// `flat` (a smooth field whose nodes near one level hold that level exactly).
+// Dry parts: none, nodes alone or in a patch (node values), cells alone or in
+// a patch (a finite-volume mesh made from its cell values). Levels lie
+// between the node values, never on one except the flat's.
+//
+// Transformations: `stretch` (one axis, 1:2 to 1:100000), `utm` (to 500 km E,
+// 6100 km N), `origin` (to the origin), `turn` (any angle), `mirror` (one
+// axis), `stretch+utm`, `stretch+turn`, `elementwise` (each element its own
+// nodes: exact copies or one ulp apart), `quads` (triangles with a fourth
+// corner: the third, the first, or a node one ulp off the third), `shuffle`
+// (elements, nodes and each element's first corner) and `cells` (a mesh of
+// node values with dry nodes given as cell values, each the mean of its wet
+// corners, dry where none is: the cells a finite-volume mesh made from the
+// node values holds; only those cell values are compared, the node values
+// being derived from them).
+//
+// Relations, on every road of bench/TqMeshRoads.h (fe, fvfe and fvcell, each
+// traced, walked and by position):
+// - lines: per level the same count, each line the transformed original's
+//   (closed alike, vertices within 1e-6 of the mesh's extent plus rounding,
+//   either direction, any start on a closed line; vertices on the straight
+//   piece between their neighbours do not count);
+// - values: the finite-volume mesh's node values and cell values those of the
+//   nodes and cells each copies (within 1e-5 of the value range);
+// - shading: the finite-element overlay's and the finite-volume overlay's
+//   discrete shading (cell mode and as finite elements), drawn to an image of
+//   the view, the original's class at each pixel away from class edges, the
+//   pixel's centre taken back to the original's picture;
+// - drawing: the isoline segments the two overlays draw themselves (the same
+//   image chart), per level the same length and each transformed segment's
+//   middle on an original segment (drawn quadrangles are cut by their size in
+//   pixels: not compared under a turn).
+// The by-position roads are not compared on a flat field moved to coordinates
+// ten times larger (its lines hug the flat closer than positions tell
+// apart there). Shuffled elements keep their first corner where a corner is
+// dry (the cut round a dry corner takes the element's middle on one side
+// only, s < 0.5 against s >= 0.5, which turning the corners moves), and
+// quadrangles turn by two corners or none. Transformations that write a triangle as a quadrangle keep the
+// known difference of its centre (the mean of four corners): cell values and cell-mode lines are not compared
+// there, nor anything of a mesh made from cell values (its node values weigh that centre).
+//
+// usage: mesh_metamorphic [--seed first[:count]] [--seconds N] [--ci] [--show N] [--out FILE]
+//   --seed      the cases' seeds (default 1:200); with --seconds the first seed
+//   --seconds   run seeds from the first on until N seconds have passed
+//   --ci        the fixed seeds of the tests (exits 1 on any failure)
+//   --show      print at most N failures in full (default 5)
+//   --out       write each failing case's original and transformed mesh there
+// Prints a table: per mesh kind and transformation the cases, the failures and
+// the first failing seed; per road and relation the failures. A failure names
+// its seed, case, transformation, road and what differs; `--seed S:1` reruns it.
+#include <omp.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <numeric>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "TqChart/mapbase/TqImage.h"
+#include "bench/TqBenchImageChart.h"
+#include "bench/TqMeshRoads.h"
+#include "platform/gdi/DC.h"
+
+namespace {
+
+using tqroads::kDelete;
+using tqroads::SLine;
+using tqroads::SMesh;
+
+// ---- random meshes -------------------------------------------------------
+
+using Rng = std::mt19937_64;
+
+double Uniform(Rng& rng, double a, double b) { return a + (b - a) * double(rng() >> 11) * 0x1.0p-53; }
+int Pick(Rng& rng, int a, int b) { return a + int(rng() % uint64_t(b - a + 1)); }  // a..b
+
+const char* const kKinds[] = {"graded", "channel", "boundary-layer", "mixed", "holes"};
+const char* const kFields[] = {"smooth", "noisy", "flat"};
+const char* const kDry[] = {"wet", "nodes-alone", "nodes-patch", "cells-alone", "cells-patch"};
+
+struct SCase {
+  uint64_t seed = 0;
+  std::string kind, field, dry;
+  SMesh mesh;
+  double extentX = 0, extentY = 0;  // of the nodes' box
+};
+
+// The positions of a grid's node columns or rows.
+std::vector<double> Spacing(int cells, double first, double growth) {
+  std::vector<double> at{0};
+  for (int i = 0; i < cells; ++i) at.push_back(at.back() + first * std::pow(growth, i));
+  return at;
+}
+
+// Fills m with the cells of the grid xs x ys (nodes moved inside by up to
+// a fifth of their cells), each kept where keep says, a quadrangle with
+// probability quads, else two triangles on either diagonal. Unused nodes are
+// left out.
+void Grid(Rng& rng, SMesh& m, const std::vector<double>& xs, const std::vector<double>& ys, double quads,
+          const std::function<bool(int, int)>& keep) {
+  const int nx = int(xs.size()) - 1, ny = int(ys.size()) - 1;
+  std::vector<int> number(size_t((nx + 1) * (ny + 1)), 0);
+  auto node = [&](int i, int j) -> int {
+    int& n = number[size_t(j * (nx + 1) + i)];
+    if (n) return n;
+    double x = xs[size_t(i)], y = ys[size_t(j)];
+    if (i > 0 && i < nx)
+      x += 0.2 * Uniform(rng, -1, 1) *
+           std::min(xs[size_t(i)] - xs[size_t(i - 1)], xs[size_t(i + 1)] - xs[size_t(i)]);
+    if (j > 0 && j < ny)
+      y += 0.2 * Uniform(rng, -1, 1) *
+           std::min(ys[size_t(j)] - ys[size_t(j - 1)], ys[size_t(j + 1)] - ys[size_t(j)]);
+    m.x.push_back(x);
+    m.y.push_back(y);
+    return n = int(m.x.size());
+  };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      if (!keep(i, j)) continue;
+      const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
+      auto add = [&m](std::initializer_list<int> corners) {
+        m.corners.push_back(int(corners.size()));
+        m.connectivity.insert(m.connectivity.end(), corners);
+      };
+      if (Uniform(rng, 0, 1) < quads) {
+        add({a, b, c, d});
+      } else if (rng() & 1) {
+        add({a, b, c});
+        add({a, c, d});
+      } else {
+        add({a, b, d});
+        add({b, c, d});
+      }
+    }
+}
+
+// A smooth field over the unit square, different per seed.
+std::function<double(double, double)> SmoothField(Rng& rng) {
+  const double a = Uniform(rng, 0.3, 1.5), b = Uniform(rng, -1.2, 1.2), phase = Uniform(rng, 0, 6.3);
+  const double c = Uniform(rng, 0.2, 1.0), d = Uniform(rng, -1, 1), e = Uniform(rng, -4, 4);
+  return [=](double u, double v) {
+    return 10 + 5 * std::sin(6.283185307179586 * (a * u + b * v) + phase) +
+           3 * std::cos(6.283185307179586 * (c * u - d * v)) + e * u;
+  };
+}
+
+SCase MakeCase(uint64_t seed) {
+  Rng rng(seed * 0x9E3779B97F4A7C15ull + 12345);
+  SCase c;
+  c.seed = seed;
+  c.kind = kKinds[rng() % 5];
+  c.field = kFields[rng() % 3];
+  c.dry = kDry[rng() % 5];
+  SMesh& m = c.mesh;
+  m.id = "s" + std::to_string(seed);
+  const double h = std::exp(Uniform(rng, 0, std::log(300.0)));  // a cell, 1 to 300 m
+  auto all = [](int, int) { return true; };
+  if (c.kind == "graded") {
+    Grid(rng, m, Spacing(Pick(rng, 3, 8), h, Uniform(rng, 1.1, 1.6)), Spacing(Pick(rng, 3, 7), h, 1), 0.5,
+         all);
+  } else if (c.kind == "channel") {
+    Grid(rng, m, Spacing(Pick(rng, 8, 16), h, 1), Spacing(Pick(rng, 2, 4), h / Uniform(rng, 2, 20), 1), 0.8,
+         all);
+  } else if (c.kind == "boundary-layer") {
+    const double first = h / std::exp(Uniform(rng, std::log(10.0), std::log(500.0)));
+    Grid(rng, m, Spacing(Pick(rng, 4, 8), h, 1), Spacing(Pick(rng, 3, 7), first, Uniform(rng, 1.5, 3)), 0.9,
+         all);
+  } else if (c.kind == "mixed") {
+    Grid(rng, m, Spacing(Pick(rng, 3, 8), h, 1), Spacing(Pick(rng, 3, 8), h, 1), 0.5, all);
+  } else {
+    // A hole of one or two cells and an island: one cell with the ring around it cut out.
+    const int nx = Pick(rng, 6, 9), ny = Pick(rng, 6, 8);
+    const int ci = Pick(rng, 1, nx - 5) + 1, cj = Pick(rng, 2, ny - 3);
+    const int hi = ci + 3, hj = Pick(rng, 1, ny - 2), wide = Pick(rng, 0, 1);
+    Grid(rng, m, Spacing(nx, h, 1), Spacing(ny, h, 1), 0.6, [=](int i, int j) {
+      const bool ring = std::max(std::abs(i - ci), std::abs(j - cj)) == 1;
+      const bool hole = j == hj && (i == hi || (wide && i == hi + 1));
+      return !ring && !hole;
+    });
+  }
+  // Placed a little off the origin.
+  const double ox = Uniform(rng, 100, 5000), oy = Uniform(rng, 100, 5000);
+  for (double& x : m.x) x += ox;
+  for (double& y : m.y) y += oy;
+  const double x0 = *std::min_element(m.x.begin(), m.x.end()), x1 = *std::max_element(m.x.begin(), m.x.end());
+  const double y0 = *std::min_element(m.y.begin(), m.y.end()), y1 = *std::max_element(m.y.begin(), m.y.end());
+  c.extentX = x1 - x0;
+  c.extentY = y1 - y0;
+  const size_t nodes = m.x.size(), elements = m.corners.size();
+
+  // The field at the nodes and at the cells' centres.
+  auto smooth = SmoothField(rng);
+  auto at = [&](double x, double y) {
+    if (c.field == "noisy") return float(Uniform(rng, 0, 20));
+    return float(smooth((x - x0) / (x1 - x0), (y - y0) / (y1 - y0)));
+  };
+  m.cells = c.dry == "cells-alone" || c.dry == "cells-patch" || (c.dry == "wet" && (rng() & 1));
+  m.z.assign(nodes, 0);
+  for (size_t i = 0; i < nodes; ++i) m.z[i] = at(m.x[i], m.y[i]);
+  std::vector<double> cx(elements), cy(elements);
+  for (size_t e = 0, p = 0; e < elements; p += size_t(m.corners[e]), ++e) {
+    for (int k = 0; k < m.corners[e]; ++k) {
+      cx[e] += m.x[size_t(m.connectivity[p + size_t(k)] - 1)] / m.corners[e];
+      cy[e] += m.y[size_t(m.connectivity[p + size_t(k)] - 1)] / m.corners[e];
+    }
+  }
+  if (m.cells) {
+    for (size_t e = 0; e < elements; ++e) m.cellValues.push_back(at(cx[e], cy[e]));
+  }
+  std::vector<float>& values = m.cells ? m.cellValues : m.z;
+
+  // Dry parts: one to three alone, or a disc around one of them.
+  if (c.dry != "wet") {
+    const bool patch = c.dry.find("patch") != std::string::npos;
+    const std::vector<double>& px = m.cells ? cx : m.x;
+    const std::vector<double>& py = m.cells ? cy : m.y;
+    const int count = patch ? 1 : Pick(rng, 1, 3);
+    for (int k = 0; k < count; ++k) {
+      const size_t centre = size_t(rng() % values.size());
+      if (!patch) {
+        values[centre] = kDelete;
+        continue;
+      }
+      const double r = Uniform(rng, 0.1, 0.3);
+      for (size_t i = 0; i < values.size(); ++i)
+        if (std::hypot((px[i] - px[centre]) / (x1 - x0), (py[i] - py[centre]) / (y1 - y0)) <= r)
+          values[i] = kDelete;
+    }
+  }
+
+  // Levels within the wet values, on none of them; the flat field's first
+  // level holds the values near it exactly.
+  float lo = HUGE_VALF, hi = -HUGE_VALF;
+  for (float v : values)
+    if (v != kDelete) lo = std::min(lo, v), hi = std::max(hi, v);
+  if (lo >= hi) lo = 0, hi = 20;
+  const int levelCount = Pick(rng, 1, 4);
+  for (int k = 0; k < levelCount; ++k) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const float level = float(Uniform(rng, lo, hi));
+      if (std::find(values.begin(), values.end(), level) != values.end()) continue;
+      if (std::find(m.levels.begin(), m.levels.end(), level) != m.levels.end()) continue;
+      m.levels.push_back(level);
+      break;
+    }
+  }
+  std::sort(m.levels.begin(), m.levels.end());
+  if (c.field == "flat" && !m.levels.empty()) {
+    const float level = m.levels[0], band = 0.08f * (hi - lo);
+    for (float& v : values)
+      if (v != kDelete && std::fabs(v - level) < band) v = level;
+  }
+  return c;
+}
+
+// ---- transformations ------------------------------------------------------
+
+// x' = a x + b y + c, y' = d x + e y + f.
+struct SAffine {
+  double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
+  CTqPoint Apply(double x, double y) const { return CTqPoint(a * x + b * y + c, d * x + e * y + f); }
+  SAffine Inverse() const {
+    const double det = a * e - b * d;
+    SAffine i;
+    i.a = e / det;
+    i.b = -b / det;
+    i.d = -d / det;
+    i.e = a / det;
+    i.c = -(i.a * c + i.b * f);
+    i.f = -(i.d * c + i.e * f);
+    return i;
+  }
+  // Whether pixels can follow it: no turn.
+  bool AxisParallel() const { return b == 0 && d == 0; }
+};
+
+struct STransformed {
+  SMesh mesh;
+  SAffine affine;
+  std::vector<int> nodeOf, elementOf;  // the original's node and element each copies, 0-based
+  std::string detail;
+  bool valuesOnly = false;      // `cells`: only the finite-volume mesh's cell values
+  bool repeatedCorner = false;  // a triangle written as a quadrangle
+  // Stretched (not turned, moved or mirrored): the nodes of a mesh made from
+  // cell values whose cells cannot balance their weights take the mean by
+  // inverse distances, which a stretch changes; those nodes' values are not
+  // compared, nor anything drawn from them.
+  std::vector<char> byDistance;
+};
+
+const char* const kTransformations[] = {"stretch", "utm",         "origin",       "turn",
+                                        "mirror",  "stretch+utm", "stretch+turn", "elementwise",
+                                        "quads",   "shuffle",     "cells"};
+
+STransformed Identity(const SMesh& m) {
+  STransformed t;
+  t.mesh = m;
+  t.nodeOf.resize(m.x.size());
+  std::iota(t.nodeOf.begin(), t.nodeOf.end(), 0);
+  t.elementOf.resize(m.corners.size());
+  std::iota(t.elementOf.begin(), t.elementOf.end(), 0);
+  return t;
+}
+
+void Move(STransformed& t, const SAffine& step) {
+  for (size_t i = 0; i < t.mesh.x.size(); ++i) {
+    const CTqPoint p = step.Apply(t.mesh.x[i], t.mesh.y[i]);
+    t.mesh.x[i] = p.x;
+    t.mesh.y[i] = p.y;
+  }
+  const SAffine& s = t.affine;  // step after s
+  SAffine r;
+  r.a = step.a * s.a + step.b * s.d;
+  r.b = step.a * s.b + step.b * s.e;
+  r.c = step.a * s.c + step.b * s.f + step.c;
+  r.d = step.d * s.a + step.e * s.d;
+  r.e = step.d * s.b + step.e * s.e;
+  r.f = step.d * s.c + step.e * s.f + step.f;
+  t.affine = r;
+}
+
+void Stretch(Rng& rng, STransformed& t) {
+  const double factors[] = {2, 10, 100, 999, 1001, 2000, 1e4, 1e5};
+  const double k = (rng() & 3) ? factors[rng() % 8] : std::exp(Uniform(rng, 0, std::log(1e5)));
+  SAffine s;
+  if (rng() & 1) {
+    s.a = k;
+    t.detail += "x by " + std::to_string(k) + " ";
+  } else {
+    s.e = k;
+    t.detail += "y by " + std::to_string(k) + " ";
+  }
+  Move(t, s);
+}
+
+void ToUtm(Rng& rng, STransformed& t) {
+  const double x0 = *std::min_element(t.mesh.x.begin(), t.mesh.x.end());
+  const double y0 = *std::min_element(t.mesh.y.begin(), t.mesh.y.end());
+  SAffine s;
+  s.c = Uniform(rng, 400000, 600000) - x0;
+  s.f = Uniform(rng, 6000000, 6200000) - y0;
+  t.detail += "to utm ";
+  Move(t, s);
+}
+
+void Turn(Rng& rng, STransformed& t) {
+  const double quarter[] = {90, 180, 270};
+  const double degrees = (rng() & 3) ? Uniform(rng, -180, 180) : quarter[rng() % 3];
+  const double r = degrees * 3.141592653589793 / 180;
+  SAffine s;
+  s.a = std::cos(r);
+  s.b = -std::sin(r);
+  s.d = std::sin(r);
+  s.e = std::cos(r);
+  if (degrees == 90 || degrees == 180 || degrees == 270) {  // exact quarters
+    s.a = s.e = degrees == 180 ? -1 : 0;
+    s.b = degrees == 90 ? -1 : degrees == 270 ? 1 : 0;
+    s.d = -s.b;
+  }
+  t.detail += "turned " + std::to_string(degrees) + " ";
+  Move(t, s);
+}
+
+// One ulp towards +infinity or -infinity.
+double Ulp(Rng& rng, double v) { return std::nextafter(v, (rng() & 1) ? HUGE_VAL : -HUGE_VAL); }
+
+// The nodes of a `cells` mesh whose wet cells' centres cannot balance the
+// pseudo-Laplacian weights (two cells, or centres on one line with the node):
+// their values are the inverse-distance mean.
+std::vector<char> ByDistance(const SMesh& m) {
+  std::vector<std::vector<CTqPoint>> offsets(m.x.size());
+  for (size_t e = 0, p = 0; m.cells && e < m.corners.size(); p += size_t(m.corners[e]), ++e) {
+    if (m.cellValues[e] == kDelete) continue;
+    double cx = 0, cy = 0;
+    for (int k = 0; k < m.corners[e]; ++k) {
+      cx += m.x[size_t(m.connectivity[p + size_t(k)] - 1)] / m.corners[e];
+      cy += m.y[size_t(m.connectivity[p + size_t(k)] - 1)] / m.corners[e];
+    }
+    for (int k = 0; k < m.corners[e]; ++k) {
+      const size_t i = size_t(m.connectivity[p + size_t(k)] - 1);
+      offsets[i].push_back(CTqPoint(cx - m.x[i], cy - m.y[i]));
+    }
+  }
+  std::vector<char> out(m.x.size(), 0);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto& d = offsets[i];
+    bool line = d.size() >= 2;
+    for (size_t k = 1; k < d.size() && line; ++k)
+      line = std::fabs(d[0].x * d[k].y - d[0].y * d[k].x) <=
+             1e-9 * std::hypot(d[0].x, d[0].y) * std::hypot(d[k].x, d[k].y);
+    out[i] = d.size() == 2 || line;
+  }
+  return out;
+}
+
+STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
+  const SMesh& m = c.mesh;
+  STransformed t = Identity(m);
+  if (name == "stretch") {
+    Stretch(rng, t);
+  } else if (name == "utm") {
+    ToUtm(rng, t);
+  } else if (name == "origin") {
+    SAffine s;
+    s.c = -*std::min_element(m.x.begin(), m.x.end());
+    s.f = -*std::min_element(m.y.begin(), m.y.end());
+    t.detail = "to the origin";
+    Move(t, s);
+  } else if (name == "turn") {
+    Turn(rng, t);
+  } else if (name == "mirror") {
+    SAffine s;
+    if (rng() & 1)
+      s.a = -1;
+    else
+      s.e = -1;
+    t.detail = s.a < 0 ? "x mirrored" : "y mirrored";
+    Move(t, s);
+  } else if (name == "stretch+utm") {
+    Stretch(rng, t);
+    ToUtm(rng, t);
+  } else if (name == "stretch+turn") {
+    Stretch(rng, t);
+    Turn(rng, t);
+  } else if (name == "elementwise") {
+    const bool ulp = rng() & 1;
+    t.detail = ulp ? "copies one ulp apart" : "exact copies";
+    SMesh& w = t.mesh;
+    w.x.clear(), w.y.clear(), w.z.clear(), w.connectivity.clear();
+    t.nodeOf.clear();
+    for (int corner : m.connectivity) {
+      const size_t i = size_t(corner - 1);
+      w.x.push_back(ulp && (rng() & 1) ? Ulp(rng, m.x[i]) : m.x[i]);
+      w.y.push_back(ulp && (rng() & 1) ? Ulp(rng, m.y[i]) : m.y[i]);
+      w.z.push_back(m.z[i]);
+      t.nodeOf.push_back(int(i));
+      w.connectivity.push_back(int(w.x.size()));
+    }
+  } else if (name == "quads") {
+    const int how = int(rng() % 3);
+    t.detail = how == 0   ? "fourth corner the third"
+               : how == 1 ? "fourth corner the first"
+                          : "fourth corner one ulp off the third";
+    t.repeatedCorner = true;
+    SMesh& w = t.mesh;
+    w.corners.clear(), w.connectivity.clear();
+    for (size_t e = 0, p = 0; e < m.corners.size(); p += size_t(m.corners[e]), ++e) {
+      const int* v = &m.connectivity[p];
+      if (m.corners[e] == 4) {
+        w.corners.push_back(4);
+        w.connectivity.insert(w.connectivity.end(), v, v + 4);
+        continue;
+      }
+      int fourth = how == 1 ? v[0] : v[2];
+      if (how == 2) {
+        const size_t i = size_t(v[2] - 1);
+        w.x.push_back(Ulp(rng, m.x[i]));
+        w.y.push_back(m.y[i]);
+        w.z.push_back(m.z[i]);
+        t.nodeOf.push_back(int(i));
+        fourth = int(w.x.size());
+      }
+      w.corners.push_back(4);
+      w.connectivity.insert(w.connectivity.end(), {v[0], v[1], v[2], fourth});
+    }
+  } else if (name == "shuffle") {
+    t.detail = "elements, nodes and first corners shuffled";
+    std::vector<int> order(m.x.size()), place(m.x.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), rng);
+    SMesh& w = t.mesh;
+    for (size_t i = 0; i < order.size(); ++i) {
+      place[size_t(order[i])] = int(i);
+      w.x[i] = m.x[size_t(order[i])];
+      w.y[i] = m.y[size_t(order[i])];
+      w.z[i] = m.z[size_t(order[i])];
+      t.nodeOf[i] = order[i];
+    }
+    std::vector<size_t> start;
+    for (size_t e = 0, p = 0; e < m.corners.size(); p += size_t(m.corners[e]), ++e) start.push_back(p);
+    std::vector<int> elements(m.corners.size());
+    std::iota(elements.begin(), elements.end(), 0);
+    std::shuffle(elements.begin(), elements.end(), rng);
+    w.corners.clear(), w.connectivity.clear(), w.cellValues.clear();
+    // A node is dry where its value is, or (cells) every cell at it.
+    std::vector<char> dry(m.x.size(), 1);
+    for (size_t e = 0, p = 0; e < m.corners.size(); p += size_t(m.corners[e]), ++e)
+      for (int k = 0; k < m.corners[e]; ++k) {
+        const size_t i = size_t(m.connectivity[p + size_t(k)] - 1);
+        if (m.cells ? m.cellValues[e] != kDelete : m.z[i] != kDelete) dry[i] = 0;
+      }
+    for (int e : elements) {
+      // An element with a dry corner keeps its first corner: the parts cut off
+      // round a dry corner take the middle of the element on one side only
+      // (s < 0.5 against s >= 0.5), which turning its corners moves. A
+      // quadrangle turns by two corners or none: the overlays cut it by its
+      // size in pixels, columns along its first side.
+      const int n = m.corners[size_t(e)];
+      bool anyDry = false;
+      for (int k = 0; k < n; ++k)
+        anyDry = anyDry || dry[size_t(m.connectivity[start[size_t(e)] + size_t(k)] - 1)];
+      const int first = anyDry ? 0 : n == 4 ? 2 * Pick(rng, 0, 1) : Pick(rng, 0, n - 1);
+      w.corners.push_back(n);
+      for (int k = 0; k < n; ++k)
+        w.connectivity.push_back(
+            place[size_t(m.connectivity[start[size_t(e)] + size_t((first + k) % n)] - 1)] + 1);
+      if (m.cells) w.cellValues.push_back(m.cellValues[size_t(e)]);
+    }
+    t.elementOf = elements;
+  } else if (name == "cells") {
+    // Each cell the mean of its wet corners, dry where none is: the cells a
+    // finite-volume mesh made from these node values holds.
+    t.detail = "node values given as cell values";
+    t.valuesOnly = true;
+    SMesh& w = t.mesh;
+    w.cells = true;
+    w.cellValues.clear();
+    for (size_t e = 0, p = 0; e < m.corners.size(); p += size_t(m.corners[e]), ++e) {
+      double sum = 0;
+      int wet = 0;
+      for (int k = 0; k < m.corners[e]; ++k) {
+        const float v = m.z[size_t(m.connectivity[p + size_t(k)] - 1)];
+        if (v != kDelete) sum += v, ++wet;
+      }
+      w.cellValues.push_back(wet ? float(sum / wet) : kDelete);
+    }
+  }
+  return t;
+}
+
+// ---- relations -------------------------------------------------------------
+
+struct STolerance {
+  double x, y;  // in the original's frame
+};
+
+// Within tolerance of each other, in the original's frame.
+bool Near(const CTqPoint& p, const CTqPoint& q, const STolerance& tol) {
+  return std::fabs(p.x - q.x) <= tol.x && std::fabs(p.y - q.y) <= tol.y;
+}
+
+// The line without repeated vertices and without those on the straight piece
+// between their neighbours (within tolerance).
+std::vector<CTqPoint> Simplified(const SLine& line, const STolerance& tol) {
+  std::vector<CTqPoint> out;
+  for (const CTqPoint& p : line.points)
+    if (out.empty() || !Near(out.back(), p, tol)) out.push_back(p);
+  if (line.closed && out.size() > 1 && Near(out.front(), out.back(), tol)) out.pop_back();
+  auto onPiece = [&tol](const CTqPoint& a, const CTqPoint& v, const CTqPoint& b) {
+    // Distance of v from the piece a-b, in tolerances.
+    const double ax = a.x / tol.x, ay = a.y / tol.y, vx = v.x / tol.x, vy = v.y / tol.y, bx = b.x / tol.x,
+                 by = b.y / tol.y;
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    double s = len2 > 0 ? ((vx - ax) * dx + (vy - ay) * dy) / len2 : 0;
+    if (s < 0 || s > 1) return false;
+    return std::hypot(ax + s * dx - vx, ay + s * dy - vy) <= 1;
+  };
+  for (bool removed = true; removed && out.size() > 2;) {
+    removed = false;
+    const size_t n = out.size();
+    for (size_t i = line.closed ? 0 : 1; i < (line.closed ? n : n - 1); ++i) {
+      if (onPiece(out[(i + n - 1) % n], out[i], out[(i + 1) % n])) {
+        out.erase(out.begin() + long(i));
+        removed = true;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+bool SameLine(const std::vector<CTqPoint>& a, const std::vector<CTqPoint>& b, bool closed,
+              const STolerance& tol) {
+  if (a.size() != b.size()) return false;
+  const size_t n = a.size();
+  if (n == 0) return true;
+  for (size_t start = 0; start < n; ++start) {
+    if (!closed && start != 0 && start != n - 1) continue;
+    if (!Near(a[0], b[start], tol)) continue;
+    for (int dir : {1, -1}) {
+      bool same = true;
+      for (size_t i = 0; i < n && same; ++i) {
+        const size_t j = closed ? (start + n + size_t(dir) * i) % n : (dir > 0 ? start + i : start - i);
+        if (!closed && j >= n) same = false;
+        same = same && Near(a[i], b[j], tol);
+      }
+      if (same) return true;
+    }
+  }
+  return false;
+}
+
+std::string Describe(const SLine& line) {
+  char text[160];
+  const CTqPoint& p = line.points.empty() ? CTqPoint() : line.points.front();
+  std::snprintf(text, sizeof text, "%s line of %zu vertices from (%.9g, %.9g)",
+                line.closed ? "closed" : "open", line.points.size(), p.x, p.y);
+  return text;
+}
+
+// What differs between the original's lines of one level and the
+// transformed mesh's taken back; empty where nothing does.
+std::string CompareLevel(const std::vector<SLine>& original, const std::vector<SLine>& back,
+                         const STolerance& tol) {
+  auto closedCount = [](const std::vector<SLine>& lines) {
+    return std::count_if(lines.begin(), lines.end(), [](const SLine& l) { return l.closed; });
+  };
+  char text[200];
+  if (original.size() != back.size() || closedCount(original) != closedCount(back)) {
+    std::snprintf(text, sizeof text, "%zu lines (%ld closed) where the original has %zu (%ld closed)",
+                  back.size(), long(closedCount(back)), original.size(), long(closedCount(original)));
+    return text;
+  }
+  std::vector<std::vector<CTqPoint>> simple;
+  for (const SLine& l : original) simple.push_back(Simplified(l, tol));
+  std::vector<bool> used(original.size(), false);
+  for (const SLine& l : back) {
+    const std::vector<CTqPoint> s = Simplified(l, tol);
+    bool found = false;
+    for (size_t i = 0; i < original.size() && !found; ++i)
+      if (!used[i] && original[i].closed == l.closed && SameLine(s, simple[i], l.closed, tol))
+        used[i] = found = true;
+    if (!found) return "no twin in the original for the " + Describe(l) + " (taken back)";
+  }
+  return {};
+}
+
+struct SRun {
+  std::vector<double> nodeValues;
+  std::vector<CTqTriNode> centres;
+  std::map<std::string, std::vector<std::vector<SLine>>> roads;
+};
+
+SRun Contour(SMesh m) {
+  SRun run;
+  tqroads::RunMesh(
+      m, {},
+      [&run](CTqFvolGridData& fvol) {
+        CTqArray1D<CTqTriNode>* nodes = fvol.GetNodes(nullptr, nullptr);
+        CTqArray1D<CTqVertexElement*>* elements = fvol.GetElements();
+        for (int64_t i = 0; nodes && i < nodes->size; ++i) run.nodeValues.push_back(nodes->data[i].z);
+        for (int64_t i = 0; elements && i < elements->size; ++i)
+          run.centres.push_back(*elements->data[i]->GetMassCenter());
+      },
+      [&run](const std::string& road, CTqIsolineOverlay& iso) { run.roads[road] = tqroads::Lines(iso); });
+  return run;
+}
+
+struct SFailure {
+  std::string road, relation, what;
+};
+
+bool DryValue(double z) { return z == double(kDelete); }
+
+// The values relation: node values and cells as the nodes and cells copied hold them.
+void CompareValues(const SRun& a, const SRun& b, const STransformed& t, double range,
+                   std::vector<SFailure>& out) {
+  const double tol = 1e-5 * range;
+  char text[240];
+  auto same = [tol](double p, double q) {
+    return DryValue(p) == DryValue(q) && (DryValue(p) || std::fabs(p - q) <= tol);
+  };
+  if (!t.valuesOnly && !(t.repeatedCorner && t.mesh.cells))
+    for (size_t i = 0; i < b.nodeValues.size() && i < t.nodeOf.size(); ++i) {
+      if (!t.byDistance.empty() && t.byDistance[size_t(t.nodeOf[i])]) continue;
+      const double p = a.nodeValues[size_t(t.nodeOf[i])], q = b.nodeValues[i];
+      if (!same(p, q)) {
+        std::snprintf(text, sizeof text,
+                      "node %zu (the original's %d) holds %.9g where the original holds %.9g", i + 1,
+                      t.nodeOf[i] + 1, q, p);
+        out.push_back({"mesh", "values", text});
+        break;
+      }
+    }
+  if (t.repeatedCorner) return;
+  for (size_t e = 0; e < b.centres.size() && e < t.elementOf.size(); ++e) {
+    const double p = a.centres[size_t(t.elementOf[e])].z, q = b.centres[e].z;
+    if (!same(p, q)) {
+      std::snprintf(text, sizeof text,
+                    "cell %zu (the original's %d) holds %.9g where the original holds %.9g", e + 1,
+                    t.elementOf[e] + 1, q, p);
+      out.push_back({"mesh", "values", text});
+      break;
+    }
+  }
+}
+
+// blurred: the chaining by position cannot tell apart the ends the lines
+// have (a flat field at a level, whose lines hug the flat at a hair's
+// breadth: which ends it joins changes with the rounding of the coordinates).
+void CompareRoads(const SRun& a, const SRun& b, const STransformed& t, const STolerance& tol, bool blurred,
+                  std::vector<SFailure>& out) {
+  // Node values, which every road takes, derived from the cells, or changed by a stretch.
+  if (t.valuesOnly || !t.byDistance.empty()) return;
+  const SAffine back = t.affine.Inverse();
+  for (const auto& [road, levels] : a.roads) {
+    const bool cellMode = road.rfind("fvcell", 0) == 0;
+    if (t.repeatedCorner && (cellMode || t.mesh.cells)) continue;
+    if (blurred && road.size() > 4 && road.compare(road.size() - 4, 4, "-pos") == 0) continue;
+    const auto& other = b.roads.at(road);
+    for (size_t k = 0; k < levels.size(); ++k) {
+      std::vector<SLine> taken = other[k];
+      for (SLine& l : taken)
+        for (CTqPoint& p : l.points) p = back.Apply(p.x, p.y);
+      const std::string what = CompareLevel(levels[k], taken, tol);
+      if (!what.empty()) {
+        out.push_back({road, "lines", "level " + std::to_string(k) + ": " + what});
+        break;
+      }
+    }
+  }
+}
+
+// ---- shading and the overlays' own drawing -----------------------------------
+
+const int kImage = 96;  // pixels a side of the pictures
+
+// Twelve classes between the levels' range, as the palette colours them.
+CTqPalette* Classes(const std::vector<float>& bounds) {
+  auto* p = new CTqPalette;
+  p->SetColorCount(int(bounds.size()));
+  for (size_t i = 0; i < bounds.size(); ++i) {
+    (*p)[int(i)] = RGB(int(20 * i) % 256, int(255 - 20 * i) % 256, int(97 * i) % 256);
+    p->GetValues()[i] = bounds[i];
+  }
+  p->SetPaletteType(CTqPalette::LandWaterFixed);
+  p->SetLandValue(1e30f);
+  p->SetLandAbove(1);
+  p->SetDeleteColor(RGB(255, 255, 0));
+  return p;
+}
+
+struct SSegment {
+  double x0, y0, x1, y1;
+};
+
+// Keeps the world segments an overlay draws of its isolines.
+template <class Overlay>
+class Recording : public Overlay {
+ public:
+  int AddLineExtended(CTqPolyLineSet& set, double x0, double y0, double x1, double y1, int clip) override {
+    segments.push_back({x0, y0, x1, y1});
+    return Overlay::AddLineExtended(set, x0, y0, x1, y1, clip);
+  }
+  std::vector<SSegment> segments;
+};
+
+struct SPicture {
+  std::vector<COLORREF> pixels;
+  std::vector<SSegment> segments;
+};
+
+// Draws the overlay on an image of the view: shading alone, then isolines alone.
+template <class Overlay>
+SPicture Draw(Overlay& overlay, CTqFemGridData& data, const std::vector<float>& bounds,
+              const CTqRectangle& view) {
+  SPicture out;
+  tqbench::ImageChart chart(view, kImage, kImage);
+  overlay.SetParent(&chart);
+  overlay.SetGridData(&data);
+  delete overlay.SwapCurrentPalette(Classes(bounds));
+  overlay.EnableBorder(0);
+  overlay.SetSmoothEdge(0);
+  overlay.EnableIsolineLabelDraw(0);
+  overlay.SetShadingColorType(CTqImage::CopyColorsWithTransparancy);
+  overlay.SetBoxContourType(CTqIMapOverlay::BoxContourRasterized);
+  overlay.SetColoringType(CTqIMapOverlay::DiscreteColoring);
+  CTqImage canvas;
+  canvas.CreateNewBitmap(kImage, kImage, 24, 0);
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  CBitmap* old = dc.SelectObject(&canvas);
+  const CRect all(0, 0, kImage, kImage);
+  CBrush grey;
+  grey.CreateSolidBrush(RGB(200, 200, 200));
+  dc.FillRect(&all, &grey);
+  overlay.SetShadingType(CTqIMapOverlay::ShadedContour);
+  overlay.EnableIsoline(0);
+  overlay.Draw(&dc);
+  for (int r = 0; r < kImage; ++r)
+    for (int c = 0; c < kImage; ++c) out.pixels.push_back(dc.GetPixel(c, r));
+  overlay.SetShadingType(CTqIMapOverlay::NoShading);
+  overlay.EnableIsoline(1);
+  overlay.Draw(&dc);
+  out.segments = overlay.segments;
+  dc.SelectObject(old);
+  overlay.SetGridData(nullptr);
+  overlay.SetParent(nullptr);
+  return out;
+}
+
+// The pictures of a mesh: the finite-element overlay (node values), the
+// finite-volume overlay as finite elements and in cell mode.
+// bounds: the classes' upper bounds.
+std::map<std::string, SPicture> Pictures(SMesh m, const CTqRectangle& view,
+                                         const std::vector<float>& bounds) {
+  std::map<std::string, SPicture> out;
+  CTqFvolGridData fvol;
+  tqroads::Make(fvol, m, m.cells);
+  if (m.cells) {
+    CTqArray1D<CTqTriNode>* nodes = fvol.GetNodes(nullptr, nullptr);
+    for (int64_t i = 0; nodes && i < nodes->size; ++i) m.z[size_t(i)] = float(nodes->data[i].z);
+  }
+  CTqFemGridData fem;
+  tqroads::Make(fem, m, false);
+  {
+    Recording<CTqFemGridOverlay> overlay;
+    out["fe-drawn"] = Draw(overlay, fem, bounds, view);
+  }
+  for (int asElements = 1; asElements >= 0; --asElements) {
+    Recording<CTqFvolGridOverlay> overlay;
+    overlay.EnableDrawAsFiniteElement(asElements);
+    out[asElements ? "fvfe-drawn" : "fvcell-drawn"] = Draw(overlay, fvol, bounds, view);
+  }
+  return out;
+}
+
+// The view of the transformed mesh: the box of the original's view moved.
+CTqRectangle Moved(const CTqRectangle& view, const SAffine& forward) {
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  for (const CTqPoint& corner : {forward.Apply(view.x0, view.y0), forward.Apply(view.x1, view.y0),
+                                 forward.Apply(view.x0, view.y1), forward.Apply(view.x1, view.y1)}) {
+    x0 = std::min(x0, corner.x), x1 = std::max(x1, corner.x);
+    y0 = std::min(y0, corner.y), y1 = std::max(y1, corner.y);
+  }
+  return CTqRectangle(x0, y0, x1, y1);
+}
+
+// The classes of both pictures at the transformed picture's pixels, each
+// taken back to the original's nearest pixel; only where both pixels' eight
+// neighbours share their colour (away from class edges). Pixel (c, r) shows
+// the world point the image chart gives it.
+std::string ComparePixels(const std::vector<COLORREF>& a, const CTqRectangle& viewA,
+                          const std::vector<COLORREF>& b, const CTqRectangle& viewB, const SAffine& back,
+                          long& compared) {
+  auto inside = [](const std::vector<COLORREF>& p, int r, int c) {
+    if (r < 1 || c < 1 || r + 1 >= kImage || c + 1 >= kImage) return false;
+    for (int dr = -1; dr <= 1; ++dr)
+      for (int dc = -1; dc <= 1; ++dc)
+        if (p[size_t((r + dr) * kImage + c + dc)] != p[size_t(r * kImage + c)]) return false;
+    return true;
+  };
+  tqbench::ImageChart chartA(viewA, kImage, kImage), chartB(viewB, kImage, kImage);
+  for (int r = 1; r + 1 < kImage; ++r)
+    for (int c = 1; c + 1 < kImage; ++c) {
+      if (!inside(b, r, c)) continue;
+      double x = 0, y = 0, pc = 0, pr = 0;
+      chartB.GetWorldCoords(c, r, &x, &y);
+      const CTqPoint p = back.Apply(x, y);
+      chartA.GetPixels(p.x, p.y, &pc, &pr);
+      const int ca = int(std::lround(pc)), ra = int(std::lround(pr));
+      if (!inside(a, ra, ca)) continue;
+      ++compared;
+      const COLORREF ours = a[size_t(ra * kImage + ca)], theirs = b[size_t(r * kImage + c)];
+      if (ours != theirs) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "at (%.9g, %.9g) (taken back) the original's picture is %06lx, the transformed %06lx",
+                      p.x, p.y, static_cast<unsigned long>(ours), static_cast<unsigned long>(theirs));
+        return text;
+      }
+    }
+  return {};
+}
+
+// The drawn segments of both, per level: each transformed segment's middle,
+// taken back, on an original segment.
+std::string CompareSegments(const std::vector<SSegment>& a, const std::vector<SSegment>& b,
+                            const SAffine& back, const STolerance& tol) {
+  auto length = [&tol](const std::vector<SSegment>& s) {
+    double sum = 0;
+    for (const SSegment& g : s) sum += std::hypot((g.x1 - g.x0) / tol.x, (g.y1 - g.y0) / tol.y);
+    return sum;
+  };
+  std::vector<SSegment> taken;
+  for (const SSegment& g : b) {
+    const CTqPoint p = back.Apply(g.x0, g.y0), q = back.Apply(g.x1, g.y1);
+    taken.push_back({p.x, p.y, q.x, q.y});
+  }
+  const double la = length(a), lb = length(taken);
+  char text[200];
+  if (std::fabs(la - lb) > 1e-3 * std::max(la, lb) + 4 * double(a.size() + b.size())) {
+    std::snprintf(text, sizeof text,
+                  "%zu segments of length %.9g where the original draws %zu of %.9g (in tolerances)",
+                  b.size(), lb, a.size(), la);
+    return text;
+  }
+  for (const SSegment& g : taken) {
+    // Pieces a few tolerances long (a line hugging a flat at the level) come and go with rounding.
+    if (std::hypot((g.x1 - g.x0) / tol.x, (g.y1 - g.y0) / tol.y) < 10) continue;
+    const double mx = (g.x0 + g.x1) / 2, my = (g.y0 + g.y1) / 2;
+    bool on = false;
+    for (size_t i = 0; i < a.size() && !on; ++i) {
+      const double ax = a[i].x0 / tol.x, ay = a[i].y0 / tol.y, dx = (a[i].x1 - a[i].x0) / tol.x,
+                   dy = (a[i].y1 - a[i].y0) / tol.y, vx = mx / tol.x, vy = my / tol.y;
+      const double len2 = dx * dx + dy * dy;
+      const double s = len2 > 0 ? std::clamp(((vx - ax) * dx + (vy - ay) * dy) / len2, 0.0, 1.0) : 0;
+      on = std::hypot(ax + s * dx - vx, ay + s * dy - vy) <= 4;
+    }
+    if (!on) {
+      std::snprintf(
+          text, sizeof text,
+          "the segment from (%.9g, %.9g) to (%.9g, %.9g) (taken back) lies on none of the original's", g.x0,
+          g.y0, g.x1, g.y1);
+      return text;
+    }
+  }
+  return {};
+}
+
+// ---- the run -----------------------------------------------------------------
+
+struct SOptions {
+  uint64_t first = 1, count = 200;
+  double seconds = 0;
+  int show = 5;
+  bool draw = true;
+  std::string out;
+};
+
+struct SCell {
+  long cases = 0, failures = 0;
+  uint64_t firstSeed = 0;
+};
+
+int Main(const SOptions& o) {
+  std::map<std::pair<std::string, std::string>, SCell> table;  // (kind, transformation)
+  std::map<std::pair<std::string, std::string>, long> byRoad;  // (road, relation)
+  std::FILE* out = o.out.empty() ? nullptr : std::fopen(o.out.c_str(), "w");
+  long shown = 0, failedCases = 0, cases = 0, compared = 0;
+  uint64_t last = o.first;
+  const auto start = std::chrono::steady_clock::now();
+  auto elapsed = [&start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (uint64_t seed = o.first;; ++seed) {
+    if (o.seconds > 0 ? elapsed() >= o.seconds : seed >= o.first + o.count) break;
+    const SCase c = MakeCase(seed);
+    last = seed;
+    Rng rng(seed * 31 + 7);
+    const SRun original = Contour(c.mesh);
+    float lo = HUGE_VALF, hi = -HUGE_VALF;
+    for (double v : original.nodeValues)
+      if (!DryValue(v)) lo = std::min(lo, float(v)), hi = std::max(hi, float(v));
+    const double range = hi > lo ? hi - lo : 1;
+    const CTqRectangle view = tqroads::View(c.mesh);
+    std::map<std::string, SPicture> pictures;
+    // The classes end at the levels; on a flat field the flat's level (the
+    // first) lies inside a class, its values the level or a rounding off it.
+    std::vector<float> bounds(c.mesh.levels);
+    if (c.field == "flat" && !bounds.empty()) bounds[0] -= 0.02f * float(range);
+    if (o.draw) pictures = Pictures(c.mesh, view, bounds);
+    for (const char* name : kTransformations) {
+      if (std::strcmp(name, "cells") == 0 && (c.mesh.cells || c.dry == "wet")) continue;
+      STransformed t = Transform(c, name, rng);
+      const double det = t.affine.a * t.affine.e - t.affine.b * t.affine.d;
+      if (c.mesh.cells && std::fabs(std::fabs(det) - 1) > 1e-9) {
+        t.byDistance = ByDistance(c.mesh);
+        if (std::none_of(t.byDistance.begin(), t.byDistance.end(), [](char b) { return b; }))
+          t.byDistance.clear();
+      }
+      ++cases;
+      std::vector<SFailure> failures;
+      const SRun other = Contour(t.mesh);
+      // Rounding: a few ulps of the transformed coordinates, taken back.
+      double big = 1;
+      for (size_t i = 0; i < t.mesh.x.size(); ++i)
+        big = std::max({big, std::fabs(t.mesh.x[i]), std::fabs(t.mesh.y[i])});
+      const SAffine back = t.affine.Inverse();
+      const double spread = 64 * big * 0x1.0p-52;
+      const STolerance tol{1e-6 * c.extentX + spread * (std::fabs(back.a) + std::fabs(back.b)),
+                           1e-6 * c.extentY + spread * (std::fabs(back.d) + std::fabs(back.e))};
+      CompareValues(original, other, t, range, failures);
+      CompareRoads(original, other, t, tol, c.field == "flat", failures);
+      if (o.draw && !t.valuesOnly && t.byDistance.empty()) {
+        const CTqRectangle moved = Moved(view, t.affine);
+        const auto drawn = Pictures(t.mesh, moved, bounds);
+        for (const auto& [road, picture] : pictures) {
+          if (t.repeatedCorner && (road == "fvcell-drawn" || t.mesh.cells)) continue;
+          std::string what =
+              ComparePixels(picture.pixels, view, drawn.at(road).pixels, moved, back, compared);
+          if (!what.empty()) failures.push_back({road, "shading", what});
+          // The overlays cut a quadrangle by its size in pixels: alike only where
+          // no turn moves them. On a flat at the level the parts of the cut
+          // quadrangles each hold the level or a rounding off it.
+          if ((!t.affine.AxisParallel() && road != "fvcell-drawn") || c.field == "flat") continue;
+          what = CompareSegments(picture.segments, drawn.at(road).segments, back, tol);
+          if (!what.empty()) failures.push_back({road, "drawing", what});
+        }
+      }
+      SCell& cell = table[{c.kind, name}];
+      ++cell.cases;
+      if (failures.empty()) continue;
+      ++failedCases;
+      if (!cell.failures++) cell.firstSeed = seed;
+      for (const SFailure& f : failures) ++byRoad[{f.road, f.relation}];
+      if (shown++ < o.show) {
+        std::printf("FAIL seed %llu: %s mesh, %s field, %s, %zu nodes, %zu elements, levels",
+                    (unsigned long long)seed, c.kind.c_str(), c.field.c_str(), c.dry.c_str(), c.mesh.x.size(),
+                    c.mesh.corners.size());
+        for (float l : c.mesh.levels) std::printf(" %.9g", double(l));
+        std::printf("\n  transformation %s: %s\n", name, t.detail.c_str());
+        for (const SFailure& f : failures)
+          std::printf("  %s %s: %s\n", f.road.c_str(), f.relation.c_str(), f.what.c_str());
+        std::printf("  rerun: mesh_metamorphic --seed %llu:1\n", (unsigned long long)seed);
+      }
+      if (out) {
+        SMesh a = c.mesh, b = t.mesh;
+        a.id = "s" + std::to_string(seed) + "-original";
+        b.id = "s" + std::to_string(seed) + "-" + name;
+        tqroads::Write(out, a);
+        tqroads::Write(out, b);
+      }
+    }
+  }
+  if (out) std::fclose(out);
+  std::printf("\n%-16s %-14s %7s %9s %11s\n", "mesh", "transformation", "cases", "failures", "first seed");
+  for (const auto& [key, cell] : table) {
+    std::printf("%-16s %-14s %7ld %9ld ", key.first.c_str(), key.second.c_str(), cell.cases, cell.failures);
+    if (cell.failures)
+      std::printf("%11llu\n", (unsigned long long)cell.firstSeed);
+    else
+      std::printf("%11s\n", "-");
+  }
+  if (!byRoad.empty()) {
+    std::printf("\n%-14s %-9s %9s\n", "road", "relation", "failures");
+    for (const auto& [key, n] : byRoad)
+      std::printf("%-14s %-9s %9ld\n", key.first.c_str(), key.second.c_str(), n);
+  }
+  std::printf("\n%ld transformed cases of seeds %llu..%llu in %.1f s: %ld failing; %ld pixels compared\n",
+              cases, (unsigned long long)o.first, (unsigned long long)(last), elapsed(), failedCases,
+              compared);
+  return failedCases ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  omp_set_num_threads(1);  // small meshes: threads only cost
+  SOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : "";
+    if (arg == "--seed") {
+      o.first = std::strtoull(value, nullptr, 10);
+      const char* colon = std::strchr(value, ':');
+      if (colon) o.count = std::strtoull(colon + 1, nullptr, 10);
+      ++i;
+    } else if (arg == "--seconds") {
+      o.seconds = std::strtod(value, nullptr);
+      ++i;
+    } else if (arg == "--show") {
+      o.show = std::atoi(value);
+      ++i;
+    } else if (arg == "--out") {
+      o.out = value;
+      ++i;
+    } else if (arg == "--ci") {
+      o.first = 1;
+      o.count = 3;
+    } else {
+      std::fprintf(stderr, "usage: %s [--seed first[:count]] [--seconds N] [--ci] [--show N] [--out FILE]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  return Main(o);
+}
