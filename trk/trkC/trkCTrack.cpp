@@ -191,9 +191,11 @@ int trkOpenTrack(void* driver, int trackNo, void** track) {
 int trkPrepareDataAccess(void* track) {
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
+  // Every class the track holds, by position: a class removed leaves a gap
+  // in the numbers, which must not keep the others from being prepared.
   const size_t n = T(track).CountParticleClasses();
-  for (size_t number = 1; number <= n; ++number)
-    T(track).GetParticleClass(static_cast<unsigned>(number)).PrepareDataAccess();
+  for (size_t position = 0; position < n; ++position)
+    T(track).GetnthParticleClass(position).PrepareDataAccess();
   T(track).PrepareDataAccess();
   TRK_FAIL(trkOK);
   TRK_CATCH

@@ -1,5 +1,6 @@
 #include "trk/trkCore/ParticleClassVerticalData.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "trk/trkBase/trkException.h"
@@ -106,6 +107,10 @@ const CParticleClassHorizontalData& CParticleClassVerticalData::operator[](size_
 void CParticleClassVerticalData::Finalise(size_t timestep) {
   if (!IsActive(timestep) || m_FinaliseMode != 2) return;
   m_Slots[timestep].data->Sort();
+  // A timestep finalised again stays queued once: queued twice, it would be
+  // let go of at its second finalise and the next timestep's finalise would
+  // find it gone.
+  if (std::find(m_FinalisedQueue.begin(), m_FinalisedQueue.end(), timestep) != m_FinalisedQueue.end()) return;
   m_FinalisedQueue.push_back(timestep);
   if (m_FinalisedQueue.size() <= m_Window) return;
   const size_t oldest = m_FinalisedQueue.front();

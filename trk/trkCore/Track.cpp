@@ -38,8 +38,7 @@ CParticleClass& CTrack::AddParticleClass(unsigned* number) {
   }
   CParticleClass* cls = new CParticleClass(this, 0, name);
   m_Classes.push_back(SClassEntry{cls, false, n});
-  ++m_ClassCounter;
-  cls->m_Number = static_cast<unsigned>(m_ClassCounter);
+  cls->m_Number = _NextClassNumber();
   if (number) *number = cls->m_Number;
   m_Modified = true;
   return *cls;
@@ -55,11 +54,22 @@ bool CTrack::AddParticleClassCopy(const CParticleClass& source, unsigned* number
   // empty too; otherwise a merge would count the source's values twice.
   for (CClassVariable& variable : cls->m_Variables.m_Variables) variable.m_Statistics.Clear();
   m_Classes.push_back(SClassEntry{cls, false, m_Classes.size()});
-  ++m_ClassCounter;
-  cls->m_Number = static_cast<unsigned>(m_ClassCounter);
+  cls->m_Number = _NextClassNumber();
   if (number) *number = cls->m_Number;
   m_Modified = true;
   return true;
+}
+
+unsigned CTrack::_NextClassNumber() {
+  // A file that states its classes' numbers (XML) may hold one above the
+  // count read: a number in use is passed over, so that no two classes share one.
+  for (;;) {
+    const unsigned number = static_cast<unsigned>(++m_ClassCounter);
+    bool taken = false;
+    for (const SClassEntry& entry : m_Classes)
+      taken = taken || (entry.pClass && entry.pClass->m_Number == number);
+    if (!taken) return number;
+  }
 }
 
 bool CTrack::FindParticleClass(const std::string& name, size_t* index) const {

@@ -123,6 +123,8 @@ class CTrack {
 
  private:
   void _CopyClasses(const CTrack& other);
+  // The class counter raised to the next number no class holds.
+  unsigned _NextClassNumber();
 };
 
 // Deletes a driver through its virtual destructor (so the library that made

@@ -3,7 +3,9 @@
 // once every class is copied, so that a target that writes as it goes writes
 // whole timesteps and both can work with a window of timesteps in memory.
 #include <algorithm>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,274 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
   MarkWriteDone(driver->m_DateTimeInventoryState);
   driver->CommitTransaction();
 }
+
+// What a merge that does not complete (cancelled, refused by its file, or
+// failed) gives back, so that the track keeps the timesteps the merge
+// finished, each with every class's rows, and nothing more of the part: the
+// rows copied into the timestep it was at and the timesteps it had not
+// reached go, and the track holds there what it held before. A later merge
+// that finished no timestep leaves the track as it was; a first one keeps the
+// header and classes it took (a format that writes as it goes has them).
+// Otherwise the model's next timesteps would follow timesteps its file never
+// lists, and a save would write the part's rows the merge never finished.
+class CMergeUndo {
+ public:
+  CMergeUndo(CTrack& target, bool later, const std::vector<size_t>& unreached)
+      : m_Target(target),
+        m_Later(later),
+        m_Unreached(unreached),
+        m_Held(target.m_TimestepInventory.Size()),
+        m_Engine(target.m_EngineName),
+        m_Projection(target.m_Projection),
+        m_OpenState(target.m_OpenState),
+        m_Modified(target.m_Modified),
+        m_Expected(target.m_ExpectedTimestepCount),
+        m_Inventory(target.m_TimestepInventory),
+        m_ClassCounter(target.m_ClassCounter),
+        m_ClassCount(target.m_Classes.size()) {
+    for (const CTrack::SClassEntry& entry : target.m_Classes) {
+      SClassBefore before{entry.pClass,
+                          entry.pClass->m_Description,
+                          entry.pClass->m_UpdateStatistics,
+                          entry.pClass->m_TimestepData.m_FinalisedQueue,
+                          {}};
+      for (const CParticleClassVerticalData::SSlot& slot : entry.pClass->m_TimestepData.m_Slots)
+        before.slots.push_back(slot.state);
+      m_ClassesBefore.push_back(std::move(before));
+    }
+    if (const IFileDriver* driver = target.m_pFileDriver) {
+      m_ClassStates = driver->m_ClassStates;
+      m_Definitions = driver->m_TimestepDefinitionStates;
+      m_Data = driver->m_TimestepDataStates;
+      m_Header = {driver->m_TrackHeaderState, driver->m_ClassInventoryState, driver->m_ParticleInventoryState,
+                  driver->m_DateTimeInventoryState};
+    }
+  }
+
+  // Before the merge copies into the target's timestep `index`.
+  void BeginStep(size_t index) {
+    m_Step = index;
+    m_InStep = true;
+    m_StepExpected = m_Target.m_ExpectedTimestepCount;
+    m_StepClasses.clear();
+    for (const CTrack::SClassEntry& entry : m_Target.m_Classes) {
+      CParticleClass& cls = *entry.pClass;
+      const CParticleClassVerticalData& data = cls.m_TimestepData;
+      SStepClass before{&cls,
+                        CParticleClassVerticalData::E_SLOT_EMPTY,
+                        nullptr,
+                        {},
+                        cls.m_Particles.Size(),
+                        cls.m_Particles.m_Counter,
+                        cls.m_Particles.m_MaxNumber,
+                        cls.m_Particles.m_MaxNumberSource,
+                        cls.m_Particles.m_MinNumber,
+                        cls.m_Particles.m_MinNumberSource};
+      if (index < data.m_Slots.size()) {
+        before.state = data.m_Slots[index].state;
+        if (data.IsActive(index)) before.rows.reset(new CParticleClassHorizontalData(data[index]));
+      }
+      for (const CClassVariable& variable : cls.m_Variables.m_Variables)
+        before.statistics.push_back(variable.m_Statistics);
+      m_StepClasses.push_back(std::move(before));
+    }
+  }
+
+  // The target finalised timestep `index`: it stays.
+  void FinishStep(size_t index) {
+    m_InStep = false;
+    m_Finished.push_back(index);
+  }
+
+  CMergeUndo(const CMergeUndo&) = delete;
+  CMergeUndo& operator=(const CMergeUndo&) = delete;
+  ~CMergeUndo() {
+    if (!m_Complete) _Undo();
+  }
+
+  // A first merge passed its checks: it keeps the header and classes it takes.
+  void Accept() { m_Accepted = true; }
+  // The merge completed: the track keeps all of it.
+  void Complete() { m_Complete = true; }
+
+ private:
+  // The merge ends without completing.
+  void _Undo() {
+    if (m_InStep) _UndoStep();
+    _RestoreClosedSlots();
+    if ((m_Later || !m_Accepted) && m_Finished.empty()) {
+      _RestoreAll();
+      return;
+    }
+    IFileDriver* driver = m_Target.m_pFileDriver;
+    // The timesteps kept: those the target held and the new ones finished,
+    // which the merge reaches in index order.
+    size_t keep = m_Later ? m_Held : 0;
+    for (const size_t index : m_Finished) keep = std::max(keep, index + 1);
+    CDateTimeInventory& inventory = m_Target.m_TimestepInventory;
+    if (keep < inventory.Size()) {
+      CDateTimeInventory kept;
+      kept.m_Specification = inventory.m_Specification;
+      for (size_t t = 0; t < keep; ++t) kept.Insert(inventory.GetTime(t), inventory.GetValue(t));
+      if (m_Inventory.m_CurrentTimestep >= 0 && static_cast<size_t>(m_Inventory.m_CurrentTimestep) < keep)
+        kept.m_CurrentTimestep = m_Inventory.m_CurrentTimestep;
+      for (CTrack::SClassEntry& entry : m_Target.m_Classes) {
+        std::vector<CParticleClassVerticalData::SSlot>& slots = entry.pClass->m_TimestepData.m_Slots;
+        for (size_t t = keep; t < slots.size(); ++t) {
+          if (slots[t].state != CParticleClassVerticalData::E_SLOT_ACTIVE) continue;
+          delete slots[t].data;
+          slots[t] = CParticleClassVerticalData::SSlot{CParticleClassVerticalData::E_SLOT_EMPTY, nullptr};
+        }
+      }
+      if (driver) {
+        _RestoreRecords(driver->m_TimestepDefinitionStates, m_Definitions, keep, *driver);
+        _RestoreRecords(driver->m_TimestepDataStates, m_Data, keep, *driver);
+      }
+      inventory = kept;
+    }
+    // A timestep the target held that the merge did not finish keeps the
+    // record it had.
+    if (driver)
+      for (size_t t = 0; t < m_Held && t < m_Data.size() && t < driver->m_TimestepDataStates.size(); ++t)
+        if (std::find(m_Finished.begin(), m_Finished.end(), t) == m_Finished.end())
+          driver->m_TimestepDataStates[t] = m_Data[t];
+    const bool writes = driver && m_Target.m_OpenState != CTrack::E_OPEN_READ &&
+                        driver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES;
+    // The track expects the timesteps it holds, as after a whole merge; a
+    // format that wrote its header for more keeps that count.
+    if (!writes || ListsStepsAsReached(m_Target))
+      m_Target.m_ExpectedTimestepCount = static_cast<int>(keep);
+    else if (m_Later)
+      m_Target.m_ExpectedTimestepCount = std::max(m_Expected, static_cast<int>(keep));
+    // The classes the merge brought are the track's, written with its first
+    // finished timestep.
+    if (driver && !m_Finished.empty())
+      for (const size_t position : m_Unreached) WantClassRecord(*driver, position, true);
+    m_Target.m_Modified = true;
+  }
+
+  struct SClassBefore {
+    CParticleClass* cls;
+    std::string description;
+    bool updateStatistics;
+    std::deque<size_t> queue;
+    std::vector<int> slots;
+  };
+  struct SStepClass {
+    CParticleClass* cls;
+    int state;
+    std::unique_ptr<CParticleClassHorizontalData> rows;
+    std::vector<CSimpleStatisticsInfo<double, uint64_t>> statistics;
+    size_t particles;
+    uint64_t counter;
+    uint64_t maxNumber;
+    int maxSource;
+    uint64_t minNumber;
+    int minSource;
+  };
+
+  // The timestep the merge was at holds what it held before: its rows, the
+  // particles and the variables' statistics of every class.
+  void _UndoStep() {
+    for (SStepClass& before : m_StepClasses) {
+      CParticleClass& cls = *before.cls;
+      std::vector<CParticleClassVerticalData::SSlot>& slots = cls.m_TimestepData.m_Slots;
+      if (m_Step < slots.size()) {
+        delete slots[m_Step].data;
+        slots[m_Step].data = before.rows.release();
+        slots[m_Step].state = slots[m_Step].data ? before.state : CParticleClassVerticalData::E_SLOT_EMPTY;
+      }
+      CParticleIndexMap& particles = cls.m_Particles;
+      while (particles.m_Records.size() > before.particles) {
+        const CParticleIndexMap::SRecord& record = particles.m_Records.back();
+        particles.m_Numbers.erase(record.number);
+        particles.m_PIDs.erase(record.pid);
+        particles.m_Records.pop_back();
+      }
+      particles.m_Counter = before.counter;
+      particles.m_MaxNumber = before.maxNumber;
+      particles.m_MaxNumberSource = before.maxSource;
+      particles.m_MinNumber = before.minNumber;
+      particles.m_MinNumberSource = before.minSource;
+      std::vector<CClassVariable>& variables = cls.m_Variables.m_Variables;
+      for (size_t k = 0; k < variables.size() && k < before.statistics.size(); ++k)
+        variables[k].m_Statistics = before.statistics[k];
+    }
+    m_Target.m_ExpectedTimestepCount = m_StepExpected;
+    m_InStep = false;
+  }
+
+  // A timestep the merge reopened (one the track had let go of) and did not
+  // finish is let go of again.
+  void _RestoreClosedSlots() {
+    for (const SClassBefore& before : m_ClassesBefore) {
+      std::vector<CParticleClassVerticalData::SSlot>& slots = before.cls->m_TimestepData.m_Slots;
+      for (size_t t = 0; t < before.slots.size() && t < slots.size(); ++t)
+        if ((before.slots[t] == CParticleClassVerticalData::E_SLOT_CLOSED ||
+             before.slots[t] == CParticleClassVerticalData::E_SLOT_RELEASED) &&
+            slots[t].state == CParticleClassVerticalData::E_SLOT_EMPTY && !slots[t].data)
+          slots[t].state = before.slots[t];
+    }
+  }
+
+  static void _RestoreRecords(std::vector<SRecordState>& table, const std::vector<SRecordState>& before,
+                              size_t from, const IFileDriver& driver) {
+    const SRecordState entry{SRecordHalf{driver.IsReadEnabled(), true, 0}, SRecordHalf{true, false, 0}};
+    for (size_t t = from; t < table.size(); ++t) table[t] = t < before.size() ? before[t] : entry;
+  }
+
+  void _RestoreAll() {
+    while (m_Target.m_Classes.size() > m_ClassCount) {
+      CTrack::SClassEntry& entry = m_Target.m_Classes.back();
+      if (!entry.borrowed) delete entry.pClass;
+      m_Target.m_Classes.pop_back();
+    }
+    m_Target.m_ClassCounter = m_ClassCounter;
+    for (const SClassBefore& before : m_ClassesBefore) {
+      before.cls->m_Description = before.description;
+      before.cls->m_UpdateStatistics = before.updateStatistics;
+      before.cls->m_TimestepData.m_FinalisedQueue = before.queue;
+    }
+    m_Target.m_EngineName = m_Engine;
+    m_Target.m_Projection = m_Projection;
+    m_Target.m_OpenState = m_OpenState;
+    m_Target.m_Modified = m_Modified;
+    m_Target.m_ExpectedTimestepCount = m_Expected;
+    m_Target.m_TimestepInventory = m_Inventory;
+    IFileDriver* driver = m_Target.m_pFileDriver;
+    if (!driver) return;
+    driver->m_ClassStates = m_ClassStates;
+    driver->m_TimestepDefinitionStates = m_Definitions;
+    driver->m_TimestepDataStates = m_Data;
+    // Records the merge marked written without writing them (a write counts).
+    SRecordState* header[] = {&driver->m_TrackHeaderState, &driver->m_ClassInventoryState,
+                              &driver->m_ParticleInventoryState, &driver->m_DateTimeInventoryState};
+    for (size_t k = 0; k < 4; ++k)
+      if (header[k]->write.count == m_Header[k].write.count) *header[k] = m_Header[k];
+  }
+
+  CTrack& m_Target;
+  const bool m_Later;
+  const std::vector<size_t>& m_Unreached;  // the classes whose record waits for the merge
+  const size_t m_Held;                     // the timesteps the target held
+  bool m_Accepted = false;
+  bool m_Complete = false;
+  const std::string m_Engine, m_Projection;
+  const int m_OpenState;
+  const bool m_Modified;
+  const int m_Expected;
+  const CDateTimeInventory m_Inventory;
+  const uint64_t m_ClassCounter;
+  const size_t m_ClassCount;
+  std::vector<SClassBefore> m_ClassesBefore;
+  std::vector<SRecordState> m_ClassStates, m_Definitions, m_Data;
+  std::vector<SRecordState> m_Header;
+  size_t m_Step = 0;
+  bool m_InStep = false;
+  int m_StepExpected = 0;
+  std::vector<SStepClass> m_StepClasses;
+  std::vector<size_t> m_Finished;
+};
 }  // namespace
 
 void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
@@ -288,12 +558,16 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   std::vector<size_t> stepIndex;
   // Positions of the classes the merge brings whose record waits for it.
   std::vector<size_t> unreached;
-  if (m_TimestepInventory.Size() > 0 || WroteHeader(*this)) {
+  const bool later = m_TimestepInventory.Size() > 0 || WroteHeader(*this);
+  // Unless the merge completes, the track keeps what it finished (see CMergeUndo).
+  CMergeUndo undo(*this, later, unreached);
+  if (later) {
     JoinLaterMerge(*this, source, targets, stepIndex, unreached);
   } else {
     // Everything that could refuse the merge is checked before the target
     // changes: a refused merge leaves it as it was.
     CheckJoin(*this, source);
+    undo.Accept();
     // A target without timesteps takes the source's whenever there are any:
     // its timesteps are those the values are copied to.
     // A source of no timesteps (a database written so) is a track all the
@@ -378,6 +652,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   std::stable_sort(order.begin(), order.end(),
                    [&stepIndex](size_t a, size_t b) { return stepIndex[a] < stepIndex[b]; });
   for (const size_t t : order) {
+    undo.BeginStep(stepIndex[t]);
     for (size_t c = 0; c < classCount; ++c) {
       CParticleClass& sourceClass = *source.m_Classes[c].pClass;
       CParticleClass& targetClass = *targets[c];
@@ -411,6 +686,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
         if (reached)
           m_ExpectedTimestepCount = std::max(m_ExpectedTimestepCount, static_cast<int>(stepIndex[t] + 1));
         FinaliseTimestep(stepIndex[t]);
+        undo.FinishStep(stepIndex[t]);
         source.FinaliseTimestep(t);
       }
       if (callback) {
@@ -421,6 +697,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   }
   m_Modified = true;
   if (cancel) Fail("user chanceled operation!", __LINE__);
+  undo.Complete();
   // Merged whole: the classes it brought are the track's as any other (a
   // part of no timesteps wrote none of them yet).
   for (const size_t position : unreached) WantClassRecord(*m_pFileDriver, position, true);

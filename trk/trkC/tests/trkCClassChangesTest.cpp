@@ -328,6 +328,86 @@ void NewTrack(const std::string& name, const SWriter& writer, void*& file, void*
   ASSERT_EQ(trkAddTrack(file, &track, &number), trkOK);
 }
 
+// The numbers of a track's classes, in class order: "1 3".
+std::string Numbers(void* track) {
+  std::string numbers;
+  int classes = 0;
+  EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
+  for (int position = 0; position < classes; ++position) {
+    void* cls = nullptr;
+    int number = 0;
+    EXPECT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
+    numbers += (numbers.empty() ? "" : " ") + std::to_string(number);
+  }
+  return numbers;
+}
+
+// A class removed before it is written, whatever its place and whether the
+// track was prepared before: the classes left are prepared (their numbers
+// keep the gap), take values, are written and read back with them. The
+// database numbers the classes it reads from 1; an XML file states the
+// writer's numbers, and a class added to the track read takes a new one.
+TEST(trkCClassChanges, AClassRemovedBeforeItIsWrittenLeavesTheOthersWorking) {
+  struct SRemoval {
+    const char* name;
+    bool preparedBefore;
+    int removed;
+    const char* held;     // what the track holds and the file reads back
+    const char* numbers;  // the numbers the writer's track gives them
+  };
+  const SRemoval removals[] = {
+      {"the middle class removed before the preparation", false, 2,
+       "Oil: x=9.01 y=55.02 d=111.5; Ice: x=9.01 y=55.02 s=222.5; ", "1 3"},
+      {"the first class removed before the preparation", false, 1,
+       "Gas: x=9.01 y=55.02 s=222.5; Ice: x=9.01 y=55.02 s=222.5; ", "2 3"},
+      {"the middle class removed between two preparations", true, 2,
+       "Oil: x=9.01 y=55.02 d=111.5; Ice: x=9.01 y=55.02 s=222.5; ", "1 3"},
+  };
+  const fs::path dir = TempDir("class_removed_early");
+  for (const SWriter& writer : {kDatabaseAsItGoes, kDatabaseWhole, kXML, kXMLCompact}) {
+    for (const SRemoval& removal : removals) {
+      SCOPED_TRACE(std::string(writer.name) + ", " + removal.name);
+      const std::string name = (dir / "out.").string() + writer.extension;
+      void* file = nullptr;
+      void* track = nullptr;
+      ASSERT_NO_FATAL_FAILURE(NewTrack(name, writer, file, track));
+      int expected = 3;
+      ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+      ASSERT_EQ(AddClass(track, "Oil", {"x", "y", "d"}), trkOK);
+      ASSERT_EQ(AddClass(track, "Gas", {"x", "y", "s"}), trkOK);
+      ASSERT_EQ(AddClass(track, "Ice", {"x", "y", "s"}), trkOK);
+      if (removal.preparedBefore) {
+        ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      }
+      ASSERT_EQ(trkRemoveParticleClass(track, removal.removed), trkOK);
+      ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      EXPECT_EQ(Numbers(track), removal.numbers);
+      for (int step = 0; step < 2; ++step) ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+      EXPECT_EQ(Shape(track), removal.held);
+      EXPECT_EQ(trkSaveTrack(track), trkOK);
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      EXPECT_EQ(trkReleaseFile(&file), trkOK);
+      const bool database = writer.format == kDatabase;
+      WithStoredTrack(name, writer.format, [&](void* stored) {
+        ASSERT_NE(stored, nullptr);
+        int steps = 0;
+        EXPECT_EQ(trkCountTimesteps(stored, &steps), trkOK);
+        EXPECT_EQ(steps, 2);
+        EXPECT_EQ(Shape(stored), removal.held);
+        EXPECT_EQ(Numbers(stored), database ? "1 2" : removal.numbers);
+        // The track read goes on: prepared, given a class of a number of its own.
+        EXPECT_EQ(trkPrepareDataAccess(stored), trkOK);
+        EXPECT_EQ(AddClass(stored, "Tar", {"x"}), trkOK);
+        const int next = database ? 3 : 4;
+        EXPECT_EQ(Numbers(stored),
+                  std::string(database ? "1 2" : removal.numbers) + " " + std::to_string(next));
+        void* tar = nullptr;
+        EXPECT_EQ(trkGetParticleClassFromID(stored, next, &tar), trkOK);
+      });
+    }
+  }
+}
+
 // A database written as it goes: a class added after some steps were written
 // has no particles at them (it counts 0 there), and takes values there as a
 // change to a written step, which reaches the file; the classes that held

@@ -206,6 +206,21 @@ TEST_F(ClassWithTimesteps, WindowReleasesTheOldestFinalisedTimestep) {
   EXPECT_THROW(data.Prepare(0), trkException);
 }
 
+// A timestep finalised again (a model that makes the call again) stays in the
+// window: the next timestep's finalise lets it go and keeps its own.
+TEST_F(ClassWithTimesteps, ATimestepFinalisedAgainLeavesTheWindowOnce) {
+  auto& data = cls->m_TimestepData;
+  data.m_FinaliseMode = 2;
+  data.m_Window = 1;
+  data.Prepare(0);
+  for (int i = 0; i < 3; ++i) data.Finalise(0);
+  EXPECT_TRUE(data.IsActive(0));
+  data.Prepare(1);
+  EXPECT_NO_THROW(data.Finalise(1));
+  EXPECT_EQ(data.m_Slots[0].state, TRK::CParticleClassVerticalData::E_SLOT_RELEASED);
+  EXPECT_TRUE(data.IsActive(1));
+}
+
 TEST_F(ClassWithTimesteps, RowCopiedWithinItsTimestepKeepsItsValues) {
   // The timestep's values share one block that moves as it grows: a row
   // copied from the block itself must be read before the block moves.

@@ -1,0 +1,337 @@
+// A later merge into a model's database that does not complete, cancelled
+// through its progress callback or refused because another program holds the
+// file: the track and the file keep the time steps the merge finished and
+// nothing more of the part, in both write modes and at every end call, and
+// the model's next steps are finalised, saved and released each at its own
+// time, as they would be without the merge.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "trk/trkC/trkC.h"
+#include "trk/trkFileDriverDB/FileDriverSQLite.h"
+#include "trk/trkFileDriverDB/tests/DatabaseHolder.h"
+#include "trkCTestUtil.h"
+#include "trkCTrackFiles.h"
+
+namespace {
+
+using namespace trktest;
+
+constexpr int kExpected = 0x10200007;
+
+std::string Hour(int t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "2024-03-01 %02d:00:00", t);
+  return text;
+}
+
+// A class of the name with the variable codes given; answers its number.
+int AddClass(void* track, const std::string& name, const std::vector<std::string>& codes) {
+  void* cls = nullptr;
+  int number = 0, index = 0;
+  EXPECT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
+  EXPECT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, static_cast<int>(name.size()), name.c_str()), trkOK);
+  for (const std::string& code : codes) {
+    void* variable = nullptr;
+    EXPECT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+    EXPECT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, code), trkOK);
+  }
+  return number;
+}
+
+// A new database (write mode 2 or 0) with its track of hourly steps, expecting 8.
+void* NewTrack(const std::string& name, int writeMode, void*& file) {
+  void* track = nullptr;
+  int trackNo = 0, eight = 8, option = writeMode == 2 ? 1 : 0;
+  double hour = 3600.0;
+  std::remove(name.c_str());
+  EXPECT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), kDatabase, 0, &file), trkOK);
+  EXPECT_EQ(trkSetFileOption(file, 2, sizeof option, &option), trkOK);
+  // A second program holding the file refuses a write after a short wait.
+  if (auto* database = dynamic_cast<CFileDriverSQLite*>(static_cast<TRK::IFileDriver*>(file)))
+    database->SetBusyWait(50);
+  EXPECT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+  EXPECT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
+  EXPECT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &hour), trkOK);
+  EXPECT_EQ(trkSetTrackDetail(track, kExpected, 0, &eight), trkOK);
+  return track;
+}
+
+// Step t of class cls: particles 1..3 with x = base + 10 p + t and two more
+// values after it; finalised when asked.
+int Step(void* track, int t, int cls, int variables, double base, bool finalise) {
+  int index = -1;
+  int rc = trkAddTimestep(track, Hour(t).c_str(), t, &index);
+  for (int p = 1; rc == trkOK && p <= 3; ++p) {
+    int pid = 0;
+    std::vector<double> values;
+    for (int k = 0; k < variables; ++k) values.push_back(base + 10 * p + t + k / 8.0);
+    rc = trkAddParticle(track, cls, static_cast<unsigned>(p), 0, &pid);
+    if (rc == trkOK) rc = trkSetParticleTimestepValues(track, cls, pid, index, 0, values.data());
+  }
+  return rc == trkOK && finalise ? trkFinaliseTimestep(track) : rc;
+}
+
+// A part of classes Oil (x y d) and, when asked, Ice (x y) at the steps
+// given, the same particles as the model's with values 1000 higher.
+void WritePart(const std::string& name, const std::vector<int>& steps, bool ice) {
+  void* file = nullptr;
+  void* track = NewTrack(name, 2, file);
+  const int oil = AddClass(track, "Oil", {"x", "y", "d"});
+  const int iceNo = ice ? AddClass(track, "Ice", {"x", "y"}) : 0;
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int t : steps) {
+    ASSERT_EQ(Step(track, t, oil, 3, 1000, false), trkOK);
+    for (int p = 1; ice && p <= 3; ++p) {
+      int pid = 0;
+      const double values[] = {500.0 + p, 600.0 + t};
+      ASSERT_EQ(trkAddParticle(track, iceNo, static_cast<unsigned>(p), 0, &pid), trkOK);
+      ASSERT_EQ(trkSetParticleTimestepValues(track, iceNo, pid, t, 0, values), trkOK);
+    }
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&file), trkOK);
+}
+
+// What a file holds by time: its classes and, for every hour it lists, the
+// values of each class's particles there.
+std::string ByTime(const std::string& name) {
+  std::ostringstream out;
+  WithStoredTrack(name, kDatabase, [&](void* track) {
+    if (!track) return;
+    int classes = 0, steps = 0;
+    EXPECT_EQ(trkCountParticleClass(track, &classes), trkOK);
+    EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+    out << steps << " steps\n";
+    for (int position = 0; position < classes; ++position) {
+      int number = 0, variables = 0;
+      void* cls = nullptr;
+      EXPECT_EQ(trkGetnthParticleClass(track, position, &number, &cls), trkOK);
+      EXPECT_EQ(trkCountClassVariables(cls, &variables), trkOK);
+      out << "class " << number << ", " << variables << " variables\n";
+      for (int hour = 0; hour < 10; ++hour) {
+        int index = -1;
+        EXPECT_EQ(trkFindTimestep(track, Hour(hour).c_str(), 0, &index), trkOK);
+        if (index < 0) continue;
+        for (int p = 1; p <= 3; ++p) {
+          int pid = -1;
+          EXPECT_EQ(trkGetPIDFromNumber(track, number, p, 0, &pid), trkOK);
+          std::vector<double> values(static_cast<size_t>(variables), 0.0);
+          double* address = values.data();
+          if (pid > 0) {
+            EXPECT_EQ(trkGetParticleTimestepValues(track, number, pid, index, 0, &address), trkOK);
+          }
+          out << Hour(hour) << " particle " << p << ":";
+          for (double v : values) out << " " << v;
+          out << "\n";
+        }
+      }
+    }
+  });
+  out << "statistics "
+      << QueryRow(name,
+                  "SELECT group_concat(MinValue||'/'||MaxValue||'/'||NValues) FROM "
+                  "(SELECT * FROM VARIABLES ORDER BY _ClassID, VarNumber)");
+  return out.str();
+}
+
+// Cancels the merge at its report `g_cancelAt` (0: at the start report).
+int g_cancelAt = 0;
+int g_report = 0;
+void CancelAt(int permille, bool* cancel, bool*) {
+  if (permille < 0) {
+    if (g_cancelAt == 0) *cancel = true;
+    return;
+  }
+  if (++g_report == g_cancelAt) *cancel = true;
+}
+
+// How a merge ends, and the model's calls after it.
+using Then = std::function<void(void* track, int oil)>;
+
+struct SModelFiles {
+  std::string model, part;
+};
+
+// The model (class Oil, steps 0 up to `held`) merges the part (cancelled at
+// report cancelAt, or refused while a second program holds the file when
+// cancelAt is -1, or whole when -2), then goes on with then and ends with the
+// end call; answers the merge's code.
+int RunModel(const SModelFiles& f, int writeMode, int held, int cancelAt, const Then& then,
+             const std::function<void(void*&, void*&)>& end) {
+  void* file = nullptr;
+  void* track = NewTrack(f.model, writeMode, file);
+  const int oil = AddClass(track, "Oil", {"x", "y", "d"});
+  EXPECT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int t = 0; t < held; ++t) EXPECT_EQ(Step(track, t, oil, 3, 0, true), trkOK);
+  if (writeMode == 0) {
+    EXPECT_EQ(trkSaveTrack(track), trkOK);
+  }
+  int rc = trkOK;
+  if (cancelAt == -1) {
+    const pid_t holder = trkdbhold::Hold(f.model, trkdbhold::EHold::kExclusive);
+    EXPECT_NE(holder, -1);
+    rc = MergeStored(track, f.part);
+    trkdbhold::Free(holder);
+  } else if (cancelAt >= 0) {
+    g_cancelAt = cancelAt;
+    g_report = 0;
+    rc = MergeStored(track, f.part, &CancelAt);
+  } else if (!f.part.empty()) {
+    rc = MergeStored(track, f.part);
+  }
+  then(track, oil);
+  end(track, file);
+  if (track) {
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  }
+  if (file) {
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+  }
+  return rc;
+}
+
+// The model's next step after the merge: the expected count set again, the
+// track prepared again, step 5 finalised.
+void NextStep(void* track, int oil) {
+  int eight = 8;
+  EXPECT_EQ(trkSetTrackDetail(track, kExpected, 0, &eight), trkOK);
+  EXPECT_EQ(trkPrepareDataAccess(track), trkOK);
+  EXPECT_EQ(Step(track, 5, oil, 3, 0, true), trkOK) << "location " << trkGetLastErrorLocation();
+}
+
+// The end calls of a track: each writes what the file lacks, then the
+// handles go.
+const struct {
+  const char* name;
+  std::function<void(void*&, void*&)> call;
+} kEnds[] = {
+    {"trkRelaseTrack",
+     [](void*& track, void*&) {
+       EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+       track = nullptr;
+     }},
+    {"trkCloseTrack", [](void*& track, void*&) { EXPECT_EQ(trkCloseTrack(track), trkOK); }},
+    {"trkCloseFile", [](void*&, void*& file) { EXPECT_EQ(trkCloseFile(file), trkOK); }},
+    {"trkReleaseFile",
+     [](void*&, void*& file) {
+       EXPECT_EQ(trkReleaseFile(&file), trkOK);
+       file = nullptr;
+     }},
+    {"trkSaveTrack", [](void*& track, void*&) { EXPECT_EQ(trkSaveTrack(track), trkOK); }},
+};
+
+// The reproducers' sequences: a model written as it goes (steps 0-3, or 0-2
+// and by saves) merges a part of steps 3 and 4 that is refused with 5 or
+// cancelled at its first report, and goes on with its steps 5 and 6 (step 5
+// finalised three times as a model that saw it refused would), a save and the
+// release: the file holds the model's own values, each at its own time, as
+// without the merge.
+TEST(trkCMergeCutShort, RefusedOrCancelledLaterMergeThenTheModelsNextSteps) {
+  const std::filesystem::path dir = TempDir("merge_cut_short_next");
+  const std::string parts[] = {(dir / "oil.track").string(), (dir / "oil_ice.track").string()};
+  ASSERT_NO_FATAL_FAILURE(WritePart(parts[0], {3, 4}, false));
+  ASSERT_NO_FATAL_FAILURE(WritePart(parts[1], {3, 4}, true));
+  const SModelFiles alone{(dir / "alone.track").string(), ""};
+  const struct {
+    const char* file;
+    int writeMode;
+    int held;
+    int cancelAt;
+    bool ice;
+    const char* then;
+  } cases[] = {
+      {"refused_merge_then_step_lost.c", 2, 4, -1, false, "steps-save"},
+      {"cancelled_merge_reaches_file.c", 2, 3, 1, true, "step"},
+      {"cancelled_merge_reaches_file.c", 2, 3, 1, true, "steps-save"},
+      {"cancelled_merge_reaches_file.c", 2, 3, 1, true, "release"},
+      {"cancelled_merge_reaches_file.c", 2, 3, 1, true, "save-step"},
+      {"cancelled_merge_reaches_file.c", 0, 3, 1, true, "step"},
+      {"cancelled_merge_reaches_file.c", 0, 3, 1, true, "steps-save"},
+      {"cancelled_merge_reaches_file.c", 0, 3, 1, true, "release"},
+      {"cancelled_merge_reaches_file.c", 0, 3, 1, true, "save-step"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ", write mode " + std::to_string(c.writeMode) + ", " + c.then);
+    const SModelFiles merged{(dir / "model.track").string(), parts[c.ice]};
+    const std::string then = c.then;
+    const Then goOn = [&](void* track, int oil) {
+      if (then == "release") return;
+      if (then == "save-step") {
+        EXPECT_EQ(trkSaveTrack(track), trkOK);
+      }
+      int eight = 8;
+      EXPECT_EQ(trkSetTrackDetail(track, kExpected, 0, &eight), trkOK);
+      EXPECT_EQ(trkPrepareDataAccess(track), trkOK);
+      EXPECT_EQ(Step(track, 5, oil, 3, 0, false), trkOK);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(trkFinaliseTimestep(track), trkOK) << "location " << trkGetLastErrorLocation();
+      if (then != "steps-save") return;
+      EXPECT_EQ(Step(track, 6, oil, 3, 0, true), trkOK) << "location " << trkGetLastErrorLocation();
+      EXPECT_EQ(trkSaveTrack(track), trkOK);
+    };
+    const auto release = [](void*&, void*&) {};
+    EXPECT_EQ(RunModel(merged, c.writeMode, c.held, c.cancelAt, goOn, release),
+              c.cancelAt == -1 ? trkFILE_IN_USE : trkUNDEFINED);
+    RunModel(alone, c.writeMode, c.held, -2, goOn, release);
+    EXPECT_EQ(ByTime(merged.model), ByTime(alone.model));
+  }
+}
+
+// A later merge of a part of steps 3 and 4 (classes Oil and Ice) cut short
+// at each point of it, in both write modes, then the model's next step and an
+// end call: the file holds what a whole merge of the steps the merge finished
+// gives (no merge at all when it finished none). Every end call after a merge
+// that kept a step and dropped the step it was in.
+TEST(trkCMergeCutShort, TheFileKeepsTheStepsFinishedInBothWriteModesAtEveryEnd) {
+  const std::filesystem::path dir = TempDir("merge_cut_short_ends");
+  const std::string part = (dir / "part.track").string();
+  const std::string finished = (dir / "finished.track").string();
+  ASSERT_NO_FATAL_FAILURE(WritePart(part, {3, 4}, true));
+  ASSERT_NO_FATAL_FAILURE(WritePart(finished, {3}, true));
+  const struct {
+    const char* what;
+    int held;      // the model's steps before the merge
+    int cancelAt;  // report (one per class and step; 0 the start report; -1 a second program holds the file)
+    bool finishedStep;
+    bool everyEnd;
+  } cases[] = {
+      {"cancelled at its start report", 3, 0, false, false},
+      {"cancelled inside its first step", 3, 1, false, false},
+      {"cancelled after its first step", 3, 2, true, false},
+      {"cancelled inside its second step", 3, 3, true, true},
+      {"refused with 5 at its first step", 3, -1, false, false},
+      {"a first merge cancelled inside its second step", 0, 3, true, false},
+  };
+  const auto release = [](void*&, void*&) {};
+  for (int writeMode : {2, 0}) {
+    // The file as a whole merge of the steps finished leaves it.
+    std::map<std::pair<int, bool>, std::string> reference;
+    for (const auto& c : cases) {
+      std::string& file = reference[{c.held, c.finishedStep}];
+      if (!file.empty()) continue;
+      const SModelFiles whole{(dir / "whole.track").string(), c.finishedStep ? finished : ""};
+      EXPECT_EQ(RunModel(whole, writeMode, c.held, -2, NextStep, release), trkOK);
+      file = ByTime(whole.model);
+    }
+    for (const auto& c : cases)
+      for (const auto& end : kEnds) {
+        // A merge by saves writes nothing that a second program could refuse.
+        if ((c.cancelAt == -1 && writeMode == 0) || (!c.everyEnd && end.name != kEnds[0].name)) continue;
+        SCOPED_TRACE(std::string(c.what) + ", write mode " + std::to_string(writeMode) + ", " + end.name);
+        const SModelFiles cut{(dir / "cut.track").string(), part};
+        EXPECT_EQ(RunModel(cut, writeMode, c.held, c.cancelAt, NextStep, end.call),
+                  c.cancelAt == -1 ? trkFILE_IN_USE : trkUNDEFINED);
+        EXPECT_EQ(ByTime(cut.model), (reference[{c.held, c.finishedStep}]));
+      }
+  }
+}
+
+}  // namespace
