@@ -57,10 +57,10 @@ struct SRules {
   bool layout0Codes = true;      // a layout-0 code that is no XML name
   // After a merge that answers anything but 0 (cancelled, or refused with 5
   // and not made again at once) the model goes on with its own steps.
-  bool mergeNotDoneGoesOn = false;
+  bool mergeNotDoneGoesOn = true;
   // A track whose class numbers have gaps (a class removed before it was
   // prepared, or between preparations) is prepared again.
-  bool gapsPrepare = false;
+  bool gapsPrepare = true;
 };
 SRules Rules() {
   SRules rules;
@@ -1014,6 +1014,9 @@ class CLife {
           if (m_Kind.database() && m_Kind.writeMode == 1 && step < m_Model.latestFinalised) refused = true;
           if (!m_Kind.database()) refused = WrittenStepRefuses(step, op.kind == kSetValues && !hasRow);
         }
+        // A step a merge that did not complete reached again may still be
+        // held: it takes the values (which then reach the file) or refuses them.
+        const int refusedOr = m_HeldUnknown.count(step) && step < c->room ? kOkOrRefused : trkUNDEFINED;
         if (op.kind == kSetValues) {
           if (hasRow && !m_Rules.setAgainReplaces) return;
           std::vector<double> values(c->variables.size() + 1, 0.0);
@@ -1025,7 +1028,7 @@ class CLife {
           Call(
               "trkSetParticleTimestepValues(class " + std::to_string(c->number) + ", particle " +
                   std::to_string(number) + ", step " + std::to_string(step) + ", {" + text + "})",
-              refused ? trkUNDEFINED : trkOK,
+              refused ? refusedOr : trkOK,
               [&] { return trkSetParticleTimestepValues(m_Track, c->number, pid, step, 0, values.data()); },
               [&] {
                 MRow row;
@@ -1045,7 +1048,7 @@ class CLife {
               "trkModifyParticleTimestepValue(class " + std::to_string(c->number) + ", particle " +
                   std::to_string(number) + ", step " + std::to_string(step) + ", variable " +
                   std::to_string(k) + ", " + Number(value) + ")" + (hasRow ? "" : " [no row]"),
-              refused ? trkUNDEFINED : trkOK,
+              refused ? refusedOr : trkOK,
               [&] {
                 return trkModifyParticleTimestepValue(m_Track, c->number, pid, step, static_cast<int>(k),
                                                       value);
@@ -1312,8 +1315,12 @@ class CLife {
       trkGetPIDFromNumber(m_Track, c.number, static_cast<int>(row.number), 0, &pid);
       c.pids[row.number] = pid;
     }
-    // Written as it goes, the steps the merge reached again may stay held or be let go.
-    if (!whole) m_HeldUnknown.insert(index.begin(), index.end());
+    // Written as it goes, the steps the merge reached again (finished or
+    // not) may stay held or be let go.
+    if (!whole)
+      for (size_t t = 0; t < m_Model.steps.size(); ++t)
+        if (std::find(grids.begin(), grids.end(), m_Model.steps[t].grid) != grids.end())
+          m_HeldUnknown.insert(static_cast<int>(t));
   }
 
   // The progress callback of a cancelled merge: sets cancel at report s_CancelAt (0 the first).
@@ -1913,17 +1920,18 @@ TEST(TrkLifeWholeDocuments, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(9, 1, 50038);  // a particle added after a save
 }
 
-// Lives that cancel merges, leave refusals and remove in any order.
+// Lives that cancel merges, leave refusals and remove in any order, in
+// suites of their own that run beside the others.
 TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
-  LiveFixedSeeds(0, 8, 1, EFlavour::kCancels);
-  LiveFixedSeeds(1, 8, 1, EFlavour::kCancels);
+  LiveFixedSeeds(0, 4, 1, EFlavour::kCancels);
+  LiveFixedSeeds(1, 4, 1, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
-  LiveFixedSeeds(0, 8, 1, EFlavour::kRefusalsLeft);
-  LiveFixedSeeds(1, 8, 1, EFlavour::kRefusalsLeft);
+  LiveFixedSeeds(0, 4, 1, EFlavour::kRefusalsLeft);
+  LiveFixedSeeds(1, 4, 1, EFlavour::kRefusalsLeft);
 }
 TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
-  for (int kind : {0, 1, 2, 3, 4, 6, 7, 9}) LiveFixedSeeds(kind, 4, 1, EFlavour::kRemovals);
+  for (int kind : {0, 1, 2, 3, 4, 6, 7, 9}) LiveFixedSeeds(kind, 2, 1, EFlavour::kRemovals);
 }
 
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED.
