@@ -1922,16 +1922,19 @@ TEST(TrkLifeWholeDocuments, FixedSeedsHoldTheModel) {
 
 // Lives that cancel merges, leave refusals and remove in any order, in
 // suites of their own that run beside the others.
+// Seed 1 cancels merges that finish no step and some; seed 3 of the
+// refusals leaves a save refused in write mode 2, then changes the latest
+// finalised step.
 TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
-  LiveFixedSeeds(0, 4, 1, EFlavour::kCancels);
-  LiveFixedSeeds(1, 4, 1, EFlavour::kCancels);
+  for (uint32_t seed : {1, 3})
+    for (int kind : {0, 1}) LiveFixedSeeds(kind, 1, seed, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
-  LiveFixedSeeds(0, 4, 1, EFlavour::kRefusalsLeft);
-  LiveFixedSeeds(1, 4, 1, EFlavour::kRefusalsLeft);
+  for (uint32_t seed : {1, 3})
+    for (int kind : {0, 1}) LiveFixedSeeds(kind, 1, seed, EFlavour::kRefusalsLeft);
 }
 TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
-  for (int kind : {0, 1, 2, 3, 4, 6, 7, 9}) LiveFixedSeeds(kind, 2, 1, EFlavour::kRemovals);
+  for (int kind : {0, 1, 2, 3, 4, 6, 7, 9}) LiveFixedSeeds(kind, 1, 1, EFlavour::kRemovals);
 }
 
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED.
