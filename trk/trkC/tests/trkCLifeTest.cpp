@@ -1275,7 +1275,9 @@ class CLife {
   void MergeReached(const std::vector<int>& grids, const Rows& rows, size_t reached, bool whole, bool wrote) {
     const size_t classes = m_Model.classes.size();
     const size_t finished = whole ? grids.size() : reached / classes;
-    const bool first = m_Model.steps.empty();
+    // A track written as it goes whose file states its header takes a merge
+    // as a later one, also before its first step.
+    const bool first = m_Model.steps.empty() && !(m_Kind.asItGoes() && m_Model.headerWritten);
     if (!whole) {
       // Its expected count is no promise of the pages: the model sets it again before its next step.
       m_ExpectedUnknown = true;
