@@ -8,9 +8,10 @@
 // helpers need fails there.
 // Beside them, for each page of kPastedPages, what a reader gets who pastes
 // the page's blocks in order into one file: the #include lines the page
-// names, less the demonstration's own headers, which are not installed,
-// then the blocks that stand at the top level of the files they quote (its
-// classes and functions), in the page's order. The blocks quoted from inside a function are the steps
+// names, less the demonstration's own headers, which are not installed (and
+// less the line that brings the demonstration's namespace in), then the
+// blocks that stand at the top level of the files they quote (its classes and
+// functions), in the page's order. The blocks quoted from inside a function are the steps
 // of a scene's own code and are not pasted. (The other pages' definitions
 // call the demonstration's window and helpers, which a reader copies as
 // above.) A header of the demonstration that a page's blocks #include, other
@@ -138,6 +139,10 @@ bool AtTopLevel(const fs::path& file, const std::vector<std::string>& block) {
   return false;
 }
 
+// The line that brings the demonstration's own names in: a reader who leaves
+// its headers out drops it with them.
+const char kDemoNamespace[] = "using namespace tqdemo;";
+
 // Whether a line #includes a header of the demonstration's own folder.
 bool IncludesDemoHeader(const fs::path& root, const std::string& line) {
   const size_t open = line.find('"'), close = line.rfind('"');
@@ -209,7 +214,7 @@ std::string PastedPage(const fs::path& root, const fs::path& page) {
         if (!IncludesDemoHeader(root, line) &&
             std::find(includes.begin(), includes.end(), line) == includes.end())
           includes.push_back(line);
-      } else {
+      } else if (line != kDemoNamespace) {
         code.push_back(lines[i]);
       }
     }

@@ -35,8 +35,8 @@
 // save lasts. A program killed before the end leaves it; the next save of the
 // same target (in any program) removes every such file whose program has ended
 // and that no save holds, beside the target and in the temporary folders, so
-// that kills do not pile them up. (A folder's names are read again for this at
-// most once a second.)
+// that kills do not pile them up. (Each save reads the folders' names for this
+// afresh, unless a CTqHiddenFilesBatch is open.)
 //
 //   CTqFileReplacement save;
 //   if (!save.Open(path)) return FALSE;

@@ -10,14 +10,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
-#include <mutex>
 
 namespace {
 
@@ -56,13 +55,63 @@ std::string FolderPrefix(const std::string& folder) {
   return folder + "/";
 }
 
+// The state and the start (clock ticks after boot) of the process `pid`, as
+// /proc states them; false where it cannot be read.
+bool ProcessStat(const char* path, char& state, unsigned long long& start) {
+  FILE* file = std::fopen(path, "re");
+  if (!file) return false;
+  char line[1024];
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  // "pid (name) state ...": the name may hold blanks and parentheses; the
+  // start is the 20th field after it.
+  const char* close = read ? std::strrchr(line, ')') : nullptr;
+  if (!close || close[1] != ' ') return false;
+  state = close[2];
+  const char* field = close + 2;
+  for (int skip = 0; skip < 19 && field; ++skip) {
+    field = std::strchr(field, ' ');
+    if (field) ++field;
+  }
+  char* end = nullptr;
+  start = field ? std::strtoull(field, &end, 10) : 0;
+  return field && end != field;
+}
+
+// The same by process id, where /proc numbers processes as this process does
+// (one mounted for another pid namespace would name other processes).
+bool ProcessState(pid_t pid, char& state, unsigned long long& start) {
+  static std::atomic<pid_t> checked{0};
+  if (checked.load() != getpid()) {
+    char ownState = 0, byIdState = 0;
+    unsigned long long ownStart = 0, byIdStart = 0;
+    char path[32];
+    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(getpid()));
+    if (!ProcessStat("/proc/self/stat", ownState, ownStart) || !ProcessStat(path, byIdState, byIdStart) ||
+        ownStart != byIdStart)
+      return false;
+    checked.store(getpid());
+  }
+  char path[32];
+  snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  return ProcessStat(path, state, start);
+}
+
+// The tag of a new hidden file: the maker's process id, a count of the files
+// it made and the nanoseconds of the time, in hex; then, where /proc tells,
+// the maker's start, so that a process that later has the same id is not
+// taken for the maker.
 std::string NewTag() {
   static std::atomic<unsigned> counter{0};
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  char tag[48];
-  snprintf(tag, sizeof tag, "%x-%x-%lx", static_cast<unsigned>(getpid()), counter.fetch_add(1),
-           static_cast<unsigned long>(now.tv_nsec));
+  char tag[64];
+  const int written = snprintf(tag, sizeof tag, "%x-%x-%lx", static_cast<unsigned>(getpid()),
+                               counter.fetch_add(1), static_cast<unsigned long>(now.tv_nsec));
+  char state = 0;
+  unsigned long long start = 0;
+  if (written > 0 && ProcessState(getpid(), state, start))
+    snprintf(tag + written, sizeof tag - static_cast<size_t>(written), "-%llx", start);
   return tag;
 }
 
@@ -115,7 +164,7 @@ std::string TargetKey(const std::string& target) {
 
 // The tag of a hidden name (".stem~tag.ext"): the text after the last '~' up
 // to the next dot, when it is one NewTag makes (three runs of lower-case hex
-// digits joined by '-'); otherwise empty.
+// digits joined by '-', or four with the maker's start); otherwise empty.
 std::string TagOf(const std::string& name) {
   const size_t mark = name.rfind('~');
   if (name.empty() || name[0] != '.' || mark == std::string::npos) return std::string();
@@ -134,16 +183,26 @@ std::string TagOf(const std::string& name) {
       return std::string();
     }
   }
-  return runs == 3 && inRun ? tag : std::string();
+  return (runs == 3 || runs == 4) && inRun ? tag : std::string();
 }
 
-// Whether the process that made a tag has ended. Another user's process is
-// there too (kill answers EPERM); this process's own saves are under way.
+// Whether the process that made a tag has ended: no process has its id, or
+// the one that has it is a zombie (it holds no file and writes nothing more,
+// however long its parent takes to reap it), or started at another time than
+// the tag states (another process took the id since). Another user's process
+// is there too (kill answers EPERM); this process's own saves are under way.
 bool MakerHasEnded(const std::string& tag) {
   const unsigned long pid = std::strtoul(tag.c_str(), nullptr, 16);
-  if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX) || static_cast<pid_t>(pid) == getpid())
-    return false;
-  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  if (pid == 0 || pid > static_cast<unsigned long>(INT_MAX)) return false;
+  const bool own = static_cast<pid_t>(pid) == getpid();
+  if (!own && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+  char state = 0;
+  unsigned long long start = 0;
+  if (!ProcessState(static_cast<pid_t>(pid), state, start)) return false;
+  if (!own && (state == 'Z' || state == 'X')) return true;
+  const size_t last = tag.rfind('-');
+  const bool stated = std::count(tag.begin(), tag.end(), '-') == 3;
+  return stated && std::strtoull(tag.c_str() + last + 1, nullptr, 16) != start;
 }
 
 // The hidden names of a target in one folder, as the sweep recognises them.
@@ -174,22 +233,18 @@ struct SNames {
   }
 };
 
-// The tagged hidden names of a folder: the files of saves under way and those
-// that killed saves left. A folder is read again at most once a second, so
-// that saving many files into one folder does not read it for each.
-struct SHiddenNames {
-  std::chrono::steady_clock::time_point read;
-  std::vector<std::string> names;
+// The tagged hidden names of the folders read while a batch lasts (the files
+// of saves under way and those that killed saves left), by folder; the
+// batches open in this thread. Outside a batch nothing is kept: every sweep
+// reads its folders, and so sees whatever was left before it began.
+struct SBatches {
+  int open = 0;
+  std::map<std::string, std::vector<std::string>> names;
 };
 
-std::mutex& HiddenNamesMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-std::map<std::string, SHiddenNames>& HiddenNames() {
-  static std::map<std::string, SHiddenNames> folders;
-  return folders;
+SBatches& Batches() {
+  thread_local SBatches batches;
+  return batches;
 }
 
 // Removes the file at `path` when no save holds it (a save keeps its file
@@ -208,21 +263,20 @@ void RemoveLeftoversIn(const std::string& target, const std::string& folder) {
   SNames own{target, Split(target), std::string(), FolderPrefix(folder), 0};
   own.most = NameMax(own.folder);
   const std::string opened = own.folder.empty() ? "./" : own.folder;
-  SHiddenNames& hidden = HiddenNames()[opened];
-  const auto now = std::chrono::steady_clock::now();
-  if (hidden.read == std::chrono::steady_clock::time_point() ||
-      now - hidden.read >= std::chrono::seconds(1)) {
-    hidden.read = now;
-    hidden.names.clear();
+  SBatches& batches = Batches();
+  std::vector<std::string> read;
+  const bool kept = batches.open > 0 && batches.names.count(opened) > 0;
+  std::vector<std::string>& names = batches.open > 0 ? batches.names[opened] : read;
+  if (!kept) {
     if (DIR* dir = opendir(opened.c_str())) {
       while (const dirent* entry = readdir(dir))
-        if (!TagOf(entry->d_name).empty()) hidden.names.emplace_back(entry->d_name);
+        if (!TagOf(entry->d_name).empty()) names.emplace_back(entry->d_name);
       closedir(dir);
     }
   }
-  for (auto name = hidden.names.begin(); name != hidden.names.end();) {
+  for (auto name = names.begin(); name != names.end();) {
     const bool left = own.Own(*name, kMaxNesting) && MakerHasEnded(TagOf(*name));
-    name = left && RemoveUnheld(own.folder + *name) ? hidden.names.erase(name) : name + 1;
+    name = left && RemoveUnheld(own.folder + *name) ? names.erase(name) : name + 1;
   }
 }
 
@@ -256,8 +310,14 @@ int TqCreateHiddenFile(const std::string& target, const std::string& folder, mod
   return -1;
 }
 
+CTqHiddenFilesBatch::CTqHiddenFilesBatch() { ++Batches().open; }
+
+CTqHiddenFilesBatch::~CTqHiddenFilesBatch() {
+  SBatches& batches = Batches();
+  if (--batches.open == 0) batches.names.clear();
+}
+
 void TqRemoveLeftHiddenFiles(const std::string& target, const std::vector<std::string>& folders) {
-  std::lock_guard<std::mutex> guard(HiddenNamesMutex());
   const std::string beside = Split(target).folder;
   RemoveLeftoversIn(target, beside);
   for (const std::string& folder : folders)

@@ -8,10 +8,11 @@
 //   in another folder          .tq-save-key-stem~tag.ext
 // (the key stands for the target's whole path: a temporary folder holds the
 // copies of targets from many folders). The tag begins with the maker's process
-// id in hex. A save keeps its hidden file locked while it lasts. A library that
-// saves by name into another save's hidden file (a video recorder) makes a
-// hidden file of that hidden file, "..stem~tag~tag2.ext"; it belongs to the
-// same target.
+// id in hex and, where /proc tells it, ends with the maker's start, so that a
+// process given the same id later is not taken for the maker. A save keeps
+// its hidden file locked while it lasts. A library that saves by name into
+// another save's hidden file (a video recorder) makes a hidden file of that
+// hidden file, "..stem~tag~tag2.ext"; it belongs to the same target.
 //
 // Used by the whole-file saves of the platform layer and by the encryption
 // library, which compiles this file in rather than link the platform library.
@@ -32,6 +33,22 @@ int TqCreateHiddenFile(const std::string& target, const std::string& folder, mod
 
 // Removes the hidden files that saves of `target` left when their program was
 // killed: beside the target and in each of `folders`, those whose maker has
-// ended and that no save holds. Never a file of a living program, nor one of
-// another target. A folder's names are read again at most once a second.
+// ended (a zombie not yet reaped among them, and one whose id another process
+// has since) and that no save holds. Never a
+// file of a living program, nor one of another target. Each call reads the
+// folders' names afresh, so that it sees every file left before it, unless a
+// batch is open (below).
 void TqRemoveLeftHiddenFiles(const std::string& target, const std::vector<std::string>& folders = {});
+
+// Saves of many files into one folder (a file per particle): while a batch
+// lasts in the thread that made it, each folder's names are read once, by
+// the first sweep that needs them, and serve the sweeps of the other targets.
+// What a program killed while the batch lasts leaves is removed by the next
+// save of its target after the batch. Batches may nest.
+class CTqHiddenFilesBatch {
+ public:
+  CTqHiddenFilesBatch();
+  ~CTqHiddenFilesBatch();
+  CTqHiddenFilesBatch(const CTqHiddenFilesBatch&) = delete;
+  CTqHiddenFilesBatch& operator=(const CTqHiddenFilesBatch&) = delete;
+};

@@ -331,7 +331,13 @@ class CMergeUndo {
   CMergeUndo(const CMergeUndo&) = delete;
   CMergeUndo& operator=(const CMergeUndo&) = delete;
   ~CMergeUndo() {
-    if (!m_Complete) _Undo();
+    if (m_Complete) return;
+    // Runs while the merge's failure leaves: a failure of its own must not
+    // end the program.
+    try {
+      _Undo();
+    } catch (...) {
+    }
   }
 
   // A first merge passed its checks: it keeps the header and classes it takes.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/TqFileReplacement.h"
+#include "platform/core/TqHiddenFiles.h"
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
 
@@ -185,6 +186,8 @@ void CFileDriverGrd0A::WriteAllParticles() {
   // A particle file that fails does not keep the others from being written:
   // the first failure is reported once all are done.
   std::exception_ptr failure;
+  // Every particle file goes to one folder, read once for what killed saves left.
+  const CTqHiddenFilesBatch batch;
   for (const CTrack::SClassEntry& entry : track.m_Classes) {
     if (!entry.pClass) continue;
     CParticleClass& cls = *entry.pClass;
@@ -304,6 +307,7 @@ bool CFileDriverGrd0A::FinaliseMergeFiles(const std::string& countFile, int, boo
   // items or another time axis), stays with the values that are nowhere else.
   std::vector<fs::path> kept;  // parts joined that could not be removed
   std::error_code keptError;
+  const CTqHiddenFilesBatch batch;  // the joined files share one folder
   for (const auto& [head, tails] : groups) {
     const fs::path target = folder / (head + ".grd0");
     CTqFileReplacement joined;

@@ -218,7 +218,7 @@ TEST_F(TqHomeVideoTest, ARecordingRemovesWhatKilledRecordingsOfItsTargetLeft) {
   };
   for (const bool secondName : {false, true}) {
     SCOPED_TRACE(secondName ? "a file with a second name" : "a new file");
-    // Folders of their own: a program reads a folder for what kills left at most once a second.
+    // Folders of their own for each run.
     const std::string run = secondName ? "_linked" : "_new";
     const TqTempFolder folder("tq_home_video_kills" + run), temporary("tq_home_video_tmp" + run);
     const TemporaryFolder tmp(temporary.File(""));

@@ -80,7 +80,8 @@ size_t CountNames(const std::string& folder, const std::string& prefix) {
 }
 
 // A save of a target removes the new files that earlier saves of it left
-// when their program was killed before the rename, however many there are.
+// when their program was killed before the rename, however many there are,
+// also where another process has the killed one's id since.
 // It leaves the new file of a save of it that another program has under way,
 // which then takes the target's place, and the hidden files of other targets.
 TEST(TqFileReplacement, ASaveRemovesWhatItsKilledSavesLeft) {
@@ -126,7 +127,15 @@ TEST(TqFileReplacement, ASaveRemovesWhatItsKilledSavesLeft) {
     std::snprintf(name, sizeof name, ".run_Gas_N1~%x-%x-%x.grd0", static_cast<unsigned>(ended), i, 12345 + i);
     WriteBytes(dir.file(name), "cut");
   }
-  EXPECT_EQ(CountNames(dir.path(), ".run_Gas_N1~"), 6u);
+  // Named by processes whose ids living processes have taken since (the
+  // save under way, this test): they started at another time than the tag
+  // states.
+  for (const pid_t taken : {underway, getpid()}) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".run_Gas_N1~%x-9-3039-1.grd0", static_cast<unsigned>(taken));
+    WriteBytes(dir.file(name), "cut");
+  }
+  EXPECT_EQ(CountNames(dir.path(), ".run_Gas_N1~"), 8u);
   EXPECT_TRUE(Save(target, "new"));
   EXPECT_EQ(ReadBytes(target), "new");
   EXPECT_EQ(CountNames(dir.path(), ".run_Gas_N1~"), 1u) << "the save under way keeps its file";

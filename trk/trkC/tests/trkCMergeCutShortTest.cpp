@@ -142,17 +142,6 @@ std::string ByTime(const std::string& name) {
   return out.str();
 }
 
-// Cancels the merge at its report `g_cancelAt` (0: at the start report).
-int g_cancelAt = 0;
-int g_report = 0;
-void CancelAt(int permille, bool* cancel, bool*) {
-  if (permille < 0) {
-    if (g_cancelAt == 0) *cancel = true;
-    return;
-  }
-  if (++g_report == g_cancelAt) *cancel = true;
-}
-
 // How a merge ends, and the model's calls after it.
 using Then = std::function<void(void* track, int oil)>;
 

@@ -311,16 +311,6 @@ TEST(trkCMergeOrder, EarlierPeriodAfterALaterOneIsRefused) {
 // A merge cancelled part way leaves the target with every time step up to
 // the one it reached finalised and written; the merge reports after each
 // class at each step, so a cancel in the middle of a step leaves that step out.
-// Report 0 is the start report (-1 per mille).
-int g_cancelAt = 0;
-int g_report = 0;
-void CancelAt(int permille, bool* cancel, bool*) {
-  if (permille < 0) {
-    if (g_cancelAt == 0) *cancel = true;
-    return;
-  }
-  if (++g_report == g_cancelAt) *cancel = true;
-}
 
 TEST(trkCMergeCancel, TargetHoldsEveryStepUpToTheOneReached) {
   const fs::path dir = trktest::TempDir("merge_cancel");

@@ -205,6 +205,19 @@ inline std::string QueryRow(const std::string& file, const std::string& sql) {
   return row;
 }
 
+// A progress callback that cancels a merge at its report g_cancelAt, counted
+// in g_report (one report per class and step); report 0 is the start report
+// (-1 per mille).
+inline int g_cancelAt = 0;
+inline int g_report = 0;
+inline void CancelAt(int permille, bool* cancel, bool*) {
+  if (permille < 0) {
+    if (g_cancelAt == 0) *cancel = true;
+    return;
+  }
+  if (++g_report == g_cancelAt) *cancel = true;
+}
+
 // Merges the stored track of the database (or file of the format) into the
 // target track; answers the C interface's code, or with message set, calls
 // the core itself and answers the text of the exception it throws (empty

@@ -70,7 +70,10 @@ std::string ReadBack(const std::string& file, int format) {
   return held;
 }
 
-const char* const kNoElementNames[] = {"a\vb", "a\fb", "depth m", "1x", "x(m)", ""};
+// Letters are ASCII ones: the document is US-ASCII, and a name cannot be
+// written as character references ("\xc3\xa9t\xc3\xa9" is "été" in UTF-8).
+const char* const kNoElementNames[] = {"a\vb", "a\fb", "depth m",           "1x",
+                                       "x(m)", "",     "\xc3\xa9t\xc3\xa9", "x\xc3\xa9"};
 
 TEST(trkCXmlValueNames, ACodeThatIsNoElementNameIsRefusedWhereItIsSetInLayoutZeroAndHeldInLayoutOne) {
   const fs::path dir = TempDir("xml_value_names");

@@ -87,39 +87,58 @@ TEST(FileDriverGrd0ATest, WritesOneFilePerParticleBesideTheCountFile) {
 
 // A writer killed inside the save of its particle files leaves a hidden file
 // beside the set; the next writer's save of that particle file removes it,
-// so that kills one after the other leave at most one, and a whole life none.
+// so that kills one after the other leave at most one, and a whole life none:
+// also in a program that wrote the folder a moment before (whatever it read
+// of the folder then is no longer what the folder holds), and while the
+// killed writer has not yet been reaped (it has ended, and holds nothing).
 TEST(FileDriverGrd0ATest, HiddenFilesOfKilledSavesDoNotPileUp) {
-  ExportFolder folder;
-  const auto hidden = [&folder] {
-    size_t count = 0;
-    for (const std::string& name : Files(folder.Path())) count += name[0] == '.';
-    return count;
-  };
-  for (int kill = 0; kill < 3; ++kill) {
-    const pid_t writer = fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-      // Killed where the first particle file's bytes are complete, before
-      // it takes its place.
-      TqSetFileSync([](int) -> int {
-        ::kill(getpid(), SIGKILL);
-        return 0;
-      });
+  const struct {
+    const char* name;
+    bool lifeBefore;  // this program writes the set before the kills
+    bool reaped;      // each killed writer is reaped before the next save
+  } cases[] = {{"killed writers only", false, true},
+               {"after a whole life of this program", true, true},
+               {"killed writers not yet reaped", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportFolder folder;
+    const auto hidden = [&folder] {
+      size_t count = 0;
+      for (const std::string& name : Files(folder.Path())) count += name[0] == '.';
+      return count;
+    };
+    const auto life = [&folder] {
       CFileDriverGrd0A driver;
       driver.Create(folder.File("run.grd0"));
       WriteExport(driver, Oil());
-      _exit(0);
+    };
+    if (c.lifeBefore) life();
+    std::vector<pid_t> unreaped;
+    for (int kill = 0; kill < 3; ++kill) {
+      const pid_t writer = fork();
+      ASSERT_GE(writer, 0);
+      if (writer == 0) {
+        // Killed where the first particle file's bytes are complete, before
+        // it takes its place.
+        TqSetFileSync([](int) -> int {
+          ::kill(getpid(), SIGKILL);
+          return 0;
+        });
+        life();
+        _exit(0);
+      }
+      siginfo_t info{};
+      // Ended (a zombie when not reaped), without a wait of any length.
+      ASSERT_EQ(waitid(P_PID, static_cast<id_t>(writer), &info, WEXITED | (c.reaped ? 0 : WNOWAIT)), 0);
+      ASSERT_EQ(info.si_code, CLD_KILLED);
+      if (!c.reaped) unreaped.push_back(writer);
+      EXPECT_EQ(hidden(), 1u) << "after kill " << kill;
     }
-    int status = 0;
-    waitpid(writer, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(hidden(), 1u) << "after kill " << kill;
+    life();
+    EXPECT_EQ(Files(folder.Path()),
+              (std::vector<std::string>{"run.grd0", "run_oil_N17.grd0", "run_oil_N4.grd0"}));
+    for (const pid_t writer : unreaped) waitpid(writer, nullptr, 0);
   }
-  CFileDriverGrd0A driver;
-  driver.Create(folder.File("run.grd0"));
-  WriteExport(driver, Oil());
-  EXPECT_EQ(Files(folder.Path()),
-            (std::vector<std::string>{"run.grd0", "run_oil_N17.grd0", "run_oil_N4.grd0"}));
 }
 
 TEST(FileDriverGrd0ATest, JoiningPartsAddsThemAndRemovesOnlyThePartsItUsed) {
