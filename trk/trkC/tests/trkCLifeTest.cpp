@@ -4,16 +4,22 @@
 // saving, changing classes, variables and values, merging earlier and later
 // parts into the database, with a second program holding the file at a
 // random call; then a viewer reading the file back and
-// changing the track in memory. Every answer is checked: 0 means the track in
-// memory equals the model with the call done, any other answer that it
-// equals the model without it and the file is byte for byte as before. After
+// changing the track in memory. Besides the plain lives, three flavours: merges
+// cancelled at a random report of their progress callback, calls refused with
+// 5 left or made again only later while the model goes on, and classes and
+// variables removed and added in any order before and between preparations.
+// Every answer is checked: 0 means the track in memory equals the model with
+// the call done, any other answer that it equals the model without it and
+// the file is byte for byte as before (a merge that does not complete keeps
+// the time steps it finished, in the track and the file). After
 // every save, release and close the file read back equals the model, and
 // nothing is left beside it.
 //
 // A failing life prints its seed and the shortest list of calls that still
 // fails. TRK_LIFE_SEED=<first>[:<count>] runs other seeds, TRK_LIFE_SECONDS=<n>
 // lives seeds one after the other for that long (TrkLifeLong), over the kinds
-// TRK_LIFE_KINDS=<first>:<last> (places in the list; all by default).
+// TRK_LIFE_KINDS=<first>:<last> (places in the list; all by default), in
+// every flavour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
