@@ -1248,12 +1248,13 @@ class CLife {
     const size_t pairs = m_Model.classes.size() * grids.size();
     const bool cancels = m_Flavour == EFlavour::kCancels && m_Rules.mergeNotDoneGoesOn && op.a % 2 == 0;
     s_CancelAt = cancels ? static_cast<int>(op.a / 2 % (pairs + 1)) : -1;
-    s_Reports = 0;
     if (cancels) text << " cancelled at report " << s_CancelAt;
     m_RefusedKeepsMemory = true;
     m_AgainAtOnce = !m_Rules.mergeNotDoneGoesOn;
     m_MayWriteAndFail = cancels;
     const bool done = Call(text.str(), cancels ? trkUNDEFINED : trkOK, [&] {
+      // Counted from the call: one refused with 5 and made again reports afresh.
+      s_Reports = 0;
       return trkMergeTracks(&m_Track, &partTrack, cancels ? CancelAt : nullptr);
     });
     m_AgainAtOnce = m_MayWriteAndFail = false;
