@@ -4,16 +4,22 @@
 // saving, changing classes, variables and values, merging earlier and later
 // parts into the database, with a second program holding the file at a
 // random call; then a viewer reading the file back and
-// changing the track in memory. Every answer is checked: 0 means the track in
-// memory equals the model with the call done, any other answer that it
-// equals the model without it and the file is byte for byte as before. After
+// changing the track in memory. Besides the plain lives, three flavours: merges
+// cancelled at a random report of their progress callback, calls refused with
+// 5 left or made again only later while the model goes on, and classes and
+// variables removed and added in any order before and between preparations.
+// Every answer is checked: 0 means the track in memory equals the model with
+// the call done, any other answer that it equals the model without it and
+// the file is byte for byte as before (a merge that does not complete keeps
+// the time steps it finished, in the track and the file). After
 // every save, release and close the file read back equals the model, and
 // nothing is left beside it.
 //
 // A failing life prints its seed and the shortest list of calls that still
 // fails. TRK_LIFE_SEED=<first>[:<count>] runs other seeds, TRK_LIFE_SECONDS=<n>
 // lives seeds one after the other for that long (TrkLifeLong), over the kinds
-// TRK_LIFE_KINDS=<first>:<last> (places in the list; all by default).
+// TRK_LIFE_KINDS=<first>:<last> (places in the list; all by default), in
+// every flavour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,13 +61,29 @@ struct SRules {
   bool setAgainReplaces = true;  // values set again into a step replace the particle's row
   bool loadKeepsNumbers = true;  // a load after a class was added and removed
   bool layout0Codes = true;      // a layout-0 code that is no XML name
+  // After a merge that answers anything but 0 (cancelled, or refused with 5
+  // and not made again at once) the model goes on with its own steps.
+  bool mergeNotDoneGoesOn = true;
+  // A track whose class numbers have gaps (a class removed before it was
+  // prepared, or between preparations) is prepared again.
+  bool gapsPrepare = true;
 };
 SRules Rules() {
   SRules rules;
   if (const char* all = std::getenv("TRK_LIFE_ALL_RULES"); all && *all == '1')
-    rules = SRules{true, true, true, true};
+    rules = SRules{true, true, true, true, true, true};
   return rules;
 }
+
+// What a life does besides the plain writer's and reader's calls. Plain
+// lives are drawn as they always were, so that their seeds stay the same.
+enum class EFlavour {
+  kPlain,
+  kCancels,       // merges cancelled at a random report of their progress callback
+  kRefusalsLeft,  // calls refused with 5 left, or made again only later
+  kRemovals,      // classes and variables removed and added in any order, prepared again
+};
+const char* const kFlavourNames[] = {"plain", "cancels", "refusals left", "removals"};
 
 // Merges of earlier and later parts into the model's track join the
 // database lives; TRK_LIFE_MERGES=0 leaves them out.
@@ -368,6 +390,8 @@ enum EOp {
   kReadStep,
   // A batch tool's, after the writer released the file.
   kMergeFile,
+  // The calls refused with 5 and left for later, made again now.
+  kRetry,
   kOpCount
 };
 const char* const kOpNames[] = {"header",          "add class",    "remove class",
@@ -377,7 +401,8 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "set values",      "modify",       "save",
                                 "set expected",    "hold",         "close track",
                                 "close file",      "release",      "open for reading",
-                                "merge",           "read step",    "file merge"};
+                                "merge",           "read step",    "file merge",
+                                "make again"};
 
 struct SOp {
   EOp kind;
@@ -395,8 +420,9 @@ struct SLifeResult {
 
 class CLife {
  public:
-  CLife(const SKind& kind, const SRules& rules, const fs::path& dir, const std::vector<SOp>& ops)
-      : m_Kind(kind), m_Rules(rules), m_Dir(dir), m_Ops(ops) {}
+  CLife(const SKind& kind, EFlavour flavour, const SRules& rules, const fs::path& dir,
+        const std::vector<SOp>& ops)
+      : m_Kind(kind), m_Flavour(flavour), m_Rules(rules), m_Dir(dir), m_Ops(ops) {}
 
   SLifeResult Run() {
     fs::remove_all(m_Dir);
@@ -438,9 +464,10 @@ class CLife {
   bool Call(const std::string& text, int expected, const std::function<int()>& call,
             const std::function<void()>& apply = {}) {
     if (Failed()) return false;
+    m_LeftRefused = false;
     const std::string before = FileBytes();
     int rc;
-    if (m_HoldPending >= 0) {
+    if (m_HoldPending >= 0 && (m_Flavour != EFlavour::kRefusalsLeft || WritesOrReads(text))) {
       CLaterHolder& holder = *m_Holders[static_cast<size_t>(m_HoldPending)];
       m_HoldPending = -1;
       const bool held = holder.Take();
@@ -453,6 +480,14 @@ class CLife {
         // A merge keeps in memory what it took before the file refused it.
         if (!m_RefusedKeepsMemory) CheckMemory(text + " answered 5");
         if (Failed()) return false;
+        const int policy = m_AgainAtOnce ? 0 : m_HoldPolicy;
+        if (policy != 0) {
+          // The model goes on without the call: made again at a later "make again", or never.
+          Log(policy == 1 ? "  [left, made again later]" : "  [left, never made again]");
+          if (policy == 1 && m_CurrentOp) m_Deferred.push_back(*m_CurrentOp);
+          m_LeftRefused = true;
+          return false;
+        }
         Log(text + "  [made again]");
         rc = call();
       }
@@ -468,12 +503,21 @@ class CLife {
            " (location " + std::to_string(trkGetLastErrorLocation()) + ")");
       return false;
     }
-    if (rc != trkOK && rc != -1) {
+    if (rc != trkOK && rc != -1 && !m_MayWriteAndFail) {
       if (FileBytes() != before)
         return Fail(text + " answered " + std::to_string(rc) + " and changed the file"), false;
     }
     if (rc == trkOK && apply) apply();
     return rc == trkOK;
+  }
+
+  // The calls that write or read the file, which a hold left for later waits for.
+  static bool WritesOrReads(const std::string& text) {
+    for (const char* call : {"trkSaveTrack", "trkFinaliseTimestep", "trkRelaseTrack", "trkCloseTrack",
+                             "trkCloseFile", "trkReleaseFile", "trkMergeTracks", "trkAddTimestep",
+                             "trkAddNextTimestep", "trkLoadTrack", "trkCountParticles", "trkOpenTrack"})
+      if (text.rfind(call, 0) == 0) return true;
+    return false;
   }
 
   void CheckMemory(const std::string& after) {
@@ -484,6 +528,13 @@ class CLife {
       view.steps = m_ReadSteps;
     }
     const bool held = m_Kind.letsGo() && !m_Reading;
+    // Written as it goes, the steps a merge that did not complete reached
+    // again may stay held or be let go: their values are checked in the file.
+    if (held && !m_HeldUnknown.empty()) {
+      view.all = false;
+      for (int t = 0; t < static_cast<int>(m_Model.steps.size()); ++t)
+        if (!m_HeldUnknown.count(t)) view.steps.insert(t);
+    }
     const std::string diff =
         Difference(ModelText(m_Model, view, held, m_Reading), LibraryText(m_Track, m_Model, view));
     if (!diff.empty()) Fail("after " + after + ", the track in memory differs from the model: " + diff);
@@ -673,14 +724,34 @@ class CLife {
         op.kind != kAddClass && op.kind != kRemoveClass && op.kind != kRenameClass &&
         op.kind != kAddVariable && op.kind != kRemoveVariable && op.kind != kRenameVariable &&
         op.kind != kModify && op.kind != kSetValues && op.kind != kSave && op.kind != kAddNextStep &&
-        op.kind != kRelease)
+        op.kind != kRelease && op.kind != kRetry)
       return;
-    if (m_Loaded && op.kind != kReadStep && op.kind != kHold && op.kind != kRelease) return;
+    if (m_Loaded && op.kind != kReadStep && op.kind != kHold && op.kind != kRelease && op.kind != kRetry)
+      return;
+    const SOp* outer = m_CurrentOp;
+    m_CurrentOp = &op;
+    ApplyOp(op, name);
+    m_CurrentOp = outer;
+  }
+
+  void ApplyOp(const SOp& op, const std::string& name) {
     switch (op.kind) {
       case kHold:
-        if (m_Kind.database() && m_HoldPending < 0 && m_NextHolder < m_Holders.size())
+        if (m_Kind.database() && m_HoldPending < 0 && m_NextHolder < m_Holders.size()) {
           m_HoldPending = static_cast<int>(m_NextHolder++);
+          m_HoldPolicy = m_Flavour == EFlavour::kRefusalsLeft ? static_cast<int>(op.b % 3) : 0;
+        }
         return;
+      case kRetry: {
+        std::vector<SOp> deferred;
+        deferred.swap(m_Deferred);
+        for (const SOp& again : deferred) {
+          if (Failed()) return;
+          Log(std::string("[made again later: ") + kOpNames[again.kind] + "]");
+          Apply(again);
+        }
+        return;
+      }
       case kHeader: {
         if (!Writing()) return;
         // A projection KML converts from: a UTM zone.
@@ -858,6 +929,7 @@ class CLife {
         if (m_Closed) return;
         // A format that writes as it goes takes a step once the one before is finalised.
         if (m_Kind.asItGoes() && !m_Model.steps.empty() && !m_Model.steps.back().finalised) return;
+        if (m_ExpectedUnknown) return;
         if (!m_Prepared) {
           if (!Prepare()) return;
         }
@@ -948,6 +1020,9 @@ class CLife {
           if (m_Kind.database() && m_Kind.writeMode == 1 && step < m_Model.latestFinalised) refused = true;
           if (!m_Kind.database()) refused = WrittenStepRefuses(step, op.kind == kSetValues && !hasRow);
         }
+        // A step a merge that did not complete reached again may still be
+        // held: it takes the values (which then reach the file) or refuses them.
+        const int refusedOr = m_HeldUnknown.count(step) && step < c->room ? kOkOrRefused : trkUNDEFINED;
         if (op.kind == kSetValues) {
           if (hasRow && !m_Rules.setAgainReplaces) return;
           std::vector<double> values(c->variables.size() + 1, 0.0);
@@ -959,7 +1034,7 @@ class CLife {
           Call(
               "trkSetParticleTimestepValues(class " + std::to_string(c->number) + ", particle " +
                   std::to_string(number) + ", step " + std::to_string(step) + ", {" + text + "})",
-              refused ? trkUNDEFINED : trkOK,
+              refused ? refusedOr : trkOK,
               [&] { return trkSetParticleTimestepValues(m_Track, c->number, pid, step, 0, values.data()); },
               [&] {
                 MRow row;
@@ -979,7 +1054,7 @@ class CLife {
               "trkModifyParticleTimestepValue(class " + std::to_string(c->number) + ", particle " +
                   std::to_string(number) + ", step " + std::to_string(step) + ", variable " +
                   std::to_string(k) + ", " + Number(value) + ")" + (hasRow ? "" : " [no row]"),
-              refused ? trkUNDEFINED : trkOK,
+              refused ? refusedOr : trkOK,
               [&] {
                 return trkModifyParticleTimestepValue(m_Track, c->number, pid, step, static_cast<int>(k),
                                                       value);
@@ -1014,25 +1089,33 @@ class CLife {
         // A track prepared before a class was removed cannot be prepared for
         // more steps (a numbering with gaps is refused): the formats that take
         // a removal after the first step leave the count as it is.
-        if (!m_Kind.readable() && m_Prepared && !m_Model.NumbersWithoutGaps()) return;
-        int expected = m_Model.expected + 1 + static_cast<int>(op.a % 4);
+        if (!m_Rules.gapsPrepare && !m_Kind.readable() && m_Prepared && !m_Model.NumbersWithoutGaps()) return;
+        int expected = (m_ExpectedUnknown ? static_cast<int>(m_Model.steps.size()) : m_Model.expected) + 1 +
+                       static_cast<int>(op.a % 4);
         const bool fixed = m_Kind.fixesHeader() && m_Model.headerWritten;
         Call(
             "trkSetTrackDetail(expected " + std::to_string(expected) + ")", fixed ? trkUNDEFINED : trkOK,
             [&] { return trkSetTrackDetail(m_Track, kExpected, 0, &expected); },
-            [&] { m_Model.expected = expected; });
+            [&] {
+              m_Model.expected = expected;
+              m_ExpectedUnknown = false;
+            });
         if (!fixed) Prepare();
         break;
       }
       case kCloseTrack:
       case kCloseFile: {
         if (!Writing()) return;
+        // A close refused with 5 leaves what it had to write as it was.
+        const MTrack before = m_Model;
         BeforeTheEnd();
-        if (op.kind == kCloseTrack)
-          Call("trkCloseTrack", trkOK, [&] { return trkCloseTrack(m_Track); });
-        else
-          Call("trkCloseFile", trkOK, [&] { return trkCloseFile(m_Driver); });
-        if (Failed()) return;
+        const bool done = op.kind == kCloseTrack
+                              ? Call("trkCloseTrack", trkOK, [&] { return trkCloseTrack(m_Track); })
+                              : Call("trkCloseFile", trkOK, [&] { return trkCloseFile(m_Driver); });
+        if (!done) {
+          if (!Failed()) m_Model = before;
+          return;
+        }
         m_End = op.kind == kCloseTrack ? trklife::EEnd::kCloseTrack : trklife::EEnd::kCloseFile;
         Closed();
         CheckMemory(name);
@@ -1049,7 +1132,7 @@ class CLife {
       case kOpenRead:
         if (m_Reading || Failed()) return;
         ReleaseWriter();
-        if (!m_Kind.readable()) return;
+        if (!m_Kind.readable() || m_Track || m_Driver) return;
         OpenReader(op.a % 3 == 0, m_Kind.database() && op.a % 3 == 2, op.b % 2 == 0);
         return;
       case kMerge:
@@ -1160,47 +1243,100 @@ class CLife {
     text << "trkMergeTracks(a part of steps";
     for (int grid : grids) text << " " << TimeText(grid).substr(11);
     text << ", " << rows.size() << " rows)";
+    // A merge cancelled at a report of its progress callback: the first
+    // report is -1, whose cancel stops the merge at the next report.
+    const size_t pairs = m_Model.classes.size() * grids.size();
+    const bool cancels = m_Flavour == EFlavour::kCancels && m_Rules.mergeNotDoneGoesOn && op.a % 2 == 0;
+    s_CancelAt = cancels ? static_cast<int>(op.a / 2 % (pairs + 1)) : -1;
+    if (cancels) text << " cancelled at report " << s_CancelAt;
     m_RefusedKeepsMemory = true;
-    Call(
-        text.str(), trkOK, [&] { return trkMergeTracks(&m_Track, &partTrack, nullptr); },
-        [&] {
-          for (int grid : grids)
-            if (m_Model.steps.empty() || grid > m_Model.steps.back().grid) {
-              m_Model.steps.push_back(MStep{grid, true});
-            }
-          // The merge finalises every step it reaches in every class, so the track written as it goes
-          // lets go of the steps before its latest.
-          for (MStep& step : m_Model.steps) step.finalised = true;
-          if (m_Kind.asItGoes()) {
-            WriteHeader();
-            m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
-            for (MClass& c : m_Model.classes)
-              for (int grid : grids)
-                for (size_t t = 0; t < m_Model.steps.size(); ++t)
-                  if (m_Model.steps[t].grid == grid) c.neverHeld.erase(static_cast<int>(t));
-          }
-          // The target's engine becomes the part's.
-          m_Model.engine = "part engine";
-          m_Model.expected = static_cast<int>(m_Model.steps.size());
-          GrowRoom(m_Model.expected);
-          for (const SPartRow& row : rows) {
-            MClass& c = m_Model.classes[row.cls];
-            int index = 0;
-            while (m_Model.steps[static_cast<size_t>(index)].grid != grids[row.step]) ++index;
-            MRow values;
-            for (size_t k = 0; k < c.variables.size(); ++k) values[c.variables[k].id] = row.values[k];
-            m_Model.rows[MRowKey{c.uid, index, row.number}] = values;
-            c.sources.emplace(row.number, static_cast<int>(row.number % 2));
-            int pid = -1;
-            trkGetPIDFromNumber(m_Track, c.number, static_cast<int>(row.number), 0, &pid);
-            c.pids[row.number] = pid;
-          }
-        });
+    m_AgainAtOnce = !m_Rules.mergeNotDoneGoesOn;
+    m_MayWriteAndFail = cancels;
+    const bool done = Call(text.str(), cancels ? trkUNDEFINED : trkOK, [&] {
+      // Counted from the call: one refused with 5 and made again reports afresh.
+      s_Reports = 0;
+      return trkMergeTracks(&m_Track, &partTrack, cancels ? CancelAt : nullptr);
+    });
+    m_AgainAtOnce = m_MayWriteAndFail = false;
+    const bool left = !done && m_LeftRefused;
+    if (done || (!Failed() && (cancels || left))) {
+      // Cancelled: the pairs of step and class up to the report; refused and
+      // left: the part's header and time steps, none of its rows.
+      const size_t reached = done ? pairs : left ? 0 : std::max<size_t>(static_cast<size_t>(s_CancelAt), 1);
+      MergeReached(grids, rows, reached, done, !left);
+      CheckMemory(text.str() + (done ? "" : " not done"));
+    }
     m_RefusedKeepsMemory = false;
     trkRelaseTrack(&partTrack);
     trkReleaseFile(&partFile);
     fs::remove_all(partDir);
   }
+
+  // The model takes a merge of the part's `grids` and `rows` that reached its
+  // first `reached` pairs of time step and class (time steps in time order,
+  // the classes inside). A merge that does not complete keeps the time steps
+  // it finished, each with every class's rows, and nothing more of the part;
+  // a later merge that finished none leaves the track as it was, a first one
+  // keeps the part's header.
+  template <typename Rows>
+  void MergeReached(const std::vector<int>& grids, const Rows& rows, size_t reached, bool whole, bool wrote) {
+    const size_t classes = m_Model.classes.size();
+    const size_t finished = whole ? grids.size() : reached / classes;
+    // A track written as it goes whose file states its header takes a merge
+    // as a later one, also before its first step.
+    const bool first = m_Model.steps.empty() && !(m_Kind.asItGoes() && m_Model.headerWritten);
+    if (!whole) {
+      // Its expected count is no promise of the pages: the model sets it again before its next step.
+      m_ExpectedUnknown = true;
+      if (finished == 0 && !first) return;
+    }
+    // The target's engine becomes the part's; a database written as it goes
+    // writes the header as the merge begins.
+    m_Model.engine = "part engine";
+    if (m_Kind.asItGoes() && wrote) WriteHeader();
+    std::vector<int> index(finished);
+    for (size_t g = 0; g < finished; ++g) {
+      if (m_Model.steps.empty() || grids[g] > m_Model.steps.back().grid)
+        m_Model.steps.push_back(MStep{grids[g]});
+      index[g] = 0;
+      while (m_Model.steps[static_cast<size_t>(index[g])].grid != grids[g]) ++index[g];
+    }
+    // The merge finalises every step it finished in every class, so the
+    // track written as it goes lets go of the steps before its latest.
+    for (size_t t = 0; t < m_Model.steps.size() && finished > 0; ++t)
+      if (static_cast<int>(t) <= index.back()) m_Model.steps[t].finalised = true;
+    if (m_Kind.asItGoes() && finished > 0) {
+      WriteHeader();
+      m_Model.latestFinalised = std::max(m_Model.latestFinalised, index.back());
+      for (MClass& c : m_Model.classes)
+        for (int t : index) c.neverHeld.erase(t);
+    }
+    if (whole) m_Model.expected = static_cast<int>(m_Model.steps.size());
+    GrowRoom(static_cast<int>(m_Model.steps.size()));
+    for (const auto& row : rows) {
+      if (row.step >= finished) continue;
+      MClass& c = m_Model.classes[row.cls];
+      MRow values;
+      for (size_t k = 0; k < c.variables.size(); ++k) values[c.variables[k].id] = row.values[k];
+      m_Model.rows[MRowKey{c.uid, index[row.step], row.number}] = values;
+      c.sources.emplace(row.number, static_cast<int>(row.number % 2));
+      int pid = -1;
+      trkGetPIDFromNumber(m_Track, c.number, static_cast<int>(row.number), 0, &pid);
+      c.pids[row.number] = pid;
+    }
+    // Written as it goes, the steps the merge reached again (finished or
+    // not) may stay held or be let go.
+    if (!whole)
+      for (size_t t = 0; t < m_Model.steps.size(); ++t)
+        if (std::find(grids.begin(), grids.end(), m_Model.steps[t].grid) != grids.end())
+          m_HeldUnknown.insert(static_cast<int>(t));
+  }
+
+  // The progress callback of a cancelled merge: sets cancel at report s_CancelAt (0 the first).
+  static void CancelAt(int /*permille*/, bool* cancel, bool* /*pause*/) {
+    if (s_Reports++ == s_CancelAt) *cancel = true;
+  }
+  static inline int s_CancelAt = -1, s_Reports = 0;
 
   // A batch tool merges an earlier part, a file of the format written
   // straight from the model's classes and steps with other particles (7 to
@@ -1208,7 +1344,7 @@ class CLife {
   void MergeFile(const SOp& op) {
     if (Failed() || m_Reading) return;
     ReleaseWriter();
-    if (Failed() || m_Model.steps.empty() || m_Model.classes.empty()) return;
+    if (Failed() || m_Track || m_Driver || m_Model.steps.empty() || m_Model.classes.empty()) return;
     // A database merges by the file's classes and steps: the model becomes
     // what the file holds, every step written.
     if (m_Kind.database()) {
@@ -1392,10 +1528,10 @@ class CLife {
     for (MClass& c : m_Model.classes) c.room = std::max(c.room, steps);
   }
 
-  // Prepares the track: its classes store and count their variables. The
-  // lives leave a numbering with gaps unprepared (refused with 100).
+  // Prepares the track: its classes store and count their variables. Until
+  // the library prepares a numbering with gaps, the lives leave it unprepared.
   bool Prepare() {
-    if (!m_Model.NumbersWithoutGaps()) return false;
+    if (!m_Rules.gapsPrepare && !m_Model.NumbersWithoutGaps()) return false;
     return Call(
         "trkPrepareDataAccess", trkOK, [&] { return trkPrepareDataAccess(m_Track); },
         [&] {
@@ -1439,14 +1575,18 @@ class CLife {
   void ReleaseWriter() {
     if (m_Reading || Failed()) return;
     if (m_Track) {
+      // A release refused with 5 leaves the track and what it had to write as they were.
+      const MTrack before = m_Model;
       if (!m_Closed) BeforeTheEnd();
-      Call("trkRelaseTrack", trkOK, [&] { return trkRelaseTrack(&m_Track); });
-      if (Failed()) return;
+      if (!Call("trkRelaseTrack", trkOK, [&] { return trkRelaseTrack(&m_Track); })) {
+        if (!Failed()) m_Model = before;
+        return;
+      }
       m_Track = nullptr;
       m_Closed = true;
     }
     if (m_Driver) {
-      Call("trkReleaseFile", trkOK, [&] { return trkReleaseFile(&m_Driver); });
+      if (!Call("trkReleaseFile", trkOK, [&] { return trkReleaseFile(&m_Driver); })) return;
       m_Driver = nullptr;
     }
     CheckFile("the release");
@@ -1502,19 +1642,23 @@ class CLife {
 
   void ReleaseReader() {
     if (!m_Track) return;
-    Call("trkRelaseTrack (a track read)", trkOK, [&] { return trkRelaseTrack(&m_Track); });
+    if (!Call("trkRelaseTrack (a track read)", trkOK, [&] { return trkRelaseTrack(&m_Track); })) return;
     m_Track = nullptr;
-    if (m_Driver) Call("trkReleaseFile", trkOK, [&] { return trkReleaseFile(&m_Driver); });
+    if (m_Driver && !Call("trkReleaseFile", trkOK, [&] { return trkReleaseFile(&m_Driver); })) return;
     m_Driver = nullptr;
     if (!Failed() && FileBytes() != m_ReadBytes) Fail("releasing a track read changed the file");
     CheckNothingBeside("the reader's release");
   }
 
+  // The end releases the track; a release refused with 5 and left is made again.
   void End() {
-    if (m_Reading)
-      ReleaseReader();
-    else
-      ReleaseWriter();
+    for (int k = 0; k < 3 && !Failed(); ++k) {
+      if (m_Reading)
+        ReleaseReader();
+      else
+        ReleaseWriter();
+      if (!m_Track && !m_Driver) return;
+    }
   }
 
   void Cleanup() {
@@ -1524,6 +1668,7 @@ class CLife {
   }
 
   const SKind& m_Kind;
+  EFlavour m_Flavour;
   SRules m_Rules;
   fs::path m_Dir;
   std::vector<SOp> m_Ops;
@@ -1533,7 +1678,7 @@ class CLife {
   MTrack m_Model;
   int m_Uid = 0;
   bool m_Prepared = false, m_Closed = false, m_Reading = false, m_Loaded = false;
-  std::set<int> m_ReadSteps;
+  std::set<int> m_ReadSteps, m_HeldUnknown;
   // The order in which the life first set each row, and how the writer's
   // file was ended, for the straight write of the formats the library does not read.
   std::map<MRowKey, long> m_RowOrder;
@@ -1547,21 +1692,60 @@ class CLife {
   size_t m_NextHolder = 0;
   int m_HoldPending = -1;
   bool m_RefusedKeepsMemory = false;
+  // The pending hold's refusal: 0 made again at once, 1 left and made again
+  // at a later "make again", 2 left for good; the calls left for later.
+  int m_HoldPolicy = 0;
+  bool m_AgainAtOnce = false, m_LeftRefused = false, m_MayWriteAndFail = false, m_ExpectedUnknown = false;
+  const SOp* m_CurrentOp = nullptr;
+  std::vector<SOp> m_Deferred;
   SLifeResult m_Result;
 };
 
 // A life drawn from the seed: a writer's life, perhaps a reader's after it.
-std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind) {
+std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind, EFlavour flavour = EFlavour::kPlain) {
   std::mt19937 random(seed);
   auto next = [&] { return static_cast<uint32_t>(random()); };
   std::vector<SOp> ops;
   auto add = [&](EOp op) { ops.push_back(SOp{op, next(), next(), next(), next()}); };
   const int classes = 1 + static_cast<int>(next() % 2);
   for (int k = 0; k < classes; ++k) add(kAddClass);
-  const int writerOps = 20 + static_cast<int>(next() % 40);
   int holds = 0;
+  if (flavour == EFlavour::kRemovals) {
+    // Classes and variables added and removed before the first preparation
+    // and between preparations, in any order.
+    add(kAddClass);
+    const int changes = 4 + static_cast<int>(next() % 10);
+    for (int k = 0; k < changes; ++k) {
+      const EOp early[] = {kAddClass,       kRemoveClass, kRemoveClass, kAddVariable, kRemoveVariable,
+                           kRenameVariable, kRenameClass, kPrepare,     kSetExpected};
+      add(early[next() % std::size(early)]);
+    }
+  }
+  const int writerOps = 20 + static_cast<int>(next() % 40);
   for (int k = 0; k < writerOps; ++k) {
     const uint32_t r = next() % 100;
+    // The flavours' own calls take the place of some plain ones.
+    if (flavour == EFlavour::kCancels && kind.database() && r % 10 == 9) {
+      add(kMerge);
+      add(kSetExpected);
+      continue;
+    }
+    if (flavour == EFlavour::kRefusalsLeft && kind.database() && r % 8 == 7) {
+      if (holds < 6 && next() % 3) {
+        // Half of them wait for a save.
+        add(kHold);
+        if (next() % 2) add(kSave);
+        ++holds;
+      } else {
+        add(kRetry);
+      }
+      continue;
+    }
+    if (flavour == EFlavour::kRemovals && r % 8 == 7) {
+      const EOp later[] = {kAddClass, kRemoveClass, kAddVariable, kRemoveVariable, kPrepare, kSetExpected};
+      add(later[next() % std::size(later)]);
+      continue;
+    }
     if (r < 12)
       add(kAddParticle);
     else if (r < 30)
@@ -1605,6 +1789,7 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind) {
       add(kFinalise);
     }
   }
+  if (flavour == EFlavour::kRefusalsLeft) add(kRetry);
   const uint32_t end = next() % 10;
   if (end < 2)
     add(kCloseTrack);
@@ -1651,14 +1836,14 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind) {
 }
 
 // Drops operations while the life still fails: the shortest failing life.
-std::vector<SOp> Shrink(const SKind& kind, const SRules& rules, const fs::path& dir, std::vector<SOp> ops,
-                        const std::string& failure) {
+std::vector<SOp> Shrink(const SKind& kind, EFlavour flavour, const SRules& rules, const fs::path& dir,
+                        std::vector<SOp> ops, const std::string& failure) {
   const std::string kindOf = failure.substr(0, failure.find(':'));
   for (size_t chunk = ops.size() / 2; chunk >= 1; chunk /= 2) {
     for (size_t start = 0; start + chunk <= ops.size();) {
       std::vector<SOp> fewer(ops.begin(), ops.begin() + static_cast<long>(start));
       fewer.insert(fewer.end(), ops.begin() + static_cast<long>(start + chunk), ops.end());
-      const std::string failure = CLife(kind, rules, dir, fewer).Run().failure;
+      const std::string failure = CLife(kind, flavour, rules, dir, fewer).Run().failure;
       if (!failure.empty() && failure.substr(0, failure.find(':')) == kindOf)
         ops = fewer;
       else
@@ -1674,18 +1859,20 @@ struct SFigures {
 };
 
 // Lives the seed in one kind; a failure is reported with its shortest life.
-void LiveSeed(uint32_t seed, const SKind& kind, const SRules& rules, const fs::path& dir, SFigures& figures) {
-  const std::vector<SOp> ops = DrawLife(seed, kind);
-  const SLifeResult result = CLife(kind, rules, dir, ops).Run();
+void LiveSeed(uint32_t seed, const SKind& kind, EFlavour flavour, const SRules& rules, const fs::path& dir,
+              SFigures& figures) {
+  const std::vector<SOp> ops = DrawLife(seed, kind, flavour);
+  const SLifeResult result = CLife(kind, flavour, rules, dir, ops).Run();
   ++figures.lives;
   figures.calls += result.callCount;
   if (result.failure.empty()) return;
   ++figures.failures;
-  const std::vector<SOp> shortest = Shrink(kind, rules, dir, ops, result.failure);
-  const SLifeResult again = CLife(kind, rules, dir, shortest).Run();
+  const std::vector<SOp> shortest = Shrink(kind, flavour, rules, dir, ops, result.failure);
+  const SLifeResult again = CLife(kind, flavour, rules, dir, shortest).Run();
   std::ostringstream report;
-  report << kind.name << ", seed " << seed << ": " << result.failure.substr(0, 4000)
-         << "\nShortest failing life (" << shortest.size() << " of " << ops.size() << " operations):\n";
+  report << kind.name << " (" << kFlavourNames[static_cast<int>(flavour)] << "), seed " << seed << ": "
+         << result.failure.substr(0, 4000) << "\nShortest failing life (" << shortest.size() << " of "
+         << ops.size() << " operations):\n";
   for (const std::string& call : again.calls) report << "  " << call << "\n";
   report << "It fails with: " << again.failure.substr(0, 4000);
   ADD_FAILURE() << report.str();
@@ -1703,13 +1890,15 @@ std::pair<uint32_t, uint32_t> SeedRange(uint32_t first, uint32_t count) {
 
 // A fixed set of seeds per kind; each kind is a suite of its own, so that
 // they run side by side.
-void LiveFixedSeeds(int kindIndex, uint32_t count, uint32_t firstSeed = 1) {
+void LiveFixedSeeds(int kindIndex, uint32_t count, uint32_t firstSeed = 1,
+                    EFlavour flavour = EFlavour::kPlain) {
   const SKind& kind = kKinds[kindIndex];
-  const fs::path dir = trktest::TempDir(std::string("life") + std::to_string(kindIndex));
+  const fs::path dir = trktest::TempDir(std::string("life") + std::to_string(kindIndex) + "-" +
+                                        std::to_string(static_cast<int>(flavour)));
   SFigures figures;
   const auto [first, seeds] = SeedRange(firstSeed, count);
   for (uint32_t seed = first; seed < first + seeds; ++seed)
-    LiveSeed(seed, kind, Rules(), dir / "life", figures);
+    LiveSeed(seed, kind, flavour, Rules(), dir / "life", figures);
 }
 
 TEST(TrkLifeDatabaseAsItGoes, FixedSeedsHoldTheModel) { LiveFixedSeeds(0, 6); }
@@ -1740,6 +1929,23 @@ TEST(TrkLifeWholeDocuments, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(9, 1, 50038);  // a particle added after a save
 }
 
+// Lives that cancel merges, leave refusals and remove in any order, in
+// suites of their own that run beside the others.
+// Seed 1 cancels merges that finish no step and some; seed 3 of the
+// refusals leaves a save refused in write mode 2, then changes the latest
+// finalised step.
+TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
+  for (uint32_t seed : {1, 3})
+    for (int kind : {0, 1}) LiveFixedSeeds(kind, 1, seed, EFlavour::kCancels);
+}
+TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
+  for (uint32_t seed : {1, 3})
+    for (int kind : {0, 1}) LiveFixedSeeds(kind, 1, seed, EFlavour::kRefusalsLeft);
+}
+TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
+  for (int kind : {0, 1, 2, 3, 4, 6, 7, 9}) LiveFixedSeeds(kind, 1, 1, EFlavour::kRemovals);
+}
+
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED.
 TEST(TrkLifeLong, LivesForTheGivenTime) {
   const char* seconds = std::getenv("TRK_LIFE_SECONDS");
@@ -1753,10 +1959,17 @@ TEST(TrkLifeLong, LivesForTheGivenTime) {
     kinds.first = kinds.second = std::strtoul(text, nullptr, 10);
     if (const char* colon = std::strchr(text, ':')) kinds.second = std::strtoul(colon + 1, nullptr, 10);
   }
+  // Every flavour of life in each kind; cancels and refusals left in the database.
   std::map<std::string, SFigures> figures;
   while (std::chrono::steady_clock::now() < until) {
     for (size_t k = kinds.first; k <= kinds.second && k < std::size(kKinds); ++k)
-      LiveSeed(seed, kKinds[k], Rules(), dir / "life", figures[kKinds[k].name]);
+      for (int f = 0; f < static_cast<int>(std::size(kFlavourNames)); ++f) {
+        const EFlavour flavour = static_cast<EFlavour>(f);
+        if ((flavour == EFlavour::kCancels || flavour == EFlavour::kRefusalsLeft) && !kKinds[k].database())
+          continue;
+        LiveSeed(seed, kKinds[k], flavour, Rules(), dir / "life",
+                 figures[std::string(kKinds[k].name) + ", " + kFlavourNames[f]]);
+      }
     ++seed;
   }
   long lives = 0, calls = 0, failures = 0;
