@@ -381,13 +381,17 @@ class CMergeUndo {
       inventory = kept;
     }
     // A timestep the target held that the merge did not finish keeps the
-    // record it had.
+    // record it had, unless the merge wrote it meanwhile (a change waiting
+    // for the next timestep's write): its record then says it is written, or
+    // a later change there would wait for a write that never comes.
     if (driver)
       for (size_t t = 0; t < m_Held && t < m_Data.size() && t < driver->m_TimestepDataStates.size(); ++t)
-        if (std::find(m_Finished.begin(), m_Finished.end(), t) == m_Finished.end())
+        if (std::find(m_Finished.begin(), m_Finished.end(), t) == m_Finished.end() &&
+            !(driver->m_TimestepDataStates[t].write.done && !m_Data[t].write.done))
           driver->m_TimestepDataStates[t] = m_Data[t];
     const bool writes = driver && m_Target.m_OpenState != CTrack::E_OPEN_READ &&
                         driver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES;
+    if (writes) _LetGoOfRewrittenSteps(*driver);
     // The track expects the timesteps it holds, as after a whole merge; a
     // format that wrote its header for more keeps that count.
     if (!writes || ListsStepsAsReached(m_Target))
@@ -462,6 +466,27 @@ class CMergeUndo {
              before.slots[t] == CParticleClassVerticalData::E_SLOT_RELEASED) &&
             slots[t].state == CParticleClassVerticalData::E_SLOT_EMPTY && !slots[t].data)
           slots[t].state = before.slots[t];
+    }
+  }
+
+  // A timestep the track had let go of that the merge reopened, finished and
+  // wrote holds only the part's rows: the others are in the file alone. It is
+  // let go of again, so that a change there is refused as before the merge
+  // instead of taken by a row that is not there and never written.
+  void _LetGoOfRewrittenSteps(const IFileDriver& driver) {
+    for (const size_t t : m_Finished) {
+      if (t >= driver.m_TimestepDataStates.size() || !driver.m_TimestepDataStates[t].write.done) continue;
+      for (const SClassBefore& before : m_ClassesBefore) {
+        if (t >= before.slots.size() || (before.slots[t] != CParticleClassVerticalData::E_SLOT_CLOSED &&
+                                         before.slots[t] != CParticleClassVerticalData::E_SLOT_RELEASED))
+          continue;
+        CParticleClassVerticalData& data = before.cls->m_TimestepData;
+        if (t >= data.m_Slots.size()) continue;
+        delete data.m_Slots[t].data;
+        data.m_Slots[t] = CParticleClassVerticalData::SSlot{before.slots[t], nullptr};
+        std::deque<size_t>& queue = data.m_FinalisedQueue;
+        queue.erase(std::remove(queue.begin(), queue.end(), t), queue.end());
+      }
     }
   }
 

@@ -80,14 +80,14 @@ int Step(void* track, int t, int cls, int variables, double base, bool finalise)
 
 // A part of classes Oil (x y d) and, when asked, Ice (x y) at the steps
 // given, the same particles as the model's with values 1000 higher.
-void WritePart(const std::string& name, const std::vector<int>& steps, bool ice) {
+void WritePart(const std::string& name, const std::vector<int>& steps, bool ice, double base = 1000) {
   void* file = nullptr;
   void* track = NewTrack(name, 2, file);
   const int oil = AddClass(track, "Oil", {"x", "y", "d"});
   const int iceNo = ice ? AddClass(track, "Ice", {"x", "y"}) : 0;
   ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
   for (int t : steps) {
-    ASSERT_EQ(Step(track, t, oil, 3, 1000, false), trkOK);
+    ASSERT_EQ(Step(track, t, oil, 3, base, false), trkOK);
     for (int p = 1; ice && p <= 3; ++p) {
       int pid = 0;
       const double values[] = {500.0 + p, 600.0 + t};
@@ -321,6 +321,71 @@ TEST(trkCMergeCutShort, TheFileKeepsTheStepsFinishedInBothWriteModesAtEveryEnd) 
         EXPECT_EQ(ByTime(cut.model), (reference[{c.held, c.finishedStep}]));
       }
   }
+}
+
+// A model written as it goes merges a part of steps 1 and 2 whole, then a
+// part of those steps without particle 1, cancelled after step 1, and changes
+// a value: at step 1, which the track had let go of and the cancelled merge
+// wrote again, the change reaches the file or the call refuses it; at step 2,
+// the step the track holds, whose earlier change the cancelled merge wrote,
+// the change reaches the file.
+TEST(trkCMergeCutShort, ValueChangedAfterACancelledMergeIsNotLost) {
+  const std::filesystem::path dir = TempDir("merge_cut_short_again");
+  const std::string first = (dir / "first.track").string(), second = (dir / "second.track").string();
+  const std::string model = (dir / "model.track").string();
+  ASSERT_NO_FATAL_FAILURE(WritePart(first, {1, 2}, false));
+  {
+    void* file = nullptr;
+    void* track = NewTrack(second, 2, file);
+    const int oil = AddClass(track, "Oil", {"x", "y", "d"});
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    for (int t : {1, 2}) {
+      int index = -1, pid = 0;
+      const double values[] = {2000.0 + t, 2000.5, 2000.75};
+      ASSERT_EQ(trkAddTimestep(track, Hour(t).c_str(), t, &index), trkOK);
+      ASSERT_EQ(trkAddParticle(track, oil, 3, 0, &pid), trkOK);
+      ASSERT_EQ(trkSetParticleTimestepValues(track, oil, pid, index, 0, values), trkOK);
+      ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+    }
+    ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+    ASSERT_EQ(trkReleaseFile(&file), trkOK);
+  }
+  const struct {
+    int step;
+    bool mayRefuse;
+    const char* changed;  // the line of the file after the change
+    const char* kept;     // the line without it
+  } cases[] = {
+      {1, true, "01:00:00 particle 1: 395.25 1011.12 1011.25", "01:00:00 particle 1: 1011 1011.12 1011.25"},
+      {2, false, "02:00:00 particle 1: 395.25 1012.12 1012.25", ""},
+  };
+  for (const auto& c : cases)
+    for (const auto& end : {kEnds[0], kEnds[4]}) {
+      SCOPED_TRACE("step " + std::to_string(c.step) + ", " + end.name);
+      int rc = trkOK;
+      const auto again = [&](void* track, int oil) {
+        int one = 0, two = 0;
+        ASSERT_EQ(trkGetPIDFromNumber(track, oil, 1, 0, &one), trkOK);
+        ASSERT_EQ(trkGetPIDFromNumber(track, oil, 2, 0, &two), trkOK);
+        // A change at the step the track holds waits for the next step's write.
+        EXPECT_EQ(trkModifyParticleTimestepValue(track, oil, two, 2, 0, 77.5), trkOK);
+        g_cancelAt = 1;
+        g_report = 0;
+        EXPECT_EQ(MergeStored(track, second, &CancelAt), trkUNDEFINED);
+        rc = trkModifyParticleTimestepValue(track, oil, one, c.step, 0, 395.25);
+      };
+      EXPECT_EQ(RunModel({model, first}, 2, 1, -2, again, end.call), trkOK);
+      const std::string stored = ByTime(model);
+      if (rc == trkOK || !c.mayRefuse) {
+        EXPECT_EQ(rc, trkOK);
+        EXPECT_NE(stored.find(c.changed), std::string::npos) << stored;
+      } else {
+        EXPECT_EQ(rc, trkUNDEFINED);
+        EXPECT_NE(stored.find(c.kept), std::string::npos) << stored;
+      }
+      EXPECT_NE(stored.find("01:00:00 particle 3: 2001 2000.5 2000.75"), std::string::npos) << stored;
+      EXPECT_NE(stored.find("02:00:00 particle 2: 77.5 1022.12 1022.25"), std::string::npos) << stored;
+    }
 }
 
 }  // namespace
