@@ -11,17 +11,10 @@
 #include "trk/trkBase/trkException.h"
 
 using TrackDBDriver::Fail;
+using TrackDBDriver::FailWithLastError;
 using TrackDBDriver::kModule;
 
 namespace {
-
-// Throws the connection's last error: trkFileInUse when the file was held
-// past the wait, so that the caller learns the merge can be made again.
-[[noreturn]] void FailWithLastError(CSQL_DB& db, int line, const char* function) {
-  const std::string message = db.GetLastError();
-  if (db.LastBusy()) throw trkFileInUse(message.c_str(), kModule, line, function);
-  Fail(message, line, function);
-}
 
 // Column 0 of the single row of a query with integer parameters; 0 without a row.
 int QueryInt(CSQL_DB& db, const std::string& sql, std::size_t a, std::size_t b = 0, int params = 1) {

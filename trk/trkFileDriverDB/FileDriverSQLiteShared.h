@@ -21,6 +21,16 @@ inline constexpr double kNoValue = -1e-35;
   throw trkException(message.c_str(), kModule, line, function);
 }
 
+// Throws the connection's last error: trkFileInUse when the file was held
+// past the wait (also a statement that could not be prepared because the
+// schema, changed by a transaction rolled back, must be read again), so that
+// the caller learns the call can be made again.
+[[noreturn]] inline void FailWithLastError(CSQL_DB& db, int line, const char* function) {
+  const std::string message = db.GetLastError();
+  if (db.LastBusy()) throw trkFileInUse(message.c_str(), kModule, line, function);
+  Fail(message, line, function);
+}
+
 // Runs the caller's statements in one transaction unless one is open already,
 // so that bulk writes commit (and sync the journal) once instead of per row.
 // A failure rolls the transaction back: the file keeps its last committed state.

@@ -440,7 +440,7 @@ void CFileDriverSQLite::_WriteParticleTables(std::vector<std::vector<SParticleRo
     // than adding every particle again.
     m_DB.Exec("DELETE FROM " + TrackDB::ParticleTableName(m_TrackRowID, c));
     CSQLStatement stmt;
-    if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
+    if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) FailWithLastError(m_DB, __LINE__, kFunction);
     for (const SParticleRow& row : rows) {
       SQLParameter params[] = {Int32(row.pid), Int32(row.number), SQLParameter(row.source)};
       m_DB.Bind(stmt, params, 3);
@@ -461,7 +461,7 @@ void CFileDriverSQLite::_WriteNewParticles(std::size_t position, const CParticle
   if (written.size() >= particles.Size()) return;
   CSQLStatement stmt;
   const STableStatements& statements = _Statements(m_ParticleTableStatements, m_TrackRowID, position);
-  if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
+  if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) FailWithLastError(m_DB, __LINE__, kFunction);
   for (std::size_t r = written.size(); r < particles.Size(); ++r) {
     const TRK::CParticleIndexMap::SRecord& record = particles.m_Records[r];
     const SParticleRow row = {record.pid->first, record.number->first, record.number->second.source};
@@ -702,7 +702,7 @@ void CFileDriverSQLite::_InsertRowBlock(const char* function) {
       stmt = &partial;
     }
     const std::string text = TrackDB::DataTableRowsInsert(m_TrackRowID, m_BatchPosition, m_BlockValues, rows);
-    if (m_DB.Prepare(text, *stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, function);
+    if (m_DB.Prepare(text, *stmt) != SQLITE_OK) FailWithLastError(m_DB, __LINE__, function);
     SQLParameter timestep(static_cast<int>(m_BatchIndex + 1));
     m_DB.Bind(*stmt, &timestep, 1);
   }
@@ -759,7 +759,7 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
   CSQLStatement stmt;
   const STableStatements& statements =
       _Statements(m_DataTableStatements, m_TrackRowID, _ClassPosition(classNo));
-  if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) Fail(m_DB.GetLastError(), __LINE__, kFunction);
+  if (m_DB.Prepare(statements.insert, stmt) != SQLITE_OK) FailWithLastError(m_DB, __LINE__, kFunction);
   m_DB.BindRow(stmt, static_cast<int>(index + 1), storedPID, values, columns.data(), columns.size());
   _StepDone(stmt, kFunction);
   m_DB.Finalize(stmt);

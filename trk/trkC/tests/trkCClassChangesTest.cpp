@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "trk/trkC/trkC.h"
+#include "trk/trkFileDriverDB/tests/DatabaseHolder.h"
 #include "trkCTestUtil.h"
 #include "trkCTrackFiles.h"
 
@@ -406,6 +407,65 @@ TEST(trkCClassChanges, AClassRemovedBeforeItIsWrittenLeavesTheOthersWorking) {
         EXPECT_EQ(trkGetParticleClassFromID(stored, next, &tar), trkOK);
       });
     }
+  }
+}
+
+// A class added and prepared, the step's finalise refused (5) while a second
+// program holds the file, then the class removed: the finalise made again
+// answers 5 while the file is held (also in the way that lets no statement
+// read the schema the refused one began to change) and then writes the step's
+// rows of the classes left, as does the next step.
+TEST(trkCClassChanges, AClassRemovedAfterARefusedFinaliseLeavesTheStepToWrite) {
+  using trkdbhold::EHold;
+  const fs::path dir = TempDir("finalise_refused_late_class");
+  const std::string name = (dir / "out.track").string();
+  // The finalise made again once more while the file is held (exclusively),
+  // before it is made free, or at once free.
+  for (const bool heldAgain : {false, true}) {
+    SCOPED_TRACE(heldAgain ? "held again" : "free at once");
+    fs::remove(name);
+    // Started before the file is opened: one forked later would take this
+    // program's own locks on it.
+    trkdbhold::CLaterHolder first(name, EHold::kRead);
+    trkdbhold::CLaterHolder again(name, EHold::kExclusive);
+    void* file = nullptr;
+    void* track = nullptr;
+    ASSERT_NO_FATAL_FAILURE(NewTrack(name, kDatabaseAsItGoes, file, track));
+    int expected = 3, index = -1;
+    ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+    ASSERT_EQ(AddClass(track, "Gas", {"x", "y"}), trkOK);
+    ASSERT_EQ(AddClass(track, "Oil", {"x", "y"}), trkOK);
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+    ASSERT_EQ(AddClass(track, "Ice", {"x", "y", "s"}), trkOK);
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    const double values[] = {1.5, 2.5, 3.5};
+    for (const int cls : {1, 2, 3}) {
+      int pid = 0;
+      ASSERT_EQ(trkAddParticle(track, cls, 7, 0, &pid), trkOK);
+      ASSERT_EQ(trkSetParticleTimestepValues(track, cls, pid, index, 0, values), trkOK);
+    }
+    ASSERT_TRUE(first.Take());
+    EXPECT_EQ(trkFinaliseTimestep(track), trkFILE_IN_USE);
+    first.Free();
+    ASSERT_EQ(trkRemoveParticleClass(track, 3), trkOK);
+    if (heldAgain) {
+      ASSERT_TRUE(again.Take());
+      EXPECT_EQ(trkFinaliseTimestep(track), trkFILE_IN_USE) << "location " << trkGetLastErrorLocation();
+      again.Free();
+    }
+    EXPECT_EQ(trkFinaliseTimestep(track), trkOK) << "location " << trkGetLastErrorLocation();
+    ASSERT_NO_FATAL_FAILURE(WriteStep(track));
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+    WithStoredTrack(name, kDatabase, [](void* stored) {
+      ASSERT_NE(stored, nullptr);
+      const std::string held = Dump(stored);
+      EXPECT_EQ(held.rfind("2 classes, 2 steps\n", 0), 0u) << held;
+      for (const char* row : {"class 1 Gas, 2 variables\n  step 0 particle 7: 1.5 2.5\n",
+                              "class 2 Oil, 2 variables\n  step 0 particle 7: 1.5 2.5\n"})
+        EXPECT_NE(held.find(row), std::string::npos) << held;
+    });
   }
 }
 

@@ -1941,6 +1941,9 @@ TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})
     for (int kind : {0, 1}) LiveFixedSeeds(kind, 1, seed, EFlavour::kRefusalsLeft);
+  // Seeds the long run failed on: a class removed after a refused finalise,
+  // the finalise made again while the file is held.
+  LiveFixedSeeds(0, 1, 2329, EFlavour::kRefusalsLeft);
 }
 TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
   for (int kind : {0, 1, 2, 3, 4, 6, 7, 9}) LiveFixedSeeds(kind, 1, 1, EFlavour::kRemovals);
