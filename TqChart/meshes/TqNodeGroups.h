@@ -47,12 +47,13 @@ inline constexpr double kTqNodeCopyShare = 1e-3;
 
 // How far apart rounding alone leaves copies of one point: 16 units in the
 // last place of their largest coordinate (a coordinate written out and read
-// back, moved, turned or stretched), or a ten-millionth of their distance to
+// back, moved, turned or stretched), or a billionth of their distance to
 // the other corners of their element (copies rounded at larger coordinates
-// and moved since). Far below any real side: a quadrangle 100,000 times as
-// long as it is wide has its short sides at a hundred-thousandth.
+// and moved since: an ulp at 10,000 km is 2e-9 m, a billionth of a side of
+// 2 m). Far below any real side: a boundary-layer element of 1:500
+// stretched 100,000 times along its length has its short sides at 2e-8.
 inline constexpr double kTqRoundingUlps = 16;
-inline constexpr double kTqRoundingShare = 1e-7;
+inline constexpr double kTqRoundingShare = 1e-9;
 
 // Whether p and q, neighbouring corners of a quadrangle whose other corners
 // are r and s, are one corner given twice (a triangle written with four

@@ -353,9 +353,10 @@ TEST_F(TqMeshRegressionCases, ThinCellsFvNodeValuesMoveWithAspect) {
 }
 
 // Three quadrangles 1000 m x 1 m with a dry node: level 5 leaves the top
-// side at (500500, top), and the lines at 1:1001 are those at 1:999
-// stretched, where the first quadrangle was taken for a triangle and its
-// line moved into the half beside the dry node, off the top side.
+// side at (500500, top), and the lines at 1:1001 and at 1:20,000,000 are
+// those at 1:999 stretched, where the first quadrangle was taken for a
+// triangle and its line moved into the half beside the dry node, off the
+// top side (at 1:20,000,000 its short side passed for a rounding).
 TEST_F(TqMeshRegressionCases, ThinQuadDryCornerLineMoves) {
   const std::vector<SCase> cases = ReadCases("mesh-thin-quad-dry-corner-line-moves.txt");
   EachRoad(cases, [](const SCase&, const std::string&, const SDrawn& d) {
