@@ -390,8 +390,7 @@ void CFileDriverXML_uncompressed::WriteTimestepData(size_t index, const tq::CDat
                                                     ProgressCallback callback) {
   _RequireOpen("CFileDriverXML_uncompressed::WriteTimestepData");
   if (m_FileMode != 0) return;
-  _EnsureTimestepRecord(m_TimestepDataStates, index);
-  TRK::SRecordHalf& state = m_TimestepDataStates[index].write;
+  TRK::SRecordHalf& state = _TimestepDataWrite(index);
   if (!state.wanted || state.done) return;
   if (m_Waits.Deferred(index)) return;
   // The data of a timestep always follow the header.
