@@ -124,15 +124,28 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     const uintptr_t at = offset / sizeof(CTqTriNode);
     return offset % sizeof(CTqTriNode) == 0 && at < uintptr_t(count) ? int32_t(at) : int32_t(-1);
   };
-  // The sides of element e: take(j, k, d) for each two corners j, k (node
-  // numbers) and the distance d between them, on the larger of the two
-  // coordinate differences (not a number: no side).
+  // The sides of element e: take(j, k, dx, dy) for each two corners j, k
+  // (node numbers) and the distance between them along x and along y, each
+  // axis measured in widths and heights of the element's box and the larger
+  // share taken on both (dx, dy: that share of the box's width and height;
+  // not a number: no side). A stretch along one axis stretches the
+  // distance along it alone, and each side still keeps its own two ends
+  // apart along the axis its larger share lies on.
   auto sides = [&](int e, auto&& take) {
     const CTqVertexElement* element = elements[e];
     const int m = element ? element->VertexCount() : 0;
     if (m < 2 || m > 4) return;
     int32_t c[4];
-    for (int k = 0; k < m; ++k) c[k] = index(&element->Vertex(k));
+    double bx0 = HUGE_VAL, bx1 = -HUGE_VAL, by0 = HUGE_VAL, by1 = -HUGE_VAL;
+    for (int k = 0; k < m; ++k) {
+      c[k] = index(&element->Vertex(k));
+      if (c[k] < 0 || !finite(nodes[c[k]])) continue;
+      bx0 = std::min(bx0, nodes[c[k]].x);
+      bx1 = std::max(bx1, nodes[c[k]].x);
+      by0 = std::min(by0, nodes[c[k]].y);
+      by1 = std::max(by1, nodes[c[k]].y);
+    }
+    const double width = bx1 - bx0, height = by1 - by0;
     // Per neighbouring corners k and k + 1 of a quadrangle: whether they are one corner.
     bool one[4] = {};
     if (m == 4 && (c[0] | c[1] | c[2] | c[3]) >= 0)
@@ -150,8 +163,15 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         // node of its own (element-wise, at its point or a rounding off):
         // no side.
         if (m == 4 && ((k == j + 1 && one[j]) || (k == j + 3 && one[k]))) continue;
-        const double d = std::max(std::fabs(p.x - q.x), std::fabs(p.y - q.y));
-        if (d >= 0) take(c[j], c[k], d);
+        if (!finite(p) || !finite(q)) {
+          take(c[j], c[k], HUGE_VAL, HUGE_VAL);
+          continue;
+        }
+        // Along an axis the element has no extent on, its corners differ by nothing.
+        const double share = std::max(width > 0 ? std::fabs(p.x - q.x) / width : 0.0,
+                                      height > 0 ? std::fabs(p.y - q.y) / height : 0.0);
+        const double dx = share * width, dy = share * height;
+        if (dx >= 0 && dy >= 0) take(c[j], c[k], dx, dy);
       }
   };
   // The elements lie apart in memory, and their corners all over the nodes
@@ -171,27 +191,28 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
 #pragma omp parallel for schedule(static)
       for (int e = 0; e < elementCount; ++e) {
         ahead(e);
-        sides(e, [&](int32_t j, int32_t k, double d) { take(j, k, d, std::true_type{}); });
+        sides(e, [&](int32_t j, int32_t k, double dx, double dy) { take(j, k, dx, dy, std::true_type{}); });
       }
     } else {
       for (int e = 0; e < elementCount; ++e) {
         ahead(e);
-        sides(e, [&](int32_t j, int32_t k, double d) { take(j, k, d, std::false_type{}); });
+        sides(e, [&](int32_t j, int32_t k, double dx, double dy) { take(j, k, dx, dy, std::false_type{}); });
       }
     }
   };
-  // A node's reach is the share of its shortest distance to another corner
-  // of its elements. A node stands alone where it has none: where it lies
-  // in no element, its coordinates or all its distances are not finite, or
-  // another corner of its own elements lies at its place (the share of the
-  // distance is 0). The search below runs over places: nodes with a reach,
-  // each place at the point of its first node, with the least reach among
-  // its nodes and numbered in the order of their first nodes. Copies at one
-  // point (bit for bit, but for the sign of a zero) join first of all, at no
-  // distance. Where the nodes outnumber the elements (element-wise, every
-  // element with nodes of its own) most nodes are such copies: they are
-  // found first, by their coordinates, and each place's reach then. Else
-  // each node with a reach is a place of its own.
+  // A node's reach along x (along y) is the share of its shortest distance
+  // along x (along y) to another corner of its elements. A node stands
+  // alone where it has none: where it lies in no element, its coordinates
+  // or all its distances are not finite, or another corner of its own
+  // elements lies at its place (the share of the distance is 0). The search
+  // below runs over places: nodes with a reach, each place at the point of
+  // its first node, with the least reaches among its nodes and numbered in
+  // the order of their first nodes. Copies at one point (bit for bit, but
+  // for the sign of a zero) join first of all, at no distance. Where the
+  // nodes outnumber the elements (element-wise, every element with nodes of
+  // its own) most nodes are such copies: they are found first, by their
+  // coordinates, and each place's reaches then. Else each node with a reach
+  // is a place of its own.
   const bool copiesFirst = count > elementCount;
   // Per node: its place, -1 when alone; in the end its group.
   TqResizeLargePages(m_group, size_t(count));
@@ -203,8 +224,9 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   // the bits order as the numbers do (none being negative), so the
   // complement rises as the distance falls, and the zeroed pages stand for
   // no corner yet. Raised by compare and swap where the elements are shared
-  // out among threads. Then the reach, the share, in its place.
-  std::unique_ptr<CPages<uint64_t>> reaches;
+  // out among threads. Then the reach, the share, in its place. Along x
+  // and along y.
+  std::unique_ptr<CPages<uint64_t>> reaches, reachesY;
   auto raise = [](uint64_t& to, uint64_t bits, auto shared) {
     if constexpr (decltype(shared)::value) {
       std::atomic_ref<uint64_t> at(to);
@@ -220,8 +242,8 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     // Each node's sides first, as flags: kReaching for a finite side whose
     // share is more than 0, kTouching for one whose share is 0.
     constexpr int32_t kReaching = 1, kTouching = 2;
-    everySide([&](int32_t j, int32_t k, double d, auto shared) {
-      const double r = kShare * d;
+    everySide([&](int32_t j, int32_t k, double dx, double dy, auto shared) {
+      const double r = kShare * std::max(dx, dy);
       const int32_t flag = !(r > 0) ? kTouching : std::isfinite(r) ? kReaching : 0;
       if (!flag) return;
       for (const int32_t n : {j, k}) {
@@ -311,37 +333,49 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       }
     }
     table.reset();
-    // Each place's shortest distance from one of its nodes.
+    // Each place's shortest distances from one of its nodes.
     reaches = std::make_unique<CPages<uint64_t>>(size_t(places));
-    uint64_t* const nearest = reaches->data();
-    everySide([&](int32_t j, int32_t k, double d, auto shared) {
-      const uint64_t bits = ~std::bit_cast<uint64_t>(d);
+    reachesY = std::make_unique<CPages<uint64_t>>(size_t(places));
+    uint64_t *const nearest = reaches->data(), *const nearestY = reachesY->data();
+    everySide([&](int32_t j, int32_t k, double dx, double dy, auto shared) {
+      const uint64_t bits = ~std::bit_cast<uint64_t>(dx), bitsY = ~std::bit_cast<uint64_t>(dy);
       for (const int32_t n : {j, k})
-        if (placeOf[n] >= 0) raise(nearest[placeOf[n]], bits, shared);
+        if (placeOf[n] >= 0) {
+          raise(nearest[placeOf[n]], bits, shared);
+          raise(nearestY[placeOf[n]], bitsY, shared);
+        }
     });
-    for (int32_t i = 0; i < places; ++i)
+    for (int32_t i = 0; i < places; ++i) {
       nearest[i] = std::bit_cast<uint64_t>(kShare * std::bit_cast<double>(~nearest[i]));
+      nearestY[i] = std::bit_cast<uint64_t>(kShare * std::bit_cast<double>(~nearestY[i]));
+    }
   } else {
-    // Each node's shortest distance; a place's reach is kept where its
-    // node kept that, which comes before or is the place's node, its
-    // distance read by then.
+    // Each node's shortest distances; a place's reaches are kept where its
+    // node kept those, which comes before or is the place's node, its
+    // distances read by then.
     reaches = std::make_unique<CPages<uint64_t>>(size_t(count), true);
-    uint64_t* const nearest = reaches->data();
-    everySide([&](int32_t j, int32_t k, double d, auto shared) {
-      const uint64_t bits = ~std::bit_cast<uint64_t>(d);
+    reachesY = std::make_unique<CPages<uint64_t>>(size_t(count), true);
+    uint64_t *const nearest = reaches->data(), *const nearestY = reachesY->data();
+    everySide([&](int32_t j, int32_t k, double dx, double dy, auto shared) {
+      const uint64_t bits = ~std::bit_cast<uint64_t>(dx), bitsY = ~std::bit_cast<uint64_t>(dy);
       raise(nearest[j], bits, shared);
       raise(nearest[k], bits, shared);
+      raise(nearestY[j], bitsY, shared);
+      raise(nearestY[k], bitsY, shared);
     });
     for (int i = 0; i < count; ++i) {
-      const double shortest = std::bit_cast<double>(~nearest[i]);
-      const double r = finite(nodes[i]) && std::isfinite(shortest) ? kShare * shortest : 0.0;
-      if (!(r > 0)) {
+      const double shortest = std::bit_cast<double>(~nearest[i]),
+                   shortestY = std::bit_cast<double>(~nearestY[i]);
+      const bool reaching = finite(nodes[i]) && std::isfinite(shortest) && std::isfinite(shortestY);
+      const double r = reaching ? kShare * shortest : 0.0, rY = reaching ? kShare * shortestY : 0.0;
+      if (!(std::max(r, rY) > 0)) {
         placeOf[i] = -1;
         continue;
       }
       firstOf[size_t(places)] = i;
       copies[size_t(places)] = 1;
       nearest[places] = std::bit_cast<uint64_t>(r);
+      nearestY[places] = std::bit_cast<uint64_t>(rY);
       placeOf[i] = places++;
     }
   }
@@ -353,10 +387,13 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     m_start.shrink_to_fit();
   };
   if (places == 0) return alone();
-  uint64_t* const reachBits = reaches->data();
-  // Place i's point and reach.
+  uint64_t *const reachBits = reaches->data(), *const reachBitsY = reachesY->data();
+  // Place i's point and reach along x, along y, and the larger, by which
+  // the squares below find the places near it.
   auto at = [&](int32_t i) -> const CTqTriNode& { return nodes[firstOf[size_t(i)]]; };
-  auto reach = [reachBits](int32_t i) { return std::bit_cast<double>(reachBits[size_t(i)]); };
+  auto reachX = [reachBits](int32_t i) { return std::bit_cast<double>(reachBits[size_t(i)]); };
+  auto reachY = [reachBitsY](int32_t i) { return std::bit_cast<double>(reachBitsY[size_t(i)]); };
+  auto reach = [&](int32_t i) { return std::max(reachX(i), reachY(i)); };
   // Each place's class (see kClassBits), no finer than one of squares of
   // 2^-59 of the extent, so that a square's number along an axis stays
   // below 2^61, nor than one of squares of 2^-1016, whose 1 / side is still
@@ -512,8 +549,11 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     return std::tie(a.square, a.node) < std::tie(b.square, b.node);
   });
 
-  // Pairs of places within reach of each other (places at one point, none
-  // apart, join before all others).
+  // Pairs of places within reach of each other along both axes, and how far
+  // apart, the larger of their differences along x and along y, each a share
+  // of the mesh's extent along it: an order that no stretch of one axis
+  // changes (places at one point, none apart, join before all others).
+  const double spanX = x1 - x0, spanY = y1 - y0;
   struct SPair {
     double apart;
     int32_t a, b;
@@ -531,14 +571,15 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     for (size_t e = first; e < end; ++e) {
       const int32_t i = entries[e].node;
       const CTqTriNode& p = at(i);
-      const double r = reach(i);
-      for (size_t f = e + 1; f < end && (!crowded || at(entries[f].node).x - p.x <= r); ++f) {
+      const double rx = reachX(i), ry = reachY(i);
+      for (size_t f = e + 1; f < end && (!crowded || at(entries[f].node).x - p.x <= rx); ++f) {
         const int32_t j = entries[f].node;
         const CTqTriNode& q = at(j);
-        const double within = std::min(r, reach(j));
+        const double withinX = std::min(rx, reachX(j)), withinY = std::min(ry, reachY(j));
         const double dx = std::fabs(p.x - q.x), dy = std::fabs(p.y - q.y);
-        if (i == j || !(dx <= within && dy <= within)) continue;
-        near.push_back({std::max(dx, dy), std::min(i, j), std::max(i, j)});
+        if (i == j || !(dx <= withinX && dy <= withinY)) continue;
+        const double apart = std::max(dx > 0 ? dx / spanX : 0.0, dy > 0 ? dy / spanY : 0.0);
+        near.push_back({apart, std::min(i, j), std::max(i, j)});
       }
     }
     first = end;
@@ -562,11 +603,11 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     };
     // Places nearer each other join before those farther apart, and only
     // where each node of the two lies within the reach of every other: all
-    // within a square as wide as the least reach among them. A place never
-    // takes in a node that one of its own nodes keeps apart, so that copies
-    // of one node whose reaches differ (one of them a corner of a sliver)
-    // join, and two corners of one element, farther apart than either's
-    // reach, never do.
+    // within a box as wide and as high as the least reaches among them. A
+    // place never takes in a node that one of its own nodes keeps apart, so
+    // that copies of one node whose reaches differ (one of them a corner of
+    // a sliver) join, and two corners of one element, farther apart than
+    // either's reach along one axis, never do.
     std::sort(near.begin(), near.end(), [](const SPair& a, const SPair& b) {
       return std::tie(a.apart, a.a, a.b) < std::tie(b.apart, b.a, b.b);
     });
@@ -584,11 +625,14 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       if (ra == rb) continue;
       const SBox a = box(ra), b = box(rb);
       const SBox both{std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
-      if (!(std::max(both.x1 - both.x0, both.y1 - both.y0) <= std::min(reach(ra), reach(rb)))) continue;
+      if (!(both.x1 - both.x0 <= std::min(reachX(ra), reachX(rb)) &&
+            both.y1 - both.y0 <= std::min(reachY(ra), reachY(rb))))
+        continue;
       const int32_t low = std::min(ra, rb);
       parent[size_t(std::max(ra, rb))] = low;
-      // The root holds the least reach of its place.
+      // The root holds the least reaches of its place.
       reachBits[size_t(low)] = std::min(reachBits[size_t(ra)], reachBits[size_t(rb)]);
+      reachBitsY[size_t(low)] = std::min(reachBitsY[size_t(ra)], reachBitsY[size_t(rb)]);
       boxes.erase(std::max(ra, rb));
       boxes[low] = both;
     }
@@ -597,6 +641,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   }
   // Only the places' roots and node counts are read from here on.
   reaches.reset();
+  reachesY.reset();
   firstOf.Release();
   auto rootOf = [&](int32_t i) { return parent.empty() ? i : parent[size_t(i)]; };
 

@@ -6,18 +6,23 @@
 // sides alike: Representatives turns the two nodes of a side into two node
 // numbers that only the places of the nodes decide.
 //
-// Only copies of one node group: two nodes group when each coordinate
-// differs by at most a thousandth of the shortest distance from either
-// node to another corner of its elements (on the larger of the two
-// coordinate differences). A measure of the elements around the nodes, not
-// of the mesh's extent or its coordinates' size: the same mesh groups alike
-// wherever it lies, and a gap the mesh leaves between its elements (a slit
-// or a narrow island left out) keeps the nodes on its two sides apart,
-// however large the mesh. Copies at one point join first, then places
-// nearer each other before those farther apart, each only where all the
-// nodes of the two lie within a square as wide as the least reach among
-// them (each within the reach of every other): a place never takes in a
-// node that one of its own nodes keeps apart. So copies of one node join
+// Only copies of one node group: two nodes group when their x differ by at
+// most a thousandth of the shortest distance along x from either node to
+// another corner of its elements, and their y likewise along y. The
+// distance between two corners of an element is the larger of their
+// coordinate differences, each a share of the element's width or height,
+// taken as that share of both: a side that runs along x has its length
+// along x and its length times the element's height over its width along
+// y. A measure of the elements around the nodes, not of the mesh's extent
+// or its coordinates' size: the same mesh groups alike wherever it lies and
+// however far one axis is stretched, and a gap the mesh leaves between its
+// elements (a slit or a narrow island left out) keeps the nodes on its two
+// sides apart, however large the mesh. Copies at one point join first, then
+// places nearer each other (in shares of their reaches) before those
+// farther apart, each only where all the nodes of the two lie within a box
+// as wide and as high as the least reaches among them (each within the
+// reach of every other): a place never takes in a node that one of its own
+// nodes keeps apart. So copies of one node join
 // however their reaches differ (one of them a corner of a sliver), and two
 // corners of one element, farther apart than either's reach, never lie at
 // one place. A node an element names twice (a triangle written with four

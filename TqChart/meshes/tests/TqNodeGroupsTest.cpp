@@ -413,6 +413,35 @@ TEST(TqNodeGroups, APlaceTakesInNoNodeBeyondTheLeastReachAlongEitherAxis) {
     }
 }
 
+// Stretching one axis changes no place. Two quadrangles beside a hole 1
+// wide, the corner (1, 1) of the first and (2, 1.00001) of the second
+// across it, and a triangle with a copy of (1, 1) 1e-7 off of its own,
+// stretched along x or y by up to 1:100,000, at the origin and at UTM: the
+// corners across the hole stay apart, the copy welds. Stretched along y, the
+// corners' sides all run mostly along y, and their distances taken on the
+// larger coordinate difference reached across the hole; stretched along x,
+// the copy lay beyond the reach of a node whose short side runs along y.
+TEST(TqNodeGroups, StretchingOneAxisChangesNoPlace) {
+  for (const bool alongY : {false, true})
+    for (const double k : {1.0, 1e3, 38121.83, 1e5})
+      for (const double x0 : {0.0, 500000.0}) {
+        SCOPED_TRACE(testing::Message() << (alongY ? "y" : "x") << " by " << k << ", x0 " << x0);
+        const double y0 = x0 > 0 ? 6100000.0 : 0.0, kx = alongY ? 1 : k, ky = alongY ? k : 1;
+        SMesh m;
+        const double at[][2] = {
+            {0, 0},   {1, 0},  {1, 1}, {0, 1.3}, {2, 1.00001}, {2, 0}, {3, 0}, {3, 1.3}, {1 + 1e-7, 1 - 1e-7},
+            {1, 2.3}, {0.2, 2}};
+        for (const auto& p : at)
+          m.nodes.emplace_back(x0 + kx * p[0], y0 + ky * p[1], 0.0, int(m.nodes.size()) + 1);
+        m.Add(0, 1, 2, 3);
+        m.Add(5, 6, 7, 4);
+        m.Add(8, 9, 10);
+        m.Build();
+        EXPECT_EQ(m.groups.First(4), 4);
+        EXPECT_EQ(m.groups.First(8), 2);
+      }
+}
+
 // A square of the search holding more than 16 places is searched from west
 // to east: a 4 x 4 grid of nodes 5 m apart in 18 triangles, three of the
 // six triangles around node 5 with a copy of it of their own (node 16): the
@@ -444,8 +473,9 @@ TEST(TqNodeGroups, CopiesInACrowdedSquareAreOnePlace) {
 
 // The shortest distances are taken on several threads where a mesh has
 // 32,768 elements or more: still each node's shortest. 16,384 slits of
-// 0.5 mm, each between two triangles of 0.3 m and 1 m legs whose corner
-// at the slit has its 1 m side last: the corners stay apart.
+// 0.5 mm, each between two triangles of 1 m width and height whose corner
+// at the slit has a side of 0.3 m along y first and one of 1 m across
+// the triangle last: the corners stay apart.
 TEST(TqNodeGroups, ManyElementsOnSeveralThreadsKeepEachNodesShortestDistance) {
   const int slits = 1 << 14;
   SMesh m;
@@ -457,7 +487,7 @@ TEST(TqNodeGroups, ManyElementsOnSeveralThreadsKeepEachNodesShortestDistance) {
       const int first = int(m.nodes.size());
       m.nodes.emplace_back(at, y, 0.0, first + 1);
       m.nodes.emplace_back(at, y + 0.3, 0.0, first + 2);
-      m.nodes.emplace_back(at + side, y, 0.0, first + 3);
+      m.nodes.emplace_back(at + side, y + 1, 0.0, first + 3);
     }
   }
   for (int s = 0; s < slits; ++s) {
