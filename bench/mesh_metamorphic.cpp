@@ -52,7 +52,7 @@
 // usage: mesh_metamorphic [--seed first[:count]] [--seconds N] [--ci] [--show N] [--out FILE]
 //   --seed      the cases' seeds (default 1:200); with --seconds the first seed
 //   --seconds   run seeds from the first on until N seconds have passed
-//   --ci        the fixed seeds of the tests (exits 1 on any failure)
+//   --ci        the fixed seeds of the tests, and seeds that once failed (exits 1 on any failure)
 //   --show      print at most N failures in full (default 5)
 //   --out       write each failing case's original and transformed mesh there
 // Prints a table: per mesh kind and transformation the cases, the failures and
@@ -559,7 +559,10 @@ bool Near(const CTqPoint& p, const CTqPoint& q, const STolerance& tol) {
 }
 
 // The line without repeated vertices and without those on the straight piece
-// between their neighbours (within tolerance).
+// between their neighbours (within tolerance). Which of the vertices along a
+// nearly straight run go depends on where a closed line starts and on
+// rounding: two lines whose simplified vertices differ so are the same line
+// where each one's vertices lie on the other (Covered).
 std::vector<CTqPoint> Simplified(const SLine& line, const STolerance& tol) {
   std::vector<CTqPoint> out;
   for (const CTqPoint& p : line.points)
@@ -609,6 +612,25 @@ bool SameLine(const std::vector<CTqPoint>& a, const std::vector<CTqPoint>& b, bo
   return false;
 }
 
+// Whether every vertex of a lies on the line b (within two tolerances).
+bool Covered(const std::vector<CTqPoint>& a, const std::vector<CTqPoint>& b, bool closed,
+             const STolerance& tol) {
+  if (b.empty()) return a.empty();
+  for (const CTqPoint& v : a) {
+    bool on = false;
+    const size_t pieces = closed ? b.size() : b.size() - 1;
+    for (size_t i = 0; i < std::max<size_t>(pieces, 1) && !on; ++i) {
+      const CTqPoint &p = b[i], &q = b[(i + 1) % b.size()];
+      const double px = p.x / tol.x, py = p.y / tol.y, dx = q.x / tol.x - px, dy = q.y / tol.y - py;
+      const double vx = v.x / tol.x, vy = v.y / tol.y, len2 = dx * dx + dy * dy;
+      const double s = len2 > 0 ? std::clamp(((vx - px) * dx + (vy - py) * dy) / len2, 0.0, 1.0) : 0;
+      on = std::hypot(px + s * dx - vx, py + s * dy - vy) <= 2;
+    }
+    if (!on) return false;
+  }
+  return true;
+}
+
 std::string Describe(const SLine& line) {
   char text[160];
   const CTqPoint& p = line.points.empty() ? CTqPoint() : line.points.front();
@@ -637,7 +659,9 @@ std::string CompareLevel(const std::vector<SLine>& original, const std::vector<S
     const std::vector<CTqPoint> s = Simplified(l, tol);
     bool found = false;
     for (size_t i = 0; i < original.size() && !found; ++i)
-      if (!used[i] && original[i].closed == l.closed && SameLine(s, simple[i], l.closed, tol))
+      if (!used[i] && original[i].closed == l.closed &&
+          (SameLine(s, simple[i], l.closed, tol) ||
+           (Covered(s, simple[i], l.closed, tol) && Covered(simple[i], s, l.closed, tol))))
         used[i] = found = true;
     if (!found) return "no twin in the original for the " + Describe(l) + " (taken back)";
   }
@@ -935,6 +959,7 @@ struct SOptions {
   int show = 5;
   bool draw = true;
   std::string out;
+  std::vector<uint64_t> also;  // seeds run after the others
 };
 
 struct SCell {
@@ -952,8 +977,9 @@ int Main(const SOptions& o) {
   auto elapsed = [&start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  for (uint64_t seed = o.first;; ++seed) {
-    if (o.seconds > 0 ? elapsed() >= o.seconds : seed >= o.first + o.count) break;
+  for (uint64_t n = 0;; ++n) {
+    if (o.seconds > 0 ? elapsed() >= o.seconds : n >= o.count + o.also.size()) break;
+    const uint64_t seed = o.seconds > 0 || n < o.count ? o.first + n : o.also[size_t(n - o.count)];
     const SCase c = MakeCase(seed);
     last = seed;
     Rng rng(seed * 31 + 7);
@@ -1078,6 +1104,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--ci") {
       o.first = 1;
       o.count = 3;
+      // Seeds that found faults: a stretch that welded nodes across a hole
+      // and across a channel (2208, 2718); a shuffled closed line whose
+      // simplified vertices depended on where it started (2301).
+      o.also = {2208, 2301, 2718};
     } else {
       std::fprintf(stderr, "usage: %s [--seed first[:count]] [--seconds N] [--ci] [--show N] [--out FILE]\n",
                    argv[0]);
