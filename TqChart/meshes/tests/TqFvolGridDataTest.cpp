@@ -156,6 +156,38 @@ TEST(TqFvolGridData, ElementWiseCopiesTakeTheValueOfTheCellsRoundTheirPlace) {
   }
 }
 
+// Stretching one axis changes no node value where the weights stretch
+// alike (by area, plain mean): two quadrangles beside a hole 1 wide and a
+// triangle holding a copy of a corner 1e-7 off, stretched along x or y by up
+// to 1:100,000. Stretched along y, the corner across the hole pooled the
+// cells of both quadrangles; stretched along x, the copy kept its own cell.
+TEST(TqFvolGridData, StretchingOneAxisChangesNoNodeValue) {
+  const double at[][2] = {
+      {0, 0},   {1, 0},  {1, 1}, {0, 1.3}, {2, 1.00001}, {2, 0}, {3, 0}, {3, 1.3}, {1 + 1e-7, 1 - 1e-7},
+      {1, 2.3}, {0.2, 2}};
+  int per[3] = {4, 4, 3}, connectivity[11] = {1, 2, 3, 4, 6, 7, 8, 5, 9, 10, 11};
+  float values[3] = {2.0f, 9.0f, 5.0f};
+  auto make = [&](D& data, double kx, double ky) {
+    double x[11], y[11];
+    for (int i = 0; i < 11; ++i) x[i] = kx * at[i][0], y[i] = ky * at[i][1];
+    data.CreateNodesAndElements(11, 3, x, y, per, connectivity, values);
+  };
+  for (const D::EInterpolationType type : {D::E_AREA, D::E_EQUAL}) {
+    D plain;
+    plain.SetInterpolationType(type);
+    make(plain, 1, 1);
+    for (const bool alongY : {false, true})
+      for (const double k : {1e3, 38121.83, 1e5}) {
+        SCOPED_TRACE(testing::Message() << "type " << type << ", " << (alongY ? "y" : "x") << " by " << k);
+        D stretched;
+        stretched.SetInterpolationType(type);
+        make(stretched, alongY ? 1 : k, alongY ? k : 1);
+        for (int i = 0; i < 11; ++i)
+          EXPECT_NEAR(NodeValue(stretched, i), NodeValue(plain, i), 1e-9) << "node " << i;
+      }
+  }
+}
+
 TEST(TqFvolGridData, UniformGridInteriorNodeIsTheMeanOfItsCells) {
   for (int type = 0; type <= 4; ++type) {
     D data;
