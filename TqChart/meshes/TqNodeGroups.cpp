@@ -225,8 +225,8 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   // complement rises as the distance falls, and the zeroed pages stand for
   // no corner yet. Raised by compare and swap where the elements are shared
   // out among threads. Then the reach, the share, in its place. Along x
-  // and along y.
-  std::unique_ptr<CPages<uint64_t>> reaches, reachesY;
+  // and along y side by side: place i's at 2 i and 2 i + 1.
+  std::unique_ptr<CPages<uint64_t>> reaches;
   auto raise = [](uint64_t& to, uint64_t bits, auto shared) {
     if constexpr (decltype(shared)::value) {
       std::atomic_ref<uint64_t> at(to);
@@ -334,38 +334,34 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     }
     table.reset();
     // Each place's shortest distances from one of its nodes.
-    reaches = std::make_unique<CPages<uint64_t>>(size_t(places));
-    reachesY = std::make_unique<CPages<uint64_t>>(size_t(places));
-    uint64_t *const nearest = reaches->data(), *const nearestY = reachesY->data();
+    reaches = std::make_unique<CPages<uint64_t>>(2 * size_t(places));
+    uint64_t* const nearest = reaches->data();
     everySide([&](int32_t j, int32_t k, double dx, double dy, auto shared) {
       const uint64_t bits = ~std::bit_cast<uint64_t>(dx), bitsY = ~std::bit_cast<uint64_t>(dy);
       for (const int32_t n : {j, k})
         if (placeOf[n] >= 0) {
-          raise(nearest[placeOf[n]], bits, shared);
-          raise(nearestY[placeOf[n]], bitsY, shared);
+          raise(nearest[2 * size_t(placeOf[n])], bits, shared);
+          raise(nearest[2 * size_t(placeOf[n]) + 1], bitsY, shared);
         }
     });
-    for (int32_t i = 0; i < places; ++i) {
+    for (size_t i = 0; i < 2 * size_t(places); ++i)
       nearest[i] = std::bit_cast<uint64_t>(kShare * std::bit_cast<double>(~nearest[i]));
-      nearestY[i] = std::bit_cast<uint64_t>(kShare * std::bit_cast<double>(~nearestY[i]));
-    }
   } else {
     // Each node's shortest distances; a place's reaches are kept where its
     // node kept those, which comes before or is the place's node, its
     // distances read by then.
-    reaches = std::make_unique<CPages<uint64_t>>(size_t(count), true);
-    reachesY = std::make_unique<CPages<uint64_t>>(size_t(count), true);
-    uint64_t *const nearest = reaches->data(), *const nearestY = reachesY->data();
+    reaches = std::make_unique<CPages<uint64_t>>(2 * size_t(count), true);
+    uint64_t* const nearest = reaches->data();
     everySide([&](int32_t j, int32_t k, double dx, double dy, auto shared) {
       const uint64_t bits = ~std::bit_cast<uint64_t>(dx), bitsY = ~std::bit_cast<uint64_t>(dy);
-      raise(nearest[j], bits, shared);
-      raise(nearest[k], bits, shared);
-      raise(nearestY[j], bitsY, shared);
-      raise(nearestY[k], bitsY, shared);
+      raise(nearest[2 * size_t(j)], bits, shared);
+      raise(nearest[2 * size_t(j) + 1], bitsY, shared);
+      raise(nearest[2 * size_t(k)], bits, shared);
+      raise(nearest[2 * size_t(k) + 1], bitsY, shared);
     });
     for (int i = 0; i < count; ++i) {
-      const double shortest = std::bit_cast<double>(~nearest[i]),
-                   shortestY = std::bit_cast<double>(~nearestY[i]);
+      const double shortest = std::bit_cast<double>(~nearest[2 * size_t(i)]),
+                   shortestY = std::bit_cast<double>(~nearest[2 * size_t(i) + 1]);
       const bool reaching = finite(nodes[i]) && std::isfinite(shortest) && std::isfinite(shortestY);
       const double r = reaching ? kShare * shortest : 0.0, rY = reaching ? kShare * shortestY : 0.0;
       if (!(std::max(r, rY) > 0)) {
@@ -374,8 +370,8 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       }
       firstOf[size_t(places)] = i;
       copies[size_t(places)] = 1;
-      nearest[places] = std::bit_cast<uint64_t>(r);
-      nearestY[places] = std::bit_cast<uint64_t>(rY);
+      nearest[2 * size_t(places)] = std::bit_cast<uint64_t>(r);
+      nearest[2 * size_t(places) + 1] = std::bit_cast<uint64_t>(rY);
       placeOf[i] = places++;
     }
   }
@@ -387,12 +383,12 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     m_start.shrink_to_fit();
   };
   if (places == 0) return alone();
-  uint64_t *const reachBits = reaches->data(), *const reachBitsY = reachesY->data();
+  uint64_t* const reachBits = reaches->data();
   // Place i's point and reach along x, along y, and the larger, by which
   // the squares below find the places near it.
   auto at = [&](int32_t i) -> const CTqTriNode& { return nodes[firstOf[size_t(i)]]; };
-  auto reachX = [reachBits](int32_t i) { return std::bit_cast<double>(reachBits[size_t(i)]); };
-  auto reachY = [reachBitsY](int32_t i) { return std::bit_cast<double>(reachBitsY[size_t(i)]); };
+  auto reachX = [reachBits](int32_t i) { return std::bit_cast<double>(reachBits[2 * size_t(i)]); };
+  auto reachY = [reachBits](int32_t i) { return std::bit_cast<double>(reachBits[2 * size_t(i) + 1]); };
   auto reach = [&](int32_t i) { return std::max(reachX(i), reachY(i)); };
   // Each place's class (see kClassBits), no finer than one of squares of
   // 2^-59 of the extent, so that a square's number along an axis stays
@@ -631,8 +627,9 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       const int32_t low = std::min(ra, rb);
       parent[size_t(std::max(ra, rb))] = low;
       // The root holds the least reaches of its place.
-      reachBits[size_t(low)] = std::min(reachBits[size_t(ra)], reachBits[size_t(rb)]);
-      reachBitsY[size_t(low)] = std::min(reachBitsY[size_t(ra)], reachBitsY[size_t(rb)]);
+      for (const size_t axis : {0, 1})
+        reachBits[2 * size_t(low) + axis] =
+            std::min(reachBits[2 * size_t(ra) + axis], reachBits[2 * size_t(rb) + axis]);
       boxes.erase(std::max(ra, rb));
       boxes[low] = both;
     }
@@ -641,7 +638,6 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   }
   // Only the places' roots and node counts are read from here on.
   reaches.reset();
-  reachesY.reset();
   firstOf.Release();
   auto rootOf = [&](int32_t i) { return parent.empty() ? i : parent[size_t(i)]; };
 
