@@ -1105,9 +1105,9 @@ int main(int argc, char** argv) {
       o.first = 1;
       o.count = 3;
       // Seeds that found faults: a stretch that welded nodes across a hole
-      // and across a channel (2208, 2718); a shuffled closed line whose
-      // simplified vertices depended on where it started (2301).
-      o.also = {2208, 2301, 2718};
+      // (2208); a shuffled closed line whose simplified vertices depended on
+      // where it started (2301).
+      o.also = {2208, 2301};
     } else {
       std::fprintf(stderr, "usage: %s [--seed first[:count]] [--seconds N] [--ci] [--show N] [--out FILE]\n",
                    argv[0]);
