@@ -18,14 +18,14 @@
 // however far one axis is stretched, and a gap the mesh leaves between its
 // elements (a slit or a narrow island left out) keeps the nodes on its two
 // sides apart, however large the mesh. Copies at one point join first, then
-// places nearer each other (in shares of their reaches) before those
-// farther apart, each only where all the nodes of the two lie within a box
-// as wide and as high as the least reaches among them (each within the
-// reach of every other): a place never takes in a node that one of its own
-// nodes keeps apart. So copies of one node join
+// places nearer each other (along x and y in shares of the mesh's extent
+// along each) before those farther apart, each only where all the nodes of
+// the two lie within a box as wide and as high as the least reaches among
+// them (each within the reach of every other): a place never takes in a
+// node that one of its own nodes keeps apart. So copies of one node join
 // however their reaches differ (one of them a corner of a sliver), and two
-// corners of one element, farther apart than either's reach, never lie at
-// one place. A node an element names twice (a triangle written with four
+// corners of one element, farther apart than either's reach along one
+// axis, never lie at one place. A node an element names twice (a triangle written with four
 // corners) is one corner of it, and so are two neighbouring corners of a
 // quadrangle at one point (the same triangle written element-wise, its
 // corner given again as a node of its own). Nodes of no element, those with
