@@ -410,6 +410,7 @@ class CMergeUndo {
     const bool writes = driver && m_Target.m_OpenState != CTrack::E_OPEN_READ &&
                         driver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES;
     if (writes) _LetGoOfRewrittenSteps(*driver);
+    _RequeueHeldSteps();
     // The track expects the timesteps it holds, as after a whole merge; a
     // format that wrote its header for more keeps that count.
     if (!writes || ListsStepsAsReached(m_Target))
@@ -505,6 +506,20 @@ class CMergeUndo {
         std::deque<size_t>& queue = data.m_FinalisedQueue;
         queue.erase(std::remove(queue.begin(), queue.end(), t), queue.end());
       }
+    }
+  }
+
+  // A timestep of the track's window that the merge reopened and did not
+  // finish takes its place in the window again, ahead of those finalised
+  // since, so that the track lets it go when it would have without the merge.
+  void _RequeueHeldSteps() {
+    for (const SClassBefore& before : m_ClassesBefore) {
+      CParticleClassVerticalData& data = before.cls->m_TimestepData;
+      std::deque<size_t>& queue = data.m_FinalisedQueue;
+      for (auto t = before.queue.rbegin(); t != before.queue.rend(); ++t)
+        if (data.IsActive(*t) && std::find(m_Finished.begin(), m_Finished.end(), *t) == m_Finished.end() &&
+            std::find(queue.begin(), queue.end(), *t) == queue.end())
+          queue.push_front(*t);
     }
   }
 

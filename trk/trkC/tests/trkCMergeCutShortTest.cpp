@@ -439,4 +439,26 @@ TEST(trkCMergeCutShort, AMergeIntoAStepLetGoOfKeepsItsRowsAndCountsThemOnce) {
   }
 }
 
+// A model written as it goes (steps 0-3) merges a part of steps 2 and 3,
+// cancelled after step 2, so that the step it holds (3) was reopened and not
+// reached, then goes on with its next step: the track lets step 3 go as
+// without the merge, and a change there is refused (100) where it is made.
+TEST(trkCMergeCutShort, AStepHeldAndNotReachedIsLetGoAsWithoutTheMerge) {
+  const std::filesystem::path dir = TempDir("merge_held_not_reached");
+  const std::string part = (dir / "part.track").string(), model = (dir / "model.track").string();
+  ASSERT_NO_FATAL_FAILURE(WritePart(part, {2, 3}, false));
+  int rc = trkOK;
+  const auto change = [&](void* track, int oil) {
+    NextStep(track, oil);
+    int one = 0;
+    ASSERT_EQ(trkGetPIDFromNumber(track, oil, 1, 0, &one), trkOK);
+    rc = trkModifyParticleTimestepValue(track, oil, one, 3, 0, 395.25);
+  };
+  const auto release = [](void*&, void*&) {};
+  EXPECT_EQ(RunModel({model, part}, 2, 4, 1, change, release), trkUNDEFINED);
+  EXPECT_EQ(rc, trkUNDEFINED);
+  const std::string stored = ByTime(model);
+  EXPECT_NE(stored.find("03:00:00 particle 1: 13 13.125 13.25"), std::string::npos) << stored;
+}
+
 }  // namespace
