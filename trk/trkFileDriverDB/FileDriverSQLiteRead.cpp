@@ -309,10 +309,22 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
   }
   std::vector<double> values(data.m_ValuesPerRow, kNoValue);
   CSQLStatement stmt;
-  // The rows this driver wrote are stored under the timestep's index + 1.
-  const std::size_t position =
-      !wroteClass && index < m_TimestepPositions.size() ? m_TimestepPositions[index] : index + 1;
-  m_DB.DoPrepare(table.select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
+  if (wroteClass) {
+    // The rows this driver wrote are stored under the timestep's index + 1,
+    // searched where it wrote them.
+    std::vector<double> bounds;
+    const std::string where = _RowRangeFilter(
+        index, written, static_cast<std::size_t>(std::max(m_DB.GetLimit(SQLITE_LIMIT_VARIABLE_NUMBER), 3)),
+        bounds);
+    std::vector<SQLParameter> params;
+    params.reserve(bounds.size() + 1);
+    for (const double bound : bounds) params.emplace_back(bound);
+    params.emplace_back(static_cast<int>(index + 1));
+    m_DB.DoPrepare(table.select + " WHERE " + where + "_TimestepID=?", stmt, params.data(), params.size());
+  } else {
+    const std::size_t position = index < m_TimestepPositions.size() ? m_TimestepPositions[index] : index + 1;
+    m_DB.DoPrepare(table.select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
+  }
   // A particle listed twice at the timestep takes its later row, as a merge
   // or a write of the timestep again keeps it.
   std::vector<bool> listed;
