@@ -394,10 +394,11 @@ TEST(trkCMergeCutShort, ValueChangedAfterACancelledMergeIsNotLost) {
 
 // A model written as it goes (steps 0-3, the earlier ones let go of) merges
 // a part that holds particle 3 alone at step 1, the merge whole and ending
-// there or cancelled after it, then changes particle 1 there, whose row only
-// the file holds, and goes on with its next step: the change reaches the
-// file or the call refuses it, and the statistics count each row the file
-// holds once.
+// there, cancelled after it, or refused with 5 there (the step's rows read
+// back while a second program holds the file), then changes particle 1 there,
+// whose row only the file holds, and goes on with its next step: the change
+// reaches the file or the call refuses it, and the statistics count each row
+// the file holds once.
 TEST(trkCMergeCutShort, AMergeIntoAStepLetGoOfKeepsItsRowsAndCountsThemOnce) {
   const std::filesystem::path dir = TempDir("merge_let_go");
   const std::string model = (dir / "model.track").string();
@@ -405,9 +406,11 @@ TEST(trkCMergeCutShort, AMergeIntoAStepLetGoOfKeepsItsRowsAndCountsThemOnce) {
     const char* what;
     std::vector<int> steps;
     int cancelAt;
+    const char* third;  // particle 3's line at step 1
   } cases[] = {
-      {"whole, ending on step 1", {1}, -2},
-      {"cancelled after step 1", {1, 4}, 1},
+      {"whole, ending on step 1", {1}, -2, "01:00:00 particle 3: 2001 2000.5 2000.75"},
+      {"cancelled after step 1", {1, 4}, 1, "01:00:00 particle 3: 2001 2000.5 2000.75"},
+      {"refused with 5 at step 1", {1}, -1, "01:00:00 particle 3: 31 31.125 31.25"},
   };
   for (const auto& c : cases) {
     const std::string part = (dir / "part.track").string();
@@ -421,8 +424,10 @@ TEST(trkCMergeCutShort, AMergeIntoAStepLetGoOfKeepsItsRowsAndCountsThemOnce) {
         rc = trkModifyParticleTimestepValue(track, oil, one, 1, 0, 395.25);
         NextStep(track, oil);
       };
-      EXPECT_EQ(RunModel({model, part}, 2, 4, c.cancelAt, change, end.call),
-                c.cancelAt == -2 ? trkOK : trkUNDEFINED);
+      EXPECT_EQ(RunModel({model, part}, 2, 4, c.cancelAt, change, end.call), c.cancelAt == -2 ? trkOK
+                                                                             : c.cancelAt == -1
+                                                                                 ? trkFILE_IN_USE
+                                                                                 : trkUNDEFINED);
       const std::string stored = ByTime(model);
       if (rc == trkOK) {
         EXPECT_NE(stored.find("01:00:00 particle 1: 395.25 11.125 11.25"), std::string::npos) << stored;
@@ -430,7 +435,7 @@ TEST(trkCMergeCutShort, AMergeIntoAStepLetGoOfKeepsItsRowsAndCountsThemOnce) {
         EXPECT_EQ(rc, trkUNDEFINED);
         EXPECT_NE(stored.find("01:00:00 particle 1: 11 11.125 11.25"), std::string::npos) << stored;
       }
-      EXPECT_NE(stored.find("01:00:00 particle 3: 2001 2000.5 2000.75"), std::string::npos) << stored;
+      EXPECT_NE(stored.find(c.third), std::string::npos) << stored;
       EXPECT_NE(stored.find("05:00:00 particle 2: 25 25.125 25.25"), std::string::npos) << stored;
       // Steps 0-3 and 5, three rows each; a row replaced leaves them as they were.
       EXPECT_EQ(stored.substr(stored.find("statistics")),
