@@ -250,6 +250,24 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
   driver->CommitTransaction();
 }
 
+// A timestep the database wrote that the track let go of holds its rows in
+// the file alone: they are read back before the merge writes it again, so
+// that the part's rows replace them as rows the track holds (the statistics
+// count each row the file holds once) and the timestep keeps every row, a
+// later change there reaching the file.
+void ReadBackLetGoStep(CTrack& target, size_t index) {
+  IFileDriver& driver = *target.m_pFileDriver;
+  if (index >= driver.m_TimestepDataStates.size() || driver.m_TimestepDataStates[index].write.count == 0)
+    return;
+  const CDateTimeInventory& inventory = target.m_TimestepInventory;
+  for (CTrack::SClassEntry& entry : target.m_Classes) {
+    const CParticleClassVerticalData& data = entry.pClass->m_TimestepData;
+    if (index < data.m_Slots.size() && data.m_Slots[index].state == CParticleClassVerticalData::E_SLOT_EMPTY)
+      driver.ReadTimestepDataParticleClass(index, inventory.GetTime(index), inventory.GetValue(index),
+                                           *entry.pClass, entry.pClass->m_Number, nullptr);
+  }
+}
+
 // What a merge that does not complete (cancelled, refused by its file, or
 // failed) gives back, so that the track keeps the timesteps the merge
 // finished, each with every class's rows, and nothing more of the part: the
@@ -392,6 +410,7 @@ class CMergeUndo {
     const bool writes = driver && m_Target.m_OpenState != CTrack::E_OPEN_READ &&
                         driver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES;
     if (writes) _LetGoOfRewrittenSteps(*driver);
+    _RequeueHeldSteps();
     // The track expects the timesteps it holds, as after a whole merge; a
     // format that wrote its header for more keeps that count.
     if (!writes || ListsStepsAsReached(m_Target))
@@ -487,6 +506,20 @@ class CMergeUndo {
         std::deque<size_t>& queue = data.m_FinalisedQueue;
         queue.erase(std::remove(queue.begin(), queue.end(), t), queue.end());
       }
+    }
+  }
+
+  // A timestep of the track's window that the merge reopened and did not
+  // finish takes its place in the window again, ahead of those finalised
+  // since, so that the track lets it go when it would have without the merge.
+  void _RequeueHeldSteps() {
+    for (const SClassBefore& before : m_ClassesBefore) {
+      CParticleClassVerticalData& data = before.cls->m_TimestepData;
+      std::deque<size_t>& queue = data.m_FinalisedQueue;
+      for (auto t = before.queue.rbegin(); t != before.queue.rend(); ++t)
+        if (data.IsActive(*t) && std::find(m_Finished.begin(), m_Finished.end(), *t) == m_Finished.end() &&
+            std::find(queue.begin(), queue.end(), *t) == queue.end())
+          queue.push_front(*t);
     }
   }
 
@@ -684,6 +717,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
                    [&stepIndex](size_t a, size_t b) { return stepIndex[a] < stepIndex[b]; });
   for (const size_t t : order) {
     undo.BeginStep(stepIndex[t]);
+    if (reached) ReadBackLetGoStep(*this, stepIndex[t]);
     for (size_t c = 0; c < classCount; ++c) {
       CParticleClass& sourceClass = *source.m_Classes[c].pClass;
       CParticleClass& targetClass = *targets[c];

@@ -193,6 +193,12 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Deletes the rows that a timestep written before holds of the particles
   // about to be written at it again.
   void _DeleteRowsRewritten(std::size_t index);
+  // The row id ranges this driver wrote the rows of timestep index of the
+  // class at position in, as a filter "(_PTSD_ID BETWEEN ? AND ? OR ...) AND "
+  // with their bounds added; empty (the whole table) without any, or when
+  // their bounds would pass limit parameters.
+  std::string _RowRangeFilter(std::size_t index, std::size_t position, std::size_t limit,
+                              std::vector<double>& bounds) const;
   // The row id the next row of the class table at position takes.
   int64_t _NextRowID(std::size_t position);
   // Before a timestep's rows are written: where each class's rows begin.

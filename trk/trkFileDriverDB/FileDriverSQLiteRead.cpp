@@ -277,28 +277,54 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
     if (onDemand) return;
   }
   TRK::CParticleClassHorizontalData& data = timesteps[index];
-  // A class added in memory has no rows in the file.
+  // A class added in memory has no rows in the file, unless this driver
+  // wrote them as the track went: a later merge reads back the rows of a
+  // timestep the track let go of before it writes the timestep again.
   const auto read = m_ReadClassPositions.find(classNo);
-  if (read == m_ReadClassPositions.end()) {
+  const std::size_t written = _ClassPosition(classNo);
+  const bool wroteClass =
+      read == m_ReadClassPositions.end() && !_TrackIsRead() && GetWriteMode() == E_WRITE_AS_IT_GOES &&
+      std::any_of(m_ClassRowIDs.begin(), m_ClassRowIDs.end(),
+                  [&](const SClassRow& row) { return row.track == m_TrackRowID && row.position == written; });
+  if (read == m_ReadClassPositions.end() && !wroteClass) {
     TRK::CFileDriver::ReadTimestepDataParticleClass(index, time, value, cls, classNo, callback);
     return;
   }
-  const STableStatements& table = _Statements(m_DataTableStatements, _BoundTrack(), read->second);
+  const STableStatements& table = wroteClass
+                                      ? _Statements(m_DataTableStatements, m_TrackRowID, written)
+                                      : _Statements(m_DataTableStatements, _BoundTrack(), read->second);
   // The rows hold the file's value columns; each variable takes the column it
   // was read from, which stays its own when variables are added or removed in
-  // memory (one added there has none: no value).
+  // memory (one added there has none: no value). This driver writes variable
+  // k's value into column k.
   const std::size_t columns = table.values;
   std::vector<int64_t> fromColumn(data.m_ValuesPerRow, -1);
-  for (const CClassVariable& variable : cls.m_Variables.m_Variables) {
-    const int64_t at = variable.m_StorageColumn;
-    if (at >= 0 && static_cast<std::size_t>(at) < fromColumn.size() && variable.m_FileColumn >= 0 &&
-        static_cast<std::size_t>(variable.m_FileColumn) < columns)
-      fromColumn[static_cast<std::size_t>(at)] = variable.m_FileColumn;
+  const std::vector<CClassVariable>& variables = cls.m_Variables.m_Variables;
+  for (std::size_t k = 0; k < variables.size(); ++k) {
+    const int64_t at = variables[k].m_StorageColumn;
+    const int64_t column = wroteClass ? static_cast<int64_t>(k) : variables[k].m_FileColumn;
+    if (at >= 0 && static_cast<std::size_t>(at) < fromColumn.size() && column >= 0 &&
+        static_cast<std::size_t>(column) < columns)
+      fromColumn[static_cast<std::size_t>(at)] = column;
   }
   std::vector<double> values(data.m_ValuesPerRow, kNoValue);
   CSQLStatement stmt;
-  const std::size_t position = index < m_TimestepPositions.size() ? m_TimestepPositions[index] : index + 1;
-  m_DB.DoPrepare(table.select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
+  if (wroteClass) {
+    // The rows this driver wrote are stored under the timestep's index + 1,
+    // searched where it wrote them.
+    std::vector<double> bounds;
+    const std::string where = _RowRangeFilter(
+        index, written, static_cast<std::size_t>(std::max(m_DB.GetLimit(SQLITE_LIMIT_VARIABLE_NUMBER), 3)),
+        bounds);
+    std::vector<SQLParameter> params;
+    params.reserve(bounds.size() + 1);
+    for (const double bound : bounds) params.emplace_back(bound);
+    params.emplace_back(static_cast<int>(index + 1));
+    m_DB.DoPrepare(table.select + " WHERE " + where + "_TimestepID=?", stmt, params.data(), params.size());
+  } else {
+    const std::size_t position = index < m_TimestepPositions.size() ? m_TimestepPositions[index] : index + 1;
+    m_DB.DoPrepare(table.select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
+  }
   // A particle listed twice at the timestep takes its later row, as a merge
   // or a write of the timestep again keeps it.
   std::vector<bool> listed;

@@ -489,17 +489,8 @@ void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
     // holds, not what the file holds; without any, the whole table.
     std::vector<SRowRange>* ranges =
         index < m_RowRanges.size() && c <= m_RowRanges[index].size() ? &m_RowRanges[index][c - 1] : nullptr;
-    std::string where;
     std::vector<double> bounds;
-    if (ranges && !ranges->empty() && 2 * ranges->size() + 3 < limit) {
-      for (const SRowRange& range : *ranges) {
-        where += where.empty() ? "(" : " OR ";
-        where += "_PTSD_ID BETWEEN ? AND ?";
-        bounds.push_back(static_cast<double>(range.first));
-        bounds.push_back(static_cast<double>(range.last));
-      }
-      where += ") AND ";
-    }
+    const std::string where = _RowRangeFilter(index, c, limit, bounds);
     // The particles go a block at a time into one statement, within the
     // connection's limit of parameters.
     const std::size_t block = std::min<std::size_t>(limit - 1 - bounds.size(), 4096);
@@ -536,6 +527,21 @@ void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
       range = held ? std::next(range) : ranges->erase(range);
     }
   }
+}
+
+std::string CFileDriverSQLite::_RowRangeFilter(std::size_t index, std::size_t position, std::size_t limit,
+                                               std::vector<double>& bounds) const {
+  if (index >= m_RowRanges.size() || position == 0 || position > m_RowRanges[index].size()) return "";
+  const std::vector<SRowRange>& ranges = m_RowRanges[index][position - 1];
+  if (ranges.empty() || 2 * ranges.size() + 3 >= limit) return "";
+  std::string where;
+  for (const SRowRange& range : ranges) {
+    where += where.empty() ? "(" : " OR ";
+    where += "_PTSD_ID BETWEEN ? AND ?";
+    bounds.push_back(static_cast<double>(range.first));
+    bounds.push_back(static_cast<double>(range.last));
+  }
+  return where + ") AND ";
 }
 
 int64_t CFileDriverSQLite::_NextRowID(std::size_t position) {

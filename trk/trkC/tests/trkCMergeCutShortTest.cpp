@@ -100,6 +100,25 @@ void WritePart(const std::string& name, const std::vector<int>& steps, bool ice,
   ASSERT_EQ(trkReleaseFile(&file), trkOK);
 }
 
+// A part of class Oil whose only particle is the model's particle 3, at
+// the steps given: x = 2000 + t, y 2000.5, d 2000.75.
+void WriteThirdParticle(const std::string& name, const std::vector<int>& steps) {
+  void* file = nullptr;
+  void* track = NewTrack(name, 2, file);
+  const int oil = AddClass(track, "Oil", {"x", "y", "d"});
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int t : steps) {
+    int index = -1, pid = 0;
+    const double values[] = {2000.0 + t, 2000.5, 2000.75};
+    ASSERT_EQ(trkAddTimestep(track, Hour(t).c_str(), t, &index), trkOK);
+    ASSERT_EQ(trkAddParticle(track, oil, 3, 0, &pid), trkOK);
+    ASSERT_EQ(trkSetParticleTimestepValues(track, oil, pid, index, 0, values), trkOK);
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&file), trkOK);
+}
+
 // What a file holds by time: its classes and, for every hour it lists, the
 // values of each class's particles there.
 std::string ByTime(const std::string& name) {
@@ -334,22 +353,7 @@ TEST(trkCMergeCutShort, ValueChangedAfterACancelledMergeIsNotLost) {
   const std::string first = (dir / "first.track").string(), second = (dir / "second.track").string();
   const std::string model = (dir / "model.track").string();
   ASSERT_NO_FATAL_FAILURE(WritePart(first, {1, 2}, false));
-  {
-    void* file = nullptr;
-    void* track = NewTrack(second, 2, file);
-    const int oil = AddClass(track, "Oil", {"x", "y", "d"});
-    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
-    for (int t : {1, 2}) {
-      int index = -1, pid = 0;
-      const double values[] = {2000.0 + t, 2000.5, 2000.75};
-      ASSERT_EQ(trkAddTimestep(track, Hour(t).c_str(), t, &index), trkOK);
-      ASSERT_EQ(trkAddParticle(track, oil, 3, 0, &pid), trkOK);
-      ASSERT_EQ(trkSetParticleTimestepValues(track, oil, pid, index, 0, values), trkOK);
-      ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
-    }
-    ASSERT_EQ(trkRelaseTrack(&track), trkOK);
-    ASSERT_EQ(trkReleaseFile(&file), trkOK);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteThirdParticle(second, {1, 2}));
   const struct {
     int step;
     bool mayRefuse;
@@ -386,6 +390,80 @@ TEST(trkCMergeCutShort, ValueChangedAfterACancelledMergeIsNotLost) {
       EXPECT_NE(stored.find("01:00:00 particle 3: 2001 2000.5 2000.75"), std::string::npos) << stored;
       EXPECT_NE(stored.find("02:00:00 particle 2: 77.5 1022.12 1022.25"), std::string::npos) << stored;
     }
+}
+
+// A model written as it goes (steps 0-3, the earlier ones let go of) merges
+// a part that holds particle 3 alone at step 1, the merge whole and ending
+// there, cancelled after it, or refused with 5 there (the step's rows read
+// back while a second program holds the file), then changes particle 1 there,
+// whose row only the file holds, and goes on with its next step: the change
+// reaches the file or the call refuses it, and the statistics count each row
+// the file holds once.
+TEST(trkCMergeCutShort, AMergeIntoAStepLetGoOfKeepsItsRowsAndCountsThemOnce) {
+  const std::filesystem::path dir = TempDir("merge_let_go");
+  const std::string model = (dir / "model.track").string();
+  const struct {
+    const char* what;
+    std::vector<int> steps;
+    int cancelAt;
+    const char* third;  // particle 3's line at step 1
+  } cases[] = {
+      {"whole, ending on step 1", {1}, -2, "01:00:00 particle 3: 2001 2000.5 2000.75"},
+      {"cancelled after step 1", {1, 4}, 1, "01:00:00 particle 3: 2001 2000.5 2000.75"},
+      {"refused with 5 at step 1", {1}, -1, "01:00:00 particle 3: 31 31.125 31.25"},
+  };
+  for (const auto& c : cases) {
+    const std::string part = (dir / "part.track").string();
+    ASSERT_NO_FATAL_FAILURE(WriteThirdParticle(part, c.steps));
+    for (const auto& end : {kEnds[0], kEnds[4]}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + end.name);
+      int rc = trkOK;
+      const auto change = [&](void* track, int oil) {
+        int one = 0;
+        ASSERT_EQ(trkGetPIDFromNumber(track, oil, 1, 0, &one), trkOK);
+        rc = trkModifyParticleTimestepValue(track, oil, one, 1, 0, 395.25);
+        NextStep(track, oil);
+      };
+      EXPECT_EQ(RunModel({model, part}, 2, 4, c.cancelAt, change, end.call), c.cancelAt == -2 ? trkOK
+                                                                             : c.cancelAt == -1
+                                                                                 ? trkFILE_IN_USE
+                                                                                 : trkUNDEFINED);
+      const std::string stored = ByTime(model);
+      if (rc == trkOK) {
+        EXPECT_NE(stored.find("01:00:00 particle 1: 395.25 11.125 11.25"), std::string::npos) << stored;
+      } else {
+        EXPECT_EQ(rc, trkUNDEFINED);
+        EXPECT_NE(stored.find("01:00:00 particle 1: 11 11.125 11.25"), std::string::npos) << stored;
+      }
+      EXPECT_NE(stored.find(c.third), std::string::npos) << stored;
+      EXPECT_NE(stored.find("05:00:00 particle 2: 25 25.125 25.25"), std::string::npos) << stored;
+      // Steps 0-3 and 5, three rows each; a row replaced leaves them as they were.
+      EXPECT_EQ(stored.substr(stored.find("statistics")),
+                "statistics 10.0/35.0/15,10.125/35.125/15,10.25/35.25/15");
+    }
+  }
+}
+
+// A model written as it goes (steps 0-3) merges a part of steps 2 and 3,
+// cancelled after step 2, so that the step it holds (3) was reopened and not
+// reached, then goes on with its next step: the track lets step 3 go as
+// without the merge, and a change there is refused (100) where it is made.
+TEST(trkCMergeCutShort, AStepHeldAndNotReachedIsLetGoAsWithoutTheMerge) {
+  const std::filesystem::path dir = TempDir("merge_held_not_reached");
+  const std::string part = (dir / "part.track").string(), model = (dir / "model.track").string();
+  ASSERT_NO_FATAL_FAILURE(WritePart(part, {2, 3}, false));
+  int rc = trkOK;
+  const auto change = [&](void* track, int oil) {
+    NextStep(track, oil);
+    int one = 0;
+    ASSERT_EQ(trkGetPIDFromNumber(track, oil, 1, 0, &one), trkOK);
+    rc = trkModifyParticleTimestepValue(track, oil, one, 3, 0, 395.25);
+  };
+  const auto release = [](void*&, void*&) {};
+  EXPECT_EQ(RunModel({model, part}, 2, 4, 1, change, release), trkUNDEFINED);
+  EXPECT_EQ(rc, trkUNDEFINED);
+  const std::string stored = ByTime(model);
+  EXPECT_NE(stored.find("03:00:00 particle 1: 13 13.125 13.25"), std::string::npos) << stored;
 }
 
 }  // namespace
