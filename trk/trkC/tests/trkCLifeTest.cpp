@@ -1351,6 +1351,10 @@ class CLife {
       m_Model = FileModel();
       m_Model.classCounter = static_cast<int>(m_Model.classes.size());
       for (MStep& step : m_Model.steps) step.finalised = true;
+      // The file states an expected count no lower than the steps it lists,
+      // also where a merge that did not complete kept more than the track
+      // expected: the part is written with that count.
+      m_Model.expected = std::max(m_Model.expected, static_cast<int>(m_Model.steps.size()));
       if (m_Model.classes.empty()) return;
     }
     MTrack part = m_Model;
@@ -1937,6 +1941,9 @@ TEST(TrkLifeWholeDocuments, FixedSeedsHoldTheModel) {
 TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})
     for (int kind : {0, 1}) LiveFixedSeeds(kind, 1, seed, EFlavour::kCancels);
+  // Seeds the long run failed on: a file merge after a cancelled merge kept
+  // more steps than the track expected.
+  LiveFixedSeeds(1, 1, 500121, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})
