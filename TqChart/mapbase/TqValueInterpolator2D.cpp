@@ -54,8 +54,10 @@ double CTqValueInterpolator2D::GetValue(double x, double y) const {
       const double dx = p.x - x;
       const double dy = p.y - y;
       if (dx == 0.0 && dy == 0.0) return p.z;
-      moments.Add(dx, dy);
+      moments.Add(x, y, dx, dy);
     }
+    moments.TakeAxes();
+    for (const CTqZPoint& p : m_points) moments.Add(x, y, p.x - x, p.y - y);
     double sumWZ = 0.0, sumW = 0.0, sumVZ = 0.0, sumV = 0.0;
     for (const CTqZPoint& p : m_points) {
       if (TqIsDeleteValue(p.z, del)) continue;
