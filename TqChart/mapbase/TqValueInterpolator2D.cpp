@@ -56,6 +56,8 @@ double CTqValueInterpolator2D::GetValue(double x, double y) const {
       if (dx == 0.0 && dy == 0.0) return p.z;
       moments.Add(dx, dy);
     }
+    moments.TakeAxes();
+    for (const CTqZPoint& p : m_points) moments.Add(p.x - x, p.y - y);
     double sumWZ = 0.0, sumW = 0.0, sumVZ = 0.0, sumV = 0.0;
     for (const CTqZPoint& p : m_points) {
       if (TqIsDeleteValue(p.z, del)) continue;
@@ -68,7 +70,7 @@ double CTqValueInterpolator2D::GetValue(double x, double y) const {
       const double dy = p.y - y;
       // Two points, or points on a line beside (x, y), cannot be balanced:
       // their weights are rounding noise, counted as none.
-      if (const double w = moments.Weight(dx, dy); w > 0.0) {
+      if (const double w = moments.Weight(x, y, dx, dy); w > 0.0) {
         sumWZ += w * z;
         sumW += w;
       }

@@ -276,12 +276,18 @@ bool CTqFvolGridData::_deriveNodeValues() {
         moments[slot(raw[k])].Add(c->x - raw[k]->x, c->y - raw[k]->y);
       }
     }
+    // The sums again in the axes of each node's cells.
+    for (STqLaplaceMoments& m : moments) m.TakeAxes();
+    forEachValidCorner([&](CTqVertexElement* e, const CTqTriNode* c, int k, size_t n) {
+      const CTqTriNode* corner = e->GetRawData()[k];
+      moments[n].Add(c->x - corner->x, c->y - corner->y);
+    });
     forEachValidCorner([&](CTqVertexElement* e, const CTqTriNode* c, int k, size_t n) {
       const CTqTriNode* corner = e->GetRawData()[k];
       const double dx = c->x - corner->x, dy = c->y - corner->y;
       // A node whose cells cannot be balanced (one shared by two cells) has
       // weights of rounding noise, counted as none: it takes the inverse-distance mean.
-      if (const double w = moments[n].Weight(dx, dy); w > 0.0) {
+      if (const double w = moments[n].Weight(corner->x, corner->y, dx, dy); w > 0.0) {
         weights[n] += w;
         sums[n] += w * c->z;
       }

@@ -113,6 +113,65 @@ TEST_F(ValueInterpolatorTest, PointsThatCannotBeBalancedTakeTheInverseDistanceMe
     }
 }
 
+// The pseudo-Laplacian weights are unchanged by a linear map of the offsets,
+// so points turned, mirrored, stretched along one axis (thin cells of a
+// boundary layer, a mesh drawn 1:100,000) or moved to UTM give the value they
+// gave as they were; thin arrangements turned lost their real weights as
+// rounding noise and took the inverse-distance mean. Points that cannot be
+// balanced take the inverse-distance mean however they are placed.
+TEST_F(ValueInterpolatorTest, EstimatesKeepUnderTurnsMirrorsStretchesAndMoves) {
+  // Places round the query (0, 0), in units of the short side of the cells.
+  const struct {
+    const char* label;
+    std::vector<CTqZPoint> points;
+    bool balanced;
+  } arrangements[] = {
+      // z = 2 + 3x - y; all weights in [0, 2], so the plane's 2 is reproduced.
+      {"six cell centres round a node",
+       {{0.9, 0.1, 4.6},
+        {0.4, 0.8, 2.4},
+        {-0.5, 0.7, -0.2},
+        {-1.0, -0.1, -0.9},
+        {-0.3, -0.9, 2.0},
+        {0.6, -0.7, 4.5}},
+       true},
+      // Weights 0.25, 0 (clamped) and 0.25.
+      {"three cell centres beside a border node", {{0.8, 0.3, 3}, {0.1, 0.6, 7}, {-0.7, 0.4, 2}}, true},
+      {"two cell centres beside a border node", {{-0.5, 0.5, 1}, {0.5, 0.5, 3}}, false},
+      {"three on a line beside the query", {{-1.0, 0.4, 1}, {0.2, 0.4, 6}, {0.9, 0.4, 2}}, false},
+      {"three on a line through the query", {{-1.0, -0.5, 1}, {0.4, 0.2, 6}, {1.2, 0.6, 2}}, false},
+  };
+  const struct {
+    const char* label;
+    double x0, y0, cell;
+  } places[] = {{"at the origin, 1 m", 0, 0, 1}, {"at UTM, 1 cm", 500000, 6100000, 0.01}};
+  for (const auto& a : arrangements) {
+    const double asLaid = Make(kMetre, a.points).GetValue(0, 0);
+    if (a.points.size() == 6) {
+      ASSERT_NEAR(asLaid, 2.0, 1e-12);
+    }
+    for (const double stretch : {1.0, 500.0, 1e5})
+      for (const double degrees : {0.0, 30.0, 43.5, 45.0, 90.0, 160.0, -120.0})
+        for (const double mirror : {1.0, -1.0})
+          for (const auto& place : places) {
+            SCOPED_TRACE(std::string(a.label) + ", 1:" + std::to_string(stretch) + ", turned " +
+                         std::to_string(degrees) + (mirror < 0 ? ", mirrored, " : ", ") + place.label);
+            const double turn = degrees * std::numbers::pi / 180, c = std::cos(turn), s = std::sin(turn);
+            std::vector<CTqZPoint> placed;
+            double byDistance = 0.0, distances = 0.0;
+            for (const CTqZPoint& p : a.points) {
+              const double u = mirror * stretch * p.x * place.cell, v = p.y * place.cell;
+              const double dx = c * u - s * v, dy = s * u + c * v;
+              placed.emplace_back(place.x0 + dx, place.y0 + dy, p.z);
+              byDistance += p.z / std::hypot(dx, dy);
+              distances += 1 / std::hypot(dx, dy);
+            }
+            const double expected = a.balanced ? asLaid : byDistance / distances;
+            EXPECT_NEAR(Make(kMetre, placed).GetValue(place.x0, place.y0), expected, 1e-6);
+          }
+  }
+}
+
 TEST_F(ValueInterpolatorTest, FarWeightsAreClampedSoFieldsAreNoLongerExact) {
   // Far outside the triangle raw weights leave [0, 2]; the clamped mean is not the plane's value.
   const CTqValueInterpolator2D interpolator = Make(kMetre, {{0, 0, 0}, {1, 0, 2}, {0, 1, 3}});

@@ -188,6 +188,55 @@ TEST(TqFvolGridData, StretchingOneAxisChangesNoNodeValue) {
   }
 }
 
+// Node values derived from cells are the same for the mesh turned, mirrored
+// or moved to UTM, thin cells included: a boundary layer whose first cells
+// are 1:500 and a mesh drawn 1:100,000. Turned, such cells lost their real
+// pseudo-Laplacian weights as rounding noise and their nodes took the
+// inverse-distance mean; corner and border nodes (one or two cells) take it
+// at every placement.
+TEST(TqFvolGridData, NodeValuesOfThinCellsKeepUnderTurnsMirrorsAndMoves) {
+  // 4 x 3 quadrangles of 100 m along x, rows at 0, 1, 3 and 7 times `across`.
+  const double xs[] = {0, 100, 220, 310, 400}, ys[] = {0, 1, 3, 7};
+  int per[12], connectivity[48];
+  float values[12];
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 4; ++i) {
+      const int e = j * 4 + i, a = j * 5 + i + 1;
+      per[e] = 4;
+      const int corners[4] = {a, a + 1, a + 6, a + 5};
+      std::copy(corners, corners + 4, connectivity + 4 * e);
+      values[e] = float(5 + 3 * std::sin(1.7 * e) + (e % 3));
+    }
+  const struct {
+    const char* label;
+    double x0, y0;
+  } places[] = {{"at the origin", 0, 0}, {"at UTM", 500000, 6100000}};
+  for (const double across : {0.2, 1e-3}) {
+    auto build = [&](D& data, double degrees, double mirror, double x0, double y0) {
+      const double turn = degrees * std::acos(-1.0) / 180, c = std::cos(turn), s = std::sin(turn);
+      std::vector<double> x, y;
+      for (const double v : ys)
+        for (const double u : xs) {
+          x.push_back(x0 + c * mirror * u - s * v * across);
+          y.push_back(y0 + s * mirror * u + c * v * across);
+        }
+      data.CreateNodesAndElements(20, 12, x.data(), y.data(), per, connectivity, values);
+    };
+    D asLaid;
+    build(asLaid, 0, 1, 0, 0);
+    for (const double degrees : {43.5, 90.0, -160.0})
+      for (const double mirror : {1.0, -1.0})
+        for (const auto& place : places) {
+          D moved;
+          build(moved, degrees, mirror, place.x0, place.y0);
+          for (int n = 0; n < 20; ++n)
+            EXPECT_NEAR(NodeValue(moved, n), NodeValue(asLaid, n), 1e-5)
+                << "1:" << 100 / across << ", turned " << degrees << (mirror < 0 ? ", mirrored, " : ", ")
+                << place.label << ", node " << n;
+        }
+  }
+}
+
 TEST(TqFvolGridData, UniformGridInteriorNodeIsTheMeanOfItsCells) {
   for (int type = 0; type <= 4; ++type) {
     D data;
