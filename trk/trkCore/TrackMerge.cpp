@@ -410,7 +410,7 @@ class CMergeUndo {
     const bool writes = driver && m_Target.m_OpenState != CTrack::E_OPEN_READ &&
                         driver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES;
     if (writes) _LetGoOfRewrittenSteps(*driver);
-    _RequeueHeldSteps();
+    _RequeueHeldSteps(writes);
     // The track expects the timesteps it holds, as after a whole merge; a
     // format that wrote its header for more keeps that count.
     if (!writes || ListsStepsAsReached(m_Target))
@@ -512,7 +512,7 @@ class CMergeUndo {
   // A timestep of the track's window that the merge reopened and did not
   // finish takes its place in the window again, ahead of those finalised
   // since, so that the track lets it go when it would have without the merge.
-  void _RequeueHeldSteps() {
+  void _RequeueHeldSteps(bool letGo) {
     for (const SClassBefore& before : m_ClassesBefore) {
       CParticleClassVerticalData& data = before.cls->m_TimestepData;
       std::deque<size_t>& queue = data.m_FinalisedQueue;
@@ -520,6 +520,20 @@ class CMergeUndo {
         if (data.IsActive(*t) && std::find(m_Finished.begin(), m_Finished.end(), *t) == m_Finished.end() &&
             std::find(queue.begin(), queue.end(), *t) == queue.end())
           queue.push_front(*t);
+      // Past the window now, the timesteps the merge finished, and wrote as
+      // it went, are let go first, as the model's next finalise would have.
+      while (letGo && queue.size() > data.m_Window) {
+        const auto finished = std::find_if(queue.begin(), queue.end(), [&](size_t t) {
+          return std::find(m_Finished.begin(), m_Finished.end(), t) != m_Finished.end();
+        });
+        if (finished == queue.end()) break;
+        const size_t t = *finished;
+        queue.erase(finished);
+        if (!data.IsActive(t)) continue;
+        delete data.m_Slots[t].data;
+        data.m_Slots[t] =
+            CParticleClassVerticalData::SSlot{CParticleClassVerticalData::E_SLOT_RELEASED, nullptr};
+      }
     }
   }
 

@@ -466,4 +466,39 @@ TEST(trkCMergeCutShort, AStepHeldAndNotReachedIsLetGoAsWithoutTheMerge) {
   EXPECT_NE(stored.find("03:00:00 particle 1: 13 13.125 13.25"), std::string::npos) << stored;
 }
 
+// A model written as it goes holds step 0 with no class, then class Oil and
+// step 1; a part of Oil at steps 0 and 1 is merged and cancelled at each of
+// its reports, so that the merge may finish step 0 for Oil, which the track
+// never held. The model's steps 2 and 3 then leave step 3 held alone, as
+// without the merge: a change at step 2 is refused (100) where it is made.
+TEST(trkCMergeCutShort, AStepFinishedForAClassAddedLaterKeepsTheWindow) {
+  const std::filesystem::path dir = TempDir("merge_class_added_later");
+  const std::string part = (dir / "part.track").string(), model = (dir / "model.track").string();
+  ASSERT_NO_FATAL_FAILURE(WritePart(part, {0, 1}, false));
+  for (int cancelAt = 0; cancelAt <= 3; ++cancelAt) {
+    SCOPED_TRACE(testing::Message() << "cancelled at report " << cancelAt);
+    void* file = nullptr;
+    void* track = NewTrack(model, 2, file);
+    int index = -1, six = 6, one = 0;
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    ASSERT_EQ(trkAddTimestep(track, Hour(0).c_str(), 0, &index), trkOK);
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+    const int oil = AddClass(track, "Oil", {"x", "y", "d"});
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    ASSERT_EQ(Step(track, 1, oil, 3, 0, true), trkOK);
+    g_cancelAt = cancelAt;
+    g_report = 0;
+    const int merged = MergeStored(track, part, &CancelAt);
+    EXPECT_TRUE(merged == trkUNDEFINED || merged == trkOK) << merged;
+    EXPECT_EQ(trkSetTrackDetail(track, kExpected, 0, &six), trkOK);
+    EXPECT_EQ(trkPrepareDataAccess(track), trkOK);
+    EXPECT_EQ(Step(track, 2, oil, 3, 0, true), trkOK);
+    EXPECT_EQ(Step(track, 3, oil, 3, 0, true), trkOK);
+    ASSERT_EQ(trkGetPIDFromNumber(track, oil, 1, 0, &one), trkOK);
+    EXPECT_EQ(trkModifyParticleTimestepValue(track, oil, one, 2, 0, 395.25), trkUNDEFINED);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+  }
+}
+
 }  // namespace
