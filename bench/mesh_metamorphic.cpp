@@ -35,7 +35,11 @@
 // - shading: the finite-element overlay's and the finite-volume overlay's
 //   discrete shading (cell mode and as finite elements), drawn to an image of
 //   the view, the original's class at each pixel away from class edges, the
-//   pixel's centre taken back to the original's picture;
+//   pixel taken back to the original's picture (away: two pixels from an edge
+//   in the transformed picture, and two of the original's from the pixel's
+//   square taken back, as far as the shading places its samples off the
+//   pixels; under a stretch the square taken back can cover the picture,
+//   and nothing is compared there);
 // - drawing: the isoline segments the two overlays draw themselves (the same
 //   image chart), per level the same length and each transformed segment's
 //   middle on an original segment (drawn quadrangles are cut by their size in
@@ -869,33 +873,79 @@ CTqRectangle Moved(const CTqRectangle& view, const SAffine& forward) {
   return CTqRectangle(x0, y0, x1, y1);
 }
 
+// Where a picture is one colour: box queries on counts of the pixels that
+// differ from their right-hand and their lower neighbour.
+class CUniform {
+ public:
+  explicit CUniform(const std::vector<COLORREF>& p) : m_p(p), m_right(Size()), m_down(Size()) {
+    for (int r = 0; r < kImage; ++r)
+      for (int c = 0; c < kImage; ++c) {
+        const COLORREF v = p[size_t(r * kImage + c)];
+        const int right = c + 1 < kImage && p[size_t(r * kImage + c + 1)] != v;
+        const int down = r + 1 < kImage && p[size_t((r + 1) * kImage + c)] != v;
+        m_right[At(r + 1, c + 1)] = right + m_right[At(r, c + 1)] + m_right[At(r + 1, c)] - m_right[At(r, c)];
+        m_down[At(r + 1, c + 1)] = down + m_down[At(r, c + 1)] + m_down[At(r + 1, c)] - m_down[At(r, c)];
+      }
+  }
+  // Whether pixels r0..r1 x c0..c1 lie in the picture and share one colour.
+  bool OneColour(int r0, int r1, int c0, int c1) const {
+    if (r0 < 0 || c0 < 0 || r1 >= kImage || c1 >= kImage || r0 > r1 || c0 > c1) return false;
+    return Sum(m_right, r0, r1, c0, c1 - 1) == 0 && Sum(m_down, r0, r1 - 1, c0, c1) == 0;
+  }
+  COLORREF operator()(int r, int c) const { return m_p[size_t(r * kImage + c)]; }
+
+ private:
+  static size_t Size() { return size_t(kImage + 1) * size_t(kImage + 1); }
+  static size_t At(int r, int c) { return size_t(r) * size_t(kImage + 1) + size_t(c); }
+  static int Sum(const std::vector<int>& s, int r0, int r1, int c0, int c1) {
+    if (r1 < r0 || c1 < c0) return 0;
+    return s[At(r1 + 1, c1 + 1)] - s[At(r0, c1 + 1)] - s[At(r1 + 1, c0)] + s[At(r0, c0)];
+  }
+  const std::vector<COLORREF>& m_p;
+  std::vector<int> m_right, m_down;
+};
+
+// Pixels a drawn pixel may lie from the point its colour was sampled at: the
+// shading samples its own grid over the data area, placed on the chart's
+// pixels by their rounded ends, up to a pixel and a half off.
+constexpr int kPlacement = 2;
+
 // The classes of both pictures at the transformed picture's pixels, each
-// taken back to the original's nearest pixel; only where both pixels' eight
-// neighbours share their colour (away from class edges). Pixel (c, r) shows
-// the world point the image chart gives it.
+// taken back to the original's picture; only away from class edges in both:
+// where the transformed pixel's neighbours within kPlacement share its
+// colour, and so do all the original's pixels within kPlacement of the
+// square they cover taken back (under a stretch or a turn, one pixel of the
+// transformed picture covers many of the original's, and both place their
+// samples up to kPlacement off the pixels). Pixel (c, r) shows the world
+// point the image chart gives it.
 std::string ComparePixels(const std::vector<COLORREF>& a, const CTqRectangle& viewA,
                           const std::vector<COLORREF>& b, const CTqRectangle& viewB, const SAffine& back,
                           long& compared) {
-  auto inside = [](const std::vector<COLORREF>& p, int r, int c) {
-    if (r < 1 || c < 1 || r + 1 >= kImage || c + 1 >= kImage) return false;
-    for (int dr = -1; dr <= 1; ++dr)
-      for (int dc = -1; dc <= 1; ++dc)
-        if (p[size_t((r + dr) * kImage + c + dc)] != p[size_t(r * kImage + c)]) return false;
-    return true;
-  };
+  const CUniform ua(a), ub(b);
   tqbench::ImageChart chartA(viewA, kImage, kImage), chartB(viewB, kImage, kImage);
   for (int r = 1; r + 1 < kImage; ++r)
     for (int c = 1; c + 1 < kImage; ++c) {
-      if (!inside(b, r, c)) continue;
-      double x = 0, y = 0, pc = 0, pr = 0;
-      chartB.GetWorldCoords(c, r, &x, &y);
-      const CTqPoint p = back.Apply(x, y);
-      chartA.GetPixels(p.x, p.y, &pc, &pr);
-      const int ca = int(std::lround(pc)), ra = int(std::lround(pr));
-      if (!inside(a, ra, ca)) continue;
+      if (!ub.OneColour(r - kPlacement, r + kPlacement, c - kPlacement, c + kPlacement)) continue;
+      // The square taken back, in the original's pixels.
+      double pc0 = HUGE_VAL, pc1 = -HUGE_VAL, pr0 = HUGE_VAL, pr1 = -HUGE_VAL;
+      for (const int dr : {-kPlacement, kPlacement})
+        for (const int dc : {-kPlacement, kPlacement}) {
+          double x = 0, y = 0, pc = 0, pr = 0;
+          chartB.GetWorldCoords(c + dc, r + dr, &x, &y);
+          const CTqPoint p = back.Apply(x, y);
+          chartA.GetPixels(p.x, p.y, &pc, &pr);
+          pc0 = std::min(pc0, pc), pc1 = std::max(pc1, pc), pr0 = std::min(pr0, pr), pr1 = std::max(pr1, pr);
+        }
+      if (!(pc1 - pc0 < kImage && pr1 - pr0 < kImage)) continue;
+      const int ca0 = int(std::floor(pc0)) - kPlacement, ca1 = int(std::ceil(pc1)) + kPlacement;
+      const int ra0 = int(std::floor(pr0)) - kPlacement, ra1 = int(std::ceil(pr1)) + kPlacement;
+      if (!ua.OneColour(ra0, ra1, ca0, ca1)) continue;
       ++compared;
-      const COLORREF ours = a[size_t(ra * kImage + ca)], theirs = b[size_t(r * kImage + c)];
+      const COLORREF ours = ua(ra0, ca0), theirs = ub(r, c);
       if (ours != theirs) {
+        double x = 0, y = 0;
+        chartB.GetWorldCoords(c, r, &x, &y);
+        const CTqPoint p = back.Apply(x, y);
         char text[200];
         std::snprintf(text, sizeof text,
                       "at (%.9g, %.9g) (taken back) the original's picture is %06lx, the transformed %06lx",
@@ -1106,8 +1156,10 @@ int main(int argc, char** argv) {
       o.count = 3;
       // Seeds that found faults: a stretch that welded nodes across a hole
       // (2208); a shuffled closed line whose simplified vertices depended on
-      // where it started (2301).
-      o.also = {2208, 2301};
+      // where it started (2301); a stretch and a turn that welded nodes
+      // across a thin layer (3537); a turned picture whose shading samples
+      // lay beside a thin element at the mesh's edge (1194).
+      o.also = {2208, 2301, 3537, 1194};
     } else {
       std::fprintf(stderr, "usage: %s [--seed first[:count]] [--seconds N] [--ci] [--show N] [--out FILE]\n",
                    argv[0]);

@@ -580,6 +580,75 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     }
     first = end;
   }
+  // The reaches above are measured along x and along y, which a turn mixes:
+  // a thin element turned off the axes reaches as far along both as along
+  // its length, and nodes across it would lie within reach. Each real side
+  // of an element at a node of a pair keeps the pair apart where the other
+  // node lies off the side's line by more than a few reaches' worth of the
+  // element's extent across it: |side x separation| beyond kSideShares
+  // thousandths of the largest |side x (corner - node)| over its corners. A
+  // measure in the element's own frame, which no turn, stretch or move
+  // changes, and which copies of a node always meet.
+  if (!near.empty()) {
+    constexpr double kSideShares = 4;
+    std::vector<int32_t> pairStart(size_t(places) + 1, 0), pairAt(2 * near.size());
+    for (const SPair& pair : near) ++pairStart[size_t(pair.a) + 1], ++pairStart[size_t(pair.b) + 1];
+    for (int32_t i = 0; i < places; ++i) pairStart[size_t(i) + 1] += pairStart[size_t(i)];
+    {
+      std::vector<int32_t> fill(pairStart.begin(), pairStart.end() - 1);
+      for (size_t n = 0; n < near.size(); ++n) {
+        pairAt[size_t(fill[size_t(near[n].a)]++)] = int32_t(n);
+        pairAt[size_t(fill[size_t(near[n].b)]++)] = int32_t(n);
+      }
+    }
+    std::vector<uint8_t> apart(near.size(), 0);
+    auto keepApart = [&](int e) {
+      const CTqVertexElement* element = elements[e];
+      const int m = element ? element->VertexCount() : 0;
+      if (m < 3 || m > 4) return;
+      int32_t c[4];
+      for (int k = 0; k < m; ++k) {
+        c[k] = index(&element->Vertex(k));
+        if (c[k] < 0 || !finite(nodes[c[k]])) return;
+      }
+      bool paired = false;
+      for (int k = 0; k < m && !paired; ++k)
+        paired =
+            placeOf[c[k]] >= 0 && pairStart[size_t(placeOf[c[k]]) + 1] > pairStart[size_t(placeOf[c[k]])];
+      if (!paired) return;
+      for (int k = 0; k < m; ++k) {
+        const int32_t j = c[k], l = c[(k + 1) % m];
+        const CTqTriNode &p = nodes[j], &q = nodes[l];
+        if (j == l || (m == 4 && TqOneCorner(p, q, nodes[c[(k + 2) % m]], nodes[c[(k + 3) % m]]))) continue;
+        const double ex = q.x - p.x, ey = q.y - p.y;
+        double across = 0;
+        for (int o = 0; o < m; ++o)
+          across = std::max(across, std::fabs(ex * (nodes[c[o]].y - p.y) - ey * (nodes[c[o]].x - p.x)));
+        if (!(across > 0) || !std::isfinite(across)) continue;
+        const double limit = kSideShares * kShare * across;
+        for (const int32_t n : {j, l}) {
+          const int32_t place = placeOf[n];
+          if (place < 0) continue;
+          for (int32_t t = pairStart[size_t(place)]; t < pairStart[size_t(place) + 1]; ++t) {
+            const SPair& pair = near[size_t(pairAt[size_t(t)])];
+            const CTqTriNode& other = at(pair.a == place ? pair.b : pair.a);
+            if (std::fabs(ex * (other.y - nodes[n].y) - ey * (other.x - nodes[n].x)) > limit)
+              std::atomic_ref<uint8_t>(apart[size_t(pairAt[size_t(t)])]).store(1, std::memory_order_relaxed);
+          }
+        }
+      }
+    };
+    if (elementCount >= (1 << 15) && omp_get_max_threads() > 1) {
+#pragma omp parallel for schedule(static)
+      for (int e = 0; e < elementCount; ++e) keepApart(e);
+    } else {
+      for (int e = 0; e < elementCount; ++e) keepApart(e);
+    }
+    size_t kept = 0;
+    for (size_t n = 0; n < near.size(); ++n)
+      if (!apart[n]) near[kept++] = near[n];
+    near.resize(kept);
+  }
   // The squares are done with: their memory goes back before the places join.
   filter.Release();
   leaving.Release();

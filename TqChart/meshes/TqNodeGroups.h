@@ -25,7 +25,11 @@
 // node that one of its own nodes keeps apart. So copies of one node join
 // however their reaches differ (one of them a corner of a sliver), and two
 // corners of one element, farther apart than either's reach along one
-// axis, never lie at one place. A node an element names twice (a triangle written with four
+// axis, never lie at one place; nor do two nodes one of which lies off the
+// line of a side of an element at the other by more than a few thousandths
+// of the element's extent across that side (a thin element turned off the
+// axes reaches as far along both as along its length: its own frame keeps
+// apart what lies across it). A node an element names twice (a triangle written with four
 // corners) is one corner of it, and so are two neighbouring corners of a
 // quadrangle at one point (the same triangle written element-wise, its
 // corner given again as a node of its own). Nodes of no element, those with

@@ -442,6 +442,40 @@ TEST(TqNodeGroups, StretchingOneAxisChangesNoPlace) {
       }
 }
 
+// Turning a mesh, stretched or not, changes no place. Two thin boundary
+// layer quadrangles, one above the other with a gap of 0.58 between them,
+// the corner (3, 0) of the lower and (3.00014, 0.68) of the upper nearly
+// one above the other, all their sides long along x, and a triangle with a
+// copy of (3, 0) of its own, written one ulp off once moved: stretched along
+// x by 67,492 and turned by 44.58 degrees, the lower quadrangle's box is
+// about as high as wide (140 km), and its corner reached 40 m along either
+// axis, beyond the 9.7 m to the corner above; the corners stay apart, the
+// copy welds, at the origin and at UTM.
+TEST(TqNodeGroups, TurningAStretchedMeshChangesNoPlace) {
+  const double at[][2] = {{0, 0},     {3, 0},     {3.8, 0.1}, {0.5, 0.1}, {3.00014, 0.68}, {6, 0.68},
+                          {6.9, 0.8}, {2.2, 0.8}, {3, 0},     {5, -0.2},  {1, -0.3}};
+  for (const double k : {1.0, 67492.0, 1e5})
+    for (const double degrees : {0.0, 44.58, -63.08, 139.7})
+      for (const double x0 : {0.0, 500000.0}) {
+        SCOPED_TRACE(testing::Message() << "x by " << k << ", turned " << degrees << ", x0 " << x0);
+        const double y0 = x0 > 0 ? 6100000.0 : 0.0, r = degrees * M_PI / 180;
+        SMesh m;
+        for (const auto& p : at) {
+          const double x = k * p[0], y = p[1];
+          m.nodes.emplace_back(x0 + x * std::cos(r) - y * std::sin(r), y0 + x * std::sin(r) + y * std::cos(r),
+                               0.0, int(m.nodes.size()) + 1);
+        }
+        m.nodes[8].x = std::nextafter(m.nodes[8].x, HUGE_VAL);
+        m.nodes[8].y = std::nextafter(m.nodes[8].y, -HUGE_VAL);
+        m.Add(0, 1, 2, 3);
+        m.Add(4, 5, 6, 7);
+        m.Add(8, 9, 10);
+        m.Build();
+        EXPECT_EQ(m.groups.First(4), 4);
+        EXPECT_EQ(m.groups.First(8), 1);
+      }
+}
+
 // A square of the search holding more than 16 places is searched from west
 // to east: a 4 x 4 grid of nodes 5 m apart in 18 triangles, three of the
 // six triangles around node 5 with a copy of it of their own (node 16): the
