@@ -124,6 +124,23 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     const uintptr_t at = offset / sizeof(CTqTriNode);
     return offset % sizeof(CTqTriNode) == 0 && at < uintptr_t(count) ? int32_t(at) : int32_t(-1);
   };
+  // The corners of element e as node numbers (-1 outside the nodes); its
+  // corner count, 0 where it has not 2 to 4.
+  auto cornersOf = [&](int e, int32_t(&c)[4]) {
+    const CTqVertexElement* element = elements[e];
+    const int m = element ? element->VertexCount() : 0;
+    if (m < 2 || m > 4) return 0;
+    for (int k = 0; k < m; ++k) c[k] = index(&element->Vertex(k));
+    return m;
+  };
+  // Per neighbouring corners k and k + 1 of a quadrangle: whether they are one corner.
+  auto oneCorners = [&](const int32_t(&c)[4], int m, bool(&one)[4]) {
+    std::fill(one, one + 4, false);
+    if (m == 4 && (c[0] | c[1] | c[2] | c[3]) >= 0)
+      for (int k = 0; k < 4; ++k)
+        one[k] =
+            TqOneCorner(nodes[c[k]], nodes[c[(k + 1) & 3]], nodes[c[(k + 2) & 3]], nodes[c[(k + 3) & 3]]);
+  };
   // The sides of element e: take(j, k, dx, dy) for each two corners j, k
   // (node numbers) and the distance between them along x and along y, each
   // axis measured in widths and heights of the element's box and the larger
@@ -132,13 +149,13 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   // distance along it alone, and each side still keeps its own two ends
   // apart along the axis its larger share lies on.
   auto sides = [&](int e, auto&& take) {
-    const CTqVertexElement* element = elements[e];
-    const int m = element ? element->VertexCount() : 0;
-    if (m < 2 || m > 4) return;
     int32_t c[4];
+    bool one[4];
+    const int m = cornersOf(e, c);
+    if (m == 0) return;
+    oneCorners(c, m, one);
     double bx0 = HUGE_VAL, bx1 = -HUGE_VAL, by0 = HUGE_VAL, by1 = -HUGE_VAL;
     for (int k = 0; k < m; ++k) {
-      c[k] = index(&element->Vertex(k));
       if (c[k] < 0 || !finite(nodes[c[k]])) continue;
       bx0 = std::min(bx0, nodes[c[k]].x);
       bx1 = std::max(bx1, nodes[c[k]].x);
@@ -146,12 +163,6 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       by1 = std::max(by1, nodes[c[k]].y);
     }
     const double width = bx1 - bx0, height = by1 - by0;
-    // Per neighbouring corners k and k + 1 of a quadrangle: whether they are one corner.
-    bool one[4] = {};
-    if (m == 4 && (c[0] | c[1] | c[2] | c[3]) >= 0)
-      for (int k = 0; k < 4; ++k)
-        one[k] =
-            TqOneCorner(nodes[c[k]], nodes[c[(k + 1) & 3]], nodes[c[(k + 2) & 3]], nodes[c[(k + 3) & 3]]);
     for (int j = 0; j < m; ++j)
       for (int k = j + 1; k < m; ++k) {
         // A corner outside the nodes, or a node the element names twice
@@ -603,23 +614,22 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     }
     std::vector<uint8_t> apart(near.size(), 0);
     auto keepApart = [&](int e) {
-      const CTqVertexElement* element = elements[e];
-      const int m = element ? element->VertexCount() : 0;
-      if (m < 3 || m > 4) return;
       int32_t c[4];
-      for (int k = 0; k < m; ++k) {
-        c[k] = index(&element->Vertex(k));
+      const int m = cornersOf(e, c);
+      if (m < 3) return;
+      for (int k = 0; k < m; ++k)
         if (c[k] < 0 || !finite(nodes[c[k]])) return;
-      }
       bool paired = false;
       for (int k = 0; k < m && !paired; ++k)
         paired =
             placeOf[c[k]] >= 0 && pairStart[size_t(placeOf[c[k]]) + 1] > pairStart[size_t(placeOf[c[k]])];
       if (!paired) return;
+      bool one[4];
+      oneCorners(c, m, one);
       for (int k = 0; k < m; ++k) {
         const int32_t j = c[k], l = c[(k + 1) % m];
         const CTqTriNode &p = nodes[j], &q = nodes[l];
-        if (j == l || (m == 4 && TqOneCorner(p, q, nodes[c[(k + 2) % m]], nodes[c[(k + 3) % m]]))) continue;
+        if (j == l || one[k]) continue;
         const double ex = q.x - p.x, ey = q.y - p.y;
         double across = 0;
         for (int o = 0; o < m; ++o)
