@@ -248,6 +248,36 @@ TEST_F(ClassWithTimesteps, RemapKeepsValuesOfRemainingVariables) {
   EXPECT_EQ(out[1], TRK::kTrkDeleteValue);
 }
 
+// A class that keeps each particle's statistics: a variable added or removed
+// once particles have them keeps every particle's statistics one per stored
+// variable, each of the variable at its place.
+TEST_F(ClassWithTimesteps, ParticleStatisticsFollowAVariableAddedOrRemoved) {
+  cls->m_KeepParticleStatistics = true;
+  const uint64_t first = cls->m_Particles.Insert(10, 0), second = cls->m_Particles.Insert(20, 0);
+  const double a[] = {1.0, 2.0};
+  cls->SetTimestepValues(0, first, a);
+  ASSERT_EQ(cls->AddVariable(), 2u);
+  const double b[] = {3.0, 4.0, 5.0};
+  cls->SetTimestepValues(1, first, b);
+  cls->SetTimestepValues(1, second, b);
+  const auto& ofFirst = cls->m_Particles.m_Records[0].statistics;
+  const auto& ofSecond = cls->m_Particles.m_Records[1].statistics;
+  ASSERT_EQ(ofFirst.size(), 3u);
+  EXPECT_EQ(ofFirst[0].Count(), 2u);
+  EXPECT_EQ(ofFirst[0].Min(), 1.0);
+  EXPECT_EQ(ofFirst[0].Max(), 3.0);
+  EXPECT_EQ(ofFirst[2].Count(), 1u);
+  EXPECT_EQ(ofFirst[2].Min(), 5.0);
+  EXPECT_EQ(ofFirst[2].MinInfo(), 1u);
+  ASSERT_EQ(ofSecond.size(), 3u);
+  EXPECT_EQ(ofSecond[0].Count(), 1u);
+  cls->RemoveVariable(0);
+  ASSERT_EQ(ofFirst.size(), 2u);
+  EXPECT_EQ(ofFirst[0].Max(), 4.0);
+  EXPECT_EQ(ofFirst[1].Max(), 5.0);
+  EXPECT_EQ(ofFirst[1].Count(), 1u);
+}
+
 // Two source tracks merged into one target.
 class Merge : public testing::Test {
  protected:
