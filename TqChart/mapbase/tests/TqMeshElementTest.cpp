@@ -335,6 +335,16 @@ TEST_F(VertexElementTest, GeometricTests) {
   EXPECT_TRUE(q.IsInside(0.5, 0.5));
   EXPECT_TRUE(q.IsInside(1.0, 0.5));  // on an edge of a counter-clockwise element
   EXPECT_FALSE(q.IsInside(1.5, 0.5));
+  // Clockwise, from any corner: inside, on each side and at each corner too.
+  for (int first = 0; first < 4; ++first) {
+    CTqQuadrangle turned(&f.n[first], &f.n[(first + 3) % 4], &f.n[(first + 2) % 4], &f.n[(first + 1) % 4],
+                         false);
+    for (const auto& [x, y] :
+         {std::pair{0.5, 0.5}, {1.0, 0.5}, {0.5, 0.0}, {0.0, 0.25}, {0.5, 1.0}, {1.0, 1.0}, {0.0, 0.0}})
+      EXPECT_TRUE(turned.IsInside(x, y)) << x << ", " << y << " from corner " << first;
+    EXPECT_FALSE(turned.IsInside(1.5, 0.5));
+    EXPECT_FALSE(turned.IsInside(1.0, 1.0 + 1e-12));
+  }
   EXPECT_TRUE(q.IsVisible(CTqRectangle(0.5, 0.5, 2, 2)));
   EXPECT_FALSE(q.IsVisible(CTqRectangle(1, 0, 2, 1)));  // touching only
   EXPECT_TRUE(q.IsMemberOf(&f.n[2]));
