@@ -85,13 +85,7 @@ bool CTqElementLocator::_Inside(const SCorners& corners, double x, double y) {
   double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
   CornerBox(xy, N, x0, y0, x1, y1);
   if (!(x0 <= x && x <= x1 && y0 <= y && y <= y1)) return false;
-  const bool first = CTqVertexElement::EdgeSide(xy[0], xy[1], xy[2], xy[3], x, y);
-  for (int k = 1; k < N; ++k) {
-    const int l = (k + 1) % N;
-    if (CTqVertexElement::EdgeSide(xy[2 * k], xy[2 * k + 1], xy[2 * l], xy[2 * l + 1], x, y) != first)
-      return false;
-  }
-  return true;
+  return CTqVertexElement::InsideEdges(xy, N, x, y);
 }
 
 void CTqElementLocator::Build(const CTqRectangle& area, const CTqArray1D<CTqVertexElement*>* elements) {

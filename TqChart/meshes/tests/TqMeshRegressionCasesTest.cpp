@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "TqChart/foundation/TqPalette.h"
+#include "TqChart/mapbase/TqImage.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
@@ -26,6 +27,7 @@
 #include "TqFvolIsolineProbes.h"
 #include "TqMeshChart.h"
 #include "TqMeshFixtures.h"
+#include "platform/gdi/DC.h"
 
 namespace {
 
@@ -423,6 +425,149 @@ TEST_F(TqMeshRegressionCases, FvFromNodeValuesDryCornerCellValue) {
       EXPECT_EQ(LineCount(d.lines), 0u);
       EXPECT_TRUE(d.segments.empty());
     });
+  }
+}
+
+// How a picture of a mesh is painted: by which overlay (the finite-volume
+// one made from the node values, in cell mode or drawn as finite elements),
+// shaded or as box contours, in classes or blended, smooth edges on or off.
+struct SPainting {
+  bool fvol, asElements, box, continuous, smooth;
+};
+
+std::string Name(const SPainting& p) {
+  return std::string(p.fvol ? (p.asElements ? "fvol as elements" : "fvol cells") : "fem") +
+         (p.box ? ", box contours" : ", shaded") + (p.continuous ? ", blended" : ", classes") +
+         (p.smooth ? ", smooth edges" : "");
+}
+
+const COLORREF kCanvas = RGB(200, 200, 200), kMissing = RGB(255, 255, 0);
+
+// The case's mesh ([0, 20] x [0, 20]) painted on 81 x 81 pixels, whose
+// points fall on its outline and on its inner sides x = 10 and y = 10 (and
+// on the triangles' diagonals), over a canvas of a colour the overlay never
+// paints.
+std::vector<COLORREF> Picture(const SCase& c, const SPainting& p) {
+  const int size = 81;
+  tqmesh::LinearChart chart(4, 4, 0, 20);
+  chart.SetViewDirect(0, 0, 20, 20);
+  std::unique_ptr<CTqFemGridData> mesh(p.fvol ? new CTqFvolGridData : new CTqFemGridData);
+  Make(c, p.fvol ? "fvolnode" : "fem", *mesh);
+  std::unique_ptr<CTqFemGridOverlay> layer;
+  if (p.fvol) {
+    auto* fvol = new CTqFvolGridOverlay;
+    fvol->EnableDrawAsFiniteElement(p.asElements);
+    layer.reset(fvol);
+  } else {
+    layer.reset(new CTqFemGridOverlay);
+  }
+  layer->SetParent(&chart);
+  layer->SetGridData(mesh.get());
+  auto* palette = new CTqPalette;
+  palette->SetColorCount(3);
+  const float levels[3] = {5.3f, 12.0f, 20.0f};
+  for (int i = 0; i < 3; ++i) {
+    (*palette)[i] = tqmesh::kClass[i];
+    palette->GetValues()[i] = levels[i];
+  }
+  palette->SetPaletteType(CTqPalette::LandWaterFixed);
+  palette->SetLandValue(1000);
+  palette->SetLandAbove(1);
+  palette->SetDeleteColor(kMissing);
+  delete layer->SwapCurrentPalette(palette);
+  layer->SetShadingType(p.box ? CTqIMapOverlay::BoxContour : CTqIMapOverlay::ShadedContour);
+  layer->SetBoxContourType(CTqIMapOverlay::BoxContourRasterized);
+  layer->SetColoringType(p.continuous ? CTqIMapOverlay::ContinuousColoring
+                                      : CTqIMapOverlay::DiscreteColoring);
+  layer->SetShadingColorType(CTqImage::CopyColorsWithTransparancy);
+  layer->SetSmoothEdge(p.smooth);
+  layer->EnableIsoline(0);
+  layer->EnableBorder(0);
+  std::vector<COLORREF> pixels;
+  CTqImage canvas;
+  CDC dc;
+  if (canvas.CreateNewBitmap(size, size, 24, 0) && dc.CreateCompatibleDC(nullptr)) {
+    CBitmap* old = dc.SelectObject(&canvas);
+    const CRect all(0, 0, size, size);
+    CBrush grey;
+    grey.CreateSolidBrush(kCanvas);
+    dc.FillRect(&all, &grey);
+    layer->Draw(&dc);
+    // The bitmap's rows run bottom up, blue, green, red.
+    const BYTE* bits = canvas.GetBits();
+    const size_t scan = size_t(canvas.GetScanLineWidth());
+    for (int r = 0; r < size; ++r)
+      for (int col = 0; col < size; ++col) {
+        const BYTE* q = bits + size_t(size - 1 - r) * scan + 3 * size_t(col);
+        pixels.push_back(RGB(q[2], q[1], q[0]));
+      }
+    dc.SelectObject(old);
+  }
+  layer->SetGridData(nullptr);
+  layer->SetParent(nullptr);
+  return pixels;
+}
+
+// The case's elements each starting at another corner (all but every
+// fourth), and also in the reverse order.
+SCase Rewritten(SCase c, bool reversed) {
+  std::vector<int> all;
+  size_t at = 0;
+  for (size_t e = 0; e < c.mesh.nodesPerElement.size(); ++e) {
+    const size_t n = size_t(c.mesh.nodesPerElement[e]);
+    for (size_t k = 0; k < n; ++k) all.push_back(c.mesh.connectivity[at + (k + 1 + e) % n]);
+    at += n;
+  }
+  c.mesh.connectivity = all;
+  c.id += ", other first corners";
+  if (!reversed) return c;
+  std::vector<int> back;
+  for (size_t e = c.mesh.nodesPerElement.size(); e-- > 0;) {
+    at -= size_t(c.mesh.nodesPerElement[e]);
+    back.insert(back.end(), all.begin() + long(at), all.begin() + long(at) + c.mesh.nodesPerElement[e]);
+  }
+  c.mesh.connectivity = back;
+  std::reverse(c.mesh.nodesPerElement.begin(), c.mesh.nodesPerElement.end());
+  c.id += ", reversed";
+  return c;
+}
+
+// 2 x 2 quadrangles and 8 triangles, counter-clockwise and clockwise, shaded
+// and as box contours by both overlays: every pixel of the mesh is painted,
+// those on its outline and inner sides too, and each picture is that of the
+// counter-clockwise mesh, whatever corner each element starts at; shaded, in
+// whatever order the elements come as well (as box contours a pixel on a
+// side of two elements takes the later one's colour). Where the side tests
+// took a point on a side of a clockwise element for outside, the rows and
+// columns along its sides were left in the missing-value colour.
+TEST_F(TqMeshRegressionCases, ClockwiseShadingSidesUnpainted) {
+  const std::vector<SCase> cases = ReadCases("mesh-clockwise-shading-sides-unpainted.txt");
+  ASSERT_EQ(cases.size(), 4u);  // quadrangles and triangles, each counter-clockwise, then clockwise
+  std::vector<SPainting> paintings;
+  for (const bool box : {false, true})
+    for (const bool continuous : {false, true}) {
+      paintings.push_back({false, false, box, continuous, false});
+      for (const bool smooth : {false, true}) paintings.push_back({true, true, box, continuous, smooth});
+    }
+  paintings.push_back({true, false, false, false, false});
+  for (const SPainting& p : paintings) {
+    SCOPED_TRACE(Name(p));
+    std::vector<COLORREF> twin;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      if (i % 2 == 0) twin = Picture(cases[i], p);
+      std::vector<SCase> writings = {cases[i], Rewritten(cases[i], false)};
+      if (i % 2 == 0) writings.erase(writings.begin());
+      if (!p.box) writings.push_back(Rewritten(cases[i], true));
+      for (const SCase& c : writings) {
+        SCOPED_TRACE(c.id);
+        const std::vector<COLORREF> picture = Picture(c, p);
+        ASSERT_EQ(picture.size(), 81u * 81u);
+        EXPECT_EQ(std::count(picture.begin(), picture.end(), kCanvas) +
+                      std::count(picture.begin(), picture.end(), kMissing),
+                  0);
+        EXPECT_TRUE(picture == twin);
+      }
+    }
   }
 }
 
