@@ -730,7 +730,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
           const CTqTriNode& other = at(pair.a == place ? pair.b : pair.a);
           const double share = offsetIn(f, other.x - nodes[n].x, other.y - nodes[n].y);
           // Not a number (an offset beyond the numbers): apart.
-          const uint64_t bits = std::bit_cast<uint64_t>(share <= kShare ? share : HUGE_VAL);
+          const uint64_t bits = std::bit_cast<uint64_t>(share >= 0 ? share : HUGE_VAL);
           std::atomic_ref<uint64_t> held(most[size_t(pairAt[size_t(t)])]);
           uint64_t now = held.load(std::memory_order_relaxed);
           while (bits > now && !held.compare_exchange_weak(now, bits, std::memory_order_relaxed)) {

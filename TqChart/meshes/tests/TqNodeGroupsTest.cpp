@@ -671,13 +671,14 @@ TEST(TqNodeGroups, AnAffineMapGroupsTheSameNodes) {
     }
 }
 
-// Two thin layers 10 long and a ten-thousandth of that thick, one above the
-// other, their nodes nearly one above the other: turned off the axes (and
-// stretched, sheared), every node stays apart, the layers' elements
-// triangles, anticlockwise or clockwise quadrangles, the gap half or one and
-// a half thicknesses. The layers' boxes turned reach across the gap along
-// both axes: only the frame of each element, across its long sides, keeps
-// the nodes apart, for triangles as for quadrangles, whichever way round.
+// Two thin layers of slanted elements 10 long and a ten-thousandth of that
+// thick, their sides 5 long or more, one above the other, their nodes
+// nearly one above the other: turned off the axes (and stretched,
+// sheared), every node stays apart, the layers' elements triangles,
+// anticlockwise or clockwise quadrangles, the gap half or one and a half
+// thicknesses. Turned, the elements reach across the gap along both axes:
+// only the frame of each element, across its long sides, keeps the nodes
+// apart, for triangles as for quadrangles, whichever way round.
 TEST(TqNodeGroups, ThinLayersTurnedOffTheAxesStayApart) {
   enum EShape { kTriangles, kAnticlockwise, kClockwise };
   for (const EShape shape : {kTriangles, kAnticlockwise, kClockwise})
@@ -690,13 +691,14 @@ TEST(TqNodeGroups, ThinLayersTurnedOffTheAxesStayApart) {
           SMapped m;
           m.map = map, m.x0 = x0, m.y0 = y0;
           m.nodes.reserve(24);
-          for (const double base : {0.0, (1 + gap) * thick}) {
-            // Three elements a layer, each 10 long, over a row of nodes below
-            // and one above; the upper layer's nodes 1e-5 further along.
-            const double shift = base > 0 ? 1e-5 : 0;
+          for (const int layer : {0, 1}) {
+            // Three elements a layer over a row of nodes below and one
+            // above, 5 further along (every side 5 long or more); the upper
+            // layer's nodes 1e-5 along from the lower's.
+            const double base = layer * (1 + gap) * thick, along = 5.0 * layer + 1e-5 * layer;
             int below[4], above[4];
-            for (int k = 0; k < 4; ++k) below[k] = m.Node(10 * k + shift, base);
-            for (int k = 0; k < 4; ++k) above[k] = m.Node(10 * k + shift, base + thick);
+            for (int k = 0; k < 4; ++k) below[k] = m.Node(10 * k + along, base);
+            for (int k = 0; k < 4; ++k) above[k] = m.Node(10 * k + along + 5, base + thick);
             for (int k = 0; k < 3; ++k) {
               const int a = below[k], b = below[k + 1], c = above[k + 1], d = above[k];
               if (shape == kTriangles) {
