@@ -225,6 +225,21 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       for (int k = j + 1; k < m; ++k)
         touching |= c[j] != c[k] && nodes[c[j]].x == nodes[c[k]].x && nodes[c[j]].y == nodes[c[k]].y &&
                     !(m == 4 && ((k == j + 1 && one[j]) || (k == j + 3 && one[k])));
+    // A triangle of some area: that box is its own (its widest side spans
+    // it along each axis), found without its frame.
+    if (inside && !touching && m == 3) {
+      const CTqTriNode &a = nodes[c[0]], &b = nodes[c[1]], &d = nodes[c[2]];
+      const double x0 = std::min({a.x, b.x, d.x}), y0 = std::min({a.y, b.y, d.y});
+      const double width = std::max({a.x, b.x, d.x}) - x0, height = std::max({a.y, b.y, d.y}) - y0;
+      if (width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)) {
+        const double au = (a.x - x0) / width, av = (a.y - y0) / height, bu = (b.x - x0) / width,
+                     bv = (b.y - y0) / height, du = (d.x - x0) / width, dv = (d.y - y0) / height;
+        if ((bu - au) * (dv - av) - (bv - av) * (du - au) != 0) {
+          for (int k = 0; k < 3; ++k) take(c[k], c[k], width, height);
+          return;
+        }
+      }
+    }
     SFrame f;
     if (inside && !touching && m >= 3 && frameOf(c, m, one, f)) {
       double bx = HUGE_VAL, by = HUGE_VAL;

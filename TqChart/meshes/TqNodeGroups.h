@@ -19,20 +19,24 @@
 // nodes across a thin element stay apart whatever its direction. The
 // search for such nodes takes, per node and axis, the reach of those
 // offsets (the box that every element's offsets lie in). Copies at one
-// point join first, then places nearer each other (the share of the reach
-// they take) before those farther apart, each only where every node of
-// the two is within reach of every other: a place never takes in a node
-// that one of its own nodes keeps apart. So copies of one node join however
-// their elements differ (one of them a sliver), and two corners of one
-// element never lie at one place. An element of no area (its corners on
-// one line) has no frame: its corners reach a thousandth of their
-// distance, each axis measured in the element's box. A node an element names twice (a triangle written with
-// four corners) is one corner of it, and so are two neighbouring corners of a quadrangle at one point (the
-// same triangle written element-wise, its corner given again as a node of its own). Nodes of no element,
-// those with another corner of their own elements at their place, and the elements with a corner whose
-// coordinates are not finite (left out, as the drawing leaves them out) stand alone. Element-wise copies need
-// not lie at one point: a neighbouring corner apart from it by rounding alone (TqOneCorner) is the corner it
-// repeats; the two ends of a real side, however short, are two corners.
+// point join first, then places nearer each other (by the inverse of the
+// covariance of the mesh's nodes, a distance no affine map changes) before
+// those farther apart, each only where every node of the two is within
+// reach of every other: a place never takes in a node that one of its own
+// nodes keeps apart. So copies of one node join however their elements
+// differ (one of them a sliver), and two corners of one element never lie
+// at one place. An element of no area (its corners on one line) has no
+// frame: its corners reach a thousandth of their distance, each axis
+// measured in the element's box. A node an element names twice (a
+// triangle written with four corners) is one corner of it, and so are two
+// neighbouring corners of a quadrangle at one point (the same triangle
+// written element-wise, its corner given again as a node of its own). Nodes
+// of no element, those with another corner of their own elements at their
+// place, and the elements with a corner whose coordinates are not finite
+// (left out, as the drawing leaves them out) stand alone. Element-wise
+// copies need not lie at one point: a neighbouring corner apart from it by
+// rounding alone (TqOneCorner) is the corner it repeats; the two ends of a
+// real side, however short, are two corners.
 #pragma once
 
 #include <algorithm>
