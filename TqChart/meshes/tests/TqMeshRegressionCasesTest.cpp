@@ -619,4 +619,58 @@ TEST_F(TqMeshRegressionCases, AMeshStretchedAlongAnAxisGivesItsLinesStretched) {
   }
 }
 
+// Two triangles whose shared corner has a coordinate that is not a number
+// (x, y or both) or is infinite: making the mesh leaves both elements out,
+// as the element walk does, and every road draws what the walk draws, where
+// the node groups took the class of a reach that was not a number and wrote
+// out of range.
+TEST_F(TqMeshRegressionCases, NodeNonFiniteCoordinateCrash) {
+  const std::vector<SCase> cases = ReadCases("mesh-node-non-finite-coordinate-crash.txt");
+  ASSERT_EQ(cases.size(), 4u);
+  for (const SCase& c : cases) {
+    const SDrawn walked = Draw(c, "femwalk");
+    for (const std::string& road : c.roads) {
+      SCOPED_TRACE(c.id + " on " + road);
+      EXPECT_EQ(Shapes(Draw(c, road).lines), Shapes(walked.lines));
+    }
+  }
+}
+
+// Element-wise squares of 10 m at UTM, every other element's corners 8 mm
+// off: one line a level on the roads that name sides by their nodes,
+// axis-aligned and turned 30 or 45 degrees, where turned the copies lay
+// beyond a reach measured along the axes and the lines ended at every seam
+// (9 to 12 a level). Chained by position, the ends 8 mm apart stay apart,
+// turned as not.
+TEST_F(TqMeshRegressionCases, TurnedElementwiseCopiesApart) {
+  const std::vector<SCase> cases = ReadCases("mesh-turned-elementwise-copies-apart.txt");
+  ASSERT_EQ(cases.size(), 3u);
+  const std::vector<size_t> byPosition = Shapes(Draw(cases[0], "fempos").lines)[0].first;
+  EachRoad(cases, [&](const SCase&, const std::string& road, const SDrawn& d) {
+    ASSERT_EQ(d.lines.size(), 3u);
+    if (road == "fempos") {
+      EXPECT_EQ(Shapes(d.lines)[0].first.size(), byPosition.size());
+      return;
+    }
+    for (size_t l = 0; l < d.lines.size(); ++l) EXPECT_EQ(d.lines[l].size(), 1u) << "level " << l;
+  });
+}
+
+// Element-wise triangles of 10 m at (1000.3, 2000.7) written with four
+// corners, the fourth the third, or the third rounded to single precision
+// (6.9e-5 m off): one corner either way, one line a level on the roads that
+// name sides by their nodes, where the rounded corner made a side of its
+// own and a line end at every seam (15 to 21 lines a level). (Chained by
+// position, the crossings of a side to the rounded corner lie off those of
+// its neighbour's side to the exact one.)
+TEST_F(TqMeshRegressionCases, FourthCornerSinglePrecisionCopy) {
+  const std::vector<SCase> cases = ReadCases("mesh-fourth-corner-single-precision-copy.txt");
+  ASSERT_EQ(cases.size(), 2u);
+  EachRoad(cases, [](const SCase& c, const std::string& road, const SDrawn& d) {
+    ASSERT_EQ(d.lines.size(), 3u);
+    if (road == "fempos" && c.id != "fourth-exact") return;
+    for (size_t l = 0; l < d.lines.size(); ++l) EXPECT_EQ(d.lines[l].size(), 1u) << "level " << l;
+  });
+}
+
 }  // namespace
