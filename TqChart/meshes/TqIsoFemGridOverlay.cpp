@@ -106,10 +106,7 @@ bool CTqIsoFemGridOverlay::_Crossed(const CTqVertexElement* e, const float* leve
 }
 
 bool CTqIsoFemGridOverlay::_FinitePlaces(const CTqVertexElement* e) {
-  const int m = e->VertexCount();
-  bool finite = true;
-  for (int k = 0; k < m; ++k) finite &= std::isfinite(e->Vertex(k).x) & std::isfinite(e->Vertex(k).y);
-  return finite;
+  return CTqElementSearch::FinitePlaces(*e);
 }
 
 bool CTqIsoFemGridOverlay::_CellCrossed(const CTqVertexElement* e, double centre, const float* levels,

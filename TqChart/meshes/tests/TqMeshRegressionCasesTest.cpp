@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -615,6 +616,55 @@ TEST_F(TqMeshRegressionCases, OrientationStartCornerAndElementOrderChangeNoLine)
     SCOPED_TRACE(file);
     ExpectAlikeRewritten(ReadCases(file));
   }
+}
+
+// A triangle with a corner at no finite place (x or y not a number, or
+// infinite), its other corners inside a mesh of four quadrangles, listed
+// first: every road gives the lines of the mesh without it, and neither
+// search finds it at a point of the quadrangle its finite corners lie in.
+// (Its own nodes: a corner at no finite place shared with other elements
+// is the node groups' to bear.)
+TEST_F(TqMeshRegressionCases, ElementWithANonFiniteCornerLeftOut) {
+  const std::vector<SCase> cases = ReadCases("mesh-fvolfe-clockwise-quadrangle-ring-opened.txt");
+  ASSERT_EQ(cases.size(), 2u);
+  const SCase& base = cases[1];
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+  for (const auto& [x, y] :
+       {std::pair{nan, 5.0}, std::pair{5.0, nan}, std::pair{5.0, inf}, std::pair{-inf, 5.0}}) {
+    SCase c = base;
+    c.id = testing::PrintToString(std::pair{x, y});
+    const int a = c.mesh.AddNode(x, y, 20), b = c.mesh.AddNode(4, 6, 0), d = c.mesh.AddNode(6, 4, 10);
+    c.mesh.nodesPerElement.insert(c.mesh.nodesPerElement.begin(), 3);
+    c.mesh.connectivity.insert(c.mesh.connectivity.begin(), {a, b, d});
+    for (const char* road : kNodeRoads) {
+      SCOPED_TRACE(c.id + " on " + road);
+      ExpectStretched(Draw(base, road), Draw(c, road), 1e-9);
+    }
+    SCOPED_TRACE(c.id);
+    CTqFemGridData mesh;
+    Make(c, "fem", mesh);
+    CTqVertexElement* found = nullptr;
+    ASSERT_TRUE(mesh.GetElementLocator().Find(mesh.GetElements(), 5.2, 4.9, found));
+    EXPECT_EQ(found, mesh.GetElements()->data[1]);
+    const std::vector<int>* candidates = mesh.GetElementSearch().GetCandidates(5.2, 4.9);
+    ASSERT_NE(candidates, nullptr);
+    EXPECT_EQ(std::count(candidates->begin(), candidates->end(), 0), 0);
+  }
+}
+
+// Two triangles whose shared corner has x or y not a number, or y
+// infinite: making the mesh ends no program, and every road leaves both
+// out, as the element walk does, drawing nothing. Enabled with the node
+// groups' mend: they index out of range on a corner at no finite place
+// that other elements share.
+TEST_F(TqMeshRegressionCases, DISABLED_NodeNonFiniteCoordinateCrash) {
+  std::vector<SCase> cases = ReadCases("mesh-node-non-finite-coordinate-crash.txt");
+  ASSERT_EQ(cases.size(), 4u);
+  for (SCase& c : cases) c.roads.insert(std::begin(kNodeRoads), std::end(kNodeRoads));
+  EachRoad(cases, [](const SCase&, const std::string&, const SDrawn& d) {
+    EXPECT_EQ(LineCount(d.lines), 0u);
+    EXPECT_TRUE(d.segments.empty());
+  });
 }
 
 }  // namespace
