@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <string>
@@ -89,11 +91,17 @@ std::vector<SCase> ReadCases(const std::string& name, float missing = kDelete) {
   return cases;
 }
 
-// The nodes' box.
+// The box of the nodes at finite places.
 CTqRectangle Box(const tqmesh::MeshArrays& m) {
-  const auto [x0, x1] = std::minmax_element(m.x.begin(), m.x.end());
-  const auto [y0, y1] = std::minmax_element(m.y.begin(), m.y.end());
-  return CTqRectangle(*x0, *y0, *x1, *y1);
+  double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+  for (size_t i = 0; i < m.x.size(); ++i) {
+    if (!std::isfinite(m.x[i]) || !std::isfinite(m.y[i])) continue;
+    x0 = std::min(x0, m.x[i]);
+    x1 = std::max(x1, m.x[i]);
+    y0 = std::min(y0, m.y[i]);
+    y1 = std::max(y1, m.y[i]);
+  }
+  return CTqRectangle(x0, y0, x1, y1);
 }
 
 // Keeps the world segments the overlay's own drawing hands to the chart.
@@ -111,6 +119,7 @@ using Line = tqmesh::IsoLine;
 // A road's lines, per level, and the overlay's own drawing as segments.
 struct SDrawn {
   std::vector<std::vector<Line>> lines;
+  bool traced = false;  // the finite-volume overlay's lines were traced, not walked
   std::vector<std::pair<CTqPoint, CTqPoint>> segments;
   CTqRectangle box;  // the nodes'
 };
@@ -142,14 +151,17 @@ void Make(const SCase& c, const std::string& road, CTqFemGridData& mesh) {
 
 // The lines of one road and the drawing of its overlay, over the nodes' box
 // grown by a hundredth each way on 20 x 20 pixels whatever its aspect, so
-// that a mesh stretched along an axis is the same mesh on the device.
+// that a mesh stretched along an axis is the same mesh on the device. The
+// road fvolfetrace is fvolfe on 4 x 4 pixels, where no quadrangle is cut
+// into parts, so that the trace may serve.
 SDrawn Draw(const SCase& c, const std::string& road) {
   SDrawn out;
   out.box = Box(c.mesh);
   const double w = out.box.x1 - out.box.x0, h = out.box.y1 - out.box.y0;
   const CTqRectangle view(out.box.x0 - w / 100, out.box.y0 - h / 100, out.box.x1 + w / 100,
                           out.box.y1 + h / 100);
-  tqmesh::LinearChart chart(20 / (view.x1 - view.x0), 20 / (view.y1 - view.y0), view.x0, view.y1);
+  const double pixels = road == "fvolfetrace" ? 4 : 20;
+  tqmesh::LinearChart chart(pixels / (view.x1 - view.x0), pixels / (view.y1 - view.y0), view.x0, view.y1);
   chart.SetViewDirect(view.x0, view.y0, view.x1, view.y1);
   std::unique_ptr<CTqFemGridData> mesh(FiniteVolume(road) ? new CTqFvolGridData : new CTqFemGridData);
   Make(c, road, *mesh);
@@ -162,7 +174,7 @@ SDrawn Draw(const SCase& c, const std::string& road) {
   std::unique_ptr<CTqFemGridOverlay> layer;
   if (FiniteVolume(road)) {
     auto* fvol = new Recording<CTqFvolGridOverlay>;
-    fvol->EnableDrawAsFiniteElement(road == "fvolfe");
+    fvol->EnableDrawAsFiniteElement(road.rfind("fvolfe", 0) == 0);
     layer.reset(fvol);
   } else {
     layer.reset(new Recording<CTqFemGridOverlay>);
@@ -181,11 +193,16 @@ SDrawn Draw(const SCase& c, const std::string& road) {
       iso.reset(new tqmesh::WalkedFemIsolines(layer.get()));
     else if (road == "fempos")
       iso.reset(new tqmesh::ByPositionFemIsolines(layer.get()));
-    else if (road == "fvolcellvpos")
+    else if (road == "fvolcellvpos" || road == "fvolfepos")
       iso.reset(new tqmesh::ByPositionFvolIsolines(static_cast<CTqFvolGridOverlay*>(layer.get())));
+    else if (road == "fvolfewalk")
+      iso.reset(new tqmesh::WalkedFvolIsolines(static_cast<CTqFvolGridOverlay*>(layer.get())));
+    else if (road == "fvolfe" || road == "fvolfetrace")
+      iso.reset(new tqmesh::ProbedFvolIsolines(static_cast<CTqFvolGridOverlay*>(layer.get())));
     else
       iso.reset(layer->CreateIsolineOverlay());
     out.lines = Chained(*iso, view, c.levels);
+    if (auto* probed = dynamic_cast<tqmesh::ProbedFvolIsolines*>(iso.get())) out.traced = probed->traced;
   }
   CTqImage image;
   CDC dc;
@@ -244,9 +261,13 @@ std::vector<std::pair<std::vector<size_t>, size_t>> Shapes(const std::vector<std
 
 std::vector<std::pair<CTqPoint, CTqPoint>> Segments(const std::vector<Line>& level) {
   std::vector<std::pair<CTqPoint, CTqPoint>> all;
-  for (const Line& line : level)
+  for (const Line& line : level) {
     for (size_t v = 1; v < line.vertices.size(); ++v)
       all.emplace_back(line.vertices[v - 1], line.vertices[v]);
+    // A ring's closing segment: where a ring starts hangs on the element order.
+    if (line.closed && line.vertices.size() > 1)
+      all.emplace_back(line.vertices.back(), line.vertices.front());
+  }
   return all;
 }
 
@@ -269,6 +290,49 @@ size_t LineCount(const std::vector<std::vector<Line>>& lines) {
   return n;
 }
 
+// The case's mesh written otherwise, as files in the field write meshes:
+// "clockwise" lists every element's corners the other way round,
+// "alternate" every other element's, "turned" starts every triangle at its
+// next corner and every quadrangle at its opposite one, "reversed" gives
+// the elements (and their cell values) in the opposite order. A quadrangle
+// with a corner without a value is not turned: how far it is cut back hangs
+// on which of its corners that is; nor is one turned by a single corner:
+// the parts it is cut into on the device go along its first side by the
+// width of its box, along its second by the height.
+SCase Rewritten(const SCase& c, const std::string& how) {
+  SCase out = c;
+  out.id = c.id + " " + how;
+  out.mesh.nodesPerElement.clear();
+  out.mesh.connectivity.clear();
+  out.cells.clear();
+  std::vector<std::vector<int>> elements;
+  size_t at = 0;
+  for (const int n : c.mesh.nodesPerElement) {
+    elements.emplace_back(c.mesh.connectivity.begin() + long(at),
+                          c.mesh.connectivity.begin() + long(at + size_t(n)));
+    at += size_t(n);
+  }
+  std::vector<size_t> order(elements.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  if (how == "reversed") std::reverse(order.begin(), order.end());
+  for (const size_t i : order) {
+    std::vector<int> e = elements[i];
+    if (how == "clockwise" || (how == "alternate" && i % 2 == 1)) std::reverse(e.begin(), e.end());
+    const bool dry =
+        std::any_of(e.begin(), e.end(), [&](int n) { return c.mesh.z[size_t(n - 1)] == c.missing; });
+    if (how == "turned" && e.size() == 3) std::rotate(e.begin(), e.begin() + 1, e.end());
+    if (how == "turned" && e.size() == 4 && !dry) std::rotate(e.begin(), e.begin() + 2, e.end());
+    out.mesh.nodesPerElement.push_back(int(e.size()));
+    out.mesh.connectivity.insert(out.mesh.connectivity.end(), e.begin(), e.end());
+    if (i < c.cells.size()) out.cells.push_back(c.cells[i]);
+  }
+  return out;
+}
+
+// The roads on node values.
+const char* const kNodeRoads[] = {"fem",        "femwalk",   "fempos",     "fvolfe",
+                                  "fvolfewalk", "fvolfepos", "fvolfetrace"};
+
 class TqMeshRegressionCases : public ::testing::Test {
  protected:
   void SetUp() override { setenv("TQCHART_NO_REGISTRY", "1", 1); }
@@ -280,6 +344,22 @@ class TqMeshRegressionCases : public ::testing::Test {
         SCOPED_TRACE(c.id + " on " + road);
         check(c, road, Draw(c, road));
       }
+  }
+  // Each case written otherwise (see Rewritten) gives the lines of the
+  // case as written, on every road on node values (on the case's own where
+  // it holds cell values), and so does the overlay's own drawing.
+  static void ExpectAlikeRewritten(const std::vector<SCase>& cases) {
+    for (const SCase& c : cases) {
+      std::set<std::string> roads = c.roads;
+      if (c.cells.empty()) roads.insert(std::begin(kNodeRoads), std::end(kNodeRoads));
+      for (const std::string& road : roads) {
+        const SDrawn as = Draw(c, road);
+        for (const char* how : {"clockwise", "alternate", "turned", "reversed"}) {
+          SCOPED_TRACE(c.id + " " + how + " on " + road);
+          ExpectStretched(as, Draw(Rewritten(c, how), road), 1e-9);
+        }
+      }
+    }
   }
   // The file's cases are one mesh at other aspect ratios: each road's lines
   // of every case are those of the first stretched.
@@ -619,23 +699,6 @@ TEST_F(TqMeshRegressionCases, AMeshStretchedAlongAnAxisGivesItsLinesStretched) {
   }
 }
 
-// Two triangles whose shared corner has a coordinate that is not a number
-// (x, y or both) or is infinite: making the mesh leaves both elements out,
-// as the element walk does, and every road draws what the walk draws, where
-// the node groups took the class of a reach that was not a number and wrote
-// out of range.
-TEST_F(TqMeshRegressionCases, NodeNonFiniteCoordinateCrash) {
-  const std::vector<SCase> cases = ReadCases("mesh-node-non-finite-coordinate-crash.txt");
-  ASSERT_EQ(cases.size(), 4u);
-  for (const SCase& c : cases) {
-    const SDrawn walked = Draw(c, "femwalk");
-    for (const std::string& road : c.roads) {
-      SCOPED_TRACE(c.id + " on " + road);
-      EXPECT_EQ(Shapes(Draw(c, road).lines), Shapes(walked.lines));
-    }
-  }
-}
-
 // Element-wise squares of 10 m at UTM, every other element's corners 8 mm
 // off: one line a level on the roads that name sides by their nodes,
 // axis-aligned and turned 30 or 45 degrees, where turned the copies lay
@@ -670,6 +733,118 @@ TEST_F(TqMeshRegressionCases, FourthCornerSinglePrecisionCopy) {
     ASSERT_EQ(d.lines.size(), 3u);
     if (road == "fempos" && c.id != "fourth-exact") return;
     for (size_t l = 0; l < d.lines.size(); ++l) EXPECT_EQ(d.lines[l].size(), 1u) << "level " << l;
+  });
+}
+
+// Two by two quadrangles round a node of value 0, one of them written
+// clockwise: one closed ring on every road, where the trace of the
+// finite-volume overlay drawn as finite elements took the clockwise one's
+// sides, which it walks the same way as its neighbours, for sides between
+// other nodes and opened the ring there.
+TEST_F(TqMeshRegressionCases, FvolfeClockwiseQuadrangleRingOpened) {
+  std::vector<SCase> cases = ReadCases("mesh-fvolfe-clockwise-quadrangle-ring-opened.txt");
+  for (SCase& c : cases) c.roads.insert("fvolfetrace");
+  EachRoad(cases, [](const SCase&, const std::string& road, const SDrawn& d) {
+    ASSERT_EQ(d.lines.size(), 1u);
+    ASSERT_EQ(d.lines[0].size(), 1u);
+    EXPECT_TRUE(d.lines[0][0].closed);
+    if (road == "fvolfetrace") {
+      EXPECT_TRUE(d.traced);
+    }
+  });
+  ASSERT_EQ(cases.size(), 2u);
+  ExpectStretched(Draw(cases[1], "fvolfetrace"), Draw(cases[0], "fvolfetrace"), 1e-9);
+}
+
+// Four triangles round a node without a value, two of the three at it
+// written clockwise: the two lines of the triangles written
+// counter-clockwise on every road, where the cuts off the dry corner of two
+// triangles that list it the same way round took one name, and the
+// chaining joined two pieces across them by a segment no element gives.
+TEST_F(TqMeshRegressionCases, MixedOrientationDryNodePiecesJoined) {
+  const std::vector<SCase> cases = ReadCases("mesh-mixed-orientation-dry-node-pieces-joined.txt");
+  ASSERT_EQ(cases.size(), 2u);
+  EachRoad(cases,
+           [](const SCase&, const std::string&, const SDrawn& d) { EXPECT_EQ(LineCount(d.lines), 2u); });
+  for (const std::string& road : cases[0].roads) {
+    SCOPED_TRACE(road);
+    ExpectStretched(Draw(cases[0], road), Draw(cases[1], road), 1e-9);
+  }
+}
+
+// A triangle of zero area, its third corner in the middle of the side
+// between the other two, where a neighbour is split in two: one line on
+// every road, where the trace ended it at the zero-area triangle's side that
+// runs the same way as its neighbour's.
+TEST_F(TqMeshRegressionCases, FvolfeZeroAreaTriangleLineSplit) {
+  std::vector<SCase> cases = ReadCases("mesh-fvolfe-zero-area-triangle-line-split.txt");
+  for (SCase& c : cases) c.roads.insert("fvolfetrace");
+  EachRoad(cases, [](const SCase&, const std::string& road, const SDrawn& d) {
+    EXPECT_EQ(LineCount(d.lines), 1u);
+    if (road == "fvolfetrace") {
+      EXPECT_TRUE(d.traced);
+    }
+  });
+}
+
+// Orientation, the corner each element starts at and the order of the
+// elements change no line on any road, dry nodes and degenerate elements
+// among them.
+TEST_F(TqMeshRegressionCases, OrientationStartCornerAndElementOrderChangeNoLine) {
+  for (const char* file :
+       {"mesh-fvolfe-clockwise-quadrangle-ring-opened.txt",
+        "mesh-mixed-orientation-dry-node-pieces-joined.txt", "mesh-fvolfe-zero-area-triangle-line-split.txt",
+        "mesh-thin-dry-lines-joined-across-cells.txt"}) {
+    SCOPED_TRACE(file);
+    ExpectAlikeRewritten(ReadCases(file));
+  }
+}
+
+// A triangle with a corner at no finite place (x or y not a number, or
+// infinite), its other corners inside a mesh of four quadrangles, listed
+// first: every road gives the lines of the mesh without it, and neither
+// search finds it at a point of the quadrangle its finite corners lie in.
+// (Its own nodes: a corner at no finite place shared with other elements
+// is the node groups' to bear.)
+TEST_F(TqMeshRegressionCases, ElementWithANonFiniteCornerLeftOut) {
+  const std::vector<SCase> cases = ReadCases("mesh-fvolfe-clockwise-quadrangle-ring-opened.txt");
+  ASSERT_EQ(cases.size(), 2u);
+  const SCase& base = cases[1];
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+  for (const auto& [x, y] :
+       {std::pair{nan, 5.0}, std::pair{5.0, nan}, std::pair{5.0, inf}, std::pair{-inf, 5.0}}) {
+    SCase c = base;
+    c.id = testing::PrintToString(std::pair{x, y});
+    const int a = c.mesh.AddNode(x, y, 20), b = c.mesh.AddNode(4, 6, 0), d = c.mesh.AddNode(6, 4, 10);
+    c.mesh.nodesPerElement.insert(c.mesh.nodesPerElement.begin(), 3);
+    c.mesh.connectivity.insert(c.mesh.connectivity.begin(), {a, b, d});
+    for (const char* road : kNodeRoads) {
+      SCOPED_TRACE(c.id + " on " + road);
+      ExpectStretched(Draw(base, road), Draw(c, road), 1e-9);
+    }
+    SCOPED_TRACE(c.id);
+    CTqFemGridData mesh;
+    Make(c, "fem", mesh);
+    CTqVertexElement* found = nullptr;
+    ASSERT_TRUE(mesh.GetElementLocator().Find(mesh.GetElements(), 5.2, 4.9, found));
+    EXPECT_EQ(found, mesh.GetElements()->data[1]);
+    const std::vector<int>* candidates = mesh.GetElementSearch().GetCandidates(5.2, 4.9);
+    ASSERT_NE(candidates, nullptr);
+    EXPECT_EQ(std::count(candidates->begin(), candidates->end(), 0), 0);
+  }
+}
+
+// Two triangles whose shared corner has x or y not a number, or y
+// infinite: making the mesh ends no program, and every road leaves both
+// out, as the element walk does, drawing nothing, where the node groups
+// took the class of a reach that was not a number and wrote out of range.
+TEST_F(TqMeshRegressionCases, NodeNonFiniteCoordinateCrash) {
+  std::vector<SCase> cases = ReadCases("mesh-node-non-finite-coordinate-crash.txt");
+  ASSERT_EQ(cases.size(), 4u);
+  for (SCase& c : cases) c.roads.insert(std::begin(kNodeRoads), std::end(kNodeRoads));
+  EachRoad(cases, [](const SCase&, const std::string&, const SDrawn& d) {
+    EXPECT_EQ(LineCount(d.lines), 0u);
+    EXPECT_TRUE(d.segments.empty());
   });
 }
 
