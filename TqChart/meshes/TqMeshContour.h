@@ -3,8 +3,8 @@
 //
 // A triangle is contoured as a plane; one with a single delete-valued corner
 // through the quadrangle that remains of it. So is a quadrangle with a
-// repeated corner (a triangle written with four corners) that has a
-// delete-valued corner. A quadrangle is contoured whole,
+// repeated corner (a triangle written with four corners), contoured whole or
+// with a delete-valued corner. A quadrangle is contoured whole,
 // on its four corners whatever they hold, or cut into sub-quadrangles
 // (subdivide(quadrangle, columns, rows) decides), those with a delete-valued
 // corner being left out. A side triangle of a
@@ -60,16 +60,20 @@ inline void WholeIfTriangle(const CTqQuadrangle* q, int& a, int& b) {
 // A quadrangle with a repeated corner and a corner without a value, as the
 // triangle it is: on the mesh's own nodes (so that its sides keep their
 // names), cut back from that corner as a triangle is, not as a quadrangle.
-// Any other element stays as it is.
+// Of a corner given twice it keeps the one that is not the other rounded to
+// single precision, the point its neighbours share. Any other element stays
+// as it is.
 // wet: also where every corner holds a value (shading takes its values
-// inside the element, where a side of no length leaves a quadrangle none).
+// inside the element, where a side of no length leaves a quadrangle none;
+// the contouring of it whole, whose crossings then lie on its neighbours').
 class CAsTriangle {
  public:
   explicit CAsTriangle(CTqVertexElement* e, bool wet = false) : m_element(e) {
     if (e->GetNoVertices() != 4 || (!wet && e->GetNoDeleteValues() == 0)) return;
-    const int k = RepeatedCorner(e);
+    int k = RepeatedCorner(e);
     if (k < 0) return;
     CTqTriNode** raw = e->GetRawData();
+    if (TqSingleOf(*raw[(k + 1) & 3], *raw[k]) && !TqSingleOf(*raw[k], *raw[(k + 1) & 3])) k = (k + 1) & 3;
     m_triangle.emplace(raw[(k + 1) & 3], raw[(k + 2) & 3], raw[(k + 3) & 3]);
     m_element = &*m_triangle;
   }
@@ -123,6 +127,14 @@ void ContourElement(CTqVertexElement* element, Subdivide subdivide, Visit visit)
   int a = 1, b = 1;
   subdivide(quadrangle, a, b);
   if (a <= 1 && b <= 1) {
+    // A triangle written with four corners: as that triangle.
+    if (deleted == 0) {
+      const CAsTriangle triangle(e, true);
+      if (triangle.Element() != e) {
+        ContourElement(triangle.Element(), subdivide, visit);
+        return;
+      }
+    }
     // Small on the device: contoured whole, its corners as they are.
     CTqIMapOverlay::CQuadElement q;
     FillQuad(q, raw);

@@ -132,7 +132,7 @@ std::vector<std::vector<Line>> Chained(CTqIsolineOverlay& iso, const CTqRectangl
 }
 
 // The case's mesh as the road makes it: finite element on the node values
-// (fem...), finite volume on the node values (fvolfe, fvolnode) or on the
+// (fem...), finite volume on the node values (fvolfe, fvolfepos, fvolnode) or on the
 // cell values (fvolcellv...).
 bool FiniteVolume(const std::string& road) { return road.rfind("fvol", 0) == 0; }
 
@@ -721,17 +721,17 @@ TEST_F(TqMeshRegressionCases, TurnedElementwiseCopiesApart) {
 
 // Element-wise triangles of 10 m at (1000.3, 2000.7) written with four
 // corners, the fourth the third, or the third rounded to single precision
-// (6.9e-5 m off): one corner either way, one line a level on the roads that
-// name sides by their nodes, where the rounded corner made a side of its
-// own and a line end at every seam (15 to 21 lines a level). (Chained by
-// position, the crossings of a side to the rounded corner lie off those of
-// its neighbour's side to the exact one.)
+// (6.9e-5 m off): one corner either way, one line a level on every road,
+// where the rounded corner made a side of its own and a line end at every
+// seam (15 to 21 lines a level). Chained by position too (finite element
+// and finite volume), where the quadrangle contoured whole crossed its
+// side to the rounded corner off its neighbour's crossing.
 TEST_F(TqMeshRegressionCases, FourthCornerSinglePrecisionCopy) {
-  const std::vector<SCase> cases = ReadCases("mesh-fourth-corner-single-precision-copy.txt");
+  std::vector<SCase> cases = ReadCases("mesh-fourth-corner-single-precision-copy.txt");
   ASSERT_EQ(cases.size(), 2u);
-  EachRoad(cases, [](const SCase& c, const std::string& road, const SDrawn& d) {
+  for (SCase& c : cases) c.roads.insert("fvolfepos");
+  EachRoad(cases, [](const SCase&, const std::string&, const SDrawn& d) {
     ASSERT_EQ(d.lines.size(), 3u);
-    if (road == "fempos" && c.id != "fourth-exact") return;
     for (size_t l = 0; l < d.lines.size(); ++l) EXPECT_EQ(d.lines[l].size(), 1u) << "level " << l;
   });
 }
