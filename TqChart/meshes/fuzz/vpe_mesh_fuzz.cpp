@@ -18,6 +18,7 @@
 #include "TqChart/meshes/TqVpeGrduData.h"
 #include "TqChart/meshes/TqVpeGrduOverlay.h"
 #include "TqChart/meshes/tests/TqFvolTestFile.h"
+#include "TqMeshFuzzSeeds.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void WriteSeeds(const std::string& dir) {
       << "4 UTM-32\n1 0 0 -5\n2 10.5 0 -6\n3 10.5 10 -7\n4 0 10 -8\n1 4\n1 1 2 3 4\n";
   std::ofstream(dir + "/triangles.txt")
       << "4\n1 0 0 1\n2 1 0 2\n3 1 1 3\n4 0 1 4\n2 4\n1 1 2 3 0\n2 1 3 4 0\n";
+  tqmesh::WriteNonFiniteSeeds(dir);
 }
 
 }  // namespace
