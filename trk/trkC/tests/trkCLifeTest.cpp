@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "trk/trkC/trkC.h"
+#include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #include "trk/trkFileDriverDB/tests/DatabaseHolder.h"
 #include "trkCLifeFormats.h"
@@ -172,6 +173,11 @@ struct MTrack {
   // as they were then) or by its finalise, not by the release or close.
   int savedOpenStep = -1;
   std::map<MRowKey, MRow> savedOpenRows;
+  // The variables' statistics count the values a row was first set with (a
+  // row set again or modified leaves them); a file merge of kind 3 counts
+  // them again from the rows, one of kind 1 leaves them unknown to the model.
+  std::map<MRowKey, MRow> firstRows;
+  enum class EStatistics { kFirstValues, kRows, kUnknown } statistics = EStatistics::kFirstValues;
 
   MClass* ByNumber(int number) {
     for (MClass& c : classes)
@@ -186,6 +192,61 @@ struct MTrack {
 };
 
 std::string TimeText(int grid) { return trklife::TimeOf(grid); }
+
+// A variable's statistics as text: the count of the values that are
+// numbers, their minimum, maximum and sum (to 10 digits: the
+// order of the additions may round the sum apart).
+std::string StatisticsText(uint64_t count, double min, double max, double sum) {
+  if (count == 0) return "0 values";
+  std::ostringstream out;
+  out << count << " values, " << min << " .. " << max << ", sum ";
+  out.precision(10);
+  out << sum;
+  return out.str();
+}
+
+std::string ModelStatistics(const MTrack& m) {
+  std::ostringstream out;
+  for (const MClass& c : m.classes) {
+    if (!c.inUse) continue;
+    const std::map<MRowKey, MRow>& rows = m.statistics == MTrack::EStatistics::kRows ? m.rows : m.firstRows;
+    for (const MVariable& v : c.variables) {
+      uint64_t count = 0;
+      double min = 0, max = 0, sum = 0;
+      for (const auto& [key, row] : rows) {
+        if (std::get<0>(key) != c.uid) continue;
+        const auto value = row.find(v.id);
+        if (value == row.end() || std::isnan(value->second)) continue;
+        const double x = value->second;
+        if (count++ == 0) {
+          min = max = sum = x;
+        } else {
+          min = std::min(min, x);
+          max = std::max(max, x);
+          sum += x;
+        }
+      }
+      out << "class " << c.number << " " << v.code << ": " << StatisticsText(count, min, max, sum) << "\n";
+    }
+  }
+  return out.str();
+}
+
+std::string LibraryStatistics(void* handle) {
+  const TRK::CTrack& track = *static_cast<const TRK::CTrack*>(handle);
+  std::ostringstream out;
+  for (size_t n = 0; n < track.CountParticleClasses(); ++n) {
+    const TRK::CParticleClass& c = track.GetnthParticleClass(n);
+    if (c.CountVariables(true) == 0) continue;
+    for (size_t k = 0; k < c.CountVariables(); ++k) {
+      const TRK::CClassVariable& v = c.GetVariable(k);
+      const auto& s = v.m_Statistics;
+      out << "class " << c.m_Number << " " << v.m_Code << ": "
+          << StatisticsText(s.m_Count, s.m_Min, s.m_Max, s.m_Sum) << "\n";
+    }
+  }
+  return out.str();
+}
 
 std::string Number(double v) {
   if (std::isnan(v)) return "nan";
@@ -392,6 +453,8 @@ enum EOp {
   kMergeFile,
   // The calls refused with 5 and left for later, made again now.
   kRetry,
+  // A value set or modified at every step the track lists, each its own.
+  kSweep,
   kOpCount
 };
 const char* const kOpNames[] = {"header",          "add class",    "remove class",
@@ -402,7 +465,7 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "set expected",    "hold",         "close track",
                                 "close file",      "release",      "open for reading",
                                 "merge",           "read step",    "file merge",
-                                "make again"};
+                                "make again",      "change every step"};
 
 struct SOp {
   EOp kind;
@@ -538,6 +601,13 @@ class CLife {
     const std::string diff =
         Difference(ModelText(m_Model, view, held, m_Reading), LibraryText(m_Track, m_Model, view));
     if (!diff.empty()) Fail("after " + after + ", the track in memory differs from the model: " + diff);
+    // The database's tracks keep their variables' statistics: a writer's as
+    // it counts them, a reader's as the file stores them.
+    if (!Failed() && m_Kind.database() && m_Model.statistics != MTrack::EStatistics::kUnknown &&
+        (!m_Reading || !m_Model.changedSinceOpen)) {
+      const std::string stats = Difference(ModelStatistics(m_Model), LibraryStatistics(m_Track));
+      if (!stats.empty()) Fail("after " + after + ", the statistics in memory differ from the model's: " + stats);
+    }
   }
 
   // The file read back by a second handle equals the model.
@@ -560,6 +630,11 @@ class CLife {
         const std::string diff =
             Difference(ModelText(saved, SView{}, false, true), LibraryText(track, saved, SView{}));
         if (!diff.empty()) Fail("after " + after + ", the file read back differs from the model: " + diff);
+        // The statistics the database stores with each variable.
+        if (!Failed() && m_Kind.database() && saved.statistics != MTrack::EStatistics::kUnknown) {
+          const std::string stats = Difference(ModelStatistics(saved), LibraryStatistics(track));
+          if (!stats.empty()) Fail("after " + after + ", the statistics the file stores differ from the model's: " + stats);
+        }
       }
       if (track) trkRelaseTrack(&track);
       if (file) trkReleaseFile(&file);
@@ -724,7 +799,7 @@ class CLife {
         op.kind != kAddClass && op.kind != kRemoveClass && op.kind != kRenameClass &&
         op.kind != kAddVariable && op.kind != kRemoveVariable && op.kind != kRenameVariable &&
         op.kind != kModify && op.kind != kSetValues && op.kind != kSave && op.kind != kAddNextStep &&
-        op.kind != kRelease && op.kind != kRetry)
+        op.kind != kRelease && op.kind != kRetry && op.kind != kSweep)
       return;
     if (m_Loaded && op.kind != kReadStep && op.kind != kHold && op.kind != kRelease && op.kind != kRetry)
       return;
@@ -742,6 +817,17 @@ class CLife {
           m_HoldPolicy = m_Flavour == EFlavour::kRefusalsLeft ? static_cast<int>(op.b % 3) : 0;
         }
         return;
+      case kSweep: {
+        // Held, let go, written again by a merge or never reached: every step answers as the model says.
+        for (size_t t = 0; t < m_Model.steps.size() && !Failed(); ++t) {
+          const uint32_t k = static_cast<uint32_t>(t);
+          const SOp change{(op.a + k) % 3 ? kModify : kSetValues, op.a + k * 7, op.b + k * 13, 0, op.d + k * 31};
+          m_ForcedStep = static_cast<int>(t);
+          ApplyOp(change, kOpNames[change.kind]);
+          m_ForcedStep = -1;
+        }
+        return;
+      }
       case kRetry: {
         std::vector<SOp> deferred;
         deferred.swap(m_Deferred);
@@ -779,14 +865,16 @@ class CLife {
                [&] { return trkAddParticleClass(m_Track, &cls, &number); });
           break;
         }
-        if (m_Reading && !m_Kind.database()) return;
         void* cls = nullptr;
         int number = 0;
         MClass c;
         c.uid = ++m_Uid;
         if (!Call("trkAddParticleClass", trkOK, [&] { return trkAddParticleClass(m_Track, &cls, &number); }))
           break;
-        c.number = ++m_Model.classCounter;
+        // The next number no class holds (an XML file read states its writer's numbers, gaps and all).
+        do
+          c.number = ++m_Model.classCounter;
+        while (m_Model.ByNumber(c.number));
         for (int t = 0; t <= m_Model.latestFinalised; ++t) c.neverHeld.insert(t);
         c.inUse = m_Reading || m_Prepared;  // a prepared track takes a class's variables at once
         // and gives it the room the track was given, or its expected count if that is more.
@@ -967,7 +1055,11 @@ class CLife {
             [&] {
               m_Model.steps.back().finalised = true;
               if (m_Kind.asItGoes()) WriteHeader();
-              if (m_Kind.letsGo()) m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
+              if (m_Kind.letsGo()) {
+                m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
+                // Whatever a merge left held, the track now holds this step alone.
+                m_HeldUnknown.clear();
+              }
             });
         break;
       }
@@ -1006,8 +1098,9 @@ class CLife {
           number = it->first;
           pid = it->second;
         }
-        const int step = static_cast<int>(m_Model.steps.size()) - 1 -
-                         static_cast<int>(op.c % std::min<size_t>(m_Model.steps.size(), 3));
+        const int step = m_ForcedStep >= 0 ? m_ForcedStep
+                                           : static_cast<int>(m_Model.steps.size()) - 1 -
+                                                 static_cast<int>(op.c % std::min<size_t>(m_Model.steps.size(), 3));
         if (m_Reading && !m_ReadSteps.count(step)) return;  // read the step first
         // Written as it goes, the steps written before a class came are left alone.
         if (!m_Reading && m_Kind.database() && m_Kind.writeMode == 1 && c->neverHeld.count(step)) return;
@@ -1039,7 +1132,10 @@ class CLife {
               [&] {
                 MRow row;
                 for (size_t k = 0; k < c->variables.size(); ++k) row[c->variables[k].id] = values[k];
-                if (!m_Model.rows.count(key)) m_RowOrder[key] = ++m_RowsSet;
+                if (!m_Model.rows.count(key)) {
+                  m_RowOrder[key] = ++m_RowsSet;
+                  m_Model.firstRows[key] = row;
+                }
                 m_Model.rows[key] = row;
                 m_Model.changedSinceOpen = true;
               });
@@ -1196,12 +1292,19 @@ class CLife {
     fs::remove_all(partDir);
     fs::create_directories(partDir);
     const std::string part = (partDir / "part.track").string();
-    // The part's steps: the track's last few, then up to two later ones.
+    // The part's steps: the track's last few, then up to two later ones; or
+    // a third of the time any span of the track's steps, perhaps with later
+    // ones (steps the track let go of, the one it holds, new ones).
     std::vector<int> grids;
-    const size_t shared = m_Model.steps.empty() ? 0 : op.b % std::min<size_t>(m_Model.steps.size() + 1, 3);
-    for (size_t k = m_Model.steps.size() - shared; k < m_Model.steps.size(); ++k)
-      grids.push_back(m_Model.steps[k].grid);
-    const int later = static_cast<int>(op.c % 3);
+    const size_t held = m_Model.steps.size();
+    const bool anySpan = held > 0 && (op.b >> 16) % 3 == 0;
+    size_t from = held - (held == 0 ? 0 : op.b % std::min<size_t>(held + 1, 3)), to = held;
+    if (anySpan) {
+      from = (op.b >> 4) % held;
+      to = from + 1 + (op.b >> 10) % (held - from);
+    }
+    for (size_t k = from; k < to; ++k) grids.push_back(m_Model.steps[k].grid);
+    const int later = anySpan && to < held ? 0 : static_cast<int>(op.c % 3);
     const int last = m_Model.steps.empty() ? -1 : m_Model.steps.back().grid;
     for (int k = 1; k <= later; ++k) grids.push_back(last + k);
     if (grids.empty()) return;
@@ -1212,11 +1315,13 @@ class CLife {
       std::vector<double> values;
     };
     std::vector<SPartRow> rows;
+    // A random third of particles 1 to 6, or a quarter of the time all of them.
     std::mt19937 random(op.d);
+    const bool everyParticle = (op.c >> 8) % 4 == 0;
     for (size_t c = 0; c < m_Model.classes.size(); ++c)
       for (size_t t = 0; t < grids.size(); ++t)
         for (unsigned number = 1; number <= 6; ++number)
-          if (random() % 3 == 0) {
+          if (random() % 3 == 0 || everyParticle) {
             std::vector<double> values;
             for (size_t k = 0; k < m_Model.classes[c].variables.size(); ++k)
               values.push_back(Value(static_cast<uint32_t>(random())));
@@ -1294,6 +1399,7 @@ class CLife {
     // writes the header as the merge begins.
     m_Model.engine = "part engine";
     if (m_Kind.asItGoes() && wrote) WriteHeader();
+    const int heldBefore = m_Model.latestFinalised;
     std::vector<int> index(finished);
     for (size_t g = 0; g < finished; ++g) {
       if (m_Model.steps.empty() || grids[g] > m_Model.steps.back().grid)
@@ -1318,14 +1424,23 @@ class CLife {
       MClass& c = m_Model.classes[row.cls];
       MRow values;
       for (size_t k = 0; k < c.variables.size(); ++k) values[c.variables[k].id] = row.values[k];
-      m_Model.rows[MRowKey{c.uid, index[row.step], row.number}] = values;
+      const MRowKey key{c.uid, index[row.step], row.number};
+      // A row new to the track counts in the statistics; one replaced leaves them.
+      if (!m_Model.rows.count(key)) m_Model.firstRows[key] = values;
+      m_Model.rows[key] = values;
       c.sources.emplace(row.number, static_cast<int>(row.number % 2));
       int pid = -1;
       trkGetPIDFromNumber(m_Track, c.number, static_cast<int>(row.number), 0, &pid);
       c.pids[row.number] = pid;
     }
+    // A whole merge ending before the step the track held holds the step it
+    // ended at: the two may stay held or be let go until the next finalise.
+    if (whole && finished > 0 && index.back() < heldBefore) {
+      m_HeldUnknown.insert(index.back());
+      m_HeldUnknown.insert(heldBefore);
+    }
     // Written as it goes, the steps the merge reached again (finished or
-    // not) may stay held or be let go.
+    // not) may stay held or be let go until the model's next finalise.
     if (!whole)
       for (size_t t = 0; t < m_Model.steps.size(); ++t)
         if (std::find(grids.begin(), grids.end(), m_Model.steps[t].grid) != grids.end())
@@ -1400,6 +1515,9 @@ class CLife {
             m_Model.rows[key] = row;
             m_RowOrder[key] = ++m_RowsSet;
           }
+          // Kind 3 counts the statistics again from the rows; kind 1 keeps
+          // the ranges and stores a sum and count of its own.
+          m_Model.statistics = kind == 3 ? MTrack::EStatistics::kRows : MTrack::EStatistics::kUnknown;
           for (size_t k = 0; k < part.classes.size(); ++k) {
             m_Model.classes[k].pids.insert(part.classes[k].pids.begin(), part.classes[k].pids.end());
             m_Model.classes[k].sources.insert(part.classes[k].sources.begin(), part.classes[k].sources.end());
@@ -1701,6 +1819,7 @@ class CLife {
   int m_HoldPolicy = 0;
   bool m_AgainAtOnce = false, m_LeftRefused = false, m_MayWriteAndFail = false, m_ExpectedUnknown = false;
   const SOp* m_CurrentOp = nullptr;
+  int m_ForcedStep = -1;  // the step a sweep changes
   std::vector<SOp> m_Deferred;
   SLifeResult m_Result;
 };
@@ -1730,8 +1849,16 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind, EFlavour flavour = E
     const uint32_t r = next() % 100;
     // The flavours' own calls take the place of some plain ones.
     if (flavour == EFlavour::kCancels && kind.database() && r % 10 == 9) {
+      // A class added after the track's last step, before a merge into it.
+      if (next() % 3 == 0) add(kAddClass);
       add(kMerge);
+      // Every step changed after the merge, before and after the next step.
+      if (next() % 2) add(kSweep);
       add(kSetExpected);
+      continue;
+    }
+    if (flavour == EFlavour::kCancels && kind.database() && r % 10 == 8) {
+      add(kSweep);
       continue;
     }
     if (flavour == EFlavour::kRefusalsLeft && kind.database() && r % 8 == 7) {
@@ -1786,6 +1913,7 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind, EFlavour flavour = E
       add(kMerge);
       // A model that goes on after a merge expects more steps again.
       if (next() % 2) add(kSetExpected);
+      if (flavour != EFlavour::kPlain && next() % 3 == 0) add(kSweep);
     } else if (r < 92 && kind.database() && holds < 2) {
       add(kHold);
       ++holds;
