@@ -499,6 +499,9 @@ class CLife {
         if (op.kind == kHold)
           m_Holders.push_back(
               std::make_unique<CLaterHolder>(m_File, op.a % 2 ? EHold::kExclusive : EHold::kRead));
+    // A third of the lives expect 3 steps at first, so that steps past the
+    // count the classes were prepared for come once it is raised.
+    if (!m_Ops.empty() && m_Ops.front().d % 3 == 0) m_Model.expected = 3;
     Start();
     for (size_t i = 0; i < m_Ops.size() && m_Result.failure.empty(); ++i) Apply(m_Ops[i]);
     if (m_Result.failure.empty()) End();
@@ -729,7 +732,7 @@ class CLife {
          [&] { return trkSetTrackDetail(m_Track, kStart, 19, const_cast<char*>(m_Model.start.c_str())); });
     Call("trkSetTrackDetail(length)", trkOK, [&] { return trkSetTrackDetail(m_Track, kLength, 0, &length); });
     int expected = m_Model.expected;
-    Call("trkSetTrackDetail(expected 10)", trkOK,
+    Call("trkSetTrackDetail(expected " + std::to_string(expected) + ")", trkOK,
          [&] { return trkSetTrackDetail(m_Track, kExpected, 0, &expected); });
     if (trklife::NeedsProjection(m_Kind.format)) {
       const std::string projection = "UTM-32";
@@ -901,8 +904,9 @@ class CLife {
         });
         const uint32_t variables = 1 + op.b % 3;
         for (uint32_t k = 0; k < variables && !Failed(); ++k) AddVariable(m_Model.classes.back(), op.c + k);
-        // A class added to a prepared track is prepared with it, as a model does.
-        if (m_Prepared && !m_Reading) Prepare();
+        // A class added to a prepared track is prepared with it, as a model
+        // does, or (a third of the time) has the room the track gives it.
+        if (m_Prepared && !m_Reading && op.d % 3 != 0) Prepare();
         CheckMemory(name);
         return;
       }
@@ -1196,7 +1200,9 @@ class CLife {
               m_Model.expected = expected;
               m_ExpectedUnknown = false;
             });
-        if (!fixed) Prepare();
+        // A third of the time the model raises the count without preparing
+        // again: the classes keep the room they were prepared with.
+        if (!fixed && op.b % 3 != 0) Prepare();
         break;
       }
       case kCloseTrack:
@@ -1990,6 +1996,9 @@ struct SFigures {
   long lives = 0, calls = 0, failures = 0;
 };
 
+// The long run's start: a failure tells how long the run took to find it.
+std::optional<std::chrono::steady_clock::time_point> s_LongStart;
+
 // Lives the seed in one kind; a failure is reported with its shortest life.
 void LiveSeed(uint32_t seed, const SKind& kind, EFlavour flavour, const SRules& rules, const fs::path& dir,
               SFigures& figures) {
@@ -1999,6 +2008,10 @@ void LiveSeed(uint32_t seed, const SKind& kind, EFlavour flavour, const SRules& 
   figures.calls += result.callCount;
   if (result.failure.empty()) return;
   ++figures.failures;
+  if (s_LongStart)
+    std::printf("seed %u, %s (%s) failed after %.1f s\n", seed, kind.name,
+                kFlavourNames[static_cast<int>(flavour)],
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - *s_LongStart).count());
   const std::vector<SOp> shortest = Shrink(kind, flavour, rules, dir, ops, result.failure);
   const SLifeResult again = CLife(kind, flavour, rules, dir, shortest).Run();
   std::ostringstream report;
@@ -2084,11 +2097,15 @@ TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
   for (int kind : {0, 1, 2, 3, 4, 6, 7, 9}) LiveFixedSeeds(kind, 1, 1, EFlavour::kRemovals);
 }
 
-// The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED.
+// The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED;
+// TRK_LIFE_STOP=1 ends it at its first failure.
 TEST(TrkLifeLong, LivesForTheGivenTime) {
   const char* seconds = std::getenv("TRK_LIFE_SECONDS");
   if (!seconds || !*seconds) GTEST_SKIP() << "set TRK_LIFE_SECONDS for the long run";
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::atol(seconds));
+  const char* stop = std::getenv("TRK_LIFE_STOP");
+  const bool stopAtFailure = stop && *stop == '1';
+  s_LongStart = std::chrono::steady_clock::now();
+  auto until = *s_LongStart + std::chrono::seconds(std::atol(seconds));
   const fs::path dir = trktest::TempDir("life-long");
   uint32_t seed = SeedRange(1000, 1).first;
   // TRK_LIFE_KINDS=<first>:<last> lives only those kinds (their places in the list).
@@ -2105,11 +2122,13 @@ TEST(TrkLifeLong, LivesForTheGivenTime) {
         const EFlavour flavour = static_cast<EFlavour>(f);
         if ((flavour == EFlavour::kCancels || flavour == EFlavour::kRefusalsLeft) && !kKinds[k].database())
           continue;
-        LiveSeed(seed, kKinds[k], flavour, Rules(), dir / "life",
-                 figures[std::string(kKinds[k].name) + ", " + kFlavourNames[f]]);
+        SFigures& kindFigures = figures[std::string(kKinds[k].name) + ", " + kFlavourNames[f]];
+        LiveSeed(seed, kKinds[k], flavour, Rules(), dir / "life", kindFigures);
+        if (stopAtFailure && kindFigures.failures > 0) until = std::chrono::steady_clock::now();
       }
     ++seed;
   }
+  s_LongStart.reset();
   long lives = 0, calls = 0, failures = 0;
   for (const auto& [name, f] : figures) {
     std::printf("%s: %ld lives, %ld calls, %ld failed\n", name.c_str(), f.lives, f.calls, f.failures);
