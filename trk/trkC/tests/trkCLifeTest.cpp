@@ -1053,7 +1053,13 @@ class CLife {
         break;
       }
       case kFinalise: {
-        if (!Writing() || m_Model.steps.empty() || m_Model.steps.back().finalised) return;
+        if (!Writing() || m_Model.steps.empty()) return;
+        if (m_Model.steps.back().finalised) {
+          // A model that makes the call again: the step stays as it is, held where it was.
+          if (m_Kind.readable() && op.b % 4 == 0)
+            Call("trkFinaliseTimestep (again)", trkOK, [&] { return trkFinaliseTimestep(m_Track); });
+          break;
+        }
         Call(
             "trkFinaliseTimestep", trkOK, [&] { return trkFinaliseTimestep(m_Track); },
             [&] {
