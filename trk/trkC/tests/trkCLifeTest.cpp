@@ -1055,9 +1055,17 @@ class CLife {
       case kFinalise: {
         if (!Writing() || m_Model.steps.empty()) return;
         if (m_Model.steps.back().finalised) {
-          // A model that makes the call again: the step stays as it is, held where it was.
-          if (m_Kind.readable() && op.b % 4 == 0)
-            Call("trkFinaliseTimestep (again)", trkOK, [&] { return trkFinaliseTimestep(m_Track); });
+          // A model that makes the call again: the step stays as it is, held
+          // where it was; a class added since goes in with it, as with a step.
+          bool everyClassHeld = true;
+          for (const MClass& c : m_Model.classes)
+            everyClassHeld = everyClassHeld && !c.neverHeld.count(static_cast<int>(m_Model.steps.size()) - 1);
+          if (m_Kind.readable() && op.b % 4 == 0 && everyClassHeld)
+            Call(
+                "trkFinaliseTimestep (again)", trkOK, [&] { return trkFinaliseTimestep(m_Track); },
+                [&] {
+                  if (m_Kind.asItGoes()) WriteHeader();
+                });
           break;
         }
         Call(
@@ -1125,7 +1133,9 @@ class CLife {
         }
         // A step a merge that did not complete reached again may still be
         // held: it takes the values (which then reach the file) or refuses them.
-        const int refusedOr = m_HeldUnknown.count(step) && step < c->room ? kOkOrRefused : trkUNDEFINED;
+        // So may the step the track held before a merge ending before it.
+        const bool heldUnknown = !m_Reading && m_HeldUnknown.count(step) && step < c->room;
+        const int refusedOr = heldUnknown ? kOkOrRefused : trkUNDEFINED;
         if (op.kind == kSetValues) {
           if (hasRow && !m_Rules.setAgainReplaces) return;
           std::vector<double> values(c->variables.size() + 1, 0.0);
@@ -1137,7 +1147,7 @@ class CLife {
           Call(
               "trkSetParticleTimestepValues(class " + std::to_string(c->number) + ", particle " +
                   std::to_string(number) + ", step " + std::to_string(step) + ", {" + text + "})",
-              refused ? refusedOr : trkOK,
+              refused || heldUnknown ? refusedOr : trkOK,
               [&] { return trkSetParticleTimestepValues(m_Track, c->number, pid, step, 0, values.data()); },
               [&] {
                 MRow row;
@@ -1160,7 +1170,7 @@ class CLife {
               "trkModifyParticleTimestepValue(class " + std::to_string(c->number) + ", particle " +
                   std::to_string(number) + ", step " + std::to_string(step) + ", variable " +
                   std::to_string(k) + ", " + Number(value) + ")" + (hasRow ? "" : " [no row]"),
-              refused ? refusedOr : trkOK,
+              refused || heldUnknown ? refusedOr : trkOK,
               [&] {
                 return trkModifyParticleTimestepValue(m_Track, c->number, pid, step, static_cast<int>(k),
                                                       value);
