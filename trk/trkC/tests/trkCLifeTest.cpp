@@ -199,7 +199,8 @@ std::string TimeText(int grid) { return trklife::TimeOf(grid); }
 std::string StatisticsText(uint64_t count, double min, double max, double sum) {
   if (count == 0) return "0 values";
   std::ostringstream out;
-  out << count << " values, " << min << " .. " << max << ", sum ";
+  // A range ending at -0 is stored as 0, the same number.
+  out << count << " values, " << min + 0.0 << " .. " << max + 0.0 << ", sum ";
   out.precision(10);
   out << sum;
   return out.str();
