@@ -2089,6 +2089,8 @@ TEST(TrkLifeWholeDocuments, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(9, 6);         // KML
   LiveFixedSeeds(10, 6);        // statistics
   LiveFixedSeeds(9, 1, 50038);  // a particle added after a save
+  // A class prepared for fewer steps than the track takes once its count was raised.
+  LiveFixedSeeds(9, 1, 20071);
 }
 
 // Lives that cancel merges, leave refusals and remove in any order, in
@@ -2102,6 +2104,10 @@ TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
   // Seeds the long run failed on: a file merge after a cancelled merge kept
   // more steps than the track expected.
   LiveFixedSeeds(1, 1, 500121, EFlavour::kCancels);
+  // Merges into steps the track let go of and the one it holds, cut short
+  // and whole, each step changed after them: the statistics, the steps read
+  // back and let go again, the window of held steps.
+  LiveFixedSeeds(0, 1, 20001, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})
@@ -2112,6 +2118,8 @@ TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
 }
 TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
   for (int kind : {0, 1, 2, 3, 4, 6, 7, 9}) LiveFixedSeeds(kind, 1, 1, EFlavour::kRemovals);
+  // An XML file read with a gap in its class numbers takes a class of a number of its own.
+  LiveFixedSeeds(2, 1, 20013, EFlavour::kRemovals);
 }
 
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED;
