@@ -199,10 +199,10 @@ std::string TimeText(int grid) { return trklife::TimeOf(grid); }
 std::string StatisticsText(uint64_t count, double min, double max, double sum) {
   if (count == 0) return "0 values";
   std::ostringstream out;
-  // A range ending at -0 is stored as 0, the same number.
+  // A range ending at -0, or a sum of -0, is stored as 0, the same number.
   out << count << " values, " << min + 0.0 << " .. " << max + 0.0 << ", sum ";
   out.precision(10);
-  out << sum;
+  out << sum + 0.0;
   return out.str();
 }
 
@@ -2108,6 +2108,7 @@ TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
   // and whole, each step changed after them: the statistics, the steps read
   // back and let go again, the window of held steps.
   LiveFixedSeeds(0, 1, 20001, EFlavour::kCancels);
+  LiveFixedSeeds(0, 1, 21003, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})
