@@ -2109,6 +2109,7 @@ TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
   // back and let go again, the window of held steps.
   LiveFixedSeeds(0, 1, 20001, EFlavour::kCancels);
   LiveFixedSeeds(0, 1, 21003, EFlavour::kCancels);
+  LiveFixedSeeds(0, 1, 23006, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})
