@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "trk/trkC/trkC.h"
+#include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
 #include "trk/trkFileDriverDB/tests/DatabaseHolder.h"
 #include "trkCLifeFormats.h"
@@ -172,6 +173,11 @@ struct MTrack {
   // as they were then) or by its finalise, not by the release or close.
   int savedOpenStep = -1;
   std::map<MRowKey, MRow> savedOpenRows;
+  // The variables' statistics count the values a row was first set with (a
+  // row set again or modified leaves them); a file merge of kind 3 counts
+  // them again from the rows, one of kind 1 leaves them unknown to the model.
+  std::map<MRowKey, MRow> firstRows;
+  enum class EStatistics { kFirstValues, kRows, kUnknown } statistics = EStatistics::kFirstValues;
 
   MClass* ByNumber(int number) {
     for (MClass& c : classes)
@@ -186,6 +192,62 @@ struct MTrack {
 };
 
 std::string TimeText(int grid) { return trklife::TimeOf(grid); }
+
+// A variable's statistics as text: the count of the values that are
+// numbers, their minimum, maximum and sum (to 10 digits: the
+// order of the additions may round the sum apart).
+std::string StatisticsText(uint64_t count, double min, double max, double sum) {
+  if (count == 0) return "0 values";
+  std::ostringstream out;
+  // A range ending at -0, or a sum of -0, is stored as 0, the same number.
+  out << count << " values, " << min + 0.0 << " .. " << max + 0.0 << ", sum ";
+  out.precision(10);
+  out << sum + 0.0;
+  return out.str();
+}
+
+std::string ModelStatistics(const MTrack& m) {
+  std::ostringstream out;
+  for (const MClass& c : m.classes) {
+    if (!c.inUse) continue;
+    const std::map<MRowKey, MRow>& rows = m.statistics == MTrack::EStatistics::kRows ? m.rows : m.firstRows;
+    for (const MVariable& v : c.variables) {
+      uint64_t count = 0;
+      double min = 0, max = 0, sum = 0;
+      for (const auto& [key, row] : rows) {
+        if (std::get<0>(key) != c.uid) continue;
+        const auto value = row.find(v.id);
+        if (value == row.end() || std::isnan(value->second)) continue;
+        const double x = value->second;
+        if (count++ == 0) {
+          min = max = sum = x;
+        } else {
+          min = std::min(min, x);
+          max = std::max(max, x);
+          sum += x;
+        }
+      }
+      out << "class " << c.number << " " << v.code << ": " << StatisticsText(count, min, max, sum) << "\n";
+    }
+  }
+  return out.str();
+}
+
+std::string LibraryStatistics(void* handle) {
+  const TRK::CTrack& track = *static_cast<const TRK::CTrack*>(handle);
+  std::ostringstream out;
+  for (size_t n = 0; n < track.CountParticleClasses(); ++n) {
+    const TRK::CParticleClass& c = track.GetnthParticleClass(n);
+    if (c.CountVariables(true) == 0) continue;
+    for (size_t k = 0; k < c.CountVariables(); ++k) {
+      const TRK::CClassVariable& v = c.GetVariable(k);
+      const auto& s = v.m_Statistics;
+      out << "class " << c.m_Number << " " << v.m_Code << ": "
+          << StatisticsText(s.m_Count, s.m_Min, s.m_Max, s.m_Sum) << "\n";
+    }
+  }
+  return out.str();
+}
 
 std::string Number(double v) {
   if (std::isnan(v)) return "nan";
@@ -392,6 +454,8 @@ enum EOp {
   kMergeFile,
   // The calls refused with 5 and left for later, made again now.
   kRetry,
+  // A value set or modified at every step the track lists, each its own.
+  kSweep,
   kOpCount
 };
 const char* const kOpNames[] = {"header",          "add class",    "remove class",
@@ -402,7 +466,7 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "set expected",    "hold",         "close track",
                                 "close file",      "release",      "open for reading",
                                 "merge",           "read step",    "file merge",
-                                "make again"};
+                                "make again",      "change every step"};
 
 struct SOp {
   EOp kind;
@@ -436,6 +500,9 @@ class CLife {
         if (op.kind == kHold)
           m_Holders.push_back(
               std::make_unique<CLaterHolder>(m_File, op.a % 2 ? EHold::kExclusive : EHold::kRead));
+    // A third of the lives expect 3 steps at first, so that steps past the
+    // count the classes were prepared for come once it is raised.
+    if (!m_Ops.empty() && m_Ops.front().d % 3 == 0) m_Model.expected = 3;
     Start();
     for (size_t i = 0; i < m_Ops.size() && m_Result.failure.empty(); ++i) Apply(m_Ops[i]);
     if (m_Result.failure.empty()) End();
@@ -538,6 +605,13 @@ class CLife {
     const std::string diff =
         Difference(ModelText(m_Model, view, held, m_Reading), LibraryText(m_Track, m_Model, view));
     if (!diff.empty()) Fail("after " + after + ", the track in memory differs from the model: " + diff);
+    // The database's tracks keep their variables' statistics: a writer's as
+    // it counts them, a reader's as the file stores them.
+    if (!Failed() && m_Kind.database() && m_Model.statistics != MTrack::EStatistics::kUnknown &&
+        (!m_Reading || !m_Model.changedSinceOpen)) {
+      const std::string stats = Difference(ModelStatistics(m_Model), LibraryStatistics(m_Track));
+      if (!stats.empty()) Fail("after " + after + ", the statistics in memory differ from the model's: " + stats);
+    }
   }
 
   // The file read back by a second handle equals the model.
@@ -560,6 +634,11 @@ class CLife {
         const std::string diff =
             Difference(ModelText(saved, SView{}, false, true), LibraryText(track, saved, SView{}));
         if (!diff.empty()) Fail("after " + after + ", the file read back differs from the model: " + diff);
+        // The statistics the database stores with each variable.
+        if (!Failed() && m_Kind.database() && saved.statistics != MTrack::EStatistics::kUnknown) {
+          const std::string stats = Difference(ModelStatistics(saved), LibraryStatistics(track));
+          if (!stats.empty()) Fail("after " + after + ", the statistics the file stores differ from the model's: " + stats);
+        }
       }
       if (track) trkRelaseTrack(&track);
       if (file) trkReleaseFile(&file);
@@ -654,7 +733,7 @@ class CLife {
          [&] { return trkSetTrackDetail(m_Track, kStart, 19, const_cast<char*>(m_Model.start.c_str())); });
     Call("trkSetTrackDetail(length)", trkOK, [&] { return trkSetTrackDetail(m_Track, kLength, 0, &length); });
     int expected = m_Model.expected;
-    Call("trkSetTrackDetail(expected 10)", trkOK,
+    Call("trkSetTrackDetail(expected " + std::to_string(expected) + ")", trkOK,
          [&] { return trkSetTrackDetail(m_Track, kExpected, 0, &expected); });
     if (trklife::NeedsProjection(m_Kind.format)) {
       const std::string projection = "UTM-32";
@@ -724,7 +803,7 @@ class CLife {
         op.kind != kAddClass && op.kind != kRemoveClass && op.kind != kRenameClass &&
         op.kind != kAddVariable && op.kind != kRemoveVariable && op.kind != kRenameVariable &&
         op.kind != kModify && op.kind != kSetValues && op.kind != kSave && op.kind != kAddNextStep &&
-        op.kind != kRelease && op.kind != kRetry)
+        op.kind != kRelease && op.kind != kRetry && op.kind != kSweep)
       return;
     if (m_Loaded && op.kind != kReadStep && op.kind != kHold && op.kind != kRelease && op.kind != kRetry)
       return;
@@ -742,6 +821,17 @@ class CLife {
           m_HoldPolicy = m_Flavour == EFlavour::kRefusalsLeft ? static_cast<int>(op.b % 3) : 0;
         }
         return;
+      case kSweep: {
+        // Held, let go, written again by a merge or never reached: every step answers as the model says.
+        for (size_t t = 0; t < m_Model.steps.size() && !Failed(); ++t) {
+          const uint32_t k = static_cast<uint32_t>(t);
+          const SOp change{(op.a + k) % 3 ? kModify : kSetValues, op.a + k * 7, op.b + k * 13, 0, op.d + k * 31};
+          m_ForcedStep = static_cast<int>(t);
+          ApplyOp(change, kOpNames[change.kind]);
+          m_ForcedStep = -1;
+        }
+        return;
+      }
       case kRetry: {
         std::vector<SOp> deferred;
         deferred.swap(m_Deferred);
@@ -779,14 +869,16 @@ class CLife {
                [&] { return trkAddParticleClass(m_Track, &cls, &number); });
           break;
         }
-        if (m_Reading && !m_Kind.database()) return;
         void* cls = nullptr;
         int number = 0;
         MClass c;
         c.uid = ++m_Uid;
         if (!Call("trkAddParticleClass", trkOK, [&] { return trkAddParticleClass(m_Track, &cls, &number); }))
           break;
-        c.number = ++m_Model.classCounter;
+        // The next number no class holds (an XML file read states its writer's numbers, gaps and all).
+        do
+          c.number = ++m_Model.classCounter;
+        while (m_Model.ByNumber(c.number));
         for (int t = 0; t <= m_Model.latestFinalised; ++t) c.neverHeld.insert(t);
         c.inUse = m_Reading || m_Prepared;  // a prepared track takes a class's variables at once
         // and gives it the room the track was given, or its expected count if that is more.
@@ -813,8 +905,9 @@ class CLife {
         });
         const uint32_t variables = 1 + op.b % 3;
         for (uint32_t k = 0; k < variables && !Failed(); ++k) AddVariable(m_Model.classes.back(), op.c + k);
-        // A class added to a prepared track is prepared with it, as a model does.
-        if (m_Prepared && !m_Reading) Prepare();
+        // A class added to a prepared track is prepared with it, as a model
+        // does, or (a third of the time) has the room the track gives it.
+        if (m_Prepared && !m_Reading && op.d % 3 != 0) Prepare();
         CheckMemory(name);
         return;
       }
@@ -961,13 +1054,31 @@ class CLife {
         break;
       }
       case kFinalise: {
-        if (!Writing() || m_Model.steps.empty() || m_Model.steps.back().finalised) return;
+        if (!Writing() || m_Model.steps.empty()) return;
+        if (m_Model.steps.back().finalised) {
+          // A model that makes the call again: the step stays as it is, held
+          // where it was; a class added since goes in with it, as with a step.
+          bool everyClassHeld = true;
+          for (const MClass& c : m_Model.classes)
+            everyClassHeld = everyClassHeld && !c.neverHeld.count(static_cast<int>(m_Model.steps.size()) - 1);
+          if (m_Kind.readable() && op.b % 4 == 0 && everyClassHeld)
+            Call(
+                "trkFinaliseTimestep (again)", trkOK, [&] { return trkFinaliseTimestep(m_Track); },
+                [&] {
+                  if (m_Kind.asItGoes()) WriteHeader();
+                });
+          break;
+        }
         Call(
             "trkFinaliseTimestep", trkOK, [&] { return trkFinaliseTimestep(m_Track); },
             [&] {
               m_Model.steps.back().finalised = true;
               if (m_Kind.asItGoes()) WriteHeader();
-              if (m_Kind.letsGo()) m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
+              if (m_Kind.letsGo()) {
+                m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
+                // Whatever a merge left held, the track now holds this step alone.
+                m_HeldUnknown.clear();
+              }
             });
         break;
       }
@@ -1006,8 +1117,9 @@ class CLife {
           number = it->first;
           pid = it->second;
         }
-        const int step = static_cast<int>(m_Model.steps.size()) - 1 -
-                         static_cast<int>(op.c % std::min<size_t>(m_Model.steps.size(), 3));
+        const int step = m_ForcedStep >= 0 ? m_ForcedStep
+                                           : static_cast<int>(m_Model.steps.size()) - 1 -
+                                                 static_cast<int>(op.c % std::min<size_t>(m_Model.steps.size(), 3));
         if (m_Reading && !m_ReadSteps.count(step)) return;  // read the step first
         // Written as it goes, the steps written before a class came are left alone.
         if (!m_Reading && m_Kind.database() && m_Kind.writeMode == 1 && c->neverHeld.count(step)) return;
@@ -1022,7 +1134,9 @@ class CLife {
         }
         // A step a merge that did not complete reached again may still be
         // held: it takes the values (which then reach the file) or refuses them.
-        const int refusedOr = m_HeldUnknown.count(step) && step < c->room ? kOkOrRefused : trkUNDEFINED;
+        // So may the step the track held before a merge ending before it.
+        const bool heldUnknown = !m_Reading && m_HeldUnknown.count(step) && step < c->room;
+        const int refusedOr = heldUnknown ? kOkOrRefused : trkUNDEFINED;
         if (op.kind == kSetValues) {
           if (hasRow && !m_Rules.setAgainReplaces) return;
           std::vector<double> values(c->variables.size() + 1, 0.0);
@@ -1034,12 +1148,15 @@ class CLife {
           Call(
               "trkSetParticleTimestepValues(class " + std::to_string(c->number) + ", particle " +
                   std::to_string(number) + ", step " + std::to_string(step) + ", {" + text + "})",
-              refused ? refusedOr : trkOK,
+              refused || heldUnknown ? refusedOr : trkOK,
               [&] { return trkSetParticleTimestepValues(m_Track, c->number, pid, step, 0, values.data()); },
               [&] {
                 MRow row;
                 for (size_t k = 0; k < c->variables.size(); ++k) row[c->variables[k].id] = values[k];
-                if (!m_Model.rows.count(key)) m_RowOrder[key] = ++m_RowsSet;
+                if (!m_Model.rows.count(key)) {
+                  m_RowOrder[key] = ++m_RowsSet;
+                  m_Model.firstRows[key] = row;
+                }
                 m_Model.rows[key] = row;
                 m_Model.changedSinceOpen = true;
               });
@@ -1054,7 +1171,7 @@ class CLife {
               "trkModifyParticleTimestepValue(class " + std::to_string(c->number) + ", particle " +
                   std::to_string(number) + ", step " + std::to_string(step) + ", variable " +
                   std::to_string(k) + ", " + Number(value) + ")" + (hasRow ? "" : " [no row]"),
-              refused ? refusedOr : trkOK,
+              refused || heldUnknown ? refusedOr : trkOK,
               [&] {
                 return trkModifyParticleTimestepValue(m_Track, c->number, pid, step, static_cast<int>(k),
                                                       value);
@@ -1100,7 +1217,9 @@ class CLife {
               m_Model.expected = expected;
               m_ExpectedUnknown = false;
             });
-        if (!fixed) Prepare();
+        // A third of the time the model raises the count without preparing
+        // again: the classes keep the room they were prepared with.
+        if (!fixed && op.b % 3 != 0) Prepare();
         break;
       }
       case kCloseTrack:
@@ -1196,12 +1315,19 @@ class CLife {
     fs::remove_all(partDir);
     fs::create_directories(partDir);
     const std::string part = (partDir / "part.track").string();
-    // The part's steps: the track's last few, then up to two later ones.
+    // The part's steps: the track's last few, then up to two later ones; or
+    // a third of the time any span of the track's steps, perhaps with later
+    // ones (steps the track let go of, the one it holds, new ones).
     std::vector<int> grids;
-    const size_t shared = m_Model.steps.empty() ? 0 : op.b % std::min<size_t>(m_Model.steps.size() + 1, 3);
-    for (size_t k = m_Model.steps.size() - shared; k < m_Model.steps.size(); ++k)
-      grids.push_back(m_Model.steps[k].grid);
-    const int later = static_cast<int>(op.c % 3);
+    const size_t held = m_Model.steps.size();
+    const bool anySpan = held > 0 && (op.b >> 16) % 3 == 0;
+    size_t from = held - (held == 0 ? 0 : op.b % std::min<size_t>(held + 1, 3)), to = held;
+    if (anySpan) {
+      from = (op.b >> 4) % held;
+      to = from + 1 + (op.b >> 10) % (held - from);
+    }
+    for (size_t k = from; k < to; ++k) grids.push_back(m_Model.steps[k].grid);
+    const int later = anySpan && to < held ? 0 : static_cast<int>(op.c % 3);
     const int last = m_Model.steps.empty() ? -1 : m_Model.steps.back().grid;
     for (int k = 1; k <= later; ++k) grids.push_back(last + k);
     if (grids.empty()) return;
@@ -1212,11 +1338,13 @@ class CLife {
       std::vector<double> values;
     };
     std::vector<SPartRow> rows;
+    // A random third of particles 1 to 6, or a quarter of the time all of them.
     std::mt19937 random(op.d);
+    const bool everyParticle = (op.c >> 8) % 4 == 0;
     for (size_t c = 0; c < m_Model.classes.size(); ++c)
       for (size_t t = 0; t < grids.size(); ++t)
         for (unsigned number = 1; number <= 6; ++number)
-          if (random() % 3 == 0) {
+          if (random() % 3 == 0 || everyParticle) {
             std::vector<double> values;
             for (size_t k = 0; k < m_Model.classes[c].variables.size(); ++k)
               values.push_back(Value(static_cast<uint32_t>(random())));
@@ -1294,6 +1422,7 @@ class CLife {
     // writes the header as the merge begins.
     m_Model.engine = "part engine";
     if (m_Kind.asItGoes() && wrote) WriteHeader();
+    const int heldBefore = m_Model.latestFinalised;
     std::vector<int> index(finished);
     for (size_t g = 0; g < finished; ++g) {
       if (m_Model.steps.empty() || grids[g] > m_Model.steps.back().grid)
@@ -1318,14 +1447,23 @@ class CLife {
       MClass& c = m_Model.classes[row.cls];
       MRow values;
       for (size_t k = 0; k < c.variables.size(); ++k) values[c.variables[k].id] = row.values[k];
-      m_Model.rows[MRowKey{c.uid, index[row.step], row.number}] = values;
+      const MRowKey key{c.uid, index[row.step], row.number};
+      // A row new to the track counts in the statistics; one replaced leaves them.
+      if (!m_Model.rows.count(key)) m_Model.firstRows[key] = values;
+      m_Model.rows[key] = values;
       c.sources.emplace(row.number, static_cast<int>(row.number % 2));
       int pid = -1;
       trkGetPIDFromNumber(m_Track, c.number, static_cast<int>(row.number), 0, &pid);
       c.pids[row.number] = pid;
     }
+    // A whole merge ending before the step the track held holds the step it
+    // ended at: the two may stay held or be let go until the next finalise.
+    if (whole && finished > 0 && index.back() < heldBefore) {
+      m_HeldUnknown.insert(index.back());
+      m_HeldUnknown.insert(heldBefore);
+    }
     // Written as it goes, the steps the merge reached again (finished or
-    // not) may stay held or be let go.
+    // not) may stay held or be let go until the model's next finalise.
     if (!whole)
       for (size_t t = 0; t < m_Model.steps.size(); ++t)
         if (std::find(grids.begin(), grids.end(), m_Model.steps[t].grid) != grids.end())
@@ -1400,6 +1538,9 @@ class CLife {
             m_Model.rows[key] = row;
             m_RowOrder[key] = ++m_RowsSet;
           }
+          // Kind 3 counts the statistics again from the rows; kind 1 keeps
+          // the ranges and stores a sum and count of its own.
+          m_Model.statistics = kind == 3 ? MTrack::EStatistics::kRows : MTrack::EStatistics::kUnknown;
           for (size_t k = 0; k < part.classes.size(); ++k) {
             m_Model.classes[k].pids.insert(part.classes[k].pids.begin(), part.classes[k].pids.end());
             m_Model.classes[k].sources.insert(part.classes[k].sources.begin(), part.classes[k].sources.end());
@@ -1701,6 +1842,7 @@ class CLife {
   int m_HoldPolicy = 0;
   bool m_AgainAtOnce = false, m_LeftRefused = false, m_MayWriteAndFail = false, m_ExpectedUnknown = false;
   const SOp* m_CurrentOp = nullptr;
+  int m_ForcedStep = -1;  // the step a sweep changes
   std::vector<SOp> m_Deferred;
   SLifeResult m_Result;
 };
@@ -1730,8 +1872,16 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind, EFlavour flavour = E
     const uint32_t r = next() % 100;
     // The flavours' own calls take the place of some plain ones.
     if (flavour == EFlavour::kCancels && kind.database() && r % 10 == 9) {
+      // A class added after the track's last step, before a merge into it.
+      if (next() % 3 == 0) add(kAddClass);
       add(kMerge);
+      // Every step changed after the merge, before and after the next step.
+      if (next() % 2) add(kSweep);
       add(kSetExpected);
+      continue;
+    }
+    if (flavour == EFlavour::kCancels && kind.database() && r % 10 == 8) {
+      add(kSweep);
       continue;
     }
     if (flavour == EFlavour::kRefusalsLeft && kind.database() && r % 8 == 7) {
@@ -1786,6 +1936,7 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind, EFlavour flavour = E
       add(kMerge);
       // A model that goes on after a merge expects more steps again.
       if (next() % 2) add(kSetExpected);
+      if (flavour != EFlavour::kPlain && next() % 3 == 0) add(kSweep);
     } else if (r < 92 && kind.database() && holds < 2) {
       add(kHold);
       ++holds;
@@ -1862,6 +2013,9 @@ struct SFigures {
   long lives = 0, calls = 0, failures = 0;
 };
 
+// The long run's start: a failure tells how long the run took to find it.
+std::optional<std::chrono::steady_clock::time_point> s_LongStart;
+
 // Lives the seed in one kind; a failure is reported with its shortest life.
 void LiveSeed(uint32_t seed, const SKind& kind, EFlavour flavour, const SRules& rules, const fs::path& dir,
               SFigures& figures) {
@@ -1871,6 +2025,10 @@ void LiveSeed(uint32_t seed, const SKind& kind, EFlavour flavour, const SRules& 
   figures.calls += result.callCount;
   if (result.failure.empty()) return;
   ++figures.failures;
+  if (s_LongStart)
+    std::printf("seed %u, %s (%s) failed after %.1f s\n", seed, kind.name,
+                kFlavourNames[static_cast<int>(flavour)],
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - *s_LongStart).count());
   const std::vector<SOp> shortest = Shrink(kind, flavour, rules, dir, ops, result.failure);
   const SLifeResult again = CLife(kind, flavour, rules, dir, shortest).Run();
   std::ostringstream report;
@@ -1931,6 +2089,8 @@ TEST(TrkLifeWholeDocuments, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(9, 6);         // KML
   LiveFixedSeeds(10, 6);        // statistics
   LiveFixedSeeds(9, 1, 50038);  // a particle added after a save
+  // A class prepared for fewer steps than the track takes once its count was raised.
+  LiveFixedSeeds(9, 1, 20071);
 }
 
 // Lives that cancel merges, leave refusals and remove in any order, in
@@ -1944,6 +2104,12 @@ TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
   // Seeds the long run failed on: a file merge after a cancelled merge kept
   // more steps than the track expected.
   LiveFixedSeeds(1, 1, 500121, EFlavour::kCancels);
+  // Merges into steps the track let go of and the one it holds, cut short
+  // and whole, each step changed after them: the statistics, the steps read
+  // back and let go again, the window of held steps.
+  LiveFixedSeeds(0, 1, 20001, EFlavour::kCancels);
+  LiveFixedSeeds(0, 1, 21003, EFlavour::kCancels);
+  LiveFixedSeeds(0, 1, 23006, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})
@@ -1954,13 +2120,19 @@ TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
 }
 TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
   for (int kind : {0, 1, 2, 3, 4, 6, 7, 9}) LiveFixedSeeds(kind, 1, 1, EFlavour::kRemovals);
+  // An XML file read with a gap in its class numbers takes a class of a number of its own.
+  LiveFixedSeeds(2, 1, 20013, EFlavour::kRemovals);
 }
 
-// The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED.
+// The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED;
+// TRK_LIFE_STOP=1 ends it at its first failure.
 TEST(TrkLifeLong, LivesForTheGivenTime) {
   const char* seconds = std::getenv("TRK_LIFE_SECONDS");
   if (!seconds || !*seconds) GTEST_SKIP() << "set TRK_LIFE_SECONDS for the long run";
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(std::atol(seconds));
+  const char* stop = std::getenv("TRK_LIFE_STOP");
+  const bool stopAtFailure = stop && *stop == '1';
+  s_LongStart = std::chrono::steady_clock::now();
+  auto until = *s_LongStart + std::chrono::seconds(std::atol(seconds));
   const fs::path dir = trktest::TempDir("life-long");
   uint32_t seed = SeedRange(1000, 1).first;
   // TRK_LIFE_KINDS=<first>:<last> lives only those kinds (their places in the list).
@@ -1977,11 +2149,13 @@ TEST(TrkLifeLong, LivesForTheGivenTime) {
         const EFlavour flavour = static_cast<EFlavour>(f);
         if ((flavour == EFlavour::kCancels || flavour == EFlavour::kRefusalsLeft) && !kKinds[k].database())
           continue;
-        LiveSeed(seed, kKinds[k], flavour, Rules(), dir / "life",
-                 figures[std::string(kKinds[k].name) + ", " + kFlavourNames[f]]);
+        SFigures& kindFigures = figures[std::string(kKinds[k].name) + ", " + kFlavourNames[f]];
+        LiveSeed(seed, kKinds[k], flavour, Rules(), dir / "life", kindFigures);
+        if (stopAtFailure && kindFigures.failures > 0) until = std::chrono::steady_clock::now();
       }
     ++seed;
   }
+  s_LongStart.reset();
   long lives = 0, calls = 0, failures = 0;
   for (const auto& [name, f] : figures) {
     std::printf("%s: %ld lives, %ld calls, %ld failed\n", name.c_str(), f.lives, f.calls, f.failures);
