@@ -18,8 +18,14 @@ size_t RoundUp(size_t v, size_t to) { return (v + to - 1) / to * to; }
 
 }  // namespace
 
+// How many elements the block counts in at once: one atomic add for many
+// elements rather than one each.
+constexpr size_t kCountedAhead = 4096;
+
 struct CTqElementBlock::SControl {
-  std::atomic<size_t> live;  // elements made here and not yet deleted, and 1 while the block lives
+  // Elements made here and not yet deleted, the block's room for elements
+  // counted ahead (m_counted), and 1 while the block lives.
+  std::atomic<size_t> live;
   char* base;
   size_t bytes;
 };
@@ -39,7 +45,11 @@ CTqElementBlock::CTqElementBlock(size_t count, size_t bytes) {
 }
 
 CTqElementBlock::~CTqElementBlock() {
-  if (m_control) Release(m_control->base + kHeader);
+  if (!m_control) return;
+  // The elements counted ahead that were never made, and the block's own 1.
+  const size_t held = m_counted + 1;
+  if (m_control->live.fetch_sub(held, std::memory_order_acq_rel) == held)
+    TqUnmapLargePages(m_control->base, m_control->bytes);
 }
 
 void* CTqElementBlock::_Room(size_t bytes) {
@@ -58,7 +68,12 @@ void* CTqElementBlock::_Room(size_t bytes) {
 
 void CTqElementBlock::_Placed(CTqVertexElement* element) {
   element->m_inBlock.value = true;
-  m_control->live.fetch_add(1, std::memory_order_relaxed);
+  // The count runs ahead of the elements made, never below those alive.
+  if (m_counted == 0) {
+    m_control->live.fetch_add(kCountedAhead, std::memory_order_relaxed);
+    m_counted = kCountedAhead;
+  }
+  --m_counted;
 }
 
 void CTqElementBlock::Release(void* room) {

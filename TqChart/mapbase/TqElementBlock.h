@@ -57,4 +57,5 @@ class CTqElementBlock {
   char* m_next = nullptr;  // the free room of the current chunk
   char* m_chunkEnd = nullptr;
   char* m_end = nullptr;  // the end of the mapping
+  size_t m_counted = 0;   // elements counted in the control's live count and not yet made
 };

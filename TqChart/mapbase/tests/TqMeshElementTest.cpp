@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "TqChart/foundation/TqPolygon.h"
+#include "TqChart/mapbase/TqElementBlock.h"
 #include "TqChart/mapbase/TqTriangle.h"
 
 namespace {
@@ -413,6 +417,47 @@ TEST_F(VertexElementTest, DeleteValueAndCentreNode) {
   EXPECT_EQ(f.quad.GetZMax(), 4.0);
   f.quad.UpdateDerivedData(false, false, true, false);
   EXPECT_EQ(f.quad.GetZMax(), 8.0);
+}
+
+// Whether the address lies in a mapping of the process.
+bool Mapped(const void* p) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (!maps) return false;
+  const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  bool found = false;
+  unsigned long long start = 0, end = 0;
+  char rest[4096];
+  while (!found && std::fscanf(maps, "%llx-%llx", &start, &end) == 2) {
+    found = at >= start && at < end;
+    if (!std::fgets(rest, sizeof rest, maps)) break;
+  }
+  std::fclose(maps);
+  return found;
+}
+
+// The room of a block of elements goes back to the system with the last of
+// them, whether the block ends before, between or after its elements, over
+// more elements than the block counts at once.
+TEST_F(VertexElementTest, ElementBlockGivesItsRoomBackWithTheLastElement) {
+  constexpr int kCount = 10000;
+  CTqTriNode n[3] = {{0, 0, 1, 1}, {1, 0, 2, 2}, {0, 1, 3, 3}};
+  for (const int deletedFirst : {0, kCount / 2, kCount}) {
+    SCOPED_TRACE(deletedFirst);
+    std::vector<CTqVertexElement*> elements;
+    auto block = std::make_unique<CTqElementBlock>(size_t(kCount), sizeof(CTqTriangle));
+    for (int i = 0; i < kCount; ++i) elements.push_back(block->Make<CTqTriangle>(&n[0], &n[1], &n[2]));
+    const void* room = elements.front();
+    ASSERT_TRUE(Mapped(room));
+    for (int i = 0; i < deletedFirst; ++i) delete elements[size_t(i)];
+    EXPECT_TRUE(Mapped(room));  // the block may still make elements there
+    block.reset();
+    EXPECT_EQ(Mapped(room), deletedFirst < kCount);
+    for (int i = deletedFirst; i < kCount; ++i) {
+      EXPECT_EQ(elements[size_t(i)]->GetZMax(), 3.0);
+      delete elements[size_t(i)];
+    }
+    EXPECT_FALSE(Mapped(room));
+  }
 }
 
 }  // namespace
