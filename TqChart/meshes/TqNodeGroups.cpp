@@ -117,7 +117,9 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       y1 = std::max(y1, nodes[i].y);
     }
   const double extent = std::max(x1 - x0, y1 - y0);
-  if (!(extent >= 0) || !std::isfinite(extent)) return;
+  // A mesh across more than 2^1020 groups nothing: a node's offset from the
+  // corner plus its reach (at most the extent) must stay a number.
+  if (!(extent >= 0 && extent < 0x1p1020)) return;
   // The node's number, or -1 for a corner outside the nodes.
   auto index = [&](const CTqTriNode* node) {
     const uintptr_t offset = uintptr_t(node) - uintptr_t(nodes);

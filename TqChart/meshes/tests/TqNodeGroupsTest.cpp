@@ -3,6 +3,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -755,6 +756,25 @@ TEST(TqNodeGroups, ACornerNotFiniteLeavesItsElementsOut) {
       EXPECT_EQ(copies.groups.First(7), 7);
       EXPECT_EQ(copies.groups.First(8), 8);
     }
+}
+
+// A mesh reaching to the largest numbers (a corner at 1.8e308 beside
+// corners at 0 to 2) builds without a number overflowing into the squares'
+// arithmetic, and groups nothing, where a node's place plus its reach was
+// infinite.
+TEST(TqNodeGroups, CoordinatesNearTheLargestNumberOverflowNothing) {
+  const double big = std::numeric_limits<double>::max();
+  for (const double far : {big, big / 2, -big}) {
+    SCOPED_TRACE(far);
+    SMesh m;
+    m.nodes = {CTqTriNode(0, 0, 0, 1), CTqTriNode(2, 0, 0, 2), CTqTriNode(2, 1, 0, 3),
+               CTqTriNode(0, far, 0, 4), CTqTriNode(2, 0, 0, 5), CTqTriNode(0, far, 0, 6)};
+    m.Add(0, 1, 2);
+    m.Add(4, 2, 3);
+    m.Add(5, 3, 2);
+    m.Build();
+    EXPECT_TRUE(m.groups.Empty());
+  }
 }
 
 // A neighbouring corner is one corner with the other where it is that
