@@ -3,8 +3,8 @@
 #include <omp.h>
 
 #include <cmath>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
