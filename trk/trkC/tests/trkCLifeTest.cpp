@@ -2110,6 +2110,9 @@ TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(0, 1, 20001, EFlavour::kCancels);
   LiveFixedSeeds(0, 1, 21003, EFlavour::kCancels);
   LiveFixedSeeds(0, 1, 23006, EFlavour::kCancels);
+  // A merge cancelled once it finished a step before the one the track held,
+  // with a class added after that step: the held step stays held.
+  LiveFixedSeeds(0, 1, 23010, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})
