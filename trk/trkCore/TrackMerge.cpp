@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -340,6 +341,25 @@ class CMergeUndo {
     }
   }
 
+  // Before the target finalises timestep `index`: a timestep of the track's
+  // window that the finalise will let go of keeps its rows here, so that a
+  // merge that does not complete can hold it again.
+  void BeforeFinalise(size_t index) {
+    for (const SClassBefore& before : m_ClassesBefore) {
+      const CParticleClassVerticalData& data = before.cls->m_TimestepData;
+      const std::deque<size_t>& queue = data.m_FinalisedQueue;
+      if (data.m_FinaliseMode != 2 || !data.IsActive(index) || queue.empty() ||
+          queue.size() < data.m_Window || std::find(queue.begin(), queue.end(), index) != queue.end())
+        continue;
+      const size_t oldest = queue.front();
+      if (!data.IsActive(oldest) ||
+          std::find(before.queue.begin(), before.queue.end(), oldest) == before.queue.end())
+        continue;
+      std::unique_ptr<CParticleClassHorizontalData>& kept = m_Kept[{before.cls, oldest}];
+      if (!kept) kept.reset(new CParticleClassHorizontalData(data[oldest]));
+    }
+  }
+
   // The target finalised timestep `index`: it stays.
   void FinishStep(size_t index) {
     m_InStep = false;
@@ -512,10 +532,24 @@ class CMergeUndo {
   // A timestep of the track's window that the merge reopened and did not
   // finish takes its place in the window again, ahead of those finalised
   // since, so that the track lets it go when it would have without the merge.
+  // A timestep of the window that the finalise of an earlier one let go of
+  // is held again: the merge finished no timestep after it, so without the
+  // merge the track would still hold it.
   void _RequeueHeldSteps(bool letGo) {
+    const size_t lastFinished =
+        m_Finished.empty() ? 0 : *std::max_element(m_Finished.begin(), m_Finished.end());
     for (const SClassBefore& before : m_ClassesBefore) {
       CParticleClassVerticalData& data = before.cls->m_TimestepData;
       std::deque<size_t>& queue = data.m_FinalisedQueue;
+      for (auto& [key, rows] : m_Kept) {
+        const size_t t = key.second;
+        if (key.first != before.cls || !rows || t <= lastFinished || t >= data.m_Slots.size() ||
+            data.m_Slots[t].state != CParticleClassVerticalData::E_SLOT_RELEASED)
+          continue;
+        delete data.m_Slots[t].data;
+        data.m_Slots[t] =
+            CParticleClassVerticalData::SSlot{CParticleClassVerticalData::E_SLOT_ACTIVE, rows.release()};
+      }
       for (auto t = before.queue.rbegin(); t != before.queue.rend(); ++t)
         if (data.IsActive(*t) && std::find(m_Finished.begin(), m_Finished.end(), *t) == m_Finished.end() &&
             std::find(queue.begin(), queue.end(), *t) == queue.end())
@@ -594,6 +628,8 @@ class CMergeUndo {
   int m_StepExpected = 0;
   std::vector<SStepClass> m_StepClasses;
   std::vector<size_t> m_Finished;
+  // The rows of the window's timesteps that the merge's finalises let go of.
+  std::map<std::pair<const CParticleClass*, size_t>, std::unique_ptr<CParticleClassHorizontalData>> m_Kept;
 };
 }  // namespace
 
@@ -764,6 +800,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
         }
         if (reached)
           m_ExpectedTimestepCount = std::max(m_ExpectedTimestepCount, static_cast<int>(stepIndex[t] + 1));
+        undo.BeforeFinalise(stepIndex[t]);
         FinaliseTimestep(stepIndex[t]);
         undo.FinishStep(stepIndex[t]);
         source.FinaliseTimestep(t);

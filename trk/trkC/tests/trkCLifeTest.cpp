@@ -147,6 +147,10 @@ struct MClass {
   bool inUse = false;               // prepared: its variables are stored and counted
   int room = 0;                     // the steps it has room for: as the track had when it came, and after
   std::set<int> neverHeld;          // written as it goes: steps let go before the class took them
+  // Written as it goes: the latest step finalised that the class had room
+  // for, which it holds; the earlier ones are let go. A step finalised past
+  // its room leaves the one it holds held.
+  int held = -1;
   std::map<unsigned, int> pids;     // particle number -> PID
   std::map<unsigned, int> sources;  // particle number -> source
 };
@@ -285,7 +289,7 @@ std::string ModelText(const MTrack& m, const SView& view, bool held, bool fileHe
     if (!view.values) continue;
     if (!view.all && !view.steps.count(static_cast<int>(t))) continue;
     for (const MClass& c : m.classes) {
-      if (held && m.latestFinalised >= 0 && static_cast<int>(t) < m.latestFinalised) {
+      if (held && c.held >= 0 && static_cast<int>(t) < c.held) {
         // A class added later never held the steps before it: none there.
         out << "  class " << c.number
             << (c.neverHeld.count(static_cast<int>(t)) ? ": 0 particles\n" : ": not held\n");
@@ -1076,6 +1080,12 @@ class CLife {
               if (m_Kind.asItGoes()) WriteHeader();
               if (m_Kind.letsGo()) {
                 m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
+                for (MClass& c : m_Model.classes) {
+                  if (m_Model.latestFinalised < c.room)
+                    c.held = m_Model.latestFinalised;
+                  else
+                    c.neverHeld.insert(m_Model.latestFinalised);
+                }
                 // Whatever a merge left held, the track now holds this step alone.
                 m_HeldUnknown.clear();
               }
@@ -1129,7 +1139,7 @@ class CLife {
         // step past the room the class was given.
         bool refused = step >= c->room;
         if (!m_Reading) {
-          if (m_Kind.database() && m_Kind.writeMode == 1 && step < m_Model.latestFinalised) refused = true;
+          if (m_Kind.database() && m_Kind.writeMode == 1 && step < c->held) refused = true;
           if (!m_Kind.database()) refused = WrittenStepRefuses(step, op.kind == kSetValues && !hasRow);
         }
         // A step a merge that did not complete reached again may still be
@@ -1437,8 +1447,11 @@ class CLife {
     if (m_Kind.asItGoes() && finished > 0) {
       WriteHeader();
       m_Model.latestFinalised = std::max(m_Model.latestFinalised, index.back());
-      for (MClass& c : m_Model.classes)
+      // The merge gives every class room for its steps first.
+      for (MClass& c : m_Model.classes) {
         for (int t : index) c.neverHeld.erase(t);
+        c.held = std::max(c.held, index.back());
+      }
     }
     if (whole) m_Model.expected = static_cast<int>(m_Model.steps.size());
     GrowRoom(static_cast<int>(m_Model.steps.size()));
@@ -2110,6 +2123,9 @@ TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(0, 1, 20001, EFlavour::kCancels);
   LiveFixedSeeds(0, 1, 21003, EFlavour::kCancels);
   LiveFixedSeeds(0, 1, 23006, EFlavour::kCancels);
+  // A merge cancelled once it finished a step before the one the track held,
+  // with a class added after that step: the held step stays held.
+  LiveFixedSeeds(0, 1, 23010, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})
@@ -2117,6 +2133,9 @@ TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   // Seeds the long run failed on: a class removed after a refused finalise,
   // the finalise made again while the file is held.
   LiveFixedSeeds(0, 1, 2329, EFlavour::kRefusalsLeft);
+  // A step finalised past the room the class was prepared with, after a
+  // merge: the class holds the step before it still.
+  LiveFixedSeeds(0, 1, 24003, EFlavour::kRefusalsLeft);
 }
 TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
   for (int kind : {0, 1, 2, 3, 4, 6, 7, 9}) LiveFixedSeeds(kind, 1, 1, EFlavour::kRemovals);

@@ -501,4 +501,26 @@ TEST(trkCMergeCutShort, AStepFinishedForAClassAddedLaterKeepsTheWindow) {
   }
 }
 
+// A model written as it goes (steps 0-3, step 3 held) merges a part of step
+// 1, which the track had let go of, cancelled once step 1 is finished: the
+// step the track held stays held, as the merge never reached it, and a change
+// there answers 0 and reaches the file with the model's next step.
+TEST(trkCMergeCutShort, AStepHeldAfterTheStepsAMergeFinishedStaysHeld) {
+  const std::filesystem::path dir = TempDir("merge_held_after_finished");
+  const std::string part = (dir / "part.track").string(), model = (dir / "model.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteThirdParticle(part, {1}));
+  int rc = trkUNDEFINED;
+  const auto change = [&](void* track, int oil) {
+    int one = 0;
+    ASSERT_EQ(trkGetPIDFromNumber(track, oil, 1, 0, &one), trkOK);
+    rc = trkModifyParticleTimestepValue(track, oil, one, 3, 0, 395.25);
+    NextStep(track, oil);
+  };
+  EXPECT_EQ(RunModel({model, part}, 2, 4, 1, change, kEnds[0].call), trkUNDEFINED);
+  EXPECT_EQ(rc, trkOK);
+  const std::string stored = ByTime(model);
+  EXPECT_NE(stored.find("01:00:00 particle 3: 2001 2000.5 2000.75"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("03:00:00 particle 1: 395.25 13.125 13.25"), std::string::npos) << stored;
+}
+
 }  // namespace
