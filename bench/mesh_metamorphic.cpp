@@ -1182,13 +1182,21 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
   const double eps = 1e-6 + 64 * big * 0x1.0p-52 * std::max(cu, -cw);
   enum : unsigned char { kInside = 1, kExcused = 2, kAny = 8, kShared = 16, kOutline = 32 };
   std::vector<unsigned char> state(size_t(W) * size_t(H), 0);
-  std::vector<std::vector<COLORREF>> classes(state.size());
+  std::vector<std::array<COLORREF, 4>> classes(state.size());
+  std::vector<unsigned char> classCount(state.size(), 0);
   std::vector<int> elementAt(state.size(), 0);
-  auto colourOf = [&overlay](double value, std::vector<COLORREF>& out) {
+  // The classes of the value and of values a rounding off it, added to a sample's.
+  auto colourOf = [&](double value, size_t at) {
     const double slack = 1e-9 * (std::fabs(value) + 1);
-    for (const double at : {value - slack, value, value + slack}) {
-      const COLORREF c = overlay.GetColor(overlay.GetColorIndex(float(at)));
-      if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    for (const double v : {value - slack, value, value + slack}) {
+      const COLORREF c = overlay.GetColor(overlay.GetColorIndex(float(v)));
+      const auto end = classes[at].begin() + classCount[at];
+      if (std::find(classes[at].begin(), end, c) != end) continue;
+      if (classCount[at] == classes[at].size()) {
+        state[at] |= kAny;
+        return;
+      }
+      classes[at][classCount[at]++] = c;
     }
   };
   // The sides of wet elements, by their ends' places: how many elements have each.
@@ -1306,7 +1314,7 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
           } else {
             value = e->GetValue(x, y);
           }
-          colourOf(value, classes[at]);
+          colourOf(value, at);
         }
     }
   long unpainted = 0, wrong = 0;
@@ -1321,7 +1329,7 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
       bool ok = !blank;
       if (ok && !(state[at] & kAny)) {
         const auto& want = classes[at];
-        ok = std::find(want.begin(), want.end(), got) != want.end();
+        ok = std::find(want.begin(), want.begin() + classCount[at], got) != want.begin() + classCount[at];
         for (int dr = -1; dr <= 1 && !ok && loose; ++dr)
           for (int dc = -1; dc <= 1 && !ok; ++dc) {
             const long pr = py1 + r + dr, pc = px0 + c + dc;
@@ -1706,12 +1714,14 @@ int Main(const SOptions& o) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   std::fflush(stdout);
-  for (uint64_t n = 0;; ++n) {
-    if (o.seconds > 0 ? elapsed() >= o.seconds : n >= o.count + o.also.size()) break;
+  // The seeds in turn: the first ones, or (--seconds) until the time is up, then the others asked for.
+  auto done = [&](uint64_t n) { return o.seconds > 0 ? elapsed() >= o.seconds : n >= o.count + o.also.size(); };
+  auto seedAt = [&](uint64_t n) {
     const bool extra = o.seconds <= 0 && n >= o.count;
-    const uint64_t seed = extra ? o.also[size_t(n - o.count)].first : o.first + n;
-    const std::set<std::string>& only = extra ? o.also[size_t(n - o.count)].second : o.only;
-    last = seed;
+    return extra ? o.also[size_t(n - o.count)] : std::make_pair(o.first + n, o.only);
+  };
+  // A child runs the seeds from next on; where one ends it, another goes on after that seed.
+  for (uint64_t next = 0; !done(next);) {
     int fds[2];
     if (pipe(fds) != 0) {
       std::perror("pipe");
@@ -1725,14 +1735,19 @@ int Main(const SOptions& o) {
     if (child == 0) {
       close(fds[0]);
       std::FILE* to = fdopen(fds[1], "w");
-      RunSeed(seed, o, only, to);
+      for (uint64_t n = next; !done(n); ++n) {
+        Say(to, "S\t" + std::to_string(n));
+        const auto [seed, only] = seedAt(n);
+        RunSeed(seed, o, only, to);
+      }
       std::fclose(to);
       _exit(0);
     }
     close(fds[1]);
     std::FILE* from = fdopen(fds[0], "r");
     std::string kind = "?", name, line;
-    bool open = false, ended = false, failed = false;
+    uint64_t seed = 0, at = next;
+    bool open = false, ended = true;
     auto finish = [&](bool caseFailed, long pixels) {
       open = false;
       compared += pixels;
@@ -1750,16 +1765,22 @@ int Main(const SOptions& o) {
       if (line.empty() || line.back() != '\n') continue;
       line.pop_back();
       std::vector<std::string> f;
-      for (size_t at = 0;;) {
-        const size_t tab = line.find('\t', at);
-        f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      for (size_t from = 0;;) {
+        const size_t tab = line.find('\t', from);
+        f.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
         if (tab == std::string::npos) break;
-        at = tab + 1;
+        from = tab + 1;
       }
       line.clear();
+      if (f[0] == "S" && f.size() > 1) {
+        at = std::strtoull(f[1].c_str(), nullptr, 10);
+        seed = seedAt(at).first;
+        last = seed;
+        kind = "?", name.clear(), ended = false;
+      }
       if (f[0] == "K" && f.size() > 1) kind = f[1];
-      if (f[0] == "T" && f.size() > 1) name = f[1], open = true, failed = false;
-      if (f[0] == "R" && f.size() > 2) ++byRoad[{f[1], f[2]}], failed = true;
+      if (f[0] == "T" && f.size() > 1) name = f[1], open = true;
+      if (f[0] == "R" && f.size() > 2) ++byRoad[{f[1], f[2]}];
       if (f[0] == "C" && f.size() > 2) finish(f[1] != "0", std::atol(f[2].c_str()));
       if (f[0] == "E") ended = true;
       if (f[0] == "F" && f.size() > 1 && shown++ < o.show) {
@@ -1772,24 +1793,23 @@ int Main(const SOptions& o) {
     std::fclose(from);
     int status = 0;
     waitpid(child, &status, 0);
-    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      char how[80];
-      if (WIFSIGNALED(status))
-        std::snprintf(how, sizeof how, "signal %d", WTERMSIG(status));
-      else
-        std::snprintf(how, sizeof how, "exit status %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-      if (!open) name = name.empty() ? "(original)" : name + " (after)";
-      ++byRoad[{"process", "crash"}];
-      finish(true, 0);
-      if (shown++ < o.show) {
-        std::printf("FAIL seed %llu: %s mesh, transformation %s: the case ended the process (%s)\n",
-                    (unsigned long long)seed, kind.c_str(), name.c_str(), how);
-        std::printf("  rerun: mesh_metamorphic --seed %llu:1 --only %s\n", (unsigned long long)seed,
-                    name.c_str());
-        std::fflush(stdout);
-      }
+    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
+    // The case under way ended the process.
+    char how[80];
+    if (WIFSIGNALED(status))
+      std::snprintf(how, sizeof how, "signal %d", WTERMSIG(status));
+    else
+      std::snprintf(how, sizeof how, "exit status %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    if (!open) name = name.empty() ? "(original)" : name + " (after)";
+    ++byRoad[{"process", "crash"}];
+    finish(true, 0);
+    if (shown++ < o.show) {
+      std::printf("FAIL seed %llu: %s mesh, transformation %s: the case ended the process (%s)\n",
+                  (unsigned long long)seed, kind.c_str(), name.c_str(), how);
+      std::printf("  rerun: mesh_metamorphic --seed %llu:1 --only %s\n", (unsigned long long)seed, name.c_str());
+      std::fflush(stdout);
     }
-    (void)failed;
+    next = at + 1;
   }
   const double seconds = elapsed();
   std::printf("\n%-16s %-14s %7s %9s %11s %9s %8s\n", "mesh", "transformation", "cases", "failures", "first seed",
@@ -1857,14 +1877,36 @@ int main(int argc, char** argv) {
         }
       ++i;
     } else if (arg == "--ci") {
-      o.first = 1;
-      o.count = 3;
-      // Seeds that found faults: a stretch that welded nodes across a hole
-      // (2208); a shuffled closed line whose simplified vertices depended on
-      // where it started (2301); a stretch and a turn that welded nodes
-      // across a thin layer (3537); a turned picture whose shading samples
-      // lay beside a thin element at the mesh's edge (1194).
-      o.also = {{2208, {}}, {2301, {}}, {3537, {}}, {1194, {}}};
+      // Seeds 1 to 3, and seeds that found faults: a stretch that welded
+      // nodes across a hole (2208); a shuffled closed line whose simplified
+      // vertices depended on where it started (2301); a stretch and a turn
+      // that welded nodes across a thin layer (3537); a turned picture whose
+      // shading samples lay beside a thin element at the mesh's edge (1194);
+      // each with the transformations of their time, shear and products of
+      // stretches and turns. A mirrored mesh's elements are all clockwise:
+      // its shading left unpainted the samples on their sides; seed 1's
+      // fourth corners rounded to single precision split its lines.
+      const std::set<std::string> early = {"stretch",     "utm",   "origin",  "turn",  "mirror", "stretch+utm",
+                                           "stretch+turn", "elementwise", "quads", "shuffle", "cells", "shear",
+                                           "affine"};
+      o.count = 0;
+      for (uint64_t seed : {1, 2, 3, 2208, 2301, 3537, 1194}) o.also.push_back({seed, early});
+      for (size_t k = 3; k < o.also.size(); ++k) o.also[k].second.erase("shear"), o.also[k].second.erase("affine");
+      // Cases that found faults: coordinates that are not finite ended the
+      // making (900155) or gave lines through the elements at them (2);
+      // clockwise elements opened a line of the finite-volume overlay drawn
+      // as finite elements (2), and round nodes without a value lost a
+      // line's end and joined two pieces (900298); a node on a side, with a
+      // triangle of no area, split a line (27); copies inside the reach
+      // turned stayed apart (2), copies a little outside it across a thin
+      // layer turned were welded (900055); fourth corners rounded to single
+      // precision split the lines on every road (5).
+      o.also.push_back({900155, {"non-finite"}});
+      for (const char* name : {"non-finite", "orient", "copies"}) o.also[1].second.insert(name);
+      o.also.push_back({900298, {"orient"}});
+      o.also.push_back({27, {"collinear"}});
+      o.also.push_back({900055, {"copies"}});
+      o.also.push_back({5, {"quads"}});
     } else {
       std::fprintf(stderr,
                    "usage: %s [--seed first[:count]] [--seconds N] [--only t1,t2] [--ci] [--show N] [--out FILE]\n",
