@@ -25,19 +25,19 @@
 // being derived from them), `orient` (every element clockwise, every other
 // one, or each at random: a triangle (a, c, b), a quadrangle (b, a, d, c),
 // keeping the side the overlays cut it along, or (a, d, c, b) where a corner
-// is dry, its drawing then not compared; each then started at another
-// corner where none is dry, as `shuffle` does), `shear` (x by y or y by x, 1:20 to 20:1, sometimes to utm), `affine`
-// (a stretch between two turns, sometimes sheared after), `copies`
-// (element-wise copies, each moved inside the reach of copies or a little
-// outside it, compared with the same copies turned: a turn changes nothing
-// of which copies are one place), `zero-area` (a triangle over a side, of
-// its ends and an exact copy of one, or of one end named twice),
-// `collinear` (a node on a side, the triangle on one side split there, and
-// the triangle of the side's ends and the node between), `repeated` (one to
-// three elements written twice) and `non-finite` (a coordinate not a number
-// or infinite at one to three nodes, compared with the mesh without the
-// elements at them). `quads` also rounds the fourth corner to single
-// precision (the lines may move by as much as the corner).
+// is dry, its drawing then not compared; each then started at another corner
+// where none is dry, as `shuffle` does), `shear` (x by y or y by x, 1:20 to
+// 20:1, sometimes to utm), `affine` (a stretch between two turns, sometimes
+// sheared after), `copies` (element-wise copies, each moved inside the reach
+// of copies or a little outside it, compared with the same copies turned: a
+// turn changes nothing of which copies are one place), `zero-area` (a
+// triangle over a side, of its ends and an exact copy of one, or of one end
+// named twice), `collinear` (a node on a side, the triangle on one side
+// split there, and the triangle of the side's ends and the node between),
+// `repeated` (one to three elements written twice) and `non-finite` (a
+// coordinate not a number or infinite at one to three nodes, compared with
+// the mesh without the elements at them). `quads` also rounds the fourth
+// corner to single precision (the lines may move by as much as the corner).
 //
 // Relations, on every road of bench/TqMeshRoads.h (fe, fvfe and fvcell, each
 // traced, walked and by position):
@@ -364,10 +364,10 @@ struct STransformed {
   std::vector<char> byDistance;
 };
 
-const char* const kTransformations[] = {
-    "stretch", "utm",    "origin", "turn",   "mirror",    "stretch+utm", "stretch+turn", "elementwise",
-    "quads",   "shuffle", "cells", "orient", "shear",     "affine",      "copies",       "zero-area",
-    "collinear", "repeated", "non-finite"};
+const char* const kTransformations[] = {"stretch",     "utm",          "origin",      "turn",      "mirror",
+                                        "stretch+utm", "stretch+turn", "elementwise", "quads",     "shuffle",
+                                        "cells",       "orient",       "shear",       "affine",    "copies",
+                                        "zero-area",   "collinear",    "repeated",    "non-finite"};
 
 STransformed Identity(const SMesh& m) {
   STransformed t;
@@ -504,7 +504,8 @@ SMesh OffsetCopies(Rng& rng, const SMesh& m, int how) {
     double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
     for (int k = 0; k < m.corners[e]; ++k) {
       const size_t i = size_t(m.connectivity[p + size_t(k)] - 1);
-      x0 = std::min(x0, m.x[i]), x1 = std::max(x1, m.x[i]), y0 = std::min(y0, m.y[i]), y1 = std::max(y1, m.y[i]);
+      x0 = std::min(x0, m.x[i]), x1 = std::max(x1, m.x[i]), y0 = std::min(y0, m.y[i]),
+      y1 = std::max(y1, m.y[i]);
     }
     for (int k = 0; k < m.corners[e]; ++k) {
       const size_t i = size_t(m.connectivity[p + size_t(k)] - 1);
@@ -773,8 +774,8 @@ STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
                               m.connectivity.begin() + long(start[f]) + m.corners[f]);
       }
       char text[160];
-      std::snprintf(text, sizeof text, "node %d on the side %d-%d at %.3f of it, triangle %zu split there", mid,
-                    a, b, s, e + 1);
+      std::snprintf(text, sizeof text, "node %d on the side %d-%d at %.3f of it, triangle %zu split there",
+                    mid, a, b, s, e + 1);
       t.detail = text;
     } else {
       const size_t e = rng() % m.corners.size();
@@ -790,8 +791,8 @@ STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
       }
       AddElement(w, {b, a, third});
       char text[160];
-      std::snprintf(text, sizeof text, "a triangle of no area over the side %d-%d of element %zu, %s", a, b, e + 1,
-                    third == b ? "its end named twice" : "its end copied");
+      std::snprintf(text, sizeof text, "a triangle of no area over the side %d-%d of element %zu, %s", a, b,
+                    e + 1, third == b ? "its end named twice" : "its end copied");
       t.detail = text;
     }
     t.elementOf.assign(w.corners.size(), -1);
@@ -841,7 +842,8 @@ STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
     r.corners.clear(), r.connectivity.clear(), r.cellValues.clear();
     for (size_t e = 0; e < m.corners.size(); ++e) {
       bool keep = true;
-      for (int k = 0; k < m.corners[e]; ++k) keep = keep && !bad.count(size_t(m.connectivity[start[e] + size_t(k)] - 1));
+      for (int k = 0; k < m.corners[e]; ++k)
+        keep = keep && !bad.count(size_t(m.connectivity[start[e] + size_t(k)] - 1));
       t.elementOf[e] = keep ? int(r.corners.size()) : -1;
       if (!keep) continue;
       r.corners.push_back(m.corners[e]);
@@ -981,7 +983,8 @@ std::string CompareLevel(const std::vector<SLine>& original, const std::vector<S
         continue;
       }
       for (size_t j = 0; j < given.size() && !dropped[i]; ++j)
-        if (j != i && !dropped[j] && simple[j].size() > 1 && Covered(simple[i], simple[j], given[j].closed, tol))
+        if (j != i && !dropped[j] && simple[j].size() > 1 &&
+            Covered(simple[i], simple[j], given[j].closed, tol))
           dropped[i] = true;
     }
     for (size_t i = 0; i < given.size(); ++i)
@@ -1235,7 +1238,8 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
       bool convex = true;
       for (size_t k = 0; k < n && convex; ++k) {
         const size_t j = (k + 1) % n, l = (k + 2) % n;
-        convex = sign * ((u[j] - u[k]) * (w[l] - w[j]) - (w[j] - w[k]) * (u[l] - u[j])) > -1e-12 * longest * longest;
+        convex = sign * ((u[j] - u[k]) * (w[l] - w[j]) - (w[j] - w[k]) * (u[l] - u[j])) >
+                 -1e-12 * longest * longest;
       }
       // Samples of this element's box, in the raster.
       double u0 = HUGE_VAL, u1 = -HUGE_VAL, w0 = HUGE_VAL, w1 = -HUGE_VAL;
@@ -1333,18 +1337,17 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
         for (int dr = -1; dr <= 1 && !ok && loose; ++dr)
           for (int dc = -1; dc <= 1 && !ok; ++dc) {
             const long pr = py1 + r + dr, pc = px0 + c + dc;
-            if (pr >= 0 && pc >= 0 && pr < kImage && pc < kImage) ok = pixels[size_t(pr) * kImage + size_t(pc)] == got;
+            if (pr >= 0 && pc >= 0 && pr < kImage && pc < kImage)
+              ok = pixels[size_t(pr) * kImage + size_t(pc)] == got;
             if (dr == 0 && dc == 0) ok = false;
           }
       }
       if (ok) continue;
       (blank ? unpainted : wrong)++;
-      if (std::getenv("MM_DEBUG")) std::fprintf(stderr, "bad %d %d of %d %d el %d loose %d blank %d\n", c, r, W, H, elementAt[at], loose ? 1 : 0, blank ? 1 : 0);
       if (first.empty()) {
         char text[240];
         std::snprintf(text, sizeof text, "the sample at (%.9g, %.9g) in wet element %d%s is %s", X(c), Y(r),
-                      elementAt[at], loose ? " (on a side)" : "",
-                      blank ? "unpainted" : "in another class");
+                      elementAt[at], loose ? " (on a side)" : "", blank ? "unpainted" : "in another class");
         first = text;
       }
     }
@@ -1355,8 +1358,8 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
 
 // Draws the overlay on an image of the view: shading alone, then isolines alone.
 template <class Overlay>
-SPicture Draw(Overlay& overlay, CTqFemGridData& data, const std::vector<float>& bounds, const CTqRectangle& view,
-              bool fvol, bool cellMode) {
+SPicture Draw(Overlay& overlay, CTqFemGridData& data, const std::vector<float>& bounds,
+              const CTqRectangle& view, bool fvol, bool cellMode) {
   SPicture out;
   tqbench::ImageChart chart(view, kImage, kImage);
   overlay.SetParent(&chart);
@@ -1621,7 +1624,8 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
     STransformed t = Transform(c, name, rng);
     // Not a turn, mirror or move: distances change.
     const SAffine& f = t.affine;
-    const bool isometry = std::fabs(f.a * f.a + f.d * f.d - 1) < 1e-9 && std::fabs(f.b * f.b + f.e * f.e - 1) < 1e-9 &&
+    const bool isometry = std::fabs(f.a * f.a + f.d * f.d - 1) < 1e-9 &&
+                          std::fabs(f.b * f.b + f.e * f.e - 1) < 1e-9 &&
                           std::fabs(f.a * f.b + f.d * f.e) < 1e-9;
     if (c.mesh.cells && !isometry) {
       t.byDistance = ByDistance(c.mesh);
@@ -1646,7 +1650,8 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
     CompareRoads(before, other, t, tol, c.field == "flat", failures);
     if (o.draw && !t.valuesOnly && t.byDistance.empty()) {
       const CTqRectangle moved = Moved(view, t.affine);
-      const auto referencePictures = t.hasReference ? Pictures(t.reference, view, bounds) : decltype(pictures)();
+      const auto referencePictures =
+          t.hasReference ? Pictures(t.reference, view, bounds) : decltype(pictures)();
       const auto& was = t.hasReference ? referencePictures : pictures;
       const auto drawn = Pictures(t.mesh, moved, bounds);
       for (const auto& [road, picture] : was) {
@@ -1668,7 +1673,8 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
     for (const SFailure& f : failures) Say(to, "R\t" + f.road + "\t" + f.relation);
     if (!failures.empty()) {
       char text[400];
-      std::snprintf(text, sizeof text, "FAIL seed %llu: %s mesh, %s field, %s, %zu nodes, %zu elements, levels",
+      std::snprintf(text, sizeof text,
+                    "FAIL seed %llu: %s mesh, %s field, %s, %zu nodes, %zu elements, levels",
                     (unsigned long long)seed, c.kind.c_str(), c.field.c_str(), c.dry.c_str(), c.mesh.x.size(),
                     c.mesh.corners.size());
       std::string full = text;
@@ -1683,7 +1689,8 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
       Say(to, "F\t" + full + text);
       if (out) {
         SMesh a = t.hasReference ? t.reference : c.mesh, b = t.mesh;
-        a.id = "s" + std::to_string(seed) + (t.hasReference ? "-reference-" + std::string(name) : "-original");
+        a.id =
+            "s" + std::to_string(seed) + (t.hasReference ? "-reference-" + std::string(name) : "-original");
         b.id = "s" + std::to_string(seed) + "-" + name;
         tqroads::Write(out, a);
         tqroads::Write(out, b);
@@ -1698,8 +1705,8 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
 struct SCell {
   long cases = 0, failures = 0;
   uint64_t firstSeed = 0;
-  double firstAt = 0;   // seconds into the run
-  long firstCase = 0;   // the how-manieth case of the run
+  double firstAt = 0;  // seconds into the run
+  long firstCase = 0;  // the how-manieth case of the run
 };
 
 int Main(const SOptions& o) {
@@ -1715,7 +1722,9 @@ int Main(const SOptions& o) {
   };
   std::fflush(stdout);
   // The seeds in turn: the first ones, or (--seconds) until the time is up, then the others asked for.
-  auto done = [&](uint64_t n) { return o.seconds > 0 ? elapsed() >= o.seconds : n >= o.count + o.also.size(); };
+  auto done = [&](uint64_t n) {
+    return o.seconds > 0 ? elapsed() >= o.seconds : n >= o.count + o.also.size();
+  };
   auto seedAt = [&](uint64_t n) {
     const bool extra = o.seconds <= 0 && n >= o.count;
     return extra ? o.also[size_t(n - o.count)] : std::make_pair(o.first + n, o.only);
@@ -1786,7 +1795,7 @@ int Main(const SOptions& o) {
       if (f[0] == "F" && f.size() > 1 && shown++ < o.show) {
         std::string text = f[1];
         std::replace(text.begin(), text.end(), '\x1f', '\n');
-        std::printf("%s\n", text.c_str());
+        std::printf("%s\n  (case %ld of the run, after %.1f s)\n", text.c_str(), cases + 1, elapsed());
         std::fflush(stdout);
       }
     }
@@ -1806,14 +1815,16 @@ int Main(const SOptions& o) {
     if (shown++ < o.show) {
       std::printf("FAIL seed %llu: %s mesh, transformation %s: the case ended the process (%s)\n",
                   (unsigned long long)seed, kind.c_str(), name.c_str(), how);
-      std::printf("  rerun: mesh_metamorphic --seed %llu:1 --only %s\n", (unsigned long long)seed, name.c_str());
+      std::printf("  (case %ld of the run, after %.1f s)\n", cases, elapsed());
+      std::printf("  rerun: mesh_metamorphic --seed %llu:1 --only %s\n", (unsigned long long)seed,
+                  name.c_str());
       std::fflush(stdout);
     }
     next = at + 1;
   }
   const double seconds = elapsed();
-  std::printf("\n%-16s %-14s %7s %9s %11s %9s %8s\n", "mesh", "transformation", "cases", "failures", "first seed",
-              "at case", "after s");
+  std::printf("\n%-16s %-14s %7s %9s %11s %9s %8s\n", "mesh", "transformation", "cases", "failures",
+              "first seed", "at case", "after s");
   for (const auto& [key, cell] : table) {
     std::printf("%-16s %-14s %7ld %9ld ", key.first.c_str(), key.second.c_str(), cell.cases, cell.failures);
     if (cell.failures)
@@ -1827,9 +1838,10 @@ int Main(const SOptions& o) {
       std::printf("%-14s %-9s %9ld\n", key.first.c_str(), key.second.c_str(), n);
   }
   std::printf(
-      "\n%ld transformed cases of seeds %llu..%llu in %.1f s (%.1f a second): %ld failing; %ld pixels compared\n",
-      cases, (unsigned long long)o.first, (unsigned long long)(last), seconds, cases / std::max(seconds, 1e-9),
-      failedCases, compared);
+      "\n%ld transformed cases of seeds %llu..%llu in %.1f s (%.1f a second): %ld failing; %ld pixels "
+      "compared\n",
+      cases, (unsigned long long)o.first, (unsigned long long)(last), seconds,
+      cases / std::max(seconds, 1e-9), failedCases, compared);
   return failedCases ? 1 : 0;
 }
 
@@ -1886,12 +1898,13 @@ int main(int argc, char** argv) {
       // stretches and turns. A mirrored mesh's elements are all clockwise:
       // its shading left unpainted the samples on their sides; seed 1's
       // fourth corners rounded to single precision split its lines.
-      const std::set<std::string> early = {"stretch",     "utm",   "origin",  "turn",  "mirror", "stretch+utm",
-                                           "stretch+turn", "elementwise", "quads", "shuffle", "cells", "shear",
-                                           "affine"};
+      const std::set<std::string> early = {"stretch",     "utm",          "origin",      "turn",  "mirror",
+                                           "stretch+utm", "stretch+turn", "elementwise", "quads", "shuffle",
+                                           "cells",       "shear",        "affine"};
       o.count = 0;
       for (uint64_t seed : {1, 2, 3, 2208, 2301, 3537, 1194}) o.also.push_back({seed, early});
-      for (size_t k = 3; k < o.also.size(); ++k) o.also[k].second.erase("shear"), o.also[k].second.erase("affine");
+      for (size_t k = 3; k < o.also.size(); ++k)
+        o.also[k].second.erase("shear"), o.also[k].second.erase("affine");
       // Cases that found faults: coordinates that are not finite ended the
       // making (900155) or gave lines through the elements at them (2);
       // clockwise elements opened a line of the finite-volume overlay drawn
@@ -1908,9 +1921,10 @@ int main(int argc, char** argv) {
       o.also.push_back({900055, {"copies"}});
       o.also.push_back({5, {"quads"}});
     } else {
-      std::fprintf(stderr,
-                   "usage: %s [--seed first[:count]] [--seconds N] [--only t1,t2] [--ci] [--show N] [--out FILE]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--seed first[:count]] [--seconds N] [--only t1,t2] [--ci] [--show N] [--out FILE]\n",
+          argv[0]);
       return 2;
     }
   }
