@@ -37,7 +37,8 @@
 // `repeated` (one to three elements written twice) and `non-finite` (a
 // coordinate not a number or infinite at one to three nodes, compared with
 // the mesh without the elements at them). `quads` also rounds the fourth
-// corner to single precision (the lines may move by as much as the corner).
+// corner to single precision (the lines may move by as much as the corner;
+// not on a flat field).
 //
 // Relations, on every road of bench/TqMeshRoads.h (fe, fvfe and fvcell, each
 // traced, walked and by position):
@@ -576,8 +577,10 @@ STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
   } else if (name == "quads") {
     // Single precision instead of one ulp off from numbers of their own:
     // the other transformations of a seed draw what they drew before.
+    // Not on a flat field at a level, whose lines hug the flat closer than
+    // such a corner lies off.
     int how = int(rng() % 3);
-    if (how == 2 && (Rng(c.seed * 977 + 3)() & 1)) how = 3;
+    if (how == 2 && c.field != "flat" && (Rng(c.seed * 977 + 3)() & 1)) how = 3;
     t.detail = how == 0   ? "fourth corner the third"
                : how == 1 ? "fourth corner the first"
                : how == 2 ? "fourth corner one ulp off the third"
@@ -1906,7 +1909,7 @@ int main(int argc, char** argv) {
       for (size_t k = 3; k < o.also.size(); ++k)
         o.also[k].second.erase("shear"), o.also[k].second.erase("affine");
       // Cases that found faults: coordinates that are not finite ended the
-      // making (900155) or gave lines through the elements at them (2);
+      // making (54) or gave lines through the elements at them (3);
       // clockwise elements opened a line of the finite-volume overlay drawn
       // as finite elements (2), and round nodes without a value lost a
       // line's end and joined two pieces (900298); a node on a side, with a
@@ -1914,8 +1917,9 @@ int main(int argc, char** argv) {
       // turned stayed apart (2), copies a little outside it across a thin
       // layer turned were welded (900055); fourth corners rounded to single
       // precision split the lines on every road (5).
-      o.also.push_back({900155, {"non-finite"}});
-      for (const char* name : {"non-finite", "orient", "copies"}) o.also[1].second.insert(name);
+      o.also.push_back({54, {"non-finite"}});
+      for (const char* name : {"orient", "copies"}) o.also[1].second.insert(name);
+      o.also[2].second.insert("non-finite");
       o.also.push_back({900298, {"orient"}});
       o.also.push_back({27, {"collinear"}});
       o.also.push_back({900055, {"copies"}});
