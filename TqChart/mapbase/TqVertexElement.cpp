@@ -90,18 +90,17 @@ void CTqVertexElement::UpdateDerivedData() {
 
 bool CTqVertexElement::IsInside(double x, double y) const {
   if (!IsInsideTranscribedBox(x, y)) return false;
-  bool firstSide = false;
-  for (int k = 0; k < m_noVertices; ++k) {
+  // On one side of every edge, or on an edge: a point on the side of a
+  // clockwise element is as much inside as on the side of a counter-clockwise one.
+  bool left = true, right = true;
+  for (int k = 0; k < m_noVertices && (left || right); ++k) {
     const CTqTriNode& a = *m_nodes[k];
     const CTqTriNode& b = *m_nodes[(k + 1) % m_noVertices];
-    const bool side = EdgeSide(a, b, x, y);
-    if (k == 0) {
-      firstSide = side;
-    } else if (side != firstSide) {
-      return false;
-    }
+    const double cross = EdgeCross(a.x, a.y, b.x, b.y, x, y);
+    left = left && cross >= 0.0;
+    right = right && cross <= 0.0;
   }
-  return true;
+  return left || right;
 }
 
 bool CTqVertexElement::IsInsideTranscribedBox(double x, double y) const {

@@ -11,6 +11,7 @@
 
 #include <new>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "TqChart/foundation/TqRectangle.h"
@@ -57,8 +58,8 @@ class CTqVertexElement {
   // The delete mask always; the other four as flagged.
   virtual void UpdateDerivedData(bool massCentre, bool coefficients, bool box, bool deleteCount);
   virtual void UpdateDerivedData();
-  // Inside the box and on one side of every edge (on an edge of a
-  // counter-clockwise element counts as inside).
+  // Inside the box and on one side of every edge, whichever way the corners
+  // run: on an edge or a corner counts as inside.
   virtual bool IsInside(double x, double y) const;
   virtual bool IsInsideTranscribedBox(double x, double y) const;
   // The box meets the view; touching does not count.
@@ -80,6 +81,34 @@ class CTqVertexElement {
   // The same on coordinates (for copies of the corners).
   static bool EdgeSide(double ax, double ay, double bx, double by, double x, double y) {
     return (bx - ax) * (y - ay) - (by - ay) * (x - ax) >= 0.0;
+  }
+  // Where (x, y) lies from the line a -> b: positive on the left, negative on
+  // the right, 0 on it. Taken from the edge's lower end (lower x, then lower
+  // y) whichever way it runs and negated for a -> b running down, so that
+  // an edge gives one number in both directions: the elements on its two
+  // sides (of either orientation) each hold a point near it or on it that
+  // the other leaves, and none leaves it to neither.
+  static double EdgeCross(double ax, double ay, double bx, double by, double x, double y) {
+    const bool down = bx < ax || (bx == ax && by < ay);
+    if (down) {
+      std::swap(ax, bx);
+      std::swap(ay, by);
+    }
+    const double cross = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+    return down ? -cross : cross;
+  }
+  // Whether (x, y) lies inside the closed polygon of n corners xy[2k],
+  // xy[2k + 1] by its edges alone: no EdgeCross on the one side of its edge
+  // and another on the other side (0 on an edge belongs to both).
+  static bool InsideEdges(const double* xy, int n, double x, double y) {
+    bool left = true, right = true;
+    for (int k = 0; k < n; ++k) {
+      const int l = k + 1 == n ? 0 : k + 1;
+      const double cross = EdgeCross(xy[2 * k], xy[2 * k + 1], xy[2 * l], xy[2 * l + 1], x, y);
+      left = left && cross >= 0.0;
+      right = right && cross <= 0.0;
+    }
+    return left || right;
   }
   // Some level lies within the closed value range.
   virtual bool HasZIntersections(const float* levels, int n) const;

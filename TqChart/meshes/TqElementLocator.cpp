@@ -9,6 +9,7 @@
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/mapbase/TqVertexElement.h"
+#include "TqChart/meshes/TqElementSearch.h"
 
 namespace {
 
@@ -85,20 +86,14 @@ bool CTqElementLocator::_Inside(const SCorners& corners, double x, double y) {
   double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
   CornerBox(xy, N, x0, y0, x1, y1);
   if (!(x0 <= x && x <= x1 && y0 <= y && y <= y1)) return false;
-  const bool first = CTqVertexElement::EdgeSide(xy[0], xy[1], xy[2], xy[3], x, y);
-  for (int k = 1; k < N; ++k) {
-    const int l = (k + 1) % N;
-    if (CTqVertexElement::EdgeSide(xy[2 * k], xy[2 * k + 1], xy[2 * l], xy[2 * l + 1], x, y) != first)
-      return false;
-  }
-  return true;
+  return CTqVertexElement::InsideEdges(xy, N, x, y);
 }
 
 void CTqElementLocator::Build(const CTqRectangle& area, const CTqArray1D<CTqVertexElement*>* elements) {
   Clear();
   const int n = elements ? elements->size : 0;
   if (n <= 0) return;
-  CTqRectangle a = area;
+  CTqRectangle a = CTqElementSearch::SearchArea(area, elements);
   a.Sort();
   const double w = a.x1 - a.x0, h = a.y1 - a.y0;
   if (!std::isfinite(a.x0) || !std::isfinite(a.y0) || !std::isfinite(w) || !std::isfinite(h)) return;
@@ -126,7 +121,7 @@ void CTqElementLocator::Build(const CTqRectangle& area, const CTqArray1D<CTqVert
   size_t entries = 0;
   for (int i = 0; i < n; ++i) {
     const CTqVertexElement* e = elements->data[i];
-    if (!e) continue;
+    if (!e || !CTqElementSearch::FinitePlaces(*e)) continue;
     cells(*e, c0, c1, r0, r1);
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) ++m_start[static_cast<size_t>(r) * m_nx + c + 1];
@@ -143,7 +138,7 @@ void CTqElementLocator::Build(const CTqRectangle& area, const CTqArray1D<CTqVert
   std::vector<uint32_t> next(m_start.begin(), m_start.end() - 1);
   for (int i = 0; i < n; ++i) {
     CTqVertexElement* e = elements->data[i];
-    if (!e) continue;
+    if (!e || !CTqElementSearch::FinitePlaces(*e)) continue;
     cells(*e, c0, c1, r0, r1);
     const CTqRectangle box = e->GetTranscribedBox();
     const double fx0 = (box.x0 - m_x0) / m_dx, fx1 = (box.x1 - m_x0) / m_dx;

@@ -37,6 +37,32 @@ int CellIndex(double v, int cells) {
 
 }  // namespace
 
+bool CTqElementSearch::FinitePlaces(const CTqVertexElement& e) {
+  bool finite = true;
+  for (int k = 0; k < e.VertexCount(); ++k)
+    finite = finite && std::isfinite(e.Vertex(k).x) && std::isfinite(e.Vertex(k).y);
+  return finite;
+}
+
+CTqRectangle CTqElementSearch::SearchArea(const CTqRectangle& area,
+                                          const CTqArray1D<CTqVertexElement*>* elements) {
+  if (std::isfinite(area.x0) && std::isfinite(area.y0) && std::isfinite(area.x1) && std::isfinite(area.y1))
+    return area;
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  const int n = elements ? elements->size : 0;
+  for (int i = 0; i < n; ++i) {
+    const CTqVertexElement* e = (*elements)[elements->lowerBound + i];
+    if (!e || !FinitePlaces(*e)) continue;
+    for (int k = 0; k < e->VertexCount(); ++k) {
+      x0 = std::min(x0, e->Vertex(k).x);
+      x1 = std::max(x1, e->Vertex(k).x);
+      y0 = std::min(y0, e->Vertex(k).y);
+      y1 = std::max(y1, e->Vertex(k).y);
+    }
+  }
+  return x0 <= x1 ? CTqRectangle(x0, y0, x1, y1) : area;
+}
+
 void CTqElementSearch::GridSize(double w, double h, int n, int& columns, int& rows) {
   if (!(w > 0.0) || !(h > 0.0) || n <= 0) {
     columns = rows = 10;
@@ -50,7 +76,7 @@ void CTqElementSearch::GridSize(double w, double h, int n, int& columns, int& ro
 
 void CTqElementSearch::Build(const CTqRectangle& area, const CTqArray1D<CTqVertexElement*>* elements) {
   const int n = elements ? elements->size : 0;
-  CTqRectangle a = area;
+  CTqRectangle a = SearchArea(area, elements);
   a.Sort();
   double w = a.GetWidth(), h = a.GetHeight();
   if (!std::isfinite(w)) w = 0.0;
@@ -64,7 +90,7 @@ void CTqElementSearch::Build(const CTqRectangle& area, const CTqArray1D<CTqVerte
   Create(columns, rows, xs, ys, a);
   for (int i = 0; i < n; ++i) {
     const CTqVertexElement* e = (*elements)[elements->lowerBound + i];
-    if (e) AddElement(*e, i);
+    if (e && FinitePlaces(*e)) AddElement(*e, i);
   }
 }
 

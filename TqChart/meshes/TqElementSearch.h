@@ -55,4 +55,11 @@ class CTqElementSearch : public CTqStructuredElements {
 
   // The grid size for n elements over a w x h area.
   static void GridSize(double w, double h, int n, int& columns, int& rows);
+  // Whether every corner of e lies at a finite place: the searches enter no
+  // element with one that does not, as the isolines leave it out.
+  static bool FinitePlaces(const CTqVertexElement& e);
+  // The area to lay a search over: `area` where it is finite, else the box
+  // of the elements at finite places (a node at no finite place widens a
+  // mesh's area past any grid).
+  static CTqRectangle SearchArea(const CTqRectangle& area, const CTqArray1D<CTqVertexElement*>* elements);
 };

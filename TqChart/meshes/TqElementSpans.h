@@ -3,15 +3,16 @@
 //
 // A pixel belongs to an element when its sample point (the column's world x,
 // the row's world y, as CTqVertexElement::CalculateIndexTable places them)
-// lies in the view, in the element's box, and on one side of every edge by
-// CTqVertexElement::IsInside. Instead of testing every pixel of the box, each
-// row finds where each edge's side test changes along the row (the test is
-// monotone in the column, so a first guess from the edge's crossing is walked
-// to the exact column with the very same test) and the runs between those
-// columns are the element's pixels: the same pixels the per-pixel test gives,
-// each decided once. Elements only a few columns wide (most, in a fine mesh)
-// test a row's columns at once, in vector lanes, which costs less than
-// finding the changes.
+// lies in the view, in the element's box, and on one side of every edge (or
+// on an edge, whichever way the corners run) by CTqVertexElement::IsInside.
+// Instead of testing every pixel of the box, each row finds where each
+// edge's side test changes along the row (the test is monotone in the
+// column, so a first guess from the edge's crossing is walked to the exact
+// column with the very same test) and the runs between those columns are
+// the element's pixels: the same pixels the per-pixel test gives, each
+// decided once. Elements only a few columns wide (most, in a fine mesh) test
+// a row's columns at once, in vector lanes, which costs less than finding
+// the changes.
 // Elements whose class may redefine the inside test, or whose corners are too
 // large for the side test to stay monotone, are tested pixel by pixel
 // through IsInside.
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "TqChart/foundation/TqRectangle.h"
@@ -177,45 +179,55 @@ class CTqElementSpans {
   }
 
  private:
-  // The side tests of a polygon of N corners, as EdgeSide computes them.
+  // The side tests of a polygon of N corners, as EdgeCross computes them:
+  // each edge from its lower end, its answer turned over where it runs down.
   template <int N>
   struct SEdgeTests {
     SEdgeTests() = default;
     explicit SEdgeTests(const CTqTriNode* const* corners) {
       for (int k = 0; k < N; ++k) {
-        const CTqTriNode& a = *corners[k];
-        const CTqTriNode& b = *corners[k + 1 == N ? 0 : k + 1];
-        ax[k] = a.x;
-        ay[k] = a.y;
-        ex[k] = b.x - a.x;
-        ey[k] = b.y - a.y;
+        const CTqTriNode* a = corners[k];
+        const CTqTriNode* b = corners[k + 1 == N ? 0 : k + 1];
+        down[k] = b->x < a->x || (b->x == a->x && b->y < a->y);
+        if (down[k]) std::swap(a, b);
+        ax[k] = a->x;
+        ay[k] = a->y;
+        ex[k] = b->x - a->x;
+        ey[k] = b->y - a->y;
       }
     }
-    // Bit j set when the point (x[j], y), j < Lanes, gets the same
-    // answer from every side test. EdgeSide's very arithmetic, its
-    // row-constant product taken once per row.
+    // Bit j set when the point (x[j], y), j < Lanes, lies on one side of
+    // every edge or on it (CTqVertexElement::IsInside's test). EdgeCross's
+    // very arithmetic, its row-constant product taken once per row.
     template <int Lanes = kMaskColumns>
     unsigned Row(double y, const double* x) const {
-      unsigned holds = ~0u, fails = ~0u;
+      unsigned left = ~0u, right = ~0u;
       for (int k = 0; k < N; ++k) {
         const double rowTerm = ex[k] * (y - ay[k]);
-        unsigned bits = 0;
+        unsigned above = 0, below = 0;  // the edge's product >= 0, <= 0
 #if defined(__SSE2__)
         const __m128d row = _mm_set1_pd(rowTerm), a = _mm_set1_pd(ax[k]), e = _mm_set1_pd(ey[k]);
         const __m128d zero = _mm_setzero_pd();
         for (int j = 0; j < Lanes; j += 2) {
           const __m128d side = _mm_sub_pd(row, _mm_mul_pd(e, _mm_sub_pd(_mm_loadu_pd(x + j), a)));
-          bits |= unsigned(_mm_movemask_pd(_mm_cmpge_pd(side, zero))) << j;
+          above |= unsigned(_mm_movemask_pd(_mm_cmpge_pd(side, zero))) << j;
+          below |= unsigned(_mm_movemask_pd(_mm_cmple_pd(side, zero))) << j;
         }
 #else
-        for (int j = 0; j < Lanes; ++j) bits |= unsigned(rowTerm - ey[k] * (x[j] - ax[k]) >= 0.0) << j;
+        for (int j = 0; j < Lanes; ++j) {
+          const double side = rowTerm - ey[k] * (x[j] - ax[k]);
+          above |= unsigned(side >= 0.0) << j;
+          below |= unsigned(side <= 0.0) << j;
+        }
 #endif
-        holds &= bits;
-        fails &= ~bits;
+        if (down[k]) std::swap(above, below);
+        left &= above;
+        right &= below;
       }
-      return holds | fails;
+      return left | right;
     }
     double ax[N], ay[N], ex[N], ey[N];
+    bool down[N];
   };
 
   // Bit j set when low <= x[j] <= high, j < kMaskColumns.
@@ -344,32 +356,39 @@ class CTqElementSpans {
     }
     for (int r = top; r <= bottom; ++r) {
       const double y = Y(r);
-      // Runs where every side test holds [tLow, tHigh], or none does [fLow, fHigh].
-      int tLow = left, tHigh = right, fLow = left, fHigh = right;
-      for (int k = 0; k < n && (tLow <= tHigh || fLow <= fHigh); ++k) {
+      // Runs where every edge's product is >= 0 [lLow, lHigh], or <= 0 [rLow, rHigh].
+      int lLow = left, lHigh = right, rLow = left, rHigh = right;
+      for (int k = 0; k < n && (lLow <= lHigh || rLow <= rHigh); ++k) {
         const Edge& edge = edges[k];
-        auto side = [&](int c) { return CTqVertexElement::EdgeSide(*edge.a, *edge.b, X(c), y); };
+        auto cross = [&](int c) {
+          return CTqVertexElement::EdgeCross(edge.a->x, edge.a->y, edge.b->x, edge.b->y, X(c), y);
+        };
+        auto above = [&](int c) { return cross(c) >= 0.0; };
+        auto below = [&](int c) { return cross(c) <= 0.0; };
         if (edge.slope == 0.0) {  // the same answer all along the row
-          if (side(left))
-            fLow = fHigh + 1;
-          else
-            tLow = tHigh + 1;
+          const double at = cross(left);
+          if (!(at >= 0.0)) lLow = lHigh + 1;
+          if (!(at <= 0.0)) rLow = rHigh + 1;
           continue;
         }
         // Where the edge's line crosses the row, in columns.
         const double guess = (edge.a->x - m_view.x0) * m_columnsPerX + (y - edge.a->y) * edge.run;
-        if (edge.slope > 0.0) {  // holds left of the crossing
-          const int t = _First(left, right, guess, [&](int c) { return !side(c); });
-          tHigh = std::min(tHigh, t - 1);
-          fLow = std::max(fLow, t);
-        } else {  // holds right of it
-          const int t = _First(left, right, guess, side);
-          tLow = std::max(tLow, t);
-          fHigh = std::min(fHigh, t - 1);
+        if (edge.slope > 0.0) {  // the product falls along the row
+          lHigh = std::min(lHigh, _First(left, right, guess, [&](int c) { return !above(c); }) - 1);
+          rLow = std::max(rLow, _First(left, right, guess, below));
+        } else {  // it rises
+          lLow = std::max(lLow, _First(left, right, guess, above));
+          rHigh = std::min(rHigh, _First(left, right, guess, [&](int c) { return !below(c); }) - 1);
         }
       }
-      if (tLow <= tHigh) run(r, tLow, tHigh);
-      if (fLow <= fHigh) run(r, fLow, fHigh);
+      // Both runs: of a bent or degenerate shape, or meeting on a point on every edge.
+      const bool l = lLow <= lHigh, rr = rLow <= rHigh;
+      if (l && rr && lLow <= rHigh + 1 && rLow <= lHigh + 1)
+        run(r, std::min(lLow, rLow), std::max(lHigh, rHigh));
+      else {
+        if (l) run(r, lLow, lHigh);
+        if (rr) run(r, rLow, rHigh);
+      }
     }
   }
 

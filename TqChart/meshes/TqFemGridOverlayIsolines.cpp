@@ -61,7 +61,9 @@ void CTqFemGridOverlay::_DrawNodeIsolines(CDC* dc, bool dryRule) {
   };
   for (int i = 0; i < elements->size && n > 0; ++i) {
     CTqVertexElement* e = elements->data[i];
-    if ((dryRule && IsDry(e)) || !e->IsVisible(view) || !e->HasZIntersections(m_pValues, n)) continue;
+    if ((dryRule && IsDry(e)) || !e->IsVisible(view) || !e->HasZIntersections(m_pValues, n) ||
+        !CTqElementSearch::FinitePlaces(*e))
+      continue;
     _ContourElement(e, [&](const auto& buffer) {
       const int gap = std::max(1, _FeatherWidth2IsolineGap(feather, &buffer));
       for (int l = 0; l < n; l += gap) {
@@ -118,7 +120,9 @@ void CTqFemGridOverlay::CreateIsolineLabels(CDC* dc, const CTqArray1D<CTqVertexE
   CIntersections rec;
   for (int i = 0; i < elements->size; ++i) {
     CTqVertexElement* e = elements->data[elements->lowerBound + i];
-    if (IsDry(e) || !e->HasZIntersections(m_pValues, n) || !e->IsVisible(view)) continue;
+    if (IsDry(e) || !e->HasZIntersections(m_pValues, n) || !e->IsVisible(view) ||
+        !CTqElementSearch::FinitePlaces(*e))
+      continue;
     _ContourElement(e, [&](const auto& buffer) {
       for (int l = 0; l < n; ++l) {
         const int code = _FindIntersections(&buffer, static_cast<double>(m_pValues[l]), &rec);

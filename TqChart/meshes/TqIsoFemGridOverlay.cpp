@@ -1,6 +1,7 @@
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -104,6 +105,10 @@ bool CTqIsoFemGridOverlay::_Crossed(const CTqVertexElement* e, const float* leve
   return false;
 }
 
+bool CTqIsoFemGridOverlay::_FinitePlaces(const CTqVertexElement* e) {
+  return CTqElementSearch::FinitePlaces(*e);
+}
+
 bool CTqIsoFemGridOverlay::_CellCrossed(const CTqVertexElement* e, double centre, const float* levels,
                                         const double* adjusted, int count) {
   const double lo = std::min(e->GetZMin(), centre), hi = std::max(e->GetZMax(), centre);
@@ -185,17 +190,22 @@ bool CTqIsoFemGridOverlay::_ContourTrianglePart(CTqVertexElement* e, const int* 
   // corner 2 is the triangle's side between those corners, its sides beside
   // it hold one value each (no level crosses them), and its fourth is the
   // cut. An end on the cut ends its line: it takes the name of the
-  // triangle's side from the corner without a value to the next one, which
-  // no level crosses and no other triangle's cut takes (the next corner of
-  // the neighbour across it is another), so that it stands alone by name.
+  // triangle's side from the corner without a value to the next one
+  // counter-clockwise, which no level crosses and no other triangle's cut
+  // takes (for the neighbour across it that corner comes before), so that
+  // it stands alone by name, whichever way each triangle lists its corners.
   CTqTriNode** corners = part->GetRawData();
   CTqTriNode** raw = e->GetRawData();
+  const bool clockwise =
+      (raw[1]->x - raw[0]->x) * (raw[2]->y - raw[0]->y) - (raw[1]->y - raw[0]->y) * (raw[2]->x - raw[0]->x) <
+      0;
   int names[5] = {int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge), int(kNoEdge)};
   for (int p = 0; p < 3; ++p) {
     const CTqTriNode* a = raw[p];
     const CTqTriNode* b = raw[p == 2 ? 0 : p + 1];
     if ((a == corners[1] && b == corners[2]) || (a == corners[2] && b == corners[1])) names[2] = sides[p];
-    if (a != corners[1] && a != corners[2]) names[4] = sides[p];
+    const CTqTriNode* dry = clockwise ? b : a;
+    if (dry != corners[1] && dry != corners[2]) names[4] = sides[p];
   }
   double x[4], y[4], z[4];
   for (int k = 0; k < 4; ++k) {
@@ -272,7 +282,9 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
-        if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count)) continue;
+        if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count) ||
+            !_FinitePlaces(e))
+          continue;
         const tqmesh_contour::CAsTriangle as(e);
         e = as.Element();
         CTqTriNode** raw = e->GetRawData();
@@ -387,7 +399,8 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
         const double centre = e->GetMassCenter()->z;
-        if (centre == d || !_CellCrossed(e, centre, levels, adjusted.data(), count)) continue;
+        if (centre == d || !_CellCrossed(e, centre, levels, adjusted.data(), count) || !_FinitePlaces(e))
+          continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
         tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t, int k) {

@@ -354,17 +354,22 @@ class CMeshTrace {
       }
       SCut cuts[2];
       int count = 1, c = 0, in = 0;
-      // The side just left, by its nodes as the element before names them.
+      // The side just left, by its nodes as the element before names them:
+      // the neighbour walks it the other way where both elements turn alike,
+      // the same way where one is clockwise and the other not.
       const Cell& t = m_t[s];
       const Cell& v = m_t[u];
       const int after = side + 1 == t.Corners() ? 0 : side + 1;
       const int entryAfter = entry + 1 == v.Corners() ? 0 : entry + 1;
-      const bool same = v.node[entry] == t.node[after] && v.node[entryAfter] == t.node[side];
+      const int32_t a = t.node[side], b = t.node[after], va = v.node[entry], vb = v.node[entryAfter];
+      const bool same = (va == b && vb == a) || (va == a && vb == b);
       // Nodes at one place whose values differ cut the side at other
       // points: as the side names part them, the line ends here.
-      if (!same && (m_places[v.node[entry]].z != m_places[t.node[after]].z ||
-                    m_places[v.node[entryAfter]].z != m_places[t.node[side]].z))
-        return 0;
+      if (!same) {
+        const bool along = _Along(a, b, va, vb);
+        if (m_places[va].z != m_places[along ? a : b].z || m_places[vb].z != m_places[along ? b : a].z)
+          return 0;
+      }
       if (!_Step(u, entry, l, cuts[0], in, same ? &point : nullptr)) {
         count = _Cut(u, l, cuts);
         if (count == 0) return 0;
@@ -411,6 +416,19 @@ class CMeshTrace {
       s = u;
       side = cut.side[1 - in];
     }
+  }
+
+  // Whether the neighbour's side va-vb (its nodes at the places of the
+  // side a-b, some other nodes there) runs from a's place to b's, not the
+  // other way: by a node shared, else by the nearer pairing.
+  bool _Along(int32_t a, int32_t b, int32_t va, int32_t vb) const {
+    if (va == a || vb == b) return true;
+    if (va == b || vb == a) return false;
+    auto apart = [this](int32_t i, int32_t j) {
+      const double dx = m_places[i].x - m_places[j].x, dy = m_places[i].y - m_places[j].y;
+      return dx * dx + dy * dy;
+    };
+    return apart(va, a) + apart(vb, b) <= apart(va, b) + apart(vb, a);
   }
 
   // The lines of element s at level l not passed yet.

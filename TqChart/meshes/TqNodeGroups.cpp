@@ -141,22 +141,124 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         one[k] =
             TqOneCorner(nodes[c[k]], nodes[c[(k + 1) & 3]], nodes[c[(k + 2) & 3]], nodes[c[(k + 3) & 3]]);
   };
-  // The sides of element e: take(j, k, dx, dy) for each two corners j, k
-  // (node numbers) and the distance between them along x and along y, each
-  // axis measured in widths and heights of the element's box and the larger
-  // share taken on both (dx, dy: that share of the box's width and height;
-  // not a number: no side). A stretch along one axis stretches the
-  // distance along it alone, and each side still keeps its own two ends
-  // apart along the axis its larger share lies on.
+  // An element's own frame: its real sides (a node named twice, or two
+  // neighbouring corners of a quadrangle that are one corner, counted once)
+  // and its extent across each, the largest offset of a corner from the
+  // side's line, all in shares of the element's box, so that no coordinate's
+  // size overflows them. Only where every corner is a node with finite
+  // coordinates and the element has an area. A turn, stretch, shear or move
+  // of the mesh changes no offset across a side as a share of that extent.
+  struct SFrame {
+    double width, height;
+    int sides;
+    double ex[4], ey[4], across[4];
+  };
+  auto frameOf = [&](const int32_t(&c)[4], int m, const bool(&one)[4], SFrame& f) {
+    double bx0 = HUGE_VAL, bx1 = -HUGE_VAL, by0 = HUGE_VAL, by1 = -HUGE_VAL;
+    for (int k = 0; k < m; ++k) {
+      bx0 = std::min(bx0, nodes[c[k]].x);
+      bx1 = std::max(bx1, nodes[c[k]].x);
+      by0 = std::min(by0, nodes[c[k]].y);
+      by1 = std::max(by1, nodes[c[k]].y);
+    }
+    f.width = bx1 - bx0;
+    f.height = by1 - by0;
+    if (!(f.width > 0 && f.height > 0) || !std::isfinite(f.width) || !std::isfinite(f.height)) return false;
+    double u[4], v[4];
+    for (int k = 0; k < m; ++k) {
+      u[k] = (nodes[c[k]].x - bx0) / f.width;
+      v[k] = (nodes[c[k]].y - by0) / f.height;
+    }
+    f.sides = 0;
+    for (int k = 0; k < m; ++k) {
+      const int l = (k + 1) % m;
+      if (c[k] == c[l] || one[k]) continue;
+      const double ex = u[l] - u[k], ey = v[l] - v[k];
+      double across = 0;
+      for (int o = 0; o < m; ++o)
+        across = std::max(across, std::fabs(ex * (v[o] - v[k]) - ey * (u[o] - u[k])));
+      if (!(across > 0)) return false;
+      f.ex[f.sides] = ex;
+      f.ey[f.sides] = ey;
+      f.across[f.sides++] = across;
+    }
+    return f.sides >= 3;
+  };
+  // How far an offset (dx, dy) takes a node in an element's frame: the
+  // largest of its offsets across the sides, each as a share of the
+  // element's extent across that side.
+  auto offsetIn = [](const SFrame& f, double dx, double dy) {
+    const double u = dx / f.width, v = dy / f.height;
+    double most = 0;
+    for (int k = 0; k < f.sides; ++k)
+      most = std::max(most, std::fabs(f.ex[k] * v - f.ey[k] * u) / f.across[k]);
+    return most;
+  };
+  // The sides of element e: take(j, k, dx, dy) for two corners j, k (node
+  // numbers) and how far along x and along y offsets within one share
+  // (kShare of 1) in the element's frame reach. For an element with a
+  // frame, one call per corner (j = k): the box of the offsets within one
+  // share across two sides that are not parallel (d = a e1 + b e2, |a| and
+  // |b| bounded by the extent across the other side over e1 x e2), the
+  // least over such pairs, which every offset within one share across all
+  // the sides lies in. For an element of no area, or with corners outside
+  // the nodes, each two corners and the distance between them, measured in
+  // the element's box, the larger share taken on both axes. An element
+  // with a corner whose coordinates are not finite is left out, as the
+  // drawing leaves it out.
   auto sides = [&](int e, auto&& take) {
     int32_t c[4];
     bool one[4];
     const int m = cornersOf(e, c);
     if (m == 0) return;
+    bool inside = true;
+    for (int k = 0; k < m; ++k)
+      if (c[k] < 0)
+        inside = false;
+      else if (!finite(nodes[c[k]]))
+        return;
     oneCorners(c, m, one);
+    // Two corners at one point that are not one corner: no frame, and the
+    // distance of nothing between them below keeps them alone.
+    bool touching = false;
+    for (int j = 0; j < m && inside; ++j)
+      for (int k = j + 1; k < m; ++k)
+        touching |= c[j] != c[k] && nodes[c[j]].x == nodes[c[k]].x && nodes[c[j]].y == nodes[c[k]].y &&
+                    !(m == 4 && ((k == j + 1 && one[j]) || (k == j + 3 && one[k])));
+    // A triangle of some area: that box is its own (its widest side spans
+    // it along each axis), found without its frame.
+    if (inside && !touching && m == 3) {
+      const CTqTriNode &a = nodes[c[0]], &b = nodes[c[1]], &d = nodes[c[2]];
+      const double x0 = std::min({a.x, b.x, d.x}), y0 = std::min({a.y, b.y, d.y});
+      const double width = std::max({a.x, b.x, d.x}) - x0, height = std::max({a.y, b.y, d.y}) - y0;
+      if (width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)) {
+        const double au = (a.x - x0) / width, av = (a.y - y0) / height, bu = (b.x - x0) / width,
+                     bv = (b.y - y0) / height, du = (d.x - x0) / width, dv = (d.y - y0) / height;
+        if ((bu - au) * (dv - av) - (bv - av) * (du - au) != 0) {
+          for (int k = 0; k < 3; ++k) take(c[k], c[k], width, height);
+          return;
+        }
+      }
+    }
+    SFrame f;
+    if (inside && !touching && m >= 3 && frameOf(c, m, one, f)) {
+      double bx = HUGE_VAL, by = HUGE_VAL;
+      for (int k = 0; k < f.sides; ++k)
+        for (int l = k + 1; l < f.sides; ++l) {
+          const double cross = std::fabs(f.ex[k] * f.ey[l] - f.ey[k] * f.ex[l]);
+          if (!(cross > 0)) continue;
+          bx = std::min(bx, (f.across[l] * std::fabs(f.ex[k]) + f.across[k] * std::fabs(f.ex[l])) / cross);
+          by = std::min(by, (f.across[l] * std::fabs(f.ey[k]) + f.across[k] * std::fabs(f.ey[l])) / cross);
+        }
+      bx *= f.width;
+      by *= f.height;
+      if (!(bx > 0 && by > 0) || !std::isfinite(bx) || !std::isfinite(by)) return;
+      for (int k = 0; k < m; ++k) take(c[k], c[k], bx, by);
+      return;
+    }
     double bx0 = HUGE_VAL, bx1 = -HUGE_VAL, by0 = HUGE_VAL, by1 = -HUGE_VAL;
     for (int k = 0; k < m; ++k) {
-      if (c[k] < 0 || !finite(nodes[c[k]])) continue;
+      if (c[k] < 0) continue;
       bx0 = std::min(bx0, nodes[c[k]].x);
       bx1 = std::max(bx1, nodes[c[k]].x);
       by0 = std::min(by0, nodes[c[k]].y);
@@ -174,15 +276,11 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         // node of its own (element-wise, at its point or a rounding off):
         // no side.
         if (m == 4 && ((k == j + 1 && one[j]) || (k == j + 3 && one[k]))) continue;
-        if (!finite(p) || !finite(q)) {
-          take(c[j], c[k], HUGE_VAL, HUGE_VAL);
-          continue;
-        }
         // Along an axis the element has no extent on, its corners differ by nothing.
         const double share = std::max(width > 0 ? std::fabs(p.x - q.x) / width : 0.0,
                                       height > 0 ? std::fabs(p.y - q.y) / height : 0.0);
         const double dx = share * width, dy = share * height;
-        if (dx >= 0 && dy >= 0) take(c[j], c[k], dx, dy);
+        if (dx >= 0 && dy >= 0 && std::isfinite(dx) && std::isfinite(dy)) take(c[j], c[k], dx, dy);
       }
   };
   // The elements lie apart in memory, and their corners all over the nodes
@@ -356,7 +454,10 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         }
     });
     for (size_t i = 0; i < 2 * size_t(places); ++i)
-      nearest[i] = std::bit_cast<uint64_t>(kShare * std::bit_cast<double>(~nearest[i]));
+      if (const double r = kShare * std::bit_cast<double>(~nearest[i]); std::isfinite(r))
+        nearest[i] = std::bit_cast<uint64_t>(r);
+      else
+        nearest[i] = 0;  // no side: a reach of nothing
   } else {
     // Each node's shortest distances; a place's reaches are kept where its
     // node kept those, which comes before or is the place's node, its
@@ -410,10 +511,16 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   const int finest =
       std::max(extent > 0 ? -floorDiv(-(std::ilogb(extent) - 59 - kSquareBits), kClassBits) : kFinestClass,
                kFinestClass);
+  // The classes held, from the lowest possible.
+  constexpr int kClassFloor = -1100 / kClassBits, kClassCeiling = 1100 / kClassBits;
   auto classOf = [&](double r) {
+    // A reach of nothing (a node whose sides have no length along either
+    // axis) takes the finest class.
+    if (!(r > 0)) return finest;
     // The exponent of r, read from its bits where r is a normal number.
     const int exponent = int(std::bit_cast<uint64_t>(r) >> 52) - 1023;
-    return std::max(floorDiv(exponent > -1023 ? exponent : std::ilogb(r), kClassBits), finest);
+    return std::clamp(floorDiv(exponent > -1023 ? exponent : std::ilogb(r), kClassBits), finest,
+                      kClassCeiling);
   };
   // 1 / the side of class c's squares.
   auto unitOf = [](int c) { return std::ldexp(1.0, -(kClassBits * c + kSquareBits)); };
@@ -440,8 +547,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   // The places whose reach leaves their own square.
   CPages<int32_t> leaving{size_t(places)};
   size_t leavers = 0;
-  // The classes held, from the lowest possible, and 1 / the side of their squares.
-  constexpr int kClassFloor = -1100 / kClassBits, kClassCeiling = 1100 / kClassBits;
+  // The classes held, and 1 / the side of their squares.
   std::vector<bool> present(size_t(kClassCeiling - kClassFloor) + 1, false);
   std::vector<double> units(present.size());
   int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
@@ -556,11 +662,8 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     return std::tie(a.square, a.node) < std::tie(b.square, b.node);
   });
 
-  // Pairs of places within reach of each other along both axes, and how far
-  // apart, the larger of their differences along x and along y, each a share
-  // of the mesh's extent along it: an order that no stretch of one axis
-  // changes (places at one point, none apart, join before all others).
-  const double spanX = x1 - x0, spanY = y1 - y0;
+  // Pairs of places within reach of each other along both axes (how far
+  // into it, `apart`, is taken below).
   struct SPair {
     double apart;
     int32_t a, b;
@@ -585,35 +688,41 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
         const double withinX = std::min(rx, reachX(j)), withinY = std::min(ry, reachY(j));
         const double dx = std::fabs(p.x - q.x), dy = std::fabs(p.y - q.y);
         if (i == j || !(dx <= withinX && dy <= withinY)) continue;
-        const double apart = std::max(dx > 0 ? dx / spanX : 0.0, dy > 0 ? dy / spanY : 0.0);
-        near.push_back({apart, std::min(i, j), std::max(i, j)});
+        near.push_back({0.0, std::min(i, j), std::max(i, j)});
       }
     }
     first = end;
   }
-  // The reaches above are measured along x and along y, which a turn mixes:
-  // a thin element turned off the axes reaches as far along both as along
-  // its length, and nodes across it would lie within reach. Each real side
-  // of an element at a node of a pair keeps the pair apart where the other
-  // node lies off the side's line by more than a few reaches' worth of the
-  // element's extent across it: |side x separation| beyond kSideShares
-  // thousandths of the largest |side x (corner - node)| over its corners. A
-  // measure in the element's own frame, which no turn, stretch or move
-  // changes, and which copies of a node always meet.
-  if (!near.empty()) {
-    constexpr double kSideShares = 4;
-    std::vector<int32_t> pairStart(size_t(places) + 1, 0), pairAt(2 * near.size());
+  // The reaches above bound, along x and along y, the offsets each node's
+  // elements allow; which of them are one place is decided in the elements'
+  // own frames, which no turn, stretch, shear or move changes: a pair
+  // stays where the other node lies within kShare of every element at
+  // either node, across each of its sides, of the element's extent across
+  // that side. A pair found in several squares is taken once.
+  std::sort(near.begin(), near.end(),
+            [](const SPair& a, const SPair& b) { return std::tie(a.a, a.b) < std::tie(b.a, b.b); });
+  near.erase(std::unique(near.begin(), near.end(),
+                         [](const SPair& a, const SPair& b) { return a.a == b.a && a.b == b.b; }),
+             near.end());
+  std::vector<int32_t> pairStart, pairAt;
+  // The pairs of each place: pairAt[pairStart[i]] .. before pairAt[pairStart[i + 1]].
+  auto pairsOfPlaces = [&] {
+    pairStart.assign(size_t(places) + 1, 0);
+    pairAt.resize(2 * near.size());
     for (const SPair& pair : near) ++pairStart[size_t(pair.a) + 1], ++pairStart[size_t(pair.b) + 1];
     for (int32_t i = 0; i < places; ++i) pairStart[size_t(i) + 1] += pairStart[size_t(i)];
-    {
-      std::vector<int32_t> fill(pairStart.begin(), pairStart.end() - 1);
-      for (size_t n = 0; n < near.size(); ++n) {
-        pairAt[size_t(fill[size_t(near[n].a)]++)] = int32_t(n);
-        pairAt[size_t(fill[size_t(near[n].b)]++)] = int32_t(n);
-      }
+    std::vector<int32_t> fill(pairStart.begin(), pairStart.end() - 1);
+    for (size_t n = 0; n < near.size(); ++n) {
+      pairAt[size_t(fill[size_t(near[n].a)]++)] = int32_t(n);
+      pairAt[size_t(fill[size_t(near[n].b)]++)] = int32_t(n);
     }
-    std::vector<uint8_t> apart(near.size(), 0);
-    auto keepApart = [&](int e) {
+  };
+  if (!near.empty()) {
+    pairsOfPlaces();
+    // The largest share per pair, as the bits of a double (none negative:
+    // the bits order as the numbers do).
+    std::vector<uint64_t> most(near.size(), 0);
+    auto inFrame = [&](int e) {
       int32_t c[4];
       const int m = cornersOf(e, c);
       if (m < 3) return;
@@ -626,38 +735,59 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       if (!paired) return;
       bool one[4];
       oneCorners(c, m, one);
+      SFrame f;
+      if (!frameOf(c, m, one, f)) return;
       for (int k = 0; k < m; ++k) {
-        const int32_t j = c[k], l = c[(k + 1) % m];
-        const CTqTriNode &p = nodes[j], &q = nodes[l];
-        if (j == l || one[k]) continue;
-        const double ex = q.x - p.x, ey = q.y - p.y;
-        double across = 0;
-        for (int o = 0; o < m; ++o)
-          across = std::max(across, std::fabs(ex * (nodes[c[o]].y - p.y) - ey * (nodes[c[o]].x - p.x)));
-        if (!(across > 0) || !std::isfinite(across)) continue;
-        const double limit = kSideShares * kShare * across;
-        for (const int32_t n : {j, l}) {
-          const int32_t place = placeOf[n];
-          if (place < 0) continue;
-          for (int32_t t = pairStart[size_t(place)]; t < pairStart[size_t(place) + 1]; ++t) {
-            const SPair& pair = near[size_t(pairAt[size_t(t)])];
-            const CTqTriNode& other = at(pair.a == place ? pair.b : pair.a);
-            if (std::fabs(ex * (other.y - nodes[n].y) - ey * (other.x - nodes[n].x)) > limit)
-              std::atomic_ref<uint8_t>(apart[size_t(pairAt[size_t(t)])]).store(1, std::memory_order_relaxed);
+        const int32_t n = c[k], place = placeOf[n];
+        if (place < 0) continue;
+        for (int32_t t = pairStart[size_t(place)]; t < pairStart[size_t(place) + 1]; ++t) {
+          const SPair& pair = near[size_t(pairAt[size_t(t)])];
+          const CTqTriNode& other = at(pair.a == place ? pair.b : pair.a);
+          const double share = offsetIn(f, other.x - nodes[n].x, other.y - nodes[n].y);
+          // Not a number (an offset beyond the numbers): apart.
+          const uint64_t bits = std::bit_cast<uint64_t>(share >= 0 ? share : HUGE_VAL);
+          std::atomic_ref<uint64_t> held(most[size_t(pairAt[size_t(t)])]);
+          uint64_t now = held.load(std::memory_order_relaxed);
+          while (bits > now && !held.compare_exchange_weak(now, bits, std::memory_order_relaxed)) {
           }
         }
       }
     };
     if (elementCount >= (1 << 15) && omp_get_max_threads() > 1) {
 #pragma omp parallel for schedule(static)
-      for (int e = 0; e < elementCount; ++e) keepApart(e);
+      for (int e = 0; e < elementCount; ++e) inFrame(e);
     } else {
-      for (int e = 0; e < elementCount; ++e) keepApart(e);
+      for (int e = 0; e < elementCount; ++e) inFrame(e);
     }
     size_t kept = 0;
     for (size_t n = 0; n < near.size(); ++n)
-      if (!apart[n]) near[kept++] = near[n];
+      if (std::bit_cast<double>(most[n]) <= kShare) near[kept++] = near[n];
     near.resize(kept);
+    pairsOfPlaces();
+  }
+  // How far apart the places of each pair lie, in the spread of the mesh's
+  // nodes (the distance by the inverse of their covariance), which an affine
+  // map of the mesh leaves as it was; along x and y in shares of the
+  // mesh's extent where the nodes lie on one line.
+  if (near.size() > 1) {
+    double n = 0, su = 0, sv = 0, suu = 0, suv = 0, svv = 0;
+    for (int i = 0; i < count; ++i)
+      if (finite(nodes[i])) {
+        const double u = (nodes[i].x - x0) / extent, v = (nodes[i].y - y0) / extent;
+        n += 1, su += u, sv += v, suu += u * u, suv += u * v, svv += v * v;
+      }
+    const double mu = su / n, mv = sv / n;
+    const double cuu = suu / n - mu * mu, cuv = suv / n - mu * mv, cvv = svv / n - mv * mv;
+    const double det = cuu * cvv - cuv * cuv;
+    const bool spread = det > 1e-12 * std::max(cuu * cvv, 1e-300);
+    const double spanX = x1 - x0, spanY = y1 - y0;
+    for (SPair& pair : near) {
+      const double dx = at(pair.b).x - at(pair.a).x, dy = at(pair.b).y - at(pair.a).y;
+      const double du = dx / extent, dv = dy / extent;
+      pair.apart =
+          spread ? (cvv * du * du - 2 * cuv * du * dv + cuu * dv * dv) / det
+                 : std::max(dx != 0 ? std::fabs(dx) / spanX : 0.0, dy != 0 ? std::fabs(dy) / spanY : 0.0);
+    }
   }
   // The squares are done with: their memory goes back before the places join.
   filter.Release();
@@ -676,41 +806,45 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       }
       return i;
     };
-    // Places nearer each other join before those farther apart, and only
-    // where each node of the two lies within the reach of every other: all
-    // within a box as wide and as high as the least reaches among them. A
-    // place never takes in a node that one of its own nodes keeps apart, so
-    // that copies of one node whose reaches differ (one of them a corner of
-    // a sliver) join, and two corners of one element, farther apart than
-    // either's reach along one axis, never do.
-    std::sort(near.begin(), near.end(), [](const SPair& a, const SPair& b) {
+    // Places nearer each other (in the spread of the mesh's nodes) join
+    // before those farther apart, and only
+    // where each node of the two lies within the reach of every other: every
+    // place of the one paired with every place of the other. A place never
+    // takes in a node that one of its own nodes keeps apart, so that copies
+    // of one node whose reaches differ (one of them a corner of a sliver)
+    // join, and two corners of one element never do.
+    std::vector<SPair> order(near);
+    std::sort(order.begin(), order.end(), [](const SPair& a, const SPair& b) {
       return std::tie(a.apart, a.a, a.b) < std::tie(b.apart, b.a, b.b);
     });
-    // The extent of each place of more than one point (one point: its root's).
-    struct SBox {
-      double x0, x1, y0, y1;
+    // Per root: its places, a list through `after` (-1 at its end), its
+    // last place and how many.
+    std::unordered_map<int32_t, std::pair<int32_t, int32_t>> lists;  // root: last, count
+    std::vector<int32_t> after;
+    auto listOf = [&](int32_t r) {
+      const auto it = lists.find(r);
+      return it != lists.end() ? it->second : std::pair<int32_t, int32_t>{r, 1};
     };
-    std::unordered_map<int32_t, SBox> boxes;
-    auto box = [&](int32_t r) {
-      const auto it = boxes.find(r);
-      return it != boxes.end() ? it->second : SBox{at(r).x, at(r).x, at(r).y, at(r).y};
-    };
-    for (const SPair& pair : near) {
+    for (const SPair& pair : order) {
       const int32_t ra = root(pair.a), rb = root(pair.b);
       if (ra == rb) continue;
-      const SBox a = box(ra), b = box(rb);
-      const SBox both{std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
-      if (!(both.x1 - both.x0 <= std::min(reachX(ra), reachX(rb)) &&
-            both.y1 - both.y0 <= std::min(reachY(ra), reachY(rb))))
-        continue;
-      const int32_t low = std::min(ra, rb);
-      parent[size_t(std::max(ra, rb))] = low;
-      // The root holds the least reaches of its place.
-      for (const size_t axis : {0, 1})
-        reachBits[2 * size_t(low) + axis] =
-            std::min(reachBits[2 * size_t(ra) + axis], reachBits[2 * size_t(rb) + axis]);
-      boxes.erase(std::max(ra, rb));
-      boxes[low] = both;
+      const auto la = listOf(ra), lb = listOf(rb);
+      // The pairs from the smaller place's nodes into the other.
+      const int32_t from = la.second <= lb.second ? ra : rb, into = from == ra ? rb : ra;
+      int64_t pairs = 0;
+      for (int32_t i = from; i >= 0; i = after.empty() ? -1 : after[size_t(i)])
+        for (int32_t t = pairStart[size_t(i)]; t < pairStart[size_t(i) + 1]; ++t) {
+          const SPair& other = near[size_t(pairAt[size_t(t)])];
+          pairs += root(other.a == i ? other.b : other.a) == into;
+        }
+      if (pairs != int64_t(la.second) * lb.second) continue;
+      if (after.empty()) after.assign(size_t(places), -1);
+      const int32_t low = std::min(ra, rb), high = std::max(ra, rb);
+      const auto ll = listOf(low), lh = listOf(high);
+      parent[size_t(high)] = low;
+      after[size_t(ll.first)] = high;
+      lists.erase(high);
+      lists[low] = {lh.first, ll.second + lh.second};
     }
     // Each place's root, from the first place on (a parent comes first).
     for (int32_t i = 0; i < places; ++i) parent[size_t(i)] = parent[size_t(parent[size_t(i)])];

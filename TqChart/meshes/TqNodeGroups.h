@@ -6,38 +6,37 @@
 // sides alike: Representatives turns the two nodes of a side into two node
 // numbers that only the places of the nodes decide.
 //
-// Only copies of one node group: two nodes group when their x differ by at
-// most a thousandth of the shortest distance along x from either node to
-// another corner of its elements, and their y likewise along y. The
-// distance between two corners of an element is the larger of their
-// coordinate differences, each a share of the element's width or height,
-// taken as that share of both: a side that runs along x has its length
-// along x and its length times the element's height over its width along
-// y. A measure of the elements around the nodes, not of the mesh's extent
-// or its coordinates' size: the same mesh groups alike wherever it lies and
-// however far one axis is stretched, and a gap the mesh leaves between its
-// elements (a slit or a narrow island left out) keeps the nodes on its two
-// sides apart, however large the mesh. Copies at one point join first, then
-// places nearer each other (along x and y in shares of the mesh's extent
-// along each) before those farther apart, each only where all the nodes of
-// the two lie within a box as wide and as high as the least reaches among
-// them (each within the reach of every other): a place never takes in a
-// node that one of its own nodes keeps apart. So copies of one node join
-// however their reaches differ (one of them a corner of a sliver), and two
-// corners of one element, farther apart than either's reach along one
-// axis, never lie at one place; nor do two nodes one of which lies off the
-// line of a side of an element at the other by more than a few thousandths
-// of the element's extent across that side (a thin element turned off the
-// axes reaches as far along both as along its length: its own frame keeps
-// apart what lies across it). A node an element names twice (a triangle written with four
-// corners) is one corner of it, and so are two neighbouring corners of a
-// quadrangle at one point (the same triangle written element-wise, its
-// corner given again as a node of its own). Nodes of no element, those with
-// a coordinate that is not finite and those with another corner of their
-// own elements at their place stand alone. Element-wise copies need not lie
-// at one point: a neighbouring corner apart from it by rounding alone
-// (TqOneCorner) is the corner it repeats; the two ends of a real side,
-// however short, are two corners.
+// Only copies of one node group, and which are copies is decided in the
+// frame of the elements at them: two nodes group when, for every element
+// at either, the other lies off the line of each side of the element by at
+// most a thousandth of the element's extent across that side (the largest
+// distance of a corner from the side's line). A measure of the elements
+// around the nodes alone, which no move, turn, stretch or shear of the
+// mesh (nor their products) changes: the same mesh groups alike wherever it
+// lies, however it is turned and however far an axis is stretched, a gap
+// the mesh leaves between its elements (a slit or a narrow island left
+// out) keeps the nodes on its two sides apart, however large the mesh, and
+// nodes across a thin element stay apart whatever its direction. The
+// search for such nodes takes, per node and axis, the reach of those
+// offsets (the box that every element's offsets lie in). Copies at one
+// point join first, then places nearer each other (by the inverse of the
+// covariance of the mesh's nodes, a distance no affine map changes) before
+// those farther apart, each only where every node of the two is within
+// reach of every other: a place never takes in a node that one of its own
+// nodes keeps apart. So copies of one node join however their elements
+// differ (one of them a sliver), and two corners of one element never lie
+// at one place. An element of no area (its corners on one line) has no
+// frame: its corners reach a thousandth of their distance, each axis
+// measured in the element's box. A node an element names twice (a
+// triangle written with four corners) is one corner of it, and so are two
+// neighbouring corners of a quadrangle at one point (the same triangle
+// written element-wise, its corner given again as a node of its own). Nodes
+// of no element, those with another corner of their own elements at their
+// place, and the elements with a corner whose coordinates are not finite
+// (left out, as the drawing leaves them out) stand alone. Element-wise
+// copies need not lie at one point: a neighbouring corner apart from it by
+// rounding alone (TqOneCorner) is the corner it repeats; the two ends of a
+// real side, however short, are two corners.
 #pragma once
 
 #include <algorithm>
@@ -50,8 +49,8 @@
 
 class CTqVertexElement;
 
-// How near copies of a node lie, in shortest distances from the nodes to
-// the other corners of their elements.
+// How near copies of a node lie, in shares of their elements' extent
+// across each side.
 inline constexpr double kTqNodeCopyShare = 1e-3;
 
 // How far apart rounding alone leaves copies of one point: 16 units in the
@@ -64,13 +63,23 @@ inline constexpr double kTqNodeCopyShare = 1e-3;
 inline constexpr double kTqRoundingUlps = 16;
 inline constexpr double kTqRoundingShare = 1e-9;
 
+// Whether a is b rounded to single precision, coordinate by coordinate (a
+// copy written out as float and read back).
+inline bool TqSingleOf(const CTqTriNode& a, const CTqTriNode& b) {
+  constexpr double kMost = std::numeric_limits<float>::max();
+  return std::fabs(b.x) <= kMost && std::fabs(b.y) <= kMost && a.x == double(float(b.x)) &&
+         a.y == double(float(b.y));
+}
+
 // Whether p and q, neighbouring corners of a quadrangle whose other corners
 // are r and s, are one corner given twice (a triangle written with four
 // corners): at one point, or apart by rounding alone (kTqRoundingUlps,
-// kTqRoundingShare) and no farther than copies of one node lie
-// (kTqNodeCopyShare of their shortest distance to r and s), distances on
-// the larger of the two coordinate differences. Never the two ends of a
-// real side, however short beside the others.
+// kTqRoundingShare of their distance to r and s, or the one the other
+// rounded to single precision) and no farther off q than copies of one node
+// lie in the frame of the triangle q, r, s: across each of its sides, within
+// kTqNodeCopyShare of the triangle's extent across it. A measure no turn,
+// stretch or shear changes: never the two ends of a real side, however short
+// beside the others, nor the short side of a thin element however thin.
 inline bool TqOneCorner(const CTqTriNode& p, const CTqTriNode& q, const CTqTriNode& r, const CTqTriNode& s) {
   if (p.x == q.x && p.y == q.y) return true;
   auto apart = [](const CTqTriNode& a, const CTqTriNode& b) {
@@ -80,7 +89,15 @@ inline bool TqOneCorner(const CTqTriNode& p, const CTqTriNode& q, const CTqTriNo
   const double largest = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
   const double rounding = std::max(kTqRoundingUlps * std::numeric_limits<double>::epsilon() * largest,
                                    kTqRoundingShare * shortest);
-  return apart(p, q) <= std::min(rounding, kTqNodeCopyShare * shortest);
+  if (!(apart(p, q) <= rounding) && !TqSingleOf(p, q) && !TqSingleOf(q, p)) return false;
+  // The offset across each side of the triangle q, r, s, against the
+  // triangle's twice area (its extent across every side times the side).
+  const double dx = p.x - q.x, dy = p.y - q.y;
+  const double rx = r.x - q.x, ry = r.y - q.y, sx = s.x - q.x, sy = s.y - q.y;
+  const double area = std::fabs(rx * sy - ry * sx);
+  const double across = std::max({std::fabs(rx * dy - ry * dx), std::fabs(sx * dy - sy * dx),
+                                  std::fabs((sx - rx) * dy - (sy - ry) * dx)});
+  return across <= kTqNodeCopyShare * area;
 }
 
 class CTqNodeGroups {

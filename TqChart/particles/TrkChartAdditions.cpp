@@ -156,6 +156,7 @@ void CParticleClassHorizontalData::ConvertXY(const CXYProjectionConverter& conve
   // Rows too short to hold both columns have no position to convert.
   if (converter.m_ColumnX >= m_ValuesPerRow || converter.m_ColumnY >= m_ValuesPerRow) return;
   for (size_t r = 0; r < m_ValueRowCount; ++r) converter.ConvertRow(GetValueRow(r));
+  m_AsRead = false;
 }
 
 void CClassVariable::ConvertValue(const double& value, double& result, bool convert) const {

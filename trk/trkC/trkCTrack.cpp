@@ -20,6 +20,17 @@ CTrack& T(void* track) { return *static_cast<CTrack*>(track); }
 CParticleClass& C(void* cls) { return *static_cast<CParticleClass*>(cls); }
 CClassVariable& V(void* variable) { return *static_cast<CClassVariable*>(variable); }
 
+// A host steps through a track it reads: each class holds the last few
+// timesteps it read from the file (the current one and some before it, for a
+// host that looks back at neighbours) and reads an earlier one again when
+// asked for it, so that the memory a read takes does not grow with the
+// track's length. Timesteps changed in memory stay.
+void HoldAFewStepsRead(CTrack& track) {
+  constexpr size_t kReadWindow = 4;
+  for (const CTrack::SClassEntry& entry : track.m_Classes)
+    entry.pClass->m_TimestepData.m_ReadWindow = kReadWindow;
+}
+
 // Binds a new track to the driver.
 CTrack* NewBoundTrack(IFileDriver* driver) {
   auto track = std::make_unique<CTrack>();
@@ -182,6 +193,7 @@ int trkOpenTrack(void* driver, int trackNo, void** track) {
     throw;
   }
   t->m_Modified = false;
+  HoldAFewStepsRead(*t);
   AddTrack(t.get());
   *track = t.release();
   TRK_FAIL(trkOK);
@@ -213,6 +225,7 @@ int trkLoadTrack(void* track) {
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   T(track).LoadTrack(1, nullptr);
+  HoldAFewStepsRead(T(track));
   TRK_FAIL(trkOK);
   TRK_CATCH
 }
@@ -812,6 +825,7 @@ int trkModifyParticleTimestepValue(void* track, int classNumber, int pid, int ti
                                  t.m_TimestepInventory.GetValue(index), nullptr);
     data.GetValueRow(static_cast<size_t>(row))[static_cast<size_t>(column)] = value;
     data.m_Modified = true;
+    data.m_AsRead = false;
     t.m_Modified = true;
   }
   TRK_FAIL(trkOK);

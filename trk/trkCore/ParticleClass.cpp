@@ -77,6 +77,7 @@ bool CParticleClass::OverwriteTimestepValues(size_t timestep, uint64_t pid, cons
   const size_t n = std::min({count, m_Variables.m_StoredCount, data.m_ValuesPerRow});
   std::copy(values, values + n, out);
   data.m_Modified = true;
+  data.m_AsRead = false;
   return true;
 }
 

@@ -12,11 +12,13 @@ CParticleClassHorizontalData::CParticleClassHorizontalData(size_t valuesPerRow, 
       m_KeepSorted(true),
       m_Timestep(timestep),
       m_KeepTimestepStatistics(false),
-      m_Modified(false) {}
+      m_Modified(false),
+      m_AsRead(false) {}
 
 CParticleClassHorizontalData::~CParticleClassHorizontalData() = default;
 
 void CParticleClassHorizontalData::SetValues(uint64_t pid, const double* values) {
+  m_AsRead = false;
   if (m_Sorted && m_KeepSorted && !m_Rows.empty() && pid <= m_Rows.back().pid) m_Sorted = false;
   m_Rows.push_back(SRow{pid, m_ValueRowCount++});
   const std::less<const double*> before;
@@ -53,6 +55,7 @@ void CParticleClassHorizontalData::Remap(const std::vector<CClassVariable>& vari
   if (same) return;
   // Rows laid out anew are rows changed: a file written by saves writes them again.
   m_Modified = true;
+  m_AsRead = false;
   std::vector<double> remapped(m_ValueRowCount * variables.size(), kTrkDeleteValue);
   for (size_t r = 0; r < m_ValueRowCount; ++r) {
     const double* row = GetValueRow(r);
@@ -77,6 +80,7 @@ void CParticleClassHorizontalData::Clear() {
   m_ValueRowCount = 0;
   m_TimestepStatistics.clear();
   m_Sorted = true;
+  m_AsRead = false;
 }
 
 void CParticleClassHorizontalData::Sort() {

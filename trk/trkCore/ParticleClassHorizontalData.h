@@ -53,6 +53,9 @@ class CParticleClassHorizontalData {
   bool m_KeepTimestepStatistics;
   bool m_Modified;
   std::vector<CSimpleStatisticsInfo<double, uint64_t>> m_TimestepStatistics;  // info: PID
+  // The rows are those the file holds, read on demand and unchanged since:
+  // the timestep may be let go of and read again. Every change clears it.
+  bool m_AsRead;
 };
 
 }  // namespace TRK

@@ -20,7 +20,8 @@ CParticleClassVerticalData::CParticleClassVerticalData(CParticleClass* owner)
       m_FinaliseMode(1),
       m_Window(std::numeric_limits<size_t>::max()),
       m_Blocksize(1),
-      m_pOwner(owner) {}
+      m_pOwner(owner),
+      m_ReadWindow(std::numeric_limits<size_t>::max()) {}
 
 CParticleClassVerticalData::CParticleClassVerticalData(const CParticleClassVerticalData& other)
     : m_ActiveTimestep(other.m_ActiveTimestep),
@@ -30,7 +31,9 @@ CParticleClassVerticalData::CParticleClassVerticalData(const CParticleClassVerti
       m_FinalisedQueue(other.m_FinalisedQueue),
       m_Blocksize(other.m_Blocksize),
       m_pOwner(other.m_pOwner),
-      m_Slots(other.m_Slots) {
+      m_Slots(other.m_Slots),
+      m_ReadWindow(other.m_ReadWindow),
+      m_ReadQueue(other.m_ReadQueue) {
   for (SSlot& slot : m_Slots)
     if (slot.data) slot.data = new CParticleClassHorizontalData(*slot.data);
 }
@@ -78,6 +81,17 @@ void CParticleClassVerticalData::Prepare(size_t timestep) {
         slot.data = nullptr;
         slot.state = E_SLOT_EMPTY;
         throw;
+      }
+      slot.data->m_AsRead = true;
+      // Past the window, the oldest timestep read is let go of: a reader
+      // that steps through a long track holds a few timesteps, not all it read.
+      if (m_ReadWindow != std::numeric_limits<size_t>::max()) {
+        m_ReadQueue.push_back(timestep);
+        while (m_ReadQueue.size() > m_ReadWindow) {
+          const size_t oldest = m_ReadQueue.front();
+          m_ReadQueue.pop_front();
+          if (oldest != timestep) LetGo(oldest);
+        }
       }
     }
   }
@@ -134,6 +148,16 @@ void CParticleClassVerticalData::Reopen(size_t timestep) {
     it = *it == timestep ? m_FinalisedQueue.erase(it) : std::next(it);
 }
 
+bool CParticleClassVerticalData::LetGo(size_t timestep) {
+  if (!IsActive(timestep) || !m_Slots[timestep].data->m_AsRead) return false;
+  if (std::find(m_FinalisedQueue.begin(), m_FinalisedQueue.end(), timestep) != m_FinalisedQueue.end())
+    return false;
+  delete m_Slots[timestep].data;
+  m_Slots[timestep] = SSlot{E_SLOT_EMPTY, nullptr};
+  m_ReadQueue.erase(std::remove(m_ReadQueue.begin(), m_ReadQueue.end(), timestep), m_ReadQueue.end());
+  return true;
+}
+
 void CParticleClassVerticalData::SetBlocksize(size_t blocksize) {
   if (m_Initialised)
     throw trkException("data structure already initialised, can not modify blocksize", __FILE_NAME__,
@@ -151,6 +175,7 @@ void CParticleClassVerticalData::Clear() {
   for (SSlot& slot : m_Slots) delete slot.data;
   m_Slots.clear();
   m_FinalisedQueue.clear();
+  m_ReadQueue.clear();
   m_Initialised = false;
   m_Blocksize = 1;
   m_ActiveTimestep = kNone;

@@ -37,6 +37,11 @@ class CParticleClassVerticalData {
   // slot starts empty, an active one keeps its rows; either leaves the queue
   // of finalised timesteps until it is finalised anew.
   void Reopen(size_t timestep);
+  // Lets go of a timestep read from the file on demand and unchanged since,
+  // so that it is read again from the file when next prepared; a timestep
+  // changed in memory, or held by the window of finalised timesteps, stays.
+  // Whether it let go.
+  bool LetGo(size_t timestep);
   CParticleClassHorizontalData& operator[](size_t timestep);
   const CParticleClassHorizontalData& operator[](size_t timestep) const;
   bool IsActive(size_t timestep) const;
@@ -62,6 +67,11 @@ class CParticleClassVerticalData {
   size_t m_Blocksize;  // values per particle row
   CParticleClass* m_pOwner;
   std::vector<SSlot> m_Slots;
+  // At most this many timesteps read from the file on demand stay in memory
+  // (unlimited on construction): past it, the oldest read is let go of
+  // unless it changed (LetGo).
+  size_t m_ReadWindow;
+  std::deque<size_t> m_ReadQueue;  // timesteps read on demand, oldest first
 
  private:
   void _Release(SSlot& slot);

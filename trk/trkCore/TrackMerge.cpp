@@ -767,6 +767,10 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
         FinaliseTimestep(stepIndex[t]);
         undo.FinishStep(stepIndex[t]);
         source.FinaliseTimestep(t);
+        // Merged, the part's timestep is let go of where its file holds it
+        // as read: a part read on demand costs the merge one timestep at a
+        // time, and a timestep asked for again is read again.
+        for (SClassEntry& entry : source.m_Classes) entry.pClass->m_TimestepData.LetGo(t);
       }
       if (callback) {
         const int progress = static_cast<int>(1000.0 * static_cast<double>(++reports) / reportCount);

@@ -184,17 +184,19 @@ TEST_F(QuadrangleTest, InverseMapOfGeneralQuadrangle) {
 }
 
 // A trapezoid whose sides from N1 to N4 and from N2 to N3 are upright, or
-// one of them one ulp off upright: its inverse map holds a linear field as
-// well either way.
+// one of them one ulp off upright, as laid and mirrored (its upright sides
+// then run down): its inverse map holds a linear field as well either way.
 TEST_F(QuadrangleTest, InverseMapOfATrapezoidWithSidesAnUlpOffUpright) {
-  for (const double x4 : {1000.0, std::nextafter(1000.0, 1001.0), std::nextafter(1000.0, 999.0)}) {
-    CTqTriNode n[4] = {{1000, 0, 1000}, {1004, 1, 1006}, {1004, 3, 1010}, {x4, 5, x4 + 10}};
-    CTqQuadrangle quad(&n[0], &n[1], &n[2], &n[3], false);
-    const double points[][2] = {{1001, 2}, {1002, 1}, {1003, 3.5}, {1000.5, 4}};
-    for (const auto& p : points)
-      EXPECT_NEAR(quad.GetValue(p[0], p[1]), p[0] + 2 * p[1], 1e-6)
-          << x4 - 1000 << " at " << p[0] << ", " << p[1];
-  }
+  for (const double mirror : {1.0, -1.0})
+    for (const double x4 : {1000.0, std::nextafter(1000.0, 1001.0), std::nextafter(1000.0, 999.0)}) {
+      CTqTriNode n[4] = {
+          {1000, 0, 1000}, {1004, mirror, 1006}, {1004, 3 * mirror, 1010}, {x4, 5 * mirror, x4 + 10}};
+      CTqQuadrangle quad(&n[0], &n[1], &n[2], &n[3], false);
+      const double points[][2] = {{1001, 2}, {1002, 1}, {1003, 3.5}, {1000.5, 4}};
+      for (const auto& p : points)
+        EXPECT_NEAR(quad.GetValue(p[0], mirror * p[1]), p[0] + 2 * p[1], 1e-6)
+            << x4 - 1000 << (mirror < 0 ? ", mirrored" : "") << " at " << p[0] << ", " << p[1];
+    }
 }
 
 TEST_F(QuadrangleTest, CuttingPolygonsByMask) {
@@ -335,6 +337,16 @@ TEST_F(VertexElementTest, GeometricTests) {
   EXPECT_TRUE(q.IsInside(0.5, 0.5));
   EXPECT_TRUE(q.IsInside(1.0, 0.5));  // on an edge of a counter-clockwise element
   EXPECT_FALSE(q.IsInside(1.5, 0.5));
+  // Clockwise, from any corner: inside, on each side and at each corner too.
+  for (int first = 0; first < 4; ++first) {
+    CTqQuadrangle turned(&f.n[first], &f.n[(first + 3) % 4], &f.n[(first + 2) % 4], &f.n[(first + 1) % 4],
+                         false);
+    for (const auto& [x, y] :
+         {std::pair{0.5, 0.5}, {1.0, 0.5}, {0.5, 0.0}, {0.0, 0.25}, {0.5, 1.0}, {1.0, 1.0}, {0.0, 0.0}})
+      EXPECT_TRUE(turned.IsInside(x, y)) << x << ", " << y << " from corner " << first;
+    EXPECT_FALSE(turned.IsInside(1.5, 0.5));
+    EXPECT_FALSE(turned.IsInside(1.0, 1.0 + 1e-12));
+  }
   EXPECT_TRUE(q.IsVisible(CTqRectangle(0.5, 0.5, 2, 2)));
   EXPECT_FALSE(q.IsVisible(CTqRectangle(1, 0, 2, 1)));  // touching only
   EXPECT_TRUE(q.IsMemberOf(&f.n[2]));

@@ -237,6 +237,41 @@ TEST(TqFvolGridData, NodeValuesOfThinCellsKeepUnderTurnsMirrorsAndMoves) {
   }
 }
 
+// A fan of six cells round a node, stretched 1:100,000 (the thinness the
+// pseudo-Laplacian weights keep their own for) and turned any way, mirrored
+// or not: at the origin the node's value stays that of the fan as laid to
+// 2e-11, its weights taken in the axes of the fan; taken in axes turned
+// the other way they moved it by 3e-10 to 1e-8.
+TEST(TqFvolGridData, NodeValueOfAThinFanTurnedStaysAsLaid) {
+  const double ring[6][2] = {{1.1, 0.1}, {0.5, 0.9}, {-0.6, 0.8}, {-1.2, -0.1}, {-0.4, -1.0}, {0.7, -0.8}};
+  int per[6], connectivity[18];
+  float values[6];
+  for (int e = 0; e < 6; ++e) {
+    per[e] = 3;
+    const int corners[3] = {1, e + 2, (e + 1) % 6 + 2};
+    std::copy(corners, corners + 3, connectivity + 3 * e);
+    values[e] =
+        float(2 + 3 * (ring[e][0] + ring[(e + 1) % 6][0]) / 3 - (ring[e][1] + ring[(e + 1) % 6][1]) / 3);
+  }
+  auto node = [&](double stretch, double degrees, double mirror) {
+    const double turn = degrees * std::acos(-1.0) / 180, c = std::cos(turn), s = std::sin(turn);
+    std::vector<double> x = {0}, y = {0};
+    for (const auto& p : ring) {
+      const double u = mirror * stretch * p[0], v = p[1];
+      x.push_back(c * u - s * v);
+      y.push_back(s * u + c * v);
+    }
+    D data;
+    data.CreateNodesAndElements(7, 6, x.data(), y.data(), per, connectivity, values);
+    return NodeValue(data, 0);
+  };
+  const double asLaid = node(1, 0, 1);
+  for (const double degrees : {30.0, 43.5, 160.0, -120.0})
+    for (const double mirror : {1.0, -1.0})
+      EXPECT_NEAR(node(1e5, degrees, mirror), asLaid, 2e-11)
+          << "turned " << degrees << (mirror < 0 ? ", mirrored" : "");
+}
+
 TEST(TqFvolGridData, UniformGridInteriorNodeIsTheMeanOfItsCells) {
   for (int type = 0; type <= 4; ++type) {
     D data;
@@ -286,6 +321,7 @@ TEST(TqFvolGridData, CellsFromNodeValuesTakeTheMeanOfTheirWetCorners) {
       {"a shared corner dry", {1, d, 3, 5, 6, 7}, 4, 16 / 3.0, 4, 16 / 3.0},
       {"a corner not a number", {1, 2, 3, 5, 6, nan}, 3.5, 11 / 3.0, 3.5, 11 / 3.0},
       {"the right cell dry", {1, d, d, 5, d, d}, 3, d, 2.5, 3.5},
+      {"one wet corner each", {1, d, d, d, d, 7}, 1, 7, 1, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

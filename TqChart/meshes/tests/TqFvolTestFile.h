@@ -47,7 +47,12 @@ inline bool WriteFvolGrdu(const std::string& path, const FvolResult& r) {
   std::vector<int32_t> ids(static_cast<size_t>(std::max(n, e)));
   for (size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int32_t>(i + 1);
   std::vector<float> xf(m.x.begin(), m.x.end()), yf(m.y.begin(), m.y.end());
-  std::vector<int32_t> xi(m.x.begin(), m.x.end()), yi(m.y.begin(), m.y.end());
+  // Whole numbers only for a file of them: a coordinate that is not finite has none.
+  std::vector<int32_t> xi, yi;
+  if (m.coordinateType == XFIO_INT32 || r.yCoordinateType == XFIO_INT32) {
+    xi.assign(m.x.begin(), m.x.end());
+    yi.assign(m.y.begin(), m.y.end());
+  }
   auto pick = [&](const std::vector<float>& f, const std::vector<int32_t>& k, const std::vector<double>& v,
                   int type) {
     return type == XFIO_FLOAT   ? static_cast<const void*>(f.data())

@@ -55,7 +55,12 @@ inline bool WriteGrdu(const std::string& path, const GrduFile& m) {
   std::vector<int32_t> ids(static_cast<size_t>(std::max(n, e)));
   for (size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int32_t>(i + 1);
   std::vector<float> xf(m.x.begin(), m.x.end()), yf(m.y.begin(), m.y.end());
-  std::vector<int32_t> xi(m.x.begin(), m.x.end()), yi(m.y.begin(), m.y.end());
+  // Whole numbers only for a file of them: a coordinate that is not finite has none.
+  std::vector<int32_t> xi, yi;
+  if (m.coordinateType == XFIO_INT32) {
+    xi.assign(m.x.begin(), m.x.end());
+    yi.assign(m.y.begin(), m.y.end());
+  }
   const void* xs = m.coordinateType == XFIO_FLOAT   ? static_cast<const void*>(xf.data())
                    : m.coordinateType == XFIO_INT32 ? static_cast<const void*>(xi.data())
                                                     : static_cast<const void*>(m.x.data());

@@ -12,13 +12,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "TqChart/foundation/TqPalette.h"
+#include "TqChart/mapbase/TqImage.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
@@ -26,6 +29,7 @@
 #include "TqFvolIsolineProbes.h"
 #include "TqMeshChart.h"
 #include "TqMeshFixtures.h"
+#include "platform/gdi/DC.h"
 
 namespace {
 
@@ -87,11 +91,17 @@ std::vector<SCase> ReadCases(const std::string& name, float missing = kDelete) {
   return cases;
 }
 
-// The nodes' box.
+// The box of the nodes at finite places.
 CTqRectangle Box(const tqmesh::MeshArrays& m) {
-  const auto [x0, x1] = std::minmax_element(m.x.begin(), m.x.end());
-  const auto [y0, y1] = std::minmax_element(m.y.begin(), m.y.end());
-  return CTqRectangle(*x0, *y0, *x1, *y1);
+  double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+  for (size_t i = 0; i < m.x.size(); ++i) {
+    if (!std::isfinite(m.x[i]) || !std::isfinite(m.y[i])) continue;
+    x0 = std::min(x0, m.x[i]);
+    x1 = std::max(x1, m.x[i]);
+    y0 = std::min(y0, m.y[i]);
+    y1 = std::max(y1, m.y[i]);
+  }
+  return CTqRectangle(x0, y0, x1, y1);
 }
 
 // Keeps the world segments the overlay's own drawing hands to the chart.
@@ -109,6 +119,7 @@ using Line = tqmesh::IsoLine;
 // A road's lines, per level, and the overlay's own drawing as segments.
 struct SDrawn {
   std::vector<std::vector<Line>> lines;
+  bool traced = false;  // the finite-volume overlay's lines were traced, not walked
   std::vector<std::pair<CTqPoint, CTqPoint>> segments;
   CTqRectangle box;  // the nodes'
 };
@@ -140,14 +151,17 @@ void Make(const SCase& c, const std::string& road, CTqFemGridData& mesh) {
 
 // The lines of one road and the drawing of its overlay, over the nodes' box
 // grown by a hundredth each way on 20 x 20 pixels whatever its aspect, so
-// that a mesh stretched along an axis is the same mesh on the device.
+// that a mesh stretched along an axis is the same mesh on the device. The
+// road fvolfetrace is fvolfe on 4 x 4 pixels, where no quadrangle is cut
+// into parts, so that the trace may serve.
 SDrawn Draw(const SCase& c, const std::string& road) {
   SDrawn out;
   out.box = Box(c.mesh);
   const double w = out.box.x1 - out.box.x0, h = out.box.y1 - out.box.y0;
   const CTqRectangle view(out.box.x0 - w / 100, out.box.y0 - h / 100, out.box.x1 + w / 100,
                           out.box.y1 + h / 100);
-  tqmesh::LinearChart chart(20 / (view.x1 - view.x0), 20 / (view.y1 - view.y0), view.x0, view.y1);
+  const double pixels = road == "fvolfetrace" ? 4 : 20;
+  tqmesh::LinearChart chart(pixels / (view.x1 - view.x0), pixels / (view.y1 - view.y0), view.x0, view.y1);
   chart.SetViewDirect(view.x0, view.y0, view.x1, view.y1);
   std::unique_ptr<CTqFemGridData> mesh(FiniteVolume(road) ? new CTqFvolGridData : new CTqFemGridData);
   Make(c, road, *mesh);
@@ -160,7 +174,7 @@ SDrawn Draw(const SCase& c, const std::string& road) {
   std::unique_ptr<CTqFemGridOverlay> layer;
   if (FiniteVolume(road)) {
     auto* fvol = new Recording<CTqFvolGridOverlay>;
-    fvol->EnableDrawAsFiniteElement(road == "fvolfe");
+    fvol->EnableDrawAsFiniteElement(road.rfind("fvolfe", 0) == 0);
     layer.reset(fvol);
   } else {
     layer.reset(new Recording<CTqFemGridOverlay>);
@@ -179,11 +193,16 @@ SDrawn Draw(const SCase& c, const std::string& road) {
       iso.reset(new tqmesh::WalkedFemIsolines(layer.get()));
     else if (road == "fempos")
       iso.reset(new tqmesh::ByPositionFemIsolines(layer.get()));
-    else if (road == "fvolcellvpos")
+    else if (road == "fvolcellvpos" || road == "fvolfepos")
       iso.reset(new tqmesh::ByPositionFvolIsolines(static_cast<CTqFvolGridOverlay*>(layer.get())));
+    else if (road == "fvolfewalk")
+      iso.reset(new tqmesh::WalkedFvolIsolines(static_cast<CTqFvolGridOverlay*>(layer.get())));
+    else if (road == "fvolfe" || road == "fvolfetrace")
+      iso.reset(new tqmesh::ProbedFvolIsolines(static_cast<CTqFvolGridOverlay*>(layer.get())));
     else
       iso.reset(layer->CreateIsolineOverlay());
     out.lines = Chained(*iso, view, c.levels);
+    if (auto* probed = dynamic_cast<tqmesh::ProbedFvolIsolines*>(iso.get())) out.traced = probed->traced;
   }
   CTqImage image;
   CDC dc;
@@ -242,9 +261,13 @@ std::vector<std::pair<std::vector<size_t>, size_t>> Shapes(const std::vector<std
 
 std::vector<std::pair<CTqPoint, CTqPoint>> Segments(const std::vector<Line>& level) {
   std::vector<std::pair<CTqPoint, CTqPoint>> all;
-  for (const Line& line : level)
+  for (const Line& line : level) {
     for (size_t v = 1; v < line.vertices.size(); ++v)
       all.emplace_back(line.vertices[v - 1], line.vertices[v]);
+    // A ring's closing segment: where a ring starts hangs on the element order.
+    if (line.closed && line.vertices.size() > 1)
+      all.emplace_back(line.vertices.back(), line.vertices.front());
+  }
   return all;
 }
 
@@ -267,6 +290,49 @@ size_t LineCount(const std::vector<std::vector<Line>>& lines) {
   return n;
 }
 
+// The case's mesh written otherwise, as files in the field write meshes:
+// "clockwise" lists every element's corners the other way round,
+// "alternate" every other element's, "turned" starts every triangle at its
+// next corner and every quadrangle at its opposite one, "reversed" gives
+// the elements (and their cell values) in the opposite order. A quadrangle
+// with a corner without a value is not turned: how far it is cut back hangs
+// on which of its corners that is; nor is one turned by a single corner:
+// the parts it is cut into on the device go along its first side by the
+// width of its box, along its second by the height.
+SCase Rewritten(const SCase& c, const std::string& how) {
+  SCase out = c;
+  out.id = c.id + " " + how;
+  out.mesh.nodesPerElement.clear();
+  out.mesh.connectivity.clear();
+  out.cells.clear();
+  std::vector<std::vector<int>> elements;
+  size_t at = 0;
+  for (const int n : c.mesh.nodesPerElement) {
+    elements.emplace_back(c.mesh.connectivity.begin() + long(at),
+                          c.mesh.connectivity.begin() + long(at + size_t(n)));
+    at += size_t(n);
+  }
+  std::vector<size_t> order(elements.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  if (how == "reversed") std::reverse(order.begin(), order.end());
+  for (const size_t i : order) {
+    std::vector<int> e = elements[i];
+    if (how == "clockwise" || (how == "alternate" && i % 2 == 1)) std::reverse(e.begin(), e.end());
+    const bool dry =
+        std::any_of(e.begin(), e.end(), [&](int n) { return c.mesh.z[size_t(n - 1)] == c.missing; });
+    if (how == "turned" && e.size() == 3) std::rotate(e.begin(), e.begin() + 1, e.end());
+    if (how == "turned" && e.size() == 4 && !dry) std::rotate(e.begin(), e.begin() + 2, e.end());
+    out.mesh.nodesPerElement.push_back(int(e.size()));
+    out.mesh.connectivity.insert(out.mesh.connectivity.end(), e.begin(), e.end());
+    if (i < c.cells.size()) out.cells.push_back(c.cells[i]);
+  }
+  return out;
+}
+
+// The roads on node values.
+const char* const kNodeRoads[] = {"fem",        "femwalk",   "fempos",     "fvolfe",
+                                  "fvolfewalk", "fvolfepos", "fvolfetrace"};
+
 class TqMeshRegressionCases : public ::testing::Test {
  protected:
   void SetUp() override { setenv("TQCHART_NO_REGISTRY", "1", 1); }
@@ -278,6 +344,22 @@ class TqMeshRegressionCases : public ::testing::Test {
         SCOPED_TRACE(c.id + " on " + road);
         check(c, road, Draw(c, road));
       }
+  }
+  // Each case written otherwise (see Rewritten) gives the lines of the
+  // case as written, on every road on node values (on the case's own where
+  // it holds cell values), and so does the overlay's own drawing.
+  static void ExpectAlikeRewritten(const std::vector<SCase>& cases) {
+    for (const SCase& c : cases) {
+      std::set<std::string> roads = c.roads;
+      if (c.cells.empty()) roads.insert(std::begin(kNodeRoads), std::end(kNodeRoads));
+      for (const std::string& road : roads) {
+        const SDrawn as = Draw(c, road);
+        for (const char* how : {"clockwise", "alternate", "turned", "reversed"}) {
+          SCOPED_TRACE(c.id + " " + how + " on " + road);
+          ExpectStretched(as, Draw(Rewritten(c, how), road), 1e-9);
+        }
+      }
+    }
   }
   // The file's cases are one mesh at other aspect ratios: each road's lines
   // of every case are those of the first stretched.
@@ -426,6 +508,149 @@ TEST_F(TqMeshRegressionCases, FvFromNodeValuesDryCornerCellValue) {
   }
 }
 
+// How a picture of a mesh is painted: by which overlay (the finite-volume
+// one made from the node values, in cell mode or drawn as finite elements),
+// shaded or as box contours, in classes or blended, smooth edges on or off.
+struct SPainting {
+  bool fvol, asElements, box, continuous, smooth;
+};
+
+std::string Name(const SPainting& p) {
+  return std::string(p.fvol ? (p.asElements ? "fvol as elements" : "fvol cells") : "fem") +
+         (p.box ? ", box contours" : ", shaded") + (p.continuous ? ", blended" : ", classes") +
+         (p.smooth ? ", smooth edges" : "");
+}
+
+const COLORREF kCanvas = RGB(200, 200, 200), kMissing = RGB(255, 255, 0);
+
+// The case's mesh ([0, 20] x [0, 20]) painted on 81 x 81 pixels, whose
+// points fall on its outline and on its inner sides x = 10 and y = 10 (and
+// on the triangles' diagonals), over a canvas of a colour the overlay never
+// paints.
+std::vector<COLORREF> Picture(const SCase& c, const SPainting& p) {
+  const int size = 81;
+  tqmesh::LinearChart chart(4, 4, 0, 20);
+  chart.SetViewDirect(0, 0, 20, 20);
+  std::unique_ptr<CTqFemGridData> mesh(p.fvol ? new CTqFvolGridData : new CTqFemGridData);
+  Make(c, p.fvol ? "fvolnode" : "fem", *mesh);
+  std::unique_ptr<CTqFemGridOverlay> layer;
+  if (p.fvol) {
+    auto* fvol = new CTqFvolGridOverlay;
+    fvol->EnableDrawAsFiniteElement(p.asElements);
+    layer.reset(fvol);
+  } else {
+    layer.reset(new CTqFemGridOverlay);
+  }
+  layer->SetParent(&chart);
+  layer->SetGridData(mesh.get());
+  auto* palette = new CTqPalette;
+  palette->SetColorCount(3);
+  const float levels[3] = {5.3f, 12.0f, 20.0f};
+  for (int i = 0; i < 3; ++i) {
+    (*palette)[i] = tqmesh::kClass[i];
+    palette->GetValues()[i] = levels[i];
+  }
+  palette->SetPaletteType(CTqPalette::LandWaterFixed);
+  palette->SetLandValue(1000);
+  palette->SetLandAbove(1);
+  palette->SetDeleteColor(kMissing);
+  delete layer->SwapCurrentPalette(palette);
+  layer->SetShadingType(p.box ? CTqIMapOverlay::BoxContour : CTqIMapOverlay::ShadedContour);
+  layer->SetBoxContourType(CTqIMapOverlay::BoxContourRasterized);
+  layer->SetColoringType(p.continuous ? CTqIMapOverlay::ContinuousColoring
+                                      : CTqIMapOverlay::DiscreteColoring);
+  layer->SetShadingColorType(CTqImage::CopyColorsWithTransparancy);
+  layer->SetSmoothEdge(p.smooth);
+  layer->EnableIsoline(0);
+  layer->EnableBorder(0);
+  std::vector<COLORREF> pixels;
+  CTqImage canvas;
+  CDC dc;
+  if (canvas.CreateNewBitmap(size, size, 24, 0) && dc.CreateCompatibleDC(nullptr)) {
+    CBitmap* old = dc.SelectObject(&canvas);
+    const CRect all(0, 0, size, size);
+    CBrush grey;
+    grey.CreateSolidBrush(kCanvas);
+    dc.FillRect(&all, &grey);
+    layer->Draw(&dc);
+    // The bitmap's rows run bottom up, blue, green, red.
+    const BYTE* bits = canvas.GetBits();
+    const size_t scan = size_t(canvas.GetScanLineWidth());
+    for (int r = 0; r < size; ++r)
+      for (int col = 0; col < size; ++col) {
+        const BYTE* q = bits + size_t(size - 1 - r) * scan + 3 * size_t(col);
+        pixels.push_back(RGB(q[2], q[1], q[0]));
+      }
+    dc.SelectObject(old);
+  }
+  layer->SetGridData(nullptr);
+  layer->SetParent(nullptr);
+  return pixels;
+}
+
+// The case's elements each starting at another corner (all but every
+// fourth), and also in the reverse order.
+SCase Rewritten(SCase c, bool reversed) {
+  std::vector<int> all;
+  size_t at = 0;
+  for (size_t e = 0; e < c.mesh.nodesPerElement.size(); ++e) {
+    const size_t n = size_t(c.mesh.nodesPerElement[e]);
+    for (size_t k = 0; k < n; ++k) all.push_back(c.mesh.connectivity[at + (k + 1 + e) % n]);
+    at += n;
+  }
+  c.mesh.connectivity = all;
+  c.id += ", other first corners";
+  if (!reversed) return c;
+  std::vector<int> back;
+  for (size_t e = c.mesh.nodesPerElement.size(); e-- > 0;) {
+    at -= size_t(c.mesh.nodesPerElement[e]);
+    back.insert(back.end(), all.begin() + long(at), all.begin() + long(at) + c.mesh.nodesPerElement[e]);
+  }
+  c.mesh.connectivity = back;
+  std::reverse(c.mesh.nodesPerElement.begin(), c.mesh.nodesPerElement.end());
+  c.id += ", reversed";
+  return c;
+}
+
+// 2 x 2 quadrangles and 8 triangles, counter-clockwise and clockwise, shaded
+// and as box contours by both overlays: every pixel of the mesh is painted,
+// those on its outline and inner sides too, and each picture is that of the
+// counter-clockwise mesh, whatever corner each element starts at; shaded, in
+// whatever order the elements come as well (as box contours a pixel on a
+// side of two elements takes the later one's colour). Where the side tests
+// took a point on a side of a clockwise element for outside, the rows and
+// columns along its sides were left in the missing-value colour.
+TEST_F(TqMeshRegressionCases, ClockwiseShadingSidesUnpainted) {
+  const std::vector<SCase> cases = ReadCases("mesh-clockwise-shading-sides-unpainted.txt");
+  ASSERT_EQ(cases.size(), 4u);  // quadrangles and triangles, each counter-clockwise, then clockwise
+  std::vector<SPainting> paintings;
+  for (const bool box : {false, true})
+    for (const bool continuous : {false, true}) {
+      paintings.push_back({false, false, box, continuous, false});
+      for (const bool smooth : {false, true}) paintings.push_back({true, true, box, continuous, smooth});
+    }
+  paintings.push_back({true, false, false, false, false});
+  for (const SPainting& p : paintings) {
+    SCOPED_TRACE(Name(p));
+    std::vector<COLORREF> twin;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      if (i % 2 == 0) twin = Picture(cases[i], p);
+      std::vector<SCase> writings = {cases[i], Rewritten(cases[i], false)};
+      if (i % 2 == 0) writings.erase(writings.begin());
+      if (!p.box) writings.push_back(Rewritten(cases[i], true));
+      for (const SCase& c : writings) {
+        SCOPED_TRACE(c.id);
+        const std::vector<COLORREF> picture = Picture(c, p);
+        ASSERT_EQ(picture.size(), 81u * 81u);
+        EXPECT_EQ(std::count(picture.begin(), picture.end(), kCanvas) +
+                      std::count(picture.begin(), picture.end(), kMissing),
+                  0);
+        EXPECT_TRUE(picture == twin);
+      }
+    }
+  }
+}
+
 // A mixed mesh of 8 x 6 square cells 1000 m a side at UTM, element-wise, its
 // triangles written with four corners, the fourth a copy of the third one
 // ulp off, with a dry patch, stretched along y from 1:1 to 1:100,000: on
@@ -472,6 +697,155 @@ TEST_F(TqMeshRegressionCases, AMeshStretchedAlongAnAxisGivesItsLinesStretched) {
       ExpectStretched(Draw(square, road), Draw(thin, road), 1e-5);
     }
   }
+}
+
+// Element-wise squares of 10 m at UTM, every other element's corners 8 mm
+// off: one line a level on the roads that name sides by their nodes,
+// axis-aligned and turned 30 or 45 degrees, where turned the copies lay
+// beyond a reach measured along the axes and the lines ended at every seam
+// (9 to 12 a level). Chained by position, the ends 8 mm apart stay apart,
+// turned as not.
+TEST_F(TqMeshRegressionCases, TurnedElementwiseCopiesApart) {
+  const std::vector<SCase> cases = ReadCases("mesh-turned-elementwise-copies-apart.txt");
+  ASSERT_EQ(cases.size(), 3u);
+  const std::vector<size_t> byPosition = Shapes(Draw(cases[0], "fempos").lines)[0].first;
+  EachRoad(cases, [&](const SCase&, const std::string& road, const SDrawn& d) {
+    ASSERT_EQ(d.lines.size(), 3u);
+    if (road == "fempos") {
+      EXPECT_EQ(Shapes(d.lines)[0].first.size(), byPosition.size());
+      return;
+    }
+    for (size_t l = 0; l < d.lines.size(); ++l) EXPECT_EQ(d.lines[l].size(), 1u) << "level " << l;
+  });
+}
+
+// Element-wise triangles of 10 m at (1000.3, 2000.7) written with four
+// corners, the fourth the third, or the third rounded to single precision
+// (6.9e-5 m off): one corner either way, one line a level on the roads that
+// name sides by their nodes, where the rounded corner made a side of its
+// own and a line end at every seam (15 to 21 lines a level). (Chained by
+// position, the crossings of a side to the rounded corner lie off those of
+// its neighbour's side to the exact one.)
+TEST_F(TqMeshRegressionCases, FourthCornerSinglePrecisionCopy) {
+  const std::vector<SCase> cases = ReadCases("mesh-fourth-corner-single-precision-copy.txt");
+  ASSERT_EQ(cases.size(), 2u);
+  EachRoad(cases, [](const SCase& c, const std::string& road, const SDrawn& d) {
+    ASSERT_EQ(d.lines.size(), 3u);
+    if (road == "fempos" && c.id != "fourth-exact") return;
+    for (size_t l = 0; l < d.lines.size(); ++l) EXPECT_EQ(d.lines[l].size(), 1u) << "level " << l;
+  });
+}
+
+// Two by two quadrangles round a node of value 0, one of them written
+// clockwise: one closed ring on every road, where the trace of the
+// finite-volume overlay drawn as finite elements took the clockwise one's
+// sides, which it walks the same way as its neighbours, for sides between
+// other nodes and opened the ring there.
+TEST_F(TqMeshRegressionCases, FvolfeClockwiseQuadrangleRingOpened) {
+  std::vector<SCase> cases = ReadCases("mesh-fvolfe-clockwise-quadrangle-ring-opened.txt");
+  for (SCase& c : cases) c.roads.insert("fvolfetrace");
+  EachRoad(cases, [](const SCase&, const std::string& road, const SDrawn& d) {
+    ASSERT_EQ(d.lines.size(), 1u);
+    ASSERT_EQ(d.lines[0].size(), 1u);
+    EXPECT_TRUE(d.lines[0][0].closed);
+    if (road == "fvolfetrace") {
+      EXPECT_TRUE(d.traced);
+    }
+  });
+  ASSERT_EQ(cases.size(), 2u);
+  ExpectStretched(Draw(cases[1], "fvolfetrace"), Draw(cases[0], "fvolfetrace"), 1e-9);
+}
+
+// Four triangles round a node without a value, two of the three at it
+// written clockwise: the two lines of the triangles written
+// counter-clockwise on every road, where the cuts off the dry corner of two
+// triangles that list it the same way round took one name, and the
+// chaining joined two pieces across them by a segment no element gives.
+TEST_F(TqMeshRegressionCases, MixedOrientationDryNodePiecesJoined) {
+  const std::vector<SCase> cases = ReadCases("mesh-mixed-orientation-dry-node-pieces-joined.txt");
+  ASSERT_EQ(cases.size(), 2u);
+  EachRoad(cases,
+           [](const SCase&, const std::string&, const SDrawn& d) { EXPECT_EQ(LineCount(d.lines), 2u); });
+  for (const std::string& road : cases[0].roads) {
+    SCOPED_TRACE(road);
+    ExpectStretched(Draw(cases[0], road), Draw(cases[1], road), 1e-9);
+  }
+}
+
+// A triangle of zero area, its third corner in the middle of the side
+// between the other two, where a neighbour is split in two: one line on
+// every road, where the trace ended it at the zero-area triangle's side that
+// runs the same way as its neighbour's.
+TEST_F(TqMeshRegressionCases, FvolfeZeroAreaTriangleLineSplit) {
+  std::vector<SCase> cases = ReadCases("mesh-fvolfe-zero-area-triangle-line-split.txt");
+  for (SCase& c : cases) c.roads.insert("fvolfetrace");
+  EachRoad(cases, [](const SCase&, const std::string& road, const SDrawn& d) {
+    EXPECT_EQ(LineCount(d.lines), 1u);
+    if (road == "fvolfetrace") {
+      EXPECT_TRUE(d.traced);
+    }
+  });
+}
+
+// Orientation, the corner each element starts at and the order of the
+// elements change no line on any road, dry nodes and degenerate elements
+// among them.
+TEST_F(TqMeshRegressionCases, OrientationStartCornerAndElementOrderChangeNoLine) {
+  for (const char* file :
+       {"mesh-fvolfe-clockwise-quadrangle-ring-opened.txt",
+        "mesh-mixed-orientation-dry-node-pieces-joined.txt", "mesh-fvolfe-zero-area-triangle-line-split.txt",
+        "mesh-thin-dry-lines-joined-across-cells.txt"}) {
+    SCOPED_TRACE(file);
+    ExpectAlikeRewritten(ReadCases(file));
+  }
+}
+
+// A triangle with a corner at no finite place (x or y not a number, or
+// infinite), its other corners inside a mesh of four quadrangles, listed
+// first: every road gives the lines of the mesh without it, and neither
+// search finds it at a point of the quadrangle its finite corners lie in.
+// (Its own nodes: a corner at no finite place shared with other elements
+// is the node groups' to bear.)
+TEST_F(TqMeshRegressionCases, ElementWithANonFiniteCornerLeftOut) {
+  const std::vector<SCase> cases = ReadCases("mesh-fvolfe-clockwise-quadrangle-ring-opened.txt");
+  ASSERT_EQ(cases.size(), 2u);
+  const SCase& base = cases[1];
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+  for (const auto& [x, y] :
+       {std::pair{nan, 5.0}, std::pair{5.0, nan}, std::pair{5.0, inf}, std::pair{-inf, 5.0}}) {
+    SCase c = base;
+    c.id = testing::PrintToString(std::pair{x, y});
+    const int a = c.mesh.AddNode(x, y, 20), b = c.mesh.AddNode(4, 6, 0), d = c.mesh.AddNode(6, 4, 10);
+    c.mesh.nodesPerElement.insert(c.mesh.nodesPerElement.begin(), 3);
+    c.mesh.connectivity.insert(c.mesh.connectivity.begin(), {a, b, d});
+    for (const char* road : kNodeRoads) {
+      SCOPED_TRACE(c.id + " on " + road);
+      ExpectStretched(Draw(base, road), Draw(c, road), 1e-9);
+    }
+    SCOPED_TRACE(c.id);
+    CTqFemGridData mesh;
+    Make(c, "fem", mesh);
+    CTqVertexElement* found = nullptr;
+    ASSERT_TRUE(mesh.GetElementLocator().Find(mesh.GetElements(), 5.2, 4.9, found));
+    EXPECT_EQ(found, mesh.GetElements()->data[1]);
+    const std::vector<int>* candidates = mesh.GetElementSearch().GetCandidates(5.2, 4.9);
+    ASSERT_NE(candidates, nullptr);
+    EXPECT_EQ(std::count(candidates->begin(), candidates->end(), 0), 0);
+  }
+}
+
+// Two triangles whose shared corner has x or y not a number, or y
+// infinite: making the mesh ends no program, and every road leaves both
+// out, as the element walk does, drawing nothing, where the node groups
+// took the class of a reach that was not a number and wrote out of range.
+TEST_F(TqMeshRegressionCases, NodeNonFiniteCoordinateCrash) {
+  std::vector<SCase> cases = ReadCases("mesh-node-non-finite-coordinate-crash.txt");
+  ASSERT_EQ(cases.size(), 4u);
+  for (SCase& c : cases) c.roads.insert(std::begin(kNodeRoads), std::end(kNodeRoads));
+  EachRoad(cases, [](const SCase&, const std::string&, const SDrawn& d) {
+    EXPECT_EQ(LineCount(d.lines), 0u);
+    EXPECT_TRUE(d.segments.empty());
+  });
 }
 
 }  // namespace

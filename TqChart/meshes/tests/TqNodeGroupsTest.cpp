@@ -45,8 +45,9 @@ struct SMesh {
 // Two triangles with a side from (10, 20) to (30, 20) k (nodes 0 and 1 of
 // the first, k the scale) and its twin (nodes 2 and 3 of the second) moved
 // by an offset, each triangle's shortest distance between corners 20 k, and
-// a triangle 2000 km away. Copies group within a thousandth of the shortest
-// distance around them (0.02 k) on both axes, whatever the mesh's extent
+// a triangle 2000 km away. Copies group within a thousandth of their
+// triangles' extent across each side (0.02 k off along a side, across the
+// slanted sides 0.0133 k off along both axes), whatever the mesh's extent
 // and wherever it lies: a twin 1 m off across a slit between 20 m
 // triangles stays apart in a mesh of 2000 km, one a micrometre off welds
 // beside 2 cm triangles at UTM.
@@ -55,10 +56,10 @@ TEST(TqNodeGroups, CopiesWithinAThousandthOfTheirElementsAreOnePlace) {
     double scale, dx, dy;
     bool onePlace;
   } cases[] = {
-      {1, 0, 0, true},      {1, 1e-9, 0, true},        {1, 0, -1e-7, true},     {1, 0.018, 0.018, true},
-      {1, 0.022, 0, false}, {1, 0, -0.022, false},     {1, 0.022, 1e-9, false}, {1, 1, 0, false},
-      {1, 0.5, 0.5, false}, {1e-3, 1e-6, -1e-6, true}, {1e-3, 1.8e-5, 0, true}, {1e-3, 2.2e-5, 0, false},
-      {1e3, 18, -18, true}, {1e3, 0, 22, false},
+      {1, 0, 0, true},          {1, 1e-9, 0, true},   {1, 0, -1e-7, true},       {1, 0.012, 0.012, true},
+      {1, 0.015, 0.015, false}, {1, 0.022, 0, false}, {1, 0, -0.022, false},     {1, 0.022, 1e-9, false},
+      {1, 1, 0, false},         {1, 0.5, 0.5, false}, {1e-3, 1e-6, -1e-6, true}, {1e-3, 1.8e-5, 0, true},
+      {1e-3, 2.2e-5, 0, false}, {1e3, 12, -12, true}, {1e3, 0, 22, false},
   };
   const struct {
     const char* name;
@@ -582,6 +583,217 @@ TEST(TqNodeGroups, ASideHasOneNameFromEitherEnd) {
   EXPECT_EQ(Representatives(m.groups, 7, 5, true), std::make_pair(int64_t(7), int64_t(5)));
   EXPECT_NE(valued.Pair(&m.nodes[9], &m.nodes[7]), name);
   EXPECT_NE(valued.Pair(&m.nodes[5], &m.nodes[7]), valued.Pair(&m.nodes[9], &m.nodes[7]));
+}
+
+// Affine maps of the plane: x' = a x + b y + e, y' = c x + d y + f.
+struct SMap {
+  const char* name;
+  double a, b, c, d;
+};
+
+// Turns by degrees.
+SMap Turn(const char* name, double degrees) {
+  const double r = degrees * M_PI / 180;
+  return {name, std::cos(r), -std::sin(r), std::sin(r), std::cos(r)};
+}
+
+// m after n.
+SMap Then(const char* name, const SMap& n, const SMap& m) {
+  return {name, m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d, m.c * n.a + m.d * n.c, m.c * n.b + m.d * n.d};
+}
+
+// Turns, stretches, shears and their products.
+std::vector<SMap> Maps() {
+  const SMap stretch{"", 1e3, 0, 0, 1}, squeeze{"", 1, 0, 0, 1e-4}, shear{"", 1, 0.7, 0, 1};
+  return {{"none", 1, 0, 0, 1},
+          Turn("turned 30", 30),
+          Turn("turned 45", 45),
+          Turn("turned -63.08", -63.08),
+          {"sheared", 1, 0.7, 0, 1},
+          Then("stretched, turned 30", stretch, Turn("", 30)),
+          Then("turned 45, squeezed", Turn("", 45), squeeze),
+          Then("sheared, turned 139.7", shear, Turn("", 139.7)),
+          Then("stretched, turned 30, squeezed, turned 45",
+               Then("", Then("", stretch, Turn("", 30)), squeeze), Turn("", 45))};
+}
+
+// A mesh made in its own frame (u, v), mapped to the plane at an origin.
+struct SMapped : SMesh {
+  SMap map;
+  double x0, y0;
+  int Node(double u, double v) {
+    nodes.emplace_back(x0 + map.a * u + map.b * v, y0 + map.c * u + map.d * v, 0.0, int(nodes.size()) + 1);
+    return int(nodes.size()) - 1;
+  }
+};
+
+// Which copies are one place is decided in the frame of the elements at
+// them, which no affine map changes. Element-wise squares of 10 m, the
+// second's corners 8 mm off (8, 8) mm: its copies of the shared side are
+// one place with the first's; a band of slivers 10 m x 0.01 m, the upper
+// sliver's copies of the shared long side 30 um across the band stay apart,
+// 3 um off they weld. Turned, sheared, stretched and their products, at the
+// origin and at UTM. Turned, the squares' copies lay beyond a reach taken
+// along the axes, and the slivers' within it.
+TEST(TqNodeGroups, AnAffineMapGroupsTheSameNodes) {
+  for (const SMap& map : Maps())
+    for (const double x0 : {0.0, 500000.0}) {
+      SCOPED_TRACE(testing::Message() << map.name << ", x0 " << x0);
+      const double y0 = x0 > 0 ? 6100000.0 : 0.0;
+      SMapped squares;
+      squares.map = map, squares.x0 = x0, squares.y0 = y0;
+      squares.nodes.reserve(8);
+      const int a = squares.Node(0, 0), b = squares.Node(10, 0), c = squares.Node(10, 10),
+                d = squares.Node(0, 10);
+      const int e = squares.Node(10.008, 0.008), f = squares.Node(20.008, 0.008),
+                g = squares.Node(20.008, 10.008), h = squares.Node(10.008, 10.008);
+      squares.Add(a, b, c, d);
+      squares.Add(e, f, g, h);
+      squares.Build();
+      EXPECT_EQ(squares.groups.First(e), b);
+      EXPECT_EQ(squares.groups.First(h), c);
+      EXPECT_EQ(squares.groups.First(a), a);
+      for (const double across : {30e-6, 3e-6}) {
+        SCOPED_TRACE(testing::Message() << "slivers' copies " << across << " apart");
+        SMapped slivers;
+        slivers.map = map, slivers.x0 = x0, slivers.y0 = y0;
+        slivers.nodes.reserve(8);
+        const int p = slivers.Node(0, 0), q = slivers.Node(10, 0), r = slivers.Node(10, 0.01),
+                  s = slivers.Node(0, 0.01);
+        const int t = slivers.Node(0, 0.01 + across), u = slivers.Node(10, 0.01 + across),
+                  v = slivers.Node(10, 0.02), w = slivers.Node(0, 0.02);
+        slivers.Add(p, q, r, s);
+        slivers.Add(t, u, v, w);
+        slivers.Build();
+        EXPECT_EQ(slivers.groups.First(t), across < 1e-5 ? s : t);
+        EXPECT_EQ(slivers.groups.First(u), across < 1e-5 ? r : u);
+      }
+    }
+}
+
+// Two thin layers of slanted elements 10 long and a ten-thousandth of that
+// thick, their sides 5 long or more, one above the other, their nodes
+// nearly one above the other: turned off the axes (and stretched,
+// sheared), every node stays apart, the layers' elements triangles,
+// anticlockwise or clockwise quadrangles, the gap half or one and a half
+// thicknesses. Turned, the elements reach across the gap along both axes:
+// only the frame of each element, across its long sides, keeps the nodes
+// apart, for triangles as for quadrangles, whichever way round.
+TEST(TqNodeGroups, ThinLayersTurnedOffTheAxesStayApart) {
+  enum EShape { kTriangles, kAnticlockwise, kClockwise };
+  for (const EShape shape : {kTriangles, kAnticlockwise, kClockwise})
+    for (const double gap : {0.5, 1.5})
+      for (const SMap& map : Maps())
+        for (const double x0 : {0.0, 500000.0}) {
+          SCOPED_TRACE(testing::Message()
+                       << "shape " << shape << ", gap " << gap << ", " << map.name << ", x0 " << x0);
+          const double y0 = x0 > 0 ? 6100000.0 : 0.0, thick = 1e-3;
+          SMapped m;
+          m.map = map, m.x0 = x0, m.y0 = y0;
+          m.nodes.reserve(24);
+          for (const int layer : {0, 1}) {
+            // Three elements a layer over a row of nodes below and one
+            // above, 5 further along (every side 5 long or more); the upper
+            // layer's nodes 1e-5 along from the lower's.
+            const double base = layer * (1 + gap) * thick, along = 5.0 * layer + 1e-5 * layer;
+            int below[4], above[4];
+            for (int k = 0; k < 4; ++k) below[k] = m.Node(10 * k + along, base);
+            for (int k = 0; k < 4; ++k) above[k] = m.Node(10 * k + along + 5, base + thick);
+            for (int k = 0; k < 3; ++k) {
+              const int a = below[k], b = below[k + 1], c = above[k + 1], d = above[k];
+              if (shape == kTriangles) {
+                m.Add(a, b, c);
+                m.Add(a, c, d);
+              } else if (shape == kAnticlockwise) {
+                m.Add(a, b, c, d);
+              } else {
+                m.Add(a, d, c, b);
+              }
+            }
+          }
+          m.Build();
+          EXPECT_TRUE(m.groups.Empty());
+        }
+}
+
+// A shared corner whose coordinates are not finite leaves its elements out:
+// two triangles sharing it, with x or y not a number, or y infinite, group
+// nothing and read nothing out of range; element-wise, the copies of a
+// triangle's corners beside another with such a corner stand alone, and the
+// copies between the other triangles are one place.
+TEST(TqNodeGroups, ACornerNotFiniteLeavesItsElementsOut) {
+  const std::pair<double, double> corners[] = {{NAN, 0.0}, {0.0, NAN}, {NAN, NAN}, {0.0, HUGE_VAL}};
+  for (const auto& bad : corners)
+    for (const double x0 : {0.0, 500000.0}) {
+      SCOPED_TRACE(testing::Message() << "corner " << bad.first << ", " << bad.second << ", x0 " << x0);
+      const double y0 = x0 > 0 ? 6100000.0 : 0.0;
+      SMesh two;
+      two.nodes = {CTqTriNode(bad.first, bad.second, 0, 1), CTqTriNode(x0 + 1, y0 + 2, 0, 2),
+                   CTqTriNode(x0, y0 + 3, 0, 3), CTqTriNode(x0 + 1, y0 + 3, 0, 4)};
+      two.Add(0, 1, 3);
+      two.Add(0, 3, 2);
+      two.Build();
+      EXPECT_TRUE(two.groups.Empty());
+      // Element-wise: triangles (0, 1, 2), (3, 4, 5) sharing the side 1-2 as 3-5,
+      // and (6, 7, 8) sharing 1-2 as 7-8 with its corner 6 not finite.
+      SMesh copies;
+      copies.nodes = {CTqTriNode(x0, y0, 0, 1),
+                      CTqTriNode(x0 + 10, y0, 0, 2),
+                      CTqTriNode(x0, y0 + 10, 0, 3),
+                      CTqTriNode(x0 + 10.001, y0, 0, 4),
+                      CTqTriNode(x0 + 10, y0 + 10, 0, 5),
+                      CTqTriNode(x0, y0 + 10.001, 0, 6),
+                      CTqTriNode(bad.first, bad.second, 0, 7),
+                      CTqTriNode(x0 + 10, y0 + 0.001, 0, 8),
+                      CTqTriNode(x0 + 0.001, y0 + 10, 0, 9)};
+      copies.Add(0, 1, 2);
+      copies.Add(3, 4, 5);
+      copies.Add(6, 7, 8);
+      copies.Build();
+      EXPECT_EQ(copies.groups.First(3), 1);
+      EXPECT_EQ(copies.groups.First(5), 2);
+      EXPECT_EQ(copies.groups.First(7), 7);
+      EXPECT_EQ(copies.groups.First(8), 8);
+    }
+}
+
+// A neighbouring corner is one corner with the other where it is that
+// corner rounded to single precision and lies within a thousandth of the
+// triangle of the other corners in its frame; never a real side, however
+// short or thin, though one end be the other rounded to single precision.
+TEST(TqNodeGroups, ACornerRoundedToSinglePrecisionIsOneCorner) {
+  auto single = [](double x, double y) { return CTqTriNode(double(float(x)), double(float(y)), 0, 0); };
+  const struct {
+    const char* name;
+    CTqTriNode p, q, r, s;
+    bool one;
+  } cases[] = {
+      {"10 m triangle at (1000.3, 2000.7), the fourth corner the third in single precision",
+       single(1010.3, 2010.7), CTqTriNode(1010.3, 2010.7, 0, 0), CTqTriNode(1000.3, 2000.7, 0, 0),
+       CTqTriNode(1010.3, 2000.7, 0, 0), true},
+      {"the same, the other way round", CTqTriNode(1010.3, 2010.7, 0, 0), single(1010.3, 2010.7),
+       CTqTriNode(1000.3, 2000.7, 0, 0), CTqTriNode(1010.3, 2000.7, 0, 0), true},
+      {"one ulp off at UTM", CTqTriNode(500010, std::nextafter(6100010.0, 0.0), 0, 0),
+       CTqTriNode(500010, 6100010, 0, 0), CTqTriNode(500000, 6100000, 0, 0),
+       CTqTriNode(500010, 6100000, 0, 0), true},
+      {"a 1 cm short side of a 1000 m cell at UTM, one end the other in single precision",
+       CTqTriNode(500000, 6100000, 0, 0), CTqTriNode(500000, 6100000.01, 0, 0),
+       CTqTriNode(501000, 6100000.01, 0, 0), CTqTriNode(501000, 6100000, 0, 0), false},
+      {"a 1 mm triangle at (1000.3, 2000.7), the corner in single precision", single(1000.301, 2000.701),
+       CTqTriNode(1000.301, 2000.701, 0, 0), CTqTriNode(1000.3, 2000.7, 0, 0),
+       CTqTriNode(1000.301, 2000.7, 0, 0), false},
+      {"10 m at UTM, the corner in single precision (0.2 m off)", single(500010.3, 6100010.7),
+       CTqTriNode(500010.3, 6100010.7, 0, 0), CTqTriNode(500000.3, 6100000.7, 0, 0),
+       CTqTriNode(500010.3, 6100000.7, 0, 0), false},
+      {"a real side a millionth of the others", CTqTriNode(1010.3, 2010.7 + 1e-5, 0, 0),
+       CTqTriNode(1010.3, 2010.7, 0, 0), CTqTriNode(1000.3, 2000.7, 0, 0), CTqTriNode(1010.3, 2000.7, 0, 0),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TqOneCorner(c.p, c.q, c.r, c.s), c.one);
+    EXPECT_EQ(TqOneCorner(c.q, c.p, c.s, c.r), c.one);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -8,9 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,33 +199,81 @@ TEST(TqFileReplacement, AnInPlaceSaveRemovesTheCopiesItsKilledSavesLeft) {
   EXPECT_TRUE(FolderNames(temporary.path()).empty());
 }
 
+// The start of a process (clock ticks after boot), the 22nd field of its
+// /proc stat line: the 20th after its name, which ends at the line's last ')'.
+unsigned long long StartOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int i = 0; i < 20 && fields >> field; ++i) {
+  }
+  return std::strtoull(field.c_str(), nullptr, 10);
+}
+
 // A library writing a save's file by name may put a new file in its place
 // (written under another name and renamed over it): the save's lock stays
 // with the file it replaced, and only its living maker tells the new one from
-// what a killed save left. A save of the same target keeps it.
+// what a killed save left. A save of the same target keeps it, also where the
+// maker has grown since it made the file (every other figure /proc states of
+// it has changed, its start has not) and where the maker's name holds blanks
+// and parentheses (the figures follow the name's last parenthesis).
 TEST(TqFileReplacement, ASaveKeepsTheFileOfALivingSaveThatNoLockHolds) {
-  TestTempDir dir;
-  const std::string target = dir.file("merged.grd0"), written = dir.file("written.part");
-  WriteBytes(target, kOld);
-  WaitingSaves saves;
-  auto save = std::make_shared<CTqFileReplacement>();
-  const pid_t underway = saves.Start(
-      [=] {
-        if (!save->Open(target.c_str()) || !save->CloseStream()) return false;
-        WriteBytes(written, "later");
-        return std::rename(written.c_str(), save->WritePath().c_str()) == 0;
-      },
-      [=] { return save->Commit(); });
-  ASSERT_GT(underway, 0);
-  ASSERT_EQ(CountNames(dir.path(), ".merged~"), 1u);
+  const struct {
+    const char* name;
+    const char* maker;  // the maker's process name, or null for the test's own
+    bool grows;         // the maker maps and touches more memory once its file is made
+  } cases[] = {
+      {"as made", nullptr, false},
+      {"grown since", nullptr, true},
+      {"named with blanks and parentheses, grown since", ") x (1 2) ", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestTempDir dir;
+    const std::string target = dir.file("merged.grd0"), written = dir.file("written.part");
+    WriteBytes(target, kOld);
+    WaitingSaves saves;
+    auto save = std::make_shared<CTqFileReplacement>();
+    const pid_t underway = saves.Start(
+        [=] {
+          if (c.maker && prctl(PR_SET_NAME, c.maker, 0, 0, 0) != 0) return false;
+          if (!save->Open(target.c_str()) || !save->CloseStream()) return false;
+          WriteBytes(written, "later");
+          if (std::rename(written.c_str(), save->WritePath().c_str()) != 0) return false;
+          if (!c.grows) return true;
+          // Address space and resident pages both grow, and stay while it lives.
+          const size_t reserved = size_t{1} << 30, touched = size_t{16} << 20;
+          void* far = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+          void* near = mmap(nullptr, touched, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+          if (far == MAP_FAILED || near == MAP_FAILED) return false;
+          std::memset(near, 1, touched);
+          return true;
+        },
+        [=] { return save->Commit(); });
+    ASSERT_GT(underway, 0);
+    ASSERT_EQ(CountNames(dir.path(), ".merged~"), 1u);
+    // The hidden name ends with the maker's start (".merged~pid-count-time-start.grd0").
+    for (const std::string& name : FolderNames(dir.path()))
+      if (name.rfind(".merged~", 0) == 0) {
+        const size_t dash = name.rfind('-'), dot = name.rfind('.');
+        ASSERT_TRUE(dash != std::string::npos && dot > dash) << name;
+        EXPECT_EQ(std::strtoull(name.substr(dash + 1, dot - dash - 1).c_str(), nullptr, 16),
+                  StartOf(underway))
+            << name;
+      }
 
-  EXPECT_TRUE(Save(target, "new"));
-  EXPECT_EQ(ReadBytes(target), "new");
-  EXPECT_EQ(CountNames(dir.path(), ".merged~"), 1u) << "the save under way keeps its file";
-  saves.Go();
-  EXPECT_TRUE(saves.Succeeded(underway));
-  EXPECT_EQ(ReadBytes(target), "later");
-  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"merged.grd0"});
+    EXPECT_TRUE(Save(target, "new"));
+    EXPECT_EQ(ReadBytes(target), "new");
+    EXPECT_EQ(CountNames(dir.path(), ".merged~"), 1u) << "the save under way keeps its file";
+    saves.Go();
+    EXPECT_TRUE(saves.Succeeded(underway));
+    EXPECT_EQ(ReadBytes(target), "later");
+    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"merged.grd0"});
+  }
 }
 
 TEST(TqFileReplacement, ADeviceIsWrittenInPlaceAndNeverRemoved) {

@@ -55,6 +55,8 @@ struct SPart {
   const char* description = nullptr;  // every class's, instead of its name + " particles"
 };
 
+void WriteSteps(void* track, size_t classCount, const SPart& part, const std::vector<int>& numbers);
+
 // Fills a track just added to a file with the first classCount classes (those
 // of the part) and writes it time step by time step, as a model program does.
 void WriteTrack(void* track, size_t classCount, const SPart& part = SPart()) {
@@ -91,6 +93,12 @@ void WriteTrack(void* track, size_t classCount, const SPart& part = SPart()) {
     }
   }
   ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  WriteSteps(track, classCount, part, numbers);
+}
+
+// Writes the part's steps into a track whose classes (those of the part) have
+// the numbers given, as a model program does.
+void WriteSteps(void* track, size_t classCount, const SPart& part, const std::vector<int>& numbers) {
   for (int t = part.firstStep; t < part.endStep; ++t) {
     char time[32];
     std::snprintf(time, sizeof time, "2024-03-01 %02d:%02d:00", t / 4, 15 * (t % 4));
@@ -335,6 +343,46 @@ TEST(trkCMergeCancel, TargetHoldsEveryStepUpToTheOneReached) {
       EXPECT_EQ(files, expected);
     }
   }
+}
+
+// A first merge cut short into a format that writes as it goes leaves the
+// header it wrote before the part's first step: the part's start and
+// expected steps (its whole span), as a model's file that stops early does,
+// with the rows of the steps finished. The track keeps expecting the part's
+// steps (the XML reader refuses a step past those its header states), so
+// the model's next steps fill them, and the file ends as the whole written
+// directly: the XML reads it back, the others byte for byte.
+TEST(trkCMergeCancel, AFirstMergeCutShortKeepsThePartsSpanForTheModelsNextSteps) {
+  const fs::path dir = trktest::TempDir("merge_cut_span");
+  const std::string database = (dir / "whole.track").string();
+  WriteDatabase(database, 3, SPart());
+  const SFormat compactXml{1, "XML, compact layout", "xml", false, true};
+  const std::vector<int> numbers = {1, 2, 3};
+  for (const SFormat& format : {kFormats[0], compactXml, kFormats[3], kFormats[4], kFormats[6]})
+    for (const bool goesOn : {false, true}) {
+      SCOPED_TRACE(std::string(format.name) + (goesOn ? ", the model goes on" : ", cut short"));
+      g_cancelAt = 6;  // after the second step's last class
+      g_report = 0;
+      const auto files = WriteFormat(
+          dir, format,
+          [&](void* track) {
+            EXPECT_EQ(MergeStored(track, database, &CancelAt), trkUNDEFINED);
+            int count = 0;
+            EXPECT_EQ(trkCountTimesteps(track, &count), trkOK);
+            EXPECT_EQ(count, 2);
+            if (goesOn) WriteSteps(track, 3, SPart{~0u, ~0u, 2, kSteps}, numbers);
+          },
+          false);
+      if (format.readable) {
+        const std::string bytes = ReadBytes(dir / "out" / (std::string("out.") + format.extension));
+        EXPECT_NE(bytes.find("<ExpectedEndTime>2024-03-01 01:00:00</ExpectedEndTime>"), std::string::npos)
+            << bytes.substr(0, 600);
+      }
+      const auto expected = WriteFormat(dir, format, [&](void* track) {
+        WriteTrack(track, 3, SPart{~0u, ~0u, 0, goesOn ? kSteps : 2});
+      });
+      EXPECT_EQ(files, expected);
+    }
 }
 
 const char kTrackRow[] = "SELECT TimestepLen, Timesteps, StartTime, ExpectedEndTime FROM TRACK";

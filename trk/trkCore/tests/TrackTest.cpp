@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "trk/trkBase/trkException.h"
 #include "trk/trkCore/Track.h"
@@ -248,6 +253,36 @@ TEST_F(ClassWithTimesteps, RemapKeepsValuesOfRemainingVariables) {
   EXPECT_EQ(out[1], TRK::kTrkDeleteValue);
 }
 
+// A class that keeps each particle's statistics: a variable added or removed
+// once particles have them keeps every particle's statistics one per stored
+// variable, each of the variable at its place.
+TEST_F(ClassWithTimesteps, ParticleStatisticsFollowAVariableAddedOrRemoved) {
+  cls->m_KeepParticleStatistics = true;
+  const uint64_t first = cls->m_Particles.Insert(10, 0), second = cls->m_Particles.Insert(20, 0);
+  const double a[] = {1.0, 2.0};
+  cls->SetTimestepValues(0, first, a);
+  ASSERT_EQ(cls->AddVariable(), 2u);
+  const double b[] = {3.0, 4.0, 5.0};
+  cls->SetTimestepValues(1, first, b);
+  cls->SetTimestepValues(1, second, b);
+  const auto& ofFirst = cls->m_Particles.m_Records[0].statistics;
+  const auto& ofSecond = cls->m_Particles.m_Records[1].statistics;
+  ASSERT_EQ(ofFirst.size(), 3u);
+  EXPECT_EQ(ofFirst[0].Count(), 2u);
+  EXPECT_EQ(ofFirst[0].Min(), 1.0);
+  EXPECT_EQ(ofFirst[0].Max(), 3.0);
+  EXPECT_EQ(ofFirst[2].Count(), 1u);
+  EXPECT_EQ(ofFirst[2].Min(), 5.0);
+  EXPECT_EQ(ofFirst[2].MinInfo(), 1u);
+  ASSERT_EQ(ofSecond.size(), 3u);
+  EXPECT_EQ(ofSecond[0].Count(), 1u);
+  cls->RemoveVariable(0);
+  ASSERT_EQ(ofFirst.size(), 2u);
+  EXPECT_EQ(ofFirst[0].Max(), 4.0);
+  EXPECT_EQ(ofFirst[1].Max(), 5.0);
+  EXPECT_EQ(ofFirst[1].Count(), 1u);
+}
+
 // Two source tracks merged into one target.
 class Merge : public testing::Test {
  protected:
@@ -440,6 +475,130 @@ TEST(Track, ALoadThatFailsLeavesTheTrackAsItWas) {
         EXPECT_EQ(number, 2u) << "the next class takes the next number";
         track.SetFileDriver(nullptr);
       }
+}
+
+// A file read on demand: particle p (1 to 3) holds 10 t + p and -p at
+// timestep t; the driver counts the reads of each timestep.
+class COnDemandDriver : public TRK::CFileDriver {
+ public:
+  COnDemandDriver() : CFileDriver(43, "TEST_ON_DEMAND", 0, 1, "On demand", "tod", true, 5) {
+    m_ReadAccessModes = {E_READ_ON_DEMAND};
+    m_CurrentReadAccessMode = 0;
+  }
+  IFileDriver* Clone() const override { return new COnDemandDriver(*this); }
+  void ReadTimestepDataParticleClass(size_t index, const tq::CDateTime&, uint64_t, TRK::CParticleClass& cls,
+                                     unsigned, TRK::ProgressCallback) override {
+    ++reads[index];
+    for (uint64_t number = 1; number <= 3; ++number) {
+      const double values[] = {10.0 * static_cast<double>(index) + static_cast<double>(number),
+                               -static_cast<double>(number)};
+      cls.m_TimestepData[index].SetValues(cls.m_Particles.Insert(number, 0), values);
+    }
+  }
+  std::map<size_t, int> reads;
+};
+
+// A track of one class of two variables and 8 timesteps read on demand.
+struct SOnDemandTrack {
+  SOnDemandTrack() {
+    track.SetFileDriver(&driver);
+    track.m_OpenState = CTrack::E_OPEN_READ;
+    cls = &track.AddParticleClass(nullptr);
+    cls->m_Variables.AddVariable();
+    cls->m_Variables.AddVariable();
+    cls->PrepareDataAccess();
+    cls->SetTimestepCount(kSteps);
+  }
+  ~SOnDemandTrack() { track.SetFileDriver(nullptr); }
+  double Read(size_t t, uint64_t pid) {
+    double out[2] = {};
+    cls->GetTimestepValues(t, pid, out);
+    return out[0];
+  }
+  std::vector<size_t> Held() const {
+    std::vector<size_t> held;
+    for (size_t t = 0; t < kSteps; ++t)
+      if (cls->m_TimestepData.IsActive(t)) held.push_back(t);
+    return held;
+  }
+  static constexpr size_t kSteps = 8;
+  COnDemandDriver driver;
+  CTrack track;
+  TRK::CParticleClass* cls = nullptr;
+};
+
+// Stepping through the track holds the window's last timesteps read; one
+// read again comes from the file again, with the values it had.
+TEST(ReadOnDemand, AWindowOfReadStepsIsHeldAndAStepReadAgainIsReadAgain) {
+  SOnDemandTrack f;
+  f.cls->m_TimestepData.m_ReadWindow = 2;
+  for (size_t t = 0; t < f.kSteps; ++t)
+    for (uint64_t pid = 1; pid <= 3; ++pid) EXPECT_EQ(f.Read(t, pid), 10.0 * static_cast<double>(t) + pid);
+  EXPECT_EQ(f.Held(), (std::vector<size_t>{6, 7}));
+  for (size_t t = 0; t < f.kSteps; ++t) EXPECT_EQ(f.driver.reads[t], 1) << t;
+  EXPECT_EQ(f.Read(0, 2), 2.0);
+  EXPECT_EQ(f.driver.reads[0], 2);
+  EXPECT_EQ(f.Held(), (std::vector<size_t>{0, 7}));
+  // Without a window (a track its host holds whole) every timestep read stays.
+  f.cls->m_TimestepData.m_ReadWindow = std::numeric_limits<size_t>::max();
+  for (size_t t = 0; t < f.kSteps; ++t) f.Read(t, 1);
+  EXPECT_EQ(f.Held().size(), f.kSteps);
+}
+
+// A timestep changed in memory is never let go of: its file no longer holds
+// what the track does.
+TEST(ReadOnDemand, AStepChangedInMemoryStays) {
+  const double changed[] = {99.0, 98.0};
+  using Change = std::function<void(TRK::CParticleClass&)>;
+  const std::vector<std::pair<const char*, Change>> changes = {
+      {"overwritten",
+       [&](TRK::CParticleClass& c) { EXPECT_TRUE(c.OverwriteTimestepValues(0, 2, changed, 2)); }},
+      {"row added",
+       [&](TRK::CParticleClass& c) { c.SetTimestepValues(0, c.m_Particles.Insert(4, 0), changed); }}};
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    SOnDemandTrack f;
+    f.cls->m_TimestepData.m_ReadWindow = 2;
+    f.Read(0, 1);
+    change(*f.cls);
+    const std::vector<double> before(f.cls->m_TimestepData[0].m_Values);
+    for (size_t t = 1; t < f.kSteps; ++t) f.Read(t, 1);
+    ASSERT_TRUE(f.cls->m_TimestepData.IsActive(0));
+    EXPECT_EQ(f.cls->m_TimestepData[0].m_Values, before);
+    EXPECT_EQ(f.driver.reads[0], 1);
+    EXPECT_EQ(f.Held(), (std::vector<size_t>{0, 6, 7}));
+  }
+}
+
+// A merge lets go of each timestep of its part read on demand once it has
+// merged it; the part gives the same values when asked again, and a
+// timestep of the part changed in memory stays.
+TEST(ReadOnDemand, AMergeLetsGoOfEachStepOfItsPartMerged) {
+  SOnDemandTrack f;
+  TRK::CParticleClass* cls = f.cls;
+  CTrack& track = f.track;
+  const size_t kSteps = f.kSteps;
+  TRK::CDateTimeInventory inventory;
+  for (size_t t = 0; t < kSteps; ++t)
+    inventory.Insert(tq::CDateTime(2024, 1, 1, static_cast<int>(t), 0, 0, 0), t);
+  track.SetTimestepInventory(inventory);
+  track.m_Projection = "P";
+  const double changed[] = {55.0, 56.0};
+  ASSERT_TRUE(cls->OverwriteTimestepValues(3, 1, changed, 2));
+  CTrack target;
+  target.ImportTrack(track, nullptr);
+  EXPECT_EQ(f.Held(), (std::vector<size_t>{3}));
+  TRK::CParticleClass& merged = target.GetnthParticleClass(0);
+  double out[2] = {};
+  for (size_t t = 0; t < kSteps; ++t) {
+    EXPECT_EQ(f.driver.reads[t], 1) << t;
+    merged.GetTimestepValues(t, 2, out);
+    EXPECT_EQ(out[0], 10.0 * static_cast<double>(t) + 2) << t;
+  }
+  merged.GetTimestepValues(3, 1, out);
+  EXPECT_EQ(out[0], 55.0);
+  EXPECT_EQ(f.Read(5, 3), 53.0);
+  EXPECT_EQ(f.driver.reads[5], 2);
 }
 
 }  // namespace
