@@ -26,6 +26,7 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
+#include "TqChart/meshes/TqElementSearch.h"
 #include "TqChart/meshes/TqElementSpans.h"
 #include "platform/gdi/TqDibCodec.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
@@ -387,9 +388,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
           },
           [&](double x, double y) { return box ? e->GetBoxValue(x, y) : e->GetValue(x, y); });
   };
-  // Whether e is visible in the view, without a virtual call for a base class.
+  // Whether e is visible in the view, without a virtual call for a base
+  // class; an element with a corner at no finite place is left out, as the
+  // lines and the searches leave it out.
   auto visibleElement = [&](const CTqVertexElement* e, bool base) {
-    return base ? Visible(e->Box(), view) : e->IsVisible(view);
+    return (base ? Visible(e->Box(), view) : e->IsVisible(view)) && CTqElementSearch::FinitePlaces(*e);
   };
 
   CTqVertexElement** list = elements->data;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -438,6 +439,44 @@ TEST(TqMeshRaster, TriangleWrittenWithFourCornersShadesAsTheTriangle) {
     overlay.SetGridData(nullptr);
     if (i % 3 > 0) {
       EXPECT_EQ(Difference(pictures[i], pictures[i - i % 3]), "") << c.name;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An element with a corner at no finite place (x or y not a number, or
+// infinite), its finite corners over the fan, is left out of every painting
+// of both overlays, as the lines and the searches leave it out.
+TEST(TqMeshRaster, ElementWithANonFiniteCornerLeftOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+  MeshArrays base = Fan();
+  for (const auto& [x, y] : {std::pair{nan, 0.5}, std::pair{1.5, nan}, std::pair{1.5, inf}, std::pair{-inf, 0.5}}) {
+    MeshArrays m = base;
+    m.AddNode(x, y, 12);
+    m.AddElement({1, 2, 8});
+    m.AddElement({8, 3, 4});
+    for (int fvol = 0; fvol <= 1; ++fvol) {
+      std::unique_ptr<CTqFemGridData> left(fvol ? new CTqFvolGridData : new CTqFemGridData);
+      std::unique_ptr<CTqFemGridData> whole(fvol ? new CTqFvolGridData : new CTqFemGridData);
+      base.Build(*left);
+      m.Build(*whole);
+      for (Kind kind : {BoxDiscrete, BoxContinuous, ShadedDiscrete, ShadedContinuous}) {
+        Raster pictures[2];
+        for (int k = 0; k < 2; ++k) {
+          Open<CTqFvolGridOverlay> fv;
+          Open<CTqFemGridOverlay> fe;
+          CTqFemGridOverlay& overlay = fvol ? static_cast<CTqFemGridOverlay&>(fv) : fe;
+          overlay.SetGridData(k ? whole.get() : left.get());
+          pictures[k] = Draw(overlay, 3, 1, 8, kind);
+          overlay.SetGridData(nullptr);
+        }
+        EXPECT_EQ(Difference(pictures[1], pictures[0]), "")
+            << "corner (" << x << ", " << y << "), " << (fvol ? "finite volume" : "finite element") << ", kind "
+            << kind;
+      }
     }
   }
 }
