@@ -1909,7 +1909,8 @@ int main(int argc, char** argv) {
       for (size_t k = 3; k < o.also.size(); ++k)
         o.also[k].second.erase("shear"), o.also[k].second.erase("affine");
       // Cases that found faults: coordinates that are not finite ended the
-      // making (54) or gave lines through the elements at them (3);
+      // making (54), gave lines and shading through the elements at them (3)
+      // or let their cells weigh in their corners' values (2);
       // clockwise elements opened a line of the finite-volume overlay drawn
       // as finite elements (2), and round nodes without a value lost a
       // line's end and joined two pieces (900298); a node on a side, with a
@@ -1918,7 +1919,7 @@ int main(int argc, char** argv) {
       // layer turned were welded (900055); fourth corners rounded to single
       // precision split the lines on every road (5).
       o.also.push_back({54, {"non-finite"}});
-      for (const char* name : {"orient", "copies"}) o.also[1].second.insert(name);
+      for (const char* name : {"orient", "copies", "non-finite"}) o.also[1].second.insert(name);
       o.also[2].second.insert("non-finite");
       o.also.push_back({900298, {"orient"}});
       o.also.push_back({27, {"collinear"}});
