@@ -1925,6 +1925,14 @@ int main(int argc, char** argv) {
       o.also.push_back({27, {"collinear"}});
       o.also.push_back({900055, {"copies"}});
       o.also.push_back({5, {"quads"}});
+      // The shading left unpainted the samples on the sides of a triangle
+      // whose fourth corner is its third one ulp inwards (900011), and
+      // painted the samples on a side in the value of a triangle of no area
+      // over it (900592) or, in cell mode, of the side of no length a
+      // fourth corner that is the first makes (172).
+      o.also.push_back({900011, {"quads"}});
+      o.also.push_back({900592, {"zero-area"}});
+      o.also.push_back({172, {"quads"}});
     } else {
       std::fprintf(
           stderr,

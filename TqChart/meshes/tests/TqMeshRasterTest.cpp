@@ -482,3 +482,86 @@ TEST(TqMeshRaster, ElementWithANonFiniteCornerLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A triangle written with a fourth corner one ulp off its third, beside
+// another over their shared diagonal, with pixels' points on every side:
+// the pictures are those of the triangle with three corners, no sample on
+// the diagonal or the outline left unpainted.
+TEST(TqMeshRaster, FourthCornerOneUlpOffShadesTheSidesAsTheTriangle) {
+  const double offs[][2] = {{0, 0}, {std::nextafter(0.0, 1.0), 4}, {0, std::nextafter(4.0, 5.0)},
+                            {-std::nextafter(0.0, 1.0), 4}, {0, std::nextafter(4.0, 3.0)}};
+  Raster pictures[5][4];
+  for (int i = 0; i < 5; ++i) {
+    MeshArrays m;
+    m.AddNode(0, 0, 1.5f);
+    m.AddNode(4, 0, 5.5f);
+    m.AddNode(4, 4, 9.5f);
+    m.AddNode(0, 4, 3.5f);
+    m.AddElement({1, 2, 3});
+    if (i == 0) {
+      m.AddElement({1, 3, 4});
+    } else {
+      m.AddNode(offs[i][0], offs[i][1], 3.5f);
+      m.AddElement({1, 3, 4, 5});
+    }
+    CTqFemGridData mesh;
+    m.Build(mesh);
+    int k = 0;
+    for (Kind kind : {BoxDiscrete, BoxContinuous, ShadedDiscrete, ShadedContinuous}) {
+      Open<CTqFemGridOverlay> overlay;
+      overlay.SetGridData(&mesh);
+      pictures[i][k] = Draw(overlay, 4, 4, 4, kind);
+      overlay.SetGridData(nullptr);
+      if (i > 0) {
+        EXPECT_EQ(Difference(pictures[i][k], pictures[0][k]), "") << "case " << i << ", kind " << kind;
+      }
+      ++k;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A triangle of no area over the diagonal two triangles share, of the
+// diagonal's ends with one named twice or given again as a copy at its
+// place, changes no pixel of the picture, as finite elements or in cell
+// mode: it holds no sample of its own, and those on the diagonal are its
+// neighbours'.
+TEST(TqMeshRaster, TriangleOfNoAreaOverASideChangesNoPixel) {
+  for (bool copy : {false, true}) {
+    Raster pictures[2][4];
+    for (int i = 0; i < 2; ++i) {
+      MeshArrays m;
+      m.AddNode(0, 0, 1.5f);
+      m.AddNode(4, 0, 5.5f);
+      m.AddNode(4, 4, 9.5f);
+      m.AddNode(0, 4, 3.5f);
+      m.AddNode(4, 4, 9.5f);
+      m.AddElement({1, 2, 3});
+      m.AddElement({1, 3, 4});
+      if (i == 1) m.AddElement({1, 3, copy ? 5 : 3});  // painted last
+      CTqFvolGridData mesh;
+      m.Build(mesh);
+      int k = 0;
+      for (Kind kind : {BoxDiscrete, BoxContinuous, ShadedDiscrete, CellMode}) {
+        Open<CTqFvolGridOverlay> overlay;
+        overlay.SetGridData(&mesh);
+        overlay.SetSmoothEdge(0);
+        overlay.EnableDrawAsFiniteElement(kind != CellMode);
+        pictures[i][k] = Draw(overlay, 4, 4, 4, kind == CellMode ? ShadedDiscrete : kind);
+        overlay.SetGridData(nullptr);
+        if (i == 1) {
+          EXPECT_EQ(Difference(pictures[1][k], pictures[0][k]), "") << (copy ? "a copy" : "named twice") << ", kind "
+                                                                      << kind;
+        }
+        ++k;
+      }
+    }
+  }
+}
+
+}  // namespace
