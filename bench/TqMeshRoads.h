@@ -178,10 +178,11 @@ inline void Make(CTqFemGridData& data, SMesh& m, bool cells) {
                                 m.connectivity.data());
 }
 
-// The nodes' box, grown a little each way: the rectangle the roads contour.
+// The box of the nodes with finite coordinates, grown a little each way: the rectangle the roads contour.
 inline CTqRectangle View(const SMesh& m) {
   double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
   for (size_t i = 0; i < m.x.size(); ++i) {
+    if (!std::isfinite(m.x[i]) || !std::isfinite(m.y[i])) continue;
     x0 = std::min(x0, m.x[i]);
     x1 = std::max(x1, m.x[i]);
     y0 = std::min(y0, m.y[i]);

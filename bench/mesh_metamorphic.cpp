@@ -22,7 +22,23 @@
 // node values with dry nodes given as cell values, each the mean of its wet
 // corners, dry where none is: the cells a finite-volume mesh made from the
 // node values holds; only those cell values are compared, the node values
-// being derived from them).
+// being derived from them), `orient` (every element clockwise, every other
+// one, or each at random: a triangle (a, c, b), a quadrangle (b, a, d, c),
+// keeping the side the overlays cut it along, or (a, d, c, b) where a corner
+// is dry, its drawing then not compared; each then started at another corner
+// where none is dry, as `shuffle` does), `shear` (x by y or y by x, 1:20 to
+// 20:1, sometimes to utm), `affine` (a stretch between two turns, sometimes
+// sheared after), `copies` (element-wise copies, each moved inside the reach
+// of copies or a little outside it, compared with the same copies turned: a
+// turn changes nothing of which copies are one place), `zero-area` (a
+// triangle over a side, of its ends and an exact copy of one, or of one end
+// named twice), `collinear` (a node on a side, the triangle on one side
+// split there, and the triangle of the side's ends and the node between),
+// `repeated` (one to three elements written twice) and `non-finite` (a
+// coordinate not a number or infinite at one to three nodes, compared with
+// the mesh without the elements at them). `quads` also rounds the fourth
+// corner to single precision (the lines may move by as much as the corner;
+// not on a flat field).
 //
 // Relations, on every road of bench/TqMeshRoads.h (fe, fvfe and fvcell, each
 // traced, walked and by position):
@@ -40,6 +56,19 @@
 //   square taken back, as far as the shading places its samples off the
 //   pixels; under a stretch the square taken back can cover the picture,
 //   and nothing is compared there);
+// - painting: in each picture of the transformed mesh, every sample of the
+//   shading's raster (placed as the shading places them) that lies in an
+//   element with all its values is painted, in the class of the element's
+//   value there; on a side two such elements share, or exactly on an
+//   axis-parallel side of the outline, it is painted too, in any class
+//   within one pixel (a sample within rounding of another side of the
+//   outline may be left out); within rounding of a class edge either class;
+// - degenerate and repeated elements: a degenerate element (zero area,
+//   corners on one line) changes no line of
+//   the others; a line of no length is not counted. A repeated element's
+//   pieces may be drawn twice (a line lying wholly on another is not
+//   counted), and no other line changes. Cells split or added are not
+//   compared (nor a mesh made from cell values, whose node values weigh them);
 // - drawing: the isoline segments the two overlays draw themselves (the same
 //   image chart), per level the same length and each transformed segment's
 //   middle on an original segment (drawn quadrangles are cut by their size in
@@ -53,16 +82,24 @@
 // known difference of its centre (the mean of four corners): cell values and cell-mode lines are not compared
 // there, nor anything of a mesh made from cell values (its node values weigh that centre).
 //
-// usage: mesh_metamorphic [--seed first[:count]] [--seconds N] [--ci] [--show N] [--out FILE]
+// Each seed runs in a process of its own: a case that ends it (a crash, a
+// sanitizer's report) is a failure of its seed and transformation.
+//
+// usage: mesh_metamorphic [--seed first[:count]] [--seconds N] [--only t1,t2] [--ci] [--show N] [--out FILE]
 //   --seed      the cases' seeds (default 1:200); with --seconds the first seed
 //   --seconds   run seeds from the first on until N seconds have passed
+//   --only      these transformations alone (each case as the whole run draws it)
 //   --ci        the fixed seeds of the tests, and seeds that once failed (exits 1 on any failure)
 //   --show      print at most N failures in full (default 5)
 //   --out       write each failing case's original and transformed mesh there
-// Prints a table: per mesh kind and transformation the cases, the failures and
-// the first failing seed; per road and relation the failures. A failure names
-// its seed, case, transformation, road and what differs; `--seed S:1` reruns it.
+// Prints a table: per mesh kind and transformation the cases, the failures,
+// the first failing seed and when it failed (the case's number in the run,
+// seconds since the start); per road and relation the failures. A failure
+// names its seed, case, transformation, road and what differs, and the line
+// that reruns it.
 #include <omp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -79,6 +116,7 @@
 #include <string>
 #include <vector>
 
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "bench/TqBenchImageChart.h"
 #include "bench/TqMeshRoads.h"
@@ -304,6 +342,22 @@ struct STransformed {
   std::string detail;
   bool valuesOnly = false;      // `cells`: only the finite-volume mesh's cell values
   bool repeatedCorner = false;  // a triangle written as a quadrangle
+  // The mesh compared with, in the original's frame, where it is not the
+  // original (`copies`: the copies before the turn; `non-finite`: the mesh
+  // without the elements at the nodes made not finite). nodeOf and elementOf
+  // then name its nodes and elements; -1: nothing to compare.
+  bool hasReference = false;
+  SMesh reference;
+  // Elements split or added (`zero-area`, `collinear`, `repeated`): the cells,
+  // and so the cell mode and a mesh made from cell values, are not the same.
+  bool cellsDiffer = false;
+  // `zero-area`, `collinear`, `repeated`: a line of no length, and a line
+  // lying wholly on another of its level (a repeated element's pieces,
+  // drawn twice), are not counted.
+  bool extraLines = false;
+  double slackX = 0, slackY = 0;  // corners moved (rounded to single precision), in the original's frame
+  bool firstSideMoved = false;    // a quadrangle's first side moved: the overlays cut it otherwise
+  bool drawnTwice = false;        // `repeated`: the overlays draw its pieces twice
   // Stretched (not turned, moved or mirrored): the nodes of a mesh made from
   // cell values whose cells cannot balance their weights take the mean by
   // inverse distances, which a stretch changes; those nodes' values are not
@@ -311,9 +365,10 @@ struct STransformed {
   std::vector<char> byDistance;
 };
 
-const char* const kTransformations[] = {"stretch", "utm",         "origin",       "turn",
-                                        "mirror",  "stretch+utm", "stretch+turn", "elementwise",
-                                        "quads",   "shuffle",     "cells"};
+const char* const kTransformations[] = {"stretch",     "utm",          "origin",      "turn",      "mirror",
+                                        "stretch+utm", "stretch+turn", "elementwise", "quads",     "shuffle",
+                                        "cells",       "orient",       "shear",       "affine",    "copies",
+                                        "zero-area",   "collinear",    "repeated",    "non-finite"};
 
 STransformed Identity(const SMesh& m) {
   STransformed t;
@@ -416,6 +471,66 @@ std::vector<char> ByDistance(const SMesh& m) {
   return out;
 }
 
+// Per node: dry (its value, or in a mesh of cell values every cell at it).
+std::vector<char> DryNodes(const SMesh& m) {
+  std::vector<char> dry(m.x.size(), 1);
+  for (size_t e = 0, p = 0; e < m.corners.size(); p += size_t(m.corners[e]), ++e)
+    for (int k = 0; k < m.corners[e]; ++k) {
+      const size_t i = size_t(m.connectivity[p + size_t(k)] - 1);
+      if (m.cells ? m.cellValues[e] != kDelete : m.z[i] != kDelete) dry[i] = 0;
+    }
+  return dry;
+}
+
+// Where each element's corners start in the connectivity.
+std::vector<size_t> Starts(const SMesh& m) {
+  std::vector<size_t> start;
+  for (size_t e = 0, p = 0; e < m.corners.size(); p += size_t(m.corners[e]), ++e) start.push_back(p);
+  return start;
+}
+
+void AddElement(SMesh& m, std::initializer_list<int> corners) {
+  m.corners.push_back(int(corners.size()));
+  m.connectivity.insert(m.connectivity.end(), corners);
+}
+
+// Element-wise copies of m's nodes, each moved by a share of the reach of
+// copies (a thousandth of the least width along x and height along y of the
+// elements at the node; the mesh's elements run along the axes): inside it
+// (up to 0.3 of it along each axis), or a little outside it (2.5 to 4 times
+// it along one axis), each copy at random where how is 2.
+SMesh OffsetCopies(Rng& rng, const SMesh& m, int how) {
+  std::vector<double> rx(m.x.size(), HUGE_VAL), ry(m.x.size(), HUGE_VAL);
+  for (size_t e = 0, p = 0; e < m.corners.size(); p += size_t(m.corners[e]), ++e) {
+    double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+    for (int k = 0; k < m.corners[e]; ++k) {
+      const size_t i = size_t(m.connectivity[p + size_t(k)] - 1);
+      x0 = std::min(x0, m.x[i]), x1 = std::max(x1, m.x[i]), y0 = std::min(y0, m.y[i]),
+      y1 = std::max(y1, m.y[i]);
+    }
+    for (int k = 0; k < m.corners[e]; ++k) {
+      const size_t i = size_t(m.connectivity[p + size_t(k)] - 1);
+      rx[i] = std::min(rx[i], 1e-3 * (x1 - x0));
+      ry[i] = std::min(ry[i], 1e-3 * (y1 - y0));
+    }
+  }
+  SMesh w = m;
+  w.x.clear(), w.y.clear(), w.z.clear(), w.connectivity.clear();
+  for (int corner : m.connectivity) {
+    const size_t i = size_t(corner - 1);
+    double u = Uniform(rng, -0.3, 0.3), v = Uniform(rng, -0.3, 0.3);
+    if (how == 1 || (how == 2 && (rng() & 1))) {
+      const double out = Uniform(rng, 2.5, 4) * ((rng() & 1) ? 1 : -1);
+      ((rng() & 1) ? u : v) = out;
+    }
+    w.x.push_back(m.x[i] + u * rx[i]);
+    w.y.push_back(m.y[i] + v * ry[i]);
+    w.z.push_back(m.z[i]);
+    w.connectivity.push_back(int(w.x.size()));
+  }
+  return w;
+}
+
 STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
   const SMesh& m = c.mesh;
   STransformed t = Identity(m);
@@ -460,10 +575,16 @@ STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
       w.connectivity.push_back(int(w.x.size()));
     }
   } else if (name == "quads") {
-    const int how = int(rng() % 3);
+    // Single precision instead of one ulp off from numbers of their own:
+    // the other transformations of a seed draw what they drew before.
+    // Not on a flat field at a level, whose lines hug the flat closer than
+    // such a corner lies off.
+    int how = int(rng() % 3);
+    if (how == 2 && c.field != "flat" && (Rng(c.seed * 977 + 3)() & 1)) how = 3;
     t.detail = how == 0   ? "fourth corner the third"
                : how == 1 ? "fourth corner the first"
-                          : "fourth corner one ulp off the third";
+               : how == 2 ? "fourth corner one ulp off the third"
+                          : "fourth corner the third rounded to single precision";
     t.repeatedCorner = true;
     SMesh& w = t.mesh;
     w.corners.clear(), w.connectivity.clear();
@@ -475,10 +596,18 @@ STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
         continue;
       }
       int fourth = how == 1 ? v[0] : v[2];
-      if (how == 2) {
+      if (how == 2 || how == 3) {
         const size_t i = size_t(v[2] - 1);
-        w.x.push_back(Ulp(rng, m.x[i]));
-        w.y.push_back(m.y[i]);
+        if (how == 2) {
+          w.x.push_back(Ulp(rng, m.x[i]));
+          w.y.push_back(m.y[i]);
+        } else {
+          // The lines may move by as much as the corner.
+          w.x.push_back(double(float(m.x[i])));
+          w.y.push_back(double(float(m.y[i])));
+          t.slackX = std::max(t.slackX, std::fabs(w.x.back() - m.x[i]));
+          t.slackY = std::max(t.slackY, std::fabs(w.y.back() - m.y[i]));
+        }
         w.z.push_back(m.z[i]);
         t.nodeOf.push_back(int(i));
         fourth = int(w.x.size());
@@ -530,6 +659,202 @@ STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
       if (m.cells) w.cellValues.push_back(m.cellValues[size_t(e)]);
     }
     t.elementOf = elements;
+  } else if (name == "orient") {
+    // Clockwise elements, each then started at another corner where none is
+    // dry, as `shuffle` does.
+    const int how = int(rng() % 3);
+    t.detail = how == 0   ? "every element clockwise"
+               : how == 1 ? "every other element clockwise"
+                          : "elements clockwise at random";
+    t.detail += ", first corners moved";
+    const std::vector<char> dry = DryNodes(m);
+    SMesh& w = t.mesh;
+    w.connectivity.clear();
+    for (size_t e = 0, p = 0; e < m.corners.size(); p += size_t(m.corners[e]), ++e) {
+      const int n = m.corners[e];
+      std::vector<int> v(m.connectivity.begin() + long(p), m.connectivity.begin() + long(p) + n);
+      bool anyDry = false;
+      for (int corner : v) anyDry = anyDry || dry[size_t(corner - 1)];
+      if (how == 0 || (how == 1 && (e & 1)) || (how == 2 && (rng() & 1))) {
+        // A quadrangle keeps its first side where it can (the overlays cut it
+        // along that side), its first corner where one is dry.
+        if (n == 4 && !anyDry)
+          v = {v[1], v[0], v[3], v[2]};
+        else
+          std::reverse(v.begin() + 1, v.end());
+        t.firstSideMoved = t.firstSideMoved || (n == 4 && anyDry);
+      }
+      const int first = anyDry ? 0 : n == 4 ? 2 * Pick(rng, 0, 1) : Pick(rng, 0, n - 1);
+      for (int k = 0; k < n; ++k) w.connectivity.push_back(v[size_t((first + k) % n)]);
+    }
+  } else if (name == "shear") {
+    SAffine s;
+    const double k = ((rng() & 1) ? 1 : -1) * std::exp(Uniform(rng, std::log(0.05), std::log(20.0)));
+    if (rng() & 1)
+      s.b = k;
+    else
+      s.d = k;
+    t.detail = (s.b != 0 ? "x plus y times " : "y plus x times ") + std::to_string(k) + " ";
+    Move(t, s);
+    if (rng() & 1) ToUtm(rng, t);
+  } else if (name == "affine") {
+    // A stretch between two turns, sheared after.
+    Turn(rng, t);
+    Stretch(rng, t);
+    Turn(rng, t);
+    if (rng() & 1) {
+      SAffine s;
+      s.b = Uniform(rng, -2, 2);
+      t.detail += "x plus y times " + std::to_string(s.b);
+      Move(t, s);
+    }
+  } else if (name == "copies") {
+    // The copies compared with the same copies turned (and at utm): a turn
+    // changes nothing of which copies are one place.
+    const int how = int(rng() % 3);
+    t.detail = how == 0   ? "element-wise copies inside the reach, "
+               : how == 1 ? "element-wise copies a little outside the reach, "
+                          : "element-wise copies inside or a little outside the reach, ";
+    t.reference = OffsetCopies(rng, m, how);
+    t.hasReference = true;
+    t.mesh = t.reference;
+    t.nodeOf.resize(t.mesh.x.size());
+    std::iota(t.nodeOf.begin(), t.nodeOf.end(), 0);
+    Turn(rng, t);
+    if (rng() % 3 == 0) ToUtm(rng, t);
+  } else if (name == "zero-area" || name == "collinear") {
+    // collinear: a node on a side (its value where the side's plane has
+    // it), the triangle on one side of it split there, and a triangle of
+    // the side's ends and the node (corners on one line) between that and
+    // the element across. zero-area: a triangle over a side of its two ends
+    // and an exact copy of one end, or the other end named twice.
+    t.cellsDiffer = t.extraLines = true;
+    SMesh& w = t.mesh;
+    const std::vector<size_t> start = Starts(m);
+    std::map<std::pair<int, int>, int> sideCount;
+    for (size_t e = 0; e < m.corners.size(); ++e)
+      for (int k = 0; k < m.corners[e]; ++k) {
+        const int a = m.connectivity[start[e] + size_t(k)],
+                  b = m.connectivity[start[e] + size_t((k + 1) % m.corners[e])];
+        ++sideCount[{std::min(a, b), std::max(a, b)}];
+      }
+    auto wet = [&m](int node) { return m.z[size_t(node - 1)] != kDelete; };
+    std::vector<std::pair<size_t, int>> splits;  // triangle, side
+    for (size_t e = 0; e < m.corners.size(); ++e) {
+      if (m.corners[e] != 3) continue;
+      const int* v = &m.connectivity[start[e]];
+      if (!wet(v[0]) || !wet(v[1]) || !wet(v[2])) continue;
+      for (int k = 0; k < 3; ++k)
+        if (sideCount[{std::min(v[k], v[(k + 1) % 3]), std::max(v[k], v[(k + 1) % 3])}] == 2)
+          splits.push_back({e, k});
+    }
+    if (name == "collinear" && !splits.empty()) {
+      const auto [e, k] = splits[rng() % splits.size()];
+      const int* v = &m.connectivity[start[e]];
+      const int a = v[k], b = v[(k + 1) % 3], r = v[(k + 2) % 3];
+      const float za = m.z[size_t(a - 1)], zb = m.z[size_t(b - 1)];
+      float zm = za;
+      double s = Uniform(rng, 0.25, 0.75);
+      if (za != zb) {
+        zm = float(za + s * (zb - za));
+        s = (double(zm) - za) / (double(zb) - za);
+      }
+      w.x.push_back(m.x[size_t(a - 1)] + s * (m.x[size_t(b - 1)] - m.x[size_t(a - 1)]));
+      w.y.push_back(m.y[size_t(a - 1)] + s * (m.y[size_t(b - 1)] - m.y[size_t(a - 1)]));
+      w.z.push_back(zm);
+      t.nodeOf.push_back(-1);
+      const int mid = int(w.x.size());
+      w.corners.clear(), w.connectivity.clear();
+      for (size_t f = 0; f < m.corners.size(); ++f) {
+        if (f == e) {
+          AddElement(w, {a, mid, r});
+          AddElement(w, {mid, b, r});
+          AddElement(w, {b, a, mid});
+          continue;
+        }
+        w.corners.push_back(m.corners[f]);
+        w.connectivity.insert(w.connectivity.end(), m.connectivity.begin() + long(start[f]),
+                              m.connectivity.begin() + long(start[f]) + m.corners[f]);
+      }
+      char text[160];
+      std::snprintf(text, sizeof text, "node %d on the side %d-%d at %.3f of it, triangle %zu split there",
+                    mid, a, b, s, e + 1);
+      t.detail = text;
+    } else {
+      const size_t e = rng() % m.corners.size();
+      const int n = m.corners[e], k = Pick(rng, 0, n - 1);
+      const int a = m.connectivity[start[e] + size_t(k)], b = m.connectivity[start[e] + size_t((k + 1) % n)];
+      int third = b;
+      if (rng() & 1) {
+        w.x.push_back(m.x[size_t(a - 1)]);
+        w.y.push_back(m.y[size_t(a - 1)]);
+        w.z.push_back(m.z[size_t(a - 1)]);
+        t.nodeOf.push_back(a - 1);
+        third = int(w.x.size());
+      }
+      AddElement(w, {b, a, third});
+      char text[160];
+      std::snprintf(text, sizeof text, "a triangle of no area over the side %d-%d of element %zu, %s", a, b,
+                    e + 1, third == b ? "its end named twice" : "its end copied");
+      t.detail = text;
+    }
+    t.elementOf.assign(w.corners.size(), -1);
+  } else if (name == "repeated") {
+    // A repeated element adds no line: its pieces may be drawn twice (each
+    // piece of it again, lying on the line it belongs to), and no other
+    // line changes.
+    t.cellsDiffer = t.extraLines = t.drawnTwice = true;
+    SMesh& w = t.mesh;
+    const std::vector<size_t> start = Starts(m);
+    const int count = Pick(rng, 1, 3);
+    std::set<size_t> again;
+    for (int k = 0; k < count; ++k) again.insert(rng() % m.corners.size());
+    w.corners.clear(), w.connectivity.clear();
+    t.elementOf.clear();
+    t.detail = "elements written twice:";
+    for (size_t f = 0; f < m.corners.size(); ++f)
+      for (int copy = 0; copy < (again.count(f) ? 2 : 1); ++copy) {
+        w.corners.push_back(m.corners[f]);
+        w.connectivity.insert(w.connectivity.end(), m.connectivity.begin() + long(start[f]),
+                              m.connectivity.begin() + long(start[f]) + m.corners[f]);
+        t.elementOf.push_back(copy ? -1 : int(f));
+        if (copy) t.detail += " " + std::to_string(f + 1);
+      }
+  } else if (name == "non-finite") {
+    // Coordinates that are not numbers or infinite at one to three nodes:
+    // the mesh without the elements at them.
+    const int count = Pick(rng, 1, 3);
+    const std::vector<size_t> start = Starts(m);
+    std::set<size_t> bad;
+    for (int k = 0; k < count; ++k) bad.insert(rng() % m.x.size());
+    SMesh& w = t.mesh;
+    t.detail = "not finite:";
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    for (size_t i : bad) {
+      const int how = int(rng() % 5);
+      const char* const names[] = {"x nan", "y nan", "x and y nan", "y inf", "x -inf"};
+      if (how == 0 || how == 2) w.x[i] = nan;
+      if (how == 1 || how == 2) w.y[i] = nan;
+      if (how == 3) w.y[i] = inf;
+      if (how == 4) w.x[i] = -inf;
+      t.detail += " node " + std::to_string(i + 1) + " " + names[how];
+      t.nodeOf[i] = -1;
+    }
+    SMesh& r = t.reference;
+    r = m;
+    r.corners.clear(), r.connectivity.clear(), r.cellValues.clear();
+    for (size_t e = 0; e < m.corners.size(); ++e) {
+      bool keep = true;
+      for (int k = 0; k < m.corners[e]; ++k)
+        keep = keep && !bad.count(size_t(m.connectivity[start[e] + size_t(k)] - 1));
+      t.elementOf[e] = keep ? int(r.corners.size()) : -1;
+      if (!keep) continue;
+      r.corners.push_back(m.corners[e]);
+      r.connectivity.insert(r.connectivity.end(), m.connectivity.begin() + long(start[e]),
+                            m.connectivity.begin() + long(start[e]) + m.corners[e]);
+      if (m.cells) r.cellValues.push_back(m.cellValues[e]);
+    }
+    t.hasReference = true;
   } else if (name == "cells") {
     // Each cell the mean of its wet corners, dry where none is: the cells a
     // finite-volume mesh made from these node values holds.
@@ -645,8 +970,29 @@ std::string Describe(const SLine& line) {
 
 // What differs between the original's lines of one level and the
 // transformed mesh's taken back; empty where nothing does.
-std::string CompareLevel(const std::vector<SLine>& original, const std::vector<SLine>& back,
-                         const STolerance& tol) {
+std::string CompareLevel(const std::vector<SLine>& original, const std::vector<SLine>& given,
+                         const STolerance& tol, bool extraLines) {
+  std::vector<SLine> back;
+  if (!extraLines) {
+    back = given;
+  } else {
+    // Lines of no length, and lines lying wholly on another that stays, not counted.
+    std::vector<std::vector<CTqPoint>> simple;
+    for (const SLine& l : given) simple.push_back(Simplified(l, tol));
+    std::vector<bool> dropped(given.size(), false);
+    for (size_t i = 0; i < given.size(); ++i) {
+      if (simple[i].size() <= 1) {
+        dropped[i] = true;
+        continue;
+      }
+      for (size_t j = 0; j < given.size() && !dropped[i]; ++j)
+        if (j != i && !dropped[j] && simple[j].size() > 1 &&
+            Covered(simple[i], simple[j], given[j].closed, tol))
+          dropped[i] = true;
+    }
+    for (size_t i = 0; i < given.size(); ++i)
+      if (!dropped[i]) back.push_back(given[i]);
+  }
   auto closedCount = [](const std::vector<SLine>& lines) {
     return std::count_if(lines.begin(), lines.end(), [](const SLine& l) { return l.closed; });
   };
@@ -707,8 +1053,9 @@ void CompareValues(const SRun& a, const SRun& b, const STransformed& t, double r
   auto same = [tol](double p, double q) {
     return DryValue(p) == DryValue(q) && (DryValue(p) || std::fabs(p - q) <= tol);
   };
-  if (!t.valuesOnly && !(t.repeatedCorner && t.mesh.cells))
+  if (!t.valuesOnly && !(t.repeatedCorner && t.mesh.cells) && !(t.cellsDiffer && t.mesh.cells))
     for (size_t i = 0; i < b.nodeValues.size() && i < t.nodeOf.size(); ++i) {
+      if (t.nodeOf[i] < 0) continue;
       if (!t.byDistance.empty() && t.byDistance[size_t(t.nodeOf[i])]) continue;
       const double p = a.nodeValues[size_t(t.nodeOf[i])], q = b.nodeValues[i];
       if (!same(p, q)) {
@@ -719,8 +1066,9 @@ void CompareValues(const SRun& a, const SRun& b, const STransformed& t, double r
         break;
       }
     }
-  if (t.repeatedCorner) return;
+  if (t.repeatedCorner || t.cellsDiffer) return;
   for (size_t e = 0; e < b.centres.size() && e < t.elementOf.size(); ++e) {
+    if (t.elementOf[e] < 0) continue;
     const double p = a.centres[size_t(t.elementOf[e])].z, q = b.centres[e].z;
     if (!same(p, q)) {
       std::snprintf(text, sizeof text,
@@ -742,14 +1090,14 @@ void CompareRoads(const SRun& a, const SRun& b, const STransformed& t, const STo
   const SAffine back = t.affine.Inverse();
   for (const auto& [road, levels] : a.roads) {
     const bool cellMode = road.rfind("fvcell", 0) == 0;
-    if (t.repeatedCorner && (cellMode || t.mesh.cells)) continue;
+    if ((t.repeatedCorner || t.cellsDiffer) && (cellMode || t.mesh.cells)) continue;
     if (blurred && road.size() > 4 && road.compare(road.size() - 4, 4, "-pos") == 0) continue;
     const auto& other = b.roads.at(road);
     for (size_t k = 0; k < levels.size(); ++k) {
       std::vector<SLine> taken = other[k];
       for (SLine& l : taken)
         for (CTqPoint& p : l.points) p = back.Apply(p.x, p.y);
-      const std::string what = CompareLevel(levels[k], taken, tol);
+      const std::string what = CompareLevel(levels[k], taken, tol, t.extraLines);
       if (!what.empty()) {
         out.push_back({road, "lines", "level " + std::to_string(k) + ": " + what});
         break;
@@ -795,12 +1143,226 @@ class Recording : public Overlay {
 struct SPicture {
   std::vector<COLORREF> pixels;
   std::vector<SSegment> segments;
+  std::string painting;  // what the shading leaves unpainted or paints in another class
 };
+
+// Whether the shading paints every sample of its raster that lies in a wet
+// element (all corners with a value, and for the finite-volume overlay the
+// cell too; on a side too, where no element that is not wet lies), in the
+// class of the element's value there (its plane in a triangle, the
+// quadrangle's own value, in cell mode the plane of the side triangle of two
+// corners and the centre); within rounding of a side or of a class edge in
+// any class within one pixel. The raster's samples are placed as the
+// shading places them: over the view clipped to the data area, the columns'
+// x and the rows' y spread evenly from end to end.
+template <class Overlay>
+std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& chartView,
+                    const std::vector<COLORREF>& pixels, bool fvol, bool cellMode) {
+  CTqRectangle area;
+  data.GetDataArea(&area);
+  area.Sort();
+  const CTqRectangle v(std::max(chartView.x0, area.x0), std::max(chartView.y0, area.y0),
+                       std::min(chartView.x1, area.x1), std::min(chartView.y1, area.y1));
+  if (!(v.x0 < v.x1 && v.y0 < v.y1)) return {};
+  tqbench::ImageChart chart(chartView, kImage, kImage);
+  long px0 = 0, py0 = 0, px1 = 0, py1 = 0;
+  chart.GetPixels(v.x0, v.y0, &px0, &py0);
+  chart.GetPixels(v.x1, v.y1, &px1, &py1);
+  const int W = int(px1 - px0 + 1), H = int(py0 - py1 + 1);
+  if (W < 2 || H < 2 || px0 < 0 || py1 < 0 || px1 >= kImage || py0 >= kImage) return {};
+  const double dx = v.x1 - v.x0, dy = v.y0 - v.y1;
+  auto X = [&](int c) { return c * dx / (W - 1) + v.x0; };
+  auto Y = [&](int r) { return r * dy / (H - 1) + v.y1; };
+  const double cu = (W - 1) / dx, cw = (H - 1) / dy;  // samples per world unit (cw < 0)
+  CTqArray1D<CTqVertexElement*>* elements = data.GetElements();
+  if (!elements) return {};
+  const double d = data.GetElementDeleteValue();
+  double big = 0;
+  for (int64_t i = 0; i < elements->size; ++i) {
+    CTqVertexElement* e = elements->data[i];
+    CTqTriNode** raw = e->GetRawData();
+    for (int k = 0; k < e->GetNoVertices(); ++k)
+      if (std::isfinite(raw[k]->x) && std::isfinite(raw[k]->y))
+        big = std::max({big, std::fabs(raw[k]->x), std::fabs(raw[k]->y)});
+  }
+  const double eps = 1e-6 + 64 * big * 0x1.0p-52 * std::max(cu, -cw);
+  enum : unsigned char { kInside = 1, kExcused = 2, kAny = 8, kShared = 16, kOutline = 32 };
+  std::vector<unsigned char> state(size_t(W) * size_t(H), 0);
+  std::vector<std::array<COLORREF, 4>> classes(state.size());
+  std::vector<unsigned char> classCount(state.size(), 0);
+  std::vector<int> elementAt(state.size(), 0);
+  // The classes of the value and of values a rounding off it, added to a sample's.
+  auto colourOf = [&](double value, size_t at) {
+    const double slack = 1e-9 * (std::fabs(value) + 1);
+    for (const double v : {value - slack, value, value + slack}) {
+      const COLORREF c = overlay.GetColor(overlay.GetColorIndex(float(v)));
+      const auto end = classes[at].begin() + classCount[at];
+      if (std::find(classes[at].begin(), end, c) != end) continue;
+      if (classCount[at] == classes[at].size()) {
+        state[at] |= kAny;
+        return;
+      }
+      classes[at][classCount[at]++] = c;
+    }
+  };
+  // The sides of wet elements, by their ends' places: how many elements have each.
+  using SPlace = std::pair<double, double>;
+  std::map<std::pair<SPlace, SPlace>, int> sides;
+  auto sideKey = [](const CTqTriNode* a, const CTqTriNode* b) {
+    const SPlace p(a->x, a->y), q(b->x, b->y);
+    return std::make_pair(std::min(p, q), std::max(p, q));
+  };
+  for (int pass = 0; pass < 3; ++pass)
+    for (int64_t i = 0; i < elements->size; ++i) {
+      CTqVertexElement* e = elements->data[i];
+      CTqTriNode** raw = e->GetRawData();
+      std::vector<const CTqTriNode*> p;
+      bool finite = true, wet = !(fvol && TqIsDeleteValue(e->GetMassCenter()->z, d));
+      for (int k = 0; k < e->GetNoVertices(); ++k) {
+        const CTqTriNode* q = raw[k];
+        finite = finite && std::isfinite(q->x) && std::isfinite(q->y);
+        wet = wet && !TqIsDeleteValue(q->z, d);
+        if (p.empty() || q->x != p.back()->x || q->y != p.back()->y) p.push_back(q);
+      }
+      if (p.size() > 1 && p.front()->x == p.back()->x && p.front()->y == p.back()->y) p.pop_back();
+      if (!finite || p.size() < 3) continue;
+      const size_t n = p.size();
+      std::vector<double> u(n), w(n);
+      for (size_t k = 0; k < n; ++k) u[k] = (p[k]->x - v.x0) * cu, w[k] = (p[k]->y - v.y1) * cw;
+      double twice = 0, shortest = HUGE_VAL, longest = 0;
+      for (size_t k = 0; k < n; ++k) {
+        const size_t j = (k + 1) % n;
+        twice += u[k] * w[j] - u[j] * w[k];
+        const double side = std::hypot(u[j] - u[k], w[j] - w[k]);
+        shortest = std::min(shortest, side), longest = std::max(longest, side);
+      }
+      if (std::fabs(twice) < 1e-9) continue;
+      const double sign = twice > 0 ? 1 : -1;
+      bool convex = true;
+      for (size_t k = 0; k < n && convex; ++k) {
+        const size_t j = (k + 1) % n, l = (k + 2) % n;
+        convex = sign * ((u[j] - u[k]) * (w[l] - w[j]) - (w[j] - w[k]) * (u[l] - u[j])) >
+                 -1e-12 * longest * longest;
+      }
+      // Samples of this element's box, in the raster.
+      double u0 = HUGE_VAL, u1 = -HUGE_VAL, w0 = HUGE_VAL, w1 = -HUGE_VAL;
+      for (size_t k = 0; k < n; ++k)
+        u0 = std::min(u0, u[k]), u1 = std::max(u1, u[k]), w0 = std::min(w0, w[k]), w1 = std::max(w1, w[k]);
+      const int c0 = std::max(0, int(std::floor(u0 - 1))), c1 = std::min(W - 1, int(std::ceil(u1 + 1)));
+      const int r0 = std::max(0, int(std::floor(w0 - 1))), r1 = std::min(H - 1, int(std::ceil(w1 + 1)));
+      const bool known = convex && shortest > 1e-3 * longest;
+      if (pass == 0) {
+        for (size_t k = 0; wet && convex && k < n; ++k) ++sides[sideKey(p[k], p[(k + 1) % n])];
+        continue;
+      }
+      // First the samples of elements that are not wet (or not convex), which may take any colour.
+      if ((pass == 2) != (wet && convex)) continue;
+      for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+          double least = HUGE_VAL;
+          unsigned char near = 0;
+          for (size_t k = 0; k < n; ++k) {
+            const size_t j = (k + 1) % n;
+            const double len = std::hypot(u[j] - u[k], w[j] - w[k]);
+            const double off = sign * ((u[j] - u[k]) * (r - w[k]) - (w[j] - w[k]) * (c - u[k])) / len;
+            least = std::min(least, off);
+            if (std::fabs(off) > eps) continue;
+            if (sides[sideKey(p[k], p[j])] >= 2) {
+              near |= kShared;
+              continue;
+            }
+            // An axis-parallel side of the outline: whether the sample lies on it or inside, exactly.
+            const double x = X(c), y = Y(r);
+            const CTqTriNode &a = *p[k], &b = *p[j];
+            const double cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+            const bool exact = a.x == b.x || a.y == b.y;
+            // sign: the corners' turn in the raster, whose rows run down: the opposite of the world's.
+            near |= exact && -sign * cross >= 0 ? kShared : kOutline;
+          }
+          if (least < -eps) continue;
+          const size_t at = size_t(r) * size_t(W) + size_t(c);
+          if (pass == 1) {  // not wet, or not convex: its samples may take any colour
+            state[at] |= kExcused;
+            continue;
+          }
+          // Inside, or within rounding of a side two wet elements share
+          // (not of the outline, which rounding may leave a sample outside).
+          state[at] |= near;
+          if (least > eps) state[at] |= kInside;
+          if (!elementAt[at]) elementAt[at] = int(i + 1);
+          if (!known) {
+            state[at] |= kAny;
+            continue;
+          }
+          const double x = X(c), y = Y(r);
+          auto plane = [&](const CTqTriNode& a, const CTqTriNode& b, const CTqTriNode& q) {
+            const double det = (b.x - a.x) * (q.y - a.y) - (q.x - a.x) * (b.y - a.y);
+            const double s = ((x - a.x) * (q.y - a.y) - (q.x - a.x) * (y - a.y)) / det;
+            const double t = ((b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y)) / det;
+            return a.z + s * (b.z - a.z) + t * (q.z - a.z);
+          };
+          double value = 0;
+          if (cellMode) {
+            // The side triangle (corners k, k+1 and the centre) the sample lies in.
+            const CTqTriNode& m = *e->GetMassCenter();
+            const double mu = (m.x - v.x0) * cu, mw = (m.y - v.y1) * cw;
+            size_t side = 0;
+            double best = -HUGE_VAL;
+            for (size_t k = 0; k < n; ++k) {
+              const size_t j = (k + 1) % n;
+              const double a1 = sign * ((mu - u[j]) * (r - w[j]) - (mw - w[j]) * (c - u[j]));
+              const double a2 = sign * ((u[k] - mu) * (r - mw) - (w[k] - mw) * (c - mu));
+              const double fit = std::min(a1, a2);
+              if (fit > best) best = fit, side = k;
+            }
+            value = plane(*p[side], *p[(side + 1) % n], m);
+          } else if (n == 3) {
+            value = plane(*p[0], *p[1], *p[2]);
+          } else {
+            value = e->GetValue(x, y);
+          }
+          colourOf(value, at);
+        }
+    }
+  long unpainted = 0, wrong = 0;
+  std::string first;
+  for (int r = 0; r < H; ++r)
+    for (int c = 0; c < W; ++c) {
+      const size_t at = size_t(r) * size_t(W) + size_t(c);
+      const bool loose = !(state[at] & kInside);
+      if ((loose && (!(state[at] & kShared) || (state[at] & kOutline))) || (state[at] & kExcused)) continue;
+      const COLORREF got = pixels[size_t(py1 + r) * kImage + size_t(px0 + c)];
+      const bool blank = got == RGB(200, 200, 200) || got == RGB(255, 255, 0);
+      bool ok = !blank;
+      if (ok && !(state[at] & kAny)) {
+        const auto& want = classes[at];
+        ok = std::find(want.begin(), want.begin() + classCount[at], got) != want.begin() + classCount[at];
+        for (int dr = -1; dr <= 1 && !ok && loose; ++dr)
+          for (int dc = -1; dc <= 1 && !ok; ++dc) {
+            const long pr = py1 + r + dr, pc = px0 + c + dc;
+            if (pr >= 0 && pc >= 0 && pr < kImage && pc < kImage)
+              ok = pixels[size_t(pr) * kImage + size_t(pc)] == got;
+            if (dr == 0 && dc == 0) ok = false;
+          }
+      }
+      if (ok) continue;
+      (blank ? unpainted : wrong)++;
+      if (first.empty()) {
+        char text[240];
+        std::snprintf(text, sizeof text, "the sample at (%.9g, %.9g) in wet element %d%s is %s", X(c), Y(r),
+                      elementAt[at], loose ? " (on a side)" : "", blank ? "unpainted" : "in another class");
+        first = text;
+      }
+    }
+  if (first.empty()) return {};
+  return first + " (" + std::to_string(unpainted) + " samples unpainted, " + std::to_string(wrong) +
+         " in another class)";
+}
 
 // Draws the overlay on an image of the view: shading alone, then isolines alone.
 template <class Overlay>
 SPicture Draw(Overlay& overlay, CTqFemGridData& data, const std::vector<float>& bounds,
-              const CTqRectangle& view) {
+              const CTqRectangle& view, bool fvol, bool cellMode) {
   SPicture out;
   tqbench::ImageChart chart(view, kImage, kImage);
   overlay.SetParent(&chart);
@@ -826,6 +1388,7 @@ SPicture Draw(Overlay& overlay, CTqFemGridData& data, const std::vector<float>& 
   overlay.Draw(&dc);
   for (int r = 0; r < kImage; ++r)
     for (int c = 0; c < kImage; ++c) out.pixels.push_back(dc.GetPixel(c, r));
+  out.painting = Painted(overlay, data, view, out.pixels, fvol, cellMode);
   overlay.SetShadingType(CTqIMapOverlay::NoShading);
   overlay.EnableIsoline(1);
   overlay.Draw(&dc);
@@ -852,12 +1415,12 @@ std::map<std::string, SPicture> Pictures(SMesh m, const CTqRectangle& view,
   tqroads::Make(fem, m, false);
   {
     Recording<CTqFemGridOverlay> overlay;
-    out["fe-drawn"] = Draw(overlay, fem, bounds, view);
+    out["fe-drawn"] = Draw(overlay, fem, bounds, view, false, false);
   }
   for (int asElements = 1; asElements >= 0; --asElements) {
     Recording<CTqFvolGridOverlay> overlay;
     overlay.EnableDrawAsFiniteElement(asElements);
-    out[asElements ? "fvfe-drawn" : "fvcell-drawn"] = Draw(overlay, fvol, bounds, view);
+    out[asElements ? "fvfe-drawn" : "fvcell-drawn"] = Draw(overlay, fvol, bounds, view, true, !asElements);
   }
   return out;
 }
@@ -1009,123 +1572,291 @@ struct SOptions {
   int show = 5;
   bool draw = true;
   std::string out;
-  std::vector<uint64_t> also;  // seeds run after the others
+  std::set<std::string> only;  // the transformations to run (all when empty)
+  // Seeds run after the others, each with the transformations named (all when none is).
+  std::vector<std::pair<uint64_t, std::set<std::string>>> also;
 };
+
+// Each seed runs in a child process of its own, which tells the parent what
+// it found, a line a message, tab between the fields:
+//   K kind | T transformation (a case begins) | R road relation (a failure) |
+//   F text (a failure in full, newlines as \x1f) | C failed compared (the case ends) | E (the seed ends)
+// A case that ends the process (a crash, or a sanitizer's report) is a
+// failure of its seed and transformation.
+void Say(std::FILE* to, const std::string& line) {
+  std::string clean = line;
+  std::replace(clean.begin(), clean.end(), '\n', '\x1f');
+  std::fprintf(to, "%s\n", clean.c_str());
+  std::fflush(to);
+}
+
+void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only, std::FILE* to) {
+  const SCase c = MakeCase(seed);
+  Say(to, "K\t" + c.kind);
+  std::FILE* out = o.out.empty() ? nullptr : std::fopen(o.out.c_str(), "a");
+  Say(to, "T\t(original)");
+  const SRun original = Contour(c.mesh);
+  float lo = HUGE_VALF, hi = -HUGE_VALF;
+  for (double v : original.nodeValues)
+    if (!DryValue(v)) lo = std::min(lo, float(v)), hi = std::max(hi, float(v));
+  const double range = hi > lo ? hi - lo : 1;
+  const CTqRectangle view = tqroads::View(c.mesh);
+  std::map<std::string, SPicture> pictures;
+  // The classes end at the levels; on a flat field the flat's level (the
+  // first) lies inside a class, its values the level or a rounding off it.
+  std::vector<float> bounds(c.mesh.levels);
+  if (c.field == "flat" && !bounds.empty()) bounds[0] -= 0.02f * float(range);
+  if (o.draw) pictures = Pictures(c.mesh, view, bounds);
+  Say(to, "C\t0\t0");
+  Rng rng(seed * 31 + 7);
+  for (const char* name : kTransformations) {
+    if (std::strcmp(name, "cells") == 0 && (c.mesh.cells || c.dry == "wet")) continue;
+    // Split or added elements change the cells a mesh of cell values derives
+    // its node values from; on a flat field at a level, whose lines hug the
+    // flat, an element added there moves them.
+    if ((c.mesh.cells || c.field == "flat") &&
+        (std::strcmp(name, "zero-area") == 0 || std::strcmp(name, "collinear") == 0 ||
+         std::strcmp(name, "repeated") == 0))
+      continue;
+    // The transformations draw in turn from one sequence: one left out still draws.
+    if (!only.empty() && !only.count(name)) {
+      Transform(c, name, rng);
+      continue;
+    }
+    Say(to, std::string("T\t") + name);
+    STransformed t = Transform(c, name, rng);
+    // Not a turn, mirror or move: distances change.
+    const SAffine& f = t.affine;
+    const bool isometry = std::fabs(f.a * f.a + f.d * f.d - 1) < 1e-9 &&
+                          std::fabs(f.b * f.b + f.e * f.e - 1) < 1e-9 &&
+                          std::fabs(f.a * f.b + f.d * f.e) < 1e-9;
+    if (c.mesh.cells && !isometry) {
+      t.byDistance = ByDistance(c.mesh);
+      if (std::none_of(t.byDistance.begin(), t.byDistance.end(), [](char b) { return b; }))
+        t.byDistance.clear();
+    }
+    std::vector<SFailure> failures;
+    long compared = 0;
+    const SRun reference = t.hasReference ? Contour(t.reference) : SRun();
+    const SRun& before = t.hasReference ? reference : original;
+    const SRun other = Contour(t.mesh);
+    // Rounding: a few ulps of the transformed coordinates, taken back.
+    double big = 1;
+    for (size_t i = 0; i < t.mesh.x.size(); ++i)
+      if (std::isfinite(t.mesh.x[i]) && std::isfinite(t.mesh.y[i]))
+        big = std::max({big, std::fabs(t.mesh.x[i]), std::fabs(t.mesh.y[i])});
+    const SAffine back = t.affine.Inverse();
+    const double spread = 64 * big * 0x1.0p-52;
+    const STolerance tol{1e-6 * c.extentX + spread * (std::fabs(back.a) + std::fabs(back.b)) + t.slackX,
+                         1e-6 * c.extentY + spread * (std::fabs(back.d) + std::fabs(back.e)) + t.slackY};
+    CompareValues(before, other, t, range, failures);
+    CompareRoads(before, other, t, tol, c.field == "flat", failures);
+    if (o.draw && !t.valuesOnly && t.byDistance.empty()) {
+      const CTqRectangle moved = Moved(view, t.affine);
+      const auto referencePictures =
+          t.hasReference ? Pictures(t.reference, view, bounds) : decltype(pictures)();
+      const auto& was = t.hasReference ? referencePictures : pictures;
+      const auto drawn = Pictures(t.mesh, moved, bounds);
+      for (const auto& [road, picture] : was) {
+        const SPicture& now = drawn.at(road);
+        if (!now.painting.empty()) failures.push_back({road, "painting", now.painting});
+        if ((t.repeatedCorner || t.cellsDiffer) && (road == "fvcell-drawn" || t.mesh.cells)) continue;
+        std::string what = ComparePixels(picture.pixels, view, now.pixels, moved, back, compared);
+        if (!what.empty()) failures.push_back({road, "shading", what});
+        // The overlays cut a quadrangle by its size in pixels: alike only where
+        // no turn moves them. On a flat at the level the parts of the cut
+        // quadrangles each hold the level or a rounding off it.
+        if ((!t.affine.AxisParallel() && road != "fvcell-drawn") || c.field == "flat" || t.drawnTwice ||
+            (t.firstSideMoved && road != "fvcell-drawn"))
+          continue;
+        what = CompareSegments(picture.segments, now.segments, back, tol);
+        if (!what.empty()) failures.push_back({road, "drawing", what});
+      }
+    }
+    for (const SFailure& f : failures) Say(to, "R\t" + f.road + "\t" + f.relation);
+    if (!failures.empty()) {
+      char text[400];
+      std::snprintf(text, sizeof text,
+                    "FAIL seed %llu: %s mesh, %s field, %s, %zu nodes, %zu elements, levels",
+                    (unsigned long long)seed, c.kind.c_str(), c.field.c_str(), c.dry.c_str(), c.mesh.x.size(),
+                    c.mesh.corners.size());
+      std::string full = text;
+      for (float l : c.mesh.levels) {
+        std::snprintf(text, sizeof text, " %.9g", double(l));
+        full += text;
+      }
+      full += "\n  transformation " + std::string(name) + ": " + t.detail + "\n";
+      for (const SFailure& f : failures) full += "  " + f.road + " " + f.relation + ": " + f.what + "\n";
+      std::snprintf(text, sizeof text, "  rerun: mesh_metamorphic --seed %llu:1 --only %s",
+                    (unsigned long long)seed, name);
+      Say(to, "F\t" + full + text);
+      if (out) {
+        SMesh a = t.hasReference ? t.reference : c.mesh, b = t.mesh;
+        a.id =
+            "s" + std::to_string(seed) + (t.hasReference ? "-reference-" + std::string(name) : "-original");
+        b.id = "s" + std::to_string(seed) + "-" + name;
+        tqroads::Write(out, a);
+        tqroads::Write(out, b);
+      }
+    }
+    Say(to, "C\t" + std::to_string(failures.empty() ? 0 : 1) + "\t" + std::to_string(compared));
+  }
+  if (out) std::fclose(out);
+  Say(to, "E");
+}
 
 struct SCell {
   long cases = 0, failures = 0;
   uint64_t firstSeed = 0;
+  double firstAt = 0;  // seconds into the run
+  long firstCase = 0;  // the how-manieth case of the run
 };
 
 int Main(const SOptions& o) {
   std::map<std::pair<std::string, std::string>, SCell> table;  // (kind, transformation)
   std::map<std::pair<std::string, std::string>, long> byRoad;  // (road, relation)
-  std::FILE* out = o.out.empty() ? nullptr : std::fopen(o.out.c_str(), "w");
+  if (!o.out.empty())
+    if (std::FILE* out = std::fopen(o.out.c_str(), "w")) std::fclose(out);
   long shown = 0, failedCases = 0, cases = 0, compared = 0;
   uint64_t last = o.first;
   const auto start = std::chrono::steady_clock::now();
   auto elapsed = [&start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
-  for (uint64_t n = 0;; ++n) {
-    if (o.seconds > 0 ? elapsed() >= o.seconds : n >= o.count + o.also.size()) break;
-    const uint64_t seed = o.seconds > 0 || n < o.count ? o.first + n : o.also[size_t(n - o.count)];
-    const SCase c = MakeCase(seed);
-    last = seed;
-    Rng rng(seed * 31 + 7);
-    const SRun original = Contour(c.mesh);
-    float lo = HUGE_VALF, hi = -HUGE_VALF;
-    for (double v : original.nodeValues)
-      if (!DryValue(v)) lo = std::min(lo, float(v)), hi = std::max(hi, float(v));
-    const double range = hi > lo ? hi - lo : 1;
-    const CTqRectangle view = tqroads::View(c.mesh);
-    std::map<std::string, SPicture> pictures;
-    // The classes end at the levels; on a flat field the flat's level (the
-    // first) lies inside a class, its values the level or a rounding off it.
-    std::vector<float> bounds(c.mesh.levels);
-    if (c.field == "flat" && !bounds.empty()) bounds[0] -= 0.02f * float(range);
-    if (o.draw) pictures = Pictures(c.mesh, view, bounds);
-    for (const char* name : kTransformations) {
-      if (std::strcmp(name, "cells") == 0 && (c.mesh.cells || c.dry == "wet")) continue;
-      STransformed t = Transform(c, name, rng);
-      const double det = t.affine.a * t.affine.e - t.affine.b * t.affine.d;
-      if (c.mesh.cells && std::fabs(std::fabs(det) - 1) > 1e-9) {
-        t.byDistance = ByDistance(c.mesh);
-        if (std::none_of(t.byDistance.begin(), t.byDistance.end(), [](char b) { return b; }))
-          t.byDistance.clear();
+  std::fflush(stdout);
+  // The seeds in turn: the first ones, or (--seconds) until the time is up, then the others asked for.
+  auto done = [&](uint64_t n) {
+    return o.seconds > 0 ? elapsed() >= o.seconds : n >= o.count + o.also.size();
+  };
+  auto seedAt = [&](uint64_t n) {
+    const bool extra = o.seconds <= 0 && n >= o.count;
+    return extra ? o.also[size_t(n - o.count)] : std::make_pair(o.first + n, o.only);
+  };
+  // A child runs the seeds from next on; where one ends it, another goes on after that seed.
+  for (uint64_t next = 0; !done(next);) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      std::perror("pipe");
+      return 2;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+      std::perror("fork");
+      return 2;
+    }
+    if (child == 0) {
+      close(fds[0]);
+      std::FILE* to = fdopen(fds[1], "w");
+      for (uint64_t n = next; !done(n); ++n) {
+        Say(to, "S\t" + std::to_string(n));
+        const auto [seed, only] = seedAt(n);
+        RunSeed(seed, o, only, to);
       }
+      std::fclose(to);
+      _exit(0);
+    }
+    close(fds[1]);
+    std::FILE* from = fdopen(fds[0], "r");
+    std::string kind = "?", name, line;
+    uint64_t seed = 0, at = next;
+    bool open = false, ended = true;
+    auto finish = [&](bool caseFailed, long pixels) {
+      open = false;
+      compared += pixels;
+      if (name == "(original)" && !caseFailed) return;
       ++cases;
-      std::vector<SFailure> failures;
-      const SRun other = Contour(t.mesh);
-      // Rounding: a few ulps of the transformed coordinates, taken back.
-      double big = 1;
-      for (size_t i = 0; i < t.mesh.x.size(); ++i)
-        big = std::max({big, std::fabs(t.mesh.x[i]), std::fabs(t.mesh.y[i])});
-      const SAffine back = t.affine.Inverse();
-      const double spread = 64 * big * 0x1.0p-52;
-      const STolerance tol{1e-6 * c.extentX + spread * (std::fabs(back.a) + std::fabs(back.b)),
-                           1e-6 * c.extentY + spread * (std::fabs(back.d) + std::fabs(back.e))};
-      CompareValues(original, other, t, range, failures);
-      CompareRoads(original, other, t, tol, c.field == "flat", failures);
-      if (o.draw && !t.valuesOnly && t.byDistance.empty()) {
-        const CTqRectangle moved = Moved(view, t.affine);
-        const auto drawn = Pictures(t.mesh, moved, bounds);
-        for (const auto& [road, picture] : pictures) {
-          if (t.repeatedCorner && (road == "fvcell-drawn" || t.mesh.cells)) continue;
-          std::string what =
-              ComparePixels(picture.pixels, view, drawn.at(road).pixels, moved, back, compared);
-          if (!what.empty()) failures.push_back({road, "shading", what});
-          // The overlays cut a quadrangle by its size in pixels: alike only where
-          // no turn moves them. On a flat at the level the parts of the cut
-          // quadrangles each hold the level or a rounding off it.
-          if ((!t.affine.AxisParallel() && road != "fvcell-drawn") || c.field == "flat") continue;
-          what = CompareSegments(picture.segments, drawn.at(road).segments, back, tol);
-          if (!what.empty()) failures.push_back({road, "drawing", what});
-        }
-      }
-      SCell& cell = table[{c.kind, name}];
+      SCell& cell = table[{kind, name}];
       ++cell.cases;
-      if (failures.empty()) continue;
+      if (!caseFailed) return;
       ++failedCases;
-      if (!cell.failures++) cell.firstSeed = seed;
-      for (const SFailure& f : failures) ++byRoad[{f.road, f.relation}];
-      if (shown++ < o.show) {
-        std::printf("FAIL seed %llu: %s mesh, %s field, %s, %zu nodes, %zu elements, levels",
-                    (unsigned long long)seed, c.kind.c_str(), c.field.c_str(), c.dry.c_str(), c.mesh.x.size(),
-                    c.mesh.corners.size());
-        for (float l : c.mesh.levels) std::printf(" %.9g", double(l));
-        std::printf("\n  transformation %s: %s\n", name, t.detail.c_str());
-        for (const SFailure& f : failures)
-          std::printf("  %s %s: %s\n", f.road.c_str(), f.relation.c_str(), f.what.c_str());
-        std::printf("  rerun: mesh_metamorphic --seed %llu:1\n", (unsigned long long)seed);
+      if (!cell.failures++) cell.firstSeed = seed, cell.firstAt = elapsed(), cell.firstCase = cases;
+    };
+    char buffer[8192];
+    while (std::fgets(buffer, sizeof buffer, from)) {
+      line += buffer;
+      if (line.empty() || line.back() != '\n') continue;
+      line.pop_back();
+      std::vector<std::string> f;
+      for (size_t from = 0;;) {
+        const size_t tab = line.find('\t', from);
+        f.push_back(line.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+        if (tab == std::string::npos) break;
+        from = tab + 1;
       }
-      if (out) {
-        SMesh a = c.mesh, b = t.mesh;
-        a.id = "s" + std::to_string(seed) + "-original";
-        b.id = "s" + std::to_string(seed) + "-" + name;
-        tqroads::Write(out, a);
-        tqroads::Write(out, b);
+      line.clear();
+      if (f[0] == "S" && f.size() > 1) {
+        at = std::strtoull(f[1].c_str(), nullptr, 10);
+        seed = seedAt(at).first;
+        last = seed;
+        kind = "?", name.clear(), ended = false;
+      }
+      if (f[0] == "K" && f.size() > 1) kind = f[1];
+      if (f[0] == "T" && f.size() > 1) name = f[1], open = true;
+      if (f[0] == "R" && f.size() > 2) ++byRoad[{f[1], f[2]}];
+      if (f[0] == "C" && f.size() > 2) finish(f[1] != "0", std::atol(f[2].c_str()));
+      if (f[0] == "E") ended = true;
+      if (f[0] == "F" && f.size() > 1 && shown++ < o.show) {
+        std::string text = f[1];
+        std::replace(text.begin(), text.end(), '\x1f', '\n');
+        std::printf("%s\n  (case %ld of the run, after %.1f s)\n", text.c_str(), cases + 1, elapsed());
+        std::fflush(stdout);
       }
     }
+    std::fclose(from);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
+    // The case under way ended the process.
+    char how[80];
+    if (WIFSIGNALED(status))
+      std::snprintf(how, sizeof how, "signal %d", WTERMSIG(status));
+    else
+      std::snprintf(how, sizeof how, "exit status %d", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    if (!open) name = name.empty() ? "(original)" : name + " (after)";
+    ++byRoad[{"process", "crash"}];
+    finish(true, 0);
+    if (shown++ < o.show) {
+      std::printf("FAIL seed %llu: %s mesh, transformation %s: the case ended the process (%s)\n",
+                  (unsigned long long)seed, kind.c_str(), name.c_str(), how);
+      std::printf("  (case %ld of the run, after %.1f s)\n", cases, elapsed());
+      std::printf("  rerun: mesh_metamorphic --seed %llu:1 --only %s\n", (unsigned long long)seed,
+                  name.c_str());
+      std::fflush(stdout);
+    }
+    next = at + 1;
   }
-  if (out) std::fclose(out);
-  std::printf("\n%-16s %-14s %7s %9s %11s\n", "mesh", "transformation", "cases", "failures", "first seed");
+  const double seconds = elapsed();
+  std::printf("\n%-16s %-14s %7s %9s %11s %9s %8s\n", "mesh", "transformation", "cases", "failures",
+              "first seed", "at case", "after s");
   for (const auto& [key, cell] : table) {
     std::printf("%-16s %-14s %7ld %9ld ", key.first.c_str(), key.second.c_str(), cell.cases, cell.failures);
     if (cell.failures)
-      std::printf("%11llu\n", (unsigned long long)cell.firstSeed);
+      std::printf("%11llu %9ld %8.1f\n", (unsigned long long)cell.firstSeed, cell.firstCase, cell.firstAt);
     else
-      std::printf("%11s\n", "-");
+      std::printf("%11s %9s %8s\n", "-", "-", "-");
   }
   if (!byRoad.empty()) {
     std::printf("\n%-14s %-9s %9s\n", "road", "relation", "failures");
     for (const auto& [key, n] : byRoad)
       std::printf("%-14s %-9s %9ld\n", key.first.c_str(), key.second.c_str(), n);
   }
-  std::printf("\n%ld transformed cases of seeds %llu..%llu in %.1f s: %ld failing; %ld pixels compared\n",
-              cases, (unsigned long long)o.first, (unsigned long long)(last), elapsed(), failedCases,
-              compared);
+  std::printf(
+      "\n%ld transformed cases of seeds %llu..%llu in %.1f s (%.1f a second): %ld failing; %ld pixels "
+      "compared\n",
+      cases, (unsigned long long)o.first, (unsigned long long)(last), seconds,
+      cases / std::max(seconds, 1e-9), failedCases, compared);
   return failedCases ? 1 : 0;
+}
+
+// A list of names, comma separated.
+std::set<std::string> Names(const std::string& list) {
+  std::set<std::string> out;
+  for (size_t at = 0; at <= list.size();) {
+    const size_t comma = std::min(list.find(',', at), list.size());
+    if (comma > at) out.insert(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return out;
 }
 
 }  // namespace
@@ -1151,18 +1882,62 @@ int main(int argc, char** argv) {
     } else if (arg == "--out") {
       o.out = value;
       ++i;
+    } else if (arg == "--only") {
+      o.only = Names(value);
+      for (const std::string& name : o.only)
+        if (std::find_if(std::begin(kTransformations), std::end(kTransformations),
+                         [&name](const char* t) { return name == t; }) == std::end(kTransformations)) {
+          std::fprintf(stderr, "no transformation %s\n", name.c_str());
+          return 2;
+        }
+      ++i;
     } else if (arg == "--ci") {
-      o.first = 1;
-      o.count = 3;
-      // Seeds that found faults: a stretch that welded nodes across a hole
-      // (2208); a shuffled closed line whose simplified vertices depended on
-      // where it started (2301); a stretch and a turn that welded nodes
-      // across a thin layer (3537); a turned picture whose shading samples
-      // lay beside a thin element at the mesh's edge (1194).
-      o.also = {2208, 2301, 3537, 1194};
+      // Seeds 1 to 3, and seeds that found faults: a stretch that welded
+      // nodes across a hole (2208); a shuffled closed line whose simplified
+      // vertices depended on where it started (2301); a stretch and a turn
+      // that welded nodes across a thin layer (3537); a turned picture whose
+      // shading samples lay beside a thin element at the mesh's edge (1194);
+      // each with the transformations of their time, shear and products of
+      // stretches and turns. A mirrored mesh's elements are all clockwise:
+      // its shading left unpainted the samples on their sides; seed 1's
+      // fourth corners rounded to single precision split its lines.
+      const std::set<std::string> early = {"stretch",     "utm",          "origin",      "turn",  "mirror",
+                                           "stretch+utm", "stretch+turn", "elementwise", "quads", "shuffle",
+                                           "cells",       "shear",        "affine"};
+      o.count = 0;
+      for (uint64_t seed : {1, 2, 3, 2208, 2301, 3537, 1194}) o.also.push_back({seed, early});
+      for (size_t k = 3; k < o.also.size(); ++k)
+        o.also[k].second.erase("shear"), o.also[k].second.erase("affine");
+      // Cases that found faults: coordinates that are not finite ended the
+      // making (54), gave lines and shading through the elements at them (3)
+      // or let their cells weigh in their corners' values (2);
+      // clockwise elements opened a line of the finite-volume overlay drawn
+      // as finite elements (2), and round nodes without a value lost a
+      // line's end and joined two pieces (900298); a node on a side, with a
+      // triangle of no area, split a line (27); copies inside the reach
+      // turned stayed apart (2), copies a little outside it across a thin
+      // layer turned were welded (900055); fourth corners rounded to single
+      // precision split the lines on every road (5).
+      o.also.push_back({54, {"non-finite"}});
+      for (const char* name : {"orient", "copies", "non-finite"}) o.also[1].second.insert(name);
+      o.also[2].second.insert("non-finite");
+      o.also.push_back({900298, {"orient"}});
+      o.also.push_back({27, {"collinear"}});
+      o.also.push_back({900055, {"copies"}});
+      o.also.push_back({5, {"quads"}});
+      // The shading left unpainted the samples on the sides of a triangle
+      // whose fourth corner is its third one ulp inwards (900011), and
+      // painted the samples on a side in the value of a triangle of no area
+      // over it (900592) or, in cell mode, of the side of no length a
+      // fourth corner that is the first makes (172).
+      o.also.push_back({900011, {"quads"}});
+      o.also.push_back({900592, {"zero-area"}});
+      o.also.push_back({172, {"quads"}});
     } else {
-      std::fprintf(stderr, "usage: %s [--seed first[:count]] [--seconds N] [--ci] [--show N] [--out FILE]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--seed first[:count]] [--seconds N] [--only t1,t2] [--ci] [--show N] [--out FILE]\n",
+          argv[0]);
       return 2;
     }
   }

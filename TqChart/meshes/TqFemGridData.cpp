@@ -200,18 +200,29 @@ std::list<CTqSegment>* CTqFemGridData::GetBorderList() {
   return &m_borderList;
 }
 
+// Widens the data area [xMin, xMax] x [yMin, yMax] (unset while `any` is
+// false) by a node at a finite place; a node at no finite place leaves its
+// elements out, and the area with them.
+static void WidenArea(double x, double y, bool& any, double& xMin, double& xMax, double& yMin, double& yMax) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  if (!any) {
+    xMin = xMax = x;
+    yMin = yMax = y;
+    any = true;
+    return;
+  }
+  xMin = std::min(xMin, x);
+  xMax = std::max(xMax, x);
+  yMin = std::min(yMin, y);
+  yMax = std::max(yMax, y);
+}
+
 void CTqFemGridData::XYMinMax() {
   m_xMin = m_xMax = m_yMin = m_yMax = kUnset;
-  if (!m_nodes || m_nodes->count == 0) return;
+  if (!m_nodes) return;
+  bool any = false;
   const CTqTriNode* p = m_nodes->data;
-  m_xMin = m_xMax = p[0].x;
-  m_yMin = m_yMax = p[0].y;
-  for (int i = 1; i < m_nodes->count; ++i) {
-    m_xMin = std::min(m_xMin, p[i].x);
-    m_xMax = std::max(m_xMax, p[i].x);
-    m_yMin = std::min(m_yMin, p[i].y);
-    m_yMax = std::max(m_yMax, p[i].y);
-  }
+  for (int i = 0; i < m_nodes->count; ++i) WidenArea(p[i].x, p[i].y, any, m_xMin, m_xMax, m_yMin, m_yMax);
 }
 
 void CTqFemGridData::ZMinMax() {
@@ -263,19 +274,11 @@ void CTqFemGridData::_create(int nNodes, int nElements, const T* x, const T* y, 
   const float d = static_cast<float>(m_elementDeleteValue);
   m_nodes = new CTqArray1D<CTqTriNode>;
   if (!m_nodes->Create(nNodes, 0)) nNodes = 0;
-  bool anyValue = false;
+  bool anyValue = false, anyPlace = false;
   for (int i = 0; i < nNodes; ++i) {
     CTqTriNode& node = m_nodes->data[i];
     node.SetData(static_cast<double>(x[i]), static_cast<double>(y[i]), static_cast<double>(z[i]), i + 1);
-    if (i == 0) {
-      m_xMin = m_xMax = node.x;
-      m_yMin = m_yMax = node.y;
-    } else {
-      m_xMin = std::min(m_xMin, node.x);
-      m_xMax = std::max(m_xMax, node.x);
-      m_yMin = std::min(m_yMin, node.y);
-      m_yMax = std::max(m_yMax, node.y);
-    }
+    WidenArea(node.x, node.y, anyPlace, m_xMin, m_xMax, m_yMin, m_yMax);
     if (!TqIsDeleteValue(z[i], d)) {
       if (!anyValue) {
         m_zMin = m_zMax = node.z;

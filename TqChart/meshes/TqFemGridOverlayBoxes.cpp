@@ -8,6 +8,7 @@
 #include "TqChart/foundation/TqPolyLineSet.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/mapbase/TqPlotContext.h"
+#include "TqChart/meshes/TqElementSearch.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 
 namespace {
@@ -94,7 +95,7 @@ void CTqFemGridOverlay::_FillBoxPolygons(
   };
   for (int i = 0; i < elements->size; ++i) {
     CTqVertexElement* e = elements->data[i];
-    if (e->IsVisible(view)) polygons(e, fill);
+    if (e->IsVisible(view) && CTqElementSearch::FinitePlaces(*e)) polygons(e, fill);
   }
   target->SelectObject(oldPen);
   target->SelectObject(oldBrush);
@@ -120,7 +121,7 @@ void CTqFemGridOverlay::DrawBoxContourDivider(CDC* dc) {
   int visible = 0;
   for (int i = 0; i < elements->size; ++i) {
     CTqVertexElement* e = elements->data[i];
-    if (!e->IsVisible(view)) continue;
+    if (!e->IsVisible(view) || !CTqElementSearch::FinitePlaces(*e)) continue;
     ++visible;
     ElementPolygons(e, cutNodes, [&](const CTqTriNode* const* vertices, int n, float value) {
       const int index = GetColorIndex(value);

@@ -26,6 +26,7 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
+#include "TqChart/meshes/TqElementSearch.h"
 #include "TqChart/meshes/TqElementSpans.h"
 #include "platform/gdi/TqDibCodec.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
@@ -115,6 +116,11 @@ CTqVertexElement::SBox CornerBox(const CTqTriNode* const* p, int n) {
     box.y1 = std::max(box.y1, p[k]->y);
   }
   return box;
+}
+
+// Whether triangle (a, b, c) has no area: its sides from a exactly parallel.
+bool NoArea(const CTqTriNode& a, const CTqTriNode& b, const CTqTriNode& c) {
+  return (b.x - a.x) * (c.y - a.y) == (c.x - a.x) * (b.y - a.y);
 }
 
 // Whether a box meets the view, as CTqVertexElement::IsVisible has it: touching does not count.
@@ -310,6 +316,9 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   auto cell = [&](CTqVertexElement* e, int from, int to, SClassMemo& memo) {
     CTqTriNode** raw = e->GetRawData();
     const int m = e->GetNoVertices();
+    // A cell of no area, or its side triangles of no area (a repeated
+    // corner's), hold no pixels of their own, as a triangle of no area (below).
+    if (m == 3 && NoArea(*raw[0], *raw[1], *raw[2])) return;
     const CTqTriNode* centre = e->GetMassCenter();
     const CTqTriNode* corners[4][3];
     CTqVertexElement::SBox boxes[4];
@@ -342,14 +351,14 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     if (!one) {
       tqmesh_contour::ForEachSideCorners(e, [&](CTqTriNode* scratch, int) {
         const CTqTriNode* p[3] = {&scratch[0], &scratch[1], &scratch[2]};
-        side(p, from, to, memo);
+        if (!NoArea(*p[0], *p[1], *p[2])) side(p, from, to, memo);
       });
       return;
     }
     int visibleSides = 0;
     for (int k = 0; k < m; ++k) {
       boxes[visibleSides] = CornerBox(corners[k], 3);
-      if (!Visible(boxes[visibleSides], view)) continue;
+      if (!Visible(boxes[visibleSides], view) || NoArea(*corners[k][0], *corners[k][1], *corners[k][2])) continue;
       if (visibleSides != k) std::copy(corners[k], corners[k] + 3, corners[visibleSides]);
       ++visibleSides;
     }
@@ -370,8 +379,35 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     // values, on a side of no length, left parts of it unshaded.
     const tqmesh_contour::CAsTriangle as(given, true);
     CTqVertexElement* const e = as.Element();
-    if (e != given) base = CTqElementSpans::Base(*e);
-    paint(memo, [&](auto&& run) { spans.ForEach(*e, base, from, to, run); },
+    // A triangle of no area (two corners at one place, or all on one line
+    // exactly) holds no pixel of its own: those on its line are its
+    // neighbours', which its value there, of no plane, would overpaint.
+    if (e->GetNoVertices() == 3 && NoArea(e->Vertex(0), e->Vertex(1), e->Vertex(2))) return;
+    // Where the repeated corner is a copy a rounding off, the pixels of the
+    // triangles of either (the values those of the one): a copy rounded
+    // inwards leaves no pixel on the sides the neighbours or the outline
+    // share unpainted.
+    const CTqTriNode* either[2][3] = {};
+    CTqVertexElement::SBox boxes[2] = {};
+    bool both = false;
+    if (e != given) {
+      base = CTqElementSpans::Base(*e);
+      CTqTriNode** raw = given->GetRawData();
+      const int k = tqmesh_contour::RepeatedCorner(given);
+      if (k >= 0 && raw[k] != raw[(k + 1) & 3]) {
+        for (int t = 0; t < 3; ++t) either[0][t] = raw[(k + 1 + t) & 3], either[1][t] = raw[(k + 2 + t) & 3];
+        both = CTqElementSpans::Small(either[0], 3) && CTqElementSpans::Small(either[1], 3);
+        boxes[0] = CornerBox(either[0], 3);
+        boxes[1] = CornerBox(either[1], 3);
+      }
+    }
+    paint(memo,
+          [&](auto&& run) {
+            if (both)
+              spans.ForEachOfUnion(either, boxes, 2, from, to, run);
+            else
+              spans.ForEach(*e, base, from, to, run);
+          },
           [&](uint32_t& c) {
             if (dry) {
               c = background;
@@ -387,9 +423,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
           },
           [&](double x, double y) { return box ? e->GetBoxValue(x, y) : e->GetValue(x, y); });
   };
-  // Whether e is visible in the view, without a virtual call for a base class.
+  // Whether e is visible in the view, without a virtual call for a base
+  // class; an element with a corner at no finite place is left out, as the
+  // lines and the searches leave it out.
   auto visibleElement = [&](const CTqVertexElement* e, bool base) {
-    return base ? Visible(e->Box(), view) : e->IsVisible(view);
+    return (base ? Visible(e->Box(), view) : e->IsVisible(view)) && CTqElementSearch::FinitePlaces(*e);
   };
 
   CTqVertexElement** list = elements->data;

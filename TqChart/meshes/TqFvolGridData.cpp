@@ -204,12 +204,20 @@ bool CTqFvolGridData::_deriveNodeValues() {
   };
 
   const int nElements = m_elements->count;
+  // Whether cell e, whose centre is c, takes no part: it has no value, or a
+  // corner at no finite place (left out of the lines, so of its corners' values).
+  auto leftOut = [d](const CTqVertexElement* e, const CTqTriNode* c) {
+    if (c->z == d) return true;
+    for (int k = 0; k < e->GetNoVertices(); ++k)
+      if (!std::isfinite(e->Vertex(k).x) || !std::isfinite(e->Vertex(k).y)) return true;
+    return false;
+  };
   // Visits every corner k of every cell with a value, by the cell's centre as it stands.
   auto forEachValidCorner = [&](auto visit) {
     for (int i = 0; i < nElements; ++i) {
       CTqVertexElement* e = m_elements->data[i];
       const CTqTriNode* c = e->GetMassCenter();
-      if (c->z == d) continue;
+      if (leftOut(e, c)) continue;
       for (int k = 0; k < e->GetNoVertices(); ++k) visit(e, c, k, slot(e->GetRawData()[k]));
     }
   };
@@ -232,7 +240,7 @@ bool CTqFvolGridData::_deriveNodeValues() {
     for (int i = 0; i < nElements; ++i) {
       CTqVertexElement* e = m_elements->data[i];
       const CTqTriNode* c = centre(e);
-      if (c->z == d) continue;
+      if (leftOut(e, c)) continue;
       CTqTriNode** raw = e->GetRawData();
       for (int k = 0; k < e->GetNoVertices(); ++k) {
         const double w = weightAt(e, c, k);
@@ -270,7 +278,7 @@ bool CTqFvolGridData::_deriveNodeValues() {
     for (int i = 0; i < nElements; ++i) {
       CTqVertexElement* e = m_elements->data[i];
       const CTqTriNode* c = centre(e);
-      if (c->z == d) continue;
+      if (leftOut(e, c)) continue;
       CTqTriNode** raw = e->GetRawData();
       for (int k = 0; k < e->GetNoVertices(); ++k) {
         moments[slot(raw[k])].Add(c->x - raw[k]->x, c->y - raw[k]->y);

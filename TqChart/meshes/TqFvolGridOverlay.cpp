@@ -8,6 +8,7 @@
 #include "TqChart/foundation/TqPolyLineSet.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/mapbase/TqPlotContext.h"
+#include "TqChart/meshes/TqElementSearch.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
 
@@ -137,7 +138,8 @@ void CTqFvolGridOverlay::_DrawCellIsolines(CDC* dc) {
   for (int l = 0; l < n; ++l) moved[size_t(l)] = _ContourValueAdjust(m_pValues[l]);
   for (int i = 0; i < elements->size && n > 0; ++i) {
     CTqVertexElement* e = elements->data[i];
-    if (e->GetMassCenter()->z == d || !CellCrossed(e, m_pValues, moved)) continue;
+    if (e->GetMassCenter()->z == d || !CellCrossed(e, m_pValues, moved) || !CTqElementSearch::FinitePlaces(*e))
+      continue;
     tqmesh_contour::ForEachSideTriangle(e, [&](CTqTriangle& t) {
       if (!t.IsVisible(view)) return;
       tqmesh_contour::ContourElement(&t, subdivide, [&](const auto& buffer) {
@@ -185,7 +187,7 @@ void CTqFvolGridOverlay::DrawBoxContourDivider(CDC* dc) {
   for (int i = 0; i < elements->size; ++i) {
     CTqVertexElement* e = elements->data[i];
     const double v = e->GetMassCenter()->z;
-    if (v == d || !e->IsVisible(view)) continue;
+    if (v == d || !e->IsVisible(view) || !CTqElementSearch::FinitePlaces(*e)) continue;
     const int mark = GetColorIndex(static_cast<float>(v)) + 1;
     CTqTriNode** raw = e->GetRawData();
     const int m = e->GetNoVertices();

@@ -119,6 +119,34 @@ TEST(FemGridData, SwapNodesRecomputesExtremesWithoutWidening) {
   delete mesh.SwapNodes(previous);
 }
 
+// The data area is that of the nodes at finite places: a node whose x or y
+// is not a number or infinite leaves its elements out, and the area with
+// them, on making the mesh and on swapping its nodes.
+TEST(FemGridData, DataAreaLeavesOutNodesAtNoFinitePlace) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (const auto& [x, y] : {std::pair{nan, 0.5}, std::pair{0.5, nan}, std::pair{0.5, inf}, std::pair{-inf, 0.5}}) {
+    SCOPED_TRACE(testing::PrintToString(std::pair{x, y}));
+    for (bool first : {false, true}) {
+      MeshArrays m;
+      if (first) m.AddNode(x, y, 1);
+      for (const MeshArrays two = tqmesh::TwoTriangles(); size_t i : {0, 1, 2, 3}) m.AddNode(two.x[i], two.y[i], 1);
+      if (!first) m.AddNode(x, y, 1);
+      const int o = first ? 1 : 0, bad = first ? 1 : 5;
+      m.AddElement({1 + o, 2 + o, 3 + o});
+      m.AddElement({1 + o, 3 + o, 4 + o});
+      m.AddElement({2 + o, bad, 3 + o});
+      CTqFemGridData mesh;
+      m.Build(mesh);
+      CTqRectangle area;
+      mesh.GetDataArea(&area);
+      EXPECT_EQ(area, CTqRectangle(0, 0, 1, 1));
+      mesh.XYMinMax();
+      mesh.GetDataArea(&area);
+      EXPECT_EQ(area, CTqRectangle(0, 0, 1, 1));
+    }
+  }
+}
+
 // A large mesh keeps its elements side by side and its nodes on large
 // pages; what the caller takes out with SwapElements and SwapNodes stays
 // the caller's, usable after the mesh is gone and released piece by piece.

@@ -55,6 +55,28 @@ TEST(TqFvolGridData, NodeValuesByEachWeightingRule) {
   }
 }
 
+// A cell with a corner at no finite place (x or y not a number, or
+// infinite) takes no part in its corners' values, by every rule, as it
+// takes none in the lines: nodes 2 and 5, which it shares with the two
+// cells, keep the values they have without it.
+TEST(TqFvolGridData, CellWithANonFiniteCornerGivesNoNodeValues) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (const auto& [px, py] : {std::pair{nan, 0.5}, std::pair{2.0, nan}, std::pair{2.0, inf}, std::pair{-inf, 0.5}})
+    for (int type = 0; type <= 4; ++type) {
+      D without, with;
+      without.SetInterpolationType(static_cast<D::EInterpolationType>(type));
+      with.SetInterpolationType(static_cast<D::EInterpolationType>(type));
+      TwoCells(without, 1.0f, 3.0f);
+      double x[7] = {0, 1, 3, 0, 1, 3, px}, y[7] = {0, 0, 0, 1, 1, 1, py};
+      int per[3] = {4, 4, 3}, connectivity[11] = {1, 2, 5, 4, 2, 3, 6, 5, 2, 7, 5};
+      float values[3] = {1.0f, 3.0f, 100.0f};
+      with.CreateNodesAndElements(7, 3, x, y, per, connectivity, values);
+      for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(NodeValue(with, i), NodeValue(without, i), 1e-12)
+            << "node " << i + 1 << ", corner (" << px << ", " << py << "), type " << type;
+    }
+}
+
 // Rule 0 on a mesh of a quadrangle and a triangle: each cell weighs in with its
 // own area over its own node count (4 / 4 and 2 / 3). Weighing both by area
 // alone, or dividing both by three or by four, gives 20 instead of 22.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -438,6 +439,127 @@ TEST(TqMeshRaster, TriangleWrittenWithFourCornersShadesAsTheTriangle) {
     overlay.SetGridData(nullptr);
     if (i % 3 > 0) {
       EXPECT_EQ(Difference(pictures[i], pictures[i - i % 3]), "") << c.name;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An element with a corner at no finite place (x or y not a number, or
+// infinite), its finite corners over the fan, is left out of every painting
+// of both overlays, as the lines and the searches leave it out.
+TEST(TqMeshRaster, ElementWithANonFiniteCornerLeftOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+  MeshArrays base = Fan();
+  for (const auto& [x, y] : {std::pair{nan, 0.5}, std::pair{1.5, nan}, std::pair{1.5, inf}, std::pair{-inf, 0.5}}) {
+    MeshArrays m = base;
+    m.AddNode(x, y, 12);
+    m.AddElement({1, 2, 8});
+    m.AddElement({8, 3, 4});
+    for (int fvol = 0; fvol <= 1; ++fvol) {
+      std::unique_ptr<CTqFemGridData> left(fvol ? new CTqFvolGridData : new CTqFemGridData);
+      std::unique_ptr<CTqFemGridData> whole(fvol ? new CTqFvolGridData : new CTqFemGridData);
+      base.Build(*left);
+      m.Build(*whole);
+      for (Kind kind : {BoxDiscrete, BoxContinuous, ShadedDiscrete, ShadedContinuous}) {
+        Raster pictures[2];
+        for (int k = 0; k < 2; ++k) {
+          Open<CTqFvolGridOverlay> fv;
+          Open<CTqFemGridOverlay> fe;
+          CTqFemGridOverlay& overlay = fvol ? static_cast<CTqFemGridOverlay&>(fv) : fe;
+          overlay.SetGridData(k ? whole.get() : left.get());
+          pictures[k] = Draw(overlay, 3, 1, 8, kind);
+          overlay.SetGridData(nullptr);
+        }
+        EXPECT_EQ(Difference(pictures[1], pictures[0]), "")
+            << "corner (" << x << ", " << y << "), " << (fvol ? "finite volume" : "finite element") << ", kind "
+            << kind;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A triangle written with a fourth corner one ulp off its third, beside
+// another over their shared diagonal, with pixels' points on every side:
+// the pictures are those of the triangle with three corners, no sample on
+// the diagonal or the outline left unpainted.
+TEST(TqMeshRaster, FourthCornerOneUlpOffShadesTheSidesAsTheTriangle) {
+  const double offs[][2] = {{0, 0}, {std::nextafter(0.0, 1.0), 4}, {0, std::nextafter(4.0, 5.0)},
+                            {-std::nextafter(0.0, 1.0), 4}, {0, std::nextafter(4.0, 3.0)}};
+  Raster pictures[5][4];
+  for (int i = 0; i < 5; ++i) {
+    MeshArrays m;
+    m.AddNode(0, 0, 1.5f);
+    m.AddNode(4, 0, 5.5f);
+    m.AddNode(4, 4, 9.5f);
+    m.AddNode(0, 4, 3.5f);
+    m.AddElement({1, 2, 3});
+    if (i == 0) {
+      m.AddElement({1, 3, 4});
+    } else {
+      m.AddNode(offs[i][0], offs[i][1], 3.5f);
+      m.AddElement({1, 3, 4, 5});
+    }
+    CTqFemGridData mesh;
+    m.Build(mesh);
+    int k = 0;
+    for (Kind kind : {BoxDiscrete, BoxContinuous, ShadedDiscrete, ShadedContinuous}) {
+      Open<CTqFemGridOverlay> overlay;
+      overlay.SetGridData(&mesh);
+      pictures[i][k] = Draw(overlay, 4, 4, 4, kind);
+      overlay.SetGridData(nullptr);
+      if (i > 0) {
+        EXPECT_EQ(Difference(pictures[i][k], pictures[0][k]), "") << "case " << i << ", kind " << kind;
+      }
+      ++k;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A triangle of no area over the diagonal two triangles share, of the
+// diagonal's ends with one named twice or given again as a copy at its
+// place, changes no pixel of the picture, as finite elements or in cell
+// mode: it holds no sample of its own, and those on the diagonal are its
+// neighbours'.
+TEST(TqMeshRaster, TriangleOfNoAreaOverASideChangesNoPixel) {
+  for (bool copy : {false, true}) {
+    Raster pictures[2][4];
+    for (int i = 0; i < 2; ++i) {
+      MeshArrays m;
+      m.AddNode(0, 0, 1.5f);
+      m.AddNode(4, 0, 5.5f);
+      m.AddNode(4, 4, 9.5f);
+      m.AddNode(0, 4, 3.5f);
+      m.AddNode(4, 4, 9.5f);
+      m.AddElement({1, 2, 3});
+      m.AddElement({1, 3, 4});
+      if (i == 1) m.AddElement({1, 3, copy ? 5 : 3});  // painted last
+      CTqFvolGridData mesh;
+      m.Build(mesh);
+      int k = 0;
+      for (Kind kind : {BoxDiscrete, BoxContinuous, ShadedDiscrete, CellMode}) {
+        Open<CTqFvolGridOverlay> overlay;
+        overlay.SetGridData(&mesh);
+        overlay.SetSmoothEdge(0);
+        overlay.EnableDrawAsFiniteElement(kind != CellMode);
+        pictures[i][k] = Draw(overlay, 4, 4, 4, kind == CellMode ? ShadedDiscrete : kind);
+        overlay.SetGridData(nullptr);
+        if (i == 1) {
+          EXPECT_EQ(Difference(pictures[1][k], pictures[0][k]), "") << (copy ? "a copy" : "named twice") << ", kind "
+                                                                      << kind;
+        }
+        ++k;
+      }
     }
   }
 }
