@@ -191,8 +191,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // since the particle table was last written.
   void _WriteNewParticles(std::size_t position, const TRK::CParticleClass& cls);
   // Deletes the rows that a timestep written before holds of the particles
-  // about to be written at it again.
-  void _DeleteRowsRewritten(std::size_t index);
+  // about to be written at it again; committed: the write's transaction is
+  // its own, begun on the file as committed.
+  void _DeleteRowsRewritten(std::size_t index, bool committed);
   // The row id ranges this driver wrote the rows of timestep index of the
   // class at position in, as a filter "(_PTSD_ID BETWEEN ? AND ? OR ...) AND "
   // with their bounds added; empty (the whole table) without any, or when

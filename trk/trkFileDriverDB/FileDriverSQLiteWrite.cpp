@@ -474,7 +474,7 @@ void CFileDriverSQLite::_WriteNewParticles(std::size_t position, const CParticle
   m_DB.Finalize(stmt);
 }
 
-void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
+void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index, bool committed) {
   static const char kFunction[] = "CFileDriverSQLite::_DeleteRowsRewritten";
   if (index >= m_TimestepDataStates.size() || m_TimestepDataStates[index].write.count == 0) return;
   const std::size_t limit =
@@ -489,6 +489,26 @@ void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
     // holds, not what the file holds; without any, the whole table.
     std::vector<SRowRange>* ranges =
         index < m_RowRanges.size() && c <= m_RowRanges[index].size() ? &m_RowRanges[index][c - 1] : nullptr;
+    // A range without rows of the timestep is searched no more. Ranges are
+    // forgotten only so, and only as the file stands committed (before this
+    // write's delete, in a transaction of its own): one emptied by a delete
+    // that a rollback takes back would lose the rows it holds again, and one
+    // that a rollback took back stays until then, so that a later row of the
+    // timestep never falls outside them.
+    if (ranges && committed)
+      for (auto range = ranges->begin(); range != ranges->end();) {
+        SQLParameter params[] = {SQLParameter(static_cast<double>(range->first)),
+                                 SQLParameter(static_cast<double>(range->last)),
+                                 SQLParameter(static_cast<int>(index + 1))};
+        CSQLStatement stmt;
+        m_DB.DoPrepare(
+            "SELECT EXISTS(SELECT 1 FROM " + table + " WHERE _PTSD_ID BETWEEN ?1 AND ?2 AND _TimestepID=?3)",
+            stmt, params, 3);
+        if (m_DB.Step(stmt) != SQLITE_ROW) _FailStep(stmt, __LINE__, kFunction);
+        const bool held = m_DB.GetInt(stmt, 0) != 0;
+        m_DB.Finalize(stmt);
+        range = held ? std::next(range) : ranges->erase(range);
+      }
     std::vector<double> bounds;
     const std::string where = _RowRangeFilter(index, c, limit, bounds);
     // The particles go a block at a time into one statement, within the
@@ -508,23 +528,6 @@ void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
       m_DB.DoPrepare(text, stmt, params.data(), params.size());
       _StepDone(stmt, kFunction);
       m_DB.Finalize(stmt);
-    }
-    if (!ranges) continue;
-    // A range left without rows of the timestep is searched no more. Ranges
-    // are forgotten only so: one that a rollback took back stays until then,
-    // and a later row of the timestep never falls outside them.
-    for (auto range = ranges->begin(); range != ranges->end();) {
-      SQLParameter params[] = {SQLParameter(static_cast<double>(range->first)),
-                               SQLParameter(static_cast<double>(range->last)),
-                               SQLParameter(static_cast<int>(index + 1))};
-      CSQLStatement stmt;
-      m_DB.DoPrepare(
-          "SELECT EXISTS(SELECT 1 FROM " + table + " WHERE _PTSD_ID BETWEEN ?1 AND ?2 AND _TimestepID=?3)",
-          stmt, params, 3);
-      if (m_DB.Step(stmt) != SQLITE_ROW) _FailStep(stmt, __LINE__, kFunction);
-      const bool held = m_DB.GetInt(stmt, 0) != 0;
-      m_DB.Finalize(stmt);
-      range = held ? std::next(range) : ranges->erase(range);
     }
   }
 }
@@ -622,7 +625,7 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
         if (const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass) _WriteNewParticles(c, *cls);
       // A timestep written again (a later merge brings rows to it) replaces
       // the rows of its particles rather than adding a second row each.
-      _DeleteRowsRewritten(index);
+      _DeleteRowsRewritten(index, transaction.Owns());
       _BeginRowRanges();
     }
     TRK::CFileDriver::WriteTimestepData(index, time, value, callback);

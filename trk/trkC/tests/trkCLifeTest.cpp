@@ -2076,7 +2076,12 @@ void LiveFixedSeeds(int kindIndex, uint32_t count, uint32_t firstSeed = 1,
     LiveSeed(seed, kind, flavour, Rules(), dir / "life", figures);
 }
 
-TEST(TrkLifeDatabaseAsItGoes, FixedSeedsHoldTheModel) { LiveFixedSeeds(0, 6); }
+TEST(TrkLifeDatabaseAsItGoes, FixedSeedsHoldTheModel) {
+  LiveFixedSeeds(0, 6);
+  // Seeds the long run failed on: a later merge into a step let go of,
+  // refused with 5 while a second program reads the file and made again.
+  LiveFixedSeeds(0, 1, 31004);
+}
 TEST(TrkLifeDatabaseBySaves, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(1, 6);
   // Seeds the long run failed on: a class added after a merge, in the room

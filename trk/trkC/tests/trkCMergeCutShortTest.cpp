@@ -15,6 +15,7 @@
 
 #include "trk/trkC/trkC.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
+#include "trk/trkFileDriverDB/TrackDBSchema.h"
 #include "trk/trkFileDriverDB/tests/DatabaseHolder.h"
 #include "trkCTestUtil.h"
 #include "trkCTrackFiles.h"
@@ -524,3 +525,62 @@ TEST(trkCMergeCutShort, AStepHeldAfterTheStepsAMergeFinishedStaysHeld) {
 }
 
 }  // namespace
+
+// A variable's statistics as the track holds them, class by class.
+std::string MemoryStatistics(void* track) {
+  const TRK::CTrack& t = *static_cast<const TRK::CTrack*>(track);
+  std::ostringstream out;
+  for (size_t n = 0; n < t.CountParticleClasses(); ++n)
+    for (size_t k = 0; k < t.GetnthParticleClass(n).CountVariables(); ++k) {
+      const auto& s = t.GetnthParticleClass(n).GetVariable(k).m_Statistics;
+      out << s.m_Count << " values, " << s.m_Min << " .. " << s.m_Max << ", sum " << s.m_Sum << "\n";
+    }
+  return out.str();
+}
+
+// A model written as it goes (steps 0-3, so that step 1 is let go of)
+// merges a part bringing particle 3 to step 1, refused with 5 while a second
+// program holds the file (reading it, or wholly) and then made again: the
+// track and the file are as after the merge made at once. The file's rows of
+// step 1 are read back before the merge writes the step again; a refused
+// write of it must not make the driver forget where they are, or the merge
+// made again counts them as new and the file lists them twice.
+TEST(trkCMergeCutShort, AMergeRefusedWithFiveAndMadeAgainIsTheMergeMadeAtOnce) {
+  const std::filesystem::path dir = TempDir("merge_refused_again");
+  const std::string part = (dir / "part.track").string();
+  ASSERT_NO_FATAL_FAILURE(WriteThirdParticle(part, {1}));
+  // hold: the second program's hold, none when null.
+  const auto run = [&](const std::string& model, const trkdbhold::EHold* hold, std::string& memory) {
+    void* file = nullptr;
+    void* track = NewTrack(model, 2, file);
+    const int oil = AddClass(track, "Oil", {"x", "y", "d"});
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    for (int t = 0; t < 4; ++t) ASSERT_EQ(Step(track, t, oil, 3, 0, true), trkOK);
+    if (hold) {
+      const pid_t holder = trkdbhold::Hold(model, *hold);
+      ASSERT_NE(holder, -1);
+      EXPECT_EQ(MergeStored(track, part), trkFILE_IN_USE);
+      trkdbhold::Free(holder);
+    }
+    EXPECT_EQ(MergeStored(track, part), trkOK) << "location " << trkGetLastErrorLocation();
+    memory = MemoryStatistics(track);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+  };
+  std::string atOnce;
+  ASSERT_NO_FATAL_FAILURE(run((dir / "at_once.track").string(), nullptr, atOnce));
+  const std::string expected = ByTime((dir / "at_once.track").string());
+  ASSERT_NE(expected.find("01:00:00 particle 3: 2001 2000.5 2000.75"), std::string::npos) << expected;
+  for (const trkdbhold::EHold hold : {trkdbhold::EHold::kRead, trkdbhold::EHold::kExclusive}) {
+    SCOPED_TRACE(hold == trkdbhold::EHold::kRead ? "held for reading" : "held wholly");
+    const std::string model = (dir / "model.track").string();
+    std::string memory;
+    ASSERT_NO_FATAL_FAILURE(run(model, &hold, memory));
+    EXPECT_EQ(memory, atOnce);
+    EXPECT_EQ(ByTime(model), expected);
+    // Each particle once at step 1.
+    EXPECT_EQ(
+        QueryRow(model, "SELECT COUNT(*) FROM " + TrackDB::DataTableName(1, 1) + " WHERE _TimestepID=2"),
+        "3");
+  }
+}
