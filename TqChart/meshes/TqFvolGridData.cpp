@@ -9,6 +9,7 @@
 #include "TqChart/mapbase/TqLaplaceWeights.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
+#include "TqChart/meshes/TqElementSearch.h"
 #include "suite/TqCart/TqCartography.h"
 #include "suite/qty/qty.h"
 
@@ -207,10 +208,7 @@ bool CTqFvolGridData::_deriveNodeValues() {
   // Whether cell e, whose centre is c, takes no part: it has no value, or a
   // corner at no finite place (left out of the lines, so of its corners' values).
   auto leftOut = [d](const CTqVertexElement* e, const CTqTriNode* c) {
-    if (c->z == d) return true;
-    for (int k = 0; k < e->GetNoVertices(); ++k)
-      if (!std::isfinite(e->Vertex(k).x) || !std::isfinite(e->Vertex(k).y)) return true;
-    return false;
+    return c->z == d || !CTqElementSearch::FinitePlaces(*e);
   };
   // Visits every corner k of every cell with a value, by the cell's centre as it stands.
   auto forEachValidCorner = [&](auto visit) {

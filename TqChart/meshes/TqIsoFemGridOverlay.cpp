@@ -1,7 +1,6 @@
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
+#include "TqChart/meshes/TqElementSearch.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
 
@@ -103,10 +103,6 @@ bool CTqIsoFemGridOverlay::_Crossed(const CTqVertexElement* e, const float* leve
   for (int l = 0; l < count; ++l)
     if (lo <= adjusted[l] && adjusted[l] <= hi) return true;
   return false;
-}
-
-bool CTqIsoFemGridOverlay::_FinitePlaces(const CTqVertexElement* e) {
-  return CTqElementSearch::FinitePlaces(*e);
 }
 
 bool CTqIsoFemGridOverlay::_CellCrossed(const CTqVertexElement* e, double centre, const float* levels,
@@ -283,7 +279,7 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
         if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count) ||
-            !_FinitePlaces(e))
+            !CTqElementSearch::FinitePlaces(*e))
           continue;
         const tqmesh_contour::CAsTriangle as(e);
         e = as.Element();
@@ -399,7 +395,8 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
         const double centre = e->GetMassCenter()->z;
-        if (centre == d || !_CellCrossed(e, centre, levels, adjusted.data(), count) || !_FinitePlaces(e))
+        if (centre == d || !_CellCrossed(e, centre, levels, adjusted.data(), count) ||
+            !CTqElementSearch::FinitePlaces(*e))
           continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();

@@ -58,10 +58,6 @@ class CTqIsoFemGridOverlay : public CTqIsolineOverlay {
   // values. A level moved into the range of values it was not in crosses
   // the element all the same, and a line through it must not end there.
   static bool _Crossed(const CTqVertexElement* e, const float* levels, const double* adjusted, int count);
-  // Whether every corner of e lies at a finite place: the walks leave out
-  // an element with a corner that does not, whose segments would end at no
-  // place.
-  static bool _FinitePlaces(const CTqVertexElement* e);
   // Whether the cell walk contours cell e, of value `centre`: as _Crossed,
   // over the range of its vertex values and its centre value together, all
   // that its side triangles are cut from, so that whether a level cuts a

@@ -485,6 +485,16 @@ TEST(TqMeshRaster, ElementWithANonFiniteCornerLeftOut) {
 
 namespace {
 
+// The corners of the 4 x 4 square of the two tests below, values 1.5 to 9.5.
+MeshArrays Square() {
+  MeshArrays m;
+  m.AddNode(0, 0, 1.5f);
+  m.AddNode(4, 0, 5.5f);
+  m.AddNode(4, 4, 9.5f);
+  m.AddNode(0, 4, 3.5f);
+  return m;
+}
+
 // A triangle written with a fourth corner one ulp off its third, beside
 // another over their shared diagonal, with pixels' points on every side:
 // the pictures are those of the triangle with three corners, no sample on
@@ -494,11 +504,7 @@ TEST(TqMeshRaster, FourthCornerOneUlpOffShadesTheSidesAsTheTriangle) {
                             {-std::nextafter(0.0, 1.0), 4}, {0, std::nextafter(4.0, 3.0)}};
   Raster pictures[5][4];
   for (int i = 0; i < 5; ++i) {
-    MeshArrays m;
-    m.AddNode(0, 0, 1.5f);
-    m.AddNode(4, 0, 5.5f);
-    m.AddNode(4, 4, 9.5f);
-    m.AddNode(0, 4, 3.5f);
+    MeshArrays m = Square();
     m.AddElement({1, 2, 3});
     if (i == 0) {
       m.AddElement({1, 3, 4});
@@ -522,10 +528,6 @@ TEST(TqMeshRaster, FourthCornerOneUlpOffShadesTheSidesAsTheTriangle) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A triangle of no area over the diagonal two triangles share, of the
 // diagonal's ends with one named twice or given again as a copy at its
 // place, changes no pixel of the picture, as finite elements or in cell
@@ -535,11 +537,7 @@ TEST(TqMeshRaster, TriangleOfNoAreaOverASideChangesNoPixel) {
   for (bool copy : {false, true}) {
     Raster pictures[2][4];
     for (int i = 0; i < 2; ++i) {
-      MeshArrays m;
-      m.AddNode(0, 0, 1.5f);
-      m.AddNode(4, 0, 5.5f);
-      m.AddNode(4, 4, 9.5f);
-      m.AddNode(0, 4, 3.5f);
+      MeshArrays m = Square();
       m.AddNode(4, 4, 9.5f);
       m.AddElement({1, 2, 3});
       m.AddElement({1, 3, 4});
