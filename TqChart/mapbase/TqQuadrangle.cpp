@@ -400,9 +400,16 @@ CTqArray2D<CTqTriNode>* CTqQuadrangle::GetSubQuadrangles(int ns, int nt) const {
     for (int j = 0; j <= ns; ++j) {
       // Along the lower and upper sides, then between them: a sub-node on a
       // side depends on that side's two nodes alone, so that the elements
-      // sharing the side place it on one point.
-      const double x = Between(Between(n1.x, n2.x, j, ns), Between(n4.x, n3.x, j, ns), i, nt);
-      const double y = Between(Between(n1.y, n2.y, j, ns), Between(n4.y, n3.y, j, ns), i, nt);
+      // sharing the side place it on one point. Inside, the mean of that and
+      // of the way along the other two sides first, so that the corner the
+      // quadrangle starts at and the way round it runs round no sub-node
+      // otherwise.
+      double x = Between(Between(n1.x, n2.x, j, ns), Between(n4.x, n3.x, j, ns), i, nt);
+      double y = Between(Between(n1.y, n2.y, j, ns), Between(n4.y, n3.y, j, ns), i, nt);
+      if (i != 0 && i != nt && j != 0 && j != ns) {
+        x = (x + Between(Between(n1.x, n4.x, i, nt), Between(n2.x, n3.x, i, nt), j, ns)) / 2;
+        y = (y + Between(Between(n1.y, n4.y, i, nt), Between(n2.y, n3.y, i, nt), j, ns)) / 2;
+      }
       const SShares shares{double(ns - j), double(j), double(ns), double(nt - i), double(i), double(nt)};
       const double z = m_zMin == m_zMax ? m_zMin : _LocalValue(shares, false);
       (*nodes)(j, i).SetData(x, y, z);
