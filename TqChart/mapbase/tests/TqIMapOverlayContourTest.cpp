@@ -413,11 +413,13 @@ TEST(ElementSubdivision, AboutFivePixelsPerPartClampedTo100) {
 // the quadrangle starts at and whichever way round it runs.
 TEST(ElementSubdivision, CountsFollowTheSidesFromAnyCornerEitherWayRound) {
   // A trapezoid of 300 and 260 px along x, its slanted sides 63 px.
-  CTqTriNode nodes[4] = {CTqTriNode(0, 0, 1), CTqTriNode(30, 0, 2), CTqTriNode(28, 6, 3), CTqTriNode(2, 6, 4)};
+  CTqTriNode nodes[4] = {CTqTriNode(0, 0, 1), CTqTriNode(30, 0, 2), CTqTriNode(28, 6, 3),
+                         CTqTriNode(2, 6, 4)};
   ContourOverlay o;
   for (int first = 0; first < 4; ++first)
     for (const int step : {1, 3}) {
-      SCOPED_TRACE(testing::Message() << "from N" << first + 1 << (step == 1 ? " anticlockwise" : " clockwise"));
+      SCOPED_TRACE(testing::Message()
+                   << "from N" << first + 1 << (step == 1 ? " anticlockwise" : " clockwise"));
       CTqTriNode* order[4];
       for (int k = 0; k < 4; ++k) order[k] = &nodes[(first + step * k) % 4];
       CTqQuadrangle quad;
