@@ -23,10 +23,8 @@
 // corners, dry where none is: the cells a finite-volume mesh made from the
 // node values holds; only those cell values are compared, the node values
 // being derived from them), `orient` (every element clockwise, every other
-// one, or each at random: a triangle (a, c, b), a quadrangle (b, a, d, c),
-// keeping the side the overlays cut it along, or (a, d, c, b) where a corner
-// is dry, its drawing then not compared; each then started at another corner
-// where none is dry, as `shuffle` does), `shear` (x by y or y by x, 1:20 to
+// one, or each at random: a triangle (a, c, b), a quadrangle (b, a, d, c) or
+// (a, d, c, b); each then started at any corner, dry or not), `shear` (x by y or y by x, 1:20 to
 // 20:1, sometimes to utm), `affine` (a stretch between two turns, sometimes
 // sheared after), `copies` (element-wise copies, each moved inside the reach
 // of copies or a little outside it, compared with the same copies turned: a
@@ -75,10 +73,7 @@
 //   pixels: not compared under a turn).
 // The by-position roads are not compared on a flat field moved to coordinates
 // ten times larger (its lines hug the flat closer than positions tell
-// apart there). Shuffled elements keep their first corner where a corner is
-// dry (the cut round a dry corner takes the element's middle on one side
-// only, s < 0.5 against s >= 0.5, which turning the corners moves), and
-// quadrangles turn by two corners or none. Transformations that write a triangle as a quadrangle keep the
+// apart there). Transformations that write a triangle as a quadrangle keep the
 // known difference of its centre (the mean of four corners): cell values and cell-mode lines are not compared
 // there, nor anything of a mesh made from cell values (its node values weigh that centre).
 //
@@ -356,7 +351,6 @@ struct STransformed {
   // drawn twice), are not counted.
   bool extraLines = false;
   double slackX = 0, slackY = 0;  // corners moved (rounded to single precision), in the original's frame
-  bool firstSideMoved = false;    // a quadrangle's first side moved: the overlays cut it otherwise
   bool drawnTwice = false;        // `repeated`: the overlays draw its pieces twice
   // Stretched (not turned, moved or mirrored): the nodes of a mesh made from
   // cell values whose cells cannot balance their weights take the mean by
@@ -469,17 +463,6 @@ std::vector<char> ByDistance(const SMesh& m) {
     out[i] = d.size() == 2 || line;
   }
   return out;
-}
-
-// Per node: dry (its value, or in a mesh of cell values every cell at it).
-std::vector<char> DryNodes(const SMesh& m) {
-  std::vector<char> dry(m.x.size(), 1);
-  for (size_t e = 0, p = 0; e < m.corners.size(); p += size_t(m.corners[e]), ++e)
-    for (int k = 0; k < m.corners[e]; ++k) {
-      const size_t i = size_t(m.connectivity[p + size_t(k)] - 1);
-      if (m.cells ? m.cellValues[e] != kDelete : m.z[i] != kDelete) dry[i] = 0;
-    }
-  return dry;
 }
 
 // Where each element's corners start in the connectivity.
@@ -634,24 +617,9 @@ STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
     std::iota(elements.begin(), elements.end(), 0);
     std::shuffle(elements.begin(), elements.end(), rng);
     w.corners.clear(), w.connectivity.clear(), w.cellValues.clear();
-    // A node is dry where its value is, or (cells) every cell at it.
-    std::vector<char> dry(m.x.size(), 1);
-    for (size_t e = 0, p = 0; e < m.corners.size(); p += size_t(m.corners[e]), ++e)
-      for (int k = 0; k < m.corners[e]; ++k) {
-        const size_t i = size_t(m.connectivity[p + size_t(k)] - 1);
-        if (m.cells ? m.cellValues[e] != kDelete : m.z[i] != kDelete) dry[i] = 0;
-      }
     for (int e : elements) {
-      // An element with a dry corner keeps its first corner: the parts cut off
-      // round a dry corner take the middle of the element on one side only
-      // (s < 0.5 against s >= 0.5), which turning its corners moves. A
-      // quadrangle turns by two corners or none: the overlays cut it by its
-      // size in pixels, columns along its first side.
       const int n = m.corners[size_t(e)];
-      bool anyDry = false;
-      for (int k = 0; k < n; ++k)
-        anyDry = anyDry || dry[size_t(m.connectivity[start[size_t(e)] + size_t(k)] - 1)];
-      const int first = anyDry ? 0 : n == 4 ? 2 * Pick(rng, 0, 1) : Pick(rng, 0, n - 1);
+      const int first = Pick(rng, 0, n - 1);
       w.corners.push_back(n);
       for (int k = 0; k < n; ++k)
         w.connectivity.push_back(
@@ -667,24 +635,19 @@ STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
                : how == 1 ? "every other element clockwise"
                           : "elements clockwise at random";
     t.detail += ", first corners moved";
-    const std::vector<char> dry = DryNodes(m);
     SMesh& w = t.mesh;
     w.connectivity.clear();
     for (size_t e = 0, p = 0; e < m.corners.size(); p += size_t(m.corners[e]), ++e) {
       const int n = m.corners[e];
       std::vector<int> v(m.connectivity.begin() + long(p), m.connectivity.begin() + long(p) + n);
-      bool anyDry = false;
-      for (int corner : v) anyDry = anyDry || dry[size_t(corner - 1)];
       if (how == 0 || (how == 1 && (e & 1)) || (how == 2 && (rng() & 1))) {
-        // A quadrangle keeps its first side where it can (the overlays cut it
-        // along that side), its first corner where one is dry.
-        if (n == 4 && !anyDry)
+        // A quadrangle mirrored across either pair of sides.
+        if (n == 4 && (rng() & 1))
           v = {v[1], v[0], v[3], v[2]};
         else
           std::reverse(v.begin() + 1, v.end());
-        t.firstSideMoved = t.firstSideMoved || (n == 4 && anyDry);
       }
-      const int first = anyDry ? 0 : n == 4 ? 2 * Pick(rng, 0, 1) : Pick(rng, 0, n - 1);
+      const int first = Pick(rng, 0, n - 1);
       for (int k = 0; k < n; ++k) w.connectivity.push_back(v[size_t((first + k) % n)]);
     }
   } else if (name == "shear") {
@@ -1666,8 +1629,7 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
         // The overlays cut a quadrangle by its size in pixels: alike only where
         // no turn moves them. On a flat at the level the parts of the cut
         // quadrangles each hold the level or a rounding off it.
-        if ((!t.affine.AxisParallel() && road != "fvcell-drawn") || c.field == "flat" || t.drawnTwice ||
-            (t.firstSideMoved && road != "fvcell-drawn"))
+        if ((!t.affine.AxisParallel() && road != "fvcell-drawn") || c.field == "flat" || t.drawnTwice)
           continue;
         what = CompareSegments(picture.segments, now.segments, back, tol);
         if (!what.empty()) failures.push_back({road, "drawing", what});
@@ -1933,6 +1895,12 @@ int main(int argc, char** argv) {
       o.also.push_back({900011, {"quads"}});
       o.also.push_back({900592, {"zero-area"}});
       o.also.push_back({172, {"quads"}});
+      // Elements started at any corner or listed the other way round, with
+      // corners without a value: the cut round a dry corner moved with the
+      // corner it was (1, 70001), and the overlays' own drawing split a
+      // quadrangle by its box along its first side (2, already above).
+      o.also[0].second.insert("orient");
+      o.also.push_back({70001, {"orient", "shuffle"}});
     } else {
       std::fprintf(
           stderr,

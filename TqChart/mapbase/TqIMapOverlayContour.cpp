@@ -154,19 +154,36 @@ int CTqIMapOverlay::_GetFeatherWidth(CDC* dc) const { return HiMetric2DevPoints(
 
 void CTqIMapOverlay::_FindElementSubDimension(const CTqVertexElement* element, int& columns,
                                               int& rows) const {
-  const CTqRectangle box = element->GetTranscribedBox();
-  int left = 0, bottom = 0, right = 0, top = 0;
-  GetPixels(box.x0, box.y0, &left, &bottom);
-  GetPixels(box.x1, box.y1, &right, &top);
   // Corners far outside the view lie at the ends of the int range: their distance needs more bits.
-  auto parts = [](int from, int to) {
-    return static_cast<int>(std::clamp((static_cast<long long>(to) - from) / 5, 1LL, 100LL));
-  };
-  columns = parts(left, right);
-  rows = parts(top, bottom);
+  auto parts = [](double pixels) { return static_cast<int>(std::clamp(std::floor(pixels / 5), 1.0, 100.0)); };
+  const int m = element->VertexCount();
+  if (m == 4) {
+    // The columns run along the first side and its opposite, the rows along
+    // the other two: each count from the longer of its two sides in pixels,
+    // so that the corner the quadrangle starts at and the way round it runs
+    // split it alike. An axis-parallel rectangle gets its box's counts.
+    long long px[4] = {}, py[4] = {};
+    for (int k = 0; k < 4; ++k) {
+      int x = 0, y = 0;
+      GetPixels(element->Vertex(k).x, element->Vertex(k).y, &x, &y);
+      px[k] = x;
+      py[k] = y;
+    }
+    auto side = [&px, &py](int a, int b) {
+      return std::hypot(static_cast<double>(px[b] - px[a]), static_cast<double>(py[b] - py[a]));
+    };
+    columns = parts(std::max(side(0, 1), side(3, 2)));
+    rows = parts(std::max(side(0, 3), side(1, 2)));
+  } else {
+    const CTqRectangle box = element->GetTranscribedBox();
+    int left = 0, bottom = 0, right = 0, top = 0;
+    GetPixels(box.x0, box.y0, &left, &bottom);
+    GetPixels(box.x1, box.y1, &right, &top);
+    columns = parts(static_cast<double>(static_cast<long long>(right) - left));
+    rows = parts(static_cast<double>(static_cast<long long>(bottom) - top));
+  }
   // A quadrangle that names a node twice is the triangle of its other
   // corners: whole (where all hold values), its crossings are the triangle's.
-  const int m = element->VertexCount();
   if (m == 4 && element->GetNoDeleteValues() == 0)
     for (int j = 0; j < m; ++j)
       for (int k = j + 1; k < m; ++k)

@@ -117,84 +117,96 @@ void CTqQuadrangle::_Rectify(double& x, double& y) const {
 
 double CTqQuadrangle::_LocalValue(const SShares& shares, bool box) const {
   const double del = s_deleteValue;
-  const double s = shares.s1 / shares.sTotal, t = shares.t1 / shares.tTotal;
   const double z1 = m_nodes[0]->z, z2 = m_nodes[1]->z, z3 = m_nodes[2]->z, z4 = m_nodes[3]->z;
   const double s0 = shares.s0, s1 = shares.s1, t0 = shares.t0, t1 = shares.t1;
+  const double sTotal = shares.sTotal, tTotal = shares.tTotal;
   const double w1 = s0 * t0, w2 = s1 * t0, w3 = s1 * t1, w4 = s0 * t1;
-  const bool left = s < 0.5, low = t < 0.5;
+  // Every cut is decided alike at each corner, so that the corner an element
+  // starts at and the way round it runs move no cut: a point belongs to the
+  // valid part wherever it lies on its border (a middle line, the line
+  // between two side middles), and the shares are compared with one another
+  // rather than s and t with a half, which keeps the comparison exact at the
+  // sub-nodes. Grid style: the open quarter at a missing corner is cut away;
+  // nearS0 is "s < 0.5", nearS1 "s > 0.5".
+  const bool nearS0 = s1 < s0, nearS1 = s0 < s1, nearT0 = t1 < t0, nearT1 = t0 < t1;
+  // Finite-element style: the corner's distance s + t (N1), (1 - s) + t (N2),
+  // (1 - s) + (1 - t) (N3) or s + (1 - t) (N4), below a half where cut away;
+  // as twice the distance times sTotal tTotal against sTotal tTotal.
+  const double whole = sTotal * tTotal;
+  const double d1 = 2 * (s1 * tTotal + t1 * sTotal), d2 = 2 * (s0 * tTotal + t1 * sTotal),
+               d3 = 2 * (s0 * tTotal + t0 * sTotal), d4 = 2 * (s1 * tTotal + t0 * sTotal);
   switch (m_deleteValueMask) {
     case 0:
     case 16:
       if (z1 == z2 && z2 == z3 && z3 == z4) return z1;
-      return box ? (z1 + z2 + z3 + z4) / 4
-                 : (w1 * z1 + w2 * z2 + w3 * z3 + w4 * z4) / (shares.sTotal * shares.tTotal);
+      return box ? (z1 + z2 + z3 + z4) / 4 : (w1 * z1 + w2 * z2 + w3 * z3 + w4 * z4) / whole;
     case 1:
     case 17:
-      if (m_deleteValueMask == 1 ? (left && low) : (s + t < 0.5)) return del;
+      if (m_deleteValueMask == 1 ? (nearS0 && nearT0) : d1 < whole) return del;
       return box ? (z2 + z3 + z4) / 3 : (w2 * z2 + w3 * z3 + w4 * z4) / (w2 + w3 + w4);
     case 2:
     case 18:
-      if (m_deleteValueMask == 2 ? (!left && low) : (s - t >= 0.5)) return del;
+      if (m_deleteValueMask == 2 ? (nearS1 && nearT0) : d2 < whole) return del;
       return box ? (z1 + z3 + z4) / 3 : (w1 * z1 + w3 * z3 + w4 * z4) / (w1 + w3 + w4);
     case 4:
     case 20:
-      if (m_deleteValueMask == 4 ? (left && !low) : (s - t < -0.5)) return del;
+      if (m_deleteValueMask == 4 ? (nearS0 && nearT1) : d4 < whole) return del;
       return box ? (z1 + z2 + z3) / 3 : (w1 * z1 + w2 * z2 + w3 * z3) / (w1 + w2 + w3);
     case 8:
     case 24:
-      if (m_deleteValueMask == 8 ? (!left && !low) : (s + t >= 1.5)) return del;
+      if (m_deleteValueMask == 8 ? (nearS1 && nearT1) : d3 < whole) return del;
       return box ? (z1 + z2 + z4) / 3 : (w1 * z1 + w2 * z2 + w4 * z4) / (w1 + w2 + w4);
     case 3:
     case 19:
-      if (low) return del;
-      return box ? (z3 + z4) / 2 : (s0 * z4 + s1 * z3) / shares.sTotal;
+      if (nearT0) return del;
+      return box ? (z3 + z4) / 2 : (s0 * z4 + s1 * z3) / sTotal;
     case 5:
     case 21:
-      if (left) return del;
-      return box ? (z2 + z3) / 2 : (t0 * z2 + t1 * z3) / shares.tTotal;
+      if (nearS0) return del;
+      return box ? (z2 + z3) / 2 : (t0 * z2 + t1 * z3) / tTotal;
     case 10:
     case 26:
-      if (!left) return del;
-      return box ? (z1 + z4) / 2 : (t0 * z1 + t1 * z4) / shares.tTotal;
+      if (nearS1) return del;
+      return box ? (z1 + z4) / 2 : (t0 * z1 + t1 * z4) / tTotal;
     case 12:
     case 28:
-      if (!low) return del;
-      return box ? (z1 + z2) / 2 : (s0 * z1 + s1 * z2) / shares.sTotal;
+      if (nearT1) return del;
+      return box ? (z1 + z2) / 2 : (s0 * z1 + s1 * z2) / sTotal;
     case 6:
-      if (left != low) return del;
+      if ((nearS1 && nearT0) || (nearS0 && nearT1)) return del;
       if (!box) return (w1 * z1 + w3 * z3) / (w1 + w3);
-      return left ? z1 : z3;
+      // N1's quarter; the middle itself counts as N3's.
+      return (nearS0 || nearT0) ? z1 : z3;
     case 22:
-      if (s + t >= 0.5 && s + t < 1.5) return del;
-      if (!box) return (w1 * z1 + w3 * z3) / (w1 + w3);
-      return s + t < 0.5 ? z1 : z3;
+      // The box value leaves out the band's edges too (as the value does not).
+      if (box) return d1 >= whole && d3 >= whole ? del : d1 < d3 ? z1 : z3;
+      if (d1 > whole && d3 > whole) return del;
+      return (w1 * z1 + w3 * z3) / (w1 + w3);
     case 9:
-      if (left == low) return del;
+      if ((nearS0 && nearT0) || (nearS1 && nearT1)) return del;
       if (!box) return (w2 * z2 + w4 * z4) / (w2 + w4);
-      return low ? z2 : z4;
+      // N2's quarter; the middle itself counts as N4's.
+      return (nearS1 || nearT0) ? z2 : z4;
     case 25:
-      if (box) {
-        if (s - t >= -0.5 && s - t <= 0.5) return del;
-        return s - t > 0.5 ? z2 : z4;
-      }
-      if (s - t >= -0.5 && s - t < 0.5) return del;
+      if (box) return d2 >= whole && d4 >= whole ? del : d2 < d4 ? z2 : z4;
+      if (d2 > whole && d4 > whole) return del;
       return (w2 * z2 + w4 * z4) / (w2 + w4);
     case 7:
-      return (left || low) ? del : z3;
+      return (nearS0 || nearT0) ? del : z3;
     case 23:
-      return s + t < 1.5 ? del : z3;
+      return d3 > whole ? del : z3;
     case 11:
-      return (!left || low) ? del : z4;
+      return (nearS1 || nearT0) ? del : z4;
     case 27:
-      return s - t > -0.5 ? del : z4;
+      return d4 > whole ? del : z4;
     case 13:
-      return (left || !low) ? del : z2;
+      return (nearS0 || nearT1) ? del : z2;
     case 29:
-      return s - t < 0.5 ? del : z2;
+      return d2 > whole ? del : z2;
     case 14:
-      return (!left || !low) ? del : z1;
+      return (nearS1 || nearT1) ? del : z1;
     case 30:
-      return s + t > 0.5 ? del : z1;
+      return d1 > whole ? del : z1;
     default:  // 15, 31: every corner missing
       return del;
   }
@@ -388,9 +400,16 @@ CTqArray2D<CTqTriNode>* CTqQuadrangle::GetSubQuadrangles(int ns, int nt) const {
     for (int j = 0; j <= ns; ++j) {
       // Along the lower and upper sides, then between them: a sub-node on a
       // side depends on that side's two nodes alone, so that the elements
-      // sharing the side place it on one point.
-      const double x = Between(Between(n1.x, n2.x, j, ns), Between(n4.x, n3.x, j, ns), i, nt);
-      const double y = Between(Between(n1.y, n2.y, j, ns), Between(n4.y, n3.y, j, ns), i, nt);
+      // sharing the side place it on one point. Inside, the mean of that and
+      // of the way along the other two sides first, so that the corner the
+      // quadrangle starts at and the way round it runs round no sub-node
+      // otherwise.
+      double x = Between(Between(n1.x, n2.x, j, ns), Between(n4.x, n3.x, j, ns), i, nt);
+      double y = Between(Between(n1.y, n2.y, j, ns), Between(n4.y, n3.y, j, ns), i, nt);
+      if (i != 0 && i != nt && j != 0 && j != ns) {
+        x = (x + Between(Between(n1.x, n4.x, i, nt), Between(n2.x, n3.x, i, nt), j, ns)) / 2;
+        y = (y + Between(Between(n1.y, n4.y, i, nt), Between(n2.y, n3.y, i, nt), j, ns)) / 2;
+      }
       const SShares shares{double(ns - j), double(j), double(ns), double(nt - i), double(i), double(nt)};
       const double z = m_zMin == m_zMax ? m_zMin : _LocalValue(shares, false);
       (*nodes)(j, i).SetData(x, y, z);

@@ -408,6 +408,31 @@ TEST(ElementSubdivision, AboutFivePixelsPerPartClampedTo100) {
   }
 }
 
+// The parts follow the sides: along the first side and its opposite as many
+// as the longer of the two asks, along the others likewise, whichever corner
+// the quadrangle starts at and whichever way round it runs.
+TEST(ElementSubdivision, CountsFollowTheSidesFromAnyCornerEitherWayRound) {
+  // A trapezoid of 300 and 260 px along x, its slanted sides 63 px.
+  CTqTriNode nodes[4] = {CTqTriNode(0, 0, 1), CTqTriNode(30, 0, 2), CTqTriNode(28, 6, 3),
+                         CTqTriNode(2, 6, 4)};
+  ContourOverlay o;
+  for (int first = 0; first < 4; ++first)
+    for (const int step : {1, 3}) {
+      SCOPED_TRACE(testing::Message()
+                   << "from N" << first + 1 << (step == 1 ? " anticlockwise" : " clockwise"));
+      CTqTriNode* order[4];
+      for (int k = 0; k < 4; ++k) order[k] = &nodes[(first + step * k) % 4];
+      CTqQuadrangle quad;
+      quad.SetNodes(order);
+      // Whether the first side runs along x.
+      const bool alongX = order[0]->y == order[1]->y;
+      int columns = 0, rows = 0;
+      o._FindElementSubDimension(&quad, columns, rows);
+      EXPECT_EQ(columns, alongX ? 60 : 12);
+      EXPECT_EQ(rows, alongX ? 12 : 60);
+    }
+}
+
 TEST(QuadElement, FilledFromANodeArrayAroundTheCell) {
   CTqArray2D<CTqTriNode> nodes;
   ASSERT_TRUE(nodes.Create(3, 2, 0, 0));

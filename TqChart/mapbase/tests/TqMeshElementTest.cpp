@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "TqChart/foundation/TqPolygon.h"
@@ -276,6 +278,50 @@ TEST_F(QuadrangleTest, SubQuadranglesFollowTheDeleteTable) {
     }
   }
   EXPECT_EQ(f.quad.GetSubQuadrangles(0, 2), nullptr);
+}
+
+// The corner a quadrangle starts at and the way round it runs cut no other
+// part away: on the 6 x 6 split (whose middle lines and cut lines pass
+// through sub-nodes) every set of missing corners, in either style, gives
+// each sub-node the same value or the same miss in all eight corner orders.
+TEST_F(QuadrangleTest, CutsAreAlikeFromEveryCornerEitherWayRound) {
+  const CTqTriNode corners[4] = {{0, 0, 1, 1}, {1, 0, 2, 2}, {1, 1, 3, 3}, {0, 1, 4, 4}};
+  // The sub-nodes by their place (6 x, 6 y), each its value.
+  auto split = [](const CTqQuadrangle& q) {
+    std::map<std::pair<long, long>, double> values;
+    std::unique_ptr<CTqArray2D<CTqTriNode>> sub(q.GetSubQuadrangles(6, 6));
+    for (int i = 0; i <= 6; ++i)
+      for (int j = 0; j <= 6; ++j) {
+        const CTqTriNode& p = (*sub)(j, i);
+        values[{std::lround(6 * p.x), std::lround(6 * p.y)}] = p.z;
+      }
+    return values;
+  };
+  for (const bool fem : {false, true})
+    for (int missing = 1; missing < 15; ++missing) {
+      CTqTriNode n[4];
+      for (int k = 0; k < 4; ++k) {
+        n[k] = corners[k];
+        if (missing & (1 << k)) n[k].z = kDel;
+      }
+      const auto expected = split(CTqQuadrangle(&n[0], &n[1], &n[2], &n[3], fem));
+      for (int first = 0; first < 4; ++first)
+        for (const int step : {1, 3}) {
+          SCOPED_TRACE(testing::Message() << (fem ? "fem" : "grid") << ", missing " << missing << ", from N"
+                                          << first + 1 << (step == 1 ? " anticlockwise" : " clockwise"));
+          CTqTriNode* order[4];
+          for (int k = 0; k < 4; ++k) order[k] = &n[(first + step * k) % 4];
+          const auto got = split(CTqQuadrangle(order, fem));
+          ASSERT_EQ(got.size(), expected.size());
+          for (const auto& [place, value] : expected) {
+            const double z = got.at(place);
+            if (value == kDel || z == kDel)
+              EXPECT_EQ(z, value) << "at " << place.first << "/6, " << place.second << "/6";
+            else
+              EXPECT_NEAR(z, value, 1e-12) << "at " << place.first << "/6, " << place.second << "/6";
+          }
+        }
+    }
 }
 
 // Sub-nodes of a split quadrangle: where the bilinear value is a number

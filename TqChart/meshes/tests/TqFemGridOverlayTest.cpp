@@ -641,7 +641,7 @@ double FarthestEnd(const std::vector<RecordingOverlay::Segment>& from,
 // their lines; the finite-element isoline overlay cuts 6 x 6 whatever the
 // size. So the two give the same lines where the quadrangles span 30
 // pixels, and at 100 pixels the finite-volume lines reach nearer the node
-// without a value, up to 0.46 to 1.8 m from the finite-element ones.
+// without a value, up to 0.46 to 1.0 m from the finite-element ones.
 TEST_F(MeshScene, FiniteVolumeIsolinesCutRoundADryNodeAsTheDeviceSplitsTheQuadrangle) {
   MeshArrays m;
   for (int k = 0; k <= 5; ++k)

@@ -293,12 +293,10 @@ size_t LineCount(const std::vector<std::vector<Line>>& lines) {
 // The case's mesh written otherwise, as files in the field write meshes:
 // "clockwise" lists every element's corners the other way round,
 // "alternate" every other element's, "turned" starts every triangle at its
-// next corner and every quadrangle at its opposite one, "reversed" gives
-// the elements (and their cell values) in the opposite order. A quadrangle
-// with a corner without a value is not turned: how far it is cut back hangs
-// on which of its corners that is; nor is one turned by a single corner:
-// the parts it is cut into on the device go along its first side by the
-// width of its box, along its second by the height.
+// next corner and every quadrangle at its opposite one (one with a corner
+// without a value not), "turned by one" starts every element at its next
+// corner, dry or not, "reversed" gives the elements (and their cell
+// values) in the opposite order.
 SCase Rewritten(const SCase& c, const std::string& how) {
   SCase out = c;
   out.id = c.id + " " + how;
@@ -322,6 +320,7 @@ SCase Rewritten(const SCase& c, const std::string& how) {
         std::any_of(e.begin(), e.end(), [&](int n) { return c.mesh.z[size_t(n - 1)] == c.missing; });
     if (how == "turned" && e.size() == 3) std::rotate(e.begin(), e.begin() + 1, e.end());
     if (how == "turned" && e.size() == 4 && !dry) std::rotate(e.begin(), e.begin() + 2, e.end());
+    if (how == "turned by one") std::rotate(e.begin(), e.begin() + 1, e.end());
     out.mesh.nodesPerElement.push_back(int(e.size()));
     out.mesh.connectivity.insert(out.mesh.connectivity.end(), e.begin(), e.end());
     if (i < c.cells.size()) out.cells.push_back(c.cells[i]);
@@ -354,7 +353,7 @@ class TqMeshRegressionCases : public ::testing::Test {
       if (c.cells.empty()) roads.insert(std::begin(kNodeRoads), std::end(kNodeRoads));
       for (const std::string& road : roads) {
         const SDrawn as = Draw(c, road);
-        for (const char* how : {"clockwise", "alternate", "turned", "reversed"}) {
+        for (const char* how : {"clockwise", "alternate", "turned", "turned by one", "reversed"}) {
           SCOPED_TRACE(c.id + " " + how + " on " + road);
           ExpectStretched(as, Draw(Rewritten(c, how), road), 1e-9);
         }
