@@ -1933,6 +1933,10 @@ int main(int argc, char** argv) {
       o.also.push_back({900011, {"quads"}});
       o.also.push_back({900592, {"zero-area"}});
       o.also.push_back({172, {"quads"}});
+      // An element written twice split the line through it where the sides
+      // were chained by name (27, 70001), and chained by position opened a
+      // ring through it into a line going twice round (70016).
+      for (uint64_t seed : {27, 70001, 70016}) o.also.push_back({seed, {"repeated"}});
     } else {
       std::fprintf(
           stderr,

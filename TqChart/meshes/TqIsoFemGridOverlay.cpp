@@ -55,6 +55,47 @@ class CNodePrefetch {
   bool m_on = false;
 };
 
+// Marks, by element number, each of the elements whose corners are those of
+// one listed before it (the same nodes in the same round, either way and
+// from any corner); empty where there is none. An element written again
+// is contoured once: its copy's segments would lie on the sides it shares
+// with its neighbours as a third end each, and a line through it would
+// turn back into the copy or go round twice.
+std::vector<uint8_t> LaterCopies(CTqVertexElement* const* elements, const std::vector<int32_t>& listed) {
+  struct SKey {
+    uintptr_t corner[4];
+    int32_t element;
+  };
+  std::vector<SKey> keys;
+  keys.reserve(listed.size());
+  for (int32_t i : listed) {
+    CTqTriNode* const* raw = elements[i]->GetRawData();
+    const int m = elements[i]->GetNoVertices();
+    if (m < 3 || m > 4) continue;
+    // The round from its least corner, towards the lesser of that corner's neighbours.
+    int first = 0;
+    for (int k = 1; k < m; ++k)
+      if (uintptr_t(raw[k]) < uintptr_t(raw[first])) first = k;
+    const int step = uintptr_t(raw[(first + 1) % m]) < uintptr_t(raw[(first + m - 1) % m]) ? 1 : m - 1;
+    SKey key{{0, 0, 0, 0}, i};
+    for (int k = 0; k < m; ++k) key.corner[k] = uintptr_t(raw[(first + k * step) % m]);
+    keys.push_back(key);
+  }
+  auto corners = [](const SKey& a, const SKey& b) {
+    return std::lexicographical_compare(a.corner, a.corner + 4, b.corner, b.corner + 4);
+  };
+  std::sort(keys.begin(), keys.end(), [&](const SKey& a, const SKey& b) {
+    return corners(a, b) || (!corners(b, a) && a.element < b.element);
+  });
+  std::vector<uint8_t> later;
+  for (size_t k = 1; k < keys.size(); ++k) {
+    if (corners(keys[k - 1], keys[k])) continue;
+    if (later.empty()) later.assign(size_t(*std::max_element(listed.begin(), listed.end())) + 1, 0);
+    later[size_t(keys[k].element)] = 1;
+  }
+  return later;
+}
+
 }  // namespace
 
 CTqIsoFemGridOverlay::CTqIsoFemGridOverlay(CTqFemGridOverlay* source)
@@ -269,6 +310,17 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
                                          parted * (kPartSides / 4),
                                          m_namedSides ? &m_pGridData->GetNodeGroups() : nullptr);
   const std::vector<double> adjusted = _LevelsToWalk(levels, count);
+  auto contoured = [&](CTqVertexElement* e) {
+    return !skip(e) && e->IsVisible(rect) && _Crossed(e, levels, adjusted.data(), count) &&
+           CTqElementSearch::FinitePlaces(*e);
+  };
+  std::vector<uint8_t> again;
+  {
+    std::vector<int32_t> listed;
+    for (int64_t i = 0; i < elements->size; ++i)
+      if (contoured(elements->data[i])) listed.push_back(int32_t(i));
+    again = LaterCopies(elements->data, listed);
+  }
   const CNodePrefetch prefetch(*elements, levels, count);
   const bool ahead = prefetch.On();
   // Elements are skipped by all levels, whatever levels a walk takes.
@@ -278,9 +330,7 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
-        if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count) ||
-            !CTqElementSearch::FinitePlaces(*e))
-          continue;
+        if (!contoured(e) || (size_t(i) < again.size() && again[size_t(i)])) continue;
         const tqmesh_contour::CAsTriangle as(e);
         e = as.Element();
         CTqTriNode** raw = e->GetRawData();
