@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "TqChart/foundation/TqParallel.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
 #include "TqChart/mapbase/TqTriangle.h"
@@ -43,13 +42,8 @@ class CNodePrefetch {
   }
   bool On() const { return m_on; }
   void Ahead(int i, int last) const {
-    if (i + kAhead < last) Fetch(m_elements[i + kAhead]);
-  }
-  // Over a list of element numbers.
-  void Ahead(const int32_t* listed, int q, int last) const {
-    if (q + kAhead < last) Fetch(m_elements[listed[q + kAhead]]);
-  }
-  static void Fetch(const CTqVertexElement* e) {
+    if (i + kAhead >= last) return;
+    const CTqVertexElement* e = m_elements[i + kAhead];
     for (int k = 0; k < 3; ++k) __builtin_prefetch(&e->Vertex(k));
   }
 
@@ -60,51 +54,6 @@ class CNodePrefetch {
   CTqVertexElement* const* m_elements;
   bool m_on = false;
 };
-
-// Marks, by place in `listed`, each listed element whose corners are those
-// of one listed before it (the same nodes in the same round, either way
-// and from any corner); empty where there is none. An element written
-// again is contoured once: its copy's segments would lie on the sides it
-// shares with its neighbours as a third end each, and a line through it
-// would turn back into the copy or go round twice.
-std::vector<uint8_t> LaterCopies(CTqVertexElement* const* elements, const std::vector<int32_t>& listed) {
-  struct SKey {
-    uintptr_t corner[4];
-    bool operator==(const SKey& o) const { return std::equal(corner, corner + 4, o.corner); }
-  };
-  const size_t k = listed.size();
-  std::vector<SKey> keys(k);
-  size_t size = 16;
-  while (size < 2 * k) size *= 2;
-  std::vector<uint32_t> table(size, 0);  // place in listed + 1; 0 empty
-  std::vector<uint8_t> later;
-  for (size_t q = 0; q < k; ++q) {
-    CTqTriNode* const* raw = elements[listed[q]]->GetRawData();
-    const int m = elements[listed[q]]->GetNoVertices();
-    if (m < 3 || m > 4) continue;
-    // The round from its least corner, towards the lesser of that corner's neighbours.
-    int first = 0;
-    for (int c = 1; c < m; ++c)
-      if (uintptr_t(raw[c]) < uintptr_t(raw[first])) first = c;
-    const int step = uintptr_t(raw[(first + 1) % m]) < uintptr_t(raw[(first + m - 1) % m]) ? 1 : m - 1;
-    SKey& key = keys[q];
-    key = {{0, 0, 0, 0}};
-    uint64_t h = 0;
-    for (int c = 0; c < m; ++c) {
-      key.corner[c] = uintptr_t(raw[(first + c * step) % m]);
-      h = (h ^ key.corner[c]) * 0x9E3779B97F4A7C15ull;
-    }
-    size_t slot = size_t(h >> 32) & (size - 1);
-    for (; table[slot]; slot = (slot + 1) & (size - 1)) {
-      if (!(keys[table[slot] - 1] == key)) continue;
-      if (later.empty()) later.assign(k, 0);
-      later[q] = 1;
-      break;
-    }
-    if (!table[slot]) table[slot] = uint32_t(q + 1);
-  }
-  return later;
-}
 
 }  // namespace
 
@@ -321,41 +270,30 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
                                          m_namedSides ? &m_pGridData->GetNodeGroups() : nullptr);
   const std::vector<double> adjusted = _LevelsToWalk(levels, count);
   const CNodePrefetch prefetch(*elements, levels, count);
-  // The elements contoured, in order (skipped by all levels, whatever levels
-  // a walk takes), found on as many threads as a walk takes, each part's
-  // then one after the other; an element written again is contoured once.
-  std::vector<int32_t> listed;
-  {
-    const int64_t n = elements->size;
-    const int threads = TqThreadsFor(size_t(n), 32768);
-    const int parts = threads > 1 ? 4 * threads : 1;
-    std::vector<std::vector<int32_t>> found(static_cast<size_t>(parts));
-    TqParallelFor(parts, threads, [&](int p) {
-      const int last = int(n * (p + 1) / parts);
-      for (int i = int(n * p / parts); i < last; ++i) {
-        CTqVertexElement* e = elements->data[i];
-        if (prefetch.On()) prefetch.Ahead(i, last);
-        if (!skip(e) && e->IsVisible(rect) && _Crossed(e, levels, adjusted.data(), count) &&
-            CTqElementSearch::FinitePlaces(*e))
-          found[size_t(p)].push_back(i);
-      }
-    });
-    for (const std::vector<int32_t>& part : found) listed.insert(listed.end(), part.begin(), part.end());
-    const std::vector<uint8_t> again = LaterCopies(elements->data, listed);
-    if (!again.empty()) {
-      size_t kept = 0;
-      for (size_t q = 0; q < listed.size(); ++q)
-        if (!again[q]) listed[kept++] = listed[q];
-      listed.resize(kept);
+  const bool ahead = prefetch.On();
+  // An element written again is contoured once (the first of its copies
+  // not skipped): a copy's segments would lie on the sides it shares with
+  // its neighbours as a third end each, and a line through it would turn
+  // back into the copy or go round twice.
+  const std::vector<std::pair<int32_t, int32_t>>& repeated = m_pGridData->GetRepeatedElements();
+  auto again = [&](int i) {
+    for (auto at = std::lower_bound(repeated.begin(), repeated.end(), std::pair<int32_t, int32_t>(i, -1));
+         at != repeated.end() && at->first == i;
+         at = std::lower_bound(repeated.begin(), at, std::pair<int32_t, int32_t>(at->second, -1))) {
+      if (!skip(elements->data[at->second])) return true;
     }
-  }
+    return false;
+  };
+  // Elements are skipped by all levels, whatever levels a walk takes.
   _WalkByLevelGroups(levels, count, false, [&](int firstLevel, int endLevel) {
-    _WalkInParts(int(listed.size()), [&](int first, int last) {
+    _WalkInParts(elements->size, [&](int first, int last) {
       CIntersections rec;
-      for (int q = first; q < last; ++q) {
-        const int i = listed[size_t(q)];
+      for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
-        if (prefetch.On()) prefetch.Ahead(listed.data(), q, last);
+        if (ahead) prefetch.Ahead(i, last);
+        if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count) ||
+            !CTqElementSearch::FinitePlaces(*e) || (!repeated.empty() && again(i)))
+          continue;
         const tqmesh_contour::CAsTriangle as(e);
         e = as.Element();
         CTqTriNode** raw = e->GetRawData();
