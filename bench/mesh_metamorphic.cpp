@@ -1175,6 +1175,7 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
     const SPlace p(a->x, a->y), q(b->x, b->y);
     return std::make_pair(std::min(p, q), std::max(p, q));
   };
+  std::set<std::vector<const CTqTriNode*>> counted;
   for (int pass = 0; pass < 3; ++pass)
     for (int64_t i = 0; i < elements->size; ++i) {
       CTqVertexElement* e = elements->data[i];
@@ -1215,6 +1216,10 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
       const int r0 = std::max(0, int(std::floor(w0 - 1))), r1 = std::min(H - 1, int(std::ceil(w1 + 1)));
       const bool known = convex && shortest > 1e-3 * longest;
       if (pass == 0) {
+        // An element written again shares no side with itself: its sides count once.
+        std::vector<const CTqTriNode*> corners = p;
+        std::sort(corners.begin(), corners.end());
+        if (!counted.insert(corners).second) continue;
         for (size_t k = 0; wet && convex && k < n; ++k) ++sides[sideKey(p[k], p[(k + 1) % n])];
         continue;
       }
@@ -1901,6 +1906,10 @@ int main(int argc, char** argv) {
       // quadrangle by its box along its first side (2, already above).
       o.also[0].second.insert("orient");
       o.also.push_back({70001, {"orient", "shuffle"}});
+      // An element written twice split the line through it where the sides
+      // were chained by name (27, 70001), and chained by position opened a
+      // ring through it into a line going twice round (70016).
+      for (uint64_t seed : {27, 70001, 70016}) o.also.push_back({seed, {"repeated"}});
     } else {
       std::fprintf(
           stderr,

@@ -155,6 +155,11 @@ void CTqFemGridData::_dealloc() {
     m_contourWalkDue = true;
   }
   {
+    const std::lock_guard<std::mutex> lock(m_repeatedMutex);
+    std::vector<std::pair<int32_t, int32_t>>().swap(m_repeated);
+    m_repeatedDue = true;
+  }
+  {
     const std::lock_guard<std::mutex> lock(m_borderMutex);
     m_borderList.clear();
     m_borderDue = false;
@@ -372,6 +377,10 @@ void CTqFemGridData::_NodeGroupsDue() {
     const std::lock_guard<std::mutex> lock(m_contourWalkMutex);
     m_contourWalkDue = true;
   }
+  {
+    const std::lock_guard<std::mutex> lock(m_repeatedMutex);
+    m_repeatedDue = true;
+  }
   const std::lock_guard<std::mutex> lock(m_nodeGroupsMutex);
   m_nodeGroupsDue = true;
 }
@@ -461,6 +470,58 @@ const CTqMeshWalk& CTqFemGridData::GetContourWalk() const {
     m_contourWalkDue = false;
   }
   return m_contourWalk;
+}
+
+const std::vector<std::pair<int32_t, int32_t>>& CTqFemGridData::GetRepeatedElements() const {
+  const std::lock_guard<std::mutex> lock(m_repeatedMutex);
+  if (!m_repeatedDue) return m_repeated;
+  m_repeatedDue = false;
+  m_repeated.clear();
+  const CTqTriNode* nodes = m_nodes ? m_nodes->data : nullptr;
+  const int nodeCount = m_nodes ? m_nodes->count : 0;
+  const int count = m_elements ? m_elements->count : 0;
+  if (!nodes || nodeCount <= 0 || count < 2) return m_repeated;
+  CTqVertexElement* const* elements = m_elements->data;
+  // Element i's corners as node numbers in a round from its least one,
+  // towards the lesser of that one's neighbours (a triangle's fourth -1);
+  // false for other elements (another count of corners, a corner outside
+  // the node array).
+  auto round = [&](int i, int32_t(&c)[4]) {
+    const CTqVertexElement* e = elements[i];
+    const int m = e ? e->GetNoVertices() : 0;
+    if (m < 3 || m > 4) return false;
+    CTqTriNode* const* raw = const_cast<CTqVertexElement*>(e)->GetRawData();
+    int32_t node[4];
+    for (int k = 0; k < m; ++k) {
+      const uintptr_t offset = uintptr_t(raw[k]) - uintptr_t(nodes);
+      if (offset % sizeof(CTqTriNode) != 0 || offset / sizeof(CTqTriNode) >= uintptr_t(nodeCount))
+        return false;
+      node[k] = int32_t(offset / sizeof(CTqTriNode));
+    }
+    int first = 0;
+    for (int k = 1; k < m; ++k)
+      if (node[k] < node[first]) first = k;
+    const int step = node[(first + 1) % m] < node[(first + m - 1) % m] ? 1 : m - 1;
+    c[3] = -1;
+    for (int k = 0; k < m; ++k) c[k] = node[(first + k * step) % m];
+    return true;
+  };
+  // The elements by their least corner, the latest first: a copy finds the
+  // last element of its corners before it.
+  std::vector<int32_t> head(size_t(nodeCount), -1), next(size_t(count), -1);
+  for (int i = 0; i < count; ++i) {
+    int32_t key[4], other[4];
+    if (!round(i, key)) continue;
+    int32_t& first = head[size_t(key[0])];
+    for (int32_t o = first; o >= 0; o = next[size_t(o)])
+      if (round(o, other) && std::equal(key, key + 4, other)) {
+        m_repeated.emplace_back(i, o);
+        break;
+      }
+    next[size_t(i)] = first;
+    first = i;
+  }
+  return m_repeated;
 }
 
 void CTqFemGridData::UpdateBorder() {

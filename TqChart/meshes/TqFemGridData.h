@@ -22,8 +22,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <list>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "TqChart/foundation/TqArray1D.h"
@@ -130,6 +132,12 @@ class CTqFemGridData : public CTqIMapData {
   // mesh is made of triangles joined side to side. Safe to call from
   // several threads.
   const CTqMeshWalk& GetContourWalk() const;
+  // The elements written again: per element whose corners are those of an
+  // element before it (the same nodes in the same round, either way and
+  // from any corner), its number and that of the last such element before
+  // it, sorted; found on the first call after the elements or nodes
+  // change, kept with the derived data. Safe to call from several threads.
+  const std::vector<std::pair<int32_t, int32_t>>& GetRepeatedElements() const;
   // The value that marks missing node values of this mesh.
   double GetElementDeleteValue() const { return m_elementDeleteValue; }
   // Takes effect for the element data at the next UpdateDerivedData.
@@ -227,6 +235,10 @@ class CTqFemGridData : public CTqIMapData {
   mutable CTqMeshWalk m_contourWalk;
   mutable std::mutex m_contourWalkMutex;
   mutable bool m_contourWalkDue = true;
+  // See GetRepeatedElements: m_repeatedDue says they must be found before they are read.
+  mutable std::vector<std::pair<int32_t, int32_t>> m_repeated;
+  mutable std::mutex m_repeatedMutex;
+  mutable bool m_repeatedDue = true;
   bool m_samePlaces = false;  // set while the derived data follow new values only
   // UpdateDerivedData after new values at the same node positions: the node groups stay.
   void _UpdateForNewValues();

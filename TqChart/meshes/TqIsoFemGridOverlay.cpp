@@ -271,6 +271,19 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   const std::vector<double> adjusted = _LevelsToWalk(levels, count);
   const CNodePrefetch prefetch(*elements, levels, count);
   const bool ahead = prefetch.On();
+  // An element written again is contoured once (the first of its copies
+  // not skipped): a copy's segments would lie on the sides it shares with
+  // its neighbours as a third end each, and a line through it would turn
+  // back into the copy or go round twice.
+  const std::vector<std::pair<int32_t, int32_t>>& repeated = m_pGridData->GetRepeatedElements();
+  auto again = [&](int i) {
+    for (auto at = std::lower_bound(repeated.begin(), repeated.end(), std::pair<int32_t, int32_t>(i, -1));
+         at != repeated.end() && at->first == i;
+         at = std::lower_bound(repeated.begin(), at, std::pair<int32_t, int32_t>(at->second, -1))) {
+      if (!skip(elements->data[at->second])) return true;
+    }
+    return false;
+  };
   // Elements are skipped by all levels, whatever levels a walk takes.
   _WalkByLevelGroups(levels, count, false, [&](int firstLevel, int endLevel) {
     _WalkInParts(elements->size, [&](int first, int last) {
@@ -279,7 +292,7 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
         if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count) ||
-            !CTqElementSearch::FinitePlaces(*e))
+            !CTqElementSearch::FinitePlaces(*e) || (!repeated.empty() && again(i)))
           continue;
         const tqmesh_contour::CAsTriangle as(e);
         e = as.Element();

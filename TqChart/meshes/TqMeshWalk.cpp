@@ -175,6 +175,18 @@ bool CTqMeshWalk::_Build(std::vector<SCell<N>>& cells, const CTqNodeGroups* grou
   std::vector<int32_t> sides;
   TqResizeLargePages(sides, sideCount);
   forEachSide([&](int32_t code) { sides[end[size_t(low(code))]++] = code; });
+  // Whether u, across its side p, has the corners of t: its corner after
+  // that side's end is the first asked, which for two elements on either
+  // side of it is mostly enough.
+  auto sameCorners = [](const SCell<N>& u, int p, const SCell<N>& t) {
+    const int m = u.Corners();
+    if (t.Corners() != m) return false;
+    for (int k = 0; k < m; ++k) {
+      const int32_t c = u.node[(p + 2 + k) % m];
+      if (std::find(t.node, t.node + m, c) == t.node + m) return false;
+    }
+    return true;
+  };
   // A node's sides by their higher node, each read once from its element.
   std::vector<std::pair<int32_t, int32_t>> around;
   for (int node = 0; node < nodeCount; ++node) {
@@ -189,6 +201,9 @@ bool CTqMeshWalk::_Build(std::vector<SCell<N>>& cells, const CTqNodeGroups* grou
       if (b - a > 2) return false;
       if (b - a == 2) {
         const int32_t one = around[a].second, other = around[a + 1].second;
+        // An element and its copy (written again) are no neighbours: a line
+        // followed across would turn back into it. Such meshes are walked.
+        if (sameCorners(cells[size_t(one >> 2)], one & 3, cells[size_t(other >> 2)])) return false;
         cells[size_t(one >> 2)].next[one & 3] = other;
         cells[size_t(other >> 2)].next[other & 3] = one;
       }

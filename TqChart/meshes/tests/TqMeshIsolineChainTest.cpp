@@ -1960,4 +1960,112 @@ TEST(TqMeshIsolineChain, DryCellsAreTracedAsTheyAreWalked) {
   }
 }
 
+// The mesh with elements written again: each of `again` `times` more
+// times, right after itself or all at the end of the list, the copy listed
+// as given or turned (clockwise, from its last corner).
+tqmesh::MeshArrays WrittenAgain(const tqmesh::MeshArrays& m, const std::vector<size_t>& again, int times,
+                                bool atEnd, bool turned) {
+  tqmesh::MeshArrays out = m;
+  out.nodesPerElement.clear();
+  out.connectivity.clear();
+  std::vector<std::vector<int>> copies;
+  size_t at = 0;
+  for (size_t e = 0; e < m.nodesPerElement.size(); ++e) {
+    const std::vector<int> corners(m.connectivity.begin() + long(at),
+                                   m.connectivity.begin() + long(at) + m.nodesPerElement[e]);
+    at += corners.size();
+    out.nodesPerElement.push_back(int(corners.size()));
+    out.connectivity.insert(out.connectivity.end(), corners.begin(), corners.end());
+    if (std::find(again.begin(), again.end(), e) == again.end()) continue;
+    const std::vector<int> copy = turned ? std::vector<int>(corners.rbegin(), corners.rend()) : corners;
+    for (int t = 0; t < times; ++t) {
+      if (atEnd) {
+        copies.push_back(copy);
+        continue;
+      }
+      out.nodesPerElement.push_back(int(copy.size()));
+      out.connectivity.insert(out.connectivity.end(), copy.begin(), copy.end());
+    }
+  }
+  for (const std::vector<int>& copy : copies) {
+    out.nodesPerElement.push_back(int(copy.size()));
+    out.connectivity.insert(out.connectivity.end(), copy.begin(), copy.end());
+  }
+  return out;
+}
+
+// An element written twice or more (the same corners again) adds no line
+// and changes none: on every finite-element road, and on the finite-volume
+// overlay drawn as finite elements, the lines are those of the mesh written
+// once, a ring through it one ring and an open line one line, whether the
+// copy follows the element or ends the list, runs the same way or the
+// other, and where copies lie side by side.
+TEST(TqMeshIsolineChain, AnElementWrittenAgainChangesNoLine) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  const tqmesh::MeshArrays once = tqmesh::RandomMesh(6, 5, 11, Bowl);
+  const std::vector<float> levels = {1.0f, 9.0f};
+  const CTqRectangle view(-0.5, -0.5, 6.5, 5.5);
+  // The elements each level crosses.
+  std::vector<std::vector<size_t>> crossed(levels.size());
+  for (size_t e = 0, at = 0; e < once.nodesPerElement.size(); at += size_t(once.nodesPerElement[e++])) {
+    float lo = HUGE_VALF, hi = -HUGE_VALF;
+    for (int k = 0; k < once.nodesPerElement[e]; ++k) {
+      const float z = once.z[size_t(once.connectivity[at + size_t(k)] - 1)];
+      lo = std::min(lo, z);
+      hi = std::max(hi, z);
+    }
+    for (size_t l = 0; l < levels.size(); ++l)
+      if (lo < levels[l] && levels[l] < hi) crossed[l].push_back(e);
+  }
+  ASSERT_GT(crossed[0].size(), 4u);
+  ASSERT_GT(crossed[1].size(), 4u);
+  const auto fem = FemRoadLines(once, view, levels);
+  const auto fvol = FvolRoadLines(once, view, levels);
+  // A ring at the first level, open lines at the second.
+  ASSERT_EQ(Counts(fem[0])[0], std::make_pair(size_t(1), size_t(1)));
+  ASSERT_EQ(Counts(fem[0])[1].second, 0u);
+  const struct {
+    const char* name;
+    std::vector<size_t> again;
+    int times;
+    bool atEnd, turned;
+  } cases[] = {
+      {"an element of the ring, after itself", {crossed[0][2]}, 1, false, false},
+      {"an element of an open line, after itself", {crossed[1][3]}, 1, false, false},
+      {"an element of an open line, turned, at the end", {crossed[1][1]}, 1, true, true},
+      {"every element of the ring", crossed[0], 1, false, false},
+      {"every element of the ring, turned, at the end", crossed[0], 1, true, true},
+      {"an element of the ring written three times", {crossed[0][0]}, 2, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tqmesh::MeshArrays twice = WrittenAgain(once, c.again, c.times, c.atEnd, c.turned);
+    const auto femTwice = FemRoadLines(twice, view, levels);
+    for (size_t r = 0; r < fem.size(); ++r) {
+      SCOPED_TRACE(testing::Message() << "finite-element road " << r);
+      EXPECT_TRUE(AsSets(femTwice[r]) == AsSets(fem[r]));
+    }
+    // Drawn as cells, a copy is a cell of its own.
+    const auto fvolTwice = FvolRoadLines(twice, view, levels);
+    for (size_t r = 0; r < 3; ++r) {
+      SCOPED_TRACE(testing::Message() << "finite-volume road " << r);
+      EXPECT_TRUE(AsSets(fvolTwice[r]) == AsSets(fvol[r]));
+    }
+  }
+  // An element with no neighbour but its copy: no line turns back into it.
+  tqmesh::MeshArrays lone;
+  lone.AddNode(0, 0, 0);
+  lone.AddNode(1, 0, 1);
+  lone.AddNode(0, 1, 1);
+  lone.AddElement({1, 2, 3});
+  const CTqRectangle small(-0.5, -0.5, 1.5, 1.5);
+  const auto alone = FemRoadLines(lone, small, {0.5f});
+  lone.AddElement({1, 3, 2});
+  const auto loneTwice = FemRoadLines(lone, small, {0.5f});
+  for (size_t r = 0; r < alone.size(); ++r) {
+    SCOPED_TRACE(testing::Message() << "an element alone, road " << r);
+    EXPECT_TRUE(AsSets(loneTwice[r]) == AsSets(alone[r]));
+  }
+}
+
 }  // namespace
