@@ -548,9 +548,9 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   // meet the same lines of the filter below. Squares that fall together
   // cost a look, never a pair: pairs are taken by their places' distance.
   auto key = [](int c, int64_t a, int64_t b) {
-    const uint64_t tile = Mix(uint64_t(a >> kTileBits) * 0x9E3779B97F4A7C15ULL ^
-                              uint64_t(b >> kTileBits) * 0xC2B2AE3D27D4EB4FULL ^
-                              uint64_t(int64_t(c)) * 0x165667B19E3779F9ULL);
+    const uint64_t tile =
+        Mix(uint64_t(a >> kTileBits) * 0x9E3779B97F4A7C15ULL ^
+            uint64_t(b >> kTileBits) * 0xC2B2AE3D27D4EB4FULL ^ uint64_t(int64_t(c)) * 0x165667B19E3779F9ULL);
     return (tile << (2 * kTileBits)) | (uint64_t(a) & kTileMask) << kTileBits | (uint64_t(b) & kTileMask);
   };
   // The whole number at or below v (|v| < 2^62), without a call.
