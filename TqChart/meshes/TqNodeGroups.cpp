@@ -239,17 +239,6 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       const double x0 = std::min({a.x, b.x, d.x}), y0 = std::min({a.y, b.y, d.y});
       const double width = std::max({a.x, b.x, d.x}) - x0, height = std::max({a.y, b.y, d.y}) - y0;
       if (width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)) {
-        // Most triangles are far from a line: their twice area, a billionth
-        // of their box or more, leaves the area in shares of the box (below)
-        // well away from 0 whatever it rounds to, and spares its divisions.
-        // The box's area a number far from the least and largest ones, so
-        // that neither product rounds away.
-        const double box = width * height;
-        if (box >= 1e-280 && box <= 1e280 &&
-            std::fabs((b.x - a.x) * (d.y - a.y) - (b.y - a.y) * (d.x - a.x)) > 1e-9 * box) {
-          for (int k = 0; k < 3; ++k) take(c[k], c[k], width, height);
-          return;
-        }
         const double au = (a.x - x0) / width, av = (a.y - y0) / height, bu = (b.x - x0) / width,
                      bv = (b.y - y0) / height, du = (d.x - x0) / width, dv = (d.y - y0) / height;
         if ((bu - au) * (dv - av) - (bv - av) * (du - au) != 0) {
@@ -636,20 +625,29 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   // holds them.
   std::unique_ptr<CPages<SEntry>> meeting = std::make_unique<CPages<SEntry>>(leavers * 3 + 1);
   size_t meetingRoom = leavers * 3 + 1, meetings = 0;
+  // Only squares a place holds are kept, each looked up in the filter some
+  // squares after it was met, its line fetched in the meantime.
+  auto keep = [&](const SEntry& entry) {
+    const size_t h = slot(entry.square);
+    if (!once(h)) return;
+    want(h);
+    if (meetings == meetingRoom) {
+      auto more = std::make_unique<CPages<SEntry>>(meetingRoom * 2);
+      std::copy(meeting->data(), meeting->data() + meetings, more->data());
+      meeting = std::move(more);
+      meetingRoom *= 2;
+    }
+    (*meeting)[meetings++] = entry;
+  };
+  constexpr size_t kPending = kAhead;
+  SEntry pending[kPending];
+  size_t seen = 0;
   auto meet = [&](int32_t i) {
     around(i, [&](uint64_t square) {
-      // Only squares a place holds are kept: their filter's lines lie
-      // near those of the squares met just before.
-      const size_t h = slot(square);
-      if (!once(h)) return;
-      want(h);
-      if (meetings == meetingRoom) {
-        auto more = std::make_unique<CPages<SEntry>>(meetingRoom * 2);
-        std::copy(meeting->data(), meeting->data() + meetings, more->data());
-        meeting = std::move(more);
-        meetingRoom *= 2;
-      }
-      (*meeting)[meetings++] = {square, i};
+      __builtin_prefetch(&filter[(slot(square) >> 6) * 2], 1);
+      SEntry& at = pending[seen++ % kPending];
+      if (seen > kPending) keep(at);
+      at = {square, i};
     });
   };
   if (lowest == highest) {
@@ -661,6 +659,7 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       if (leaves || classOf(reach(i)) < highest) meet(i);
     }
   }
+  for (size_t n = seen > kPending ? seen - kPending : 0; n < seen; ++n) keep(pending[n % kPending]);
   SEntry* const met = meeting->data();
   const size_t asked = meetings;
   // Room for every place's own square and the squares met, of which the
