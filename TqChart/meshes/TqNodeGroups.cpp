@@ -30,6 +30,11 @@ constexpr int kClassBits = 8;
 constexpr int kSquareBits = 12;
 // A square holding more nodes than this is searched from west to east.
 constexpr size_t kCrowd = 16;
+// Squares go by tiles of 2^kTileBits a side (see key in Build).
+constexpr int kTileBits = 6;
+constexpr uint64_t kTileMask = (uint64_t(1) << kTileBits) - 1;
+// Where the squares start, in shares of a side (see below in Build).
+constexpr double kSquareShift = 0.3819660112501051;
 
 uint64_t Mix(uint64_t k) {
   k ^= k >> 33;
@@ -526,16 +531,27 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   };
   // 1 / the side of class c's squares.
   auto unitOf = [](int c) { return std::ldexp(1.0, -(kClassBits * c + kSquareBits)); };
-  // Square (a, b) of class c, as a key.
+  // Square (a, b) of class c, as a key: a hash of its tile of 64 x 64
+  // squares above the square's place in the tile (its low 12 bits), so that
+  // places near each other, one after another in a mesh made row by row,
+  // meet the same lines of the filter below. Squares that fall together
+  // cost a look, never a pair: pairs are taken by their places' distance.
   auto key = [](int c, int64_t a, int64_t b) {
-    return Mix(uint64_t(a) * 0x9E3779B97F4A7C15ULL ^ uint64_t(b) * 0xC2B2AE3D27D4EB4FULL ^
-               uint64_t(int64_t(c)) * 0x165667B19E3779F9ULL);
+    const uint64_t tile =
+        Mix(uint64_t(a >> kTileBits) * 0x9E3779B97F4A7C15ULL ^
+            uint64_t(b >> kTileBits) * 0xC2B2AE3D27D4EB4FULL ^ uint64_t(int64_t(c)) * 0x165667B19E3779F9ULL);
+    return (tile << (2 * kTileBits)) | (uint64_t(a) & kTileMask) << kTileBits | (uint64_t(b) & kTileMask);
   };
   // The whole number at or below v (|v| < 2^62), without a call.
-  auto below = [](double v) {
+  auto floorOf = [](double v) {
     const auto t = int64_t(v);
     return t - int64_t(double(t) > v);
   };
+  // The square along an axis at v, an offset from the corner in sides of
+  // the squares: they start a share of a side off the corner that no round
+  // number of sides is near, so that the nodes of a regular grid do not lie
+  // on their bounds (where every reach would leave its square).
+  auto below = [&](double v) { return floorOf(v + kSquareShift); };
   // Filters of squares, side by side in one line: held by a place once, and
   // wanted: held again (by another place, or a hash that fell together) or
   // met by another place's reach. Only places in wanted squares, and the
@@ -609,15 +625,29 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
   // holds them.
   std::unique_ptr<CPages<SEntry>> meeting = std::make_unique<CPages<SEntry>>(leavers * 3 + 1);
   size_t meetingRoom = leavers * 3 + 1, meetings = 0;
+  // Only squares a place holds are kept, each looked up in the filter some
+  // squares after it was met, its line fetched in the meantime.
+  auto keep = [&](const SEntry& entry) {
+    const size_t h = slot(entry.square);
+    if (!once(h)) return;
+    want(h);
+    if (meetings == meetingRoom) {
+      auto more = std::make_unique<CPages<SEntry>>(meetingRoom * 2);
+      std::copy(meeting->data(), meeting->data() + meetings, more->data());
+      meeting = std::move(more);
+      meetingRoom *= 2;
+    }
+    (*meeting)[meetings++] = entry;
+  };
+  constexpr size_t kPending = kAhead;
+  SEntry pending[kPending];
+  size_t seen = 0;
   auto meet = [&](int32_t i) {
     around(i, [&](uint64_t square) {
-      if (meetings == meetingRoom) {
-        auto more = std::make_unique<CPages<SEntry>>(meetingRoom * 2);
-        std::copy(meeting->data(), meeting->data() + meetings, more->data());
-        meeting = std::move(more);
-        meetingRoom *= 2;
-      }
-      (*meeting)[meetings++] = {square, i};
+      __builtin_prefetch(&filter[(slot(square) >> 6) * 2], 1);
+      SEntry& at = pending[seen++ % kPending];
+      if (seen > kPending) keep(at);
+      at = {square, i};
     });
   };
   if (lowest == highest) {
@@ -629,15 +659,9 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
       if (leaves || classOf(reach(i)) < highest) meet(i);
     }
   }
+  for (size_t n = seen > kPending ? seen - kPending : 0; n < seen; ++n) keep(pending[n % kPending]);
   SEntry* const met = meeting->data();
-  size_t asked = 0;
-  for (size_t n = 0; n < meetings; ++n) {
-    if (n + kAhead < meetings) __builtin_prefetch(&filter[(slot(met[n + kAhead].square) >> 6) * 2], 1);
-    const size_t h = slot(met[n].square);
-    if (!once(h)) continue;
-    want(h);
-    met[asked++] = met[n];
-  }
+  const size_t asked = meetings;
   // Room for every place's own square and the squares met, of which the
   // few candidates take the first pages.
   CPages<SEntry> room(size_t(places) + asked);

@@ -311,6 +311,36 @@ TEST(TqNodeGroups, ACollapsedTriangleLeavesTheOtherCopiesOnePlace) {
   }
 }
 
+// A triangle of no area on a slanted line, corners 0, 1 and 2 at (0, 0),
+// (1, 1) and (3, 3), has no frame: its middle corner reaches a thousandth
+// of its distance to the nearest other corner (1 mm along each axis), not
+// a thousandth of the triangle's box (3 mm). Node 3, a corner of a triangle
+// of 10 m legs (a reach of 1 cm), is one place with corner 1 within that
+// reach only, at the origin and at UTM.
+TEST(TqNodeGroups, ATriangleOfNoAreaReachesItsCornersDistanceNotItsBox) {
+  const struct {
+    double offset;
+    bool onePlace;
+  } cases[] = {{0.0005, true}, {0.0009, true}, {0.0015, false}, {0.0025, false}};
+  for (const double x0 : {0.0, 500000.0})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "x0 " << x0 << ", offset " << c.offset);
+      const double y0 = x0 ? 6100000.0 : 0.0;
+      SMesh m;
+      m.nodes = {CTqTriNode(x0, y0, 0, 1),
+                 CTqTriNode(x0 + 1, y0 + 1, 0, 2),
+                 CTqTriNode(x0 + 3, y0 + 3, 0, 3),
+                 CTqTriNode(x0 + 1 + c.offset, y0 + 1 + c.offset, 0, 4),
+                 CTqTriNode(x0 + 11 + c.offset, y0 + 1 + c.offset, 0, 5),
+                 CTqTriNode(x0 + 1 + c.offset, y0 + 11 + c.offset, 0, 6)};
+      m.Add(0, 1, 2);
+      m.Add(3, 4, 5);
+      m.Build();
+      EXPECT_EQ(m.groups.First(3), c.onePlace ? 1 : 3);
+      EXPECT_EQ(m.groups.First(0), 0);
+    }
+}
+
 // Two triangles with nodes of their own that meet at a corner only, their
 // shortest sides s1 and s2 apart, the second's corner moved by an offset:
 // the copies are one place within the smaller of their reaches (a
