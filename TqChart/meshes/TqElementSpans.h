@@ -188,7 +188,7 @@ class CTqElementSpans {
             closed |= sides & columns[k];
           }
         _Runs(r, left, mask, run);
-        _Runs(r, left, closed & ~mask, tie);
+        if (__builtin_expect((closed & ~mask) != 0, 0)) _Runs(r, left, closed & ~mask, tie);
       }
     };
     if (right - left < 4)
@@ -230,8 +230,11 @@ class CTqElementSpans {
           const CTqTriNode* c = corners[(k + j) % N];
           inside += ex[k] * (c->y - ay[k]) - ey[k] * (c->x - ax[k]);
         }
-        own[k] = !(inside < 0.0);
-        if (!own[k]) ex[k] = -ex[k], ey[k] = -ey[k];
+        // Without a branch: which way an edge runs is a guess on any mesh.
+        const double flip = inside < 0.0 ? -1.0 : 1.0;
+        ex[k] *= flip;
+        ey[k] *= flip;
+        own[k] = inside < 0.0 ? 0u : ~0u;
       }
     }
     // Bit j set when the point (x[j], y), j < Lanes, lies inside or on a
@@ -259,13 +262,13 @@ class CTqElementSpans {
           gt |= unsigned(side > 0.0) << j;
         }
 #endif
-        taken &= own[k] ? ge : gt;
+        taken &= gt | (ge & own[k]);
         closed &= ge;
       }
       return taken;
     }
     double ax[N], ay[N], ex[N], ey[N];
-    bool own[N];
+    unsigned own[N];  // all bits where the element holds the points on the edge
   };
 
   // Bit j set when low <= x[j] <= high, j < kMaskColumns.
@@ -366,7 +369,7 @@ class CTqElementSpans {
         unsigned closed = 0;
         const unsigned taken = tests.template Row<lanes()>(y, x, closed) & columns;
         _Runs(r, left, taken, run);
-        _Runs(r, left, closed & columns & ~taken, tie);
+        if (__builtin_expect((closed & columns & ~taken) != 0, 0)) _Runs(r, left, closed & columns & ~taken, tie);
       }
     };
     if (right - left < 4)
@@ -384,7 +387,7 @@ class CTqElementSpans {
       unsigned closed = 0;
       const unsigned taken = tests.Row(Y(r), &m_xs[size_t(left)], closed) & columns;
       _Runs(r, left, taken, run);
-      _Runs(r, left, closed & columns & ~taken, tie);
+      if (__builtin_expect((closed & columns & ~taken) != 0, 0)) _Runs(r, left, closed & columns & ~taken, tie);
     }
   }
 
@@ -403,7 +406,7 @@ class CTqElementSpans {
         auto side = [&](int c) { return rowTerm - ey * (X(c) - ax); };
         auto ge = [&](int c) { return side(c) >= 0.0; };
         auto gt = [&](int c) { return side(c) > 0.0; };
-        const bool own = t.own[k];
+        const bool own = t.own[k] != 0;
         if (ey == 0.0) {  // the same answer all along the row
           const double at = side(left);
           if (!(at >= 0.0)) cLow = cHigh + 1;

@@ -237,7 +237,8 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   auto paint = [&](SClassMemo& memo, auto&& forEach, auto&& whole, auto&& value) {
     int state = 0;  // 0 not asked, 1 one colour, 2 per pixel
     uint32_t fixed = 0;
-    auto tie = [&](int row, int c0, int c1) {
+    // Out of line: ties are rare, and the painting's own loop stays small.
+    auto tie = [&](int row, int c0, int c1) __attribute__((noinline)) {
       if (state == 0) state = whole(fixed) ? 1 : 2;
       const double y = spans.Y(row);
       keepTies(memo, row, c0, c1, [&](int c) { return state == 1 ? fixed : colour(value(spans.X(c), y)); });
@@ -383,7 +384,9 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     }
     spans.ForEachOfUnion(
         corners, boxes, visibleSides, from, to, [&](int row, int c0, int c1) { fill(memo, row, c0, c1, c); },
-        [&](int row, int c0, int c1) { keepTies(memo, row, c0, c1, [c](int) { return c; }); });
+        [&](int row, int c0, int c1) __attribute__((noinline)) {
+          keepTies(memo, row, c0, c1, [c](int) { return c; });
+        });
   };
 
   // Paints element e (visible in the view) in rows from..to; base: CTqElementSpans::Base(*e).
