@@ -216,25 +216,27 @@ class CTqElementSpans {
   struct SEdgeTests {
     SEdgeTests() = default;
     explicit SEdgeTests(const CTqTriNode* const* corners) {
+      // The way the corners turn, once for all edges: counter-clockwise
+      // when positive (for a quadrangle by its diagonals).
+      const CTqTriNode &p0 = *corners[0], &p1 = *corners[1], &p2 = *corners[2], &pl = *corners[N - 1];
+      const double turn = N == 3 ? (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x)
+                                 : (p2.x - p0.x) * (pl.y - p1.y) - (p2.y - p0.y) * (pl.x - p1.x);
+      const bool counter = turn > 0.0;
       for (int k = 0; k < N; ++k) {
         const CTqTriNode* a = corners[k];
         const CTqTriNode* b = corners[k + 1 == N ? 0 : k + 1];
-        if (b->x < a->x || (b->x == a->x && b->y < a->y)) std::swap(a, b);
+        const bool down = b->x < a->x || (b->x == a->x && b->y < a->y);
+        if (down) std::swap(a, b);
         ax[k] = a->x;
         ay[k] = a->y;
-        ex[k] = b->x - a->x;
-        ey[k] = b->y - a->y;
-        // The element's side: that of its other corners, by the same product.
-        double inside = 0.0;
-        for (int j = 2; j < N; ++j) {
-          const CTqTriNode* c = corners[(k + j) % N];
-          inside += ex[k] * (c->y - ay[k]) - ey[k] * (c->x - ax[k]);
-        }
+        // The element lies on the edge's positive side where the edge runs
+        // the corners' way counter-clockwise, or against it clockwise.
         // Without a branch: which way an edge runs is a guess on any mesh.
-        const double flip = inside < 0.0 ? -1.0 : 1.0;
-        ex[k] *= flip;
-        ey[k] *= flip;
-        own[k] = inside < 0.0 ? 0u : ~0u;
+        const bool positive = counter != down;
+        const double flip = positive ? 1.0 : -1.0;
+        ex[k] = (b->x - a->x) * flip;
+        ey[k] = (b->y - a->y) * flip;
+        own[k] = positive ? ~0u : 0u;
       }
     }
     // Bit j set when the point (x[j], y), j < Lanes, lies inside or on a
