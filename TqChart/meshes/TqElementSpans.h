@@ -210,8 +210,7 @@ class CTqElementSpans {
   // the very same product, and turned over where the element lies on the
   // side's negative side (an exact negation), so that the product is positive
   // inside. A point on the side (product 0) is the element's where it was not
-  // turned over (own), else a tie. An edge of no length gives 0 everywhere
-  // and holds no point out.
+  // turned over (own), else a tie.
   template <int N>
   struct SEdgeTests {
     SEdgeTests() = default;
@@ -236,7 +235,8 @@ class CTqElementSpans {
         const double flip = positive ? 1.0 : -1.0;
         ex[k] = (b->x - a->x) * flip;
         ey[k] = (b->y - a->y) * flip;
-        own[k] = positive ? ~0u : 0u;
+        // An edge of no length (product 0 everywhere) holds out no point.
+        own[k] = positive || (ex[k] == 0.0 && ey[k] == 0.0) ? ~0u : 0u;
       }
     }
     // Bit j set when the point (x[j], y), j < Lanes, lies inside or on a
