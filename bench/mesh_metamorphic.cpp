@@ -54,6 +54,12 @@
 //   square taken back, as far as the shading places its samples off the
 //   pixels; under a stretch the square taken back can cover the picture,
 //   and nothing is compared there);
+// - in place: where no coordinate moves (`shuffle`, and `orient` where no
+//   quadrangle's first side moves), the shading and the rasterised box
+//   contour of each overlay pixel for pixel the original's, on sides and
+//   corners that elements share too; only a pixel whose value (the
+//   shading's at its sample, the box contour's element's) lies within
+//   rounding of a class edge may differ;
 // - painting: in each picture of the transformed mesh, every sample of the
 //   shading's raster (placed as the shading places them) that lies in an
 //   element with all its values is painted, in the class of the element's
@@ -1107,7 +1113,49 @@ struct SPicture {
   std::vector<COLORREF> pixels;
   std::vector<SSegment> segments;
   std::string painting;  // what the shading leaves unpainted or paints in another class
+  // Per pixel: its sample's value within rounding of a class edge (or of a
+  // shape whose value is not worked out here), where a rounding may change its class.
+  std::vector<char> rounding;
+  // The rasterised box contour, and its pixels in elements whose value lies
+  // within rounding of a class edge.
+  std::vector<COLORREF> box;
+  std::vector<char> boxRounding;
 };
+
+// The pixels of the box contour whose class a rounding of an element's
+// value may change: around each element whose centre value lies within
+// rounding of a class edge, or without a value at a corner.
+template <class Overlay>
+std::vector<char> BoxRounding(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& view) {
+  std::vector<char> out(size_t(kImage) * kImage, 0);
+  CTqArray1D<CTqVertexElement*>* elements = data.GetElements();
+  if (!elements) return out;
+  const CTqElementDeleteValueScope scope(data.GetElementDeleteValue());
+  const double d = data.GetElementDeleteValue();
+  tqbench::ImageChart chart(view, kImage, kImage);
+  for (int64_t i = 0; i < elements->size; ++i) {
+    CTqVertexElement* e = elements->data[i];
+    CTqTriNode** raw = e->GetRawData();
+    bool doubt = false;
+    for (int k = 0; k < e->GetNoVertices(); ++k) doubt = doubt || TqIsDeleteValue(raw[k]->z, d);
+    const double v = e->GetMassCenter()->z, slack = 1e-9 * (std::fabs(v) + 1);
+    doubt = doubt || TqIsDeleteValue(v, d) ||
+            overlay.GetColorIndex(float(v - slack)) != overlay.GetColorIndex(float(v + slack));
+    if (!doubt) continue;
+    double c0 = HUGE_VAL, c1 = -HUGE_VAL, r0 = HUGE_VAL, r1 = -HUGE_VAL;
+    for (int k = 0; k < e->GetNoVertices(); ++k) {
+      double pc = 0, pr = 0;
+      chart.GetPixels(raw[k]->x, raw[k]->y, &pc, &pr);
+      c0 = std::min(c0, pc), c1 = std::max(c1, pc), r0 = std::min(r0, pr), r1 = std::max(r1, pr);
+    }
+    if (!(std::isfinite(c0) && std::isfinite(c1) && std::isfinite(r0) && std::isfinite(r1))) continue;
+    c0 = std::max(c0, -4.0), r0 = std::max(r0, -4.0), c1 = std::min(c1, kImage + 4.0), r1 = std::min(r1, kImage + 4.0);
+    for (int r = std::max(0, int(std::floor(r0)) - 2); r <= std::min(kImage - 1, int(std::ceil(r1)) + 2); ++r)
+      for (int c = std::max(0, int(std::floor(c0)) - 2); c <= std::min(kImage - 1, int(std::ceil(c1)) + 2); ++c)
+        out[size_t(r) * kImage + size_t(c)] = 1;
+  }
+  return out;
+}
 
 // Whether the shading paints every sample of its raster that lies in a wet
 // element (all corners with a value, and for the finite-volume overlay the
@@ -1120,7 +1168,8 @@ struct SPicture {
 // x and the rows' y spread evenly from end to end.
 template <class Overlay>
 std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& chartView,
-                    const std::vector<COLORREF>& pixels, bool fvol, bool cellMode) {
+                    const std::vector<COLORREF>& pixels, bool fvol, bool cellMode, std::vector<char>& rounding) {
+  rounding.assign(size_t(kImage) * kImage, 0);
   CTqRectangle area;
   data.GetDataArea(&area);
   area.Sort();
@@ -1154,11 +1203,17 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
   std::vector<std::array<COLORREF, 4>> classes(state.size());
   std::vector<unsigned char> classCount(state.size(), 0);
   std::vector<int> elementAt(state.size(), 0);
+  // Marks the pixel of sample at as one whose class a rounding may change.
+  auto mayRound = [&](size_t at) {
+    rounding[size_t(py1 + long(at) / W) * kImage + size_t(px0 + long(at) % W)] = 1;
+  };
   // The classes of the value and of values a rounding off it, added to a sample's.
   auto colourOf = [&](double value, size_t at) {
     const double slack = 1e-9 * (std::fabs(value) + 1);
+    const COLORREF middle = overlay.GetColor(overlay.GetColorIndex(float(value)));
     for (const double v : {value - slack, value, value + slack}) {
       const COLORREF c = overlay.GetColor(overlay.GetColorIndex(float(v)));
+      if (c != middle) mayRound(at);
       const auto end = classes[at].begin() + classCount[at];
       if (std::find(classes[at].begin(), end, c) != end) continue;
       if (classCount[at] == classes[at].size()) {
@@ -1260,6 +1315,7 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
           if (!elementAt[at]) elementAt[at] = int(i + 1);
           if (!known) {
             state[at] |= kAny;
+            mayRound(at);
             continue;
           }
           const double x = X(c), y = Y(r);
@@ -1356,7 +1412,14 @@ SPicture Draw(Overlay& overlay, CTqFemGridData& data, const std::vector<float>& 
   overlay.Draw(&dc);
   for (int r = 0; r < kImage; ++r)
     for (int c = 0; c < kImage; ++c) out.pixels.push_back(dc.GetPixel(c, r));
-  out.painting = Painted(overlay, data, view, out.pixels, fvol, cellMode);
+  out.painting = Painted(overlay, data, view, out.pixels, fvol, cellMode, out.rounding);
+  dc.FillRect(&all, &grey);
+  overlay.SetShadingType(CTqIMapOverlay::BoxContour);
+  overlay.Draw(&dc);
+  for (int r = 0; r < kImage; ++r)
+    for (int c = 0; c < kImage; ++c) out.box.push_back(dc.GetPixel(c, r));
+  out.boxRounding = BoxRounding(overlay, data, view);
+  overlay.segments.clear();
   overlay.SetShadingType(CTqIMapOverlay::NoShading);
   overlay.EnableIsoline(1);
   overlay.Draw(&dc);
@@ -1483,6 +1546,30 @@ std::string ComparePixels(const std::vector<COLORREF>& a, const CTqRectangle& vi
                       p.x, p.y, static_cast<unsigned long>(ours), static_cast<unsigned long>(theirs));
         return text;
       }
+    }
+  return {};
+}
+
+// Two pictures of one view pixel by pixel, for a mesh written otherwise
+// (element order, orientations, first corners) where no coordinate moved:
+// each pixel alike, those on sides and corners that elements share too,
+// but where a rounding of the value may change its class.
+std::string ComparePixelsExactly(const std::vector<COLORREF>& a, const std::vector<char>& aRounding,
+                                 const std::vector<COLORREF>& b, const std::vector<char>& bRounding,
+                                 const CTqRectangle& view, long& compared) {
+  tqbench::ImageChart chart(view, kImage, kImage);
+  for (int r = 0; r < kImage; ++r)
+    for (int c = 0; c < kImage; ++c) {
+      const size_t at = size_t(r) * kImage + size_t(c);
+      if (aRounding[at] || bRounding[at]) continue;
+      ++compared;
+      if (a[at] == b[at]) continue;
+      double x = 0, y = 0;
+      chart.GetWorldCoords(c, r, &x, &y);
+      char text[200];
+      std::snprintf(text, sizeof text, "pixel (%d, %d) at (%.9g, %.9g) is %06lx, the original's %06lx", c, r, x,
+                    y, static_cast<unsigned long>(b[at]), static_cast<unsigned long>(a[at]));
+      return text;
     }
   return {};
 }
@@ -1631,6 +1718,14 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
         if ((t.repeatedCorner || t.cellsDiffer) && (road == "fvcell-drawn" || t.mesh.cells)) continue;
         std::string what = ComparePixels(picture.pixels, view, now.pixels, moved, back, compared);
         if (!what.empty()) failures.push_back({road, "shading", what});
+        // Written otherwise in place: every pixel alike.
+        if ((std::strcmp(name, "shuffle") == 0 || std::strcmp(name, "orient") == 0) &&
+            !t.hasReference) {
+          what = ComparePixelsExactly(picture.pixels, picture.rounding, now.pixels, now.rounding, view, compared);
+          if (!what.empty()) failures.push_back({road, "shading in place", what});
+          what = ComparePixelsExactly(picture.box, picture.boxRounding, now.box, now.boxRounding, view, compared);
+          if (!what.empty()) failures.push_back({road, "box contour in place", what});
+        }
         // The overlays cut a quadrangle by its size in pixels: alike only where
         // no turn moves them. On a flat at the level the parts of the cut
         // quadrangles each hold the level or a rounding off it.
@@ -1910,6 +2005,11 @@ int main(int argc, char** argv) {
       // were chained by name (27, 70001), and chained by position opened a
       // ring through it into a line going twice round (70016).
       for (uint64_t seed : {27, 70001, 70016}) o.also.push_back({seed, {"repeated"}});
+      // A pixel on a side two elements share, or at a corner of the outline,
+      // took the colour of the later element in the array: shuffled, the box
+      // contours (4) and the shading of a mesh of cell values (42) changed.
+      o.also.push_back({4, {"shuffle"}});
+      o.also.push_back({42, {"shuffle"}});
     } else {
       std::fprintf(
           stderr,

@@ -3,8 +3,18 @@
 //
 // A pixel belongs to an element when its sample point (the column's world x,
 // the row's world y, as CTqVertexElement::CalculateIndexTable places them)
-// lies in the view, in the element's box, and on one side of every edge (or
-// on an edge, whichever way the corners run) by CTqVertexElement::IsInside.
+// lies in the view, in the element's box, and inside the element by its
+// sides' tests. A sample point exactly on a side goes to one of the two
+// elements that share the side, whatever their orders of corners and places
+// in the element array: each side is taken from its lower end (by x, then
+// y), and the point goes to the element on the side's upper side (its left
+// for an upright side), for which the side's product is positive inside. An
+// element on the other side leaves the point as a tie (ForEach's tie
+// callback): the painter gives it to that element where nothing else took
+// it, on the mesh's outline and next to a dry element. A point at a corner
+// that several elements share goes, by the same tests, to the one element
+// whose sides all give it.
+//
 // Instead of testing every pixel of the box, each row finds where each
 // edge's side test changes along the row (the test is monotone in the
 // column, so a first guess from the edge's crossing is walked to the exact
@@ -15,7 +25,7 @@
 // the changes.
 // Elements whose class may redefine the inside test, or whose corners are too
 // large for the side test to stay monotone, are tested pixel by pixel
-// through IsInside.
+// through IsInside, which holds a point on a side for both elements.
 #pragma once
 
 #if defined(__SSE2__)
@@ -69,17 +79,24 @@ class CTqElementSpans {
     return type == typeid(CTqTriangle) || type == typeid(CTqQuadrangle);
   }
 
+  // Takes no ties.
+  struct SNoTies {
+    void operator()(int, int, int) const {}
+  };
+
   // Calls run(r, c0, c1) for every run of the element's pixels in rows
-  // rowFrom..rowTo: columns c0..c1 of row r. base: Base(e).
-  template <class Run>
-  void ForEach(const CTqVertexElement& e, bool base, int rowFrom, int rowTo, Run&& run) const {
+  // rowFrom..rowTo: columns c0..c1 of row r, and tie(r, c0, c1) for runs of
+  // pixels whose sample point lies on a side that the element leaves to the
+  // element across it. base: Base(e).
+  template <class Run, class Tie = SNoTies>
+  void ForEach(const CTqVertexElement& e, bool base, int rowFrom, int rowTo, Run&& run, Tie&& tie = {}) const {
     if (base) {
       // A base element has three or four corners.
       const int n = e.VertexCount() == 4 ? 4 : 3;
       const CTqTriNode* corners[4] = {&e.Vertex(0), &e.Vertex(1), &e.Vertex(2),
                                       n == 4 ? &e.Vertex(3) : nullptr};
       if (Small(corners, n)) {
-        ForEach(corners, n, e.Box(), rowFrom, rowTo, run);
+        ForEach(corners, n, e.Box(), rowFrom, rowTo, run, tie);
         return;
       }
     }
@@ -95,17 +112,17 @@ class CTqElementSpans {
 
   // The same for the polygon of n (3 or 4) corners with the base element's
   // inside test, box being the corners' box; the corners must be Small.
-  template <class Run>
-  void ForEach(const CTqTriNode* const* corners, int n, const SBox& box, int rowFrom, int rowTo,
-               Run&& run) const {
+  template <class Run, class Tie = SNoTies>
+  void ForEach(const CTqTriNode* const* corners, int n, const SBox& box, int rowFrom, int rowTo, Run&& run,
+               Tie&& tie = {}) const {
     int top = 0, bottom = 0, left = 0, right = 0;
     // Small elements (most, in a fine mesh): rows and columns around the
     // box from the spacing alone, each pixel then tested against the box too.
     if (_Around(box, rowFrom, rowTo, top, bottom, left, right)) {
       if (n == 3)
-        _Boxed(SEdgeTests<3>(corners), box, top, bottom, left, right, run);
+        _Boxed(SEdgeTests<3>(corners), box, top, bottom, left, right, run, tie);
       else
-        _Boxed(SEdgeTests<4>(corners), box, top, bottom, left, right, run);
+        _Boxed(SEdgeTests<4>(corners), box, top, bottom, left, right, run, tie);
       return;
     }
     if (!_Limits(box, rowFrom, rowTo, top, bottom, left, right)) return;
@@ -113,20 +130,24 @@ class CTqElementSpans {
     // each side test changes along the row.
     if (right - left < kMaskColumns) {
       if (n == 3)
-        _Masked(SEdgeTests<3>(corners), top, bottom, left, right, run);
+        _Masked(SEdgeTests<3>(corners), top, bottom, left, right, run, tie);
       else
-        _Masked(SEdgeTests<4>(corners), top, bottom, left, right, run);
+        _Masked(SEdgeTests<4>(corners), top, bottom, left, right, run, tie);
       return;
     }
-    _Wide(corners, n, top, bottom, left, right, run);
+    if (n == 3)
+      _Wide(SEdgeTests<3>(corners), top, bottom, left, right, run, tie);
+    else
+      _Wide(SEdgeTests<4>(corners), top, bottom, left, right, run, tie);
   }
 
   // The pixels of any of m (up to 4) triangles, corners[k] with box boxes[k]
   // (their corners Small), in rows rowFrom..rowTo: each pixel once, where
-  // painting each triangle in turn in one colour would paint it.
-  template <class Run>
+  // painting each triangle in turn in one colour would paint it; tie as for
+  // ForEach, for pixels none of them takes.
+  template <class Run, class Tie = SNoTies>
   void ForEachOfUnion(const CTqTriNode* const (*corners)[3], const SBox* boxes, int m, int rowFrom,
-                      int rowTo, Run&& run) const {
+                      int rowTo, Run&& run, Tie&& tie = {}) const {
     if (m <= 0) return;
     SBox all = boxes[0];
     for (int k = 1; k < m; ++k) {
@@ -139,7 +160,7 @@ class CTqElementSpans {
     if (!_Around(all, rowFrom, rowTo, top, bottom, left, right)) {
       if (!_Limits(all, rowFrom, rowTo, top, bottom, left, right)) return;
       if (right - left >= kMaskColumns) {  // wide: each triangle in turn, shared pixels painted twice alike
-        for (int k = 0; k < m; ++k) ForEach(corners[k], 3, boxes[k], rowFrom, rowTo, run);
+        for (int k = 0; k < m; ++k) ForEach(corners[k], 3, boxes[k], rowFrom, rowTo, run, tie);
         return;
       }
     }
@@ -159,10 +180,15 @@ class CTqElementSpans {
     auto rows = [&](auto lanes) {
       for (int r = top; r <= bottom; ++r) {
         const double y = Y(r);
-        unsigned mask = 0;
+        unsigned mask = 0, closed = 0;
         for (int k = 0; k < m; ++k)
-          if (yLow[k] <= y && y <= yHigh[k]) mask |= tests[k].template Row<lanes()>(y, x) & columns[k];
+          if (yLow[k] <= y && y <= yHigh[k]) {
+            unsigned sides = 0;
+            mask |= tests[k].template Row<lanes()>(y, x, sides) & columns[k];
+            closed |= sides & columns[k];
+          }
         _Runs(r, left, mask, run);
+        if (__builtin_expect((closed & ~mask) != 0, 0)) _Runs(r, left, closed & ~mask, tie);
       }
     };
     if (right - left < 4)
@@ -179,55 +205,72 @@ class CTqElementSpans {
   }
 
  private:
-  // The side tests of a polygon of N corners, as EdgeCross computes them:
-  // each edge from its lower end, its answer turned over where it runs down.
+  // The side tests of a polygon of N corners: each edge taken from its lower
+  // end (as EdgeCross takes it), so that the two elements on a side compute
+  // the very same product, and turned over where the element lies on the
+  // side's negative side (an exact negation), so that the product is positive
+  // inside. A point on the side (product 0) is the element's where it was not
+  // turned over (own), else a tie.
   template <int N>
   struct SEdgeTests {
     SEdgeTests() = default;
     explicit SEdgeTests(const CTqTriNode* const* corners) {
+      // The way the corners turn, once for all edges: counter-clockwise
+      // when positive (for a quadrangle by its diagonals).
+      const CTqTriNode &p0 = *corners[0], &p1 = *corners[1], &p2 = *corners[2], &pl = *corners[N - 1];
+      const double turn = N == 3 ? (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x)
+                                 : (p2.x - p0.x) * (pl.y - p1.y) - (p2.y - p0.y) * (pl.x - p1.x);
+      const bool counter = turn > 0.0;
       for (int k = 0; k < N; ++k) {
         const CTqTriNode* a = corners[k];
         const CTqTriNode* b = corners[k + 1 == N ? 0 : k + 1];
-        down[k] = b->x < a->x || (b->x == a->x && b->y < a->y);
-        if (down[k]) std::swap(a, b);
+        const bool down = b->x < a->x || (b->x == a->x && b->y < a->y);
+        if (down) std::swap(a, b);
         ax[k] = a->x;
         ay[k] = a->y;
-        ex[k] = b->x - a->x;
-        ey[k] = b->y - a->y;
+        // The element lies on the edge's positive side where the edge runs
+        // the corners' way counter-clockwise, or against it clockwise.
+        // Without a branch: which way an edge runs is a guess on any mesh.
+        const bool positive = counter != down;
+        const double flip = positive ? 1.0 : -1.0;
+        ex[k] = (b->x - a->x) * flip;
+        ey[k] = (b->y - a->y) * flip;
+        // An edge of no length (product 0 everywhere) holds out no point.
+        own[k] = positive || (ex[k] == 0.0 && ey[k] == 0.0) ? ~0u : 0u;
       }
     }
-    // Bit j set when the point (x[j], y), j < Lanes, lies on one side of
-    // every edge or on it (CTqVertexElement::IsInside's test). EdgeCross's
-    // very arithmetic, its row-constant product taken once per row.
+    // Bit j set when the point (x[j], y), j < Lanes, lies inside or on a
+    // side the element owns; closed gets the bits of points inside or on
+    // any side. The product's row-constant term taken once per row.
     template <int Lanes = kMaskColumns>
-    unsigned Row(double y, const double* x) const {
-      unsigned left = ~0u, right = ~0u;
+    unsigned Row(double y, const double* x, unsigned& closed) const {
+      unsigned taken = ~0u;
+      closed = ~0u;
       for (int k = 0; k < N; ++k) {
         const double rowTerm = ex[k] * (y - ay[k]);
-        unsigned above = 0, below = 0;  // the edge's product >= 0, <= 0
+        unsigned ge = 0, gt = 0;  // the product >= 0, > 0
 #if defined(__SSE2__)
         const __m128d row = _mm_set1_pd(rowTerm), a = _mm_set1_pd(ax[k]), e = _mm_set1_pd(ey[k]);
         const __m128d zero = _mm_setzero_pd();
         for (int j = 0; j < Lanes; j += 2) {
           const __m128d side = _mm_sub_pd(row, _mm_mul_pd(e, _mm_sub_pd(_mm_loadu_pd(x + j), a)));
-          above |= unsigned(_mm_movemask_pd(_mm_cmpge_pd(side, zero))) << j;
-          below |= unsigned(_mm_movemask_pd(_mm_cmple_pd(side, zero))) << j;
+          ge |= unsigned(_mm_movemask_pd(_mm_cmpge_pd(side, zero))) << j;
+          gt |= unsigned(_mm_movemask_pd(_mm_cmpgt_pd(side, zero))) << j;
         }
 #else
         for (int j = 0; j < Lanes; ++j) {
           const double side = rowTerm - ey[k] * (x[j] - ax[k]);
-          above |= unsigned(side >= 0.0) << j;
-          below |= unsigned(side <= 0.0) << j;
+          ge |= unsigned(side >= 0.0) << j;
+          gt |= unsigned(side > 0.0) << j;
         }
 #endif
-        if (down[k]) std::swap(above, below);
-        left &= above;
-        right &= below;
+        taken &= gt | (ge & own[k]);
+        closed &= ge;
       }
-      return left | right;
+      return taken;
     }
     double ax[N], ay[N], ex[N], ey[N];
-    bool down[N];
+    unsigned own[N];  // all bits where the element holds the points on the edge
   };
 
   // Bit j set when low <= x[j] <= high, j < kMaskColumns.
@@ -250,7 +293,7 @@ class CTqElementSpans {
 
   // Calls run for each run of set bits of mask, bit j being column c0 + j of row r.
   template <class Run>
-  static void _Runs(int r, int c0, unsigned mask, Run& run) {
+  static void _Runs(int r, int c0, unsigned mask, Run&& run) {
     while (mask) {
       const int first = __builtin_ctz(mask);
       const int length = __builtin_ctz(~(mask >> first));
@@ -314,9 +357,9 @@ class CTqElementSpans {
 
   // A small shape's pixels: each row whose y lies in the box and the view,
   // its columns whose x does, tested at once.
-  template <int N, class Run>
-  void _Boxed(const SEdgeTests<N>& tests, const SBox& box, int top, int bottom, int left, int right,
-              Run& run) const {
+  template <int N, class Run, class Tie>
+  void _Boxed(const SEdgeTests<N>& tests, const SBox& box, int top, int bottom, int left, int right, Run& run,
+              Tie& tie) const {
     const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
     const double* x = &m_xs[size_t(left)];
     const unsigned columns = _Between(x, std::max(box.x0, m_view.x0), std::min(box.x1, m_view.x1)) &
@@ -324,7 +367,11 @@ class CTqElementSpans {
     auto rows = [&](auto lanes) {
       for (int r = top; r <= bottom; ++r) {
         const double y = Y(r);
-        if (yLow <= y && y <= yHigh) _Runs(r, left, tests.template Row<lanes()>(y, x) & columns, run);
+        if (!(yLow <= y && y <= yHigh)) continue;
+        unsigned closed = 0;
+        const unsigned taken = tests.template Row<lanes()>(y, x, closed) & columns;
+        _Runs(r, left, taken, run);
+        if (__builtin_expect((closed & columns & ~taken) != 0, 0)) _Runs(r, left, closed & columns & ~taken, tie);
       }
     };
     if (right - left < 4)
@@ -334,61 +381,60 @@ class CTqElementSpans {
   }
 
   // Narrow shapes: each row's columns left..right (fewer than kMaskColumns) tested at once.
-  template <int N, class Run>
-  void _Masked(const SEdgeTests<N>& tests, int top, int bottom, int left, int right, Run& run) const {
+  template <int N, class Run, class Tie>
+  void _Masked(const SEdgeTests<N>& tests, int top, int bottom, int left, int right, Run& run,
+               Tie& tie) const {
     const unsigned columns = _Span(0, right - left);
-    for (int r = top; r <= bottom; ++r) _Runs(r, left, tests.Row(Y(r), &m_xs[size_t(left)]) & columns, run);
+    for (int r = top; r <= bottom; ++r) {
+      unsigned closed = 0;
+      const unsigned taken = tests.Row(Y(r), &m_xs[size_t(left)], closed) & columns;
+      _Runs(r, left, taken, run);
+      if (__builtin_expect((closed & columns & ~taken) != 0, 0)) _Runs(r, left, closed & columns & ~taken, tie);
+    }
   }
 
-  // Wider shapes: each row finds where each side test changes along it.
-  template <class Run>
-  void _Wide(const CTqTriNode* const* corners, int n, int top, int bottom, int left, int right,
-             Run& run) const {
-    struct Edge {
-      const CTqTriNode *a, *b;
-      double slope, run;  // b.y - a.y; (b.x - a.x) / slope in columns per world y
-    } edges[4];
-    for (int k = 0; k < n; ++k) {
-      const CTqTriNode* a = corners[k];
-      const CTqTriNode* b = corners[(k + 1) % n];
-      const double slope = b->y - a->y;
-      edges[k] = {a, b, slope, slope != 0.0 ? (b->x - a->x) / slope * m_columnsPerX : 0.0};
-    }
+  // Wider shapes: each row finds where each side test changes along it,
+  // by the very products of SEdgeTests::Row.
+  template <int N, class Run, class Tie>
+  void _Wide(const SEdgeTests<N>& t, int top, int bottom, int left, int right, Run& run, Tie& tie) const {
+    double perRow[N];  // columns per unit of the row term, where the product is 0
+    for (int k = 0; k < N; ++k) perRow[k] = t.ey[k] != 0.0 ? m_columnsPerX / t.ey[k] : 0.0;
     for (int r = top; r <= bottom; ++r) {
       const double y = Y(r);
-      // Runs where every edge's product is >= 0 [lLow, lHigh], or <= 0 [rLow, rHigh].
-      int lLow = left, lHigh = right, rLow = left, rHigh = right;
-      for (int k = 0; k < n && (lLow <= lHigh || rLow <= rHigh); ++k) {
-        const Edge& edge = edges[k];
-        auto cross = [&](int c) {
-          return CTqVertexElement::EdgeCross(edge.a->x, edge.a->y, edge.b->x, edge.b->y, X(c), y);
-        };
-        auto above = [&](int c) { return cross(c) >= 0.0; };
-        auto below = [&](int c) { return cross(c) <= 0.0; };
-        if (edge.slope == 0.0) {  // the same answer all along the row
-          const double at = cross(left);
-          if (!(at >= 0.0)) lLow = lHigh + 1;
-          if (!(at <= 0.0)) rLow = rHigh + 1;
+      // The run taken [tLow, tHigh] and the run inside or on a side [cLow, cHigh].
+      int tLow = left, tHigh = right, cLow = left, cHigh = right;
+      for (int k = 0; k < N && cLow <= cHigh; ++k) {
+        const double rowTerm = t.ex[k] * (y - t.ay[k]), ax = t.ax[k], ey = t.ey[k];
+        auto side = [&](int c) { return rowTerm - ey * (X(c) - ax); };
+        auto ge = [&](int c) { return side(c) >= 0.0; };
+        auto gt = [&](int c) { return side(c) > 0.0; };
+        const bool own = t.own[k] != 0;
+        if (ey == 0.0) {  // the same answer all along the row
+          const double at = side(left);
+          if (!(at >= 0.0)) cLow = cHigh + 1;
+          if (!(own ? at >= 0.0 : at > 0.0)) tLow = tHigh + 1;
           continue;
         }
-        // Where the edge's line crosses the row, in columns.
-        const double guess = (edge.a->x - m_view.x0) * m_columnsPerX + (y - edge.a->y) * edge.run;
-        if (edge.slope > 0.0) {  // the product falls along the row
-          lHigh = std::min(lHigh, _First(left, right, guess, [&](int c) { return !above(c); }) - 1);
-          rLow = std::max(rLow, _First(left, right, guess, below));
+        // Where the product is 0 along the row, in columns.
+        const double guess = (ax - m_view.x0) * m_columnsPerX + rowTerm * perRow[k];
+        if (ey > 0.0) {  // the product falls along the row
+          const int closedEnd = _First(left, right, guess, [&](int c) { return !ge(c); }) - 1;
+          cHigh = std::min(cHigh, closedEnd);
+          tHigh = std::min(tHigh, own ? closedEnd : _First(left, right, guess, [&](int c) { return !gt(c); }) - 1);
         } else {  // it rises
-          lLow = std::max(lLow, _First(left, right, guess, above));
-          rHigh = std::min(rHigh, _First(left, right, guess, [&](int c) { return !below(c); }) - 1);
+          const int closedStart = _First(left, right, guess, ge);
+          cLow = std::max(cLow, closedStart);
+          tLow = std::max(tLow, own ? closedStart : _First(left, right, guess, gt));
         }
       }
-      // Both runs: of a bent or degenerate shape, or meeting on a point on every edge.
-      const bool l = lLow <= lHigh, rr = rLow <= rHigh;
-      if (l && rr && lLow <= rHigh + 1 && rLow <= lHigh + 1)
-        run(r, std::min(lLow, rLow), std::max(lHigh, rHigh));
-      else {
-        if (l) run(r, lLow, lHigh);
-        if (rr) run(r, rLow, rHigh);
+      if (cLow > cHigh) continue;
+      if (tLow > tHigh) {
+        tie(r, cLow, cHigh);
+        continue;
       }
+      if (cLow < tLow) tie(r, cLow, tLow - 1);
+      run(r, tLow, tHigh);
+      if (tHigh < cHigh) tie(r, tHigh + 1, cHigh);
     }
   }
 

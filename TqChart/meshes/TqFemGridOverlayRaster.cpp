@@ -5,12 +5,17 @@
 // transparent colour.
 //
 // Each element is scan-converted row by row (CTqElementSpans), so only its
-// own pixels are visited. A pixel on an edge that two elements share may
-// belong to both; it takes the colour of the later element in the element
-// array. Large paintings are shared among the threads the work is worth
-// (TqThreadsFor): blocks of the element array go to the threads, which claim
-// pixels for their elements, a later element's claim winning over an
-// earlier one's, so the result is the same on any number of threads.
+// own pixels are visited. A pixel whose centre lies on an edge that two
+// elements share goes to the one on the edge's upper (or left) side, and one
+// at a corner that several share to one of them, whatever the elements'
+// orientations and order (see CTqElementSpans). An element that leaves such
+// a pixel keeps it as a tie: once all are painted, a tie pixel left in the
+// delete colour (on the outline, or beside a dry element) takes the colour
+// of the element that left it, the least colour where several did. Large
+// paintings are shared among the threads the work is worth (TqThreadsFor):
+// blocks of the element array go to the threads, which claim pixels for
+// their elements, a later element's claim winning over an earlier one's
+// (elements that overlap), so the result is the same on any number of threads.
 #include <omp.h>
 
 #include <algorithm>
@@ -146,6 +151,8 @@ struct SClassMemo {
   // when unclaimed; rank is the element's place in the array plus one.
   uint64_t* claims = nullptr;
   uint64_t rank = 0;  // the element being painted, shifted into place
+  // Pixels left as ties: row * width + column and the colour.
+  std::vector<std::pair<size_t, uint32_t>> ties;
 };
 
 // Claims a pixel for an element unless a later one holds it: the later
@@ -220,9 +227,22 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   // Paints the runs forEach(run) hands over: in the colour whole(c) gives
   // when it answers true, else by value(x, y) at each pixel. whole is asked
   // once, at the shape's first pixel.
+  // A tie's colour (not the delete colour) is kept for after the painting.
+  auto keepTies = [&](SClassMemo& memo, int row, int c0, int c1, auto&& colourAt) {
+    for (int c = c0; c <= c1; ++c) {
+      const uint32_t got = colourAt(c);
+      if (got != background) memo.ties.emplace_back(size_t(row) * size_t(W) + size_t(c), got);
+    }
+  };
   auto paint = [&](SClassMemo& memo, auto&& forEach, auto&& whole, auto&& value) {
     int state = 0;  // 0 not asked, 1 one colour, 2 per pixel
     uint32_t fixed = 0;
+    // Out of line: ties are rare, and the painting's own loop stays small.
+    auto tie = [&](int row, int c0, int c1) __attribute__((noinline)) {
+      if (state == 0) state = whole(fixed) ? 1 : 2;
+      const double y = spans.Y(row);
+      keepTies(memo, row, c0, c1, [&](int c) { return state == 1 ? fixed : colour(value(spans.X(c), y)); });
+    };
     forEach([&](int row, int c0, int c1) {
       if (state == 0) state = whole(fixed) ? 1 : 2;
       if (state == 1) {
@@ -237,7 +257,7 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       }
       BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
       for (int c = c0; c <= c1; ++c, p += 3) put(p, colour(value(spans.X(c), y)));
-    });
+    }, tie);
   };
   // The palette class of each value, remembered per thread for the values
   // met lately (an element's extremes are node values that its neighbours share).
@@ -292,13 +312,13 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       build();
       const CTqTriangle& t = s->t;
       if (t.IsVisible(view))
-        paint(memo, [&](auto&& run) { spans.ForEach(t, true, from, to, run); },
+        paint(memo, [&](auto&& run, auto&& tie) { spans.ForEach(t, true, from, to, run, tie); },
               [&](uint32_t& c) { return solidElement(t, true, memo, c); }, value);
       return;
     }
     const CTqVertexElement::SBox area = CornerBox(p, 3);
     if (!Visible(area, view)) return;
-    paint(memo, [&](auto&& run) { spans.ForEach(p, 3, area, from, to, run); },
+    paint(memo, [&](auto&& run, auto&& tie) { spans.ForEach(p, 3, area, from, to, run, tie); },
           [&](uint32_t& c) {
             if (solid(p, 3, memo, c)) return true;
             planar = std::none_of(p, p + 3, [&](const CTqTriNode* q) { return TqIsDeleteValue(q->z, d); });
@@ -362,8 +382,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       if (visibleSides != k) std::copy(corners[k], corners[k] + 3, corners[visibleSides]);
       ++visibleSides;
     }
-    spans.ForEachOfUnion(corners, boxes, visibleSides, from, to,
-                         [&](int row, int c0, int c1) { fill(memo, row, c0, c1, c); });
+    spans.ForEachOfUnion(
+        corners, boxes, visibleSides, from, to, [&](int row, int c0, int c1) { fill(memo, row, c0, c1, c); },
+        [&](int row, int c0, int c1) __attribute__((noinline)) {
+          keepTies(memo, row, c0, c1, [c](int) { return c; });
+        });
   };
 
   // Paints element e (visible in the view) in rows from..to; base: CTqElementSpans::Base(*e).
@@ -402,11 +425,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       }
     }
     paint(memo,
-          [&](auto&& run) {
+          [&](auto&& run, auto&& tie) {
             if (both)
-              spans.ForEachOfUnion(either, boxes, 2, from, to, run);
+              spans.ForEachOfUnion(either, boxes, 2, from, to, run, tie);
             else
-              spans.ForEach(*e, base, from, to, run);
+              spans.ForEach(*e, base, from, to, run, tie);
           },
           [&](uint32_t& c) {
             if (dry) {
@@ -462,9 +485,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     }
     return seen;
   };
+  std::vector<std::pair<size_t, uint32_t>> ties;
   if (!claims) {
     SClassMemo memo;
     visible = paintElements(0, count, memo);
+    ties.swap(memo.ties);
   } else {
     // Blocks of the element array go out to the threads as they come free;
     // each claims its elements' pixels for them (Claim), so that a pixel two
@@ -491,6 +516,7 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       seen += paintElements(b * block, std::min(count, (b + 1) * block), memo);
     });
     visible = seen;
+    for (SClassMemo& memo : memos) ties.insert(ties.end(), memo.ties.begin(), memo.ties.end());
     TqParallelFor(rowItems, threads, [&](int item) {
       for (int row = item * rowsPerItem; row < std::min(H, (item + 1) * rowsPerItem); ++row) {
         const uint64_t* q = claims + size_t(row) * W;
@@ -499,6 +525,18 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
           put(p, *q ? static_cast<uint32_t>(*q & 0xffffff) : background);
       }
     });
+  }
+  // Tie pixels nothing painted take the colour of an element that left them:
+  // the least colour, so that neither the order of the elements nor the
+  // threads tell which.
+  std::sort(ties.begin(), ties.end());
+  for (size_t k = 0; k < ties.size(); ++k) {
+    if (k > 0 && ties[k].first == ties[k - 1].first) continue;
+    const size_t at = ties[k].first;
+    BYTE* p = bits + static_cast<size_t>(H - 1) * scan - at / size_t(W) * scan + 3 * (at % size_t(W));
+    const uint32_t now = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                         static_cast<uint32_t>(p[2]) << 16;
+    if (now == background) put(p, ties[k].second);
   }
   // The visible elements count towards the chart's flush threshold, once the threads are done.
   if (CTqChart* chart = GetParent()) chart->CheckFlushCount(visible);

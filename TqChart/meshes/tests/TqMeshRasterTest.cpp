@@ -1,7 +1,10 @@
 // The raster paintings of mesh and finite-volume overlays against the rule
 // they keep, applied pixel by pixel: each element's index table, every pixel
-// whose sample point passes the element's IsInside coloured by the element,
-// a later element over an earlier one where both claim a pixel.
+// whose sample point lies inside the element, or on a side the element holds
+// (the side's upper or left one), coloured by the element, a later element
+// over an earlier one where both claim a pixel; a pixel on a side that its
+// element leaves and that nothing painted then takes that element's colour
+// (the least where several leave it).
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -18,6 +21,7 @@
 #include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqTriangle.h"
+#include "TqChart/meshes/TqElementSpans.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
@@ -98,6 +102,33 @@ Raster Draw(Overlay& overlay, double w, double h, int scale, Kind kind) {
   return out;
 }
 
+// Where sample point (x, y) lies for element e: 0 outside, 1 inside or on a
+// side the element holds, 2 on a side it leaves to the element across. A
+// side is taken from its lower end (by x, then y) and held by the element
+// on its positive side; an element of a class of its own holds what its
+// IsInside gives.
+int Place(const CTqVertexElement& e, double x, double y) {
+  if (!CTqElementSpans::Base(e)) return e.IsInside(x, y) ? 1 : 0;
+  if (!e.IsInsideTranscribedBox(x, y)) return 0;
+  const int n = e.VertexCount();
+  bool left = false;
+  for (int k = 0; k < n; ++k) {
+    const CTqTriNode* a = &e.Vertex(k);
+    const CTqTriNode* b = &e.Vertex((k + 1) % n);
+    if (b->x < a->x || (b->x == a->x && b->y < a->y)) std::swap(a, b);
+    auto product = [&](double px, double py) { return (b->x - a->x) * (py - a->y) - (b->y - a->y) * (px - a->x); };
+    double inside = 0;
+    for (int j = 2; j < n; ++j) inside += product(e.Vertex((k + j) % n).x, e.Vertex((k + j) % n).y);
+    const double at = inside < 0 ? -product(x, y) : product(x, y);
+    if (!(at >= 0)) return 0;
+    left = left || (at == 0 && inside < 0);
+  }
+  return left ? 2 : 1;
+}
+
+// The order of colours among ties: as the painter packs them (blue lowest).
+uint32_t Packed(COLORREF c) { return GetBValue(c) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16; }
+
 // The same picture by the per-pixel rule, for an overlay that Draw has set up.
 template <class Overlay>
 Raster Expected(Overlay& overlay, CTqFemGridData& mesh, double w, double h, int scale, Kind kind, bool dryRule) {
@@ -124,6 +155,8 @@ Raster Expected(Overlay& overlay, CTqFemGridData& mesh, double w, double h, int 
     return RGB(bgr[2], bgr[1], bgr[0]);
   };
   const CTqRectangle view(0, 0, w, h);
+  // The least colour of the elements that left each pixel as a tie.
+  std::vector<COLORREF> ties(out.pixels.size(), kCanvas);
   // The pixels of a shape, in one colour or by its value at each pixel.
   auto paint = [&](const CTqVertexElement& e, bool whole, COLORREF fixed) {
     CTqVertexElement::SRect range{};
@@ -135,10 +168,16 @@ Raster Expected(Overlay& overlay, CTqFemGridData& mesh, double w, double h, int 
         const int column = range.left + int(ix);
         const double x = xs[ix], y = ys[iy];
         if (y < 0 || y > h || x < 0 || x > w || row < 0 || row >= out.height || column < 0 ||
-            column >= out.width || !e.IsInside(x, y))
+            column >= out.width)
           continue;
-        out.pixels[size_t(row) * out.width + column] =
-            whole ? fixed : colour(box ? e.GetBoxValue(x, y) : e.GetValue(x, y));
+        const int place = Place(e, x, y);
+        if (!place) continue;
+        const size_t at = size_t(row) * out.width + column;
+        const COLORREF c = whole ? fixed : colour(box ? e.GetBoxValue(x, y) : e.GetValue(x, y));
+        if (place == 1)
+          out.pixels[at] = c;
+        else if (c != kCanvas && (ties[at] == kCanvas || Packed(c) < Packed(ties[at])))
+          ties[at] = c;
       }
     }
   };
@@ -165,6 +204,8 @@ Raster Expected(Overlay& overlay, CTqFemGridData& mesh, double w, double h, int 
       paint(*e, false, 0);
     }
   }
+  for (size_t at = 0; at < out.pixels.size(); ++at)
+    if (out.pixels[at] == kCanvas) out.pixels[at] = ties[at];
   return out;
 }
 
@@ -560,6 +601,119 @@ TEST(TqMeshRaster, TriangleOfNoAreaOverASideChangesNoPixel) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// 32 x 16 unit squares, each cut along one of its diagonals (the two kinds
+// alternating), values varying from element to element so that neighbours
+// differ in class; dry: every thirteenth node or so without a value. At 4
+// pixels a unit, many pixels' points lie on sides two elements share, on
+// the diagonals and at corners that four or six share.
+MeshArrays CutSquares(bool dry) {
+  MeshArrays m;
+  for (int k = 0; k <= 16; ++k)
+    for (int j = 0; j <= 32; ++j)
+      m.AddNode(j, k, dry && (j * 7 + k * 3) % 13 == 0 ? -1e-35f : float((j * 5 + k * 3) % 11) + 0.5f);
+  auto node = [](int j, int k) { return k * 33 + j + 1; };
+  for (int k = 0; k < 16; ++k)
+    for (int j = 0; j < 32; ++j) {
+      const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
+      if ((j + k) % 2) {
+        m.AddElement({a, b, c});
+        m.AddElement({a, c, d});
+      } else {
+        m.AddElement({a, b, d});
+        m.AddElement({b, c, d});
+      }
+    }
+  return m;
+}
+
+// The same elements in another order, orientation or first corner (only
+// where every corner has a value: the part of an element cut off round a
+// dry corner is not this test's).
+MeshArrays Rewritten(const MeshArrays& m, bool reversed, bool clockwise, bool turned) {
+  MeshArrays w = m;
+  w.connectivity.clear();
+  std::vector<std::vector<int>> elements;
+  for (size_t e = 0; e < m.nodesPerElement.size(); ++e) {
+    std::vector<int> v(m.connectivity.begin() + long(3 * e), m.connectivity.begin() + long(3 * e + 3));
+    const bool wet = std::all_of(v.begin(), v.end(), [&](int i) { return m.z[size_t(i - 1)] > 0; });
+    if (wet && clockwise) std::swap(v[1], v[2]);
+    if (wet && turned) std::rotate(v.begin(), v.begin() + 1, v.end());
+    elements.push_back(v);
+  }
+  if (reversed) std::reverse(elements.begin(), elements.end());
+  for (const auto& v : elements) w.connectivity.insert(w.connectivity.end(), v.begin(), v.end());
+  return w;
+}
+
+// A pixel whose point lies on a side two elements share, or at a corner
+// several share, takes a colour that neither the elements' order nor their
+// orientations or first corners tell, on one thread as on several, in box
+// contours and shadings of both overlays (finite volumes as elements and in
+// cell mode); a wet mesh over the whole view leaves no pixel unpainted, on
+// its outline neither.
+TEST(TqMeshRaster, PixelsOnSharedSidesTakeAColourNoElementOrderTells) {
+  const int threads = omp_get_max_threads();
+  struct Variant {
+    const char* name;
+    bool reversed, clockwise, turned;
+  };
+  const Variant variants[] = {{"as made", false, false, false},
+                              {"the element order reversed", true, false, false},
+                              {"every element clockwise", false, true, false},
+                              {"every element started at its second corner", false, false, true},
+                              {"all three", true, true, true}};
+  struct Drawing {
+    bool fvol, finite;
+    Kind kind;
+  };
+  const Drawing drawings[] = {{false, true, BoxDiscrete},      {false, true, BoxContinuous},
+                              {false, true, ShadedDiscrete},   {false, true, ShadedContinuous},
+                              {true, true, BoxDiscrete},       {true, true, ShadedDiscrete},
+                              {true, false, ShadedDiscrete}};  // the last in cell mode
+  for (bool dry : {false, true}) {
+    const MeshArrays made = CutSquares(dry);
+    for (const Drawing& d : drawings) {
+      Raster first;
+      for (const Variant& v : variants) {
+        const MeshArrays m = Rewritten(made, v.reversed, v.clockwise, v.turned);
+        std::unique_ptr<CTqFemGridData> mesh(d.fvol ? new CTqFvolGridData : new CTqFemGridData);
+        MeshArrays(m).Build(*mesh);
+        Open<CTqFvolGridOverlay> fv;
+        Open<CTqFemGridOverlay> fe;
+        CTqFemGridOverlay& overlay = d.fvol ? static_cast<CTqFemGridOverlay&>(fv) : fe;
+        if (d.fvol) {
+          fv.SetSmoothEdge(0);
+          fv.EnableDrawAsFiniteElement(d.finite);
+        }
+        overlay.SetGridData(mesh.get());
+        for (int t : {1, 4}) {
+          omp_set_num_threads(t);
+          TqForceThreadsForTesting(t);
+          const Raster drawn = Draw(overlay, 32, 16, 4, d.kind);
+          const std::string what = std::string(dry ? "dry nodes, " : "") + (d.fvol ? "finite volume" : "finite element") +
+                                   (d.finite ? "" : " cells") + ", kind " + std::to_string(d.kind) + ", " + v.name +
+                                   ", " + std::to_string(t) + " threads";
+          if (first.pixels.empty()) {
+            first = drawn;
+            if (!dry) {
+              EXPECT_EQ(std::count(drawn.pixels.begin(), drawn.pixels.end(), kCanvas), 0) << what;
+            }
+          } else {
+            EXPECT_EQ(Difference(drawn, first), "") << what;
+          }
+        }
+        overlay.SetGridData(nullptr);
+      }
+    }
+  }
+  omp_set_num_threads(threads);
+  TqForceThreadsForTesting(0);
 }
 
 }  // namespace

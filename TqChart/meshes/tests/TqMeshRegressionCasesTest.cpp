@@ -614,9 +614,9 @@ SCase Rewritten(SCase c, bool reversed) {
 // 2 x 2 quadrangles and 8 triangles, counter-clockwise and clockwise, shaded
 // and as box contours by both overlays: every pixel of the mesh is painted,
 // those on its outline and inner sides too, and each picture is that of the
-// counter-clockwise mesh, whatever corner each element starts at; shaded, in
-// whatever order the elements come as well (as box contours a pixel on a
-// side of two elements takes the later one's colour). Where the side tests
+// counter-clockwise mesh, whatever corner each element starts at and in
+// whatever order the elements come (a pixel on a side of two elements takes
+// the colour of the one above it or left of it). Where the side tests
 // took a point on a side of a clockwise element for outside, the rows and
 // columns along its sides were left in the missing-value colour.
 TEST_F(TqMeshRegressionCases, ClockwiseShadingSidesUnpainted) {
@@ -636,7 +636,7 @@ TEST_F(TqMeshRegressionCases, ClockwiseShadingSidesUnpainted) {
       if (i % 2 == 0) twin = Picture(cases[i], p);
       std::vector<SCase> writings = {cases[i], Rewritten(cases[i], false)};
       if (i % 2 == 0) writings.erase(writings.begin());
-      if (!p.box) writings.push_back(Rewritten(cases[i], true));
+      writings.push_back(Rewritten(cases[i], true));
       for (const SCase& c : writings) {
         SCOPED_TRACE(c.id);
         const std::vector<COLORREF> picture = Picture(c, p);
