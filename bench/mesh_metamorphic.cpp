@@ -1933,6 +1933,11 @@ int main(int argc, char** argv) {
       o.also.push_back({900011, {"quads"}});
       o.also.push_back({900592, {"zero-area"}});
       o.also.push_back({172, {"quads"}});
+      // Fourth corners rounded to single precision across a thin boundary
+      // layer, some percent of it, split the lines and left shading samples
+      // blank on every road (70003) and on the trace (70138).
+      o.also.push_back({70003, {"quads"}});
+      o.also.push_back({70138, {"quads"}});
     } else {
       std::fprintf(
           stderr,
