@@ -62,7 +62,9 @@
 //   value there; on a side two such elements share, or exactly on an
 //   axis-parallel side of the outline, it is painted too, in any class
 //   within one pixel (a sample within rounding of another side of the
-//   outline may be left out); within rounding of a class edge either class;
+//   outline may be left out, and so may one outside within rounding of
+//   the lines of sides but of no side, past a sharp corner); within
+//   rounding of a class edge either class;
 // - degenerate and repeated elements: a degenerate element (zero area,
 //   corners on one line) changes no line of
 //   the others; a line of no length is not counted. A repeated element's
@@ -1261,12 +1263,15 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
         for (int c = c0; c <= c1; ++c) {
           double least = HUGE_VAL;
           unsigned char near = 0;
+          bool onSide = false;  // within rounding of a side itself, not of its line alone
           for (size_t k = 0; k < n; ++k) {
             const size_t j = (k + 1) % n;
             const double len = std::hypot(u[j] - u[k], w[j] - w[k]);
             const double off = sign * ((u[j] - u[k]) * (r - w[k]) - (w[j] - w[k]) * (c - u[k])) / len;
             least = std::min(least, off);
             if (std::fabs(off) > eps) continue;
+            const double along = ((u[j] - u[k]) * (c - u[k]) + (w[j] - w[k]) * (r - w[k])) / len;
+            onSide = onSide || (along >= -eps && along <= len + eps);
             if (sides[sideKey(p[k], p[j])] >= 2) {
               near |= kShared;
               continue;
@@ -1279,7 +1284,11 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
             // sign: the corners' turn in the raster, whose rows run down: the opposite of the world's.
             near |= exact && -sign * cross >= 0 ? kShared : kOutline;
           }
-          if (least < -eps) continue;
+          // Outside, within rounding of the lines of two sides but of neither
+          // side: past a sharp corner (beyond the tip of a sliver, a
+          // stretch of 1:100,000 turned, the lines of its sides pass within
+          // a millionth of a pixel of samples some 1e-4 pixels off it).
+          if (least < -eps || (least < 0 && !onSide)) continue;
           const size_t at = size_t(r) * size_t(W) + size_t(c);
           if (pass == 1) {  // not wet, or not convex: its samples may take any colour
             state[at] |= kExcused;
@@ -1938,6 +1947,9 @@ int main(int argc, char** argv) {
       // blank on every road (70003) and on the trace (70138).
       o.also.push_back({70003, {"quads"}});
       o.also.push_back({70138, {"quads"}});
+      // The painting relation took a sample past the tip of a sliver,
+      // within rounding of the lines of its sides, for one on a side (72671).
+      o.also.push_back({72671, {"stretch+turn"}});
     } else {
       std::fprintf(
           stderr,
