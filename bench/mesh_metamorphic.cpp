@@ -1231,12 +1231,16 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
       const size_t n = p.size();
       std::vector<double> u(n), w(n);
       for (size_t k = 0; k < n; ++k) u[k] = (p[k]->x - v.x0) * cu, w[k] = (p[k]->y - v.y1) * cw;
-      double twice = 0, shortest = HUGE_VAL, longest = 0;
+      // The shortest and longest side, in pixels and in the world (a view
+      // of other scales along x and y shortens sides differently).
+      double twice = 0, shortest = HUGE_VAL, longest = 0, shortestWorld = HUGE_VAL, longestWorld = 0;
       for (size_t k = 0; k < n; ++k) {
         const size_t j = (k + 1) % n;
         twice += u[k] * w[j] - u[j] * w[k];
         const double side = std::hypot(u[j] - u[k], w[j] - w[k]);
         shortest = std::min(shortest, side), longest = std::max(longest, side);
+        const double world = std::hypot(p[j]->x - p[k]->x, p[j]->y - p[k]->y);
+        shortestWorld = std::min(shortestWorld, world), longestWorld = std::max(longestWorld, world);
       }
       if (std::fabs(twice) < 1e-9) continue;
       const double sign = twice > 0 ? 1 : -1;
@@ -1252,7 +1256,10 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
         u0 = std::min(u0, u[k]), u1 = std::max(u1, u[k]), w0 = std::min(w0, w[k]), w1 = std::max(w1, w[k]);
       const int c0 = std::max(0, int(std::floor(u0 - 1))), c1 = std::min(W - 1, int(std::ceil(u1 + 1)));
       const int r0 = std::max(0, int(std::floor(w0 - 1))), r1 = std::min(H - 1, int(std::ceil(w1 + 1)));
-      const bool known = convex && shortest > 1e-3 * longest;
+      // A quadrangle with a side of almost no length (a triangle written
+      // with a fourth corner a rounding off its third) is shaded as its
+      // triangle, whose plane its own value near that side need not follow.
+      const bool known = convex && shortest > 1e-3 * longest && shortestWorld > 1e-3 * longestWorld;
       if (pass == 0) {
         for (size_t k = 0; wet && convex && k < n; ++k) ++sides[sideKey(p[k], p[(k + 1) % n])];
         continue;
@@ -1950,6 +1957,10 @@ int main(int argc, char** argv) {
       // The painting relation took a sample past the tip of a sliver,
       // within rounding of the lines of its sides, for one on a side (72671).
       o.also.push_back({72671, {"stretch+turn"}});
+      // It took a rounded fourth corner's quadrangle, its short side not short
+      // in pixels on a view of other scales along x and y, for one whose
+      // own value the shading paints (2328).
+      o.also.push_back({2328, {"quads"}});
     } else {
       std::fprintf(
           stderr,
