@@ -90,9 +90,9 @@ inline bool TqSingleOf(const CTqTriNode& a, const CTqTriNode& b) {
 // farther off q than copies of one node lie in the frame of the triangle
 // q, r, s: across each of its sides, within kTqNodeCopyShare of the
 // triangle's extent across it, a measure no turn, stretch or shear changes;
-// or the one the other rounded to single precision, within the bounds of
-// kTqSingleAcross. Never the two ends of a real side, however short beside
-// the others, nor the short side of a thin element however thin.
+// or the one the other rounded to single precision, that near or within the
+// bounds of kTqSingleAcross. Never the two ends of a real side, however
+// short beside the others, nor the short side of a thin element however thin.
 inline bool TqOneCorner(const CTqTriNode& p, const CTqTriNode& q, const CTqTriNode& r, const CTqTriNode& s) {
   if (p.x == q.x && p.y == q.y) return true;
   auto apart = [](const CTqTriNode& a, const CTqTriNode& b) {
@@ -111,7 +111,7 @@ inline bool TqOneCorner(const CTqTriNode& p, const CTqTriNode& q, const CTqTriNo
   const double area = std::fabs(rx * sy - ry * sx);
   const double across = std::max({std::fabs(rx * dy - ry * dx), std::fabs(sx * dy - sy * dx),
                                   std::fabs((sx - rx) * dy - (sy - ry) * dx)});
-  if (ulps && across <= kTqNodeCopyShare * area) return true;
+  if (across <= kTqNodeCopyShare * area) return true;
   const double size = std::max({apart(q, r), apart(q, s), apart(r, s)});
   return single && apart(p, q) <= kTqNodeCopyShare * size && across <= kTqSingleAcross * area;
 }
