@@ -66,7 +66,9 @@
 //   value there; on a side two such elements share, or exactly on an
 //   axis-parallel side of the outline, it is painted too, in any class
 //   within one pixel (a sample within rounding of another side of the
-//   outline may be left out); within rounding of a class edge either class;
+//   outline may be left out, and so may one outside within rounding of
+//   the lines of sides but of no side, past a sharp corner); within
+//   rounding of a class edge either class;
 // - degenerate and repeated elements: a degenerate element (zero area,
 //   corners on one line) changes no line of
 //   the others; a line of no length is not counted. A repeated element's
@@ -1248,12 +1250,16 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
       const size_t n = p.size();
       std::vector<double> u(n), w(n);
       for (size_t k = 0; k < n; ++k) u[k] = (p[k]->x - v.x0) * cu, w[k] = (p[k]->y - v.y1) * cw;
-      double twice = 0, shortest = HUGE_VAL, longest = 0;
+      // The shortest and longest side, in pixels and in the world (a view
+      // of other scales along x and y shortens sides differently).
+      double twice = 0, shortest = HUGE_VAL, longest = 0, shortestWorld = HUGE_VAL, longestWorld = 0;
       for (size_t k = 0; k < n; ++k) {
         const size_t j = (k + 1) % n;
         twice += u[k] * w[j] - u[j] * w[k];
         const double side = std::hypot(u[j] - u[k], w[j] - w[k]);
         shortest = std::min(shortest, side), longest = std::max(longest, side);
+        const double world = std::hypot(p[j]->x - p[k]->x, p[j]->y - p[k]->y);
+        shortestWorld = std::min(shortestWorld, world), longestWorld = std::max(longestWorld, world);
       }
       if (std::fabs(twice) < 1e-9) continue;
       const double sign = twice > 0 ? 1 : -1;
@@ -1269,7 +1275,10 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
         u0 = std::min(u0, u[k]), u1 = std::max(u1, u[k]), w0 = std::min(w0, w[k]), w1 = std::max(w1, w[k]);
       const int c0 = std::max(0, int(std::floor(u0 - 1))), c1 = std::min(W - 1, int(std::ceil(u1 + 1)));
       const int r0 = std::max(0, int(std::floor(w0 - 1))), r1 = std::min(H - 1, int(std::ceil(w1 + 1)));
-      const bool known = convex && shortest > 1e-3 * longest;
+      // A quadrangle with a side of almost no length (a triangle written
+      // with a fourth corner a rounding off its third) is shaded as its
+      // triangle, whose plane its own value near that side need not follow.
+      const bool known = convex && shortest > 1e-3 * longest && shortestWorld > 1e-3 * longestWorld;
       if (pass == 0) {
         // An element written again shares no side with itself: its sides count once.
         std::vector<const CTqTriNode*> corners = p;
@@ -1284,12 +1293,15 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
         for (int c = c0; c <= c1; ++c) {
           double least = HUGE_VAL;
           unsigned char near = 0;
+          bool onSide = false;  // within rounding of a side itself, not of its line alone
           for (size_t k = 0; k < n; ++k) {
             const size_t j = (k + 1) % n;
             const double len = std::hypot(u[j] - u[k], w[j] - w[k]);
             const double off = sign * ((u[j] - u[k]) * (r - w[k]) - (w[j] - w[k]) * (c - u[k])) / len;
             least = std::min(least, off);
             if (std::fabs(off) > eps) continue;
+            const double along = ((u[j] - u[k]) * (c - u[k]) + (w[j] - w[k]) * (r - w[k])) / len;
+            onSide = onSide || (along >= -eps && along <= len + eps);
             if (sides[sideKey(p[k], p[j])] >= 2) {
               near |= kShared;
               continue;
@@ -1302,7 +1314,11 @@ std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& 
             // sign: the corners' turn in the raster, whose rows run down: the opposite of the world's.
             near |= exact && -sign * cross >= 0 ? kShared : kOutline;
           }
-          if (least < -eps) continue;
+          // Outside, within rounding of the lines of two sides but of neither
+          // side: past a sharp corner (beyond the tip of a sliver, a
+          // stretch of 1:100,000 turned, the lines of its sides pass within
+          // a millionth of a pixel of samples some 1e-4 pixels off it).
+          if (least < -eps || (least < 0 && !onSide)) continue;
           const size_t at = size_t(r) * size_t(W) + size_t(c);
           if (pass == 1) {  // not wet, or not convex: its samples may take any colour
             state[at] |= kExcused;
@@ -2010,6 +2026,18 @@ int main(int argc, char** argv) {
       // contours (4) and the shading of a mesh of cell values (42) changed.
       o.also.push_back({4, {"shuffle"}});
       o.also.push_back({42, {"shuffle"}});
+      // Fourth corners rounded to single precision across a thin boundary
+      // layer, some percent of it, split the lines and left shading samples
+      // blank on every road (70003) and on the trace (70138).
+      o.also.push_back({70003, {"quads"}});
+      o.also.push_back({70138, {"quads"}});
+      // The painting relation took a sample past the tip of a sliver,
+      // within rounding of the lines of its sides, for one on a side (72671).
+      o.also.push_back({72671, {"stretch+turn"}});
+      // It took a rounded fourth corner's quadrangle, its short side not short
+      // in pixels on a view of other scales along x and y, for one whose
+      // own value the shading paints (2328).
+      o.also.push_back({2328, {"quads"}});
     } else {
       std::fprintf(
           stderr,

@@ -294,7 +294,11 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
         if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count) ||
             !CTqElementSearch::FinitePlaces(*e) || (!repeated.empty() && again(i)))
           continue;
-        const tqmesh_contour::CAsTriangle as(e);
+        // Named sides: a triangle written with four corners is contoured as
+        // that triangle on its own nodes also where every corner holds a
+        // value, so that its sides take its neighbours' names where the
+        // repeated corner is a copy a rounding off.
+        const tqmesh_contour::CAsTriangle as(e, m_namedSides);
         e = as.Element();
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();

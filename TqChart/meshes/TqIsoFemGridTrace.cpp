@@ -952,13 +952,16 @@ bool CTqIsoFemGridOverlay::_TraceableElements(
     }
     // A quadrangle is contoured whole only without delete values and where
     // it is not cut into parts: a level that crosses one that is not is walked.
+    // So is one that is a triangle written with four corners, its repeated
+    // corner a node of its own a rounding off: the walk takes its side to
+    // that node for a side, which no neighbour shares.
     const bool walked = e->IsVisible(rect) && _Crossed(e, levels, adjusted, count);
     if (deleted) {
       if (walked) untraceable(e);
       leftOut[size_t(i)] = 1;
       continue;
     }
-    if (walked && cutIntoParts(e)) untraceable(e);
+    if (walked && (cutIntoParts(e) || tqmesh_contour::RepeatedCorner(e) >= 0)) untraceable(e);
   }
   return true;
 }

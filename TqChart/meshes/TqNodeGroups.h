@@ -63,6 +63,18 @@ inline constexpr double kTqNodeCopyShare = 1e-3;
 inline constexpr double kTqRoundingUlps = 16;
 inline constexpr double kTqRoundingShare = 1e-9;
 
+// How far a corner that is its neighbour rounded to single precision may
+// lie off it and still be that corner: within kTqNodeCopyShare of the size
+// of the triangle of the other corners (the larger of its box's width and
+// height: single precision rounds in the coordinates, by their size, not in
+// the element's frame), and across each side of that triangle within
+// kTqSingleAcross of the triangle's extent across it. An end of a real side
+// lies farther across: the short side of a thin element spans the element's
+// width, however thin it is. A thin boundary layer at a few thousand metres
+// is a few float steps across: its rounded corner lies some percent of the
+// layer off, and is still that corner.
+inline constexpr double kTqSingleAcross = 0.25;
+
 // Whether a is b rounded to single precision, coordinate by coordinate (a
 // copy written out as float and read back).
 inline bool TqSingleOf(const CTqTriNode& a, const CTqTriNode& b) {
@@ -73,13 +85,14 @@ inline bool TqSingleOf(const CTqTriNode& a, const CTqTriNode& b) {
 
 // Whether p and q, neighbouring corners of a quadrangle whose other corners
 // are r and s, are one corner given twice (a triangle written with four
-// corners): at one point, or apart by rounding alone (kTqRoundingUlps,
-// kTqRoundingShare of their distance to r and s, or the one the other
-// rounded to single precision) and no farther off q than copies of one node
-// lie in the frame of the triangle q, r, s: across each of its sides, within
-// kTqNodeCopyShare of the triangle's extent across it. A measure no turn,
-// stretch or shear changes: never the two ends of a real side, however short
-// beside the others, nor the short side of a thin element however thin.
+// corners): at one point; or apart by a few units in the last place
+// (kTqRoundingUlps, kTqRoundingShare of their distance to r and s) and no
+// farther off q than copies of one node lie in the frame of the triangle
+// q, r, s: across each of its sides, within kTqNodeCopyShare of the
+// triangle's extent across it, a measure no turn, stretch or shear changes;
+// or the one the other rounded to single precision, that near or within the
+// bounds of kTqSingleAcross. Never the two ends of a real side, however
+// short beside the others, nor the short side of a thin element however thin.
 inline bool TqOneCorner(const CTqTriNode& p, const CTqTriNode& q, const CTqTriNode& r, const CTqTriNode& s) {
   if (p.x == q.x && p.y == q.y) return true;
   auto apart = [](const CTqTriNode& a, const CTqTriNode& b) {
@@ -89,7 +102,8 @@ inline bool TqOneCorner(const CTqTriNode& p, const CTqTriNode& q, const CTqTriNo
   const double largest = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
   const double rounding = std::max(kTqRoundingUlps * std::numeric_limits<double>::epsilon() * largest,
                                    kTqRoundingShare * shortest);
-  if (!(apart(p, q) <= rounding) && !TqSingleOf(p, q) && !TqSingleOf(q, p)) return false;
+  const bool ulps = apart(p, q) <= rounding, single = TqSingleOf(p, q) || TqSingleOf(q, p);
+  if (!ulps && !single) return false;
   // The offset across each side of the triangle q, r, s, against the
   // triangle's twice area (its extent across every side times the side).
   const double dx = p.x - q.x, dy = p.y - q.y;
@@ -97,7 +111,9 @@ inline bool TqOneCorner(const CTqTriNode& p, const CTqTriNode& q, const CTqTriNo
   const double area = std::fabs(rx * sy - ry * sx);
   const double across = std::max({std::fabs(rx * dy - ry * dx), std::fabs(sx * dy - sy * dx),
                                   std::fabs((sx - rx) * dy - (sy - ry) * dx)});
-  return across <= kTqNodeCopyShare * area;
+  if (across <= kTqNodeCopyShare * area) return true;
+  const double size = std::max({apart(q, r), apart(q, s), apart(r, s)});
+  return single && apart(p, q) <= kTqNodeCopyShare * size && across <= kTqSingleAcross * area;
 }
 
 class CTqNodeGroups {

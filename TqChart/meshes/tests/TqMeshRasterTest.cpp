@@ -66,12 +66,12 @@ struct Raster {
 
 // Draws a mesh over [0, w] x [0, h] at scale pixels per unit: the image has
 // w scale + 1 columns and h scale + 1 rows, and pixel (c, r) samples the world
-// point (c / scale, h - r / scale).
+// point (c / scale, h - r / scale); all moved by (x0, y0).
 template <class Overlay>
-Raster Draw(Overlay& overlay, double w, double h, int scale, Kind kind) {
+Raster Draw(Overlay& overlay, double w, double h, int scale, Kind kind, double x0 = 0, double y0 = 0) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
-  tqmesh::LinearChart chart(scale, scale, 0, h);
-  chart.SetViewDirect(0, 0, w, h);
+  tqmesh::LinearChart chart(scale, scale, x0, y0 + h);
+  chart.SetViewDirect(x0, y0, x0 + w, y0 + h);
   overlay.SetParent(&chart);
   delete overlay.SwapCurrentPalette(TwelveClasses());
   overlay.EnableBorder(0);
@@ -565,6 +565,53 @@ TEST(TqMeshRaster, FourthCornerOneUlpOffShadesTheSidesAsTheTriangle) {
         EXPECT_EQ(Difference(pictures[i][k], pictures[0][k]), "") << "case " << i << ", kind " << kind;
       }
       ++k;
+    }
+  }
+}
+
+// Two triangles of a boundary layer 5 cm thin at (1610, 3356), written with
+// four corners, the fourth the third rounded to single precision (up to
+// 1.2e-4 m off, some percent of the layer across it): every sample of the
+// triangles written with three corners painted alike, where the
+// quadrangles, their rounded corners taken for corners of their own, left
+// samples inside the triangles unpainted.
+TEST(TqMeshRaster, ThinLayerFourthCornerSinglePrecisionShadesAsTheTriangles) {
+  const double x[4] = {1609.9708846573828, 1611.5209692620933, 1611.9808103937887, 1609.9708846573828};
+  const double y[4] = {3356.1686099298322, 3356.171299571015, 3356.2139565725615, 3356.2213148947289};
+  const float z[4] = {10.26f, 11.77f, 10.13f, 8.45f};
+  const Kind kinds[4] = {BoxDiscrete, BoxContinuous, ShadedDiscrete, ShadedContinuous};
+  Raster pictures[2][4];
+  for (int rounded = 0; rounded < 2; ++rounded) {
+    MeshArrays m;
+    for (int k = 0; k < 4; ++k) m.AddNode(x[k], y[k], z[k]);
+    // Unused nodes at the view's corners: the raster's samples spread over
+    // the same box, however the corners round.
+    m.AddNode(1609.9, 3356.16, 1);
+    m.AddNode(1612.1, 3356.23, 1);
+    for (const int third : {3, 4}) {
+      m.AddElement({1, third - 1, third});
+      if (!rounded) continue;
+      const size_t n = size_t(third - 1);
+      m.nodesPerElement.back() = 4;
+      m.connectivity.push_back(m.AddNode(double(float(x[n])), double(float(y[n])), z[n]));
+    }
+    CTqFemGridData mesh;
+    m.Build(mesh);
+    for (int k = 0; k < 4; ++k) {
+      Open<CTqFemGridOverlay> overlay;
+      overlay.SetGridData(&mesh);
+      pictures[rounded][k] = Draw(overlay, 2.2, 0.07, 200, kinds[k], 1609.9, 3356.16);
+      overlay.SetGridData(nullptr);
+      if (!rounded) continue;
+      // Outside the triangles, between a side and its end rounded
+      // outwards, the rounded one may paint more.
+      const Raster &as = pictures[0][k], &got = pictures[1][k];
+      ASSERT_EQ(as.pixels.size(), got.pixels.size());
+      for (size_t i = 0; i < as.pixels.size(); ++i)
+        if (as.pixels[i] != kCanvas) {
+          ASSERT_EQ(got.pixels[i], as.pixels[i]) << "kind " << kinds[k] << ", pixel (" << i % size_t(as.width)
+                                                 << ", " << i / size_t(as.width) << ")";
+        }
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -733,6 +734,55 @@ TEST_F(TqMeshRegressionCases, FourthCornerSinglePrecisionCopy) {
     ASSERT_EQ(d.lines.size(), 3u);
     for (size_t l = 0; l < d.lines.size(); ++l) EXPECT_EQ(d.lines[l].size(), 1u) << "level " << l;
   });
+}
+
+// Two boundary layers of 7 and 15 mm under cells of 1.6 m at (1610, 3356),
+// triangles written with four corners, the fourth the third rounded to
+// single precision: up to 1.2e-4 m off, some 1.5 % of the thin layer across
+// it but a ten-thousandth of the triangle. The lines of the triangles
+// written with three corners on every road, where the rounded corner made a
+// side of its own, which its neighbour does not share, and the lines ended
+// there: chained by position, walked by named sides (which took the
+// quadrangle's side to the rounded corner) and traced (which followed it).
+TEST_F(TqMeshRegressionCases, ThinLayerFourthCornerSinglePrecision) {
+  SCase triangles;
+  triangles.id = "triangles";
+  triangles.roads.insert(std::begin(kNodeRoads), std::end(kNodeRoads));
+  triangles.levels = {3.3f, 7.7f, 11.1f};
+  triangles.missing = kDelete;
+  const double x0 = 1609.9708846573828, y0 = 3356.1473493997159, rows[3] = {0, 0.0071, 0.0221};
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 5; ++j)
+      triangles.mesh.AddNode(x0 + 1.6 * j, y0 + rows[k], float(2.5 * j + 100 * rows[k] + (j * k % 3) * 0.4));
+  SCase quadrangles = triangles;
+  quadrangles.id = "the fourth corner the third in single precision";
+  std::vector<int> roundedOf(triangles.mesh.x.size(), 0);
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 4; ++j) {
+      // Cell (j, k) split along either diagonal, in turn.
+      const int a = 5 * k + j + 1, b = a + 1, c = a + 6, d = a + 5;
+      const bool other = (j + k) % 2;
+      for (const std::array<int, 3>& t :
+           {std::array<int, 3>{a, b, other ? d : c}, std::array<int, 3>{other ? b : a, c, d}}) {
+        triangles.mesh.AddElement({t[0], t[1], t[2]});
+        // A node rounded for one triangle only: two copies rounded alike
+        // lie at one point, which leaves the walk, and so the trace, empty.
+        const size_t n = size_t(t[2] - 1);
+        if (roundedOf[n]) {
+          quadrangles.mesh.AddElement({t[0], t[1], t[2]});
+          continue;
+        }
+        roundedOf[n] = quadrangles.mesh.AddNode(double(float(triangles.mesh.x[n])),
+                                                double(float(triangles.mesh.y[n])), triangles.mesh.z[n]);
+        quadrangles.mesh.AddElement({t[0], t[1], t[2], roundedOf[n]});
+      }
+    }
+  for (const std::string& road : triangles.roads) {
+    SCOPED_TRACE(road);
+    const SDrawn as = Draw(triangles, road), rounded = Draw(quadrangles, road);
+    EXPECT_EQ(Shapes(as.lines), Shapes(rounded.lines));
+    EXPECT_EQ(LineCount(as.lines), 3u);
+  }
 }
 
 // Two by two quadrangles round a node of value 0, one of them written

@@ -808,9 +808,11 @@ TEST(TqNodeGroups, CoordinatesNearTheLargestNumberOverflowNothing) {
 }
 
 // A neighbouring corner is one corner with the other where it is that
-// corner rounded to single precision and lies within a thousandth of the
-// triangle of the other corners in its frame; never a real side, however
-// short or thin, though one end be the other rounded to single precision.
+// corner rounded to single precision, within a thousandth of the size of the
+// triangle of the other corners and within a quarter of that triangle across
+// each of its sides (a thin layer a few float steps across keeps its
+// rounded corner); never a real side, however short or thin, though one end
+// be the other rounded to single precision.
 TEST(TqNodeGroups, ACornerRoundedToSinglePrecisionIsOneCorner) {
   auto single = [](double x, double y) { return CTqTriNode(double(float(x)), double(float(y)), 0, 0); };
   const struct {
@@ -838,6 +840,19 @@ TEST(TqNodeGroups, ACornerRoundedToSinglePrecisionIsOneCorner) {
       {"a real side a millionth of the others", CTqTriNode(1010.3, 2010.7 + 1e-5, 0, 0),
        CTqTriNode(1010.3, 2010.7, 0, 0), CTqTriNode(1000.3, 2000.7, 0, 0), CTqTriNode(1010.3, 2000.7, 0, 0),
        false},
+      {"a 1.6 m x 7 mm triangle at (1610, 3356), the corner in single precision (1.1e-4 m, 1.6 % across)",
+       single(1609.9708846573828, 3356.1473493997159),
+       CTqTriNode(1609.9708846573828, 3356.1473493997159, 0, 0),
+       CTqTriNode(1611.5708846573827, 3356.1473493997159, 0, 0),
+       CTqTriNode(1611.5708846573827, 3356.1544493997158, 0, 0), true},
+      {"a 1.6 m x 7 mm triangle at UTM, the corner in single precision (0.25 m off)",
+       single(501609.9708846573828, 6103356.1473493997159),
+       CTqTriNode(501609.9708846573828, 6103356.1473493997159, 0, 0),
+       CTqTriNode(501611.5708846573827, 6103356.1473493997159, 0, 0),
+       CTqTriNode(501611.5708846573827, 6103356.1544493997158, 0, 0), false},
+      {"a wedge's short side at UTM, a third of its width across, one end the other in single precision",
+       CTqTriNode(500000, 6100000, 0, 0), CTqTriNode(500000, 6100000.001, 0, 0),
+       CTqTriNode(500010, 6100000.003, 0, 0), CTqTriNode(500010, 6100000, 0, 0), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
