@@ -101,8 +101,12 @@ void CTqQuadrangle::_Rectify(double& x, double& y) const {
       // The numerically stable pair of roots: Q / 2A and 2C / Q.
       const double r = std::sqrt(std::max(b * b - 4.0 * a * c, 0.0));
       const double q = b >= 0.0 ? -b - r : r - b;
-      s = q / (2.0 * a);
-      if (s < 0.0 || s > 1.0) s = 2.0 * c / q;
+      // The root in 0..1, or else the nearer to it: at a corner or on a
+      // side the quadrangle's own root may lie a rounding outside, where the
+      // other one lies anywhere.
+      const double first = q / (2.0 * a), second = 2.0 * c / q;
+      auto outside = [](double v) { return v == v ? std::max({-v, v - 1.0, 0.0}) : HUGE_VAL; };
+      s = outside(second) < outside(first) ? second : first;
     } else {
       s = -c / b;
     }

@@ -205,6 +205,46 @@ TEST_F(QuadrangleTest, InverseMapOfATrapezoidWithSidesAnUlpOffUpright) {
     }
 }
 
+// A triangle cut back from a corner without a value, as a cell's side
+// triangle on a mesh's upright outline (its dry corner right below its wet one),
+// holds its wet corners' values there from whichever corner it starts at,
+// either way round: its part with values is a quadrangle whose inverse map
+// at a corner, a rounding past the corner's side, must not take the other root.
+TEST_F(TriangleTest, CutBackHoldsTheWetCornersValuesFromEveryCornerEitherWayRound) {
+  const CTqTriNode wet{0x1.5c48fc5c6468ap+11, 0x1.d65409bd70e6ap+8, 14.4996204};
+  const CTqTriNode dry{0x1.5c48fc5c6468ap+11, 0x1.b10e409b0847p+8, kDel};
+  const CTqTriNode centre{0x1.5a4206956a5bap+11, 0x1.c33c0b3b887a8p+8, 15.0044221878};
+  const CTqTriNode* given[3] = {&wet, &dry, &centre};
+  const int orders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+  for (const auto& order : orders) {
+    CTqTriNode n[3] = {*given[order[0]], *given[order[1]], *given[order[2]]};
+    CTqTriangle tri(&n[0], &n[1], &n[2]);
+    for (const CTqTriNode* corner : {&wet, &centre})
+      EXPECT_NEAR(tri.GetValue(corner->x, corner->y), corner->z, 1e-9)
+          << "corners " << order[0] << order[1] << order[2] << ", at the corner of value " << corner->z;
+  }
+}
+
+// A point on a quadrangle's side, where the root of its inverse map may lie
+// a rounding outside 0..1: the value there is the side's, whichever corner
+// the quadrangle starts at, either way round.
+TEST_F(QuadrangleTest, InverseMapOnASideFromEveryCornerEitherWayRound) {
+  const CTqTriNode given[4] = {{0x1.0049d8dc8a4eep+11, 0x1.33be32d346993p+12, 6.24477577},
+                               {0x1.19457714204fep+11, 0x1.33be32d346993p+12, 7.96726513},
+                               {0x1.122f085eeb197p+11, 0x1.3492dbaaf9ca9p+12, 11.2460852},
+                               {0x1.051d9bc2e21c9p+11, 0x1.34d7fa057b22ap+12, 9.12403393}};
+  const double x = 0x1.103b4e62dbbd9p+11, y = given[0].y;  // on the side from the first corner to the second
+  const double want = given[0].z + (x - given[0].x) / (given[1].x - given[0].x) * (given[1].z - given[0].z);
+  for (int start = 0; start < 4; ++start)
+    for (const int way : {1, 3}) {
+      CTqTriNode n[4];
+      for (int k = 0; k < 4; ++k) n[k] = given[(start + way * k) % 4];
+      CTqQuadrangle quad(&n[0], &n[1], &n[2], &n[3], false);
+      EXPECT_NEAR(quad.GetValue(x, y), want, 1e-9)
+          << "from corner " << start << (way == 1 ? "" : ", clockwise");
+    }
+}
+
 TEST_F(QuadrangleTest, CuttingPolygonsByMask) {
   struct Case {
     double z1, z2, z3, z4;
