@@ -33,6 +33,24 @@ struct MeshArrays {
   }
 };
 
+// The nx x ny squares of a grid whose nodes were added row by row, (nx + 1)
+// a row from node 1, each cut in two along a diagonal that changes direction
+// from square to square.
+inline void AddCutSquares(MeshArrays& m, int nx, int ny) {
+  auto node = [nx](int j, int k) { return k * (nx + 1) + j + 1; };
+  for (int k = 0; k < ny; ++k)
+    for (int j = 0; j < nx; ++j) {
+      const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
+      if ((j + k) % 2) {
+        m.AddElement({a, b, c});
+        m.AddElement({a, c, d});
+      } else {
+        m.AddElement({a, b, d});
+        m.AddElement({b, c, d});
+      }
+    }
+}
+
 // The mean of each element's corners, element by element.
 inline std::vector<CTqPoint> Centres(const MeshArrays& m) {
   std::vector<CTqPoint> centres;

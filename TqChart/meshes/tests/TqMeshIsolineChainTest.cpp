@@ -79,18 +79,7 @@ tqmesh::MeshArrays Triangles(int nx, int ny, const std::function<double(double, 
       const double x = j + (edge ? 0.0 : shift(random)), y = k + (edge ? 0.0 : shift(random));
       m.AddNode(x, y, static_cast<float>(f(x, y)));
     }
-  auto node = [nx](int j, int k) { return k * (nx + 1) + j + 1; };
-  for (int k = 0; k < ny; ++k)
-    for (int j = 0; j < nx; ++j) {
-      const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
-      if ((j + k) % 2) {
-        m.AddElement({a, b, c});
-        m.AddElement({a, c, d});
-      } else {
-        m.AddElement({a, b, d});
-        m.AddElement({b, c, d});
-      }
-    }
+  tqmesh::AddCutSquares(m, nx, ny);
   return m;
 }
 

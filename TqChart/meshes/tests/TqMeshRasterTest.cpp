@@ -664,18 +664,7 @@ MeshArrays CutSquares(bool dry) {
   for (int k = 0; k <= 16; ++k)
     for (int j = 0; j <= 32; ++j)
       m.AddNode(j, k, dry && (j * 7 + k * 3) % 13 == 0 ? -1e-35f : float((j * 5 + k * 3) % 11) + 0.5f);
-  auto node = [](int j, int k) { return k * 33 + j + 1; };
-  for (int k = 0; k < 16; ++k)
-    for (int j = 0; j < 32; ++j) {
-      const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
-      if ((j + k) % 2) {
-        m.AddElement({a, b, c});
-        m.AddElement({a, c, d});
-      } else {
-        m.AddElement({a, b, d});
-        m.AddElement({b, c, d});
-      }
-    }
+  tqmesh::AddCutSquares(m, 32, 16);
   return m;
 }
 
