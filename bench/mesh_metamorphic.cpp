@@ -1151,9 +1151,11 @@ std::vector<char> BoxRounding(Overlay& overlay, CTqFemGridData& data, const CTqR
       c0 = std::min(c0, pc), c1 = std::max(c1, pc), r0 = std::min(r0, pr), r1 = std::max(r1, pr);
     }
     if (!(std::isfinite(c0) && std::isfinite(c1) && std::isfinite(r0) && std::isfinite(r1))) continue;
-    c0 = std::max(c0, -4.0), r0 = std::max(r0, -4.0), c1 = std::min(c1, kImage + 4.0), r1 = std::min(r1, kImage + 4.0);
+    c0 = std::max(c0, -4.0), r0 = std::max(r0, -4.0), c1 = std::min(c1, kImage + 4.0),
+    r1 = std::min(r1, kImage + 4.0);
     for (int r = std::max(0, int(std::floor(r0)) - 2); r <= std::min(kImage - 1, int(std::ceil(r1)) + 2); ++r)
-      for (int c = std::max(0, int(std::floor(c0)) - 2); c <= std::min(kImage - 1, int(std::ceil(c1)) + 2); ++c)
+      for (int c = std::max(0, int(std::floor(c0)) - 2); c <= std::min(kImage - 1, int(std::ceil(c1)) + 2);
+           ++c)
         out[size_t(r) * kImage + size_t(c)] = 1;
   }
   return out;
@@ -1170,7 +1172,8 @@ std::vector<char> BoxRounding(Overlay& overlay, CTqFemGridData& data, const CTqR
 // x and the rows' y spread evenly from end to end.
 template <class Overlay>
 std::string Painted(Overlay& overlay, CTqFemGridData& data, const CTqRectangle& chartView,
-                    const std::vector<COLORREF>& pixels, bool fvol, bool cellMode, std::vector<char>& rounding) {
+                    const std::vector<COLORREF>& pixels, bool fvol, bool cellMode,
+                    std::vector<char>& rounding) {
   rounding.assign(size_t(kImage) * kImage, 0);
   CTqRectangle area;
   data.GetDataArea(&area);
@@ -1583,8 +1586,8 @@ std::string ComparePixelsExactly(const std::vector<COLORREF>& a, const std::vect
       double x = 0, y = 0;
       chart.GetWorldCoords(c, r, &x, &y);
       char text[200];
-      std::snprintf(text, sizeof text, "pixel (%d, %d) at (%.9g, %.9g) is %06lx, the original's %06lx", c, r, x,
-                    y, static_cast<unsigned long>(b[at]), static_cast<unsigned long>(a[at]));
+      std::snprintf(text, sizeof text, "pixel (%d, %d) at (%.9g, %.9g) is %06lx, the original's %06lx", c, r,
+                    x, y, static_cast<unsigned long>(b[at]), static_cast<unsigned long>(a[at]));
       return text;
     }
   return {};
@@ -1735,11 +1738,12 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
         std::string what = ComparePixels(picture.pixels, view, now.pixels, moved, back, compared);
         if (!what.empty()) failures.push_back({road, "shading", what});
         // Written otherwise in place: every pixel alike.
-        if ((std::strcmp(name, "shuffle") == 0 || std::strcmp(name, "orient") == 0) &&
-            !t.hasReference) {
-          what = ComparePixelsExactly(picture.pixels, picture.rounding, now.pixels, now.rounding, view, compared);
+        if ((std::strcmp(name, "shuffle") == 0 || std::strcmp(name, "orient") == 0) && !t.hasReference) {
+          what = ComparePixelsExactly(picture.pixels, picture.rounding, now.pixels, now.rounding, view,
+                                      compared);
           if (!what.empty()) failures.push_back({road, "shading in place", what});
-          what = ComparePixelsExactly(picture.box, picture.boxRounding, now.box, now.boxRounding, view, compared);
+          what = ComparePixelsExactly(picture.box, picture.boxRounding, now.box, now.boxRounding, view,
+                                      compared);
           if (!what.empty()) failures.push_back({road, "box contour in place", what});
         }
         // The overlays cut a quadrangle by its size in pixels: alike only where

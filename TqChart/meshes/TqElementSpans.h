@@ -89,7 +89,8 @@ class CTqElementSpans {
   // pixels whose sample point lies on a side that the element leaves to the
   // element across it. base: Base(e).
   template <class Run, class Tie = SNoTies>
-  void ForEach(const CTqVertexElement& e, bool base, int rowFrom, int rowTo, Run&& run, Tie&& tie = {}) const {
+  void ForEach(const CTqVertexElement& e, bool base, int rowFrom, int rowTo, Run&& run,
+               Tie&& tie = {}) const {
     if (base) {
       // A base element has three or four corners.
       const int n = e.VertexCount() == 4 ? 4 : 3;
@@ -146,8 +147,8 @@ class CTqElementSpans {
   // painting each triangle in turn in one colour would paint it; tie as for
   // ForEach, for pixels none of them takes.
   template <class Run, class Tie = SNoTies>
-  void ForEachOfUnion(const CTqTriNode* const (*corners)[3], const SBox* boxes, int m, int rowFrom,
-                      int rowTo, Run&& run, Tie&& tie = {}) const {
+  void ForEachOfUnion(const CTqTriNode* const (*corners)[3], const SBox* boxes, int m, int rowFrom, int rowTo,
+                      Run&& run, Tie&& tie = {}) const {
     if (m <= 0) return;
     SBox all = boxes[0];
     for (int k = 1; k < m; ++k) {
@@ -304,8 +305,7 @@ class CTqElementSpans {
 
   // The rows top..bottom (within rowFrom..rowTo) and columns left..right
   // whose sample points lie in the box and the view; false when none.
-  bool _Limits(const SBox& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
-               int& right) const {
+  bool _Limits(const SBox& box, int rowFrom, int rowTo, int& top, int& bottom, int& left, int& right) const {
     if (!_RowRange(box.y0, box.y1, top, bottom)) return false;
     top = std::max(top, rowFrom);
     bottom = std::min(bottom, rowTo);
@@ -333,8 +333,7 @@ class CTqElementSpans {
   // columns left..right that hold every pixel whose sample point lies in the
   // box and the view, found from the spacing and checked at their borders
   // (a row or column beyond them lies outside); false when that fails.
-  bool _Around(const SBox& box, int rowFrom, int rowTo, int& top, int& bottom, int& left,
-               int& right) const {
+  bool _Around(const SBox& box, int rowFrom, int rowTo, int& top, int& bottom, int& left, int& right) const {
     const double xLow = std::max(box.x0, m_view.x0), xHigh = std::min(box.x1, m_view.x1);
     const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
     const double c0 = (xLow - m_view.x0) * m_columnsPerX, c1 = (xHigh - m_view.x0) * m_columnsPerX;
@@ -362,8 +361,8 @@ class CTqElementSpans {
               Tie& tie) const {
     const double yLow = std::max(box.y0, m_view.y0), yHigh = std::min(box.y1, m_view.y1);
     const double* x = &m_xs[size_t(left)];
-    const unsigned columns = _Between(x, std::max(box.x0, m_view.x0), std::min(box.x1, m_view.x1)) &
-                             _Span(0, right - left);
+    const unsigned columns =
+        _Between(x, std::max(box.x0, m_view.x0), std::min(box.x1, m_view.x1)) & _Span(0, right - left);
     auto rows = [&](auto lanes) {
       for (int r = top; r <= bottom; ++r) {
         const double y = Y(r);
@@ -371,7 +370,8 @@ class CTqElementSpans {
         unsigned closed = 0;
         const unsigned taken = tests.template Row<lanes()>(y, x, closed) & columns;
         _Runs(r, left, taken, run);
-        if (__builtin_expect((closed & columns & ~taken) != 0, 0)) _Runs(r, left, closed & columns & ~taken, tie);
+        if (__builtin_expect((closed & columns & ~taken) != 0, 0))
+          _Runs(r, left, closed & columns & ~taken, tie);
       }
     };
     if (right - left < 4)
@@ -389,7 +389,8 @@ class CTqElementSpans {
       unsigned closed = 0;
       const unsigned taken = tests.Row(Y(r), &m_xs[size_t(left)], closed) & columns;
       _Runs(r, left, taken, run);
-      if (__builtin_expect((closed & columns & ~taken) != 0, 0)) _Runs(r, left, closed & columns & ~taken, tie);
+      if (__builtin_expect((closed & columns & ~taken) != 0, 0))
+        _Runs(r, left, closed & columns & ~taken, tie);
     }
   }
 
@@ -420,7 +421,8 @@ class CTqElementSpans {
         if (ey > 0.0) {  // the product falls along the row
           const int closedEnd = _First(left, right, guess, [&](int c) { return !ge(c); }) - 1;
           cHigh = std::min(cHigh, closedEnd);
-          tHigh = std::min(tHigh, own ? closedEnd : _First(left, right, guess, [&](int c) { return !gt(c); }) - 1);
+          tHigh = std::min(tHigh,
+                           own ? closedEnd : _First(left, right, guess, [&](int c) { return !gt(c); }) - 1);
         } else {  // it rises
           const int closedStart = _First(left, right, guess, ge);
           cLow = std::max(cLow, closedStart);

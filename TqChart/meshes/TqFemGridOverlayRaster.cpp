@@ -31,12 +31,12 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
+#include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqElementSearch.h"
 #include "TqChart/meshes/TqElementSpans.h"
-#include "platform/gdi/TqDibCodec.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 #include "TqChart/meshes/TqMeshContour.h"
-#include "TqChart/mapbase/TqTriangle.h"
+#include "platform/gdi/TqDibCodec.h"
 
 struct CTqFemGridOverlay::SRaster {
   CTqRectangle view;  // the overlay's view clipped to the data area
@@ -166,8 +166,8 @@ inline void Claim(uint64_t& slot, uint64_t claim) {
 
 }  // namespace
 
-void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType colorType,
-                                    float transparency, bool dryRule) {
+void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType colorType, float transparency,
+                                    bool dryRule) {
   if (!m_pGridData) return;
   CTqArray1D<CTqVertexElement*>* elements = m_pGridData->GetElements();
   if (!elements || elements->size == 0) return;
@@ -243,21 +243,23 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       const double y = spans.Y(row);
       keepTies(memo, row, c0, c1, [&](int c) { return state == 1 ? fixed : colour(value(spans.X(c), y)); });
     };
-    forEach([&](int row, int c0, int c1) {
-      if (state == 0) state = whole(fixed) ? 1 : 2;
-      if (state == 1) {
-        fill(memo, row, c0, c1, fixed);
-        return;
-      }
-      const double y = spans.Y(row);
-      if (memo.claims) {
-        uint64_t* q = memo.claims + static_cast<size_t>(row) * W + c0;
-        for (int c = c0; c <= c1; ++c) Claim(*q++, memo.rank | colour(value(spans.X(c), y)));
-        return;
-      }
-      BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
-      for (int c = c0; c <= c1; ++c, p += 3) put(p, colour(value(spans.X(c), y)));
-    }, tie);
+    forEach(
+        [&](int row, int c0, int c1) {
+          if (state == 0) state = whole(fixed) ? 1 : 2;
+          if (state == 1) {
+            fill(memo, row, c0, c1, fixed);
+            return;
+          }
+          const double y = spans.Y(row);
+          if (memo.claims) {
+            uint64_t* q = memo.claims + static_cast<size_t>(row) * W + c0;
+            for (int c = c0; c <= c1; ++c) Claim(*q++, memo.rank | colour(value(spans.X(c), y)));
+            return;
+          }
+          BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
+          for (int c = c0; c <= c1; ++c, p += 3) put(p, colour(value(spans.X(c), y)));
+        },
+        tie);
   };
   // The palette class of each value, remembered per thread for the values
   // met lately (an element's extremes are node values that its neighbours share).
@@ -312,23 +314,25 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
       build();
       const CTqTriangle& t = s->t;
       if (t.IsVisible(view))
-        paint(memo, [&](auto&& run, auto&& tie) { spans.ForEach(t, true, from, to, run, tie); },
-              [&](uint32_t& c) { return solidElement(t, true, memo, c); }, value);
+        paint(
+            memo, [&](auto&& run, auto&& tie) { spans.ForEach(t, true, from, to, run, tie); },
+            [&](uint32_t& c) { return solidElement(t, true, memo, c); }, value);
       return;
     }
     const CTqVertexElement::SBox area = CornerBox(p, 3);
     if (!Visible(area, view)) return;
-    paint(memo, [&](auto&& run, auto&& tie) { spans.ForEach(p, 3, area, from, to, run, tie); },
-          [&](uint32_t& c) {
-            if (solid(p, 3, memo, c)) return true;
-            planar = std::none_of(p, p + 3, [&](const CTqTriNode* q) { return TqIsDeleteValue(q->z, d); });
-            if (planar)
-              CTqTriangle::Plane(*p[0], *p[1], *p[2], a, b, c0);
-            else
-              build();
-            return false;
-          },
-          value);
+    paint(
+        memo, [&](auto&& run, auto&& tie) { spans.ForEach(p, 3, area, from, to, run, tie); },
+        [&](uint32_t& c) {
+          if (solid(p, 3, memo, c)) return true;
+          planar = std::none_of(p, p + 3, [&](const CTqTriNode* q) { return TqIsDeleteValue(q->z, d); });
+          if (planar)
+            CTqTriangle::Plane(*p[0], *p[1], *p[2], a, b, c0);
+          else
+            build();
+          return false;
+        },
+        value);
   };
   // Paints cell e in rows from..to by its side triangles (two corners and
   // the centre), in turn. A cell whose side triangles all lie in one colour
@@ -378,15 +382,15 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     int visibleSides = 0;
     for (int k = 0; k < m; ++k) {
       boxes[visibleSides] = CornerBox(corners[k], 3);
-      if (!Visible(boxes[visibleSides], view) || NoArea(*corners[k][0], *corners[k][1], *corners[k][2])) continue;
+      if (!Visible(boxes[visibleSides], view) || NoArea(*corners[k][0], *corners[k][1], *corners[k][2]))
+        continue;
       if (visibleSides != k) std::copy(corners[k], corners[k] + 3, corners[visibleSides]);
       ++visibleSides;
     }
     spans.ForEachOfUnion(
         corners, boxes, visibleSides, from, to, [&](int row, int c0, int c1) { fill(memo, row, c0, c1, c); },
-        [&](int row, int c0, int c1) __attribute__((noinline)) {
-          keepTies(memo, row, c0, c1, [c](int) { return c; });
-        });
+        [&](int row, int c0, int c1)
+            __attribute__((noinline)) { keepTies(memo, row, c0, c1, [c](int) { return c; }); });
   };
 
   // Paints element e (visible in the view) in rows from..to; base: CTqElementSpans::Base(*e).
@@ -424,27 +428,28 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
         boxes[1] = CornerBox(either[1], 3);
       }
     }
-    paint(memo,
-          [&](auto&& run, auto&& tie) {
-            if (both)
-              spans.ForEachOfUnion(either, boxes, 2, from, to, run, tie);
-            else
-              spans.ForEach(*e, base, from, to, run, tie);
-          },
-          [&](uint32_t& c) {
-            if (dry) {
-              c = background;
-              return true;
-            }
-            if (box && (base ? e->CTqVertexElement::GetNoDeleteValues() : e->GetNoDeleteValues()) == 0) {
-              const CTqTriNode* centre = base ? e->CTqVertexElement::GetMassCenter() : e->GetMassCenter();
-              const float v = static_cast<float>(centre->z);
-              c = v == d || continuous ? colour(v) : pack(classOf(memo, v));
-              return true;
-            }
-            return kind == 2 && solidElement(*e, base, memo, c);
-          },
-          [&](double x, double y) { return box ? e->GetBoxValue(x, y) : e->GetValue(x, y); });
+    paint(
+        memo,
+        [&](auto&& run, auto&& tie) {
+          if (both)
+            spans.ForEachOfUnion(either, boxes, 2, from, to, run, tie);
+          else
+            spans.ForEach(*e, base, from, to, run, tie);
+        },
+        [&](uint32_t& c) {
+          if (dry) {
+            c = background;
+            return true;
+          }
+          if (box && (base ? e->CTqVertexElement::GetNoDeleteValues() : e->GetNoDeleteValues()) == 0) {
+            const CTqTriNode* centre = base ? e->CTqVertexElement::GetMassCenter() : e->GetMassCenter();
+            const float v = static_cast<float>(centre->z);
+            c = v == d || continuous ? colour(v) : pack(classOf(memo, v));
+            return true;
+          }
+          return kind == 2 && solidElement(*e, base, memo, c);
+        },
+        [&](double x, double y) { return box ? e->GetBoxValue(x, y) : e->GetValue(x, y); });
   };
   // Whether e is visible in the view, without a virtual call for a base
   // class; an element with a corner at no finite place is left out, as the
@@ -534,8 +539,8 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
     if (k > 0 && ties[k].first == ties[k - 1].first) continue;
     const size_t at = ties[k].first;
     BYTE* p = bits + static_cast<size_t>(H - 1) * scan - at / size_t(W) * scan + 3 * (at % size_t(W));
-    const uint32_t now = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                         static_cast<uint32_t>(p[2]) << 16;
+    const uint32_t now =
+        static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
     if (now == background) put(p, ties[k].second);
   }
   // The visible elements count towards the chart's flush threshold, once the threads are done.

@@ -448,7 +448,7 @@ TEST_F(MeshScene, SmallQuadranglesAreContouredWhole) {
   struct Case {
     const char* label;
     float z0;
-    double pixels;  // of the unit square
+    double pixels;          // of the unit square
     double ax, ay, bx, by;  // the chord, for the small quadrangle
   } cases[] = {
       // z = 16 x y: the level line is x y = 10 / 16.

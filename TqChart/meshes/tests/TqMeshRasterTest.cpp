@@ -80,8 +80,9 @@ Raster Draw(Overlay& overlay, double w, double h, int scale, Kind kind, double x
   overlay.SetShadingType(kind == BoxDiscrete || kind == BoxContinuous ? CTqIMapOverlay::BoxContour
                                                                       : CTqIMapOverlay::ShadedContour);
   overlay.SetBoxContourType(CTqIMapOverlay::BoxContourRasterized);
-  overlay.SetColoringType(kind == BoxContinuous || kind == ShadedContinuous ? CTqIMapOverlay::ContinuousColoring
-                                                                            : CTqIMapOverlay::DiscreteColoring);
+  overlay.SetColoringType(kind == BoxContinuous || kind == ShadedContinuous
+                              ? CTqIMapOverlay::ContinuousColoring
+                              : CTqIMapOverlay::DiscreteColoring);
   Raster out;
   out.width = int(w * scale) + 1;
   out.height = int(h * scale) + 1;
@@ -116,7 +117,9 @@ int Place(const CTqVertexElement& e, double x, double y) {
     const CTqTriNode* a = &e.Vertex(k);
     const CTqTriNode* b = &e.Vertex((k + 1) % n);
     if (b->x < a->x || (b->x == a->x && b->y < a->y)) std::swap(a, b);
-    auto product = [&](double px, double py) { return (b->x - a->x) * (py - a->y) - (b->y - a->y) * (px - a->x); };
+    auto product = [&](double px, double py) {
+      return (b->x - a->x) * (py - a->y) - (b->y - a->y) * (px - a->x);
+    };
     double inside = 0;
     for (int j = 2; j < n; ++j) inside += product(e.Vertex((k + j) % n).x, e.Vertex((k + j) % n).y);
     const double at = inside < 0 ? -product(x, y) : product(x, y);
@@ -127,11 +130,14 @@ int Place(const CTqVertexElement& e, double x, double y) {
 }
 
 // The order of colours among ties: as the painter packs them (blue lowest).
-uint32_t Packed(COLORREF c) { return GetBValue(c) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16; }
+uint32_t Packed(COLORREF c) {
+  return GetBValue(c) | uint32_t(GetGValue(c)) << 8 | uint32_t(GetRValue(c)) << 16;
+}
 
 // The same picture by the per-pixel rule, for an overlay that Draw has set up.
 template <class Overlay>
-Raster Expected(Overlay& overlay, CTqFemGridData& mesh, double w, double h, int scale, Kind kind, bool dryRule) {
+Raster Expected(Overlay& overlay, CTqFemGridData& mesh, double w, double h, int scale, Kind kind,
+                bool dryRule) {
   Raster out;
   out.width = int(w * scale) + 1;
   out.height = int(h * scale) + 1;
@@ -214,8 +220,8 @@ std::string Difference(const Raster& a, const Raster& b) {
   if (a.width != b.width || a.height != b.height) return "sizes differ";
   for (size_t i = 0; i < a.pixels.size(); ++i)
     if (a.pixels[i] != b.pixels[i])
-      return "pixel (" + std::to_string(i % a.width) + ", " + std::to_string(i / a.width) + "): " +
-             std::to_string(a.pixels[i]) + " instead of " + std::to_string(b.pixels[i]);
+      return "pixel (" + std::to_string(i % a.width) + ", " + std::to_string(i / a.width) +
+             "): " + std::to_string(a.pixels[i]) + " instead of " + std::to_string(b.pixels[i]);
   return "";
 }
 
@@ -274,7 +280,9 @@ MeshArrays JitteredWithGaps() {
 }
 
 // Large enough to be shared among threads.
-MeshArrays Large() { return tqmesh::RandomMesh(130, 120, 5, [](double x, double y) { return x / 11 + y / 13; }); }
+MeshArrays Large() {
+  return tqmesh::RandomMesh(130, 120, 5, [](double x, double y) { return x / 11 + y / 13; });
+}
 
 // Large with a second, coarser layer over part of it, later in the array:
 // wherever the layers overlap the second one's colours show, whichever
@@ -494,7 +502,8 @@ namespace {
 TEST(TqMeshRaster, ElementWithANonFiniteCornerLeftOut) {
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
   MeshArrays base = Fan();
-  for (const auto& [x, y] : {std::pair{nan, 0.5}, std::pair{1.5, nan}, std::pair{1.5, inf}, std::pair{-inf, 0.5}}) {
+  for (const auto& [x, y] :
+       {std::pair{nan, 0.5}, std::pair{1.5, nan}, std::pair{1.5, inf}, std::pair{-inf, 0.5}}) {
     MeshArrays m = base;
     m.AddNode(x, y, 12);
     m.AddElement({1, 2, 8});
@@ -515,8 +524,8 @@ TEST(TqMeshRaster, ElementWithANonFiniteCornerLeftOut) {
           overlay.SetGridData(nullptr);
         }
         EXPECT_EQ(Difference(pictures[1], pictures[0]), "")
-            << "corner (" << x << ", " << y << "), " << (fvol ? "finite volume" : "finite element") << ", kind "
-            << kind;
+            << "corner (" << x << ", " << y << "), " << (fvol ? "finite volume" : "finite element")
+            << ", kind " << kind;
       }
     }
   }
@@ -541,8 +550,11 @@ MeshArrays Square() {
 // the pictures are those of the triangle with three corners, no sample on
 // the diagonal or the outline left unpainted.
 TEST(TqMeshRaster, FourthCornerOneUlpOffShadesTheSidesAsTheTriangle) {
-  const double offs[][2] = {{0, 0}, {std::nextafter(0.0, 1.0), 4}, {0, std::nextafter(4.0, 5.0)},
-                            {-std::nextafter(0.0, 1.0), 4}, {0, std::nextafter(4.0, 3.0)}};
+  const double offs[][2] = {{0, 0},
+                            {std::nextafter(0.0, 1.0), 4},
+                            {0, std::nextafter(4.0, 5.0)},
+                            {-std::nextafter(0.0, 1.0), 4},
+                            {0, std::nextafter(4.0, 3.0)}};
   Raster pictures[5][4];
   for (int i = 0; i < 5; ++i) {
     MeshArrays m = Square();
@@ -641,8 +653,8 @@ TEST(TqMeshRaster, TriangleOfNoAreaOverASideChangesNoPixel) {
         pictures[i][k] = Draw(overlay, 4, 4, 4, kind == CellMode ? ShadedDiscrete : kind);
         overlay.SetGridData(nullptr);
         if (i == 1) {
-          EXPECT_EQ(Difference(pictures[1][k], pictures[0][k]), "") << (copy ? "a copy" : "named twice") << ", kind "
-                                                                      << kind;
+          EXPECT_EQ(Difference(pictures[1][k], pictures[0][k]), "")
+              << (copy ? "a copy" : "named twice") << ", kind " << kind;
         }
         ++k;
       }
@@ -708,9 +720,9 @@ TEST(TqMeshRaster, PixelsOnSharedSidesTakeAColourNoElementOrderTells) {
     bool fvol, finite;
     Kind kind;
   };
-  const Drawing drawings[] = {{false, true, BoxDiscrete},      {false, true, BoxContinuous},
-                              {false, true, ShadedDiscrete},   {false, true, ShadedContinuous},
-                              {true, true, BoxDiscrete},       {true, true, ShadedDiscrete},
+  const Drawing drawings[] = {{false, true, BoxDiscrete},    {false, true, BoxContinuous},
+                              {false, true, ShadedDiscrete}, {false, true, ShadedContinuous},
+                              {true, true, BoxDiscrete},     {true, true, ShadedDiscrete},
                               {true, false, ShadedDiscrete}};  // the last in cell mode
   for (bool dry : {false, true}) {
     const MeshArrays made = CutSquares(dry);
@@ -732,9 +744,10 @@ TEST(TqMeshRaster, PixelsOnSharedSidesTakeAColourNoElementOrderTells) {
           omp_set_num_threads(t);
           TqForceThreadsForTesting(t);
           const Raster drawn = Draw(overlay, 32, 16, 4, d.kind);
-          const std::string what = std::string(dry ? "dry nodes, " : "") + (d.fvol ? "finite volume" : "finite element") +
-                                   (d.finite ? "" : " cells") + ", kind " + std::to_string(d.kind) + ", " + v.name +
-                                   ", " + std::to_string(t) + " threads";
+          const std::string what = std::string(dry ? "dry nodes, " : "") +
+                                   (d.fvol ? "finite volume" : "finite element") +
+                                   (d.finite ? "" : " cells") + ", kind " + std::to_string(d.kind) + ", " +
+                                   v.name + ", " + std::to_string(t) + " threads";
           if (first.pixels.empty()) {
             first = drawn;
             if (!dry) {

@@ -797,7 +797,7 @@ TEST(TqNodeGroups, CoordinatesNearTheLargestNumberOverflowNothing) {
   for (const double far : {big, big / 2, -big}) {
     SCOPED_TRACE(far);
     SMesh m;
-    m.nodes = {CTqTriNode(0, 0, 0, 1), CTqTriNode(2, 0, 0, 2), CTqTriNode(2, 1, 0, 3),
+    m.nodes = {CTqTriNode(0, 0, 0, 1),   CTqTriNode(2, 0, 0, 2), CTqTriNode(2, 1, 0, 3),
                CTqTriNode(0, far, 0, 4), CTqTriNode(2, 0, 0, 5), CTqTriNode(0, far, 0, 6)};
     m.Add(0, 1, 2);
     m.Add(4, 2, 3);
