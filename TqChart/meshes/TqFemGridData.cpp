@@ -1,9 +1,11 @@
 #include "TqChart/meshes/TqFemGridData.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "TqChart/foundation/TqLargePages.h"
@@ -486,7 +488,7 @@ const std::vector<std::pair<int32_t, int32_t>>& CTqFemGridData::GetRepeatedEleme
   // towards the lesser of that one's neighbours (a triangle's fourth -1);
   // false for other elements (another count of corners, a corner outside
   // the node array).
-  auto round = [&](int i, int32_t(&c)[4]) {
+  auto round = [&](int i, std::array<int32_t, 4>& c) {
     const CTqVertexElement* e = elements[i];
     const int m = e ? e->GetNoVertices() : 0;
     if (m < 3 || m > 4) return false;
@@ -501,25 +503,44 @@ const std::vector<std::pair<int32_t, int32_t>>& CTqFemGridData::GetRepeatedEleme
     int first = 0;
     for (int k = 1; k < m; ++k)
       if (node[k] < node[first]) first = k;
-    const int step = node[(first + 1) % m] < node[(first + m - 1) % m] ? 1 : m - 1;
+    const int after = first + 1 == m ? 0 : first + 1, before = first == 0 ? m - 1 : first - 1;
+    const int step = node[after] < node[before] ? 1 : m - 1;
     c[3] = -1;
-    for (int k = 0; k < m; ++k) c[k] = node[(first + k * step) % m];
+    for (int k = 0, at = first; k < m; ++k, at = at + step >= m ? at + step - m : at + step) c[k] = node[at];
     return true;
   };
-  // The elements by their least corner, the latest first: a copy finds the
-  // last element of its corners before it.
-  std::vector<int32_t> head(size_t(nodeCount), -1), next(size_t(count), -1);
+  // One pass in the array's order hashes each element's round; a bit table
+  // tells the hashes met more than once, and only the elements on them (few:
+  // copies, and rounds that share a bit by chance) are matched, each to the
+  // last element of its round before it. Reading elements in their order
+  // keeps a mesh in a file's order from costing a random read an element.
+  struct SRoundHash {
+    size_t operator()(const std::array<int32_t, 4>& c) const {
+      uint64_t h = 0;
+      for (int32_t v : c) h = (h ^ uint32_t(v)) * 0x9e3779b97f4a7c15ull, h ^= h >> 32;
+      return size_t(h);
+    }
+  };
+  int bits = 12;
+  while (bits < 31 && (uint64_t(1) << bits) < uint64_t(count) * 8) ++bits;
+  const uint64_t mask = (uint64_t(1) << bits) - 1;
+  // Two bits a hash, side by side: met once, met again.
+  std::vector<uint64_t> met(size_t((mask >> 5) + 1), 0);
+  std::vector<uint32_t> slot(size_t(count), UINT32_MAX);  // the element's hash, or none
+  std::array<int32_t, 4> key;
   for (int i = 0; i < count; ++i) {
-    int32_t key[4], other[4];
     if (!round(i, key)) continue;
-    int32_t& first = head[size_t(key[0])];
-    for (int32_t o = first; o >= 0; o = next[size_t(o)])
-      if (round(o, other) && std::equal(key, key + 4, other)) {
-        m_repeated.emplace_back(i, o);
-        break;
-      }
-    next[size_t(i)] = first;
-    first = i;
+    const uint64_t h = SRoundHash()(key) & mask, once = uint64_t(1) << ((h & 31) * 2);
+    uint64_t& word = met[size_t(h >> 5)];
+    word |= (word & once) << 1 | once;
+    slot[size_t(i)] = uint32_t(h);
+  }
+  std::unordered_map<std::array<int32_t, 4>, int32_t, SRoundHash> last;
+  for (int i = 0; i < count; ++i) {
+    const uint64_t h = slot[size_t(i)];
+    if (h == UINT32_MAX || !(met[size_t(h >> 5)] & uint64_t(2) << ((h & 31) * 2)) || !round(i, key)) continue;
+    const auto [at, isNew] = last.try_emplace(key, i);
+    if (!isNew) m_repeated.emplace_back(i, at->second), at->second = i;
   }
   return m_repeated;
 }
