@@ -112,7 +112,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <numeric>
 #include <random>
@@ -942,16 +941,11 @@ std::string Describe(const SLine& line) {
 
 // What differs between the original's lines of one level and the
 // transformed mesh's taken back; empty where nothing does.
-std::string CompareLevel(const std::vector<SLine>& allOriginal, const std::vector<SLine>& given,
+std::string CompareLevel(const std::vector<SLine>& original, const std::vector<SLine>& given,
                          const STolerance& tol, bool extraLines) {
-  // A line that lies wholly within the tolerance of one point (a ring round a
-  // node whose value is the level's within a rounding) is below what the
-  // relation tells apart: not counted on either side.
-  auto seen = [&tol](const SLine& l) { return Simplified(l, tol).size() > 1; };
-  std::vector<SLine> original, back;
-  std::copy_if(allOriginal.begin(), allOriginal.end(), std::back_inserter(original), seen);
+  std::vector<SLine> back;
   if (!extraLines) {
-    std::copy_if(given.begin(), given.end(), std::back_inserter(back), seen);
+    back = given;
   } else {
     // Lines of no length, and lines lying wholly on another that stays, not counted.
     std::vector<std::vector<CTqPoint>> simple;
@@ -2048,10 +2042,6 @@ int main(int argc, char** argv) {
       // in pixels on a view of other scales along x and y, for one whose
       // own value the shading paints (2328).
       o.also.push_back({2328, {"quads"}});
-      // A ring round a node a rounding above the level, smaller than the
-      // tolerance, was counted in the original but not where the check
-      // dropped lines of no length or positions could not tell it (112179).
-      o.also.push_back({112179, {"repeated", "utm"}});
     } else {
       std::fprintf(
           stderr,
