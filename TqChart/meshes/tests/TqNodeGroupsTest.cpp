@@ -799,7 +799,10 @@ TEST(TqNodeGroups, WhichNodesAreOnePlaceDoesNotDependOnTheirNumbers) {
 // the nearer in that spread (though b and c are nearer in metres), are one
 // place, and c stays apart, as laid and under every map, at the origin and
 // at UTM. A distance that took the spread's covariance with the other sign
-// joined b with c as laid and a with b turned by -45 degrees.
+// joined b with c as laid, sheared or turned by -63 degrees, and a with b
+// turned by 45; stretched by 1,000 and squeezed by 10,000 between two
+// turns, the spread was taken for nodes on one line (its width lost in the
+// rounding of its sums of squares) and b joined c.
 TEST(TqNodeGroups, PlacesJoinNearestFirstInTheMeshsSpreadHoweverItIsMapped) {
   const double k = std::sqrt(0.5);
   for (const SMap& map : Maps())
