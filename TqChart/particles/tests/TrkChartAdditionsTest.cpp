@@ -98,9 +98,10 @@ TEST(TrackCopy, CopyEqualsItsSourceAndIsIndependentOfIt) {
   EXPECT_NE(assigned.m_Classes[0].pClass, copy.m_Classes[0].pClass);
 }
 
-// Longitude and latitude (degrees) from UTM zone 32 north on WGS 84, by PROJ alone.
-void ProjUtm32ToGeographic(double& x, double& y) {
-  PJ* pj = proj_create_crs_to_crs(nullptr, "EPSG:32632", "EPSG:4326", nullptr);
+// (x, y) of a position in UTM zone 32 north on WGS 84 converted by PROJ alone
+// into the target system (longitude and latitude in degrees for EPSG:4326).
+void ProjFromUtm32(const char* to, double& x, double& y) {
+  PJ* pj = proj_create_crs_to_crs(nullptr, "EPSG:32632", to, nullptr);
   ASSERT_NE(pj, nullptr);
   PJ* normalised = proj_normalize_for_visualization(nullptr, pj);
   proj_destroy(pj);
@@ -124,7 +125,7 @@ TEST(TrackProjection, ConvertsPositionsAsPROJDoesAndKeepsMissingOnes) {
       }
       // The stored kilometres are converted to metres before the projection.
       double lon = (500.0 + 10.0 * p + t) * 1000.0, lat = (5000.0 + 20.0 * p - t) * 1000.0;
-      ProjUtm32ToGeographic(lon, lat);
+      ProjFromUtm32("EPSG:4326", lon, lat);
       EXPECT_NEAR(fixture.Value(p, t, 0), lon, 1e-7) << p << " " << t;
       EXPECT_NEAR(fixture.Value(p, t, 1), lat, 1e-7) << p << " " << t;
       EXPECT_EQ(fixture.Value(p, t, 2), 1.5);
@@ -202,18 +203,6 @@ struct SDatabaseWriter {
   void* file = nullptr;
   void* track = nullptr;
 };
-
-// (x, y) of a stored position converted by PROJ alone, from UTM zone 32.
-void ProjFromUtm32(const char* to, double& x, double& y) {
-  PJ* pj = proj_create_crs_to_crs(nullptr, "EPSG:32632", to, nullptr);
-  ASSERT_NE(pj, nullptr);
-  PJ* normalised = proj_normalize_for_visualization(nullptr, pj);
-  proj_destroy(pj);
-  const PJ_COORD out = proj_trans(normalised, PJ_FWD, proj_coord(x, y, 0, 0));
-  proj_destroy(normalised);
-  x = out.xy.x;
-  y = out.xy.y;
-}
 
 // A track opened as a host opens it, read on demand (holding the last few
 // steps it read) or whole, its projection changed to zone 33 after step 2
