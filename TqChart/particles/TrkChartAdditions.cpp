@@ -107,8 +107,71 @@ void CTrack::_CopyClasses(const CTrack& other) {
   }
 }
 
+namespace {
+
+// Whether the track writes its file: its steps' values go there.
+bool WritesItsFile(const CTrack& track) {
+  return track.m_pFileDriver && track.m_OpenState != CTrack::E_OPEN_READ;
+}
+
+// A conversion of x and y that a class made of the steps it held, made again
+// on each step it reads from its file afterwards. The columns are looked up
+// at each read: a variable added or removed since moves them.
+class CXYReadConversion : public CReadStepChange {
+ public:
+  CXYReadConversion(const std::string& from, const std::string& to, int unitX, int unitY)
+      : m_Converter(from.c_str(), to.c_str(), unitX, unitY, 0, 0) {}
+  void Apply(const CParticleClass& cls, CParticleClassHorizontalData& rows) const override {
+    const int64_t x = cls.m_Variables.FindVariable("x");
+    const int64_t y = cls.m_Variables.FindVariable("y");
+    if (x < 0 || y < 0) return;
+    const int64_t columnX = cls.m_Variables[static_cast<size_t>(x)].m_StorageColumn;
+    const int64_t columnY = cls.m_Variables[static_cast<size_t>(y)].m_StorageColumn;
+    if (columnX < 0 || columnY < 0) return;
+    m_Converter.m_ColumnX = static_cast<uint64_t>(columnX);
+    m_Converter.m_ColumnY = static_cast<uint64_t>(columnY);
+    rows.ConvertXY(m_Converter);
+  }
+
+ private:
+  mutable CXYProjectionConverter m_Converter;
+};
+
+}  // namespace
+
 void CTrack::ChangeProjection(const std::string& projection) {
   if (!AllClassesHaveXYCoord()) return;
+  if (WritesItsFile(*this)) {
+    // The file takes the track's values in the projection its header states:
+    // every step it holds is converted and written again by the next save, so
+    // each must be in memory, and the writer must take the change. A step the
+    // track let go of after writing it is in the file alone: refused before
+    // anything changes.
+    const bool onDemand =
+        (m_OpenState & E_OPEN_READ) != 0 && m_pFileDriver->GetReadMode() == IFileDriver::E_READ_ON_DEMAND;
+    const size_t steps = CountTimesteps();
+    for (const SClassEntry& entry : m_Classes) {
+      const std::vector<CParticleClassVerticalData::SSlot>& slots = entry.pClass->m_TimestepData.m_Slots;
+      for (size_t t = 0; t < steps && t < slots.size(); ++t)
+        if (slots[t].state == CParticleClassVerticalData::E_SLOT_CLOSED ||
+            slots[t].state == CParticleClassVerticalData::E_SLOT_RELEASED)
+          throw trkException("the file holds time steps let go of: their coordinates cannot be converted",
+                             __FILE_NAME__, __LINE__, "TRK::CTrack::ChangeProjection");
+    }
+    // Read on demand, a step let go of is read again and held until saved.
+    for (const SClassEntry& entry : m_Classes) {
+      CParticleClassVerticalData& data = entry.pClass->m_TimestepData;
+      for (size_t t = 0; onDemand && t < steps && t < data.m_Slots.size(); ++t) {
+        if (data.m_Slots[t].state != CParticleClassVerticalData::E_SLOT_EMPTY) continue;
+        data.Prepare(t);
+        data[t].m_AsRead = false;
+      }
+    }
+    for (size_t t = 0; t < steps; ++t)
+      m_pFileDriver->UpdateTimestepData(t, m_TimestepInventory.GetTime(t), m_TimestepInventory.GetValue(t),
+                                        nullptr);
+    m_Modified = true;
+  }
   for (SClassEntry& entry : m_Classes) entry.pClass->ChangeProjection(m_Projection, projection);
   m_Projection = projection;
 }
@@ -125,6 +188,18 @@ void CParticleClass::ChangeProjection(const std::string& from, const std::string
                                            static_cast<uint64_t>(vx.m_StorageColumn),
                                            static_cast<uint64_t>(vy.m_StorageColumn));
     m_TimestepData.ConvertXY(converter);
+    if (m_pTrack && WritesItsFile(*m_pTrack)) {
+      // Changed in memory, each step is written again by the next save.
+      for (CParticleClassVerticalData::SSlot& slot : m_TimestepData.m_Slots)
+        if (slot.state == CParticleClassVerticalData::E_SLOT_ACTIVE && slot.data) {
+          slot.data->m_Modified = true;
+          slot.data->m_AsRead = false;
+        }
+    } else {
+      // The file keeps its values: a step read from it later is converted as
+      // those in memory were, the same way.
+      m_ReadChanges.push_back(std::make_shared<CXYReadConversion>(from, to, vx.m_QtyUnit, vy.m_QtyUnit));
+    }
   }
   SetXYQuantities(to);
 }
@@ -156,7 +231,6 @@ void CParticleClassHorizontalData::ConvertXY(const CXYProjectionConverter& conve
   // Rows too short to hold both columns have no position to convert.
   if (converter.m_ColumnX >= m_ValuesPerRow || converter.m_ColumnY >= m_ValuesPerRow) return;
   for (size_t r = 0; r < m_ValueRowCount; ++r) converter.ConvertRow(GetValueRow(r));
-  m_AsRead = false;
 }
 
 void CClassVariable::ConvertValue(const double& value, double& result, bool convert) const {

@@ -328,7 +328,9 @@ int trkGetTrackDetail(void* track, int id, int length, void** value) {
       *static_cast<double*>(*value) = t.m_TimestepLength;
       break;
     case 0x10200007:
-      putInt(static_cast<int>(t.CountTimesteps()));
+      // The count the track expects, as set: the steps it takes once
+      // prepared (trkCountTimesteps counts those it holds).
+      putInt(t.m_ExpectedTimestepCount);
       break;
     case 0x10040008:
       TRK_FAIL(CopyTRKString(*value, length, DateTimeToText(t.m_StartTime)));

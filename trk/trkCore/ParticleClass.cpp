@@ -25,11 +25,18 @@ CParticleClass::CParticleClass(const CParticleClass& other)
       m_Description(other.m_Description),
       m_Variables(other.m_Variables),
       m_Particles(other.m_Particles),
-      m_TimestepData(other.m_TimestepData) {
+      m_TimestepData(other.m_TimestepData),
+      m_ReadChanges(other.m_ReadChanges) {
   m_TimestepData.m_pOwner = this;
 }
 
 CParticleClass::~CParticleClass() = default;
+
+CReadStepChange::~CReadStepChange() = default;
+
+void CParticleClass::ApplyReadChanges(CParticleClassHorizontalData& rows) const {
+  for (const std::shared_ptr<const CReadStepChange>& change : m_ReadChanges) change->Apply(*this, rows);
+}
 
 size_t CParticleClass::CountVariables(bool stored) const {
   return stored ? m_Variables.m_StoredCount : m_Variables.m_Variables.size();

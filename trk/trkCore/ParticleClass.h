@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "trk/trkCore/ClassVariable.h"
 #include "trk/trkCore/ParticleClassVerticalData.h"
@@ -12,6 +14,16 @@
 namespace TRK {
 
 class CTrack;
+class CParticleClass;
+
+// A change made to the rows of the steps a class held in memory that each
+// step it reads from its file afterwards takes too (the chart's conversion of
+// coordinates), so that a step read again matches the step let go of.
+class CReadStepChange {
+ public:
+  virtual ~CReadStepChange();
+  virtual void Apply(const CParticleClass& cls, CParticleClassHorizontalData& rows) const = 0;
+};
 
 class CParticleClass {
  public:
@@ -56,6 +68,9 @@ class CParticleClass {
   void RemoveVariable(size_t index);
   void SetTimestepCount(size_t n);
 
+  // The changes of m_ReadChanges, in order, on a step just read from the file.
+  void ApplyReadChanges(CParticleClassHorizontalData& rows) const;
+
   bool HasXYCoord() const;
   bool HasXYZCoord() const;
   // Same name, description and stored variables (code, description, item, unit).
@@ -79,6 +94,8 @@ class CParticleClass {
   CClassVariableList m_Variables;
   CParticleIndexMap m_Particles;
   CParticleClassVerticalData m_TimestepData;
+  // Shared with the class's copies: a change never alters once made.
+  std::vector<std::shared_ptr<const CReadStepChange>> m_ReadChanges;
 };
 
 }  // namespace TRK

@@ -82,6 +82,9 @@ void CParticleClassVerticalData::Prepare(size_t timestep) {
         slot.state = E_SLOT_EMPTY;
         throw;
       }
+      // The file holds the values as they were before any change the class
+      // made to every step it held (a conversion of coordinates).
+      m_pOwner->ApplyReadChanges(*slot.data);
       slot.data->m_AsRead = true;
       // Past the window, the oldest timestep read is let go of: a reader
       // that steps through a long track holds a few timesteps, not all it read.

@@ -290,6 +290,7 @@ class CMergeUndo {
         m_OpenState(target.m_OpenState),
         m_Modified(target.m_Modified),
         m_Expected(target.m_ExpectedTimestepCount),
+        m_Room(target.m_TimestepRoom),
         m_Inventory(target.m_TimestepInventory),
         m_ClassCounter(target.m_ClassCounter),
         m_ClassCount(target.m_Classes.size()) {
@@ -588,7 +589,13 @@ class CMergeUndo {
       before.cls->m_Description = before.description;
       before.cls->m_UpdateStatistics = before.updateStatistics;
       before.cls->m_TimestepData.m_FinalisedQueue = before.queue;
+      // The room the merge gave the class goes with it: a step past the room
+      // the class had is refused as before the merge.
+      std::vector<CParticleClassVerticalData::SSlot>& slots = before.cls->m_TimestepData.m_Slots;
+      for (size_t t = before.slots.size(); t < slots.size(); ++t) delete slots[t].data;
+      if (slots.size() > before.slots.size()) slots.resize(before.slots.size());
     }
+    m_Target.m_TimestepRoom = m_Room;
     m_Target.m_EngineName = m_Engine;
     m_Target.m_Projection = m_Projection;
     m_Target.m_OpenState = m_OpenState;
@@ -617,6 +624,7 @@ class CMergeUndo {
   const int m_OpenState;
   const bool m_Modified;
   const int m_Expected;
+  const size_t m_Room;
   const CDateTimeInventory m_Inventory;
   const uint64_t m_ClassCounter;
   const size_t m_ClassCount;

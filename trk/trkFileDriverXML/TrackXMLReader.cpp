@@ -102,7 +102,12 @@ void CTrackXMLReader::RegisterHeaderCallbacks() {
     _Track().m_Modified = true;
   });
   RegisterStartCallback(E_CLASS_DEFINITION, [this](const AttributeList&) {
+    // Each class read counts one class added, whatever number it holds until
+    // its ClassID comes: a class added after the read takes the next number
+    // no class holds from the count read, as in a track of the database.
+    const uint64_t counter = _Track().m_ClassCounter;
     CParticleClass& cls = _Track().AddParticleClass(nullptr);
+    _Track().m_ClassCounter = counter + 1;
     cls.m_Description.clear();
     m_pCurrentClass = &cls;
   });

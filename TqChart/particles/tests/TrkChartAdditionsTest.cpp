@@ -6,10 +6,13 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/core/tests/TestTemp.h"
 #include "suite/TqCart/TqMapProjection.h"
 #include "trk/trkBase/trkException.h"
+#include "trk/trkC/trkC.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkCore/XYProjectionConverter.h"
+#include "trk/trkFileDriver/IFileDriver.h"
 
 namespace {
 
@@ -95,9 +98,10 @@ TEST(TrackCopy, CopyEqualsItsSourceAndIsIndependentOfIt) {
   EXPECT_NE(assigned.m_Classes[0].pClass, copy.m_Classes[0].pClass);
 }
 
-// Longitude and latitude (degrees) from UTM zone 32 north on WGS 84, by PROJ alone.
-void ProjUtm32ToGeographic(double& x, double& y) {
-  PJ* pj = proj_create_crs_to_crs(nullptr, "EPSG:32632", "EPSG:4326", nullptr);
+// (x, y) of a position in UTM zone 32 north on WGS 84 converted by PROJ alone
+// into the target system (longitude and latitude in degrees for EPSG:4326).
+void ProjFromUtm32(const char* to, double& x, double& y) {
+  PJ* pj = proj_create_crs_to_crs(nullptr, "EPSG:32632", to, nullptr);
   ASSERT_NE(pj, nullptr);
   PJ* normalised = proj_normalize_for_visualization(nullptr, pj);
   proj_destroy(pj);
@@ -121,7 +125,7 @@ TEST(TrackProjection, ConvertsPositionsAsPROJDoesAndKeepsMissingOnes) {
       }
       // The stored kilometres are converted to metres before the projection.
       double lon = (500.0 + 10.0 * p + t) * 1000.0, lat = (5000.0 + 20.0 * p - t) * 1000.0;
-      ProjUtm32ToGeographic(lon, lat);
+      ProjFromUtm32("EPSG:4326", lon, lat);
       EXPECT_NEAR(fixture.Value(p, t, 0), lon, 1e-7) << p << " " << t;
       EXPECT_NEAR(fixture.Value(p, t, 1), lat, 1e-7) << p << " " << t;
       EXPECT_EQ(fixture.Value(p, t, 2), 1.5);
@@ -142,6 +146,169 @@ TEST(TrackProjection, ClassWithoutYChangesNothing) {
   EXPECT_EQ(fixture.track.GetProjection(), "UTM-32");
   EXPECT_EQ(fixture.Value(5, 0, 0), 550.0);
   EXPECT_EQ(fixture.cls->GetVariable(0).m_QtyUnit, 1001);
+}
+
+// A track database in UTM zone 32 of class "Drifters" (x, y in metres, d) and
+// particles 1 and 2 over kDbSteps hourly steps: x = 501000 + p + t,
+// y = 5600000 + 100 p - t, d = t. Written by saves (write mode 0).
+constexpr int kDbSteps = 24;
+double StoredX(int p, int t) { return 501000.0 + p + t; }
+double StoredY(int p, int t) { return 5600000.0 + 100.0 * p - t; }
+
+struct SDatabaseWriter {
+  explicit SDatabaseWriter(const std::string& path, int steps = kDbSteps) {
+    std::remove(path.c_str());
+    int trackNo = 0, number = 0, option = 0;
+    EXPECT_EQ(trkCreateFile(path.c_str(), static_cast<int>(path.size()), 2, 0, &file), trkOK);
+    EXPECT_EQ(trkSetFileOption(file, 2, sizeof option, &option), trkOK);
+    EXPECT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+    const std::string projection = "UTM-32";
+    EXPECT_EQ(trkSetTrackDetail(track, 0x10C0000A, static_cast<int>(projection.size()),
+                                const_cast<char*>(projection.c_str())),
+              trkOK);
+    EXPECT_EQ(trkSetTrackDetail(track, 0x10040008, 19, const_cast<char*>("2026-06-01 00:00:00")), trkOK);
+    int expected = kDbSteps + 2;
+    EXPECT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+    void* cls = nullptr;
+    EXPECT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
+    EXPECT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, 8, "Drifters"), trkOK);
+    for (const char* code : {"x", "y", "d"}) {
+      void* variable = nullptr;
+      int index = 0, unit = 1000;
+      EXPECT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+      EXPECT_EQ(trkSetClassVariableDetail(variable, 0x04C0000D, 1, const_cast<char*>(code)), trkOK);
+      EXPECT_EQ(trkSetClassVariableDetail(variable, 0x04200008, 0, &unit), trkOK);
+    }
+    EXPECT_EQ(trkPrepareDataAccess(track), trkOK);
+    for (int t = 0; t < steps; ++t) AddStep(t);
+    EXPECT_EQ(trkSaveTrack(track), trkOK);
+  }
+  void AddStep(int t) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2026-06-%02d %02d:00:00", 1 + t / 24, t % 24);
+    int index = -1;
+    EXPECT_EQ(trkAddTimestep(track, time, 0, &index), trkOK);
+    for (int p = 1; p <= 2; ++p) {
+      int pid = 0;
+      const double values[] = {StoredX(p, t), StoredY(p, t), static_cast<double>(t)};
+      EXPECT_EQ(trkAddParticle(track, 1, static_cast<unsigned>(p), 0, &pid), trkOK);
+      EXPECT_EQ(trkSetParticleTimestepValues(track, 1, pid, index, 0, values), trkOK);
+    }
+    EXPECT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+  ~SDatabaseWriter() {
+    if (track) trkRelaseTrack(&track);
+    if (file) trkReleaseFile(&file);
+  }
+  void* file = nullptr;
+  void* track = nullptr;
+};
+
+// A track opened as a host opens it, read on demand (holding the last few
+// steps it read) or whole, its projection changed to zone 33 after step 2
+// was read, then to geographic: every step it gives, whether held at a
+// change, let go of since or never read before it, is in the projection the
+// track states, and a step read again equals itself before it was let go.
+TEST(TrackProjection, EveryStepIsInTheStatedProjectionHeldLetGoOrNeverRead) {
+  TestTempDir temp;
+  const std::string path = temp.file("utm32.track");
+  { SDatabaseWriter writer(path); }
+  const std::string geographic = CTqMapProjection::IDtoProjectionString(4).GetString();
+  for (const int onDemand : {1, 0}) {
+    SCOPED_TRACE(onDemand ? "read on demand" : "read whole");
+    void* file = nullptr;
+    void* handle = nullptr;
+    ASSERT_EQ(trkOpenFile(path.c_str(), static_cast<int>(path.size()), 2, 1, 0, &file), trkOK);
+    ASSERT_EQ(trkSetFileOption(file, 1, sizeof onDemand, const_cast<int*>(&onDemand)), trkOK);
+    ASSERT_EQ(trkOpenTrack(file, 1, &handle), trkOK);
+    const CTrack& track = *static_cast<CTrack*>(handle);
+    const auto check = [&](const char* to, int t, double tolerance) {
+      for (int p = 1; p <= 2; ++p) {
+        double x = StoredX(p, t), y = StoredY(p, t);
+        ProjFromUtm32(to, x, y);
+        EXPECT_NEAR(track.GetValue(1, p, t, 0), x, tolerance) << "step " << t << " particle " << p;
+        EXPECT_NEAR(track.GetValue(1, p, t, 1), y, tolerance) << "step " << t << " particle " << p;
+        EXPECT_EQ(track.GetValue(1, p, t, 2), t);
+      }
+    };
+    EXPECT_EQ(track.GetValue(1, 1, 2, 0), 501003.0);
+    static_cast<CTrack*>(handle)->ChangeProjection("UTM-33");
+    EXPECT_EQ(track.GetProjection(), "UTM-33");
+    const double beforeLetGo = track.GetValue(1, 2, 3, 0);
+    for (int t = 3; t <= 16; ++t) check("EPSG:32633", t, 1e-6);
+    check("EPSG:32633", 2, 1e-6);
+    check("EPSG:32633", 20, 1e-6);
+    EXPECT_EQ(track.GetValue(1, 2, 3, 0), beforeLetGo);
+    // A second change: each step takes both, in order.
+    static_cast<CTrack*>(handle)->ChangeProjection(geographic);
+    for (const int t : {2, 3, 16, 17, 23}) check("EPSG:4326", t, 1e-9);
+    EXPECT_EQ(trkRelaseTrack(&handle), trkOK);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+  }
+}
+
+// A track that writes its file: the next save writes every step converted,
+// with the header's new projection, also when the model goes on after the
+// change. A track written as it goes that let go of steps it wrote cannot
+// convert them: the change is refused and nothing changes.
+TEST(TrackProjection, ASaveAfterAChangeWritesEveryStepInTheNewProjection) {
+  TestTempDir temp;
+  const std::string path = temp.file("written.track");
+  {
+    SDatabaseWriter writer(path, 4);
+    static_cast<CTrack*>(writer.track)->ChangeProjection("UTM-33");
+    writer.AddStep(4);
+    EXPECT_EQ(trkSaveTrack(writer.track), trkOK);
+  }
+  void* file = nullptr;
+  void* handle = nullptr;
+  ASSERT_EQ(trkOpenFile(path.c_str(), static_cast<int>(path.size()), 2, 1, 0, &file), trkOK);
+  ASSERT_EQ(trkOpenTrack(file, 1, &handle), trkOK);
+  const CTrack& track = *static_cast<CTrack*>(handle);
+  EXPECT_EQ(track.GetProjection(), "UTM-33");
+  for (int t = 0; t < 4; ++t)
+    for (int p = 1; p <= 2; ++p) {
+      double x = StoredX(p, t), y = StoredY(p, t);
+      ProjFromUtm32("EPSG:32633", x, y);
+      EXPECT_NEAR(track.GetValue(1, p, t, 0), x, 1e-6) << "step " << t;
+      EXPECT_NEAR(track.GetValue(1, p, t, 1), y, 1e-6) << "step " << t;
+    }
+  // The model's step after the change holds the values it was given.
+  EXPECT_EQ(track.GetValue(1, 1, 4, 0), StoredX(1, 4));
+  EXPECT_EQ(trkRelaseTrack(&handle), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+
+  void* asItGoes = nullptr;
+  void* written = nullptr;
+  int trackNo = 0, number = 0, option = 1;
+  const std::string other = temp.file("as_it_goes.track");
+  ASSERT_EQ(trkCreateFile(other.c_str(), static_cast<int>(other.size()), 2, 0, &asItGoes), trkOK);
+  ASSERT_EQ(trkSetFileOption(asItGoes, 2, sizeof option, &option), trkOK);
+  ASSERT_EQ(trkAddTrack(asItGoes, &written, &trackNo), trkOK);
+  ASSERT_EQ(trkSetTrackDetail(written, 0x10C0000A, 6, const_cast<char*>("UTM-32")), trkOK);
+  void* cls = nullptr;
+  ASSERT_EQ(trkAddParticleClass(written, &cls, &number), trkOK);
+  for (const char* code : {"x", "y"}) {
+    void* variable = nullptr;
+    int index = 0;
+    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+    ASSERT_EQ(trkSetClassVariableDetail(variable, 0x04C0000D, 1, const_cast<char*>(code)), trkOK);
+  }
+  ASSERT_EQ(trkPrepareDataAccess(written), trkOK);
+  for (int t = 0; t < 3; ++t) {
+    int index = -1, pid = 0;
+    const double values[] = {StoredX(1, t), StoredY(1, t)};
+    ASSERT_EQ(trkAddNextTimestep(written, &index), trkOK);
+    ASSERT_EQ(trkAddParticle(written, number, 1, 0, &pid), trkOK);
+    ASSERT_EQ(trkSetParticleTimestepValues(written, number, pid, index, 0, values), trkOK);
+    ASSERT_EQ(trkFinaliseTimestep(written), trkOK);
+  }
+  CTrack& goes = *static_cast<CTrack*>(written);
+  EXPECT_THROW(goes.ChangeProjection("UTM-33"), trkException);
+  EXPECT_EQ(goes.GetProjection(), "UTM-32");
+  EXPECT_EQ(goes.GetValue(1, 1, 2, 0), StoredX(1, 2));
+  EXPECT_EQ(trkRelaseTrack(&written), trkOK);
+  EXPECT_EQ(trkReleaseFile(&asItGoes), trkOK);
 }
 
 TEST(TrackCore, ValueAndRowConversionsFollowEachVariablesMode) {

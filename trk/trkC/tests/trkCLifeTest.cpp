@@ -1140,7 +1140,9 @@ class CLife {
         bool refused = step >= c->room;
         if (!m_Reading) {
           if (m_Kind.database() && m_Kind.writeMode == 1 && step < c->held) refused = true;
-          if (!m_Kind.database()) refused = WrittenStepRefuses(step, op.kind == kSetValues && !hasRow);
+          // Past the class's room every format refuses, as the database does.
+          if (!m_Kind.database())
+            refused = refused || WrittenStepRefuses(step, op.kind == kSetValues && !hasRow);
         }
         // A step a merge that did not complete reached again may still be
         // held: it takes the values (which then reach the file) or refuses them.
@@ -2109,6 +2111,9 @@ TEST(TrkLifeWholeDocuments, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(9, 1, 50038);  // a particle added after a save
   // A class prepared for fewer steps than the track takes once its count was raised.
   LiveFixedSeeds(9, 1, 20071);
+  // A value set and changed past the room the class was prepared with: refused.
+  LiveFixedSeeds(9, 1, 1801034);
+  LiveFixedSeeds(10, 1, 1801034);
 }
 
 // Lives that cancel merges, leave refusals and remove in any order, in
@@ -2131,6 +2136,9 @@ TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
   // A merge cancelled once it finished a step before the one the track held,
   // with a class added after that step: the held step stays held.
   LiveFixedSeeds(0, 1, 23010, EFlavour::kCancels);
+  // A merge cancelled before it finished a step gives back the room it gave
+  // the class: a step past the room prepared stays refused.
+  LiveFixedSeeds(1, 1, 1801034, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})
@@ -2146,6 +2154,10 @@ TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
   for (int kind : {0, 1, 2, 3, 4, 6, 7, 9}) LiveFixedSeeds(kind, 1, 1, EFlavour::kRemovals);
   // An XML file read with a gap in its class numbers takes a class of a number of its own.
   LiveFixedSeeds(2, 1, 20013, EFlavour::kRemovals);
+  // Classes 1 and 3 removed before the file was written: a class added to the
+  // track read takes the number after the count read, 3.
+  LiveFixedSeeds(2, 1, 1805013, EFlavour::kRemovals);
+  LiveFixedSeeds(3, 1, 1805013, EFlavour::kRemovals);
 }
 
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED;

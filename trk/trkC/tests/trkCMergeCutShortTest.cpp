@@ -584,3 +584,45 @@ TEST(trkCMergeCutShort, AMergeRefusedWithFiveAndMadeAgainIsTheMergeMadeAtOnce) {
         "3");
   }
 }
+
+// A model written by saves prepared its class for 3 steps, then raised the
+// expected count to 4 without preparing again: step 3 has no room in the
+// class, and a change there answers 100. A later merge cancelled before it
+// finished a step leaves the class's room as it was: the change still
+// answers 100, and the next step still exceeds the expected count.
+TEST(trkCMergeCutShort, ACancelledLaterMergeLeavesEachClassItsRoom) {
+  const std::filesystem::path dir = TempDir("merge_cancel_room");
+  const std::string part = (dir / "part.track").string(), model = (dir / "model.track").string();
+  // Two classes: the first report comes before the merge finishes a step.
+  ASSERT_NO_FATAL_FAILURE(WritePart(part, {3, 4}, true));
+  for (const int cancelAt : {0, 1}) {
+    SCOPED_TRACE("cancelled at report " + std::to_string(cancelAt));
+    void* file = nullptr;
+    void* track = NewTrack(model, 0, file);
+    int three = 3, four = 4;
+    ASSERT_EQ(trkSetTrackDetail(track, kExpected, 0, &three), trkOK);
+    const int oil = AddClass(track, "Oil", {"x", "y", "d"});
+    ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+    for (int t = 0; t < 3; ++t) ASSERT_EQ(Step(track, t, oil, 3, 0, true), trkOK);
+    ASSERT_EQ(trkSetTrackDetail(track, kExpected, 0, &four), trkOK);
+    int index = -1, one = 0;
+    ASSERT_EQ(trkAddTimestep(track, Hour(3).c_str(), 3, &index), trkOK);
+    ASSERT_EQ(trkGetPIDFromNumber(track, oil, 1, 0, &one), trkOK);
+    ASSERT_EQ(trkModifyParticleTimestepValue(track, oil, one, 3, 0, 395.25), trkUNDEFINED);
+    ASSERT_EQ(trkSaveTrack(track), trkOK);
+    g_cancelAt = cancelAt;
+    g_report = 0;
+    EXPECT_EQ(MergeStored(track, part, &CancelAt), trkUNDEFINED);
+    EXPECT_EQ(trkModifyParticleTimestepValue(track, oil, one, 3, 0, 395.25), trkUNDEFINED);
+    const double values[] = {1.0, 2.0, 3.0};
+    EXPECT_EQ(trkSetParticleTimestepValues(track, oil, one, 3, 0, values), trkUNDEFINED);
+    EXPECT_EQ(trkAddTimestep(track, Hour(4).c_str(), 4, &index), trkUNDEFINED);
+    EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+    const std::string stored = ByTime(model);
+    // Step 3 holds no value of the model's (a class without room there has none).
+    EXPECT_NE(stored.find("03:00:00 particle 1: -1e-35 -1e-35 -1e-35\n"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("395.25"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("04:00:00"), std::string::npos) << stored;
+  }
+}

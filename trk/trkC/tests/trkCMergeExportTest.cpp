@@ -385,6 +385,41 @@ TEST(trkCMergeCancel, AFirstMergeCutShortKeepsThePartsSpanForTheModelsNextSteps)
     }
 }
 
+// A first merge cut short after the part's first step (the part's steps 3
+// to 5, cancelled at its first report): the expected count the track states
+// is the count it takes, in every format: the part's steps where the format
+// wrote its header for them, else the step it holds.
+TEST(trkCMergeCancel, AFirstMergeCutShortStatesTheCountItTakes) {
+  const fs::path dir = trktest::TempDir("merge_cut_count");
+  const std::string database = (dir / "part.track").string();
+  WriteDatabase(database, 1, SPart{~0u, ~0u, 3, 6, 6});
+  for (const SFormat& format : kFormats) {
+    SCOPED_TRACE(format.name);
+    WriteFormat(
+        dir, format,
+        [&](void* track) {
+          g_cancelAt = 1;
+          g_report = 0;
+          EXPECT_EQ(MergeStored(track, database, &CancelAt), trkUNDEFINED);
+          int held = 0, stated = -1;
+          void* out = &stated;
+          EXPECT_EQ(trkCountTimesteps(track, &held), trkOK);
+          EXPECT_EQ(held, 1);
+          EXPECT_EQ(trkGetTrackDetail(track, 0x10200007, 0, &out), trkOK);
+          int taken = held;
+          for (const char* time : {"2024-03-01 01:00:00", "2024-03-01 01:15:00", "2024-03-01 01:30:00"}) {
+            int index = -1;
+            if (trkAddTimestep(track, time, 0, &index) != trkOK) break;
+            ++taken;
+            EXPECT_EQ(trkFinaliseTimestep(track), trkOK);
+          }
+          EXPECT_EQ(stated, taken);
+          EXPECT_EQ(taken, format.id == 2 || format.id == 3 || format.id == 15 ? 1 : 3);
+        },
+        false);
+  }
+}
+
 const char kTrackRow[] = "SELECT TimestepLen, Timesteps, StartTime, ExpectedEndTime FROM TRACK";
 
 // Merges the parts one after the other into a new database and saves it; a
