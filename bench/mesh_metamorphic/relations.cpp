@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace tqmeta {
 namespace {
@@ -12,14 +13,40 @@ bool Near(const CTqPoint& p, const CTqPoint& q, const STolerance& tol) {
   return std::fabs(p.x - q.x) <= tol.x && std::fabs(p.y - q.y) <= tol.y;
 }
 
+// The line's vertices in one order whichever way it runs: an open line from
+// the end that comes first (by x, or by y where the ends' x lie within
+// tolerance), a closed line anticlockwise from its least vertex, so that
+// simplifying it meets them in the same order.
+std::vector<CTqPoint> InOneOrder(const SLine& line, const STolerance& tol) {
+  std::vector<CTqPoint> p = line.points;
+  if (p.size() < 2) return p;
+  auto before = [](const CTqPoint& a, const CTqPoint& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+  if (!line.closed) {
+    const CTqPoint &a = p.front(), &b = p.back();
+    const bool reversed = std::fabs(a.x - b.x) > tol.x   ? b.x < a.x
+                          : std::fabs(a.y - b.y) > tol.y ? b.y < a.y
+                                                         : before(b, a);
+    if (reversed) std::reverse(p.begin(), p.end());
+    return p;
+  }
+  std::rotate(p.begin(), std::min_element(p.begin(), p.end(), before), p.end());
+  double twiceArea = 0;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const CTqPoint &a = p[i], &b = p[(i + 1) % p.size()];
+    twiceArea += (a.x - p[0].x) * (b.y - p[0].y) - (b.x - p[0].x) * (a.y - p[0].y);
+  }
+  if (twiceArea < 0) std::reverse(p.begin() + 1, p.end());
+  return p;
+}
+
 // The line without repeated vertices and without those on the straight piece
-// between their neighbours (within tolerance). Which of the vertices along a
-// nearly straight run go depends on where a closed line starts and on
-// rounding: two lines whose simplified vertices differ so are the same line
-// where each one's vertices lie on the other (Covered).
+// between their neighbours (within tolerance), met in one order whichever
+// way the line runs. Which of the vertices along a nearly straight run go
+// still depends on rounding: two lines whose simplified vertices differ so
+// are the same line where each one's vertices lie on the other (Covered).
 std::vector<CTqPoint> Simplified(const SLine& line, const STolerance& tol) {
   std::vector<CTqPoint> out;
-  for (const CTqPoint& p : line.points)
+  for (const CTqPoint& p : InOneOrder(line, tol))
     if (out.empty() || !Near(out.back(), p, tol)) out.push_back(p);
   if (line.closed && out.size() > 1 && Near(out.front(), out.back(), tol)) out.pop_back();
   auto onPiece = [&tol](const CTqPoint& a, const CTqPoint& v, const CTqPoint& b) {
@@ -95,9 +122,22 @@ std::string Describe(const SLine& line) {
 
 // What differs between the original's lines of one level and the
 // transformed mesh's taken back; empty where nothing does.
-std::string CompareLevel(const std::vector<SLine>& original, const std::vector<SLine>& given,
+std::string CompareLevel(const std::vector<SLine>& allOriginal, const std::vector<SLine>& allGiven,
                          const STolerance& tol, bool extraLines) {
-  std::vector<SLine> back;
+  // A line lying wholly within the tolerance of one point (a ring round a
+  // node a rounding off the level) is below what the relation tells apart,
+  // and whether a road keeps it at all follows the positions' rounding: it
+  // counts on neither side. Told by its box, which neither the line's start
+  // nor its direction changes.
+  auto seen = [&tol](const SLine& l) {
+    double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+    for (const CTqPoint& p : l.points)
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    return !(x1 - x0 <= 2 * tol.x && y1 - y0 <= 2 * tol.y);
+  };
+  std::vector<SLine> original, given, back;
+  std::copy_if(allOriginal.begin(), allOriginal.end(), std::back_inserter(original), seen);
+  std::copy_if(allGiven.begin(), allGiven.end(), std::back_inserter(given), seen);
   if (!extraLines) {
     back = given;
   } else {
@@ -141,6 +181,26 @@ std::string CompareLevel(const std::vector<SLine>& original, const std::vector<S
     if (!found) return "no twin in the original for the " + Describe(l) + " (taken back)";
   }
   return {};
+}
+
+// Whether an open line's end lies at a vertex of another line, or of its
+// own but its neighbour, as the chaining by position tells places apart:
+// equal within 1e-12 of the coordinates (CTqPoint's equality). More than
+// two ends met there, and which it joined followed the segments' order (a
+// level crossing the sides round a node within some 1e-6 m at map
+// coordinates): the roads that name the sides tell them apart.
+bool EndsMeetAtOnePlace(const std::vector<SLine>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<CTqPoint>& p = lines[i].points;
+    if (lines[i].closed || p.size() < 2) continue;
+    for (const size_t end : {size_t(0), p.size() - 1})
+      for (size_t j = 0; j < lines.size(); ++j)
+        for (size_t v = 0; v < lines[j].points.size(); ++v) {
+          const size_t apart = j == i ? std::max(end, v) - std::min(end, v) : 2;
+          if (apart >= 2 && lines[j].points[v] == p[end]) return true;
+        }
+  }
+  return false;
 }
 
 }  // namespace
@@ -206,9 +266,11 @@ void CompareRoads(const SRun& a, const SRun& b, const STransformed& t, const STo
   for (const auto& [road, levels] : a.roads) {
     const bool cellMode = road.rfind("fvcell", 0) == 0;
     if ((t.repeatedCorner || t.cellsDiffer) && (cellMode || t.mesh.cells)) continue;
-    if (blurred && road.size() > 4 && road.compare(road.size() - 4, 4, "-pos") == 0) continue;
+    const bool byPosition = road.size() > 4 && road.compare(road.size() - 4, 4, "-pos") == 0;
+    if ((blurred || t.positionsApart) && byPosition) continue;
     const auto& other = b.roads.at(road);
     for (size_t k = 0; k < levels.size(); ++k) {
+      if (byPosition && (EndsMeetAtOnePlace(levels[k]) || EndsMeetAtOnePlace(other[k]))) continue;
       std::vector<SLine> taken = other[k];
       for (SLine& l : taken)
         for (CTqPoint& p : l.points) p = back.Apply(p.x, p.y);

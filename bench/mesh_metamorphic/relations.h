@@ -15,7 +15,11 @@
 //   lying wholly on another is not counted), and no other line changes.
 //   Cells split or added are not compared (nor a mesh made from cell
 //   values, whose node values weigh them).
-// The by-position roads are not compared on a flat field moved to coordinates
+// The by-position roads take ends within 1e-12 of their coordinates for one
+// place: a level whose lines have an end at another vertex there (more than
+// two ends at one place, joined in the segments' order) is not compared on
+// them, nor are they on `copies`, which they weld by place, not by reach.
+// Nor are they compared on a flat field moved to coordinates
 // ten times larger (its lines hug the flat closer than positions tell
 // apart there). Transformations that write a triangle as a quadrangle keep
 // the known difference of its centre (the mean of four corners): cell values

@@ -73,6 +73,14 @@ void AddCiSeeds(SOptions& o) {
   // in pixels on a view of other scales along x and y, for one whose
   // own value the shading paints (2328).
   o.also.push_back({2328, {"quads"}});
+  // Faults of the line relation: it simplified a line reversed to other
+  // vertices (138350); it counted a ring within its tolerance of one point
+  // in the original, where the transformed mesh's road kept none (112179);
+  // it compared a by-position road whose ends met at a place it cannot
+  // tell apart, at map coordinates (302625).
+  o.also.push_back({138350, {"orient"}});
+  o.also.push_back({112179, {"repeated", "utm"}});
+  o.also.push_back({302625, {"utm"}});
 }
 
 }  // namespace tqmeta

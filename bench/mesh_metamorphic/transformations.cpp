@@ -331,7 +331,7 @@ STransformed Transform(const SCase& c, const std::string& name, Rng& rng) {
                : how == 1 ? "element-wise copies a little outside the reach, "
                           : "element-wise copies inside or a little outside the reach, ";
     t.reference = OffsetCopies(rng, m, how);
-    t.hasReference = true;
+    t.hasReference = t.positionsApart = true;
     t.mesh = t.reference;
     t.nodeOf.resize(t.mesh.x.size());
     std::iota(t.nodeOf.begin(), t.nodeOf.end(), 0);

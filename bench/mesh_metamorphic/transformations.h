@@ -75,6 +75,10 @@ struct STransformed {
   bool extraLines = false;
   double slackX = 0, slackY = 0;  // corners moved (rounded to single precision), in the original's frame
   bool drawnTwice = false;        // `repeated`: the overlays draw its pieces twice
+  // `copies`: the by-position roads weld no copies within the reach; they
+  // join two ends where their coordinates are equal within 1e-12 of their
+  // size, which a turn and a move change. Not compared.
+  bool positionsApart = false;
   // Stretched (not turned, moved or mirrored): the nodes of a mesh made from
   // cell values whose cells cannot balance their weights take the mean by
   // inverse distances, which a stretch changes; those nodes' values are not
