@@ -50,7 +50,8 @@ constexpr int kPlacement = 2;
 
 // The pixels of the box contour whose class a rounding of an element's
 // value may change: around each element whose centre value lies within
-// rounding of a class edge, or without a value at a corner.
+// rounding of a class edge. An element with a corner without a value is
+// held to every pixel too: its cut is alike from every corner.
 std::vector<char> BoxRounding(CTqFemGridOverlay& overlay, CTqFemGridData& data, const CTqRectangle& view) {
   std::vector<char> out(size_t(kImage) * kImage, 0);
   CTqArray1D<CTqVertexElement*>* elements = data.GetElements();
@@ -61,12 +62,10 @@ std::vector<char> BoxRounding(CTqFemGridOverlay& overlay, CTqFemGridData& data, 
   for (int64_t i = 0; i < elements->size; ++i) {
     CTqVertexElement* e = elements->data[i];
     CTqTriNode** raw = e->GetRawData();
-    bool doubt = false;
-    for (int k = 0; k < e->GetNoVertices(); ++k) doubt = doubt || TqIsDeleteValue(raw[k]->z, d);
     const double v = e->GetMassCenter()->z, slack = 1e-9 * (std::fabs(v) + 1);
-    doubt = doubt || TqIsDeleteValue(v, d) ||
-            overlay.GetColorIndex(float(v - slack)) != overlay.GetColorIndex(float(v + slack));
-    if (!doubt) continue;
+    if (TqIsDeleteValue(v, d) ||
+        overlay.GetColorIndex(float(v - slack)) == overlay.GetColorIndex(float(v + slack)))
+      continue;
     double c0 = HUGE_VAL, c1 = -HUGE_VAL, r0 = HUGE_VAL, r1 = -HUGE_VAL;
     for (int k = 0; k < e->GetNoVertices(); ++k) {
       double pc = 0, pr = 0;

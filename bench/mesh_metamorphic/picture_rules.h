@@ -10,7 +10,8 @@ namespace tqmeta {
 
 // The pixels of the box contour whose class a rounding of an element's
 // value may change: around each element whose centre value lies within
-// rounding of a class edge, or without a value at a corner.
+// rounding of a class edge. An element with a corner without a value is
+// held to every pixel too: its cut is alike from every corner.
 std::vector<char> BoxRounding(CTqFemGridOverlay& overlay, CTqFemGridData& data, const CTqRectangle& view);
 
 // The view of the transformed mesh: the box of the original's view moved.
