@@ -805,14 +805,55 @@ void CTqNodeGroups::Build(const CTqTriNode* nodes, int count, CTqVertexElement* 
     const double mu = su / n, mv = sv / n;
     const double cuu = suu / n - mu * mu, cuv = suv / n - mu * mv, cvv = svv / n - mv * mv;
     const double det = cuu * cvv - cuv * cuv;
-    const bool spread = det > 1e-12 * std::max(cuu * cvv, 1e-300);
+    bool spread = det > 1e-6 * std::max(cuu * cvv, 1e-300);
+    // A spread long and thin (its covariance within a millionth of singular:
+    // a mesh stretched some 1:2,000 or more along a slanted direction, or
+    // its nodes on one line): the sums of squares above lose its width in
+    // rounding (a mesh stretched 1:1,000 and squeezed 1:10,000 between two
+    // turns was taken for one on a line, and its pairs ordered along the
+    // axes), so it is taken again from the nodes' offsets from their mean,
+    // its width from what they leave across its long axis (a along the axis
+    // of the larger spread, b along the other). The distance is then
+    // |R'^-1 d|^2 of the spread's square root R, R'R the sums of squares
+    // of the offsets; the nodes lie on one line where its width is within
+    // rounding of nothing.
+    const bool thin = !spread, swap = cvv > cuu;
+    double r11 = 0, r12 = 0, r22 = 0;
+    if (thin) {
+      auto offsets = [&](int i, double& a, double& b) {
+        const double u = (nodes[i].x - x0) / extent - mu, v = (nodes[i].y - y0) / extent - mv;
+        a = swap ? v : u;
+        b = swap ? u : v;
+      };
+      double saa = 0, sab = 0, sww = 0;
+      for (int i = 0; i < count; ++i)
+        if (finite(nodes[i])) {
+          double a, b;
+          offsets(i, a, b);
+          saa += a * a, sab += a * b;
+        }
+      const double slope = saa > 0 ? sab / saa : 0.0;
+      for (int i = 0; i < count; ++i)
+        if (finite(nodes[i])) {
+          double a, b;
+          offsets(i, a, b);
+          sww += (b - slope * a) * (b - slope * a);
+        }
+      r11 = std::sqrt(saa), r12 = slope * r11, r22 = std::sqrt(sww);
+      spread = r11 > 0 && r22 > 1e-10 * r11;
+    }
     const double spanX = x1 - x0, spanY = y1 - y0;
     for (SPair& pair : near) {
       const double dx = at(pair.b).x - at(pair.a).x, dy = at(pair.b).y - at(pair.a).y;
       const double du = dx / extent, dv = dy / extent;
-      pair.apart =
-          spread ? (cvv * du * du - 2 * cuv * du * dv + cuu * dv * dv) / det
-                 : std::max(dx != 0 ? std::fabs(dx) / spanX : 0.0, dy != 0 ? std::fabs(dy) / spanY : 0.0);
+      if (!spread) {
+        pair.apart = std::max(dx != 0 ? std::fabs(dx) / spanX : 0.0, dy != 0 ? std::fabs(dy) / spanY : 0.0);
+      } else if (!thin) {
+        pair.apart = (cvv * du * du - 2 * cuv * du * dv + cuu * dv * dv) / det;
+      } else {
+        const double along = (swap ? dv : du) / r11, across = ((swap ? du : dv) - r12 * along) / r22;
+        pair.apart = along * along + across * across;
+      }
     }
   }
   // The squares are done with: their memory goes back before the places join.

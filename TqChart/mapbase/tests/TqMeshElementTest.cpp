@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -419,6 +420,35 @@ TEST_F(QuadrangleTest, SubNodesAreExactWhereTheirCornersMakeThemSo) {
   }
   EXPECT_EQ((*l)(6, 0).x, b.x);
   EXPECT_EQ((*l)(6, 6).y, cc.y);
+}
+
+// A split quadrangle's sub-nodes are the same points whichever corner it
+// starts at and whichever way round it runs: a slanted quadrangle at UTM,
+// split 6 x 6 from each of its eight corner orders, gives the same 49
+// points bit for bit. Inner sub-nodes taken along either pair of sides
+// alone moved by up to 1e-10 m in four of the orders.
+TEST_F(QuadrangleTest, SubNodesAreThePointsFromEveryCornerEitherWayRound) {
+  CTqTriNode n[4] = {{500000.3, 6100000.7, 1, 1},
+                     {500013.1, 6100002.9, 2, 2},
+                     {500011.7, 6100014.2, 3, 3},
+                     {499998.2, 6100009.6, 4, 4}};
+  auto points = [](const CTqQuadrangle& q) {
+    std::vector<std::pair<double, double>> p;
+    std::unique_ptr<CTqArray2D<CTqTriNode>> sub(q.GetSubQuadrangles(6, 6));
+    for (int i = 0; i <= 6; ++i)
+      for (int j = 0; j <= 6; ++j) p.emplace_back((*sub)(j, i).x, (*sub)(j, i).y);
+    std::sort(p.begin(), p.end());
+    return p;
+  };
+  const auto expected = points(CTqQuadrangle(&n[0], &n[1], &n[2], &n[3], false));
+  for (int first = 0; first < 4; ++first)
+    for (const int step : {1, 3}) {
+      SCOPED_TRACE(testing::Message()
+                   << "from N" << first + 1 << (step == 1 ? " anticlockwise" : " clockwise"));
+      CTqTriNode* order[4];
+      for (int k = 0; k < 4; ++k) order[k] = &n[(first + step * k) % 4];
+      EXPECT_EQ(points(CTqQuadrangle(order, false)), expected);
+    }
 }
 
 TEST_F(VertexElementTest, GeometricTests) {

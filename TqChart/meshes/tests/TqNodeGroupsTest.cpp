@@ -341,6 +341,40 @@ TEST(TqNodeGroups, ATriangleOfNoAreaReachesItsCornersDistanceNotItsBox) {
     }
 }
 
+// A triangle of no area has no frame, however its line runs: its corners
+// reach a thousandth of their distance along the line. Corners 0, 1 and 2 a
+// step of about 10 m apart along a line, flat, upright, steep (1 across to
+// 10 up) or slanted, and node 3, the corner of a right triangle of its own
+// with legs of two steps along and across the line, half a thousandth of a
+// step (5 mm) along the line beyond corner 0, is one place with it; one and
+// a half thousandths beyond, apart; at the origin and at UTM. A frame
+// taken from a line (its extent across each side nothing) kept the nearer
+// copy apart on a steep or slanted line and welded it on a flat or upright
+// one; the reach of the triangle's box welded the farther one.
+TEST(TqNodeGroups, ATriangleOfNoAreaReachesAlongItsLineHoweverTheLineRuns) {
+  const struct {
+    const char* name;
+    double dx, dy;  // the step
+  } lines[] = {{"flat", 10, 0}, {"upright", 0, 10}, {"steep", 1, 10}, {"slanted", 6, -8}};
+  for (const auto& line : lines)
+    for (const double beyond : {5e-4, 1.5e-3})
+      for (const double x0 : {0.0, 500000.0}) {
+        SCOPED_TRACE(testing::Message() << line.name << ", " << beyond << " steps beyond, x0 " << x0);
+        const double y0 = x0 > 0 ? 6100000.0 : 0.0, dx = line.dx, dy = line.dy;
+        auto along = [&](double t, int id) { return CTqTriNode(x0 + t * dx, y0 + t * dy, 0.0, id); };
+        SMesh m;
+        m.nodes = {along(0, 1), along(1, 2), along(2, 3), along(-beyond, 4)};
+        const CTqTriNode p = m.nodes[3];
+        m.nodes.emplace_back(p.x - 2 * dx, p.y - 2 * dy, 0.0, 5);
+        m.nodes.emplace_back(p.x + 2 * dy, p.y - 2 * dx, 0.0, 6);
+        m.Add(0, 1, 2);
+        m.Add(3, 4, 5);
+        m.Build();
+        EXPECT_EQ(m.groups.First(3), beyond < 1e-3 ? 0 : 3);
+        EXPECT_EQ(m.groups.First(1), 1);
+      }
+}
+
 // Two triangles with nodes of their own that meet at a corner only, their
 // shortest sides s1 and s2 apart, the second's corner moved by an offset:
 // the copies are one place within the smaller of their reaches (a
@@ -699,6 +733,97 @@ TEST(TqNodeGroups, AnAffineMapGroupsTheSameNodes) {
         EXPECT_EQ(slivers.groups.First(t), across < 1e-5 ? s : t);
         EXPECT_EQ(slivers.groups.First(u), across < 1e-5 ? r : u);
       }
+    }
+}
+
+// Which nodes are one place does not depend on their numbers: a corner of
+// a right triangle of 10 m legs 2 mm off a corner of a sliver 10 m x 1 mm
+// (a quadrangle or its half), across the sliver, stays apart, as the sliver
+// keeps it at twice its width across, though the triangle alone would take
+// it in; 2 mm along the sliver beyond its end, it is one place with the
+// corner. The triangle's nodes numbered before the sliver's or after them,
+// turned, sheared, stretched (but the product of a stretch by 1,000 and a
+// squeeze by 10,000, which leaves the sliver 1e-7 m wide, below what
+// coordinates at UTM hold), at the origin and at UTM. Asking only the
+// elements at the pair's lower place welded the corner across the sliver
+// where the triangle's nodes came first.
+TEST(TqNodeGroups, WhichNodesAreOnePlaceDoesNotDependOnTheirNumbers) {
+  std::vector<SMap> maps = Maps();
+  maps.pop_back();
+  for (const SMap& map : maps)
+    for (const bool quadrangle : {true, false})
+      for (const bool across : {true, false})
+        for (const bool triangleFirst : {true, false})
+          for (const double x0 : {0.0, 500000.0}) {
+            SCOPED_TRACE(testing::Message()
+                         << map.name << (quadrangle ? ", a quadrangle" : ", a triangle")
+                         << (across ? ", across" : ", along")
+                         << (triangleFirst ? ", the triangle first" : ", the sliver first") << ", x0 " << x0);
+            SMapped m;
+            m.map = map, m.x0 = x0, m.y0 = x0 > 0 ? 6100000.0 : 0.0;
+            m.nodes.reserve(7);
+            const double u = across ? 0 : -0.002, v = across ? -0.002 : 0;
+            int t[3], s[4];
+            auto triangle = [&] {
+              t[0] = m.Node(u, v), t[1] = m.Node(u - 10, v), t[2] = m.Node(u, v - 10);
+              m.Add(t[0], t[1], t[2]);
+            };
+            auto sliver = [&] {
+              s[0] = m.Node(0, 0), s[1] = m.Node(10, 0), s[2] = m.Node(10, 0.001);
+              if (quadrangle) {
+                s[3] = m.Node(0, 0.001);
+                m.Add(s[0], s[1], s[2], s[3]);
+              } else {
+                m.Add(s[0], s[1], s[2]);
+              }
+            };
+            if (triangleFirst) {
+              triangle();
+              sliver();
+            } else {
+              sliver();
+              triangle();
+            }
+            m.Build();
+            EXPECT_EQ(m.groups.First(t[0]) == m.groups.First(s[0]), !across);
+          }
+}
+
+// Places join nearest first in the spread of the mesh's nodes, a distance
+// no affine map changes, so that the same places join however the mesh is
+// turned, stretched or sheared. Three element-wise copies a, b and c laid
+// along a diagonal (b = a + (6, 6) mm, c = b + (4.5, -4.5) mm), each the
+// corner of a right triangle of 10 m legs along the diagonals, a's
+// triangle keeping a and c apart across its long side; triangles 100 m
+// away along the diagonal make the spread long along a to b. So a and b,
+// the nearer in that spread (though b and c are nearer in metres), are one
+// place, and c stays apart, as laid and under every map, at the origin and
+// at UTM. A distance that took the spread's covariance with the other sign
+// joined b with c as laid, sheared or turned by -63 degrees, and a with b
+// turned by 45; stretched by 1,000 and squeezed by 10,000 between two
+// turns, the spread was taken for nodes on one line (its width lost in the
+// rounding of its sums of squares) and b joined c.
+TEST(TqNodeGroups, PlacesJoinNearestFirstInTheMeshsSpreadHoweverItIsMapped) {
+  const double k = std::sqrt(0.5);
+  for (const SMap& map : Maps())
+    for (const double x0 : {0.0, 500000.0}) {
+      SCOPED_TRACE(testing::Message() << map.name << ", x0 " << x0);
+      SMapped m;
+      m.map = map, m.x0 = x0, m.y0 = x0 > 0 ? 6100000.0 : 0.0;
+      m.nodes.reserve(15);
+      // A right triangle at (x, y): legs of 10 m towards (s, s) k and (t, -t) k.
+      auto triangle = [&](double x, double y, double s, double t) {
+        const int corner = m.Node(x, y);
+        m.Add(corner, m.Node(x + 10 * k * s, y + 10 * k * s), m.Node(x + 10 * k * t, y - 10 * k * t));
+        return corner;
+      };
+      const int a = triangle(0, 0, -1, -1), b = triangle(0.006, 0.006, 1, 1),
+                c = triangle(0.0105, 0.0015, -1, 1);
+      triangle(100, 100, 1, 1);
+      triangle(-100, -100, -1, -1);
+      m.Build();
+      EXPECT_EQ(m.groups.First(b), a);
+      EXPECT_EQ(m.groups.First(c), c);
     }
 }
 
