@@ -4,7 +4,9 @@
 // contour (whole cells by cell value), the shaded contour on the node values
 // and the cell-mode shaded contour on the side triangles. BM_Floor copies
 // the image's bytes (memcpy), the floor the figures are compared with in the
-// same run.
+// same run. BM_NodeValues derives the node values of a jittered mesh of
+// quadrangles and triangles from its cell values by the default weights,
+// beside the plain mean of each node's cells.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -121,6 +123,63 @@ BENCHMARK(BM_ShadedAsFiniteElement)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ShadedCellMode)->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 700 x 700 cells of 1 m with their nodes jittered by up to 0.3 m, every third cut into two
+// triangles, dry where the field of Mesh() is: border nodes of one and two wet cells round the
+// dry patches and along the sides, the rest of four to six.
+struct SJittered {
+  CTqFvolGridData mesh;
+  std::vector<float> values;
+};
+SJittered& Jittered() {
+  static SJittered* jittered = [] {
+    const int n = 700;
+    auto* j = new SJittered;
+    std::vector<double> x, y;
+    for (int k = 0; k <= n; ++k)
+      for (int i = 0; i <= n; ++i) {
+        const double h = double(k * (n + 1) + i);
+        x.push_back(i + 0.3 * std::sin(12.9898 * h));
+        y.push_back(k + 0.3 * std::sin(78.233 * h));
+      }
+    std::vector<int> per, connectivity;
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < n; ++i) {
+        const int a = k * (n + 1) + i + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+        const double v = 20 * std::sin(i * 0.02) * std::cos(k * 0.017) + 0.01 * i;
+        if ((i + k) % 3 == 0) {
+          per.insert(per.end(), {3, 3});
+          connectivity.insert(connectivity.end(), {a, b, c, a, c, d});
+          j->values.insert(j->values.end(), 2, v > 19.0 ? 1e-35f : float(v));
+        } else {
+          per.push_back(4);
+          connectivity.insert(connectivity.end(), {a, b, c, d});
+          j->values.push_back(v > 19.0 ? 1e-35f : float(v));
+        }
+      }
+    j->mesh.CreateNodesAndElements(int(x.size()), int(per.size()), x.data(), y.data(), per.data(),
+                                   connectivity.data(), j->values.data());
+    return j;
+  }();
+  return *jittered;
+}
+
+// Arg: the interpolation type; the plain mean (1) is the peer of the default pseudo-Laplacian
+// weights (4). One thread.
+void BM_NodeValues(benchmark::State& state) {
+  omp_set_num_threads(1);
+  SJittered& j = Jittered();
+  j.mesh.SetInterpolationType(CTqFvolGridData::EInterpolationType(state.range(0)));
+  for (auto _ : state) j.mesh.SetElementValues(j.values.data());
+  state.counters["cells"] = j.mesh.GetElements()->size;
+  j.mesh.SetInterpolationType(CTqFvolGridData::E_PSEUDO_LAPLACE);
+  omp_set_num_threads(omp_get_num_procs());
+}
+BENCHMARK(BM_NodeValues)
+    ->Arg(CTqFvolGridData::E_PSEUDO_LAPLACE)
+    ->Arg(CTqFvolGridData::E_EQUAL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Floor(benchmark::State& state) {
   const size_t bytes = size_t(kWidth) * kHeight * 3;

@@ -36,6 +36,15 @@
 // long at UTM), stay 70 times above it or more. A weight that small changes
 // the mean by less than it; where all are that small the caller falls back
 // to inverse distances.
+//
+// Those distances are measured across the arrangement, sqrt(d' M^-1 d), which
+// a linear map of the offsets leaves alone as it does the weights (M becomes
+// A M A', d becomes A d): plain lengths change their ratios under a stretch or
+// a shear, and so did the mean of a border node's cells. Two offsets that
+// cannot be balanced are both 1 across their own arrangement, so their values
+// take the plain mean. Where the arrangement has no width beyond rounding (one
+// offset, or all on one line through the point) the distance is the plain
+// length, whose ratios along that line a linear map keeps.
 #pragma once
 
 #include <algorithm>
@@ -75,12 +84,22 @@ struct STqLaplaceMoments {
     count = 0;
   }
 
+  struct SWeight {
+    double weight;    // clamped, 0 where it is rounding noise
+    double distance;  // for the inverse-distance mean where no weight is left
+  };
+
   // The clamped weight of the value at offset (dx, dy) from the point (x, y)
   // among those added; 0 when D is not above 0 or the weight is rounding noise.
-  double Weight(double x, double y, double dx, double dy) const {
+  double Weight(double x, double y, double dx, double dy) const { return Weigh(x, y, dx, dy).weight; }
+
+  // The weight and the distance of the value at offset (dx, dy) from the point (x, y).
+  SWeight Weigh(double x, double y, double dx, double dy) const {
     constexpr double kNoise = 16.0;
+    // Offsets whose rounding, measured across M, passes this have no width beyond rounding.
+    constexpr double kFlat = 1e-3;
     const double det = xx * yy - xy * xy;
-    if (!(det > 0.0)) return 0.0;
+    if (!(det > 0.0)) return {0.0, std::sqrt(dx * dx + dy * dy)};
     const double u = c * dx + s * dy, v = c * dy - s * dx;
     const double inverse = 1.0 / det;
     const double lx = (xy * ry - yy * rx) * inverse, ly = (xy * rx - xx * ry) * inverse;
@@ -91,7 +110,8 @@ struct STqLaplaceMoments {
     const double w = std::clamp(1.0 + lx * u + ly * v, 0.0, 2.0);
     // R' M^-1 R = -(lx Rx + ly Ry); both forms are 0 or more in exact arithmetic.
     const double sumForm = std::max(0.0, -(lx * rx + ly * ry));
-    const double terms = 1.0 + std::sqrt(sumForm * form(u, v));
+    const double across = form(u, v);
+    const double terms = 1.0 + std::sqrt(sumForm * across);
     const double solve = count * DBL_EPSILON * (xx * yy * inverse);
     // The offsets were taken between coordinates up to the point's plus the
     // arrangement's size; their error box (eps X, eps Y) at its worst corner.
@@ -100,6 +120,6 @@ struct STqLaplaceMoments {
     const double offsets =
         std::sqrt(std::max(form(c * ex + s * ey, c * ey - s * ex), form(c * ex - s * ey, -c * ey - s * ex)));
     const double noise = kNoise * terms * (solve + offsets);
-    return w > noise ? w : 0.0;
+    return {w > noise ? w : 0.0, offsets > kFlat ? std::sqrt(dx * dx + dy * dy) : std::sqrt(across)};
   }
 };

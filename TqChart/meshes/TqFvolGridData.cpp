@@ -292,12 +292,13 @@ bool CTqFvolGridData::_deriveNodeValues() {
       const CTqTriNode* corner = e->GetRawData()[k];
       const double dx = c->x - corner->x, dy = c->y - corner->y;
       // A node whose cells cannot be balanced (one shared by two cells) has
-      // weights of rounding noise, counted as none: it takes the inverse-distance mean.
-      if (const double w = moments[n].Weight(corner->x, corner->y, dx, dy); w > 0.0) {
+      // weights of rounding noise, counted as none: it takes the inverse-distance
+      // mean, by distances measured across its cells as the weights are.
+      const auto [w, distance] = moments[n].Weigh(corner->x, corner->y, dx, dy);
+      if (w > 0.0) {
         weights[n] += w;
         sums[n] += w * c->z;
       }
-      const double distance = std::sqrt(dx * dx + dy * dy);
       // A corner on the cell centre (a degenerate cell) has no distance weight.
       if (distance > 0.0) {
         inverseWeights[n] += 1.0 / distance;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,9 @@ TEST(TqFvolGridData, NodeValuesByEachWeightingRule) {
       {D::E_EQUAL, 2.0},
       {D::E_DISTANCE, (a * 1 + b * 3) / (a + b)},
       {D::E_SQUARED_DISTANCE, (0.5 * 1 + 1.25 * 3) / 1.75},
-      // Both pseudo-Laplacian weights clamp to 0 here: the inverse-distance fall-back decides.
-      {D::E_PSEUDO_LAPLACE, (1 / a + 3 / b) / (1 / a + 1 / b)},
+      // Both pseudo-Laplacian weights clamp to 0 here: the inverse-distance fall-back decides, by
+      // distances measured across the two cells' centres, which are both 1: their plain mean.
+      {D::E_PSEUDO_LAPLACE, 2.0},
   };
   for (const auto& c : cases) {
     D data;
@@ -292,6 +294,89 @@ TEST(TqFvolGridData, NodeValueOfAThinFanTurnedStaysAsLaid) {
     for (const double mirror : {1.0, -1.0})
       EXPECT_NEAR(node(1e5, degrees, mirror), asLaid, 2e-11)
           << "turned " << degrees << (mirror < 0 ? ", mirrored" : "");
+}
+
+// Node values from cells hold under any linear map of the mesh and a move
+// to UTM, at every node: turned, mirrored, stretched along one axis 1:100,000,
+// sheared, and products of these. A mesh of 7 x 5 cells of 10 m, quadrangles
+// and quadrangles cut into two triangles, with four dry cells: at a border
+// corner, on the border, and two across an inner node from each other.
+// Jittered or not, its border nodes of one and two wet cells took the mean
+// by plain distances, which a stretch or a shear changes (by up to 1.0 and
+// 1.1, 2.1 both). Laid regular, the two wet cells at that inner node lie on
+// one line through it, and a node of one cell has one offset: arrangements
+// with no width beyond rounding, across which a distance is noise.
+TEST(TqFvolGridData, NodeValuesHoldUnderLinearMapsOfTheMesh) {
+  const int nx = 7, ny = 5, nodes = (nx + 1) * (ny + 1);
+  std::vector<int> per, connectivity;
+  std::vector<float> values;
+  for (int k = 0; k < ny; ++k)
+    for (int j = 0; j < nx; ++j) {
+      const int a = k * (nx + 1) + j + 1, b = a + 1, c = a + nx + 2, d = a + nx + 1;
+      const bool dry =
+          (j == 0 && k == 0) || (j == 4 && k == ny - 1) || (j == 2 && k == 1) || (j == 3 && k == 2);
+      auto cell = [&](std::initializer_list<int> corners, double cx, double cy) {
+        per.push_back(int(corners.size()));
+        connectivity.insert(connectivity.end(), corners);
+        values.push_back(dry ? 1e-35f : float(20 + 3 * std::sin(0.9 * cx) + 0.4 * cy * cy - 0.7 * cx * cy));
+      };
+      if ((2 * j + k) % 5 == 1 && !dry) {
+        cell({a, b, c}, j + 0.7, k + 0.3);
+        cell({a, c, d}, j + 0.3, k + 0.7);
+      } else {
+        cell({a, b, c, d}, j + 0.5, k + 0.5);
+      }
+    }
+  // Node (3, 2) has the dry cells (2, 1) and (3, 2) across it; (2, 2) and (3, 1) are wet.
+  const double kPi = std::acos(-1.0);
+  const double c30 = std::cos(kPi / 6), s30 = std::sin(kPi / 6), c = std::cos(0.7), s = std::sin(0.7);
+  const struct {
+    const char* label;
+    double a[4], x0, y0;  // x' = x0 + a0 x + a1 y, y' = y0 + a2 x + a3 y
+    double tolerance;
+  } maps[] = {
+      {"turned 0.7 rad", {c, -s, s, c}, 0, 0, 1e-8},
+      {"mirrored", {-1, 0, 0, 1}, 0, 0, 1e-8},
+      {"turned 150 degrees, mirrored", {c30, -s30, -s30, -c30}, 0, 0, 1e-8},
+      {"at UTM", {1, 0, 0, 1}, 500000, 6100000, 1e-8},
+      {"thin along x", {1e-5, 0, 0, 1}, 0, 0, 1e-8},
+      {"thin along y", {1, 0, 0, 1e-5}, 0, 0, 1e-8},
+      {"sheared along x", {1, 1.3, 0, 1}, 0, 0, 1e-8},
+      {"sheared along y", {1, 0, -0.8, 1}, 0, 0, 1e-8},
+      {"thin along y, turned", {c, -s * 1e-5, s, c * 1e-5}, 0, 0, 1e-8},
+      {"sheared, thin along x", {1e-5, 1.3e-5, 0, 1}, 0, 0, 1e-8},
+      // 60 um across at UTM, where the coordinates round by 1 nm: the values hold to 4e-5.
+      {"sheared, thin along y, turned, at UTM",
+       {c, c * 1.3 - s * 1e-5, s, s * 1.3 + c * 1e-5},
+       500000,
+       6100000,
+       1e-4},
+  };
+  for (const double jitter : {0.0, 1.0}) {
+    std::vector<double> x, y;
+    for (int k = 0; k <= ny; ++k)
+      for (int j = 0; j <= nx; ++j) {
+        const double n = k * (nx + 1) + j;
+        x.push_back(10 * j + jitter * 3 * std::sin(12.9898 * n + 1));
+        y.push_back(10 * k + jitter * 3 * std::sin(78.233 * n + 2));
+      }
+    D asLaid;
+    asLaid.CreateNodesAndElements(nodes, int(values.size()), x.data(), y.data(), per.data(),
+                                  connectivity.data(), values.data());
+    for (const auto& map : maps) {
+      SCOPED_TRACE(testing::Message() << (jitter > 0 ? "jittered, " : "regular, ") << map.label);
+      std::vector<double> mx, my;
+      for (int n = 0; n < nodes; ++n) {
+        mx.push_back(map.x0 + map.a[0] * x[n] + map.a[1] * y[n]);
+        my.push_back(map.y0 + map.a[2] * x[n] + map.a[3] * y[n]);
+      }
+      D mapped;
+      mapped.CreateNodesAndElements(nodes, int(values.size()), mx.data(), my.data(), per.data(),
+                                    connectivity.data(), values.data());
+      for (int n = 0; n < nodes; ++n)
+        EXPECT_NEAR(NodeValue(mapped, n), NodeValue(asLaid, n), map.tolerance) << "node " << n;
+    }
+  }
 }
 
 TEST(TqFvolGridData, UniformGridInteriorNodeIsTheMeanOfItsCells) {

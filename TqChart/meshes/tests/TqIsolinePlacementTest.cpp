@@ -583,11 +583,11 @@ TEST(TqIsolinePlacement, FiniteVolumeNodeValuesAndLinesAtEveryPlacement) {
 
 // The quadrangles (0, 0) (1, 0) (1, 1) (0, 1) (value 1) and (1, 0) (3, 0)
 // (3, 1.6) (1, 1) (value 3) share the border node (1, 0): it takes the
-// inverse-distance mean of the two cells' centres (the means of their
-// corners) wherever they lie.
-TEST(TqIsolinePlacement, ANodeOfTwoCellsTakesTheInverseDistanceMean) {
-  const double a = 1 / std::hypot(0.5, 0.5), b = 1 / std::hypot(1.0, 0.65);
-  const double mean = (a * 1 + b * 3) / (a + b);
+// inverse-distance mean of the two cells, by distances measured across their
+// centres (the means of their corners), both 1: their plain mean, wherever
+// they lie.
+TEST(TqIsolinePlacement, ANodeOfTwoCellsTakesTheirMeanWhereverTheyLie) {
+  const double mean = 2.0;
   for (const SMeshPlace& place :
        {kMeshPlaces[0], kMeshPlaces[1], kMeshPlaces[2], SMeshPlace{"(-0.5, -0.25)", -0.5, -0.25}}) {
     SCOPED_TRACE(place.name);
