@@ -45,16 +45,6 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
     }
     Say(to, std::string("T\t") + name);
     STransformed t = Transform(c, name, rng);
-    // Not a turn, mirror or move: distances change.
-    const SAffine& f = t.affine;
-    const bool isometry = std::fabs(f.a * f.a + f.d * f.d - 1) < 1e-9 &&
-                          std::fabs(f.b * f.b + f.e * f.e - 1) < 1e-9 &&
-                          std::fabs(f.a * f.b + f.d * f.e) < 1e-9;
-    if (c.mesh.cells && !isometry) {
-      t.byDistance = ByDistance(c.mesh);
-      if (std::none_of(t.byDistance.begin(), t.byDistance.end(), [](char b) { return b; }))
-        t.byDistance.clear();
-    }
     std::vector<SFailure> failures;
     long compared = 0;
     const SRun reference = t.hasReference ? Contour(t.reference) : SRun();
@@ -71,7 +61,7 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
                          1e-6 * c.extentY + spread * (std::fabs(back.d) + std::fabs(back.e)) + t.slackY};
     CompareValues(before, other, t, range, failures);
     CompareRoads(before, other, t, tol, c.field == "flat", failures);
-    if (o.draw && !t.valuesOnly && t.byDistance.empty()) {
+    if (o.draw && !t.valuesOnly) {
       const CTqRectangle moved = Moved(view, t.affine);
       const auto referencePictures =
           t.hasReference ? Pictures(t.reference, view, bounds) : decltype(pictures)();
@@ -120,9 +110,12 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
       Say(to, "F\t" + full + text);
       if (out) {
         SMesh a = t.hasReference ? t.reference : c.mesh, b = t.mesh;
-        a.id =
-            "s" + std::to_string(seed) + (t.hasReference ? "-reference-" + std::string(name) : "-original");
-        b.id = "s" + std::to_string(seed) + "-" + name;
+        char id[80];
+        std::snprintf(id, sizeof id, "s%llu-%s%s", (unsigned long long)seed,
+                      t.hasReference ? "reference-" : "original", t.hasReference ? name : "");
+        a.id = id;
+        std::snprintf(id, sizeof id, "s%llu-%s", (unsigned long long)seed, name);
+        b.id = id;
         tqroads::Write(out, a);
         tqroads::Write(out, b);
       }

@@ -231,7 +231,6 @@ void CompareValues(const SRun& a, const SRun& b, const STransformed& t, double r
   if (!t.valuesOnly && !(t.repeatedCorner && t.mesh.cells) && !(t.cellsDiffer && t.mesh.cells))
     for (size_t i = 0; i < b.nodeValues.size() && i < t.nodeOf.size(); ++i) {
       if (t.nodeOf[i] < 0) continue;
-      if (!t.byDistance.empty() && t.byDistance[size_t(t.nodeOf[i])]) continue;
       const double p = a.nodeValues[size_t(t.nodeOf[i])], q = b.nodeValues[i];
       if (!same(p, q)) {
         std::snprintf(text, sizeof text,
@@ -260,8 +259,8 @@ void CompareValues(const SRun& a, const SRun& b, const STransformed& t, double r
 // breadth: which ends it joins changes with the rounding of the coordinates).
 void CompareRoads(const SRun& a, const SRun& b, const STransformed& t, const STolerance& tol, bool blurred,
                   std::vector<SFailure>& out) {
-  // Node values, which every road takes, derived from the cells, or changed by a stretch.
-  if (t.valuesOnly || !t.byDistance.empty()) return;
+  // Node values, which every road takes, derived from the cells.
+  if (t.valuesOnly) return;
   const SAffine back = t.affine.Inverse();
   for (const auto& [road, levels] : a.roads) {
     const bool cellMode = road.rfind("fvcell", 0) == 0;

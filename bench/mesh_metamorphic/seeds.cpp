@@ -81,6 +81,10 @@ void AddCiSeeds(SOptions& o) {
   o.also.push_back({138350, {"orient"}});
   o.also.push_back({112179, {"repeated", "utm"}});
   o.also.push_back({302625, {"utm"}});
+  // The border nodes of one and two wet cells of a jittered mesh made from
+  // cell values took the inverse-distance mean by plain distances, which a
+  // stretch and a shear change (7; seed 2 above too).
+  o.also.push_back({7, {"stretch", "shear"}});
 }
 
 }  // namespace tqmeta

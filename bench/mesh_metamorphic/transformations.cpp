@@ -82,39 +82,6 @@ void Turn(Rng& rng, STransformed& t) {
 // One ulp towards +infinity or -infinity.
 double Ulp(Rng& rng, double v) { return std::nextafter(v, (rng() & 1) ? HUGE_VAL : -HUGE_VAL); }
 
-}  // namespace
-
-// The nodes of a `cells` mesh whose wet cells' centres cannot balance the
-// pseudo-Laplacian weights (two cells, or centres on one line with the node):
-// their values are the inverse-distance mean.
-std::vector<char> ByDistance(const SMesh& m) {
-  std::vector<std::vector<CTqPoint>> offsets(m.x.size());
-  for (size_t e = 0, p = 0; m.cells && e < m.corners.size(); p += size_t(m.corners[e]), ++e) {
-    if (m.cellValues[e] == kDelete) continue;
-    double cx = 0, cy = 0;
-    for (int k = 0; k < m.corners[e]; ++k) {
-      cx += m.x[size_t(m.connectivity[p + size_t(k)] - 1)] / m.corners[e];
-      cy += m.y[size_t(m.connectivity[p + size_t(k)] - 1)] / m.corners[e];
-    }
-    for (int k = 0; k < m.corners[e]; ++k) {
-      const size_t i = size_t(m.connectivity[p + size_t(k)] - 1);
-      offsets[i].push_back(CTqPoint(cx - m.x[i], cy - m.y[i]));
-    }
-  }
-  std::vector<char> out(m.x.size(), 0);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const auto& d = offsets[i];
-    bool line = d.size() >= 2;
-    for (size_t k = 1; k < d.size() && line; ++k)
-      line = std::fabs(d[0].x * d[k].y - d[0].y * d[k].x) <=
-             1e-9 * std::hypot(d[0].x, d[0].y) * std::hypot(d[k].x, d[k].y);
-    out[i] = d.size() == 2 || line;
-  }
-  return out;
-}
-
-namespace {
-
 // Where each element's corners start in the connectivity.
 std::vector<size_t> Starts(const SMesh& m) {
   std::vector<size_t> start;

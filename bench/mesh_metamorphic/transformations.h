@@ -79,22 +79,12 @@ struct STransformed {
   // join two ends where their coordinates are equal within 1e-12 of their
   // size, which a turn and a move change. Not compared.
   bool positionsApart = false;
-  // Stretched (not turned, moved or mirrored): the nodes of a mesh made from
-  // cell values whose cells cannot balance their weights take the mean by
-  // inverse distances, which a stretch changes; those nodes' values are not
-  // compared, nor anything drawn from them.
-  std::vector<char> byDistance;
 };
 
 inline const char* const kTransformations[] = {
     "stretch",     "utm",       "origin",    "turn",     "mirror",    "stretch+utm", "stretch+turn",
     "elementwise", "quads",     "shuffle",   "cells",    "orient",    "shear",       "affine",
     "copies",      "zero-area", "collinear", "repeated", "non-finite"};
-
-// The nodes of a `cells` mesh whose wet cells' centres cannot balance the
-// pseudo-Laplacian weights (two cells, or centres on one line with the node):
-// their values are the inverse-distance mean.
-std::vector<char> ByDistance(const SMesh& m);
 
 STransformed Transform(const SCase& c, const std::string& name, Rng& rng);
 
