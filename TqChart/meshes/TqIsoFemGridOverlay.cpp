@@ -284,6 +284,10 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
     }
     return false;
   };
+  // Unnamed ends are chained by position, where ends within 1e-12 of their
+  // coordinates are one place: a level crossing the sides round a node
+  // closer than that (micrometres at map coordinates) brings more than two
+  // ends to one place, and they join in the segments' order.
   // Elements are skipped by all levels, whatever levels a walk takes.
   _WalkByLevelGroups(levels, count, false, [&](int firstLevel, int endLevel) {
     _WalkInParts(elements->size, [&](int first, int last) {
