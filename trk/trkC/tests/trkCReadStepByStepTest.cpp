@@ -1,9 +1,12 @@
-// A database track read step by step through the C interface, and merged
-// from: the track holds a few of the steps it read, not every one, a step
-// read again gives the values it gave, and a value changed in memory stays.
+// A database track read step by step or particle by particle through the C
+// interface, and merged from: the track holds the steps it read within its
+// budget and a few past it, a step read again gives the values it gave, and
+// a value changed in memory stays.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,9 +82,33 @@ std::vector<int> Held(void* track) {
   return held;
 }
 
+// The budget a track opened from here on takes, in MiB (none: the default).
+class CScopedReadBudget {
+ public:
+  explicit CScopedReadBudget(const std::optional<std::string>& mib) {
+    if (const char* before = std::getenv(kName)) m_Before = before;
+    if (mib)
+      setenv(kName, mib->c_str(), 1);
+    else
+      unsetenv(kName);
+  }
+  ~CScopedReadBudget() {
+    if (m_Before)
+      setenv(kName, m_Before->c_str(), 1);
+    else
+      unsetenv(kName);
+  }
+
+ private:
+  static constexpr const char* kName = "TRK_READ_BUDGET_MB";
+  std::optional<std::string> m_Before;
+};
+
+// Past a budget of no bytes the track holds the last four steps read.
 TEST(trkCReadStepByStep, TheTrackHoldsAFewStepsReadAndReadsOneAgainFromItsFile) {
   const std::string name = (TempDir("read_step_by_step") / "part.track").string();
   WritePart(name);
+  const CScopedReadBudget none("0");
   WithStoredTrack(name, kDatabase, [](void* track) {
     ASSERT_NE(track, nullptr);
     ASSERT_EQ(ReadX(track, 2, 0), X(2, 0));
@@ -97,6 +124,29 @@ TEST(trkCReadStepByStep, TheTrackHoldsAFewStepsReadAndReadsOneAgainFromItsFile) 
     EXPECT_EQ(ReadX(track, 1, 5), X(1, 5));
     EXPECT_EQ(Held(track), (std::vector<int>{0, 1, 5, 10, 11}));
   });
+}
+
+// A host that reads one particle across all steps, then the next, reads each
+// step once where the track fits the budget: it holds every step after the
+// first pass. Past the budget it holds the last four; the budget a track
+// takes is the setting when it is opened.
+TEST(trkCReadStepByStep, ReadingParticleByParticleReadsEachStepOnceWithinTheBudget) {
+  const std::string name = (TempDir("read_particle_by_particle") / "part.track").string();
+  WritePart(name);
+  const std::vector<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const std::vector<std::pair<std::optional<std::string>, std::vector<int>>> cases = {
+      {std::nullopt, all}, {"1", all}, {"0", {8, 9, 10, 11}}, {"-1", all}, {"4k", all}};
+  for (const auto& [setting, held] : cases) {
+    SCOPED_TRACE(setting.value_or("unset"));
+    const CScopedReadBudget budget(setting);
+    WithStoredTrack(name, kDatabase, [&](void* track) {
+      ASSERT_NE(track, nullptr);
+      for (int p = 1; p <= kParticles; ++p) {
+        for (int t = 0; t < kSteps; ++t) EXPECT_EQ(ReadX(track, p, t), X(p, t)) << p << " at " << t;
+        EXPECT_EQ(Held(track), held) << "after particle " << p;
+      }
+    });
+  }
 }
 
 TEST(trkCReadStepByStep, AMergeLetsGoOfEachStepOfItsPartAndItsValuesReadAgain) {
