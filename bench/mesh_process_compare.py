@@ -224,7 +224,11 @@ def report(layout, runs, info):
             held = min(r["peak_made_mib"] - r["resident_made_mib"] for r in results)
         goal = "" if name in ("matplotlib",) or name.startswith("floor") else " (goal %s)" % (
             "1" if "element" in name else "0.5")
-        rows[name] = dict(make=min(make), make_median=statistics.median(make), lines=min(lines),
+        # CPU medians of the steps: what the load on a shared machine lengthens least.
+        cpu_make = [r.get("create_cpu_ms", r.get("cpu_ms", float("nan"))) for r in results]
+        cpu_lines = [r.get("isolines_cpu_ms", float("nan")) for r in results]
+        rows[name] = dict(make_cpu=statistics.median(cpu_make), lines_cpu=statistics.median(cpu_lines),
+                          make=min(make), make_median=statistics.median(make), lines=min(lines),
                           lines_median=statistics.median(lines), whole=min(whole),
                           whole_median=statistics.median(whole), peak=min(r["peak_mib"] for r in results),
                           held=held, ratio=min(whole) / min(theirs),
@@ -307,18 +311,21 @@ def main():
           "whole/mpl and CPU/mpl: best over matplotlib's best; read: reading the text file (ours from text)")
     print("\nBy the median (ms): first isolines over the build beside, the making over its floor, the whole over "
           "matplotlib's whole")
-    print("| layout | road | first isolines | beside | ratio | making | floor | ratio | whole | over matplotlib |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+    print("| layout | road | first isolines | beside | ratio | CPU ratio | making | floor | ratio | CPU ratio | whole "
+          "| over matplotlib |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for layout, rows in summary.items():
         for kind in ("shared nodes", "element-wise"):
             ours, beside, floor = (rows.get("%s, %s" % (r, kind)) for r in ("ours", "beside", "floor"))
             if not ours:
                 continue
-            print("| %s | %s | %.0f | %s | %s | %.0f | %s | %s | %.0f | %.2f |" % (
+            print("| %s | %s | %.0f | %s | %s | %s | %.0f | %s | %s | %s | %.0f | %.2f |" % (
                 layout, kind, ours["lines_median"], "%.0f" % beside["lines_median"] if beside else "-",
-                "%.2f" % (ours["lines_median"] / beside["lines_median"]) if beside else "-", ours["make_median"],
+                "%.2f" % (ours["lines_median"] / beside["lines_median"]) if beside else "-",
+                "%.2f" % (ours["lines_cpu"] / beside["lines_cpu"]) if beside else "-", ours["make_median"],
                 "%.0f" % floor["make_median"] if floor else "-",
-                "%.2f" % (ours["make_median"] / floor["make_median"]) if floor else "-", ours["whole_median"],
+                "%.2f" % (ours["make_median"] / floor["make_median"]) if floor else "-",
+                "%.2f" % (ours["make_cpu"] / floor["make_cpu"]) if floor else "-", ours["whole_median"],
                 ours["ratio_median"]))
     print("\n| layout | road | making ms | whole ms | peak MiB | held MiB | over matplotlib's whole |")
     print("|---|---|---|---|---|---|---|")
