@@ -57,6 +57,7 @@ need it. The program is built optimized, in build/bench:
 usage: bench/mesh_process_compare.py [path/to/mesh_process] [--rounds N] [--triangles N]
                                      [--layouts coast,grid,delaunay,mixed] [--order file|made]
                                      [--no-text] [--settle S] [--beside path/to/another/mesh_process]
+                                     [--shared-only]
 """
 import argparse
 import json
@@ -258,6 +259,7 @@ def main():
     parser.add_argument("--settle", type=float, default=3.0,
                         help="seconds to wait before each road, so that it meets memory the system has taken back")
     parser.add_argument("--beside", default=None, help="another build of mesh_process to time too")
+    parser.add_argument("--shared-only", action="store_true", help="leave out the element-wise roads")
     args = parser.parse_args()
     debian_python.ensure(["matplotlib", "numpy"], ["python3-matplotlib", "python3-numpy"], __file__, sys.argv[1:])
     import numpy as np
@@ -288,6 +290,8 @@ def main():
                 if not args.no_text:
                     roads["beside text, shared nodes"] = [args.beside, "run", folder, "shared", "text"]
                     roads["beside text, element-wise"] = [args.beside, "run", folder, "elementwise", "text"]
+            if args.shared_only:
+                roads = {name: command for name, command in roads.items() if "element" not in name}
             runs = {name: [] for name in roads}
             load_before = os.getloadavg()[0]
             names = list(roads)
