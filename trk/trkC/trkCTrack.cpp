@@ -382,6 +382,9 @@ int trkAddParticleClass(void* track, void** cls, int* number) {
     c.SetTimestepCount(std::max({static_cast<size_t>(std::max(t.m_ExpectedTimestepCount, 0)),
                                  t.CountTimesteps(), t.m_TimestepRoom}));
   }
+  // A class added to a track read lets go of the steps it read as the file's
+  // classes do, where it held every step it was asked for.
+  if (t.m_OpenState & CTrack::E_OPEN_READ) HoldAFewStepsRead(t);
   if (number) *number = static_cast<int>(n);
   *cls = &c;
   TRK_FAIL(trkOK);
