@@ -481,8 +481,8 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "set expected",    "hold",         "close track",
                                 "close file",      "release",      "open for reading",
                                 "merge",           "read step",    "file merge",
-                                "make again",      "change every step",
-                                "read a pass",     "read a particle", "merge out"};
+                                "make again",      "change every step", "read a pass",
+                                "read a particle", "merge out"};
 
 struct SOp {
   EOp kind;
@@ -1312,8 +1312,8 @@ class CLife {
             if (pass == 2 && k > 0) order.push_back(k - 1);
           }
         }
-        Log(std::string("[reading every class at each step, ") + kPasses[pass] + ", over " + std::to_string(n) +
-            " steps]");
+        Log(std::string("[reading every class at each step, ") + kPasses[pass] + ", over " +
+            std::to_string(n) + " steps]");
         for (int t : order) {
           ReadAndCompare(t, kPasses[pass]);
           if (Failed()) return;
@@ -1440,7 +1440,8 @@ class CLife {
       return ok;
     };
     if (trkCreateFile(out.c_str(), static_cast<int>(out.size()), 2, 0, &file) != trkOK ||
-        trkSetFileOption(file, 2, sizeof mode, &mode) != trkOK || trkAddTrack(file, &track, &number) != trkOK) {
+        trkSetFileOption(file, 2, sizeof mode, &mode) != trkOK ||
+        trkAddTrack(file, &track, &number) != trkOK) {
       release();
       return Fail("the new database to merge the track read into could not be made");
     }
@@ -1478,7 +1479,8 @@ class CLife {
     void* outTrack = nullptr;
     int whole = 0;
     if (trkOpenFile(out.c_str(), static_cast<int>(out.size()), 2, 1, 0, &outFile) != trkOK ||
-        trkSetFileOption(outFile, 1, sizeof whole, &whole) != trkOK || trkOpenTrack(outFile, 1, &outTrack) != trkOK) {
+        trkSetFileOption(outFile, 1, sizeof whole, &whole) != trkOK ||
+        trkOpenTrack(outFile, 1, &outTrack) != trkOK) {
       Fail("after " + text + ", the new database does not read back");
     } else {
       std::string diff =
@@ -1499,8 +1501,9 @@ class CLife {
           if (!none.count(line.substr(0, line.find(':') + 1))) out += line + "\n";
         return out;
       };
-      diff = Failed() ? ""
-                      : Difference(leaveOut(ModelStatistics(expected)), leaveOut(LibraryStatistics(outTrack)));
+      diff = Failed()
+                 ? ""
+                 : Difference(leaveOut(ModelStatistics(expected)), leaveOut(LibraryStatistics(outTrack)));
       if (!diff.empty()) Fail("after " + text + ", the statistics the new database stores differ: " + diff);
     }
     if (outTrack) trkRelaseTrack(&outTrack);
@@ -2489,7 +2492,8 @@ TEST(TrkLifeLong, LivesForTheGivenTime) {
   std::map<std::string, SFigures> figures;
   while (std::chrono::steady_clock::now() < until) {
     for (size_t k = kinds.first; k <= kinds.second && k < std::size(kKinds); ++k)
-      for (int f = flavours.first; f <= flavours.second && f < static_cast<int>(std::size(kFlavourNames)); ++f) {
+      for (int f = flavours.first; f <= flavours.second && f < static_cast<int>(std::size(kFlavourNames));
+           ++f) {
         const EFlavour flavour = static_cast<EFlavour>(f);
         if ((flavour == EFlavour::kCancels || flavour == EFlavour::kRefusalsLeft ||
              flavour == EFlavour::kOnDemand) &&
