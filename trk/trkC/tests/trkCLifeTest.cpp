@@ -1332,7 +1332,8 @@ class CLife {
       case kReadStep: {
         if (!m_Reading || m_Model.steps.empty()) return;
         const int step = static_cast<int>(op.a % m_Model.steps.size());
-        if (m_ReadSteps.count(step)) return;
+        // A reader on demand reads a step again, held or let go.
+        if (m_ReadSteps.count(step) && m_Flavour != EFlavour::kOnDemand) return;
         // Counting the particles of a class reads the step.
         if (m_Model.classes.empty()) return;
         int count = 0;
@@ -1340,6 +1341,7 @@ class CLife {
         if (Call("trkCountParticles(step " + std::to_string(step) + ", class " + std::to_string(number) + ")",
                  trkOK, [&] { return trkCountParticles(m_Track, step, number, &count); }))
           m_ReadSteps.insert(step);
+        if (m_Flavour == EFlavour::kOnDemand) ReadAndCompare(step, "its values after its count");
         break;
       }
       default:
@@ -2157,8 +2159,10 @@ std::vector<SOp> DrawOnDemandLife(uint32_t seed) {
     else if (r < 85)
       add(kMerge);
     else if (r < 87 && holds < 1) {
-      // A second program holds the file during a read (the read answers 5 and is made again).
+      // A second program holds the file during a step's read (answered 5,
+      // the step stays unread and is read again).
       add(kHold);
+      add(kReadStep);
       ++holds;
     } else {
       add(kReadPass);
