@@ -519,11 +519,15 @@ class CLife {
     // A third of the lives expect 3 steps at first, so that steps past the
     // count the classes were prepared for come once it is raised.
     if (!m_Ops.empty() && m_Ops.front().d % 3 == 0) m_Model.expected = 3;
+    // Lives on demand give the tracks they read no memory budget of their
+    // own, so that they let go of all but each class's last steps read.
+    if (m_Flavour == EFlavour::kOnDemand) setenv("TRK_READ_BUDGET_MB", "0", 1);
     Start();
     for (size_t i = 0; i < m_Ops.size() && m_Result.failure.empty(); ++i) Apply(m_Ops[i]);
     if (m_Result.failure.empty()) End();
     Cleanup();
     m_Holders.clear();
+    if (m_Flavour == EFlavour::kOnDemand) unsetenv("TRK_READ_BUDGET_MB");
     return m_Result;
   }
 
