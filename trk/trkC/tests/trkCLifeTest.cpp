@@ -1136,8 +1136,18 @@ class CLife {
         if (m_Reading && !m_Kind.database()) return;
         unsigned number;
         int pid = -1;
+        // A reader on demand changes a particle of the class's rows: two
+        // times in three at a step of its row (overwritten or modified), else
+        // at any step (perhaps a row added).
+        std::optional<MRowKey> rowOf;
+        if (m_Reading && m_Flavour == EFlavour::kOnDemand && m_ForcedStep < 0) {
+          std::vector<MRowKey> keys;
+          for (const auto& [key, row] : m_Model.rows)
+            if (std::get<0>(key) == c->uid) keys.push_back(key);
+          if (!keys.empty()) rowOf = keys[op.b % keys.size()];
+        }
         if (m_Reading) {
-          number = 1 + op.b % 6;
+          number = rowOf ? std::get<2>(*rowOf) : 1 + op.b % 6;
           if (trkGetPIDFromNumber(m_Track, c->number, static_cast<int>(number), 0, &pid) != trkOK || pid < 0)
             return;
           c->pids[number] = pid;
@@ -1153,7 +1163,7 @@ class CLife {
                                            static_cast<int>(op.c % std::min<size_t>(m_Model.steps.size(), 3));
         // A reader on demand changes any step, read or not (the change reads it).
         if (m_Reading && m_Flavour == EFlavour::kOnDemand && m_ForcedStep < 0) {
-          step = static_cast<int>(op.c % m_Model.steps.size());
+          step = rowOf && op.c % 3 != 0 ? std::get<1>(*rowOf) : static_cast<int>(op.c % m_Model.steps.size());
           m_ReadSteps.insert(step);
         }
         if (m_Reading) m_ChangedSteps.insert(step);
