@@ -989,6 +989,7 @@ class CLife {
         if (m_Reading && !m_Kind.database()) return;
         const size_t k = op.b % c->variables.size();
         void* cls = ClassHandle(*c);
+        PinHeld(*c);
         Call(
             "trkRemoveClassVariable(class " + std::to_string(c->number) + ", " + std::to_string(k) + ")",
             !m_Reading && ClassFixed(*c) ? trkUNDEFINED : trkOK,
@@ -1376,20 +1377,32 @@ class CLife {
       Fail("reading step " + std::to_string(t) + " (" + how + "), the track differs from the model: " + diff);
   }
 
+  // A variable added or removed lays out anew the steps a reader's class
+  // holds, which are then changed in memory and stay.
+  void PinHeld(const MClass& c) {
+    if (!m_Reading || !m_Track) return;
+    const auto& data = static_cast<TRK::CParticleClass*>(ClassHandle(c))->m_TimestepData;
+    for (size_t t = 0; t < data.m_Slots.size(); ++t)
+      if (data.IsActive(t)) m_Pinned[c.number].insert(static_cast<int>(t));
+  }
+
   // A track read on demand holds, of each class, at most the last steps
-  // read that are unchanged since; it let go of the others.
+  // read besides those changed in memory; it let go of the others.
   void CheckHeld(const std::string& after) {
     if (Failed() || !m_Reading || !m_Track) return;
     constexpr size_t kReadWindow = 4;
     const TRK::CTrack& track = *static_cast<const TRK::CTrack*>(m_Track);
     for (size_t n = 0; n < track.CountParticleClasses(); ++n) {
       const TRK::CParticleClassVerticalData& data = track.GetnthParticleClass(n).m_TimestepData;
+      const std::set<int>& pinned = m_Pinned[static_cast<int>(track.GetnthParticleClass(n).m_Number)];
       size_t held = 0;
       for (size_t t = 0; t < data.m_Slots.size(); ++t)
-        if (data.IsActive(t) && data.m_Slots[t].data->m_AsRead) ++held;
+        if (data.IsActive(t) && !m_ChangedSteps.count(static_cast<int>(t)) &&
+            !pinned.count(static_cast<int>(t)))
+          ++held;
       if (held > kReadWindow)
         return Fail("after " + after + ", class " + std::to_string(track.GetnthParticleClass(n).m_Number) +
-                    " holds " + std::to_string(held) + " steps read and unchanged, more than " +
+                    " holds " + std::to_string(held) + " steps unchanged, more than " +
                     std::to_string(kReadWindow));
     }
   }
@@ -1529,6 +1542,7 @@ class CLife {
 
   void AddVariable(MClass& c, uint32_t r) {
     void* cls = ClassHandle(c);
+    PinHeld(c);
     const bool fixed = !m_Reading && ClassFixed(c);
     void* variable = nullptr;
     int index = -1;
@@ -2081,6 +2095,8 @@ class CLife {
   bool m_Prepared = false, m_Closed = false, m_Reading = false, m_Loaded = false;
   std::set<int> m_ReadSteps, m_HeldUnknown;
   std::set<int> m_ChangedSteps;  // the steps a reader changed in memory
+  // A reader's class's steps laid out anew by a variable added or removed.
+  std::map<int, std::set<int>> m_Pinned;
   // The order in which the life first set each row, and how the writer's
   // file was ended, for the straight write of the formats the library does not read.
   std::map<MRowKey, long> m_RowOrder;
