@@ -2495,8 +2495,11 @@ TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
 }
 
 // Long tracks read on demand, in a suite of their own.
+// Seeds 1 and 3 written as it goes, 2 and 4 by saves: each of the mark's
+// clears, the letting go and the read-back by the file's columns fails one.
 TEST(TrkLifeOnDemand, FixedSeedsHoldTheModel) {
-  for (int kind : {0, 1}) LiveFixedSeeds(kind, 4, 1, EFlavour::kOnDemand);
+  for (uint32_t seed : {1, 3}) LiveFixedSeeds(0, 1, seed, EFlavour::kOnDemand);
+  for (uint32_t seed : {2, 4}) LiveFixedSeeds(1, 1, seed, EFlavour::kOnDemand);
 }
 
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED;
