@@ -2198,6 +2198,11 @@ std::vector<SOp> DrawOnDemandLife(uint32_t seed) {
       add(kReadPass);
     }
   }
+  // At the end a second program holds the file for writing while a step is
+  // read, most likely one let go of: answered 5, it stays unread and is read again.
+  add(kHold);
+  ops.back().a |= 1;
+  add(kReadStep);
   add(kRelease);
   return ops;
 }
