@@ -32,8 +32,9 @@ CClassVariable& V(void* variable) { return *static_cast<CClassVariable*>(variabl
 // back at neighbours; timesteps changed in memory stay. The budget, in MiB,
 // is the environment's TRK_READ_BUDGET_MB when that is a whole number, read
 // as each track is opened or loaded.
+constexpr size_t kReadWindow = 4;
+
 void HoldStepsReadWithinBudget(CTrack& track) {
-  constexpr size_t kReadWindow = 4;
   track.m_ReadBudget = CTrack::kDefaultReadBudget;
   if (const char* text = std::getenv("TRK_READ_BUDGET_MB"); text && *text) {
     char* end = nullptr;
@@ -399,6 +400,9 @@ int trkAddParticleClass(void* track, void** cls, int* number) {
     c.SetTimestepCount(std::max({static_cast<size_t>(std::max(t.m_ExpectedTimestepCount, 0)),
                                  t.CountTimesteps(), t.m_TimestepRoom}));
   }
+  // A class added to a track read lets go of the steps it read as the file's
+  // classes do, where it held every step it was asked for.
+  if (t.m_OpenState & CTrack::E_OPEN_READ) c.m_TimestepData.m_ReadWindow = kReadWindow;
   if (number) *number = static_cast<int>(n);
   *cls = &c;
   TRK_FAIL(trkOK);

@@ -73,9 +73,9 @@ double ReadX(void* track, int particle, int t) {
   return values[0];
 }
 
-std::vector<int> Held(void* track) {
+std::vector<int> Held(void* track, size_t position = 0) {
   const TRK::CParticleClassVerticalData& data =
-      static_cast<TRK::CTrack*>(track)->GetnthParticleClass(0).m_TimestepData;
+      static_cast<TRK::CTrack*>(track)->GetnthParticleClass(position).m_TimestepData;
   std::vector<int> held;
   for (int t = 0; t < kSteps; ++t)
     if (data.IsActive(static_cast<size_t>(t))) held.push_back(t);
@@ -147,6 +147,32 @@ TEST(trkCReadStepByStep, ReadingParticleByParticleReadsEachStepOnceWithinTheBudg
       }
     });
   }
+}
+
+// A class added to the track read holds a few of the steps it read, as the
+// file's classes do, and a step where it took a value (with no budget beyond
+// the last few steps).
+TEST(trkCReadStepByStep, AClassAddedToTheTrackReadHoldsAFewStepsReadToo) {
+  const std::string name = (TempDir("class_added_step_by_step") / "part.track").string();
+  WritePart(name);
+  const CScopedReadBudget budget(std::string("0"));
+  WithStoredTrack(name, kDatabase, [](void* track) {
+    ASSERT_NE(track, nullptr);
+    void* cls = nullptr;
+    void* variable = nullptr;
+    int number = 0, index = 0, pid = 0;
+    ASSERT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
+    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+    const double value = 4.5;
+    ASSERT_EQ(trkAddParticle(track, number, 7, 0, &pid), trkOK);
+    ASSERT_EQ(trkSetParticleTimestepValues(track, number, pid, 2, 0, &value), trkOK);
+    for (int t = 0; t < kSteps; ++t) {
+      int count = -1;
+      ASSERT_EQ(trkCountParticles(track, t, number, &count), trkOK);
+      EXPECT_EQ(count, t == 2 ? 1 : 0) << t;
+    }
+    EXPECT_EQ(Held(track, 1), (std::vector<int>{2, 8, 9, 10, 11}));
+  });
 }
 
 TEST(trkCReadStepByStep, AMergeLetsGoOfEachStepOfItsPartAndItsValuesReadAgain) {
