@@ -147,7 +147,12 @@ struct STracedLevels : CTqIsoFemGridOverlay {
   }
 };
 
-// The isoline overlays of the three ways of chaining.
+// The isoline overlays of the three ways of chaining. By position, ends
+// within 1e-12 of their coordinates are one place: where a level crosses
+// the sides round a node closer than that (micrometres at map coordinates),
+// more than two ends meet at one place and join in the segments' order,
+// where the named roads follow the sides. Element-wise copies are welded
+// only where they lie at one place so, not within the reach of node groups.
 class WalkedFem : public CTqIsoFemGridOverlay {
  public:
   explicit WalkedFem(CTqFemGridOverlay* source) : CTqIsoFemGridOverlay(source) { m_traceLines = false; }

@@ -30,6 +30,15 @@
 // milliseconds of each step (wall and CPU), the polylines and vertices, the
 // node and element counts and the process's peak resident MiB, over the
 // whole process and before the making.
+//
+//   mesh_process floor <folder> shared|elementwise [text]
+// reads the arrays as `run` does and, where `run` makes the mesh, only
+// allocates the storage the making leaves and writes each of its bytes
+// once, in the same blocks with the same large-page requests: the node
+// array, the element pointers, the element block (each element's bytes at
+// the place the making puts it, one large page a chunk) and the element
+// areas. Prints the same line with create_ms the floor's milliseconds and
+// isolines_ms 0: what the making cannot do without.
 #include <time.h>
 
 #include <algorithm>
@@ -43,8 +52,12 @@
 #include <string>
 #include <vector>
 
+#include "TqChart/foundation/TqLargePages.h"
+#include "TqChart/foundation/TqTriNode.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/mapbase/TqIsolineOverlay.h"
+#include "TqChart/mapbase/TqQuadrangle.h"
+#include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqFemGridData.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
 
@@ -306,7 +319,53 @@ void ElementWise(SMesh& m) {
   m = std::move(e);
 }
 
-int Run(const std::string& folder, bool elementWise, bool text) {
+// The making's storage, allocated as CreateNodesAndElements allocates it
+// and each byte written once: nodes by their constructors (a node array of
+// some megabytes on large pages), the element pointers advised to large
+// pages, the element block in chunks of a large page (a 64-byte header,
+// then each element rounded to 8 bytes, none across a chunk; mapped for the
+// larger kind, as CTqElementBlock maps it), and the areas. Returns a value
+// read from every block, so that no write is left out.
+double Floor(const SMesh& m) {
+  const size_t nodes = m.z.size(), elements = m.counts.size();
+  std::unique_ptr<CTqTriNode[]> nodeArray(new CTqTriNode[nodes]);
+  std::unique_ptr<CTqVertexElement*[]> pointers(new CTqVertexElement*[elements]);
+  TqAdviseLargePages(pointers.get(), elements * sizeof(CTqVertexElement*));
+  std::memset(pointers.get(), 0, elements * sizeof(CTqVertexElement*));
+  constexpr size_t kChunk = size_t(2) << 20, kHeader = 64;
+  auto roundUp = [](size_t v, size_t to) { return (v + to - 1) / to * to; };
+  const size_t each = roundUp(std::max(sizeof(CTqTriangle), sizeof(CTqQuadrangle)), 8);
+  const size_t triangle = roundUp(sizeof(CTqTriangle), 8), quadrangle = roundUp(sizeof(CTqQuadrangle), 8);
+  const size_t perChunk = (kChunk - kHeader) / each;
+  const size_t mapped = roundUp(elements, perChunk) / perChunk * kChunk;
+  double seen = 0.0;
+  char* block = nullptr;
+  if (elements * each >= kChunk) {
+    block = static_cast<char*>(TqMapLargePages(mapped));
+    if (!block) std::exit(1);
+    // Each chunk written from its header to the end of its last element.
+    char* chunk = block;
+    size_t used = kHeader;
+    for (size_t i = 0; i < elements; ++i) {
+      const size_t bytes = m.counts[i] == 4 ? quadrangle : triangle;
+      if (used + bytes > kChunk) {
+        std::memset(chunk, 1, used);
+        chunk += kChunk;
+        used = kHeader;
+      }
+      used += bytes;
+    }
+    std::memset(chunk, 1, used);
+    seen += block[mapped / 2];
+  }
+  std::vector<double> areas;
+  TqResizeLargePages(areas, elements);
+  seen += areas[elements / 2] + nodeArray[nodes / 2].x + double(pointers[elements / 2] != nullptr);
+  if (block) TqUnmapLargePages(block, mapped);
+  return seen;
+}
+
+int Run(const std::string& folder, bool elementWise, bool text, bool floor) {
   setenv("TQCHART_NO_REGISTRY", "1", 1);
   const auto t0 = Clock::now();
   const double c0 = CpuMs();
@@ -320,6 +379,19 @@ int Run(const std::string& folder, bool elementWise, bool text) {
   const auto t1 = Clock::now();
   const double c1 = CpuMs();
   const double peakBefore = PeakMiB();
+  if (floor) {
+    const double seen = Floor(m);
+    const auto t2 = Clock::now();
+    const double c2 = CpuMs();
+    std::printf(
+        "{\"read_ms\": %.1f, \"read_cpu_ms\": %.1f, \"create_ms\": %.1f, \"isolines_ms\": 0, "
+        "\"create_cpu_ms\": %.1f, \"isolines_cpu_ms\": 0, \"polylines\": 0, \"vertices\": 0, "
+        "\"nodes\": %zu, \"elements\": %zu, \"peak_mib\": %.1f, \"peak_before_mib\": %.1f, "
+        "\"peak_made_mib\": %.1f, \"resident_made_mib\": %.1f, \"seen\": %g}\n",
+        Ms(t0, t1), c1 - c0, Ms(t1, t2), c2 - c1, m.z.size(), m.counts.size(), PeakMiB(), peakBefore,
+        PeakMiB(), PeakMiB(), seen);
+    return 0;
+  }
   CTqFemGridData mesh;
   mesh.CreateNodesAndElements(int(m.z.size()), int(m.counts.size()), m.x.data(), m.y.data(), m.z.data(),
                               m.counts.data(), m.connectivity.data());
@@ -364,12 +436,13 @@ int main(int argc, char** argv) {
     return Make(argv[2], argc > 3 ? std::atof(argv[3]) : 1070700.0);
   if (argc == 3 && std::strcmp(argv[1], "text") == 0) return Text(argv[2]);
   const bool text = argc == 5 && std::strcmp(argv[4], "text") == 0;
-  if ((argc == 4 || text) && std::strcmp(argv[1], "run") == 0 &&
+  const bool floor = argc >= 4 && std::strcmp(argv[1], "floor") == 0;
+  if ((argc == 4 || text) && (floor || std::strcmp(argv[1], "run") == 0) &&
       (std::strcmp(argv[3], "shared") == 0 || std::strcmp(argv[3], "elementwise") == 0))
-    return Run(argv[2], std::strcmp(argv[3], "elementwise") == 0, text);
-  std::fprintf(
-      stderr,
-      "usage: %s make <folder> [triangles] | text <folder> | run <folder> shared|elementwise [text]\n",
-      argv[0]);
+    return Run(argv[2], std::strcmp(argv[3], "elementwise") == 0, text, floor);
+  std::fprintf(stderr,
+               "usage: %s make <folder> [triangles] | text <folder> | run|floor <folder> shared|elementwise "
+               "[text]\n",
+               argv[0]);
   return 2;
 }

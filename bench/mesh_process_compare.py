@@ -26,6 +26,11 @@ one core (the last this script may run on):
   - ours from text, shared nodes and element-wise: the same, the mesh read
     from a mesh text file (`mesh_process text`) line by line as a host does
     (the reading timed on its own, not counted in the whole);
+  - the floor, shared nodes and element-wise: `mesh_process floor`, which
+    reads the arrays as the making does and only allocates the storage the
+    making leaves (nodes, element pointers, element block, areas) in the
+    same blocks, with the same large-page requests, writing each byte once:
+    the making over it tells what the making costs beyond its memory;
   - matplotlib: reads the same arrays (not counted), Triangulation (x, y,
     triangles; each quadrangle cut into two triangles) and Axes.tricontour
     of the same levels on an Agg figure (the contour set made, nothing
@@ -52,6 +57,7 @@ need it. The program is built optimized, in build/bench:
 usage: bench/mesh_process_compare.py [path/to/mesh_process] [--rounds N] [--triangles N]
                                      [--layouts coast,grid,delaunay,mixed] [--order file|made]
                                      [--no-text] [--settle S] [--beside path/to/another/mesh_process]
+                                     [--shared-only]
 """
 import argparse
 import json
@@ -217,13 +223,28 @@ def report(layout, runs, info):
             read = min(r.get("read_ms", float("nan")) for r in results)
             # What the making held at its peak beyond the mesh it left.
             held = min(r["peak_made_mib"] - r["resident_made_mib"] for r in results)
-        goal = "" if name == "matplotlib" else " (goal %s)" % ("1" if "element" in name else "0.5")
-        rows[name] = dict(make=min(make), whole=min(whole), peak=min(r["peak_mib"] for r in results),
-                          held=held, ratio=min(whole) / min(theirs))
+        goal = "" if name in ("matplotlib",) or name.startswith("floor") else " (goal %s)" % (
+            "1" if "element" in name else "0.5")
+        # CPU medians of the steps: what the load on a shared machine lengthens least.
+        cpu_make = [r.get("create_cpu_ms", r.get("cpu_ms", float("nan"))) for r in results]
+        cpu_lines = [r.get("isolines_cpu_ms", float("nan")) for r in results]
+        rows[name] = dict(make_cpu=statistics.median(cpu_make), lines_cpu=statistics.median(cpu_lines),
+                          make=min(make), make_median=statistics.median(make), lines=min(lines),
+                          lines_median=statistics.median(lines), whole=min(whole),
+                          whole_median=statistics.median(whole), peak=min(r["peak_mib"] for r in results),
+                          held=held, ratio=min(whole) / min(theirs),
+                          ratio_median=statistics.median(whole) / statistics.median(theirs))
         print("%-26s %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %8.1f %9.2f %8.2f %9d %7.0f%s" % (
             name, min(make), min(lines), min(whole), statistics.median(whole), min(cpu),
             min(r["wall_ms"] for r in results), rows[name]["peak"], held, rows[name]["ratio"],
             min(cpu) / min(theirs_cpu), results[0]["polylines"], read, goal))
+    # The making over its floor, by the best and by the median (goal 1.25).
+    for road in [n for n in runs if n.split(",")[0] in ("ours", "beside")]:
+        floor = "floor," + road.split(",", 1)[1]
+        if floor in rows:
+            print("%-26s making over its floor: %.2f best, %.2f median (goal 1.25)" % (
+                road, rows[road]["make"] / rows[floor]["make"],
+                rows[road]["make_median"] / rows[floor]["make_median"]))
     return rows
 
 
@@ -238,6 +259,7 @@ def main():
     parser.add_argument("--settle", type=float, default=3.0,
                         help="seconds to wait before each road, so that it meets memory the system has taken back")
     parser.add_argument("--beside", default=None, help="another build of mesh_process to time too")
+    parser.add_argument("--shared-only", action="store_true", help="leave out the element-wise roads")
     args = parser.parse_args()
     debian_python.ensure(["matplotlib", "numpy"], ["python3-matplotlib", "python3-numpy"], __file__, sys.argv[1:])
     import numpy as np
@@ -253,7 +275,9 @@ def main():
                 file_order(np, folder)
             roads = {
                 "ours, shared nodes": [args.program, "run", folder, "shared"],
+                "floor, shared nodes": [args.program, "floor", folder, "shared"],
                 "ours, element-wise": [args.program, "run", folder, "elementwise"],
+                "floor, element-wise": [args.program, "floor", folder, "elementwise"],
             }
             if not args.no_text:
                 subprocess.run([args.program, "text", folder], check=True)
@@ -266,6 +290,8 @@ def main():
                 if not args.no_text:
                     roads["beside text, shared nodes"] = [args.beside, "run", folder, "shared", "text"]
                     roads["beside text, element-wise"] = [args.beside, "run", folder, "elementwise", "text"]
+            if args.shared_only:
+                roads = {name: command for name, command in roads.items() if "element" not in name}
             runs = {name: [] for name in roads}
             load_before = os.getloadavg()[0]
             names = list(roads)
@@ -287,6 +313,24 @@ def main():
           "(interpreter and imports included for matplotlib); peak MiB: the process's peak resident memory; held "
           "MiB: the making's peak over the resident memory it leaves; "
           "whole/mpl and CPU/mpl: best over matplotlib's best; read: reading the text file (ours from text)")
+    print("\nBy the median (ms): first isolines over the build beside, the making over its floor, the whole over "
+          "matplotlib's whole")
+    print("| layout | road | first isolines | beside | ratio | CPU ratio | making | floor | ratio | CPU ratio | whole "
+          "| over matplotlib |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for layout, rows in summary.items():
+        for kind in ("shared nodes", "element-wise"):
+            ours, beside, floor = (rows.get("%s, %s" % (r, kind)) for r in ("ours", "beside", "floor"))
+            if not ours:
+                continue
+            print("| %s | %s | %.0f | %s | %s | %s | %.0f | %s | %s | %s | %.0f | %.2f |" % (
+                layout, kind, ours["lines_median"], "%.0f" % beside["lines_median"] if beside else "-",
+                "%.2f" % (ours["lines_median"] / beside["lines_median"]) if beside else "-",
+                "%.2f" % (ours["lines_cpu"] / beside["lines_cpu"]) if beside else "-", ours["make_median"],
+                "%.0f" % floor["make_median"] if floor else "-",
+                "%.2f" % (ours["make_median"] / floor["make_median"]) if floor else "-",
+                "%.2f" % (ours["make_cpu"] / floor["make_cpu"]) if floor else "-", ours["whole_median"],
+                ours["ratio_median"]))
     print("\n| layout | road | making ms | whole ms | peak MiB | held MiB | over matplotlib's whole |")
     print("|---|---|---|---|---|---|---|")
     for layout, rows in summary.items():

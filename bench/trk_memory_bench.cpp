@@ -4,6 +4,16 @@
 //
 // BM_ReadStepByStep: a program that opens a track and reads every value of
 // every particle, a step at a time, from the first step to the last.
+// BM_ReadParticleByParticle: a program that opens a track and reads one
+// particle across all steps, then the next (as a host drawing trajectories
+// does), for every particle or the first few; with a budget (MiB, given to
+// the program as TRK_READ_BUDGET_MB) smaller than the track for the longer
+// ones. Besides peak and time, the MB the program read from files: the
+// rchar of /proc/self/io, which counts every byte read by read() and
+// pread(), as SQLite reads its file, whether the page cache held it or not;
+// read_bytes counts only what the block device delivered, 0 for a file on
+// /dev/shm and for any page read before, so it cannot tell a file read once
+// from a file read a thousand times.
 // BM_Merge: a program that merges two parts of the same steps (particles
 // 1..n and n+1..2n) into a new database written as it goes: the first merge,
 // then a later merge into the steps the first wrote.
@@ -17,6 +27,9 @@
 // steps between the shortest and the longest track is printed beside them.
 // The files go to $TQ_TEST_TMP (default /tmp); a memory file system there
 // (/dev/shm) keeps the disk's syncs, a commit per step, out of the times.
+// Each part is opened once after it is written, so that the indexes the
+// first read of a file adds are there for every program compared; that
+// first read's MB are printed once.
 //
 // Links: trkC (the drivers, the track core and the C interface), Google
 // Benchmark.
@@ -105,11 +118,29 @@ int WritePart(const char* name, int particles, int steps, int first) {
   return trkReleaseFile(&file) == trkOK ? 0 : 1;
 }
 
-// Every value of every particle, a step at a time.
-int ReadStepByStep(const char* name) {
+// Bytes the process has read from files so far (rchar of /proc/self/io).
+long long BytesRead() {
+  std::FILE* io = std::fopen("/proc/self/io", "r");
+  if (!io) return -1;
+  char line[128];
+  long long bytes = -1;
+  while (std::fgets(line, sizeof line, io))
+    if (std::sscanf(line, "rchar: %lld", &bytes) == 1) break;
+  std::fclose(io);
+  return bytes;
+}
+
+// Every value of every particle, a step at a time ("steps"), or one particle
+// across all steps, then the next ("particles": the first `passes`, or all
+// for 0; "whole": so, from the track read whole). Prints the sum and the
+// bytes read from files from the open on.
+int Read(const char* name, const std::string& order, int passes) {
+  const long long before = BytesRead();
   void* file = nullptr;
   void* track = nullptr;
   if (trkOpenFile(name, static_cast<int>(std::strlen(name)), kDatabase, 1, 0, &file) != trkOK) return 1;
+  int whole = 0;
+  if (order == "whole" && trkSetFileOption(file, 1, sizeof whole, &whole) != trkOK) return 1;
   if (trkOpenTrack(file, 1, &track) != trkOK) return 1;
   int steps = 0, smallest = 0, largest = 0;
   void* cls = nullptr;
@@ -124,15 +155,24 @@ int ReadStepByStep(const char* name) {
   double sum = 0;
   double values[kVariables];
   double* out = values;
-  for (int t = 0; t < steps; ++t)
-    for (const int pid : pids) {
-      if (trkGetParticleTimestepValues(track, 1, pid, t, 0, &out) != trkOK) return 1;
-      sum += values[0] + values[1] + values[2];
-    }
+  if (order == "particles" || order == "whole") {
+    if (passes > 0 && static_cast<size_t>(passes) < pids.size()) pids.resize(static_cast<size_t>(passes));
+    for (const int pid : pids)
+      for (int t = 0; t < steps; ++t) {
+        if (trkGetParticleTimestepValues(track, 1, pid, t, 0, &out) != trkOK) return 1;
+        sum += values[0] + values[1] + values[2];
+      }
+  } else {
+    for (int t = 0; t < steps; ++t)
+      for (const int pid : pids) {
+        if (trkGetParticleTimestepValues(track, 1, pid, t, 0, &out) != trkOK) return 1;
+        sum += values[0] + values[1] + values[2];
+      }
+  }
   trkReleaseParticleClass(&cls);
   trkRelaseTrack(&track);
   trkReleaseFile(&file);
-  std::printf("%.6g\n", sum);
+  std::printf("%.6g %lld\n", sum, BytesRead() - before);
   return 0;
 }
 
@@ -172,7 +212,9 @@ int RunChild(int argc, char** argv) {
   if (mode == "write" && argc == 7)
     rc = WritePart(argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
   else if (mode == "read" && argc == 4)
-    rc = ReadStepByStep(argv[3]);
+    rc = Read(argv[3], "steps", 0);
+  else if (mode == "read" && argc == 6)
+    rc = Read(argv[3], argv[4], std::atoi(argv[5]));
   else if (mode == "merge" && argc == 6)
     rc = Merge(argv[3], argv[4], argv[5]);
   std::fflush(stdout);
@@ -185,11 +227,14 @@ struct SRun {
   bool ok = false;
   double peakMB = 0;
   double seconds = 0;
-  std::string out;  // what the child printed
+  double cpuSeconds = 0;  // user and system: less swayed by a loaded machine
+  double readMB = -1;     // what a read printed it read from files
+  std::string out;        // what the child printed
 };
 
-// Runs program with the arguments in a process of its own.
-SRun Run(const std::string& program, const std::vector<std::string>& arguments) {
+// Runs program with the arguments in a process of its own; a budget of 0
+// MiB or more is its TRK_READ_BUDGET_MB, otherwise it has none.
+SRun Run(const std::string& program, const std::vector<std::string>& arguments, int budget = -1) {
   SRun run;
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return run;
@@ -199,6 +244,10 @@ SRun Run(const std::string& program, const std::vector<std::string>& arguments) 
     dup2(pipeEnds[1], STDOUT_FILENO);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
+    if (budget >= 0)
+      setenv("TRK_READ_BUDGET_MB", std::to_string(budget).c_str(), 1);
+    else
+      unsetenv("TRK_READ_BUDGET_MB");
     std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--trk-memory-child")};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -216,6 +265,12 @@ SRun Run(const std::string& program, const std::vector<std::string>& arguments) 
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   run.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kB
+  for (const timeval& time : {usage.ru_utime, usage.ru_stime})
+    run.cpuSeconds += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+  double sum = 0;
+  long long bytes = 0;
+  if (std::sscanf(run.out.c_str(), "%lf %lld", &sum, &bytes) == 2)
+    run.readMB = static_cast<double>(bytes) / 1e6;
   return run;
 }
 
@@ -241,6 +296,12 @@ std::string Part(int particles, int steps, int first) {
   if (!Run(Self(), {"write", name, std::to_string(particles), std::to_string(steps), std::to_string(first)})
            .ok)
     return {};
+  // The first read adds the file's read indexes (read whole, it reads the
+  // table once more): a read step by step, by this program, before any compared.
+  const SRun firstRead = Run(Self(), {"read", name});
+  if (!firstRead.ok) return {};
+  std::fprintf(stderr, "part %d x %d steps written; its first read (adding the indexes) read %.1f MB\n",
+               particles, steps, firstRead.readMB);
   return written[key] = name;
 }
 
@@ -262,16 +323,24 @@ void Report(benchmark::State& state, const char* what, int steps, const std::vec
     if (peaks.size() > 1)
       growth = (peaks.rbegin()->second - peaks.begin()->second) * 1000.0 /
                (peaks.rbegin()->first - peaks.begin()->first);
-    std::snprintf(text, sizeof text, "  %-6s %7.1f MB %8.2f s  (%+.1f MB per 1,000 steps since %d steps)",
-                  programs[k].first.c_str(), run.peakMB, run.seconds, growth, peaks.begin()->first);
+    std::snprintf(
+        text, sizeof text, "  %-6s %7.1f MB %8.2f s (%.2f s CPU)  (%+.1f MB per 1,000 steps since %d steps)",
+        programs[k].first.c_str(), run.peakMB, run.seconds, run.cpuSeconds, growth, peaks.begin()->first);
     line += text;
+    if (run.readMB >= 0) {
+      std::snprintf(text, sizeof text, "  read %.1f MB from the file", run.readMB);
+      line += text;
+      state.counters[programs[k].first + "_read_MB"] = run.readMB;
+    }
     line += "\n";
     state.counters[programs[k].first + "_MB"] = run.peakMB;
     state.counters[programs[k].first + "_s"] = run.seconds;
+    state.counters[programs[k].first + "_cpu_s"] = run.cpuSeconds;
   }
   if (runs.size() == 2) {
-    std::snprintf(text, sizeof text, "  this / before: peak %.2f, time %.2f\n",
-                  runs[1].peakMB / runs[0].peakMB, runs[1].seconds / runs[0].seconds);
+    std::snprintf(text, sizeof text, "  this / before: peak %.2f, time %.2f, CPU %.2f\n",
+                  runs[1].peakMB / runs[0].peakMB, runs[1].seconds / runs[0].seconds,
+                  runs[1].cpuSeconds / runs[0].cpuSeconds);
     line += text;
     state.counters["peak_per_before"] = runs[1].peakMB / runs[0].peakMB;
     state.counters["time_per_before"] = runs[1].seconds / runs[0].seconds;
@@ -281,9 +350,14 @@ void Report(benchmark::State& state, const char* what, int steps, const std::vec
   TqBenchThreads(state, 1);
 }
 
-void BM_ReadStepByStep(benchmark::State& state) {
+// Args: particles, steps, and for a read particle by particle the particles
+// read across all steps (0: all) and the budget in MiB (-1: none set).
+void ReadBench(benchmark::State& state, const std::string& order) {
   const int particles = static_cast<int>(state.range(0));
   const int steps = static_cast<int>(state.range(1));
+  const bool byParticle = order != "steps";
+  const int passes = byParticle ? static_cast<int>(state.range(2)) : 0;
+  const int budget = byParticle ? static_cast<int>(state.range(3)) : -1;
   const std::string part = Part(particles, steps, 1);
   if (part.empty()) {
     state.SkipWithError("the part could not be written");
@@ -293,11 +367,21 @@ void BM_ReadStepByStep(benchmark::State& state) {
   std::vector<SRun> runs;
   for (auto _ : state)
     for (const auto& program : programs) {
-      runs.push_back(Run(program.second, {"read", part}));
+      runs.push_back(Run(program.second, {"read", part, order, std::to_string(passes)}, budget));
       if (!runs.back().ok) state.SkipWithError(("the read failed: " + program.first).c_str());
     }
-  if (runs.size() == programs.size()) Report(state, "read step by step", steps, runs, programs);
+  if (runs.size() != programs.size()) return;
+  std::string what = order == "steps"       ? "read step by step"
+                     : order == "particles" ? "read particle by particle"
+                                            : "read whole, particle by particle";
+  if (passes > 0) what += " (the first " + std::to_string(passes) + ")";
+  if (budget >= 0) what += ", budget " + std::to_string(budget) + " MiB";
+  Report(state, what.c_str(), steps, runs, programs);
 }
+
+void BM_ReadStepByStep(benchmark::State& state) { ReadBench(state, "steps"); }
+void BM_ReadParticleByParticle(benchmark::State& state) { ReadBench(state, "particles"); }
+void BM_ReadWholeParticleByParticle(benchmark::State& state) { ReadBench(state, "whole"); }
 
 void BM_Merge(benchmark::State& state) {
   const int particles = static_cast<int>(state.range(0));
@@ -345,6 +429,20 @@ BENCHMARK(BM_ReadStepByStep)
 BENCHMARK(BM_ReadStepByStep)
     ->Args({1000, 1000})
     ->Args({1000, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// Every one of 1,000 particles read across 1,000 steps, the track read whole
+// and read on demand with the default budget; then the first 3 across 1,000 to 10,000 steps with a budget of
+// 16 MiB, smaller than the tracks past 1,000 steps (some 40 MB a 1,000).
+BENCHMARK(BM_ReadWholeParticleByParticle)
+    ->Args({1000, 1000, 0, -1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ReadParticleByParticle)->Args({1000, 1000, 0, -1})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadParticleByParticle)
+    ->Args({1000, 1000, 3, 16})
+    ->Args({1000, 4000, 3, 16})
+    ->Args({1000, 10000, 3, 16})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_Merge)

@@ -160,6 +160,15 @@ void CTqIsolineOverlay::_ChainLevels(const std::vector<int>& levels, std::vector
   });
 }
 
+void CTqIsolineOverlay::_DropSegments(int level) {
+  if (level < 0 || size_t(level) >= m_searchGrids.size()) return;
+  CSegmentSearchGrid& grid = m_searchGrids[size_t(level)];
+  const double isoLevel = grid.m_level;
+  const CTqRectangle area = grid.m_area;
+  grid.Create(grid.m_columns, grid.m_rows, area);
+  grid.SetIsoLevel(isoLevel);
+}
+
 void CTqIsolineOverlay::_ConnectLevels(int first, int end) {
   _ContourHeldLattice();
   const size_t levels = m_searchGrids.size();

@@ -513,6 +513,9 @@ class CTqIsolineOverlay : public CTqIMapOverlay {
   // stands for (a lattice row: its cells): work too small to share runs on
   // the calling thread.
   void _WalkInParts(int count, const std::function<void(int first, int last)>& walk, size_t itemWork = 1);
+  // Drops the segments the level was given since CreateIsolines made its
+  // grid (none chained yet), so that a walk may give them again.
+  void _DropSegments(int level);
   // Chains the levels [first, end) now, as ConnectIsolines would, and gives
   // their segments back; ConnectIsolines keeps the polylines so made. A
   // ComputeIsolines that walks a few levels at a time and chains them before

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "TqChart/mapbase/TqDeleteValue.h"
 
@@ -15,6 +16,65 @@ double Between(double a, double b, int k, int n) {
   if (k == 0) return a;
   if (k == n) return b;
   return (double(n - k) * a + double(k) * b) / double(n);
+}
+
+// The bilinear map of corners n[0..3] (N1 to N4), as the coefficients a
+// quadrangle keeps.
+struct SBilinear {
+  double ax0, ax1, ax2, ax3, ay0, ay1, ay2, ay3;
+  bool parallelogram;
+};
+
+SBilinear Bilinear(const CTqTriNode* const* n) {
+  const CTqTriNode &n1 = *n[0], &n2 = *n[1], &n3 = *n[2], &n4 = *n[3];
+  SBilinear m{};
+  m.ax0 = n1.x;
+  m.ax1 = n2.x - n1.x;
+  m.ax2 = n4.x - n1.x;
+  m.ax3 = n3.x - n2.x + n1.x - n4.x;
+  m.ay0 = n1.y;
+  m.ay1 = n2.y - n1.y;
+  m.ay2 = n4.y - n1.y;
+  m.ay3 = n3.y - n2.y + n1.y - n4.y;
+  // Relative to the size of the coordinates, so that large projected values
+  // still count as a parallelogram.
+  const double sx = std::max({std::fabs(n1.x), std::fabs(n2.x), std::fabs(n3.x), std::fabs(n4.x)});
+  const double sy = std::max({std::fabs(n1.y), std::fabs(n2.y), std::fabs(n3.y), std::fabs(n4.y)});
+  m.parallelogram = sx != 0.0 && sy != 0.0 && std::fabs(m.ax3) / sx < 1e-12 && std::fabs(m.ay3) / sy < 1e-12;
+  return m;
+}
+
+// World (x, y) to local (s, t) in place by map m; no clipping.
+inline void Rectify(const SBilinear& m, double& x, double& y) {
+  double s, t;
+  if (m.parallelogram) {
+    const double d = m.ax1 * m.ay2 - m.ax2 * m.ay1;
+    s = ((x - m.ax0) * m.ay2 - (y - m.ay0) * m.ax2) / d;
+    t = ((y - m.ay0) * m.ax1 - (x - m.ax0) * m.ay1) / d;
+  } else {
+    const double a = m.ay1 * m.ax3 - m.ax1 * m.ay3;
+    const double b = m.ay3 * x - m.ax3 * y - m.ax0 * m.ay3 + m.ay0 * m.ax3 + m.ax2 * m.ay1 - m.ay2 * m.ax1;
+    const double c = m.ay2 * x - m.ax2 * y + m.ax2 * m.ay0 - m.ay2 * m.ax0;
+    if (a != 0.0) {
+      // The numerically stable pair of roots: Q / 2A and 2C / Q.
+      const double r = std::sqrt(std::max(b * b - 4.0 * a * c, 0.0));
+      const double q = b >= 0.0 ? -b - r : r - b;
+      // The root in 0..1, or else the nearer to it: at a corner or on a
+      // side the quadrangle's own root may lie a rounding outside, where the
+      // other one lies anywhere.
+      const double first = q / (2.0 * a), second = 2.0 * c / q;
+      auto outside = [](double v) { return v == v ? std::max({-v, v - 1.0, 0.0}) : HUGE_VAL; };
+      s = outside(second) < outside(first) ? second : first;
+    } else {
+      s = -c / b;
+    }
+    // t along the coordinate the line of constant s runs along the more: a
+    // side upright but for a rounding leaves the other's difference a rounding.
+    const double dx = s * m.ax3 + m.ax2, dy = s * m.ay3 + m.ay2;
+    t = std::fabs(dx) >= std::fabs(dy) ? (x - m.ax0 - s * m.ax1) / dx : (y - m.ay0 - s * m.ay1) / dy;
+  }
+  x = s;
+  y = t;
 }
 
 }  // namespace
@@ -62,21 +122,16 @@ void CTqQuadrangle::SetNodes(CTqTriNode* nodes) {
 void CTqQuadrangle::SetFEMDeleteValue(bool femDelete) { m_femDelete = femDelete; }
 
 void CTqQuadrangle::_CalculateCoefficients() {
-  const CTqTriNode &n1 = *m_nodes[0], &n2 = *m_nodes[1], &n3 = *m_nodes[2], &n4 = *m_nodes[3];
-  m_ax0 = n1.x;
-  m_ax1 = n2.x - n1.x;
-  m_ax2 = n4.x - n1.x;
-  m_ax3 = n3.x - n2.x + n1.x - n4.x;
-  m_ay0 = n1.y;
-  m_ay1 = n2.y - n1.y;
-  m_ay2 = n4.y - n1.y;
-  m_ay3 = n3.y - n2.y + n1.y - n4.y;
-  // Relative to the size of the coordinates, so that large projected values
-  // still count as a parallelogram.
-  const double sx = std::max({std::fabs(n1.x), std::fabs(n2.x), std::fabs(n3.x), std::fabs(n4.x)});
-  const double sy = std::max({std::fabs(n1.y), std::fabs(n2.y), std::fabs(n3.y), std::fabs(n4.y)});
-  m_isParallelogram =
-      sx != 0.0 && sy != 0.0 && std::fabs(m_ax3) / sx < 1e-12 && std::fabs(m_ay3) / sy < 1e-12;
+  const SBilinear m = Bilinear(m_nodes);
+  m_ax0 = m.ax0;
+  m_ax1 = m.ax1;
+  m_ax2 = m.ax2;
+  m_ax3 = m.ax3;
+  m_ay0 = m.ay0;
+  m_ay1 = m.ay1;
+  m_ay2 = m.ay2;
+  m_ay3 = m.ay3;
+  m_isParallelogram = m.parallelogram;
 }
 
 void CTqQuadrangle::_CalculateDeleteValueMask() {
@@ -88,40 +143,12 @@ void CTqQuadrangle::_CalculateDeleteValueMask() {
 }
 
 void CTqQuadrangle::_Rectify(double& x, double& y) const {
-  double s, t;
-  if (m_isParallelogram) {
-    const double d = m_ax1 * m_ay2 - m_ax2 * m_ay1;
-    s = ((x - m_ax0) * m_ay2 - (y - m_ay0) * m_ax2) / d;
-    t = ((y - m_ay0) * m_ax1 - (x - m_ax0) * m_ay1) / d;
-  } else {
-    const double a = m_ay1 * m_ax3 - m_ax1 * m_ay3;
-    const double b = m_ay3 * x - m_ax3 * y - m_ax0 * m_ay3 + m_ay0 * m_ax3 + m_ax2 * m_ay1 - m_ay2 * m_ax1;
-    const double c = m_ay2 * x - m_ax2 * y + m_ax2 * m_ay0 - m_ay2 * m_ax0;
-    if (a != 0.0) {
-      // The numerically stable pair of roots: Q / 2A and 2C / Q.
-      const double r = std::sqrt(std::max(b * b - 4.0 * a * c, 0.0));
-      const double q = b >= 0.0 ? -b - r : r - b;
-      // The root in 0..1, or else the nearer to it: at a corner or on a
-      // side the quadrangle's own root may lie a rounding outside, where the
-      // other one lies anywhere.
-      const double first = q / (2.0 * a), second = 2.0 * c / q;
-      auto outside = [](double v) { return v == v ? std::max({-v, v - 1.0, 0.0}) : HUGE_VAL; };
-      s = outside(second) < outside(first) ? second : first;
-    } else {
-      s = -c / b;
-    }
-    // t along the coordinate the line of constant s runs along the more: a
-    // side upright but for a rounding leaves the other's difference a rounding.
-    const double dx = s * m_ax3 + m_ax2, dy = s * m_ay3 + m_ay2;
-    t = std::fabs(dx) >= std::fabs(dy) ? (x - m_ax0 - s * m_ax1) / dx : (y - m_ay0 - s * m_ay1) / dy;
-  }
-  x = s;
-  y = t;
+  Rectify(SBilinear{m_ax0, m_ax1, m_ax2, m_ax3, m_ay0, m_ay1, m_ay2, m_ay3, m_isParallelogram}, x, y);
 }
 
-double CTqQuadrangle::_LocalValue(const SShares& shares, bool box) const {
+double CTqQuadrangle::_LocalValue(const SShares& shares, bool box, const CTqTriNode* const* nodes, int mask) {
   const double del = s_deleteValue;
-  const double z1 = m_nodes[0]->z, z2 = m_nodes[1]->z, z3 = m_nodes[2]->z, z4 = m_nodes[3]->z;
+  const double z1 = nodes[0]->z, z2 = nodes[1]->z, z3 = nodes[2]->z, z4 = nodes[3]->z;
   const double s0 = shares.s0, s1 = shares.s1, t0 = shares.t0, t1 = shares.t1;
   const double sTotal = shares.sTotal, tTotal = shares.tTotal;
   const double w1 = s0 * t0, w2 = s1 * t0, w3 = s1 * t1, w4 = s0 * t1;
@@ -139,26 +166,26 @@ double CTqQuadrangle::_LocalValue(const SShares& shares, bool box) const {
   const double whole = sTotal * tTotal;
   const double d1 = 2 * (s1 * tTotal + t1 * sTotal), d2 = 2 * (s0 * tTotal + t1 * sTotal),
                d3 = 2 * (s0 * tTotal + t0 * sTotal), d4 = 2 * (s1 * tTotal + t0 * sTotal);
-  switch (m_deleteValueMask) {
+  switch (mask) {
     case 0:
     case 16:
       if (z1 == z2 && z2 == z3 && z3 == z4) return z1;
       return box ? (z1 + z2 + z3 + z4) / 4 : (w1 * z1 + w2 * z2 + w3 * z3 + w4 * z4) / whole;
     case 1:
     case 17:
-      if (m_deleteValueMask == 1 ? (nearS0 && nearT0) : d1 < whole) return del;
+      if (mask == 1 ? (nearS0 && nearT0) : d1 < whole) return del;
       return box ? (z2 + z3 + z4) / 3 : (w2 * z2 + w3 * z3 + w4 * z4) / (w2 + w3 + w4);
     case 2:
     case 18:
-      if (m_deleteValueMask == 2 ? (nearS1 && nearT0) : d2 < whole) return del;
+      if (mask == 2 ? (nearS1 && nearT0) : d2 < whole) return del;
       return box ? (z1 + z3 + z4) / 3 : (w1 * z1 + w3 * z3 + w4 * z4) / (w1 + w3 + w4);
     case 4:
     case 20:
-      if (m_deleteValueMask == 4 ? (nearS0 && nearT1) : d4 < whole) return del;
+      if (mask == 4 ? (nearS0 && nearT1) : d4 < whole) return del;
       return box ? (z1 + z2 + z3) / 3 : (w1 * z1 + w2 * z2 + w3 * z3) / (w1 + w2 + w3);
     case 8:
     case 24:
-      if (m_deleteValueMask == 8 ? (nearS1 && nearT1) : d3 < whole) return del;
+      if (mask == 8 ? (nearS1 && nearT1) : d3 < whole) return del;
       return box ? (z1 + z2 + z4) / 3 : (w1 * z1 + w2 * z2 + w4 * z4) / (w1 + w2 + w4);
     case 3:
     case 19:
@@ -217,9 +244,35 @@ double CTqQuadrangle::_LocalValue(const SShares& shares, bool box) const {
 }
 
 double CTqQuadrangle::_Value(double x, double y, bool box) const {
+  // A corner cut off in finite-element style: see _ValueInOneOrder.
+  if (m_deleteValueMask > 16) return _ValueInOneOrder(x, y, box);
   if (m_zMin == m_zMax) return m_zMin;
   _Rectify(x, y);
-  return _LocalValue(SShares{1 - x, x, 1, 1 - y, y, 1}, box);
+  return _LocalValue(SShares{1 - x, x, 1, 1 - y, y, 1}, box, m_nodes, m_deleteValueMask);
+}
+
+double CTqQuadrangle::_ValueInOneOrder(double x, double y, bool box) const {
+  // The corners from the least (by x, then y, then node) towards the lesser
+  // of its two neighbours: the same four in the same order however the
+  // element is written.
+  auto less = [](const CTqTriNode* a, const CTqTriNode* b) {
+    return a->x != b->x ? a->x < b->x : a->y != b->y ? a->y < b->y : std::less<const CTqTriNode*>()(a, b);
+  };
+  int first = 0;
+  for (int k = 1; k < 4; ++k)
+    if (less(m_nodes[k], m_nodes[first])) first = k;
+  const int step = less(m_nodes[(first + 3) & 3], m_nodes[(first + 1) & 3]) ? 3 : 1;
+  // The delete mask's bit of each corner in ring order (N1, N2, N3, N4).
+  static constexpr int kBit[4] = {1, 2, 8, 4};
+  const CTqTriNode* nodes[4];
+  int mask = m_deleteValueMask & 16;
+  for (int k = 0; k < 4; ++k) {
+    const int from = (first + k * step) & 3;
+    nodes[k] = m_nodes[from];
+    if (m_deleteValueMask & kBit[from]) mask |= kBit[k];
+  }
+  Rectify(Bilinear(nodes), x, y);
+  return _LocalValue(SShares{1 - x, x, 1, 1 - y, y, 1}, box, nodes, mask);
 }
 
 double CTqQuadrangle::GetValue(double x, double y) const { return _Value(x, y, false); }
@@ -415,7 +468,7 @@ CTqArray2D<CTqTriNode>* CTqQuadrangle::GetSubQuadrangles(int ns, int nt) const {
         y = (y + Between(Between(n1.y, n4.y, i, nt), Between(n2.y, n3.y, i, nt), j, ns)) / 2;
       }
       const SShares shares{double(ns - j), double(j), double(ns), double(nt - i), double(i), double(nt)};
-      const double z = m_zMin == m_zMax ? m_zMin : _LocalValue(shares, false);
+      const double z = m_zMin == m_zMax ? m_zMin : _LocalValue(shares, false, m_nodes, m_deleteValueMask);
       (*nodes)(j, i).SetData(x, y, z);
     }
   }

@@ -62,10 +62,18 @@ class CTqQuadrangle : public CTqVertexElement {
   // World (x, y) to local (s, t) in place; no clipping.
   void _Rectify(double& x, double& y) const;
   // The value at the local point the shares give (s = s1 / sTotal, t =
-  // t1 / tTotal) by the delete mask, with the corners weighed by the shares;
-  // box selects the cell-mean form.
-  double _LocalValue(const SShares& shares, bool box) const;
+  // t1 / tTotal) of the quadrangle on nodes N1..N4 with delete mask mask,
+  // with the corners weighed by the shares; box selects the cell-mean form.
+  static double _LocalValue(const SShares& shares, bool box, const CTqTriNode* const* nodes, int mask);
   double _Value(double x, double y, bool box) const;
+  // _Value taken with the corners in one order whatever order the
+  // quadrangle was written in, so that the value is the same to the bit
+  // from every first corner and either way round: a point on or a rounding
+  // beside a cut, whose side of it the rounding of (s, t) tells, falls on
+  // the same side. For a quadrangle with a corner cut off in finite-element
+  // style, and a triangle's part with values.
+  double _ValueInOneOrder(double x, double y, bool box) const;
+  friend class CTqTriangle;
 
   double m_ax0, m_ax1, m_ax2, m_ax3;
   double m_ay0, m_ay1, m_ay2, m_ay3;

@@ -88,15 +88,21 @@ void CTqTriangle::_BuildCut() {
   B.SetData((cut.b0->x + cut.b1->x) / 2, (cut.b0->y + cut.b1->y) / 2, cut.bz->z);
   if (cut.q1) m_pValidQuadrangle = new CTqQuadrangle(&A, cut.q1, cut.q2, &B, false);
 
+  // The line through the two from the lower (by y, then x), so that the
+  // same cut nodes give the same line however the triangle is written, and a
+  // point on it or a rounding beside it falls on the same side.
+  const bool swap = B.y < A.y || (B.y == A.y && B.x < A.x);
+  const CTqTriNode& from = swap ? B : A;
+  const CTqTriNode& to = swap ? A : B;
   double p, q, r;
-  if (A.y != B.y) {
+  if (from.y != to.y) {
     p = 1.0;
-    q = -(A.x - B.x) / (A.y - B.y);
-    r = -A.x - q * A.y;
+    q = -(from.x - to.x) / (from.y - to.y);
+    r = -from.x - q * from.y;
   } else {
     p = 0.0;
     q = 1.0;
-    r = -A.y;
+    r = -from.y;
   }
   if (p * cut.r->x + q * cut.r->y + r < 0.0) {
     p = -p;
@@ -117,7 +123,9 @@ double CTqTriangle::_Value(double x, double y, bool box) const {
     case 2:
     case 4:
       if (referenceSide || !m_pValidQuadrangle) return del;
-      return box ? m_pValidQuadrangle->GetBoxValue(x, y) : m_pValidQuadrangle->GetValue(x, y);
+      // The part's corners follow this triangle's: taken in one order, the
+      // value is alike however the triangle is written.
+      return m_pValidQuadrangle->_ValueInOneOrder(x, y, box);
     case 3:
       return referenceSide ? m_nodes[2]->z : del;
     case 5:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -274,26 +275,39 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   // An element written again is contoured once (the first of its copies
   // not skipped): a copy's segments would lie on the sides it shares with
   // its neighbours as a third end each, and a line through it would turn
-  // back into the copy or go round twice.
-  const std::vector<std::pair<int32_t, int32_t>>& repeated = m_pGridData->GetRepeatedElements();
+  // back into the copy or go round twice. Copies are crossed, seen and
+  // skipped alike but by `skip`, so they are looked for among the elements
+  // walked: the first walk hashes their corners as it goes, and only where
+  // two hashes agree are the mesh's copies found, and the levels of that
+  // walk walked again without them. Every walk takes the same elements.
+  const std::vector<std::pair<int32_t, int32_t>>* repeated = nullptr;
+  bool hashing = true;
+  std::mutex hashesMutex;
+  std::vector<std::vector<uint64_t>> hashes;  // per part of the first walk
   auto again = [&](int i) {
-    for (auto at = std::lower_bound(repeated.begin(), repeated.end(), std::pair<int32_t, int32_t>(i, -1));
-         at != repeated.end() && at->first == i;
-         at = std::lower_bound(repeated.begin(), at, std::pair<int32_t, int32_t>(at->second, -1))) {
+    for (auto at = std::lower_bound(repeated->begin(), repeated->end(), std::pair<int32_t, int32_t>(i, -1));
+         at != repeated->end() && at->first == i;
+         at = std::lower_bound(repeated->begin(), at, std::pair<int32_t, int32_t>(at->second, -1))) {
       if (!skip(elements->data[at->second])) return true;
     }
     return false;
   };
+  // Unnamed ends are chained by position, where ends within 1e-12 of their
+  // coordinates are one place: a level crossing the sides round a node
+  // closer than that (micrometres at map coordinates) brings more than two
+  // ends to one place, and they join in the segments' order.
   // Elements are skipped by all levels, whatever levels a walk takes.
   _WalkByLevelGroups(levels, count, false, [&](int firstLevel, int endLevel) {
-    _WalkInParts(elements->size, [&](int first, int last) {
+    auto walk = [&](int first, int last) {
       CIntersections rec;
+      std::vector<uint64_t> walked;
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
         if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count) ||
-            !CTqElementSearch::FinitePlaces(*e) || (!repeated.empty() && again(i)))
+            !CTqElementSearch::FinitePlaces(*e) || (repeated && again(i)))
           continue;
+        if (hashing) walked.push_back(tqmesh_contour::CornersHash(*e));
         // Named sides: a triangle written with four corners is contoured as
         // that triangle on its own nodes also where every corner holds a
         // value, so that its sides take its neighbours' names where the
@@ -348,7 +362,22 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
           _AddUnnamedCrossings(buffer, levels, firstLevel, endLevel, rec, rect);
         });
       }
-    });
+      if (hashing) {
+        const std::lock_guard<std::mutex> lock(hashesMutex);
+        hashes.push_back(std::move(walked));
+      }
+    };
+    _WalkInParts(elements->size, walk);
+    if (!hashing) return;
+    hashing = false;
+    const bool twice = tqmesh_contour::AnyTwice(hashes);
+    std::vector<std::vector<uint64_t>>().swap(hashes);
+    if (!twice) return;
+    repeated = &m_pGridData->GetRepeatedElements();
+    if (repeated->empty()) return;
+    for (int l = firstLevel; l < endLevel; ++l)
+      if (size_t(l) >= m_traced.size() || !m_traced[size_t(l)]) _DropSegments(l);
+    _WalkInParts(elements->size, walk);
   });
 }
 

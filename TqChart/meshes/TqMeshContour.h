@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 #include "TqChart/foundation/TqArray2D.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
@@ -26,6 +27,47 @@
 #include "TqChart/meshes/TqNodeGroups.h"
 
 namespace tqmesh_contour {
+
+// A hash of the element's corners (their addresses) that takes no note of
+// their order: alike for an element and every copy of it.
+inline uint64_t CornersHash(const CTqVertexElement& e) {
+  uint64_t h = 0;
+  for (int k = 0, m = e.VertexCount(); k < m; ++k) {
+    uint64_t v = uint64_t(reinterpret_cast<uintptr_t>(&e.Vertex(k)));
+    v = (v ^ v >> 31) * 0x9e3779b97f4a7c15ull;
+    h += v ^ v >> 29;
+  }
+  return h;
+}
+
+// Whether a value lies in the lists twice or more. Two bits a slot of a
+// table of about eight slots a value tell the slots met more than once;
+// only the values on those (copies, and a share that fell together) are
+// sorted and compared.
+inline bool AnyTwice(const std::vector<std::vector<uint64_t>>& lists) {
+  size_t total = 0;
+  for (const auto& list : lists) total += list.size();
+  if (total < 2) return false;
+  int bits = 12;
+  while (bits < 40 && (uint64_t(1) << bits) < uint64_t(total) * 8) ++bits;
+  const uint64_t mask = (uint64_t(1) << bits) - 1;
+  auto slot = [mask](uint64_t v) { return (v ^ v >> 29) * 0xbf58476d1ce4e5b9ull >> 20 & mask; };
+  std::vector<uint64_t> met(size_t((mask >> 5) + 1), 0);  // met once, met again, side by side
+  for (const auto& list : lists)
+    for (uint64_t v : list) {
+      const uint64_t h = slot(v), once = uint64_t(1) << ((h & 31) * 2);
+      uint64_t& word = met[size_t(h >> 5)];
+      word |= (word & once) << 1 | once;
+    }
+  std::vector<uint64_t> shared;
+  for (const auto& list : lists)
+    for (uint64_t v : list) {
+      const uint64_t h = slot(v);
+      if (met[size_t(h >> 5)] & uint64_t(2) << ((h & 31) * 2)) shared.push_back(v);
+    }
+  std::sort(shared.begin(), shared.end());
+  return std::adjacent_find(shared.begin(), shared.end()) != shared.end();
+}
 
 inline void FillQuad(CTqIMapOverlay::CQuadElement& q, CTqTriNode* const* nodes) {
   for (int k = 0; k < 4; ++k) {

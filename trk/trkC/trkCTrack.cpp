@@ -1,7 +1,10 @@
 // The C interface: tracks, classes, variables, timesteps and particles.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -20,13 +23,26 @@ CTrack& T(void* track) { return *static_cast<CTrack*>(track); }
 CParticleClass& C(void* cls) { return *static_cast<CParticleClass*>(cls); }
 CClassVariable& V(void* variable) { return *static_cast<CClassVariable*>(variable); }
 
-// A host steps through a track it reads: each class holds the last few
-// timesteps it read from the file (the current one and some before it, for a
-// host that looks back at neighbours) and reads an earlier one again when
-// asked for it, so that the memory a read takes does not grow with the
-// track's length. Timesteps changed in memory stay.
-void HoldAFewStepsRead(CTrack& track) {
-  constexpr size_t kReadWindow = 4;
+// A host reads a track in any order: one step after another, or one particle
+// across all steps. Each class holds the timesteps it read from the file
+// while the track's together take at most the budget, letting go of the
+// least recently asked for past it, so that a track that fits is read once
+// and the memory a longer one takes does not grow with its length. The last
+// few steps of each class stay whatever the budget, for a host that looks
+// back at neighbours; timesteps changed in memory stay. The budget, in MiB,
+// is the environment's TRK_READ_BUDGET_MB when that is a whole number, read
+// as each track is opened or loaded.
+constexpr size_t kReadWindow = 4;
+
+void HoldStepsReadWithinBudget(CTrack& track) {
+  track.m_ReadBudget = CTrack::kDefaultReadBudget;
+  if (const char* text = std::getenv("TRK_READ_BUDGET_MB"); text && *text) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long mib = std::strtoull(text, &end, 10);
+    if (*end == '\0' && errno == 0 && text[0] != '-' && mib <= (std::numeric_limits<size_t>::max() >> 20))
+      track.m_ReadBudget = static_cast<size_t>(mib) << 20;
+  }
   for (const CTrack::SClassEntry& entry : track.m_Classes)
     entry.pClass->m_TimestepData.m_ReadWindow = kReadWindow;
 }
@@ -193,7 +209,7 @@ int trkOpenTrack(void* driver, int trackNo, void** track) {
     throw;
   }
   t->m_Modified = false;
-  HoldAFewStepsRead(*t);
+  HoldStepsReadWithinBudget(*t);
   AddTrack(t.get());
   *track = t.release();
   TRK_FAIL(trkOK);
@@ -225,7 +241,7 @@ int trkLoadTrack(void* track) {
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
   T(track).LoadTrack(1, nullptr);
-  HoldAFewStepsRead(T(track));
+  HoldStepsReadWithinBudget(T(track));
   TRK_FAIL(trkOK);
   TRK_CATCH
 }
@@ -384,6 +400,9 @@ int trkAddParticleClass(void* track, void** cls, int* number) {
     c.SetTimestepCount(std::max({static_cast<size_t>(std::max(t.m_ExpectedTimestepCount, 0)),
                                  t.CountTimesteps(), t.m_TimestepRoom}));
   }
+  // A class added to a track read lets go of the steps it read as the file's
+  // classes do, where it held every step it was asked for.
+  if (t.m_OpenState & CTrack::E_OPEN_READ) c.m_TimestepData.m_ReadWindow = kReadWindow;
   if (number) *number = static_cast<int>(n);
   *cls = &c;
   TRK_FAIL(trkOK);

@@ -21,7 +21,8 @@ CParticleClassVerticalData::CParticleClassVerticalData(CParticleClass* owner)
       m_Window(std::numeric_limits<size_t>::max()),
       m_Blocksize(1),
       m_pOwner(owner),
-      m_ReadWindow(std::numeric_limits<size_t>::max()) {}
+      m_ReadWindow(std::numeric_limits<size_t>::max()),
+      m_ReadBytes(0) {}
 
 CParticleClassVerticalData::CParticleClassVerticalData(const CParticleClassVerticalData& other)
     : m_ActiveTimestep(other.m_ActiveTimestep),
@@ -33,9 +34,11 @@ CParticleClassVerticalData::CParticleClassVerticalData(const CParticleClassVerti
       m_pOwner(other.m_pOwner),
       m_Slots(other.m_Slots),
       m_ReadWindow(other.m_ReadWindow),
-      m_ReadQueue(other.m_ReadQueue) {
+      m_Read(other.m_Read),
+      m_ReadBytes(other.m_ReadBytes) {
   for (SSlot& slot : m_Slots)
     if (slot.data) slot.data = new CParticleClassHorizontalData(*slot.data);
+  for (auto it = m_Read.begin(); it != m_Read.end(); ++it) m_ReadAt[it->timestep] = it;
 }
 
 CParticleClassVerticalData::~CParticleClassVerticalData() {
@@ -43,6 +46,7 @@ CParticleClassVerticalData::~CParticleClassVerticalData() {
 }
 
 void CParticleClassVerticalData::_Release(SSlot& slot) {
+  _Forget(static_cast<size_t>(&slot - m_Slots.data()));
   if (slot.data) slot.data->Clear();
   delete slot.data;
   slot.data = nullptr;
@@ -86,17 +90,10 @@ void CParticleClassVerticalData::Prepare(size_t timestep) {
       // made to every step it held (a conversion of coordinates).
       m_pOwner->ApplyReadChanges(*slot.data);
       slot.data->m_AsRead = true;
-      // Past the window, the oldest timestep read is let go of: a reader
-      // that steps through a long track holds a few timesteps, not all it read.
-      if (m_ReadWindow != std::numeric_limits<size_t>::max()) {
-        m_ReadQueue.push_back(timestep);
-        while (m_ReadQueue.size() > m_ReadWindow) {
-          const size_t oldest = m_ReadQueue.front();
-          m_ReadQueue.pop_front();
-          if (oldest != timestep) LetGo(oldest);
-        }
-      }
+      _HoldRead(timestep);
     }
+  } else {
+    _Touch(timestep);
   }
   m_ActiveTimestep = timestep;
 }
@@ -157,8 +154,63 @@ bool CParticleClassVerticalData::LetGo(size_t timestep) {
     return false;
   delete m_Slots[timestep].data;
   m_Slots[timestep] = SSlot{E_SLOT_EMPTY, nullptr};
-  m_ReadQueue.erase(std::remove(m_ReadQueue.begin(), m_ReadQueue.end(), timestep), m_ReadQueue.end());
+  _Forget(timestep);
   return true;
+}
+
+void CParticleClassVerticalData::_HoldRead(size_t timestep) {
+  if (m_ReadWindow == std::numeric_limits<size_t>::max()) return;
+  CTrack* track = m_pOwner ? m_pOwner->m_pTrack : nullptr;
+  if (!track) return;
+  _Forget(timestep);
+  const CParticleClassHorizontalData& data = *m_Slots[timestep].data;
+  const size_t bytes = sizeof data + data.m_Rows.capacity() * sizeof(CParticleClassHorizontalData::SRow) +
+                       data.m_Values.capacity() * sizeof(double) +
+                       data.m_TimestepStatistics.capacity() * sizeof(data.m_TimestepStatistics[0]);
+  m_ReadAt[timestep] = m_Read.insert(m_Read.end(), SRead{timestep, bytes, ++track->m_ReadRequests});
+  m_ReadBytes += bytes;
+  _LetGoPastBudget();
+}
+
+void CParticleClassVerticalData::_Touch(size_t timestep) {
+  if (m_Read.empty() || m_Read.back().timestep == timestep) return;
+  const auto at = m_ReadAt.find(timestep);
+  if (at == m_ReadAt.end()) return;
+  CTrack* track = m_pOwner ? m_pOwner->m_pTrack : nullptr;
+  if (!track) return;
+  m_Read.splice(m_Read.end(), m_Read, at->second);
+  at->second->stamp = ++track->m_ReadRequests;
+}
+
+void CParticleClassVerticalData::_Forget(size_t timestep) {
+  if (m_ReadAt.empty()) return;
+  const auto at = m_ReadAt.find(timestep);
+  if (at == m_ReadAt.end()) return;
+  m_ReadBytes -= at->second->bytes;
+  m_Read.erase(at->second);
+  m_ReadAt.erase(at);
+}
+
+void CParticleClassVerticalData::_LetGoPastBudget() {
+  const CTrack& track = *m_pOwner->m_pTrack;
+  for (;;) {
+    size_t held = 0;
+    CParticleClassVerticalData* oldest = nullptr;
+    for (const CTrack::SClassEntry& entry : track.m_Classes) {
+      if (!entry.pClass) continue;
+      CParticleClassVerticalData& data = entry.pClass->m_TimestepData;
+      held += data.m_ReadBytes;
+      // The latest a class asked for stays whatever the window: its caller
+      // is about to use it.
+      if (data.m_Read.size() > std::max<size_t>(data.m_ReadWindow, 1) &&
+          (!oldest || data.m_Read.front().stamp < oldest->m_Read.front().stamp))
+        oldest = &data;
+    }
+    if (held <= track.m_ReadBudget || !oldest) return;
+    const size_t timestep = oldest->m_Read.front().timestep;
+    // A timestep changed since it was read stays, no longer counted as read.
+    if (!oldest->LetGo(timestep)) oldest->_Forget(timestep);
+  }
 }
 
 void CParticleClassVerticalData::SetBlocksize(size_t blocksize) {
@@ -178,7 +230,9 @@ void CParticleClassVerticalData::Clear() {
   for (SSlot& slot : m_Slots) delete slot.data;
   m_Slots.clear();
   m_FinalisedQueue.clear();
-  m_ReadQueue.clear();
+  m_Read.clear();
+  m_ReadAt.clear();
+  m_ReadBytes = 0;
   m_Initialised = false;
   m_Blocksize = 1;
   m_ActiveTimestep = kNone;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <list>
+#include <unordered_map>
 #include <vector>
 
 #include "trk/trkCore/ParticleClassHorizontalData.h"
@@ -42,6 +44,9 @@ class CParticleClassVerticalData {
   // changed in memory, or held by the window of finalised timesteps, stays.
   // Whether it let go.
   bool LetGo(size_t timestep);
+  // The bytes the timesteps read on demand and held take (their rows and
+  // values), as counted against the track's budget (CTrack::m_ReadBudget).
+  size_t CountReadBytes() const { return m_ReadBytes; }
   CParticleClassHorizontalData& operator[](size_t timestep);
   const CParticleClassHorizontalData& operator[](size_t timestep) const;
   bool IsActive(size_t timestep) const;
@@ -67,14 +72,37 @@ class CParticleClassVerticalData {
   size_t m_Blocksize;  // values per particle row
   CParticleClass* m_pOwner;
   std::vector<SSlot> m_Slots;
-  // At most this many timesteps read from the file on demand stay in memory
-  // (unlimited on construction): past it, the oldest read is let go of
-  // unless it changed (LetGo).
+  // Timesteps read from the file on demand are let go of (unless changed,
+  // LetGo) once those the track holds so take more than its budget
+  // (CTrack::m_ReadBudget), the least recently asked for first, whatever
+  // their class; the last this many a class asked for always stay, for a
+  // caller that holds a neighbour's rows. Unlimited on construction: nothing
+  // is let go of.
   size_t m_ReadWindow;
-  std::deque<size_t> m_ReadQueue;  // timesteps read on demand, oldest first
 
  private:
+  // A timestep read on demand and held, with the bytes it takes and when it
+  // was last asked for (the track's count of such requests).
+  struct SRead {
+    size_t timestep;
+    size_t bytes;
+    uint64_t stamp;
+  };
+
   void _Release(SSlot& slot);
+  // A timestep just read on demand is held within the budget.
+  void _HoldRead(size_t timestep);
+  // A held timestep read on demand asked for again becomes the latest.
+  void _Touch(size_t timestep);
+  // The timestep is no longer counted as held read.
+  void _Forget(size_t timestep);
+  // Lets go of the least recently asked-for timesteps read of the track's
+  // classes while they take more than its budget.
+  void _LetGoPastBudget();
+
+  std::list<SRead> m_Read;  // least recently asked for first
+  std::unordered_map<size_t, std::list<SRead>::iterator> m_ReadAt;
+  size_t m_ReadBytes;
 };
 
 }  // namespace TRK

@@ -120,6 +120,13 @@ class CTrack {
   std::vector<SClassEntry> m_Classes;
   CDateTimeInventory m_TimestepInventory;
   std::vector<SKeyedText> m_KeyedTexts;
+  // Timesteps read on demand by classes with a read window
+  // (CParticleClassVerticalData::m_ReadWindow) stay in memory while together
+  // they take at most this many bytes; past it, the least recently asked
+  // for are let go of and read again when next asked for.
+  static constexpr size_t kDefaultReadBudget = size_t{256} << 20;
+  size_t m_ReadBudget = kDefaultReadBudget;
+  uint64_t m_ReadRequests = 0;  // requests of timesteps read on demand, for their order
 
  private:
   void _CopyClasses(const CTrack& other);

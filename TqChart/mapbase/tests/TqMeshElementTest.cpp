@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -363,6 +365,103 @@ TEST_F(QuadrangleTest, CutsAreAlikeFromEveryCornerEitherWayRound) {
           }
         }
     }
+}
+
+// A point on the line that cuts a corner without a value off, or a rounding
+// beside it, falls on the same side of it from whichever corner an element
+// starts at, either way round (finite-element style): in a square, at
+// every point of a lattice of quarters (many on the cut lines), and in a
+// slanted quadrangle and triangle at the images of points on the cut lines.
+// The values that are kept agree to the bit too.
+TEST_F(QuadrangleTest, PointsOnACutFallAlikeFromEveryCornerEitherWayRound) {
+  const CTqTriNode shapes[2][4] = {
+      {{0, 0, 1, 1}, {10, 0, 2, 2}, {10, 10, 3, 3}, {0, 10, 4, 4}},
+      {{0.3, 0.1, 1, 1}, {10.7, 1.3, 2, 2}, {9.1, 8.3, 3, 3}, {-1.3, 10.1, 4, 4}}};
+  for (const auto& corners : shapes) {
+    // The points: a lattice of quarters over the box, and the bilinear
+    // images of points on the four lines a cut may follow (s + t = 1 / 2 and its mirrors).
+    std::vector<std::pair<double, double>> points;
+    for (int i = -4; i <= 48; ++i)
+      for (int j = -4; j <= 48; ++j) points.emplace_back(i / 4.0 - 1, j / 4.0);
+    for (int k = 0; k <= 40; ++k)
+      for (int line = 0; line < 4; ++line) {
+        const double u = k / 80.0, s = line & 1 ? 1 - u : u, t = line & 2 ? 0.5 + u : 0.5 - u;
+        const CTqTriNode &a = corners[0], &b = corners[1], &c = corners[2], &d = corners[3];
+        points.emplace_back((1 - s) * (1 - t) * a.x + s * (1 - t) * b.x + s * t * c.x + (1 - s) * t * d.x,
+                            (1 - s) * (1 - t) * a.y + s * (1 - t) * b.y + s * t * c.y + (1 - s) * t * d.y);
+      }
+    for (int missing = 1; missing < 15; ++missing) {
+      CTqTriNode n[4];
+      for (int k = 0; k < 4; ++k) {
+        n[k] = corners[k];
+        if (missing & (1 << k)) n[k].z = kDel;
+      }
+      const CTqQuadrangle as(&n[0], &n[1], &n[2], &n[3], true);
+      for (int first = 0; first < 4; ++first)
+        for (const int step : {1, 3}) {
+          CTqTriNode* order[4];
+          for (int k = 0; k < 4; ++k) order[k] = &n[(first + step * k) % 4];
+          const CTqQuadrangle q(order, true);
+          for (const auto& [x, y] : points)
+            for (const bool box : {false, true}) {
+              if (!as.IsInside(x, y)) continue;
+              const double want = box ? as.GetBoxValue(x, y) : as.GetValue(x, y);
+              ASSERT_EQ(box ? q.GetBoxValue(x, y) : q.GetValue(x, y), want)
+                  << "corners at " << corners[1].x << ", missing " << missing << ", from N" << first + 1
+                  << (step == 1 ? " anticlockwise" : " clockwise") << (box ? ", box" : "") << ", at (" << x
+                  << ", " << y << ")";
+            }
+        }
+    }
+  }
+}
+
+TEST_F(TriangleTest, PointsOnACutFallAlikeFromEveryCornerEitherWayRound) {
+  // The right triangle of 10 and slanted ones over 100 x 100.
+  std::vector<std::array<CTqTriNode, 3>> shapes = {{{{0, 0, 1, 1}, {10, 0, 2, 2}, {0, 10, 3, 3}}}};
+  for (int k = 1; k <= 12; ++k)
+    shapes.push_back({{{std::fmod(k * 7.31, 40), std::fmod(k * 3.97, 40), 1, 1},
+                       {60 + std::fmod(k * 5.13, 40), std::fmod(k * 9.71, 50), 2, 2},
+                       {std::fmod(k * 11.3, 90), 60 + std::fmod(k * 2.77, 40), 3, 3}}});
+  const int orders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+  for (const auto& corners : shapes) {
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i <= 44; ++i)
+      for (int j = 0; j <= 44; ++j) points.emplace_back(i / 4.0, j / 4.0);
+    // Points on the lines between the middles of two sides.
+    for (int k = 0; k < 3; ++k) {
+      const CTqTriNode &a = corners[size_t(k)], &b = corners[size_t(k + 1) % 3],
+                       &c = corners[size_t(k + 2) % 3];
+      for (int j = 0; j <= 32; ++j) {
+        const double u = j / 32.0;
+        points.emplace_back((1 - u) * (a.x + b.x) / 2 + u * (a.x + c.x) / 2,
+                            (1 - u) * (a.y + b.y) / 2 + u * (a.y + c.y) / 2);
+      }
+    }
+    for (int missing = 1; missing < 7; ++missing) {
+      CTqTriNode n[3];
+      for (int k = 0; k < 3; ++k) {
+        n[k] = corners[k];
+        if (missing & (1 << k)) n[k].z = kDel;
+      }
+      const CTqTriangle as(&n[0], &n[1], &n[2]);
+      for (const auto& order : orders) {
+        const CTqTriangle t(&n[order[0]], &n[order[1]], &n[order[2]]);
+        for (const auto& [x, y] : points)
+          for (const bool box : {false, true}) {
+            if (!as.IsInside(x, y)) continue;
+            const double want = box ? as.GetBoxValue(x, y) : as.GetValue(x, y);
+            const double got = box ? t.GetBoxValue(x, y) : t.GetValue(x, y);
+            const std::string where = "second corner at " + testing::PrintToString(corners[1].x) +
+                                      ", missing " + std::to_string(missing) + ", corners " +
+                                      std::to_string(order[0]) + std::to_string(order[1]) +
+                                      std::to_string(order[2]) + (box ? ", box" : "") + ", at (" +
+                                      testing::PrintToString(x) + ", " + testing::PrintToString(y) + ")";
+            ASSERT_EQ(got, want) << where;
+          }
+      }
+    }
+  }
 }
 
 // Sub-nodes of a split quadrangle: where the bilinear value is a number

@@ -215,14 +215,16 @@ Raster Expected(Overlay& overlay, CTqFemGridData& mesh, double w, double h, int 
   return out;
 }
 
-// The first pixel where two rasters differ, or "" when none does.
+// The first pixel where two rasters differ and how many do, or "" when none does.
 std::string Difference(const Raster& a, const Raster& b) {
   if (a.width != b.width || a.height != b.height) return "sizes differ";
+  std::string first;
+  size_t count = 0;
   for (size_t i = 0; i < a.pixels.size(); ++i)
-    if (a.pixels[i] != b.pixels[i])
-      return "pixel (" + std::to_string(i % a.width) + ", " + std::to_string(i / a.width) +
-             "): " + std::to_string(a.pixels[i]) + " instead of " + std::to_string(b.pixels[i]);
-  return "";
+    if (a.pixels[i] != b.pixels[i] && count++ == 0)
+      first = "pixel (" + std::to_string(i % a.width) + ", " + std::to_string(i / a.width) +
+              "): " + std::to_string(a.pixels[i]) + " instead of " + std::to_string(b.pixels[i]);
+  return count ? first + ", " + std::to_string(count) + " pixels differ" : "";
 }
 
 // Value x + y / 2 over a mesh of w x h unit cells.
@@ -666,6 +668,9 @@ TEST(TqMeshRaster, TriangleOfNoAreaOverASideChangesNoPixel) {
 
 namespace {
 
+// The value of a node without one in the two meshes below: a mesh's delete value.
+const float kDry = 1e-35f;
+
 // 32 x 16 unit squares, each cut along one of its diagonals (the two kinds
 // alternating), values varying from element to element so that neighbours
 // differ in class; dry: every thirteenth node or so without a value. At 4
@@ -675,26 +680,54 @@ MeshArrays CutSquares(bool dry) {
   MeshArrays m;
   for (int k = 0; k <= 16; ++k)
     for (int j = 0; j <= 32; ++j)
-      m.AddNode(j, k, dry && (j * 7 + k * 3) % 13 == 0 ? -1e-35f : float((j * 5 + k * 3) % 11) + 0.5f);
+      m.AddNode(j, k, dry && (j * 7 + k * 3) % 13 == 0 ? kDry : float((j * 5 + k * 3) % 11) + 0.5f);
   tqmesh::AddCutSquares(m, 32, 16);
   return m;
 }
 
-// The same elements in another order, orientation or first corner (only
-// where every corner has a value: the part of an element cut off round a
-// dry corner is not this test's).
+// 6 x 4 cells of 10 m, quadrangles and pairs of triangles alternating, the
+// node at (30, 20) without a value (dry). At 4 pixels a metre many pixels'
+// points lie on the lines between the middles of two sides at that node,
+// where its elements are cut back.
+MeshArrays TenMetreCells(bool dry) {
+  MeshArrays m;
+  for (int k = 0; k <= 4; ++k)
+    for (int j = 0; j <= 6; ++j)
+      m.AddNode(10 * j, 10 * k, dry && j == 3 && k == 2 ? kDry : float((j * 5 + k * 3) % 11) + 0.5f);
+  auto node = [](int j, int k) { return k * 7 + j + 1; };
+  for (int k = 0; k < 4; ++k)
+    for (int j = 0; j < 6; ++j) {
+      const int a = node(j, k), b = node(j + 1, k), c = node(j + 1, k + 1), d = node(j, k + 1);
+      if ((j + k) % 2 == 0) {
+        m.AddElement({a, b, c, d});
+      } else if (j % 4 == 1) {
+        m.AddElement({a, b, c});
+        m.AddElement({a, c, d});
+      } else {
+        m.AddElement({a, b, d});
+        m.AddElement({b, c, d});
+      }
+    }
+  return m;
+}
+
+// The same elements, dry or not, in another order, orientation or first corner.
 MeshArrays Rewritten(const MeshArrays& m, bool reversed, bool clockwise, bool turned) {
   MeshArrays w = m;
   w.connectivity.clear();
   std::vector<std::vector<int>> elements;
-  for (size_t e = 0; e < m.nodesPerElement.size(); ++e) {
-    std::vector<int> v(m.connectivity.begin() + long(3 * e), m.connectivity.begin() + long(3 * e + 3));
-    const bool wet = std::all_of(v.begin(), v.end(), [&](int i) { return m.z[size_t(i - 1)] > 0; });
-    if (wet && clockwise) std::swap(v[1], v[2]);
-    if (wet && turned) std::rotate(v.begin(), v.begin() + 1, v.end());
+  size_t at = 0;
+  for (const int n : m.nodesPerElement) {
+    std::vector<int> v(m.connectivity.begin() + long(at), m.connectivity.begin() + long(at + size_t(n)));
+    at += size_t(n);
+    if (clockwise) std::reverse(v.begin() + 1, v.end());
+    if (turned) std::rotate(v.begin(), v.begin() + 1, v.end());
     elements.push_back(v);
   }
-  if (reversed) std::reverse(elements.begin(), elements.end());
+  if (reversed) {
+    std::reverse(elements.begin(), elements.end());
+    std::reverse(w.nodesPerElement.begin(), w.nodesPerElement.end());
+  }
   for (const auto& v : elements) w.connectivity.insert(w.connectivity.end(), v.begin(), v.end());
   return w;
 }
@@ -724,8 +757,19 @@ TEST(TqMeshRaster, PixelsOnSharedSidesTakeAColourNoElementOrderTells) {
                               {false, true, ShadedDiscrete}, {false, true, ShadedContinuous},
                               {true, true, BoxDiscrete},     {true, true, ShadedDiscrete},
                               {true, false, ShadedDiscrete}};  // the last in cell mode
-  for (bool dry : {false, true}) {
-    const MeshArrays made = CutSquares(dry);
+  struct Mesh {
+    const char* name;
+    MeshArrays made;
+    double w, h;  // at 4 pixels a unit
+    bool dry;
+  };
+  const Mesh meshes[] = {{"cut squares", CutSquares(false), 32, 16, false},
+                         {"cut squares, dry nodes", CutSquares(true), 32, 16, true},
+                         {"10 m cells", TenMetreCells(false), 60, 40, false},
+                         {"10 m cells, a dry node", TenMetreCells(true), 60, 40, true}};
+  for (const Mesh& c : meshes) {
+    const MeshArrays& made = c.made;
+    const bool dry = c.dry;
     for (const Drawing& d : drawings) {
       Raster first;
       for (const Variant& v : variants) {
@@ -743,8 +787,8 @@ TEST(TqMeshRaster, PixelsOnSharedSidesTakeAColourNoElementOrderTells) {
         for (int t : {1, 4}) {
           omp_set_num_threads(t);
           TqForceThreadsForTesting(t);
-          const Raster drawn = Draw(overlay, 32, 16, 4, d.kind);
-          const std::string what = std::string(dry ? "dry nodes, " : "") +
+          const Raster drawn = Draw(overlay, c.w, c.h, 4, d.kind);
+          const std::string what = std::string(c.name) + ", " +
                                    (d.fvol ? "finite volume" : "finite element") +
                                    (d.finite ? "" : " cells") + ", kind " + std::to_string(d.kind) + ", " +
                                    v.name + ", " + std::to_string(t) + " threads";

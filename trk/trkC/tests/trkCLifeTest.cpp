@@ -4,10 +4,12 @@
 // saving, changing classes, variables and values, merging earlier and later
 // parts into the database, with a second program holding the file at a
 // random call; then a viewer reading the file back and
-// changing the track in memory. Besides the plain lives, three flavours: merges
+// changing the track in memory. Besides the plain lives, four flavours: merges
 // cancelled at a random report of their progress callback, calls refused with
-// 5 left or made again only later while the model goes on, and classes and
-// variables removed and added in any order before and between preparations.
+// 5 left or made again only later while the model goes on, classes and
+// variables removed and added in any order before and between preparations,
+// and long tracks read on demand in a host's orders, changed, let go of and
+// read back, merged into and merged out.
 // Every answer is checked: 0 means the track in memory equals the model with
 // the call done, any other answer that it equals the model without it and
 // the file is byte for byte as before (a merge that does not complete keeps
@@ -19,7 +21,7 @@
 // fails. TRK_LIFE_SEED=<first>[:<count>] runs other seeds, TRK_LIFE_SECONDS=<n>
 // lives seeds one after the other for that long (TrkLifeLong), over the kinds
 // TRK_LIFE_KINDS=<first>:<last> (places in the list; all by default), in
-// every flavour.
+// the flavours TRK_LIFE_FLAVOURS=<first>:<last> (all by default).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,8 +85,11 @@ enum class EFlavour {
   kCancels,       // merges cancelled at a random report of their progress callback
   kRefusalsLeft,  // calls refused with 5 left, or made again only later
   kRemovals,      // classes and variables removed and added in any order, prepared again
+  // Long tracks read on demand (opened or loaded) in a host's orders,
+  // changed in every way, let go of, read back and merged out, cancelled or whole.
+  kOnDemand,
 };
-const char* const kFlavourNames[] = {"plain", "cancels", "refusals left", "removals"};
+const char* const kFlavourNames[] = {"plain", "cancels", "refusals left", "removals", "on demand"};
 
 // Merges of earlier and later parts into the model's track join the
 // database lives; TRK_LIFE_MERGES=0 leaves them out.
@@ -460,6 +465,12 @@ enum EOp {
   kRetry,
   // A value set or modified at every step the track lists, each its own.
   kSweep,
+  // A reader's host orders: every class at each step of a pass (forward,
+  // backward, back and forth, jumps), or one particle across all steps.
+  kReadPass,
+  kReadParticle,
+  // The track read merged into a new database, cancelled or whole.
+  kMergeOut,
   kOpCount
 };
 const char* const kOpNames[] = {"header",          "add class",    "remove class",
@@ -470,7 +481,8 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "set expected",    "hold",         "close track",
                                 "close file",      "release",      "open for reading",
                                 "merge",           "read step",    "file merge",
-                                "make again",      "change every step"};
+                                "make again",      "change every step", "read a pass",
+                                "read a particle", "merge out"};
 
 struct SOp {
   EOp kind;
@@ -507,11 +519,15 @@ class CLife {
     // A third of the lives expect 3 steps at first, so that steps past the
     // count the classes were prepared for come once it is raised.
     if (!m_Ops.empty() && m_Ops.front().d % 3 == 0) m_Model.expected = 3;
+    // Lives on demand give the tracks they read no memory budget of their
+    // own, so that they let go of all but each class's last steps read.
+    if (m_Flavour == EFlavour::kOnDemand) setenv("TRK_READ_BUDGET_MB", "0", 1);
     Start();
     for (size_t i = 0; i < m_Ops.size() && m_Result.failure.empty(); ++i) Apply(m_Ops[i]);
     if (m_Result.failure.empty()) End();
     Cleanup();
     m_Holders.clear();
+    if (m_Flavour == EFlavour::kOnDemand) unsetenv("TRK_READ_BUDGET_MB");
     return m_Result;
   }
 
@@ -596,7 +612,9 @@ class CLife {
     SView view;
     if (m_Reading) {
       view.all = false;
-      view.steps = m_ReadSteps;
+      // A reader on demand checks the steps it changed after every call, and
+      // every step at each pass of its reads.
+      view.steps = m_Flavour == EFlavour::kOnDemand ? m_ChangedSteps : m_ReadSteps;
     }
     const bool held = m_Kind.letsGo() && !m_Reading;
     // Written as it goes, the steps a merge that did not complete reached
@@ -807,9 +825,12 @@ class CLife {
         op.kind != kAddClass && op.kind != kRemoveClass && op.kind != kRenameClass &&
         op.kind != kAddVariable && op.kind != kRemoveVariable && op.kind != kRenameVariable &&
         op.kind != kModify && op.kind != kSetValues && op.kind != kSave && op.kind != kAddNextStep &&
-        op.kind != kRelease && op.kind != kRetry && op.kind != kSweep)
+        op.kind != kRelease && op.kind != kRetry && op.kind != kSweep && op.kind != kReadPass &&
+        op.kind != kReadParticle && op.kind != kMergeOut && op.kind != kMerge)
       return;
-    if (m_Loaded && op.kind != kReadStep && op.kind != kHold && op.kind != kRelease && op.kind != kRetry)
+    // The lives on demand change a track loaded as one opened.
+    if (m_Loaded && m_Flavour != EFlavour::kOnDemand && op.kind != kReadStep && op.kind != kHold &&
+        op.kind != kRelease && op.kind != kRetry)
       return;
     const SOp* outer = m_CurrentOp;
     m_CurrentOp = &op;
@@ -968,6 +989,7 @@ class CLife {
         if (m_Reading && !m_Kind.database()) return;
         const size_t k = op.b % c->variables.size();
         void* cls = ClassHandle(*c);
+        PinHeld(*c);
         Call(
             "trkRemoveClassVariable(class " + std::to_string(c->number) + ", " + std::to_string(k) + ")",
             !m_Reading && ClassFixed(*c) ? trkUNDEFINED : trkOK,
@@ -1121,8 +1143,18 @@ class CLife {
         if (m_Reading && !m_Kind.database()) return;
         unsigned number;
         int pid = -1;
+        // A reader on demand changes a particle of the class's rows: two
+        // times in three at a step of its row (overwritten or modified), else
+        // at any step (perhaps a row added).
+        std::optional<MRowKey> rowOf;
+        if (m_Reading && m_Flavour == EFlavour::kOnDemand && m_ForcedStep < 0) {
+          std::vector<MRowKey> keys;
+          for (const auto& [key, row] : m_Model.rows)
+            if (std::get<0>(key) == c->uid) keys.push_back(key);
+          if (!keys.empty()) rowOf = keys[op.b % keys.size()];
+        }
         if (m_Reading) {
-          number = 1 + op.b % 6;
+          number = rowOf ? std::get<2>(*rowOf) : 1 + op.b % 6;
           if (trkGetPIDFromNumber(m_Track, c->number, static_cast<int>(number), 0, &pid) != trkOK || pid < 0)
             return;
           c->pids[number] = pid;
@@ -1133,9 +1165,15 @@ class CLife {
           number = it->first;
           pid = it->second;
         }
-        const int step = m_ForcedStep >= 0 ? m_ForcedStep
-                                           : static_cast<int>(m_Model.steps.size()) - 1 -
-                                                 static_cast<int>(op.c % std::min<size_t>(m_Model.steps.size(), 3));
+        int step = m_ForcedStep >= 0 ? m_ForcedStep
+                                     : static_cast<int>(m_Model.steps.size()) - 1 -
+                                           static_cast<int>(op.c % std::min<size_t>(m_Model.steps.size(), 3));
+        // A reader on demand changes any step, read or not (the change reads it).
+        if (m_Reading && m_Flavour == EFlavour::kOnDemand && m_ForcedStep < 0) {
+          step = rowOf && op.c % 3 != 0 ? std::get<1>(*rowOf) : static_cast<int>(op.c % m_Model.steps.size());
+          m_ReadSteps.insert(step);
+        }
+        if (m_Reading) m_ChangedSteps.insert(step);
         if (m_Reading && !m_ReadSteps.count(step)) return;  // read the step first
         // Written as it goes, the steps written before a class came are left alone.
         if (!m_Reading && m_Kind.database() && m_Kind.writeMode == 1 && c->neverHeld.count(step)) return;
@@ -1270,7 +1308,10 @@ class CLife {
         if (m_Reading || Failed()) return;
         ReleaseWriter();
         if (!m_Kind.readable() || m_Track || m_Driver) return;
-        OpenReader(op.a % 3 == 0, m_Kind.database() && op.a % 3 == 2, op.b % 2 == 0);
+        if (m_Flavour == EFlavour::kOnDemand)
+          OpenReader(false, op.a % 3 == 2, op.b % 2 == 0);  // opened or loaded, on demand
+        else
+          OpenReader(op.a % 3 == 0, m_Kind.database() && op.a % 3 == 2, op.b % 2 == 0);
         return;
       case kMerge:
         Merge(op);
@@ -1278,10 +1319,44 @@ class CLife {
       case kMergeFile:
         MergeFile(op);
         return;
+      case kReadPass: {
+        if (!m_Reading || !m_Track || m_Model.steps.empty()) return;
+        const int n = static_cast<int>(m_Model.steps.size());
+        const char* const kPasses[] = {"forward", "backward", "back and forth", "jumping"};
+        const uint32_t pass = op.a % 4;
+        std::vector<int> order;
+        std::mt19937 jumps(op.b);
+        for (int k = 0; k < n; ++k) {
+          if (pass == 3) {
+            order.push_back(static_cast<int>(jumps() % static_cast<uint32_t>(n)));
+          } else {
+            order.push_back(pass == 1 ? n - 1 - k : k);
+            // A host that looks back at the step before each one.
+            if (pass == 2 && k > 0) order.push_back(k - 1);
+          }
+        }
+        Log(std::string("[reading every class at each step, ") + kPasses[pass] + ", over " +
+            std::to_string(n) + " steps]");
+        for (int t : order) {
+          ReadAndCompare(t, kPasses[pass]);
+          if (Failed()) return;
+        }
+        CheckHeld(name);
+        return;
+      }
+      case kReadParticle:
+        ReadParticle(op);
+        CheckHeld(name);
+        return;
+      case kMergeOut:
+        MergeOut(op);
+        CheckHeld(name);
+        return;
       case kReadStep: {
         if (!m_Reading || m_Model.steps.empty()) return;
         const int step = static_cast<int>(op.a % m_Model.steps.size());
-        if (m_ReadSteps.count(step)) return;
+        // A reader on demand reads a step again, held or let go.
+        if (m_ReadSteps.count(step) && m_Flavour != EFlavour::kOnDemand) return;
         // Counting the particles of a class reads the step.
         if (m_Model.classes.empty()) return;
         int count = 0;
@@ -1289,6 +1364,7 @@ class CLife {
         if (Call("trkCountParticles(step " + std::to_string(step) + ", class " + std::to_string(number) + ")",
                  trkOK, [&] { return trkCountParticles(m_Track, step, number, &count); }))
           m_ReadSteps.insert(step);
+        if (m_Flavour == EFlavour::kOnDemand) ReadAndCompare(step, "its values after its count");
         break;
       }
       default:
@@ -1297,8 +1373,184 @@ class CLife {
     CheckMemory(name);
   }
 
+  // Reads step t of every class, as a host reads it, and compares it with the model.
+  void ReadAndCompare(int t, const std::string& how) {
+    SView view;
+    view.all = false;
+    view.steps = {t};
+    m_ReadSteps.insert(t);
+    const std::string diff =
+        Difference(ModelText(m_Model, view, false, true), LibraryText(m_Track, m_Model, view));
+    if (!diff.empty())
+      Fail("reading step " + std::to_string(t) + " (" + how + "), the track differs from the model: " + diff);
+  }
+
+  // A variable added or removed lays out anew the steps a reader's class
+  // holds, which are then changed in memory and stay.
+  void PinHeld(const MClass& c) {
+    if (!m_Reading || !m_Track) return;
+    const auto& data = static_cast<TRK::CParticleClass*>(ClassHandle(c))->m_TimestepData;
+    for (size_t t = 0; t < data.m_Slots.size(); ++t)
+      if (data.IsActive(t)) m_Pinned[c.number].insert(static_cast<int>(t));
+  }
+
+  // A track read on demand holds, of each class, at most the last steps
+  // read besides those changed in memory; it let go of the others.
+  void CheckHeld(const std::string& after) {
+    if (Failed() || !m_Reading || !m_Track) return;
+    constexpr size_t kReadWindow = 4;
+    const TRK::CTrack& track = *static_cast<const TRK::CTrack*>(m_Track);
+    for (size_t n = 0; n < track.CountParticleClasses(); ++n) {
+      const TRK::CParticleClassVerticalData& data = track.GetnthParticleClass(n).m_TimestepData;
+      const std::set<int>& pinned = m_Pinned[static_cast<int>(track.GetnthParticleClass(n).m_Number)];
+      size_t held = 0;
+      for (size_t t = 0; t < data.m_Slots.size(); ++t)
+        if (data.IsActive(t) && !m_ChangedSteps.count(static_cast<int>(t)) &&
+            !pinned.count(static_cast<int>(t)))
+          ++held;
+      if (held > kReadWindow)
+        return Fail("after " + after + ", class " + std::to_string(track.GetnthParticleClass(n).m_Number) +
+                    " holds " + std::to_string(held) + " steps unchanged, more than " +
+                    std::to_string(kReadWindow));
+    }
+  }
+
+  // One particle across all steps, forward or backward, as a host drawing
+  // its path reads it: each step's values as the model holds them (a step
+  // without its row gives the delete value of every variable).
+  void ReadParticle(const SOp& op) {
+    if (!m_Reading || !m_Track || m_Model.steps.empty() || m_Model.classes.empty()) return;
+    const MClass& c = m_Model.classes[op.a % m_Model.classes.size()];
+    const unsigned number = 1 + op.b % 6;
+    int pid = -1;
+    if (trkGetPIDFromNumber(m_Track, c.number, static_cast<int>(number), 0, &pid) != trkOK || pid < 0) return;
+    const int n = static_cast<int>(m_Model.steps.size());
+    const bool backward = op.c % 2 != 0;
+    Log("[reading particle " + std::to_string(number) + " of class " + std::to_string(c.number) +
+        " across all steps" + (backward ? ", backward]" : "]"));
+    std::ostringstream model, library;
+    for (int k = 0; k < n; ++k) {
+      const int t = backward ? n - 1 - k : k;
+      m_ReadSteps.insert(t);
+      std::vector<double> values(c.variables.size() + 1, 7.5);
+      double* address = values.data();
+      const int rc = trkGetParticleTimestepValues(m_Track, c.number, pid, t, 0, &address);
+      library << "step " << t << ":";
+      if (rc != trkOK)
+        library << " answers " << rc;
+      else
+        for (size_t k = 0; k < c.variables.size(); ++k) library << " " << Number(values[k]);
+      library << "\n";
+      model << "step " << t << ":";
+      const auto row = m_Model.rows.find(MRowKey{c.uid, t, number});
+      for (const MVariable& v : c.variables) {
+        double value = kAbsent;
+        if (row != m_Model.rows.end() && row->second.count(v.id)) value = row->second.at(v.id);
+        model << " " << Number(value);
+      }
+      model << "\n";
+    }
+    const std::string diff = Difference(model.str(), library.str());
+    if (!diff.empty())
+      Fail("reading particle " + std::to_string(number) + " of class " + std::to_string(c.number) +
+           " across all steps, the track differs from the model: " + diff);
+  }
+
+  // The track read, its changes and the steps it let go of, merged into a
+  // new database (written as it goes or by saves), whole or cancelled at a
+  // report: the new file holds the steps the merge finished, each with every
+  // class's rows as the track read holds them, and the track read stays as it was.
+  void MergeOut(const SOp& op) {
+    if (!m_Reading || !m_Track || m_Model.steps.empty() || m_Model.classes.empty()) return;
+    for (const MClass& c : m_Model.classes)
+      if (c.variables.empty()) return;
+    const fs::path outDir = m_Dir.parent_path() / (m_Dir.filename().string() + "-out");
+    fs::remove_all(outDir);
+    fs::create_directories(outDir);
+    const std::string out = (outDir / "out.track").string();
+    void* file = nullptr;
+    void* track = nullptr;
+    int number = 0, mode = static_cast<int>(op.b % 2);
+    const auto release = [&] {
+      bool ok = !track || trkRelaseTrack(&track) == trkOK;
+      ok = (!file || trkReleaseFile(&file) == trkOK) && ok;
+      return ok;
+    };
+    if (trkCreateFile(out.c_str(), static_cast<int>(out.size()), 2, 0, &file) != trkOK ||
+        trkSetFileOption(file, 2, sizeof mode, &mode) != trkOK ||
+        trkAddTrack(file, &track, &number) != trkOK) {
+      release();
+      return Fail("the new database to merge the track read into could not be made");
+    }
+    trktest::TextBuffer startText(19);
+    void* startAddress = startText.ptr();
+    const std::string start =
+        trkGetTrackDetail(m_Track, kStart, 19, &startAddress) == trkOK ? startText.value() : "(refused)";
+    const size_t steps = m_Model.steps.size(), pairs = m_Model.classes.size() * steps;
+    const bool cancels = op.a % 3 == 0;
+    s_CancelAt = cancels ? static_cast<int>(op.a / 3 % (pairs + 1)) : -1;
+    const std::string text = "trkMergeTracks(the track read into a new database, write mode " +
+                             std::to_string(mode) +
+                             (cancels ? ", cancelled at report " + std::to_string(s_CancelAt) : "") + ")";
+    Log(text);
+    s_Reports = 0;
+    const int rc = trkMergeTracks(&track, &m_Track, cancels ? CancelAt : nullptr);
+    if (rc != (cancels ? trkUNDEFINED : trkOK)) {
+      release();
+      return Fail(text + " answered " + std::to_string(rc));
+    }
+    CheckMemory(text);
+    if (!release()) return Fail("the new database did not release after " + text);
+    // What the new file holds by the model.
+    const size_t finished =
+        cancels ? std::max<size_t>(static_cast<size_t>(s_CancelAt), 1) / m_Model.classes.size() : steps;
+    MTrack expected = m_Model;
+    expected.steps.resize(finished);
+    for (auto it = expected.rows.begin(); it != expected.rows.end();)
+      it = std::get<1>(it->first) >= static_cast<int>(finished) ? expected.rows.erase(it) : std::next(it);
+    if (finished == 0) expected.start = start;
+    int position = 0;
+    for (MClass& c : expected.classes) c.number = ++position;
+    expected.statistics = MTrack::EStatistics::kRows;
+    void* outFile = nullptr;
+    void* outTrack = nullptr;
+    int whole = 0;
+    if (trkOpenFile(out.c_str(), static_cast<int>(out.size()), 2, 1, 0, &outFile) != trkOK ||
+        trkSetFileOption(outFile, 1, sizeof whole, &whole) != trkOK ||
+        trkOpenTrack(outFile, 1, &outTrack) != trkOK) {
+      Fail("after " + text + ", the new database does not read back");
+    } else {
+      std::string diff =
+          Difference(ModelText(expected, SView{}, false, true), LibraryText(outTrack, expected, SView{}));
+      if (!diff.empty()) Fail("after " + text + ", the new database differs from the model: " + diff);
+      // A variable without a value in some row (added to the track read)
+      // holds -1e-35 there, which the merge counts as a value: left out.
+      std::set<std::string> none;
+      for (const MClass& c : expected.classes)
+        for (const MVariable& v : c.variables)
+          for (const auto& [key, row] : expected.rows)
+            if (std::get<0>(key) == c.uid && !row.count(v.id))
+              none.insert("class " + std::to_string(c.number) + " " + v.code + ":");
+      const auto leaveOut = [&](const std::string& text) {
+        std::istringstream in(text);
+        std::string out, line;
+        while (std::getline(in, line))
+          if (!none.count(line.substr(0, line.find(':') + 1))) out += line + "\n";
+        return out;
+      };
+      diff = Failed()
+                 ? ""
+                 : Difference(leaveOut(ModelStatistics(expected)), leaveOut(LibraryStatistics(outTrack)));
+      if (!diff.empty()) Fail("after " + text + ", the statistics the new database stores differ: " + diff);
+    }
+    if (outTrack) trkRelaseTrack(&outTrack);
+    if (outFile) trkReleaseFile(&outFile);
+    fs::remove_all(outDir);
+  }
+
   void AddVariable(MClass& c, uint32_t r) {
     void* cls = ClassHandle(c);
+    PinHeld(c);
     const bool fixed = !m_Reading && ClassFixed(c);
     void* variable = nullptr;
     int index = -1;
@@ -1325,8 +1577,10 @@ class CLife {
   // the track: the part's classes are the track's (matched by name), its
   // steps some of the track's last steps and perhaps later ones.
   void Merge(const SOp& op) {
-    if (!Writing() || !m_Kind.database() || m_Model.classes.empty()) return;
-    if (m_Kind.asItGoes() && !m_Model.steps.empty() && !m_Model.steps.back().finalised) return;
+    // The lives on demand also merge into the track read, which holds the merge in memory.
+    const bool intoReader = m_Reading && m_Flavour == EFlavour::kOnDemand && !m_Model.steps.empty();
+    if ((!Writing() && !intoReader) || !m_Kind.database() || m_Model.classes.empty()) return;
+    if (!intoReader && m_Kind.asItGoes() && !m_Model.steps.empty() && !m_Model.steps.back().finalised) return;
     for (const MClass& c : m_Model.classes)
       if (!c.inUse || c.variables.empty()) return;
     const fs::path partDir = m_Dir.parent_path() / (m_Dir.filename().string() + "-part");
@@ -1392,7 +1646,8 @@ class CLife {
     // A merge cancelled at a report of its progress callback: the first
     // report is -1, whose cancel stops the merge at the next report.
     const size_t pairs = m_Model.classes.size() * grids.size();
-    const bool cancels = m_Flavour == EFlavour::kCancels && m_Rules.mergeNotDoneGoesOn && op.a % 2 == 0;
+    const bool cancels = (m_Flavour == EFlavour::kCancels || m_Flavour == EFlavour::kOnDemand) &&
+                         m_Rules.mergeNotDoneGoesOn && op.a % 2 == 0;
     s_CancelAt = cancels ? static_cast<int>(op.a / 2 % (pairs + 1)) : -1;
     if (cancels) text << " cancelled at report " << s_CancelAt;
     m_RefusedKeepsMemory = true;
@@ -1436,6 +1691,7 @@ class CLife {
       m_ExpectedUnknown = true;
       if (finished == 0 && !first) return;
     }
+    m_Model.changedSinceOpen = true;
     // The target's engine becomes the part's; a database written as it goes
     // writes the header as the merge begins.
     m_Model.engine = "part engine";
@@ -1469,6 +1725,7 @@ class CLife {
       MRow values;
       for (size_t k = 0; k < c.variables.size(); ++k) values[c.variables[k].id] = row.values[k];
       const MRowKey key{c.uid, index[row.step], row.number};
+      if (m_Reading) m_ChangedSteps.insert(index[row.step]);
       // A row new to the track counts in the statistics; one replaced leaves them.
       if (!m_Model.rows.count(key)) m_Model.firstRows[key] = values;
       m_Model.rows[key] = values;
@@ -1845,6 +2102,9 @@ class CLife {
   int m_Uid = 0;
   bool m_Prepared = false, m_Closed = false, m_Reading = false, m_Loaded = false;
   std::set<int> m_ReadSteps, m_HeldUnknown;
+  std::set<int> m_ChangedSteps;  // the steps a reader changed in memory
+  // A reader's class's steps laid out anew by a variable added or removed.
+  std::map<int, std::set<int>> m_Pinned;
   // The order in which the life first set each row, and how the writer's
   // file was ended, for the straight write of the formats the library does not read.
   std::map<MRowKey, long> m_RowOrder;
@@ -1868,8 +2128,96 @@ class CLife {
   SLifeResult m_Result;
 };
 
+// A life on demand: a database writer's long track of a few particles in
+// two or three classes (merges cut short among its steps), then a reader
+// that opens or loads it on demand, reads it in a host's orders so that it
+// lets go of steps and reads them back, changes it in every way the "as
+// read" mark knows, and merges it out into a new database.
+std::vector<SOp> DrawOnDemandLife(uint32_t seed) {
+  std::mt19937 random(seed);
+  auto next = [&] { return static_cast<uint32_t>(random()); };
+  std::vector<SOp> ops;
+  auto add = [&](EOp op) { ops.push_back(SOp{op, next(), next(), next(), next()}); };
+  const int classes = 2 + static_cast<int>(next() % 2);
+  for (int k = 0; k < classes; ++k) add(kAddClass);
+  const int particles = 4 + static_cast<int>(next() % 8);
+  for (int k = 0; k < particles; ++k) add(kAddParticle);
+  const int steps = 6 + static_cast<int>(next() % 10);
+  int holds = 0;
+  for (int s = 0; s < steps; ++s) {
+    add(next() % 4 ? kAddNextStep : kAddStep);
+    const int rows = 2 + static_cast<int>(next() % 6);
+    for (int k = 0; k < rows; ++k) add(kSetValues);
+    if (next() % 4 == 0) add(kModify);
+    if (next() % 6 == 0) add(kAddParticle);
+    add(kFinalise);
+    const uint32_t r = next() % 12;
+    if (r < 2) {
+      add(kSave);
+    } else if (r == 2) {
+      add(kMerge);
+      if (next() % 2) add(kSweep);
+    }
+    // The model expects more steps as it goes (a merge leaves it expecting those it holds).
+    if (s % 2 == 1 || r == 2) add(kSetExpected);
+  }
+  const uint32_t end = next() % 10;
+  if (end < 2)
+    add(kCloseTrack);
+  else if (end < 3)
+    add(kCloseFile);
+  add(kOpenRead);
+  const int readerOps = 15 + static_cast<int>(next() % 25);
+  for (int k = 0; k < readerOps; ++k) {
+    const uint32_t r = next() % 100;
+    if (r < 14)
+      add(kReadPass);
+    else if (r < 24)
+      add(kReadParticle);
+    else if (r < 30)
+      add(kReadStep);
+    else if (r < 42)
+      add(kSetValues);
+    else if (r < 52)
+      add(kModify);
+    else if (r < 58)
+      add(kAddVariable);
+    else if (r < 64)
+      add(kRemoveVariable);
+    else if (r < 67)
+      add(kRenameVariable);
+    else if (r < 71)
+      add(kAddClass);
+    else if (r < 75)
+      add(kRemoveClass);
+    else if (r < 79)
+      add(kSave);
+    else if (r < 82)
+      add(kMergeOut);
+    else if (r < 85)
+      add(kMerge);
+    else if (r < 87 && holds < 1) {
+      // A second program holds the file during a step's read (answered 5,
+      // the step stays unread and is read again).
+      add(kHold);
+      add(kReadStep);
+      ++holds;
+    } else {
+      add(kReadPass);
+    }
+  }
+  // At the end a second program holds the file for writing while a step is
+  // read, most likely one let go of: answered 5, it stays unread and is read again.
+  add(kHold);
+  ops.back().a |= 1;
+  add(kReadStep);
+  add(kRelease);
+  return ops;
+}
+
 // A life drawn from the seed: a writer's life, perhaps a reader's after it.
 std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind, EFlavour flavour = EFlavour::kPlain) {
+  if (flavour == EFlavour::kOnDemand) return DrawOnDemandLife(seed);
   std::mt19937 random(seed);
   auto next = [&] { return static_cast<uint32_t>(random()); };
   std::vector<SOp> ops;
@@ -2050,7 +2398,10 @@ void LiveSeed(uint32_t seed, const SKind& kind, EFlavour flavour, const SRules& 
     std::printf("seed %u, %s (%s) failed after %.1f s\n", seed, kind.name,
                 kFlavourNames[static_cast<int>(flavour)],
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - *s_LongStart).count());
-  const std::vector<SOp> shortest = Shrink(kind, flavour, rules, dir, ops, result.failure);
+  // TRK_LIFE_SHRINK=0 reports the life as drawn, without looking for its shortest.
+  const char* shrink = std::getenv("TRK_LIFE_SHRINK");
+  const std::vector<SOp> shortest =
+      shrink && *shrink == '0' ? ops : Shrink(kind, flavour, rules, dir, ops, result.failure);
   const SLifeResult again = CLife(kind, flavour, rules, dir, shortest).Run();
   std::ostringstream report;
   report << kind.name << " (" << kFlavourNames[static_cast<int>(flavour)] << "), seed " << seed << ": "
@@ -2169,6 +2520,14 @@ TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(3, 1, 1805013, EFlavour::kRemovals);
 }
 
+// Long tracks read on demand, in a suite of their own.
+// Seeds 1 and 3 written as it goes, 2 and 4 by saves: each of the mark's
+// clears, the letting go and the read-back by the file's columns fails one.
+TEST(TrkLifeOnDemand, FixedSeedsHoldTheModel) {
+  for (uint32_t seed : {1, 3}) LiveFixedSeeds(0, 1, seed, EFlavour::kOnDemand);
+  for (uint32_t seed : {2, 4}) LiveFixedSeeds(1, 1, seed, EFlavour::kOnDemand);
+}
+
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED;
 // TRK_LIFE_STOP=1 ends it at its first failure.
 TEST(TrkLifeLong, LivesForTheGivenTime) {
@@ -2186,13 +2545,22 @@ TEST(TrkLifeLong, LivesForTheGivenTime) {
     kinds.first = kinds.second = std::strtoul(text, nullptr, 10);
     if (const char* colon = std::strchr(text, ':')) kinds.second = std::strtoul(colon + 1, nullptr, 10);
   }
-  // Every flavour of life in each kind; cancels and refusals left in the database.
+  // TRK_LIFE_FLAVOURS=<first>:<last> lives only those flavours (their places in the list).
+  std::pair<int, int> flavours{0, static_cast<int>(std::size(kFlavourNames)) - 1};
+  if (const char* text = std::getenv("TRK_LIFE_FLAVOURS"); text && *text) {
+    flavours.first = flavours.second = std::atoi(text);
+    if (const char* colon = std::strchr(text, ':')) flavours.second = std::atoi(colon + 1);
+  }
+  // Every flavour of life in each kind; cancels, refusals left and lives on demand in the database.
   std::map<std::string, SFigures> figures;
   while (std::chrono::steady_clock::now() < until) {
     for (size_t k = kinds.first; k <= kinds.second && k < std::size(kKinds); ++k)
-      for (int f = 0; f < static_cast<int>(std::size(kFlavourNames)); ++f) {
+      for (int f = flavours.first; f <= flavours.second && f < static_cast<int>(std::size(kFlavourNames));
+           ++f) {
         const EFlavour flavour = static_cast<EFlavour>(f);
-        if ((flavour == EFlavour::kCancels || flavour == EFlavour::kRefusalsLeft) && !kKinds[k].database())
+        if ((flavour == EFlavour::kCancels || flavour == EFlavour::kRefusalsLeft ||
+             flavour == EFlavour::kOnDemand) &&
+            !kKinds[k].database())
           continue;
         SFigures& kindFigures = figures[std::string(kKinds[k].name) + ", " + kFlavourNames[f]];
         LiveSeed(seed, kKinds[k], flavour, Rules(), dir / "life", kindFigures);

@@ -1,9 +1,12 @@
-// A database track read step by step through the C interface, and merged
-// from: the track holds a few of the steps it read, not every one, a step
-// read again gives the values it gave, and a value changed in memory stays.
+// A database track read step by step or particle by particle through the C
+// interface, and merged from: the track holds the steps it read within its
+// budget and a few past it, a step read again gives the values it gave, and
+// a value changed in memory stays.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,18 +73,42 @@ double ReadX(void* track, int particle, int t) {
   return values[0];
 }
 
-std::vector<int> Held(void* track) {
+std::vector<int> Held(void* track, size_t position = 0) {
   const TRK::CParticleClassVerticalData& data =
-      static_cast<TRK::CTrack*>(track)->GetnthParticleClass(0).m_TimestepData;
+      static_cast<TRK::CTrack*>(track)->GetnthParticleClass(position).m_TimestepData;
   std::vector<int> held;
   for (int t = 0; t < kSteps; ++t)
     if (data.IsActive(static_cast<size_t>(t))) held.push_back(t);
   return held;
 }
 
+// The budget a track opened from here on takes, in MiB (none: the default).
+class CScopedReadBudget {
+ public:
+  explicit CScopedReadBudget(const std::optional<std::string>& mib) {
+    if (const char* before = std::getenv(kName)) m_Before = before;
+    if (mib)
+      setenv(kName, mib->c_str(), 1);
+    else
+      unsetenv(kName);
+  }
+  ~CScopedReadBudget() {
+    if (m_Before)
+      setenv(kName, m_Before->c_str(), 1);
+    else
+      unsetenv(kName);
+  }
+
+ private:
+  static constexpr const char* kName = "TRK_READ_BUDGET_MB";
+  std::optional<std::string> m_Before;
+};
+
+// Past a budget of no bytes the track holds the last four steps read.
 TEST(trkCReadStepByStep, TheTrackHoldsAFewStepsReadAndReadsOneAgainFromItsFile) {
   const std::string name = (TempDir("read_step_by_step") / "part.track").string();
   WritePart(name);
+  const CScopedReadBudget none("0");
   WithStoredTrack(name, kDatabase, [](void* track) {
     ASSERT_NE(track, nullptr);
     ASSERT_EQ(ReadX(track, 2, 0), X(2, 0));
@@ -96,6 +123,55 @@ TEST(trkCReadStepByStep, TheTrackHoldsAFewStepsReadAndReadsOneAgainFromItsFile) 
     EXPECT_EQ(ReadX(track, 3, 1), X(3, 1));
     EXPECT_EQ(ReadX(track, 1, 5), X(1, 5));
     EXPECT_EQ(Held(track), (std::vector<int>{0, 1, 5, 10, 11}));
+  });
+}
+
+// A host that reads one particle across all steps, then the next, reads each
+// step once where the track fits the budget: it holds every step after the
+// first pass. Past the budget it holds the last four; the budget a track
+// takes is the setting when it is opened.
+TEST(trkCReadStepByStep, ReadingParticleByParticleReadsEachStepOnceWithinTheBudget) {
+  const std::string name = (TempDir("read_particle_by_particle") / "part.track").string();
+  WritePart(name);
+  const std::vector<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const std::vector<std::pair<std::optional<std::string>, std::vector<int>>> cases = {
+      {std::nullopt, all}, {"1", all}, {"0", {8, 9, 10, 11}}, {"-1", all}, {"4k", all}};
+  for (const auto& [setting, held] : cases) {
+    SCOPED_TRACE(setting.value_or("unset"));
+    const CScopedReadBudget budget(setting);
+    WithStoredTrack(name, kDatabase, [&](void* track) {
+      ASSERT_NE(track, nullptr);
+      for (int p = 1; p <= kParticles; ++p) {
+        for (int t = 0; t < kSteps; ++t) EXPECT_EQ(ReadX(track, p, t), X(p, t)) << p << " at " << t;
+        EXPECT_EQ(Held(track), held) << "after particle " << p;
+      }
+    });
+  }
+}
+
+// A class added to the track read holds a few of the steps it read, as the
+// file's classes do, and a step where it took a value (with no budget beyond
+// the last few steps).
+TEST(trkCReadStepByStep, AClassAddedToTheTrackReadHoldsAFewStepsReadToo) {
+  const std::string name = (TempDir("class_added_step_by_step") / "part.track").string();
+  WritePart(name);
+  const CScopedReadBudget budget(std::string("0"));
+  WithStoredTrack(name, kDatabase, [](void* track) {
+    ASSERT_NE(track, nullptr);
+    void* cls = nullptr;
+    void* variable = nullptr;
+    int number = 0, index = 0, pid = 0;
+    ASSERT_EQ(trkAddParticleClass(track, &cls, &number), trkOK);
+    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+    const double value = 4.5;
+    ASSERT_EQ(trkAddParticle(track, number, 7, 0, &pid), trkOK);
+    ASSERT_EQ(trkSetParticleTimestepValues(track, number, pid, 2, 0, &value), trkOK);
+    for (int t = 0; t < kSteps; ++t) {
+      int count = -1;
+      ASSERT_EQ(trkCountParticles(track, t, number, &count), trkOK);
+      EXPECT_EQ(count, t == 2 ? 1 : 0) << t;
+    }
+    EXPECT_EQ(Held(track, 1), (std::vector<int>{2, 8, 9, 10, 11}));
   });
 }
 

@@ -489,6 +489,8 @@ class COnDemandDriver : public TRK::CFileDriver {
   void ReadTimestepDataParticleClass(size_t index, const tq::CDateTime&, uint64_t, TRK::CParticleClass& cls,
                                      unsigned, TRK::ProgressCallback) override {
     ++reads[index];
+    // Every timestep takes the same room, whatever was read before it.
+    cls.m_TimestepData[index].Reserve(3, 3);
     for (uint64_t number = 1; number <= 3; ++number) {
       const double values[] = {10.0 * static_cast<double>(index) + static_cast<double>(number),
                                -static_cast<double>(number)};
@@ -498,28 +500,36 @@ class COnDemandDriver : public TRK::CFileDriver {
   std::map<size_t, int> reads;
 };
 
-// A track of one class of two variables and 8 timesteps read on demand.
+// A track of one class (or more) of two variables and 8 timesteps read on
+// demand.
 struct SOnDemandTrack {
-  SOnDemandTrack() {
+  explicit SOnDemandTrack(size_t classCount = 1) {
     track.SetFileDriver(&driver);
     track.m_OpenState = CTrack::E_OPEN_READ;
-    cls = &track.AddParticleClass(nullptr);
-    cls->m_Variables.AddVariable();
-    cls->m_Variables.AddVariable();
-    cls->PrepareDataAccess();
-    cls->SetTimestepCount(kSteps);
+    for (size_t c = 0; c < classCount; ++c) {
+      TRK::CParticleClass& added = track.AddParticleClass(nullptr);
+      added.m_Variables.AddVariable();
+      added.m_Variables.AddVariable();
+      added.PrepareDataAccess();
+      added.SetTimestepCount(kSteps);
+    }
+    cls = &track.GetnthParticleClass(0);
   }
   ~SOnDemandTrack() { track.SetFileDriver(nullptr); }
-  double Read(size_t t, uint64_t pid) {
+  double Read(size_t t, uint64_t pid, size_t position = 0) {
     double out[2] = {};
-    cls->GetTimestepValues(t, pid, out);
+    track.GetnthParticleClass(position).GetTimestepValues(t, pid, out);
     return out[0];
   }
-  std::vector<size_t> Held() const {
+  std::vector<size_t> Held(size_t position = 0) const {
     std::vector<size_t> held;
     for (size_t t = 0; t < kSteps; ++t)
-      if (cls->m_TimestepData.IsActive(t)) held.push_back(t);
+      if (track.GetnthParticleClass(position).m_TimestepData.IsActive(t)) held.push_back(t);
     return held;
+  }
+  void SetReadWindow(size_t window) {
+    for (const CTrack::SClassEntry& entry : track.m_Classes)
+      entry.pClass->m_TimestepData.m_ReadWindow = window;
   }
   static constexpr size_t kSteps = 8;
   COnDemandDriver driver;
@@ -527,10 +537,12 @@ struct SOnDemandTrack {
   TRK::CParticleClass* cls = nullptr;
 };
 
-// Stepping through the track holds the window's last timesteps read; one
-// read again comes from the file again, with the values it had.
+// Stepping through the track past a budget of no bytes holds the window's
+// last timesteps read; one read again comes from the file again, with the
+// values it had.
 TEST(ReadOnDemand, AWindowOfReadStepsIsHeldAndAStepReadAgainIsReadAgain) {
   SOnDemandTrack f;
+  f.track.m_ReadBudget = 0;
   f.cls->m_TimestepData.m_ReadWindow = 2;
   for (size_t t = 0; t < f.kSteps; ++t)
     for (uint64_t pid = 1; pid <= 3; ++pid) EXPECT_EQ(f.Read(t, pid), 10.0 * static_cast<double>(t) + pid);
@@ -558,6 +570,7 @@ TEST(ReadOnDemand, AStepChangedInMemoryStays) {
   for (const auto& [name, change] : changes) {
     SCOPED_TRACE(name);
     SOnDemandTrack f;
+    f.track.m_ReadBudget = 0;
     f.cls->m_TimestepData.m_ReadWindow = 2;
     f.Read(0, 1);
     change(*f.cls);
@@ -568,6 +581,59 @@ TEST(ReadOnDemand, AStepChangedInMemoryStays) {
     EXPECT_EQ(f.driver.reads[0], 1);
     EXPECT_EQ(f.Held(), (std::vector<size_t>{0, 6, 7}));
   }
+}
+
+// A host that reads one particle across all timesteps, then the next, reads
+// each timestep from the file once while the track's fit its budget; with a
+// budget of no bytes only the window stays, and every pass reads them again.
+TEST(ReadOnDemand, ReadingParticleByParticleReadsEachStepOnceWithinTheBudget) {
+  for (const size_t budget : {CTrack::kDefaultReadBudget, size_t{0}}) {
+    SCOPED_TRACE(budget);
+    SOnDemandTrack f;
+    f.track.m_ReadBudget = budget;
+    f.SetReadWindow(2);
+    for (uint64_t pid = 1; pid <= 3; ++pid)
+      for (size_t t = 0; t < f.kSteps; ++t) EXPECT_EQ(f.Read(t, pid), 10.0 * static_cast<double>(t) + pid);
+    for (size_t t = 0; t < f.kSteps; ++t) EXPECT_EQ(f.driver.reads[t], budget ? 1 : 3) << t;
+    EXPECT_EQ(f.Held().size(), budget ? f.kSteps : 2);
+  }
+}
+
+// Past the budget the timestep read that was least recently asked for goes
+// first, whichever class holds it; the last one of each class stays, a
+// timestep changed in memory stays, and a budget changed holds from the next
+// read on.
+TEST(ReadOnDemand, PastTheBudgetTheLeastRecentlyAskedForGoesAndAChangedStepStays) {
+  SOnDemandTrack f(2);
+  f.SetReadWindow(1);
+  f.Read(0, 1);
+  const size_t step = f.cls->m_TimestepData.CountReadBytes();
+  ASSERT_GT(step, 0u);
+  f.track.m_ReadBudget = 3 * step;
+  const double changed[] = {99.0, 98.0};
+  ASSERT_TRUE(f.cls->OverwriteTimestepValues(0, 2, changed, 2));
+  f.Read(1, 1);
+  f.Read(2, 1);
+  EXPECT_EQ(f.Held(), (std::vector<size_t>{0, 1, 2}));
+  f.Read(0, 1, 1);  // the least recent, 0 of the first class, changed: it stays
+  EXPECT_EQ(f.Held(), (std::vector<size_t>{0, 1, 2}));
+  f.Read(1, 1, 1);  // the least recent now, 1 of the first class, goes
+  EXPECT_EQ(f.Held(), (std::vector<size_t>{0, 2}));
+  EXPECT_EQ(f.Held(1), (std::vector<size_t>{0, 1}));
+  f.Read(3, 1);
+  EXPECT_EQ(f.Held(), (std::vector<size_t>{0, 3}));
+  f.Read(0, 3, 1);  // asked for again, from memory: 1 of the other class goes next
+  f.Read(4, 1);
+  EXPECT_EQ(f.Held(), (std::vector<size_t>{0, 3, 4}));
+  EXPECT_EQ(f.Held(1), (std::vector<size_t>{0}));
+  EXPECT_EQ(f.driver.reads, (std::map<size_t, int>{{0, 2}, {1, 2}, {2, 1}, {3, 1}, {4, 1}}));
+  f.track.m_ReadBudget = 0;
+  f.Read(5, 1);
+  EXPECT_EQ(f.Held(), (std::vector<size_t>{0, 5}));
+  EXPECT_EQ(f.Held(1), (std::vector<size_t>{0}));
+  EXPECT_EQ(f.Read(0, 2), 99.0);
+  EXPECT_EQ(f.Read(1, 3), 13.0);
+  EXPECT_EQ(f.driver.reads[1], 3);
 }
 
 // A merge lets go of each timestep of its part read on demand once it has
