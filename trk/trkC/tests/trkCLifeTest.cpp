@@ -1102,14 +1102,20 @@ class CLife {
               if (m_Kind.asItGoes()) WriteHeader();
               if (m_Kind.letsGo()) {
                 m_Model.latestFinalised = static_cast<int>(m_Model.steps.size()) - 1;
+                bool pastRoom = false;
                 for (MClass& c : m_Model.classes) {
-                  if (m_Model.latestFinalised < c.room)
+                  if (m_Model.latestFinalised < c.room) {
                     c.held = m_Model.latestFinalised;
-                  else
+                  } else {
                     c.neverHeld.insert(m_Model.latestFinalised);
+                    pastRoom = true;
+                  }
                 }
-                // Whatever a merge left held, the track now holds this step alone.
-                m_HeldUnknown.clear();
+                // Whatever a merge left held, the track now holds this step
+                // alone; a class with no room for it lets nothing go, so it
+                // keeps the step a merge ended at (perhaps before the one it
+                // held), which stays unknown to the model.
+                if (!pastRoom) m_HeldUnknown.clear();
               }
             });
         break;
@@ -2434,6 +2440,9 @@ TEST(TrkLifeDatabaseAsItGoes, FixedSeedsHoldTheModel) {
   // Seeds the long run failed on: a later merge into a step let go of,
   // refused with 5 while a second program reads the file and made again.
   LiveFixedSeeds(0, 1, 31004);
+  // A merge ending at a step let go of, then a step finalised past the room
+  // the classes were prepared with: they hold the merged step still.
+  LiveFixedSeeds(0, 1, 2900003);
 }
 TEST(TrkLifeDatabaseBySaves, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(1, 6);
