@@ -20,7 +20,7 @@ void AddCiSeeds(SOptions& o) {
   o.count = 0;
   for (uint64_t seed : {1, 2, 3, 2208, 2301, 3537, 1194}) o.also.push_back({seed, early});
   for (size_t k = 3; k < o.also.size(); ++k)
-    o.also[k].second.erase("shear"), o.also[k].second.erase("affine");
+    o.also[k].only.erase("shear"), o.also[k].only.erase("affine");
   // Cases that found faults: coordinates that are not finite ended the
   // making (54), gave lines and shading through the elements at them (3)
   // or let their cells weigh in their corners' values (2);
@@ -32,8 +32,8 @@ void AddCiSeeds(SOptions& o) {
   // layer turned were welded (900055); fourth corners rounded to single
   // precision split the lines on every road (5).
   o.also.push_back({54, {"non-finite"}});
-  for (const char* name : {"orient", "copies", "non-finite"}) o.also[1].second.insert(name);
-  o.also[2].second.insert("non-finite");
+  for (const char* name : {"orient", "copies", "non-finite"}) o.also[1].only.insert(name);
+  o.also[2].only.insert("non-finite");
   o.also.push_back({900298, {"orient"}});
   o.also.push_back({27, {"collinear"}});
   o.also.push_back({900055, {"copies"}});
@@ -50,7 +50,7 @@ void AddCiSeeds(SOptions& o) {
   // corners without a value: the cut round a dry corner moved with the
   // corner it was (1, 70001), and the overlays' own drawing split a
   // quadrangle by its box along its first side (2, already above).
-  o.also[0].second.insert("orient");
+  o.also[0].only.insert("orient");
   o.also.push_back({70001, {"orient", "shuffle"}});
   // An element written twice split the line through it where the sides
   // were chained by name (27, 70001), and chained by position opened a
