@@ -85,6 +85,11 @@ void AddCiSeeds(SOptions& o) {
   // cell values took the inverse-distance mean by plain distances, which a
   // stretch and a shear change (7; seed 2 above too).
   o.also.push_back({7, {"stretch", "shear"}});
+  // A regular mesh pictured on samples that lie on the cuts round a dry
+  // node: a quadrangle cut at its dry corner and a triangle's cut line and
+  // valued part, taken from the corner it was written from, put a sample
+  // on the line on either side (20).
+  o.also.push_back({20, {"orient", "shuffle"}, "regular"});
 }
 
 }  // namespace tqmeta
