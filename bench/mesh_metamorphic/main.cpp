@@ -17,7 +17,8 @@
 // Each seed runs in a process of its own: a case that ends it (a crash, a
 // sanitizer's report) is a failure of its seed and transformation.
 //
-// usage: mesh_metamorphic [--seed first[:count]] [--seconds N] [--only t1,t2] [--kind K] [--ci] [--show N] [--out FILE]
+// usage: mesh_metamorphic [--seed first[:count]] [--seconds N] [--only t1,t2] [--kind K] [--ci]
+//                         [--show N] [--out FILE]
 //   --seed      the cases' seeds (default 1:200); with --seconds the first seed
 //   --seconds   run seeds from the first on until N seconds have passed
 //   --only      these transformations alone (each case as the whole run draws it)
@@ -101,10 +102,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--ci") {
       AddCiSeeds(o);
     } else {
-      std::fprintf(
-          stderr,
-          "usage: %s [--seed first[:count]] [--seconds N] [--only t1,t2] [--kind K] [--ci] [--show N] [--out FILE]\n",
-          argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--seed first[:count]] [--seconds N] [--only t1,t2] [--kind K] [--ci] [--show "
+                   "N] [--out FILE]\n",
+                   argv[0]);
       return 2;
     }
   }

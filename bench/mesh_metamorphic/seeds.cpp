@@ -19,8 +19,7 @@ void AddCiSeeds(SOptions& o) {
                                        "cells",       "shear",        "affine"};
   o.count = 0;
   for (uint64_t seed : {1, 2, 3, 2208, 2301, 3537, 1194}) o.also.push_back({seed, early});
-  for (size_t k = 3; k < o.also.size(); ++k)
-    o.also[k].only.erase("shear"), o.also[k].only.erase("affine");
+  for (size_t k = 3; k < o.also.size(); ++k) o.also[k].only.erase("shear"), o.also[k].only.erase("affine");
   // Cases that found faults: coordinates that are not finite ended the
   // making (54), gave lines and shading through the elements at them (3)
   // or let their cells weigh in their corners' values (2);
