@@ -88,8 +88,9 @@ void AddCiSeeds(SOptions& o) {
   // node: a quadrangle cut at its dry corner and a triangle's cut line and
   // valued part, taken from the corner it was written from, put a sample
   // on the line on either side: the quadrangle's cut (20), the triangle's
-  // cut line (53).
-  for (uint64_t seed : {20, 53}) o.also.push_back({seed, {"orient", "shuffle"}, "regular"});
+  // cut line (53, where orient finds it).
+  o.also.push_back({20, {"orient", "shuffle"}, "regular"});
+  o.also.push_back({53, {"orient"}, "regular"});
 }
 
 }  // namespace tqmeta
