@@ -10,8 +10,10 @@
 
 namespace tqmeta {
 
-void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only, std::FILE* to) {
-  const SCase c = MakeCase(seed);
+void RunSeed(const SSeed& s, const SOptions& o, std::FILE* to) {
+  const uint64_t seed = s.seed;
+  const std::set<std::string>& only = s.only;
+  const SCase c = MakeCase(seed, s.kind);
   Say(to, "K\t" + c.kind);
   std::FILE* out = o.out.empty() ? nullptr : std::fopen(o.out.c_str(), "a");
   Say(to, "T\t(original)");
@@ -20,7 +22,7 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
   for (double v : original.nodeValues)
     if (!DryValue(v)) lo = std::min(lo, float(v)), hi = std::max(hi, float(v));
   const double range = hi > lo ? hi - lo : 1;
-  const CTqRectangle view = tqroads::View(c.mesh);
+  const CTqRectangle view = c.ownView ? c.view : tqroads::View(c.mesh);
   std::map<std::string, SPicture> pictures;
   // The classes end at the levels; on a flat field the flat's level (the
   // first) lies inside a class, its values the level or a rounding off it.
@@ -105,8 +107,8 @@ void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only
       }
       full += "\n  transformation " + std::string(name) + ": " + t.detail + "\n";
       for (const SFailure& f : failures) full += "  " + f.road + " " + f.relation + ": " + f.what + "\n";
-      std::snprintf(text, sizeof text, "  rerun: mesh_metamorphic --seed %llu:1 --only %s",
-                    (unsigned long long)seed, name);
+      std::snprintf(text, sizeof text, "  rerun: mesh_metamorphic --seed %llu:1%s%s --only %s",
+                    (unsigned long long)seed, s.kind.empty() ? "" : " --kind ", s.kind.c_str(), name);
       Say(to, "F\t" + full + text);
       if (out) {
         SMesh a = t.hasReference ? t.reference : c.mesh, b = t.mesh;

@@ -17,10 +17,12 @@
 // Each seed runs in a process of its own: a case that ends it (a crash, a
 // sanitizer's report) is a failure of its seed and transformation.
 //
-// usage: mesh_metamorphic [--seed first[:count]] [--seconds N] [--only t1,t2] [--ci] [--show N] [--out FILE]
+// usage: mesh_metamorphic [--seed first[:count]] [--seconds N] [--only t1,t2] [--kind K] [--ci]
+//                         [--show N] [--out FILE]
 //   --seed      the cases' seeds (default 1:200); with --seconds the first seed
 //   --seconds   run seeds from the first on until N seconds have passed
 //   --only      these transformations alone (each case as the whole run draws it)
+//   --kind      every seed's mesh of this kind (meshes.h), its other draws its own
 //   --ci        the fixed seeds of the tests, and seeds that once failed (exits 1 on any failure)
 //   --show      print at most N failures in full (default 5)
 //   --out       write each failing case's original and transformed mesh there
@@ -39,6 +41,7 @@
 #include <set>
 #include <string>
 
+#include "bench/mesh_metamorphic/meshes.h"
 #include "bench/mesh_metamorphic/runner.h"
 #include "bench/mesh_metamorphic/transformations.h"
 
@@ -89,13 +92,20 @@ int main(int argc, char** argv) {
           return 2;
         }
       ++i;
+    } else if (arg == "--kind") {
+      o.kind = value;
+      if (!IsKind(o.kind)) {
+        std::fprintf(stderr, "no mesh kind %s\n", value);
+        return 2;
+      }
+      ++i;
     } else if (arg == "--ci") {
       AddCiSeeds(o);
     } else {
-      std::fprintf(
-          stderr,
-          "usage: %s [--seed first[:count]] [--seconds N] [--only t1,t2] [--ci] [--show N] [--out FILE]\n",
-          argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--seed first[:count]] [--seconds N] [--only t1,t2] [--kind K] [--ci] [--show "
+                   "N] [--out FILE]\n",
+                   argv[0]);
       return 2;
     }
   }

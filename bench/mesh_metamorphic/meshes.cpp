@@ -9,6 +9,8 @@ namespace tqmeta {
 namespace {
 
 const char* const kKinds[] = {"graded", "channel", "boundary-layer", "mixed", "holes"};
+// Kinds a seed takes only when asked for (--kind): the seeds of the others keep their meshes.
+const char* const kAskedKinds[] = {"regular"};
 const char* const kFields[] = {"smooth", "noisy", "flat"};
 const char* const kDry[] = {"wet", "nodes-alone", "nodes-patch", "cells-alone", "cells-patch"};
 
@@ -20,22 +22,22 @@ std::vector<double> Spacing(int cells, double first, double growth) {
 }
 
 // Fills m with the cells of the grid xs x ys (nodes moved inside by up to
-// a fifth of their cells), each kept where keep says, a quadrangle with
+// jitter of their cells), each kept where keep says, a quadrangle with
 // probability quads, else two triangles on either diagonal. Unused nodes are
 // left out.
 void Grid(Rng& rng, SMesh& m, const std::vector<double>& xs, const std::vector<double>& ys, double quads,
-          const std::function<bool(int, int)>& keep) {
+          const std::function<bool(int, int)>& keep, double jitter = 0.2) {
   const int nx = int(xs.size()) - 1, ny = int(ys.size()) - 1;
   std::vector<int> number(size_t((nx + 1) * (ny + 1)), 0);
   auto node = [&](int i, int j) -> int {
     int& n = number[size_t(j * (nx + 1) + i)];
     if (n) return n;
     double x = xs[size_t(i)], y = ys[size_t(j)];
-    if (i > 0 && i < nx)
-      x += 0.2 * Uniform(rng, -1, 1) *
+    if (jitter > 0 && i > 0 && i < nx)
+      x += jitter * Uniform(rng, -1, 1) *
            std::min(xs[size_t(i)] - xs[size_t(i - 1)], xs[size_t(i + 1)] - xs[size_t(i)]);
-    if (j > 0 && j < ny)
-      y += 0.2 * Uniform(rng, -1, 1) *
+    if (jitter > 0 && j > 0 && j < ny)
+      y += jitter * Uniform(rng, -1, 1) *
            std::min(ys[size_t(j)] - ys[size_t(j - 1)], ys[size_t(j + 1)] - ys[size_t(j)]);
     m.x.push_back(x);
     m.y.push_back(y);
@@ -73,17 +75,27 @@ std::function<double(double, double)> SmoothField(Rng& rng) {
 
 }  // namespace
 
-SCase MakeCase(uint64_t seed) {
+bool IsKind(const std::string& kind) {
+  for (const char* k : kKinds)
+    if (kind == k) return true;
+  for (const char* k : kAskedKinds)
+    if (kind == k) return true;
+  return false;
+}
+
+SCase MakeCase(uint64_t seed, const std::string& kind) {
   Rng rng(seed * 0x9E3779B97F4A7C15ull + 12345);
   SCase c;
   c.seed = seed;
   c.kind = kKinds[rng() % 5];
+  if (!kind.empty()) c.kind = kind;
   c.field = kFields[rng() % 3];
   c.dry = kDry[rng() % 5];
   SMesh& m = c.mesh;
   m.id = "s" + std::to_string(seed);
   const double h = std::exp(Uniform(rng, 0, std::log(300.0)));  // a cell, 1 to 300 m
   auto all = [](int, int) { return true; };
+  double sample = 0;  // a regular mesh's raster of samples
   if (c.kind == "graded") {
     Grid(rng, m, Spacing(Pick(rng, 3, 8), h, Uniform(rng, 1.1, 1.6)), Spacing(Pick(rng, 3, 7), h, 1), 0.5,
          all);
@@ -96,6 +108,15 @@ SCase MakeCase(uint64_t seed) {
          all);
   } else if (c.kind == "mixed") {
     Grid(rng, m, Spacing(Pick(rng, 3, 8), h, 1), Spacing(Pick(rng, 3, 8), h, 1), 0.5, all);
+  } else if (c.kind == "regular") {
+    // Square cells of a round size and samples of the pictures on a round
+    // raster that divides half a cell: the cuts round a dry node run through
+    // the middles of the sides, so samples lie on them exactly. Quadrangles
+    // and triangles on either diagonal, and the view over part of the mesh.
+    sample = std::ldexp(1.0, Pick(rng, -3, 2));
+    const int halves[] = {1, 2, 3, 4, 5, 8, 10};
+    const double side = 2 * halves[rng() % 7] * sample;
+    Grid(rng, m, Spacing(Pick(rng, 3, 8), side, 1), Spacing(Pick(rng, 3, 6), side, 1), 0.5, all, 0);
   } else {
     // A hole of one or two cells and an island: one cell with the ring around it cut out.
     const int nx = Pick(rng, 6, 9), ny = Pick(rng, 6, 8);
@@ -107,8 +128,16 @@ SCase MakeCase(uint64_t seed) {
       return !ring && !hole;
     });
   }
-  // Placed a little off the origin.
-  const double ox = Uniform(rng, 100, 5000), oy = Uniform(rng, 100, 5000);
+  // Placed a little off the origin (by whole samples for a regular mesh).
+  double ox = Uniform(rng, 100, 5000), oy = Uniform(rng, 100, 5000);
+  if (sample > 0) {
+    ox = sample * double(Pick(rng, 0, 4000)), oy = sample * double(Pick(rng, 0, 4000));
+    // The shading's samples lie on a raster of the view's pixels, less one,
+    // a side: from a sample near the mesh's corner, 95 of them a side.
+    const double vx = ox + sample * Pick(rng, -8, 8), vy = oy + sample * Pick(rng, -8, 8);
+    c.view = CTqRectangle(vx, vy, vx + 95 * sample, vy + 95 * sample);
+    c.ownView = true;
+  }
   for (double& x : m.x) x += ox;
   for (double& y : m.y) y += oy;
   const double x0 = *std::min_element(m.x.begin(), m.x.end()), x1 = *std::max_element(m.x.begin(), m.x.end());

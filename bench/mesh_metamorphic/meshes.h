@@ -7,7 +7,10 @@
 // cell a quadrangle or two triangles. Fields (float): `smooth`, `noisy`, and
 // `flat` (a smooth field whose nodes near one level hold that level exactly).
 // Dry parts: none, nodes alone or in a patch (node values), cells alone or in
-// a patch (a finite-volume mesh made from its cell values). Levels lie
+// a patch (a finite-volume mesh made from its cell values). Asked for by
+// name alone (--kind), so that the seeds of the others keep their meshes:
+// `regular` (square cells of a round size at round places, pictured on a
+// raster of samples that lie on the cuts round dry nodes). Levels lie
 // between the node values, never on one except the flat's.
 #pragma once
 
@@ -33,8 +36,14 @@ struct SCase {
   std::string kind, field, dry;
   SMesh mesh;
   double extentX = 0, extentY = 0;  // of the nodes' box
+  // The pictures' view: the nodes' box grown a little, or where ownView, this.
+  bool ownView = false;
+  CTqRectangle view;
 };
 
-SCase MakeCase(uint64_t seed);
+// The case of a seed, of its own kind or (kind not empty) of that one.
+SCase MakeCase(uint64_t seed, const std::string& kind = "");
+// Whether MakeCase knows the kind.
+bool IsKind(const std::string& kind);
 
 }  // namespace tqmeta

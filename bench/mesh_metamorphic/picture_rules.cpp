@@ -49,9 +49,12 @@ constexpr int kPlacement = 2;
 }  // namespace
 
 // The pixels of the box contour whose class a rounding of an element's
-// value may change: around each element whose centre value lies within
-// rounding of a class edge. An element with a corner without a value is
-// held to every pixel too: its cut is alike from every corner.
+// value may change: around each element with all its values whose centre
+// value (the corners' mean, summed in the order they are written; a cell's
+// own value) lies within rounding of a class edge. An element with a corner
+// without a value is held to every pixel: its pixels take its box value
+// there, alike to the bit from every corner and either way round, not its
+// centre value (which the corner without a value makes meaningless).
 std::vector<char> BoxRounding(CTqFemGridOverlay& overlay, CTqFemGridData& data, const CTqRectangle& view) {
   std::vector<char> out(size_t(kImage) * kImage, 0);
   CTqArray1D<CTqVertexElement*>* elements = data.GetElements();
@@ -62,6 +65,7 @@ std::vector<char> BoxRounding(CTqFemGridOverlay& overlay, CTqFemGridData& data, 
   for (int64_t i = 0; i < elements->size; ++i) {
     CTqVertexElement* e = elements->data[i];
     CTqTriNode** raw = e->GetRawData();
+    if (e->GetNoDeleteValues() > 0) continue;
     const double v = e->GetMassCenter()->z, slack = 1e-9 * (std::fabs(v) + 1);
     if (TqIsDeleteValue(v, d) ||
         overlay.GetColorIndex(float(v - slack)) == overlay.GetColorIndex(float(v + slack)))

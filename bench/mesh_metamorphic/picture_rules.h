@@ -9,9 +9,12 @@
 namespace tqmeta {
 
 // The pixels of the box contour whose class a rounding of an element's
-// value may change: around each element whose centre value lies within
-// rounding of a class edge. An element with a corner without a value is
-// held to every pixel too: its cut is alike from every corner.
+// value may change: around each element with all its values whose centre
+// value (the corners' mean, summed in the order they are written; a cell's
+// own value) lies within rounding of a class edge. An element with a corner
+// without a value is held to every pixel: its pixels take its box value
+// there, alike to the bit from every corner and either way round, not its
+// centre value (which the corner without a value makes meaningless).
 std::vector<char> BoxRounding(CTqFemGridOverlay& overlay, CTqFemGridData& data, const CTqRectangle& view);
 
 // The view of the transformed mesh: the box of the original's view moved.

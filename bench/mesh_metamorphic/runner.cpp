@@ -45,7 +45,7 @@ int Run(const SOptions& o) {
   };
   auto seedAt = [&](uint64_t n) {
     const bool extra = o.seconds <= 0 && n >= o.count;
-    return extra ? o.also[size_t(n - o.count)] : std::make_pair(o.first + n, o.only);
+    return extra ? o.also[size_t(n - o.count)] : SSeed{o.first + n, o.only, o.kind};
   };
   // A child runs the seeds from next on; where one ends it, another goes on after that seed.
   for (uint64_t next = 0; !done(next);) {
@@ -64,15 +64,14 @@ int Run(const SOptions& o) {
       std::FILE* to = fdopen(fds[1], "w");
       for (uint64_t n = next; !done(n); ++n) {
         Say(to, "S\t" + std::to_string(n));
-        const auto [seed, only] = seedAt(n);
-        RunSeed(seed, o, only, to);
+        RunSeed(seedAt(n), o, to);
       }
       std::fclose(to);
       _exit(0);
     }
     close(fds[1]);
     std::FILE* from = fdopen(fds[0], "r");
-    std::string kind = "?", name, line;
+    std::string kind = "?", asked, name, line;
     uint64_t seed = 0, at = next;
     bool open = false, ended = true;
     auto finish = [&](bool caseFailed, long pixels) {
@@ -101,7 +100,8 @@ int Run(const SOptions& o) {
       line.clear();
       if (f[0] == "S" && f.size() > 1) {
         at = std::strtoull(f[1].c_str(), nullptr, 10);
-        seed = seedAt(at).first;
+        seed = seedAt(at).seed;
+        asked = seedAt(at).kind;
         last = seed;
         kind = "?", name.clear(), ended = false;
       }
@@ -134,8 +134,8 @@ int Run(const SOptions& o) {
       std::printf("FAIL seed %llu: %s mesh, transformation %s: the case ended the process (%s)\n",
                   (unsigned long long)seed, kind.c_str(), name.c_str(), how);
       std::printf("  (case %ld of the run, after %.1f s)\n", cases, elapsed());
-      std::printf("  rerun: mesh_metamorphic --seed %llu:1 --only %s\n", (unsigned long long)seed,
-                  name.c_str());
+      std::printf("  rerun: mesh_metamorphic --seed %llu:1%s%s --only %s\n", (unsigned long long)seed,
+                  asked.empty() ? "" : " --kind ", asked.c_str(), name.c_str());
       std::fflush(stdout);
     }
     next = at + 1;

@@ -11,6 +11,17 @@
 
 namespace tqmeta {
 
+// A seed to run, with the transformations to run (all when none is) and
+// the kind of mesh it makes (its own when empty).
+struct SSeed {
+  SSeed() = default;
+  SSeed(uint64_t seed, std::set<std::string> only, std::string kind = {})
+      : seed(seed), only(std::move(only)), kind(std::move(kind)) {}
+  uint64_t seed = 0;
+  std::set<std::string> only;
+  std::string kind;
+};
+
 struct SOptions {
   uint64_t first = 1, count = 200;
   double seconds = 0;
@@ -18,8 +29,9 @@ struct SOptions {
   bool draw = true;
   std::string out;
   std::set<std::string> only;  // the transformations to run (all when empty)
-  // Seeds run after the others, each with the transformations named (all when none is).
-  std::vector<std::pair<uint64_t, std::set<std::string>>> also;
+  std::string kind;            // the kind of mesh every seed makes (its own when empty)
+  // Seeds run after the others.
+  std::vector<SSeed> also;
 };
 
 // Each seed runs in a child process of its own, which tells the parent what
@@ -30,9 +42,9 @@ struct SOptions {
 // failure of its seed and transformation.
 void Say(std::FILE* to, const std::string& line);
 
-// One seed's cases: its mesh, each transformation of it (those in only, all
-// where only is empty) and the relations, told to the parent through to.
-void RunSeed(uint64_t seed, const SOptions& o, const std::set<std::string>& only, std::FILE* to);
+// One seed's cases: its mesh, each transformation of it (those in s.only,
+// all where it is empty) and the relations, told to the parent through to.
+void RunSeed(const SSeed& s, const SOptions& o, std::FILE* to);
 
 // Runs the seeds o asks for and prints the table; 1 where a case failed.
 int Run(const SOptions& o);

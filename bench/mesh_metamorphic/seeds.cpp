@@ -19,8 +19,7 @@ void AddCiSeeds(SOptions& o) {
                                        "cells",       "shear",        "affine"};
   o.count = 0;
   for (uint64_t seed : {1, 2, 3, 2208, 2301, 3537, 1194}) o.also.push_back({seed, early});
-  for (size_t k = 3; k < o.also.size(); ++k)
-    o.also[k].second.erase("shear"), o.also[k].second.erase("affine");
+  for (size_t k = 3; k < o.also.size(); ++k) o.also[k].only.erase("shear"), o.also[k].only.erase("affine");
   // Cases that found faults: coordinates that are not finite ended the
   // making (54), gave lines and shading through the elements at them (3)
   // or let their cells weigh in their corners' values (2);
@@ -32,8 +31,8 @@ void AddCiSeeds(SOptions& o) {
   // layer turned were welded (900055); fourth corners rounded to single
   // precision split the lines on every road (5).
   o.also.push_back({54, {"non-finite"}});
-  for (const char* name : {"orient", "copies", "non-finite"}) o.also[1].second.insert(name);
-  o.also[2].second.insert("non-finite");
+  for (const char* name : {"orient", "copies", "non-finite"}) o.also[1].only.insert(name);
+  o.also[2].only.insert("non-finite");
   o.also.push_back({900298, {"orient"}});
   o.also.push_back({27, {"collinear"}});
   o.also.push_back({900055, {"copies"}});
@@ -50,7 +49,7 @@ void AddCiSeeds(SOptions& o) {
   // corners without a value: the cut round a dry corner moved with the
   // corner it was (1, 70001), and the overlays' own drawing split a
   // quadrangle by its box along its first side (2, already above).
-  o.also[0].second.insert("orient");
+  o.also[0].only.insert("orient");
   o.also.push_back({70001, {"orient", "shuffle"}});
   // An element written twice split the line through it where the sides
   // were chained by name (27, 70001), and chained by position opened a
@@ -85,6 +84,13 @@ void AddCiSeeds(SOptions& o) {
   // cell values took the inverse-distance mean by plain distances, which a
   // stretch and a shear change (7; seed 2 above too).
   o.also.push_back({7, {"stretch", "shear"}});
+  // A regular mesh pictured on samples that lie on the cuts round a dry
+  // node: a quadrangle cut at its dry corner and a triangle's cut line and
+  // valued part, taken from the corner it was written from, put a sample
+  // on the line on either side: the quadrangle's cut (20), the triangle's
+  // cut line (53, where orient finds it).
+  o.also.push_back({20, {"orient", "shuffle"}, "regular"});
+  o.also.push_back({53, {"orient"}, "regular"});
 }
 
 }  // namespace tqmeta
