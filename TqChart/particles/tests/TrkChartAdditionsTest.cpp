@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "platform/core/tests/TestTemp.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -96,6 +97,28 @@ TEST(TrackCopy, CopyEqualsItsSourceAndIsIndependentOfIt) {
   assigned = copy;
   EXPECT_EQ(assigned.GetValue(1, 7, 0, 0), 570.0);
   EXPECT_NE(assigned.m_Classes[0].pClass, copy.m_Classes[0].pClass);
+}
+
+// The timestep room (the slots a class added later gets) follows the source:
+// the copy is made in memory filled with a pattern, so that a room the copy
+// constructor leaves alone reads back as that pattern, and the assigned track
+// starts with a room of its own.
+TEST(TrackCopy, CopyAndAssignmentTakeTheSourcesTimestepRoom) {
+  SmallTrack source("UTM-32");
+  source.track.GrowTimestepRoom(40);
+  ASSERT_EQ(source.track.m_TimestepRoom, 40u);
+
+  alignas(CTrack) unsigned char storage[sizeof(CTrack)];
+  volatile unsigned char* pattern = storage;
+  for (size_t i = 0; i < sizeof storage; ++i) pattern[i] = 0xA5;
+  CTrack* copy = new (storage) CTrack(source.track);
+  EXPECT_EQ(copy->m_TimestepRoom, 40u);
+  copy->~CTrack();
+
+  CTrack assigned;
+  assigned.GrowTimestepRoom(7);
+  assigned = source.track;
+  EXPECT_EQ(assigned.m_TimestepRoom, 40u);
 }
 
 // (x, y) of a position in UTM zone 32 north on WGS 84 converted by PROJ alone
