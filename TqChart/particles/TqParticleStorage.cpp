@@ -218,10 +218,11 @@ void CTqParticleTRKStorage::TransferData(TRK::CTrack& track) {
       if (m_unitConversion) to->CreateUnitConverter();
       // Statistics without a value (count 0) give no range, whatever their
       // minimum and maximum read (a recalculated file holds 0 there), and
-      // neither do a minimum or maximum that is no value (a file's null):
-      // the range then comes from the values below.
-      if (from.m_Statistics.Count() > 0 && !std::isnan(from.m_Statistics.Min()) &&
-          !std::isnan(from.m_Statistics.Max())) {
+      // neither do a minimum or maximum that is no value (a file's null, or
+      // the delete value an earlier writer counted), tested before a unit
+      // conversion moves it: the range then comes from the values below.
+      if (from.m_Statistics.Count() > 0 && !TRK::StatisticsIsNoValue(from.m_Statistics.Min()) &&
+          !TRK::StatisticsIsNoValue(from.m_Statistics.Max())) {
         double lo = from.m_Statistics.Min(), hi = from.m_Statistics.Max();
         to->Convert(lo);
         to->Convert(hi);
@@ -236,8 +237,7 @@ void CTqParticleTRKStorage::TransferData(TRK::CTrack& track) {
       target->AddParticle(static_cast<int>(number));
       numbers.push_back(static_cast<int>(number));
     }
-    // Statistics that counted missing values as values give no range: it is
-    // taken from the values themselves.
+    // A variable given no range above takes it from the values themselves.
     const double none = CTqParticle::GetDeleteValue();
     for (size_t i = 0; i < count; ++i) {
       CTqParticleVariable* to = target->GetVariable(static_cast<int>(i));

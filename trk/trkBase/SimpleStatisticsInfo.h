@@ -26,6 +26,14 @@ struct StatisticsTypeName<tq::CDateTime> {
   static constexpr const char* value = "class tq::CDateTime";
 };
 
+// The value that marks no value in a track's rows (the track core's delete
+// value of particle values).
+inline constexpr double kStatisticsNoValue = -1e-35;
+
+// A value that is not a number, or the mark of no value, is no value in any
+// statistics: counted, the mark would end as a minimum near 0 and in the count.
+inline bool StatisticsIsNoValue(double v) { return std::isnan(v) || v == kStatisticsNoValue; }
+inline bool StatisticsIsNoValue(const tq::CDateTime& v) { return std::isnan(static_cast<double>(v)); }
 inline double StatisticsAbs(double v) { return std::fabs(v); }
 inline double StatisticsAbs(const tq::CDateTime& v) { return std::fabs(static_cast<double>(v)); }
 inline double StatisticsValue(double v) { return v; }
@@ -48,9 +56,10 @@ class CSimpleStatisticsInfo {
   // Adds a value; with a delete value set, values whose magnitude does not
   // exceed it are ignored. A value that is not a number is no value: it would
   // end in the sum, and as the first value every later comparison with it
-  // fails, so the minimum and maximum would keep it.
+  // fails, so the minimum and maximum would keep it. Neither is the mark of
+  // no value (-1e-35), whatever the delete value.
   void Add(const T& value, const Info& info) {
-    if (std::isnan(TRK::StatisticsValue(value))) return;
+    if (TRK::StatisticsIsNoValue(value)) return;
     if (m_HasDeleteValue && TRK::StatisticsAbs(value) <= TRK::StatisticsAbs(m_DeleteValue)) return;
     if (m_Count == 0) {
       m_Min = m_Max = m_Sum = value;

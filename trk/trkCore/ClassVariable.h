@@ -11,6 +11,8 @@ namespace TRK {
 
 // The delete value of particle values: marks "no data".
 constexpr double kTrkDeleteValue = -1e-35;
+static_assert(kTrkDeleteValue == kStatisticsNoValue,
+              "statistics leave out the delete value of particle values");
 
 class CClassVariable {
  public:

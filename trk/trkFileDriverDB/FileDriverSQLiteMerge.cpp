@@ -205,16 +205,26 @@ bool CFileDriverSQLite::MergeTrackFiles(const std::string& destination, const st
         "DeleteValue FROM "
         "VARIABLES UNION ALL  SELECT _ClassID, VarNumber, MinValue, MaxValue, DeleteValue FROM "
         "DESTINATION.VARIABLES ORDER BY _ClassID,VarNumber;");
+    // A minimum or maximum that is the mark of no value is none: a file stores
+    // it for a variable without values (and an earlier writer as the minimum
+    // of one that had missing values). When neither file holds a value, the
+    // target keeps the statistics of no value, as the writer stores them. The
+    // mark is written as SQLite reads it exactly (-1e-35).
+    const std::string none = "-1e-35";
     for (int c = 1; c <= classes; ++c) {
       const std::string Ic = std::to_string(classRows[c - 1]);
       for (int k = 0; k < variableCounts[c - 1]; ++k) {
         const std::string K = std::to_string(k);
         const std::string S = "SELECT * FROM CombinedVarStats WHERE _ClassID=" + Ic + " AND VarNumber=" + K;
+        const std::string target = " WHERE (DESTINATION.VARIABLES._ClassID=" + Ic +
+                                   " AND DESTINATION.VARIABLES.VarNumber=" + K + ")";
         db.Exec("UPDATE DESTINATION.VARIABLES SET  MinValue= (SELECT min(minValue) FROM (" + S +
-                " AND abs(minValue)>DeleteValue)), MaxValue= (SELECT max(maxValue) FROM (" + S +
-                " AND abs(minValue)>DeleteValue)), SumValue=0, NValues=1, MinInfo=-1, MaxInfo=-1 WHERE "
-                "(DESTINATION.VARIABLES._ClassID=" +
-                Ic + " AND DESTINATION.VARIABLES.VarNumber=" + K + ");");
+                " AND abs(minValue)>DeleteValue AND minValue<>" + none +
+                ")), MaxValue= (SELECT max(maxValue) FROM (" + S +
+                " AND abs(minValue)>DeleteValue AND maxValue<>" + none +
+                ")), SumValue=0, NValues=1, MinInfo=-1, MaxInfo=-1" + target + ";");
+        db.Exec("UPDATE DESTINATION.VARIABLES SET MinValue=" + none + ", MaxValue=" + none + ", SumValue=" +
+                none + ", NValues=0" + target + " AND MinValue IS NULL AND MaxValue IS NULL;");
       }
     }
   }

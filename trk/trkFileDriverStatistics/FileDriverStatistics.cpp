@@ -15,7 +15,9 @@ namespace {
 constexpr double kRowDeleteValue = -1e-35;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool Passes(double value) { return std::fabs(value) > kRowDeleteValue; }  // false only for NaN
+// A value, step or distance counts when it is a number other than the mark of
+// no value (the rows' delete value), as in every other statistics of a track.
+bool Passes(double value) { return !StatisticsIsNoValue(value); }
 }  // namespace
 
 double GeoDistance(double lon1, double lat1, double z1, double lon2, double lat2, double z2) {
@@ -40,8 +42,8 @@ CStatisticsRecord::CStatisticsRecord(const std::string& label, int kind)
 }
 
 void CStatisticsRecord::AddValue(double value, uint64_t info) {
-  // The base's own test drops magnitudes up to the delete value's; the caller
-  // has tested the value already.
+  // The base's own test would drop magnitudes up to the delete value's, 0
+  // among them; the caller has tested the value already.
   const bool hasDeleteValue = m_HasDeleteValue;
   m_HasDeleteValue = false;
   Add(value, info);

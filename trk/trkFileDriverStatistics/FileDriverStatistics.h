@@ -22,8 +22,8 @@ class CStatisticsRecord : public CSimpleStatisticsInfo<double, uint64_t> {
 
   CStatisticsRecord(const std::string& label, int kind);
 
-  // Adds a value that is a number (every number passes the rows' delete value
-  // -1e-35, which is negative); the info goes with a new minimum or maximum.
+  // Adds a value that is a number other than the mark of no value (-1e-35,
+  // the rows' delete value); the info goes with a new minimum or maximum.
   void AddValue(double value, uint64_t info);
 
   double m_SquaredDeviations;  // then the standard deviation

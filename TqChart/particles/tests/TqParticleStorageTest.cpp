@@ -278,8 +278,9 @@ TEST_F(ParticleFiles, ConvertedMissingValuesStayMissing) {
 }
 
 // Writes a track of one particle over four time steps through the track
-// library in the format: Depth is NaN, 5, NaN, 9 and Empty never a number.
-int WriteNotANumberTrack(const std::string& path, int format) {
+// library in the format: Depth is NaN, 5, NaN, 9 and Empty never a number;
+// x and y in the unit given.
+int WriteNotANumberTrack(const std::string& path, int format, int xyUnit = 1000) {
   std::remove(path.c_str());
   const double nan = std::nan("");
   void* file = nullptr;
@@ -302,7 +303,7 @@ int WriteNotANumberTrack(const std::string& path, int format) {
   check(trkSetParticleClassDetail(cls, 0x08C00001, 8, const_cast<char*>("Drifters")));
   for (const std::string code : {"x", "y", "Depth", "Empty"}) {
     void* variable = nullptr;
-    int index = 0, item = code.size() == 1 ? 100183 : 100001, unit = 1000;
+    int index = 0, item = code.size() == 1 ? 100183 : 100001, unit = code.size() == 1 ? xyUnit : 1000;
     check(trkAddClassVariable(cls, &variable, &index));
     check(trkSetClassVariableDetail(variable, 0x04C0000D, static_cast<int>(code.size()),
                                     const_cast<char*>(code.c_str())));
@@ -368,6 +369,28 @@ TEST_F(ParticleFiles, ValuesThatAreNotNumbersGiveNoRange) {
     }
   }
   EXPECT_EQ(g_messages, 0) << g_lastMessage;
+}
+
+// An earlier writer counted the none value -1e-35 in a variable's
+// statistics, so a file may store it as a minimum: no bound, also where a
+// unit conversion (kilometres to metres here) would move it off -1e-35.
+TEST_F(ParticleFiles, AStoredMinimumOfTheNoneValueIsNoBound) {
+  const std::string file = Path("none_min_km.track");
+  ASSERT_EQ(WriteNotANumberTrack(file, 2, 1001), trkOK);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE VARIABLES SET MinValue=-1e-35, NValues=6 WHERE Code='x'", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  TqXMLreaderLibraryType = "trk";
+  CTqParticleData data;
+  data.SetUBGConversion(1);
+  ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1) << g_lastMessage;
+  const CTqParticleVariable& x = *data.GetParticleClass(1)->GetVariable(0);
+  EXPECT_EQ(x.GetMin(), 100000.0);
+  EXPECT_EQ(x.GetMax(), 103000.0);
 }
 
 TEST_F(ParticleFiles, MapCoordinatesBecomeLocalGridCells) {

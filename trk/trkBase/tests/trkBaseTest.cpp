@@ -51,9 +51,11 @@ TEST(SimpleStatisticsInfo, DeleteValueSkipsSmallMagnitudes) {
 }
 
 // Only numbers count: a NaN, first or later, leaves minimum, maximum, sum and
-// count to the numbers; infinities are numbers.
-TEST(SimpleStatisticsInfo, ValuesThatAreNotNumbersAreNoValues) {
+// count to the numbers; infinities are numbers. The none value -1e-35 is no
+// value either, with or without a delete value.
+TEST(SimpleStatisticsInfo, ValuesThatAreNotNumbersAndTheNoneValueAreNoValues) {
   const double nan = std::nan("");
+  const double none = -1e-35;
   struct Case {
     std::vector<double> values;
     uint64_t count;
@@ -65,6 +67,8 @@ TEST(SimpleStatisticsInfo, ValuesThatAreNotNumbersAreNoValues) {
       {{5.0, nan, -1.0}, 2, -1.0, 5.0, 4.0, 3, 1},
       {{-INFINITY, nan, 2.0}, 2, -INFINITY, 2.0, -INFINITY, 1, 3},
       {{nan, nan}, 0, 0.0, 0.0, 0.0, 0, 0},
+      {{none, 10, 11, none, 12, 30, none, 32}, 5, 10.0, 32.0, 95.0, 2, 8},
+      {{none, none, none}, 0, 0.0, 0.0, 0.0, 0, 0},
   };
   for (const Case& c : cases) {
     for (const bool deleteValue : {false, true}) {

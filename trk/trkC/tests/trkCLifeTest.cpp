@@ -1524,23 +1524,8 @@ class CLife {
           Difference(ModelText(expected, SView{}, false, true), LibraryText(outTrack, expected, SView{}));
       if (!diff.empty()) Fail("after " + text + ", the new database differs from the model: " + diff);
       // A variable without a value in some row (added to the track read)
-      // holds -1e-35 there, which the merge counts as a value: left out.
-      std::set<std::string> none;
-      for (const MClass& c : expected.classes)
-        for (const MVariable& v : c.variables)
-          for (const auto& [key, row] : expected.rows)
-            if (std::get<0>(key) == c.uid && !row.count(v.id))
-              none.insert("class " + std::to_string(c.number) + " " + v.code + ":");
-      const auto leaveOut = [&](const std::string& text) {
-        std::istringstream in(text);
-        std::string out, line;
-        while (std::getline(in, line))
-          if (!none.count(line.substr(0, line.find(':') + 1))) out += line + "\n";
-        return out;
-      };
-      diff = Failed()
-                 ? ""
-                 : Difference(leaveOut(ModelStatistics(expected)), leaveOut(LibraryStatistics(outTrack)));
+      // holds -1e-35 there, which is no value in the statistics either.
+      diff = Failed() ? "" : Difference(ModelStatistics(expected), LibraryStatistics(outTrack));
       if (!diff.empty()) Fail("after " + text + ", the statistics the new database stores differ: " + diff);
     }
     if (outTrack) trkRelaseTrack(&outTrack);

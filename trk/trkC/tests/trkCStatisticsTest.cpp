@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -208,6 +209,193 @@ TEST(trkCStatistics, ReportRefusesAVariableOfOnlyNaN) {
   const std::string name = (trktest::TempDir("statistics_report_nan") / "report.txt").string();
   WriteFile(name, 15, kY, trkUNDEFINED);
   EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+// The none value (-1e-35, a row's value of a variable without data) is no
+// value in any statistics either, as the recalculation in SQL has it. Class
+// Drifters has the one variable v: particle 1 holds 10, 11 and 12 at steps 0
+// to 2, particle 2 holds 30 and 32 at steps 0 and 1, and particle 3 has the
+// none value in its three rows.
+constexpr double kNone = -1e-35;
+const struct {
+  int step;
+  unsigned particle;
+  double v;
+} kNoneRows[] = {{0, 1, 10}, {0, 2, 30},    {0, 3, kNone}, {1, 1, 11},
+                 {1, 2, 32}, {1, 3, kNone}, {2, 1, 12},    {2, 3, kNone}};
+// v as stored: minimum, maximum, sum and count.
+const char kNoneStored[] = "10.0|32.0|95.0|5";
+const char kNoneRead[] = "5: 10 .. 32, sum 95";
+
+// Writes the rows above (with onlyNone, those of particle 3 alone) through
+// the writer.
+void WriteNoneTrack(const std::string& name, const SWriter& writer, bool onlyNone = false) {
+  void* file = nullptr;
+  void* track = nullptr;
+  void* cls = nullptr;
+  int trackNo = 0, classNo = 0;
+  CreateFor(name, writer, file);
+  ASSERT_NE(file, nullptr);
+  if (writer.format == kStatistics.format) {
+    int off = 0;
+    ASSERT_EQ(trkSetFileOption(file, 5, 0, &off), trkOK);
+  }
+  ASSERT_EQ(trkAddTrack(file, &track, &trackNo), trkOK);
+  ASSERT_EQ(SetText(track, trkSetTrackDetail, 0x10040008, "2024-03-01 00:00:00"), trkOK);
+  double length = 60.0;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200006, 0, &length), trkOK);
+  int expected = 3;
+  ASSERT_EQ(trkSetTrackDetail(track, 0x10200007, 0, &expected), trkOK);
+  ASSERT_EQ(trkAddParticleClass(track, &cls, &classNo), trkOK);
+  ASSERT_EQ(trkSetParticleClassDetail(cls, 0x08C00001, 8, "Drifters"), trkOK);
+  void* variable = nullptr;
+  int index = 0;
+  ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+  ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, "v"), trkOK);
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  for (int t = 0; t < 3; ++t) {
+    char time[32];
+    std::snprintf(time, sizeof time, "2024-03-01 00:%02d:00", t);
+    int step = -1;
+    ASSERT_EQ(trkAddTimestep(track, time, t, &step), trkOK);
+    for (const auto& row : kNoneRows) {
+      if (row.step != t || (onlyNone && row.v != kNone)) continue;
+      int pid = 0;
+      ASSERT_EQ(trkAddParticle(track, classNo, row.particle, 0, &pid), trkOK);
+      ASSERT_EQ(trkSetParticleTimestepValues(track, classNo, pid, step, 0, &row.v), trkOK);
+    }
+    ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  }
+  ASSERT_EQ(trkSaveTrack(track), trkOK);
+  ASSERT_EQ(trkRelaseTrack(&track), trkOK);
+  ASSERT_EQ(trkReleaseFile(&file), trkOK);
+}
+
+std::string StoredStatistics(const std::string& name, const char* code = "v") {
+  return QueryRow(
+      name,
+      std::string("SELECT MinValue, MaxValue, SumValue, NValues FROM VARIABLES WHERE Code='") + code + "'");
+}
+
+// Written as it goes, by saves and as XML; read back; merged into a new
+// database. Minimum and maximum name the particles (ids) they come from.
+TEST(trkCStatistics, TheNoneValueIsNoValueWrittenReadAndMerged) {
+  const fs::path dir = trktest::TempDir("statistics_none");
+  for (const SWriter& writer : {kDatabaseAsItGoes, kDatabaseWhole, kXML, kXMLCompact}) {
+    SCOPED_TRACE(writer.name);
+    const std::string name = (dir / (std::string("part_") + std::to_string(writer.format) + "_" +
+                                     std::to_string(writer.writeMode) + "." + writer.extension))
+                                 .string();
+    WriteNoneTrack(name, writer);
+    if (writer.format == kDatabase) {
+      EXPECT_EQ(StoredStatistics(name), kNoneStored);
+      EXPECT_EQ(QueryRow(name, "SELECT MinInfo, MaxInfo FROM VARIABLES"), "1|2");
+    }
+    WithStoredTrack(name, writer.format, [](void* track) { EXPECT_EQ(ReadStatistics(track, 0), kNoneRead); });
+
+    const std::string joined = (dir / ("joined_" + fs::path(name).filename().string() + ".track")).string();
+    void* file = nullptr;
+    void* target = nullptr;
+    int trackNo = 0;
+    ASSERT_EQ(trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 0, &file), trkOK);
+    ASSERT_EQ(trkAddTrack(file, &target, &trackNo), trkOK);
+    ASSERT_EQ(MergeStored(target, name, nullptr, nullptr, writer.format), trkOK);
+    EXPECT_EQ(ReadStatistics(target, 0), kNoneRead);
+    ASSERT_EQ(trkRelaseTrack(&target), trkOK);
+    ASSERT_EQ(trkReleaseFile(&file), trkOK);
+    EXPECT_EQ(StoredStatistics(joined), kNoneStored);
+  }
+}
+
+// File merges: kind 1 keeps the range of the values of both files (a file
+// whose v holds no value stores the none value as its minimum and maximum),
+// kind 3 counts again, kind 2 copies the part.
+TEST(trkCStatistics, FileMergesLeaveTheNoneValueOut) {
+  const fs::path dir = trktest::TempDir("statistics_none_merge");
+  const std::string values = (dir / "values.track").string();
+  const std::string none = (dir / "none.track").string();
+  WriteNoneTrack(values, kDatabaseWhole);
+  WriteNoneTrack(none, kDatabaseWhole, true);
+  EXPECT_EQ(StoredStatistics(none), "-1.0e-35|-1.0e-35|-1.0e-35|0");
+  const struct {
+    int kind;
+    const std::string& target;
+    const std::string& part;
+    const char* stored;
+  } cases[] = {
+      {1, values, none, "10.0|32.0|0.0|1"},
+      {1, none, values, "10.0|32.0|0.0|1"},
+      {1, none, none, "-1.0e-35|-1.0e-35|-1.0e-35|0"},
+      {3, values, none, kNoneStored},
+      {3, none, values, kNoneStored},
+      {2, none, values, kNoneStored},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + ": " + fs::path(c.target).stem().string() + " + " +
+                 fs::path(c.part).stem().string());
+    const std::string target = (dir / ("target" + std::to_string(++n) + ".track")).string();
+    const std::string part = (dir / ("part" + std::to_string(n) + ".track")).string();
+    fs::copy_file(c.target, target);
+    fs::copy_file(c.part, part);
+    ASSERT_EQ(trkMergeFiles(target.c_str(), 0, part.c_str(), 0, kDatabase, c.kind), trkOK);
+    EXPECT_EQ(StoredStatistics(target), c.stored);
+    EXPECT_EQ(QueryRow(target, "SELECT MinInfo, MaxInfo FROM VARIABLES"), c.kind == 2 ? "1|2" : "-1|-1");
+  }
+}
+
+// A variable added to a track read from a database has the none value in
+// every row; given one value, 7.5, and merged into a new database, it has
+// that one value.
+TEST(trkCStatistics, AVariableAddedToATrackReadCountsOnlyItsValues) {
+  const fs::path dir = trktest::TempDir("statistics_none_added");
+  const std::string name = (dir / "read.track").string();
+  const std::string joined = (dir / "joined.track").string();
+  WriteNoneTrack(name, kDatabaseWhole);
+  void* target = nullptr;
+  void* targetFile = nullptr;
+  int trackNo = 0;
+  ASSERT_EQ(trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), kDatabase, 0, &targetFile), trkOK);
+  ASSERT_EQ(trkAddTrack(targetFile, &target, &trackNo), trkOK);
+  WithStoredTrack(name, kDatabase, [&target](void* track) {
+    ASSERT_NE(track, nullptr);
+    int number = 0, index = 0, pid = 0;
+    void* cls = nullptr;
+    void* variable = nullptr;
+    ASSERT_EQ(trkGetnthParticleClass(track, 0, &number, &cls), trkOK);
+    ASSERT_EQ(trkAddClassVariable(cls, &variable, &index), trkOK);
+    ASSERT_EQ(SetText(variable, trkSetClassVariableDetail, 0x04C0000D, "w"), trkOK);
+    ASSERT_EQ(trkGetPIDFromNumber(track, number, 2, 0, &pid), trkOK);
+    ASSERT_EQ(trkModifyParticleTimestepValue(track, number, pid, 1, index, 7.5), trkOK);
+    ASSERT_EQ(trkMergeTracks(&target, &track, nullptr), trkOK);
+    EXPECT_EQ(ReadStatistics(target, 1), "1: 7.5 .. 7.5, sum 7.5");
+  });
+  ASSERT_EQ(trkRelaseTrack(&target), trkOK);
+  ASSERT_EQ(trkReleaseFile(&targetFile), trkOK);
+  EXPECT_EQ(StoredStatistics(joined), kNoneStored);
+  EXPECT_EQ(StoredStatistics(joined, "w"), "7.5|7.5|7.5|1");
+}
+
+// The statistics report: the class totals of v (average 19, standard
+// deviation 11) and each particle's line; particle 3 has no values.
+TEST(trkCStatistics, TheReportLeavesTheNoneValueOut) {
+  const std::string name = (trktest::TempDir("statistics_none_report") / "report.txt").string();
+  WriteNoneTrack(name, kStatistics);
+  const std::string report = ReadBytes(name);
+  const std::string block = report.substr(std::min(report.find("Class 1"), report.size()));
+  EXPECT_EQ(block.substr(0, block.rfind("# ---")),
+            "Class 1, 'Drifters'\n"
+            " +-Particle Count: 3\n"
+            " +-Variables (Class total)\n"
+            "    +-v (Description Variable 1),  *,  *, 10,  1, 32,  2, 19, 11, 95,  5\n"
+            " +-Particle statistics\n"
+            "    +-Particle #1,  Nr. 1\n"
+            "    |  +-v (Description Variable 1), 10, 12, 10,  0, 12,  2, 11, 1, 33,  3\n"
+            "    +-Particle #2,  Nr. 2\n"
+            "    |  +-v (Description Variable 1), 30, 32, 30,  0, 32,  1, 31, 1.4142136, 62,  2\n"
+            "    +-Particle #3,  Nr. 3\n"
+            "    |  +-v (Description Variable 1),  *,  *,  *,  *,  *,  *,  *,  *,  *,  0\n")
+      << report;
 }
 
 }  // namespace
