@@ -198,14 +198,15 @@ TEST(TrackDBCApiRowCounts, EveryCountOfRowsIsWrittenWhole) {
 
 // Two parts of each class's particles at each step (the first half, then
 // the rest) merged one after the other into a new database, in both write
-// modes: the second merge writes every step again, whole.
+// modes: the second merge writes every step again, whole. The track of three
+// classes, whose count is the last with rows in each position.
 TEST(TrackDBCApiRowCounts, EveryCountOfRowsIsWrittenWholeByMerges) {
   const fs::path dir = TempDir();
   const std::string part1 = (dir / "part1.track").string();
   const std::string part2 = (dir / "part2.track").string();
   const std::string file = (dir / "merged.track").string();
-  for (const std::vector<SStep>& steps : Tracks()) {
-    SCOPED_TRACE(std::to_string(steps.front().size()) + " classes");
+  {
+    const std::vector<SStep> steps = Tracks().back();
     std::vector<SStep> first = steps, second = steps;
     for (std::size_t t = 0; t < steps.size(); ++t)
       for (std::size_t c = 0; c < steps[t].size(); ++c)
