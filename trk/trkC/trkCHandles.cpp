@@ -1,4 +1,5 @@
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "trk/trkBase/trkException.h"
@@ -14,6 +15,11 @@ struct SState {
   int lastErrorLocation = 0;
   std::set<void*> drivers;
   std::set<void*> tracks;
+  // Per track, the steps whose trkFinaliseTimestep was refused and not made
+  // again since.
+  std::map<const CTrack*, std::set<size_t>> refusedFinalises;
+  // Drivers whose file the host closed: their tracks write nothing more.
+  std::set<const IFileDriver*> closed;
 };
 // Never destroyed: the library's unload code may still use it.
 SState& State() {
@@ -31,10 +37,16 @@ int LastError() { return State().lastError; }
 int LastErrorLocation() { return State().lastErrorLocation; }
 
 void AddDriver(IFileDriver* driver) { State().drivers.insert(driver); }
-void RemoveDriver(IFileDriver* driver) { State().drivers.erase(driver); }
+void RemoveDriver(IFileDriver* driver) {
+  State().drivers.erase(driver);
+  State().closed.erase(driver);
+}
 bool IsDriver(void* handle) { return handle && State().drivers.count(handle); }
 void AddTrack(CTrack* track) { State().tracks.insert(track); }
-void RemoveTrack(CTrack* track) { State().tracks.erase(track); }
+void RemoveTrack(CTrack* track) {
+  State().tracks.erase(track);
+  State().refusedFinalises.erase(track);
+}
 bool IsTrack(void* handle) { return handle && State().tracks.count(handle); }
 
 bool IsClass(void* handle) {
@@ -75,6 +87,61 @@ CTrack* TrackOfDriver(IFileDriver* driver) {
     if (track->m_pFileDriver == driver && driver->m_pTrack == track) return track;
   }
   return nullptr;
+}
+
+// The database takes a step again, its rows replacing those of its
+// particles; the other formats write a step once.
+static bool TakesStepsAgain(const IFileDriver* driver) {
+  return driver && driver->GetFormatID() == 2 && !State().closed.count(driver) &&
+         driver->GetWriteMode() == IFileDriver::E_WRITE_AS_IT_GOES;
+}
+
+void NoteClosed(const IFileDriver& driver) { State().closed.insert(&driver); }
+
+void NoteFinalise(const CTrack& track, size_t index, bool written) {
+  auto& refused = State().refusedFinalises;
+  if (!written) {
+    if (TakesStepsAgain(track.m_pFileDriver) && track.m_OpenState != CTrack::E_OPEN_READ)
+      refused[&track].insert(index);
+    return;
+  }
+  const auto steps = refused.find(&track);
+  if (steps == refused.end()) return;
+  steps->second.erase(index);
+  if (steps->second.empty()) refused.erase(steps);
+}
+
+bool WriteRefusedFinalises(CTrack& track) {
+  auto& refused = State().refusedFinalises;
+  const auto steps = refused.find(&track);
+  if (steps == refused.end()) return true;
+  IFileDriver* driver = track.m_pFileDriver;
+  bool whole = true;
+  if (TakesStepsAgain(driver) && track.m_OpenState != CTrack::E_OPEN_READ) {
+    const CDateTimeInventory& inventory = track.m_TimestepInventory;
+    const std::set<size_t> indices = steps->second;
+    for (const size_t index : indices) {
+      // A step the track no longer holds (a merge took it back) has nothing to write.
+      bool held = false;
+      for (const CTrack::SClassEntry& entry : track.m_Classes)
+        held = held || (entry.pClass && entry.pClass->m_TimestepData.IsActive(index));
+      if (held && index < inventory.Size()) {
+        try {
+          driver->BeginTransaction();
+          driver->WriteTimestepData(index, inventory.GetTime(index), inventory.GetValue(index), nullptr);
+          driver->CommitTransaction();
+        } catch (const trkFileInUse&) {
+          throw;
+        } catch (...) {
+          whole = false;
+          continue;
+        }
+      }
+      steps->second.erase(index);
+    }
+  }
+  refused.erase(&track);
+  return whole;
 }
 
 void CheckStringSize(const char* text, int length) {

@@ -34,6 +34,18 @@ void UnbindTracks(IFileDriver* driver);
 // The live track bound to the driver, or null.
 CTrack* TrackOfDriver(IFileDriver* driver);
 
+// A track written as it goes keeps in memory a step whose trkFinaliseTimestep
+// the file refused; its end (release or close of the track or its file) writes
+// it, as the finalise made again would. NoteFinalise records the answer of a
+// finalise of the step (written or refused).
+void NoteFinalise(const CTrack& track, size_t index, bool written);
+// Writes each step of the track whose finalise was refused. A file held past
+// the wait throws trkFileInUse and leaves the steps still to write; any other
+// refusal is answered false once the others are written, and the end goes on.
+bool WriteRefusedFinalises(CTrack& track);
+// The driver's file was closed by its host: its tracks' refused steps stay unwritten.
+void NoteClosed(const IFileDriver& driver);
+
 // Throws "Missmatch in TRK string size" unless text has exactly length characters.
 void CheckStringSize(const char* text, int length);
 // Copies a text result into a caller buffer that holds a text of the declared

@@ -389,7 +389,12 @@ int trkFlushFile(void* driver) {
 int trkCloseFile(void* driver) {
   if (!IsDriver(driver)) TRK_FAIL(trkINVALID_DRIVER);
   TRK_TRY
-  static_cast<IFileDriver*>(driver)->Close();
+  IFileDriver* d = static_cast<IFileDriver*>(driver);
+  CTrack* track = TrackOfDriver(d);
+  const bool whole = !track || WriteRefusedFinalises(*track);
+  d->Close();
+  NoteClosed(*d);
+  if (!whole) TRK_FAIL(100);
   TRK_FAIL(trkOK);
   TRK_CATCH
 }
@@ -405,8 +410,11 @@ int trkReleaseFile(void** driver) {
     delete d;
   };
   TRK_TRY
+  CTrack* track = TrackOfDriver(d);
+  const bool whole = !track || WriteRefusedFinalises(*track);
   CloseBeforeRelease(*d, release);
   release();
+  if (!whole) TRK_FAIL(100);
   TRK_FAIL(trkOK);
   TRK_CATCH
 }

@@ -253,7 +253,10 @@ int trkLoadTrack(void* track) {
 int trkCloseTrack(void* track) {
   if (!IsTrack(track)) TRK_FAIL(trkINVALID_TRACK);
   TRK_TRY
+  const bool whole = WriteRefusedFinalises(T(track));
   T(track).CloseTrack();
+  if (T(track).m_pFileDriver) NoteClosed(*T(track).m_pFileDriver);
+  if (!whole) TRK_FAIL(100);
   TRK_FAIL(trkOK);
   TRK_CATCH
 }
@@ -266,6 +269,7 @@ int trkRelaseTrack(void** track) {
     delete t;
   };
   TRK_TRY
+  const bool whole = WriteRefusedFinalises(*t);
   if (IFileDriver* d = t->m_pFileDriver) {
     CloseBeforeRelease(*d, release);
     t->m_Modified = false;
@@ -276,6 +280,7 @@ int trkRelaseTrack(void** track) {
     t->m_pFileDriver = nullptr;
   }
   release();
+  if (!whole) TRK_FAIL(100);
   TRK_FAIL(trkOK);
   TRK_CATCH
 }
@@ -718,7 +723,13 @@ int trkFinaliseTimestep(void* track) {
   TRK_TRY
   const int64_t current = T(track).m_TimestepInventory.m_CurrentTimestep;
   if (current < 0) TRK_FAIL(trkUNDEFINED);
-  T(track).FinaliseTimestep(static_cast<size_t>(current));
+  try {
+    T(track).FinaliseTimestep(static_cast<size_t>(current));
+  } catch (...) {
+    NoteFinalise(T(track), static_cast<size_t>(current), false);
+    throw;
+  }
+  NoteFinalise(T(track), static_cast<size_t>(current), true);
   TRK_FAIL(trkOK);
   TRK_CATCH
 }

@@ -220,6 +220,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Inserts the gathered rows; a partial block (last) goes by a statement of
   // its own size.
   void _InsertRowBlock(const char* function);
+  // Inserts the rows gathered of a class and gives back the full block's
+  // statement, which holds the process-wide statement lock while prepared.
+  void _EndClassRows(const char* function);
   void _EndRowBlocks();
   // What the TRACK row states of the written track.
   struct STrackFigures {

@@ -629,7 +629,7 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
       _BeginRowRanges();
     }
     TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
-    _InsertRowBlock(kFunction);
+    _EndClassRows(kFunction);
     if (!m_RangeStarts.empty()) _KeepRowRanges(index);
     _UpdateTrackRow(kFunction);
   } catch (...) {
@@ -728,6 +728,14 @@ void CFileDriverSQLite::_InsertRowBlock(const char* function) {
     m_DB.Reset(*stmt);
 }
 
+void CFileDriverSQLite::_EndClassRows(const char* function) {
+  _InsertRowBlock(function);
+  // Rows that end with a full block leave its statement prepared, and the
+  // thread's next statement (the next class's rows, the timestep's row
+  // ranges) is refused until it is finalized.
+  if (m_BatchStatement) m_DB.Finalize(m_BatchStatement);
+}
+
 void CFileDriverSQLite::_EndRowBlocks() {
   m_Batching = false;
   m_BatchClass = nullptr;
@@ -747,8 +755,7 @@ void CFileDriverSQLite::WriteTimestepDataParticle(std::size_t index, const tq::C
     // Rows of one class and timestep follow each other; another class or
     // timestep first inserts the rows gathered so far.
     if (m_BatchClass != &cls || m_BatchIndex != index) {
-      _InsertRowBlock(kFunction);
-      if (m_BatchStatement) m_DB.Finalize(m_BatchStatement);
+      _EndClassRows(kFunction);
       m_BlockRoad = _BeginRowBlocks(index, cls, classNo);
     }
     if (m_BlockRoad) {

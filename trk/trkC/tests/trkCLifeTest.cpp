@@ -88,8 +88,11 @@ enum class EFlavour {
   // Long tracks read on demand (opened or loaded) in a host's orders,
   // changed in every way, let go of, read back and merged out, cancelled or whole.
   kOnDemand,
+  // Classes filled at a step to a number of rows on either side of the ends
+  // of the database's blocks of rows.
+  kBlocks,
 };
-const char* const kFlavourNames[] = {"plain", "cancels", "refusals left", "removals", "on demand"};
+const char* const kFlavourNames[] = {"plain", "cancels", "refusals left", "removals", "on demand", "blocks"};
 
 // Merges of earlier and later parts into the model's track join the
 // database lives; TRK_LIFE_MERGES=0 leaves them out.
@@ -162,6 +165,8 @@ struct MClass {
 struct MStep {
   int grid;  // start + grid * length
   bool finalised = false;
+  // Its finalise was refused and left: the end of the track writes it.
+  bool finaliseRefused = false;
 };
 using MRowKey = std::tuple<int, int, unsigned>;  // class uid, step, particle number
 using MRow = std::map<int, double>;              // variable id -> value
@@ -471,6 +476,9 @@ enum EOp {
   kReadParticle,
   // The track read merged into a new database, cancelled or whole.
   kMergeOut,
+  // Particles added to a class and values set for each at the latest step,
+  // up to a count drawn across the ends of the blocks of rows.
+  kFill,
   kOpCount
 };
 const char* const kOpNames[] = {"header",          "add class",    "remove class",
@@ -482,7 +490,7 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "close file",      "release",      "open for reading",
                                 "merge",           "read step",    "file merge",
                                 "make again",      "change every step", "read a pass",
-                                "read a particle", "merge out"};
+                                "read a particle", "merge out", "fill a class"};
 
 struct SOp {
   EOp kind;
@@ -692,7 +700,8 @@ class CLife {
     MTrack saved = m_Model;
     const int open =
         saved.steps.empty() || saved.steps.back().finalised ? -1 : static_cast<int>(saved.steps.size()) - 1;
-    if (closing && m_Kind.database() && m_Kind.writeMode == 1 && open >= 0) {
+    if (closing && m_Kind.database() && m_Kind.writeMode == 1 && open >= 0 &&
+        !saved.steps[static_cast<size_t>(open)].finaliseRefused) {
       for (auto it = saved.rows.begin(); it != saved.rows.end();)
         it = std::get<1>(it->first) == open ? saved.rows.erase(it) : std::next(it);
       if (saved.savedOpenStep == open)
@@ -1117,6 +1126,60 @@ class CLife {
                 // held), which stays unknown to the model.
                 if (!pastRoom) m_HeldUnknown.clear();
               }
+            });
+        // Written as it goes, a finalise refused and left is the end's to write.
+        if (m_LeftRefused && m_Kind.database() && m_Kind.writeMode == 1)
+          m_Model.steps.back().finaliseRefused = true;
+        break;
+      }
+      case kFill: {
+        MClass* c = PickClass(op.a);
+        if (!c || !Writing() || !c->inUse || m_Model.steps.empty()) return;
+        // Either side of the end of one and two blocks of 64 rows.
+        static const unsigned kSizes[] = {63, 64, 65, 127, 128, 129};
+        const unsigned count = kSizes[op.b % std::size(kSizes)];
+        const int step = static_cast<int>(m_Model.steps.size()) - 1;
+        // Only where every row is taken, as values set at the step are.
+        if (step >= c->room || m_HeldUnknown.count(step)) return;
+        if (m_Kind.database() && m_Kind.writeMode == 1 && (step < c->held || c->neverHeld.count(step)))
+          return;
+        if (!m_Kind.database() && WrittenStepRefuses(step, true)) return;
+        std::map<unsigned, int> pids;
+        std::map<MRowKey, MRow> rows;
+        Call(
+            "fill class " + std::to_string(c->number) + " with particles 1 to " + std::to_string(count) +
+                " at step " + std::to_string(step),
+            trkOK,
+            [&] {
+              for (unsigned number = 1; number <= count; ++number) {
+                int pid = -1;
+                int rc = trkAddParticle(m_Track, c->number, number, static_cast<int>(number % 2), &pid);
+                std::vector<double> values(c->variables.size() + 1, 0.0);
+                MRow& row = rows[MRowKey{c->uid, step, number}];
+                for (size_t k = 0; k < c->variables.size(); ++k) {
+                  values[k] = Value(op.d * 31 + number * 7919 + static_cast<uint32_t>(k) * 131);
+                  row[c->variables[k].id] = values[k];
+                }
+                if (rc == trkOK)
+                  rc = trkSetParticleTimestepValues(m_Track, c->number, pid, step, 0, values.data());
+                if (rc != trkOK) return rc;
+                pids[number] = pid;
+              }
+              return static_cast<int>(trkOK);
+            },
+            [&] {
+              for (const auto& [number, pid] : pids) {
+                c->pids[number] = pid;
+                c->sources.emplace(number, static_cast<int>(number % 2));
+              }
+              for (const auto& [key, row] : rows) {
+                if (!m_Model.rows.count(key)) {
+                  m_RowOrder[key] = ++m_RowsSet;
+                  m_Model.firstRows[key] = row;
+                }
+                m_Model.rows[key] = row;
+              }
+              m_Model.changedSinceOpen = true;
             });
         break;
       }
@@ -1740,8 +1803,8 @@ class CLife {
   static inline int s_CancelAt = -1, s_Reports = 0;
 
   // A batch tool merges an earlier part, a file of the format written
-  // straight from the model's classes and steps with other particles (7 to
-  // 9), into the file the writer released: the file then holds both.
+  // straight from the model's classes and steps with other particles, into
+  // the file the writer released: the file then holds both.
   void MergeFile(const SOp& op) {
     if (Failed() || m_Reading) return;
     ReleaseWriter();
@@ -1762,12 +1825,16 @@ class CLife {
     part.rows.clear();
     std::map<MRowKey, long> order;
     std::mt19937 random(op.a);
+    // Three particles after every one the life holds (7 to 9 unless a class was filled).
+    unsigned first = 7;
+    for (const MClass& c : m_Model.classes)
+      if (!c.pids.empty()) first = std::max(first, c.pids.rbegin()->first + 1);
     for (MClass& c : part.classes) {
       c.pids.clear();
       c.sources.clear();
       if (!c.inUse || c.variables.empty()) continue;
       for (size_t t = 0; t < part.steps.size(); ++t)
-        for (unsigned number = 7; number <= 9; ++number) {
+        for (unsigned number = first; number < first + 3; ++number) {
           if (random() % 2) continue;
           MRow row;
           for (const MVariable& v : c.variables) row[v.id] = Value(static_cast<uint32_t>(random()));
@@ -2249,6 +2316,11 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind, EFlavour flavour = E
       }
       continue;
     }
+    // Not the grd0 files per particle, which would write a file for each.
+    if (flavour == EFlavour::kBlocks && r % 6 == 5 && kind.format != 14) {
+      add(kFill);
+      continue;
+    }
     if (flavour == EFlavour::kRemovals && r % 8 == 7) {
       const EOp later[] = {kAddClass, kRemoveClass, kAddVariable, kRemoveVariable, kPrepare, kSetExpected};
       add(later[next() % std::size(later)]);
@@ -2503,6 +2575,15 @@ TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
   // track read takes the number after the count read, 3.
   LiveFixedSeeds(2, 1, 1805013, EFlavour::kRemovals);
   LiveFixedSeeds(3, 1, 1805013, EFlavour::kRemovals);
+}
+
+// Classes filled to either side of the ends of the database's blocks of
+// rows. Seed 3 fails in both write modes where a step whose class ends with
+// a full block of rows is not written; XML and the text table read and
+// write such classes as well.
+TEST(TrkLifeBlocks, FixedSeedsHoldTheModel) {
+  for (int kind : {0, 1}) LiveFixedSeeds(kind, 1, 3, EFlavour::kBlocks);
+  for (int kind : {2, 4}) LiveFixedSeeds(kind, 1, 1, EFlavour::kBlocks);
 }
 
 // Long tracks read on demand, in a suite of their own.

@@ -19,6 +19,7 @@
 #include "TrackDBCApiUtil.h"
 #include "platform/core/tests/SaveFailureSupport.h"
 #include "trk/trkC/trkC.h"
+#include "trk/trkFileDriverDB/FileDriverSQLite.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ TEST(TrackDBCApiRefusedWrites, ARefusedCallLeavesNothingOfItselfAndTheWriterGoes
     const char* answers;
     const char* stored;
   } cases[] = {
-      {"a row of class 2 refused at step 1's finalise", 2, classTwoAtStep1, "F1", false, "AFAfAFsR",
+      {"a row of class 2 refused at step 1's finalise", 2, classTwoAtStep1, "F1", false, "AFAfAFsr",
        "model, 2 classes, steps W0W"},
       {"a row of class 2 refused once at step 1's finalise", 2, classTwoAtStep1, "F1", true, "AFAfFAFSR",
        "model, 2 classes, steps WWW"},
@@ -232,6 +233,77 @@ TEST(TrackDBCApiRefusedWrites, ARefusedCallLeavesNothingOfItselfAndTheWriterGoes
     const std::string file = (dir / "run.track").string();
     fs::remove(file);
     EXPECT_EQ(Life(file, c.writeMode, c.refusal, c.at, c.lifted), c.answers);
+    EXPECT_EQ(Stored(file), c.stored);
+  }
+}
+
+// A step whose finalise the file refused, and that was not made again, is
+// written by the end of the track written as it goes (the release of the
+// track or the file, or the close of the file), as the finalise made again
+// would: whole once the refusal is gone, and while the file still refuses
+// it, the end answers 100 rather than 0. A busy file answers 5 and leaves the
+// step to write when the end is made again.
+TEST(TrackDBCApiRefusedWrites, TheEndWritesAStepWhoseFinaliseWasRefused) {
+  const struct {
+    const char* ending;
+    bool lifted;
+    int answer;
+    const char* stored;
+  } cases[] = {
+      {"trkRelaseTrack", true, trkOK, "model, 2 classes, steps WWW"},
+      {"trkRelaseTrack", false, trkUNDEFINED, "model, 2 classes, steps WW0"},
+      {"trkCloseFile", true, trkOK, "model, 2 classes, steps WWW"},
+      {"trkCloseFile", false, trkUNDEFINED, "model, 2 classes, steps WW0"},
+      {"trkReleaseFile", true, trkOK, "model, 2 classes, steps WWW"},
+  };
+  const fs::path dir = TempDir();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ending) + (c.lifted ? ", the refusal lifted" : ", still refused"));
+    const std::string file = (dir / "run.track").string();
+    fs::remove(file);
+    void* driver = nullptr;
+    void* track = nullptr;
+    int trackNo = 0;
+    ASSERT_EQ(trkCreateFile(file.c_str(), static_cast<int>(file.size()), kDatabase, 0, &driver), trkOK);
+    ASSERT_EQ(trkAddTrack(driver, &track, &trackNo), trkOK);
+    ASSERT_NO_FATAL_FAILURE(WriteHeader(track));
+    std::unique_ptr<SRefusal> refused;
+    for (int t = 0; t < kSteps; ++t) {
+      int index = -1;
+      ASSERT_EQ(trkAddNextTimestep(track, &index), trkOK);
+      ASSERT_NO_FATAL_FAILURE(SetValues(track, index, t));
+      if (t == kSteps - 1) refused = Trigger("PARTICLE_TIMESTEP_DATA_T1_C2", "NEW._TimestepID = 3")(file);
+      EXPECT_EQ(trkFinaliseTimestep(track), t == kSteps - 1 ? trkUNDEFINED : trkOK);
+    }
+    if (c.lifted) refused.reset();
+    if (std::string(c.ending) == "trkRelaseTrack") {
+      EXPECT_EQ(trkRelaseTrack(&track), c.answer);
+    } else if (std::string(c.ending) == "trkCloseFile") {
+      EXPECT_EQ(trkCloseFile(driver), c.answer);
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    } else {
+      // A second program holds the file at first: answered 5, the file
+      // stays as it was and the release made again writes the step.
+      {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto* sqlite = dynamic_cast<CFileDriverSQLite*>(static_cast<TRK::IFileDriver*>(driver));
+        ASSERT_NE(sqlite, nullptr);
+        sqlite->SetBusyWait(0);
+        EXPECT_EQ(trkReleaseFile(&driver), trkFILE_IN_USE);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+      }
+      EXPECT_EQ(Stored(file), "model, 2 classes, steps WW0");
+      EXPECT_EQ(trkReleaseFile(&driver), c.answer);
+      driver = nullptr;
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+    }
+    refused.reset();
+    if (driver) {
+      EXPECT_EQ(trkReleaseFile(&driver), trkOK);
+    }
     EXPECT_EQ(Stored(file), c.stored);
   }
 }
