@@ -394,6 +394,26 @@ void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
     CSQL_DB& db;
     const int wait;
   } noWait(m_DB);
+  // The indexes are sorted in memory rather than in temporary files, which
+  // would be written and read again; the cache is put back after.
+  struct SSortCache {
+    explicit SSortCache(CSQL_DB& db) : db(db) {
+      CSQLStatement stmt;
+      db.DoPrepare("PRAGMA cache_size", stmt, nullptr, 0);
+      if (db.Step(stmt) == SQLITE_ROW) size = db.GetInt(stmt, 0);
+      db.Finalize(stmt);
+      db.Exec("PRAGMA cache_size=-65536");
+    }
+    ~SSortCache() {
+      try {
+        db.Exec("PRAGMA cache_size=" + std::to_string(size));
+      } catch (...) {
+        // A connection that cannot set its cache keeps the larger one.
+      }
+    }
+    CSQL_DB& db;
+    int size = -2000;
+  } sortCache(m_DB);
   try {
     m_DB.Exec("BEGIN IMMEDIATE");
     m_DB.Exec(TrackDB::CreateTimestepIndex());
