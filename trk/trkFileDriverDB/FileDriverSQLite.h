@@ -377,11 +377,14 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // instead of the whole table.
   struct SStepRuns {
     int64_t version = -1;
+    bool indexed = false;                            // read through an index instead
     std::map<int64_t, std::vector<SRowRange>> runs;  // by timestep position
   };
   std::map<std::pair<int, std::size_t>, SStepRuns> m_StepRuns;  // by track and class position
   bool _HasTimestepIndex(const std::string& table);
-  const std::vector<SRowRange>& _StepRuns(int track, std::size_t position, int64_t timestepPosition);
+  // The runs of the class's table as the file holds them now (one snapshot
+  // of it must be open).
+  const SStepRuns& _StepRuns(int track, std::size_t position);
   // Read whole, the read indexes are made before the values are read (where
   // the file may take them), so that the values are read through them.
   void _IndexBeforeValues(int trackNo);

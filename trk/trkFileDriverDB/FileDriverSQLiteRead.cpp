@@ -349,15 +349,16 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
     // One snapshot of the file for the runs and the rows they lead to.
     CTransactionScope snapshot(m_DB);
     const std::string dataTable = TrackDB::DataTableName(_BoundTrack(), read->second);
-    if (_HasTimestepIndex(dataTable)) {
+    const SStepRuns& steps = _StepRuns(_BoundTrack(), read->second);
+    if (steps.indexed) {
       m_DB.DoPrepare(table.select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
       readRows(stmt);
     } else {
       // Without an index on the timestep the filter alone would scan the
       // whole table for every timestep: the rows are searched in the runs of
       // row ids that hold the timestep, in row order as the scan gives them.
-      const std::vector<SRowRange> runs =
-          _StepRuns(_BoundTrack(), read->second, static_cast<int64_t>(position));
+      const auto held = steps.runs.find(static_cast<int64_t>(position));
+      const std::vector<SRowRange> runs = held == steps.runs.end() ? std::vector<SRowRange>() : held->second;
       if (!runs.empty()) {
         m_DB.DoPrepare(
             table.select + " WHERE " + dataTable + ".rowid BETWEEN ?2 AND ?3" + " AND _TimestepID=?1", stmt,
@@ -425,6 +426,8 @@ void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
   try {
     for (int c = 1; c <= classCount; ++c) CreateClassIndexes(trackNo, c);
     m_DB.Exec("COMMIT");
+    // The timesteps are read through the indexes from now on.
+    m_StepRuns.clear();
   } catch (const trkFileInUse&) {
     m_DB.RollbackTransaction();
   } catch (...) {
@@ -460,10 +463,8 @@ bool CFileDriverSQLite::_HasTimestepIndex(const std::string& table) {
   return found;
 }
 
-const std::vector<CFileDriverSQLite::SRowRange>& CFileDriverSQLite::_StepRuns(int track, std::size_t position,
-                                                                              int64_t timestepPosition) {
+const CFileDriverSQLite::SStepRuns& CFileDriverSQLite::_StepRuns(int track, std::size_t position) {
   static const char kFunction[] = "CFileDriverSQLite::_StepRuns";
-  static const std::vector<SRowRange> kNone;
   int64_t version = 0;
   {
     CSQLStatement stmt;
@@ -472,15 +473,17 @@ const std::vector<CFileDriverSQLite::SRowRange>& CFileDriverSQLite::_StepRuns(in
     m_DB.Finalize(stmt);
   }
   SStepRuns& entry = m_StepRuns[{track, position}];
-  if (entry.version != version || entry.runs.empty()) {
+  if (entry.version == version) return entry;
+  entry.runs.clear();
+  entry.version = -1;
+  const std::string table = TrackDB::DataTableName(track, position);
+  entry.indexed = _HasTimestepIndex(table);
+  if (!entry.indexed) {
     // One pass in row order: each run is a stretch of rows of one timestep
     // position. The read still filters on the position as stored: a run
     // only narrows where its rows are looked for.
-    entry.runs.clear();
-    entry.version = -1;
     CSQLStatement stmt;
-    m_DB.DoPrepare("SELECT rowid, _TimestepID FROM " + TrackDB::DataTableName(track, position), stmt, nullptr,
-                   0);
+    m_DB.DoPrepare("SELECT rowid, _TimestepID FROM " + table, stmt, nullptr, 0);
     bool open = false;
     int64_t current = 0;
     SRowRange run = {0, 0};
@@ -498,10 +501,9 @@ const std::vector<CFileDriverSQLite::SRowRange>& CFileDriverSQLite::_StepRuns(in
     }
     if (open) entry.runs[current].push_back(run);
     m_DB.Finalize(stmt);
-    entry.version = version;
   }
-  const auto found = entry.runs.find(timestepPosition);
-  return found == entry.runs.end() ? kNone : found->second;
+  entry.version = version;
+  return entry;
 }
 
 void CFileDriverSQLite::_IndexBeforeValues(int trackNo) {
