@@ -395,15 +395,16 @@ void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
     CSQL_DB& db;
     const int wait;
   } noWait(m_DB);
-  // The indexes are sorted in memory rather than in temporary files, which
-  // would be written and read again; the cache is put back after.
+  // A cache of 8 MB while the indexes are made: their sort, which SQLite
+  // keeps within the cache, writes fewer temporary files to read again, at
+  // little more work; the cache is put back after.
   struct SSortCache {
     explicit SSortCache(CSQL_DB& db) : db(db) {
       CSQLStatement stmt;
       db.DoPrepare("PRAGMA cache_size", stmt, nullptr, 0);
       if (db.Step(stmt) == SQLITE_ROW) size = db.GetInt(stmt, 0);
       db.Finalize(stmt);
-      db.Exec("PRAGMA cache_size=-65536");
+      db.Exec("PRAGMA cache_size=-8192");
     }
     ~SSortCache() {
       try {
