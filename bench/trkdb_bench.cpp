@@ -37,13 +37,29 @@
 // with the steps: the growth per step of each, and the late program's peak
 // against the other's (1 = as small).
 //
+// BM_ReadCost: what a read of a database track written as it goes costs a
+// new program, against one SELECT of the data table in the same run (the
+// floor): bytes read (rchar of /proc/self/io, which counts the reads SQLite
+// makes of the file), CPU and wall seconds, each measured by the reading
+// program itself. Range 2 is the read: 0 whole (file option 1 = 0), first
+// read of the file; 1 whole, a second program's read after it; 2 on demand,
+// the opening and a pass over every timestep, then a second pass in the same
+// program (the reader keeps two timesteps, so each is read again); 3 on
+// demand, a second program's pass after it; 4 whole and 5 on demand while
+// another program holds the file for writing; 6 whole and 7 on demand of a
+// file the reader may not write (its mode 0444, read as user nobody). A
+// case reads a fresh copy of the file written once per size, without read
+// indexes; cases 1 and 3 read the copy a first read has indexed.
+//
 // Links: trkC (the drivers, the track core and the C interface), Helpkit,
 // SQLite, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +69,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -593,6 +611,215 @@ void BM_LateClassMemory(benchmark::State& state) {
                median[1][0], more, median[1][1], growthLate, more, median[1][1] / median[0][1]);
 }
 
+// The bytes this program has read through read calls so far.
+double ReadBytes() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  double value = 0.0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0.0;
+}
+
+// One stretch of a reading program: bytes, CPU and wall seconds.
+struct SCost {
+  double bytes = 0.0, cpu = 0.0, wall = 0.0;
+};
+
+struct SMark {
+  double bytes, cpu;
+  std::chrono::steady_clock::time_point wall;
+  static SMark Now() { return {ReadBytes(), CpuSeconds(), std::chrono::steady_clock::now()}; }
+  SCost Since(const SMark& before) const {
+    return {bytes - before.bytes, cpu - before.cpu,
+            std::chrono::duration<double>(wall - before.wall).count()};
+  }
+};
+
+// The floor: one SELECT of every row and column of the data table.
+SCost SelectTable(const std::string& file) {
+  const SMark start = SMark::Now();
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM PARTICLE_TIMESTEP_DATA_T1_C1", -1, &stmt, nullptr);
+  double sum = 0.0;
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    for (int k = 0; k < sqlite3_column_count(stmt); ++k) sum += sqlite3_column_double(stmt, k);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  benchmark::DoNotOptimize(sum);
+  return SMark::Now().Since(start);
+}
+
+// Reads the track of file whole (onDemand false) or on demand, every value of
+// every timestep in one pass, then on demand a second pass: the cost of the
+// opening and the first pass, and of the second.
+std::vector<SCost> ReadPasses(const std::string& file, bool onDemand, std::size_t particles,
+                              std::size_t timesteps) {
+  const SMark start = SMark::Now();
+  CFileDriverSQLite driver;
+  driver.SetOptionInt(1, onDemand ? 1 : 0);
+  driver.Open(file, 1);
+  TRK::CTrack track;
+  track.SetFileDriver(&driver);
+  track.LoadTrack(1, nullptr);
+  TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+  // A viewer moving through time keeps a few timesteps.
+  track.m_ReadBudget = 0;
+  cls.m_TimestepData.m_ReadWindow = 2;
+  double sum = 0.0;
+  double values[3];
+  std::vector<SCost> costs;
+  SMark mark = start;
+  for (int pass = 0; pass < (onDemand ? 2 : 1); ++pass) {
+    for (std::size_t i = 0; i < timesteps; ++i)
+      for (uint64_t pid = 1; pid <= particles; ++pid) {
+        cls.GetTimestepValues(i, pid, values);
+        sum += values[2];
+      }
+    const SMark now = SMark::Now();
+    costs.push_back(now.Since(mark));
+    mark = now;
+  }
+  benchmark::DoNotOptimize(sum);
+  return costs;
+}
+
+// Runs work in a program of its own (as user nobody when asked) and gives
+// the costs it measured; none when it failed.
+std::vector<SCost> InProgram(const std::function<std::vector<SCost>()>& work, bool asNobody = false) {
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::vector<SCost> costs;
+    try {
+      // Still allowed to read its own /proc/self/io once it is nobody.
+      if (asNobody && (setgid(65534) != 0 || setuid(65534) != 0 || prctl(PR_SET_DUMPABLE, 1) != 0)) _exit(1);
+      costs = work();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "read failed: %s\n", e.what());
+      _exit(1);
+    }
+    const ssize_t size = static_cast<ssize_t>(costs.size() * sizeof(SCost));
+    _exit(write(channel[1], costs.data(), costs.size() * sizeof(SCost)) == size ? 0 : 1);
+  }
+  close(channel[1]);
+  std::vector<SCost> costs;
+  SCost cost;
+  while (child > 0 && read(channel[0], &cost, sizeof cost) == sizeof cost) costs.push_back(cost);
+  close(channel[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) costs.clear();
+  return costs;
+}
+
+// A program that holds file for writing (a track added to it opened for
+// reading takes its writer lock) until stop is closed; its pid once it holds
+// it, or -1.
+pid_t HoldForWriting(const std::string& file, int& stop) {
+  int ready[2], hold[2];
+  if (pipe(ready) != 0 || pipe(hold) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    close(hold[1]);
+    char byte = 0;
+    try {
+      CFileDriverSQLite writer;
+      writer.Open(file, 1);
+      writer.AddTrack();
+      byte = 1;
+      if (write(ready[1], &byte, 1) != 1) _exit(1);
+      while (read(hold[0], &byte, 1) > 0) {
+      }
+    } catch (const std::exception&) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(hold[0]);
+  char byte = 0;
+  const bool held = child > 0 && read(ready[0], &byte, 1) == 1 && byte == 1;
+  close(ready[0]);
+  stop = hold[1];
+  if (!held && child > 0) {
+    close(stop);
+    waitpid(child, nullptr, 0);
+    return -1;
+  }
+  return child;
+}
+
+// The file of a size written once, copied afresh for each case.
+std::string WrittenTrack(std::size_t particles, std::size_t timesteps) {
+  static std::map<std::pair<std::size_t, std::size_t>, std::string> written;
+  std::string& file = written[{particles, timesteps}];
+  if (file.empty()) {
+    file = BenchFile(
+        ("read_cost_" + std::to_string(particles) + "x" + std::to_string(timesteps) + ".track").c_str());
+    WriteTrack(file, particles, timesteps);
+  }
+  return file;
+}
+
+void BM_ReadCost(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto timesteps = static_cast<std::size_t>(state.range(1));
+  const int read = static_cast<int>(state.range(2));
+  static const char* const kReads[] = {
+      "whole, first read",      "whole, second read",        "on demand, first read",
+      "on demand, second read", "whole, beside a writer",    "on demand, beside a writer",
+      "whole, read-only file",  "on demand, read-only file",
+  };
+  const std::string source = WrittenTrack(particles, timesteps);
+  const std::string file = BenchFile("read_cost.track");
+  std::vector<SCost> floor, costs;
+  for (auto _ : state) {
+    std::filesystem::copy_file(source, file, std::filesystem::copy_options::overwrite_existing);
+    floor = InProgram([&] { return std::vector<SCost>{SelectTable(file)}; });
+    const bool whole = read == 0 || read == 1 || read == 4 || read == 6;
+    const auto passes = [&] { return ReadPasses(file, !whole, particles, timesteps); };
+    if (read == 1 || read == 3) InProgram(passes);  // the first read, which indexes the file
+    int stop = -1;
+    pid_t writer = -1;
+    if (read == 4 || read == 5) writer = HoldForWriting(file, stop);
+    if (read >= 6) {
+      chmod(file.c_str(), 0444);
+      chmod(std::filesystem::path(file).parent_path().c_str(), 0755);
+    }
+    costs = InProgram(passes, read >= 6);
+    if (writer > 0) {
+      close(stop);
+      waitpid(writer, nullptr, 0);
+    }
+    if (read >= 6) chmod(file.c_str(), 0644);
+  }
+  if (floor.empty() || costs.empty()) {
+    state.SkipWithError("a reading program failed");
+    return;
+  }
+  const SCost& f = floor[0];
+  state.counters["MB_first"] = costs[0].bytes / 1e6;
+  state.counters["bytes_per_floor_first"] = costs[0].bytes / f.bytes;
+  state.counters["cpu_per_floor_first"] = costs[0].cpu / f.cpu;
+  double loads[3] = {0, 0, 0};
+  getloadavg(loads, 3);
+  std::fprintf(stderr,
+               "%zu particles x %zu timesteps x 3 variables, %s (load %.1f):\n"
+               "  floor, one SELECT of the table  %10.1f MB  CPU %7.2f s  wall %7.2f s\n",
+               particles, timesteps, kReads[read], loads[0], f.bytes / 1e6, f.cpu, f.wall);
+  for (std::size_t k = 0; k < costs.size(); ++k)
+    std::fprintf(stderr, "  %-31s  %10.1f MB  CPU %7.2f s  wall %7.2f s  (%.2fx / %.2fx the floor)\n",
+                 k == 0 ? "opening and first pass" : "second pass", costs[k].bytes / 1e6, costs[k].cpu,
+                 costs[k].wall, costs[k].bytes / f.bytes, costs[k].cpu / f.cpu);
+  TqBenchThreads(state, 1);
+}
+
 // The full size: 100,000 particles x 100 timesteps x 3 variables.
 BENCHMARK(BM_BareSQLiteInsert)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverWrite)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -608,6 +835,11 @@ BENCHMARK(BM_SaveChangingOldSteps)
     ->Args({300, 1000, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+// The reads of a track of 1,000 particles x 1,000 and x 3,000 timesteps.
+BENCHMARK(BM_ReadCost)
+    ->ArgsProduct({{1000}, {1000, 3000}, {0, 1, 2, 3, 4, 5, 6, 7}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 // The peak memory of a writer whose second class comes after the first step.
 BENCHMARK(BM_LateClassMemory)->Args({300, 500, 5000})->Unit(benchmark::kMillisecond)->Iterations(1);
 // The XML layouts beside the database on one track of 10,000 particles x 100

@@ -103,6 +103,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_TimestepPositions.clear();
   m_TimestepRows.clear();
   m_ReadClassPositions.clear();
+  m_StepRuns.clear();
 }
 
 // ------------------------------------------------------------------ lifecycle

@@ -371,4 +371,24 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   };
   std::vector<std::vector<std::vector<SRowRange>>> m_RowRanges;
   std::vector<int64_t> m_RangeStarts;  // by class position - 1, while rows are written; -1 none
+
+  // Reading a class whose data table has no index on its timestep column (a
+  // file read-only here, held by a writer, or not yet indexed): the runs of
+  // row ids that hold its rows of each timestep position, found by one pass
+  // over the table and found again once another connection has changed the
+  // file (its data version), so that a timestep read searches its runs
+  // instead of the whole table.
+  struct SStepRuns {
+    int64_t version = -1;
+    bool indexed = false;                            // read through an index instead
+    std::map<int64_t, std::vector<SRowRange>> runs;  // by timestep position
+  };
+  std::map<std::pair<int, std::size_t>, SStepRuns> m_StepRuns;  // by track and class position
+  bool _HasTimestepIndex(const std::string& table);
+  // The runs of the class's table as the file holds them now (one snapshot
+  // of it must be open).
+  const SStepRuns& _StepRuns(int track, std::size_t position);
+  // Read whole, the read indexes are made before the values are read (where
+  // the file may take them), so that the values are read through them.
+  void _IndexBeforeValues(int trackNo);
 };

@@ -38,6 +38,7 @@ int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback ca
     // The track puts back what it held; no class of it is one read here.
     m_ReadClassPositions.clear();
     m_TimestepPositions.clear();
+    m_StepRuns.clear();
     throw;
   }
 }
@@ -49,6 +50,8 @@ int CFileDriverSQLite::_ReadTrack(CTrack& track, int trackNo, ProgressCallback c
   if (callback) callback(-1, &cancel, &pause);
   AttachTrack(track);
   m_BoundTrackNo = trackNo;
+  m_StepRuns.clear();
+  if (GetReadMode() == E_READ_WHOLE_TRACK) _IndexBeforeValues(trackNo);
   // Header, classes, timesteps, particles and (read whole) the values come
   // from one commit of a writer that has the file open: one read
   // transaction, which the writer's next commit waits for (and which waits
@@ -308,6 +311,25 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
       fromColumn[static_cast<std::size_t>(at)] = column;
   }
   std::vector<double> values(data.m_ValuesPerRow, kNoValue);
+  // A particle listed twice at the timestep takes its later row, as a merge
+  // or a write of the timestep again keeps it.
+  std::vector<bool> listed;
+  const auto readRows = [&](CSQLStatement& stmt) {
+    while (_NextRow(stmt, __LINE__, kFunction)) {
+      // A NaN was stored as null (SQLite binds it so): it reads back as NaN.
+      for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = fromColumn[k] >= 0 ? m_DB.GetValue(stmt, static_cast<int>(fromColumn[k])) : kNoValue;
+      const uint64_t number = StoredParticleNumber(m_DB.GetInt64(stmt, static_cast<int>(columns)));
+      const int source = m_DB.GetInt(stmt, static_cast<int>(columns + 1));
+      const uint64_t pid = cls.m_Particles.Insert(number, source);
+      if (pid < listed.size() && listed[pid] &&
+          cls.OverwriteTimestepValues(index, pid, values.data(), values.size()))
+        continue;
+      if (pid >= listed.size()) listed.resize(pid + 1, false);
+      listed[pid] = true;
+      data.SetValues(pid, values.data());
+    }
+  };
   CSQLStatement stmt;
   if (wroteClass) {
     // The rows this driver wrote are stored under the timestep's index + 1,
@@ -321,26 +343,39 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
     for (const double bound : bounds) params.emplace_back(bound);
     params.emplace_back(static_cast<int>(index + 1));
     m_DB.DoPrepare(table.select + " WHERE " + where + "_TimestepID=?", stmt, params.data(), params.size());
+    readRows(stmt);
   } else {
     const std::size_t position = index < m_TimestepPositions.size() ? m_TimestepPositions[index] : index + 1;
-    m_DB.DoPrepare(table.select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
-  }
-  // A particle listed twice at the timestep takes its later row, as a merge
-  // or a write of the timestep again keeps it.
-  std::vector<bool> listed;
-  while (_NextRow(stmt, __LINE__, kFunction)) {
-    // A NaN was stored as null (SQLite binds it so): it reads back as NaN.
-    for (std::size_t k = 0; k < values.size(); ++k)
-      values[k] = fromColumn[k] >= 0 ? m_DB.GetValue(stmt, static_cast<int>(fromColumn[k])) : kNoValue;
-    const uint64_t number = StoredParticleNumber(m_DB.GetInt64(stmt, static_cast<int>(columns)));
-    const int source = m_DB.GetInt(stmt, static_cast<int>(columns + 1));
-    const uint64_t pid = cls.m_Particles.Insert(number, source);
-    if (pid < listed.size() && listed[pid] &&
-        cls.OverwriteTimestepValues(index, pid, values.data(), values.size()))
-      continue;
-    if (pid >= listed.size()) listed.resize(pid + 1, false);
-    listed[pid] = true;
-    data.SetValues(pid, values.data());
+    // One snapshot of the file for the runs and the rows they lead to.
+    CTransactionScope snapshot(m_DB);
+    const std::string dataTable = TrackDB::DataTableName(_BoundTrack(), read->second);
+    const SStepRuns& steps = _StepRuns(_BoundTrack(), read->second);
+    if (steps.indexed) {
+      m_DB.DoPrepare(table.select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
+      readRows(stmt);
+    } else {
+      // Without an index on the timestep the filter alone would scan the
+      // whole table for every timestep: the rows are searched in the runs of
+      // row ids that hold the timestep, in row order as the scan gives them.
+      const auto held = steps.runs.find(static_cast<int64_t>(position));
+      const std::vector<SRowRange> runs = held == steps.runs.end() ? std::vector<SRowRange>() : held->second;
+      if (!runs.empty()) {
+        m_DB.DoPrepare(
+            table.select + " WHERE " + dataTable + ".rowid BETWEEN ?2 AND ?3" + " AND _TimestepID=?1", stmt,
+            nullptr, 0);
+        SQLParameter at(static_cast<int>(position));
+        for (const SRowRange& run : runs) {
+          m_DB.Reset(stmt);
+          m_DB.Bind(stmt, &at, 1);
+          if (sqlite3_bind_int64(stmt.Get(), 2, run.first) != SQLITE_OK ||
+              sqlite3_bind_int64(stmt.Get(), 3, run.last) != SQLITE_OK)
+            _FailStep(stmt, __LINE__, kFunction);
+          readRows(stmt);
+        }
+      }
+    }
+    m_DB.Finalize(stmt);
+    snapshot.Rollback();
   }
   m_DB.Finalize(stmt);
   timesteps.Prepare(index);
@@ -360,6 +395,27 @@ void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
     CSQL_DB& db;
     const int wait;
   } noWait(m_DB);
+  // A cache of 8 MB while the indexes are made: their sort, which SQLite
+  // keeps within the cache, writes fewer temporary files to read again, at
+  // little more work; the cache is put back after.
+  struct SSortCache {
+    explicit SSortCache(CSQL_DB& db) : db(db) {
+      CSQLStatement stmt;
+      db.DoPrepare("PRAGMA cache_size", stmt, nullptr, 0);
+      if (db.Step(stmt) == SQLITE_ROW) size = db.GetInt(stmt, 0);
+      db.Finalize(stmt);
+      db.Exec("PRAGMA cache_size=-8192");
+    }
+    ~SSortCache() {
+      try {
+        db.Exec("PRAGMA cache_size=" + std::to_string(size));
+      } catch (...) {
+        // A connection that cannot set its cache keeps the larger one.
+      }
+    }
+    CSQL_DB& db;
+    int size = -2000;
+  } sortCache(m_DB);
   try {
     m_DB.Exec("BEGIN IMMEDIATE");
     m_DB.Exec(TrackDB::CreateTimestepIndex());
@@ -371,6 +427,8 @@ void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
   try {
     for (int c = 1; c <= classCount; ++c) CreateClassIndexes(trackNo, c);
     m_DB.Exec("COMMIT");
+    // The timesteps are read through the indexes from now on.
+    m_StepRuns.clear();
   } catch (const trkFileInUse&) {
     m_DB.RollbackTransaction();
   } catch (...) {
@@ -390,4 +448,79 @@ void CFileDriverSQLite::CreateClassIndexes(int trackNo, int position) {
   m_DB.Exec(TrackDB::CreateIndex(pidIndex, d, "(_ParticleID);"));
   m_DB.Exec(TrackDB::CreateIndex(tidIndex, d, "(_TimestepID);"));
   m_DB.Exec(TrackDB::CreateIndex(particleIndex, TrackDB::ParticleTableName(trackNo, c), "(_ParticleID);"));
+}
+
+bool CFileDriverSQLite::_HasTimestepIndex(const std::string& table) {
+  // Any whole index whose first column is the timestep serves the filter,
+  // whatever its name.
+  CSQLStatement stmt;
+  SQLParameter name(table);
+  m_DB.DoPrepare(
+      "SELECT 1 FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS i "
+      "WHERE l.partial=0 AND i.seqno=0 AND i.name='_TimestepID' LIMIT 1",
+      stmt, &name, 1);
+  const bool found = _NextRow(stmt, __LINE__, "CFileDriverSQLite::_HasTimestepIndex");
+  m_DB.Finalize(stmt);
+  return found;
+}
+
+const CFileDriverSQLite::SStepRuns& CFileDriverSQLite::_StepRuns(int track, std::size_t position) {
+  static const char kFunction[] = "CFileDriverSQLite::_StepRuns";
+  int64_t version = 0;
+  {
+    CSQLStatement stmt;
+    m_DB.DoPrepare("PRAGMA data_version", stmt, nullptr, 0);
+    if (_NextRow(stmt, __LINE__, kFunction)) version = m_DB.GetInt64(stmt, 0);
+    m_DB.Finalize(stmt);
+  }
+  SStepRuns& entry = m_StepRuns[{track, position}];
+  if (entry.version == version) return entry;
+  entry.runs.clear();
+  entry.version = -1;
+  const std::string table = TrackDB::DataTableName(track, position);
+  entry.indexed = _HasTimestepIndex(table);
+  if (!entry.indexed) {
+    // One pass in row order: each run is a stretch of rows of one timestep
+    // position. The read still filters on the position as stored: a run
+    // only narrows where its rows are looked for.
+    CSQLStatement stmt;
+    m_DB.DoPrepare("SELECT rowid, _TimestepID FROM " + table, stmt, nullptr, 0);
+    bool open = false;
+    int64_t current = 0;
+    SRowRange run = {0, 0};
+    while (_NextRow(stmt, __LINE__, kFunction)) {
+      const int64_t row = m_DB.GetInt64(stmt, 0);
+      const int64_t at = m_DB.GetInt64(stmt, 1);
+      if (open && at == current) {
+        run.last = row;
+        continue;
+      }
+      if (open) entry.runs[current].push_back(run);
+      open = true;
+      current = at;
+      run = {row, row};
+    }
+    if (open) entry.runs[current].push_back(run);
+    m_DB.Finalize(stmt);
+  }
+  entry.version = version;
+  return entry;
+}
+
+void CFileDriverSQLite::_IndexBeforeValues(int trackNo) {
+  if (!m_DB.IsOpen() || m_DB.InTransaction() || m_DB.IsReadOnly() || m_DB.WrittenElsewhere()) return;
+  try {
+    int count = 0;
+    {
+      CSQLStatement stmt;
+      m_DB.DoPrepare(TrackDB::kCountClasses, stmt, trackNo);
+      if (m_DB.Step(stmt) == SQLITE_ROW) count = m_DB.GetInt(stmt, 0);
+      m_DB.Finalize(stmt);
+    }
+    // A track without classes would only mark the file as indexed.
+    if (count > 0) CreateReadIndexes(trackNo, count);
+  } catch (const trkException&) {
+    // A table missing fails the read itself, with its own message; a busy
+    // file is indexed by the read's end, or a later read.
+  }
 }
