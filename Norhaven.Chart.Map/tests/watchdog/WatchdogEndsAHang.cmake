@@ -1,0 +1,58 @@
+# The managed runner's watchdog (RunWatched.sh) on a stand-in runner
+# (HangAtExit.exe) with a grace of a second: a run that hangs after its results
+# are complete leaves the native and managed stacks of its threads, and of the
+# process it started, in the log, is ended with it and fails; a run that ends
+# by itself keeps its status, also when it takes longer than the grace before
+# its result file is complete or one of an earlier run lies there.
+# cmake -DWATCHDOG=... -DMONO=... -DPROGRAM=... -DWORK=... -P WatchdogEndsAHang.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(failures 0)
+
+# watched(<name> STATUS <status> [STALE] [SHOWS <regex>...] STEPS <step>...)
+# A run of the stand-in with STEPS must end with STATUS and print every regex
+# of SHOWS; a run that ends by itself must print nothing of the watchdog's.
+# STALE leaves a complete result file in place before the run.
+function(watched name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "STALE" "STATUS" "SHOWS;STEPS")
+  set(result ${WORK}/${name}.xml)
+  if(arg_STALE)
+    file(WRITE ${result} "<test-results>\n</test-results>\n")
+  endif()
+  # The bound finds a runner the watchdog left alive: its output stays open.
+  execute_process(COMMAND ${WATCHDOG} --grace 1 ${result} -- ${MONO} ${PROGRAM} ${result} ${arg_STEPS}
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status TIMEOUT 120)
+  set(faults)
+  if(NOT status STREQUAL arg_STATUS)
+    list(APPEND faults "ended with ${status}, not ${arg_STATUS}")
+  endif()
+  foreach(shown IN LISTS arg_SHOWS)
+    if(NOT output MATCHES "${shown}")
+      list(APPEND faults "shows nothing that matches ${shown}")
+    endif()
+  endforeach()
+  if(NOT arg_SHOWS AND output MATCHES "watchdog:")
+    list(APPEND faults "the watchdog spoke")
+  endif()
+  if(faults)
+    list(JOIN faults "; " faults)
+    message(SEND_ERROR "${name}: ${faults}\n${output}")
+    math(EXPR failures "${failures} + 1")
+    set(failures ${failures} PARENT_SCOPE)
+  endif()
+endfunction()
+
+watched(HangAfterResults STATUS 124 STEPS child:600 complete hang
+        SHOWS "ended the runner"
+              "Thread [0-9]+ [^\n]*\n#0 [^\n]*pause"
+              "at HangAtExit\\.BlockInNative \\("
+              "native stacks of process [0-9]+: [^\n]*sleep 600"
+              "Thread 1 [^\n]*\n#0 [^\n]*(nanosleep|clock_nanosleep)")
+watched(EndsAfterResults STATUS 0 STEPS complete)
+watched(FailsAfterResults STATUS 3 STEPS complete exit:3)
+watched(ResultsIncompleteForLong STATUS 0 STEPS partial wait:3000 complete)
+watched(StaleResults STATUS 0 STALE STEPS wait:3000 complete)
+if(failures)
+  message(FATAL_ERROR "${failures} watched runs went wrong")
+endif()
