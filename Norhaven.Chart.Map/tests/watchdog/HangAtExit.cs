@@ -1,12 +1,15 @@
 // A stand-in for the test runner in the watchdog's test: it takes its steps
 // from the command line in turn, after the result file's path.
-//   child:S      start a process that sleeps S seconds, as a test starts the model
-//   partial      write a result file that lacks its closing tag
-//   complete     write a complete result file
-//   wait:MS      sleep
-//   hang         start a thread that stays blocked in native code, so that
-//                the runtime's shutdown waits for it once Main returns
-//   exit:N       return N from Main
+//   child:S          start a process that sleeps S seconds, as a test starts the model
+//   partial          write a result file that lacks its closing tag
+//   complete         write a complete result file
+//   wait:MS          sleep
+//   unload-blocked   unload a domain whose finalizer is blocked in native
+//                    code, as the runner unloads the tests' domain: the
+//                    runtime waits for that finalizer for good
+//   thread-blocked   start a thread that stays blocked in native code, so
+//                    that the runtime's shutdown waits for it once Main returns
+//   exit:N           return N from Main
 using System;
 using System.Diagnostics;
 using System.IO;
@@ -37,7 +40,13 @@ static class HangAtExit
             {
                 Thread.Sleep(int.Parse(step.Substring(5)));
             }
-            else if (step == "hang")
+            else if (step == "unload-blocked")
+            {
+                AppDomain tests = AppDomain.CreateDomain("tests");
+                tests.DoCallBack(BlockedFinalizer.Block);
+                AppDomain.Unload(tests);
+            }
+            else if (step == "thread-blocked")
             {
                 new Thread(BlockInNative).Start();
             }
@@ -55,13 +64,35 @@ static class HangAtExit
     }
 
     [DllImport("libc")]
-    static extern int pause();
+    internal static extern int pause();
 
     // pause returns after every signal handled, and the runtime signals its
     // threads to suspend them.
-    static void BlockInNative()
+    internal static void BlockInNative()
     {
         while (true)
             pause();
+    }
+}
+
+class BlockedFinalizer
+{
+    static readonly ManualResetEvent finalizing = new ManualResetEvent(false);
+
+    ~BlockedFinalizer()
+    {
+        finalizing.Set();
+        HangAtExit.BlockInNative();
+    }
+
+    // Leaves an instance to the collector from a thread of its own, whose
+    // stack holds no reference to it, and returns once its finalizer runs.
+    internal static void Block()
+    {
+        Thread leaver = new Thread(() => new BlockedFinalizer());
+        leaver.Start();
+        leaver.Join();
+        while (!finalizing.WaitOne(10))
+            GC.Collect();
     }
 }

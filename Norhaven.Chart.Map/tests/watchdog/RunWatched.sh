@@ -61,27 +61,37 @@ end_tree() {
 
 trap 'end_tree; exit 143' TERM INT
 
+gdb_batch() {
+  local bound=$1 pid=$2
+  shift 2
+  # A bound of its own, so that a gdb that cannot attach, or a call into a
+  # runtime that waits on a lock, never stalls the run.
+  timeout "$bound" gdb -nx -batch -iex 'set debuginfod enabled off' -ex 'set pagination off' "$@" \
+    -p "$pid" </dev/null
+}
+
 dump_and_end() {
-  local pids pid
-  pids=$(process_tree "$runner")
+  local pid
   echo "watchdog: the runner (pid $runner) is still alive ${grace}s after its results were complete;" \
-    "the native stacks of its processes, then the runtime's, follow"
-  for pid in $pids; do
+    "the native stacks of its processes, then the runtime's managed ones, follow"
+  for pid in $(process_tree "$runner"); do
     echo "watchdog: native stacks of process $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
     if command -v gdb >/dev/null; then
-      # A bound of its own, so that a gdb that cannot attach never stalls the run.
-      timeout 120 gdb -nx -batch -iex 'set debuginfod enabled off' -ex 'set pagination off' \
-        -ex 'thread apply all bt' -p "$pid" </dev/null 2>&1
+      gdb_batch 120 "$pid" -ex 'thread apply all bt' 2>&1
     else
       echo "watchdog: gdb not found (scripts/setup installs it)"
     fi
   done
-  # Asked after gdb, so that the native stacks show where the threads were
-  # stuck rather than the runtime's dump at work. The dump goes to the
-  # runner's own output; it is written in well under the pause given here.
-  echo "watchdog: the runtime's managed stacks (SIGQUIT):"
-  kill -QUIT "$runner" 2>/dev/null
-  sleep 2
+  # The runtime prints the managed stack of the thread that asks, to the
+  # runner's own output. On SIGQUIT its finalizer thread asks for every thread,
+  # which a finalizer blocked for good never does; gdb asks in each thread.
+  echo "watchdog: the runtime's managed stacks:"
+  if ! gdb_batch 60 "$runner" -ex 'set unwindonsignal on' \
+    -ex 'thread apply all call (void) mono_print_thread_dump(0)' -ex 'call (int) fflush(0)' >/dev/null 2>&1; then
+    echo "watchdog: gdb could not ask for them, SIGQUIT does"
+    kill -QUIT "$runner" 2>/dev/null
+    sleep 2 # the dump takes well under this
+  fi
   end_tree
   echo
   echo "watchdog: ended the runner (pid $runner), which hung after its results were complete"

@@ -1,28 +1,38 @@
 # The managed runner's watchdog (RunWatched.sh) on a stand-in runner
 # (HangAtExit.exe) with a grace of a second: a run that hangs after its results
-# are complete leaves the native and managed stacks of its threads, and of the
-# process it started, in the log, is ended with it and fails; a run that ends
-# by itself keeps its status, also when it takes longer than the grace before
-# its result file is complete or one of an earlier run lies there.
+# are complete leaves the native and managed stacks of its threads, and the
+# stacks of the process it started, in the log, is ended with it and fails,
+# also where gdb cannot attach; a run that ends by itself keeps its status,
+# also when it takes longer than the grace before its result file is complete
+# or one of an earlier run lies there.
 # cmake -DWATCHDOG=... -DMONO=... -DPROGRAM=... -DWORK=... -P WatchdogEndsAHang.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
+# A gdb that may not attach, as where ptrace is refused.
+file(WRITE ${WORK}/refused/gdb "#!/bin/sh\necho 'ptrace: Operation not permitted.' >&2\nexit 1\n")
+file(CHMOD ${WORK}/refused/gdb PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(failures 0)
 
-# watched(<name> STATUS <status> [STALE] [SHOWS <regex>...] STEPS <step>...)
+# watched(<name> STATUS <status> [STALE] [REFUSED] [SHOWS <regex>...] STEPS <step>...)
 # A run of the stand-in with STEPS must end with STATUS and print every regex
 # of SHOWS; a run that ends by itself must print nothing of the watchdog's.
-# STALE leaves a complete result file in place before the run.
+# STALE leaves a complete result file in place before the run; REFUSED gives
+# the watchdog the gdb that may not attach.
 function(watched name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "STALE" "STATUS" "SHOWS;STEPS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "STALE;REFUSED" "STATUS" "SHOWS;STEPS")
   set(result ${WORK}/${name}.xml)
   if(arg_STALE)
     file(WRITE ${result} "<test-results>\n</test-results>\n")
   endif()
+  set(path $ENV{PATH})
+  if(arg_REFUSED)
+    set(ENV{PATH} "${WORK}/refused:${path}")
+  endif()
   # The bound finds a runner the watchdog left alive: its output stays open.
   execute_process(COMMAND ${WATCHDOG} --grace 1 ${result} -- ${MONO} ${PROGRAM} ${result} ${arg_STEPS}
                   OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status TIMEOUT 120)
+  set(ENV{PATH} "${path}")
   set(faults)
   if(NOT status STREQUAL arg_STATUS)
     list(APPEND faults "ended with ${status}, not ${arg_STATUS}")
@@ -43,12 +53,16 @@ function(watched name)
   endif()
 endfunction()
 
-watched(HangAfterResults STATUS 124 STEPS child:600 complete hang
+watched(HangAfterResults STATUS 124 STEPS child:600 complete unload-blocked
         SHOWS "ended the runner"
               "Thread [0-9]+ [^\n]*\n#0 [^\n]*pause"
-              "at HangAtExit\\.BlockInNative \\("
+              "in mono_domain_finalize \\("
+              "at BlockedFinalizer\\.Finalize \\("
+              "at HangAtExit\\.Main \\("
               "native stacks of process [0-9]+: [^\n]*sleep 600"
-              "Thread 1 [^\n]*\n#0 [^\n]*(nanosleep|clock_nanosleep)")
+              "Thread 1 [^\n]*\n#0 [^\n]*nanosleep")
+watched(HangWhereGdbMayNotAttach STATUS 124 REFUSED STEPS complete thread-blocked
+        SHOWS "ended the runner" "Operation not permitted" "at HangAtExit\\.BlockInNative \\(")
 watched(EndsAfterResults STATUS 0 STEPS complete)
 watched(FailsAfterResults STATUS 3 STEPS complete exit:3)
 watched(ResultsIncompleteForLong STATUS 0 STEPS partial wait:3000 complete)
