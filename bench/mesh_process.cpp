@@ -29,7 +29,10 @@
 // CreateIsolines, ConnectIsolines), and prints one line of JSON: the
 // milliseconds of each step (wall and CPU), the polylines and vertices, the
 // node and element counts and the process's peak resident MiB, over the
-// whole process and before the making.
+// whole process and before the making; and, after the isolines, the
+// milliseconds of finding the mesh's node groups once more alone
+// (CTqNodeGroups::Build on its arrays, groups_ms), the making's share of
+// which the compare script prints.
 //
 //   mesh_process floor <folder> shared|elementwise [text]
 // reads the arrays as `run` does and, where `run` makes the mesh, only
@@ -60,6 +63,7 @@
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqFemGridData.h"
 #include "TqChart/meshes/TqFemGridOverlay.h"
+#include "TqChart/meshes/TqNodeGroups.h"
 
 namespace {
 
@@ -410,6 +414,17 @@ int Run(const std::string& folder, bool elementWise, bool text, bool floor) {
   const auto t3 = Clock::now();
   const double c3 = CpuMs();
   const double residentDrawn = StatusMiB("VmRSS:");
+  // The node groups the making found, found again alone: their share of the making.
+  CTqArray1D<CTqTriNode>* nodes = mesh.GetNodes(nullptr, nullptr);
+  CTqArray1D<CTqVertexElement*>* elements = mesh.GetElements();
+  const auto t4 = Clock::now();
+  const double c4 = CpuMs();
+  {
+    CTqNodeGroups groups;
+    groups.Build(nodes->data, nodes->count, elements->data, elements->count);
+  }
+  const auto t5 = Clock::now();
+  const double c5 = CpuMs();
   long long lines = 0, vertices = 0;
   for (int k = 0; k < isolines->GetIsoLevelCount(); ++k)
     for (int i = 0; i < isolines->GetPolylineCount(k); ++i) {
@@ -420,9 +435,10 @@ int Run(const std::string& folder, bool elementWise, bool text, bool floor) {
       "{\"read_ms\": %.1f, \"read_cpu_ms\": %.1f, \"create_ms\": %.1f, \"isolines_ms\": %.1f, "
       "\"create_cpu_ms\": %.1f, \"isolines_cpu_ms\": %.1f, \"polylines\": %lld, \"vertices\": %lld, "
       "\"nodes\": %zu, \"elements\": %zu, \"peak_mib\": %.1f, \"peak_before_mib\": %.1f, "
-      "\"peak_made_mib\": %.1f, \"resident_made_mib\": %.1f, \"resident_drawn_mib\": %.1f}\n",
+      "\"peak_made_mib\": %.1f, \"resident_made_mib\": %.1f, \"resident_drawn_mib\": %.1f, "
+      "\"groups_ms\": %.1f, \"groups_cpu_ms\": %.1f}\n",
       Ms(t0, t1), c1 - c0, Ms(t1, t2), Ms(t2, t3), c2 - c1, c3 - c2, lines, vertices, m.z.size(),
-      m.counts.size(), PeakMiB(), peakBefore, peakMade, residentMade, residentDrawn);
+      m.counts.size(), PeakMiB(), peakBefore, peakMade, residentMade, residentDrawn, Ms(t4, t5), c5 - c4);
   isolines.reset();
   layer.SetGridData(nullptr);
   layer.SetParent(nullptr);

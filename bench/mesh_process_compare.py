@@ -245,6 +245,26 @@ def report(layout, runs, info):
             print("%-26s making over its floor: %.2f best, %.2f median (goal 1.25)" % (
                 road, rows[road]["make"] / rows[floor]["make"],
                 rows[road]["make_median"] / rows[floor]["make_median"]))
+    # The node groups found again alone, after the isolines: their share of the making.
+    for road, results in runs.items():
+        groups = [r["groups_ms"] / r["create_ms"] for r in results if "groups_ms" in r]
+        if groups:
+            print("%-26s node groups alone: %.0f ms median, %.2f of the making (median of the rounds)" % (
+                road, statistics.median(r["groups_ms"] for r in results if "groups_ms" in r),
+                statistics.median(groups)))
+    # The making and the first isolines over the build beside's, round by round (the roads of a round
+    # run next to each other): the median of those ratios, by wall and by CPU time.
+    nan = float("nan")
+    for kind in ("shared nodes", "element-wise"):
+        ours, beside = runs.get("ours, " + kind), runs.get("beside, " + kind)
+        if ours and beside:
+            wall = [(o["create_ms"] + o["isolines_ms"]) / (b["create_ms"] + b["isolines_ms"])
+                    for o, b in zip(ours, beside)]
+            cpu = [(o.get("create_cpu_ms", nan) + o.get("isolines_cpu_ms", nan)) /
+                   (b.get("create_cpu_ms", nan) + b.get("isolines_cpu_ms", nan)) for o, b in zip(ours, beside)]
+            print("%-26s making and first isolines over the build beside's: median of %d rounds %.2f "
+                  "(%.2f to %.2f), by CPU %.2f" % ("ours, " + kind, len(wall), statistics.median(wall),
+                                                  min(wall), max(wall), statistics.median(cpu)))
     return rows
 
 
