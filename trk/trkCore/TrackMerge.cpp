@@ -419,6 +419,7 @@ class CMergeUndo {
       }
       inventory = kept;
     }
+    if (m_Later) _GiveBackRoom(keep);
     // A timestep the target held that the merge did not finish keeps the
     // record it had, unless the merge wrote it meanwhile (a change waiting
     // for the next timestep's write): its record then says it is written, or
@@ -570,6 +571,23 @@ class CMergeUndo {
             CParticleClassVerticalData::SSlot{CParticleClassVerticalData::E_SLOT_RELEASED, nullptr};
       }
     }
+  }
+
+  // The room a later merge gave for the part's timesteps goes with those it
+  // did not keep: every class has room for the timesteps it had room for and
+  // those the track keeps, a class the merge brought for the track's room,
+  // so that a step past them is refused as without the merge.
+  void _GiveBackRoom(size_t keep) {
+    const size_t room = std::max(m_Room, keep);
+    for (CTrack::SClassEntry& entry : m_Target.m_Classes) {
+      size_t classRoom = room;
+      for (const SClassBefore& before : m_ClassesBefore)
+        if (before.cls == entry.pClass) classRoom = std::max(before.slots.size(), keep);
+      std::vector<CParticleClassVerticalData::SSlot>& slots = entry.pClass->m_TimestepData.m_Slots;
+      for (size_t t = classRoom; t < slots.size(); ++t) delete slots[t].data;
+      if (slots.size() > classRoom) slots.resize(classRoom);
+    }
+    m_Target.m_TimestepRoom = room;
   }
 
   static void _RestoreRecords(std::vector<SRecordState>& table, const std::vector<SRecordState>& before,

@@ -2526,6 +2526,10 @@ TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
 TEST(TrkLifeOnDemand, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3}) LiveFixedSeeds(0, 1, seed, EFlavour::kOnDemand);
   for (uint32_t seed : {2, 4}) LiveFixedSeeds(1, 1, seed, EFlavour::kOnDemand);
+  // Seeds the long run failed on: a later merge cancelled once it finished a
+  // step the track held, then the expected count raised without preparing
+  // again: a step past the room the track was prepared with stays refused.
+  LiveFixedSeeds(0, 1, 1059043, EFlavour::kOnDemand);
 }
 
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED;
