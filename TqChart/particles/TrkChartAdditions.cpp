@@ -57,6 +57,7 @@ double& CTrack::GetValue(int classNo, int particleNo, int timestep, int variable
 CTrack::CTrack(const CTrack& other)
     : m_ClassCounter(other.m_ClassCounter),
       m_Prepared(other.m_Prepared),
+      m_TimestepRoom(other.m_TimestepRoom),
       m_pFileDriver(nullptr),
       m_OpenState(E_OPEN_NEW),
       m_Modified(true),
@@ -75,6 +76,7 @@ CTrack& CTrack::operator=(const CTrack& other) {
   if (this == &other) return *this;
   m_ClassCounter = other.m_ClassCounter;
   m_Prepared = other.m_Prepared;
+  m_TimestepRoom = other.m_TimestepRoom;
   m_pFileDriver = other.m_pFileDriver;
   m_OpenState = other.m_OpenState;
   m_Modified = true;

@@ -30,19 +30,23 @@ CClassVariable& V(void* variable) { return *static_cast<CClassVariable*>(variabl
 // and the memory a longer one takes does not grow with its length. The last
 // few steps of each class stay whatever the budget, for a host that looks
 // back at neighbours; timesteps changed in memory stay. The budget, in MiB,
-// is the environment's TRK_READ_BUDGET_MB when that is a whole number, read
-// as each track is opened or loaded.
+// is the environment's TRK_READ_BUDGET_MB when that is a whole number (decimal
+// digits alone: no sign, blank, fraction or suffix), read as each track is
+// opened or loaded; any other text leaves the default.
 constexpr size_t kReadWindow = 4;
 
+// The budget in bytes the environment sets.
+size_t ReadBudget() {
+  const char* text = std::getenv("TRK_READ_BUDGET_MB");
+  if (!text || !*text || text[std::strspn(text, "0123456789")] != '\0') return CTrack::kDefaultReadBudget;
+  errno = 0;
+  const unsigned long long mib = std::strtoull(text, nullptr, 10);
+  if (errno != 0 || mib > (std::numeric_limits<size_t>::max() >> 20)) return CTrack::kDefaultReadBudget;
+  return static_cast<size_t>(mib) << 20;
+}
+
 void HoldStepsReadWithinBudget(CTrack& track) {
-  track.m_ReadBudget = CTrack::kDefaultReadBudget;
-  if (const char* text = std::getenv("TRK_READ_BUDGET_MB"); text && *text) {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long mib = std::strtoull(text, &end, 10);
-    if (*end == '\0' && errno == 0 && text[0] != '-' && mib <= (std::numeric_limits<size_t>::max() >> 20))
-      track.m_ReadBudget = static_cast<size_t>(mib) << 20;
-  }
+  track.m_ReadBudget = ReadBudget();
   for (const CTrack::SClassEntry& entry : track.m_Classes)
     entry.pClass->m_TimestepData.m_ReadWindow = kReadWindow;
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "platform/core/tests/TestTemp.h"
 #include "suite/TqCart/TqMapProjection.h"
@@ -96,6 +97,28 @@ TEST(TrackCopy, CopyEqualsItsSourceAndIsIndependentOfIt) {
   assigned = copy;
   EXPECT_EQ(assigned.GetValue(1, 7, 0, 0), 570.0);
   EXPECT_NE(assigned.m_Classes[0].pClass, copy.m_Classes[0].pClass);
+}
+
+// The timestep room (the slots a class added later gets) follows the source:
+// the copy is made in memory filled with a pattern, so that a room the copy
+// constructor leaves alone reads back as that pattern, and the assigned track
+// starts with a room of its own.
+TEST(TrackCopy, CopyAndAssignmentTakeTheSourcesTimestepRoom) {
+  SmallTrack source("UTM-32");
+  source.track.GrowTimestepRoom(40);
+  ASSERT_EQ(source.track.m_TimestepRoom, 40u);
+
+  alignas(CTrack) unsigned char storage[sizeof(CTrack)];
+  volatile unsigned char* pattern = storage;
+  for (size_t i = 0; i < sizeof storage; ++i) pattern[i] = 0xA5;
+  CTrack* copy = new (storage) CTrack(source.track);
+  EXPECT_EQ(copy->m_TimestepRoom, 40u);
+  copy->~CTrack();
+
+  CTrack assigned;
+  assigned.GrowTimestepRoom(7);
+  assigned = source.track;
+  EXPECT_EQ(assigned.m_TimestepRoom, 40u);
 }
 
 // (x, y) of a position in UTM zone 32 north on WGS 84 converted by PROJ alone
@@ -247,36 +270,74 @@ TEST(TrackProjection, EveryStepIsInTheStatedProjectionHeldLetGoOrNeverRead) {
   }
 }
 
+// A track assigned from one read on demand and converted reads, through the
+// driver it took, the steps the source never read, and converts them as the
+// source would: the steps it gives are all in the projection it states.
+TEST(TrackProjection, ATrackAssignedFromAConvertedOneConvertsTheStepsItReadsLater) {
+  TestTempDir temp;
+  const std::string path = temp.file("assigned.track");
+  { SDatabaseWriter writer(path); }
+  void* file = nullptr;
+  void* handle = nullptr;
+  const int onDemand = 1;
+  ASSERT_EQ(trkOpenFile(path.c_str(), static_cast<int>(path.size()), 2, 1, 0, &file), trkOK);
+  ASSERT_EQ(trkSetFileOption(file, 1, sizeof onDemand, const_cast<int*>(&onDemand)), trkOK);
+  ASSERT_EQ(trkOpenTrack(file, 1, &handle), trkOK);
+  CTrack& source = *static_cast<CTrack*>(handle);
+  EXPECT_EQ(source.GetValue(1, 1, 2, 0), StoredX(1, 2));
+  source.ChangeProjection("UTM-33");
+  {
+    CTrack assigned;
+    assigned = source;
+    const CTrack& track = assigned;
+    EXPECT_EQ(track.GetProjection(), "UTM-33");
+    for (const int t : {2, 9, 20})
+      for (int p = 1; p <= 2; ++p) {
+        double x = StoredX(p, t), y = StoredY(p, t);
+        ProjFromUtm32("EPSG:32633", x, y);
+        EXPECT_NEAR(track.GetValue(1, p, t, 0), x, 1e-6) << "step " << t << " particle " << p;
+        EXPECT_NEAR(track.GetValue(1, p, t, 1), y, 1e-6) << "step " << t << " particle " << p;
+      }
+  }
+  EXPECT_EQ(trkRelaseTrack(&handle), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+}
+
 // A track that writes its file: the next save writes every step converted,
-// with the header's new projection, also when the model goes on after the
-// change. A track written as it goes that let go of steps it wrote cannot
-// convert them: the change is refused and nothing changes.
+// with the header's new projection, whether or not the model goes on after
+// the change (a step added marks the track changed anyway). A track written
+// as it goes that let go of steps it wrote cannot convert them: the change is
+// refused and nothing changes.
 TEST(TrackProjection, ASaveAfterAChangeWritesEveryStepInTheNewProjection) {
   TestTempDir temp;
   const std::string path = temp.file("written.track");
-  {
-    SDatabaseWriter writer(path, 4);
-    static_cast<CTrack*>(writer.track)->ChangeProjection("UTM-33");
-    writer.AddStep(4);
-    EXPECT_EQ(trkSaveTrack(writer.track), trkOK);
-  }
-  void* file = nullptr;
-  void* handle = nullptr;
-  ASSERT_EQ(trkOpenFile(path.c_str(), static_cast<int>(path.size()), 2, 1, 0, &file), trkOK);
-  ASSERT_EQ(trkOpenTrack(file, 1, &handle), trkOK);
-  const CTrack& track = *static_cast<CTrack*>(handle);
-  EXPECT_EQ(track.GetProjection(), "UTM-33");
-  for (int t = 0; t < 4; ++t)
-    for (int p = 1; p <= 2; ++p) {
-      double x = StoredX(p, t), y = StoredY(p, t);
-      ProjFromUtm32("EPSG:32633", x, y);
-      EXPECT_NEAR(track.GetValue(1, p, t, 0), x, 1e-6) << "step " << t;
-      EXPECT_NEAR(track.GetValue(1, p, t, 1), y, 1e-6) << "step " << t;
+  for (const bool stepAfter : {false, true}) {
+    SCOPED_TRACE(stepAfter ? "a step added after the change" : "saved right after the change");
+    {
+      SDatabaseWriter writer(path, 4);
+      static_cast<CTrack*>(writer.track)->ChangeProjection("UTM-33");
+      if (stepAfter) writer.AddStep(4);
+      EXPECT_EQ(trkSaveTrack(writer.track), trkOK);
     }
-  // The model's step after the change holds the values it was given.
-  EXPECT_EQ(track.GetValue(1, 1, 4, 0), StoredX(1, 4));
-  EXPECT_EQ(trkRelaseTrack(&handle), trkOK);
-  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+    void* file = nullptr;
+    void* handle = nullptr;
+    ASSERT_EQ(trkOpenFile(path.c_str(), static_cast<int>(path.size()), 2, 1, 0, &file), trkOK);
+    ASSERT_EQ(trkOpenTrack(file, 1, &handle), trkOK);
+    const CTrack& track = *static_cast<CTrack*>(handle);
+    EXPECT_EQ(track.GetProjection(), "UTM-33");
+    EXPECT_EQ(track.CountTimesteps(), stepAfter ? 5u : 4u);
+    for (int t = 0; t < 4; ++t)
+      for (int p = 1; p <= 2; ++p) {
+        double x = StoredX(p, t), y = StoredY(p, t);
+        ProjFromUtm32("EPSG:32633", x, y);
+        EXPECT_NEAR(track.GetValue(1, p, t, 0), x, 1e-6) << "step " << t;
+        EXPECT_NEAR(track.GetValue(1, p, t, 1), y, 1e-6) << "step " << t;
+      }
+    // The model's step after the change holds the values it was given.
+    if (stepAfter) EXPECT_EQ(track.GetValue(1, 1, 4, 0), StoredX(1, 4));
+    EXPECT_EQ(trkRelaseTrack(&handle), trkOK);
+    EXPECT_EQ(trkReleaseFile(&file), trkOK);
+  }
 
   void* asItGoes = nullptr;
   void* written = nullptr;

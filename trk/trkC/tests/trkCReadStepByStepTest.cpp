@@ -129,13 +129,18 @@ TEST(trkCReadStepByStep, TheTrackHoldsAFewStepsReadAndReadsOneAgainFromItsFile) 
 // A host that reads one particle across all steps, then the next, reads each
 // step once where the track fits the budget: it holds every step after the
 // first pass. Past the budget it holds the last four; the budget a track
-// takes is the setting when it is opened.
+// takes is the setting when it is opened. A setting that is not a whole
+// number of MiB, digits alone, leaves the default, also where its leading
+// digits make one.
 TEST(trkCReadStepByStep, ReadingParticleByParticleReadsEachStepOnceWithinTheBudget) {
   const std::string name = (TempDir("read_particle_by_particle") / "part.track").string();
   WritePart(name);
   const std::vector<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const std::vector<int> lastFour{8, 9, 10, 11};
   const std::vector<std::pair<std::optional<std::string>, std::vector<int>>> cases = {
-      {std::nullopt, all}, {"1", all}, {"0", {8, 9, 10, 11}}, {"-1", all}, {"4k", all}};
+      {std::nullopt, all}, {"1", all},    {"0", lastFour}, {"00", lastFour}, {"-1", all},
+      {"4k", all},         {"0.5", all},  {"0k", all},     {"0 ", all},      {" 0", all},
+      {"+0", all},         {"00x1", all}, {"-0", all},     {"", all},        {"99999999999999999999", all}};
   for (const auto& [setting, held] : cases) {
     SCOPED_TRACE(setting.value_or("unset"));
     const CScopedReadBudget budget(setting);
