@@ -403,7 +403,11 @@ class CMergeUndo {
       CDateTimeInventory kept;
       kept.m_Specification = inventory.m_Specification;
       for (size_t t = 0; t < keep; ++t) kept.Insert(inventory.GetTime(t), inventory.GetValue(t));
-      if (m_Inventory.m_CurrentTimestep >= 0 && static_cast<size_t>(m_Inventory.m_CurrentTimestep) < keep)
+      // The current timestep is the last one inserted that the track keeps:
+      // the last new timestep the merge finished, as after a whole merge of
+      // those, else the one before the merge.
+      if (keep == m_Held && m_Inventory.m_CurrentTimestep >= 0 &&
+          static_cast<size_t>(m_Inventory.m_CurrentTimestep) < keep)
         kept.m_CurrentTimestep = m_Inventory.m_CurrentTimestep;
       for (CTrack::SClassEntry& entry : m_Target.m_Classes) {
         std::vector<CParticleClassVerticalData::SSlot>& slots = entry.pClass->m_TimestepData.m_Slots;

@@ -2499,6 +2499,10 @@ TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
   // A merge cancelled before it finished a step gives back the room it gave
   // the class: a step past the room prepared stays refused.
   LiveFixedSeeds(1, 1, 1801034, EFlavour::kCancels);
+  // A merge cancelled once it finished a new step, then the finalise made
+  // again: that of the step it finished, where a class added after the step
+  // before took that step and let it go.
+  LiveFixedSeeds(0, 1, 6390042, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})

@@ -681,3 +681,48 @@ TEST(trkCMergeCutShort, ACancelledLaterMergeGivesBackTheRoomOfTheStepsItDidNotKe
       EXPECT_EQ(trkReleaseFile(&file), trkOK);
     }
 }
+
+// A model written as it goes finalises step 0 before it has classes, then
+// takes classes Oil and Ice, which have no part in step 0. A later merge of
+// Oil and Ice at steps 1 and 2, cancelled once it finished step 1, keeps
+// step 1 as a whole merge of it would: the finalise made again is that of
+// step 1, the latest step inserted that the track keeps. The classes still
+// have no particles at step 0, looked at after the merge, once step 2 is
+// finalised, where a finalise of step 0 again made them take it and let it go.
+TEST(trkCMergeCutShort, AFinaliseMadeAgainAfterACutShortMergeIsThatOfTheLastStepKept) {
+  const std::filesystem::path dir = TempDir("merge_cut_finalise_again");
+  const std::string part = (dir / "part.track").string(), model = (dir / "model.track").string();
+  ASSERT_NO_FATAL_FAILURE(WritePart(part, {1, 2}, true));
+  void* file = nullptr;
+  void* track = NewTrack(model, 2, file);
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  int index = -1;
+  ASSERT_EQ(trkAddTimestep(track, Hour(0).c_str(), 0, &index), trkOK);
+  ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  const int oil = AddClass(track, "Oil", {"x", "y", "d"});
+  const int ice = AddClass(track, "Ice", {"x", "y"});
+  g_cancelAt = 2;
+  g_report = 0;
+  EXPECT_EQ(MergeStored(track, part, &CancelAt), trkUNDEFINED);
+  int steps = 0;
+  EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+  EXPECT_EQ(steps, 2);
+  const auto countsNoneAtStep0 = [&](const char* when) {
+    for (const int cls : {oil, ice}) {
+      int particles = -1;
+      EXPECT_EQ(trkCountParticles(track, 0, cls, &particles), trkOK) << when << ", class " << cls;
+      EXPECT_EQ(particles, 0) << when << ", class " << cls;
+    }
+  };
+  countsNoneAtStep0("after the merge");
+  EXPECT_EQ(trkFinaliseTimestep(track), trkOK);
+  // The database expects the steps it holds after the merge: the model sets
+  // its count again and prepares the track for it.
+  int eight = 8;
+  EXPECT_EQ(trkSetTrackDetail(track, kExpected, 0, &eight), trkOK);
+  EXPECT_EQ(trkPrepareDataAccess(track), trkOK);
+  EXPECT_EQ(Step(track, 2, oil, 3, 0, true), trkOK);
+  countsNoneAtStep0("after step 2");
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+}
