@@ -353,9 +353,9 @@ int trkGetTrackDetail(void* track, int id, int length, void** value) {
       *static_cast<double*>(*value) = t.m_TimestepLength;
       break;
     case 0x10200007:
-      // The count the track expects, as set: the steps it takes once
-      // prepared (trkCountTimesteps counts those it holds).
-      putInt(t.m_ExpectedTimestepCount);
+      // The timesteps the track holds, whatever count it expects (the
+      // expected end time states that one).
+      putInt(static_cast<int>(t.CountTimesteps()));
       break;
     case 0x10040008:
       TRK_FAIL(CopyTRKString(*value, length, DateTimeToText(t.m_StartTime)));

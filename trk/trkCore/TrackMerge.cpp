@@ -403,7 +403,11 @@ class CMergeUndo {
       CDateTimeInventory kept;
       kept.m_Specification = inventory.m_Specification;
       for (size_t t = 0; t < keep; ++t) kept.Insert(inventory.GetTime(t), inventory.GetValue(t));
-      if (m_Inventory.m_CurrentTimestep >= 0 && static_cast<size_t>(m_Inventory.m_CurrentTimestep) < keep)
+      // The current timestep is the last one inserted that the track keeps:
+      // the last new timestep the merge finished, as after a whole merge of
+      // those, else the one before the merge.
+      if (keep == m_Held && m_Inventory.m_CurrentTimestep >= 0 &&
+          static_cast<size_t>(m_Inventory.m_CurrentTimestep) < keep)
         kept.m_CurrentTimestep = m_Inventory.m_CurrentTimestep;
       for (CTrack::SClassEntry& entry : m_Target.m_Classes) {
         std::vector<CParticleClassVerticalData::SSlot>& slots = entry.pClass->m_TimestepData.m_Slots;
@@ -419,6 +423,7 @@ class CMergeUndo {
       }
       inventory = kept;
     }
+    if (m_Later) _GiveBackRoom(keep);
     // A timestep the target held that the merge did not finish keeps the
     // record it had, unless the merge wrote it meanwhile (a change waiting
     // for the next timestep's write): its record then says it is written, or
@@ -570,6 +575,23 @@ class CMergeUndo {
             CParticleClassVerticalData::SSlot{CParticleClassVerticalData::E_SLOT_RELEASED, nullptr};
       }
     }
+  }
+
+  // The room a later merge gave for the part's timesteps goes with those it
+  // did not keep: every class has room for the timesteps it had room for and
+  // those the track keeps, a class the merge brought for the track's room,
+  // so that a step past them is refused as without the merge.
+  void _GiveBackRoom(size_t keep) {
+    const size_t room = std::max(m_Room, keep);
+    for (CTrack::SClassEntry& entry : m_Target.m_Classes) {
+      size_t classRoom = room;
+      for (const SClassBefore& before : m_ClassesBefore)
+        if (before.cls == entry.pClass) classRoom = std::max(before.slots.size(), keep);
+      std::vector<CParticleClassVerticalData::SSlot>& slots = entry.pClass->m_TimestepData.m_Slots;
+      for (size_t t = classRoom; t < slots.size(); ++t) delete slots[t].data;
+      if (slots.size() > classRoom) slots.resize(classRoom);
+    }
+    m_Target.m_TimestepRoom = room;
   }
 
   static void _RestoreRecords(std::vector<SRecordState>& table, const std::vector<SRecordState>& before,

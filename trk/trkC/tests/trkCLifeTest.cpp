@@ -2556,6 +2556,10 @@ TEST(TrkLifeCancels, FixedSeedsHoldTheModel) {
   // A merge cancelled before it finished a step gives back the room it gave
   // the class: a step past the room prepared stays refused.
   LiveFixedSeeds(1, 1, 1801034, EFlavour::kCancels);
+  // A merge cancelled once it finished a new step, then the finalise made
+  // again: that of the step it finished, where a class added after the step
+  // before took that step and let it go.
+  LiveFixedSeeds(0, 1, 6390042, EFlavour::kCancels);
 }
 TEST(TrkLifeRefusalsLeft, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3})
@@ -2592,6 +2596,10 @@ TEST(TrkLifeBlocks, FixedSeedsHoldTheModel) {
 TEST(TrkLifeOnDemand, FixedSeedsHoldTheModel) {
   for (uint32_t seed : {1, 3}) LiveFixedSeeds(0, 1, seed, EFlavour::kOnDemand);
   for (uint32_t seed : {2, 4}) LiveFixedSeeds(1, 1, seed, EFlavour::kOnDemand);
+  // Seeds the long run failed on: a later merge cancelled once it finished a
+  // step the track held, then the expected count raised without preparing
+  // again: a step past the room the track was prepared with stays refused.
+  LiveFixedSeeds(0, 1, 1059043, EFlavour::kOnDemand);
 }
 
 // The long run: TRK_LIFE_SECONDS of lives over every kind, from TRK_LIFE_SEED;

@@ -626,3 +626,103 @@ TEST(trkCMergeCutShort, ACancelledLaterMergeLeavesEachClassItsRoom) {
     EXPECT_EQ(stored.find("04:00:00"), std::string::npos) << stored;
   }
 }
+
+// A model prepared for 3 steps and holding steps 0-2 merges a part of Oil
+// and Ice that adds steps 3 and 4, cancelled before it finished a step or
+// once it finished the step the model held. The track has room then for the
+// steps it holds and nothing more of the part: after a class added, the
+// expected count raised to 5 without preparing again and steps 3 and 4
+// added, a value of any class at steps 3 and 4 answers 100, as without the
+// merge, until the track is prepared again.
+TEST(trkCMergeCutShort, ACancelledLaterMergeGivesBackTheRoomOfTheStepsItDidNotKeep) {
+  const std::filesystem::path dir = TempDir("merge_cancel_room_back");
+  const std::string model = (dir / "model.track").string();
+  const struct {
+    const char* name;
+    std::vector<int> steps;
+    int cancelAt;
+  } kCases[] = {{"no step finished", {3, 4}, 1}, {"the held step finished", {2, 3, 4}, 2}};
+  for (const auto& c : kCases)
+    for (const int writeMode : {2, 0}) {
+      SCOPED_TRACE(std::string(c.name) + ", write mode " + std::to_string(writeMode));
+      const std::string part = (dir / "part.track").string();
+      ASSERT_NO_FATAL_FAILURE(WritePart(part, c.steps, true));
+      void* file = nullptr;
+      void* track = NewTrack(model, writeMode, file);
+      int three = 3, five = 5;
+      ASSERT_EQ(trkSetTrackDetail(track, kExpected, 0, &three), trkOK);
+      const int oil = AddClass(track, "Oil", {"x", "y", "d"});
+      ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      for (int t = 0; t < 3; ++t) ASSERT_EQ(Step(track, t, oil, 3, 0, true), trkOK);
+      g_cancelAt = c.cancelAt;
+      g_report = 0;
+      EXPECT_EQ(MergeStored(track, part, &CancelAt), trkUNDEFINED);
+      int steps = 0;
+      EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+      EXPECT_EQ(steps, 3);
+      const int gas = AddClass(track, "Gas", {"x", "y", "d"});
+      ASSERT_EQ(trkSetTrackDetail(track, kExpected, 0, &five), trkOK);
+      int oilPid = 0, gasPid = 0;
+      ASSERT_EQ(trkGetPIDFromNumber(track, oil, 1, 0, &oilPid), trkOK);
+      ASSERT_EQ(trkAddParticle(track, gas, 1, 0, &gasPid), trkOK);
+      const double values[] = {1.0, 2.0, 3.0};
+      for (int t = 3; t < 5; ++t) {
+        int index = -1;
+        ASSERT_EQ(trkAddTimestep(track, Hour(t).c_str(), t, &index), trkOK);
+        EXPECT_EQ(trkSetParticleTimestepValues(track, oil, oilPid, t, 0, values), trkUNDEFINED)
+            << "step " << t;
+        EXPECT_EQ(trkSetParticleTimestepValues(track, gas, gasPid, t, 0, values), trkUNDEFINED)
+            << "step " << t;
+      }
+      ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+      EXPECT_EQ(trkSetParticleTimestepValues(track, oil, oilPid, 4, 0, values), trkOK);
+      EXPECT_EQ(trkSetParticleTimestepValues(track, gas, gasPid, 4, 0, values), trkOK);
+      EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+      EXPECT_EQ(trkReleaseFile(&file), trkOK);
+    }
+}
+
+// A model written as it goes finalises step 0 before it has classes, then
+// takes classes Oil and Ice, which have no part in step 0. A later merge of
+// Oil and Ice at steps 1 and 2, cancelled once it finished step 1, keeps
+// step 1 as a whole merge of it would: the finalise made again is that of
+// step 1, the latest step inserted that the track keeps. The classes still
+// have no particles at step 0, looked at after the merge, once step 2 is
+// finalised, where a finalise of step 0 again made them take it and let it go.
+TEST(trkCMergeCutShort, AFinaliseMadeAgainAfterACutShortMergeIsThatOfTheLastStepKept) {
+  const std::filesystem::path dir = TempDir("merge_cut_finalise_again");
+  const std::string part = (dir / "part.track").string(), model = (dir / "model.track").string();
+  ASSERT_NO_FATAL_FAILURE(WritePart(part, {1, 2}, true));
+  void* file = nullptr;
+  void* track = NewTrack(model, 2, file);
+  ASSERT_EQ(trkPrepareDataAccess(track), trkOK);
+  int index = -1;
+  ASSERT_EQ(trkAddTimestep(track, Hour(0).c_str(), 0, &index), trkOK);
+  ASSERT_EQ(trkFinaliseTimestep(track), trkOK);
+  const int oil = AddClass(track, "Oil", {"x", "y", "d"});
+  const int ice = AddClass(track, "Ice", {"x", "y"});
+  g_cancelAt = 2;
+  g_report = 0;
+  EXPECT_EQ(MergeStored(track, part, &CancelAt), trkUNDEFINED);
+  int steps = 0;
+  EXPECT_EQ(trkCountTimesteps(track, &steps), trkOK);
+  EXPECT_EQ(steps, 2);
+  const auto countsNoneAtStep0 = [&](const char* when) {
+    for (const int cls : {oil, ice}) {
+      int particles = -1;
+      EXPECT_EQ(trkCountParticles(track, 0, cls, &particles), trkOK) << when << ", class " << cls;
+      EXPECT_EQ(particles, 0) << when << ", class " << cls;
+    }
+  };
+  countsNoneAtStep0("after the merge");
+  EXPECT_EQ(trkFinaliseTimestep(track), trkOK);
+  // The database expects the steps it holds after the merge: the model sets
+  // its count again and prepares the track for it.
+  int eight = 8;
+  EXPECT_EQ(trkSetTrackDetail(track, kExpected, 0, &eight), trkOK);
+  EXPECT_EQ(trkPrepareDataAccess(track), trkOK);
+  EXPECT_EQ(Step(track, 2, oil, 3, 0, true), trkOK);
+  countsNoneAtStep0("after step 2");
+  EXPECT_EQ(trkRelaseTrack(&track), trkOK);
+  EXPECT_EQ(trkReleaseFile(&file), trkOK);
+}

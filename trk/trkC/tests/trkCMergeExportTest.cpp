@@ -385,16 +385,36 @@ TEST(trkCMergeCancel, AFirstMergeCutShortKeepsThePartsSpanForTheModelsNextSteps)
     }
 }
 
+// The timestep count reads the timesteps the track holds whatever expected
+// count was set, in every format: 3 timesteps added and finalised read 3.
+TEST(trkCMergeCancel, TheTimestepCountIsTheTimestepsHeldWhateverTheExpectedCount) {
+  const fs::path dir = trktest::TempDir("step_count");
+  for (const SFormat& format : kFormats)
+    for (const int expected : {3, 10, 40}) {
+      SCOPED_TRACE(std::string(format.name) + ", expected " + std::to_string(expected));
+      WriteFormat(dir, format, [&](void* track) {
+        WriteTrack(track, 3, SPart{~0u, ~0u, 0, 3, expected});
+        int count = -1;
+        void* out = &count;
+        EXPECT_EQ(trkGetTrackDetail(track, 0x10200007, 0, &out), trkOK);
+        EXPECT_EQ(count, 3);
+      });
+    }
+}
+
 // A first merge cut short after the part's first step (the part's steps 3
-// to 5, cancelled at its first report): the expected count the track states
-// is the count it takes, in every format: the part's steps where the format
-// wrote its header for them, else the step it holds.
-TEST(trkCMergeCancel, AFirstMergeCutShortStatesTheCountItTakes) {
+// to 5, cancelled at its first report), in every format: the timestep count
+// reads the step the track holds, and the expected end time the last step it
+// takes: the part's last where the format wrote its header for the part's
+// steps, else the step it holds. Once the model's next steps are added, the
+// count reads them too.
+TEST(trkCMergeCancel, AFirstMergeCutShortCountsTheStepsHeldAndStatesTheEndItTakes) {
   const fs::path dir = trktest::TempDir("merge_cut_count");
   const std::string database = (dir / "part.track").string();
   WriteDatabase(database, 1, SPart{~0u, ~0u, 3, 6, 6});
   for (const SFormat& format : kFormats) {
     SCOPED_TRACE(format.name);
+    const bool takesThePartsSteps = !(format.id == 2 || format.id == 3 || format.id == 15);
     WriteFormat(
         dir, format,
         [&](void* track) {
@@ -406,6 +426,11 @@ TEST(trkCMergeCancel, AFirstMergeCutShortStatesTheCountItTakes) {
           EXPECT_EQ(trkCountTimesteps(track, &held), trkOK);
           EXPECT_EQ(held, 1);
           EXPECT_EQ(trkGetTrackDetail(track, 0x10200007, 0, &out), trkOK);
+          EXPECT_EQ(stated, 1);
+          TextBuffer end;
+          void* endText = end.ptr();
+          EXPECT_EQ(trkGetTrackDetail(track, 0x10040009, end.length(), &endText), trkOK);
+          EXPECT_EQ(end.value(), takesThePartsSteps ? "2024-03-01 01:15:00" : "2024-03-01 00:45:00");
           int taken = held;
           for (const char* time : {"2024-03-01 01:00:00", "2024-03-01 01:15:00", "2024-03-01 01:30:00"}) {
             int index = -1;
@@ -413,8 +438,9 @@ TEST(trkCMergeCancel, AFirstMergeCutShortStatesTheCountItTakes) {
             ++taken;
             EXPECT_EQ(trkFinaliseTimestep(track), trkOK);
           }
+          EXPECT_EQ(taken, takesThePartsSteps ? 3 : 1);
+          EXPECT_EQ(trkGetTrackDetail(track, 0x10200007, 0, &out), trkOK);
           EXPECT_EQ(stated, taken);
-          EXPECT_EQ(taken, format.id == 2 || format.id == 3 || format.id == 15 ? 1 : 3);
         },
         false);
   }
