@@ -301,7 +301,10 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   _WalkByLevelGroups(levels, count, false, [&](int firstLevel, int endLevel) {
     auto walk = [&](int first, int last) {
       CIntersections rec;
+      // Room for every element of the part at once: the system gives pages
+      // only as they are written, and the list is never moved as it grows.
       std::vector<uint64_t> walked;
+      if (hashing) walked.reserve(size_t(last - first));
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
