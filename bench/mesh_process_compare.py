@@ -47,7 +47,10 @@ the median of each road and the ratios the goal holds them to: our mesh and
 first isolines over matplotlib's Triangulation and tricontour, at most 0.5
 with shared nodes, at most 1 element-wise.
 --beside PROGRAM times another build of mesh_process (say, the one before a
-change) in the same rounds, on the arrays and (unless --no-text) from text.
+change) in the same rounds, on the arrays and (unless --no-text) from text,
+and prints the median of the per-round ratios of the first isolines, and of
+the making and first isolines, over that build's, with a 90 % interval: on a
+shared machine a round's load weighs on both alike.
 
 Installs python3-matplotlib (Debian) when it is missing; the tests do not
 need it. The program is built optimized, in build/bench:
@@ -268,6 +271,16 @@ def report(layout, runs, info):
     return rows
 
 
+def paired(ours, beside, key):
+    """The median of the per-round ratios of ours over beside (both timed in each round) and a 90 %
+    interval of that median, by resampling the rounds (a fixed seed)."""
+    import random
+    ratios = [key(a) / key(b) for a, b in zip(ours, beside)]
+    draw = random.Random(140)
+    medians = sorted(statistics.median(draw.choices(ratios, k=len(ratios))) for _ in range(2000))
+    return statistics.median(ratios), medians[100], medians[1899]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program", nargs="?", default=DEFAULT_PROGRAM)
@@ -285,6 +298,7 @@ def main():
     import numpy as np
     core = max(os.sched_getaffinity(0))
     summary = {}
+    pairs = {}  # per layout: (road kind, what, median ratio, interval low, high)
     for layout in args.layouts.split(","):
         if layout not in LAYOUTS:
             parser.error("unknown layout %s" % layout)
@@ -327,6 +341,16 @@ def main():
                     first["nodes"], first["elements"], args.order, core, args.rounds, args.settle, load_before,
                     os.getloadavg()[0], os.cpu_count()))
         summary[layout] = report(layout, runs, info)
+        # Paired by round: the load a round meets weighs on both builds alike.
+        for kind in ("shared nodes", "element-wise"):
+            ours, beside = runs.get("ours, " + kind), runs.get("beside, " + kind)
+            if ours and beside:
+                for what, key in (("first isolines", lambda r: r["isolines_ms"]),
+                                  ("making and first isolines", lambda r: r["create_ms"] + r["isolines_ms"])):
+                    median, lo, hi = paired(ours, beside, key)
+                    pairs.setdefault(layout, []).append((kind, what, median, lo, hi))
+                    print("%-26s %s over the build beside, median of %d paired rounds: %.3f [%.3f, %.3f]" % (
+                        "ours, " + kind, what, len(ours), median, lo, hi))
     print("\nmake: CreateNodesAndElements (ours), Triangulation (matplotlib); isolines: CreateIsolines and "
           "ConnectIsolines (ours), Axes.tricontour (matplotlib); whole: both, best and median of the wall time; "
           "CPU: their best CPU time (user and system); process: the process's best wall time from outside "
@@ -351,6 +375,16 @@ def main():
                 "%.2f" % (ours["make_median"] / floor["make_median"]) if floor else "-",
                 "%.2f" % (ours["make_cpu"] / floor["make_cpu"]) if floor else "-", ours["whole_median"],
                 ours["ratio_median"]))
+    if pairs:
+        print("\nPaired by round: the median of the per-round ratios over the build beside [90 % interval]")
+        print("| layout | road | first isolines | making and first isolines |")
+        print("|---|---|---|---|")
+        for layout, paired_rows in pairs.items():
+            for kind in ("shared nodes", "element-wise"):
+                cells = {what: "%.3f [%.3f, %.3f]" % (m, lo, hi) for k, what, m, lo, hi in paired_rows if k == kind}
+                if cells:
+                    print("| %s | %s | %s | %s |" % (layout, kind, cells["first isolines"],
+                                                    cells["making and first isolines"]))
     print("\n| layout | road | making ms | whole ms | peak MiB | held MiB | over matplotlib's whole |")
     print("|---|---|---|---|---|---|---|")
     for layout, rows in summary.items():

@@ -152,6 +152,12 @@ double CTqQuadrangle::_LocalValue(const SShares& shares, bool box, const CTqTriN
   const double s0 = shares.s0, s1 = shares.s1, t0 = shares.t0, t1 = shares.t1;
   const double sTotal = shares.sTotal, tTotal = shares.tTotal;
   const double w1 = s0 * t0, w2 = s1 * t0, w3 = s1 * t1, w4 = s0 * t1;
+  const double whole = sTotal * tTotal;
+  // Every corner with a value, the common case: none of the cut terms below.
+  if ((mask & 15) == 0) {
+    if (z1 == z2 && z2 == z3 && z3 == z4) return z1;
+    return box ? (z1 + z2 + z3 + z4) / 4 : (w1 * z1 + w2 * z2 + w3 * z3 + w4 * z4) / whole;
+  }
   // Every cut is decided alike at each corner, so that the corner an element
   // starts at and the way round it runs move no cut: a point belongs to the
   // valid part wherever it lies on its border (a middle line, the line
@@ -163,14 +169,9 @@ double CTqQuadrangle::_LocalValue(const SShares& shares, bool box, const CTqTriN
   // Finite-element style: the corner's distance s + t (N1), (1 - s) + t (N2),
   // (1 - s) + (1 - t) (N3) or s + (1 - t) (N4), below a half where cut away;
   // as twice the distance times sTotal tTotal against sTotal tTotal.
-  const double whole = sTotal * tTotal;
   const double d1 = 2 * (s1 * tTotal + t1 * sTotal), d2 = 2 * (s0 * tTotal + t1 * sTotal),
                d3 = 2 * (s0 * tTotal + t0 * sTotal), d4 = 2 * (s1 * tTotal + t0 * sTotal);
   switch (mask) {
-    case 0:
-    case 16:
-      if (z1 == z2 && z2 == z3 && z3 == z4) return z1;
-      return box ? (z1 + z2 + z3 + z4) / 4 : (w1 * z1 + w2 * z2 + w3 * z3 + w4 * z4) / whole;
     case 1:
     case 17:
       if (mask == 1 ? (nearS0 && nearT0) : d1 < whole) return del;
@@ -453,23 +454,34 @@ CTqArray2D<CTqTriNode>* CTqQuadrangle::GetSubQuadrangles(int ns, int nt) const {
     return nullptr;
   }
   const CTqTriNode &n1 = *m_nodes[0], &n2 = *m_nodes[1], &n3 = *m_nodes[2], &n4 = *m_nodes[3];
-  for (int i = 0; i <= nt; ++i) {
-    for (int j = 0; j <= ns; ++j) {
-      // Along the lower and upper sides, then between them: a sub-node on a
-      // side depends on that side's two nodes alone, so that the elements
-      // sharing the side place it on one point. Inside, the mean of that and
-      // of the way along the other two sides first, so that the corner the
-      // quadrangle starts at and the way round it runs round no sub-node
-      // otherwise.
-      double x = Between(Between(n1.x, n2.x, j, ns), Between(n4.x, n3.x, j, ns), i, nt);
-      double y = Between(Between(n1.y, n2.y, j, ns), Between(n4.y, n3.y, j, ns), i, nt);
-      if (i != 0 && i != nt && j != 0 && j != ns) {
-        x = (x + Between(Between(n1.x, n4.x, i, nt), Between(n2.x, n3.x, i, nt), j, ns)) / 2;
-        y = (y + Between(Between(n1.y, n4.y, i, nt), Between(n2.y, n3.y, i, nt), j, ns)) / 2;
-      }
-      const SShares shares{double(ns - j), double(j), double(ns), double(nt - i), double(i), double(nt)};
-      const double z = m_zMin == m_zMax ? m_zMin : _LocalValue(shares, false, m_nodes, m_deleteValueMask);
-      (*nodes)(j, i).SetData(x, y, z);
+  auto place = [&](int j, int i, double x, double y) {
+    const SShares shares{double(ns - j), double(j), double(ns), double(nt - i), double(i), double(nt)};
+    const double z = m_zMin == m_zMax ? m_zMin : _LocalValue(shares, false, m_nodes, m_deleteValueMask);
+    (*nodes)(j, i).SetData(x, y, z);
+  };
+  // A sub-node on a side depends on that side's two nodes alone, so that the
+  // elements sharing the side place it on one point: the lower and upper
+  // sides (N1 to N2, N4 to N3) j / ns of the way along, the left and right
+  // ones (N1 to N4, N2 to N3) i / nt.
+  for (int j = 0; j <= ns; ++j) {
+    place(j, 0, Between(n1.x, n2.x, j, ns), Between(n1.y, n2.y, j, ns));
+    place(j, nt, Between(n4.x, n3.x, j, ns), Between(n4.y, n3.y, j, ns));
+  }
+  for (int i = 1; i < nt; ++i) {
+    place(0, i, Between(n1.x, n4.x, i, nt), Between(n1.y, n4.y, i, nt));
+    place(ns, i, Between(n2.x, n3.x, i, nt), Between(n2.y, n3.y, i, nt));
+  }
+  // Inside, the mean of the way between the lower and upper sides' points
+  // and of the way between the left and right sides' points, so that the
+  // corner the quadrangle starts at and the way round it runs round no
+  // sub-node otherwise. The side points are taken once each, from the
+  // array's first and last rows and columns.
+  for (int i = 1; i < nt; ++i) {
+    const CTqTriNode &left = (*nodes)(0, i), &right = (*nodes)(ns, i);
+    for (int j = 1; j < ns; ++j) {
+      const CTqTriNode &lower = (*nodes)(j, 0), &upper = (*nodes)(j, nt);
+      place(j, i, (Between(lower.x, upper.x, i, nt) + Between(left.x, right.x, j, ns)) / 2,
+            (Between(lower.y, upper.y, i, nt) + Between(left.y, right.y, j, ns)) / 2);
     }
   }
   return nodes;

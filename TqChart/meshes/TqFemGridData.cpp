@@ -168,6 +168,7 @@ void CTqFemGridData::_dealloc() {
   }
   m_areas.clear();
   m_totalArea = kUnset;
+  m_hasQuadrangles = m_placeNotFinite = false;
   m_xMax = m_xMin = m_yMax = m_yMin = m_zMax = m_zMin = kUnset;
 }
 
@@ -209,27 +210,31 @@ std::list<CTqSegment>* CTqFemGridData::GetBorderList() {
 
 // Widens the data area [xMin, xMax] x [yMin, yMax] (unset while `any` is
 // false) by a node at a finite place; a node at no finite place leaves its
-// elements out, and the area with them.
-static void WidenArea(double x, double y, bool& any, double& xMin, double& xMax, double& yMin, double& yMax) {
-  if (!std::isfinite(x) || !std::isfinite(y)) return;
+// elements out, and the area with them. False for such a node.
+static bool WidenArea(double x, double y, bool& any, double& xMin, double& xMax, double& yMin, double& yMax) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
   if (!any) {
     xMin = xMax = x;
     yMin = yMax = y;
     any = true;
-    return;
+    return true;
   }
   xMin = std::min(xMin, x);
   xMax = std::max(xMax, x);
   yMin = std::min(yMin, y);
   yMax = std::max(yMax, y);
+  return true;
 }
 
 void CTqFemGridData::XYMinMax() {
   m_xMin = m_xMax = m_yMin = m_yMax = kUnset;
+  m_placeNotFinite = false;
   if (!m_nodes) return;
-  bool any = false;
+  bool any = false, finite = true;
   const CTqTriNode* p = m_nodes->data;
-  for (int i = 0; i < m_nodes->count; ++i) WidenArea(p[i].x, p[i].y, any, m_xMin, m_xMax, m_yMin, m_yMax);
+  for (int i = 0; i < m_nodes->count; ++i)
+    finite &= WidenArea(p[i].x, p[i].y, any, m_xMin, m_xMax, m_yMin, m_yMax);
+  m_placeNotFinite = !finite;
 }
 
 void CTqFemGridData::ZMinMax() {
@@ -281,11 +286,11 @@ void CTqFemGridData::_create(int nNodes, int nElements, const T* x, const T* y, 
   const float d = static_cast<float>(m_elementDeleteValue);
   m_nodes = new CTqArray1D<CTqTriNode>;
   if (!m_nodes->Create(nNodes, 0)) nNodes = 0;
-  bool anyValue = false, anyPlace = false;
+  bool anyValue = false, anyPlace = false, finite = true;
   for (int i = 0; i < nNodes; ++i) {
     CTqTriNode& node = m_nodes->data[i];
     node.SetData(static_cast<double>(x[i]), static_cast<double>(y[i]), static_cast<double>(z[i]), i + 1);
-    WidenArea(node.x, node.y, anyPlace, m_xMin, m_xMax, m_yMin, m_yMax);
+    finite &= WidenArea(node.x, node.y, anyPlace, m_xMin, m_xMax, m_yMin, m_yMax);
     if (!TqIsDeleteValue(z[i], d)) {
       if (!anyValue) {
         m_zMin = m_zMax = node.z;
@@ -296,6 +301,7 @@ void CTqFemGridData::_create(int nNodes, int nElements, const T* x, const T* y, 
       }
     }
   }
+  m_placeNotFinite = !finite;
   _createElements(nNodes > 0 ? nElements : 0, nodesPerElement, connectivity);
   UpdateDerivedData(false);
   UpdateBorder();
@@ -398,7 +404,8 @@ void CTqFemGridData::UpdateDerivedData(bool) {
     const CTqElementDeleteValueScope scope(m_elementDeleteValue);
     CTqVertexElement** elements = n > 0 ? m_elements->data : nullptr;
     double* areas = m_areas.data();
-#pragma omp parallel for schedule(static)
+    bool quadrangles = false;
+#pragma omp parallel for schedule(static) reduction(|| : quadrangles)
     for (int i = 0; i < n; ++i) {
       // Corners in the order of a file lie all over the node array: those
       // of an element some way ahead are fetched in the meantime.
@@ -408,7 +415,9 @@ void CTqFemGridData::UpdateDerivedData(bool) {
       }
       elements[i]->UpdateDerivedData();
       areas[i] = elements[i]->GetArea();
+      quadrangles = quadrangles || elements[i]->VertexCount() == 4;
     }
+    m_hasQuadrangles = quadrangles;
   }
   m_totalArea = 0.0;
   for (double a : m_areas) m_totalArea += a;

@@ -138,6 +138,13 @@ class CTqFemGridData : public CTqIMapData {
   // it, sorted; found on the first call after the elements or nodes
   // change, kept with the derived data. Safe to call from several threads.
   const std::vector<std::pair<int32_t, int32_t>>& GetRepeatedElements() const;
+  // Whether some element has four corners, as of the last derived data.
+  bool HasQuadrangles() const { return m_hasQuadrangles; }
+  // Whether some node lies at no finite place (x or y infinite or not a
+  // number), found with the x and y extremes (by the making and XYMinMax):
+  // where none does, the walks that leave such elements out need not test
+  // each element.
+  bool HasPlaceNotFinite() const { return m_placeNotFinite; }
   // The value that marks missing node values of this mesh.
   double GetElementDeleteValue() const { return m_elementDeleteValue; }
   // Takes effect for the element data at the next UpdateDerivedData.
@@ -218,6 +225,8 @@ class CTqFemGridData : public CTqIMapData {
   double m_zMax;
   double m_zMin;
   double m_elementDeleteValue;
+  bool m_hasQuadrangles = false;  // see HasQuadrangles
+  bool m_placeNotFinite = false;  // see HasPlaceNotFinite
   // Built on demand (see GetElementLocator): m_locatorDue says it must be
   // built over m_locatorArea (the data area when the elements last
   // changed, the search grid's too) before it is read.

@@ -375,11 +375,14 @@ void CTqFvolGridData::_refresh() {
     const CTqElementDeleteValueScope scope(m_elementDeleteValue);
     CTqVertexElement** elements = n > 0 ? m_elements->data : nullptr;
     double* areas = m_areas.data();
-#pragma omp parallel for schedule(static)
+    bool quadrangles = false;
+#pragma omp parallel for schedule(static) reduction(|| : quadrangles)
     for (int i = 0; i < n; ++i) {
       elements[i]->UpdateDerivedData(false, true, true, true);
       areas[i] = elements[i]->GetArea();
+      quadrangles = quadrangles || elements[i]->VertexCount() == 4;
     }
+    m_hasQuadrangles = quadrangles;
   }
   m_totalArea = 0.0;
   for (double a : m_areas) m_totalArea += a;

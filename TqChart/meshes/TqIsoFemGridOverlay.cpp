@@ -262,16 +262,17 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   // With quadrangles, room for the names of the sides between the parts of
   // each element (CSideNames::Inner, 4 a cell), where the mesh is small
   // enough to leave room for its node pairs.
-  bool quadrangles = false;
-  for (int64_t i = 0; i < elements->size && !quadrangles; ++i)
-    quadrangles = elements->data[i]->GetNoVertices() == 4;
-  const int64_t parted = quadrangles && elements->size <= (int64_t(1) << 24) ? elements->size : 0;
+  const int64_t parted =
+      m_pGridData->HasQuadrangles() && elements->size <= (int64_t(1) << 24) ? elements->size : 0;
   const tqmesh_contour::CSideNames names(nodes ? nodes->data : nullptr, nodes ? nodes->count : 0,
                                          parted * (kPartSides / 4),
                                          m_namedSides ? &m_pGridData->GetNodeGroups() : nullptr);
   const std::vector<double> adjusted = _LevelsToWalk(levels, count);
   const CNodePrefetch prefetch(*elements, levels, count);
   const bool ahead = prefetch.On();
+  // Elements with a corner at no finite place are left out; looked for only
+  // where the mesh has such a node.
+  const bool placesToTest = m_pGridData->HasPlaceNotFinite();
   // An element written again is contoured once (the first of its copies
   // not skipped): a copy's segments would lie on the sides it shares with
   // its neighbours as a third end each, and a line through it would turn
@@ -300,12 +301,15 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
   _WalkByLevelGroups(levels, count, false, [&](int firstLevel, int endLevel) {
     auto walk = [&](int first, int last) {
       CIntersections rec;
+      // Room for every element of the part at once: the system gives pages
+      // only as they are written, and the list is never moved as it grows.
       std::vector<uint64_t> walked;
+      if (hashing) walked.reserve(size_t(last - first));
       for (int i = first; i < last; ++i) {
         CTqVertexElement* e = elements->data[i];
         if (ahead) prefetch.Ahead(i, last);
         if (skip(e) || !e->IsVisible(rect) || !_Crossed(e, levels, adjusted.data(), count) ||
-            !CTqElementSearch::FinitePlaces(*e) || (repeated && again(i)))
+            (placesToTest && !CTqElementSearch::FinitePlaces(*e)) || (repeated && again(i)))
           continue;
         if (hashing) walked.push_back(tqmesh_contour::CornersHash(*e));
         // Named sides: a triangle written with four corners is contoured as
@@ -316,13 +320,12 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
         e = as.Element();
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();
-        bool whole = m_namedSides && e->GetNoDeleteValues() == 0 && (m == 3 || m == 4);
-        if (whole && m == 4) {
-          auto* quadrangle = dynamic_cast<CTqQuadrangle*>(e);
-          int a = 1, b = 1;
-          if (quadrangle) subdivide(quadrangle, a, b);
-          whole = quadrangle && a <= 1 && b <= 1;
-        }
+        // A quadrangle's parts, found once for both ways of contouring it.
+        auto* quadrangle = m_namedSides && m == 4 ? dynamic_cast<CTqQuadrangle*>(e) : nullptr;
+        int a = 1, b = 1;
+        if (quadrangle) subdivide(quadrangle, a, b);
+        const bool whole =
+            m_namedSides && e->GetNoDeleteValues() == 0 && (m == 3 || (quadrangle && a <= 1 && b <= 1));
         if (whole) {
           double x[4], y[4], z[4];
           int sides[5] = {int(kNoEdge)};
@@ -335,23 +338,20 @@ void CTqIsoFemGridOverlay::_ContourNodeElements(const CTqRectangle& rect, const 
           _ContourNamedElement(m, x, y, z, adjusted.data(), firstLevel, endLevel, sides, rect);
           continue;
         }
-        if (m_namedSides && m == 4) {
-          if (auto* quadrangle = dynamic_cast<CTqQuadrangle*>(e)) {
-            // A side to a corner without a value is named by none: the cut of a
-            // triangle beside it may take its name.
-            const double d = CTqVertexElement::GetDeleteValue();
-            int sides[4], a = 1, b = 1;
-            for (int k = 0; k < 4; ++k)
-              sides[k] = TqIsDeleteValue(raw[k]->z, d) || TqIsDeleteValue(raw[(k + 1) & 3]->z, d)
-                             ? int(kNoEdge)
-                             : names.Pair(raw[k], raw[(k + 1) & 3]);
-            subdivide(quadrangle, a, b);
-            const int64_t cell = i < parted ? int64_t(i) * (kPartSides / 4) : -1;
-            const int inner = names.Inner(cell + kPartSides / 4 - 1, 3) >= 0 ? names.Inner(cell, 0) : -1;
-            _ContourQuadrangleParts(quadrangle, std::max(a, 1), std::max(b, 1), sides, inner, adjusted.data(),
-                                    firstLevel, endLevel, rect);
-            continue;
-          }
+        if (quadrangle) {
+          // A side to a corner without a value is named by none: the cut of a
+          // triangle beside it may take its name.
+          const double d = CTqVertexElement::GetDeleteValue();
+          int sides[4];
+          for (int k = 0; k < 4; ++k)
+            sides[k] = TqIsDeleteValue(raw[k]->z, d) || TqIsDeleteValue(raw[(k + 1) & 3]->z, d)
+                           ? int(kNoEdge)
+                           : names.Pair(raw[k], raw[(k + 1) & 3]);
+          const int64_t cell = i < parted ? int64_t(i) * (kPartSides / 4) : -1;
+          const int inner = names.Inner(cell + kPartSides / 4 - 1, 3) >= 0 ? names.Inner(cell, 0) : -1;
+          _ContourQuadrangleParts(quadrangle, std::max(a, 1), std::max(b, 1), sides, inner, adjusted.data(),
+                                  firstLevel, endLevel, rect);
+          continue;
         }
         if (m_namedSides && m == 3 && e->GetNoDeleteValues() == 1) {
           int sides[3];
@@ -434,6 +434,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
   auto whole = [](CTqQuadrangle*, int& a, int& b) { a = b = 1; };
   const CNodePrefetch prefetch(*elements, levels, count);
   const bool ahead = prefetch.On();
+  const bool placesToTest = m_pGridData->HasPlaceNotFinite();
   _WalkByLevelGroups(levels, count, true, [&](int firstLevel, int endLevel) {
     _WalkInParts(elements->size, [&](int first, int last) {
       CIntersections rec;
@@ -442,7 +443,7 @@ void CTqIsoFvolGridOverlay::ComputeIsolines(const CTqRectangle& rect, const floa
         if (ahead) prefetch.Ahead(i, last);
         const double centre = e->GetMassCenter()->z;
         if (centre == d || !_CellCrossed(e, centre, levels, adjusted.data(), count) ||
-            !CTqElementSearch::FinitePlaces(*e))
+            (placesToTest && !CTqElementSearch::FinitePlaces(*e)))
           continue;
         CTqTriNode** raw = e->GetRawData();
         const int m = e->GetNoVertices();

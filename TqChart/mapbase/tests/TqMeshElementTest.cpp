@@ -550,6 +550,62 @@ TEST_F(QuadrangleTest, SubNodesAreThePointsFromEveryCornerEitherWayRound) {
     }
 }
 
+// Every sub-node of a split quadrangle whose corners all hold values, in
+// every split (a single row or column among them) and from every corner
+// order: on a side, k / n of the way along it from its first corner; inside,
+// the mean of the way between the lower and upper sides' points and the way
+// between the left and right sides' points; its value the corners weighed
+// by whole-number shares. The same to the bit, on a slanted quadrangle at
+// UTM and on one whose corners hold one value.
+TEST_F(QuadrangleTest, SubNodesOfAQuadrangleWithValuesAreThePointsAlongItsSides) {
+  auto between = [](double a, double b, int k, int n) {
+    return k == 0 ? a : k == n ? b : (double(n - k) * a + double(k) * b) / double(n);
+  };
+  const std::array<CTqTriNode, 4> shapes[] = {
+      {{{500000.3, 6100000.7, 1.25, 1},
+        {500013.1, 6100002.9, -2.5, 2},
+        {500011.7, 6100014.2, 3.75, 3},
+        {499998.2, 6100009.6, 0.125, 4}}},
+      {{{0, 0, 7, 1}, {3, 0.5, 7, 2}, {2.5, 4, 7, 3}, {-0.5, 3, 7, 4}}},
+  };
+  const std::pair<int, int> splits[] = {{1, 1}, {1, 4}, {3, 1}, {2, 5}, {6, 6}};
+  for (const auto& corners : shapes) {
+    std::array<CTqTriNode, 4> n = corners;
+    for (int first = 0; first < 4; ++first)
+      for (const int step : {1, 3}) {
+        CTqTriNode* order[4];
+        for (int k = 0; k < 4; ++k) order[k] = &n[size_t((first + step * k) % 4)];
+        const CTqQuadrangle q(order, true);
+        const CTqTriNode &n1 = *order[0], &n2 = *order[1], &n3 = *order[2], &n4 = *order[3];
+        for (const auto& [ns, nt] : splits) {
+          SCOPED_TRACE(testing::Message()
+                       << "from N" << first + 1 << (step == 1 ? " anticlockwise" : " clockwise") << ", " << ns
+                       << " x " << nt << ", z1 " << n[0].z);
+          std::unique_ptr<CTqArray2D<CTqTriNode>> sub(q.GetSubQuadrangles(ns, nt));
+          ASSERT_NE(sub, nullptr);
+          for (int i = 0; i <= nt; ++i)
+            for (int j = 0; j <= ns; ++j) {
+              double x = between(between(n1.x, n2.x, j, ns), between(n4.x, n3.x, j, ns), i, nt);
+              double y = between(between(n1.y, n2.y, j, ns), between(n4.y, n3.y, j, ns), i, nt);
+              if (i != 0 && i != nt && j != 0 && j != ns) {
+                x = (x + between(between(n1.x, n4.x, i, nt), between(n2.x, n3.x, i, nt), j, ns)) / 2;
+                y = (y + between(between(n1.y, n4.y, i, nt), between(n2.y, n3.y, i, nt), j, ns)) / 2;
+              }
+              const double s0 = ns - j, s1 = j, t0 = nt - i, t1 = i;
+              const double z =
+                  n1.z == n2.z && n2.z == n3.z && n3.z == n4.z
+                      ? n1.z
+                      : (s0 * t0 * n1.z + s1 * t0 * n2.z + s1 * t1 * n3.z + s0 * t1 * n4.z) / (ns * nt);
+              const CTqTriNode& got = (*sub)(j, i);
+              ASSERT_EQ(got.x, x) << "sub-node " << j << ", " << i;
+              ASSERT_EQ(got.y, y) << "sub-node " << j << ", " << i;
+              ASSERT_EQ(got.z, z) << "sub-node " << j << ", " << i;
+            }
+        }
+      }
+  }
+}
+
 TEST_F(VertexElementTest, GeometricTests) {
   QuadFixture f(1, 2, 3, 4, false);
   CTqQuadrangle& q = f.quad;

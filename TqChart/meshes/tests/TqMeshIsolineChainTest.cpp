@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "TqChart/foundation/TqParallel.h"
+#include "TqChart/mapbase/TqQuadrangle.h"
+#include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqFvolGridData.h"
 #include "TqChart/meshes/TqFvolGridOverlay.h"
 #include "TqChart/meshes/TqIsoFemGridOverlay.h"
@@ -2054,6 +2056,89 @@ TEST(TqMeshIsolineChain, AnElementWrittenAgainChangesNoLine) {
   for (size_t r = 0; r < alone.size(); ++r) {
     SCOPED_TRACE(testing::Message() << "an element alone, road " << r);
     EXPECT_TRUE(AsSets(loneTwice[r]) == AsSets(alone[r]));
+  }
+}
+
+// What a mesh keeps of its elements and nodes (whether it has quadrangles,
+// whether a node lies at no finite place) follows every way they change:
+// a mixed mesh made with a node at no finite place, made with it finite and
+// the node then moved there by the host (XYMinMax, UpdateDerivedData), given
+// new elements on the same nodes (SwapElements) and copied gives the lines
+// of the mesh made so, bit for bit, on every road: the elements round that
+// node left out.
+TEST(TqMeshIsolineChain, WhatAMeshHoldsFollowsEveryWayItChanges) {
+  setenv("TQCHART_NO_REGISTRY", "1", 1);
+  tqmesh::MeshArrays finite = tqmesh::RandomMesh(10, 8, 3, [](double x, double y) { return Bowl(x, y); });
+  const size_t moved = 5 * 11 + 4;  // the node at (4, 5)
+  tqmesh::MeshArrays notFinite = finite;
+  notFinite.x[moved] = std::nan("");
+  std::vector<float> levels;
+  for (int l = 1; l <= 9; ++l) levels.push_back(3.0f * float(l));
+  const CTqRectangle view(-1, -1, 11, 9);
+  auto lines = [&](CTqFemGridData& mesh) {
+    PlacedLayer<CTqFemGridOverlay, CTqFemGridData> layer(mesh, view, view.x1 - view.x0);
+    FemRoads roads(&layer.source);
+    std::vector<std::vector<std::vector<Line>>> all;
+    roads.Each([&](CTqIsolineOverlay& iso) { all.push_back(Chained(iso, view, levels)); });
+    return all;
+  };
+  auto same = [](const std::vector<std::vector<std::vector<Line>>>& a,
+                 const std::vector<std::vector<std::vector<Line>>>& b) {
+    auto equal = [](double u, double w) { return u == w || (u != u && w != w); };
+    if (a.size() != b.size()) return false;
+    for (size_t r = 0; r < a.size(); ++r) {
+      if (a[r].size() != b[r].size()) return false;
+      for (size_t l = 0; l < a[r].size(); ++l) {
+        if (a[r][l].size() != b[r][l].size()) return false;
+        for (size_t p = 0; p < a[r][l].size(); ++p) {
+          const Line &u = a[r][l][p], &w = b[r][l][p];
+          if (u.closed != w.closed || u.vertices.size() != w.vertices.size()) return false;
+          for (size_t v = 0; v < u.vertices.size(); ++v)
+            if (!equal(u.vertices[v].x, w.vertices[v].x) || !equal(u.vertices[v].y, w.vertices[v].y))
+              return false;
+        }
+      }
+    }
+    return true;
+  };
+  CTqFemGridData made, madeFinite;
+  notFinite.Build(made);
+  finite.Build(madeFinite);
+  const auto expected = lines(made);
+  // The node's elements hold lines of their own.
+  ASSERT_FALSE(same(lines(madeFinite), expected));
+
+  CTqFemGridData byHost;
+  finite.Build(byHost);
+  lines(byHost);
+  byHost.GetNodes(nullptr, nullptr)->data[moved].x = std::nan("");
+  byHost.XYMinMax();
+  byHost.UpdateDerivedData(false);
+
+  CTqFemGridData swapped;
+  notFinite.Build(swapped);
+  {
+    CTqArray1D<CTqVertexElement*>* old = swapped.GetElements();
+    auto* fresh = new CTqArray1D<CTqVertexElement*>;
+    fresh->Create(old->count, 0);
+    for (int i = 0; i < old->count; ++i) {
+      CTqTriNode** c = old->data[i]->GetRawData();
+      fresh->data[i] = old->data[i]->GetNoVertices() == 4
+                           ? static_cast<CTqVertexElement*>(new CTqQuadrangle(c[0], c[1], c[2], c[3], true))
+                           : new CTqTriangle(c[0], c[1], c[2]);
+      fresh->data[i]->SetIDNo(old->data[i]->GetIDNo());
+    }
+    old = swapped.SwapElements(fresh);
+    for (int i = 0; i < old->count; ++i) delete old->data[i];
+    delete old;
+  }
+
+  CTqFemGridData copied(made);
+  const std::pair<const char*, CTqFemGridData*> ways[] = {
+      {"the node moved by the host", &byHost}, {"new elements", &swapped}, {"copied", &copied}};
+  for (const auto& [name, mesh] : ways) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(same(lines(*mesh), expected));
   }
 }
 
