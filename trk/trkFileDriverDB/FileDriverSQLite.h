@@ -399,7 +399,7 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   struct SReadParticles {
     int64_t version = -1;
     int64_t changes = -1;
-    bool usable = false;  // every _ParticleID an integer; else the rows are joined
+    bool usable = false;              // every _ParticleID an integer; else the rows are joined
     std::vector<SReadParticle> rows;  // by id, then row order
   };
   std::map<std::pair<int, std::size_t>, SReadParticles> m_ReadParticles;  // by track and class position

@@ -387,7 +387,9 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
       for (std::size_t k = 0; k < columns; ++k) select += "V" + std::to_string(k) + ", ";
       select += "_ParticleID FROM " + dataTable;
     }
-    const auto readAll = [&](CSQLStatement& rows) { particles->usable ? readDataRows(rows) : readRows(rows); };
+    const auto readAll = [&](CSQLStatement& rows) {
+      particles->usable ? readDataRows(rows) : readRows(rows);
+    };
     if (steps.indexed) {
       m_DB.DoPrepare(select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
       readAll(stmt);
@@ -545,8 +547,8 @@ const CFileDriverSQLite::SStepRuns& CFileDriverSQLite::_StepRuns(int track, std:
 }
 
 const CFileDriverSQLite::SReadParticles& CFileDriverSQLite::_ReadParticles(int track, std::size_t position,
-                                                                         int64_t version) {
-  static const char kFunction[] = "CFileDriverSQLite::_ParticleRows";
+                                                                           int64_t version) {
+  static const char kFunction[] = "CFileDriverSQLite::_ReadParticles";
   // Rows this connection wrote change the table without a new data version.
   const int64_t changes = m_DB.GetTotalChanges();
   SReadParticles& entry = m_ReadParticles[{track, position}];
