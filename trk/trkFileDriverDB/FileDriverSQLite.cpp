@@ -104,6 +104,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_TimestepRows.clear();
   m_ReadClassPositions.clear();
   m_StepRuns.clear();
+  m_ReadParticles.clear();
 }
 
 // ------------------------------------------------------------------ lifecycle

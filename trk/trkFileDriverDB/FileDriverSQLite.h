@@ -388,6 +388,24 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // The runs of the class's table as the file holds them now (one snapshot
   // of it must be open).
   const SStepRuns& _StepRuns(int track, std::size_t position);
+  // The particle table of a read class, read once per state of the file
+  // (its data version and this connection's changes) instead of joined to
+  // every timestep's rows: its rows by _ParticleID, in row order within one.
+  struct SReadParticle {
+    int64_t id;
+    int64_t number;
+    int source;
+  };
+  struct SReadParticles {
+    int64_t version = -1;
+    int64_t changes = -1;
+    bool usable = false;              // every _ParticleID an integer; else the rows are joined
+    std::vector<SReadParticle> rows;  // by id, then row order
+  };
+  std::map<std::pair<int, std::size_t>, SReadParticles> m_ReadParticles;  // by track and class position
+  // The particle rows of the class's table as the file holds them now (one
+  // snapshot of it must be open), version being its data version.
+  const SReadParticles& _ReadParticles(int track, std::size_t position, int64_t version);
   // Read whole, the read indexes are made before the values are read (where
   // the file may take them), so that the values are read through them.
   void _IndexBeforeValues(int trackNo);

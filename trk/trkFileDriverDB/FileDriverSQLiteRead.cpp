@@ -39,6 +39,7 @@ int CFileDriverSQLite::ReadTrack(CTrack& track, int trackNo, ProgressCallback ca
     m_ReadClassPositions.clear();
     m_TimestepPositions.clear();
     m_StepRuns.clear();
+    m_ReadParticles.clear();
     throw;
   }
 }
@@ -51,6 +52,7 @@ int CFileDriverSQLite::_ReadTrack(CTrack& track, int trackNo, ProgressCallback c
   AttachTrack(track);
   m_BoundTrackNo = trackNo;
   m_StepRuns.clear();
+  m_ReadParticles.clear();
   if (GetReadMode() == E_READ_WHOLE_TRACK) _IndexBeforeValues(trackNo);
   // Header, classes, timesteps, particles and (read whole) the values come
   // from one commit of a writer that has the file open: one read
@@ -330,6 +332,34 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
       data.SetValues(pid, values.data());
     }
   };
+  // The same rows from the data table alone, each with the particle rows of
+  // its _ParticleID (read once) as the join would give them: none, one, or
+  // each of several in their order.
+  const SReadParticles* particles = nullptr;
+  const auto readDataRows = [&](CSQLStatement& stmt) {
+    sqlite3_stmt* row = stmt.Get();
+    const int idColumn = static_cast<int>(columns);
+    const std::vector<SReadParticle>& all = particles->rows;
+    while (_NextRow(stmt, __LINE__, kFunction)) {
+      // A _ParticleID that is no integer matches no particle row.
+      if (sqlite3_column_type(row, idColumn) != SQLITE_INTEGER) continue;
+      const int64_t id = sqlite3_column_int64(row, idColumn);
+      auto at = std::lower_bound(all.begin(), all.end(), id,
+                                 [](const SReadParticle& r, int64_t key) { return r.id < key; });
+      if (at == all.end() || at->id != id) continue;
+      for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = fromColumn[k] >= 0 ? m_DB.GetValue(stmt, static_cast<int>(fromColumn[k])) : kNoValue;
+      for (; at != all.end() && at->id == id; ++at) {
+        const uint64_t pid = cls.m_Particles.Insert(StoredParticleNumber(at->number), at->source);
+        if (pid < listed.size() && listed[pid] &&
+            cls.OverwriteTimestepValues(index, pid, values.data(), values.size()))
+          continue;
+        if (pid >= listed.size()) listed.resize(pid + 1, false);
+        listed[pid] = true;
+        data.SetValues(pid, values.data());
+      }
+    }
+  };
   CSQLStatement stmt;
   if (wroteClass) {
     // The rows this driver wrote are stored under the timestep's index + 1,
@@ -350,9 +380,19 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
     CTransactionScope snapshot(m_DB);
     const std::string dataTable = TrackDB::DataTableName(_BoundTrack(), read->second);
     const SStepRuns& steps = _StepRuns(_BoundTrack(), read->second);
+    particles = &_ReadParticles(_BoundTrack(), read->second, steps.version);
+    std::string select = table.select;
+    if (particles->usable) {
+      select = "SELECT ";
+      for (std::size_t k = 0; k < columns; ++k) select += "V" + std::to_string(k) + ", ";
+      select += "_ParticleID FROM " + dataTable;
+    }
+    const auto readAll = [&](CSQLStatement& rows) {
+      particles->usable ? readDataRows(rows) : readRows(rows);
+    };
     if (steps.indexed) {
-      m_DB.DoPrepare(table.select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
-      readRows(stmt);
+      m_DB.DoPrepare(select + TrackDB::kTimestepFilter, stmt, static_cast<int>(position));
+      readAll(stmt);
     } else {
       // Without an index on the timestep the filter alone would scan the
       // whole table for every timestep: the rows are searched in the runs of
@@ -360,9 +400,8 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
       const auto held = steps.runs.find(static_cast<int64_t>(position));
       const std::vector<SRowRange> runs = held == steps.runs.end() ? std::vector<SRowRange>() : held->second;
       if (!runs.empty()) {
-        m_DB.DoPrepare(
-            table.select + " WHERE " + dataTable + ".rowid BETWEEN ?2 AND ?3" + " AND _TimestepID=?1", stmt,
-            nullptr, 0);
+        m_DB.DoPrepare(select + " WHERE " + dataTable + ".rowid BETWEEN ?2 AND ?3" + " AND _TimestepID=?1",
+                       stmt, nullptr, 0);
         SQLParameter at(static_cast<int>(position));
         for (const SRowRange& run : runs) {
           m_DB.Reset(stmt);
@@ -370,7 +409,7 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
           if (sqlite3_bind_int64(stmt.Get(), 2, run.first) != SQLITE_OK ||
               sqlite3_bind_int64(stmt.Get(), 3, run.last) != SQLITE_OK)
             _FailStep(stmt, __LINE__, kFunction);
-          readRows(stmt);
+          readAll(stmt);
         }
       }
     }
@@ -504,6 +543,34 @@ const CFileDriverSQLite::SStepRuns& CFileDriverSQLite::_StepRuns(int track, std:
     m_DB.Finalize(stmt);
   }
   entry.version = version;
+  return entry;
+}
+
+const CFileDriverSQLite::SReadParticles& CFileDriverSQLite::_ReadParticles(int track, std::size_t position,
+                                                                           int64_t version) {
+  static const char kFunction[] = "CFileDriverSQLite::_ReadParticles";
+  // Rows this connection wrote change the table without a new data version.
+  const int64_t changes = m_DB.GetTotalChanges();
+  SReadParticles& entry = m_ReadParticles[{track, position}];
+  if (entry.version == version && entry.changes == changes && version >= 0) return entry;
+  entry.rows.clear();
+  entry.version = -1;
+  entry.usable = true;
+  CSQLStatement stmt;
+  m_DB.DoPrepare("SELECT _ParticleID, ParticleNumber, SourceNumber FROM " +
+                     TrackDB::ParticleTableName(track, position) + " ORDER BY rowid",
+                 stmt, nullptr, 0);
+  while (_NextRow(stmt, __LINE__, kFunction)) {
+    // An id of another type compares by rules of its own: such a table is
+    // joined as it was.
+    if (sqlite3_column_type(stmt.Get(), 0) != SQLITE_INTEGER) entry.usable = false;
+    entry.rows.push_back({m_DB.GetInt64(stmt, 0), m_DB.GetInt64(stmt, 1), m_DB.GetInt(stmt, 2)});
+  }
+  m_DB.Finalize(stmt);
+  std::stable_sort(entry.rows.begin(), entry.rows.end(),
+                   [](const SReadParticle& a, const SReadParticle& b) { return a.id < b.id; });
+  entry.version = version;
+  entry.changes = changes;
   return entry;
 }
 

@@ -434,6 +434,8 @@ int CSQL_DB::GetColumnCount(CSQLStatement& stmt) {
 
 long long CSQL_DB::GetLastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
+long long CSQL_DB::GetTotalChanges() const { return m_db ? sqlite3_total_changes64(m_db) : 0; }
+
 int CSQL_DB::GetLimit(int id) const { return m_db ? sqlite3_limit(m_db, id, -1) : 0; }
 
 int CSQL_DB::TableExists(const std::string& name) {

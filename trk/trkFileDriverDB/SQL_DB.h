@@ -155,6 +155,8 @@ class CSQL_DB {
   bool IsNull(CSQLStatement& stmt, int column);
   int GetColumnCount(CSQLStatement& stmt);
   long long GetLastInsertRowId() const;
+  // The rows this connection has inserted, changed or deleted since it opened.
+  long long GetTotalChanges() const;
   // The connection's current value of an SQLite limit (SQLITE_LIMIT_...).
   int GetLimit(int id) const;
 

@@ -256,4 +256,71 @@ TEST(FileDriverSQLiteReadCost, AReadCostsTheTableAFewTimesNotOncePerTimestep) {
   }
 }
 
+// Counts, while it lives, the rows SQLite puts into automatic indexes (an
+// index a statement makes of a table it joins without one, made again by
+// every run of the statement) in every connection the process opens.
+class CAutoIndexCounter {
+ public:
+  CAutoIndexCounter() {
+    s_rows = 0;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(Trace));
+  }
+  ~CAutoIndexCounter() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(Trace)); }
+  CAutoIndexCounter(const CAutoIndexCounter&) = delete;
+  CAutoIndexCounter& operator=(const CAutoIndexCounter&) = delete;
+  static long long Rows() { return s_rows; }
+
+ private:
+  static int Trace(sqlite3* db, char**, const void*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, Finished, nullptr);
+    return SQLITE_OK;
+  }
+  static int Finished(unsigned, void*, void* statement, void*) {
+    s_rows += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_AUTOINDEX, 1);
+    return 0;
+  }
+  static inline long long s_rows = 0;
+};
+
+TEST(FileDriverSQLiteReadCost, AReadWithoutReadIndexesIndexesNoTableForEachTimestep) {
+  // Held by a writer, the file gets no read indexes: each timestep's rows
+  // must still find their particles without indexing the particle table
+  // again for every timestep.
+  struct Case {
+    const char* what;
+    int readOption;  // 1 on demand, 0 whole
+    bool movedBetween;
+  };
+  const Case cases[] = {
+      {"whole, beside a writer", 0, false},
+      {"on demand, beside a writer that moves rows between the passes", 1, true},
+  };
+  TestFolder folder;
+  const std::string written = folder.File("written.track");
+  WriteSteps(written);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = folder.File("autoindex.track");
+    std::filesystem::copy_file(written, file, std::filesystem::copy_options::overwrite_existing);
+    CSQL_DB writer;
+    writer.OpenForWriting(file);
+    CAutoIndexCounter counter;
+    CFileDriverSQLite driver;
+    driver.SetOptionInt(1, c.readOption);
+    driver.Open(file, 1);
+    TRK::CTrack track;
+    track.SetFileDriver(&driver);
+    track.LoadTrack(1, nullptr);
+    track.m_ReadBudget = 0;
+    track.GetnthParticleClass(0).m_TimestepData.m_ReadWindow = 2;
+    ReadPass(track, false);
+    if (c.readOption == 1) {
+      if (c.movedBetween) MoveRows(writer);
+      ReadPass(track, c.movedBetween);
+    }
+    // The particle table once per pass at most, never once per timestep.
+    EXPECT_LE(CAutoIndexCounter::Rows(), static_cast<long long>(2 * kParticles));
+  }
+}
+
 }  // namespace
