@@ -267,7 +267,7 @@ void CFileDriverStatistics::_FinishRecords() {
       const double d = plan.totals[0].m_DeleteValue;
       const CStatisticsRecord& xr = rows[static_cast<size_t>(std::max<int64_t>(plan.x, 0))];
       const CStatisticsRecord& yr = rows[static_cast<size_t>(std::max<int64_t>(plan.y, 0))];
-      auto place = [d](CStatisticsRecord& row, double distance) {
+      auto place = [](CStatisticsRecord& row, double distance) {
         row.Clear();
         if (Passes(distance)) row.AddValue(distance, 0);
       };
