@@ -316,20 +316,25 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
   // A particle listed twice at the timestep takes its later row, as a merge
   // or a write of the timestep again keeps it.
   std::vector<bool> listed;
+  // A NaN was stored as null (SQLite binds it so): it reads back as NaN.
+  const auto readValues = [&](CSQLStatement& stmt) {
+    for (std::size_t k = 0; k < values.size(); ++k)
+      values[k] = fromColumn[k] >= 0 ? m_DB.GetValue(stmt, static_cast<int>(fromColumn[k])) : kNoValue;
+  };
+  const auto store = [&](uint64_t number, int source) {
+    const uint64_t pid = cls.m_Particles.Insert(number, source);
+    if (pid < listed.size() && listed[pid] &&
+        cls.OverwriteTimestepValues(index, pid, values.data(), values.size()))
+      return;
+    if (pid >= listed.size()) listed.resize(pid + 1, false);
+    listed[pid] = true;
+    data.SetValues(pid, values.data());
+  };
   const auto readRows = [&](CSQLStatement& stmt) {
     while (_NextRow(stmt, __LINE__, kFunction)) {
-      // A NaN was stored as null (SQLite binds it so): it reads back as NaN.
-      for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = fromColumn[k] >= 0 ? m_DB.GetValue(stmt, static_cast<int>(fromColumn[k])) : kNoValue;
-      const uint64_t number = StoredParticleNumber(m_DB.GetInt64(stmt, static_cast<int>(columns)));
-      const int source = m_DB.GetInt(stmt, static_cast<int>(columns + 1));
-      const uint64_t pid = cls.m_Particles.Insert(number, source);
-      if (pid < listed.size() && listed[pid] &&
-          cls.OverwriteTimestepValues(index, pid, values.data(), values.size()))
-        continue;
-      if (pid >= listed.size()) listed.resize(pid + 1, false);
-      listed[pid] = true;
-      data.SetValues(pid, values.data());
+      readValues(stmt);
+      store(StoredParticleNumber(m_DB.GetInt64(stmt, static_cast<int>(columns))),
+            m_DB.GetInt(stmt, static_cast<int>(columns + 1)));
     }
   };
   // The same rows from the data table alone, each with the particle rows of
@@ -347,17 +352,8 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
       auto at = std::lower_bound(all.begin(), all.end(), id,
                                  [](const SReadParticle& r, int64_t key) { return r.id < key; });
       if (at == all.end() || at->id != id) continue;
-      for (std::size_t k = 0; k < values.size(); ++k)
-        values[k] = fromColumn[k] >= 0 ? m_DB.GetValue(stmt, static_cast<int>(fromColumn[k])) : kNoValue;
-      for (; at != all.end() && at->id == id; ++at) {
-        const uint64_t pid = cls.m_Particles.Insert(StoredParticleNumber(at->number), at->source);
-        if (pid < listed.size() && listed[pid] &&
-            cls.OverwriteTimestepValues(index, pid, values.data(), values.size()))
-          continue;
-        if (pid >= listed.size()) listed.resize(pid + 1, false);
-        listed[pid] = true;
-        data.SetValues(pid, values.data());
-      }
+      readValues(stmt);
+      for (; at != all.end() && at->id == id; ++at) store(StoredParticleNumber(at->number), at->source);
     }
   };
   CSQLStatement stmt;
