@@ -9,10 +9,9 @@
 
 namespace TRK {
 
-// The delete value of particle values: marks "no data".
-constexpr double kTrkDeleteValue = -1e-35;
-static_assert(kTrkDeleteValue == kStatisticsNoValue,
-              "statistics leave out the delete value of particle values");
+// The delete value of particle values: marks "no data", and so is no value
+// in any statistics.
+constexpr double kTrkDeleteValue = kStatisticsNoValue;
 
 class CClassVariable {
  public:

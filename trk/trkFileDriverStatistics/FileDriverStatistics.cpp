@@ -12,7 +12,7 @@
 namespace TRK {
 
 namespace {
-constexpr double kRowDeleteValue = -1e-35;
+constexpr double kRowDeleteValue = kStatisticsNoValue;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A value, step or distance counts when it is a number other than the mark of
