@@ -334,7 +334,9 @@ TEST(TrackProjection, ASaveAfterAChangeWritesEveryStepInTheNewProjection) {
         EXPECT_NEAR(track.GetValue(1, p, t, 1), y, 1e-6) << "step " << t;
       }
     // The model's step after the change holds the values it was given.
-    if (stepAfter) EXPECT_EQ(track.GetValue(1, 1, 4, 0), StoredX(1, 4));
+    if (stepAfter) {
+      EXPECT_EQ(track.GetValue(1, 1, 4, 0), StoredX(1, 4));
+    }
     EXPECT_EQ(trkRelaseTrack(&handle), trkOK);
     EXPECT_EQ(trkReleaseFile(&file), trkOK);
   }
