@@ -1283,8 +1283,11 @@ class CLife {
           if (c->variables.empty()) return;
           const size_t k = op.d % c->variables.size();
           const double value = Value(op.d * 13 + 5);
-          // A particle without a row at a step XML wrote: 0, nothing changes.
-          if (!m_Kind.database() && !hasRow && step >= m_Model.latestFinalised && step < c->room)
+          // A particle without a row at a step XML wrote that the class still
+          // holds: 0, nothing changes. A class without room for the steps
+          // finalised after it holds it still.
+          if (!m_Kind.database() && !hasRow &&
+              step >= (m_Kind.letsGo() ? c->held : m_Model.latestFinalised) && step < c->room)
             refused = false;
           Call(
               "trkModifyParticleTimestepValue(class " + std::to_string(c->number) + ", particle " +
@@ -2579,6 +2582,10 @@ TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
   // track read takes the number after the count read, 3.
   LiveFixedSeeds(2, 1, 1805013, EFlavour::kRemovals);
   LiveFixedSeeds(3, 1, 1805013, EFlavour::kRemovals);
+  // A value changed for a particle without a row at a written step that a
+  // class without room for the later steps still holds: 0.
+  LiveFixedSeeds(2, 1, 7307066, EFlavour::kRemovals);
+  LiveFixedSeeds(3, 1, 7307066, EFlavour::kRemovals);
 }
 
 // Classes filled to either side of the ends of the database's blocks of
