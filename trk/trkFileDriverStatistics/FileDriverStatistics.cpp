@@ -94,6 +94,7 @@ void CFileDriverStatistics::WriteTrackHeader(ProgressCallback) {
 
 void CFileDriverStatistics::Close() {
   if (!IsOpen()) return;
+  bool saving = false;
   try {
     WriteTrackHeader(nullptr);
     m_Geographic = m_pTrack && CTqMapProjection::IsGeographical(m_pTrack->m_Projection.c_str());
@@ -103,11 +104,22 @@ void CFileDriverStatistics::Close() {
     m_Stream << m_CommentPrefix << std::string(80, '-');
     EndLine();
     if (m_Options[5]) WriteTimeStampLine("file closed ");
+    saving = true;
     SaveDocument();
     CTextFile::Close();
     m_FileMode = -1;
   } catch (const std::exception& e) {
-    // The file is closed whatever failed: the file stays as it was.
+    // A report that cannot be made leaves its file holding the title alone,
+    // written before the statistics, so that no report of an earlier run
+    // stays there as this track's; a save that failed leaves the file as it
+    // was. The file is closed whatever failed.
+    if (!saving) {
+      try {
+        SaveDocument();
+      } catch (const std::exception&) {
+        // Reported as the failure of the report itself.
+      }
+    }
     CTextFile::Close();
     m_FileMode = -1;
     throw std::runtime_error(e.what());

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -203,12 +204,22 @@ TEST(trkCStatistics, StatisticsStoredAsNullAreNoValues) {
 }
 
 // The statistics report refuses a particle whose values of a variable are all
-// NaN (w here): releasing the track answers 100, and the file stays as it was
-// (here: not made).
+// NaN (w here): releasing the track answers 100, and the file holds only its
+// title (and its time stamp), also where a report of an earlier run was.
 TEST(trkCStatistics, ReportRefusesAVariableOfOnlyNaN) {
   const std::string name = (trktest::TempDir("statistics_report_nan") / "report.txt").string();
-  WriteFile(name, 15, kY, trkUNDEFINED);
-  EXPECT_FALSE(std::filesystem::exists(name));
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier report" : "no file before");
+    std::filesystem::remove(name);
+    if (earlier) std::ofstream(name) << "# Statistics for particle track of an earlier run\n";
+    WriteFile(name, 15, kY, trkUNDEFINED);
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string title = "#  - Norhaven Particle Track Statistics - \n# file created ";
+    EXPECT_EQ(text.str().compare(0, title.size(), title), 0) << text.str();
+    EXPECT_EQ(text.str().find("Statistics for particle track"), std::string::npos) << text.str();
+  }
 }
 
 // The none value (-1e-35, a row's value of a variable without data) is no
@@ -309,7 +320,8 @@ TEST(trkCStatistics, TheNoneValueIsNoValueWrittenReadAndMerged) {
 
 // File merges: kind 1 keeps the range of the values of both files (a file
 // whose v holds no value stores the none value as its minimum and maximum),
-// kind 3 counts again, kind 2 copies the part.
+// kind 3 counts again (no value: null minimum, maximum and sum), kind 2
+// copies the part.
 TEST(trkCStatistics, FileMergesLeaveTheNoneValueOut) {
   const fs::path dir = trktest::TempDir("statistics_none_merge");
   const std::string values = (dir / "values.track").string();
@@ -328,6 +340,7 @@ TEST(trkCStatistics, FileMergesLeaveTheNoneValueOut) {
       {1, none, none, "-1.0e-35|-1.0e-35|-1.0e-35|0"},
       {3, values, none, kNoneStored},
       {3, none, values, kNoneStored},
+      {3, none, none, "null|null|null|0"},
       {2, none, values, kNoneStored},
   };
   int n = 0;

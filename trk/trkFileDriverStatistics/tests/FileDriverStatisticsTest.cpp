@@ -168,19 +168,24 @@ TEST(FileDriverStatisticsTest, ASaveBeforeCloseComputesNothingTwice) {
   EXPECT_NE(text.find("    +-v (Description Variable 1),  *,  *, 4,  1, 4,  1, 4, 0, 4,  1\n"), std::string::npos) << text;
 }
 
-// A report that fails still closes the file, and leaves the report saved before.
-TEST(FileDriverStatisticsTest, AFailedReportStillClosesTheFile) {
+// A report that fails (a variable of only NaN) still closes the file, which
+// then holds the title alone, in place of a report an earlier run left there.
+TEST(FileDriverStatisticsTest, AFailedReportStillClosesTheFileHoldingItsTitle) {
   ExportTrack spec = Walk();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   spec.classes[0].steps = {{{7, {0, 0, nan}}}, {{7, {3, 4, nan}}}, {}};
-  ExportFolder folder;
-  const std::string file = folder.File("stats.txt");
-  std::ofstream(file) << "the earlier report\n";
-  CFileDriverStatistics driver;
-  driver.Create(file);
-  EXPECT_THROW(WriteExport(driver, spec), std::runtime_error);
-  EXPECT_FALSE(driver.IsOpen());
-  EXPECT_EQ(ReadText(file), "the earlier report\n");
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier report" : "no file before");
+    ExportFolder folder;
+    const std::string file = folder.File("stats.txt");
+    if (earlier) std::ofstream(file) << "the earlier report\n";
+    CFileDriverStatistics driver;
+    driver.SetOptionInt(5, 0);
+    driver.Create(file);
+    EXPECT_THROW(WriteExport(driver, spec), std::runtime_error);
+    EXPECT_FALSE(driver.IsOpen());
+    EXPECT_EQ(ReadText(file), "#  - Norhaven Particle Track Statistics - \n" + kRule);
+  }
 }
 
 TEST(FileDriverStatisticsTest, OptionTable) {
