@@ -150,13 +150,13 @@ double Value(uint64_t number, std::size_t step, std::size_t k) {
 }
 
 // A track of one class of kVariables variables, written as it goes.
-void WriteSteps(const std::string& file) {
+void WriteSteps(const std::string& file, std::size_t steps = kSteps) {
   CFileDriverSQLite driver;
   driver.Create(file);
   TRK::CTrack track;
   track.SetFileDriver(&driver);
   driver.AttachTrack(track);
-  track.m_ExpectedTimestepCount = static_cast<int>(kSteps);
+  track.m_ExpectedTimestepCount = static_cast<int>(steps);
   unsigned number = 0;
   TRK::CParticleClass& cls = track.AddParticleClass(&number);
   for (std::size_t k = 0; k < kVariables; ++k)
@@ -165,7 +165,7 @@ void WriteSteps(const std::string& file) {
   track.PrepareDataAccess();
   for (uint64_t p = 1; p <= kParticles; ++p) cls.m_Particles.Insert(p, 0);
   double values[kVariables];
-  for (std::size_t i = 0; i < kSteps; ++i) {
+  for (std::size_t i = 0; i < steps; ++i) {
     tq::CDateTime automatic(0.0);
     const std::size_t index = track.AddTimestep(automatic, static_cast<uint64_t>(i));
     for (uint64_t p = 1; p <= kParticles; ++p) {
@@ -228,6 +228,7 @@ TEST(FileDriverSQLiteReadCost, AReadCostsTheTableAFewTimesNotOncePerTimestep) {
     const char* what;
     int readOption;  // 1 on demand, 0 whole
     bool besideWriter, movedBefore, movedBetween;
+    bool keepsRecord = false;  // the writer's record of its rows, which moved rows leave behind
   };
   const Case cases[] = {
       {"whole, the first read adds the read indexes", 0, false, false, false},
@@ -235,6 +236,7 @@ TEST(FileDriverSQLiteReadCost, AReadCostsTheTableAFewTimesNotOncePerTimestep) {
       {"whole, beside a writer that moved rows", 0, true, true, false},
       {"on demand, the first read adds the read indexes", 1, false, false, false},
       {"on demand, beside a writer that moves rows between the passes", 1, true, false, true},
+      {"on demand, beside a writer that moves rows its record does not cover", 1, true, false, true, true},
   };
   TestFolder folder;
   const std::string written = folder.File("written.track");
@@ -246,7 +248,7 @@ TEST(FileDriverSQLiteReadCost, AReadCostsTheTableAFewTimesNotOncePerTimestep) {
     std::filesystem::copy_file(written, file, std::filesystem::copy_options::overwrite_existing);
     // Beside a writer, a file written before its writer recorded where it
     // wrote each timestep's rows: read through the runs one pass finds.
-    if (c.besideWriter) RawDB(file).Exec(kDropWritersRecord);
+    if (c.besideWriter && !c.keepsRecord) RawDB(file).Exec(kDropWritersRecord);
     CReadCounter counter;
     CSQL_DB writer;
     if (c.besideWriter) writer.OpenForWriting(file);
@@ -384,7 +386,9 @@ void ExpectStep(TRK::CTrack& track, std::size_t step) {
 TEST(FileDriverSQLiteReadCost, AViewerBesideItsWriterReadsAStepNotTheTable) {
   TestFolder folder;
   const std::string file = folder.File("viewed.track");
-  WriteSteps(file);
+  // A third of the track: still 20 times a step's rows.
+  const std::size_t written = kSteps / 3;
+  WriteSteps(file, written);
   const long long table = static_cast<long long>(std::filesystem::file_size(file));
   CReadCounter counter;
   CSQL_DB writer;
@@ -395,7 +399,7 @@ TEST(FileDriverSQLiteReadCost, AViewerBesideItsWriterReadsAStepNotTheTable) {
     writer.Exec("INSERT INTO TRACK (Dataformat, EngineName) VALUES (1, 'model " + std::to_string(commits++) +
                 "')");
   };
-  const std::size_t steps[] = {0, kSteps / 2, kSteps - 2, kSteps - 1};
+  const std::size_t steps[] = {0, written / 2, written - 2, written - 1};
   for (const std::size_t step : steps) {
     SCOPED_TRACE("a poll of step " + std::to_string(step));
     commit();
