@@ -37,6 +37,21 @@
 // with the steps: the growth per step of each, and the late program's peak
 // against the other's (1 = as small).
 //
+// BM_PollingViewer: a model writing particles x timesteps x 3 variables as
+// it goes (a commit per timestep), alone and beside a viewer in a second
+// program, in turn in one run. Range 2 is the viewer: 0 polls (opens the file
+// and the track, reads the last finalised timestep on demand, lets both go,
+// and again until the model is done); 1 keeps the file open once the model
+// has written 20 timesteps and reads those on demand over and over, a
+// timestep at a time. Each read of the viewer is set against its floor,
+// measured by the viewer right after it: the bytes a bare connection reads
+// for the header tables (TRACK, CLASSES, VARIABLES, TIMESTEPS, the particle
+// table) and that timestep's rows, found by their row ids. Gives the model's
+// time (wall and CPU) beside the viewer against alone, and the viewer's
+// bytes per read against the floor (median and max; the last read of a run
+// is left out, as it may come after the model's end, when it is the file's
+// first read and adds the read indexes).
+//
 // BM_ReadCost: what a read of a database track written as it goes costs a
 // new program, against one SELECT of the data table in the same run (the
 // floor): bytes read (rchar of /proc/self/io, which counts the reads SQLite
@@ -820,6 +835,158 @@ void BM_ReadCost(benchmark::State& state) {
   TqBenchThreads(state, 1);
 }
 
+// The bytes a bare connection reads for the header tables and the rows of
+// timestep index step, which a track written as it goes holds at the row ids
+// step x particles + 1 to (step + 1) x particles.
+double PollFloorBytes(const std::string& file, std::size_t particles, std::size_t step) {
+  const double before = ReadBytes();
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_busy_timeout(db, 10000);
+  const std::string first = std::to_string(step * particles + 1);
+  const std::string last = std::to_string((step + 1) * particles);
+  double sum = 0.0;
+  for (const std::string& sql :
+       {std::string("SELECT * FROM TRACK"), std::string("SELECT * FROM CLASSES"),
+        std::string("SELECT * FROM VARIABLES"), std::string("SELECT * FROM TIMESTEPS"),
+        std::string("SELECT * FROM PARTICLES_T1_C1"),
+        "SELECT * FROM PARTICLE_TIMESTEP_DATA_T1_C1 WHERE rowid BETWEEN " + first + " AND " + last}) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) sum += sqlite3_column_double(stmt, 0);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  benchmark::DoNotOptimize(sum);
+  return ReadBytes() - before;
+}
+
+// The viewer of BM_PollingViewer until stop is readable; then writes to done
+// the number of reads and, per read, its bytes against its floor.
+[[noreturn]] void PollUntilStopped(const std::string& file, bool keepOpen, std::size_t particles, int stop,
+                                   int done) {
+  std::vector<double> shares;
+  pollfd wait = {stop, POLLIN, 0};
+  std::unique_ptr<CFileDriverSQLite> driver;
+  std::unique_ptr<TRK::CTrack> track;
+  std::size_t next = 0;
+  while (poll(&wait, 1, 0) == 0) {
+    try {
+      const double before = ReadBytes();
+      std::size_t step = 0;
+      if (!track) {
+        driver = std::make_unique<CFileDriverSQLite>();
+        driver->SetOptionInt(1, 1);
+        driver->Open(file, 1);
+        track = std::make_unique<TRK::CTrack>();
+        track->SetFileDriver(driver.get());
+        track->LoadTrack(1, nullptr);
+        track->m_ReadBudget = 0;
+      }
+      const std::size_t steps = track->CountTimesteps();
+      const bool enough = keepOpen ? steps >= 21 : steps >= 2;
+      if (enough) {
+        TRK::CParticleClass& cls = track->GetnthParticleClass(0);
+        cls.m_TimestepData.m_ReadWindow = 1;
+        step = keepOpen ? next++ % 20 : steps - 2;
+        double values[3];
+        cls.GetTimestepValues(step, 1, values);
+        benchmark::DoNotOptimize(values[0]);
+      }
+      const double bytes = ReadBytes() - before;
+      if (!keepOpen || !enough) {
+        track.reset();
+        driver.reset();
+      }
+      if (enough) shares.push_back(bytes / PollFloorBytes(file, particles, step));
+    } catch (const std::exception&) {
+      // Not made yet, or refused as in use: open it again.
+      track.reset();
+      driver.reset();
+    }
+  }
+  // The last read may come after the model's end: then it is the file's
+  // first read, which adds the read indexes.
+  if (!shares.empty()) shares.pop_back();
+  const int count = static_cast<int>(shares.size());
+  bool ok = write(done, &count, sizeof count) == sizeof count;
+  const ssize_t size = static_cast<ssize_t>(shares.size() * sizeof(double));
+  ok = ok && write(done, shares.data(), shares.size() * sizeof(double)) == size;
+  _exit(ok ? 0 : 1);
+}
+
+void BM_PollingViewer(benchmark::State& state) {
+  const auto particles = static_cast<std::size_t>(state.range(0));
+  const auto timesteps = static_cast<std::size_t>(state.range(1));
+  const bool keepOpen = state.range(2) == 1;
+  const std::string file = BenchFile("polled.track");
+  std::vector<double> alone, beside, aloneCpu, besideCpu, shares, reads;
+  bool aloneFirst = true;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool viewed = (turn == 0) != aloneFirst;
+      std::filesystem::remove(file);
+      int stop[2] = {-1, -1}, done[2] = {-1, -1};
+      pid_t viewer = -1;
+      if (viewed && pipe(stop) == 0 && pipe(done) == 0) {
+        viewer = fork();
+        if (viewer == 0) {
+          close(stop[1]);
+          close(done[0]);
+          PollUntilStopped(file, keepOpen, particles, stop[0], done[1]);
+        }
+        close(done[1]);
+        done[1] = -1;
+      }
+      const auto wall0 = std::chrono::steady_clock::now();
+      const double cpu0 = CpuSeconds();
+      WriteTrack(file, particles, timesteps);
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+      (viewed ? beside : alone).push_back(wall);
+      (viewed ? besideCpu : aloneCpu).push_back(CpuSeconds() - cpu0);
+      if (viewer > 0) {
+        close(stop[1]);
+        stop[1] = -1;
+        int count = 0;
+        if (read(done[0], &count, sizeof count) == sizeof count) {
+          reads.push_back(count);
+          std::vector<double> got(static_cast<std::size_t>(count));
+          std::size_t at = 0;
+          const std::size_t size = got.size() * sizeof(double);
+          char* bytes = reinterpret_cast<char*>(got.data());
+          for (ssize_t n = 1; at < size && n > 0; at += static_cast<std::size_t>(n))
+            n = read(done[0], bytes + at, size - at);
+          if (at == size) shares.insert(shares.end(), got.begin(), got.end());
+        }
+        waitpid(viewer, nullptr, 0);
+      }
+      for (int fd : {stop[0], stop[1], done[0], done[1]})
+        if (fd >= 0) close(fd);
+    }
+    aloneFirst = !aloneFirst;
+  }
+  if (shares.empty()) shares.push_back(0.0);
+  const double maxShare = *std::max_element(shares.begin(), shares.end());
+  state.counters["beside_per_alone_med"] = Median(beside) / Median(alone);
+  state.counters["read_per_floor_med"] = Median(shares);
+  state.counters["read_per_floor_max"] = maxShare;
+  TqBenchThreads(state, 2);
+  double loads[3] = {0, 0, 0};
+  getloadavg(loads, 3);
+  std::fprintf(stderr,
+               "model of %zu particles x %zu timesteps x 3 variables, viewer %s, %zu runs each (load %.1f), "
+               "seconds min / median:\n"
+               "  alone          wall %.3f / %.3f  CPU %.3f / %.3f\n"
+               "  beside viewer  wall %.3f / %.3f  CPU %.3f / %.3f  (viewer reads per run, median: %.0f)\n"
+               "  beside / alone: wall %.2f / %.2f  CPU %.2f / %.2f\n"
+               "  a viewer's read against its floor: median %.2f, max %.2f\n",
+               particles, timesteps, keepOpen ? "keeping the file open" : "polling", alone.size(), loads[0],
+               Min(alone), Median(alone), Min(aloneCpu), Median(aloneCpu), Min(beside), Median(beside),
+               Min(besideCpu), Median(besideCpu), reads.empty() ? 0.0 : Median(reads),
+               Min(beside) / Min(alone), Median(beside) / Median(alone), Min(besideCpu) / Min(aloneCpu),
+               Median(besideCpu) / Median(aloneCpu), Median(shares), maxShare);
+}
+
 // The full size: 100,000 particles x 100 timesteps x 3 variables.
 BENCHMARK(BM_BareSQLiteInsert)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverWrite)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -840,6 +1007,14 @@ BENCHMARK(BM_ReadCost)
     ->ArgsProduct({{1000}, {1000, 3000}, {0, 1, 2, 3, 4, 5, 6, 7}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// A model beside a viewer that polls it, or keeps its file open: 1,000
+// particles x 1,000 and x 5,000 timesteps.
+BENCHMARK(BM_PollingViewer)
+    ->Args({1000, 1000, 0})
+    ->Args({1000, 5000, 0})
+    ->Args({1000, 1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 // The peak memory of a writer whose second class comes after the first step.
 BENCHMARK(BM_LateClassMemory)->Args({300, 500, 5000})->Unit(benchmark::kMillisecond)->Iterations(1);
 // The XML layouts beside the database on one track of 10,000 particles x 100

@@ -353,7 +353,22 @@ int CFileDriverSQLite::_MakeDataTable(int track, std::size_t position, std::size
   }
   const TrackDB::STableTexts texts = TrackDB::DataTableTexts(track, position, variables, foreignKey);
   m_DataTableStatements.push_back({texts.create, texts.insert, texts.select, track, position, variables});
-  return create ? m_DB.Exec(texts.create) : 0;
+  if (!create) return 0;
+  m_DB.Exec(texts.create);
+  return m_DB.Exec(TrackDB::CreateRowStretchTable(track, position));
+}
+
+void CFileDriverSQLite::_RecordRowStretch(std::size_t position, std::size_t index, int64_t first,
+                                          int64_t last) {
+  CSQLStatement stmt;
+  m_DB.DoPrepare("INSERT INTO " + TrackDB::RowStretchTableName(m_TrackRowID, position) + " VALUES (?1,?2,?3)",
+                 stmt, nullptr, 0);
+  if (sqlite3_bind_int64(stmt.Get(), 1, static_cast<int64_t>(index + 1)) != SQLITE_OK ||
+      sqlite3_bind_int64(stmt.Get(), 2, first) != SQLITE_OK ||
+      sqlite3_bind_int64(stmt.Get(), 3, last) != SQLITE_OK)
+    _FailStep(stmt, __LINE__, "CFileDriverSQLite::_RecordRowStretch");
+  _StepDone(stmt, "CFileDriverSQLite::_RecordRowStretch");
+  m_DB.Finalize(stmt);
 }
 
 int CFileDriverSQLite::_MakeParticleTable(int track, std::size_t position, bool create) {

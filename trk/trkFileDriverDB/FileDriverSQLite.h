@@ -207,6 +207,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // After: the row id range each class's rows took joins the ranges of
   // timestep index.
   void _KeepRowRanges(std::size_t index);
+  // Records in the file the stretch of row ids the class at position wrote
+  // rows of timestep index in.
+  void _RecordRowStretch(std::size_t position, std::size_t index, int64_t first, int64_t last);
   // Written by saves: the timesteps written whose rows changed since become
   // pending again.
   void _ReopenChangedTimesteps();
@@ -374,10 +377,10 @@ class CFileDriverSQLite : public TRK::CFileDriver {
 
   // Reading a class whose data table has no index on its timestep column (a
   // file read-only here, held by a writer, or not yet indexed): the runs of
-  // row ids that hold its rows of each timestep position, found by one pass
-  // over the table and found again once another connection has changed the
-  // file (its data version), so that a timestep read searches its runs
-  // instead of the whole table.
+  // row ids that hold its rows of each timestep position, as its writer
+  // recorded them or else found by one pass over the table, and found again
+  // once another connection has changed the file (its data version), so that
+  // a timestep read searches its runs instead of the whole table.
   struct SStepRuns {
     int64_t version = -1;
     bool indexed = false;                            // read through an index instead
@@ -385,9 +388,15 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   };
   std::map<std::pair<int, std::size_t>, SStepRuns> m_StepRuns;  // by track and class position
   bool _HasTimestepIndex(const std::string& table);
+  // Whether the file holds the mark and the read indexes of every class of
+  // the track.
+  bool _ReadIndexesMade(int trackNo, int classCount);
   // The runs of the class's table as the file holds them now (one snapshot
   // of it must be open).
   const SStepRuns& _StepRuns(int track, std::size_t position);
+  // The runs as the table's writer recorded them, where the record covers
+  // every row the table holds; false (entry unchanged) where it does not.
+  bool _RecordedRuns(int track, std::size_t position, SStepRuns& entry);
   // The particle table of a read class, read once per state of the file
   // (its data version and this connection's changes) instead of joined to
   // every timestep's rows: its rows by _ParticleID, in row order within one.

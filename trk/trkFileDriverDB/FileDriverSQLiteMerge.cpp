@@ -83,7 +83,7 @@ void RequireTargetTimesteps(CSQL_DB& db, std::size_t track) {
 class CMergeTransaction {
  public:
   explicit CMergeTransaction(CSQL_DB& db) : m_db(db) {
-    if (m_db.BeginTransaction() != SQLITE_OK)
+    if (m_db.BeginWriteTransaction() != SQLITE_OK)
       FailWithLastError(m_db, __LINE__, "CFileDriverSQLite::MergeFiles");
   }
   ~CMergeTransaction() { m_db.RollbackTransaction(); }

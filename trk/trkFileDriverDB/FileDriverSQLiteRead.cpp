@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 
 #include "FileDriverSQLite.h"
@@ -422,6 +423,10 @@ void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
   // another program writes: a reader never writes under a writer, and adds
   // them only where it can without waiting.
   if (!m_DB.IsOpen() || m_DB.IsReadOnly() || m_DB.WrittenElsewhere()) return;
+  // Each track's classes get theirs at the first read of that track that can
+  // make them (a file merge's reorganisation makes its tables again without
+  // them); one made already is kept.
+  if (_ReadIndexesMade(trackNo, classCount)) return;
   // No wait for the indexes; the connection's own wait (the default, or the
   // one its program set) comes back however they end.
   struct SNoWait {
@@ -454,35 +459,44 @@ void CFileDriverSQLite::CreateReadIndexes(int trackNo, int classCount) {
   try {
     m_DB.Exec("BEGIN IMMEDIATE");
     m_DB.Exec(TrackDB::CreateTimestepIndex());
-  } catch (const trkException&) {
-    // Made by an earlier read, or the file is busy.
-    m_DB.RollbackTransaction();
-    return;
-  }
-  try {
     for (int c = 1; c <= classCount; ++c) CreateClassIndexes(trackNo, c);
     m_DB.Exec("COMMIT");
     // The timesteps are read through the indexes from now on.
     m_StepRuns.clear();
-  } catch (const trkFileInUse&) {
+  } catch (const trkException&) {
+    // The file is busy, or has no room for them (a full disk): the track is
+    // read without them, as beside a writer, and a later read makes them.
     m_DB.RollbackTransaction();
-  } catch (...) {
-    m_DB.RollbackTransaction();
-    throw;
   }
 }
 
+bool CFileDriverSQLite::_ReadIndexesMade(int trackNo, int classCount) {
+  std::set<std::string> names;
+  CSQLStatement stmt;
+  m_DB.DoPrepare("SELECT name FROM sqlite_master WHERE type='index'", stmt, nullptr, 0);
+  while (_NextRow(stmt, __LINE__, "CFileDriverSQLite::_ReadIndexesMade")) names.insert(m_DB.GetText(stmt, 0));
+  m_DB.Finalize(stmt);
+  if (!names.count(TrackDB::kTimestepIndexName)) return false;
+  for (int c = 1; c <= classCount; ++c)
+    for (const char* prefix : {TrackDB::kParticleIdIndexPrefix, TrackDB::kTimestepIdIndexPrefix,
+                               TrackDB::kParticleTableIndexPrefix})
+      if (!names.count(TrackDB::ClassIndexName(prefix, trackNo, static_cast<std::size_t>(c)))) return false;
+  return true;
+}
+
 void CFileDriverSQLite::CreateClassIndexes(int trackNo, int position) {
+  // An index of the name made already (by an earlier read that made only
+  // some) is kept: made again, it would cost a sort of the table for the
+  // same index.
   const std::size_t c = static_cast<std::size_t>(position);
   const std::string pidIndex = TrackDB::ClassIndexName(TrackDB::kParticleIdIndexPrefix, trackNo, c);
   const std::string tidIndex = TrackDB::ClassIndexName(TrackDB::kTimestepIdIndexPrefix, trackNo, c);
   const std::string particleIndex = TrackDB::ClassIndexName(TrackDB::kParticleTableIndexPrefix, trackNo, c);
-  for (const std::string* name : {&pidIndex, &tidIndex, &particleIndex})
-    m_DB.Exec(TrackDB::DropClassIndex(*name));
   const std::string d = TrackDB::DataTableName(trackNo, c);
-  m_DB.Exec(TrackDB::CreateIndex(pidIndex, d, "(_ParticleID);"));
-  m_DB.Exec(TrackDB::CreateIndex(tidIndex, d, "(_TimestepID);"));
-  m_DB.Exec(TrackDB::CreateIndex(particleIndex, TrackDB::ParticleTableName(trackNo, c), "(_ParticleID);"));
+  m_DB.Exec(TrackDB::CreateIndex(pidIndex, d, "(_ParticleID);", true));
+  m_DB.Exec(TrackDB::CreateIndex(tidIndex, d, "(_TimestepID);", true));
+  m_DB.Exec(
+      TrackDB::CreateIndex(particleIndex, TrackDB::ParticleTableName(trackNo, c), "(_ParticleID);", true));
 }
 
 bool CFileDriverSQLite::_HasTimestepIndex(const std::string& table) {
@@ -514,7 +528,7 @@ const CFileDriverSQLite::SStepRuns& CFileDriverSQLite::_StepRuns(int track, std:
   entry.version = -1;
   const std::string table = TrackDB::DataTableName(track, position);
   entry.indexed = _HasTimestepIndex(table);
-  if (!entry.indexed) {
+  if (!entry.indexed && !_RecordedRuns(track, position, entry)) {
     // One pass in row order: each run is a stretch of rows of one timestep
     // position. The read still filters on the position as stored: a run
     // only narrows where its rows are looked for.
@@ -540,6 +554,61 @@ const CFileDriverSQLite::SStepRuns& CFileDriverSQLite::_StepRuns(int track, std:
   }
   entry.version = version;
   return entry;
+}
+
+bool CFileDriverSQLite::_RecordedRuns(int track, std::size_t position, SStepRuns& entry) {
+  static const char kFunction[] = "CFileDriverSQLite::_RecordedRuns";
+  const std::string table = TrackDB::DataTableName(track, position);
+  const std::string stretches = TrackDB::RowStretchTableName(track, position);
+  if (m_DB.TableExists(stretches) != 1) return false;
+  // The stretches name row ids: the table's _PTSD_ID must be its row id, as
+  // in the table its writer made (a merge's reorganisation makes it again
+  // without).
+  bool rowIds = false;
+  int64_t least = 0, most = 0;
+  bool empty = true;
+  {
+    CSQLStatement stmt;
+    SQLParameter name(table);
+    m_DB.DoPrepare(
+        "SELECT EXISTS(SELECT 1 FROM pragma_table_info(?1) WHERE name='_PTSD_ID' AND pk=1 AND "
+        "upper(type)='INTEGER'), (SELECT MIN(rowid) FROM " +
+            table + "), (SELECT MAX(rowid) FROM " + table + ")",
+        stmt, &name, 1);
+    if (_NextRow(stmt, __LINE__, kFunction)) {
+      rowIds = m_DB.GetInt(stmt, 0) == 1;
+      empty = m_DB.IsNull(stmt, 1);
+      least = m_DB.GetInt64(stmt, 1);
+      most = m_DB.GetInt64(stmt, 2);
+    }
+    m_DB.Finalize(stmt);
+  }
+  if (!rowIds) return false;
+  // They serve only where they cover every row the table holds, without a
+  // gap, and end where the table ends: rows another program added (a merge
+  // of an earlier version) lie outside them.
+  std::map<int64_t, std::vector<SRowRange>> runs;
+  int64_t reach = least - 1;
+  bool covered = true;
+  CSQLStatement stmt;
+  m_DB.DoPrepare("SELECT _TimestepID, FirstRow, LastRow FROM " + stretches + " ORDER BY FirstRow, LastRow",
+                 stmt, nullptr, 0);
+  while (_NextRow(stmt, __LINE__, kFunction)) {
+    const int64_t at = m_DB.GetInt64(stmt, 0);
+    const SRowRange run = {m_DB.GetInt64(stmt, 1), m_DB.GetInt64(stmt, 2)};
+    if (run.last < run.first) continue;
+    if (run.first > reach + 1 && run.first <= most) covered = false;
+    reach = std::max(reach, run.last);
+    std::vector<SRowRange>& held = runs[at];
+    if (!held.empty() && run.first <= held.back().last + 1)
+      held.back().last = std::max(held.back().last, run.last);
+    else
+      held.push_back(run);
+  }
+  m_DB.Finalize(stmt);
+  if (!empty && (!covered || reach != most)) return false;
+  entry.runs = std::move(runs);
+  return true;
 }
 
 const CFileDriverSQLite::SReadParticles& CFileDriverSQLite::_ReadParticles(int track, std::size_t position,

@@ -37,7 +37,12 @@ inline constexpr double kNoValue = -1e-35;
 class CTransactionScope {
  public:
   explicit CTransactionScope(CSQL_DB& db) : m_db(db), m_own(db.IsOpen() && !db.InTransaction()) {
-    if (m_own && m_db.BeginTransaction() != SQLITE_OK) m_own = false;
+    if (!m_own || m_db.BeginTransaction() == SQLITE_OK) return;
+    m_own = false;
+    // A writer's transaction that found the file held past the wait: its
+    // statements must not go in one by one.
+    if (m_db.LastBusy())
+      throw trkFileInUse(m_db.GetLastError().c_str(), kModule, __LINE__, "CTransactionScope");
   }
   CTransactionScope(const CTransactionScope&) = delete;
   CTransactionScope& operator=(const CTransactionScope&) = delete;

@@ -574,6 +574,7 @@ void CFileDriverSQLite::_KeepRowRanges(std::size_t index) {
     if (last < m_RangeStarts[c - 1]) continue;
     if (ranges.size() < c) ranges.resize(c);
     ranges[c - 1].push_back({m_RangeStarts[c - 1], last});
+    _RecordRowStretch(c, index, m_RangeStarts[c - 1], last);
   }
   m_RangeStarts.clear();
 }

@@ -286,7 +286,17 @@ int CSQL_DB::Exec(const std::string& sql) {
 
 int CSQL_DB::BeginTransaction() {
   if (!m_db) return SQLITE_MISUSE;
-  return sqlite3_exec(m_db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr);
+  if (m_file.Locked()) return BeginWriteTransaction();
+  const int rc = sqlite3_exec(m_db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) _CopyError();
+  return rc;
+}
+
+int CSQL_DB::BeginWriteTransaction() {
+  if (!m_db) return SQLITE_MISUSE;
+  const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE TRANSACTION", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) _CopyError();
+  return rc;
 }
 
 int CSQL_DB::CommitTransaction() {

@@ -121,7 +121,13 @@ class CSQL_DB {
   const std::string& GetFileName() const { return m_fileName; }
 
   int Exec(const std::string& sql);
+  // A connection that holds the file's writer lock begins IMMEDIATE, as
+  // BeginWriteTransaction does; any other deferred.
   int BeginTransaction();
+  // Takes the write lock at once, under the busy wait: a deferred transaction
+  // that reads and then writes is refused without the wait while another
+  // connection writes the file.
+  int BeginWriteTransaction();
   int CommitTransaction();
   int RollbackTransaction();
   bool InTransaction() const;

@@ -76,6 +76,15 @@ std::string DataTableName(int track, std::size_t position) {
   return "PARTICLE_TIMESTEP_DATA" + TableSuffix(track, position);
 }
 
+std::string RowStretchTableName(int track, std::size_t position) {
+  return "PARTICLE_TIMESTEP_ROWS" + TableSuffix(track, position);
+}
+
+std::string CreateRowStretchTable(int track, std::size_t position) {
+  return "CREATE TABLE IF NOT EXISTS " + RowStretchTableName(track, position) +
+         "(_TimestepID INTEGER,FirstRow INTEGER,LastRow INTEGER)";
+}
+
 STableTexts ParticleTableTexts(int track, std::size_t position) {
   const std::string p = ParticleTableName(track, position);
   return {
@@ -126,11 +135,13 @@ std::string ClassIndexName(const char* prefix, int track, std::size_t position) 
 }
 
 std::string CreateTimestepIndex() {
-  return std::string("CREATE INDEX ") + kTimestepIndexName + " ON TIMESTEPS(_TimestepID, TimestepValue);";
+  return std::string("CREATE INDEX IF NOT EXISTS ") + kTimestepIndexName +
+         " ON TIMESTEPS(_TimestepID, TimestepValue);";
 }
 
-std::string CreateIndex(const std::string& name, const std::string& table, const char* columns) {
-  return "CREATE INDEX " + name + " ON " + table + columns;
+std::string CreateIndex(const std::string& name, const std::string& table, const char* columns,
+                        bool ifMissing) {
+  return (ifMissing ? "CREATE INDEX IF NOT EXISTS " : "CREATE INDEX ") + name + " ON " + table + columns;
 }
 
 }  // namespace TrackDB

@@ -48,6 +48,13 @@ std::string TableSuffix(int track, std::size_t position);
 std::string ParticleTableName(int track, std::size_t position);
 // PARTICLE_TIMESTEP_DATA_T<t>_C<c>
 std::string DataTableName(int track, std::size_t position);
+// PARTICLE_TIMESTEP_ROWS_T<t>_C<c>: beside a data table its writer made, the
+// stretches of row ids it wrote each timestep's rows in, a row a write
+// (_TimestepID, FirstRow, LastRow), so that a reader without the read indexes
+// finds a timestep's rows without a pass over the data table. Readers that
+// know it not pass it by.
+std::string RowStretchTableName(int track, std::size_t position);
+std::string CreateRowStretchTable(int track, std::size_t position);
 
 // The three statement texts of one per-class table.
 struct STableTexts {
@@ -72,7 +79,10 @@ std::string ClassIndexName(const char* prefix, int track, std::size_t position);
 extern const char kParticleIdIndexPrefix[];  // on the data table's _ParticleID
 extern const char kTimestepIdIndexPrefix[];  // on the data table's _TimestepID
 extern const char kParticleTableIndexPrefix[];
+// The file's mark, made once ("IF NOT EXISTS").
 std::string CreateTimestepIndex();
-std::string CreateIndex(const std::string& name, const std::string& table, const char* columns);
+// ifMissing: "CREATE INDEX IF NOT EXISTS", which keeps an index of the name.
+std::string CreateIndex(const std::string& name, const std::string& table, const char* columns,
+                        bool ifMissing = false);
 
 }  // namespace TrackDB

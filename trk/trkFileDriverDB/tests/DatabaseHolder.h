@@ -12,11 +12,25 @@
 namespace trkdbhold {
 
 // How a second program holds the file: reading in a long transaction (the
-// model's writes go in, its commit waits) or in an exclusive one (every
-// statement of the model waits).
-enum class EHold { kRead, kExclusive };
+// model's writes go in, its commit waits), in an exclusive one (every
+// statement of the model waits), in one begun IMMEDIATE (it may write; other
+// writers wait), or as a first reader making its read indexes (the same, with
+// an index made and not yet committed).
+enum class EHold { kRead, kExclusive, kImmediate, kIndexing };
 
-inline const char* Name(EHold hold) { return hold == EHold::kRead ? "read" : "exclusive"; }
+inline const char* Name(EHold hold) {
+  switch (hold) {
+    case EHold::kRead:
+      return "read";
+    case EHold::kExclusive:
+      return "exclusive";
+    case EHold::kImmediate:
+      return "immediate";
+    case EHold::kIndexing:
+      return "making read indexes";
+  }
+  return "";
+}
 
 // In a second program: takes the file and tells the first through channel
 // whether it holds it; then keeps it until killed.
@@ -25,6 +39,13 @@ inline const char* Name(EHold hold) { return hold == EHold::kRead ? "read" : "ex
   bool held = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
   if (hold == EHold::kExclusive) {
     held = held && sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  } else if (hold == EHold::kImmediate) {
+    held = held && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  } else if (hold == EHold::kIndexing) {
+    held = held && sqlite3_exec(db,
+                                "BEGIN IMMEDIATE; CREATE INDEX IF NOT EXISTS I_T_TID ON "
+                                "TIMESTEPS(_TimestepID, TimestepValue)",
+                                nullptr, nullptr, nullptr) == SQLITE_OK;
   } else {
     held = held && sqlite3_exec(db, "BEGIN; SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
                        SQLITE_OK;

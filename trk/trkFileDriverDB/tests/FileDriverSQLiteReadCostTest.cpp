@@ -29,10 +29,16 @@ class CReadCounter {
     m_vfs.xOpen = Open;
     sqlite3_vfs_register(&m_vfs, 1);
     s_bytes = 0;
+    s_room = -1;
   }
   ~CReadCounter() { sqlite3_vfs_unregister(&m_vfs); }
   CReadCounter(const CReadCounter&) = delete;
   CReadCounter& operator=(const CReadCounter&) = delete;
+
+  // Room left on the disk: the bytes by which the main files and their
+  // journals may grow from now on; past it a write that would grow one fails
+  // as on a full disk. -1: no limit.
+  static void SetRoom(long long bytes) { s_room = bytes; }
 
   // The bytes read since the last call.
   static long long Take() {
@@ -46,6 +52,7 @@ class CReadCounter {
     sqlite3_file base;
     sqlite3_file* real;
     bool main;
+    bool onDisk;  // a main file or its journal: one a full disk refuses to grow
   };
 
   static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out) {
@@ -61,7 +68,14 @@ class CReadCounter {
     methods.xClose = Close;
     methods.xRead = Read;
     methods.xWrite = [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
-      sqlite3_file* real = reinterpret_cast<SFile*>(f)->real;
+      SFile* own = reinterpret_cast<SFile*>(f);
+      sqlite3_file* real = own->real;
+      sqlite3_int64 size = 0;
+      if (own->onDisk && s_room >= 0 && real->pMethods->xFileSize(real, &size) == SQLITE_OK &&
+          offset + amount > size) {
+        if (offset + amount - size > s_room) return SQLITE_FULL;
+        s_room -= offset + amount - size;
+      }
       return real->pMethods->xWrite(real, data, amount, offset);
     };
     methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
@@ -104,6 +118,7 @@ class CReadCounter {
     methods.iVersion = 1;
     own->base.pMethods = &methods;
     own->main = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+    own->onDisk = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL)) != 0;
     return rc;
   }
   static int Close(sqlite3_file* f) {
@@ -119,25 +134,29 @@ class CReadCounter {
   sqlite3_vfs m_vfs;
   static inline sqlite3_vfs* s_base = nullptr;
   static inline long long s_bytes = 0;
+  static inline long long s_room = -1;
 };
 
 // A data table larger than SQLite's page cache (2 MB by default), which a
 // smaller one would stay in whatever the reads.
 const std::size_t kParticles = 400, kSteps = 60, kVariables = 12;
 const char kData[] = "PARTICLE_TIMESTEP_DATA_T1_C1";
+// Makes a file as an earlier writer left it, without its record of where it
+// wrote each timestep's rows.
+const char kDropWritersRecord[] = "DROP TABLE PARTICLE_TIMESTEP_ROWS_T1_C1";
 
 double Value(uint64_t number, std::size_t step, std::size_t k) {
   return static_cast<double>(number) * 0.5 + static_cast<double>(step) / 4.0 + static_cast<double>(k);
 }
 
 // A track of one class of kVariables variables, written as it goes.
-void WriteSteps(const std::string& file) {
+void WriteSteps(const std::string& file, std::size_t steps = kSteps) {
   CFileDriverSQLite driver;
   driver.Create(file);
   TRK::CTrack track;
   track.SetFileDriver(&driver);
   driver.AttachTrack(track);
-  track.m_ExpectedTimestepCount = static_cast<int>(kSteps);
+  track.m_ExpectedTimestepCount = static_cast<int>(steps);
   unsigned number = 0;
   TRK::CParticleClass& cls = track.AddParticleClass(&number);
   for (std::size_t k = 0; k < kVariables; ++k)
@@ -146,7 +165,7 @@ void WriteSteps(const std::string& file) {
   track.PrepareDataAccess();
   for (uint64_t p = 1; p <= kParticles; ++p) cls.m_Particles.Insert(p, 0);
   double values[kVariables];
-  for (std::size_t i = 0; i < kSteps; ++i) {
+  for (std::size_t i = 0; i < steps; ++i) {
     tq::CDateTime automatic(0.0);
     const std::size_t index = track.AddTimestep(automatic, static_cast<uint64_t>(i));
     for (uint64_t p = 1; p <= kParticles; ++p) {
@@ -209,6 +228,7 @@ TEST(FileDriverSQLiteReadCost, AReadCostsTheTableAFewTimesNotOncePerTimestep) {
     const char* what;
     int readOption;  // 1 on demand, 0 whole
     bool besideWriter, movedBefore, movedBetween;
+    bool keepsRecord = false;  // the writer's record of its rows, which moved rows leave behind
   };
   const Case cases[] = {
       {"whole, the first read adds the read indexes", 0, false, false, false},
@@ -216,6 +236,7 @@ TEST(FileDriverSQLiteReadCost, AReadCostsTheTableAFewTimesNotOncePerTimestep) {
       {"whole, beside a writer that moved rows", 0, true, true, false},
       {"on demand, the first read adds the read indexes", 1, false, false, false},
       {"on demand, beside a writer that moves rows between the passes", 1, true, false, true},
+      {"on demand, beside a writer that moves rows its record does not cover", 1, true, false, true, true},
   };
   TestFolder folder;
   const std::string written = folder.File("written.track");
@@ -225,6 +246,9 @@ TEST(FileDriverSQLiteReadCost, AReadCostsTheTableAFewTimesNotOncePerTimestep) {
     SCOPED_TRACE(c.what);
     const std::string file = folder.File("cost.track");
     std::filesystem::copy_file(written, file, std::filesystem::copy_options::overwrite_existing);
+    // Beside a writer, a file written before its writer recorded where it
+    // wrote each timestep's rows: read through the runs one pass finds.
+    if (c.besideWriter && !c.keepsRecord) RawDB(file).Exec(kDropWritersRecord);
     CReadCounter counter;
     CSQL_DB writer;
     if (c.besideWriter) writer.OpenForWriting(file);
@@ -302,6 +326,7 @@ TEST(FileDriverSQLiteReadCost, AReadWithoutReadIndexesIndexesNoTableForEachTimes
     SCOPED_TRACE(c.what);
     const std::string file = folder.File("autoindex.track");
     std::filesystem::copy_file(written, file, std::filesystem::copy_options::overwrite_existing);
+    RawDB(file).Exec(kDropWritersRecord);
     CSQL_DB writer;
     writer.OpenForWriting(file);
     CAutoIndexCounter counter;
@@ -320,6 +345,134 @@ TEST(FileDriverSQLiteReadCost, AReadWithoutReadIndexesIndexesNoTableForEachTimes
     }
     // The particle table once per pass at most, never once per timestep.
     EXPECT_LE(CAutoIndexCounter::Rows(), static_cast<long long>(2 * kParticles));
+  }
+}
+
+// The bytes a bare connection reads for what a read of one timestep needs
+// at least: the header tables (track, classes, variables, timesteps,
+// particles) and the timestep's rows, found by their row ids as the writer
+// wrote them.
+long long FloorBytes(const std::string& file, std::size_t step) {
+  CReadCounter::Take();
+  RawDB db(file);
+  const std::string first = std::to_string(step * kParticles + 1);
+  const std::string last = std::to_string((step + 1) * kParticles);
+  for (const char* table : {"TRACK", "CLASSES", "VARIABLES", "TIMESTEPS", "PARTICLES_T1_C1"})
+    db.Int("SELECT COUNT(*) FROM (SELECT * FROM " + std::string(table) + ")");
+  EXPECT_EQ(db.Int("SELECT COUNT(V0) FROM " + std::string(kData) + " WHERE rowid BETWEEN " + first + " AND " +
+                   last),
+            static_cast<long long>(kParticles));
+  return CReadCounter::Take();
+}
+
+// Checks every value of one timestep of the track.
+void ExpectStep(TRK::CTrack& track, std::size_t step) {
+  TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+  double values[kVariables];
+  for (uint64_t p = 1; p <= kParticles; ++p) {
+    uint64_t pid = 0;
+    ASSERT_TRUE(cls.m_Particles.FindPID(p, pid)) << p;
+    cls.GetTimestepValues(step, pid, values);
+    for (std::size_t k = 0; k < kVariables; ++k)
+      ASSERT_EQ(values[k], Value(p, step, k)) << "step " << step << " particle " << p;
+  }
+}
+
+// A viewer beside a running model, which holds the file (so the viewer makes
+// no read indexes) and commits again and again: a step read costs that step's
+// rows and the header tables, not a pass over the table, whichever step,
+// whether the viewer opens the file for each step (a poll) or keeps it open
+// while the model commits, to the track read or to another.
+TEST(FileDriverSQLiteReadCost, AViewerBesideItsWriterReadsAStepNotTheTable) {
+  TestFolder folder;
+  const std::string file = folder.File("viewed.track");
+  // A third of the track: still 20 times a step's rows.
+  const std::size_t written = kSteps / 3;
+  WriteSteps(file, written);
+  const long long table = static_cast<long long>(std::filesystem::file_size(file));
+  CReadCounter counter;
+  CSQL_DB writer;
+  writer.OpenForWriting(file);
+  // A commit of the model to another track: the file's data version changes.
+  int commits = 0;
+  const auto commit = [&] {
+    writer.Exec("INSERT INTO TRACK (Dataformat, EngineName) VALUES (1, 'model " + std::to_string(commits++) +
+                "')");
+  };
+  const std::size_t steps[] = {0, written / 2, written - 2, written - 1};
+  for (const std::size_t step : steps) {
+    SCOPED_TRACE("a poll of step " + std::to_string(step));
+    commit();
+    CReadCounter::Take();
+    {
+      CFileDriverSQLite driver;
+      driver.Open(file, 1);
+      TRK::CTrack track;
+      track.SetFileDriver(&driver);
+      track.LoadTrack(1, nullptr);
+      ExpectStep(track, step);
+    }
+    const long long poll = CReadCounter::Take();
+    const long long floor = FloorBytes(file, step);
+    EXPECT_LE(poll, 4 * floor) << "the poll read " << poll << " bytes, its floor " << floor << ", the file "
+                               << table;
+  }
+  CFileDriverSQLite driver;
+  driver.Open(file, 1);
+  TRK::CTrack track;
+  track.SetFileDriver(&driver);
+  track.LoadTrack(1, nullptr);
+  track.m_ReadBudget = 0;
+  track.GetnthParticleClass(0).m_TimestepData.m_ReadWindow = 1;
+  for (const std::size_t step : steps) {
+    SCOPED_TRACE("kept open, step " + std::to_string(step));
+    commit();
+    CReadCounter::Take();
+    ExpectStep(track, step);
+    const long long read = CReadCounter::Take();
+    const long long floor = FloorBytes(file, step);
+    EXPECT_LE(read, 4 * floor) << "the step read " << read << " bytes, its floor " << floor << ", the file "
+                               << table;
+  }
+}
+
+// A disk without room for the read indexes: the first read of the file, whole
+// or on demand, reads the track without them (as beside a writer) and leaves
+// the file whole; a later read with room makes them.
+TEST(FileDriverSQLiteReadCost, AReadWithoutRoomForItsIndexesReadsWithoutThem) {
+  TestFolder folder;
+  const std::string written = folder.File("written.track");
+  WriteSteps(written);
+  const std::string indexes = "SELECT COUNT(*) FROM sqlite_master WHERE type='index'";
+  const long long writersIndexes = RawDB(written).Int(indexes);
+  for (const int readOption : {0, 1}) {
+    SCOPED_TRACE(readOption == 1 ? "on demand" : "whole");
+    const std::string file = folder.File("full.track");
+    std::filesystem::copy_file(written, file, std::filesystem::copy_options::overwrite_existing);
+    {
+      CReadCounter counter;
+      // Room for a journal of a few pages, none for the indexes.
+      CReadCounter::SetRoom(64 * 1024);
+      CFileDriverSQLite driver;
+      driver.SetOptionInt(1, readOption);
+      driver.Open(file, 1);
+      TRK::CTrack track;
+      track.SetFileDriver(&driver);
+      ASSERT_NO_THROW(track.LoadTrack(1, nullptr));
+      track.m_ReadBudget = 0;
+      ReadPass(track, false);
+    }
+    EXPECT_EQ(IntegrityCheck(file), "ok");
+    EXPECT_EQ(RawDB(file).Int(indexes), writersIndexes);
+    {
+      CFileDriverSQLite driver;
+      driver.SetOptionInt(1, readOption);
+      driver.Open(file, 1);
+      TRK::CTrack track;
+      track.SetFileDriver(&driver);
+      track.LoadTrack(1, nullptr);
+    }
+    EXPECT_EQ(RawDB(file).Int(indexes), 4LL);
   }
 }
 

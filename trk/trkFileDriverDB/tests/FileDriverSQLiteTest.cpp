@@ -480,6 +480,44 @@ TEST(FileDriverSQLite, FirstReadAddsIndexesOnce) {
       "I_P_PID_T1_C1,I_P_PID_T1_C2,I_P_PID_T1_C3,I_T_TID");
 }
 
+// The read indexes are the track's own: the first read of each track that can
+// make them makes its classes' indexes, also after another track's read made
+// the file's, and after a merge's reorganisation made the tables again
+// without them.
+TEST(FileDriverSQLite, EachTracksFirstReadMakesItsIndexes) {
+  TestFolder folder;
+  const std::string file = folder.File("two.track");
+  WriteTrackFile(file, kThreeClasses);
+  AddTrackToFile(file, {{{"c", {"p", "q"}, 2}}, 3, 1});
+  const auto indexesOf = [&](const char* track) {
+    return RawDB(file).Text(
+        "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type='index' AND "
+        "instr(name, '" +
+        std::string(track) + "') > 0 ORDER BY name)");
+  };
+  const auto load = [&](int trackNo) {
+    CFileDriverSQLite driver;
+    driver.Open(file, 1);
+    TRK::CTrack track;
+    track.SetFileDriver(&driver);
+    track.LoadTrack(trackNo, nullptr);
+  };
+  load(1);
+  load(2);
+  EXPECT_EQ(indexesOf("_T2_"), "I_PTSD_PID_T2_C1,I_PTSD_TID_T2_C1,I_P_PID_T2_C1");
+  CFileDriverSQLite merger;
+  merger.FinaliseMergeFiles(file, 0, false);
+  EXPECT_EQ(indexesOf("_T1_"), "");
+  load(1);
+  EXPECT_EQ(
+      indexesOf("_T1_"),
+      "I_PTSD_PID_T1_C1,I_PTSD_PID_T1_C2,I_PTSD_PID_T1_C3,I_PTSD_TID_T1_C1,I_PTSD_TID_T1_C2,I_PTSD_TID_T1_C3,"
+      "I_P_PID_T1_C1,I_P_PID_T1_C2,I_P_PID_T1_C3");
+  Reader reader;
+  reader.Load(file);
+  ExpectTrackValues(reader.track, kThreeClasses);
+}
+
 // One writer per file: while a file is open for writing, every other writer
 // of it (a second create, a track added to it opened for reading, a file
 // merge into it and its finalisation) is refused naming the file and changes

@@ -95,6 +95,11 @@ TEST(TrackDBSchema, DriverCreatesTheFormatsTables) {
                        "(_PTSD_ID INTEGER PRIMARY KEY,_TimestepID INTEGER,_ParticleID INTEGER";
     for (const std::string& column : c.columns) data += "," + column;
     expected["PARTICLE_TIMESTEP_DATA" + suffix] = data + kTimestepKey;
+    // Beside each data table, the writer's record of where it wrote each
+    // timestep's rows.
+    expected["PARTICLE_TIMESTEP_ROWS" + suffix] = "CREATE TABLE IF NOT EXISTS PARTICLE_TIMESTEP_ROWS" +
+                                                  suffix +
+                                                  "(_TimestepID INTEGER,FirstRow INTEGER,LastRow INTEGER)";
 
     const std::size_t position = static_cast<std::size_t>(c.classPosition);
     EXPECT_EQ(TrackDB::ParticleTableTexts(1, position).create, expected["PARTICLES" + suffix]);

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TrackDBCApiUtil.h"
@@ -26,8 +28,9 @@ using namespace trkdbtest;
 using namespace trkdbhold;
 
 // Every row of every table of the file, as text, in a fixed order. The time
-// a track row was written and the data tables' row ids are left out: they
-// differ from run to run without a difference in the track.
+// a track row was written and the data tables' row ids (with the writer's
+// record of them) are left out: they differ from run to run without a
+// difference in the track.
 std::vector<std::string> Dump(const std::string& file) {
   std::vector<std::string> rows;
   sqlite3* db = nullptr;
@@ -43,6 +46,7 @@ std::vector<std::string> Dump(const std::string& file) {
     tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
   sqlite3_finalize(stmt);
   for (const std::string& table : tables) {
+    if (table.rfind("PARTICLE_TIMESTEP_ROWS", 0) == 0) continue;
     std::vector<std::string> lines;
     sqlite3_prepare_v2(db, ("SELECT * FROM " + table).c_str(), -1, &stmt, nullptr);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -632,6 +636,46 @@ TEST(TrackDBCApiBusy, MergeHeldAtItsRecalculationChangesNothingAndMadeAgainMerge
   EXPECT_EQ(Dump(target), before);
   ASSERT_EQ(merge(), trkOK) << "made again";
   EXPECT_EQ(Dump(target), expected);
+}
+
+// A file merge and its finalisation beside a second program that holds the
+// target briefly, in any way (a first reader making its read indexes, a
+// connection in a transaction begun IMMEDIATE, a writer in an exclusive one),
+// wait for it, as every call that finds the file busy does, and then merge.
+TEST(TrackDBCApiBusy, FileMergesWaitForATargetHeldBriefly) {
+  const std::filesystem::path dir = TempDir();
+  SModel model;
+  ASSERT_NO_FATAL_FAILURE(WriteWholeLife(model, (dir / "model.track").string()));
+  const std::string target = (dir / "target.track").string();
+  const std::string source = (dir / "source.track").string();
+  const std::pair<const char*, std::function<int()>> calls[] = {
+      {"trkMergeFiles", [&] { return trkMergeFiles(target.c_str(), 0, source.c_str(), 0, kDatabase, 1); }},
+      {"trkFinaliseMergeFiles", [&] { return trkFinaliseMergeFiles(target.c_str(), 0, kDatabase, 0, 0); }},
+  };
+  const auto fresh = [&] {
+    for (const std::string* file : {&target, &source})
+      std::filesystem::copy_file(model.file, *file, std::filesystem::copy_options::overwrite_existing);
+    return trkInitMergeFiles(target.c_str(), 0, kDatabase, 0);
+  };
+  ASSERT_EQ(fresh(), trkOK);
+  for (const auto& call : calls) ASSERT_EQ(call.second(), trkOK) << call.first;
+  const std::vector<std::string> expected = Dump(target);
+  for (EHold hold : {EHold::kIndexing, EHold::kImmediate, EHold::kExclusive}) {
+    SCOPED_TRACE(std::string("held ") + Name(hold));
+    ASSERT_EQ(fresh(), trkOK);
+    for (const auto& call : calls) {
+      const pid_t holder = Hold(target, hold);
+      ASSERT_NE(holder, -1);
+      std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Free(holder);
+      });
+      const int rc = call.second();
+      release.join();
+      EXPECT_EQ(rc, trkOK) << call.first << ", location " << trkGetLastErrorLocation();
+    }
+    EXPECT_EQ(Dump(target), expected);
+  }
 }
 
 // What a reader sees of a track: its shape, header and every value of every
