@@ -39,25 +39,21 @@ bool IsGrduPath(const char* path) {
   return dot && strcasecmp(dot, ".grdu") == 0;
 }
 
-// Lines of a text file, at most 4095 characters each (the rest of a longer line is passed over).
+// Lines of a text file, each read whole whatever its length (a projection text of the header may
+// run to many thousand characters).
 class LineReader {
  public:
   explicit LineReader(FILE* file) : m_file(file) {}
-  bool Next() {
-    if (!std::fgets(m_line, sizeof m_line, m_file)) return false;
-    const size_t n = std::strlen(m_line);
-    if (n > 0 && m_line[n - 1] != '\n') {
-      int c = 0;
-      while ((c = std::fgetc(m_file)) != EOF && c != '\n') {
-      }
-    }
-    return true;
-  }
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  ~LineReader() { std::free(m_line); }
+  bool Next() { return getline(&m_line, &m_capacity, m_file) >= 0; }
   const char* Line() const { return m_line; }
 
  private:
   FILE* m_file;
-  char m_line[4096] = {0};
+  char* m_line = nullptr;  // grown by getline
+  size_t m_capacity = 0;
 };
 
 // An int in the given base (10 as "%d", 0 as "%i"), after blanks; false when none or out of range.

@@ -23,6 +23,7 @@ constexpr DWORD kMainHeaderBytes = 56;
 constexpr DWORD kStreamHeaderBytes = 56;
 // AVI 1.0 readers take RIFF sizes as signed 32-bit values.
 constexpr uint64_t kMaxFileBytes = 0x7FFFFFFFull;
+std::atomic<uint64_t> g_maxFileBytes{kMaxFileBytes};
 
 std::atomic<int> g_initCount{0};
 std::mutex g_handlerMutex;
@@ -78,6 +79,9 @@ struct TqAviFile {
 
   std::vector<BYTE> BuildHeader() const;
   HRESULT WriteHeader();
+  // Whether emptyChunks empty chunks and then a chunk of size bytes, with their index entries, keep
+  // the finished file within the largest size.
+  bool Fits(uint64_t emptyChunks, DWORD size) const;
   HRESULT AppendChunk(TqAviStream* stream, const void* data, DWORD size, DWORD flags);
   void Finish();
 };
@@ -177,15 +181,20 @@ HRESULT TqAviFile::WriteHeader() {
   return AVIERR_OK;
 }
 
+bool TqAviFile::Fits(uint64_t emptyChunks, DWORD size) const {
+  const uint64_t chunkBytes = 8 * emptyChunks + 8 + (uint64_t)size + (size & 1);
+  const uint64_t indexBytes = 8 + 16 * ((uint64_t)index.size() + emptyChunks + 1);
+  return (uint64_t)moviStart + 8 + moviBytes + chunkBytes + indexBytes <= g_maxFileBytes.load();
+}
+
 HRESULT TqAviFile::AppendChunk(TqAviStream* stream, const void* data, DWORD size, DWORD flags) {
   if (failed) return AVIERR_FILEWRITE;
   if (!headerWritten) {
     HRESULT hr = WriteHeader();
     if (hr != AVIERR_OK) return hr;
   }
+  if (!Fits(0, size)) return AVIERR_FILEWRITE;
   const uint64_t chunkBytes = 8 + (uint64_t)size + (size & 1);
-  const uint64_t indexBytes = 8 + 16 * (uint64_t)(index.size() + 1);
-  if ((uint64_t)moviStart + 8 + moviBytes + chunkBytes + indexBytes > kMaxFileBytes) return AVIERR_FILEWRITE;
 
   const char digits[3] = {(char)('0' + stream->number / 10 % 10), (char)('0' + stream->number % 10), 0};
   const DWORD chunkId = mmioFOURCC(digits[0], digits[1], 'd', 'b');
@@ -375,7 +384,17 @@ HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffe
   if (s->file->refs <= 0) return AVIERR_ERROR;
   if (bufferSize != 0 && (uint64_t)bufferSize != FrameBytes(*s)) return AVIERR_BADPARAM;
   if (start >= 0 && (DWORD)start < s->length) return AVIERR_UNSUPPORTED;  // no overwriting
-  // Frames skipped by the caller become empty chunks: readers repeat the previous frame.
+  // Frames skipped by the caller become empty chunks: readers repeat the previous frame. They are
+  // written only together with the frame after them, so that a frame refused at the file's
+  // largest size adds nothing: the video states only the frames it holds.
+  TqAviFile& file = *s->file;
+  if (file.failed) return AVIERR_FILEWRITE;
+  if (!file.headerWritten) {
+    HRESULT hr = file.WriteHeader();
+    if (hr != AVIERR_OK) return hr;
+  }
+  const uint64_t skipped = start >= 0 ? (uint64_t)start - s->length : 0;
+  if (!file.Fits(skipped, (DWORD)bufferSize)) return AVIERR_FILEWRITE;
   while (start >= 0 && (DWORD)start > s->length) {
     HRESULT hr = s->file->AppendChunk(s, nullptr, 0, 0);
     if (hr != AVIERR_OK) return hr;
@@ -385,4 +404,8 @@ HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffe
   if (samplesWritten) *samplesWritten = 1;
   if (bytesWritten) *bytesWritten = bufferSize;
   return AVIERR_OK;
+}
+
+void TqSetAviMaxFileBytesForTesting(uint64_t bytes) {
+  g_maxFileBytes = bytes == 0 ? kMaxFileBytes : std::min(bytes, kMaxFileBytes);
 }

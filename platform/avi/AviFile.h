@@ -106,6 +106,13 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* compressed, PAVISTREAM source, AVICO
 // The format of a video stream is a BITMAPINFOHEADER (and colour table);
 // uncompressed frames of 8, 16, 24 or 32 bits per pixel.
 HRESULT AVIStreamSetFormat(PAVISTREAM stream, LONG position, LPVOID format, LONG formatSize);
-// Appends samples at the stream's end (start must be the next frame number).
+// Appends samples at the stream's end (start must be the next frame number, or beyond it: the
+// frames skipped become empty ones, which readers show as a repeat of the frame before). A write
+// that would take the file beyond 2^31 - 1 bytes, the most an AVI 1.0 reader takes, is refused
+// with AVIERR_FILEWRITE and adds nothing, skipped frames included.
 HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffer, LONG bufferSize,
                        DWORD flags, LONG* samplesWritten, LONG* bytesWritten);
+
+// Tests: the largest file size written, below 2^31 - 1 bytes so that the bound is met with small
+// frames; 0 restores the default.
+void TqSetAviMaxFileBytesForTesting(uint64_t bytes);

@@ -1,5 +1,6 @@
 // Reader of the parameter-file text (syntax in FORMAT.md). It works line by line, keeps the open
 // sections on an explicit stack and stops at the first fault with "file:line: cause".
+#include <algorithm>
 #include <string>
 
 #include "PsetTree.h"
@@ -144,13 +145,17 @@ bool ReadParam(LineReader& in, Keyword& keyword) {
     return in.Fail("expected a number, true, false, a quoted string or file(\"...\") but found " +
                    Shown(token));
   }
-  keyword.params.push_back(std::move(param));
+  keyword.params.push_back(std::move(*param));
   return true;
 }
 
 // The parameters after '=': none, or a comma-separated list.
 bool ReadParams(LineReader& in, Keyword& keyword) {
   if (in.AtEnd()) return true;
+  // One allocation for the list: a comma parts two parameters, unless it is text in a string or
+  // a comment, where a slot too many is reserved.
+  const std::string_view rest = in.Rest();
+  keyword.params.reserve(1 + static_cast<size_t>(std::count(rest.begin(), rest.end(), ',')));
   for (;;) {
     if (!ReadParam(in, keyword)) return false;
     if (in.AtEnd()) return true;

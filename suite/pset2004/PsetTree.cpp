@@ -14,6 +14,7 @@ Section* Section::AddSection(std::string sectionName) {
   Section* raw = child.get();
   items.push_back(Item{nullptr, std::move(child)});
   sections.push_back(raw);
+  sectionsByName.try_emplace(raw->name).first->second.push_back(raw);
   return raw;
 }
 
@@ -24,6 +25,7 @@ Keyword* Section::AddKeyword(std::string keywordName) {
   Keyword* raw = keyword.get();
   items.push_back(Item{std::move(keyword), nullptr});
   keywords.push_back(raw);
+  keywordsByName.try_emplace(raw->name).first->second.push_back(raw);
   return raw;
 }
 
@@ -37,12 +39,12 @@ int ClampToInt(double value) {
   return static_cast<int>(value);
 }
 
-std::unique_ptr<Param> MakeNumber(ParamKind kind, std::string text, double real, int integer) {
-  auto param = std::make_unique<Param>();
-  param->kind = kind;
-  param->text = std::move(text);
-  param->real = real;
-  param->integer = integer;
+Param MakeNumber(ParamKind kind, std::string text, double real, int integer) {
+  Param param;
+  param.kind = kind;
+  param.text = std::move(text);
+  param.real = real;
+  param.integer = integer;
   return param;
 }
 
@@ -68,22 +70,20 @@ bool ParseDouble(std::string_view token, double& value) {
 
 }  // namespace
 
-std::unique_ptr<Param> MakeTextParam(ParamKind kind, std::string_view text) {
-  auto param = std::make_unique<Param>();
-  param->kind = kind;
-  param->text = std::string(text);
+Param MakeTextParam(ParamKind kind, std::string_view text) {
+  Param param;
+  param.kind = kind;
+  param.text = std::string(text);
   return param;
 }
 
-std::unique_ptr<Param> MakeBoolParam(bool value) {
+Param MakeBoolParam(bool value) {
   return MakeNumber(ParamKind::Bool, value ? "true" : "false", value ? 1.0 : 0.0, value ? 1 : 0);
 }
 
-std::unique_ptr<Param> MakeIntParam(int value) {
-  return MakeNumber(ParamKind::Int, std::to_string(value), value, value);
-}
+Param MakeIntParam(int value) { return MakeNumber(ParamKind::Int, std::to_string(value), value, value); }
 
-std::unique_ptr<Param> MakeFloatParam(float value) {
+Param MakeFloatParam(float value) {
   // Nine significant digits identify every float exactly.
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
@@ -91,15 +91,15 @@ std::unique_ptr<Param> MakeFloatParam(float value) {
   return MakeNumber(ParamKind::Real, std::string(buffer, result.ptr), real, ClampToInt(real));
 }
 
-std::unique_ptr<Param> MakeDoubleParam(double value) {
+Param MakeDoubleParam(double value) {
   // Seventeen significant digits identify every double exactly.
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
   return MakeNumber(ParamKind::Real, std::string(buffer, result.ptr), value, ClampToInt(value));
 }
 
-std::unique_ptr<Param> ParseValueToken(std::string_view token) {
-  if (token.empty()) return nullptr;
+std::optional<Param> ParseValueToken(std::string_view token) {
+  if (token.empty()) return std::nullopt;
   if (token == "true") return MakeBoolParam(true);
   if (token == "false") return MakeBoolParam(false);
   std::string_view digits = token;
@@ -113,7 +113,7 @@ std::unique_ptr<Param> ParseValueToken(std::string_view token) {
     return MakeNumber(ParamKind::Int, std::string(token), integer, integer);
   }
   double real = 0.0;
-  if (!ParseDouble(token, real)) return nullptr;
+  if (!ParseDouble(token, real)) return std::nullopt;
   return MakeNumber(ParamKind::Real, std::string(token), real, ClampToInt(real));
 }
 

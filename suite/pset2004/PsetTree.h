@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pset {
@@ -18,6 +20,10 @@ enum class Tag : uint32_t {
   Param = 0x50534634,
   Builder = 0x50534635,
 };
+
+// Name comparisons made by the lookups by name on the calling thread: tests read it to see that a
+// lookup's work does not grow with the number of keywords or sections.
+inline thread_local uint64_t t_nameComparisons = 0;
 
 // Deeper nesting is refused on reading and writing: the tree is freed and written recursively.
 constexpr int kMaxDepth = 256;
@@ -40,15 +46,34 @@ struct Param {
 
 struct Section;
 
+// Names as keys of the lookups: a C text is looked up as a string_view, without a std::string.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+struct NameEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    ++t_nameComparisons;
+    return a == b;
+  }
+};
+// The instances of each name in their order.
+template <typename T>
+using NameIndex = std::unordered_map<std::string, std::vector<T*>, NameHash, NameEqual>;
+
 struct Keyword {
   Tag tag = Tag::Keyword;
   std::string name;
   Section* parent = nullptr;
-  std::vector<std::unique_ptr<Param>> params;
+  // By value: a loaded file's lists no longer change, so a parameter's handle stays valid.
+  std::vector<Param> params;
 };
 
 // A section, or the root of a file (tag File). Keywords and sub-sections keep their order of
-// appearance in `items`; `keywords` and `sections` index them by kind for the lookups.
+// appearance in `items`; `keywords` and `sections` index them by kind, `keywordsByName` and
+// `sectionsByName` by name, so that the n-th instance of a name is found at once however many
+// keywords the section holds (a river network lists its points as thousands of one keyword).
 struct Section {
   explicit Section(Tag t) : tag(t) {}
   Tag tag;
@@ -63,19 +88,21 @@ struct Section {
   std::vector<Item> items;
   std::vector<Keyword*> keywords;
   std::vector<Section*> sections;
+  NameIndex<Keyword> keywordsByName;
+  NameIndex<Section> sectionsByName;
 
   Section* AddSection(std::string sectionName);
   Keyword* AddKeyword(std::string keywordName);
 };
 
 // Parameter constructors used by both the reader and the builder.
-std::unique_ptr<Param> MakeTextParam(ParamKind kind, std::string_view text);
-std::unique_ptr<Param> MakeBoolParam(bool value);
-std::unique_ptr<Param> MakeIntParam(int value);
-std::unique_ptr<Param> MakeFloatParam(float value);
-std::unique_ptr<Param> MakeDoubleParam(double value);
-// A numeric or boolean token as found in a file; null when it is none of them.
-std::unique_ptr<Param> ParseValueToken(std::string_view token);
+Param MakeTextParam(ParamKind kind, std::string_view text);
+Param MakeBoolParam(bool value);
+Param MakeIntParam(int value);
+Param MakeFloatParam(float value);
+Param MakeDoubleParam(double value);
+// A numeric or boolean token as found in a file; none when it is none of them.
+std::optional<Param> ParseValueToken(std::string_view token);
 
 // A name is usable when it is non-empty and holds no blank, control character or one of
 // [ ] = , " and no comment mark //; anything else could not be read back.

@@ -64,7 +64,7 @@ void AppendSection(std::string& out, const Section& section, int indent) {
       const char* separator = " ";
       for (const auto& param : item.keyword->params) {
         out += separator;
-        AppendParam(out, *param);
+        AppendParam(out, param);
         separator = ", ";
       }
       out += '\n';

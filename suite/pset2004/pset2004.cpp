@@ -3,6 +3,7 @@
 #include "pset2004.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,12 +57,18 @@ Builder* AsBuilder(void* handle) {
 }
 
 template <typename T>
-T* NthNamed(const std::vector<T*>& list, const char* name, int instance) {
+T* NthNamed(const NameIndex<T>& index, const char* name, int instance) {
   if (!name || instance < 1) return nullptr;
-  for (T* item : list) {
-    if (item->name == name && --instance == 0) return item;
-  }
-  return nullptr;
+  const auto found = index.find(std::string_view(name));
+  if (found == index.end() || instance > static_cast<int>(found->second.size())) return nullptr;
+  return found->second[static_cast<size_t>(instance) - 1];
+}
+
+// How many instances of name the index holds.
+template <typename T>
+int CountNamed(const NameIndex<T>& index, const std::string& name) {
+  const auto found = index.find(std::string_view(name));
+  return found == index.end() ? 0 : static_cast<int>(found->second.size());
 }
 
 const Param* FindParam(void* section, const char* keyword, int keywordInstance, int paramNum) {
@@ -93,6 +100,10 @@ int AddParam(void* handle, const char* text, Make make) {
 bool ReadWholeFile(const char* path, std::string& text) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  // Room for a regular file's bytes at once, not grown (and copied) chunk by chunk.
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    text.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -165,12 +176,12 @@ void psetClose(void* file) {
 
 void* psetTargetByNameNum(void* file, const char* name, int instance) {
   if (!Is<Section>(file, Tag::File)) return nullptr;
-  return NthNamed(static_cast<Section*>(file)->sections, name, instance);
+  return NthNamed(static_cast<Section*>(file)->sectionsByName, name, instance);
 }
 
 void* psetSectionByNameNum(void* node, const char* name, int instance) {
   const Section* section = AsNode(node);
-  return section ? NthNamed(section->sections, name, instance) : nullptr;
+  return section ? NthNamed(section->sectionsByName, name, instance) : nullptr;
 }
 
 int psetGetNoSections(void* node) {
@@ -180,7 +191,7 @@ int psetGetNoSections(void* node) {
 
 void* psetKeywordByNameNum(void* section, const char* name, int instance) {
   const Section* node = AsNode(section);
-  return node ? NthNamed(node->keywords, name, instance) : nullptr;
+  return node ? NthNamed(node->keywordsByName, name, instance) : nullptr;
 }
 
 int psetGetNoKeywords(void* section) {
@@ -195,15 +206,11 @@ void* psetKeywordByNum(void* section, int k) {
 }
 
 int psetGetNoInstances(void* handle) {
-  auto count = [](const auto& list, const std::string& name) {
-    int n = 0;
-    for (const auto* item : list) n += item->name == name ? 1 : 0;
-    return n;
-  };
-  if (const Keyword* keyword = AsKeyword(handle)) return count(keyword->parent->keywords, keyword->name);
+  if (const Keyword* keyword = AsKeyword(handle))
+    return CountNamed(keyword->parent->keywordsByName, keyword->name);
   if (Is<Section>(handle, Tag::Section)) {
     const Section* section = static_cast<const Section*>(handle);
-    return count(section->parent->sections, section->name);
+    return CountNamed(section->parent->sectionsByName, section->name);
   }
   return 0;
 }
@@ -222,7 +229,7 @@ int psetGetNoParams(void* keyword) {
 void* psetParamByNum(void* keyword, int k) {
   const Keyword* key = AsKeyword(keyword);
   if (!key || k < 1 || k > static_cast<int>(key->params.size())) return nullptr;
-  return key->params[k - 1].get();
+  return const_cast<Param*>(&key->params[static_cast<size_t>(k) - 1]);
 }
 
 const char* psetGetString(void* param) {

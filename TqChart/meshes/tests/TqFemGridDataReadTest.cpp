@@ -37,6 +37,9 @@ int ElementCount(CTqFemGridData& mesh) { return mesh.GetElements() ? mesh.GetEle
 
 TEST(MeshTextFile, HeaderForms) {
   const CString fallback = CTqMapProjection::IDtoProjectionString(1);
+  // A projection text of well over 4,095 characters (a WKT with its full metadata) is read whole.
+  const std::string longText = "PROJCS[\"" + std::string(6000, 'w') + "\"]";
+  const std::string longA = "100000 1003 3 " + longText, longB = "3 " + longText;
   struct Case {
     const char* header;
     long itemType, unit;
@@ -46,9 +49,11 @@ TEST(MeshTextFile, HeaderForms) {
       {"3 UTM-33  ", 100079, 1000, "UTM-33"},
       {"3", 100079, 1000, nullptr},
       {"3 17 42", 100079, 1000, "17 42"},  // three numbers alone are form B
+      {longA.c_str(), 100000, 1003, longText.c_str()},
+      {longB.c_str(), 100079, 1000, longText.c_str()},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.header);
+    SCOPED_TRACE(std::string(c.header).substr(0, 40));
     const std::string path =
         WriteText("header.mesh", std::string(c.header) + "\n" + kNodes3 + "1 3\n1 1 2 3\n");
     CTqFemGridData mesh;

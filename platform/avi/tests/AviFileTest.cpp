@@ -187,7 +187,8 @@ TEST(AviFile, OutsideReaderCountsThreeFrames) {
                              nullptr),
               AVIERR_OK);
   rec.Stop();
-  const std::string cmd = "mediainfo '--Inform=Video;%Width%,%Height%,%FrameCount%\\n' '" + path.string() + "'";
+  const std::string cmd =
+      "mediainfo '--Inform=Video;%Width%,%Height%,%FrameCount%\\n' '" + path.string() + "'";
   FILE* pipe = popen(cmd.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char line[128] = {};
@@ -254,6 +255,53 @@ TEST(AviFile, SkippedFrameNumberLeavesADropFrame) {
   ASSERT_EQ(avi.frames.size(), 3u);
   EXPECT_EQ(avi.frames[1].second, 0u);
   EXPECT_EQ(avi.index[1][1], 0u);  // not a key frame
+}
+
+// A recording at the largest file size: the recorder numbers its frames on whether or not the
+// last one was written, and a frame refused there, or a frame number far ahead, must not lengthen
+// the video by empty repeats. The bound is lowered so that three frames of 8 x 8 fill the file.
+TEST(AviFile, FramesRefusedAtTheLargestSizeAddNothing) {
+  const fs::path dir = TempDir();
+  BITMAPINFOHEADER header = FrameHeader(8, 8);
+  std::vector<BYTE> frame(header.biSizeImage, 7);
+  auto record = [&](const fs::path& path, const std::vector<LONG>& numbers) {
+    std::vector<HRESULT> results;
+    Recording rec;
+    if (rec.Start(path, header, 25) != AVIERR_OK) return results;
+    for (LONG n : numbers)
+      results.push_back(AVIStreamWrite(rec.compressed, n, 1, frame.data(), (LONG)frame.size(), AVIIF_KEYFRAME,
+                                       nullptr, nullptr));
+    rec.Stop();
+    return results;
+  };
+  // Three frames and their index entries; a fourth frame needs 216 bytes more, an empty one 24.
+  const fs::path full = dir / "three-full.avi";
+  ASSERT_EQ(record(full, {0, 1, 2}).size(), 3u);
+  TqSetAviMaxFileBytesForTesting(fs::file_size(full) + 100);
+  struct Restore {
+    ~Restore() { TqSetAviMaxFileBytesForTesting(0); }
+  } restore;
+  struct Case {
+    const char* name;
+    std::vector<LONG> numbers;
+  } cases[] = {
+      {"numbered on after each refusal", {0, 1, 2, 3, 4, 5, 6}},
+      {"a number far ahead", {0, 1, 2, 1000}},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir / "bounded.avi";
+    const std::vector<HRESULT> results = record(path, c.numbers);
+    ASSERT_EQ(results.size(), c.numbers.size()) << c.name;
+    for (size_t i = 0; i < results.size(); ++i)
+      EXPECT_EQ(results[i], i < 3 ? AVIERR_OK : AVIERR_FILEWRITE) << c.name << ", frame " << i;
+    const ParsedAvi avi = Parse(path);
+    ASSERT_TRUE(avi.ok) << c.name;
+    EXPECT_EQ(avi.totalFrames, 3u) << c.name;
+    EXPECT_EQ(avi.streamLength, 3u) << c.name;
+    EXPECT_EQ(avi.frames.size(), 3u) << c.name;
+    EXPECT_EQ(avi.index.size(), 3u) << c.name;
+    EXPECT_LE(fs::file_size(path), fs::file_size(full) + 100) << c.name;
+  }
 }
 
 TEST(AviFile, RefusedCalls) {

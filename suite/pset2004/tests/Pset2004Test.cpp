@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/tests/SaveFailureSupport.h"
+#include "suite/pset2004/PsetTree.h"
 #include "suite/pset2004/pset2004.h"
 
 namespace {
@@ -211,6 +212,37 @@ TEST_F(PsetTest, NestedSectionsAndRepeatedNamesKeepOrderAndCount) {
   EXPECT_STREQ(psetGetName(psetSectionByNameNum(branches, "other", 1)), "other");
   // A file root is a node too: sections are found under it like under a section.
   EXPECT_EQ(psetSectionByNameNum(file.file, "Riverline_Network_editor", 1), target);
+}
+
+// Readers of long lists (the points of a river network, thousands of them) take the instances of
+// a name one by one: each lookup must cost the same whatever the list's length, not walk the
+// section from its first keyword.
+TEST_F(PsetTest, LookupsByNameAndNumberDoNotWalkTheSection) {
+  constexpr int kCount = 2000;
+  std::string text = "[Net]\n  [POINTS]\n";
+  for (int i = 1; i <= kCount; ++i) text += "    point = " + std::to_string(i) + ", 1.5\n";
+  text += "  EndSect\n";
+  for (int i = 1; i <= kCount; ++i) text += "  [branch]\n    id = " + std::to_string(i) + "\n  EndSect\n";
+  text += "EndSect\n";
+  void* file = psetLoadFile(WriteText("long.cfg", text).c_str(), 1);
+  ASSERT_NE(file, nullptr);
+  void* net = psetTargetByNameNum(file, "Net", 1);
+  void* points = psetSectionByNameNum(net, "POINTS", 1);
+  pset::t_nameComparisons = 0;
+  for (int k = 1; k <= kCount; ++k) {
+    int number = 0, id = 0;
+    ASSERT_EQ(psetGetParam(points, "point", number, k, 1), 1);
+    ASSERT_EQ(number, k);
+    ASSERT_EQ(psetGetParam(psetSectionByNameNum(net, "branch", k), "id", id, 1, 1), 1);
+    ASSERT_EQ(id, k);
+    ASSERT_EQ(psetGetNoInstances(psetKeywordByNameNum(points, "point", k)), kCount);
+  }
+  // Five lookups a round; a walk would make some ten million comparisons.
+  EXPECT_LE(pset::t_nameComparisons, 10u * kCount);
+  EXPECT_EQ(psetKeywordByNameNum(points, "point", kCount + 1), nullptr);
+  EXPECT_EQ(psetSectionByNameNum(net, "branch", kCount + 1), nullptr);
+  EXPECT_EQ(psetKeywordByNameNum(points, "Point", 1), nullptr);
+  psetClose(file);
 }
 
 TEST_F(PsetTest, ReadsHandWrittenFiles) {
