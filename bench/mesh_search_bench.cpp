@@ -1,15 +1,17 @@
 // Element look-ups (the mesh overlay's FindElement) in meshes of the same
-// triangles that differ in what else they hold or how their elements are
-// sized: plain (a jittered square mesh at UTM coordinates), a spare node at
-// (0, 0) that no element uses, one element 10,000 km away, a graded mesh
-// whose element sides run from 1 to 550, an elongated one 10,000 times as
-// long as it is wide, and one of thin elements 10,000 times as long as they
-// are wide. The searches are at element centres, drawn at random.
+// number of triangles that differ in what else they hold or how their
+// elements are sized: plain (a jittered mesh of squares, 20 km across, at UTM
+// coordinates), the same with a spare node at (0, 0) that no element uses,
+// or with one element 10,000 km away, a graded mesh whose element sides
+// run from 1 to 550 (in both directions), an elongated one 10,000 times as
+// long as it is wide, and one of elements 10,000 times as wide as they are
+// high. The searches are at element centres drawn at random.
 //
-// Args: case, triangles. Counter "us" is the processor time of one search, "x plain"
-// its ratio to the plain mesh of the same size in this run (the plain mesh
-// runs first). BM_Build times (processor time) building the look-up grids the first search
-// builds, with "x plain" likewise.
+// Args: case, triangles. Counter "us" is the processor time of one search,
+// "x plain" its ratio to the plain mesh of the same size in this run (the
+// plain mesh runs first). BM_Build gives the processor time ("ms") of
+// building the look-up grid that the first search builds, with "x plain"
+// likewise.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
