@@ -13,25 +13,47 @@
 
 namespace {
 
-// The cell index of a box coordinate, kept within [-1, cells] before the int conversion.
-int CellIndex(double v, int cells) {
-  if (std::isnan(v)) return -1;
-  return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(cells)));
+// Elements a cell is sized for.
+constexpr double kPerCell = 8.0;
+// A cell with more entries than this gets a grid of its own...
+constexpr size_t kCrowded = 48;
+// ... at most this many grids down from the top one...
+constexpr int kDeepest = 6;
+// ... when that grid takes at most this many entries per entry of the cell.
+constexpr size_t kGrowth = 4;
+
+// The cell of a grid coordinate f, among `cells`: a monotonic function of f,
+// the cells before the first and after the last counted to them (not a
+// number to the first).
+inline int CellOf(double f, int cells) {
+  if (!(f >= 1.0)) return 0;
+  return f < cells ? static_cast<int>(f) : cells - 1;
 }
 
-// Where f (a grid coordinate, as (x - origin) / step) lies across cell c, in
-// 256ths, clamped to the cell: a monotonic function of f, so a point between
-// two box sides always lies between theirs. Not a number gives nan.
+// Where f (a grid coordinate) lies across cell c, in 256ths, clamped to the
+// cell: a monotonic function of f, so a point between two box sides always
+// lies between theirs. Not a number gives nan.
 uint8_t Fraction(double f, int c, uint8_t nan) {
   const double t = (f - c) * 256.0;
   if (std::isnan(t)) return nan;
   return t <= 0.0 ? 0 : t >= 255.0 ? 255 : static_cast<uint8_t>(t);
 }
 
-// Cells along a side for about n / 8 cells over a w x h area, at most 4096.
-int Along(double side, double other, int n) {
-  const double s = std::sqrt(n / 8.0 * side / other);
-  return std::isfinite(s) ? static_cast<int>(std::clamp(s, 1.0, 4096.0)) : 1;
+// Cells along each side for about `cells` cells over a w x h extent whose
+// elements' boxes are aw x ah on average: the cells take the boxes' shape,
+// so a long extent or long elements get cells long the same way.
+void Cells(double w, double h, double aw, double ah, double cells, int& nx, int& ny) {
+  nx = ny = 1;
+  if (!(w > 0.0) && !(h > 0.0)) return;
+  if (!(w > 0.0) || !(h > 0.0)) {
+    (w > 0.0 ? nx : ny) = static_cast<int>(cells);
+    return;
+  }
+  aw = std::clamp(aw, w / cells, w);
+  ah = std::clamp(ah, h / cells, h);
+  const double along = std::sqrt(cells * (w / aw) / (h / ah));
+  nx = static_cast<int>(std::clamp(std::round(along), 1.0, cells));
+  ny = static_cast<int>(std::clamp(std::round(cells / nx), 1.0, cells));
 }
 
 // The box of n corners (x, y pairs), found as the element finds its box.
@@ -48,12 +70,21 @@ inline void CornerBox(const double* xy, int n, double& x0, double& y0, double& x
 
 }  // namespace
 
+// What a build carries from grid to grid.
+struct CTqElementLocator::SBuild {
+  const CTqArray1D<CTqVertexElement*>& elements;
+  std::vector<SEntry> entries;  // of the cells that keep theirs, cell after cell
+  size_t room;                  // entries the grids below the top one may still take
+};
+
 void CTqElementLocator::Clear() {
   m_array = nullptr;
   m_count = 0;
-  m_nx = m_ny = 0;
-  m_start.clear();
-  m_start.shrink_to_fit();
+  m_extent = SBox{0.0, 0.0, 0.0, 0.0};
+  m_grids.clear();
+  m_grids.shrink_to_fit();
+  m_cells.clear();
+  m_cells.shrink_to_fit();
   m_entries.clear();
   m_entries.shrink_to_fit();
   m_corners.clear();
@@ -89,93 +120,166 @@ bool CTqElementLocator::_Inside(const SCorners& corners, double x, double y) {
   return CTqVertexElement::InsideEdges(xy, N, x, y);
 }
 
-void CTqElementLocator::Build(const CTqRectangle& area, const CTqArray1D<CTqVertexElement*>* elements) {
+CTqElementLocator::SBox CTqElementLocator::_Box(const CTqArray1D<CTqVertexElement*>& elements,
+                                                uint32_t item) const {
+  const uint32_t i = item >> 2;
+  SBox box{0.0, 0.0, 0.0, 0.0};
+  if ((item & 3) == E_ASK) {
+    const CTqRectangle r = elements.data[i]->GetTranscribedBox();
+    return SBox{r.x0, r.y0, r.x1, r.y1};
+  }
+  CornerBox(m_corners[i].xy, (item & 3) == E_TRIANGLE ? 3 : 4, box.x0, box.y0, box.x1, box.y1);
+  return box;
+}
+
+void CTqElementLocator::Build(const CTqArray1D<CTqVertexElement*>* elements) {
   Clear();
   const int n = elements ? elements->size : 0;
-  if (n <= 0) return;
-  CTqRectangle a = CTqElementSearch::SearchArea(area, elements);
-  a.Sort();
-  const double w = a.x1 - a.x0, h = a.y1 - a.y0;
-  if (!std::isfinite(a.x0) || !std::isfinite(a.y0) || !std::isfinite(w) || !std::isfinite(h)) return;
-  m_nx = w > 0.0 && h > 0.0 ? Along(w, h, n) : 1;
-  m_ny = w > 0.0 && h > 0.0 ? Along(h, w, n) : 1;
-  m_x0 = a.x0;
-  m_y0 = a.y0;
-  m_x1 = a.x1;
-  m_y1 = a.y1;
-  m_dx = w > 0.0 ? w / m_nx : 1.0;
-  m_dy = h > 0.0 ? h / m_ny : 1.0;
-
-  // The cells a point of the element's box is looked up in (see _Cell): from
-  // the cell of its minimum to the cell of its maximum, both within the grid.
-  auto cells = [&](const CTqVertexElement& e, int& c0, int& c1, int& r0, int& r1) {
-    const CTqRectangle box = e.GetTranscribedBox();
-    c0 = std::clamp(CellIndex(std::floor((box.x0 - m_x0) / m_dx), m_nx), 0, m_nx - 1);
-    c1 = std::clamp(CellIndex(std::floor((box.x1 - m_x0) / m_dx), m_nx), 0, m_nx - 1);
-    r0 = std::clamp(CellIndex(std::floor((box.y0 - m_y0) / m_dy), m_ny), 0, m_ny - 1);
-    r1 = std::clamp(CellIndex(std::floor((box.y1 - m_y0) / m_dy), m_ny), 0, m_ny - 1);
-  };
-  const size_t total = static_cast<size_t>(m_nx) * m_ny;
-  m_start.assign(total + 1, 0);
-  int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
-  size_t entries = 0;
+  if (n <= 0 || n >= (1 << 30)) return;
+  // Look-ups jump about the corners and the entries.
+  TqResizeLargePages(m_corners, static_cast<size_t>(n));
+  std::vector<uint32_t> items;
+  items.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const CTqVertexElement* e = elements->data[i];
-    if (!e || !CTqElementSearch::FinitePlaces(*e)) continue;
-    cells(*e, c0, c1, r0, r1);
-    for (int r = r0; r <= r1; ++r)
-      for (int c = c0; c <= c1; ++c) ++m_start[static_cast<size_t>(r) * m_nx + c + 1];
-    if (c0 <= c1 && r0 <= r1) entries += static_cast<size_t>(c1 - c0 + 1) * (r1 - r0 + 1);
+    if (e && CTqElementSearch::FinitePlaces(*e))
+      items.push_back(static_cast<uint32_t>(i) << 2 | _Copy(*e, m_corners[static_cast<size_t>(i)]));
   }
-  if (entries > std::numeric_limits<uint32_t>::max() || n >= (1 << 30)) {
+  const double all = HUGE_VAL;
+  SBuild build{*elements, {}, 6 * static_cast<size_t>(n) + 65536};
+  if (!items.empty() && !_Grid(build, SBox{-all, -all, all, all}, items, 0)) {
     Clear();
     return;
   }
-  for (size_t c = 0; c < total; ++c) m_start[c + 1] += m_start[c];
-  // Look-ups jump about these arrays.
-  TqResizeLargePages(m_entries, entries);
-  TqResizeLargePages(m_corners, static_cast<size_t>(n));
-  std::vector<uint32_t> next(m_start.begin(), m_start.end() - 1);
-  for (int i = 0; i < n; ++i) {
-    CTqVertexElement* e = elements->data[i];
-    if (!e || !CTqElementSearch::FinitePlaces(*e)) continue;
-    cells(*e, c0, c1, r0, r1);
-    const CTqRectangle box = e->GetTranscribedBox();
-    const double fx0 = (box.x0 - m_x0) / m_dx, fx1 = (box.x1 - m_x0) / m_dx;
-    const double fy0 = (box.y0 - m_y0) / m_dy, fy1 = (box.y1 - m_y0) / m_dy;
-    const uint32_t item = static_cast<uint32_t>(i) << 2 | _Copy(*e, m_corners[static_cast<size_t>(i)]);
-    for (int r = r0; r <= r1; ++r)
-      for (int c = c0; c <= c1; ++c)
-        m_entries[next[static_cast<size_t>(r) * m_nx + c]++] = SEntry{
-            Fraction(fx0, c, 0), Fraction(fy0, r, 0), Fraction(fx1, c, 255), Fraction(fy1, r, 255), item};
-  }
+  TqResizeLargePages(m_entries, build.entries.size());
+  std::copy(build.entries.begin(), build.entries.end(), m_entries.begin());
   m_array = elements->data;
   m_count = n;
 }
 
-bool CTqElementLocator::_Cell(double x, double y, int& cell, uint8_t& qx, uint8_t& qy) const {
-  const double fx = (x - m_x0) / m_dx, fy = (y - m_y0) / m_dy;
-  if (!(fx > -1.0 && fy > -1.0) || fx >= m_nx + 1.0 || fy >= m_ny + 1.0) return false;
-  int c = static_cast<int>(fx), r = static_cast<int>(fy);  // toward zero
-  if (c == m_nx && x <= m_x1) c = m_nx - 1;
-  if (r == m_ny && y <= m_y1) r = m_ny - 1;
-  if (c < 0 || c >= m_nx || r < 0 || r >= m_ny) return false;
-  cell = r * m_nx + c;
-  qx = Fraction(fx, c, 0);
-  qy = Fraction(fy, r, 0);
+bool CTqElementLocator::_Grid(SBuild& build, const SBox& limit, const std::vector<uint32_t>& items,
+                              int depth) {
+  // The items' boxes together, within the limit, and their mean size there.
+  SBox extent{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (uint32_t item : items) {
+    const SBox b = _Box(build.elements, item);
+    extent = SBox{std::min(extent.x0, b.x0), std::min(extent.y0, b.y0), std::max(extent.x1, b.x1),
+                  std::max(extent.y1, b.y1)};
+  }
+  extent = SBox{std::max(extent.x0, limit.x0), std::max(extent.y0, limit.y0), std::min(extent.x1, limit.x1),
+                std::min(extent.y1, limit.y1)};
+  extent.x1 = std::max(extent.x0, extent.x1);
+  extent.y1 = std::max(extent.y0, extent.y1);
+  double w = extent.x1 - extent.x0, h = extent.y1 - extent.y0;
+  if (!std::isfinite(w)) w = 0.0;
+  if (!std::isfinite(h)) h = 0.0;
+  double aw = 0.0, ah = 0.0;
+  for (uint32_t item : items) {
+    const SBox b = _Box(build.elements, item);
+    aw += std::max(0.0, std::min(b.x1, extent.x1) - std::max(b.x0, extent.x0));
+    ah += std::max(0.0, std::min(b.y1, extent.y1) - std::max(b.y0, extent.y0));
+  }
+  const size_t m = items.size();
+  SGrid g{extent.x0, extent.y0, 0.0, 0.0, 1, 1, 0};
+  Cells(w, h, aw / m, ah / m, std::max(1.0, std::floor(m / kPerCell)), g.nx, g.ny);
+  // A side without a finite scale is one cell, in which every place lies at 0.
+  g.ix = g.nx / w;
+  g.iy = g.ny / h;
+  if (!(w > 0.0) || !std::isfinite(g.ix)) g.ix = 0.0, g.nx = 1;
+  if (!(h > 0.0) || !std::isfinite(g.iy)) g.iy = 0.0, g.ny = 1;
+
+  // The cells of each box, as a point is looked up (see Find).
+  auto span = [&](const SBox& b, int& c0, int& c1, int& r0, int& r1) {
+    c0 = CellOf((b.x0 - g.x0) * g.ix, g.nx);
+    c1 = CellOf((b.x1 - g.x0) * g.ix, g.nx);
+    r0 = CellOf((b.y0 - g.y0) * g.iy, g.ny);
+    r1 = CellOf((b.y1 - g.y0) * g.iy, g.ny);
+  };
+  const size_t cells = static_cast<size_t>(g.nx) * static_cast<size_t>(g.ny);
+  std::vector<uint32_t> start(cells + 1, 0);
+  size_t total = 0;
+  int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+  for (uint32_t item : items) {
+    span(_Box(build.elements, item), c0, c1, r0, r1);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) ++start[static_cast<size_t>(r) * g.nx + c + 1];
+    if (c0 <= c1 && r0 <= r1) total += static_cast<size_t>(c1 - c0 + 1) * (r1 - r0 + 1);
+  }
+  if (depth == 0 ? total >= kInner - build.entries.size() : total > kGrowth * m || total > build.room)
+    return false;
+  if (depth > 0) build.room -= total;
+  if (depth == 0) {
+    // Every entry an index below kInner.
+    build.room = std::min(build.room, kInner - 1 - total);
+    m_extent = extent;
+  }
+
+  for (size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
+  std::vector<SEntry> entries(total);
+  std::vector<uint32_t> next(start.begin(), start.end() - 1);
+  for (uint32_t item : items) {
+    const SBox b = _Box(build.elements, item);
+    span(b, c0, c1, r0, r1);
+    const double fx0 = (b.x0 - g.x0) * g.ix, fx1 = (b.x1 - g.x0) * g.ix;
+    const double fy0 = (b.y0 - g.y0) * g.iy, fy1 = (b.y1 - g.y0) * g.iy;
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c)
+        entries[next[static_cast<size_t>(r) * g.nx + c]++] = SEntry{
+            Fraction(fx0, c, 0), Fraction(fy0, r, 0), Fraction(fx1, c, 255), Fraction(fy1, r, 255), item};
+  }
+
+  g.cells = static_cast<uint32_t>(m_cells.size());
+  m_cells.resize(m_cells.size() + cells);
+  m_grids.push_back(g);
+  for (size_t k = 0; k < cells; ++k) {
+    const uint32_t begin = start[k], end = start[k + 1];
+    if (end - begin > kCrowded && depth < kDeepest) {
+      // Its own grid, over its part of this one.
+      const int c = static_cast<int>(k % g.nx), r = static_cast<int>(k / g.nx);
+      SBox part = extent;
+      if (g.ix > 0.0) part.x0 = g.x0 + c / g.ix, part.x1 = g.x0 + (c + 1) / g.ix;
+      if (g.iy > 0.0) part.y0 = g.y0 + r / g.iy, part.y1 = g.y0 + (r + 1) / g.iy;
+      std::vector<uint32_t> crowd;
+      crowd.reserve(end - begin);
+      for (uint32_t e = begin; e < end; ++e) crowd.push_back(entries[e].item);
+      const uint32_t inner = static_cast<uint32_t>(m_grids.size());
+      if (_Grid(build, part, crowd, depth + 1)) {
+        m_cells[g.cells + k] = SCell{inner, kInner};
+        continue;
+      }
+    }
+    m_cells[g.cells + k] = SCell{static_cast<uint32_t>(build.entries.size()),
+                                 static_cast<uint32_t>(build.entries.size() + (end - begin))};
+    build.entries.insert(build.entries.end(), entries.begin() + begin, entries.begin() + end);
+  }
   return true;
 }
 
 bool CTqElementLocator::Find(const CTqArray1D<CTqVertexElement*>* elements, double x, double y,
-                             CTqVertexElement*& found) const {
-  int cell = 0;
-  uint8_t qx = 0, qy = 0;
-  if (!elements || m_count == 0 || elements->data != m_array || elements->size != m_count ||
-      !_Cell(x, y, cell, qx, qy))
-    return false;
+                             CTqVertexElement*& found, SWork* work) const {
+  if (!elements || m_count == 0 || elements->data != m_array || elements->size != m_count) return false;
   found = nullptr;
-  const SEntry* e = m_entries.data() + m_start[static_cast<size_t>(cell)];
-  const SEntry* end = m_entries.data() + m_start[static_cast<size_t>(cell) + 1];
+  // Beyond every element's box no element holds the point (nor anywhere
+  // for a point not a number).
+  if (m_grids.empty() || !(m_extent.x0 <= x && x <= m_extent.x1 && m_extent.y0 <= y && y <= m_extent.y1))
+    return true;
+  const SGrid* g = &m_grids[0];
+  double fx = 0.0, fy = 0.0;
+  int c = 0, r = 0;
+  const SCell* cell = nullptr;
+  for (;;) {
+    fx = (x - g->x0) * g->ix;
+    fy = (y - g->y0) * g->iy;
+    c = CellOf(fx, g->nx);
+    r = CellOf(fy, g->ny);
+    cell = &m_cells[g->cells + static_cast<uint32_t>(r) * static_cast<uint32_t>(g->nx) + c];
+    if (cell->end != kInner) break;
+    g = &m_grids[cell->begin];
+  }
+  const uint8_t qx = Fraction(fx, c, 0), qy = Fraction(fy, r, 0);
+  const SEntry* e = m_entries.data() + cell->begin;
+  const SEntry* end = m_entries.data() + cell->end;
+  uint64_t tests = 0;
   // The candidates whose boxes hold the point, a few at a time: their
   // corners are fetched from memory together, then tested in order.
   uint32_t near[8];
@@ -191,6 +295,7 @@ bool CTqElementLocator::Find(const CTqArray1D<CTqVertexElement*>* elements, doub
       const uint32_t i = near[k] >> 2;
       const SCorners& corners = m_corners[i];
       bool inside = false;
+      ++tests;
       switch (near[k] & 3) {
         case E_TRIANGLE:
           inside = _Inside<3>(corners, x, y);
@@ -204,9 +309,14 @@ bool CTqElementLocator::Find(const CTqArray1D<CTqVertexElement*>* elements, doub
       }
       if (inside) {
         found = elements->data[i];
-        return true;
+        break;
       }
     }
+    if (found) break;
+  }
+  if (work) {
+    work->entries += static_cast<uint64_t>(cell->end - cell->begin);
+    work->tests += tests;
   }
   return true;
 }

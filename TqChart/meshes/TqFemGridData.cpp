@@ -453,7 +453,7 @@ const CTqElementSearch& CTqFemGridData::GetElementSearch() const {
 }
 
 const CTqElementLocator& CTqFemGridData::GetElementLocator() const {
-  BuildIfDue(m_locatorDue, m_locatorMutex, [this] { m_elementLocator.Build(m_locatorArea, m_elements); });
+  BuildIfDue(m_locatorDue, m_locatorMutex, [this] { m_elementLocator.Build(m_elements); });
   return m_elementLocator;
 }
 

@@ -119,7 +119,7 @@ class CTqFemGridData : public CTqIMapData {
   // The fine grid beside the search grid, for quick element look-ups. It
   // holds some 80 bytes an element that contouring and drawing never read,
   // so it is built on the first call after the elements change (over the
-  // area the search grid was built for); safe to call from several threads.
+  // elements' own extent); safe to call from several threads.
   const CTqElementLocator& GetElementLocator() const;
   // The nodes that lie at one place (see CTqNodeGroups), kept with the
   // derived data: found again by UpdateDerivedData (not for new values
@@ -228,11 +228,11 @@ class CTqFemGridData : public CTqIMapData {
   bool m_hasQuadrangles = false;  // see HasQuadrangles
   bool m_placeNotFinite = false;  // see HasPlaceNotFinite
   // Built on demand (see GetElementLocator): m_locatorDue says it must be
-  // built over m_locatorArea (the data area when the elements last
-  // changed, the search grid's too) before it is read.
+  // built over the current elements before it is read.
   mutable CTqElementLocator m_elementLocator;
   mutable std::mutex m_locatorMutex;
   mutable std::atomic<bool> m_locatorDue{false};
+  // The data area when the elements last changed, the search grid's.
   CTqRectangle m_locatorArea;
   // Drops the locator and any pending build.
   void _ClearLocator();

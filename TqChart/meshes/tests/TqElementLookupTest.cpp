@@ -1,5 +1,6 @@
 // Element look-ups against testing every element in array order, at random
-// points, at every node and on every edge.
+// points, at every node and on every edge; and what a look-up reads in meshes
+// with spare nodes, far elements or elements of very different sizes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +30,47 @@ MeshArrays Overlapping() {
 
 MeshArrays Square() { return tqmesh::RandomMesh(40, 40, 7, Zero); }
 MeshArrays Thin() { return tqmesh::RandomMesh(300, 2, 9, Zero, 0.45); }
+
+// Meshes of about 1.5 x `squares` elements (RandomMesh's) that a look-up
+// should find its way in as quickly as in a plain one: a jittered mesh of
+// 10 m squares at UTM coordinates (metres), and the same with what hosts'
+// meshes hold.
+enum EShape { E_PLAIN, E_SPARE_NODE, E_FAR_ELEMENT, E_GRADED, E_ELONGATED, E_THIN_ELEMENTS };
+const char* const kShapes[] = {"plain", "spare node", "far element", "graded", "elongated", "thin elements"};
+MeshArrays Shaped(EShape shape, int squares) {
+  const double kX0 = 500000, kY0 = 5000000;
+  int nx = int(std::sqrt(squares)), ny = nx;
+  if (shape == E_ELONGATED) nx = squares, ny = 1;
+  if (shape == E_THIN_ELEMENTS) nx = 2, ny = squares / 2;
+  MeshArrays m = tqmesh::RandomMesh(nx, ny, 3, Zero);
+  for (size_t i = 0; i < m.x.size(); ++i) {
+    double& x = m.x[i];
+    double& y = m.y[i];
+    if (shape == E_GRADED) {
+      // Element sides from 1 m to 550 m: the side grows by a factor r a column (row).
+      const double r = std::pow(550.0, 1.0 / nx);
+      x = (std::pow(r, x) - 1) / std::log(r);
+      y = (std::pow(r, y) - 1) / std::log(r);
+    }
+    if (shape == E_ELONGATED) x *= 10000.0 / nx;               // 10,000 m x 1 m
+    if (shape == E_THIN_ELEMENTS) x *= 10000.0 / ny, y /= ny;  // 10,000 times as wide as high
+    if (shape == E_PLAIN || shape == E_SPARE_NODE || shape == E_FAR_ELEMENT) x *= 10, y *= 10;
+    x += kX0;
+    y += kY0;
+  }
+  if (shape == E_SPARE_NODE) m.AddNode(0, 0, 0);
+  if (shape == E_FAR_ELEMENT) {
+    const int a = m.AddNode(kX0 + 1e7, kY0, 0), b = m.AddNode(kX0 + 1e7 + 50, kY0, 0),
+              c = m.AddNode(kX0 + 1e7, kY0 + 50, 0);
+    m.AddElement({a, b, c});
+  }
+  return m;
+}
+MeshArrays SpareNode() { return Shaped(E_SPARE_NODE, 300); }
+MeshArrays FarElement() { return Shaped(E_FAR_ELEMENT, 300); }
+MeshArrays Graded() { return Shaped(E_GRADED, 300); }
+MeshArrays Elongated() { return Shaped(E_ELONGATED, 300); }
+MeshArrays ThinElements() { return Shaped(E_THIN_ELEMENTS, 300); }
 
 // Changes after the mesh is built: the look-up must follow the elements as
 // their own inside test does.
@@ -100,9 +142,18 @@ TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
     MeshArrays (*make)();
     void (*change)(CTqFemGridData&);
   } cases[] = {
-      {"square", Square, Unchanged},     {"overlapping", Overlapping, Unchanged},
-      {"thin", Thin, Unchanged},         {"mirrored", Square, Mirrored},
-      {"boxes kept", Square, BoxesKept}, {"own class", Overlapping, OwnClass},
+      {"square", Square, Unchanged},
+      {"overlapping", Overlapping, Unchanged},
+      {"thin", Thin, Unchanged},
+      {"mirrored", Square, Mirrored},
+      {"boxes kept", Square, BoxesKept},
+      {"own class", Overlapping, OwnClass},
+      {"spare node", SpareNode, Unchanged},
+      {"far element", FarElement, Unchanged},
+      {"graded", Graded, Unchanged},
+      {"elongated", Elongated, Unchanged},
+      {"thin elements", ThinElements, Unchanged},
+      {"far element, own class", FarElement, OwnClass},
   };
   for (const Case& c : cases) {
     Layer layer(c.make());
@@ -136,6 +187,32 @@ TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
   }
 }
 
+// A look-up at each element's centre reads, on average, about as many
+// entries and tests about as many elements whatever else the mesh holds: a
+// node no element uses far from them, an element 10,000 km away, elements
+// from 1 m to 550 m, a mesh 10,000 times as long as it is wide, elements
+// 10,000 times as wide as they are high.
+TEST(TqElementLookup, ReadsAsLittleWhateverTheMeshHolds) {
+  double plainEntries = 0, plainTests = 0;
+  for (EShape shape : {E_PLAIN, E_SPARE_NODE, E_FAR_ELEMENT, E_GRADED, E_ELONGATED, E_THIN_ELEMENTS}) {
+    SCOPED_TRACE(kShapes[shape]);
+    const MeshArrays arrays = Shaped(shape, 4000);
+    Layer layer(arrays);
+    CTqArray1D<CTqVertexElement*>* elements = layer.mesh.GetElements();
+    const CTqElementLocator& locator = layer.mesh.GetElementLocator();
+    CTqElementLocator::SWork work;
+    const std::vector<CTqPoint> centres = tqmesh::Centres(arrays);
+    for (const CTqPoint& centre : centres) {
+      CTqVertexElement* found = nullptr;
+      ASSERT_TRUE(locator.Find(elements, centre.x, centre.y, found, &work));
+    }
+    const double entries = double(work.entries) / centres.size(), tests = double(work.tests) / centres.size();
+    if (shape == E_PLAIN) plainEntries = entries, plainTests = tests;
+    EXPECT_LE(entries, 3 * plainEntries);
+    EXPECT_LE(tests, 3 * plainTests);
+  }
+}
+
 // The fine grid is built by the first look-up: threads that look up at once
 // all wait for one build and get the answers of testing every element.
 TEST(TqElementLookup, FirstLookUpsFromSeveralThreads) {
@@ -152,7 +229,8 @@ TEST(TqElementLookup, FirstLookUpsFromSeveralThreads) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      for (const auto& [x, y] : points[size_t(t)]) found[size_t(t)].push_back(layer.overlay.FindElement(x, y));
+      for (const auto& [x, y] : points[size_t(t)])
+        found[size_t(t)].push_back(layer.overlay.FindElement(x, y));
     });
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t)
