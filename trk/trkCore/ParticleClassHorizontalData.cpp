@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace TRK {
 
@@ -34,8 +35,11 @@ void CParticleClassHorizontalData::SetValues(uint64_t pid, const double* values)
   if (m_Sorted && m_KeepSorted && !m_Rows.empty() && pid <= m_Rows.back().pid) m_Sorted = false;
   m_Rows.push_back(SRow{pid, m_ValueRowCount++});
   if (!m_Sorted) {
-    // Kept at most half full: grown, it is made again from the rows.
-    if (2 * m_Rows.size() > m_RowIndex.size())
+    // Kept at most half full: grown, it is made again from the rows. Past
+    // the places it can hold the rows are searched from the start.
+    if (m_Rows.size() >= std::numeric_limits<uint32_t>::max())
+      std::vector<uint32_t>().swap(m_RowIndex);
+    else if (2 * m_Rows.size() > m_RowIndex.size())
       _IndexRows();
     else
       _IndexRow(m_Rows.size() - 1);
@@ -82,8 +86,10 @@ int64_t CParticleClassHorizontalData::FindRow(uint64_t pid) const {
 }
 
 void CParticleClassHorizontalData::_IndexRows() {
+  // Room for the rows reserved (a step reserves those of the step before): a
+  // step of as many rows as that one makes its table once.
   size_t size = 16;
-  while (size < 4 * m_Rows.size()) size *= 2;
+  while (size < 2 * std::max(m_Rows.size() + 1, m_Rows.capacity())) size *= 2;
   m_RowIndex.assign(size, 0);
   for (size_t place = 0; place < m_Rows.size(); ++place) _IndexRow(place);
 }
@@ -94,7 +100,7 @@ void CParticleClassHorizontalData::_IndexRow(size_t place) {
   size_t slot = Home(pid, mask);
   for (; m_RowIndex[slot] != 0; slot = (slot + 1) & mask)
     if (m_Rows[m_RowIndex[slot] - 1].pid == pid) return;  // a PID set again keeps its first row
-  m_RowIndex[slot] = place + 1;
+  m_RowIndex[slot] = static_cast<uint32_t>(place + 1);
 }
 
 void CParticleClassHorizontalData::Remap(const std::vector<CClassVariable>& variables) {
@@ -128,7 +134,7 @@ void CParticleClassHorizontalData::Clear() {
   m_Values.clear();
   m_ValueRowCount = 0;
   m_TimestepStatistics.clear();
-  std::vector<size_t>().swap(m_RowIndex);
+  std::vector<uint32_t>().swap(m_RowIndex);
   m_Sorted = true;
   m_AsRead = false;
 }
@@ -137,7 +143,7 @@ void CParticleClassHorizontalData::Sort() {
   if (m_Sorted || !m_KeepSorted) return;
   m_Rows.shrink_to_fit();
   std::stable_sort(m_Rows.begin(), m_Rows.end(), [](const SRow& a, const SRow& b) { return a.pid < b.pid; });
-  std::vector<size_t>().swap(m_RowIndex);
+  std::vector<uint32_t>().swap(m_RowIndex);
   m_Sorted = true;
 }
 

@@ -64,7 +64,7 @@ class CParticleClassHorizontalData {
   // a power-of-two size holding a row's place + 1 (0: free), the first row
   // of a PID only. The rows themselves stay in the order they were set,
   // which is the order the writers write them.
-  std::vector<size_t> m_RowIndex;
+  std::vector<uint32_t> m_RowIndex;
   mutable uint64_t m_PIDsCompared;
 
  private:
