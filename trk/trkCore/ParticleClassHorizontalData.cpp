@@ -2,8 +2,20 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace TRK {
+
+namespace {
+// The home slot of a PID in a table of mask + 1 slots: PIDs come in runs of
+// neighbours, which the mix spreads over the table.
+size_t Home(uint64_t pid, size_t mask) {
+  pid ^= pid >> 33;
+  pid *= 0xff51afd7ed558ccdULL;
+  pid ^= pid >> 33;
+  return static_cast<size_t>(pid) & mask;
+}
+}  // namespace
 
 CParticleClassHorizontalData::CParticleClassHorizontalData(size_t valuesPerRow, size_t timestep)
     : m_ValuesPerRow(valuesPerRow),
@@ -13,7 +25,8 @@ CParticleClassHorizontalData::CParticleClassHorizontalData(size_t valuesPerRow, 
       m_Timestep(timestep),
       m_KeepTimestepStatistics(false),
       m_Modified(false),
-      m_AsRead(false) {}
+      m_AsRead(false),
+      m_PIDsCompared(0) {}
 
 CParticleClassHorizontalData::~CParticleClassHorizontalData() = default;
 
@@ -21,6 +34,16 @@ void CParticleClassHorizontalData::SetValues(uint64_t pid, const double* values)
   m_AsRead = false;
   if (m_Sorted && m_KeepSorted && !m_Rows.empty() && pid <= m_Rows.back().pid) m_Sorted = false;
   m_Rows.push_back(SRow{pid, m_ValueRowCount++});
+  if (!m_Sorted) {
+    // Kept at most half full: grown, it is made again from the rows. Past
+    // the places it can hold the rows are searched from the start.
+    if (m_Rows.size() >= std::numeric_limits<uint32_t>::max())
+      std::vector<uint32_t>().swap(m_RowIndex);
+    else if (2 * m_Rows.size() > m_RowIndex.size())
+      _IndexRows();
+    else
+      _IndexRow(m_Rows.size() - 1);
+  }
   const std::less<const double*> before;
   if (!before(values, m_Values.data()) && before(values, m_Values.data() + m_Values.size())) {
     // A row of this block copied into a new row: growing may move it.
@@ -39,19 +62,51 @@ void CParticleClassHorizontalData::SetValues(uint64_t pid, const double* values)
 
 int64_t CParticleClassHorizontalData::FindRow(uint64_t pid) const {
   if (m_Sorted) {
-    auto it = std::lower_bound(m_Rows.begin(), m_Rows.end(), pid,
-                               [](const SRow& row, uint64_t key) { return row.pid < key; });
+    auto it = std::lower_bound(m_Rows.begin(), m_Rows.end(), pid, [this](const SRow& row, uint64_t key) {
+      ++m_PIDsCompared;
+      return row.pid < key;
+    });
     if (it != m_Rows.end() && it->pid == pid) return static_cast<int64_t>(it->valueRow);
     return -1;
   }
-  for (const SRow& row : m_Rows)
+  if (m_RowIndex.empty()) {
+    for (const SRow& row : m_Rows) {
+      ++m_PIDsCompared;
+      if (row.pid == pid) return static_cast<int64_t>(row.valueRow);
+    }
+    return -1;
+  }
+  const size_t mask = m_RowIndex.size() - 1;
+  for (size_t slot = Home(pid, mask); m_RowIndex[slot] != 0; slot = (slot + 1) & mask) {
+    const SRow& row = m_Rows[m_RowIndex[slot] - 1];
+    ++m_PIDsCompared;
     if (row.pid == pid) return static_cast<int64_t>(row.valueRow);
+  }
   return -1;
+}
+
+void CParticleClassHorizontalData::_IndexRows() {
+  // Room for the rows reserved (a step reserves those of the step before): a
+  // step of as many rows as that one makes its table once.
+  size_t size = 16;
+  while (size < 2 * std::max(m_Rows.size() + 1, m_Rows.capacity())) size *= 2;
+  m_RowIndex.assign(size, 0);
+  for (size_t place = 0; place < m_Rows.size(); ++place) _IndexRow(place);
+}
+
+void CParticleClassHorizontalData::_IndexRow(size_t place) {
+  const uint64_t pid = m_Rows[place].pid;
+  const size_t mask = m_RowIndex.size() - 1;
+  size_t slot = Home(pid, mask);
+  for (; m_RowIndex[slot] != 0; slot = (slot + 1) & mask)
+    if (m_Rows[m_RowIndex[slot] - 1].pid == pid) return;  // a PID set again keeps its first row
+  m_RowIndex[slot] = static_cast<uint32_t>(place + 1);
 }
 
 void CParticleClassHorizontalData::Remap(const std::vector<CClassVariable>& variables) {
   bool same = variables.size() == m_ValuesPerRow;
-  for (size_t i = 0; same && i < variables.size(); ++i) same = variables[i].m_StorageColumn == static_cast<int64_t>(i);
+  for (size_t i = 0; same && i < variables.size(); ++i)
+    same = variables[i].m_StorageColumn == static_cast<int64_t>(i);
   if (same) return;
   // Rows laid out anew are rows changed: a file written by saves writes them again.
   m_Modified = true;
@@ -79,6 +134,7 @@ void CParticleClassHorizontalData::Clear() {
   m_Values.clear();
   m_ValueRowCount = 0;
   m_TimestepStatistics.clear();
+  std::vector<uint32_t>().swap(m_RowIndex);
   m_Sorted = true;
   m_AsRead = false;
 }
@@ -87,6 +143,7 @@ void CParticleClassHorizontalData::Sort() {
   if (m_Sorted || !m_KeepSorted) return;
   m_Rows.shrink_to_fit();
   std::stable_sort(m_Rows.begin(), m_Rows.end(), [](const SRow& a, const SRow& b) { return a.pid < b.pid; });
+  std::vector<uint32_t>().swap(m_RowIndex);
   m_Sorted = true;
 }
 

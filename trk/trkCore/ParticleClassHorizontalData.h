@@ -23,7 +23,8 @@ class CParticleClassHorizontalData {
 
   // Appends a row for the PID with a copy of valuesPerRow values.
   void SetValues(uint64_t pid, const double* values);
-  // Value row index of the PID, or -1.
+  // Value row index of the PID's first row, or -1: a bisection while the
+  // rows are in PID order, a hash probe otherwise.
   int64_t FindRow(uint64_t pid) const;
   // Rebuilds every value row as one value per variable, taken from the old
   // row at the variable's storage column (-1e-35 where it is -1), and marks
@@ -33,6 +34,8 @@ class CParticleClassHorizontalData {
   void Clear();
   // Sorts the rows by PID when they are out of order and may be sorted.
   void Sort();
+  // The PIDs FindRow compared since the block was made: the work of its lookups.
+  uint64_t CountPIDsCompared() const { return m_PIDsCompared; }
   // Chart-only. Converts every value row of the block.
   void ConvertXY(const CXYProjectionConverter& converter);
 
@@ -56,6 +59,17 @@ class CParticleClassHorizontalData {
   // The rows are those the file holds, read on demand and unchanged since:
   // the timestep may be let go of and read again. Every change clears it.
   bool m_AsRead;
+  // While the rows are out of PID order (set in the order a model keeps its
+  // particles), the rows' places by PID: an open-addressing hash table of
+  // a power-of-two size holding a row's place + 1 (0: free), the first row
+  // of a PID only. The rows themselves stay in the order they were set,
+  // which is the order the writers write them.
+  std::vector<uint32_t> m_RowIndex;
+  mutable uint64_t m_PIDsCompared;
+
+ private:
+  void _IndexRows();
+  void _IndexRow(size_t place);
 };
 
 }  // namespace TRK

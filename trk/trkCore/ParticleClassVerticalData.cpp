@@ -166,6 +166,7 @@ void CParticleClassVerticalData::_HoldRead(size_t timestep) {
   const CParticleClassHorizontalData& data = *m_Slots[timestep].data;
   const size_t bytes = sizeof data + data.m_Rows.capacity() * sizeof(CParticleClassHorizontalData::SRow) +
                        data.m_Values.capacity() * sizeof(double) +
+                       data.m_RowIndex.capacity() * sizeof(uint32_t) +
                        data.m_TimestepStatistics.capacity() * sizeof(data.m_TimestepStatistics[0]);
   m_ReadAt[timestep] = m_Read.insert(m_Read.end(), SRead{timestep, bytes, ++track->m_ReadRequests});
   m_ReadBytes += bytes;

@@ -77,9 +77,16 @@ bool CParticleIndexMap::FindPID(uint64_t number, uint64_t& pid) const {
 }
 
 bool CParticleIndexMap::FindNumber(uint64_t pid, uint64_t& number, int& source) const {
-  auto found = m_PIDs.find(pid);
-  if (found == m_PIDs.end()) return false;
-  const SRecord& record = m_Records[found->second];
+  // PIDs are issued one after the other with their records: PID n's record
+  // is the n-th, found without a search of the map (a step's rows in any
+  // order look their particles up at random).
+  size_t at = static_cast<size_t>(pid - 1);
+  if (pid == 0 || at >= m_Records.size() || m_Records[at].pid->first != pid) {
+    auto found = m_PIDs.find(pid);
+    if (found == m_PIDs.end()) return false;
+    at = found->second;
+  }
+  const SRecord& record = m_Records[at];
   number = record.number->first;
   source = record.number->second.source;
   return true;

@@ -89,7 +89,7 @@ enum class EFlavour {
   // changed in every way, let go of, read back and merged out, cancelled or whole.
   kOnDemand,
   // Classes filled at a step to a number of rows on either side of the ends
-  // of the database's blocks of rows.
+  // of the database's blocks of rows, set in an order drawn.
   kBlocks,
 };
 const char* const kFlavourNames[] = {"plain", "cancels", "refusals left", "removals", "on demand", "blocks"};
@@ -551,6 +551,20 @@ class CLife {
   bool Failed() const { return !m_Result.failure.empty(); }
 
   std::string FileBytes() const { return fs::exists(m_File) ? trktest::ReadBytes(m_File) : "(no file)"; }
+
+  // The rows of a class at a step the track holds, or null.
+  const TRK::CParticleClassHorizontalData* StepData(const MClass& c, int step) const {
+    const TRK::CParticleClassVerticalData& data = static_cast<const TRK::CTrack*>(m_Track)
+                                                      ->GetParticleClass(static_cast<unsigned>(c.number))
+                                                      .m_TimestepData;
+    return data.IsActive(static_cast<size_t>(step)) ? &data[static_cast<size_t>(step)] : nullptr;
+  }
+  std::set<uint64_t> StepPIDs(const MClass& c, int step) const {
+    std::set<uint64_t> pids;
+    if (const TRK::CParticleClassHorizontalData* data = StepData(c, step))
+      for (const TRK::CParticleClassHorizontalData::SRow& row : data->m_Rows) pids.insert(row.pid);
+    return pids;
+  }
 
   // Makes a call that the model expects to answer `expected`; with a hold
   // pending, the second program holds the file during it: answered 5, the
@@ -1144,27 +1158,56 @@ class CLife {
         if (m_Kind.database() && m_Kind.writeMode == 1 && (step < c->held || c->neverHeld.count(step)))
           return;
         if (!m_Kind.database() && WrittenStepRefuses(step, true)) return;
+        // The particles are added in number order and set in an order of
+        // the life's: as added, reversed, shuffled, or one pair swapped (a
+        // model that sorts its particles by cell or reuses slots).
+        static const char* const kOrders[] = {"as added", "reversed", "shuffled", "one pair swapped"};
+        const uint32_t orderKind = op.c % std::size(kOrders);
+        std::vector<unsigned> order(count);
+        for (unsigned k = 0; k < count; ++k) order[k] = k + 1;
+        std::mt19937 draw(op.c);
+        if (orderKind == 1) std::reverse(order.begin(), order.end());
+        if (orderKind == 2)
+          for (unsigned k = count - 1; k > 0; --k) std::swap(order[k], order[draw() % (k + 1)]);
+        if (orderKind == 3) {
+          const unsigned k = draw() % (count / 2);
+          std::swap(order[k], order[k + 1]);
+        }
         std::map<unsigned, int> pids;
         std::map<MRowKey, MRow> rows;
+        // A row is looked up once to be set, once more where the particle
+        // has its row there: at a sorted search's cost at most, in any order.
+        uint64_t lookups = 0, compared = 0;
+        size_t held = 0;
         Call(
             "fill class " + std::to_string(c->number) + " with particles 1 to " + std::to_string(count) +
-                " at step " + std::to_string(step),
+                " at step " + std::to_string(step) + ", set " + kOrders[orderKind],
             trkOK,
             [&] {
               for (unsigned number = 1; number <= count; ++number) {
-                int pid = -1;
-                int rc = trkAddParticle(m_Track, c->number, number, static_cast<int>(number % 2), &pid);
+                const int rc =
+                    trkAddParticle(m_Track, c->number, number, static_cast<int>(number % 2), &pids[number]);
+                if (rc != trkOK) return rc;
+              }
+              const std::set<uint64_t> had = StepPIDs(*c, step);
+              lookups = 0;
+              for (unsigned number : order) lookups += had.count(static_cast<uint64_t>(pids[number])) ? 2 : 1;
+              const TRK::CParticleClassHorizontalData* data = StepData(*c, step);
+              const uint64_t before = data ? data->CountPIDsCompared() : 0;
+              for (unsigned number : order) {
                 std::vector<double> values(c->variables.size() + 1, 0.0);
                 MRow& row = rows[MRowKey{c->uid, step, number}];
                 for (size_t k = 0; k < c->variables.size(); ++k) {
                   values[k] = Value(op.d * 31 + number * 7919 + static_cast<uint32_t>(k) * 131);
                   row[c->variables[k].id] = values[k];
                 }
-                if (rc == trkOK)
-                  rc = trkSetParticleTimestepValues(m_Track, c->number, pid, step, 0, values.data());
+                const int rc =
+                    trkSetParticleTimestepValues(m_Track, c->number, pids[number], step, 0, values.data());
                 if (rc != trkOK) return rc;
-                pids[number] = pid;
               }
+              data = StepData(*c, step);
+              compared = data ? data->CountPIDsCompared() - before : 0;
+              held = data ? data->CountRows() : 0;
               return static_cast<int>(trkOK);
             },
             [&] {
@@ -1172,15 +1215,23 @@ class CLife {
                 c->pids[number] = pid;
                 c->sources.emplace(number, static_cast<int>(number % 2));
               }
-              for (const auto& [key, row] : rows) {
+              // The rows new to the step follow in the order set.
+              for (unsigned number : order) {
+                const MRowKey key{c->uid, step, number};
                 if (!m_Model.rows.count(key)) {
                   m_RowOrder[key] = ++m_RowsSet;
-                  m_Model.firstRows[key] = row;
+                  m_Model.firstRows[key] = rows[key];
                 }
-                m_Model.rows[key] = row;
+                m_Model.rows[key] = rows[key];
               }
               m_Model.changedSinceOpen = true;
             });
+        uint64_t bits = 1;
+        while ((uint64_t{1} << bits) <= held) ++bits;
+        if (!Failed() && compared > lookups * (bits + 1))
+          Fail("a fill looked its rows up at more than a sorted search's cost: " + std::to_string(lookups) +
+               " lookups among " + std::to_string(held) + " rows compared " + std::to_string(compared) +
+               " particle ids, more than " + std::to_string(lookups * (bits + 1)));
         break;
       }
       case kAddParticle: {
@@ -2591,7 +2642,9 @@ TEST(TrkLifeRemovals, FixedSeedsHoldTheModel) {
 // Classes filled to either side of the ends of the database's blocks of
 // rows. Seed 3 fails in both write modes where a step whose class ends with
 // a full block of rows is not written; XML and the text table read and
-// write such classes as well.
+// write such classes as well. Seed 1 of these, and seed 3 by saves, fill a
+// step in reverse, which fails where a step's rows out of order are
+// searched from the start.
 TEST(TrkLifeBlocks, FixedSeedsHoldTheModel) {
   for (int kind : {0, 1}) LiveFixedSeeds(kind, 1, 3, EFlavour::kBlocks);
   for (int kind : {2, 4}) LiveFixedSeeds(kind, 1, 1, EFlavour::kBlocks);

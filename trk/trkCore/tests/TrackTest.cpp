@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -238,6 +240,72 @@ TEST_F(ClassWithTimesteps, RowCopiedWithinItsTimestepKeepsItsValues) {
     cls->GetTimestepValues(0, pid, out);
     EXPECT_EQ(out[0], 1.5) << pid;
     EXPECT_EQ(out[1], -2.5) << pid;
+  }
+}
+
+// A step's particles set in any order (a model that sorts them by cell or
+// reuses slots): every lookup finds the particle's first row at the cost of
+// a sorted search or less, the rows stay in the order they were set, as the
+// writers write them, and a finalise that sorts them keeps every lookup.
+TEST_F(ClassWithTimesteps, ParticlesSetInAnyOrderAreFoundAtTheCostOfASortedSearch) {
+  constexpr uint64_t kCount = 2000;
+  std::vector<uint64_t> ascending(kCount);
+  for (uint64_t k = 0; k < kCount; ++k) ascending[k] = k + 1;
+  std::vector<uint64_t> descending(ascending.rbegin(), ascending.rend());
+  std::vector<uint64_t> firstTwoSwapped = ascending;
+  std::swap(firstTwoSwapped[0], firstTwoSwapped[1]);
+  std::vector<uint64_t> lastTwoSwapped = ascending;
+  std::swap(lastTwoSwapped[kCount - 2], lastTwoSwapped[kCount - 1]);
+  std::vector<uint64_t> shuffled = ascending;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  const std::pair<const char*, const std::vector<uint64_t>*> orders[] = {
+      {"ascending", &ascending},
+      {"descending", &descending},
+      {"first two swapped", &firstTwoSwapped},
+      {"last two swapped", &lastTwoSwapped},
+      {"shuffled", &shuffled}};
+  // A sorted search compares at most 12 PIDs among 2,000 rows.
+  const uint64_t perLookup = 12;
+  for (const auto& [name, order] : orders) {
+    SCOPED_TRACE(name);
+    CTrack t;
+    unsigned n = 0;
+    TRK::CParticleClass& c = t.AddParticleClass(&n);
+    c.m_Variables.AddVariable();
+    c.m_Variables.AddVariable();
+    c.PrepareDataAccess();
+    c.SetTimestepCount(1);
+    c.m_TimestepData.Prepare(0);
+    TRK::CParticleClassHorizontalData& data = c.m_TimestepData[0];
+    // As the C interface sets a particle: its row looked for first.
+    for (uint64_t pid : *order) {
+      ASSERT_EQ(data.FindRow(pid), -1) << pid;
+      const double values[] = {static_cast<double>(pid), -static_cast<double>(pid)};
+      c.SetTimestepValues(0, pid, values);
+    }
+    // A particle set again has a second row; a lookup finds its first.
+    const double again[] = {0.5, 0.5};
+    c.SetTimestepValues(0, (*order)[kCount / 2], again);
+    double out[2] = {};
+    for (uint64_t pid = 1; pid <= kCount; ++pid) {
+      c.GetTimestepValues(0, pid, out);
+      ASSERT_EQ(out[0], static_cast<double>(pid)) << pid;
+      ASSERT_EQ(out[1], -static_cast<double>(pid)) << pid;
+    }
+    EXPECT_EQ(data.FindRow(kCount + 1), -1);
+    EXPECT_EQ(data.FindRow(0), -1);
+    EXPECT_LE(data.CountPIDsCompared(), (2 * kCount + 3) * perLookup);
+    ASSERT_EQ(data.CountRows(), kCount + 1);
+    for (size_t k = 0; k < kCount; ++k) ASSERT_EQ(data.m_Rows[k].pid, (*order)[k]) << k;
+    EXPECT_EQ(data.m_Rows[kCount].pid, (*order)[kCount / 2]);
+    // A copy (the chart's) finds the rows as the original does.
+    const TRK::CParticleClassHorizontalData copy(data);
+    data.Sort();
+    for (uint64_t pid = 1; pid <= kCount; ++pid) {
+      c.GetTimestepValues(0, pid, out);
+      ASSERT_EQ(out[0], static_cast<double>(pid)) << pid;
+      ASSERT_EQ(copy.FindRow(pid), data.FindRow(pid)) << pid;
+    }
   }
 }
 
