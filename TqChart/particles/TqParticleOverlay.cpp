@@ -116,8 +116,10 @@ long CTqParticleOverlay::GetQtyItem(int variable) {
 int CTqParticleOverlay::TimeStepAt(const CTqDateTime& time) const {
   const double step = m_pData->GetTimeStepSize();
   if (!(step > 0.0)) return 0;
-  const double t = std::floor(
-      (static_cast<double>(time) - static_cast<double>(m_pData->GetStartTime())) * 86400.0 / step + 1e-6);
+  // The span between the dates, not between their day numbers: before 30
+  // December 1899 a day number counts its days back and its time forward.
+  const double days = static_cast<double>(time - m_pData->GetStartTime());
+  const double t = std::floor(days * 86400.0 / step + 1e-6);
   const double last = m_pData->GetTimeStepCount() - 1;
   return static_cast<int>(std::max(std::min(t, last), -1.0));
 }

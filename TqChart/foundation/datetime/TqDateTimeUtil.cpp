@@ -133,6 +133,11 @@ double CTqDateTimeUtil::DoubleFromDate(double date) {
 double CTqDateTimeUtil::DateFromDouble(double value) {
   if (value >= 0) return value;
   const double f = std::floor(value);
+  // A sum meant to land on a midnight may land a hair below it: within half a
+  // millisecond (the resolution) it is that midnight. Else f + (f - value)
+  // rounds the time of about 24:00 into day f - 1 at 00:00, two days early
+  // (a hair below 0 gives -2.0).
+  if (value - f >= 1.0 - 0.5 / kMsPerDay) return f + 1.0;
   return f + (f - value);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "MessageCapture.h"
 #include "TqChart/foundation/TqPalette.h"
@@ -243,6 +244,59 @@ TEST_F(ParticleScene, TracksWholeStartToCurrentAndTail) {
   int tail = 0;
   overlay.GetTrackLength(length, tail);
   EXPECT_EQ(tail, 3);
+}
+
+// A time selects the time step it falls in, counted from the start in
+// continuous time: also for a track that starts before 30 December 1899,
+// where day numbers count their days back and their time forward.
+TEST(ParticleTime, ATimeSelectsItsTimeStepAlsoBefore1900) {
+  struct Case {
+    int year, month, day, hour, minute;
+    int step;
+  };
+  const struct {
+    const char* start;  // of the hourly steps
+    std::vector<Case> cases;
+  } tracks[] = {
+      {"2026-06-01 00:00:00", {{2026, 5, 31, 23, 0, -1}, {2026, 6, 1, 1, 0, 1}, {2026, 6, 1, 2, 59, 2}}},
+      {"1899-12-29 22:00:00",
+       {{1899, 12, 29, 21, 0, -1},
+        {1899, 12, 29, 22, 30, 0},
+        {1899, 12, 29, 23, 0, 1},
+        {1899, 12, 30, 0, 0, 2},
+        {1899, 12, 30, 1, 59, 3},
+        {1899, 12, 31, 0, 0, 3}}},
+  };
+  TestTempDir temp;
+  for (const auto& track : tracks) {
+    SCOPED_TRACE(track.start);
+    // The model's hourly steps of 2026-06-01, moved to the start.
+    std::string xml = TrackXml();
+    CTqDateTime start;
+    ASSERT_EQ(start.ParseDateTime(track.start), 1);
+    for (int t = 0; t <= 3; ++t) {
+      const std::string from = "2026-06-01 0" + std::to_string(t) + ":00:00";
+      const std::string to((start + CTqDateTimeSpan(0, t, 0, 0, 0)).Format("%Y-%m-%d %H:%M:%S").GetString());
+      for (size_t at = xml.find(from); at != std::string::npos; at = xml.find(from, at + to.size()))
+        xml.replace(at, from.size(), to);
+    }
+    const std::string file = temp.file("time.xml");
+    WriteFile(file, xml);
+    CTqParticleData data;
+    ASSERT_EQ(data.ReadData(file.c_str(), nullptr), 1);
+    CTqParticleInstantaneousOverlay symbols;
+    CTqParticleTrackOverlay paths;
+    symbols.SetData(&data);
+    paths.SetData(&data);
+    for (const Case& c : track.cases) {
+      const CTqDateTime time(c.year, c.month, c.day, c.hour, c.minute, 0, 0);
+      SCOPED_TRACE(time.Format("%Y-%m-%d %H:%M").GetString());
+      symbols.SetCurrentTime(time);
+      paths.SetCurrentTime(time);
+      EXPECT_EQ(symbols.GetCurrentTimeStep(), c.step);
+      EXPECT_EQ(paths.GetCurrentTimeStep(), c.step);
+    }
+  }
 }
 
 // ---- a track database that cannot be read while the chart draws it ----

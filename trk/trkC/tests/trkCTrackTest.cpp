@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -458,6 +459,117 @@ TEST(trkCTrackDates, BoundaryDatesAreWrittenAndReadBackOrRefused) {
         EXPECT_EQ(index, static_cast<int>(s)) << c.read[s];
       }
       if (track) trkRelaseTrack(&track);
+      trkReleaseFile(&file);
+    }
+  }
+}
+
+// Steps to and across 1899-12-30 00:00, where the date type's day numbers turn
+// from counting days back to counting forward, computed or given, are stored
+// at the clock's times and read back with their values. A given time that is
+// exactly that zero asks for the next step, as trkAddNextTimestep does.
+TEST(trkCTrackDates, StepsAcrossTheZeroDateAreStoredAtTheirTimes) {
+  const struct {
+    const char* name;
+    const char* start;
+    double seconds;
+    std::vector<const char*> steps;   // a date-time text, or "" for the next step
+    std::vector<const char*> stored;  // the times the file holds
+  } cases[] = {
+      {"every 30 min",
+       "1899-12-29 23:00:00",
+       1800,
+       {"", "", "", ""},
+       {"1899-12-29 23:00:00", "1899-12-29 23:30:00", "1899-12-30 00:00:00", "1899-12-30 00:30:00"}},
+      {"the zero given after 23:30",
+       "1899-12-29 23:00:00",
+       1800,
+       {"", "", "1899-12-30 00:00:00", ""},
+       {"1899-12-29 23:00:00", "1899-12-29 23:30:00", "1899-12-30 00:00:00", "1899-12-30 00:30:00"}},
+      {"the zero given after 22:00, hourly",
+       "1899-12-29 22:00:00",
+       3600,
+       {"", "1899-12-30 00:00:00", ""},
+       {"1899-12-29 22:00:00", "1899-12-29 23:00:00", "1899-12-30 00:00:00"}},
+      {"every 30 min into 29 December",
+       "1899-12-28 23:30:00",
+       1800,
+       {"", "", ""},
+       {"1899-12-28 23:30:00", "1899-12-29 00:00:00", "1899-12-29 00:30:00"}},
+      {"every day",
+       "1899-12-28 00:00:00",
+       86400,
+       {"", "", "", ""},
+       {"1899-12-28 00:00:00", "1899-12-29 00:00:00", "1899-12-30 00:00:00", "1899-12-31 00:00:00"}},
+  };
+  const auto dir = trktest::TempDir("zero");
+  const struct {
+    int id;
+    const char* file;
+  } formats[] = {{0, "zero.xml"}, {2, "zero.track"}, {10, "zero.txt"}};
+  for (const auto& [format, fileName] : formats) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " (" + fileName + ")");
+      const std::string name = (dir / fileName).string();
+      std::filesystem::remove(name);
+      void* file = nullptr;
+      ASSERT_EQ(trkCreateFile(name.c_str(), static_cast<int>(name.size()), format, 0, &file), 0);
+      int classNo = 0;
+      void* track = DepthTrack(file, c.start, c.seconds, static_cast<int>(c.steps.size()), &classNo);
+      for (size_t s = 0; s < c.steps.size(); ++s) {
+        int step = -1;
+        EXPECT_EQ(*c.steps[s] ? trkAddTimestep(track, c.steps[s], static_cast<int>(s), &step)
+                              : trkAddNextTimestep(track, &step),
+                  0);
+        EXPECT_EQ(step, static_cast<int>(s));
+        int pid = 0;
+        const double value = 10.0 + 0.01 * static_cast<double>(s);
+        EXPECT_EQ(trkAddParticle(track, classNo, 7, 0, &pid), 0);
+        EXPECT_EQ(trkSetParticleTimestepValues(track, classNo, pid, step, 0, &value), 0);
+        EXPECT_EQ(trkFinaliseTimestep(track), 0);
+      }
+      EXPECT_EQ(trkSaveTrack(track), 0);
+      EXPECT_EQ(trkRelaseTrack(&track), 0);
+      EXPECT_EQ(trkReleaseFile(&file), 0);
+      // A released handle keeps its value: the variables are set to null.
+      track = file = nullptr;
+      if (format == 10) {
+        // The text table lists each step's row under its time.
+        std::string rows;
+        std::ifstream in(name);
+        for (std::string line; std::getline(in, line);)
+          if (!line.empty() && line[0] != '#') rows += line + "\n";
+        std::string expected;
+        for (size_t s = 0; s < c.stored.size(); ++s) {
+          char row[64];
+          std::snprintf(row, sizeof row, "%zu, %s, 1, 7, %g\n", s, c.stored[s],
+                        10.0 + 0.01 * static_cast<double>(s));
+          expected += row;
+        }
+        EXPECT_EQ(rows, expected);
+        continue;
+      }
+      ASSERT_EQ(trkOpenFile(name.c_str(), static_cast<int>(name.size()), format, 1, 0, &file), 0);
+      EXPECT_EQ(trkOpenTrack(file, 1, &track), 0);
+      if (!track) {
+        trkReleaseFile(&file);
+        continue;
+      }
+      int n = -1;
+      EXPECT_EQ(trkCountTimesteps(track, &n), 0);
+      EXPECT_EQ(n, static_cast<int>(c.stored.size()));
+      int pid = -1;
+      EXPECT_EQ(trkGetPIDFromNumber(track, classNo, 7, 0, &pid), 0);
+      for (size_t s = 0; s < c.stored.size(); ++s) {
+        int index = -1;
+        EXPECT_EQ(trkFindTimestep(track, c.stored[s], 0, &index), 0);
+        EXPECT_EQ(index, static_cast<int>(s)) << c.stored[s];
+        double value = 0;
+        double* out = &value;
+        EXPECT_EQ(trkGetParticleTimestepValues(track, classNo, pid, static_cast<int>(s), 0, &out), 0);
+        EXPECT_EQ(value, 10.0 + 0.01 * static_cast<double>(s)) << c.stored[s];
+      }
+      trkRelaseTrack(&track);
       trkReleaseFile(&file);
     }
   }

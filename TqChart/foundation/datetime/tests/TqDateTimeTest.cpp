@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -300,6 +302,107 @@ TEST(TqDateTimeTest, ArithmeticAndComparison) {
   sum += CTqDateTimeSpan(0.5);
   sum -= CTqDateTimeSpan(0.25);
   EXPECT_DOUBLE_EQ((double)sum, (double)a + 0.25);
+}
+
+// The calendar fields a clock shows `seconds` after 1899-12-30 00:00 (before
+// it when negative), from the C library's own proleptic calendar.
+Fields ClockAt(long long seconds) {
+  std::tm zero{};
+  zero.tm_year = -1;
+  zero.tm_mon = 11;
+  zero.tm_mday = 30;
+  const time_t at = timegm(&zero) + static_cast<time_t>(seconds);
+  std::tm t{};
+  gmtime_r(&at, &t);
+  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0};
+}
+
+std::string FieldsText(const Fields& f) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour,
+                f.minute, f.second, f.ms);
+  return text;
+}
+
+Fields FieldsOf(const CTqDateTime& d) {
+  return {d.GetYear(),   d.GetMonth(),  d.GetDay(),        d.GetHour(),
+          d.GetMinute(), d.GetSecond(), d.GetMilliSecond()};
+}
+
+// Below 30 December 1899 a day number counts its days back and its time
+// forward, so a step to or across midnight is summed as a continuous count: a
+// sum that lands a hair below a whole day is that midnight, never two days
+// early. Every step from every clock time of the step's grid around the two
+// midnights that end in day numbers 0 and -1, forward and back, by each
+// operation the class offers, reads as the clock does.
+TEST(TqDateTimeTest, StepsAcrossTheZeroDateReadAsAClock) {
+  struct Operation {
+    const char* name;
+    int direction;    // 1 adds the step, -1 takes it off
+    int unitSeconds;  // the unit the operation counts in
+    CTqDateTime (*apply)(CTqDateTime, int);
+  } const operations[] = {
+      {"+ span", 1, 1, [](CTqDateTime d, int n) { return d + CTqDateTimeSpan(n / 86400.0); }},
+      {"- span", -1, 1, [](CTqDateTime d, int n) { return d - CTqDateTimeSpan(n / 86400.0); }},
+      {"+= span of fields", 1, 1, [](CTqDateTime d, int n) { return d += CTqDateTimeSpan(0, 0, 0, n, 0); }},
+      {"-= span of fields", -1, 1, [](CTqDateTime d, int n) { return d -= CTqDateTimeSpan(0, 0, 0, n, 0); }},
+      {"IncSecond", 1, 1, [](CTqDateTime d, int n) { return d.IncSecond(n), d; }},
+      {"IncSecond back", -1, 1, [](CTqDateTime d, int n) { return d.IncSecond(-n), d; }},
+      {"IncMinute", 1, 60, [](CTqDateTime d, int n) { return d.IncMinute(n), d; }},
+      {"IncMinute back", -1, 60, [](CTqDateTime d, int n) { return d.IncMinute(-n), d; }},
+      {"IncHour", 1, 3600, [](CTqDateTime d, int n) { return d.IncHour(n), d; }},
+      {"IncHour back", -1, 3600, [](CTqDateTime d, int n) { return d.IncHour(-n), d; }},
+      {"IncDay", 1, 86400, [](CTqDateTime d, int n) { return d.IncDay(n), d; }},
+      {"IncDay back", -1, 86400, [](CTqDateTime d, int n) { return d.IncDay(-n), d; }},
+  };
+  for (const int step : {60, 900, 1800, 3600, 86400}) {
+    for (const auto& op : operations) {
+      if (step % op.unitSeconds != 0) continue;
+      SCOPED_TRACE(std::to_string(step) + " s by " + op.name);
+      int wrong = 0;
+      std::string first;
+      for (long long at = -2 * 86400 - 4 * step; at <= 4 * step; at += step) {
+        const Fields from = ClockAt(at);
+        const CTqDateTime start(from.year, from.month, from.day, from.hour, from.minute, from.second, 0);
+        const CTqDateTime next = op.apply(start, step / op.unitSeconds);
+        const Fields expected = ClockAt(at + op.direction * step);
+        const Fields got = FieldsOf(next);
+        const double days = (double)(next - start) * op.direction * 86400.0;
+        if (FieldsText(got) != FieldsText(expected) || std::fabs(days - step) > 1e-3 ||
+            (op.direction > 0 ? !(start < next) : !(next < start))) {
+          if (wrong++ == 0)
+            first = FieldsText(from) + " gives " + FieldsText(got) + " (" + std::to_string((double)next) +
+                    "), not " + FieldsText(expected);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << first;
+    }
+  }
+}
+
+// A continuous count a hair (within half a millisecond) below a whole day is
+// that midnight; f + (f - x) would give it two days early, or read 24:00 of
+// the day before.
+TEST(TqDateTimeUtilTest, ACountAHairBelowAWholeDayIsThatMidnight) {
+  const double ms = 1.0 / 86400000.0;
+  struct Case {
+    double continuous, date;
+  } const cases[] = {
+      {-1e-17, 0.0},
+      {-0.4 * ms, 0.0},
+      {-1.0 - 2.3e-16, -1.0},
+      {-2.0 - 4.5e-16, -2.0},
+      {-657434.0 - 1e-10, -657434.0},
+      {-0.6 * ms, -1.0 - (1.0 - 0.6 * ms)},  // 29 December 23:59:59.9994 stays so
+      {-1.0 + 1e-12, -1.0 - 1e-12},          // a hair after midnight keeps its time
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.continuous);
+    const double date = CTqDateTimeUtil::DateFromDouble(c.continuous);
+    EXPECT_NEAR(date, c.date, 1e-9);
+    EXPECT_EQ(std::trunc(date), std::trunc(c.date));
+  }
+  EXPECT_FALSE(std::signbit(CTqDateTimeUtil::DateFromDouble(-1e-17)));
 }
 
 // The type holds the day numbers -657434 to 2958465: on 1 January 100 and on
