@@ -4,12 +4,20 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "TqChart/mapbase/TqPointConverter.h"
 #include "TqPointFileText.h"
 #include "platform/core/TqNumericLocale.h"
 #include "suite/TqCart/TqMapProjection.h"
 #include "suite/pset2004/pset2004.h"
+
+// Each point number with the position of its point. Built only when every
+// number is unique: then the point a lookup answers does not depend on the
+// hint, and the index gives the same answers as the walk and the scan.
+struct CTqSimpleRiverData::NumberIndex {
+  std::unordered_map<long, POSITION> positions;
+};
 
 CTqSimpleRiverPoint::~CTqSimpleRiverPoint() = default;
 CTqSimpleRiver::~CTqSimpleRiver() = default;
@@ -50,16 +58,24 @@ CTqSimpleRiverPoint* CTqSimpleRiverData::GetPointListPointSlow(long number, POSI
 }
 
 CTqSimpleRiverPoint* CTqSimpleRiverData::GetPointListPointFast(long number, POSITION& position) {
-  if (!position) return GetPointListPointSlow(number, position);
-  auto* start = static_cast<CTqSimpleRiverPoint*>(m_pointList.GetAt(position));
-  if (start->m_number == number) return start;
+  auto* start = position ? static_cast<CTqSimpleRiverPoint*>(m_pointList.GetAt(position)) : nullptr;
+  if (start && start->m_number == number) return start;
+  if (m_readIndex) {
+    // The answer of the walk or of the scan; the position ends as after the
+    // scan: at the node after the point found, null when no point has the number.
+    const auto found = m_readIndex->positions.find(number);
+    position = found == m_readIndex->positions.end() ? nullptr : found->second;
+    return position ? static_cast<CTqSimpleRiverPoint*>(m_pointList.GetNext(position)) : nullptr;
+  }
+  if (!start) return GetPointListPointSlow(number, position);
   // Walk one node at a time towards the number, the walk position always
   // beyond the point last looked at; give up where the number is passed.
   const bool forward = number > start->m_number;
   POSITION walk = position;
   forward ? m_pointList.GetNext(walk) : m_pointList.GetPrev(walk);
   while (walk) {
-    auto* point = static_cast<CTqSimpleRiverPoint*>(forward ? m_pointList.GetNext(walk) : m_pointList.GetPrev(walk));
+    auto* point =
+        static_cast<CTqSimpleRiverPoint*>(forward ? m_pointList.GetNext(walk) : m_pointList.GetPrev(walk));
     if (point->m_number == number) {
       position = walk;
       return point;
@@ -77,7 +93,7 @@ void CTqSimpleRiverData::_StartRead() {
 }
 
 CTqSimpleRiverPoint* CTqSimpleRiverData::_AddPoint(int number, double x, double y,
-                                                    const CTqPointConverter& converter) {
+                                                   const CTqPointConverter& converter) {
   converter.Convert(x, y);
   ScanMinMax(x, y, 0.0);
   auto* point = new CTqSimpleRiverPoint(number, new CTqPointWrapper(new CTqPoint(x, y), 0.0));
@@ -133,6 +149,21 @@ int CTqSimpleRiverData::ReadRvlnwkfromFile(const char* path) {
     _AddPoint(number, x, y, *converter);
   }
   void* branches = psetSectionByNameNum(target, "BRANCHES", 1);
+  // Branches may list their points in any order: without the index every
+  // number out of file order would cost a scan of the point list.
+  NumberIndex index;
+  index.positions.reserve(size_t(m_pointList.GetCount()));
+  bool unique = true;
+  for (POSITION p = m_pointList.GetHeadPosition(); p && unique;) {
+    const POSITION at = p;
+    unique = index.positions.emplace(static_cast<CTqSimpleRiverPoint*>(m_pointList.GetNext(p))->m_number, at)
+                 .second;
+  }
+  struct IndexInUse {
+    const NumberIndex*& slot;
+    ~IndexInUse() { slot = nullptr; }
+  } inUse{m_readIndex};
+  if (unique) m_readIndex = &index;
   const int count = psetGetNoSections(branches);
   for (int i = 1; i <= count; ++i) {
     void* branch = psetSectionByNameNum(branches, "branch", i);

@@ -73,4 +73,9 @@ class CTqSimpleRiverData : public CTqGeoReferencedData {
   CObList m_pointList;  // CTqSimpleRiverPoint*, owned
   CObList m_riverList;  // CTqSimpleRiver*, owned
   CString m_fileName;
+  // While a network-editor file's branches are read: where each point number
+  // stands in the point list, so that a branch in any order is looked up in
+  // constant time per point. Null otherwise.
+  struct NumberIndex;
+  const NumberIndex* m_readIndex = nullptr;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,9 +122,10 @@ TEST(SimpleRiverData, AFailedReadKeepsTheNetworkAndANewReadItsOwnExtent) {
   tqpoints::TempDir dir;
   CTqSimpleRiverData data;
   ASSERT_EQ(data.ReadRvlnwkfromFile(dir.Plain("a.nwk", tqseries::NetworkEditor()).c_str()), 1);
-  const std::string noSystem = dir.Plain("b.bm",
-                                         "[Basinmark]\n  [BM_River_Network]\n    [Branches]\n"
-                                         "      NorhavenSEPsetListItemCount = 0\n    EndSect\n  EndSect\nEndSect\n");
+  const std::string noSystem =
+      dir.Plain("b.bm",
+                "[Basinmark]\n  [BM_River_Network]\n    [Branches]\n"
+                "      NorhavenSEPsetListItemCount = 0\n    EndSect\n  EndSect\nEndSect\n");
   EXPECT_EQ(data.ReadBasinmarkfromFile(noSystem.c_str()), 0);
   EXPECT_EQ(data.ReadRvlnwkfromFile(dir.Plain("c.nwk", "[Broken\n").c_str()), 0);
   EXPECT_EQ(data.ReadBasinmarkfromFile((dir.Plain("d", "") + "-missing").c_str()), 0);
@@ -147,23 +149,25 @@ TEST(SimpleRiverData, TheFastLookupWalksFromItsHintAndFallsBackToTheScan) {
   // Points in the order 1, 2, 3, 9, 5: the walk from 3 towards 5 meets 9 and gives up.
   const std::string text =
       "[Riverline_Network_editor]\n  [POINTS]\n"
-      "    point = 1, 0, 0\n    point = 2, 1, 0\n    point = 3, 2, 0\n    point = 9, 3, 0\n    point = 5, 4, 0\n"
+      "    point = 1, 0, 0\n    point = 2, 1, 0\n    point = 3, 2, 0\n    point = 9, 3, 0\n    point = 5, 4, "
+      "0\n"
       "  EndSect\nEndSect\n";
   ASSERT_EQ(data.ReadRvlnwkfromFile(dir.Plain("f.nwk", text).c_str()), 1);
   CObList& list = *data.GetPointList();
   POSITION hint = nullptr;
-  auto numberAt = [&](POSITION p) { return p ? static_cast<CTqSimpleRiverPoint*>(list.GetAt(p))->m_number : 0; };
+  auto numberAt = [&](POSITION p) {
+    return p ? static_cast<CTqSimpleRiverPoint*>(list.GetAt(p))->m_number : 0;
+  };
   struct Step {
     long number;
-    int found;       // the number found, 0 for none
-    int hintAfter;   // the number at the hint afterwards, 0 for none
+    int found;      // the number found, 0 for none
+    int hintAfter;  // the number at the hint afterwards, 0 for none
   } steps[] = {
-      {2, 2, 3},  // empty hint: the scan, ending after the point found
-      {3, 3, 3},  // the point at the hint: it stays
-      {1, 1, 0},  // backwards past 2: the hint ends beyond the head
-      {5, 5, 0},  // empty hint again: the scan finds the last point
-      {2, 2, 3},
-      {5, 5, 0},  // forwards from 3 meets 9 > 5: the scan answers
+      {2, 2, 3},             // empty hint: the scan, ending after the point found
+      {3, 3, 3},             // the point at the hint: it stays
+      {1, 1, 0},             // backwards past 2: the hint ends beyond the head
+      {5, 5, 0},             // empty hint again: the scan finds the last point
+      {2, 2, 3}, {5, 5, 0},  // forwards from 3 meets 9 > 5: the scan answers
       {7, 0, 0},
   };
   for (const Step& s : steps) {
@@ -171,6 +175,70 @@ TEST(SimpleRiverData, TheFastLookupWalksFromItsHintAndFallsBackToTheScan) {
     EXPECT_EQ(point ? point->m_number : 0, s.found) << s.number;
     EXPECT_EQ(numberAt(hint), s.hintAfter) << s.number;
   }
+}
+
+// A network file of the given points (number, x, y) in file order and branches (name, point numbers).
+std::string NetworkFile(const std::vector<std::vector<int>>& points, const std::vector<Branch>& branches) {
+  std::string text = "[Riverline_Network_editor]\n  [POINTS]\n";
+  for (const auto& p : points)
+    text += "    point = " + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " +
+            std::to_string(p[2]) + "\n";
+  text += "  EndSect\n  [BRANCHES]\n";
+  for (const auto& [name, numbers] : branches) {
+    text += "    [branch]\n      definitions = \"" + name + "\"\n      points = ";
+    for (size_t i = 0; i < numbers.size(); ++i) text += (i ? ", " : "") + std::to_string(numbers[i]);
+    text += "\n    EndSect\n";
+  }
+  return text + "  EndSect\nEndSect\n";
+}
+
+// Counts the scans of the whole point list.
+class ScanCounter : public CTqSimpleRiverData {
+ public:
+  CTqSimpleRiverPoint* GetPointListPointSlow(long number, POSITION& position) override {
+    ++scans;
+    return CTqSimpleRiverData::GetPointListPointSlow(number, position);
+  }
+  int scans = 0;
+};
+
+TEST(SimpleRiverData, ANetworkInAnyOrderReadsAsInFileOrderWithoutScans) {
+  tqpoints::TempDir dir;
+  const int n = 300;
+  auto pointOf = [](int number) { return std::vector<int>{number, number * 3, 1000 - number}; };
+  std::vector<std::vector<int>> sorted, scattered;
+  for (int i = 1; i <= n; ++i) sorted.push_back(pointOf(i));
+  for (int i = 0; i < n; ++i) scattered.push_back(pointOf(i * 97 % n + 1));  // 97 is prime to 300
+  // Odd points backwards, even points in a stride order, and a branch back and forth across both.
+  Branch odd{"Odd", {}}, even{"Even", {}}, zigzag{"Zigzag", {}};
+  for (int i = n - 1; i >= 1; i -= 2) odd.second.push_back(i);
+  for (int i = 0; i < n / 2; ++i) even.second.push_back((i * 37 % (n / 2) + 1) * 2);
+  for (int i = 1; i <= 20; ++i)
+    zigzag.second.insert(zigzag.second.end(), {i, n + 1 - i, n + 5});  // n + 5: none
+  const std::vector<Branch> branches{odd, even, zigzag};
+
+  ScanCounter inOrder, anyOrder;
+  ASSERT_EQ(inOrder.ReadRvlnwkfromFile(dir.Plain("sorted.nwk", NetworkFile(sorted, branches)).c_str()), 1);
+  ASSERT_EQ(anyOrder.ReadRvlnwkfromFile(dir.Plain("scattered.nwk", NetworkFile(scattered, branches)).c_str()),
+            1);
+  std::vector<Branch> expected = branches;
+  expected[2].second.erase(std::remove(expected[2].second.begin(), expected[2].second.end(), n + 5),
+                           expected[2].second.end());
+  EXPECT_EQ(Branches(inOrder), expected);
+  EXPECT_EQ(Branches(anyOrder), expected);
+  // Each branch point carries the coordinates its number has in the file.
+  CObList* rivers = anyOrder.GetRiverList();
+  for (POSITION r = rivers->GetHeadPosition(); r;) {
+    auto* river = static_cast<CTqSimpleRiver*>(rivers->GetNext(r));
+    for (POSITION p = river->m_points.GetHeadPosition(); p;) {
+      auto* point = static_cast<CTqSimpleRiverPoint*>(river->m_points.GetNext(p));
+      ASSERT_EQ(point->m_point->X(), point->m_number * 3) << point->m_number;
+      ASSERT_EQ(point->m_point->Y(), 1000 - point->m_number) << point->m_number;
+    }
+  }
+  // A scan per point out of order, or after a number without a point, would cost the square.
+  EXPECT_EQ(anyOrder.scans, 0);
+  EXPECT_EQ(inOrder.scans, 0);
 }
 
 // ---- overlay
@@ -194,7 +262,8 @@ TEST_F(RiverCanvas, BranchesAreJoinedSymbolsInTheirDisplayType) {
   const std::string text =
       "[Riverline_Network_editor]\n  [POINTS]\n"
       "    point = 1, 4, 20\n    point = 2, -1, 20\n    point = 3, 36, 20\n  EndSect\n"
-      "  [BRANCHES]\n    [branch]\n      definitions = \"B\"\n      points = 1, 2, 3\n    EndSect\n  EndSect\n"
+      "  [BRANCHES]\n    [branch]\n      definitions = \"B\"\n      points = 1, 2, 3\n    EndSect\n  "
+      "EndSect\n"
       "EndSect\n";
   ASSERT_EQ(data.ReadRvlnwkfromFile(dir.Plain("r.nwk", text).c_str()), 1);
   overlay.GetPointStyle()->SetSizeIn_mm(2.0f);
