@@ -9,6 +9,11 @@
 #include "TqChart/mapbase/TqZOverlay.h"
 #include "platform/gdi/TqDrawFailure.h"
 
+namespace {
+// Pixels a tile shares with the next ones (see _MakeTile).
+constexpr int kTileOverlap = 128;
+}  // namespace
+
 CTqPlotContext::~CTqPlotContext() = default;
 
 CTqVectorContext::CTqVectorContext(CDC* dc) : m_pDC(dc), m_savedGraphicsMode(GM_COMPATIBLE) {
@@ -44,8 +49,9 @@ CTqRasterContext::CTqRasterContext(CDC* dc, CTqZOverlay* overlay, CTqImage::EDra
   m_image.SetDrawColorType(colourType);
   m_image.SetTransparency(transparency);
   m_pTarget = dc;
-  // A memory DC draws on a Cairo surface, at most 32,767 pixels a side.
-  const int columns = (m_width + 32766) / 32767;
+  // A memory DC draws on a Cairo surface, at most 32,767 pixels a side, the overlap included.
+  const int side = 32767 - kTileOverlap;
+  const int columns = (m_width + side - 1) / side;
   m_tileWidth = (m_width + columns - 1) / columns;
   m_tileHeight = std::max(1, TqRasterBandRows(m_tileWidth));
   m_finished = false;
@@ -53,8 +59,11 @@ CTqRasterContext::CTqRasterContext(CDC* dc, CTqZOverlay* overlay, CTqImage::EDra
 }
 
 bool CTqRasterContext::_MakeTile() {
-  const int width = std::min(m_tileWidth, m_width - m_tileX),
-            height = std::min(m_tileHeight, m_height - m_tileY);
+  // Unless blended, each tile reaches 128 pixels into the next ones, drawn
+  // over them later, so that no seam shows where a reader smooths the tiles' edges.
+  const int overlap = m_image.GetTransparency() > 0.0f ? 0 : kTileOverlap;
+  const int width = std::min(m_tileWidth + overlap, m_width - m_tileX),
+            height = std::min(m_tileHeight + overlap, m_height - m_tileY);
   if (!m_image.CreateNewBitmap(width, height, 24, 1)) {
     if (m_pTarget && m_pTarget->m_hDC)
       TqSetDrawFailure(m_pTarget->m_hDC, "no memory for a raster tile of " + std::to_string(width) + " x " +

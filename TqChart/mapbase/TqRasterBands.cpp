@@ -17,6 +17,8 @@ namespace {
 constexpr int kMaxBitmapWidth = 1 << 16;
 constexpr int kMaxBitmapRows = 32767;
 constexpr int64_t kMaxBitmapPixels = int64_t(1) << 28;
+// Rows a band shares with the next (see TqDrawRasterBands).
+constexpr int kBandOverlap = 128;
 
 bool Fail(CDC* dc, CString* why, const std::string& reason) {
   if (why) *why = CString(reason.c_str());
@@ -29,7 +31,7 @@ bool Fail(CDC* dc, CString* why, const std::string& reason) {
 int TqRasterBandRows(int width) {
   if (width <= 0 || width > kMaxBitmapWidth) return 0;
   // Whole multiples of 8 rows keep 8 x 8 brush patterns in step across bands.
-  const int rows = int(std::clamp<int64_t>(g_tqRasterBandPixels / width, 1, kMaxBitmapRows));
+  const int rows = int(std::clamp<int64_t>(g_tqRasterBandPixels / width, 1, kMaxBitmapRows - kBandOverlap));
   return rows >= 8 ? rows / 8 * 8 : rows;
 }
 
@@ -44,8 +46,15 @@ bool TqDrawRasterBands(CDC* dc, const CTqImage& settings, int x, int y, int widt
                     std::to_string(kMaxBitmapWidth) +
                     " pixels); print at a lower resolution or a narrower page");
   const bool stretched = drawWidth > 0 && drawHeight > 0;
+  // A reader smooths each image's edges, and two bands meeting inside one of
+  // its pixels let the page show through as a seam: unless the pixels are
+  // blended, each band takes kBandOverlap rows of the next as well, drawn
+  // over by the next band.
+  const bool blended =
+      settings.GetDrawColorType() == CTqImage::blendColors && settings.GetTransparency() > 0.0f;
+  const int overlap = blended ? 0 : kBandOverlap;
   for (int first = 0; first < height; first += bandRows) {
-    const int rows = std::min(bandRows, height - first);
+    const int rows = std::min(bandRows + overlap, height - first);
     CTqImage band;
     band.CopyProperties(settings);
     const int made = fill == kTqRasterBandInBackground

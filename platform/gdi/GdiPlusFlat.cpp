@@ -211,6 +211,7 @@ namespace {
 // at most 16,384 pixels a side and kTilePixels pixels, so that the copy each
 // needs stays bounded too.
 constexpr int kMaxTileSide = 16384;
+constexpr int kTileOverlap = 128;
 constexpr int64_t kTilePixels = int64_t(1) << 26;
 
 }  // namespace
@@ -292,11 +293,17 @@ GpStatus GpBitmap::DrawTo(GpGraphics& graphics, const REAL dst[4], const REAL sr
   if (ex <= sx || ey <= sy || src[2] <= 0 || src[3] <= 0) return Ok;
   int tileWidth = 0, tileHeight = 0;
   TqTileSpans(ex - sx, ey - sy, tileWidth, tileHeight);
-  // Tiles meet on whole source pixels: unscaled, on whole device pixels too.
+  // A reader smooths each image's edges, and two edges meeting inside one of
+  // its pixels let the page show through as a seam. Where the pixels stay as
+  // opaque as they are, each tile reaches kTileOverlap pixels into the next
+  // ones, drawn after it and over them: no seam where a reader's pixel spans
+  // up to that many of the picture's.
+  const bool keepsAlpha = !attributes || !attributes->m_matrixEnabled || attributes->m_matrix.m[3][3] >= 1;
+  const int overlap = keepsAlpha ? kTileOverlap : 0;
   for (int ty = sy; ty < ey; ty += tileHeight) {
     for (int tx = sx; tx < ex; tx += tileWidth) {
-      const GpStatus status = _DrawTile(graphics, dst, src, tx, ty, std::min(ex, tx + tileWidth),
-                                        std::min(ey, ty + tileHeight), attributes);
+      const GpStatus status = _DrawTile(graphics, dst, src, tx, ty, std::min(ex, tx + tileWidth + overlap),
+                                        std::min(ey, ty + tileHeight + overlap), attributes);
       if (status != Ok) return status;
     }
   }

@@ -117,7 +117,7 @@ void ExpectEveryPageShowsTheGrid(const char* grid, const DrawGrid& draw) {
       EXPECT_GT(printed.endPage, 0);
       EXPECT_GT(printed.endDoc, 0);
       ASSERT_TRUE(printed.Read());
-      EXPECT_EQ(WrongCells(printed, kCells), "");
+      EXPECT_EQ(WrongCells(printed, kCells, layer.shading != CTqIMapOverlay::ShadedContour), "");
     }
   }
 }

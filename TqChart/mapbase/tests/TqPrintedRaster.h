@@ -132,15 +132,30 @@ inline int PosterClass(int j, int k) { return (j + 2 * k) % 4; }
 inline float PosterValue(int j, int k) { return 5.0f + 10.0f * PosterClass(j, k); }
 
 // The page drawn over n x n cells (row k = 0 at the bottom) shows each
-// cell's class colour at its centre. Returns the cells that do not.
-inline std::string WrongCells(const SPrinted& page, int n) {
+// cell's class colour all over it, but for a pixel along its edges (uniform
+// cells: box contours), or around its centre (shading, whose classes change
+// between the cells' centres): no seam where the pieces of a
+// raster meet, nothing cut. Returns the cells that do not, with a colour found.
+inline std::string WrongCells(const SPrinted& page, int n, bool uniform = true) {
   std::string wrong;
+  const double inset = uniform ? 0.0 : 0.45;
   for (int k = 0; k < n; ++k)
     for (int j = 0; j < n; ++j) {
-      const COLORREF got = page.AtFraction((j + 0.5) / n, 1 - (k + 0.5) / n);
-      if (!Near(got, kPosterClass[PosterClass(j, k)]))
-        wrong += " (" + std::to_string(j) + "," + std::to_string(k) + ")=" + std::to_string(GetRValue(got)) +
-                 "/" + std::to_string(GetGValue(got)) + "/" + std::to_string(GetBValue(got));
+      const int x0 = int((j + inset) * page.columns / n) + 1,
+                x1 = int((j + 1 - inset) * page.columns / n) - 1;
+      const int y0 = int((n - 1 - k + inset) * page.rows / n) + 1,
+                y1 = int((n - k - inset) * page.rows / n) - 1;
+      const COLORREF expected = kPosterClass[PosterClass(j, k)];
+      bool found = false;
+      for (int y = y0; y < y1 && !found; ++y)
+        for (int x = x0; x < x1 && !found; ++x) {
+          const COLORREF got = page.At(x, y);
+          if (Near(got, expected)) continue;
+          found = true;
+          wrong += " (" + std::to_string(j) + "," + std::to_string(k) + ") at " + std::to_string(x) + "," +
+                   std::to_string(y) + ": " + std::to_string(GetRValue(got)) + "/" +
+                   std::to_string(GetGValue(got)) + "/" + std::to_string(GetBValue(got));
+        }
     }
   return wrong;
 }

@@ -16,7 +16,7 @@ TEST(TqRasterBands, BandsStayWithinABitmap) {
     const char* label;
     int width, rows;
   } cases[] = {
-      {"one pixel wide: the row bound, in whole eights", 1, 32760},
+      {"one pixel wide: the row bound, less the overlap, in whole eights", 1, 32632},
       {"A4 at 600 dpi", 4961, 3376},
       {"A0 at 600 dpi", 19866, 840},
       {"2,000 mm at 600 dpi", 47244, 352},

@@ -116,7 +116,7 @@ void ExpectEveryPageShowsTheMesh(const char* mesh, const DrawMesh& draw) {
       EXPECT_GT(printed.endPage, 0);
       EXPECT_GT(printed.endDoc, 0);
       ASSERT_TRUE(printed.Read());
-      EXPECT_EQ(WrongCells(printed, kCells), "");
+      EXPECT_EQ(WrongCells(printed, kCells, layer.shading != CTqIMapOverlay::ShadedContour), "");
     }
   }
 }

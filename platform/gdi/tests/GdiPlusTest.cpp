@@ -294,7 +294,7 @@ TEST(GdiPlus, ColourKeyedCopyOfLongRowsKeepsTheTargetUnderEveryKeyPixel) {
 // A picture as wide as the largest Cairo surface (32,767 pixels) or wider
 // reaches a printed page whole, in pieces the page takes: each image it
 // holds (the page pads each by a few pixels) is narrower than a surface, and
-// together they are as wide as the picture.
+// together, less what they share, they are as wide as the picture.
 TEST(GdiPlus, PictureWiderThanASurfaceReachesAPrintedPageInPieces) {
   const std::string path = TqTestTempDir() + "/gdiplus_wide_picture.pdf";
   const struct {
@@ -344,8 +344,9 @@ TEST(GdiPlus, PictureWiderThanASurfaceReachesAPrintedPageInPieces) {
       ++pieces;
     }
     EXPECT_EQ(pieces, c.pieces);
-    EXPECT_GE(total, c.width);
-    EXPECT_LE(total, c.width + 16 * pieces);
+    // Each piece but the last shares 128 pixels with the next.
+    EXPECT_GE(total, c.width + 128 * (pieces - 1));
+    EXPECT_LE(total, c.width + 128 * (pieces - 1) + 16 * pieces);
     std::remove(path.c_str());
   }
 }
