@@ -9,6 +9,7 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/mapbase/TqAreaConverter.h"
 #include "TqChart/mapbase/TqImageReprojector.h"
+#include "TqChart/mapbase/TqRasterBands.h"
 #include "platform/core/MessageBox.h"
 #include "platform/core/TqNumericLocale.h"
 #include "platform/image/PLAnyPicDecoder.h"
@@ -141,12 +142,16 @@ void CTqBackgroundOverlay::Draw(CDC* dc) {
     reprojector.SetMaxNoOfSubdivisions(m_subdivisions);
     reprojector.SetInterpolationType(m_bilinear ? CTqImageReprojector::E_BILINEAR
                                                 : CTqImageReprojector::E_NEAREST_NEIGHBOUR);
-    reprojector.SetTargetImageSize(CTqImageReprojector::E_SIZE_WIDTH_HEIGHT, right - left, bottom - top);
+    int width = right - left, height = bottom - top;
+    TqFitRasterSize(width, height);
+    reprojector.SetTargetImageSize(CTqImageReprojector::E_SIZE_WIDTH_HEIGHT, width, height);
     reprojector.SetTargetImageScale(CTqImageReprojector::E_SCALE_RECTANGLE, view);
     if (!reprojector.Reproject(*m_sourceImage, m_drawnImage, m_tileToReference)) return;
   }
   if (!m_drawnImage.GetBits()) return;
-  m_drawnImage.Draw(dc, left, top, 0, 0);
+  // A page larger than a bitmap gets the map at a lower resolution, stretched over it.
+  const bool fitted = m_drawnImage.GetWidth() != right - left || m_drawnImage.GetHeight() != bottom - top;
+  TqDrawRaster(dc, m_drawnImage, left, top, fitted ? right - left : 0, fitted ? bottom - top : 0);
   m_lastView = view;
   m_lastPixelRect = device;
 }

@@ -17,6 +17,7 @@
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "TqChart/mapbase/TqPlotContext.h"
 #include "TqChart/mapbase/TqQuadrangle.h"
+#include "TqChart/mapbase/TqRasterBands.h"
 
 namespace {
 
@@ -126,27 +127,26 @@ bool CTq2DCurveGridOverlay::_BeginRaster(CDC* dc, SRaster& r) {
 void CTq2DCurveGridOverlay::_EndRaster(CDC* dc, SRaster& r, CTqImage::EDrawColorType colorType, bool keyed,
                                        float transparency) {
   CTqImage image;
-  if (!image.CreateNewBitmap(m_imageWidth, m_imageHeight, 24, 1)) return;
   image.SetDrawColorType(colorType);
   if (keyed) image.SetTransparentColor(static_cast<COLORREF>(GetColor(m_nColors + 1)));
   image.SetTransparency(transparency);
-  BYTE* bits = image.GetBits();
-  const int scan = image.GetScanLineWidth();
-  m_rowTail = scan - 3 * m_imageWidth;
-  for (int line = 0; line < m_imageHeight; ++line) {
-    BYTE* p = bits + size_t(line) * size_t(scan);
-    const uint32_t* q = r.pixels.data() + size_t(line) * size_t(m_imageWidth);
-    for (int c = 0; c < m_imageWidth; ++c) {
-      p[3 * c] = BYTE(q[c]);
-      p[3 * c + 1] = BYTE(q[c] >> 8);
-      p[3 * c + 2] = BYTE(q[c] >> 16);
-    }
-  }
-  if (r.scaling == 1)
-    image.Draw(dc, r.px0, r.py1, 0, 0);
-  else
-    image.Draw(dc, r.px0, r.py1, r.px1 - r.px0 + 1, r.py0 - r.py1 + 1);
-  image.DeleteContents();
+  const bool scaled = r.scaling != 1;
+  TqDrawRasterBands(dc, image, r.px0, r.py1, m_imageWidth, m_imageHeight, scaled ? r.px1 - r.px0 + 1 : 0,
+                    scaled ? r.py0 - r.py1 + 1 : 0, 1, [&](CTqImage& band, int first, int rows) {
+                      // The painted pixels' lines are the bitmap's, bottom-up.
+                      m_rowTail = band.GetScanLineWidth() - 3 * m_imageWidth;
+                      for (int t = first; t < first + rows; ++t) {
+                        BYTE* p = TqBandRow(band, first, t);
+                        const int line = m_imageHeight - 1 - t;
+                        const uint32_t* q = r.pixels.data() + size_t(line) * size_t(m_imageWidth);
+                        for (int c = 0; c < m_imageWidth; ++c) {
+                          p[3 * c] = BYTE(q[c]);
+                          p[3 * c + 1] = BYTE(q[c] >> 8);
+                          p[3 * c + 2] = BYTE(q[c] >> 16);
+                        }
+                      }
+                      return true;
+                    });
 }
 
 uint32_t CTq2DCurveGridOverlay::_Pack(int index) const {
@@ -288,45 +288,44 @@ void CTq2DCurveGridOverlay::DrawBoxContourVectorized(CDC* dc, CTqImage::EDrawCol
   m_pGridData->GetDataArea(&area);
   std::unique_ptr<CTqPlotContext> context(_CreatePlotContext(dc, colorType, transparency, area));
   if (!context) return;
-  const POINT origin = context->GetOrigin();
-  CDC* target = context->GetDC();
   const bool raster = context->IsRasterType();
   const int s = std::max(1, GetPrinterScaling());
-  CPen nullPen(PS_NULL, 0, COLORREF(0));
-  CPen* oldPen = target->SelectObject(&nullPen);
-  CBrush* oldBrush = m_pBrushes ? target->SelectObject(&m_pBrushes[0]) : nullptr;
-  const int columns = g.BoxColumns(m_wrapAround), rows = g.BoxRows(m_wrapAround);
-  const int deleted = m_nColors + 1;
-  int selected = -1;
-  CTqTriNode nodes[4];
-  for (int k = 0; k < rows; ++k) {
-    for (int j = 0; j < columns; ++j) {
-      if (!g.Cell(j, k, nodes)) continue;
-      const int c = _GridCellColorIndex(g.Z(j, k), g.deleteValue);
-      if (c == deleted && !IsDeleteValueDraw()) continue;
-      if (c != selected && m_pBrushes) {
-        target->SelectObject(&m_pBrushes[std::clamp(c, 0, deleted)]);
-        selected = c;
-      }
-      if (raster) {
-        POINT p[4];
-        for (int i = 0; i < 4; ++i) {
-          long x = 0, y = 0;
-          GetPixels(nodes[i].x, nodes[i].y, &x, &y);
-          p[i].x = LONG((x - origin.x) / s);
-          p[i].y = LONG((y - origin.y) / s);
+  TqDrawThroughContext(*context, dc, [&](CDC* target, POINT origin) {
+    CPen nullPen(PS_NULL, 0, COLORREF(0));
+    CPen* oldPen = target->SelectObject(&nullPen);
+    CBrush* oldBrush = m_pBrushes ? target->SelectObject(&m_pBrushes[0]) : nullptr;
+    const int columns = g.BoxColumns(m_wrapAround), rows = g.BoxRows(m_wrapAround);
+    const int deleted = m_nColors + 1;
+    int selected = -1;
+    CTqTriNode nodes[4];
+    for (int k = 0; k < rows; ++k) {
+      for (int j = 0; j < columns; ++j) {
+        if (!g.Cell(j, k, nodes)) continue;
+        const int c = _GridCellColorIndex(g.Z(j, k), g.deleteValue);
+        if (c == deleted && !IsDeleteValueDraw()) continue;
+        if (c != selected && m_pBrushes) {
+          target->SelectObject(&m_pBrushes[std::clamp(c, 0, deleted)]);
+          selected = c;
         }
-        DrawPolygon(target, p, 4, 0);
-      } else {
-        const CTqPoint p[4] = {CTqPoint(nodes[0].x, nodes[0].y), CTqPoint(nodes[1].x, nodes[1].y),
-                               CTqPoint(nodes[2].x, nodes[2].y), CTqPoint(nodes[3].x, nodes[3].y)};
-        DrawPolygon(target, p, 4, 1);
+        if (raster) {
+          POINT p[4];
+          for (int i = 0; i < 4; ++i) {
+            long x = 0, y = 0;
+            GetPixels(nodes[i].x, nodes[i].y, &x, &y);
+            p[i].x = LONG((x - origin.x) / s);
+            p[i].y = LONG((y - origin.y) / s);
+          }
+          DrawPolygon(target, p, 4, 0);
+        } else {
+          const CTqPoint p[4] = {CTqPoint(nodes[0].x, nodes[0].y), CTqPoint(nodes[1].x, nodes[1].y),
+                                 CTqPoint(nodes[2].x, nodes[2].y), CTqPoint(nodes[3].x, nodes[3].y)};
+          DrawPolygon(target, p, 4, 1);
+        }
       }
     }
-  }
-  if (oldBrush) target->SelectObject(oldBrush);
-  target->SelectObject(oldPen);
-  context->Flush(dc);
+    if (oldBrush) target->SelectObject(oldBrush);
+    target->SelectObject(oldPen);
+  });
 }
 
 template <class Build>

@@ -10,6 +10,7 @@
 #include "TqChart/foundation/TqSegmentPresentation.h"
 #include "TqChart/frame/TqBitmapBrush.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
+#include "TqChart/mapbase/TqRasterBands.h"
 #include "platform/gdi/TqDevice.h"
 
 namespace {
@@ -99,35 +100,24 @@ void CTq2DOrthoGridOverlay::_DrawBoxContourTransparentVectorized(CDC* dc) {
   if (width <= 0 || height <= 0) return;
 
   CTqImage image;
-  if (!image.CreateNewBitmap(width, height, 24, 1)) return;
   image.SetDrawColorType(CTqImage::blendColors);
   image.SetTransparency(GetTransparencyIntensity());
-  {
-    CDC memory;
-    if (!memory.CreateCompatibleDC(dc)) return;
-    CBitmap* oldBitmap = memory.SelectObject(&image);
-    const int oldMode = memory.SetGraphicsMode(GM_ADVANCED);
-    CBrush white;
-    white.CreateSolidBrush(RGB(255, 255, 255));
-    const CRect all(0, 0, width, height);
-    memory.FillRect(&all, &white);
-    std::vector<std::vector<CRect>> lists;
-    _GetBoxContourRectangles(lists);
-    for (size_t i = 0; i < lists.size(); ++i) {
-      for (const CRect& rect : lists[i]) {
-        const CRect moved((rect.left - ax0) / s, (rect.top - ay1) / s, (rect.right - ax0) / s,
-                          (rect.bottom - ay1) / s);
-        memory.FillRect(&moved, &m_pBrushes[i]);
-      }
-    }
-    memory.SelectObject(oldBitmap);
-    memory.SetGraphicsMode(oldMode);
-  }
-  if (s == 1)
-    image.Draw(dc, ax0, ay1, 0, 0);
-  else
-    image.Draw(dc, ax0, ay1, ax1 - ax0, ay0 - ay1);
-  image.DeleteContents();
+  std::vector<std::vector<CRect>> lists;
+  _GetBoxContourRectangles(lists);
+  std::vector<COLORREF> colours(lists.size());
+  for (size_t i = 0; i < lists.size(); ++i) colours[i] = TqSolidBrushColor(m_pBrushes[i]);
+  TqDrawRasterBands(dc, image, ax0, ay1, width, height, s == 1 ? 0 : ax1 - ax0, s == 1 ? 0 : ay0 - ay1, 0,
+                    [&](CTqImage& band, int first, int rows) {
+                      TqFillBandRect(band, first, RECT{0, first, width, first + rows}, RGB(255, 255, 255));
+                      for (size_t i = 0; i < lists.size(); ++i) {
+                        for (const CRect& rect : lists[i]) {
+                          const RECT moved{(rect.left - ax0) / s, (rect.top - ay1) / s,
+                                           (rect.right - ax0) / s, (rect.bottom - ay1) / s};
+                          TqFillBandRect(band, first, moved, colours[i]);
+                        }
+                      }
+                      return true;
+                    });
 }
 
 void CTq2DOrthoGridOverlay::DrawBoxContourDivider(CDC* dc) {

@@ -18,6 +18,7 @@
 #include "TqChart/grids/TqCellInterpolation.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqImageRowDraw.h"
+#include "TqChart/mapbase/TqRasterBands.h"
 
 // The view clamped to the grid [-0.5, J - 0.5] x [-0.5, K - 0.5], its pixel
 // corners, the visible cell range and the world sample of every image column
@@ -60,10 +61,6 @@ inline T Nearest(const CTqArray2D<T>& a, const CellCorners& c) {
   const int j = c.s < 0.5 ? c.jLo : c.jHi;
   const int k = c.t < 0.5 ? c.kLo : c.kHi;
   return a(j, k);
-}
-
-inline unsigned char* PixelAt(BYTE* bits, int scan, int height, int row, int column) {
-  return bits + static_cast<size_t>(height - 1 - row) * scan + 3 * static_cast<size_t>(column);
 }
 
 // One image column (or row) of the raster frame, worked out once instead of
@@ -249,14 +246,12 @@ bool CTq2DOrthoGridOverlay::_PrepareRaster(CDC* dc, int jUpper, int kUpper, SRas
 
 namespace {
 
-// Draws the image in its own size or stretched over the frame's pixel size, then frees it.
+// Draws the frame's raster, painted by paint(band, first, rows), in bands of
+// rows, each in its own size or stretched over its part of the frame's pixel size.
 template <class Frame>
-void Output(CDC* dc, CTqImage& image, const Frame& f) {
-  if (f.scaling == 1)
-    image.Draw(dc, f.px0, f.py1, 0, 0);
-  else
-    image.Draw(dc, f.px0, f.py1, f.px1 - f.px0, f.py0 - f.py1);
-  image.DeleteContents();
+void Output(CDC* dc, const CTqImage& settings, const Frame& f, int fill, const TqRasterBandPainter& paint) {
+  TqDrawRasterBands(dc, settings, f.px0, f.py1, f.width, f.height, f.scaling == 1 ? 0 : f.px1 - f.px0,
+                    f.scaling == 1 ? 0 : f.py0 - f.py1, fill, paint);
 }
 
 // Paints the frame's rows, in parallel, with paint(row, pixels) (top row 0,
@@ -288,15 +283,14 @@ void PaintRows(CDC* dc, CTqImage& image, const Frame& f, int fill, const PaintRo
     });
     return;
   }
-  if (!image.CreateNewBitmap(f.width, f.height, 24, fill)) return;
-  BYTE* bits = image.GetBits();
-  const int scan = image.GetScanLineWidth();
-  const int blocks = (std::max(f.height, 0) + kRowBlock - 1) / kRowBlock;
-  TqParallelFor(blocks, RowThreads(f.height, f.width), [&](int b) {
-    for (int r = b * kRowBlock; r < std::min(f.height, (b + 1) * kRowBlock); ++r)
-      paint(r, PixelAt(bits, scan, f.height, r, 0));
+  Output(dc, image, f, fill, [&](CTqImage& band, int first, int rows) {
+    const int blocks = (rows + kRowBlock - 1) / kRowBlock;
+    TqParallelFor(blocks, RowThreads(rows, f.width), [&](int b) {
+      for (int r = first + b * kRowBlock; r < first + std::min(rows, (b + 1) * kRowBlock); ++r)
+        paint(r, TqBandRow(band, first, r));
+    });
+    return true;
   });
-  Output(dc, image, f);
 }
 
 }  // namespace
@@ -455,26 +449,26 @@ void CTq2DOrthoGridOverlay::_DrawSelectionRasterized(CDC* dc, const CTqArray2D<b
   SRasterFrame f;
   if (!_PrepareRaster(dc, marks->upperBound, marks->upperBound2, f)) return;
   CTqImage image;
-  if (!image.CreateNewBitmap(f.width, f.height, 24, 1)) return;
   image.SetDrawColorType(CTqImage::blendColors);
   image.SetTransparentColor(RGB(255, 255, 255));
   image.SetTransparency(0.5f);
-  BYTE* bits = image.GetBits();
-  const int scan = image.GetScanLineWidth();
   const SCellRange cells = f.cells;
 
+  Output(dc, image, f, 1, [&](CTqImage& band, int first, int rows) {
 #pragma omp parallel for schedule(static)
-  for (int r = 0; r < f.height; ++r) {
-    const double y = f.ys[r];
-    for (int c = 0; c < f.width; ++c) {
-      const double x = f.xs[c];
-      bool marked = false;
-      if (x >= f.x0 && x <= f.x1 && y >= f.y0 && y <= f.y1)
-        marked = Nearest(*marks, Corners(x, y, cells.jStart, cells.jEnd, cells.kStart, cells.kEnd));
-      const unsigned char v = marked ? 0 : 255;
-      unsigned char* p = PixelAt(bits, scan, f.height, r, c);
-      p[0] = p[1] = p[2] = v;
+    for (int r = first; r < first + rows; ++r) {
+      const double y = f.ys[r];
+      unsigned char* row = TqBandRow(band, first, r);
+      for (int c = 0; c < f.width; ++c) {
+        const double x = f.xs[c];
+        bool marked = false;
+        if (x >= f.x0 && x <= f.x1 && y >= f.y0 && y <= f.y1)
+          marked = Nearest(*marks, Corners(x, y, cells.jStart, cells.jEnd, cells.kStart, cells.kEnd));
+        const unsigned char v = marked ? 0 : 255;
+        unsigned char* p = row + 3 * size_t(c);
+        p[0] = p[1] = p[2] = v;
+      }
     }
-  }
-  Output(dc, image, f);
+    return true;
+  });
 }

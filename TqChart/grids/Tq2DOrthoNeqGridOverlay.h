@@ -18,6 +18,7 @@
 
 #include "TqChart/grids/Tq2DGridOverlay.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridData.h"
+#include "TqChart/mapbase/TqRasterBands.h"
 
 class CTq2DOrthoNeqGridOverlay : public CTq2DGridOverlay {
  public:
@@ -76,17 +77,21 @@ class CTq2DOrthoNeqGridOverlay : public CTq2DGridOverlay {
   // area clipped to the edges x[0]..x[nj], y[0]..y[nk]; dc given: the image size
   // at the printer scaling. False when the frame holds no pixel.
   bool _MakeFrame(CDC* dc, const CTqRectangle& area, int nj, int nk, SUnevenFrame& frame);
-  // Paints the frame's image: box colours, shaded colours or the selection marks.
+  // Paints the frame's raster, box colours, shaded colours or the selection
+  // marks, and draws it with settings' drawing settings at (x, y) of dc.
   bool _RenderRaster(ERasterKind kind, const SUnevenFrame& f, int withLand, const CTqArray2D<bool>* marks,
-                     CTqImage& image);
+                     CDC* dc, const CTqImage& settings, int x, int y);
   // Run-merged device rectangles of the cells of the frame, one list per colour class.
   void _UnevenBoxRectangles(const SUnevenFrame& f, std::vector<std::vector<CRect>>& lists);
   // Fills the rectangles, moved to the frame's corner and divided by the
-  // scaling, into a white image (brush i for list i; the given brush for all when not null).
+  // scaling, into a white raster (brush i for list i; the given brush for
+  // all when not null) and draws it as _RenderRaster does.
   bool _PaintRectangles(CDC* dc, const SUnevenFrame& f, const std::vector<std::vector<CRect>>& lists,
-                        CBrush* brush, CTqImage& image);
-  // Draws an image made over the frame at (x, y), stretched back when scaled.
-  static void _Place(CDC* dc, CTqImage& image, const SUnevenFrame& f, int x, int y);
+                        CBrush* brush, const CTqImage& settings, int x, int y);
+  // Draws the frame's raster, made band by band by paint, at (x, y),
+  // stretched back when scaled (TqDrawRasterBands).
+  static bool _Place(CDC* dc, const CTqImage& settings, const SUnevenFrame& f, int x, int y, int fill,
+                     const TqRasterBandPainter& paint);
   // Isoline samples: every few pixels over the frame, values interpolated as for the shading.
   bool _IsolineSamples(const SUnevenFrame& f, int withLand, CTqArray2D<float>& samples);
 

@@ -8,13 +8,14 @@
 #include <cmath>
 #include <vector>
 
-#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/foundation/TqPolyLineSet.h"
 #include "TqChart/foundation/TqSegmentPresentation.h"
 #include "TqChart/frame/TqBitmapBrush.h"
 #include "TqChart/grids/Tq2DOrthoNeqGridOverlay.h"
 #include "TqChart/grids/TqUnevenSampling.h"
+#include "TqChart/mapbase/TqDeleteValue.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
+#include "TqChart/mapbase/TqRasterBands.h"
 #include "platform/gdi/DC.h"
 
 namespace {
@@ -70,7 +71,8 @@ bool CTq2DOrthoNeqGridOverlay::_MakeFrame(CDC* dc, const CTqRectangle& area, int
 }
 
 bool CTq2DOrthoNeqGridOverlay::_RenderRaster(ERasterKind kind, const SUnevenFrame& f, int withLand,
-                                             const CTqArray2D<bool>* marks, CTqImage& image) {
+                                             const CTqArray2D<bool>* marks, CDC* dc, const CTqImage& settings,
+                                             int x0, int y0) {
   const CTqArray2D<float>* values = m_pGridData->GetData(nullptr, nullptr);
   const double* x = m_pGridData->GetXCoords()->data;
   const double* y = m_pGridData->GetYCoords()->data;
@@ -82,60 +84,63 @@ bool CTq2DOrthoNeqGridOverlay::_RenderRaster(ERasterKind kind, const SUnevenFram
   SampleUnevenAxis(f.B, f.T, f.height, y, f.nk, YLookup(m_pGridData), ys);
   std::vector<unsigned char> blue, green, red;
   _GridColorTables(blue, green, red);
-  if (!image.CreateNewBitmap(f.width, f.height, 24, 1)) return false;
-  BYTE* bits = image.GetBits();
-  const int scan = image.GetScanLineWidth();
   const int land = m_nColors, deleted = m_nColors + 1;
   const int smooth = IsSmoothEdge() ? 16 : 0;
   const EColoringType coloring = GetColoringType();
   const CTqPalette* palette = m_pPalette;
   const int width = f.width, height = f.height;
 
+  // Sample row r counts from the bottom, raster rows from the top.
+  auto paint = [&](CTqImage& band, int first, int rows) {
 #pragma omp parallel for schedule(static)
-  for (int r = 0; r < height; ++r) {
-    unsigned char* row = bits + static_cast<size_t>(r) * scan;
-    const double sy = ys.pos[r];
-    const bool rowInside = sy >= f.B && sy <= f.T;
-    for (int i = 0; i < width; ++i) {
-      unsigned char* p = row + 3 * static_cast<size_t>(i);
-      const double sx = xs.pos[i];
-      const bool inside = rowInside && sx >= f.L && sx <= f.R;
-      if (kind == eSelection) {
-        const unsigned char v = inside && (*marks)(xs.Nearest(i), ys.Nearest(r)) ? 0 : 255;
-        p[0] = p[1] = p[2] = v;
-        continue;
-      }
-      int index = deleted;
-      if (inside) {
-        if (kind == eBoxRaster) {
-          const float v = (*values)(xs.Nearest(i), ys.Nearest(r));
-          if (!TqIsDeleteValue(v, D) && !_GridColorForValue(p, v, coloring, blue, green, red, deleted, index)) continue;
-        } else {
-          bool isLand = false;
-          const double v =
-              UnevenShadedValue(*values, xs, i, ys, r, D, smooth, palette, withLand != 0, isLand);
-          if (isLand) {
-            index = land;
-          } else if (v != static_cast<double>(D) && !_GridColorForValue(p, static_cast<float>(v), coloring,
-                                                                        blue, green, red, deleted, index)) {
-            continue;
+    for (int t = first; t < first + rows; ++t) {
+      const int r = height - 1 - t;
+      unsigned char* row = TqBandRow(band, first, t);
+      const double sy = ys.pos[r];
+      const bool rowInside = sy >= f.B && sy <= f.T;
+      for (int i = 0; i < width; ++i) {
+        unsigned char* p = row + 3 * static_cast<size_t>(i);
+        const double sx = xs.pos[i];
+        const bool inside = rowInside && sx >= f.L && sx <= f.R;
+        if (kind == eSelection) {
+          const unsigned char v = inside && (*marks)(xs.Nearest(i), ys.Nearest(r)) ? 0 : 255;
+          p[0] = p[1] = p[2] = v;
+          continue;
+        }
+        int index = deleted;
+        if (inside) {
+          if (kind == eBoxRaster) {
+            const float v = (*values)(xs.Nearest(i), ys.Nearest(r));
+            if (!TqIsDeleteValue(v, D) &&
+                !_GridColorForValue(p, v, coloring, blue, green, red, deleted, index))
+              continue;
+          } else {
+            bool isLand = false;
+            const double v =
+                UnevenShadedValue(*values, xs, i, ys, r, D, smooth, palette, withLand != 0, isLand);
+            if (isLand) {
+              index = land;
+            } else if (v != static_cast<double>(D) && !_GridColorForValue(p, static_cast<float>(v), coloring,
+                                                                          blue, green, red, deleted, index)) {
+              continue;
+            }
           }
         }
+        p[0] = blue[index];
+        p[1] = green[index];
+        p[2] = red[index];
       }
-      p[0] = blue[index];
-      p[1] = green[index];
-      p[2] = red[index];
     }
-  }
-  return true;
+    return true;
+  };
+  return _Place(dc, settings, f, x0, y0, 1, paint);
 }
 
-void CTq2DOrthoNeqGridOverlay::_Place(CDC* dc, CTqImage& image, const SUnevenFrame& f, int x, int y) {
-  if (f.scaling == 1)
-    image.Draw(dc, x, y, 0, 0);
-  else
-    image.Draw(dc, x, y, f.pxR - f.pxL, f.pyB - f.pyT);
-  image.DeleteContents();
+bool CTq2DOrthoNeqGridOverlay::_Place(CDC* dc, const CTqImage& settings, const SUnevenFrame& f, int x, int y,
+                                      int fill, const TqRasterBandPainter& paint) {
+  const bool scaled = f.scaling != 1;
+  return TqDrawRasterBands(dc, settings, x, y, f.width, f.height, scaled ? f.pxR - f.pxL : 0,
+                           scaled ? f.pyB - f.pyT : 0, fill, paint);
 }
 
 void CTq2DOrthoNeqGridOverlay::_UnevenBoxRectangles(const SUnevenFrame& f,
@@ -194,28 +199,47 @@ void CTq2DOrthoNeqGridOverlay::_UnevenBoxRectangles(const SUnevenFrame& f,
 
 bool CTq2DOrthoNeqGridOverlay::_PaintRectangles(CDC* dc, const SUnevenFrame& f,
                                                 const std::vector<std::vector<CRect>>& lists, CBrush* brush,
-                                                CTqImage& image) {
+                                                const CTqImage& settings, int x, int y) {
   if (!brush && !m_pBrushes) return false;
-  if (!image.CreateNewBitmap(f.width, f.height, 24, 1)) return false;
-  CDC memory;
-  if (!memory.CreateCompatibleDC(dc)) return false;
-  CBitmap* oldBitmap = memory.SelectObject(&image);
-  const int oldMode = memory.SetGraphicsMode(GM_ADVANCED);
-  CBrush white;
-  white.CreateSolidBrush(RGB(255, 255, 255));
-  const CRect all(0, 0, f.width, f.height);
-  memory.FillRect(&all, &white);
   const int s = f.scaling;
-  for (size_t i = 0; i < lists.size(); ++i) {
-    for (const CRect& rect : lists[i]) {
-      const CRect moved((rect.left - f.pxL) / s, (rect.top - f.pyT) / s, (rect.right - f.pxL) / s,
-                        (rect.bottom - f.pyT) / s);
-      memory.FillRect(&moved, brush ? brush : &m_pBrushes[i]);
+  auto moved = [&](const CRect& rect, int first) {
+    return RECT{(rect.left - f.pxL) / s, (rect.top - f.pyT) / s - first, (rect.right - f.pxL) / s,
+                (rect.bottom - f.pyT) / s - first};
+  };
+  // The class brushes are solid and fill the band's bytes; a given brush (a
+  // pattern) fills through a DC on the band (bands start on multiples of 8
+  // rows, so an 8 x 8 pattern stays in place).
+  std::vector<COLORREF> colours(lists.size());
+  for (size_t i = 0; i < lists.size() && !brush; ++i) colours[i] = TqSolidBrushColor(m_pBrushes[i]);
+  return _Place(dc, settings, f, x, y, brush ? 1 : 0, [&](CTqImage& band, int first, int rows) {
+    if (!brush) {
+      TqFillBandRect(band, first, RECT{0, first, f.width, first + rows}, RGB(255, 255, 255));
+      for (size_t i = 0; i < lists.size(); ++i) {
+        for (const CRect& rect : lists[i]) {
+          RECT r = moved(rect, 0);
+          TqFillBandRect(band, first, r, colours[i]);
+        }
+      }
+      return true;
     }
-  }
-  memory.SelectObject(oldBitmap);
-  memory.SetGraphicsMode(oldMode);
-  return true;
+    CDC memory;
+    if (!memory.CreateCompatibleDC(dc)) return false;
+    CBitmap* oldBitmap = memory.SelectObject(&band);
+    const int oldMode = memory.SetGraphicsMode(GM_ADVANCED);
+    CBrush white;
+    white.CreateSolidBrush(RGB(255, 255, 255));
+    const CRect all(0, 0, f.width, rows);
+    memory.FillRect(&all, &white);
+    for (const auto& list : lists) {
+      for (const CRect& rect : list) {
+        const RECT r = moved(rect, first);
+        memory.FillRect(&r, brush);
+      }
+    }
+    memory.SelectObject(oldBitmap);
+    memory.SetGraphicsMode(oldMode);
+    return true;
+  });
 }
 
 // ---- Box contours ----
@@ -252,10 +276,9 @@ void CTq2DOrthoNeqGridOverlay::_DrawBoxContourTransparentVectorized(CDC* dc) {
   std::vector<std::vector<CRect>> lists;
   _GetBoxContourRectangles(lists);
   CTqImage image;
-  if (!_PaintRectangles(dc, f, lists, nullptr, image)) return;
   image.SetDrawColorType(CTqImage::blendColors);
   image.SetTransparency(GetTransparencyIntensity());
-  _Place(dc, image, f, f.pxL, f.pyT);
+  _PaintRectangles(dc, f, lists, nullptr, image, f.pxL, f.pyT);
 }
 
 void CTq2DOrthoNeqGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawColorType colorType,
@@ -267,12 +290,12 @@ void CTq2DOrthoNeqGridOverlay::_DrawBoxContourRasterized(CDC* dc, CTqImage::EDra
   CTqRectangle view;
   GetView(&view);
   SUnevenFrame f;
+  if (!_MakeFrame(dc, view, nj, nk, f)) return;
   CTqImage image;
-  if (!_MakeFrame(dc, view, nj, nk, f) || !_RenderRaster(eBoxRaster, f, 0, nullptr, image)) return;
   image.SetDrawColorType(colorType);
   image.SetTransparentColor(static_cast<COLORREF>(GetColor(m_nColors + 1)));
   image.SetTransparency(transparency);
-  _Place(dc, image, f, f.pxL, f.pyT);
+  _RenderRaster(eBoxRaster, f, 0, nullptr, dc, image, f.pxL, f.pyT);
 }
 
 void CTq2DOrthoNeqGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
@@ -283,11 +306,11 @@ void CTq2DOrthoNeqGridOverlay::DrawShadedContour(CDC* dc, int withLand) {
   CTqRectangle view;
   GetView(&view);
   SUnevenFrame f;
+  if (!_MakeFrame(dc, view, nj, nk, f)) return;
   CTqImage image;
-  if (!_MakeFrame(dc, view, nj, nk, f) || !_RenderRaster(eShaded, f, withLand, nullptr, image)) return;
   image.SetDrawColorType(GetShadingColorType());
   image.SetTransparency(GetTransparencyIntensity());
-  _Place(dc, image, f, f.pxL, f.pyT);
+  _RenderRaster(eShaded, f, withLand, nullptr, dc, image, f.pxL, f.pyT);
 }
 
 // ---- Selection ----
@@ -302,12 +325,12 @@ void CTq2DOrthoNeqGridOverlay::_DrawSelectionRasterized(CDC* dc, const CTqArray2
   CTqRectangle view;
   GetView(&view);
   SUnevenFrame f;
+  if (!_MakeFrame(dc, view, nj, nk, f)) return;
   CTqImage image;
-  if (!_MakeFrame(dc, view, nj, nk, f) || !_RenderRaster(eSelection, f, 0, marks, image)) return;
   image.SetDrawColorType(CTqImage::blendColors);
   image.SetTransparentColor(RGB(255, 255, 255));
   image.SetTransparency(0.5f);
-  _Place(dc, image, f, f.pxL, f.pyT);
+  _RenderRaster(eSelection, f, 0, marks, dc, image, f.pxL, f.pyT);
 }
 
 void CTq2DOrthoNeqGridOverlay::_DrawSelectionVectorized(CDC* dc, const CTqArray2D<bool>* marks) {

@@ -164,15 +164,14 @@ void CTq2DOrthoRotatedGridOverlay::_DrawBoxContourUnrotatedRasterized(CDC* dc, C
   int nj = 0, nk = 0;
   if (!grid || !_Arrays(values, x, y, nj, nk)) return;
   SUnevenFrame f;
+  if (!_MakeFrame(dc, _GridFrameView(grid), nj, nk, f)) return;
   CTqImage image;
-  if (!_MakeFrame(dc, _GridFrameView(grid), nj, nk, f) || !_RenderRaster(eBoxRaster, f, 0, nullptr, image))
-    return;
   image.SetDrawColorType(type);
   image.SetTransparentColor(static_cast<COLORREF>(GetColor(m_nColors + 1)));
   image.SetTransparency(transparency);
   int ox = 0, oy = 0;
   GetWorldTransformRasterOffset(grid, ox, oy);
-  _Place(dc, image, f, ox, oy);
+  _RenderRaster(eBoxRaster, f, 0, nullptr, dc, image, ox, oy);
 }
 
 void CTq2DOrthoRotatedGridOverlay::_DrawShadedContourUnrotated(CDC* dc, int withLand) {
@@ -182,15 +181,13 @@ void CTq2DOrthoRotatedGridOverlay::_DrawShadedContourUnrotated(CDC* dc, int with
   int nj = 0, nk = 0;
   if (!grid || !_Arrays(values, x, y, nj, nk)) return;
   SUnevenFrame f;
+  if (!_MakeFrame(dc, _GridFrameView(grid), nj, nk, f)) return;
   CTqImage image;
-  if (!_MakeFrame(dc, _GridFrameView(grid), nj, nk, f) ||
-      !_RenderRaster(eShaded, f, withLand, nullptr, image))
-    return;
   image.SetDrawColorType(GetShadingColorType());
   image.SetTransparency(GetTransparencyIntensity());
   int ox = 0, oy = 0;
   GetWorldTransformRasterOffset(grid, ox, oy);
-  _Place(dc, image, f, ox, oy);
+  _RenderRaster(eShaded, f, withLand, nullptr, dc, image, ox, oy);
 }
 
 void CTq2DOrthoRotatedGridOverlay::_DrawBoxContourUnrotatedVectorized(CDC* dc, CTqImage::EDrawColorType type,
@@ -205,13 +202,12 @@ void CTq2DOrthoRotatedGridOverlay::_DrawBoxContourUnrotatedVectorized(CDC* dc, C
   std::vector<std::vector<CRect>> lists;
   _UnevenBoxRectangles(f, lists);
   CTqImage image;
-  if (!_PaintRectangles(dc, f, lists, nullptr, image)) return;
   image.SetDrawColorType(type);
   image.SetTransparentColor(static_cast<COLORREF>(GetColor(m_nColors + 1)));
   image.SetTransparency(transparency);
   int ox = 0, oy = 0;
   GetWorldTransformRasterOffset(grid, ox, oy);
-  _Place(dc, image, f, ox, oy);
+  _PaintRectangles(dc, f, lists, nullptr, image, ox, oy);
 }
 
 void CTq2DOrthoRotatedGridOverlay::_GetSelectionRectangles(const CTqArray2D<bool>* marks,
@@ -267,12 +263,11 @@ void CTq2DOrthoRotatedGridOverlay::_DrawSelectionUnrotated(CDC* dc, const CTqArr
   std::vector<std::vector<CRect>> lists(1);
   _GetSelectionRectangles(marks, lists[0]);
   CTqImage image;
-  if (!_PaintRectangles(dc, f, lists, dc->GetCurrentBrush(), image)) return;
   image.SetDrawColorType(GetShadingColorType());
   image.SetTransparency(GetTransparencyIntensity());
   int ox = 0, oy = 0;
   GetWorldTransformRasterOffset(grid, ox, oy);
-  _Place(dc, image, f, ox, oy);
+  _PaintRectangles(dc, f, lists, dc->GetCurrentBrush(), image, ox, oy);
 }
 
 // ---- Line work ----

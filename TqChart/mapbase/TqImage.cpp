@@ -542,6 +542,8 @@ int CTqImage::_DrawWithGdiPlus(CDC* dc, int mode, int x, int y, int width, int h
   if (sourceWidth < 1) sourceWidth = imageWidth;
   if (sourceHeight < 1) sourceHeight = imageHeight;
 
+  // 0 where the pixels could not reach the device (a source too large for it).
+  int drawn = 1;
   if (info && graphics) {
     GpImageAttributes* attributes = TqImageDrawAttributes(mode, m_transparentColor, m_opacity);
     // Unscaled onto a plain image: straight into the target's bytes.
@@ -549,12 +551,14 @@ int CTqImage::_DrawWithGdiPlus(CDC* dc, int mode, int x, int y, int width, int h
                         TqDrawDibUnscaled(graphics, info, GetBits(), 0, 0, sourceX, sourceY, sourceWidth,
                                           sourceHeight, attributes);
     GpBitmap* bitmap = nullptr;
-    if (!copied) GdipCreateBitmapFromGdiDib(info, GetBits(), &bitmap);
+    if (!copied && GdipCreateBitmapFromGdiDib(info, GetBits(), &bitmap) != Ok) drawn = 0;
     if (bitmap) {
       GdipBitmapSetResolution(bitmap, REAL(double(sourceWidth) * dc->GetDeviceCaps(LOGPIXELSX) / width),
                               REAL(double(sourceHeight) * dc->GetDeviceCaps(LOGPIXELSY) / height));
-      GdipDrawImageRectRect(graphics, bitmap, 0, 0, REAL(width), REAL(height), REAL(sourceX), REAL(sourceY),
-                            REAL(sourceWidth), REAL(sourceHeight), UnitPixel, attributes, nullptr, nullptr);
+      if (GdipDrawImageRectRect(graphics, bitmap, 0, 0, REAL(width), REAL(height), REAL(sourceX),
+                                REAL(sourceY), REAL(sourceWidth), REAL(sourceHeight), UnitPixel, attributes,
+                                nullptr, nullptr) != Ok)
+        drawn = 0;
       GdipDisposeImage(bitmap);
     }
     if (attributes) GdipDisposeImageAttributes(attributes);
@@ -562,7 +566,7 @@ int CTqImage::_DrawWithGdiPlus(CDC* dc, int mode, int x, int y, int width, int h
   if (graphics) GdipDeleteGraphics(graphics);
   free(info);
   dc->SetStretchBltMode(oldMode);
-  return 1;
+  return drawn;
 }
 
 int CTqImage::CopyColorsUsingGdi(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY,

@@ -4,6 +4,8 @@
 // draws into an off-screen bitmap that Flush puts on the target.
 #pragma once
 
+#include <functional>
+
 #include "TqChart/foundation/TqRectangle.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "platform/gdi/DC.h"
@@ -47,6 +49,11 @@ class CTqVectorContext : public CTqPlotContext {
 // the overlay's printer scaling; Flush puts it on the target by the image's
 // draw colour type. A pixel (px, py) of the chart is drawn at
 // ((px - origin x) / s, (py - origin y) / s), s the printer scaling.
+//
+// An area larger than one bitmap (a poster at printer resolution) goes in
+// tiles of at most 32,767 pixels a side and a bounded pixel count: the
+// context starts on the first, and after each Flush NextTile moves to the
+// next, with its own origin, until all are drawn (TqDrawThroughContext).
 class CTqRasterContext : public CTqPlotContext {
  public:
   CTqRasterContext(CDC* dc, CTqZOverlay* overlay, CTqImage::EDrawColorType colourType, float transparency,
@@ -60,7 +67,11 @@ class CTqRasterContext : public CTqPlotContext {
   void Flush(CDC* target) override;
   bool IsRasterType() const override { return true; }
   using CTqPlotContext::GetOrigin;
-  POINT GetOrigin() const override { return POINT{m_left, m_top}; }
+  POINT GetOrigin() const override {
+    return POINT{m_left + m_tileX * m_printerScaling, m_top + m_tileY * m_printerScaling};
+  }
+  // After Flush: makes the next tile's bitmap; false when every tile is drawn.
+  bool NextTile();
 
  protected:
   CTqImage m_image;
@@ -76,5 +87,16 @@ class CTqRasterContext : public CTqPlotContext {
  private:
   // Puts the replaced bitmap back into the memory DC and restores its mode.
   void _Deselect();
+  // Makes the current tile's white bitmap and selects it into the memory DC.
+  bool _MakeTile();
   bool m_selected = false;
+  CDC* m_pTarget = nullptr;       // the DC given at construction, not owned
+  int m_width = 0, m_height = 0;  // the whole raster's pixels
+  int m_tileX = 0, m_tileY = 0;   // the current tile's corner in the raster
+  int m_tileWidth = 0, m_tileHeight = 0;
+  bool m_finished = true;  // every tile flushed (or nothing to draw)
 };
+
+// Draws through a context: draw(its DC, its origin), then Flush(dc), once for
+// a vector context and once per tile for a raster one.
+void TqDrawThroughContext(CTqPlotContext& context, CDC* dc, const std::function<void(CDC*, POINT)>& draw);

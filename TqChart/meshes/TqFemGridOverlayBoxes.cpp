@@ -2,6 +2,8 @@
 // palette colour per element, or per remaining part of an element with
 // delete-value corners, as filled polygons; dividers outline the edges where
 // the colour class changes.
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -62,45 +64,43 @@ void CTqFemGridOverlay::_FillBoxPolygons(
   CTqRectangle view, area;
   GetView(&view);
   m_pGridData->GetDataArea(&area);
-  CTqPlotContext* context = _CreatePlotContext(dc, colorType, transparency, area);
+  std::unique_ptr<CTqPlotContext> context(_CreatePlotContext(dc, colorType, transparency, area));
   if (!context) return;
-  const POINT origin = context->GetOrigin();
-  CDC* target = context->GetDC();
   const bool raster = context->IsRasterType();
-  CPen nullPen(PS_NULL, 0, COLORREF(0));
-  CPen* oldPen = target->SelectObject(&nullPen);
-  CBrush* oldBrush = target->SelectObject(&m_pBrushes[0]);
-  int current = -1;
   const int scaling = std::max(1, GetPrinterScaling());
-  const BoxPolygonFill fill = [&](const CTqTriNode* const* vertices, int n, int index) {
-    if (n > 6) return;
-    if (index != current) {
-      target->SelectObject(&m_pBrushes[index]);
-      current = index;
-    }
-    if (raster) {
-      POINT pixels[6];
-      for (int k = 0; k < n; ++k) {
-        long px = 0, py = 0;
-        GetPixels(vertices[k]->x, vertices[k]->y, &px, &py);
-        pixels[k].x = static_cast<LONG>((px - origin.x) / scaling);
-        pixels[k].y = static_cast<LONG>((py - origin.y) / scaling);
+  TqDrawThroughContext(*context, dc, [&](CDC* target, POINT origin) {
+    CPen nullPen(PS_NULL, 0, COLORREF(0));
+    CPen* oldPen = target->SelectObject(&nullPen);
+    CBrush* oldBrush = target->SelectObject(&m_pBrushes[0]);
+    int current = -1;
+    const BoxPolygonFill fill = [&](const CTqTriNode* const* vertices, int n, int index) {
+      if (n > 6) return;
+      if (index != current) {
+        target->SelectObject(&m_pBrushes[index]);
+        current = index;
       }
-      DrawPolygon(target, pixels, n, 0);
-    } else {
-      CTqPoint points[6];
-      for (int k = 0; k < n; ++k) points[k] = CTqPoint(vertices[k]->x, vertices[k]->y);
-      DrawPolygon(target, points, n, 1);
+      if (raster) {
+        POINT pixels[6];
+        for (int k = 0; k < n; ++k) {
+          long px = 0, py = 0;
+          GetPixels(vertices[k]->x, vertices[k]->y, &px, &py);
+          pixels[k].x = static_cast<LONG>((px - origin.x) / scaling);
+          pixels[k].y = static_cast<LONG>((py - origin.y) / scaling);
+        }
+        DrawPolygon(target, pixels, n, 0);
+      } else {
+        CTqPoint points[6];
+        for (int k = 0; k < n; ++k) points[k] = CTqPoint(vertices[k]->x, vertices[k]->y);
+        DrawPolygon(target, points, n, 1);
+      }
+    };
+    for (int i = 0; i < elements->size; ++i) {
+      CTqVertexElement* e = elements->data[i];
+      if (e->IsVisible(view) && CTqElementSearch::FinitePlaces(*e)) polygons(e, fill);
     }
-  };
-  for (int i = 0; i < elements->size; ++i) {
-    CTqVertexElement* e = elements->data[i];
-    if (e->IsVisible(view) && CTqElementSearch::FinitePlaces(*e)) polygons(e, fill);
-  }
-  target->SelectObject(oldPen);
-  target->SelectObject(oldBrush);
-  context->Flush(dc);
-  delete context;
+    target->SelectObject(oldPen);
+    target->SelectObject(oldBrush);
+  });
 }
 
 void CTqFemGridOverlay::DrawBoxContourDivider(CDC* dc) {

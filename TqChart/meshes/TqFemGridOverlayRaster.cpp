@@ -31,6 +31,7 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/mapbase/TqColorBlend.h"
 #include "TqChart/mapbase/TqDeleteValue.h"
+#include "TqChart/mapbase/TqRasterBands.h"
 #include "TqChart/mapbase/TqTriangle.h"
 #include "TqChart/meshes/TqElementSearch.h"
 #include "TqChart/meshes/TqElementSpans.h"
@@ -181,14 +182,14 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   const int W = r.width, H = r.height;
 
   CTqImage image;
-  if (!image.CreateFilledBitmap(W, H, red[static_cast<size_t>(deleted)], green[static_cast<size_t>(deleted)],
-                                blue[static_cast<size_t>(deleted)]))
-    return;
   image.SetDrawColorType(colorType);
   image.SetTransparentColor(static_cast<COLORREF>(GetColor(deleted)));
   image.SetTransparency(transparency);
-  BYTE* bits = image.GetBits();
-  const size_t scan = static_cast<size_t>(image.GetScanLineWidth());
+  // The band being painted (TqDrawRasterBands): its raster rows
+  // bandFirst..bandLast, stored bottom-up from bits, scan bytes a row.
+  int bandFirst = 0, bandLast = H - 1;
+  BYTE* bits = nullptr;
+  size_t scan = 0;
 
   // Colours as blue, green, red in the low three bytes.
   std::vector<uint32_t> packed(red.size());
@@ -217,11 +218,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   // Paints columns c0..c1 of a row in colour c, or claims them for the element being painted.
   auto fill = [&](SClassMemo& memo, int row, int c0, int c1, uint32_t c) {
     if (memo.claims) {
-      uint64_t* q = memo.claims + static_cast<size_t>(row) * W + c0;
+      uint64_t* q = memo.claims + static_cast<size_t>(row - bandFirst) * W + c0;
       for (int col = c0; col <= c1; ++col) Claim(*q++, memo.rank | c);
       return;
     }
-    BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
+    BYTE* p = bits + static_cast<size_t>(bandLast - row) * scan + 3 * static_cast<size_t>(c0);
     for (int col = c0; col <= c1; ++col, p += 3) put(p, c);
   };
   // Paints the runs forEach(run) hands over: in the colour whole(c) gives
@@ -252,11 +253,11 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
           }
           const double y = spans.Y(row);
           if (memo.claims) {
-            uint64_t* q = memo.claims + static_cast<size_t>(row) * W + c0;
+            uint64_t* q = memo.claims + static_cast<size_t>(row - bandFirst) * W + c0;
             for (int c = c0; c <= c1; ++c) Claim(*q++, memo.rank | colour(value(spans.X(c), y)));
             return;
           }
-          BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan + 3 * static_cast<size_t>(c0);
+          BYTE* p = bits + static_cast<size_t>(bandLast - row) * scan + 3 * static_cast<size_t>(c0);
           for (int c = c0; c <= c1; ++c, p += 3) put(p, colour(value(spans.X(c), y)));
         },
         tie);
@@ -463,92 +464,101 @@ void CTqFemGridOverlay::_DrawRaster(CDC* dc, int kind, CTqImage::EDrawColorType 
   // Claiming a pixel costs several times painting it: several threads pay
   // when there are many elements of a few pixels each (a fine mesh), not for
   // a few large ones.
-  const size_t pixels = size_t(W) * size_t(H);
+  const size_t pixels = size_t(W) * size_t(H);  // of the whole raster: the same choice for every band
   const int threads =
       size_t(count) * kClaimPixels < pixels
           ? 1
           : std::min(TqThreadsFor(size_t(count) + pixels, kShareGrain), std::max(1, count / 256));
   int visible = 0;
-  // Several threads claim each pixel first (see below); one thread, or
-  // when the claims find no memory, paints straight into the image.
-  const size_t claimBytes = pixels * sizeof(uint64_t);
-  bool zeroed = false;
-  uint64_t* claims = threads > 1 ? reinterpret_cast<uint64_t*>(TqAllocPixels(claimBytes, &zeroed)) : nullptr;
-  const std::unique_ptr<uint64_t, std::function<void(uint64_t*)>> release(
-      claims, [claimBytes](uint64_t* block) { TqFreePixels(reinterpret_cast<BYTE*>(block), claimBytes); });
-  // Paints elements i0..i1-1 of the array in turn; returns how many are visible.
-  auto paintElements = [&](int i0, int i1, SClassMemo& memo) {
-    int seen = 0;
-    for (int i = i0; i < i1; ++i) {
-      if (i + kAhead < i1) Prefetch(list[i + kAhead], list[i + kAhead / 2]);
-      CTqVertexElement* e = list[i];
-      const bool base = CTqElementSpans::Base(*e);
-      if (!visibleElement(e, base)) continue;
-      ++seen;
-      memo.rank = uint64_t(i + 1) << 24;
-      element(e, base, 0, H - 1, memo);
-    }
-    return seen;
-  };
-  std::vector<std::pair<size_t, uint32_t>> ties;
-  if (!claims) {
-    SClassMemo memo;
-    visible = paintElements(0, count, memo);
-    ties.swap(memo.ties);
-  } else {
-    // Blocks of the element array go out to the threads as they come free;
-    // each claims its elements' pixels for them (Claim), so that a pixel two
-    // elements share ends with the later one's colour, as on one thread, and
-    // the claims are then copied into the image. Each element is visited
-    // once. The pool of TqParallelFor, whose waiting threads sleep: with
-    // other work on the machine a thread may wait long for a core, and
-    // spinning team mates would take it.
-    const int block = std::clamp(count / (32 * threads), 256, 1 << 14);
-    const int blocks = (count + block - 1) / block;
-    const int rowsPerItem = std::max(1, H / (8 * threads));
-    const int rowItems = (H + rowsPerItem - 1) / rowsPerItem;
-    if (!zeroed)
-      TqParallelFor(rowItems, threads, [&](int item) {
-        const int row = item * rowsPerItem, rows = std::min(rowsPerItem, H - row);
-        std::memset(claims + size_t(row) * W, 0, size_t(rows) * W * sizeof(uint64_t));
-      });
-    // One class memo per thread at work.
-    std::vector<SClassMemo> memos(static_cast<size_t>(threads));
-    std::atomic<int> seen{0};
-    TqParallelFor(blocks, threads, [&](int b, int worker) {
-      SClassMemo& memo = memos[static_cast<size_t>(worker)];
-      memo.claims = claims;
-      seen += paintElements(b * block, std::min(count, (b + 1) * block), memo);
-    });
-    visible = seen;
-    for (SClassMemo& memo : memos) ties.insert(ties.end(), memo.ties.begin(), memo.ties.end());
-    TqParallelFor(rowItems, threads, [&](int item) {
-      for (int row = item * rowsPerItem; row < std::min(H, (item + 1) * rowsPerItem); ++row) {
-        const uint64_t* q = claims + size_t(row) * W;
-        BYTE* p = bits + static_cast<size_t>(H - 1 - row) * scan;
-        for (int c = 0; c < W; ++c, p += 3, ++q)
-          put(p, *q ? static_cast<uint32_t>(*q & 0xffffff) : background);
+  auto paintBand = [&](CTqImage& band, int first, int rows) {
+    bandFirst = first;
+    bandLast = first + rows - 1;
+    bits = band.GetBits();
+    scan = static_cast<size_t>(band.GetScanLineWidth());
+    // Several threads claim each pixel first (see below); one thread, or
+    // when the claims find no memory, paints straight into the image.
+    const size_t claimBytes = size_t(W) * size_t(rows) * sizeof(uint64_t);
+    bool zeroed = false;
+    uint64_t* claims =
+        threads > 1 ? reinterpret_cast<uint64_t*>(TqAllocPixels(claimBytes, &zeroed)) : nullptr;
+    const std::unique_ptr<uint64_t, std::function<void(uint64_t*)>> release(
+        claims, [claimBytes](uint64_t* block) { TqFreePixels(reinterpret_cast<BYTE*>(block), claimBytes); });
+    // Paints elements i0..i1-1 of the array in turn; returns how many are visible.
+    auto paintElements = [&](int i0, int i1, SClassMemo& memo) {
+      int seen = 0;
+      for (int i = i0; i < i1; ++i) {
+        if (i + kAhead < i1) Prefetch(list[i + kAhead], list[i + kAhead / 2]);
+        CTqVertexElement* e = list[i];
+        const bool base = CTqElementSpans::Base(*e);
+        if (!visibleElement(e, base)) continue;
+        ++seen;
+        memo.rank = uint64_t(i + 1) << 24;
+        element(e, base, bandFirst, bandLast, memo);
       }
-    });
-  }
-  // Tie pixels nothing painted take the colour of an element that left them:
-  // the least colour, so that neither the order of the elements nor the
-  // threads tell which.
-  std::sort(ties.begin(), ties.end());
-  for (size_t k = 0; k < ties.size(); ++k) {
-    if (k > 0 && ties[k].first == ties[k - 1].first) continue;
-    const size_t at = ties[k].first;
-    BYTE* p = bits + static_cast<size_t>(H - 1) * scan - at / size_t(W) * scan + 3 * (at % size_t(W));
-    const uint32_t now =
-        static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
-    if (now == background) put(p, ties[k].second);
-  }
+      return seen;
+    };
+    std::vector<std::pair<size_t, uint32_t>> ties;
+    if (!claims) {
+      SClassMemo memo;
+      const int seen = paintElements(0, count, memo);
+      if (first == 0) visible = seen;
+      ties.swap(memo.ties);
+    } else {
+      // Blocks of the element array go out to the threads as they come free;
+      // each claims its elements' pixels for them (Claim), so that a pixel two
+      // elements share ends with the later one's colour, as on one thread, and
+      // the claims are then copied into the image. Each element is visited
+      // once. The pool of TqParallelFor, whose waiting threads sleep: with
+      // other work on the machine a thread may wait long for a core, and
+      // spinning team mates would take it.
+      const int block = std::clamp(count / (32 * threads), 256, 1 << 14);
+      const int blocks = (count + block - 1) / block;
+      const int rowsPerItem = std::max(1, rows / (8 * threads));
+      const int rowItems = (rows + rowsPerItem - 1) / rowsPerItem;
+      if (!zeroed)
+        TqParallelFor(rowItems, threads, [&](int item) {
+          const int row = item * rowsPerItem, n = std::min(rowsPerItem, rows - row);
+          std::memset(claims + size_t(row) * W, 0, size_t(n) * W * sizeof(uint64_t));
+        });
+      // One class memo per thread at work.
+      std::vector<SClassMemo> memos(static_cast<size_t>(threads));
+      std::atomic<int> seen{0};
+      TqParallelFor(blocks, threads, [&](int b, int worker) {
+        SClassMemo& memo = memos[static_cast<size_t>(worker)];
+        memo.claims = claims;
+        seen += paintElements(b * block, std::min(count, (b + 1) * block), memo);
+      });
+      if (first == 0) visible = seen;
+      for (SClassMemo& memo : memos) ties.insert(ties.end(), memo.ties.begin(), memo.ties.end());
+      TqParallelFor(rowItems, threads, [&](int item) {
+        for (int row = item * rowsPerItem; row < std::min(rows, (item + 1) * rowsPerItem); ++row) {
+          const uint64_t* q = claims + size_t(row) * W;
+          BYTE* p = bits + static_cast<size_t>(rows - 1 - row) * scan;
+          for (int c = 0; c < W; ++c, p += 3, ++q)
+            put(p, *q ? static_cast<uint32_t>(*q & 0xffffff) : background);
+        }
+      });
+    }
+    // Tie pixels nothing painted take the colour of an element that left them:
+    // the least colour, so that neither the order of the elements nor the
+    // threads tell which.
+    std::sort(ties.begin(), ties.end());
+    for (size_t k = 0; k < ties.size(); ++k) {
+      if (k > 0 && ties[k].first == ties[k - 1].first) continue;
+      const size_t at = ties[k].first;
+      BYTE* p = bits + static_cast<size_t>(bandLast - int(at / size_t(W))) * scan + 3 * (at % size_t(W));
+      const uint32_t now =
+          static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+      if (now == background) put(p, ties[k].second);
+    }
+    return true;
+  };
+  const bool scaled = r.scaling != 1;
+  // Every band starts in the delete colour, under the elements.
+  TqDrawRasterBands(dc, image, r.px0, r.py1, W, H, scaled ? r.px1 - r.px0 + 1 : 0,
+                    scaled ? r.py0 - r.py1 + 1 : 0, kTqRasterBandInBackground, paintBand, nullptr,
+                    RGB(red[static_cast<size_t>(deleted)], green[static_cast<size_t>(deleted)],
+                        blue[static_cast<size_t>(deleted)]));
   // The visible elements count towards the chart's flush threshold, once the threads are done.
   if (CTqChart* chart = GetParent()) chart->CheckFlushCount(visible);
-
-  if (r.scaling == 1)
-    image.Draw(dc, r.px0, r.py1, 0, 0);
-  else
-    image.Draw(dc, r.px0, r.py1, r.px1 - r.px0 + 1, r.py0 - r.py1 + 1);
-  image.DeleteContents();
 }

@@ -204,13 +204,27 @@ GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, ColorA
 
 // ---- Drawing ----
 
-GpStatus GpBitmap::DrawTo(GpGraphics& graphics, const REAL dst[4], const REAL src[4],
-                          const GpImageAttributes* attributes) {
-  // The source rectangle, clamped to the bitmap, as a premultiplied ARGB surface.
-  int sx = (int)std::floor(std::max<REAL>(0, src[0])), sy = (int)std::floor(std::max<REAL>(0, src[1]));
-  int ex = (int)std::ceil(std::min<REAL>((REAL)m_width, src[0] + src[2]));
-  int ey = (int)std::ceil(std::min<REAL>((REAL)m_height, src[1] + src[3]));
-  if (ex <= sx || ey <= sy || src[2] <= 0 || src[3] <= 0) return Ok;
+namespace {
+
+// A Cairo image surface holds at most 32,767 pixels a side, and a PDF page
+// pads an image by a pixel or so around it: a larger source goes in tiles of
+// at most 16,384 pixels a side and kTilePixels pixels, so that the copy each
+// needs stays bounded too.
+constexpr int kMaxTileSide = 16384;
+constexpr int kTileOverlap = 128;
+constexpr int64_t kTilePixels = int64_t(1) << 26;
+
+}  // namespace
+
+void TqTileSpans(int width, int height, int& tileWidth, int& tileHeight) {
+  const int columns = std::max(1, (width + kMaxTileSide - 1) / kMaxTileSide);
+  tileWidth = std::max(1, (width + columns - 1) / columns);
+  tileHeight = int(std::clamp<int64_t>(kTilePixels / tileWidth, 1, kMaxTileSide));
+  tileHeight = std::min(tileHeight, std::max(height, 1));
+}
+
+GpStatus GpBitmap::_DrawTile(GpGraphics& graphics, const REAL dst[4], const REAL src[4], int sx, int sy,
+                             int ex, int ey, const GpImageAttributes* attributes) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ex - sx, ey - sy);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
@@ -268,6 +282,32 @@ GpStatus GpBitmap::DrawTo(GpGraphics& graphics, const REAL dst[4], const REAL sr
   }
   cairo_surface_destroy(s);
   return status;
+}
+
+GpStatus GpBitmap::DrawTo(GpGraphics& graphics, const REAL dst[4], const REAL src[4],
+                          const GpImageAttributes* attributes) {
+  // The source rectangle, clamped to the bitmap, as premultiplied ARGB surfaces.
+  int sx = (int)std::floor(std::max<REAL>(0, src[0])), sy = (int)std::floor(std::max<REAL>(0, src[1]));
+  int ex = (int)std::ceil(std::min<REAL>((REAL)m_width, src[0] + src[2]));
+  int ey = (int)std::ceil(std::min<REAL>((REAL)m_height, src[1] + src[3]));
+  if (ex <= sx || ey <= sy || src[2] <= 0 || src[3] <= 0) return Ok;
+  int tileWidth = 0, tileHeight = 0;
+  TqTileSpans(ex - sx, ey - sy, tileWidth, tileHeight);
+  // A reader smooths each image's edges, and two edges meeting inside one of
+  // its pixels let the page show through as a seam. Where the pixels stay as
+  // opaque as they are, each tile reaches kTileOverlap pixels into the next
+  // ones, drawn after it and over them: no seam where a reader's pixel spans
+  // up to that many of the picture's.
+  const bool keepsAlpha = !attributes || !attributes->m_matrixEnabled || attributes->m_matrix.m[3][3] >= 1;
+  const int overlap = keepsAlpha ? kTileOverlap : 0;
+  for (int ty = sy; ty < ey; ty += tileHeight) {
+    for (int tx = sx; tx < ex; tx += tileWidth) {
+      const GpStatus status = _DrawTile(graphics, dst, src, tx, ty, std::min(ex, tx + tileWidth + overlap),
+                                        std::min(ey, ty + tileHeight + overlap), attributes);
+      if (status != Ok) return status;
+    }
+  }
+  return Ok;
 }
 
 GpStatus GdipDrawImageRectRect(GpGraphics* graphics, GpImage* image, REAL dstx, REAL dsty, REAL dstwidth,

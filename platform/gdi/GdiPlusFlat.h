@@ -93,9 +93,17 @@ class GpBitmap : public GpImage {
   REAL m_dpiX = 96, m_dpiY = 96;
 
  private:
+  // Draws the source pixels [sx, ex) x [sy, ey) where DrawTo puts them.
+  GpStatus _DrawTile(GpGraphics& graphics, const REAL dst[4], const REAL src[4], int sx, int sy, int ex,
+                     int ey, const GpImageAttributes* attributes);
   UINT m_width, m_height;
   std::vector<ARGB> m_pixels;
 };
+
+// The tiles DrawTo cuts a width x height source into: at most 16,384 pixels
+// a side (within a Cairo image surface's 32,767, with room for the padding a
+// PDF page adds) and of a bounded pixel count.
+void TqTileSpans(int width, int height, int& tileWidth, int& tileHeight);
 
 class GpImageAttributes {
  public:

@@ -15,6 +15,7 @@
 #include "platform/core/TqFileReplacement.h"
 #include "platform/core/TqTextCodec.h"
 #include "platform/gdi/TqDibCodec.h"
+#include "platform/gdi/TqDrawFailure.h"
 #include "platform/gdi/TqFontCache.h"
 
 namespace {
@@ -1421,6 +1422,17 @@ cairo_surface_t* TqImageDevice::SourceSurface(const RECT& r, TqAffine& deviceToS
   return m_state.bitmap->Surface();
 }
 
+// ---- Draw failures ----
+
+void TqSetDrawFailure(HDC dc, const std::string& reason) {
+  if (auto* device = dynamic_cast<TqCairoDevice*>(dc)) device->SetDrawFailure(reason);
+}
+
+std::string TqGetDrawFailure(HDC dc) {
+  const auto* device = dynamic_cast<const TqCairoDevice*>(dc);
+  return device ? device->GetDrawFailure() : std::string();
+}
+
 // ---- PDF printer ----
 
 TqPdfDevice::TqPdfDevice(const std::string& path, double pageWidthMm, double pageHeightMm, int dpi)
@@ -1459,7 +1471,7 @@ bool TqPdfDevice::_Close(bool keep) {
 }
 
 bool TqPdfDevice::Failed() const {
-  return !m_surface || cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS;
+  return !m_surface || cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS || !m_drawFailure.empty();
 }
 
 int TqPdfDevice::GetDeviceCaps(int index) const {
@@ -1507,6 +1519,7 @@ TqAffine TqPdfDevice::_SurfaceMatrix() const {
 }
 
 int TqPdfDevice::StartDoc(const DOCINFOA* info) {
+  m_drawFailure.clear();
   if (info && info->lpszOutput && *info->lpszOutput) _Open(info->lpszOutput);
   return Failed() ? SP_ERROR : 1;
 }
@@ -1520,7 +1533,11 @@ int TqPdfDevice::EndPage() {
 }
 
 int TqPdfDevice::EndDoc() {
-  if (Failed()) return SP_ERROR;
+  if (Failed()) {
+    // A page without one of its layers is not kept.
+    if (!m_drawFailure.empty()) _Close(false);
+    return SP_ERROR;
+  }
   return _Close() ? 1 : SP_ERROR;
 }
 

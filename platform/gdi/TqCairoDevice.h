@@ -53,9 +53,15 @@ class TqCairoDevice : public TqDevice {
   // Draws a premultiplied ARGB image placed by imageToDevice (image pixels ->
   // device pixels) over the device, with bilinear filtering, inside the clip.
   BOOL DrawImageSurface(cairo_surface_t* image, const TqAffine& imageToDevice);
+  // A drawing that could not reach the device (TqDrawFailure.h).
+  void SetDrawFailure(const std::string& reason) {
+    if (m_drawFailure.empty()) m_drawFailure = reason;
+  }
+  const std::string& GetDrawFailure() const { return m_drawFailure; }
 
  protected:
   explicit TqCairoDevice(EKind kind);
+  std::string m_drawFailure;
 
   virtual cairo_surface_t* _Surface() = 0;
   virtual TqAffine _SurfaceMatrix() const = 0;

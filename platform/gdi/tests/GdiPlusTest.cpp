@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "GdiTestSupport.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiPlusFlat.h"
 
 namespace {
@@ -282,6 +288,66 @@ TEST(GdiPlus, ColourKeyedCopyOfLongRowsKeepsTheTargetUnderEveryKeyPixel) {
         }
         ASSERT_EQ(target.At(x, y), expected) << "x " << x << " y " << y;
       }
+  }
+}
+
+// A picture as wide as the largest Cairo surface (32,767 pixels) or wider
+// reaches a printed page whole, in pieces the page takes: each image it
+// holds (the page pads each by a few pixels) is narrower than a surface, and
+// together, less what they share, they are as wide as the picture.
+TEST(GdiPlus, PictureWiderThanASurfaceReachesAPrintedPageInPieces) {
+  const std::string path = TqTestTempDir() + "/gdiplus_wide_picture.pdf";
+  const struct {
+    int width;
+    int pieces;
+  } cases[] = {{16384, 1}, {32767, 2}, {33000, 3}, {70000, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = c.width;
+    info.bmiHeader.biHeight = 2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    const size_t stride = size_t(3 * c.width + 3) & ~size_t(3);
+    std::vector<BYTE> bits(stride * 2);
+    for (size_t x = 0; x < size_t(c.width); ++x) bits[3 * x + 2] = bits[stride + 3 * x] = 255;  // red, blue
+    {
+      CDC printer;
+      ASSERT_TRUE(printer.Attach(TqCreatePdfPrinterDC(path.c_str(), 3000, 2, 600)));
+      ASSERT_GT(printer.StartDoc("wide"), 0);
+      ASSERT_GT(printer.StartPage(), 0);
+      GpGraphics* g = nullptr;
+      GpBitmap* bm = nullptr;
+      ASSERT_EQ(GdipCreateBitmapFromGdiDib(&info, bits.data(), &bm), Ok);
+      ASSERT_EQ(GdipCreateFromHDC(printer.GetSafeHdc(), &g), Ok);
+      GdipSetPageUnit(g, UnitPixel);
+      EXPECT_EQ(GdipDrawImageRectRect(g, bm, 0, 0, REAL(c.width), 2, 0, 0, REAL(c.width), 2, UnitPixel,
+                                      nullptr, nullptr, nullptr),
+                Ok);
+      GdipDisposeImage(bm);
+      GdipDeleteGraphics(g);
+      EXPECT_GT(printer.EndPage(), 0);
+      EXPECT_GT(printer.EndDoc(), 0);
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int pieces = 0;
+    long total = 0;
+    for (size_t at = pdf.find("/Subtype /Image"); at != std::string::npos;
+         at = pdf.find("/Subtype /Image", at + 1)) {
+      const size_t width = pdf.find("/Width ", at);
+      ASSERT_NE(width, std::string::npos);
+      const long w = std::atol(pdf.c_str() + width + 7);
+      EXPECT_LT(w, 32767);
+      total += w;
+      ++pieces;
+    }
+    EXPECT_EQ(pieces, c.pieces);
+    // Each piece but the last shares 128 pixels with the next.
+    EXPECT_GE(total, c.width + 128 * (pieces - 1));
+    EXPECT_LE(total, c.width + 128 * (pieces - 1) + 16 * pieces);
+    std::remove(path.c_str());
   }
 }
 

@@ -1,0 +1,230 @@
+// Raster layers printed on pages of any size and read back as a reader draws
+// them (pdftoppm, from poppler-utils), at a small size: what a cartographer
+// sees of a poster. For the tests of the layers at page sizes across the
+// bounds of one bitmap (32,767 pixels a side).
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TqChart/foundation/TqPalette.h"
+#include "TqChart/frame/TqChart.h"
+#include "TqChart/frame/TqCoordinateSystem.h"
+#include "platform/gdi/DC.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/TqDrawFailure.h"
+
+namespace tqposter {
+
+inline bool HavePdfRenderer() { return std::system("command -v pdftoppm >/dev/null 2>&1") == 0; }
+
+// A page size in the tests' tables.
+struct SPage {
+  const char* label;
+  double widthMm, heightMm;
+  int dpi;
+};
+
+// The pages every layer is printed on: a small one, one wider and one higher
+// than 32,767 pixels at 600 dpi (1,400 mm), thin so that they stay cheap.
+inline const std::vector<SPage>& Pages() {
+  static const std::vector<SPage> pages = {
+      {"small 100 x 25 mm at 150 dpi", 100, 25, 150},
+      {"1,410 x 2 mm at 600 dpi (33,307 px wide)", 1410, 2, 600},
+      {"2 x 1,400 mm at 600 dpi (33,071 px high)", 2, 1400, 600},
+  };
+  return pages;
+}
+
+// A page as printed and read back: what the document calls answered and the
+// page drawn at columns x rows pixels (red, green, blue).
+struct SPrinted {
+  int endPage = 0, endDoc = 0;
+  std::string failure;  // the DC's reason for a drawing that did not reach it
+  bool kept = false;    // whether the document was written
+  int columns = 0, rows = 0;
+  std::vector<unsigned char> rgb;
+  bool Read() const { return !rgb.empty(); }
+  COLORREF At(int x, int y) const {
+    const unsigned char* p = rgb.data() + 3 * (size_t(y) * columns + x);
+    return RGB(p[0], p[1], p[2]);
+  }
+  // The colour at fractions (fx, fy) of the page's width and height from its top left.
+  COLORREF AtFraction(double fx, double fy) const {
+    return At(std::min(columns - 1, int(fx * columns)), std::min(rows - 1, int(fy * rows)));
+  }
+};
+
+inline bool Near(COLORREF a, COLORREF b, int tolerance = 24) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
+         std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+// Reads a binary PPM (P6, 255) as pdftoppm writes it.
+inline bool ReadPpm(const std::string& path, SPrinted& page) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255 || w <= 0 || h <= 0) return false;
+  in.get();
+  page.columns = w, page.rows = h;
+  page.rgb.resize(size_t(w) * h * 3);
+  return bool(in.read(reinterpret_cast<char*>(page.rgb.data()), std::streamsize(page.rgb.size())));
+}
+
+// Prints one page of the size given, draw(dc, width, height) drawing on it in
+// device pixels, and reads it back at columns x rows pixels.
+inline SPrinted PrintAndRead(const std::string& pdf, const SPage& size, int columns, int rows,
+                             const std::function<void(CDC*, int, int)>& draw) {
+  SPrinted page;
+  {
+    CDC printer;
+    if (!printer.Attach(TqCreatePdfPrinterDC(pdf.c_str(), size.widthMm, size.heightMm, size.dpi)))
+      return page;
+    if (printer.StartDoc("poster") <= 0 || printer.StartPage() <= 0) return page;
+    draw(&printer, printer.GetDeviceCaps(HORZRES), printer.GetDeviceCaps(VERTRES));
+    page.failure = TqGetDrawFailure(printer.GetSafeHdc());
+    page.endPage = printer.EndPage();
+    page.endDoc = printer.EndDoc();
+    printer.DeleteDC();
+  }
+  page.kept = std::ifstream(pdf).good();
+  const std::string stem = pdf + ".page";
+  const std::string command = "pdftoppm -singlefile -scale-to-x " + std::to_string(columns) +
+                              " -scale-to-y " + std::to_string(rows) + " '" + pdf + "' '" + stem +
+                              "' 2>/dev/null";
+  if (std::system(command.c_str()) == 0) ReadPpm(stem + ".ppm", page);
+  std::remove((stem + ".ppm").c_str());
+  std::remove(pdf.c_str());
+  return page;
+}
+
+// The classes of the poster grids: values 5, 15, 25 and 35 fall in classes
+// red, green, blue and grey (up to 10, 20, 30 and 40); nothing is land.
+const COLORREF kPosterClass[4] = {RGB(220, 0, 0), RGB(0, 180, 0), RGB(0, 0, 220), RGB(120, 120, 120)};
+
+inline CTqPalette* PosterPalette() {
+  auto* p = new CTqPalette;
+  p->SetColorCount(4);
+  for (int i = 0; i < 4; ++i) {
+    (*p)[i] = kPosterClass[i];
+    p->GetValues()[i] = 10.0f * (i + 1);
+  }
+  p->SetPaletteType(CTqPalette::LandWaterFixed);
+  p->SetLandValue(1000);
+  p->SetLandAbove(1);
+  p->SetDeleteColor(RGB(255, 255, 0));
+  return p;
+}
+
+// The class index of cell (j, k) of a poster grid of n x n cells: along each
+// side the four classes follow in turn, so both directions show them.
+inline int PosterClass(int j, int k) { return (j + 2 * k) % 4; }
+inline float PosterValue(int j, int k) { return 5.0f + 10.0f * PosterClass(j, k); }
+
+// The page drawn over n x n cells (row k = 0 at the bottom) shows each
+// cell's class colour all over it, but for a pixel along its edges (uniform
+// cells: box contours), or around its centre (shading, whose classes change
+// between the cells' centres): no seam where the pieces of a
+// raster meet, nothing cut. Returns the cells that do not, with a colour found.
+inline std::string WrongCells(const SPrinted& page, int n, bool uniform = true) {
+  std::string wrong;
+  const double inset = uniform ? 0.0 : 0.45;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j) {
+      const int x0 = int((j + inset) * page.columns / n) + 1,
+                x1 = int((j + 1 - inset) * page.columns / n) - 1;
+      const int y0 = int((n - 1 - k + inset) * page.rows / n) + 1,
+                y1 = int((n - k - inset) * page.rows / n) - 1;
+      const COLORREF expected = kPosterClass[PosterClass(j, k)];
+      bool found = false;
+      for (int y = y0; y < y1 && !found; ++y)
+        for (int x = x0; x < x1 && !found; ++x) {
+          const COLORREF got = page.At(x, y);
+          if (Near(got, expected)) continue;
+          found = true;
+          wrong += " (" + std::to_string(j) + "," + std::to_string(k) + ") at " + std::to_string(x) + "," +
+                   std::to_string(y) + ": " + std::to_string(GetRValue(got)) + "/" +
+                   std::to_string(GetGValue(got)) + "/" + std::to_string(GetBValue(got));
+        }
+    }
+  return wrong;
+}
+
+// World x from xLeft scaled by sx, y from yTop scaled by sy downwards; the
+// plot is the whole page.
+class PageChart : public CTqChart {
+ public:
+  class System : public CTqCoordinateSystem {
+   public:
+    void GetArea(RECT* area) const override { *area = RECT{0, 0, width, height}; }
+    void GetArea(CTqRectangle& area) const override { area = CTqRectangle(0, 0, width, height); }
+    int width = 0, height = 0;
+  };
+  PageChart(double sx, double sy, double xLeft, double yTop, int width, int height)
+      : m_sx(sx), m_sy(sy), m_x(xLeft), m_y(yTop) {
+    auto* system = new System;
+    system->width = width, system->height = height;
+    AddCoordinateSystem(system);
+    SetActiveCoordinateSystem(system);
+  }
+  void SetViewDirect(double x0, double y0, double x1, double y1) { m_view.Set(x0, y0, x1, y1); }
+  void GetPixels(double x, double y, double* px, double* py) const override {
+    *px = (x - m_x) * m_sx;
+    *py = (m_y - y) * m_sy;
+  }
+  void GetPixels(double x, double y, long* px, long* py) const override {
+    double dx = 0, dy = 0;
+    GetPixels(x, y, &dx, &dy);
+    *px = std::lround(dx);
+    *py = std::lround(dy);
+  }
+  void GetPixels(double x, double y, int* px, int* py) const override {
+    long lx = 0, ly = 0;
+    GetPixels(x, y, &lx, &ly);
+    *px = int(lx);
+    *py = int(ly);
+  }
+  void GetWorldCoords(double px, double py, double* x, double* y) const override {
+    *x = m_x + px / m_sx;
+    *y = m_y - py / m_sy;
+  }
+  void GetWorldCoords(int px, int py, double* x, double* y) const override {
+    GetWorldCoords(double(px), double(py), x, y);
+  }
+
+ private:
+  double m_sx, m_sy, m_x, m_y;
+};
+
+// Edges splitting a length into n equal parts.
+inline std::vector<double> Edges(double length, int n) {
+  std::vector<double> e;
+  for (int i = 0; i <= n; ++i) e.push_back(length * i / n);
+  return e;
+}
+
+inline std::string TempPdf(const char* name) {
+  const char* dir = std::getenv("TQ_TEST_TMP");
+  return std::string(dir && *dir ? dir : "/tmp") + "/" + name + "_" + std::to_string(getpid()) + ".pdf";
+}
+
+// The read-back size of a page: 400 pixels along its longer side, 40 along a thin one.
+inline void ReadSize(const SPage& page, int& columns, int& rows) {
+  const bool wide = page.widthMm >= page.heightMm;
+  const double ratio = wide ? page.heightMm / page.widthMm : page.widthMm / page.heightMm;
+  const int shorter = std::max(40, int(400 * ratio));
+  columns = wide ? 400 : shorter;
+  rows = wide ? shorter : 400;
+}
+
+}  // namespace tqposter
