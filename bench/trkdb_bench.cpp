@@ -1074,8 +1074,8 @@ BENCHMARK(BM_ReadCost)
 // The peak memory of a writer whose second class comes after the first step.
 BENCHMARK(BM_LateClassMemory)->Args({300, 500, 5000})->Unit(benchmark::kMillisecond)->Iterations(1);
 // A run joined from 1,000 parts in either write mode; a step saved again 1,000 times.
-BENCHMARK(BM_MergeParts)->Args({990, 1})->Args({990, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SaveOneStepAgain)->Args({990})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MergeParts)->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveOneStepAgain)->Args({1000})->Unit(benchmark::kMillisecond)->Iterations(3);
 // 4,000 classes against 250.
 BENCHMARK(BM_ManyClasses)->Args({4000})->Unit(benchmark::kMillisecond)->Iterations(1);
 // The XML layouts beside the database on one track of 10,000 particles x 100
