@@ -858,7 +858,7 @@ double MedianAround(const std::vector<double>& v, std::size_t at) {
 void FillPart(TRK::CTrack& part, std::size_t number) {
   unsigned classNo = 0;
   TRK::CParticleClass& cls = part.AddParticleClass(&classNo);
-  cls.m_Name = "c";
+  cls.m_Name.assign(1, 'c');
   for (const char* code : {"x", "y", "z"}) cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = code;
   cls.PrepareDataAccess();
   part.m_StartTime = tq::CDateTime(2024, 1, 1, 0, 0, 0, 0);
