@@ -66,6 +66,25 @@
 // case reads a fresh copy of the file written once per size, without read
 // indexes; cases 1 and 3 read the copy a first read has indexed.
 //
+// BM_MergeParts: a run joined from parts of one particle over the same 2
+// timesteps, merged one after the other into a database (range 1: write
+// mode 2, the file written as it goes, or 0, by saves, saved after every
+// 100th merge): CPU seconds of the 10th and of the last merges (the median of
+// 9 around each) and the last against the 10th (1 = as cheap: a merge costs
+// what the part brings, not what came before).
+//
+// BM_SaveOneStepAgain: a track of 2 particles x 2 timesteps written by saves
+// (write mode 0), one value of timestep 0 changed and the track saved again,
+// over and over: CPU seconds of the 10th and of the last saves (the median of
+// 9 around each) and the last against the 10th.
+//
+// BM_ManyClasses: a track of many classes, each of 2 particles x 2
+// timesteps x 3 variables, written as it goes (write mode 2) through the C
+// interface and read back whole by a first reader (every value asked for),
+// at 250 classes and at range 0, in turn in one run: wall seconds per class
+// of each and the large track's cost per class against the small one's (1 =
+// as cheap).
+//
 // Links: trkC (the drivers, the track core and the C interface), Helpkit,
 // SQLite, Google Benchmark.
 #include <benchmark/benchmark.h>
@@ -987,6 +1006,218 @@ void BM_PollingViewer(benchmark::State& state) {
                Median(besideCpu) / Median(aloneCpu), Median(shares), maxShare);
 }
 
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The median of the 9 entries of v around at (0-based).
+double MedianAround(const std::vector<double>& v, std::size_t at) {
+  const std::size_t first = at >= 4 ? at - 4 : 0;
+  const std::size_t last = std::min(first + 9, v.size());
+  return Median(std::vector<double>(v.begin() + static_cast<std::ptrdiff_t>(first),
+                                    v.begin() + static_cast<std::ptrdiff_t>(last)));
+}
+
+// A part of one particle (number) of the class "c" of 3 variables over 2
+// timesteps 10 minutes apart, in memory.
+void FillPart(TRK::CTrack& part, std::size_t number) {
+  unsigned classNo = 0;
+  TRK::CParticleClass& cls = part.AddParticleClass(&classNo);
+  cls.m_Name.assign(1, 'c');
+  for (const char* code : {"x", "y", "z"}) cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = code;
+  cls.PrepareDataAccess();
+  part.m_StartTime = tq::CDateTime(2024, 1, 1, 0, 0, 0, 0);
+  part.m_TimestepLength = 600.0;
+  part.m_ExpectedTimestepCount = 2;
+  part.PrepareDataAccess();
+  const uint64_t pid = cls.m_Particles.Insert(number, 0);
+  double values[3];
+  for (std::size_t i = 0; i < 2; ++i) {
+    tq::CDateTime time(0.0);
+    const std::size_t index = part.AddTimestep(time, 0);
+    for (std::size_t k = 0; k < 3; ++k) values[k] = Value(number, i, k);
+    cls.SetTimestepValues(index, pid, values);
+  }
+}
+
+// Merges parts of one particle each into a new database in the write mode
+// (option 2: 1 as it goes, 0 by saves, saved after every 100th merge); gives
+// the CPU seconds of each merge (with its save).
+std::vector<double> MergeParts(const std::string& file, std::size_t parts, int writeOption) {
+  CFileDriverSQLite driver;
+  driver.SetOptionInt(2, writeOption);
+  driver.Create(file);
+  TRK::CTrack target;
+  target.SetFileDriver(&driver);
+  driver.AttachTrack(target);
+  std::vector<double> seconds;
+  seconds.reserve(parts);
+  for (std::size_t k = 1; k <= parts; ++k) {
+    TRK::CTrack part;
+    FillPart(part, k);
+    const double start = ThreadSeconds();
+    target.ImportTrack(part, nullptr);
+    if (writeOption == 0 && k % 100 == 0) target.SaveTrack(nullptr);
+    seconds.push_back(ThreadSeconds() - start);
+  }
+  target.SaveTrack(nullptr);
+  target.CloseTrack();
+  return seconds;
+}
+
+void BM_MergeParts(benchmark::State& state) {
+  const auto parts = static_cast<std::size_t>(state.range(0));
+  const int writeOption = static_cast<int>(state.range(1));
+  const std::string file = BenchFile("parts.track");
+  std::vector<double> tenth, last;
+  for (auto _ : state) {
+    std::filesystem::remove(file);
+    const std::vector<double> seconds = MergeParts(file, parts, writeOption);
+    tenth.push_back(MedianAround(seconds, 9));
+    last.push_back(MedianAround(seconds, parts - 5));
+  }
+  state.counters["last_per_10th_med"] = Median(last) / Median(tenth);
+  TqBenchThreads(state, 1);
+  std::fprintf(stderr,
+               "%zu parts of 1 particle x 2 timesteps merged, write mode %d, CPU seconds of a merge "
+               "min / median:\n"
+               "  10th %.6f / %.6f  last %.6f / %.6f  last / 10th: %.2f / %.2f\n",
+               parts, writeOption == 1 ? 2 : 0, Min(tenth), Median(tenth), Min(last), Median(last),
+               Min(last) / Min(tenth), Median(last) / Median(tenth));
+}
+
+// Saves a track of 2 particles x 2 timesteps by saves (write mode 0) saves
+// times, changing one value of timestep 0 before each; gives the CPU seconds
+// of each save.
+std::vector<double> SaveOneStepAgain(const std::string& file, std::size_t saves) {
+  CFileDriverSQLite driver;
+  driver.SetOptionInt(2, 0);
+  std::vector<double> seconds;
+  seconds.reserve(saves);
+  std::size_t made = 0;
+  const auto save = [&](TRK::CTrack& track) {
+    track.SaveTrack(nullptr);
+    if (track.CountTimesteps() < 2) return;
+    TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+    for (; made < saves; ++made) {
+      TRK::CParticleClassHorizontalData& data = cls.m_TimestepData[0];
+      data.GetValueRow(static_cast<std::size_t>(data.FindRow(1)))[0] += 1.0;
+      data.m_Modified = true;
+      track.m_Modified = true;
+      const double start = ThreadSeconds();
+      track.SaveTrack(nullptr);
+      seconds.push_back(ThreadSeconds() - start);
+    }
+  };
+  WriteTrack(driver, file, 2, 2, save, true);
+  return seconds;
+}
+
+void BM_SaveOneStepAgain(benchmark::State& state) {
+  const auto saves = static_cast<std::size_t>(state.range(0));
+  const std::string file = BenchFile("one_step.track");
+  std::vector<double> tenth, last;
+  for (auto _ : state) {
+    std::filesystem::remove(file);
+    const std::vector<double> seconds = SaveOneStepAgain(file, saves);
+    tenth.push_back(MedianAround(seconds, 9));
+    last.push_back(MedianAround(seconds, saves - 5));
+  }
+  state.counters["last_per_10th_med"] = Median(last) / Median(tenth);
+  TqBenchThreads(state, 1);
+  std::fprintf(stderr,
+               "2 particles x 2 timesteps by saves, timestep 0 changed and saved %zu times, CPU seconds "
+               "of a save min / median:\n"
+               "  10th %.6f / %.6f  last %.6f / %.6f  last / 10th: %.2f / %.2f\n",
+               saves, Min(tenth), Median(tenth), Min(last), Median(last), Min(last) / Min(tenth),
+               Median(last) / Median(tenth));
+}
+
+// Writes classes classes of 2 particles x 2 timesteps x 3 variables as it
+// goes through the C interface; false when a call is refused.
+bool WriteClasses(const std::string& file, std::size_t classes) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  if (trkCreateFile(file.c_str(), static_cast<int>(file.size()), 2, 0, &driver) != trkOK) return false;
+  int asItGoes = 1;
+  bool ok = trkSetFileOption(driver, 2, sizeof asItGoes, &asItGoes) == trkOK &&
+            trkAddTrack(driver, &track, &trackNo) == trkOK;
+  int expected = 2;
+  ok = ok && trkSetTrackDetail(track, 0x10200007, 0, &expected) == trkOK;
+  std::vector<int> numbers(classes);
+  for (std::size_t c = 0; ok && c < classes; ++c) ok = AddClassOf(track, 2, &numbers[c]);
+  ok = ok && trkPrepareDataAccess(track) == trkOK;
+  double values[3];
+  for (std::size_t i = 0; ok && i < 2; ++i) {
+    int index = 0;
+    ok = trkAddNextTimestep(track, &index) == trkOK;
+    for (std::size_t c = 0; ok && c < classes; ++c)
+      for (std::size_t p = 0; ok && p < 2; ++p) {
+        for (std::size_t k = 0; k < 3; ++k) values[k] = Value(p + c, i, k);
+        ok = trkSetParticleTimestepValues(track, numbers[c], static_cast<int>(p + 1), index, 0, values) ==
+             trkOK;
+      }
+    ok = ok && trkFinaliseTimestep(track) == trkOK;
+  }
+  ok = ok && trkSaveTrack(track) == trkOK;
+  if (track) ok = trkRelaseTrack(&track) == trkOK && ok;
+  return trkReleaseFile(&driver) == trkOK && ok;
+}
+
+// Reads every value of the track of WriteClasses; false when a call is refused.
+bool ReadClasses(const std::string& file, std::size_t classes) {
+  void* driver = nullptr;
+  void* track = nullptr;
+  if (trkOpenFile(file.c_str(), static_cast<int>(file.size()), 2, 1, 0, &driver) != trkOK) return false;
+  bool ok = trkOpenTrack(driver, 1, &track) == trkOK;
+  double values[3];
+  for (std::size_t c = 0; ok && c < classes; ++c)
+    for (int i = 0; ok && i < 2; ++i)
+      for (int p = 1; ok && p <= 2; ++p) {
+        double* out = values;
+        ok = trkGetParticleTimestepValues(track, static_cast<int>(c + 1), p, i, 0, &out) == trkOK;
+      }
+  if (track) ok = trkRelaseTrack(&track) == trkOK && ok;
+  return trkReleaseFile(&driver) == trkOK && ok;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void BM_ManyClasses(benchmark::State& state) {
+  const auto many = static_cast<std::size_t>(state.range(0));
+  const std::size_t sizes[] = {250, many};
+  const std::string file = BenchFile("classes.track");
+  std::vector<double> write[2], read[2];
+  for (auto _ : state) {
+    for (std::size_t s = 0; s < 2; ++s) {
+      std::filesystem::remove(file);
+      double start = WallSeconds();
+      if (!WriteClasses(file, sizes[s])) state.SkipWithError("the track of many classes was not written");
+      write[s].push_back((WallSeconds() - start) / static_cast<double>(sizes[s]));
+      start = WallSeconds();
+      if (!ReadClasses(file, sizes[s])) state.SkipWithError("the track of many classes was not read");
+      read[s].push_back((WallSeconds() - start) / static_cast<double>(sizes[s]));
+    }
+  }
+  state.counters["write_per_class_ratio"] = Median(write[1]) / Median(write[0]);
+  state.counters["read_per_class_ratio"] = Median(read[1]) / Median(read[0]);
+  TqBenchThreads(state, 1);
+  std::fprintf(stderr,
+               "classes of 2 particles x 2 timesteps x 3 variables, wall ms per class min / median:\n"
+               "  250 classes: write %.3f / %.3f  first read %.3f / %.3f\n"
+               "  %zu classes: write %.3f / %.3f  first read %.3f / %.3f\n"
+               "  %zu against 250: write %.2f / %.2f  first read %.2f / %.2f\n",
+               Min(write[0]) * 1e3, Median(write[0]) * 1e3, Min(read[0]) * 1e3, Median(read[0]) * 1e3, many,
+               Min(write[1]) * 1e3, Median(write[1]) * 1e3, Min(read[1]) * 1e3, Median(read[1]) * 1e3, many,
+               Min(write[1]) / Min(write[0]), Median(write[1]) / Median(write[0]),
+               Min(read[1]) / Min(read[0]), Median(read[1]) / Median(read[0]));
+}
+
 // The full size: 100,000 particles x 100 timesteps x 3 variables.
 BENCHMARK(BM_BareSQLiteInsert)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DriverWrite)->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -1017,6 +1248,11 @@ BENCHMARK(BM_PollingViewer)
     ->Iterations(2);
 // The peak memory of a writer whose second class comes after the first step.
 BENCHMARK(BM_LateClassMemory)->Args({300, 500, 5000})->Unit(benchmark::kMillisecond)->Iterations(1);
+// A run joined from 1,000 parts in either write mode; a step saved again 1,000 times.
+BENCHMARK(BM_MergeParts)->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveOneStepAgain)->Args({1000})->Unit(benchmark::kMillisecond)->Iterations(3);
+// 4,000 classes against 250.
+BENCHMARK(BM_ManyClasses)->Args({4000})->Unit(benchmark::kMillisecond)->Iterations(1);
 // The XML layouts beside the database on one track of 10,000 particles x 100
 // timesteps x 3 variables.
 BENCHMARK(BM_DriverWrite)->Args({10000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);

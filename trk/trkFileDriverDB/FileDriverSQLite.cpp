@@ -100,6 +100,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_Reopened.clear();
   m_RowRanges.clear();
   m_RangeStarts.clear();
+  m_RangesToPrune.clear();
   m_TimestepPositions.clear();
   m_TimestepRows.clear();
   m_ReadClassPositions.clear();
@@ -241,6 +242,7 @@ void CFileDriverSQLite::CommitTransaction() {
   }
   if (m_DB.CommitTransaction() == SQLITE_OK) {
     m_TrackTransaction = STrackTransaction();
+    _PruneRowRanges();
     return;
   }
   const std::string message = m_DB.GetLastError();
@@ -319,21 +321,43 @@ void CFileDriverSQLite::DeleteTrack(int trackNo) {
 // -------------------------------------------------------------------- helpers
 
 std::size_t CFileDriverSQLite::_ClassPosition(unsigned classNo) const {
+  if (!m_pTrack) Fail("particle class not found!", __LINE__, "CFileDriverSQLite::_ClassPosition");
+  // Numbered from 1 in the order added, class n is mostly at position n; a
+  // track's numbers are its own (the core gives none twice), so that one is
+  // the first of its number.
+  const std::vector<CTrack::SClassEntry>& classes = m_pTrack->m_Classes;
+  if (classNo >= 1 && classNo <= classes.size() && classes[classNo - 1].pClass &&
+      classes[classNo - 1].pClass->m_Number == classNo)
+    return classNo;
   if (m_pTrack)
     for (std::size_t i = 0; i < m_pTrack->m_Classes.size(); ++i)
       if (m_pTrack->m_Classes[i].pClass && m_pTrack->m_Classes[i].pClass->m_Number == classNo) return i + 1;
   Fail("particle class not found!", __LINE__, "CFileDriverSQLite::_ClassPosition");
 }
 
+CFileDriverSQLite::SClassRow* CFileDriverSQLite::_FindClassRow(int track, std::size_t position) {
+  if (position >= 1 && position <= m_ClassRowIDs.size()) {
+    SClassRow& row = m_ClassRowIDs[position - 1];
+    if (row.track == track && row.position == position) return &row;
+  }
+  for (SClassRow& row : m_ClassRowIDs)
+    if (row.track == track && row.position == position) return &row;
+  return nullptr;
+}
+
 int CFileDriverSQLite::_ClassRowID(int track, std::size_t position) const {
-  for (const SClassRow& row : m_ClassRowIDs)
-    if (row.track == track && row.position == position) return row.rowId;
+  if (const SClassRow* row = const_cast<CFileDriverSQLite*>(this)->_FindClassRow(track, position))
+    return row->rowId;
   Fail("class " + std::to_string(position) + " of track " + std::to_string(track) + " has no CLASSES row",
        __LINE__, "CFileDriverSQLite::_ClassRowID");
 }
 
 const CFileDriverSQLite::STableStatements& CFileDriverSQLite::_Statements(
     const std::vector<STableStatements>& table, int track, std::size_t position) const {
+  // Entry p - 1 is the class at position p while the classes are made once each, in position order.
+  if (position >= 1 && position <= table.size() && table[position - 1].track == track &&
+      table[position - 1].position == position)
+    return table[position - 1];
   for (const STableStatements& entry : table)
     if (entry.track == track && entry.position == position) return entry;
   Fail("no table of class " + std::to_string(position) + " of track " + std::to_string(track), __LINE__,

@@ -51,6 +51,9 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   int GetTrackCount() override;
   void DeleteTrack(int trackNo) override;
   int AddTrack() override;
+  // Refuses a class of more variables than a data table has columns for
+  // (MaxClassVariables) before anything is written, then as the base.
+  void PrepareDataAccess() override;
   void WriteClassInventory(TRK::ProgressCallback callback) override;
   void WriteClass(const TRK::CParticleClass& cls, TRK::ProgressCallback callback) override;
   void ReadClass(int trackNo, unsigned classNo, TRK::CParticleClass& cls,
@@ -119,6 +122,10 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   void CreateClassIndexes(int trackNo, int position);
 
   int GetTrackRowID() const { return m_TrackRowID; }
+  // The most variables a class of the file holds: a data table's columns
+  // (SQLite's limit, 2,000 unless the connection says otherwise) less the
+  // driver's three (_PTSD_ID, _TimestepID, _ParticleID).
+  int MaxClassVariables() const;
   // The longest a statement waits for a file another program holds locked
   // (CSQL_DB::kBusyWaitMilliseconds unless set), also after a track is read.
   // The driver's file merges wait as long, and a clone takes the wait of the
@@ -149,6 +156,7 @@ class CFileDriverSQLite : public TRK::CFileDriver {
     // VARIABLES rows by variable position.
     std::string name, description;
     std::vector<SVariableTexts> variables;
+    std::vector<int64_t> variableRows = {};  // the VARIABLES row id by position (0: unknown)
   };
 
   // A particle as its particle table holds it.
@@ -176,11 +184,17 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Finalises a statement whose step failed and throws its error:
   // trkFileInUse when the file stayed locked past the wait.
   [[noreturn]] void _FailStep(CSQLStatement& stmt, int line, const char* function);
+  // Throws when the class has more variables than MaxClassVariables.
+  void _RequireColumnRoom(const TRK::CParticleClass& cls, const char* function) const;
   // 1-based position of the class with that number in the bound track.
   std::size_t _ClassPosition(unsigned classNo) const;
   // Row id of the track whose classes are bound: the written or the read one.
   int _BoundTrack() const { return m_BoundTrackNo; }
   int _ClassRowID(int track, std::size_t position) const;
+  // The CLASSES row this driver wrote for the class at position of track, or
+  // null. Rows are kept in the order written: the class at position p of a
+  // track written alone is entry p - 1, looked at first.
+  SClassRow* _FindClassRow(int track, std::size_t position);
   const STableStatements& _Statements(const std::vector<STableStatements>& table, int track,
                                       std::size_t position) const;
   // Keeps the statements of a class's table; runs its create unless reading.
@@ -191,9 +205,8 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // since the particle table was last written.
   void _WriteNewParticles(std::size_t position, const TRK::CParticleClass& cls);
   // Deletes the rows that a timestep written before holds of the particles
-  // about to be written at it again; committed: the write's transaction is
-  // its own, begun on the file as committed.
-  void _DeleteRowsRewritten(std::size_t index, bool committed);
+  // about to be written at it again.
+  void _DeleteRowsRewritten(std::size_t index);
   // The row id ranges this driver wrote the rows of timestep index of the
   // class at position in, as a filter "(_PTSD_ID BETWEEN ? AND ? OR ...) AND "
   // with their bounds added; empty (the whole table) without any, or when
@@ -210,6 +223,11 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // Records in the file the stretch of row ids the class at position wrote
   // rows of timestep index in.
   void _RecordRowStretch(std::size_t position, std::size_t index, int64_t first, int64_t last);
+  struct SRowRange;
+  static void _AddRowRange(std::vector<SRowRange>& ranges, SRowRange range);
+  // Once the file stands committed (no transaction open): the ranges of the
+  // timesteps written since that hold no row of their timestep go.
+  void _PruneRowRanges();
   // Written by saves: the timesteps written whose rows changed since become
   // pending again.
   void _ReopenChangedTimesteps();
@@ -365,15 +383,19 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   // While a timestep's write writes the reopened ones first.
   bool m_WritingReopened = false;
   // By timestep index and class position - 1: the row id ranges in which
-  // this driver wrote rows of the timestep. Rows take ids above the largest
-  // in their table; a range goes only once it holds no row of the timestep
-  // (_DeleteRowsRewritten), so the ranges hold whatever a rollback took
-  // back, and a timestep written again is searched in them alone.
+  // this driver wrote rows of the timestep, in row id order. Rows take ids
+  // above the largest in their table; a range goes only once the file
+  // stands committed without a row of the timestep in it (_PruneRowRanges),
+  // so the ranges hold whatever a rollback took back, and a timestep written
+  // again is searched in them alone. At most kMaxRowRanges a timestep and
+  // class: more are joined (_AddRowRange).
   struct SRowRange {
     int64_t first, last;
   };
+  static constexpr std::size_t kMaxRowRanges = 16;
   std::vector<std::vector<std::vector<SRowRange>>> m_RowRanges;
-  std::vector<int64_t> m_RangeStarts;  // by class position - 1, while rows are written; -1 none
+  std::vector<int64_t> m_RangeStarts;     // by class position - 1, while rows are written; -1 none
+  std::set<std::size_t> m_RangesToPrune;  // timestep indexes written since the last prune
 
   // Reading a class whose data table has no index on its timestep column (a
   // file read-only here, held by a writer, or not yet indexed): the runs of

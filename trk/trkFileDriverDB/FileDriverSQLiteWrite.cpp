@@ -133,9 +133,7 @@ void CFileDriverSQLite::_KeepFinalisedTimesteps(CParticleClass& cls) const {
 void CFileDriverSQLite::_WriteMissingClasses(bool wantedOnly) {
   for (std::size_t c = 1; c <= m_pTrack->m_Classes.size(); ++c) {
     CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
-    const bool written = std::any_of(m_ClassRowIDs.begin(), m_ClassRowIDs.end(), [&](const SClassRow& row) {
-      return row.track == m_TrackRowID && row.position == c;
-    });
+    const bool written = _FindClassRow(m_TrackRowID, c) != nullptr;
     if (!cls || written) continue;
     if (wantedOnly && c <= m_ClassStates.size() && !m_ClassStates[c - 1].write.wanted) continue;
     WriteClass(*cls, nullptr);
@@ -260,10 +258,36 @@ void CFileDriverSQLite::WriteClassInventory(ProgressCallback) try {
   throw;
 }
 
+int CFileDriverSQLite::MaxClassVariables() const {
+  // Without a connection, the limit SQLite is built with by default.
+  const int columns = m_DB.IsOpen() ? m_DB.GetLimit(SQLITE_LIMIT_COLUMN) : 2000;
+  return std::max(columns - 3, 0);
+}
+
+void CFileDriverSQLite::_RequireColumnRoom(const CParticleClass& cls, const char* function) const {
+  const std::size_t most = static_cast<std::size_t>(MaxClassVariables());
+  if (cls.m_Variables.m_Variables.size() <= most) return;
+  Fail("class " + std::to_string(cls.m_Number) + " has " +
+           std::to_string(cls.m_Variables.m_Variables.size()) +
+           " variables: a class of a track database holds at most " + std::to_string(most),
+       __LINE__, function);
+}
+
+void CFileDriverSQLite::PrepareDataAccess() {
+  if (m_pTrack)
+    for (const CTrack::SClassEntry& entry : m_pTrack->m_Classes)
+      if (entry.pClass) _RequireColumnRoom(*entry.pClass, "CFileDriverSQLite::PrepareDataAccess");
+  TRK::CFileDriver::PrepareDataAccess();
+}
+
 void CFileDriverSQLite::WriteClass(const CParticleClass& cls, ProgressCallback callback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteClass";
   _RequireConnection(434, kFunction);
   _RequireWriter(kFunction);
+  // A class given more variables after the preparation (or brought by a
+  // merge) is refused before its row: the write's transaction leaves the
+  // file as it was.
+  _RequireColumnRoom(cls, kFunction);
   const std::size_t position = _ClassPosition(cls.m_Number);
   const int track = m_TrackRowID;
   {
@@ -272,8 +296,13 @@ void CFileDriverSQLite::WriteClass(const CParticleClass& cls, ProgressCallback c
     CSQLStatement stmt;
     m_DB.DoPrepare(TrackDB::kInsertClass, stmt, params, 4);
     _StepDone(stmt, kFunction);
-    m_ClassRowIDs.push_back(
-        {track, position, static_cast<int>(m_DB.GetLastInsertRowId()), cls.m_Name, cls.m_Description, {}});
+    m_ClassRowIDs.push_back({track,
+                             position,
+                             static_cast<int>(m_DB.GetLastInsertRowId()),
+                             cls.m_Name,
+                             cls.m_Description,
+                             {},
+                             {}});
     m_DB.Finalize(stmt);
   }
   const bool made = std::any_of(
@@ -317,12 +346,13 @@ void CFileDriverSQLite::WriteVariableDefinition(unsigned classNo, std::size_t in
   CSQLStatement stmt;
   m_DB.DoPrepare(TrackDB::kInsertVariable, stmt, params, 15);
   _StepDone(stmt, kFunction);
+  const int64_t rowId = m_DB.GetLastInsertRowId();
   m_DB.Finalize(stmt);
-  const std::size_t position = _ClassPosition(classNo);
-  for (SClassRow& row : m_ClassRowIDs) {
-    if (row.track != m_TrackRowID || row.position != position) continue;
-    if (row.variables.size() <= index) row.variables.resize(index + 1);
-    row.variables[index] = _VariableTexts(variable);
+  if (SClassRow* row = _FindClassRow(m_TrackRowID, _ClassPosition(classNo))) {
+    if (row->variables.size() <= index) row->variables.resize(index + 1);
+    if (row->variableRows.size() <= index) row->variableRows.resize(index + 1, 0);
+    row->variables[index] = _VariableTexts(variable);
+    row->variableRows[index] = rowId;
   }
 }
 
@@ -332,24 +362,25 @@ void CFileDriverSQLite::WriteVariableStatistics(unsigned classNo, std::size_t in
   _RequireConnection(493, kFunction);
   // A class that a merge brought reaches the file with its first timestep;
   // one cancelled before it has no row to update.
-  const std::size_t position = _ClassPosition(classNo);
-  if (std::none_of(m_ClassRowIDs.begin(), m_ClassRowIDs.end(), [&](const SClassRow& row) {
-        return row.track == _BoundTrack() && row.position == position;
-      }))
-    return;
+  const SClassRow* row = _FindClassRow(_BoundTrack(), _ClassPosition(classNo));
+  if (!row) return;
   const SStoredStatistics s = StoredStatistics(variable.m_Statistics);
-  SQLParameter params[] = {SQLParameter(s.min),
-                           SQLParameter(s.max),
-                           SQLParameter(s.sum),
-                           SQLParameter(s.count),
-                           SQLParameter(s.hasDeleteValue),
-                           SQLParameter(s.deleteValue),
-                           SQLParameter(s.minInfo),
-                           SQLParameter(s.maxInfo),
-                           SQLParameter(_ClassRowID(_BoundTrack(), _ClassPosition(classNo))),
-                           SQLParameter(index)};
+  // The row this driver wrote is updated by its id; others by class and position.
+  const int64_t rowId = index < row->variableRows.size() ? row->variableRows[index] : 0;
+  SQLParameter params[] = {
+      SQLParameter(s.min),
+      SQLParameter(s.max),
+      SQLParameter(s.sum),
+      SQLParameter(s.count),
+      SQLParameter(s.hasDeleteValue),
+      SQLParameter(s.deleteValue),
+      SQLParameter(s.minInfo),
+      SQLParameter(s.maxInfo),
+      rowId > 0 ? SQLParameter(static_cast<std::size_t>(rowId)) : SQLParameter(row->rowId),
+      SQLParameter(index)};
   CSQLStatement stmt;
-  m_DB.DoPrepare(TrackDB::kUpdateVariableStatistics, stmt, params, 10);
+  m_DB.DoPrepare(rowId > 0 ? TrackDB::kUpdateVariableStatisticsOfRow : TrackDB::kUpdateVariableStatistics,
+                 stmt, params, rowId > 0 ? 9 : 10);
   _StepDone(stmt, kFunction);
   m_DB.Finalize(stmt);
 }
@@ -474,7 +505,7 @@ void CFileDriverSQLite::_WriteNewParticles(std::size_t position, const CParticle
   m_DB.Finalize(stmt);
 }
 
-void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index, bool committed) {
+void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
   static const char kFunction[] = "CFileDriverSQLite::_DeleteRowsRewritten";
   if (index >= m_TimestepDataStates.size() || m_TimestepDataStates[index].write.count == 0) return;
   const std::size_t limit =
@@ -487,28 +518,6 @@ void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index, bool committed) 
     // The rows are searched in the row id ranges this driver wrote the
     // timestep's rows in, so that a timestep written again costs what it
     // holds, not what the file holds; without any, the whole table.
-    std::vector<SRowRange>* ranges =
-        index < m_RowRanges.size() && c <= m_RowRanges[index].size() ? &m_RowRanges[index][c - 1] : nullptr;
-    // A range without rows of the timestep is searched no more. Ranges are
-    // forgotten only so, and only as the file stands committed (before this
-    // write's delete, in a transaction of its own): one emptied by a delete
-    // that a rollback takes back would lose the rows it holds again, and one
-    // that a rollback took back stays until then, so that a later row of the
-    // timestep never falls outside them.
-    if (ranges && committed)
-      for (auto range = ranges->begin(); range != ranges->end();) {
-        SQLParameter params[] = {SQLParameter(static_cast<double>(range->first)),
-                                 SQLParameter(static_cast<double>(range->last)),
-                                 SQLParameter(static_cast<int>(index + 1))};
-        CSQLStatement stmt;
-        m_DB.DoPrepare(
-            "SELECT EXISTS(SELECT 1 FROM " + table + " WHERE _PTSD_ID BETWEEN ?1 AND ?2 AND _TimestepID=?3)",
-            stmt, params, 3);
-        if (m_DB.Step(stmt) != SQLITE_ROW) _FailStep(stmt, __LINE__, kFunction);
-        const bool held = m_DB.GetInt(stmt, 0) != 0;
-        m_DB.Finalize(stmt);
-        range = held ? std::next(range) : ranges->erase(range);
-      }
     std::vector<double> bounds;
     const std::string where = _RowRangeFilter(index, c, limit, bounds);
     // The particles go a block at a time into one statement, within the
@@ -573,10 +582,67 @@ void CFileDriverSQLite::_KeepRowRanges(std::size_t index) {
     const int64_t last = _NextRowID(c) - 1;
     if (last < m_RangeStarts[c - 1]) continue;
     if (ranges.size() < c) ranges.resize(c);
-    ranges[c - 1].push_back({m_RangeStarts[c - 1], last});
+    _AddRowRange(ranges[c - 1], {m_RangeStarts[c - 1], last});
     _RecordRowStretch(c, index, m_RangeStarts[c - 1], last);
   }
   m_RangeStarts.clear();
+  // Emptied by this write's delete once it commits, the timestep's earlier
+  // ranges go then.
+  m_RangesToPrune.insert(index);
+}
+
+void CFileDriverSQLite::_AddRowRange(std::vector<SRowRange>& ranges, SRowRange range) {
+  // In row id order; past the most kept, the two ranges closest to each
+  // other become one that spans both (and the rows between, searched in
+  // vain), so that a filter of the ranges stays short however often the
+  // timestep is written before its ranges are pruned.
+  ranges.insert(std::upper_bound(ranges.begin(), ranges.end(), range,
+                                 [](const SRowRange& a, const SRowRange& b) { return a.first < b.first; }),
+                range);
+  while (ranges.size() > kMaxRowRanges) {
+    std::size_t closest = 1;
+    for (std::size_t k = 2; k < ranges.size(); ++k)
+      if (ranges[k].first - ranges[k - 1].last < ranges[closest].first - ranges[closest - 1].last)
+        closest = k;
+    ranges[closest - 1].first = std::min(ranges[closest - 1].first, ranges[closest].first);
+    ranges[closest - 1].last = std::max(ranges[closest - 1].last, ranges[closest].last);
+    ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(closest));
+  }
+}
+
+void CFileDriverSQLite::_PruneRowRanges() {
+  // Only as the file stands committed: a range emptied by a delete that a
+  // rollback takes back would lose the rows it holds again. A range goes
+  // once it holds no row of its timestep; one that a rollback took back goes
+  // too, as its rows are gone. Pruning is a saving only: a failed query
+  // keeps the ranges.
+  if (!m_DB.IsOpen() || m_DB.InTransaction() || m_TrackRowID == -1) return;
+  const std::set<std::size_t> steps = std::move(m_RangesToPrune);
+  m_RangesToPrune.clear();
+  for (const std::size_t index : steps) {
+    if (index >= m_RowRanges.size()) continue;
+    for (std::size_t c = 1; c <= m_RowRanges[index].size(); ++c) {
+      std::vector<SRowRange>& ranges = m_RowRanges[index][c - 1];
+      if (ranges.empty()) continue;
+      CSQLStatement stmt;
+      if (m_DB.Prepare("SELECT EXISTS(SELECT 1 FROM " + TrackDB::DataTableName(m_TrackRowID, c) +
+                           " WHERE _PTSD_ID BETWEEN ?1 AND ?2 AND _TimestepID=?3)",
+                       stmt) != SQLITE_OK) {
+        m_DB.Finalize(stmt);
+        continue;
+      }
+      for (auto range = ranges.begin(); range != ranges.end();) {
+        m_DB.Reset(stmt);
+        if (sqlite3_bind_int64(stmt.Get(), 1, range->first) != SQLITE_OK ||
+            sqlite3_bind_int64(stmt.Get(), 2, range->last) != SQLITE_OK ||
+            sqlite3_bind_int64(stmt.Get(), 3, static_cast<int64_t>(index + 1)) != SQLITE_OK ||
+            m_DB.Step(stmt) != SQLITE_ROW)
+          break;
+        range = m_DB.GetInt(stmt, 0) != 0 ? std::next(range) : ranges.erase(range);
+      }
+      m_DB.Finalize(stmt);
+    }
+  }
 }
 
 void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime& time, uint64_t value,
@@ -626,7 +692,7 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
         if (const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass) _WriteNewParticles(c, *cls);
       // A timestep written again (a later merge brings rows to it) replaces
       // the rows of its particles rather than adding a second row each.
-      _DeleteRowsRewritten(index, transaction.Owns());
+      _DeleteRowsRewritten(index);
       _BeginRowRanges();
     }
     TRK::CFileDriver::WriteTimestepData(index, time, value, callback);
@@ -651,6 +717,7 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
     forgetNewParticles();
     throw;
   }
+  _PruneRowRanges();
   // A timestep the track writes as it goes is done once its finalise wrote
   // it (or, finalised and changed since, once it is written again); a save
   // before its finalise writes the rows it has so far. Written by a save,
@@ -818,6 +885,7 @@ void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {
     }
     throw;
   }
+  _PruneRowRanges();
 }
 
 CFileDriverSQLite::SWrittenState CFileDriverSQLite::_WrittenState(bool timesteps) const {

@@ -48,6 +48,10 @@ const char kUpdateVariableStatistics[] =
     "UPDATE VARIABLES SET "
     "MinValue=?1,MaxValue=?2,SumValue=?3,NValues=?4,HasDeleteValue=?5,DeleteValue=?6,MinInfo=?7,MaxInfo=?8 "
     "WHERE (_ClassID = ?9 AND VarNumber = ?10)";
+const char kUpdateVariableStatisticsOfRow[] =
+    "UPDATE VARIABLES SET "
+    "MinValue=?1,MaxValue=?2,SumValue=?3,NValues=?4,HasDeleteValue=?5,DeleteValue=?6,MinInfo=?7,MaxInfo=?8 "
+    "WHERE _VarID = ?9";
 const char kUpdateVariableTexts[] =
     "UPDATE VARIABLES SET Code=?1,Description=?2,QTYItem=?3,QTYUnit=?4,Conversion=?5 "
     "WHERE (_ClassID = ?6 AND VarNumber = ?7)";

@@ -32,6 +32,9 @@ extern const char kSelectClass[];
 extern const char kCountClasses[];
 extern const char kInsertVariable[];
 extern const char kUpdateVariableStatistics[];
+// The same by the row's _VarID, where the writer knows it: the table has no
+// index on _ClassID, and a search per variable costs a pass over it.
+extern const char kUpdateVariableStatisticsOfRow[];
 extern const char kUpdateVariableTexts[];
 extern const char kSelectVariables[];
 extern const char kInsertTimestep[];

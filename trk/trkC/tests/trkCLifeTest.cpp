@@ -91,8 +91,12 @@ enum class EFlavour {
   // Classes filled at a step to a number of rows on either side of the ends
   // of the database's blocks of rows, set in an order drawn.
   kBlocks,
+  // Runs of many merges of one small part, and of many saves of one step
+  // changed before each (the database).
+  kRuns,
 };
-const char* const kFlavourNames[] = {"plain", "cancels", "refusals left", "removals", "on demand", "blocks"};
+const char* const kFlavourNames[] = {"plain",     "cancels", "refusals left", "removals",
+                                     "on demand", "blocks",  "runs"};
 
 // Merges of earlier and later parts into the model's track join the
 // database lives; TRK_LIFE_MERGES=0 leaves them out.
@@ -479,6 +483,9 @@ enum EOp {
   // Particles added to a class and values set for each at the latest step,
   // up to a count drawn across the ends of the blocks of rows.
   kFill,
+  // A merge of one small part made a thousand times and more, or a step
+  // changed and saved as often.
+  kRun,
   kOpCount
 };
 const char* const kOpNames[] = {"header",          "add class",    "remove class",
@@ -490,7 +497,8 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "close file",      "release",      "open for reading",
                                 "merge",           "read step",    "file merge",
                                 "make again",      "change every step", "read a pass",
-                                "read a particle", "merge out", "fill a class"};
+                                "read a particle", "merge out", "fill a class",
+                                "run"};
 
 struct SOp {
   EOp kind;
@@ -1433,6 +1441,17 @@ class CLife {
       case kMerge:
         Merge(op);
         break;
+      case kRun: {
+        // As often as a run joined from a thousand parts writes its steps
+        // again, or a model saving after every change saves a step.
+        const int times = 1000 + static_cast<int>(op.b % 100);
+        if (op.a % 2 == 0) {
+          Merge(op, times);
+          break;
+        }
+        SaveRun(op, times);
+        return;
+      }
       case kMergeFile:
         MergeFile(op);
         return;
@@ -1678,7 +1697,52 @@ class CLife {
   // Merges an earlier or later part, written to a database of its own, into
   // the track: the part's classes are the track's (matched by name), its
   // steps some of the track's last steps and perhaps later ones.
-  void Merge(const SOp& op) {
+  // A value of a row the model holds at the latest step, changed and the
+  // track saved, `times` times; the file is compared with the model after
+  // the last save. Where the model would refuse the change, nothing.
+  void SaveRun(const SOp& op, int times) {
+    if (!Writing() || !m_Kind.database() || m_Model.steps.empty()) return;
+    const int step = static_cast<int>(m_Model.steps.size()) - 1;
+    std::vector<MRowKey> keys;
+    for (const auto& [key, row] : m_Model.rows)
+      if (std::get<1>(key) == step) keys.push_back(key);
+    if (keys.empty()) return;
+    const MRowKey key = keys[op.c % keys.size()];
+    MClass* c = nullptr;
+    for (MClass& candidate : m_Model.classes)
+      if (candidate.uid == std::get<0>(key)) c = &candidate;
+    if (!c || !c->inUse || c->variables.empty() || !c->pids.count(std::get<2>(key))) return;
+    // Where the file no longer takes the change (as the model's own change says).
+    if (step >= c->room || m_HeldUnknown.count(step) || c->neverHeld.count(step) ||
+        (m_Kind.writeMode == 1 && step < c->held))
+      return;
+    const int pid = c->pids[std::get<2>(key)];
+    const size_t k = op.d % c->variables.size();
+    Log("[value " + std::to_string(k) + " of particle " + std::to_string(std::get<2>(key)) + " of class " +
+        std::to_string(c->number) + " at step " + std::to_string(step) + " changed and saved " +
+        std::to_string(times) + " times]");
+    double value = 0.0;
+    for (int n = 0; n < times; ++n) {
+      value = Value(op.d + static_cast<uint32_t>(n));
+      int rc = trkModifyParticleTimestepValue(m_Track, c->number, pid, step, static_cast<int>(k), value);
+      const char* what = "trkModifyParticleTimestepValue";
+      if (rc == trkOK) {
+        what = "trkSaveTrack";
+        rc = trkSaveTrack(m_Track);
+      }
+      if (rc != trkOK)
+        return Fail(std::string(what) + " at change " + std::to_string(n + 1) + " of the run answered " +
+                    std::to_string(rc) + " (location " + std::to_string(trkGetLastErrorLocation()) + ")");
+      m_Model.rows[key][c->variables[k].id] = value;
+      m_Model.changedSinceOpen = true;
+      Saved();
+    }
+    CheckMemory("the run of saves");
+    CheckFile("the run of saves", false);
+  }
+
+  // Made `times` times, the same part merged again each time after the first.
+  void Merge(const SOp& op, int times = 1) {
     // The lives on demand also merge into the track read, which holds the merge in memory.
     const bool intoReader = m_Reading && m_Flavour == EFlavour::kOnDemand && !m_Model.steps.empty();
     if ((!Writing() && !intoReader) || !m_Kind.database() || m_Model.classes.empty()) return;
@@ -1761,6 +1825,15 @@ class CLife {
       return trkMergeTracks(&m_Track, &partTrack, cancels ? CancelAt : nullptr);
     });
     m_AgainAtOnce = m_MayWriteAndFail = false;
+    if (done && times > 1) {
+      Log("  [merged again " + std::to_string(times - 1) + " times]");
+      for (int n = 1; n < times; ++n)
+        if (const int rc = trkMergeTracks(&m_Track, &partTrack, nullptr); rc != trkOK) {
+          Fail(text.str() + " merged again answered " + std::to_string(rc) + " at merge " +
+               std::to_string(n + 1) + " (location " + std::to_string(trkGetLastErrorLocation()) + ")");
+          break;
+        }
+    }
     const bool left = !done && m_LeftRefused;
     if (done || (!Failed() && (cancels || left))) {
       // Cancelled: the pairs of step and class up to the report; refused and
@@ -2370,6 +2443,10 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind, EFlavour flavour = E
       }
       continue;
     }
+    if (flavour == EFlavour::kRuns && kind.database() && r % 10 == 9) {
+      add(kRun);
+      continue;
+    }
     // Not the grd0 files per particle, which would write a file for each.
     if (flavour == EFlavour::kBlocks && r % 6 == 5 && kind.format != 14) {
       add(kFill);
@@ -2650,6 +2727,15 @@ TEST(TrkLifeBlocks, FixedSeedsHoldTheModel) {
   for (int kind : {2, 4}) LiveFixedSeeds(kind, 1, 1, EFlavour::kBlocks);
 }
 
+// Runs of a thousand merges of one small part and more, and of as many
+// saves of one changed step, in a suite of their own. Seed 5 written as it
+// goes merges its part again, seed 1 by saves changes and saves a step: each
+// fails where every write of a step adds to what the next one searches.
+TEST(TrkLifeRuns, FixedSeedsHoldTheModel) {
+  LiveFixedSeeds(0, 1, 5, EFlavour::kRuns);
+  LiveFixedSeeds(1, 1, 1, EFlavour::kRuns);
+}
+
 // Long tracks read on demand, in a suite of their own.
 // Seeds 1 and 3 written as it goes, 2 and 4 by saves: each of the mark's
 // clears, the letting go and the read-back by the file's columns fails one.
@@ -2693,7 +2779,7 @@ TEST(TrkLifeLong, LivesForTheGivenTime) {
            ++f) {
         const EFlavour flavour = static_cast<EFlavour>(f);
         if ((flavour == EFlavour::kCancels || flavour == EFlavour::kRefusalsLeft ||
-             flavour == EFlavour::kOnDemand) &&
+             flavour == EFlavour::kOnDemand || flavour == EFlavour::kRuns) &&
             !kKinds[k].database())
           continue;
         SFigures& kindFigures = figures[std::string(kKinds[k].name) + ", " + kFlavourNames[f]];

@@ -210,3 +210,83 @@ TEST(FileDriverSQLiteMerge, SourceTimestepsOutsideTheDestinationsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run joined from parts: part k holds particle k % particles + 1 of the
+// class "a" (one variable) at the same 2 timesteps, with the value
+// k + timestep / 4.
+void FillPart(TRK::CTrack& part, uint64_t k, uint64_t particles) {
+  unsigned classNo = 0;
+  TRK::CParticleClass& cls = part.AddParticleClass(&classNo);
+  cls.m_Name = "a";
+  cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = "x";
+  cls.PrepareDataAccess();
+  part.m_StartTime = SampleStart();
+  part.m_TimestepLength = 600.0;
+  part.m_ExpectedTimestepCount = 2;
+  part.PrepareDataAccess();
+  const uint64_t pid = cls.m_Particles.Insert(k % particles + 1, 0);
+  for (std::size_t i = 0; i < 2; ++i) {
+    tq::CDateTime time(0.0);
+    const std::size_t index = part.AddTimestep(time, 0);
+    const double value = static_cast<double>(k) + static_cast<double>(index) / 4.0;
+    cls.SetTimestepValues(index, pid, &value);
+  }
+}
+
+// Every particle of parts 1 .. parts (as FillPart) reads back from the file
+// once at each timestep, with the value of the last part that held it.
+void ExpectParts(const std::string& file, uint64_t parts, uint64_t particles) {
+  CFileDriverSQLite driver;
+  driver.Open(file, 1);
+  TRK::CTrack track;
+  track.SetFileDriver(&driver);
+  track.LoadTrack(1, nullptr);
+  ASSERT_EQ(track.CountParticleClasses(), 1u);
+  ASSERT_EQ(track.CountTimesteps(), 2u);
+  TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+  for (std::size_t i = 0; i < 2; ++i) {
+    cls.m_TimestepData.Prepare(i);
+    ASSERT_EQ(cls.m_TimestepData[i].CountRows(), particles) << "timestep " << i;
+    for (uint64_t k = parts - particles + 1; k <= parts; ++k) {
+      uint64_t pid = 0;
+      ASSERT_TRUE(cls.m_Particles.FindPID(k % particles + 1, pid)) << k;
+      double value = 0.0;
+      cls.GetTimestepValues(i, pid, &value);
+      ASSERT_EQ(value, static_cast<double>(k) + static_cast<double>(i) / 4.0)
+          << "particle " << k % particles + 1 << " timestep " << i;
+    }
+  }
+}
+
+}  // namespace
+
+// However many parts came before, a part merges into a file written as the
+// track goes, each merge writing both timesteps again (a part's particle new,
+// or one an earlier part held): a write must not add without end to what a
+// later write of the timestep searches. A thousand parts pass the thousand
+// terms a statement's expression takes. (By saves, the save after each merge
+// is the road of AStepChangedAndSavedAgainAnyNumberOfTimesKeepsItsLastValue.)
+TEST(FileDriverSQLiteMerge, AnyNumberOfPartsJoins) {
+  constexpr uint64_t kParts = 1000, kParticles = 50;
+  TestFolder folder(true);
+  const std::string file = folder.File("joined.track");
+  {
+    CFileDriverSQLite driver;
+    driver.SetOptionInt(2, 1);
+    driver.Create(file);
+    TRK::CTrack target;
+    target.SetFileDriver(&driver);
+    driver.AttachTrack(target);
+    for (uint64_t k = 1; k <= kParts; ++k) {
+      TRK::CTrack part;
+      FillPart(part, k, kParticles);
+      ASSERT_NO_THROW(target.ImportTrack(part, nullptr)) << "part " << k;
+    }
+    target.SaveTrack(nullptr);
+    target.CloseTrack();
+  }
+  ExpectParts(file, kParts, kParticles);
+  EXPECT_EQ(IntegrityCheck(file), "ok");
+}

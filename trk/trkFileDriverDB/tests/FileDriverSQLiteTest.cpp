@@ -693,6 +693,49 @@ TEST(FileDriverSQLite, SavingAgainRewritesInventoriesWithoutDuplicates) {
   EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
 }
 
+// A timestep changed and saved again any number of times keeps one row a
+// particle, with the last value: each save searches the rows it replaces
+// where the timestep's rows are, however often it was written before.
+TEST(FileDriverSQLite, AStepChangedAndSavedAgainAnyNumberOfTimesKeepsItsLastValue) {
+  TestFolder folder(true);
+  const std::string file = folder.File("again.track");
+  const TrackSpec spec = {{{"a", {"x"}, 2}}, 2};
+  // Past the thousand terms that a statement's expression takes.
+  constexpr int kSaves = 1000;
+  double last = 0.0;
+  {
+    CFileDriverSQLite driver;
+    driver.SetOptionInt(2, 0);
+    driver.Create(file);
+    TRK::CTrack track;
+    track.SetFileDriver(&driver);
+    driver.AttachTrack(track);
+    DefineTrack(track, spec);
+    FillTrack(track, spec);
+    track.SaveTrack(nullptr);
+    TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+    uint64_t pid = 0;
+    ASSERT_TRUE(cls.m_Particles.FindPID(10, pid));
+    for (int save = 1; save <= kSaves; ++save) {
+      last = save / 8.0;
+      cls.GetTimestepValues(0, pid, nullptr);
+      TRK::CParticleClassHorizontalData& data = cls.m_TimestepData[0];
+      data.GetValueRow(static_cast<std::size_t>(data.FindRow(pid)))[0] = last;
+      data.m_Modified = true;
+      track.m_Modified = true;
+      ASSERT_NO_THROW(track.SaveTrack(nullptr)) << "save " << save;
+    }
+    track.CloseTrack();
+  }
+  RawDB db(file);
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1 WHERE _TimestepID=1"), 2);
+  EXPECT_EQ(db.Double("SELECT V0 FROM PARTICLE_TIMESTEP_DATA_T1_C1 WHERE _TimestepID=1 AND _ParticleID=1"),
+            last);
+  EXPECT_EQ(db.Double("SELECT V0 FROM PARTICLE_TIMESTEP_DATA_T1_C1 WHERE _TimestepID=1 AND _ParticleID=2"),
+            SampleValue(0, 0, 20, 0, 0));
+  EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+}
+
 TEST(FileDriverSQLite, ProcessDyingInsideAWriteLeavesTheLastCommittedFile) {
   TestFolder folder;
   const std::string file = folder.File("crash.track");

@@ -11,8 +11,11 @@
 
 class TestFolder {
  public:
-  TestFolder() {
+  // inMemory: below /dev/shm where the machine has it, for a test of many
+  // commits that would otherwise wait for the disk at each.
+  explicit TestFolder(bool inMemory = false) {
     const char* root = std::getenv("TQ_TEST_TMP");
+    if (inMemory && std::filesystem::is_directory("/dev/shm")) root = "/dev/shm";
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("trkdb_") + info->test_suite_name() + "_" + info->name();
     for (char& c : name)
