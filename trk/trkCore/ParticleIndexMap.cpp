@@ -29,7 +29,8 @@ CParticleIndexMap::CParticleIndexMap(const CParticleIndexMap& other)
       m_MaxNumberSource(other.m_MaxNumberSource),
       m_MinNumber(other.m_MinNumber),
       m_MinNumberSource(other.m_MinNumberSource),
-      m_NumberIndex(other.m_NumberIndex) {
+      m_NumberIndex(other.m_NumberIndex),
+      m_Keys(other.m_Keys) {
   _Relink();
 }
 
@@ -44,6 +45,7 @@ CParticleIndexMap& CParticleIndexMap::operator=(const CParticleIndexMap& other) 
   m_MinNumber = other.m_MinNumber;
   m_MinNumberSource = other.m_MinNumberSource;
   m_NumberIndex = other.m_NumberIndex;
+  m_Keys = other.m_Keys;
   _Relink();
   return *this;
 }
@@ -78,6 +80,7 @@ uint64_t CParticleIndexMap::Insert(uint64_t number, int source) {
   auto numberEntry = m_Numbers.emplace(number, SNumberEntry{source, record}).first;
   auto pidEntry = m_PIDs.emplace(pid, record).first;
   m_Records.push_back(SRecord{numberEntry, pidEntry, {}});
+  m_Keys.push_back(SRecordKeys{number, pid, source});
   ++m_Counter;
   if (2 * m_Records.size() > m_NumberIndex.size())
     _IndexNumbers();
@@ -114,14 +117,13 @@ bool CParticleIndexMap::FindNumber(uint64_t pid, uint64_t& number, int& source) 
   // is the n-th, found without a search of the map (a step's rows in any
   // order look their particles up at random).
   size_t at = static_cast<size_t>(pid - 1);
-  if (pid == 0 || at >= m_Records.size() || m_Records[at].pid->first != pid) {
+  if (pid == 0 || at >= m_Keys.size() || m_Keys[at].pid != pid) {
     auto found = m_PIDs.find(pid);
     if (found == m_PIDs.end()) return false;
     at = found->second;
   }
-  const SRecord& record = m_Records[at];
-  number = record.number->first;
-  source = record.number->second.source;
+  number = m_Keys[at].number;
+  source = m_Keys[at].source;
   return true;
 }
 
@@ -139,6 +141,7 @@ void CParticleIndexMap::Truncate(size_t count) {
     m_PIDs.erase(record.pid);
     m_Records.pop_back();
   }
+  m_Keys.resize(count);
   // Made again from the records kept (an undo, seldom): no stale number
   // keeps the PID of a record gone.
   _IndexNumbers();
@@ -146,6 +149,7 @@ void CParticleIndexMap::Truncate(size_t count) {
 
 void CParticleIndexMap::Clear() {
   std::vector<SNumberSlot>().swap(m_NumberIndex);
+  m_Keys.clear();
   m_Records.clear();
   m_Numbers.clear();
   m_PIDs.clear();

@@ -64,6 +64,14 @@ class CParticleIndexMap {
     uint64_t pid;
   };
   std::vector<SNumberSlot> m_NumberIndex;
+  // Each record's number, source and PID, in record order: a PID's number
+  // read without following the records into the maps' nodes.
+  struct SRecordKeys {
+    uint64_t number;
+    uint64_t pid;
+    int source;
+  };
+  std::vector<SRecordKeys> m_Keys;
 
   void _Relink();
   // The slot of the number, or the free slot where it would go.
