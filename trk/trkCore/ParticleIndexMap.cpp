@@ -6,6 +6,17 @@
 
 namespace TRK {
 
+namespace {
+// The home slot of a number in a table of mask + 1 slots: numbers come in
+// runs of neighbours, which the mix spreads over the table.
+size_t Home(uint64_t number, size_t mask) {
+  number ^= number >> 33;
+  number *= 0xff51afd7ed558ccdULL;
+  number ^= number >> 33;
+  return static_cast<size_t>(number) & mask;
+}
+}  // namespace
+
 CParticleIndexMap::CParticleIndexMap()
     : m_Counter(0), m_MaxNumber(0), m_MaxNumberSource(0), m_MinNumber(0), m_MinNumberSource(0) {}
 
@@ -17,7 +28,9 @@ CParticleIndexMap::CParticleIndexMap(const CParticleIndexMap& other)
       m_MaxNumber(other.m_MaxNumber),
       m_MaxNumberSource(other.m_MaxNumberSource),
       m_MinNumber(other.m_MinNumber),
-      m_MinNumberSource(other.m_MinNumberSource) {
+      m_MinNumberSource(other.m_MinNumberSource),
+      m_NumberIndex(other.m_NumberIndex),
+      m_Keys(other.m_Keys) {
   _Relink();
 }
 
@@ -31,6 +44,8 @@ CParticleIndexMap& CParticleIndexMap::operator=(const CParticleIndexMap& other) 
   m_MaxNumberSource = other.m_MaxNumberSource;
   m_MinNumber = other.m_MinNumber;
   m_MinNumberSource = other.m_MinNumberSource;
+  m_NumberIndex = other.m_NumberIndex;
+  m_Keys = other.m_Keys;
   _Relink();
   return *this;
 }
@@ -55,8 +70,8 @@ uint64_t CParticleIndexMap::Insert(uint64_t number, int source) {
       m_MaxNumberSource = source;
     }
   }
-  auto found = m_Numbers.find(number);
-  if (found != m_Numbers.end()) return m_Records[found->second.record].pid->first;
+  size_t slot = m_NumberIndex.empty() ? 0 : _FindSlot(number);
+  if (!m_NumberIndex.empty() && m_NumberIndex[slot].pid != 0) return m_NumberIndex[slot].pid;
 
   const uint64_t pid = m_Counter + 1;
   if (m_PIDs.count(pid))
@@ -65,14 +80,35 @@ uint64_t CParticleIndexMap::Insert(uint64_t number, int source) {
   auto numberEntry = m_Numbers.emplace(number, SNumberEntry{source, record}).first;
   auto pidEntry = m_PIDs.emplace(pid, record).first;
   m_Records.push_back(SRecord{numberEntry, pidEntry, {}});
+  m_Keys.push_back(SRecordKeys{number, pid, source});
   ++m_Counter;
+  if (2 * m_Records.size() > m_NumberIndex.size())
+    _IndexNumbers();
+  else
+    m_NumberIndex[slot] = SNumberSlot{number, pid};
   return pid;
 }
 
+size_t CParticleIndexMap::_FindSlot(uint64_t number) const {
+  const size_t mask = m_NumberIndex.size() - 1;
+  size_t slot = Home(number, mask);
+  while (m_NumberIndex[slot].pid != 0 && m_NumberIndex[slot].number != number) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void CParticleIndexMap::_IndexNumbers() {
+  size_t size = 16;
+  while (size < 2 * m_Records.size()) size *= 2;
+  m_NumberIndex.assign(size, SNumberSlot{0, 0});
+  for (const SRecord& record : m_Records)
+    m_NumberIndex[_FindSlot(record.number->first)] = SNumberSlot{record.number->first, record.pid->first};
+}
+
 bool CParticleIndexMap::FindPID(uint64_t number, uint64_t& pid) const {
-  auto found = m_Numbers.find(number);
-  if (found == m_Numbers.end()) return false;
-  pid = m_Records[found->second.record].pid->first;
+  if (m_NumberIndex.empty()) return false;
+  const SNumberSlot& slot = m_NumberIndex[_FindSlot(number)];
+  if (slot.pid == 0) return false;
+  pid = slot.pid;
   return true;
 }
 
@@ -81,14 +117,13 @@ bool CParticleIndexMap::FindNumber(uint64_t pid, uint64_t& number, int& source) 
   // is the n-th, found without a search of the map (a step's rows in any
   // order look their particles up at random).
   size_t at = static_cast<size_t>(pid - 1);
-  if (pid == 0 || at >= m_Records.size() || m_Records[at].pid->first != pid) {
+  if (pid == 0 || at >= m_Keys.size() || m_Keys[at].pid != pid) {
     auto found = m_PIDs.find(pid);
     if (found == m_PIDs.end()) return false;
     at = found->second;
   }
-  const SRecord& record = m_Records[at];
-  number = record.number->first;
-  source = record.number->second.source;
+  number = m_Keys[at].number;
+  source = m_Keys[at].source;
   return true;
 }
 
@@ -98,7 +133,23 @@ void CParticleIndexMap::GetnthParticle(size_t n, uint64_t& number, int& source) 
   source = m_Records[n].number->second.source;
 }
 
+void CParticleIndexMap::Truncate(size_t count) {
+  if (count >= m_Records.size()) return;
+  while (m_Records.size() > count) {
+    const SRecord& record = m_Records.back();
+    m_Numbers.erase(record.number);
+    m_PIDs.erase(record.pid);
+    m_Records.pop_back();
+  }
+  m_Keys.resize(count);
+  // Made again from the records kept (an undo, seldom): no stale number
+  // keeps the PID of a record gone.
+  _IndexNumbers();
+}
+
 void CParticleIndexMap::Clear() {
+  std::vector<SNumberSlot>().swap(m_NumberIndex);
+  m_Keys.clear();
   m_Records.clear();
   m_Numbers.clear();
   m_PIDs.clear();

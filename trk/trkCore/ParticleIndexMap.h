@@ -40,6 +40,9 @@ class CParticleIndexMap {
   // Number and source of the n-th record (0-based, in order of first appearance).
   void GetnthParticle(size_t n, uint64_t& number, int& source) const;
   size_t Size() const { return m_Records.size(); }
+  // Removes the records from the count-th on (the last ones added) with
+  // their numbers and PIDs; the PID counter and the bounds are the caller's.
+  void Truncate(size_t count);
   void Clear();
 
   uint64_t m_Counter;  // PIDs issued so far
@@ -52,7 +55,28 @@ class CParticleIndexMap {
   int m_MinNumberSource;
 
  private:
+  // The numbers' PIDs in an open-addressing hash table of a power-of-two
+  // size, kept at most half full, beside the ordered map: a step's particles
+  // in any order find their numbers there without a walk down the map's
+  // tree at every lookup. PID 0 marks a free slot (PIDs start at 1).
+  struct SNumberSlot {
+    uint64_t number;
+    uint64_t pid;
+  };
+  std::vector<SNumberSlot> m_NumberIndex;
+  // Each record's number, source and PID, in record order: a PID's number
+  // read without following the records into the maps' nodes.
+  struct SRecordKeys {
+    uint64_t number;
+    uint64_t pid;
+    int source;
+  };
+  std::vector<SRecordKeys> m_Keys;
+
   void _Relink();
+  // The slot of the number, or the free slot where it would go.
+  size_t _FindSlot(uint64_t number) const;
+  void _IndexNumbers();
 };
 
 }  // namespace TRK

@@ -482,12 +482,7 @@ class CMergeUndo {
         slots[m_Step].state = slots[m_Step].data ? before.state : CParticleClassVerticalData::E_SLOT_EMPTY;
       }
       CParticleIndexMap& particles = cls.m_Particles;
-      while (particles.m_Records.size() > before.particles) {
-        const CParticleIndexMap::SRecord& record = particles.m_Records.back();
-        particles.m_Numbers.erase(record.number);
-        particles.m_PIDs.erase(record.pid);
-        particles.m_Records.pop_back();
-      }
+      particles.Truncate(before.particles);
       particles.m_Counter = before.counter;
       particles.m_MaxNumber = before.maxNumber;
       particles.m_MaxNumberSource = before.maxSource;

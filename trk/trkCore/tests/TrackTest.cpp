@@ -477,6 +477,48 @@ TEST_F(Merge, ReportsProgressAndStopsOnCancel) {
   EXPECT_EQ(g_reports, (std::vector<int>{-1, 500}));
 }
 
+void CancelAtFirstReport(int permille, bool* cancel, bool*) { *cancel = permille >= 0; }
+
+// A merge cancelled inside a timestep (after its first class, of two) takes
+// back the particles it brought there: their numbers are unknown again, and
+// the model's next use of one gives it the next PID, in a first merge and in
+// a later one into a target holding particle 7.
+TEST_F(Merge, ACancelledMergeForgetsTheParticlesOfTheStepItWasAt) {
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "later merge" : "first merge");
+    CTrack source, target;
+    Fill(source, "A", 9, 0.0);
+    unsigned n = 0;
+    TRK::CParticleClass& second = source.AddParticleClass(&n);
+    second.m_Name = "B";
+    second.m_Variables[second.m_Variables.AddVariable()].m_Code = "x";
+    second.PrepareDataAccess();
+    source.PrepareDataAccess();
+    for (size_t t = 0; t < 2; ++t) {
+      const double v = 1.0;
+      second.SetTimestepValues(t, second.m_Particles.Insert(3, 1), &v);
+    }
+    if (later) Fill(target, "A", 7, 0.0);
+    EXPECT_THROW(target.ImportTrack(source, &CancelAtFirstReport), trkException);
+    ASSERT_GE(target.CountParticleClasses(), 1u);
+    TRK::CParticleIndexMap& particles = target.GetnthParticleClass(0).m_Particles;
+    const size_t held = later ? 1 : 0;
+    ASSERT_EQ(particles.Size(), held);
+    uint64_t pid = 0;
+    EXPECT_FALSE(particles.FindPID(9, pid)) << "PID " << pid;
+    EXPECT_EQ(particles.Insert(9, 1), held + 1);
+    EXPECT_EQ(particles.Size(), held + 1);
+    uint64_t number = 0;
+    int from = 0;
+    EXPECT_TRUE(particles.FindNumber(held + 1, number, from));
+    EXPECT_EQ(number, 9u);
+    if (later) {
+      EXPECT_TRUE(particles.FindPID(7, pid));
+      EXPECT_EQ(pid, 1u);
+    }
+  }
+}
+
 // A driver whose read fills the track part way and then fails as a file does:
 // held by another program before anything is read, or refused after the
 // header, a class and the timesteps are in.
