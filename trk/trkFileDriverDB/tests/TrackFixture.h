@@ -87,17 +87,24 @@ inline void FillTrack(TRK::CTrack& track, const TrackSpec& spec) {
   }
 }
 
-// Writes spec into a new file through the driver in the given write mode
-// (option 2: 1 as the track goes, 0 when saved).
-inline void WriteTrackFile(const std::string& file, const TrackSpec& spec, int writeOption = 1) {
-  CFileDriverSQLite driver;
+// Creates a new file through driver in the given write mode (option 2: 1 as
+// the track goes, 0 when saved), attaches track to it, and defines and fills
+// the track from spec, not yet saved.
+inline void StartTrackFile(CFileDriverSQLite& driver, TRK::CTrack& track, const std::string& file,
+                           const TrackSpec& spec, int writeOption = 1) {
   driver.SetOptionInt(2, writeOption);
   driver.Create(file);
-  TRK::CTrack track;
   track.SetFileDriver(&driver);
   driver.AttachTrack(track);
   DefineTrack(track, spec);
   FillTrack(track, spec);
+}
+
+// Writes spec into a new file through the driver in the given write mode.
+inline void WriteTrackFile(const std::string& file, const TrackSpec& spec, int writeOption = 1) {
+  CFileDriverSQLite driver;
+  TRK::CTrack track;
+  StartTrackFile(driver, track, file, spec, writeOption);
   track.SaveTrack(nullptr);
   track.CloseTrack();
   EXPECT_EQ(IntegrityCheck(file), "ok");
