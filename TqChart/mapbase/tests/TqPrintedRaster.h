@@ -19,6 +19,7 @@
 #include "TqChart/foundation/TqPalette.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/tests/TqLinearChart.h"
 #include "TqChart/mapbase/TqIMapOverlay.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Gdi.h"
@@ -164,52 +165,21 @@ inline std::string WrongCells(const SPrinted& page, int n, bool uniform = true) 
 
 // World x from xLeft scaled by sx, y from yTop scaled by sy downwards; the
 // plot is the whole page.
-class PageChart : public CTqChart {
+class PageChart : public tqtest::LinearChart {
  public:
   class System : public CTqCoordinateSystem {
    public:
+    System(int w, int h) : width(w), height(h) {}
     void GetArea(RECT* area) const override { *area = RECT{0, 0, width, height}; }
     void GetArea(CTqRectangle& area) const override { area = CTqRectangle(0, 0, width, height); }
-    int width = 0, height = 0;
+    int width, height;
   };
   PageChart(double sx, double sy, double xLeft, double yTop, int width, int height)
-      : m_sx(sx), m_sy(sy), m_x(xLeft), m_y(yTop) {
-    auto* system = new System;
-    system->width = width, system->height = height;
-    AddCoordinateSystem(system);
-    SetActiveCoordinateSystem(system);
-  }
+      : LinearChart(sx, sy, xLeft, yTop, new System(width, height)) {}
   // World coordinates the page's pixels, y up from its bottom, and the view the whole page.
   PageChart(int width, int height) : PageChart(1, 1, 0, height, width, height) {
     SetViewDirect(0, 0, width, height);
   }
-  void SetViewDirect(double x0, double y0, double x1, double y1) { m_view.Set(x0, y0, x1, y1); }
-  void GetPixels(double x, double y, double* px, double* py) const override {
-    *px = (x - m_x) * m_sx;
-    *py = (m_y - y) * m_sy;
-  }
-  void GetPixels(double x, double y, long* px, long* py) const override {
-    double dx = 0, dy = 0;
-    GetPixels(x, y, &dx, &dy);
-    *px = std::lround(dx);
-    *py = std::lround(dy);
-  }
-  void GetPixels(double x, double y, int* px, int* py) const override {
-    long lx = 0, ly = 0;
-    GetPixels(x, y, &lx, &ly);
-    *px = int(lx);
-    *py = int(ly);
-  }
-  void GetWorldCoords(double px, double py, double* x, double* y) const override {
-    *x = m_x + px / m_sx;
-    *y = m_y - py / m_sy;
-  }
-  void GetWorldCoords(int px, int py, double* x, double* y) const override {
-    GetWorldCoords(double(px), double(py), x, y);
-  }
-
- private:
-  double m_sx, m_sy, m_x, m_y;
 };
 
 // Edges splitting a length into n equal parts.
