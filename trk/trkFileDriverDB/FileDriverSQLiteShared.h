@@ -110,6 +110,22 @@ inline SStoredStatistics StoredStatistics(const CSimpleStatisticsInfo<double, ui
   return s;
 }
 
+// The eight statistics columns of a VARIABLES row, in their stored order
+// (min, max, sum, count, has delete value, delete value, min info, max info),
+// put at to[0] .. to[7].
+inline void StatisticsParameters(const CSimpleStatisticsInfo<double, uint64_t>& statistics,
+                                 SQLParameter* to) {
+  const SStoredStatistics s = StoredStatistics(statistics);
+  to[0] = SQLParameter(s.min);
+  to[1] = SQLParameter(s.max);
+  to[2] = SQLParameter(s.sum);
+  to[3] = SQLParameter(s.count);
+  to[4] = SQLParameter(s.hasDeleteValue);
+  to[5] = SQLParameter(s.deleteValue);
+  to[6] = SQLParameter(s.minInfo);
+  to[7] = SQLParameter(s.maxInfo);
+}
+
 // The 32-bit form in which the file stores particle ids and timestep values.
 inline SQLParameter Int32(uint64_t value) {
   return SQLParameter(static_cast<int>(static_cast<uint32_t>(value)));

@@ -327,22 +327,14 @@ void CFileDriverSQLite::WriteVariableDefinition(unsigned classNo, std::size_t in
                                                 const CClassVariable& variable, ProgressCallback) {
   static const char kFunction[] = "CFileDriverSQLite::WriteVariableDefinition";
   _RequireConnection(559, kFunction);
-  const SStoredStatistics s = StoredStatistics(variable.m_Statistics);
-  SQLParameter params[] = {SQLParameter(_ClassRowID(m_TrackRowID, _ClassPosition(classNo))),
-                           SQLParameter(index),
-                           SQLParameter(variable.m_Code),
-                           SQLParameter(variable.m_Description),
-                           SQLParameter(variable.m_QtyItem),
-                           SQLParameter(variable.m_QtyUnit),
-                           SQLParameter(variable.m_Conversion),
-                           SQLParameter(s.min),
-                           SQLParameter(s.max),
-                           SQLParameter(s.sum),
-                           SQLParameter(s.count),
-                           SQLParameter(s.hasDeleteValue),
-                           SQLParameter(s.deleteValue),
-                           SQLParameter(s.minInfo),
-                           SQLParameter(s.maxInfo)};
+  SQLParameter params[15] = {SQLParameter(_ClassRowID(m_TrackRowID, _ClassPosition(classNo))),
+                             SQLParameter(index),
+                             SQLParameter(variable.m_Code),
+                             SQLParameter(variable.m_Description),
+                             SQLParameter(variable.m_QtyItem),
+                             SQLParameter(variable.m_QtyUnit),
+                             SQLParameter(variable.m_Conversion)};
+  StatisticsParameters(variable.m_Statistics, params + 7);
   CSQLStatement stmt;
   m_DB.DoPrepare(TrackDB::kInsertVariable, stmt, params, 15);
   _StepDone(stmt, kFunction);
@@ -364,20 +356,12 @@ void CFileDriverSQLite::WriteVariableStatistics(unsigned classNo, std::size_t in
   // one cancelled before it has no row to update.
   const SClassRow* row = _FindClassRow(_BoundTrack(), _ClassPosition(classNo));
   if (!row) return;
-  const SStoredStatistics s = StoredStatistics(variable.m_Statistics);
   // The row this driver wrote is updated by its id; others by class and position.
   const int64_t rowId = index < row->variableRows.size() ? row->variableRows[index] : 0;
-  SQLParameter params[] = {
-      SQLParameter(s.min),
-      SQLParameter(s.max),
-      SQLParameter(s.sum),
-      SQLParameter(s.count),
-      SQLParameter(s.hasDeleteValue),
-      SQLParameter(s.deleteValue),
-      SQLParameter(s.minInfo),
-      SQLParameter(s.maxInfo),
-      rowId > 0 ? SQLParameter(static_cast<std::size_t>(rowId)) : SQLParameter(row->rowId),
-      SQLParameter(index)};
+  SQLParameter params[10];
+  StatisticsParameters(variable.m_Statistics, params);
+  params[8] = rowId > 0 ? SQLParameter(static_cast<std::size_t>(rowId)) : SQLParameter(row->rowId);
+  params[9] = SQLParameter(index);
   CSQLStatement stmt;
   m_DB.DoPrepare(rowId > 0 ? TrackDB::kUpdateVariableStatisticsOfRow : TrackDB::kUpdateVariableStatistics,
                  stmt, params, rowId > 0 ? 9 : 10);

@@ -12,6 +12,7 @@
 
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/tests/TqLinearChart.h"
 #include "TqChart/grids/Tq2DOrthoGridOverlay.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "TqChart/mapbase/TqIsolineLabel.h"
@@ -24,43 +25,16 @@ constexpr int kCells = 11;     // an 11 x 11 grid, cell centres 0 .. 10
 constexpr double kScale = 20;  // pixels per cell
 
 // The grid's rectangle [-0.5, 10.5]^2 drawn over 220 x 220 pixels (y down).
-class GridChart : public CTqChart {
+class GridChart : public tqtest::LinearChart {
  public:
   class System : public CTqCoordinateSystem {
    public:
+    System() { SetAspectRatio(CTqCoordinateSystem::E_FREE_ASPECT, 1.0); }
     void GetArea(RECT* area) const override { *area = RECT{0, 0, 220, 220}; }
     void GetArea(CTqRectangle& area) const override { area = CTqRectangle(0, 0, 220, 220); }
   };
-  GridChart() {
-    auto* system = new System;
-    AddCoordinateSystem(system);
-    SetActiveCoordinateSystem(system);
-    system->SetAspectRatio(CTqCoordinateSystem::E_FREE_ASPECT, 1.0);
-    m_view.Set(-0.5, -0.5, kCells - 0.5, kCells - 0.5);
-  }
-  void SetViewDirect(double x0, double y0, double x1, double y1) { m_view.Set(x0, y0, x1, y1); }
-  void GetPixels(double x, double y, double* px, double* py) const override {
-    *px = (x + 0.5) * kScale;
-    *py = (kCells - 0.5 - y) * kScale;
-  }
-  void GetPixels(double x, double y, long* px, long* py) const override {
-    double dx = 0, dy = 0;
-    GetPixels(x, y, &dx, &dy);
-    *px = std::lround(dx);
-    *py = std::lround(dy);
-  }
-  void GetPixels(double x, double y, int* px, int* py) const override {
-    long lx = 0, ly = 0;
-    GetPixels(x, y, &lx, &ly);
-    *px = int(lx);
-    *py = int(ly);
-  }
-  void GetWorldCoords(double px, double py, double* x, double* y) const override {
-    *x = px / kScale - 0.5;
-    *y = kCells - 0.5 - py / kScale;
-  }
-  void GetWorldCoords(int px, int py, double* x, double* y) const override {
-    GetWorldCoords(double(px), double(py), x, y);
+  GridChart() : LinearChart(kScale, kScale, -0.5, kCells - 0.5, new System) {
+    SetViewDirect(-0.5, -0.5, kCells - 0.5, kCells - 0.5);
   }
 };
 

@@ -29,31 +29,7 @@ std::vector<float> PosterValues() {
   return v;
 }
 
-// Sets a layer's shading on an overlay and draws it over the whole page.
-struct SLayer {
-  const char* label;
-  CTqIMapOverlay::EShadingType shading;
-  CTqIMapOverlay::EBoxContourType box;
-};
-const SLayer kLayers[] = {
-    {"raster boxes", CTqIMapOverlay::BoxContour, CTqIMapOverlay::BoxContourRasterized},
-    {"shading", CTqIMapOverlay::ShadedContour, CTqIMapOverlay::BoxContourRasterized},
-    {"transparent vector boxes", CTqIMapOverlay::BoxContourTransparent, CTqIMapOverlay::BoxContourVectorized},
-};
-
-void Prepare(CTqIMapOverlay& overlay, CTqChart& chart, const SLayer& layer) {
-  overlay.SetParent(&chart);
-  delete overlay.SwapCurrentPalette(PosterPalette());
-  overlay.EnableBorder(0);
-  overlay.SetShadingType(layer.shading);
-  overlay.SetBoxContourType(layer.box);
-  overlay.SetSmoothEdge(0);
-  overlay.SetTransparencyIntensity(0.0f);
-}
-
 // Each kind of grid, drawn over a page of w x h device pixels.
-using DrawGrid = std::function<void(CDC*, int, int, const SLayer&)>;
-
 void DrawOrtho(CDC* dc, int w, int h, const SLayer& layer) {
   PageChart chart(double(w) / kCells, double(h) / kCells, -0.5, kCells - 0.5, w, h);
   chart.SetViewDirect(-0.5, -0.5, kCells - 0.5, kCells - 0.5);
@@ -65,71 +41,42 @@ void DrawOrtho(CDC* dc, int w, int h, const SLayer& layer) {
   delete data.SwapContents(array, kCells, kCells, 1000, 0, 0, 1, 1, -1e-155, -1e-155);
   CTq2DOrthoGridOverlay overlay;
   Prepare(overlay, chart, layer);
-  overlay.SetGridData(&data);
-  overlay.Draw(dc);
-  overlay.SetGridData(nullptr);
-  overlay.SetParent(nullptr);
+  DrawAndRelease(overlay, data, dc);
 }
 
 void DrawUneven(CDC* dc, int w, int h, const SLayer& layer) {
-  PageChart chart(1, 1, 0, h, w, h);
-  chart.SetViewDirect(0, 0, w, h);
+  PageChart chart(w, h);
   std::vector<double> x = Edges(w, kCells), y = Edges(h, kCells);
   std::vector<float> v = PosterValues();
   CTq2DOrthoNeqGridData data;
   data.CreateGridAndGeometry(kCells, kCells, 1000, x.data(), y.data(), v.data());
   CTq2DOrthoNeqGridOverlay overlay;
   Prepare(overlay, chart, layer);
-  overlay.SetGridData(&data);
-  overlay.Draw(dc);
-  overlay.SetGridData(nullptr);
-  overlay.SetParent(nullptr);
+  DrawAndRelease(overlay, data, dc);
 }
 
 void DrawCurvilinear(CDC* dc, int w, int h, const SLayer& layer) {
-  PageChart chart(1, 1, 0, h, w, h);
-  chart.SetViewDirect(0, 0, w, h);
-  const std::vector<double> xe = Edges(w, kCells), ye = Edges(h, kCells);
+  PageChart chart(w, h);
   std::vector<double> x, y;
-  for (int k = 0; k <= kCells; ++k)
-    for (int j = 0; j <= kCells; ++j) x.push_back(xe[size_t(j)]), y.push_back(ye[size_t(k)]);
+  NodeGrid(w, h, kCells, x, y);
   std::vector<float> v = PosterValues();
   CTq2DCurveGridData data;
   data.CreateGridAndGeometry(kCells, kCells, 1000, x.data(), y.data(), v.data());
   CTq2DCurveGridOverlay overlay;
   Prepare(overlay, chart, layer);
-  overlay.SetGridData(&data);
-  overlay.Draw(dc);
-  overlay.SetGridData(nullptr);
-  overlay.SetParent(nullptr);
-}
-
-void ExpectEveryPageShowsTheGrid(const char* grid, const DrawGrid& draw) {
-  if (!HavePdfRenderer()) GTEST_SKIP() << "pdftoppm is not installed";
-  for (const SLayer& layer : kLayers) {
-    for (const SPage& page : Pages()) {
-      SCOPED_TRACE(std::string(grid) + ", " + layer.label + ", " + page.label);
-      int columns = 0, rows = 0;
-      ReadSize(page, columns, rows);
-      const SPrinted printed = PrintAndRead(TempPdf("poster_grid"), page, columns, rows,
-                                            [&](CDC* dc, int w, int h) { draw(dc, w, h, layer); });
-      EXPECT_EQ(printed.failure, "");
-      EXPECT_GT(printed.endPage, 0);
-      EXPECT_GT(printed.endDoc, 0);
-      ASSERT_TRUE(printed.Read());
-      EXPECT_EQ(WrongCells(printed, kCells, layer.shading != CTqIMapOverlay::ShadedContour), "");
-    }
-  }
+  DrawAndRelease(overlay, data, dc);
 }
 
 TEST(PosterGridRaster, RegularGridLayersShowOnEveryPage) {
-  ExpectEveryPageShowsTheGrid("regular", DrawOrtho);
+  ExpectEveryPageShows("regular", "poster_grid", kCells, DrawOrtho);
 }
 
-TEST(PosterGridRaster, UnevenGridLayersShowOnEveryPage) { ExpectEveryPageShowsTheGrid("uneven", DrawUneven); }
+TEST(PosterGridRaster, UnevenGridLayersShowOnEveryPage) {
+  ExpectEveryPageShows("uneven", "poster_grid", kCells, DrawUneven);
+}
 
 TEST(PosterGridRaster, CurvilinearGridLayersShowOnEveryPage) {
-  ExpectEveryPageShowsTheGrid("curvilinear", DrawCurvilinear);
+  ExpectEveryPageShows("curvilinear", "poster_grid", kCells, DrawCurvilinear);
 }
 
 // A page wider than any bitmap (65,536 pixels) cannot take a raster drawn in

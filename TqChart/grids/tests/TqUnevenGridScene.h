@@ -11,12 +11,13 @@
 #include "TqChart/foundation/TqPalette.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/tests/TqLinearChart.h"
 #include "TqChart/mapbase/TqImage.h"
 #include "platform/gdi/DC.h"
 
 namespace uneventest {
 
-class LinearChart : public CTqChart {
+class LinearChart : public tqtest::LinearChart {
  public:
   // The plot area: the canvas.
   class System : public CTqCoordinateSystem {
@@ -25,44 +26,14 @@ class LinearChart : public CTqChart {
     void GetArea(CTqRectangle& area) const override { area = CTqRectangle(0, 0, 1000, 1000); }
   };
   // World (xLeft, yTop) at pixel (0, 0); scale pixels per world unit.
-  LinearChart(double scale, double xLeft, double yTop) : m_s(scale), m_x(xLeft), m_y(yTop) {
-    auto* system = new System;
-    AddCoordinateSystem(system);
-    SetActiveCoordinateSystem(system);
-  }
-  void SetViewDirect(double x0, double y0, double x1, double y1) { m_view.Set(x0, y0, x1, y1); }
-  void GetPixels(double x, double y, double* px, double* py) const override {
-    *px = (x - m_x) * m_s;
-    *py = (m_y - y) * m_s;
-  }
-  void GetPixels(double x, double y, long* px, long* py) const override {
-    double dx = 0, dy = 0;
-    GetPixels(x, y, &dx, &dy);
-    *px = std::lround(dx);
-    *py = std::lround(dy);
-  }
-  void GetPixels(double x, double y, int* px, int* py) const override {
-    long lx = 0, ly = 0;
-    GetPixels(x, y, &lx, &ly);
-    *px = int(lx);
-    *py = int(ly);
-  }
-  void GetWorldCoords(double px, double py, double* x, double* y) const override {
-    *x = m_x + px / m_s;
-    *y = m_y - py / m_s;
-  }
-  void GetWorldCoords(int px, int py, double* x, double* y) const override {
-    GetWorldCoords(double(px), double(py), x, y);
-  }
+  LinearChart(double scale, double xLeft, double yTop)
+      : tqtest::LinearChart(scale, scale, xLeft, yTop, new System) {}
   // The pixel of a world point.
   POINT Pixel(double x, double y) const {
     long px = 0, py = 0;
     GetPixels(x, y, &px, &py);
     return POINT{LONG(px), LONG(py)};
   }
-
- private:
-  double m_s, m_x, m_y;
 };
 
 const COLORREF kClass[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};

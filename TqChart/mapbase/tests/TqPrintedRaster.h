@@ -4,6 +4,7 @@
 // bounds of one bitmap (32,767 pixels a side).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include "TqChart/foundation/TqPalette.h"
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqCoordinateSystem.h"
+#include "TqChart/frame/tests/TqLinearChart.h"
+#include "TqChart/mapbase/TqIMapOverlay.h"
 #include "platform/gdi/DC.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/TqDrawFailure.h"
@@ -162,48 +165,21 @@ inline std::string WrongCells(const SPrinted& page, int n, bool uniform = true) 
 
 // World x from xLeft scaled by sx, y from yTop scaled by sy downwards; the
 // plot is the whole page.
-class PageChart : public CTqChart {
+class PageChart : public tqtest::LinearChart {
  public:
   class System : public CTqCoordinateSystem {
    public:
+    System(int w, int h) : width(w), height(h) {}
     void GetArea(RECT* area) const override { *area = RECT{0, 0, width, height}; }
     void GetArea(CTqRectangle& area) const override { area = CTqRectangle(0, 0, width, height); }
-    int width = 0, height = 0;
+    int width, height;
   };
   PageChart(double sx, double sy, double xLeft, double yTop, int width, int height)
-      : m_sx(sx), m_sy(sy), m_x(xLeft), m_y(yTop) {
-    auto* system = new System;
-    system->width = width, system->height = height;
-    AddCoordinateSystem(system);
-    SetActiveCoordinateSystem(system);
+      : LinearChart(sx, sy, xLeft, yTop, new System(width, height)) {}
+  // World coordinates the page's pixels, y up from its bottom, and the view the whole page.
+  PageChart(int width, int height) : PageChart(1, 1, 0, height, width, height) {
+    SetViewDirect(0, 0, width, height);
   }
-  void SetViewDirect(double x0, double y0, double x1, double y1) { m_view.Set(x0, y0, x1, y1); }
-  void GetPixels(double x, double y, double* px, double* py) const override {
-    *px = (x - m_x) * m_sx;
-    *py = (m_y - y) * m_sy;
-  }
-  void GetPixels(double x, double y, long* px, long* py) const override {
-    double dx = 0, dy = 0;
-    GetPixels(x, y, &dx, &dy);
-    *px = std::lround(dx);
-    *py = std::lround(dy);
-  }
-  void GetPixels(double x, double y, int* px, int* py) const override {
-    long lx = 0, ly = 0;
-    GetPixels(x, y, &lx, &ly);
-    *px = int(lx);
-    *py = int(ly);
-  }
-  void GetWorldCoords(double px, double py, double* x, double* y) const override {
-    *x = m_x + px / m_sx;
-    *y = m_y - py / m_sy;
-  }
-  void GetWorldCoords(int px, int py, double* x, double* y) const override {
-    GetWorldCoords(double(px), double(py), x, y);
-  }
-
- private:
-  double m_sx, m_sy, m_x, m_y;
 };
 
 // Edges splitting a length into n equal parts.
@@ -211,6 +187,14 @@ inline std::vector<double> Edges(double length, int n) {
   std::vector<double> e;
   for (int i = 0; i <= n; ++i) e.push_back(length * i / n);
   return e;
+}
+
+// The (n + 1) x (n + 1) nodes of n x n equal cells over a page of w x h
+// pixels, row by row from the bottom.
+inline void NodeGrid(int w, int h, int n, std::vector<double>& x, std::vector<double>& y) {
+  const std::vector<double> xe = Edges(w, n), ye = Edges(h, n);
+  for (int k = 0; k <= n; ++k)
+    for (int j = 0; j <= n; ++j) x.push_back(xe[size_t(j)]), y.push_back(ye[size_t(k)]);
 }
 
 inline std::string TempPdf(const char* name) {
@@ -225,6 +209,62 @@ inline void ReadSize(const SPage& page, int& columns, int& rows) {
   const int shorter = std::max(40, int(400 * ratio));
   columns = wide ? 400 : shorter;
   rows = wide ? shorter : 400;
+}
+
+// The layers every poster test prints: raster boxes, shading, and boxes drawn
+// as vectors with a transparent fill.
+struct SLayer {
+  const char* label;
+  CTqIMapOverlay::EShadingType shading;
+  CTqIMapOverlay::EBoxContourType box;
+};
+inline const SLayer kLayers[] = {
+    {"raster boxes", CTqIMapOverlay::BoxContour, CTqIMapOverlay::BoxContourRasterized},
+    {"shading", CTqIMapOverlay::ShadedContour, CTqIMapOverlay::BoxContourRasterized},
+    {"transparent vector boxes", CTqIMapOverlay::BoxContourTransparent, CTqIMapOverlay::BoxContourVectorized},
+};
+
+// Sets a layer's shading and the poster palette on an overlay of the chart.
+inline void Prepare(CTqIMapOverlay& overlay, CTqChart& chart, const SLayer& layer) {
+  overlay.SetParent(&chart);
+  delete overlay.SwapCurrentPalette(PosterPalette());
+  overlay.EnableBorder(0);
+  overlay.SetShadingType(layer.shading);
+  overlay.SetBoxContourType(layer.box);
+  overlay.SetSmoothEdge(0);
+  overlay.SetTransparencyIntensity(0.0f);
+}
+
+// Draws a prepared overlay showing data, then lets go of both.
+template <class Overlay, class Data>
+void DrawAndRelease(Overlay& overlay, Data& data, CDC* dc) {
+  overlay.SetGridData(&data);
+  overlay.Draw(dc);
+  overlay.SetGridData(nullptr);
+  overlay.SetParent(nullptr);
+}
+
+// Draws a layer of a grid or mesh of n x n poster cells over a page of w x h device pixels.
+using DrawLayer = std::function<void(CDC*, int, int, const SLayer&)>;
+
+// Every layer of what, printed on every page, shows each of its n x n cells
+// in its class colour; pdf names the temporary file.
+inline void ExpectEveryPageShows(const char* what, const char* pdf, int n, const DrawLayer& draw) {
+  if (!HavePdfRenderer()) GTEST_SKIP() << "pdftoppm is not installed";
+  for (const SLayer& layer : kLayers) {
+    for (const SPage& page : Pages()) {
+      SCOPED_TRACE(std::string(what) + ", " + layer.label + ", " + page.label);
+      int columns = 0, rows = 0;
+      ReadSize(page, columns, rows);
+      const SPrinted printed = PrintAndRead(TempPdf(pdf), page, columns, rows,
+                                            [&](CDC* dc, int w, int h) { draw(dc, w, h, layer); });
+      EXPECT_EQ(printed.failure, "");
+      EXPECT_GT(printed.endPage, 0);
+      EXPECT_GT(printed.endDoc, 0);
+      ASSERT_TRUE(printed.Read());
+      EXPECT_EQ(WrongCells(printed, n, layer.shading != CTqIMapOverlay::ShadedContour), "");
+    }
+  }
 }
 
 }  // namespace tqposter

@@ -18,32 +18,10 @@ using namespace tqposter;
 
 constexpr int kCells = 4;
 
-struct SLayer {
-  const char* label;
-  CTqIMapOverlay::EShadingType shading;
-  CTqIMapOverlay::EBoxContourType box;
-};
-const SLayer kLayers[] = {
-    {"raster boxes", CTqIMapOverlay::BoxContour, CTqIMapOverlay::BoxContourRasterized},
-    {"shading", CTqIMapOverlay::ShadedContour, CTqIMapOverlay::BoxContourRasterized},
-    {"transparent vector boxes", CTqIMapOverlay::BoxContourTransparent, CTqIMapOverlay::BoxContourVectorized},
-};
-
-void Prepare(CTqIMapOverlay& overlay, CTqChart& chart, const SLayer& layer) {
-  overlay.SetParent(&chart);
-  delete overlay.SwapCurrentPalette(PosterPalette());
-  overlay.EnableBorder(0);
-  overlay.SetShadingType(layer.shading);
-  overlay.SetBoxContourType(layer.box);
-  overlay.SetSmoothEdge(0);
-  overlay.SetTransparencyIntensity(0.0f);
-}
-
 // Finite elements: each cell of the page's 4 x 4 a quadrangle of its own
 // four nodes, all of the cell's value, so that every layer paints it whole.
 void DrawFiniteElements(CDC* dc, int w, int h, const SLayer& layer) {
-  PageChart chart(1, 1, 0, h, w, h);
-  chart.SetViewDirect(0, 0, w, h);
+  PageChart chart(w, h);
   const std::vector<double> xe = Edges(w, kCells), ye = Edges(h, kCells);
   std::vector<double> x, y;
   std::vector<float> z;
@@ -64,20 +42,14 @@ void DrawFiniteElements(CDC* dc, int w, int h, const SLayer& layer) {
                               connectivity.data());
   CTqFemGridOverlay overlay;
   Prepare(overlay, chart, layer);
-  overlay.SetGridData(&mesh);
-  overlay.Draw(dc);
-  overlay.SetGridData(nullptr);
-  overlay.SetParent(nullptr);
+  DrawAndRelease(overlay, mesh, dc);
 }
 
 // Finite volumes: the 4 x 4 cells share their nodes and hold the values.
 void DrawFiniteVolumes(CDC* dc, int w, int h, const SLayer& layer) {
-  PageChart chart(1, 1, 0, h, w, h);
-  chart.SetViewDirect(0, 0, w, h);
-  const std::vector<double> xe = Edges(w, kCells), ye = Edges(h, kCells);
+  PageChart chart(w, h);
   std::vector<double> x, y;
-  for (int k = 0; k <= kCells; ++k)
-    for (int j = 0; j <= kCells; ++j) x.push_back(xe[size_t(j)]), y.push_back(ye[size_t(k)]);
+  NodeGrid(w, h, kCells, x, y);
   std::vector<int> per, connectivity;
   std::vector<float> cells;
   auto node = [](int j, int k) { return k * (kCells + 1) + j + 1; };
@@ -95,38 +67,15 @@ void DrawFiniteVolumes(CDC* dc, int w, int h, const SLayer& layer) {
   Prepare(overlay, chart, layer);
   // Shading by the cells' own values; a node's value would blend its cells.
   overlay.EnableDrawAsFiniteElement(0);
-  overlay.SetGridData(&mesh);
-  overlay.Draw(dc);
-  overlay.SetGridData(nullptr);
-  overlay.SetParent(nullptr);
-}
-
-using DrawMesh = std::function<void(CDC*, int, int, const SLayer&)>;
-
-void ExpectEveryPageShowsTheMesh(const char* mesh, const DrawMesh& draw) {
-  if (!HavePdfRenderer()) GTEST_SKIP() << "pdftoppm is not installed";
-  for (const SLayer& layer : kLayers) {
-    for (const SPage& page : Pages()) {
-      SCOPED_TRACE(std::string(mesh) + ", " + layer.label + ", " + page.label);
-      int columns = 0, rows = 0;
-      ReadSize(page, columns, rows);
-      const SPrinted printed = PrintAndRead(TempPdf("poster_mesh"), page, columns, rows,
-                                            [&](CDC* dc, int w, int h) { draw(dc, w, h, layer); });
-      EXPECT_EQ(printed.failure, "");
-      EXPECT_GT(printed.endPage, 0);
-      EXPECT_GT(printed.endDoc, 0);
-      ASSERT_TRUE(printed.Read());
-      EXPECT_EQ(WrongCells(printed, kCells, layer.shading != CTqIMapOverlay::ShadedContour), "");
-    }
-  }
+  DrawAndRelease(overlay, mesh, dc);
 }
 
 TEST(PosterMeshRaster, FiniteElementLayersShowOnEveryPage) {
-  ExpectEveryPageShowsTheMesh("finite elements", DrawFiniteElements);
+  ExpectEveryPageShows("finite elements", "poster_mesh", kCells, DrawFiniteElements);
 }
 
 TEST(PosterMeshRaster, FiniteVolumeLayersShowOnEveryPage) {
-  ExpectEveryPageShowsTheMesh("finite volumes", DrawFiniteVolumes);
+  ExpectEveryPageShows("finite volumes", "poster_mesh", kCells, DrawFiniteVolumes);
 }
 
 }  // namespace

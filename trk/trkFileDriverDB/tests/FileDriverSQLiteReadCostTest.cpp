@@ -10,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FileDriverSQLite.h"
+#include "StatementCounter.h"
 #include "TestFolder.h"
 #include "TrackFixture.h"
 
@@ -151,32 +153,9 @@ double Value(uint64_t number, std::size_t step, std::size_t k) {
 
 // A track of one class of kVariables variables, written as it goes.
 void WriteSteps(const std::string& file, std::size_t steps = kSteps) {
-  CFileDriverSQLite driver;
-  driver.Create(file);
-  TRK::CTrack track;
-  track.SetFileDriver(&driver);
-  driver.AttachTrack(track);
-  track.m_ExpectedTimestepCount = static_cast<int>(steps);
-  unsigned number = 0;
-  TRK::CParticleClass& cls = track.AddParticleClass(&number);
-  for (std::size_t k = 0; k < kVariables; ++k)
-    cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = "v" + std::to_string(k);
-  cls.PrepareDataAccess();
-  track.PrepareDataAccess();
-  for (uint64_t p = 1; p <= kParticles; ++p) cls.m_Particles.Insert(p, 0);
-  double values[kVariables];
-  for (std::size_t i = 0; i < steps; ++i) {
-    tq::CDateTime automatic(0.0);
-    const std::size_t index = track.AddTimestep(automatic, static_cast<uint64_t>(i));
-    for (uint64_t p = 1; p <= kParticles; ++p) {
-      for (std::size_t k = 0; k < kVariables; ++k) values[k] = Value(p, i, k);
-      uint64_t pid = 0;
-      cls.m_Particles.FindPID(p, pid);
-      cls.SetTimestepValues(index, pid, values);
-    }
-    track.FinaliseTimestep(index);
-  }
-  track.CloseTrack();
+  std::vector<std::string> codes;
+  for (std::size_t k = 0; k < kVariables; ++k) codes.push_back("v" + std::to_string(k));
+  WriteEveryParticleTrack(file, codes, kParticles, steps, Value);
 }
 
 // What a writer does to rows already in the file: timestep 5's rows move to
@@ -280,31 +259,9 @@ TEST(FileDriverSQLiteReadCost, AReadCostsTheTableAFewTimesNotOncePerTimestep) {
   }
 }
 
-// Counts, while it lives, the rows SQLite puts into automatic indexes (an
-// index a statement makes of a table it joins without one, made again by
-// every run of the statement) in every connection the process opens.
-class CAutoIndexCounter {
- public:
-  CAutoIndexCounter() {
-    s_rows = 0;
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(Trace));
-  }
-  ~CAutoIndexCounter() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(Trace)); }
-  CAutoIndexCounter(const CAutoIndexCounter&) = delete;
-  CAutoIndexCounter& operator=(const CAutoIndexCounter&) = delete;
-  static long long Rows() { return s_rows; }
-
- private:
-  static int Trace(sqlite3* db, char**, const void*) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, Finished, nullptr);
-    return SQLITE_OK;
-  }
-  static int Finished(unsigned, void*, void* statement, void*) {
-    s_rows += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(statement), SQLITE_STMTSTATUS_AUTOINDEX, 1);
-    return 0;
-  }
-  static inline long long s_rows = 0;
-};
+// The rows SQLite puts into automatic indexes (an index a statement makes of
+// a table it joins without one, made again by every run of the statement).
+using CAutoIndexCounter = CStatementCounter<SQLITE_STMTSTATUS_AUTOINDEX>;
 
 TEST(FileDriverSQLiteReadCost, AReadWithoutReadIndexesIndexesNoTableForEachTimestep) {
   // Held by a writer, the file gets no read indexes: each timestep's rows
@@ -344,7 +301,7 @@ TEST(FileDriverSQLiteReadCost, AReadWithoutReadIndexesIndexesNoTableForEachTimes
       ReadPass(track, c.movedBetween);
     }
     // The particle table once per pass at most, never once per timestep.
-    EXPECT_LE(CAutoIndexCounter::Rows(), static_cast<long long>(2 * kParticles));
+    EXPECT_LE(CAutoIndexCounter::Count(), static_cast<long long>(2 * kParticles));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FileDriverSQLite.h"
+#include "StatementCounter.h"
 #include "TestFolder.h"
 #include "TrackFixture.h"
 
@@ -26,41 +27,9 @@ const char kDataTable[] = "PARTICLE_TIMESTEP_DATA_T1_C1";
 // A track of one class of two variables, particles 1 to `particles` at
 // every timestep, written as it goes.
 void WriteTrack(const std::string& file, std::size_t particles, std::size_t steps) {
-  CFileDriverSQLite driver;
-  driver.Create(file);
-  TRK::CTrack track;
-  track.SetFileDriver(&driver);
-  driver.AttachTrack(track);
-  track.m_ExpectedTimestepCount = static_cast<int>(steps);
-  unsigned number = 0;
-  TRK::CParticleClass& cls = track.AddParticleClass(&number);
-  for (const char* code : {"a", "b"}) cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = code;
-  cls.PrepareDataAccess();
-  track.PrepareDataAccess();
-  for (uint64_t p = 1; p <= particles; ++p) cls.m_Particles.Insert(p, 0);
-  for (std::size_t i = 0; i < steps; ++i) {
-    tq::CDateTime automatic(0.0);
-    const std::size_t index = track.AddTimestep(automatic, static_cast<uint64_t>(i));
-    for (uint64_t p = 1; p <= particles; ++p) {
-      const double values[] = {static_cast<double>(p) + static_cast<double>(i) / 8.0,
-                               static_cast<double>(p * 100 + i)};
-      uint64_t pid = 0;
-      cls.m_Particles.FindPID(p, pid);
-      cls.SetTimestepValues(index, pid, values);
-    }
-    track.FinaliseTimestep(index);
-  }
-  track.CloseTrack();
-}
-
-void Exec(const std::string& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql;
-  sqlite3_free(error);
-  sqlite3_close(db);
+  WriteEveryParticleTrack(file, {"a", "b"}, particles, steps, [](uint64_t p, std::size_t i, std::size_t k) {
+    return k == 0 ? static_cast<double>(p) + static_cast<double>(i) / 8.0 : static_cast<double>(p * 100 + i);
+  });
 }
 
 // "step number a b" for each row of the join of the data and particle tables.
@@ -121,13 +90,13 @@ TEST(FileDriverSQLiteReadRows, AParticleIdListedTwiceGivesBothNumbersItsRows) {
   const std::string written = folder.File("written.track");
   WriteTrack(written, 3, 3);
   // Particle 9 shares particle 2's _ParticleID, listed after it.
-  Exec(written, std::string("INSERT INTO ") + kParticleTable + " SELECT _ParticleID, 9, 0 FROM " +
-                    kParticleTable + " WHERE ParticleNumber=2");
+  RawDB(written).Exec(std::string("INSERT INTO ") + kParticleTable + " SELECT _ParticleID, 9, 0 FROM " +
+                      kParticleTable + " WHERE ParticleNumber=2");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = folder.File("twice.track");
     std::filesystem::copy_file(written, file, std::filesystem::copy_options::overwrite_existing);
-    if (c.textId) Exec(file, std::string("INSERT INTO ") + kParticleTable + " VALUES ('none', 77, 0)");
+    if (c.textId) RawDB(file).Exec(std::string("INSERT INTO ") + kParticleTable + " VALUES ('none', 77, 0)");
     const std::vector<std::string> joined = JoinedRows(file);
     ASSERT_EQ(joined.size(), 12u) << "3 particles and particle 9 at 3 timesteps";
     CFileDriverSQLite driver;
@@ -152,34 +121,8 @@ TEST(FileDriverSQLiteReadRows, AParticleIdListedTwiceGivesBothNumbersItsRows) {
   }
 }
 
-// Counts, while it lives, the steps of full passes over a table made by the
-// statements of every connection the process opens, other than those that
-// make an index (which pass over their table once).
-class CFullScanCounter {
- public:
-  CFullScanCounter() {
-    s_steps = 0;
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(Trace));
-  }
-  ~CFullScanCounter() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(Trace)); }
-  CFullScanCounter(const CFullScanCounter&) = delete;
-  CFullScanCounter& operator=(const CFullScanCounter&) = delete;
-  static long long Steps() { return s_steps; }
-
- private:
-  static int Trace(sqlite3* db, char**, const void*) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, Finished, nullptr);
-    return SQLITE_OK;
-  }
-  static int Finished(unsigned, void*, void* statement, void*) {
-    sqlite3_stmt* stmt = static_cast<sqlite3_stmt*>(statement);
-    const char* sql = sqlite3_sql(stmt);
-    if (sql && std::string(sql).rfind("CREATE INDEX", 0) == 0) return 0;
-    s_steps += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
-    return 0;
-  }
-  static inline long long s_steps = 0;
-};
+// The steps of full passes over a table, other than those that make an index.
+using CFullScanCounter = CStatementCounter<SQLITE_STMTSTATUS_FULLSCAN_STEP, true>;
 
 TEST(FileDriverSQLiteReadRows, AWholeFirstReadIndexesBeforeItReadsValues) {
   // Read whole, the first read of a file it may write makes the read indexes
@@ -197,7 +140,7 @@ TEST(FileDriverSQLiteReadRows, AWholeFirstReadIndexesBeforeItReadsValues) {
   track.SetFileDriver(&driver);
   track.LoadTrack(1, nullptr);
   EXPECT_EQ(ReadRows(track).size(), particles * steps);
-  EXPECT_LT(CFullScanCounter::Steps(), static_cast<long long>(particles * steps / 4))
+  EXPECT_LT(CFullScanCounter::Count(), static_cast<long long>(particles * steps / 4))
       << "the values were found by a pass over the data table of " << particles * steps << " rows";
 }
 

@@ -104,14 +104,8 @@ TEST(FileDriverSQLite, UnusedStatisticsAndZeroExpectedCountReadBack) {
   const std::string file = folder.File("zero.track");
   {
     CFileDriverSQLite driver;
-    driver.SetOptionInt(2, 0);
-    driver.Create(file);
     TRK::CTrack track;
-    track.SetFileDriver(&driver);
-    driver.AttachTrack(track);
-    const TrackSpec spec = {{{"none", {"a"}, 0}}, 2};
-    DefineTrack(track, spec);
-    FillTrack(track, spec);
+    StartTrackFile(driver, track, file, {{{"none", {"a"}, 0}}, 2}, 0);
     track.m_ExpectedTimestepCount = 0;
     track.SaveTrack(nullptr);
     track.CloseTrack();
@@ -673,12 +667,8 @@ TEST(FileDriverSQLite, SavingAgainRewritesInventoriesWithoutDuplicates) {
   const std::string file = folder.File("twice.track");
   const TrackSpec spec = {{{"a", {"x"}, 3}}, 2};
   CFileDriverSQLite driver;
-  driver.Create(file);
   TRK::CTrack track;
-  track.SetFileDriver(&driver);
-  driver.AttachTrack(track);
-  DefineTrack(track, spec);
-  FillTrack(track, spec);
+  StartTrackFile(driver, track, file, spec);
   track.SaveTrack(nullptr);
   // A later save after a change of the timestep times updates the rows in place.
   track.m_Modified = true;
@@ -705,13 +695,8 @@ TEST(FileDriverSQLite, AStepChangedAndSavedAgainAnyNumberOfTimesKeepsItsLastValu
   double last = 0.0;
   {
     CFileDriverSQLite driver;
-    driver.SetOptionInt(2, 0);
-    driver.Create(file);
     TRK::CTrack track;
-    track.SetFileDriver(&driver);
-    driver.AttachTrack(track);
-    DefineTrack(track, spec);
-    FillTrack(track, spec);
+    StartTrackFile(driver, track, file, spec, 0);
     track.SaveTrack(nullptr);
     TRK::CParticleClass& cls = track.GetnthParticleClass(0);
     uint64_t pid = 0;

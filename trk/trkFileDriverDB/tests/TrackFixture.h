@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,20 +87,60 @@ inline void FillTrack(TRK::CTrack& track, const TrackSpec& spec) {
   }
 }
 
-// Writes spec into a new file through the driver in the given write mode
-// (option 2: 1 as the track goes, 0 when saved).
-inline void WriteTrackFile(const std::string& file, const TrackSpec& spec, int writeOption = 1) {
-  CFileDriverSQLite driver;
+// Creates a new file through driver in the given write mode (option 2: 1 as
+// the track goes, 0 when saved), attaches track to it, and defines and fills
+// the track from spec, not yet saved.
+inline void StartTrackFile(CFileDriverSQLite& driver, TRK::CTrack& track, const std::string& file,
+                           const TrackSpec& spec, int writeOption = 1) {
   driver.SetOptionInt(2, writeOption);
   driver.Create(file);
-  TRK::CTrack track;
   track.SetFileDriver(&driver);
   driver.AttachTrack(track);
   DefineTrack(track, spec);
   FillTrack(track, spec);
+}
+
+// Writes spec into a new file through the driver in the given write mode.
+inline void WriteTrackFile(const std::string& file, const TrackSpec& spec, int writeOption = 1) {
+  CFileDriverSQLite driver;
+  TRK::CTrack track;
+  StartTrackFile(driver, track, file, spec, writeOption);
   track.SaveTrack(nullptr);
   track.CloseTrack();
   EXPECT_EQ(IntegrityCheck(file), "ok");
+}
+
+// Writes, as it goes, a track of one class of variables of the given codes
+// and particles 1 to particles at each of steps timesteps (timestep value
+// i at index i); variable k of particle p at timestep i holds value(p, i, k).
+inline void WriteEveryParticleTrack(const std::string& file, const std::vector<std::string>& codes,
+                                    std::size_t particles, std::size_t steps,
+                                    const std::function<double(uint64_t, std::size_t, std::size_t)>& value) {
+  CFileDriverSQLite driver;
+  driver.Create(file);
+  TRK::CTrack track;
+  track.SetFileDriver(&driver);
+  driver.AttachTrack(track);
+  track.m_ExpectedTimestepCount = static_cast<int>(steps);
+  unsigned number = 0;
+  TRK::CParticleClass& cls = track.AddParticleClass(&number);
+  for (const std::string& code : codes) cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = code;
+  cls.PrepareDataAccess();
+  track.PrepareDataAccess();
+  for (uint64_t p = 1; p <= particles; ++p) cls.m_Particles.Insert(p, 0);
+  std::vector<double> values(codes.size());
+  for (std::size_t i = 0; i < steps; ++i) {
+    tq::CDateTime automatic(0.0);
+    const std::size_t index = track.AddTimestep(automatic, static_cast<uint64_t>(i));
+    for (uint64_t p = 1; p <= particles; ++p) {
+      for (std::size_t k = 0; k < codes.size(); ++k) values[k] = value(p, i, k);
+      uint64_t pid = 0;
+      cls.m_Particles.FindPID(p, pid);
+      cls.SetTimestepValues(index, pid, values.data());
+    }
+    track.FinaliseTimestep(index);
+  }
+  track.CloseTrack();
 }
 
 // Checks every value of a track read from a file written from spec.
