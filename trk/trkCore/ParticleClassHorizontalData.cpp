@@ -4,18 +4,9 @@
 #include <functional>
 #include <limits>
 
-namespace TRK {
+#include "trk/trkCore/HashSlots.h"
 
-namespace {
-// The home slot of a PID in a table of mask + 1 slots: PIDs come in runs of
-// neighbours, which the mix spreads over the table.
-size_t Home(uint64_t pid, size_t mask) {
-  pid ^= pid >> 33;
-  pid *= 0xff51afd7ed558ccdULL;
-  pid ^= pid >> 33;
-  return static_cast<size_t>(pid) & mask;
-}
-}  // namespace
+namespace TRK {
 
 CParticleClassHorizontalData::CParticleClassHorizontalData(size_t valuesPerRow, size_t timestep)
     : m_ValuesPerRow(valuesPerRow),
@@ -77,7 +68,7 @@ int64_t CParticleClassHorizontalData::FindRow(uint64_t pid) const {
     return -1;
   }
   const size_t mask = m_RowIndex.size() - 1;
-  for (size_t slot = Home(pid, mask); m_RowIndex[slot] != 0; slot = (slot + 1) & mask) {
+  for (size_t slot = HashHome(pid, mask); m_RowIndex[slot] != 0; slot = (slot + 1) & mask) {
     const SRow& row = m_Rows[m_RowIndex[slot] - 1];
     ++m_PIDsCompared;
     if (row.pid == pid) return static_cast<int64_t>(row.valueRow);
@@ -88,16 +79,14 @@ int64_t CParticleClassHorizontalData::FindRow(uint64_t pid) const {
 void CParticleClassHorizontalData::_IndexRows() {
   // Room for the rows reserved (a step reserves those of the step before): a
   // step of as many rows as that one makes its table once.
-  size_t size = 16;
-  while (size < 2 * std::max(m_Rows.size() + 1, m_Rows.capacity())) size *= 2;
-  m_RowIndex.assign(size, 0);
+  m_RowIndex.assign(HashSlotsFor(std::max(m_Rows.size() + 1, m_Rows.capacity())), 0);
   for (size_t place = 0; place < m_Rows.size(); ++place) _IndexRow(place);
 }
 
 void CParticleClassHorizontalData::_IndexRow(size_t place) {
   const uint64_t pid = m_Rows[place].pid;
   const size_t mask = m_RowIndex.size() - 1;
-  size_t slot = Home(pid, mask);
+  size_t slot = HashHome(pid, mask);
   for (; m_RowIndex[slot] != 0; slot = (slot + 1) & mask)
     if (m_Rows[m_RowIndex[slot] - 1].pid == pid) return;  // a PID set again keeps its first row
   m_RowIndex[slot] = static_cast<uint32_t>(place + 1);

@@ -3,19 +3,9 @@
 #include <stdexcept>
 
 #include "trk/trkBase/trkException.h"
+#include "trk/trkCore/HashSlots.h"
 
 namespace TRK {
-
-namespace {
-// The home slot of a number in a table of mask + 1 slots: numbers come in
-// runs of neighbours, which the mix spreads over the table.
-size_t Home(uint64_t number, size_t mask) {
-  number ^= number >> 33;
-  number *= 0xff51afd7ed558ccdULL;
-  number ^= number >> 33;
-  return static_cast<size_t>(number) & mask;
-}
-}  // namespace
 
 CParticleIndexMap::CParticleIndexMap()
     : m_Counter(0), m_MaxNumber(0), m_MaxNumberSource(0), m_MinNumber(0), m_MinNumberSource(0) {}
@@ -91,15 +81,13 @@ uint64_t CParticleIndexMap::Insert(uint64_t number, int source) {
 
 size_t CParticleIndexMap::_FindSlot(uint64_t number) const {
   const size_t mask = m_NumberIndex.size() - 1;
-  size_t slot = Home(number, mask);
+  size_t slot = HashHome(number, mask);
   while (m_NumberIndex[slot].pid != 0 && m_NumberIndex[slot].number != number) slot = (slot + 1) & mask;
   return slot;
 }
 
 void CParticleIndexMap::_IndexNumbers() {
-  size_t size = 16;
-  while (size < 2 * m_Records.size()) size *= 2;
-  m_NumberIndex.assign(size, SNumberSlot{0, 0});
+  m_NumberIndex.assign(HashSlotsFor(m_Records.size()), SNumberSlot{0, 0});
   for (const SRecord& record : m_Records)
     m_NumberIndex[_FindSlot(record.number->first)] = SNumberSlot{record.number->first, record.pid->first};
 }
