@@ -494,6 +494,42 @@ void BM_SaveChangingOldSteps(benchmark::State& state) {
   _exit(written == sizeof reads ? 0 : 1);
 }
 
+// One run of the model writing file, alone or, where viewed, beside a viewer
+// process: view(stop, done) runs in the child and ends it, seeing stop readable
+// once the parent closes its end after the write; collect(done) then reads
+// what the viewer wrote. Answers the write's wall and CPU seconds.
+template <class View, class Collect>
+std::pair<double, double> WriteBesideViewer(bool viewed, const std::string& file, std::size_t particles,
+                                            std::size_t timesteps, View view, Collect collect) {
+  std::filesystem::remove(file);
+  int stop[2] = {-1, -1}, done[2] = {-1, -1};
+  pid_t viewer = -1;
+  if (viewed && pipe(stop) == 0 && pipe(done) == 0) {
+    viewer = fork();
+    if (viewer == 0) {
+      close(stop[1]);
+      close(done[0]);
+      view(stop[0], done[1]);
+    }
+    close(done[1]);
+    done[1] = -1;
+  }
+  const auto wall0 = std::chrono::steady_clock::now();
+  const double cpu0 = CpuSeconds();
+  WriteTrack(file, particles, timesteps);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  const double cpu = CpuSeconds() - cpu0;
+  if (viewer > 0) {
+    close(stop[1]);
+    stop[1] = -1;
+    collect(done[0]);
+    waitpid(viewer, nullptr, 0);
+  }
+  for (int fd : {stop[0], stop[1], done[0], done[1]})
+    if (fd >= 0) close(fd);
+  return {wall, cpu};
+}
+
 void BM_WriterBesideViewer(benchmark::State& state) {
   const auto particles = static_cast<std::size_t>(state.range(0));
   const auto timesteps = static_cast<std::size_t>(state.range(1));
@@ -504,30 +540,15 @@ void BM_WriterBesideViewer(benchmark::State& state) {
   for (auto _ : state) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool viewed = (turn == 0) != aloneFirst;
-      std::filesystem::remove(file);
-      int stop[2] = {-1, -1}, done[2] = {-1, -1};
-      pid_t viewer = -1;
-      if (viewed && pipe(stop) == 0 && pipe(done) == 0) {
-        viewer = fork();
-        if (viewer == 0) {
-          // The parent's ends: stop is seen once the parent closes its end.
-          close(stop[1]);
-          close(done[0]);
-          ViewUntilStopped(file, stop[0], done[1]);
-        }
-      }
-      const auto wall0 = std::chrono::steady_clock::now();
-      WriteTrack(file, particles, timesteps);
-      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+      const double wall = WriteBesideViewer(
+                              viewed, file, particles, timesteps,
+                              [&](int stop, int done) { ViewUntilStopped(file, stop, done); },
+                              [&](int done) {
+                                int count = 0;
+                                if (read(done, &count, sizeof count) == sizeof count) reads.push_back(count);
+                              })
+                              .first;
       (viewed ? beside : alone).push_back(wall);
-      if (viewer > 0) {
-        close(stop[1]);
-        int count = 0;
-        if (read(done[0], &count, sizeof count) == sizeof count) reads.push_back(count);
-        waitpid(viewer, nullptr, 0);
-      }
-      for (int fd : {stop[0], stop[1], done[0], done[1]})
-        if (fd >= 0) close(fd);
     }
     aloneFirst = !aloneFirst;
   }
@@ -944,43 +965,23 @@ void BM_PollingViewer(benchmark::State& state) {
   for (auto _ : state) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool viewed = (turn == 0) != aloneFirst;
-      std::filesystem::remove(file);
-      int stop[2] = {-1, -1}, done[2] = {-1, -1};
-      pid_t viewer = -1;
-      if (viewed && pipe(stop) == 0 && pipe(done) == 0) {
-        viewer = fork();
-        if (viewer == 0) {
-          close(stop[1]);
-          close(done[0]);
-          PollUntilStopped(file, keepOpen, particles, stop[0], done[1]);
-        }
-        close(done[1]);
-        done[1] = -1;
-      }
-      const auto wall0 = std::chrono::steady_clock::now();
-      const double cpu0 = CpuSeconds();
-      WriteTrack(file, particles, timesteps);
-      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+      const auto [wall, cpu] = WriteBesideViewer(
+          viewed, file, particles, timesteps,
+          [&](int stop, int done) { PollUntilStopped(file, keepOpen, particles, stop, done); },
+          [&](int done) {
+            int count = 0;
+            if (read(done, &count, sizeof count) != sizeof count) return;
+            reads.push_back(count);
+            std::vector<double> got(static_cast<std::size_t>(count));
+            std::size_t at = 0;
+            const std::size_t size = got.size() * sizeof(double);
+            char* bytes = reinterpret_cast<char*>(got.data());
+            for (ssize_t n = 1; at < size && n > 0; at += static_cast<std::size_t>(n))
+              n = read(done, bytes + at, size - at);
+            if (at == size) shares.insert(shares.end(), got.begin(), got.end());
+          });
       (viewed ? beside : alone).push_back(wall);
-      (viewed ? besideCpu : aloneCpu).push_back(CpuSeconds() - cpu0);
-      if (viewer > 0) {
-        close(stop[1]);
-        stop[1] = -1;
-        int count = 0;
-        if (read(done[0], &count, sizeof count) == sizeof count) {
-          reads.push_back(count);
-          std::vector<double> got(static_cast<std::size_t>(count));
-          std::size_t at = 0;
-          const std::size_t size = got.size() * sizeof(double);
-          char* bytes = reinterpret_cast<char*>(got.data());
-          for (ssize_t n = 1; at < size && n > 0; at += static_cast<std::size_t>(n))
-            n = read(done[0], bytes + at, size - at);
-          if (at == size) shares.insert(shares.end(), got.begin(), got.end());
-        }
-        waitpid(viewer, nullptr, 0);
-      }
-      for (int fd : {stop[0], stop[1], done[0], done[1]})
-        if (fd >= 0) close(fd);
+      (viewed ? besideCpu : aloneCpu).push_back(cpu);
     }
     aloneFirst = !aloneFirst;
   }
