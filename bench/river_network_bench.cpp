@@ -114,10 +114,13 @@ void BM_ReadNetworkScatteredRepeat(benchmark::State& state) { ReadNetwork(state,
 void BM_ReadNetworkFours(benchmark::State& state) { ReadNetwork(state, E_FOURS); }
 void BM_ReadNetworkFoursRepeat(benchmark::State& state) { ReadNetwork(state, E_FOURS_REPEAT); }
 
-// 10,000 runs first: the other sizes' ratios are over it.
+// 10,000 runs first: the other sizes' ratios are over it. Reads go on for a
+// second of CPU time a size (wall time on a loaded machine would stop after
+// one), so that a large network is read more than once: its first read, into
+// memory new to the process, costs several times a later one.
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int n : {10000, 20000, 40000, 80000, 160000}) b->Arg(n);
-  b->Unit(benchmark::kMillisecond)->UseRealTime();
+  b->Unit(benchmark::kMillisecond)->MinTime(1.0);
 }
 
 }  // namespace
