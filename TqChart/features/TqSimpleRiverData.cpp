@@ -18,12 +18,12 @@
 
 // Where each point number stands in the point list, so that a lookup answers
 // as the walk and the scan of GetPointListPointFast would, whether or not
-// numbers repeat, in time that does not grow with the list. The walk from a
-// point towards a larger number answers the next place of that number only
-// when no larger number lies before it (towards a smaller number the previous
-// place, with no smaller number between); else the scan answers the first
-// place. So the index keeps each number's places in file order, and the least
-// and greatest number over any run of places.
+// numbers repeat, without walking the list: a hash look-up and two searches of
+// log n steps. The walk from a point towards a larger number answers the next
+// place of that number only when no larger number lies before it (towards a
+// smaller number the previous place, with no smaller number between); else the
+// scan answers the first place. So the index keeps each number's places in
+// file order, and the least and greatest number over any run of places.
 class CTqSimpleRiverData::NumberIndex {
  public:
   explicit NumberIndex(CObList& list);
