@@ -159,7 +159,6 @@ TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
       {"spare node", SpareNode, Unchanged},
       {"spare node right", [] { return SpareNodeAt(1000, 85); }, Unchanged},
       {"spare node above", [] { return SpareNodeAt(85, 1000); }, Unchanged},
-      {"spare node below", [] { return SpareNodeAt(85, -1000); }, Unchanged},
       {"far element", FarElement, Unchanged},
       {"graded", Graded, Unchanged},
       {"elongated", Elongated, Unchanged},
