@@ -89,6 +89,9 @@ void ReadNetwork(benchmark::State& state, ELayout layout) {
   const int n = int(state.range(0));
   const std::string& path = File(n, layout);
   if (path.empty()) return state.SkipWithError("cannot write the network file");
+  // A read before the timed ones: the first read of a size, into memory new
+  // to the process, may cost several times a later one.
+  CTqSimpleRiverData().ReadRvlnwkfromFile(path.c_str());
   double best = 1e300;
   for (auto _ : state) {
     CTqSimpleRiverData data;
@@ -116,8 +119,7 @@ void BM_ReadNetworkFoursRepeat(benchmark::State& state) { ReadNetwork(state, E_F
 
 // 10,000 runs first: the other sizes' ratios are over it. Reads go on for a
 // second of CPU time a size (wall time on a loaded machine would stop after
-// one), so that a large network is read more than once: its first read, into
-// memory new to the process, costs several times a later one.
+// one), so that the best of several is taken.
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int n : {10000, 20000, 40000, 80000, 160000}) b->Arg(n);
   b->Unit(benchmark::kMillisecond)->MinTime(1.0);
