@@ -1,10 +1,14 @@
 #include "TqSimpleRiverData.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "TqChart/mapbase/TqPointConverter.h"
 #include "TqPointFileText.h"
@@ -12,12 +16,120 @@
 #include "suite/TqCart/TqMapProjection.h"
 #include "suite/pset2004/pset2004.h"
 
-// Each point number with the position of its point. Built only when every
-// number is unique: then the point a lookup answers does not depend on the
-// hint, and the index gives the same answers as the walk and the scan.
-struct CTqSimpleRiverData::NumberIndex {
-  std::unordered_map<long, POSITION> positions;
+// Where each point number stands in the point list, so that a lookup answers
+// as the walk and the scan of GetPointListPointFast would, whether or not
+// numbers repeat, without walking the list: a hash look-up and two searches of
+// log n steps. The walk from a point towards a larger number answers the next
+// place of that number only when no larger number lies before it (towards a
+// smaller number the previous place, with no smaller number between); else the
+// scan answers the first place. So the index keeps each number's places in
+// file order, and the least and greatest number over any run of places.
+class CTqSimpleRiverData::NumberIndex {
+ public:
+  explicit NumberIndex(CObList& list);
+  // Whether position is null or the one the last lookup left: a position
+  // from elsewhere is left to the walk, which finds its place itself.
+  bool Knows(POSITION position) const {
+    return !position || (m_last >= 0 && position == m_nodes[size_t(m_last)]);
+  }
+  // GetPointListPointFast's answer and position for a position it Knows.
+  CTqSimpleRiverPoint* Find(long number, POSITION& position);
+
+ private:
+  // The point at place, with the position set to node (the last one known).
+  CTqSimpleRiverPoint* _Answer(int place, int node, POSITION& position);
+  // The least and greatest number at places [begin, end).
+  std::pair<int, int> _Range(int begin, int end) const;
+
+  std::vector<POSITION> m_nodes;               // by place in the list
+  std::vector<CTqSimpleRiverPoint*> m_points;  // by place
+  std::vector<int> m_numbers;                  // by place
+  std::vector<int> m_byNumber;                 // the places of each number together, in file order
+  std::unordered_map<long, std::pair<int, int>> m_places;  // a number's run [begin, end) in m_byNumber
+  std::vector<std::pair<int, int>> m_tree;  // least and greatest number: node k covers 2k and 2k + 1
+  int m_last = -1;                          // the place of the position last left, -1 for none
 };
+
+CTqSimpleRiverData::NumberIndex::NumberIndex(CObList& list) {
+  const size_t count = size_t(list.GetCount());
+  m_nodes.reserve(count);
+  m_points.reserve(count);
+  m_numbers.reserve(count);
+  m_places.reserve(count);
+  std::vector<std::pair<int, int>*> runOf;
+  runOf.reserve(count);
+  for (POSITION p = list.GetHeadPosition(); p;) {
+    m_nodes.push_back(p);
+    auto* point = static_cast<CTqSimpleRiverPoint*>(list.GetNext(p));
+    m_points.push_back(point);
+    m_numbers.push_back(point->m_number);
+    // The count of the number's places for now.
+    auto& run = m_places.try_emplace(point->m_number, 0, 0).first->second;
+    ++run.second;
+    runOf.push_back(&run);
+  }
+  int begin = 0;
+  for (auto& entry : m_places) {
+    auto& run = entry.second;
+    const int places = run.second;
+    run = {begin, begin};  // end counts up as the places are entered
+    begin += places;
+  }
+  m_byNumber.resize(count);
+  for (size_t place = 0; place < count; ++place) m_byNumber[size_t(runOf[place]->second++)] = int(place);
+  m_tree.resize(2 * count);
+  for (size_t place = 0; place < count; ++place) m_tree[count + place] = {m_numbers[place], m_numbers[place]};
+  for (size_t k = count; k-- > 1;)
+    m_tree[k] = {std::min(m_tree[2 * k].first, m_tree[2 * k + 1].first),
+                 std::max(m_tree[2 * k].second, m_tree[2 * k + 1].second)};
+}
+
+std::pair<int, int> CTqSimpleRiverData::NumberIndex::_Range(int begin, int end) const {
+  std::pair<int, int> range{INT_MAX, INT_MIN};
+  auto take = [&](size_t k) {
+    range.first = std::min(range.first, m_tree[k].first);
+    range.second = std::max(range.second, m_tree[k].second);
+  };
+  for (size_t lo = m_numbers.size() + size_t(begin), hi = m_numbers.size() + size_t(end); lo < hi;
+       lo /= 2, hi /= 2) {
+    if (lo & 1) take(lo++);
+    if (hi & 1) take(--hi);
+  }
+  return range;
+}
+
+CTqSimpleRiverPoint* CTqSimpleRiverData::NumberIndex::_Answer(int place, int node, POSITION& position) {
+  const bool inList = node >= 0 && size_t(node) < m_nodes.size();
+  position = inList ? m_nodes[size_t(node)] : nullptr;
+  m_last = inList ? node : -1;
+  return m_points[size_t(place)];
+}
+
+CTqSimpleRiverPoint* CTqSimpleRiverData::NumberIndex::Find(long number, POSITION& position) {
+  const auto run = m_places.find(number);
+  const int* first = run == m_places.end() ? nullptr : m_byNumber.data() + run->second.first;
+  const int* last = run == m_places.end() ? nullptr : m_byNumber.data() + run->second.second;
+  if (position) {
+    const int start = m_last;
+    if (m_numbers[size_t(start)] == number) return m_points[size_t(start)];  // the position stays
+    // The number's first place after the start; the one before it lies before the start.
+    const int* next = std::upper_bound(first, last, start);
+    if (number > m_numbers[size_t(start)]) {
+      if (next != last && _Range(start + 1, *next).second < number)
+        return _Answer(*next, *next + 1, position);
+    } else if (next != first) {
+      const int place = next[-1];
+      if (_Range(place + 1, start).first > number) return _Answer(place, place - 1, position);
+    }
+  }
+  // The scan: the first place, the position after it; none without the number.
+  if (first == last) {
+    position = nullptr;
+    m_last = -1;
+    return nullptr;
+  }
+  return _Answer(*first, *first + 1, position);
+}
 
 CTqSimpleRiverPoint::~CTqSimpleRiverPoint() = default;
 CTqSimpleRiver::~CTqSimpleRiver() = default;
@@ -58,15 +170,9 @@ CTqSimpleRiverPoint* CTqSimpleRiverData::GetPointListPointSlow(long number, POSI
 }
 
 CTqSimpleRiverPoint* CTqSimpleRiverData::GetPointListPointFast(long number, POSITION& position) {
+  if (m_readIndex && m_readIndex->Knows(position)) return m_readIndex->Find(number, position);
   auto* start = position ? static_cast<CTqSimpleRiverPoint*>(m_pointList.GetAt(position)) : nullptr;
   if (start && start->m_number == number) return start;
-  if (m_readIndex) {
-    // The answer of the walk or of the scan; the position ends as after the
-    // scan: at the node after the point found, null when no point has the number.
-    const auto found = m_readIndex->positions.find(number);
-    position = found == m_readIndex->positions.end() ? nullptr : found->second;
-    return position ? static_cast<CTqSimpleRiverPoint*>(m_pointList.GetNext(position)) : nullptr;
-  }
   if (!start) return GetPointListPointSlow(number, position);
   // Walk one node at a time towards the number, the walk position always
   // beyond the point last looked at; give up where the number is passed.
@@ -151,19 +257,12 @@ int CTqSimpleRiverData::ReadRvlnwkfromFile(const char* path) {
   void* branches = psetSectionByNameNum(target, "BRANCHES", 1);
   // Branches may list their points in any order: without the index every
   // number out of file order would cost a scan of the point list.
-  NumberIndex index;
-  index.positions.reserve(size_t(m_pointList.GetCount()));
-  bool unique = true;
-  for (POSITION p = m_pointList.GetHeadPosition(); p && unique;) {
-    const POSITION at = p;
-    unique = index.positions.emplace(static_cast<CTqSimpleRiverPoint*>(m_pointList.GetNext(p))->m_number, at)
-                 .second;
-  }
+  NumberIndex index(m_pointList);
+  m_readIndex = &index;
   struct IndexInUse {
-    const NumberIndex*& slot;
+    NumberIndex*& slot;
     ~IndexInUse() { slot = nullptr; }
   } inUse{m_readIndex};
-  if (unique) m_readIndex = &index;
   const int count = psetGetNoSections(branches);
   for (int i = 1; i <= count; ++i) {
     void* branch = psetSectionByNameNum(branches, "branch", i);

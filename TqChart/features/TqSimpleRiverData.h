@@ -74,8 +74,8 @@ class CTqSimpleRiverData : public CTqGeoReferencedData {
   CObList m_riverList;  // CTqSimpleRiver*, owned
   CString m_fileName;
   // While a network-editor file's branches are read: where each point number
-  // stands in the point list, so that a branch in any order is looked up in
-  // constant time per point. Null otherwise.
-  struct NumberIndex;
-  const NumberIndex* m_readIndex = nullptr;
+  // stands in the point list, so that a branch in any order is looked up
+  // without walking the list, with the answers of the walk. Null otherwise.
+  class NumberIndex;
+  NumberIndex* m_readIndex = nullptr;
 };

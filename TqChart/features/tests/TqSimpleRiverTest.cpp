@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -239,6 +240,93 @@ TEST(SimpleRiverData, ANetworkInAnyOrderReadsAsInFileOrderWithoutScans) {
   // A scan per point out of order, or after a number without a point, would cost the square.
   EXPECT_EQ(anyOrder.scans, 0);
   EXPECT_EQ(inOrder.scans, 0);
+}
+
+// The places in file order of the points a branch got, the file giving each point its place as x.
+std::vector<int> Places(const CObList& points) {
+  std::vector<int> places;
+  for (POSITION p = points.GetHeadPosition(); p;)
+    places.push_back(int(static_cast<CTqSimpleRiverPoint*>(points.GetNext(p))->m_point->X()));
+  return places;
+}
+
+// The places of the points the lookup finds outside a read, where it walks
+// from its hint, for a branch's numbers in order: what a read found before
+// its index.
+std::vector<int> Walked(CTqSimpleRiverData& data, const std::vector<int>& numbers) {
+  CObList found;
+  POSITION hint = nullptr;
+  for (int number : numbers)
+    if (CTqSimpleRiverPoint* point = data.GetPointListPointFast(number, hint)) found.AddTail(point);
+  return Places(found);
+}
+
+// With a number given to several points, which of them a branch gets
+// depends on where the walk stands: the read gives each branch the walk's
+// points, without a scan.
+TEST(SimpleRiverData, RepeatedNumbersReadAsTheWalkFindsThem) {
+  tqpoints::TempDir dir;
+  auto file = [&](const char* name, const std::vector<int>& numbers, const std::vector<Branch>& branches) {
+    std::vector<std::vector<int>> points;
+    for (size_t place = 0; place < numbers.size(); ++place) points.push_back({numbers[place], int(place), 0});
+    return dir.Plain(name, NetworkFile(points, branches));
+  };
+  struct Case {
+    const char* name;
+    std::vector<int> numbers;  // of the points in file order
+    std::vector<int> branch;
+    std::vector<int> places;  // of the points the branch gets
+  } cases[] = {
+      {"a repeat beside the hint, walked past", {1, 2, 2, 3, 4}, {1, 2, 3, 4}, {0, 1, 3, 4}},
+      {"a repeat at the hint", {1, 2, 3, 2}, {3, 2}, {2, 3}},
+      {"the same number again at the hint", {1, 2, 1}, {2, 1, 1}, {1, 2, 2}},
+      {"a repeat after the hint, walked to", {5, 1, 2, 3, 5}, {1, 5}, {1, 4}},
+      {"a repeat after the hint behind a larger number: the first", {5, 1, 2, 9, 5}, {1, 5}, {1, 0}},
+      {"no repeat after the hint: the first", {4, 4, 1, 2, 3}, {1, 4}, {2, 0}},
+      {"a repeat before the hint, walked back to", {1, 4, 1, 3, 2}, {3, 2, 1}, {3, 4, 2}},
+      {"a repeat before the hint behind a smaller number: the first", {2, 1, 5, 6, 2}, {5, 2}, {2, 0}},
+      // Walking back, the hint ends before the point found.
+      {"the hint after a walk back", {9, 3, 1, 3, 5, 8}, {5, 1, 3}, {4, 2, 1}},
+      // A walk back to the head leaves no hint: the next lookup scans.
+      {"a walk back to the head", {1, 3, 2, 3}, {2, 1, 3}, {2, 0, 1}},
+      // A number without a point leaves no hint either.
+      {"a number without a point", {2, 1, 2, 3}, {1, 7, 2}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    ScanCounter data;
+    ASSERT_EQ(data.ReadRvlnwkfromFile(file("r.nwk", c.numbers, {{"B", c.branch}}).c_str()), 1) << c.name;
+    ASSERT_EQ(data.GetRiverList()->GetCount(), 1) << c.name;
+    EXPECT_EQ(Places(static_cast<CTqSimpleRiver*>(data.GetRiverList()->GetHead())->m_points), c.places)
+        << c.name;
+    EXPECT_EQ(data.scans, 0) << c.name;
+    EXPECT_EQ(Walked(data, c.branch), c.places) << c.name;
+  }
+
+  // Small networks of few numbers, many repeated, and branches of any of
+  // them and of numbers without a point.
+  std::mt19937 random(148);
+  for (int network = 0; network < 150; ++network) {
+    std::vector<int> numbers(std::uniform_int_distribution<int>(1, 12)(random));
+    for (int& number : numbers) number = std::uniform_int_distribution<int>(1, 6)(random);
+    std::vector<Branch> branches;
+    for (int b = 0; b < 6; ++b) {
+      branches.push_back({"B" + std::to_string(b), {}});
+      const int length = std::uniform_int_distribution<int>(0, 10)(random);
+      for (int i = 0; i < length; ++i)
+        branches.back().second.push_back(std::uniform_int_distribution<int>(0, 7)(random));
+    }
+    ScanCounter data;
+    ASSERT_EQ(data.ReadRvlnwkfromFile(file("random.nwk", numbers, branches).c_str()), 1);
+    EXPECT_EQ(data.scans, 0);
+    CObList* rivers = data.GetRiverList();
+    ASSERT_EQ(rivers->GetCount(), 6);
+    POSITION r = rivers->GetHeadPosition();
+    for (const Branch& branch : branches) {
+      const std::vector<int> read = Places(static_cast<CTqSimpleRiver*>(rivers->GetNext(r))->m_points);
+      ASSERT_EQ(read, Walked(data, branch.second))
+          << ::testing::PrintToString(numbers) << " branch " << ::testing::PrintToString(branch.second);
+    }
+  }
 }
 
 // ---- overlay

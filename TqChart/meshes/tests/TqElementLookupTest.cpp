@@ -37,8 +37,8 @@ MeshArrays Thin() { return tqmesh::RandomMesh(300, 2, 9, Zero, 0.45); }
 // meshes hold.
 enum EShape { E_PLAIN, E_SPARE_NODE, E_FAR_ELEMENT, E_GRADED, E_ELONGATED, E_THIN_ELEMENTS };
 const char* const kShapes[] = {"plain", "spare node", "far element", "graded", "elongated", "thin elements"};
+constexpr double kX0 = 500000, kY0 = 5000000;
 MeshArrays Shaped(EShape shape, int squares) {
-  const double kX0 = 500000, kY0 = 5000000;
   int nx = int(std::sqrt(squares)), ny = nx;
   if (shape == E_ELONGATED) nx = squares, ny = 1;
   if (shape == E_THIN_ELEMENTS) nx = 2, ny = squares / 2;
@@ -67,6 +67,14 @@ MeshArrays Shaped(EShape shape, int squares) {
   return m;
 }
 MeshArrays SpareNode() { return Shaped(E_SPARE_NODE, 300); }
+// The plain mesh (170 m square) with a node no element uses at (dx, dy) from
+// its lower left corner: to the right of the elements or above them, their
+// right or top edge lies inside the data area, where its points are found.
+MeshArrays SpareNodeAt(double dx, double dy) {
+  MeshArrays m = Shaped(E_PLAIN, 300);
+  m.AddNode(kX0 + dx, kY0 + dy, 0);
+  return m;
+}
 MeshArrays FarElement() { return Shaped(E_FAR_ELEMENT, 300); }
 MeshArrays Graded() { return Shaped(E_GRADED, 300); }
 MeshArrays Elongated() { return Shaped(E_ELONGATED, 300); }
@@ -149,6 +157,8 @@ TEST(TqElementLookup, FindsTheFirstElementHoldingThePoint) {
       {"boxes kept", Square, BoxesKept},
       {"own class", Overlapping, OwnClass},
       {"spare node", SpareNode, Unchanged},
+      {"spare node right", [] { return SpareNodeAt(1000, 85); }, Unchanged},
+      {"spare node above", [] { return SpareNodeAt(85, 1000); }, Unchanged},
       {"far element", FarElement, Unchanged},
       {"graded", Graded, Unchanged},
       {"elongated", Elongated, Unchanged},
