@@ -92,9 +92,14 @@ int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
 
 // ---- Files ----
 
+// The picture a DC holds of its own: none for a memory DC without a bitmap
+// selected (its stock 1x1 one), the shared virtual screen, devices without
+// pixels, and a device that dropped a drawing (TqDrawFailure.h).
 static std::shared_ptr<TqBitmapObject> _DeviceBitmap(HDC dc) {
   auto* image = dynamic_cast<TqImageDevice*>(dc);
-  return image ? image->State().bitmap : nullptr;
+  if (!image || !image->GetDrawFailure().empty()) return nullptr;
+  const auto& bitmap = image->State().bitmap;
+  return bitmap && !bitmap->IsStock() ? bitmap : nullptr;
 }
 
 // libpng reports a failure through its error callback; the writer gives up instead of exiting.
@@ -177,7 +182,7 @@ BOOL TqSaveDCAsPng(HDC dc, LPCSTR path) {
   return dc ? _SavePng(_DeviceBitmap(dc), path, dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY))
             : FALSE;
 }
-BOOL TqSaveDCAsBmp(HDC dc, LPCSTR path) { return _SaveBmp(_DeviceBitmap(dc), path); }
+BOOL TqSaveDCAsBmp(HDC dc, LPCSTR path) { return dc ? _SaveBmp(_DeviceBitmap(dc), path) : FALSE; }
 BOOL TqSaveBitmapAsPng(HBITMAP bitmap, LPCSTR path) {
   return _SavePng(TqLookup<TqBitmapObject>(bitmap), path, 0, 0);  // a bitmap knows no resolution
 }
