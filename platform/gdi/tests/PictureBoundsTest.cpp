@@ -122,7 +122,10 @@ TEST(GdiPictureBounds, DrawingsReachEveryPartOfAPictureLargerThanASurface) {
     SCOPED_TRACE(c.name);
     const int w = c.tall ? kShort : kLong, h = c.tall ? kLong : kShort;
     Picture picture(c.kind, w, h, c.bitCount, c.topDown);
-    ASSERT_TRUE(picture.Holds(w, h));
+    if (!picture.Holds(w, h)) {
+      ADD_FAILURE() << "no picture of " << w << " x " << h;
+      continue;
+    }
     CDC& dc = *picture.dc;
     auto pixel = [&](int along, int across) {
       const POINT p = At(c, along, across);
@@ -169,7 +172,10 @@ TEST(GdiPictureBounds, BlitsReadEveryPartOfAPictureLargerThanASurface) {
     SCOPED_TRACE(c.name);
     const int w = c.tall ? kShort : kLong, h = c.tall ? kLong : kShort;
     Picture picture(c.kind, w, h, c.bitCount, c.topDown);
-    ASSERT_TRUE(picture.Holds(w, h));
+    if (!picture.Holds(w, h)) {
+      ADD_FAILURE() << "no picture of " << w << " x " << h;
+      continue;
+    }
     CDC& src = *picture.dc;
     const RECT red = Span(c, 0, 32767, 0, kShort), blue = Span(c, 32767, kLong, 0, kShort);
     src.FillSolidRect(&red, kRed);
