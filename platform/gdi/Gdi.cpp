@@ -127,11 +127,13 @@ static BOOL _SavePng(const std::shared_ptr<TqBitmapObject>& bm, LPCSTR path, int
   if (!bm || !path || bm->m_width <= 0 || bm->m_height <= 0) return FALSE;
   std::vector<png_byte> pixels((size_t)bm->m_width * bm->m_height * 3);
   std::vector<png_bytep> rows(bm->m_height);
+  std::vector<uint32_t> line(bm->m_width);
   for (LONG y = 0; y < bm->m_height; ++y) {
     png_bytep row = rows[y] = pixels.data() + (size_t)y * bm->m_width * 3;
+    bm->ReadRow(y, line.data());
     for (LONG x = 0; x < bm->m_width; ++x) {
-      COLORREF c = bm->PixelAt(x, y);
-      row[3 * x] = GetRValue(c), row[3 * x + 1] = GetGValue(c), row[3 * x + 2] = GetBValue(c);
+      const uint32_t c = line[x];
+      row[3 * x] = (png_byte)(c >> 16), row[3 * x + 1] = (png_byte)(c >> 8), row[3 * x + 2] = (png_byte)c;
     }
   }
   const auto perMetre = [](int dpi) { return dpi > 0 ? (png_uint_32)std::lround(dpi / 0.0254) : 0u; };
@@ -168,10 +170,12 @@ static BOOL _SaveBmp(const std::shared_ptr<TqBitmapObject>& bm, LPCSTR path) {
   fh.bfSize = fh.bfOffBits + ih.biSizeImage;
   bool ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&ih, sizeof ih, 1, f) == 1;
   std::vector<BYTE> row(stride, 0);
+  std::vector<uint32_t> line(bm->m_width);
   for (LONG y = bm->m_height - 1; ok && y >= 0; --y) {
+    bm->ReadRow(y, line.data());
     for (LONG x = 0; x < bm->m_width; ++x) {
-      COLORREF c = bm->PixelAt(x, y);
-      row[3 * x] = GetBValue(c), row[3 * x + 1] = GetGValue(c), row[3 * x + 2] = GetRValue(c);
+      const uint32_t c = line[x];
+      row[3 * x] = (BYTE)c, row[3 * x + 1] = (BYTE)(c >> 8), row[3 * x + 2] = (BYTE)(c >> 16);
     }
     ok = std::fwrite(row.data(), 1, stride, f) == (size_t)stride;
   }

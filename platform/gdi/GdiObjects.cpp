@@ -550,6 +550,14 @@ COLORREF TqBitmapObject::PixelAt(LONG x, LONG y) const {
   return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
 }
 
+bool TqBitmapObject::ReadRow(LONG y, uint32_t* pixels) const {
+  if (y < 0 || y >= m_height || !m_bits || !pixels) return false;
+  if (m_direct) _ForTiles(RECT{0, y, m_width, y + 1}, [&](int i) { cairo_surface_flush(m_tiles[i]); });
+  const BYTE* src = m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y);
+  TqDecodeDibRow(src, m_bitCount, m_colors.data(), (int)m_colors.size(), m_width, pixels);
+  return true;
+}
+
 BITMAPINFOHEADER TqBitmapObject::InfoHeader() const {
   BITMAPINFOHEADER h{};
   h.biSize = sizeof(BITMAPINFOHEADER);

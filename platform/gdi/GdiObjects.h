@@ -374,6 +374,8 @@ class TqBitmapObject : public TqGdiObject {
   void PushAll();
   // Colour of image pixel (x, y), y from the top; CLR_INVALID outside.
   COLORREF PixelAt(LONG x, LONG y) const;
+  // Image row y (from the top) as m_width 0x00RRGGBB pixels; false outside.
+  bool ReadRow(LONG y, uint32_t* pixels) const;
   BITMAPINFOHEADER InfoHeader() const;
 
  private:

@@ -73,8 +73,10 @@ struct Picture {
 // A 24-bit BMP file as written by TqSaveDCAsBmp.
 struct BmpFile {
   explicit BmpFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    data.resize(f ? (size_t)f.tellg() : 0);
+    f.seekg(0);
+    f.read(data.data(), (std::streamsize)data.size());
     if (data.size() < 54) return;
     std::memcpy(&width, data.data() + 18, 4);
     std::memcpy(&height, data.data() + 22, 4);
