@@ -477,18 +477,13 @@ int CDC::AbortDoc() { return ::AbortDoc(m_hDC); }
 
 // ---- Window DCs ----
 
-// A window object whose window was never created (or is destroyed) has no
-// surface: its DC holds no handle, so every call on it fails, instead of
-// drawing on the screen. A null window gives the screen, as GetDC(NULL).
-static HDC _WindowDC(CWnd* wnd, HDC (*get)(HWND)) { return !wnd || wnd->m_hWnd ? get(wnd ? wnd->m_hWnd : nullptr) : nullptr; }
-
-CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { Attach(_WindowDC(wnd, ::GetDC)); }
+CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { Attach(::GetDC(m_hWnd)); }
 
 CClientDC::~CClientDC() {
   if (m_hDC) ::ReleaseDC(m_hWnd, Detach());
 }
 
-CWindowDC::CWindowDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { Attach(_WindowDC(wnd, ::GetWindowDC)); }
+CWindowDC::CWindowDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { Attach(::GetWindowDC(m_hWnd)); }
 
 CWindowDC::~CWindowDC() {
   if (m_hDC) ::ReleaseDC(m_hWnd, Detach());

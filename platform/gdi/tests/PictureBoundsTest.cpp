@@ -212,9 +212,9 @@ TEST(GdiPictureBounds, BlitsReadEveryPartOfAPictureLargerThanASurface) {
 
 // A DC that holds no picture of its own saves nothing and answers failure:
 // a memory DC whose bitmap was refused (it keeps its stock 1 x 1 one), the
-// screen, a window that was never created or could not be, and a DC that
-// dropped a drawing. A refused picture costs nothing: 20,000 x 20,000 is
-// past 2^28 pixels.
+// shared screen (also the DC of a window that was never created or could
+// not be), and a DC that dropped a drawing. A refused picture costs
+// nothing: 20,000 x 20,000 is past 2^28 pixels.
 TEST(GdiPictureBounds, SavesFailForADcWithoutAPictureOfItsOwn) {
   const std::string dir = ScratchDir();
   const int big = 20000;
