@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +209,44 @@ TEST(GdiPictureBounds, BlitsReadEveryPartOfAPictureLargerThanASurface) {
     for (int a : {32659, 32666, 32668}) EXPECT_EQ(along(src, a), kRed) << a;
     EXPECT_EQ(along(src, 32667), kBlue);
   }
+}
+
+// Blitted onto a PDF page, such a picture reaches the page whole: its two
+// halves, read from different parts of its memory, show where they belong.
+TEST(GdiPictureBounds, BlitsOntoAPageCarryEveryPartOfAPictureLargerThanASurface) {
+  if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+  const std::string dir = ScratchDir(), pdf = dir + "/wide.pdf";
+  Picture picture(Picture::kDib, kLong, kShort, 24, false);
+  ASSERT_TRUE(picture.Holds(kLong, kShort));
+  picture.dc->FillSolidRect(0, 0, kLong / 2, kShort, kRed);
+  picture.dc->FillSolidRect(kLong / 2, 0, kLong / 2, kShort, kBlue);
+  CDC page;
+  ASSERT_TRUE(page.Attach(TqCreatePdfPrinterDC(pdf.c_str(), 1400, 0.6, 600)));  // 33,071 x 14 px
+  ASSERT_GT(page.StartDoc("wide"), 0);
+  ASSERT_GT(page.StartPage(), 0);
+  EXPECT_TRUE(page.BitBlt(0, 0, kLong, kShort, picture.dc, 0, 0, SRCCOPY));
+  ASSERT_GT(page.EndPage(), 0);
+  ASSERT_GT(page.EndDoc(), 0);
+  const std::string ppm = dir + "/wide";
+  ASSERT_EQ(std::system(("pdftoppm -singlefile -scale-to-x 128 -scale-to-y 2 '" + pdf + "' '" + ppm + "'").c_str()), 0);
+  std::ifstream in(ppm + ".ppm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  ASSERT_TRUE(in >> magic >> w >> h >> max && magic == "P6" && w == 128 && h == 2);
+  in.get();
+  std::vector<unsigned char> rgb((size_t)w * h * 3);
+  in.read((char*)rgb.data(), (std::streamsize)rgb.size());
+  // Within a few levels of the colour, as the reader scales the picture.
+  auto near = [&](int x, COLORREF c) {
+    const int want[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(rgb[3 * x + k] - want[k]) > 4) return false;
+    return true;
+  };
+  // The picture spans 32,768 / 33,071 of the page: 126.8 of the 128 columns.
+  for (int x : {2, 30, 60}) EXPECT_TRUE(near(x, kRed)) << x;
+  for (int x : {66, 100, 124}) EXPECT_TRUE(near(x, kBlue)) << x;
+  std::filesystem::remove_all(dir);
 }
 
 // A DC that holds no picture of its own saves nothing and answers failure:
