@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "TqChart/frame/TqChart.h"
@@ -68,14 +69,20 @@ int RunScenes(const std::filesystem::path& folder, int nameCount, char** names) 
     const bool wanted = nameCount == 0 || std::any_of(names, names + nameCount, [&](const char* n) {
                           return std::strcmp(scene.name, n) == 0;
                         });
-    if (wanted) scene.function(output);
+    if (!wanted) continue;
+    try {
+      scene.function(output);
+    } catch (const std::exception& e) {
+      output.Fail(std::string(scene.name) + ": " + e.what());
+    }
   }
   return output.Failures();
 }
 
 CDemoWindow::CDemoWindow() {
   const RECT rect{0, 0, kWidth, kHeight};
-  Create(nullptr, "tqdemo", WS_VISIBLE, rect, nullptr, 0);
+  if (!Create(nullptr, "tqdemo", WS_VISIBLE, rect, nullptr, 0))
+    throw std::runtime_error("the headless window was not created");
 }
 
 void SetAxisTitles(CTqChart& chart, const char* horizontal, const char* vertical) {
@@ -121,10 +128,10 @@ int FittedHeight(CTqChart& chart) {
   CTqCoordinateSystem* system = chart.GetActiveCoordinateSystem();
   if (!system || system->GetAspectType() != CTqCoordinateSystem::E_FIXED_ASPECT) return kHeight;
   CDC dc;
-  dc.CreateCompatibleDC(nullptr);
   CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
+  if (!dc.CreateCompatibleDC(nullptr) || !bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight)) return kHeight;
   CBitmap* old = dc.SelectObject(&bitmap);
+  if (!old) return kHeight;
   chart.ComputeLayout();
   chart.OnSize(&dc, 0, kWidth, kHeight);
   // What the plot, its axes and its bands take of the picture.
@@ -152,10 +159,11 @@ void ReportPlotScale(CTqChart& chart, const std::filesystem::path& path) {
 bool WritePng(CTqChart& chart, const std::filesystem::path& path) {
   const int width = kWidth, height = FittedHeight(chart);
   CDC dc;
-  dc.CreateCompatibleDC(nullptr);
+  if (!dc.CreateCompatibleDC(nullptr)) return false;
   CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&dc, width, height);
+  if (!bitmap.CreateCompatibleBitmap(&dc, width, height)) return false;  // past a bitmap's bounds
   CBitmap* old = dc.SelectObject(&bitmap);
+  if (!old) return false;
   Render(chart, &dc, width, height);
   const bool ok = TqSaveDCAsPng(dc.GetSafeHdc(), path.c_str()) != FALSE;
   dc.SelectObject(old);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "TqChart/foundation/TqRectangle.h"
 #include "TqChart/frame/TqChart.h"
@@ -75,6 +76,19 @@ TQM_SET(tqmChartSetDataArea, CTqChart, void*, o.SetDataArea(static_cast<const CT
 TQM_SET(tqmChartSetView, CTqChart, void*, o.SetView(static_cast<const CTqRectangle*>(v), 1))
 TQM_GET(tqmChartGetActiveCoordinateSystem, CTqChart, void*, static_cast<void*>(o.GetActiveCoordinateSystem()))
 
+// Whether the chart can be drawn into a width x height picture: one of a
+// bitmap's bounds (GdiObjects.h), 65,536 px a side and 2^28 px in all. Past
+// them TQM_E_ARGUMENT, with the bound in the message; the managed side asks
+// before it makes the picture's arrays.
+TQM_API int tqmChartCheckPictureSize(int width, int height) {
+  if (width <= 0 || height <= 0) return tqm::Fail(TQM_E_ARGUMENT, "the picture has no pixels");
+  if (!TqBitmapSizeFits(width, height))
+    return tqm::Fail(TQM_E_ARGUMENT, "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                                         " px is past the bounds of a chart's picture: 65,536 px a side and "
+                                         "268,435,456 (2^28) px in all");
+  return TQM_OK;
+}
+
 // Draws the chart into a width x height picture of 32-bit pixels (B, G, R, A
 // bytes, top row first). With pixelsIn the picture starts as those pixels;
 // with fill it is first painted in background (a COLORREF). The result goes to
@@ -82,7 +96,7 @@ TQM_GET(tqmChartGetActiveCoordinateSystem, CTqChart, void*, static_cast<void*>(o
 TQM_API int tqmChartDraw(void* h, int width, int height, int fill, uint32_t background,
                          const uint32_t* pixelsIn, uint32_t* pixelsOut) {
   if (!pixelsOut) return tqm::Fail(TQM_E_NULL, "null output");
-  if (width <= 0 || height <= 0) return tqm::Fail(TQM_E_ARGUMENT, "the picture has no pixels");
+  if (const int rc = tqmChartCheckPictureSize(width, height)) return rc;
   return tqm::Call<CTqChart>(h, [&](CTqChart& chart) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

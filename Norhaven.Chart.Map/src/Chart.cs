@@ -26,6 +26,7 @@ namespace Norhaven.Chart.Map
         [DllImport(Lib)] internal static extern int tqmChartSetDataArea(IntPtr h, IntPtr rect);
         [DllImport(Lib)] internal static extern int tqmChartSetView(IntPtr h, IntPtr rect);
         [DllImport(Lib)] internal static extern int tqmChartGetActiveCoordinateSystem(IntPtr h, out IntPtr system);
+        [DllImport(Lib)] internal static extern int tqmChartCheckPictureSize(int width, int height);
         [DllImport(Lib)] internal static extern int tqmChartDraw(IntPtr h, int width, int height, int fill, uint background, int[] pixelsIn, int[] pixelsOut);
     }
 
@@ -207,6 +208,8 @@ namespace Norhaven.Chart.Map
             DropDisposedOverlays(chart);
             int width = _nWidth, height = _nHeight;
             if (width <= 0 || height <= 0) throw new ArgumentException("The chart has no pixels to draw");
+            // A size past a picture's bounds is refused, naming them, before any array is made.
+            Native.Check(Native.tqmChartCheckPictureSize(width, height), this);
             Color background = Opaque(_backgroundColor);
             int[] pixelsIn = null;
             if (!_bFillBackground)

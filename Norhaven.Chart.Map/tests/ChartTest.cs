@@ -29,6 +29,24 @@ namespace NorhavenChartMapTests
             }
         }
 
+        // A size past a picture's bounds names them; one wider than 32,767 px is drawn whole.
+        [Test]
+        public void DrawBitmapNamesThePictureBoundsItIsPast()
+        {
+            using (Chart chart = new Chart(20000, 20000))
+            {
+                ArgumentException e = Assert.Throws<ArgumentException>(() => chart.DrawBitmap());
+                StringAssert.Contains("268,435,456 (2^28) px in all", e.Message);
+                chart.SetSize(40000, 2);
+                chart.BackgroundColor = Color.FromArgb(10, 20, 30);
+                using (Bitmap bmp = chart.DrawBitmap())
+                {
+                    Assert.AreEqual(new Size(40000, 2), bmp.Size);
+                    Assert.AreEqual(Color.FromArgb(255, 10, 20, 30).ToArgb(), bmp.GetPixel(39999, 1).ToArgb());
+                }
+            }
+        }
+
         [Test]
         public void DefaultChartDrawsOneThousandPixelsSquareUntilResized()
         {

@@ -92,9 +92,14 @@ int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
 
 // ---- Files ----
 
+// The picture a DC holds of its own: none for a memory DC without a bitmap
+// selected (its stock 1x1 one), the shared virtual screen, devices without
+// pixels, and a device that dropped a drawing (TqDrawFailure.h).
 static std::shared_ptr<TqBitmapObject> _DeviceBitmap(HDC dc) {
   auto* image = dynamic_cast<TqImageDevice*>(dc);
-  return image ? image->State().bitmap : nullptr;
+  if (!image || !image->GetDrawFailure().empty()) return nullptr;
+  const auto& bitmap = image->State().bitmap;
+  return bitmap && !bitmap->IsStock() ? bitmap : nullptr;
 }
 
 // libpng reports a failure through its error callback; the writer gives up instead of exiting.
@@ -122,11 +127,13 @@ static BOOL _SavePng(const std::shared_ptr<TqBitmapObject>& bm, LPCSTR path, int
   if (!bm || !path || bm->m_width <= 0 || bm->m_height <= 0) return FALSE;
   std::vector<png_byte> pixels((size_t)bm->m_width * bm->m_height * 3);
   std::vector<png_bytep> rows(bm->m_height);
+  std::vector<uint32_t> line(bm->m_width);
   for (LONG y = 0; y < bm->m_height; ++y) {
     png_bytep row = rows[y] = pixels.data() + (size_t)y * bm->m_width * 3;
+    bm->ReadRow(y, line.data());
     for (LONG x = 0; x < bm->m_width; ++x) {
-      COLORREF c = bm->PixelAt(x, y);
-      row[3 * x] = GetRValue(c), row[3 * x + 1] = GetGValue(c), row[3 * x + 2] = GetBValue(c);
+      const uint32_t c = line[x];
+      row[3 * x] = (png_byte)(c >> 16), row[3 * x + 1] = (png_byte)(c >> 8), row[3 * x + 2] = (png_byte)c;
     }
   }
   const auto perMetre = [](int dpi) { return dpi > 0 ? (png_uint_32)std::lround(dpi / 0.0254) : 0u; };
@@ -163,10 +170,12 @@ static BOOL _SaveBmp(const std::shared_ptr<TqBitmapObject>& bm, LPCSTR path) {
   fh.bfSize = fh.bfOffBits + ih.biSizeImage;
   bool ok = std::fwrite(&fh, sizeof fh, 1, f) == 1 && std::fwrite(&ih, sizeof ih, 1, f) == 1;
   std::vector<BYTE> row(stride, 0);
+  std::vector<uint32_t> line(bm->m_width);
   for (LONG y = bm->m_height - 1; ok && y >= 0; --y) {
+    bm->ReadRow(y, line.data());
     for (LONG x = 0; x < bm->m_width; ++x) {
-      COLORREF c = bm->PixelAt(x, y);
-      row[3 * x] = GetBValue(c), row[3 * x + 1] = GetGValue(c), row[3 * x + 2] = GetRValue(c);
+      const uint32_t c = line[x];
+      row[3 * x] = (BYTE)c, row[3 * x + 1] = (BYTE)(c >> 8), row[3 * x + 2] = (BYTE)(c >> 16);
     }
     ok = std::fwrite(row.data(), 1, stride, f) == (size_t)stride;
   }
@@ -177,7 +186,7 @@ BOOL TqSaveDCAsPng(HDC dc, LPCSTR path) {
   return dc ? _SavePng(_DeviceBitmap(dc), path, dc->GetDeviceCaps(LOGPIXELSX), dc->GetDeviceCaps(LOGPIXELSY))
             : FALSE;
 }
-BOOL TqSaveDCAsBmp(HDC dc, LPCSTR path) { return _SaveBmp(_DeviceBitmap(dc), path); }
+BOOL TqSaveDCAsBmp(HDC dc, LPCSTR path) { return dc ? _SaveBmp(_DeviceBitmap(dc), path) : FALSE; }
 BOOL TqSaveBitmapAsPng(HBITMAP bitmap, LPCSTR path) {
   return _SavePng(TqLookup<TqBitmapObject>(bitmap), path, 0, 0);  // a bitmap knows no resolution
 }

@@ -76,7 +76,9 @@ int ReleaseDC(HWND wnd, HDC dc);
 
 // ---- Files ----
 // The device's image (its selected bitmap or window surface) as PNG or
-// 24-bit BMP. FALSE for devices without pixels or when the file cannot be written.
+// 24-bit BMP. FALSE, writing nothing, for a DC without a picture of its own (a
+// memory DC with no bitmap selected, the screen, printers and metafiles), one
+// that dropped a drawing (TqGetDrawFailure), or when the file cannot be written.
 BOOL TqSaveDCAsPng(HDC dc, LPCSTR path);
 BOOL TqSaveDCAsBmp(HDC dc, LPCSTR path);
 BOOL TqSaveBitmapAsPng(HBITMAP bitmap, LPCSTR path);

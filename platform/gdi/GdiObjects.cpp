@@ -297,12 +297,51 @@ BOOL OffsetRgn(HRGN rgn, int dx, int dy) {
 
 // ---- Bitmaps ----
 
-// The longest side of a Cairo image surface.
+// The longest side of a Cairo image surface, and so of a tile.
 static const LONG kMaxCairoSide = 32767;
 
+static int _TileSpan(LONG size) { return size <= kMaxCairoSide ? 1 : (int)((size + kMaxCairoSide - 1) / kMaxCairoSide); }
+
+// The 32-bit copy under the tiles of a bitmap not drawn in place: it lives
+// as long as the bitmap or any of its tiles (a pattern may hold one).
+struct TqBitmapObject::Work {
+  BYTE* block = nullptr;
+  size_t bytes = 0;
+  ~Work() { TqFreePixels(block, bytes); }
+};
+
 TqBitmapObject::~TqBitmapObject() {
-  if (m_surface) cairo_surface_destroy(m_surface);
+  _DropTiles();
   TqFreePixels(m_storage, m_storageBytes);
+}
+
+void TqBitmapObject::_DropTiles() {
+  for (cairo_surface_t* tile : m_tiles) cairo_surface_destroy(tile);
+  m_tiles.clear();
+  m_work.reset();
+}
+
+int TqBitmapObject::TileCount() const { return _TileSpan(m_width) * _TileSpan(m_height); }
+
+RECT TqBitmapObject::TileRect(int i) const {
+  const int columns = _TileSpan(m_width);
+  const LONG x0 = (LONG)(i % columns) * kMaxCairoSide, y0 = (LONG)(i / columns) * kMaxCairoSide;
+  return RECT{x0, y0, std::min(m_width, x0 + kMaxCairoSide), std::min(m_height, y0 + kMaxCairoSide)};
+}
+
+template <class F>
+void TqBitmapObject::_ForTiles(const RECT& r, F&& f) const {
+  const int columns = _TileSpan(m_width), rows = _TileSpan(m_height);
+  if (columns * rows == 1) {
+    if (r.right > 0 && r.bottom > 0 && r.left < m_width && r.top < m_height) f(0);
+    return;
+  }
+  const LONG l = std::max<LONG>(0, r.left), t = std::max<LONG>(0, r.top);
+  const LONG rr = std::min(m_width, r.right), b = std::min(m_height, r.bottom);
+  if (rr <= l || b <= t) return;
+  for (LONG row = t / kMaxCairoSide; row <= (b - 1) / kMaxCairoSide; ++row)
+    for (LONG column = l / kMaxCairoSide; column <= (rr - 1) / kMaxCairoSide; ++column)
+      f((int)(row * columns + column));
 }
 
 bool TqBitmapObject::Create(LONG width, LONG height, int bitCount, bool isDib, const RGBQUAD* colors,
@@ -310,8 +349,8 @@ bool TqBitmapObject::Create(LONG width, LONG height, int bitCount, bool isDib, c
   if (width <= 0 || height == 0 || !TqDibBitCountSupported(bitCount)) return false;
   bool topDown = height < 0;
   LONG h = topDown ? -height : height;
-  // Limits keep every byte offset within 32 bits, as on Windows.
-  if ((int64_t)width * h > (int64_t)1 << 28 || width > 1 << 16 || h > 1 << 16) return false;
+  if (!TqBitmapSizeFits(width, h)) return false;
+  _DropTiles();
   m_width = width;
   m_height = h;
   m_bitCount = bitCount;
@@ -338,46 +377,74 @@ bool TqBitmapObject::Create(LONG width, LONG height, int bitCount, bool isDib, c
       m_colors[1] = RGBQUAD{255, 255, 255, 0};
   }
   m_direct = bitCount == 32;
-  if (!m_direct) return cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width) > 0 && h <= kMaxCairoSide;
-  m_surface = cairo_image_surface_create_for_data(m_bits, CAIRO_FORMAT_RGB24, width, h, m_stride);
-  if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) return false;
+  if (!m_direct) return true;
+  for (int i = 0, n = TileCount(); i < n; ++i) {
+    m_tiles.push_back(_SurfaceOn(TileRect(i)));
+    if (!m_tiles.back()) return false;
+  }
   PullAll();
   return true;
 }
 
-cairo_surface_t* TqBitmapObject::Surface() {
-  if (!m_surface && !m_direct && m_bits) {
-    // The surface's pixels live as long as the surface, which may outlive
-    // the bitmap in a pattern that still refers to it.
-    struct Pixels {
-      BYTE* block;
-      size_t bytes;
-    };
-    static cairo_user_data_key_t pixelsKey;
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, m_width);
-    const size_t bytes = stride > 0 ? (size_t)stride * m_height : 0;
-    bool zeroed = false;
-    Pixels* pixels = bytes ? new (std::nothrow) Pixels{TqAllocPixels(bytes, &zeroed), bytes} : nullptr;
-    if (pixels && pixels->block) {
-      if (!zeroed) TqZeroBytes(pixels->block, bytes);
-      m_surface =
-          cairo_image_surface_create_for_data(pixels->block, CAIRO_FORMAT_RGB24, m_width, m_height, stride);
-      auto release = [](void* p) {
-        TqFreePixels(static_cast<Pixels*>(p)->block, static_cast<Pixels*>(p)->bytes);
-        delete static_cast<Pixels*>(p);
-      };
-      if (cairo_surface_set_user_data(m_surface, &pixelsKey, pixels, release) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(m_surface);
-        release(pixels);
-        m_surface = nullptr;
-      }
-    } else {
-      delete pixels;
-    }
-    if (!m_surface) m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_width, m_height);
-    if (cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS) PullAll();
+// On the bitmap's own rows (a bottom-up surface starts at the memory row of
+// its bottom image row), or on the copy, which it then keeps alive.
+cairo_surface_t* TqBitmapObject::_SurfaceOn(const RECT& r) {
+  BYTE* first = nullptr;
+  size_t stride = 0;
+  if (m_direct) {
+    first = m_bits + (size_t)m_stride * (m_topDown ? r.top : m_height - r.bottom) + (size_t)r.left * 4;
+    stride = (size_t)m_stride;
+  } else if (m_work) {
+    first = m_work->block + m_workStride * r.top + (size_t)r.left * 4;
+    stride = m_workStride;
   }
-  return m_surface;
+  if (!first) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(first, CAIRO_FORMAT_RGB24, r.right - r.left,
+                                                           r.bottom - r.top, (int)stride);
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && !m_direct) {
+    static cairo_user_data_key_t workKey;
+    auto* hold = new std::shared_ptr<Work>(m_work);
+    auto release = [](void* p) { delete static_cast<std::shared_ptr<Work>*>(p); };
+    if (cairo_surface_set_user_data(s, &workKey, hold, release) != CAIRO_STATUS_SUCCESS) delete hold;
+  }
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  return s;
+}
+
+cairo_surface_t* TqBitmapObject::TileSurface(int i) {
+  if (i < 0 || i >= TileCount()) return nullptr;
+  if (m_tiles.empty() && !m_direct && m_bits) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, m_width);
+    m_work = std::make_shared<Work>();
+    bool zeroed = false;
+    m_work->bytes = stride > 0 ? (size_t)stride * m_height : 0;
+    m_work->block = m_work->bytes ? TqAllocPixels(m_work->bytes, &zeroed) : nullptr;
+    m_workStride = (size_t)stride;
+    if (!m_work->block) {
+      m_work.reset();
+      return nullptr;
+    }
+    if (!zeroed) TqZeroBytes(m_work->block, m_work->bytes);
+    for (int k = 0, n = TileCount(); k < n; ++k) {
+      m_tiles.push_back(_SurfaceOn(TileRect(k)));
+      if (!m_tiles.back()) {
+        _DropTiles();
+        return nullptr;
+      }
+    }
+    PullAll();
+  }
+  return i < (int)m_tiles.size() ? m_tiles[i] : nullptr;
+}
+
+cairo_surface_t* TqBitmapObject::NewView(const RECT& r) {
+  if (m_tiles.empty() || r.left < 0 || r.top < 0 || r.right > m_width || r.bottom > m_height ||
+      r.right <= r.left || r.bottom <= r.top)
+    return nullptr;
+  return _SurfaceOn(r);
 }
 
 static bool _ClampRect(const RECT& r, LONG w, LONG h, RECT& out) {
@@ -411,46 +478,49 @@ static inline void _Push24(const uint32_t* src, BYTE* dst, LONG count) {
 }
 
 void TqBitmapObject::PullRect(const RECT& r) {
-  if (!m_surface || cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) return;
+  if (m_tiles.empty()) return;
   if (m_direct) {
-    cairo_surface_mark_dirty(m_surface);
+    _ForTiles(r, [&](int i) { cairo_surface_mark_dirty(m_tiles[i]); });
     return;
   }
   RECT c;
   if (!_ClampRect(r, m_width, m_height, c)) return;
-  cairo_surface_flush(m_surface);
-  BYTE* data = cairo_image_surface_get_data(m_surface);
-  const size_t sstride = (size_t)cairo_image_surface_get_stride(m_surface);
   // Whole-byte pixels are refreshed from the rectangle's left edge; packed
   // ones from the row's start, as PushRect writes them back from there.
   const LONG x0 = m_bitCount < 8 ? 0 : c.left;
+  const RECT touched{x0, c.top, c.right, c.bottom};
+  _ForTiles(touched, [&](int i) { cairo_surface_flush(m_tiles[i]); });
   const LONG count = c.right - x0;
   const size_t offset = (size_t)x0 * m_bitCount / 8;
   auto row = [&](LONG y) { return m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y) + offset; };
-  auto out = [&](LONG y) { return (uint32_t*)(data + sstride * y) + x0; };
+  auto out = [&](LONG y) { return (uint32_t*)(m_work->block + m_workStride * y) + x0; };
   if (m_bitCount == 24) {
     for (LONG y = c.top; y < c.bottom; ++y) _Pull24(row(y), out(y), count);
   } else {
     for (LONG y = c.top; y < c.bottom; ++y)
       TqDecodeDibRow(row(y), m_bitCount, m_colors.data(), (int)m_colors.size(), count, out(y));
   }
-  cairo_surface_mark_dirty_rectangle(m_surface, x0, c.top, count, c.bottom - c.top);
+  _ForTiles(touched, [&](int i) {
+    const RECT t = TileRect(i);
+    const LONG l = std::max(t.left, touched.left), top = std::max(t.top, touched.top);
+    cairo_surface_mark_dirty_rectangle(m_tiles[i], l - t.left, top - t.top, std::min(t.right, touched.right) - l,
+                                       std::min(t.bottom, touched.bottom) - top);
+  });
 }
 
 void TqBitmapObject::PushRect(const RECT& r) {
-  if (!m_surface || cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) return;
-  cairo_surface_flush(m_surface);
+  if (m_tiles.empty()) return;
+  _ForTiles(r, [&](int i) { cairo_surface_flush(m_tiles[i]); });
   if (m_direct) return;
   RECT c;
   if (!_ClampRect(r, m_width, m_height, c)) return;
-  const BYTE* data = cairo_image_surface_get_data(m_surface);
-  const size_t sstride = (size_t)cairo_image_surface_get_stride(m_surface);
   // Indexed formats pack several pixels per byte: encode whole rows from the
   // left edge so the packing stays aligned.
   const LONG x0 = m_bitCount < 8 ? 0 : c.left;
+  if (x0 < c.left) _ForTiles(RECT{x0, c.top, c.left, c.bottom}, [&](int i) { cairo_surface_flush(m_tiles[i]); });
   const LONG count = c.right - x0;
   const size_t offset = (size_t)x0 * m_bitCount / 8;
-  auto in = [&](LONG y) { return (const uint32_t*)(data + sstride * y) + x0; };
+  auto in = [&](LONG y) { return (const uint32_t*)(m_work->block + m_workStride * y) + x0; };
   auto row = [&](LONG y) { return m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y) + offset; };
   if (m_bitCount == 24) {
     for (LONG y = c.top; y < c.bottom; ++y) _Push24(in(y), row(y), count);
@@ -458,14 +528,14 @@ void TqBitmapObject::PushRect(const RECT& r) {
   }
   TqDibEncoder encoder(m_bitCount, m_colors.data(), (int)m_colors.size());
   for (LONG y = c.top; y < c.bottom; ++y) encoder.Encode(in(y), count, row(y));
-}
+};
 
 void TqBitmapObject::PullAll() { PullRect(RECT{0, 0, m_width, m_height}); }
 void TqBitmapObject::PushAll() { PushRect(RECT{0, 0, m_width, m_height}); }
 
 COLORREF TqBitmapObject::PixelAt(LONG x, LONG y) const {
   if (x < 0 || y < 0 || x >= m_width || y >= m_height || !m_bits) return CLR_INVALID;
-  if (m_direct && m_surface) cairo_surface_flush(m_surface);
+  if (m_direct) _ForTiles(RECT{x, y, x + 1, y + 1}, [&](int i) { cairo_surface_flush(m_tiles[i]); });
   const BYTE* src = m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y);
   uint32_t px[8];
   // Decode from the byte holding x (indexed formats decode from its first pixel).
@@ -478,6 +548,14 @@ COLORREF TqBitmapObject::PixelAt(LONG x, LONG y) const {
   }
   TqDecodeDibRow(src + (size_t)x * m_bitCount / 8, m_bitCount, m_colors.data(), (int)m_colors.size(), 1, px);
   return RGB((px[0] >> 16) & 0xFF, (px[0] >> 8) & 0xFF, px[0] & 0xFF);
+}
+
+bool TqBitmapObject::ReadRow(LONG y, uint32_t* pixels) const {
+  if (y < 0 || y >= m_height || !m_bits || !pixels) return false;
+  if (m_direct) _ForTiles(RECT{0, y, m_width, y + 1}, [&](int i) { cairo_surface_flush(m_tiles[i]); });
+  const BYTE* src = m_bits + (size_t)m_stride * (m_topDown ? y : m_height - 1 - y);
+  TqDecodeDibRow(src, m_bitCount, m_colors.data(), (int)m_colors.size(), m_width, pixels);
+  return true;
 }
 
 BITMAPINFOHEADER TqBitmapObject::InfoHeader() const {

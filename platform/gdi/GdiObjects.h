@@ -299,6 +299,15 @@ class TqRegionObject : public TqGdiObject {
   void SetRect(const RECT& r);
 };
 
+// The largest bitmap: 65,536 px a side and 2^28 px in all, which keeps every
+// byte offset within 32 bits, as on Windows.
+constexpr LONG kTqMaxBitmapSide = 1 << 16;
+constexpr int64_t kTqMaxBitmapPixels = (int64_t)1 << 28;
+inline bool TqBitmapSizeFits(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kTqMaxBitmapSide && height <= kTqMaxBitmapSide &&
+         width * height <= kTqMaxBitmapPixels;
+}
+
 // A bitmap: device-dependent (CreateBitmap/CreateCompatibleBitmap) or a DIB
 // section (CreateDIBSection).
 //
@@ -334,10 +343,25 @@ class TqBitmapObject : public TqGdiObject {
   LONG m_stride = 0;              // bytes per row
   BYTE* m_bits = nullptr;         // Windows layout bytes
   std::vector<RGBQUAD> m_colors;  // colour table of 1, 4 and 8-bit bitmaps
-  // The Cairo surface drawing goes through: the bytes themselves for 32-bit
+  // The Cairo surfaces drawing goes through: the bytes themselves for 32-bit
   // bitmaps, else a 32-bit copy made (and filled from the bytes) on first use,
-  // so bitmaps only ever written and read as bytes never pay for one.
-  cairo_surface_t* Surface();
+  // so bitmaps only ever written and read as bytes never pay for one. A Cairo
+  // surface is at most 32,767 px a side, so a larger bitmap is drawn on a grid
+  // of tiles that lie on the same memory (the bitmap's rows, or the copy's);
+  // one within that bound is its own single tile.
+  int TileCount() const;
+  // Tile i's rectangle in image coordinates (top row 0).
+  RECT TileRect(int i) const;
+  // Tile i's surface; null when the copy cannot be made.
+  cairo_surface_t* TileSurface(int i);
+  // The single tile's surface; null for a bitmap drawn on several.
+  cairo_surface_t* Surface() { return TileCount() == 1 ? TileSurface(0) : nullptr; }
+  // A new surface (the caller's to destroy) on the pixels of image rectangle
+  // r, the same memory as the tiles', for reading part of a bitmap: a blit
+  // whose source coordinates come near 32,768 would overflow the 16-bit
+  // coordinates Cairo samples with. Null outside the bitmap or before
+  // TileSurface made the tiles.
+  cairo_surface_t* NewView(const RECT& r);
 
   // Cairo's y runs opposite to the image's rows: true for in-place bottom-up surfaces.
   bool SurfaceFlipped() const { return m_direct && !m_topDown; }
@@ -350,10 +374,21 @@ class TqBitmapObject : public TqGdiObject {
   void PushAll();
   // Colour of image pixel (x, y), y from the top; CLR_INVALID outside.
   COLORREF PixelAt(LONG x, LONG y) const;
+  // Image row y (from the top) as m_width 0x00RRGGBB pixels; false outside.
+  bool ReadRow(LONG y, uint32_t* pixels) const;
   BITMAPINFOHEADER InfoHeader() const;
 
  private:
-  cairo_surface_t* m_surface = nullptr;
+  struct Work;
+  void _DropTiles();
+  // A surface on image rectangle r of the tiles' memory.
+  cairo_surface_t* _SurfaceOn(const RECT& r);
+  // The tiles whose rectangles meet image rectangle r (clamped to the bitmap), as a callback on each index.
+  template <class F>
+  void _ForTiles(const RECT& r, F&& f) const;
+  std::vector<cairo_surface_t*> m_tiles;  // made with the bytes (32-bit) or on first use (others)
+  std::shared_ptr<Work> m_work;           // the 32-bit copy of other bitmaps, shared with their tiles
+  size_t m_workStride = 0;
   BYTE* m_storage = nullptr;  // from TqAllocPixels
   size_t m_storageBytes = 0;
   bool m_direct = false;

@@ -252,26 +252,45 @@ BOOL TqCairoDevice::_Draw(Box bounds, F&& body, double ring, EBody kind) {
       }
     }
   }
-  for (int i = 0; i < partCount; ++i) _BeforeDraw(parts[i]);
-  _SyncBase(cr);
-  if (kind == kStroke) {
-    // Every stroke body sets the same parameters, so consecutive ones share
-    // one save level instead of saving and restoring the state each time.
-    if (!m_strokeLevel) {
+  const auto run = [&](cairo_t* cr, const RECT* cut, int cutCount) {
+    for (int i = 0; i < cutCount; ++i) _BeforeDraw(cut[i]);
+    _SyncBase(cr);
+    if (kind == kStroke) {
+      // Every stroke body sets the same parameters, so consecutive ones share
+      // one save level instead of saving and restoring the state each time.
+      if (!m_strokeLevel) {
+        cairo_save(cr);
+        m_strokeLevel = true;
+        m_strokePen.reset();
+      }
+      cairo_new_path(cr);
+      body(cr);
+    } else {
+      _LeaveStrokeLevel(cr);
       cairo_save(cr);
-      m_strokeLevel = true;
-      m_strokePen.reset();
+      cairo_new_path(cr);
+      body(cr);
+      cairo_restore(cr);
     }
-    cairo_new_path(cr);
-    body(cr);
-  } else {
-    _LeaveStrokeLevel(cr);
-    cairo_save(cr);
-    cairo_new_path(cr);
-    body(cr);
-    cairo_restore(cr);
+    for (int i = 0; i < cutCount; ++i) _AfterDraw(cut[i]);
+  };
+  const int tiles = _TileCount();
+  if (tiles <= 1) {
+    run(cr, parts, partCount);
+    return TRUE;
   }
-  for (int i = 0; i < partCount; ++i) _AfterDraw(parts[i]);
+  // A device larger than any surface: the drawing goes to each tile it touches in turn.
+  for (int t = 0; t < tiles; ++t) {
+    const RECT tile = _SelectTile(t);
+    RECT cut[4];
+    int cutCount = 0;
+    for (int i = 0; i < partCount; ++i)
+      if (::IntersectRect(&cut[cutCount], &parts[i], &tile)) ++cutCount;
+    if (cutCount == 0) continue;
+    cairo_t* tileCr = _Context();
+    if (!tileCr) return FALSE;
+    run(tileCr, cut, cutCount);
+  }
   return TRUE;
 }
 
@@ -1019,12 +1038,66 @@ BOOL TqCairoDevice::ExtTextOutA(int x, int y, UINT options, const RECT* rect, LP
 
 // ---- Blits ----
 
-cairo_surface_t* TqCairoDevice::SourceSurface(const RECT&, TqAffine&) { return nullptr; }
+std::vector<TqCairoDevice::SourceTile> TqCairoDevice::SourceSurfaces(const RECT&) { return {}; }
 
-BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, const TqAffine& srcToSurface,
-                          double xs, double ys, double cxs, double cys, DWORD rop, bool stretch) {
+TqCairoDevice::SourceTile TqCairoDevice::_Whole(cairo_surface_t* s, const TqAffine& deviceToSurface) {
+  constexpr double kAll = std::numeric_limits<double>::infinity();
+  return SourceTile{s, deviceToSurface, -kAll, -kAll, kAll, kAll};
+}
+
+template <class P>
+void TqCairoDevice::_FillFromSource(cairo_t* cr, P&& path, const SourceTile* src, int srcCount,
+                                    const TqAffine& toSrc, const double* srcBox, bool smooth, DWORD rop) {
+  const auto fill = [&](const SourceTile& tile) {
+    _SetBlitSource(cr, tile.surface, toSrc.Then(tile.deviceToSurface), smooth, rop);
+    if (rop == NOTSRCCOPY) {
+      cairo_fill_preserve(cr);
+      _SetRgb(cr, RGB(255, 255, 255));
+      cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    }
+    cairo_fill(cr);
+  };
+  if (srcCount == 1) {
+    fill(src[0]);
+    return;
+  }
+  // Each tile fills the part of the path whose source lies in its area, cut
+  // to the source rectangle so that no coordinate goes far beyond the path.
+  TqAffine back;
+  if (!toSrc.Invert(back)) return;
+  cairo_new_path(cr);
+  for (int i = 0; i < srcCount; ++i) {
+    const SourceTile& tile = src[i];
+    const double x0 = std::max(tile.x0, srcBox[0]), y0 = std::max(tile.y0, srcBox[1]);
+    const double x1 = std::min(tile.x1, srcBox[2]), y1 = std::min(tile.y1, srcBox[3]);
+    if (!(x1 > x0 && y1 > y0)) continue;
+    double px[4] = {x0, x1, x1, x0}, py[4] = {y0, y0, y1, y1};
+    cairo_save(cr);
+    for (int k = 0; k < 4; ++k) {
+      back.Apply(px[k], py[k]);
+      if (k == 0)
+        cairo_move_to(cr, px[k], py[k]);
+      else
+        cairo_line_to(cr, px[k], py[k]);
+    }
+    cairo_close_path(cr);
+    cairo_clip(cr);
+    path();
+    fill(tile);
+    cairo_restore(cr);
+  }
+}
+
+// The source device box of a blit's source rectangle, a pixel wider on each side.
+static void _SourceBox(double xs, double ys, double cxs, double cys, double* box) {
+  box[0] = std::min(xs, xs + cxs) - 1, box[1] = std::min(ys, ys + cys) - 1;
+  box[2] = std::max(xs, xs + cxs) + 1, box[3] = std::max(ys, ys + cys) + 1;
+}
+
+BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, const SourceTile* src, int srcCount, double xs,
+                          double ys, double cxs, double cys, DWORD rop, bool stretch) {
   TqAffine m = LogicalToDevice();
-  if (m.xy != 0 || m.yx != 0) return _BlitTurned(m, x, y, cx, cy, src, srcToSurface, xs, ys, cxs, cys, rop);
+  if (m.xy != 0 || m.yx != 0) return _BlitTurned(m, x, y, cx, cy, src, srcCount, xs, ys, cxs, cys, rop);
   double x0 = x, y0 = y, x1 = (double)x + cx, y1 = (double)y + cy;
   m.Apply(x0, y0);
   m.Apply(x1, y1);
@@ -1033,27 +1106,25 @@ BOOL TqCairoDevice::_Blit(int x, int y, int cx, int cy, cairo_surface_t* src, co
   box.Add(x1, y1);
   x0 = std::round(x0), y0 = std::round(y0), x1 = std::round(x1), y1 = std::round(y1);
   if (x0 == x1 || y0 == y1) return TRUE;
-  if (src) {
+  if (srcCount) {
     const double scaleX = cxs / (x1 - x0), scaleY = cys / (y1 - y0);
     if (!SourceMappable(xs, ys, cxs, cys, scaleX, scaleY)) return FALSE;
   }
   return _Draw(box, [&](cairo_t* cr) {
-    cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
-    if (_FillWithoutSource(cr, rop) || !src) return;
-    // User space (destination device) -> source device -> source surface.
+    const auto path = [&] {
+      cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+    };
+    path();
+    if (_FillWithoutSource(cr, rop) || !srcCount) return;
+    // User space (destination device) -> source device.
     TqAffine toSrc;
     toSrc.xx = cxs / (x1 - x0);
     toSrc.yy = cys / (y1 - y0);
     toSrc.x0 = xs - x0 * toSrc.xx;
     toSrc.y0 = ys - y0 * toSrc.yy;
-    TqAffine full = toSrc.Then(srcToSurface);
-    _SetBlitSource(cr, src, full, stretch && m_state.stretchMode == HALFTONE, rop);
-    if (rop == NOTSRCCOPY) {
-      cairo_fill_preserve(cr);
-      _SetRgb(cr, RGB(255, 255, 255));
-      cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-    }
-    cairo_fill(cr);
+    double srcBox[4];
+    _SourceBox(xs, ys, cxs, cys, srcBox);
+    _FillFromSource(cr, path, src, srcCount, toSrc, srcBox, stretch && m_state.stretchMode == HALFTONE, rop);
   });
 }
 
@@ -1106,9 +1177,8 @@ void TqCairoDevice::_SetBlitSource(cairo_t* cr, cairo_surface_t* src, const TqAf
   }
 }
 
-BOOL TqCairoDevice::_BlitTurned(const TqAffine& m, int x, int y, int cx, int cy, cairo_surface_t* src,
-                                const TqAffine& srcToSurface, double xs, double ys, double cxs, double cys,
-                                DWORD rop) {
+BOOL TqCairoDevice::_BlitTurned(const TqAffine& m, int x, int y, int cx, int cy, const SourceTile* src,
+                                int srcCount, double xs, double ys, double cxs, double cys, DWORD rop) {
   if (cx == 0 || cy == 0) return TRUE;
   double px[4] = {double(x), double(x + cx), double(x + cx), double(x)};
   double py[4] = {double(y), double(y), double(y + cy), double(y + cy)};
@@ -1119,25 +1189,28 @@ BOOL TqCairoDevice::_BlitTurned(const TqAffine& m, int x, int y, int cx, int cy,
   }
   TqAffine toLogical;
   if (!m.Invert(toLogical)) return FALSE;
-  if (src) {
+  if (srcCount) {
     // As for axis-parallel blits: sources Cairo cannot map leave the target alone.
     const double scaleX = cxs / cx, scaleY = cys / cy;
     if (!SourceMappable(xs, ys, cxs, cys, scaleX, scaleY)) return FALSE;
   }
   return _Draw(box, [&](cairo_t* cr) {
-    cairo_move_to(cr, px[0], py[0]);
-    for (int i = 1; i < 4; ++i) cairo_line_to(cr, px[i], py[i]);
-    cairo_close_path(cr);
-    if (_FillWithoutSource(cr, rop) || !src) return;
-    // Destination device -> destination logical -> source device -> source surface.
+    const auto path = [&] {
+      cairo_move_to(cr, px[0], py[0]);
+      for (int i = 1; i < 4; ++i) cairo_line_to(cr, px[i], py[i]);
+      cairo_close_path(cr);
+    };
+    path();
+    if (_FillWithoutSource(cr, rop) || !srcCount) return;
+    // Destination device -> destination logical -> source device.
     TqAffine toSrc;
     toSrc.xx = cxs / cx;
     toSrc.yy = cys / cy;
     toSrc.x0 = xs - x * toSrc.xx;
     toSrc.y0 = ys - y * toSrc.yy;
-    const TqAffine full = toLogical.Then(toSrc).Then(srcToSurface);
-    _SetBlitSource(cr, src, full, false, rop);
-    cairo_fill(cr);
+    double srcBox[4];
+    _SourceBox(xs, ys, cxs, cys, srcBox);
+    _FillFromSource(cr, path, src, srcCount, toLogical.Then(toSrc), srcBox, false, rop);
   });
 }
 
@@ -1227,7 +1300,7 @@ static bool _NeedsSource(DWORD rop) {
 
 BOOL TqCairoDevice::StretchBlt(int x, int y, int cx, int cy, TqDevice* source, int xSrc, int ySrc, int cxSrc,
                                int cySrc, DWORD rop) {
-  if (!_NeedsSource(rop)) return _Blit(x, y, cx, cy, nullptr, TqAffine(), 0, 0, 1, 1, rop, false);
+  if (!_NeedsSource(rop)) return _Blit(x, y, cx, cy, nullptr, 0, 0, 0, 1, 1, rop, false);
   auto* src = dynamic_cast<TqCairoDevice*>(source);
   if (!src || cxSrc == 0 || cySrc == 0) return FALSE;
   TqAffine sm = src->LogicalToDevice();
@@ -1248,7 +1321,8 @@ BOOL TqCairoDevice::StretchBlt(int x, int y, int cx, int cy, TqDevice* source, i
     int dw = 0, dh = 0;
     if (cairo_surface_t* sampled =
             _SampledSource(x, y, cx, cy, rows, sx0, sy0, sx1 - sx0, sy1 - sy0, dw, dh)) {
-      const BOOL ok = _Blit(x, y, cx, cy, sampled, TqAffine(), 0, 0, dw, dh, rop, true);
+      const SourceTile whole = _Whole(sampled, TqAffine());
+      const BOOL ok = _Blit(x, y, cx, cy, &whole, 1, 0, 0, dw, dh, rop, true);
       cairo_surface_destroy(sampled);
       return ok;
     }
@@ -1256,38 +1330,53 @@ BOOL TqCairoDevice::StretchBlt(int x, int y, int cx, int cy, TqDevice* source, i
   const LONG lo = std::numeric_limits<LONG>::min(), hi = std::numeric_limits<LONG>::max();
   RECT sr{_Clamp(std::floor(std::min(sx0, sx1)), lo, hi), _Clamp(std::floor(std::min(sy0, sy1)), lo, hi),
           _Clamp(std::ceil(std::max(sx0, sx1)), lo, hi), _Clamp(std::ceil(std::max(sy0, sy1)), lo, hi)};
-  TqAffine toSurface;
-  cairo_surface_t* surface = src->SourceSurface(sr, toSurface);
-  if (!surface) return FALSE;
-  // Blitting a surface onto itself goes through a copy of the source rectangle.
-  cairo_surface_t* own = nullptr;
-  if (src == this || surface == _Surface()) {
+  std::vector<SourceTile> tiles = src->SourceSurfaces(sr);
+  if (tiles.empty()) return FALSE;
+  struct Release {
+    std::vector<SourceTile>& tiles;
+    ~Release() {
+      for (const SourceTile& tile : tiles) cairo_surface_destroy(tile.surface);
+    }
+  } release{tiles};
+  // Blitting a bitmap onto itself goes through a copy of the source rectangle.
+  if (src == this || (m_state.bitmap && src->State().bitmap == m_state.bitmap)) {
     const int64_t w = (int64_t)sr.right - sr.left, h = (int64_t)sr.bottom - sr.top;
     if (w <= 0 || h <= 0) return TRUE;
-    if (w > kMaxSurfaceSide || h > kMaxSurfaceSide) return FALSE;  // larger than any surface
-    own = cairo_image_surface_create(CAIRO_FORMAT_RGB24, (int)w, (int)h);
+    if (w > kMaxSurfaceSide || h > kMaxSurfaceSide) {  // larger than any surface
+      SetDrawFailure("a blit within one bitmap of more than 32,767 px a side");
+      return FALSE;
+    }
+    cairo_surface_t* own = cairo_image_surface_create(CAIRO_FORMAT_RGB24, (int)w, (int)h);
     cairo_t* c = cairo_create(own);
+    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
     TqAffine shift;
     shift.x0 = sr.left, shift.y0 = sr.top;
-    cairo_matrix_t pm = _ToCairo(shift.Then(toSurface));
-    cairo_pattern_t* p = cairo_pattern_create_for_surface(surface);
-    cairo_pattern_set_matrix(p, &pm);
-    cairo_set_source(c, p);
-    cairo_pattern_destroy(p);
-    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(c);
+    for (const SourceTile& tile : tiles) {
+      const double x0 = std::max<double>(tile.x0, sr.left), y0 = std::max<double>(tile.y0, sr.top);
+      const double x1 = std::min<double>(tile.x1, sr.right), y1 = std::min<double>(tile.y1, sr.bottom);
+      if (!(x1 > x0 && y1 > y0)) continue;
+      cairo_save(c);
+      cairo_rectangle(c, x0 - sr.left, y0 - sr.top, x1 - x0, y1 - y0);
+      cairo_clip(c);
+      cairo_matrix_t pm = _ToCairo(shift.Then(tile.deviceToSurface));
+      cairo_pattern_t* p = cairo_pattern_create_for_surface(tile.surface);
+      cairo_pattern_set_matrix(p, &pm);
+      cairo_set_source(c, p);
+      cairo_pattern_destroy(p);
+      cairo_paint(c);
+      cairo_restore(c);
+    }
     cairo_destroy(c);
-    toSurface = TqAffine();
-    toSurface.x0 = -sr.left, toSurface.y0 = -sr.top;
-    surface = own;
+    TqAffine toOwn;
+    toOwn.x0 = -sr.left, toOwn.y0 = -sr.top;
+    for (const SourceTile& tile : tiles) cairo_surface_destroy(tile.surface);
+    tiles.assign(1, _Whole(own, toOwn));
   }
-  BOOL ok = _Blit(x, y, cx, cy, surface, toSurface, sx0, sy0, sx1 - sx0, sy1 - sy0, rop, true);
-  if (own) cairo_surface_destroy(own);
-  return ok;
+  return _Blit(x, y, cx, cy, tiles.data(), (int)tiles.size(), sx0, sy0, sx1 - sx0, sy1 - sy0, rop, true);
 }
 
 BOOL TqCairoDevice::BitBlt(int x, int y, int cx, int cy, TqDevice* source, int xSrc, int ySrc, DWORD rop) {
-  if (!_NeedsSource(rop)) return _Blit(x, y, cx, cy, nullptr, TqAffine(), 0, 0, 1, 1, rop, false);
+  if (!_NeedsSource(rop)) return _Blit(x, y, cx, cy, nullptr, 0, 0, 0, 1, 1, rop, false);
   if (!source) return FALSE;
   // The source extent is the destination's in device units, mapped back through the source's mapping.
   TqAffine dm = LogicalToDevice(), sm = source->LogicalToDevice(), sinv;
@@ -1330,7 +1419,8 @@ int TqCairoDevice::StretchDIBits(int x, int y, int cx, int cy, int xSrc, int ySr
   else
     s = _DibToSurface(bits, info);
   if (!s) return 0;
-  BOOL ok = _Blit(x, y, cx, cy, s, TqAffine(), sx, sy, sw, sh, rop, true);
+  const SourceTile whole = _Whole(s, TqAffine());
+  BOOL ok = _Blit(x, y, cx, cy, &whole, 1, sx, sy, sw, sh, rop, true);
   cairo_surface_destroy(s);
   return ok ? cySrc : 0;
 }
@@ -1386,15 +1476,29 @@ int TqImageDevice::GetDeviceCaps(int index) const {
   }
 }
 
-cairo_surface_t* TqImageDevice::_Surface() { return m_state.bitmap ? m_state.bitmap->Surface() : nullptr; }
+cairo_surface_t* TqImageDevice::_Surface() {
+  return m_state.bitmap ? m_state.bitmap->TileSurface(_Tile()) : nullptr;
+}
 
-TqAffine TqImageDevice::_SurfaceMatrix() const {
+TqAffine TqImageDevice::_RectMatrix(const RECT& t) const {
   TqAffine a;
+  a.x0 = -t.left;
   if (m_state.bitmap && m_state.bitmap->SurfaceFlipped()) {
-    a.yy = -1;
-    a.y0 = m_state.bitmap->m_height;
+    a.yy = -1;  // a bottom-up surface's first row is its bottom one
+    a.y0 = t.bottom;
+  } else {
+    a.y0 = -t.top;
   }
   return a;
+}
+
+TqAffine TqImageDevice::_SurfaceMatrix() const {
+  return m_state.bitmap ? _RectMatrix(m_state.bitmap->TileRect(_Tile())) : TqAffine();
+}
+
+RECT TqImageDevice::_SelectTile(int i) {
+  m_tile = i;
+  return m_state.bitmap ? m_state.bitmap->TileRect(_Tile()) : DeviceBounds();
 }
 
 void TqImageDevice::_BeforeDraw(const RECT& r) {
@@ -1415,11 +1519,38 @@ COLORREF TqImageDevice::GetPixel(int x, int y) {
   return m_state.bitmap->PixelAt(px, py);
 }
 
-cairo_surface_t* TqImageDevice::SourceSurface(const RECT& r, TqAffine& deviceToSurface) {
-  if (!m_state.bitmap) return nullptr;
-  m_state.bitmap->PullRect(r);
-  deviceToSurface = _SurfaceMatrix();
-  return m_state.bitmap->Surface();
+std::vector<TqCairoDevice::SourceTile> TqImageDevice::SourceSurfaces(const RECT& r) {
+  std::vector<SourceTile> out;
+  if (!m_state.bitmap) return out;
+  TqBitmapObject& bm = *m_state.bitmap;
+  bm.PullRect(r);
+  if (!bm.TileSurface(0)) return out;  // also makes the copy of a bitmap not drawn in place
+  // Cairo samples in 16-bit coordinates: a larger bitmap is read through
+  // views of at most this side, so that no source coordinate comes near 32,768.
+  constexpr LONG kView = 16384;
+  const LONG w = bm.m_width, h = bm.m_height;
+  if (w <= kView && h <= kView) {
+    out.push_back(_Whole(cairo_surface_reference(bm.TileSurface(0)), _RectMatrix(RECT{0, 0, w, h})));
+    return out;
+  }
+  // The views under r, brought within the bitmap: a rectangle beyond its
+  // edge reads the views along it, which serve every point out there.
+  const LONG l = std::clamp<LONG>(r.left, 0, w - 1), t = std::clamp<LONG>(r.top, 0, h - 1);
+  const LONG right = std::clamp<LONG>(r.right, l + 1, w), bottom = std::clamp<LONG>(r.bottom, t + 1, h);
+  constexpr double kAll = std::numeric_limits<double>::infinity();
+  for (LONG y0 = t - t % kView; y0 < bottom; y0 += kView)
+    for (LONG x0 = l - l % kView; x0 < right; x0 += kView) {
+      const RECT v{x0, y0, std::min(w, x0 + kView), std::min(h, y0 + kView)};
+      cairo_surface_t* s = bm.NewView(v);
+      if (!s) {
+        for (const SourceTile& done : out) cairo_surface_destroy(done.surface);
+        return {};
+      }
+      out.push_back(SourceTile{s, _RectMatrix(v), v.left == 0 ? -kAll : (double)v.left,
+                               v.top == 0 ? -kAll : (double)v.top, v.right == w ? kAll : (double)v.right,
+                               v.bottom == h ? kAll : (double)v.bottom});
+    }
+  return out;
 }
 
 // ---- Draw failures ----

@@ -46,10 +46,18 @@ class TqCairoDevice : public TqDevice {
                     const BITMAPINFO* info, UINT usage, DWORD rop) override;
   COLORREF SetPixel(int x, int y, COLORREF color) override;
 
-  // For blits from this device: the surface holding device rectangle r
-  // (brought up to date) and the map from GDI device to surface coordinates.
-  // Null for devices whose pixels cannot be read (PDF).
-  virtual cairo_surface_t* SourceSurface(const RECT& r, TqAffine& deviceToSurface);
+  // For blits from this device: surfaces holding device rectangle r
+  // (brought up to date; each a reference the caller releases), each with
+  // the map from GDI device to surface coordinates and the device area it
+  // serves (one surface serves every point; of several, those on the
+  // device's edges serve the points beyond it too). Empty for devices whose
+  // pixels cannot be read (PDF).
+  struct SourceTile {
+    cairo_surface_t* surface;
+    TqAffine deviceToSurface;
+    double x0, y0, x1, y1;
+  };
+  virtual std::vector<SourceTile> SourceSurfaces(const RECT& r);
   // Draws a premultiplied ARGB image placed by imageToDevice (image pixels ->
   // device pixels) over the device, with bilinear filtering, inside the clip.
   BOOL DrawImageSurface(cairo_surface_t* image, const TqAffine& imageToDevice);
@@ -69,6 +77,13 @@ class TqCairoDevice : public TqDevice {
   // Around every drawing call, with the device rectangle it may touch.
   virtual void _BeforeDraw(const RECT&) {}
   virtual void _AfterDraw(const RECT&) {}
+  // A device larger than a Cairo surface draws on several, its tiles: how
+  // many, and _SelectTile(i) makes tile i the one _Surface and _SurfaceMatrix
+  // give, returning its device rectangle.
+  virtual int _TileCount() { return 1; }
+  virtual RECT _SelectTile(int) { return DeviceBounds(); }
+  // A single source surface serving every point.
+  static SourceTile _Whole(cairo_surface_t* s, const TqAffine& deviceToSurface);
 
  private:
   struct Box {
@@ -110,8 +125,9 @@ class TqCairoDevice : public TqDevice {
   static void _Inflate(Box& b, double grow);
   void _EllipseBox(int l, int t, int r, int b, double& cx, double& cy, double& rx, double& ry) const;
   BOOL _ArcShape(int kind, int l, int t, int r, int b, int xs, int ys, int xe, int ye);
-  BOOL _Blit(int x, int y, int cx, int cy, cairo_surface_t* src, const TqAffine& srcDeviceToSurface,
-             double xs, double ys, double cxs, double cys, DWORD rop, bool stretch);
+  // src: srcCount surfaces of the source (none for raster operations that read none).
+  BOOL _Blit(int x, int y, int cx, int cy, const SourceTile* src, int srcCount, double xs, double ys,
+             double cxs, double cys, DWORD rop, bool stretch);
   // For a blit of DIB rows whose source rectangle (xs, ys, cxs, cys; image
   // pixels from the top-left) holds far more pixels than the destination
   // covers: one sample per destination device pixel (dw x dh), the source
@@ -123,9 +139,15 @@ class TqCairoDevice : public TqDevice {
                                   double cxs, double cys, int& dw, int& dh);
   // _Blit under a world transform that turns or shears: the destination
   // rectangle becomes a parallelogram, sampled nearest-neighbour.
-  BOOL _BlitTurned(const TqAffine& m, int x, int y, int cx, int cy, cairo_surface_t* src,
-                   const TqAffine& srcDeviceToSurface, double xs, double ys, double cxs, double cys,
-                   DWORD rop);
+  BOOL _BlitTurned(const TqAffine& m, int x, int y, int cx, int cy, const SourceTile* src, int srcCount,
+                   double xs, double ys, double cxs, double cys, DWORD rop);
+  // Fills the current path from the source: toSrc maps user space to source
+  // device coordinates, which span srcBox (x0, y0, x1, y1). Of several
+  // surfaces each fills the part of the path its area maps to (path() draws
+  // the path again for each).
+  template <class P>
+  void _FillFromSource(cairo_t* cr, P&& path, const SourceTile* src, int srcCount, const TqAffine& toSrc,
+                       const double* srcBox, bool smooth, DWORD rop);
   // Fills the current path for a raster operation that reads no source
   // (black, white, inverting, pattern); false for one that does.
   bool _FillWithoutSource(cairo_t* cr, DWORD rop);
@@ -164,7 +186,7 @@ class TqImageDevice : public TqCairoDevice {
   TqImageDevice(std::shared_ptr<TqBitmapObject> target, bool memoryDC, int dpi = 96);
   int GetDeviceCaps(int index) const override;
   COLORREF GetPixel(int x, int y) override;
-  cairo_surface_t* SourceSurface(const RECT& r, TqAffine& deviceToSurface) override;
+  std::vector<SourceTile> SourceSurfaces(const RECT& r) override;
   bool IsMemoryDC() const { return m_memoryDC; }
 
  protected:
@@ -174,10 +196,17 @@ class TqImageDevice : public TqCairoDevice {
   bool _Antialias() const override { return false; }
   void _BeforeDraw(const RECT& r) override;
   void _AfterDraw(const RECT& r) override;
+  int _TileCount() override { return m_state.bitmap ? m_state.bitmap->TileCount() : 1; }
+  RECT _SelectTile(int i) override;
 
  private:
+  // The selected tile of the bitmap; the first when the bitmap has changed to one with fewer.
+  int _Tile() const { return m_state.bitmap && m_tile < m_state.bitmap->TileCount() ? m_tile : 0; }
+  // GDI device -> surface coordinates for a surface on the bitmap's rectangle t.
+  TqAffine _RectMatrix(const RECT& t) const;
   bool m_memoryDC;
   int m_dpi;
+  int m_tile = 0;
 };
 
 // A printer writing PDF pages. Device units are dots of the chosen resolution.
