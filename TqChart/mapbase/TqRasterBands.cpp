@@ -87,8 +87,7 @@ bool TqDrawRasterBands(CDC* dc, const CTqImage& settings, int x, int y, int widt
       const int x0 = stretched ? x + int(int64_t(left) * drawWidth / width) : x + left;
       const int x1 = stretched ? x + int(int64_t(right) * drawWidth / width) : x + right;
       if (x1 <= x0) continue;
-      ok = pieceWidth >= width ? TqDrawRaster(dc, band, x0, top, stretched ? x1 - x0 : 0, stretched ? bottom - top : 0, why)
-                               : TqDrawRasterArea(dc, band, x0, top, x1 - x0, bottom - top, left, right - left, why);
+      ok = TqDrawRasterArea(dc, band, x0, top, x1 - x0, bottom - top, left, right - left, why);
     }
     band.DeleteContents();
     if (!ok) return false;
@@ -104,9 +103,10 @@ bool TqDrawRasterArea(CDC* dc, CTqImage& image, int x, int y, int drawWidth, int
                       int sourceWidth, CString* why) {
   if (!dc || !image.GetSafeHandle()) return true;
   if (image.DrawArea(dc, x, y, drawWidth, drawHeight, sourceX, 0, sourceWidth, 0)) return true;
+  const int columns = sourceWidth > 0 ? sourceWidth : image.GetWidth();
   return Fail(dc, why,
-              "the device took no raster of " + std::to_string(sourceWidth > 0 ? sourceWidth : image.GetWidth()) +
-                  " x " + std::to_string(image.GetHeight()) + " pixels");
+              "the device took no raster of " + std::to_string(columns) + " x " +
+                  std::to_string(image.GetHeight()) + " pixels");
 }
 
 void TqFitRasterSize(int& width, int& height) {

@@ -148,9 +148,7 @@ TEST(PosterGridRaster, TurnedBoxesShowNoSeamWhereBandsMeet) {
     for (int y = 2; y < printed.rows - 2 && wrong.empty(); ++y)
       for (int x = 2; x < printed.columns - 2 && wrong.empty(); ++x)
         if (!Near(printed.At(x, y), kPosterClass[0]))
-          wrong = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(GetRValue(printed.At(x, y))) +
-                  "/" + std::to_string(GetGValue(printed.At(x, y))) + "/" +
-                  std::to_string(GetBValue(printed.At(x, y)));
+          wrong = std::to_string(x) + "," + std::to_string(y) + ": " + RgbText(printed.At(x, y));
     EXPECT_EQ(wrong, "");
   }
 }
@@ -168,8 +166,7 @@ std::string HatchFaults(const SPrinted& page, bool lighterLines) {
       const COLORREF c = page.At(x, y);
       const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
       if (std::max({r, g, b}) - std::min({r, g, b}) > 16)
-        return "a coloured pixel at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(r) +
-               "/" + std::to_string(g) + "/" + std::to_string(b);
+        return "a coloured pixel at " + std::to_string(x) + "," + std::to_string(y) + ": " + RgbText(c);
       const double grey = (r + g + b) / 3.0;
       rows[size_t(y)] += grey / (x1 - x0);
       columns[size_t(x)] += grey / (y1 - y0);

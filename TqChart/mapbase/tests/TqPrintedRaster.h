@@ -67,6 +67,12 @@ struct SPrinted {
   }
 };
 
+// "r/g/b" of a colour, for messages.
+inline std::string RgbText(COLORREF c) {
+  return std::to_string(GetRValue(c)) + "/" + std::to_string(GetGValue(c)) + "/" +
+         std::to_string(GetBValue(c));
+}
+
 inline bool Near(COLORREF a, COLORREF b, int tolerance = 24) {
   return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
          std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
@@ -174,8 +180,7 @@ inline std::string WrongCells(const SPrinted& page, int n, bool uniform = true) 
           if (Near(got, expected)) continue;
           found = true;
           wrong += " (" + std::to_string(j) + "," + std::to_string(k) + ") at " + std::to_string(x) + "," +
-                   std::to_string(y) + ": " + std::to_string(GetRValue(got)) + "/" +
-                   std::to_string(GetGValue(got)) + "/" + std::to_string(GetBValue(got));
+                   std::to_string(y) + ": " + RgbText(got);
         }
     }
   return wrong;
@@ -279,8 +284,8 @@ using DrawLayer = std::function<void(CDC*, int, int, const SLayer&)>;
 
 // A layer of what printed on a page shows each of its n x n cells in its
 // class colour; pdf names the temporary file.
-inline void ExpectPageShows(const char* what, const char* pdf, int n, const DrawLayer& draw, const SLayer& layer,
-                            const SPage& page) {
+inline void ExpectPageShows(const char* what, const char* pdf, int n, const DrawLayer& draw,
+                            const SLayer& layer, const SPage& page) {
   SCOPED_TRACE(std::string(what) + ", " + layer.label + ", " + page.label);
   int columns = 0, rows = 0;
   ReadSize(page, columns, rows);
