@@ -6,6 +6,7 @@
 // in the grid's own frame.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "TqChart/foundation/TqPolyLineSet.h"
@@ -17,6 +18,7 @@
 #include "TqChart/mapbase/TqIsolineLabel.h"
 #include "TqChart/mapbase/TqRasterBands.h"
 #include "platform/gdi/DC.h"
+#include "platform/gdi/TqDrawFailure.h"
 
 namespace {
 
@@ -202,44 +204,33 @@ bool CTq2DOrthoNeqGridOverlay::_PaintRectangles(CDC* dc, const SUnevenFrame& f,
                                                 const CTqImage& settings, int x, int y) {
   if (!brush && !m_pBrushes) return false;
   const int s = f.scaling;
-  auto moved = [&](const CRect& rect, int first) {
-    return RECT{(rect.left - f.pxL) / s, (rect.top - f.pyT) / s - first, (rect.right - f.pxL) / s,
-                (rect.bottom - f.pyT) / s - first};
-  };
-  // The class brushes are solid and fill the band's bytes; a given brush (a
-  // pattern) fills through a DC on the band (bands start on multiples of 8
-  // rows, so an 8 x 8 pattern stays in place).
-  std::vector<COLORREF> colours(lists.size());
-  for (size_t i = 0; i < lists.size() && !brush; ++i) colours[i] = TqSolidBrushColor(m_pBrushes[i]);
-  return _Place(dc, settings, f, x, y, brush ? 1 : 0, [&](CTqImage& band, int first, int rows) {
-    if (!brush) {
-      TqFillBandRect(band, first, RECT{0, first, f.width, first + rows}, RGB(255, 255, 255));
-      for (size_t i = 0; i < lists.size(); ++i) {
-        for (const CRect& rect : lists[i]) {
-          RECT r = moved(rect, 0);
-          TqFillBandRect(band, first, r, colours[i]);
-        }
-      }
-      return true;
+  // The class brushes, or the given brush for all, as tiles painted into the
+  // band's bytes: no DC on a band, which may be wider than a DC takes, and a
+  // pattern anchored at the raster's top left whichever band holds a row.
+  std::vector<STqBrushTile> tiles(brush ? 1 : lists.size());
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    CString why;
+    if (!TqBrushTile(dc, brush ? *brush : m_pBrushes[i], tiles[i], &why)) {
+      if (dc && dc->m_hDC) TqSetDrawFailure(dc->m_hDC, std::string(why));
+      return false;
     }
-    CDC memory;
-    if (!memory.CreateCompatibleDC(dc)) return false;
-    CBitmap* oldBitmap = memory.SelectObject(&band);
-    const int oldMode = memory.SetGraphicsMode(GM_ADVANCED);
-    CBrush white;
-    white.CreateSolidBrush(RGB(255, 255, 255));
-    const CRect all(0, 0, f.width, rows);
-    memory.FillRect(&all, &white);
-    for (const auto& list : lists) {
-      for (const CRect& rect : list) {
-        const RECT r = moved(rect, first);
-        memory.FillRect(&r, brush);
+  }
+  // A pattern brush's fill, keyed or blended, is a keyed pattern (TqDrawRasterBands).
+  const auto paint = [&](CTqImage& band, int first, int) {
+    for (size_t i = 0; i < lists.size(); ++i) {
+      const STqBrushTile& tile = tiles[brush ? 0 : i];
+      for (const CRect& rect : lists[i]) {
+        const RECT r{(rect.left - f.pxL) / s, (rect.top - f.pyT) / s, (rect.right - f.pxL) / s,
+                     (rect.bottom - f.pyT) / s};
+        TqFillBandRect(band, first, r, tile);
       }
     }
-    memory.SelectObject(oldBitmap);
-    memory.SetGraphicsMode(oldMode);
     return true;
-  });
+  };
+  const bool scaled = f.scaling != 1;
+  return TqDrawRasterBands(dc, settings, x, y, f.width, f.height, scaled ? f.pxR - f.pxL : 0,
+                           scaled ? f.pyB - f.pyT : 0, kTqRasterBandInBackground, paint, nullptr,
+                           RGB(255, 255, 255), brush && settings.GetDrawColorType() != CTqImage::CopyColors);
 }
 
 // ---- Box contours ----

@@ -49,11 +49,11 @@ CTqRasterContext::CTqRasterContext(CDC* dc, CTqZOverlay* overlay, CTqImage::EDra
   m_image.SetDrawColorType(colourType);
   m_image.SetTransparency(transparency);
   m_pTarget = dc;
-  // A memory DC draws on a Cairo surface, at most 32,767 pixels a side, the overlap included.
-  const int side = 32767 - kTileOverlap;
+  // A memory DC draws on at most kTqMaxMemoryDCSide pixels a side, the overlap included.
+  const int side = kTqMaxMemoryDCSide - kTileOverlap;
   const int columns = (m_width + side - 1) / side;
   m_tileWidth = (m_width + columns - 1) / columns;
-  m_tileHeight = std::max(1, TqRasterBandRows(m_tileWidth));
+  m_tileHeight = std::clamp(TqRasterBandRows(m_tileWidth), 1, side);
   m_finished = false;
   _MakeTile();
 }
@@ -64,19 +64,22 @@ bool CTqRasterContext::_MakeTile() {
   const int overlap = m_image.GetTransparency() > 0.0f ? 0 : kTileOverlap;
   const int width = std::min(m_tileWidth + overlap, m_width - m_tileX),
             height = std::min(m_tileHeight + overlap, m_height - m_tileY);
-  if (!m_image.CreateNewBitmap(width, height, 24, 1)) {
-    if (m_pTarget && m_pTarget->m_hDC)
-      TqSetDrawFailure(m_pTarget->m_hDC, "no memory for a raster tile of " + std::to_string(width) + " x " +
-                                             std::to_string(height) + " pixels");
+  auto fail = [&](const std::string& reason) {
+    if (m_pTarget && m_pTarget->m_hDC) TqSetDrawFailure(m_pTarget->m_hDC, reason);
+    m_image.DeleteContents();
     return false;
-  }
-  if (!m_memoryDC.GetSafeHdc() && !m_memoryDC.CreateCompatibleDC(m_pTarget)) return false;
+  };
+  const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  if (width > kTqMaxMemoryDCSide || height > kTqMaxMemoryDCSide)
+    return fail("a raster tile of " + size + " is larger than a memory DC takes");
+  if (!m_image.CreateFilledBitmap(width, height, 255, 255, 255))
+    return fail("no memory for a raster tile of " + size);
+  if (!m_memoryDC.GetSafeHdc() && !m_memoryDC.CreateCompatibleDC(m_pTarget))
+    return fail("no memory DC for a raster tile");
   m_pReplacedBitmap = m_memoryDC.SelectObject(static_cast<CBitmap*>(&m_image));
+  if (!m_pReplacedBitmap) return fail("a memory DC took no raster tile of " + size);
   m_selected = true;
   m_savedGraphicsMode = m_memoryDC.SetGraphicsMode(GM_ADVANCED);
-  CBrush white(RGB(255, 255, 255));
-  const RECT all{0, 0, width, height};
-  m_memoryDC.FillRect(&all, &white);
   return true;
 }
 

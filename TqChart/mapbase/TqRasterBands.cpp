@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gdi/DC.h"
+#include "platform/gdi/GdiPlusFlat.h"
 #include "platform/gdi/TqDrawFailure.h"
 
 // 2^24 pixels: 48 MB a band at 3 bytes a pixel.
@@ -37,9 +39,9 @@ int TqRasterBandRows(int width) {
 
 bool TqDrawRasterBands(CDC* dc, const CTqImage& settings, int x, int y, int width, int height, int drawWidth,
                        int drawHeight, int fill, const TqRasterBandPainter& paint, CString* why,
-                       COLORREF background) {
+                       COLORREF background, bool keyedPattern) {
   if (!dc || width <= 0 || height <= 0) return true;
-  const int bandRows = TqRasterBandRows(width);
+  int bandRows = TqRasterBandRows(width);
   if (bandRows == 0)
     return Fail(dc, why,
                 "a raster layer of " + std::to_string(width) + " pixels a row is wider than a bitmap (" +
@@ -48,11 +50,20 @@ bool TqDrawRasterBands(CDC* dc, const CTqImage& settings, int x, int y, int widt
   const bool stretched = drawWidth > 0 && drawHeight > 0;
   // A reader smooths each image's edges, and two bands meeting inside one of
   // its pixels let the page show through as a seam: unless the pixels are
-  // blended, each band takes kBandOverlap rows of the next as well, drawn
-  // over by the next band.
+  // blended or a keyed pattern (see the header), each band takes
+  // kBandOverlap rows of the next as well, drawn over by the next band.
   const bool blended =
       settings.GetDrawColorType() == CTqImage::blendColors && settings.GetTransparency() > 0.0f;
-  const int overlap = blended ? 0 : kBandOverlap;
+  const int overlap = blended || keyedPattern ? 0 : kBandOverlap;
+  // A keyed pattern goes in the pieces the device takes as one image each,
+  // which share no pixel: one band where that holds the raster.
+  int pieceWidth = width, pieceRows = height;
+  if (keyedPattern) {
+    TqTileSpans(width, height, pieceWidth, pieceRows);
+    if (pieceWidth >= width && pieceRows >= height && height <= kMaxBitmapRows &&
+        int64_t(width) * height <= kMaxBitmapPixels)
+      bandRows = height;
+  }
   for (int first = 0; first < height; first += bandRows) {
     const int rows = std::min(bandRows + overlap, height - first);
     CTqImage band;
@@ -66,14 +77,17 @@ bool TqDrawRasterBands(CDC* dc, const CTqImage& settings, int x, int y, int widt
                   "no memory for a raster band of " + std::to_string(width) + " x " + std::to_string(rows) +
                       " pixels");
     if (!paint(band, first, rows)) return false;
+    // The band's device rows: its own size, or the rows its raster rows cover
+    // of the stretched rectangle, on whole device pixels.
+    const int top = stretched ? y + int(int64_t(first) * drawHeight / height) : y + first;
+    const int bottom = stretched ? y + int(int64_t(first + rows) * drawHeight / height) : top + rows;
     bool ok = true;
-    if (!stretched) {
-      ok = TqDrawRaster(dc, band, x, y + first, 0, 0, why);
-    } else {
-      // Band edges on whole device pixels, each band over the rows its raster rows cover.
-      const int top = y + int(int64_t(first) * drawHeight / height);
-      const int bottom = y + int(int64_t(first + rows) * drawHeight / height);
-      ok = bottom <= top || TqDrawRaster(dc, band, x, top, drawWidth, bottom - top, why);
+    for (int left = 0; ok && left < width && bottom > top; left += pieceWidth) {
+      const int right = std::min(width, left + pieceWidth);
+      const int x0 = stretched ? x + int(int64_t(left) * drawWidth / width) : x + left;
+      const int x1 = stretched ? x + int(int64_t(right) * drawWidth / width) : x + right;
+      if (x1 <= x0) continue;
+      ok = TqDrawRasterArea(dc, band, x0, top, x1 - x0, bottom - top, left, right - left, why);
     }
     band.DeleteContents();
     if (!ok) return false;
@@ -82,10 +96,16 @@ bool TqDrawRasterBands(CDC* dc, const CTqImage& settings, int x, int y, int widt
 }
 
 bool TqDrawRaster(CDC* dc, CTqImage& image, int x, int y, int drawWidth, int drawHeight, CString* why) {
+  return TqDrawRasterArea(dc, image, x, y, drawWidth, drawHeight, 0, 0, why);
+}
+
+bool TqDrawRasterArea(CDC* dc, CTqImage& image, int x, int y, int drawWidth, int drawHeight, int sourceX,
+                      int sourceWidth, CString* why) {
   if (!dc || !image.GetSafeHandle()) return true;
-  if (image.Draw(dc, x, y, drawWidth, drawHeight)) return true;
+  if (image.DrawArea(dc, x, y, drawWidth, drawHeight, sourceX, 0, sourceWidth, 0)) return true;
+  const int columns = sourceWidth > 0 ? sourceWidth : image.GetWidth();
   return Fail(dc, why,
-              "the device took no raster of " + std::to_string(image.GetWidth()) + " x " +
+              "the device took no raster of " + std::to_string(columns) + " x " +
                   std::to_string(image.GetHeight()) + " pixels");
 }
 
@@ -99,14 +119,62 @@ void TqFitRasterSize(int& width, int& height) {
 }
 
 void TqFillBandRect(CTqImage& band, int first, const RECT& rect, COLORREF colour) {
+  TqFillBandRect(band, first, rect, STqBrushTile{1, 1, {colour}});
+}
+
+bool TqBrushTile(CDC* dc, CBrush& brush, STqBrushTile& tile, CString* why) {
+  auto fail = [&](const char* reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  LOGBRUSH lb{};
+  if (!brush.GetSafeHandle() || !brush.GetLogBrush(&lb)) return fail("no brush to fill a raster with");
+  if (lb.lbStyle == BS_SOLID) {
+    tile = STqBrushTile{1, 1, {lb.lbColor}};
+    return true;
+  }
+  // A pattern repeats its bitmap, a hatch every 8 pixels.
+  int width = 8, height = 8;
+  BITMAP pattern{};
+  if ((lb.lbStyle == BS_PATTERN || lb.lbStyle == BS_PATTERN8X8) &&
+      ::GetObjectA(reinterpret_cast<HGDIOBJ>(lb.lbHatch), sizeof(pattern), &pattern) &&
+      pattern.bmWidth > 0 && pattern.bmHeight > 0)
+    width = pattern.bmWidth, height = pattern.bmHeight;
+  CDC memory;
+  CBitmap bitmap;
+  if (!memory.CreateCompatibleDC(dc) || !bitmap.CreateBitmap(width, height, 1, 32, nullptr))
+    return fail("no memory to paint a raster's brush");
+  CBitmap* old = memory.SelectObject(&bitmap);
+  if (!old) return fail("no memory to paint a raster's brush");
+  // Where the brush paints nothing (a hollow one) the raster's white stays.
+  const CRect all(0, 0, width, height);
+  CBrush white(RGB(255, 255, 255));
+  memory.FillRect(&all, &white);
+  memory.FillRect(&all, &brush);
+  tile.width = width, tile.height = height;
+  tile.colours.resize(size_t(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) tile.colours[size_t(y) * width + x] = memory.GetPixel(x, y);
+  memory.SelectObject(old);
+  return true;
+}
+
+void TqFillBandRect(CTqImage& band, int first, const RECT& rect, const STqBrushTile& tile) {
   const int width = band.GetWidth(), rows = band.GetHeight();
   const int left = std::max<int>(rect.left, 0), right = std::min<int>(rect.right, width);
   const int top = std::max<int>(rect.top, first), bottom = std::min<int>(rect.bottom, first + rows);
-  if (left >= right || top >= bottom) return;
-  const BYTE pixel[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+  if (left >= right || top >= bottom || tile.width <= 0 || tile.height <= 0) return;
+  // The tile's rows as the band's bytes; raster pixel (c, r) takes tile pixel (c mod width, r mod height).
+  std::vector<BYTE> pixels(tile.colours.size() * 3);
+  for (size_t i = 0; i < tile.colours.size(); ++i) {
+    const COLORREF c = tile.colours[i];
+    pixels[3 * i] = GetBValue(c), pixels[3 * i + 1] = GetGValue(c), pixels[3 * i + 2] = GetRValue(c);
+  }
   for (int r = top; r < bottom; ++r) {
+    const BYTE* from = pixels.data() + 3 * size_t(r % tile.height) * tile.width;
     BYTE* p = TqBandRow(band, first, r) + 3 * size_t(left);
-    for (int c = left; c < right; ++c, p += 3) std::memcpy(p, pixel, 3);
+    for (int c = left, i = left % tile.width; c < right; ++c, p += 3, i = i + 1 == tile.width ? 0 : i + 1)
+      std::memcpy(p, from + 3 * i, 3);
   }
 }
 

@@ -7,11 +7,23 @@
 // of rows; each band is a bitmap of its own, painted, drawn where its rows
 // lie and freed, so memory stays bounded by a band. A raster that fits one
 // band is made and drawn in one piece, as a single image.
+//
+// A reader smooths each image's edges, so two bands meeting inside one of its
+// pixels would let the page show through: a band takes some rows of the next
+// as well, drawn over by it, unless it is blended or a keyed pattern. A
+// keyed pattern (a hatch: every other pixel drawn, the others keyed out)
+// would show twice as dark where a reader averages it twice; it goes in the
+// pieces the device takes as one image each (GpBitmap's tiles), one band
+// where the raster fits one, and these share no pixel.
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "TqChart/mapbase/TqImage.h"
+
+// The widest and highest bitmap a memory DC draws on (a Cairo surface's side).
+constexpr int kTqMaxMemoryDCSide = 32767;
 
 // The most pixels one band holds.
 extern int64_t g_tqRasterBandPixels;
@@ -34,16 +46,21 @@ constexpr int kTqRasterBandInBackground = -1;
 // kTqRasterBandInBackground: every band starts in `background`. False, with
 // the reason in *why when given, where a band cannot be made or drawn: the
 // raster is then not (wholly) on the page, and a printer DC is marked failed
-// with the reason (TqDrawFailure.h).
+// with the reason (TqDrawFailure.h). keyedPattern: the raster is a keyed
+// pattern (see above).
 bool TqDrawRasterBands(CDC* dc, const CTqImage& settings, int x, int y, int width, int height, int drawWidth,
                        int drawHeight, int fill, const TqRasterBandPainter& paint, CString* why = nullptr,
-                       COLORREF background = RGB(255, 255, 255));
+                       COLORREF background = RGB(255, 255, 255), bool keyedPattern = false);
 
 // Draws a made image at (x, y) of dc, in its own size or stretched over
 // drawWidth x drawHeight when both are positive; false, the device marked
 // failed with the reason, where the device takes none of it.
 bool TqDrawRaster(CDC* dc, CTqImage& image, int x, int y, int drawWidth, int drawHeight,
                   CString* why = nullptr);
+// TqDrawRaster of the image's columns [sourceX, sourceX + sourceWidth) (all
+// when sourceWidth is 0) over drawWidth x drawHeight pixels.
+bool TqDrawRasterArea(CDC* dc, CTqImage& image, int x, int y, int drawWidth, int drawHeight, int sourceX,
+                      int sourceWidth, CString* why = nullptr);
 
 // Shrinks width x height, keeping its proportions, to what one 24-bit bitmap
 // holds (2^28 pixels, 65,536 wide, 32,767 high); sizes within that stay.
@@ -59,5 +76,17 @@ inline BYTE* TqBandRow(CTqImage& band, int first, int row) {
 // band whose first raster row is `first` with a colour, as FillRect with a
 // solid brush of it would in a DC on the whole raster.
 void TqFillBandRect(CTqImage& band, int first, const RECT& rect, COLORREF colour);
+// One period of a brush's pattern as FillRect with it paints a DC from its
+// top left: `width` x `height` colours, row by row (a solid brush: 1 x 1).
+struct STqBrushTile {
+  int width = 1, height = 1;
+  std::vector<COLORREF> colours{RGB(0, 0, 0)};
+};
+// The tile of `brush` as a DC compatible with dc paints it; false, with the
+// reason in *why, where it cannot be painted.
+bool TqBrushTile(CDC* dc, CBrush& brush, STqBrushTile& tile, CString* why = nullptr);
+// TqFillBandRect with a brush's tile, the pattern anchored at the raster's
+// top left whichever band is painted: as FillRect in a DC on the whole raster.
+void TqFillBandRect(CTqImage& band, int first, const RECT& rect, const STqBrushTile& tile);
 // The colour of a solid brush (black for none).
 COLORREF TqSolidBrushColor(const CBrush& brush);

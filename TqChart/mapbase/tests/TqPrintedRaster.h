@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TqChart/foundation/TqPalette.h"
@@ -66,6 +67,12 @@ struct SPrinted {
   }
 };
 
+// "r/g/b" of a colour, for messages.
+inline std::string RgbText(COLORREF c) {
+  return std::to_string(GetRValue(c)) + "/" + std::to_string(GetGValue(c)) + "/" +
+         std::to_string(GetBValue(c));
+}
+
 inline bool Near(COLORREF a, COLORREF b, int tolerance = 24) {
   return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
          std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
@@ -84,16 +91,28 @@ inline bool ReadPpm(const std::string& path, SPrinted& page) {
   return bool(in.read(reinterpret_cast<char*>(page.rgb.data()), std::streamsize(page.rgb.size())));
 }
 
+// The page drawn at columns x rows pixels from a printed pdf, into page.
+inline void ReadBack(const std::string& pdf, int columns, int rows, SPrinted& page) {
+  const std::string stem = pdf + ".page";
+  const std::string command = "pdftoppm -singlefile -scale-to-x " + std::to_string(columns) +
+                              " -scale-to-y " + std::to_string(rows) + " '" + pdf + "' '" + stem +
+                              "' 2>/dev/null";
+  page.rgb.clear();
+  if (std::system(command.c_str()) == 0) ReadPpm(stem + ".ppm", page);
+  std::remove((stem + ".ppm").c_str());
+}
+
 // Prints one page of the size given, draw(dc, width, height) drawing on it in
-// device pixels, and reads it back at columns x rows pixels.
-inline SPrinted PrintAndRead(const std::string& pdf, const SPage& size, int columns, int rows,
-                             const std::function<void(CDC*, int, int)>& draw) {
+// device pixels, and reads it back at each of the sizes (columns, rows).
+inline std::vector<SPrinted> PrintAndReadSizes(const std::string& pdf, const SPage& size,
+                                               const std::vector<std::pair<int, int>>& sizes,
+                                               const std::function<void(CDC*, int, int)>& draw) {
   SPrinted page;
   {
     CDC printer;
     if (!printer.Attach(TqCreatePdfPrinterDC(pdf.c_str(), size.widthMm, size.heightMm, size.dpi)))
-      return page;
-    if (printer.StartDoc("poster") <= 0 || printer.StartPage() <= 0) return page;
+      return {page};
+    if (printer.StartDoc("poster") <= 0 || printer.StartPage() <= 0) return {page};
     draw(&printer, printer.GetDeviceCaps(HORZRES), printer.GetDeviceCaps(VERTRES));
     page.failure = TqGetDrawFailure(printer.GetSafeHdc());
     page.endPage = printer.EndPage();
@@ -101,14 +120,19 @@ inline SPrinted PrintAndRead(const std::string& pdf, const SPage& size, int colu
     printer.DeleteDC();
   }
   page.kept = std::ifstream(pdf).good();
-  const std::string stem = pdf + ".page";
-  const std::string command = "pdftoppm -singlefile -scale-to-x " + std::to_string(columns) +
-                              " -scale-to-y " + std::to_string(rows) + " '" + pdf + "' '" + stem +
-                              "' 2>/dev/null";
-  if (std::system(command.c_str()) == 0) ReadPpm(stem + ".ppm", page);
-  std::remove((stem + ".ppm").c_str());
+  std::vector<SPrinted> read;
+  for (const auto& [columns, rows] : sizes) {
+    read.push_back(page);
+    ReadBack(pdf, columns, rows, read.back());
+  }
   std::remove(pdf.c_str());
-  return page;
+  return read;
+}
+
+// PrintAndReadSizes at one size.
+inline SPrinted PrintAndRead(const std::string& pdf, const SPage& size, int columns, int rows,
+                             const std::function<void(CDC*, int, int)>& draw) {
+  return PrintAndReadSizes(pdf, size, {{columns, rows}}, draw).front();
 }
 
 // The classes of the poster grids: values 5, 15, 25 and 35 fall in classes
@@ -156,8 +180,7 @@ inline std::string WrongCells(const SPrinted& page, int n, bool uniform = true) 
           if (Near(got, expected)) continue;
           found = true;
           wrong += " (" + std::to_string(j) + "," + std::to_string(k) + ") at " + std::to_string(x) + "," +
-                   std::to_string(y) + ": " + std::to_string(GetRValue(got)) + "/" +
-                   std::to_string(GetGValue(got)) + "/" + std::to_string(GetBValue(got));
+                   std::to_string(y) + ": " + RgbText(got);
         }
     }
   return wrong;
@@ -203,12 +226,24 @@ inline std::string TempPdf(const char* name) {
 }
 
 // The read-back size of a page: 400 pixels along its longer side, 40 along a thin one.
-inline void ReadSize(const SPage& page, int& columns, int& rows) {
+inline void ReadSize(const SPage& page, int& columns, int& rows, int longer = 400) {
   const bool wide = page.widthMm >= page.heightMm;
   const double ratio = wide ? page.heightMm / page.widthMm : page.widthMm / page.heightMm;
-  const int shorter = std::max(40, int(400 * ratio));
-  columns = wide ? 400 : shorter;
-  rows = wide ? shorter : 400;
+  const int shorter = std::max(40, int(longer * ratio));
+  columns = wide ? longer : shorter;
+  rows = wide ? shorter : longer;
+}
+
+// Read-back sizes whose pixels span the pieces' edges at different places:
+// 297, 333 and 400 pixels along the longer side.
+inline std::vector<std::pair<int, int>> ReadSizes(const SPage& page) {
+  std::vector<std::pair<int, int>> sizes;
+  for (const int longer : {297, 333, 400}) {
+    int columns = 0, rows = 0;
+    ReadSize(page, columns, rows, longer);
+    sizes.emplace_back(columns, rows);
+  }
+  return sizes;
 }
 
 // The layers every poster test prints: raster boxes, shading, and boxes drawn
@@ -247,24 +282,27 @@ void DrawAndRelease(Overlay& overlay, Data& data, CDC* dc) {
 // Draws a layer of a grid or mesh of n x n poster cells over a page of w x h device pixels.
 using DrawLayer = std::function<void(CDC*, int, int, const SLayer&)>;
 
-// Every layer of what, printed on every page, shows each of its n x n cells
-// in its class colour; pdf names the temporary file.
+// A layer of what printed on a page shows each of its n x n cells in its
+// class colour; pdf names the temporary file.
+inline void ExpectPageShows(const char* what, const char* pdf, int n, const DrawLayer& draw,
+                            const SLayer& layer, const SPage& page) {
+  SCOPED_TRACE(std::string(what) + ", " + layer.label + ", " + page.label);
+  int columns = 0, rows = 0;
+  ReadSize(page, columns, rows);
+  const SPrinted printed =
+      PrintAndRead(TempPdf(pdf), page, columns, rows, [&](CDC* dc, int w, int h) { draw(dc, w, h, layer); });
+  EXPECT_EQ(printed.failure, "");
+  EXPECT_GT(printed.endPage, 0);
+  EXPECT_GT(printed.endDoc, 0);
+  ASSERT_TRUE(printed.Read());
+  EXPECT_EQ(WrongCells(printed, n, layer.shading != CTqIMapOverlay::ShadedContour), "");
+}
+
+// Every layer of what, printed on every page, shows each of its n x n cells.
 inline void ExpectEveryPageShows(const char* what, const char* pdf, int n, const DrawLayer& draw) {
   if (!HavePdfRenderer()) GTEST_SKIP() << "pdftoppm is not installed";
-  for (const SLayer& layer : kLayers) {
-    for (const SPage& page : Pages()) {
-      SCOPED_TRACE(std::string(what) + ", " + layer.label + ", " + page.label);
-      int columns = 0, rows = 0;
-      ReadSize(page, columns, rows);
-      const SPrinted printed = PrintAndRead(TempPdf(pdf), page, columns, rows,
-                                            [&](CDC* dc, int w, int h) { draw(dc, w, h, layer); });
-      EXPECT_EQ(printed.failure, "");
-      EXPECT_GT(printed.endPage, 0);
-      EXPECT_GT(printed.endDoc, 0);
-      ASSERT_TRUE(printed.Read());
-      EXPECT_EQ(WrongCells(printed, n, layer.shading != CTqIMapOverlay::ShadedContour), "");
-    }
-  }
+  for (const SLayer& layer : kLayers)
+    for (const SPage& page : Pages()) ExpectPageShows(what, pdf, n, draw, layer, page);
 }
 
 }  // namespace tqposter

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "TqChart/mapbase/TqRasterBands.h"
@@ -104,6 +106,53 @@ TEST(TqRasterBands, RasterWiderThanAnyBitmapFailsAndSaysWhy) {
   EXPECT_NE(std::string(why).find("70000"), std::string::npos) << why;
   EXPECT_EQ(TqGetDrawFailure(dc.GetSafeHdc()), std::string(why));
   dc.SelectObject(old);
+}
+
+// A brush's pattern painted band by band into the bytes, each band starting
+// at any row, is what FillRect with the brush paints in a DC on the whole
+// raster: the pattern anchored at the raster's top left, not at each band's.
+TEST(TqRasterBands, BrushPatternPaintsBandsAsTheWholeRaster) {
+  const int width = 37, height = 53;
+  const CRect rect(3, 2, 31, 50);
+  // An 8 x 8 pattern alike in no two rows or columns, a hatch and a solid brush.
+  const BYTE rows[16] = {0x80, 0, 0x41, 0, 0x22, 0, 0x13, 0, 0x0C, 0, 0xF4, 0, 0x02, 0, 0x71, 0};
+  CBitmap pattern;
+  ASSERT_TRUE(pattern.CreateBitmap(8, 8, 1, 1, rows));
+  CBrush patterned, hatched, solid(RGB(10, 200, 30));
+  ASSERT_TRUE(patterned.CreatePatternBrush(&pattern));
+  ASSERT_TRUE(hatched.CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 255)));
+  for (CBrush* brush : {&patterned, &hatched, &solid}) {
+    CTqImage whole;
+    ASSERT_TRUE(whole.CreateFilledBitmap(width, height, 255, 255, 255));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&whole);
+    dc.FillRect(&rect, brush);
+    dc.SelectObject(old);
+    STqBrushTile tile;
+    CString why;
+    ASSERT_TRUE(TqBrushTile(&dc, *brush, tile, &why)) << why;
+    for (const int bandRows : {5, 11, 53}) {
+      SCOPED_TRACE(bandRows);
+      std::string wrong;
+      for (int first = 0; first < height; first += bandRows) {
+        const int n = std::min(bandRows, height - first);
+        CTqImage band;
+        ASSERT_TRUE(band.CreateFilledBitmap(width, n, 255, 255, 255));
+        TqFillBandRect(band, first, rect, tile);
+        for (int r = first; r < first + n; ++r)
+          if (std::memcmp(TqBandRow(band, first, r), TqBandRow(whole, 0, r), 3 * width) != 0)
+            wrong += " " + std::to_string(r);
+      }
+      EXPECT_EQ(wrong, "") << "rows painted otherwise than on the whole raster";
+    }
+  }
+  // A brush without a handle is refused with the reason.
+  CBrush none;
+  STqBrushTile tile;
+  CString why;
+  EXPECT_FALSE(TqBrushTile(nullptr, none, tile, &why));
+  EXPECT_NE(why, "");
 }
 
 }  // namespace
