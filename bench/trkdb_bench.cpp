@@ -112,6 +112,7 @@
 
 #include "Helpkit/Helpkit.h"
 #include "bench/TqBenchMain.h"
+#include "bench/TqBenchPeak.h"
 #include "trk/trkC/trkC.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
@@ -624,14 +625,7 @@ bool WriteTwoClasses(const std::string& file, std::size_t particles, std::size_t
 // fails.
 double PeakMBOfWriter(const std::string& file, std::size_t particles, std::size_t steps, bool late) {
   std::filesystem::remove(file);
-  const pid_t child = fork();
-  if (child == 0) _exit(WriteTwoClasses(file, particles, steps, late) ? 0 : 1);
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
-    return -1.0;
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kB
+  return TqBenchChildPeakMiB([&] { return WriteTwoClasses(file, particles, steps, late); });
 }
 
 void BM_LateClassMemory(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "TqChart/frame/TqChart.h"
 #include "TqChart/frame/TqChartProcess.h"
 #include "TqChart/mapbase/TqImage.h"
+#include "TqChart/mapbase/TqRasterBands.h"
 #include "TqLegendScopes.h"
 #include "platform/core/Resources.h"
 #include "platform/gdi/DC.h"
@@ -362,11 +363,9 @@ void CTqColorLegendOverlay::_DrawRightAlignedRamp(CDC* dc) {
   const int top = m.headingHeight + static_cast<int>(0.3 * m.a);
   CPen framePen(PS_SOLID, 0, static_cast<COLORREF>(m_boxFrameColor));
   if (width > 0 && height > 0) {
-    CTqImage image;
-    if (image.CreateNewBitmap(width, height, 24, 0)) {
-      BYTE* bits = image.GetBits();
-      const int stride = CTqImage::WidthToScanWidth(width * 3);
-      for (int t = 0; t < height; ++t) {
+    // Rows t of the ramp, top down, blend from the top colour to colour 0.
+    auto paint = [&](CTqImage& band, int first, int rows) {
+      for (int t = first; t < first + rows; ++t) {
         const double mk = height > 1 ? (n - 1) * (1.0 - static_cast<double>(t) / (height - 1)) : n - 1;
         const int k = static_cast<int>(std::ceil(mk));
         const int j = std::max(k - 1, 0);
@@ -375,17 +374,19 @@ void CTqColorLegendOverlay::_DrawRightAlignedRamp(CDC* dc) {
         const BYTE red = static_cast<BYTE>((1 - f) * GetRValue(low) + f * GetRValue(high));
         const BYTE green = static_cast<BYTE>((1 - f) * GetGValue(low) + f * GetGValue(high));
         const BYTE blue = static_cast<BYTE>((1 - f) * GetBValue(low) + f * GetBValue(high));
-        // Rows are stored bottom-up.
-        BYTE* row = bits + static_cast<size_t>(height - 1 - t) * stride;
+        BYTE* row = TqBandRow(band, first, t);
         for (int x = 0; x < width; ++x) {
           row[3 * x] = blue;
           row[3 * x + 1] = green;
           row[3 * x + 2] = red;
         }
       }
-      image.SetDrawColorType(CTqImage::CopyColors);
-      image.Draw(dc, context.originX, context.originY + top, width, height);
-    }
+      return true;
+    };
+    // A band of rows at a time: a poster's ramp may hold more pixels than one bitmap.
+    CTqImage settings;
+    settings.SetDrawColorType(CTqImage::CopyColors);
+    TqDrawRasterBands(dc, settings, context.originX, context.originY + top, width, height, 0, 0, 0, paint);
     CPen* oldPen = dc->SelectObject(&framePen);
     CGdiObject* oldBrush = dc->SelectStockObject(HOLLOW_BRUSH);
     DrawRectangle(&context, 0, top, width, top + height);

@@ -120,26 +120,38 @@ bool CTq2DCurveGridOverlay::_BeginRaster(CDC* dc, SRaster& r) {
   m_imageHeight = static_cast<int>(high);
   _GridColorTables(m_blue, m_green, m_red);
   m_rowTail = 0;
-  r.pixels.assign(size_t(m_imageWidth) * size_t(m_imageHeight), _Pack(m_nColors + 1));
+  r.pixels.clear();
   return true;
 }
 
-void CTq2DCurveGridOverlay::_EndRaster(CDC* dc, SRaster& r, CTqImage::EDrawColorType colorType, bool keyed,
-                                       float transparency) {
+void CTq2DCurveGridOverlay::_DrawRaster(CDC* dc, SRaster& r, CTqImage::EDrawColorType colorType, bool keyed,
+                                        float transparency,
+                                        const std::function<void(unsigned char*)>& paint) {
   CTqImage image;
   image.SetDrawColorType(colorType);
   if (keyed) image.SetTransparentColor(static_cast<COLORREF>(GetColor(m_nColors + 1)));
   image.SetTransparency(transparency);
   const bool scaled = r.scaling != 1;
-  TqDrawRasterBands(dc, image, r.px0, r.py1, m_imageWidth, m_imageHeight, scaled ? r.px1 - r.px0 + 1 : 0,
+  const int W = m_imageWidth, H = m_imageHeight;
+  TqDrawRasterBands(dc, image, r.px0, r.py1, W, H, scaled ? r.px1 - r.px0 + 1 : 0,
                     scaled ? r.py0 - r.py1 + 1 : 0, 1, [&](CTqImage& band, int first, int rows) {
+                      // Raster rows [first, first + rows) from the top are the painters'
+                      // lines [H - first - rows, H - first) from the bottom. An element
+                      // reaches a line within half a pixel of its box (PixelRange
+                      // rounds), kept here with a line to spare either way.
+                      m_bandLine = H - first - rows;
+                      m_bandLines = rows;
+                      const double step = (m_imageRect.y1 - m_imageRect.y0) / std::max(1, H - 1);
+                      m_bandYLow = m_imageRect.y0 + (m_bandLine - 2) * step;
+                      m_bandYHigh = m_imageRect.y0 + (m_bandLine + rows + 1) * step;
+                      r.pixels.assign(size_t(W) * size_t(rows), _Pack(m_nColors + 1));
+                      paint(reinterpret_cast<unsigned char*>(r.pixels.data()));
                       // The painted pixels' lines are the bitmap's, bottom-up.
-                      m_rowTail = band.GetScanLineWidth() - 3 * m_imageWidth;
+                      m_rowTail = band.GetScanLineWidth() - 3 * W;
                       for (int t = first; t < first + rows; ++t) {
                         BYTE* p = TqBandRow(band, first, t);
-                        const int line = m_imageHeight - 1 - t;
-                        const uint32_t* q = r.pixels.data() + size_t(line) * size_t(m_imageWidth);
-                        for (int c = 0; c < m_imageWidth; ++c) {
+                        const uint32_t* q = r.pixels.data() + size_t(H - 1 - t - m_bandLine) * size_t(W);
+                        for (int c = 0; c < W; ++c) {
                           p[3 * c] = BYTE(q[c]);
                           p[3 * c + 1] = BYTE(q[c] >> 8);
                           p[3 * c + 2] = BYTE(q[c] >> 16);
@@ -147,6 +159,15 @@ void CTq2DCurveGridOverlay::_EndRaster(CDC* dc, SRaster& r, CTqImage::EDrawColor
                       }
                       return true;
                     });
+  r.pixels = std::vector<uint32_t>();
+  m_bandLine = m_bandLines = 0;
+}
+
+bool CTq2DCurveGridOverlay::_MeetsBand(const CTqTriNode* nodes, int count) const {
+  double low = nodes[0].y, high = nodes[0].y;
+  for (int i = 1; i < count; ++i) low = std::min(low, nodes[i].y), high = std::max(high, nodes[i].y);
+  // Not a number: left to the painter, which finds no pixels for it.
+  return !(high < m_bandYLow || low > m_bandYHigh);
 }
 
 uint32_t CTq2DCurveGridOverlay::_Pack(int index) const {
@@ -160,6 +181,12 @@ void CTq2DCurveGridOverlay::_Paint(uint32_t* pixels, CTqVertexElement* e, int ki
   const int W = m_imageWidth, H = m_imageHeight;
   CTqVertexElement::SRect range{};
   std::vector<double> xs, ys;
+  // In a band, only its lines are held, from m_bandLine up; outside one
+  // (a subclass painting its own buffer), every line of the raster.
+  const int bandLine = m_bandLines > 0 ? m_bandLine : 0, bandLines = m_bandLines > 0 ? m_bandLines : H;
+  if (!e->PixelRange(m_imageRect, W, H, range) || H - 1 - range.top < bandLine ||
+      H - 1 - range.bottom >= bandLine + bandLines)
+    return;
   if (!e->CalculateIndexTable(m_imageRect, W, H, range, xs, ys) || xs.empty()) return;
   const double d = CTqVertexElement::GetDeleteValue();
   const int deleted = m_nColors + 1;
@@ -188,8 +215,8 @@ void CTq2DCurveGridOverlay::_Paint(uint32_t* pixels, CTqVertexElement* e, int ki
   for (size_t iy = 0; iy < ys.size(); ++iy) {
     const double y = ys[iy];
     if (y < m_imageRect.y0 || y > m_imageRect.y1) continue;
-    const int line = H - 1 - range.bottom + int(iy);  // rows bottom-up
-    if (line < 0 || line >= H) continue;
+    const int line = H - 1 - range.bottom + int(iy) - bandLine;  // rows bottom-up, in the band
+    if (line < 0 || line >= bandLines) continue;
     for (size_t ix = 0; ix < xs.size(); ++ix) {
       const double x = xs[ix];
       if (x < m_imageRect.x0 || x > m_imageRect.x1) continue;
@@ -266,18 +293,18 @@ void CTq2DCurveGridOverlay::DrawBoxContourRasterized(CDC* dc, CTqImage::EDrawCol
   const DeleteValueScope scope(g.deleteValue);
   const int columns = g.BoxColumns(m_wrapAround), rows = g.BoxRows(m_wrapAround);
   const bool fem = IsSmoothEdge() != 0;
-  unsigned char* bits = reinterpret_cast<unsigned char*>(r.pixels.data());
-  _AlternateParallel(rows, [&](int k) {
-    CTqTriNode nodes[4];
-    CTqQuadrangle quadrangle(fem);
-    for (int j = 0; j < columns; ++j) {
-      if (!g.Cell(j, k, nodes)) continue;
-      quadrangle.SetFEMDeleteValue(fem);
-      quadrangle.SetNodes(nodes);
-      AddBoxContourElementToImage(bits, &quadrangle);
-    }
+  _DrawRaster(dc, r, colorType, true, transparency, [&](unsigned char* bits) {
+    _AlternateParallel(rows, [&](int k) {
+      CTqTriNode nodes[4];
+      CTqQuadrangle quadrangle(fem);
+      for (int j = 0; j < columns; ++j) {
+        if (!g.Cell(j, k, nodes) || !_MeetsBand(nodes, 4)) continue;
+        quadrangle.SetFEMDeleteValue(fem);
+        quadrangle.SetNodes(nodes);
+        AddBoxContourElementToImage(bits, &quadrangle);
+      }
+    });
   });
-  _EndRaster(dc, r, colorType, true, transparency);
 }
 
 void CTq2DCurveGridOverlay::DrawBoxContourVectorized(CDC* dc, CTqImage::EDrawColorType colorType,
@@ -369,28 +396,28 @@ void CTq2DCurveGridOverlay::DrawShadedContour(CDC* dc) {
   if (!_BeginRaster(dc, r)) return;
   const DeleteValueScope scope(g.deleteValue);
   const bool fem = IsSmoothEdge() != 0;
-  unsigned char* bits = reinterpret_cast<unsigned char*>(r.pixels.data());
-  auto paint = [&](tqcurve::EPart part, int a, int b) {
-    CTqTriNode nodes[4];
-    if (!g.Centre(part, a, b, nodes)) return;
-    CTqQuadrangle quadrangle(fem);
-    quadrangle.SetNodes(nodes);
-    AddShadedContourElementToImage(bits, &quadrangle);
-  };
-  _AlternateParallel(g.Count(tqcurve::eInterior), [&](int k) {
-    for (int j = 0; j + 1 < g.nj; ++j) paint(tqcurve::eInterior, j, k);
+  _DrawRaster(dc, r, GetShadingColorType(), false, GetTransparencyIntensity(), [&](unsigned char* bits) {
+    auto paint = [&](tqcurve::EPart part, int a, int b) {
+      CTqTriNode nodes[4];
+      if (!g.Centre(part, a, b, nodes) || !_MeetsBand(nodes, 4)) return;
+      CTqQuadrangle quadrangle(fem);
+      quadrangle.SetNodes(nodes);
+      AddShadedContourElementToImage(bits, &quadrangle);
+    };
+    _AlternateParallel(g.Count(tqcurve::eInterior), [&](int k) {
+      for (int j = 0; j + 1 < g.nj; ++j) paint(tqcurve::eInterior, j, k);
+    });
+    if (m_wrapAround != VerticalWrapAround) {
+      for (tqcurve::EPart part : {tqcurve::eBottom, tqcurve::eTop})
+        _AlternateParallel(g.Count(part), [&](int i) { paint(part, i, 0); });
+    }
+    if (m_wrapAround != HorizontalWrapAround) {
+      for (tqcurve::EPart part : {tqcurve::eLeft, tqcurve::eRight})
+        _AlternateParallel(g.Count(part), [&](int i) { paint(part, i, 0); });
+    }
+    if (m_wrapAround == NoWrapAround)
+      for (int i = 0; i < 4; ++i) paint(tqcurve::eCorner, i, 0);
   });
-  if (m_wrapAround != VerticalWrapAround) {
-    for (tqcurve::EPart part : {tqcurve::eBottom, tqcurve::eTop})
-      _AlternateParallel(g.Count(part), [&](int i) { paint(part, i, 0); });
-  }
-  if (m_wrapAround != HorizontalWrapAround) {
-    for (tqcurve::EPart part : {tqcurve::eLeft, tqcurve::eRight})
-      _AlternateParallel(g.Count(part), [&](int i) { paint(part, i, 0); });
-  }
-  if (m_wrapAround == NoWrapAround)
-    for (int i = 0; i < 4; ++i) paint(tqcurve::eCorner, i, 0);
-  _EndRaster(dc, r, GetShadingColorType(), false, GetTransparencyIntensity());
 }
 
 // ---- Isolines and labels ----

@@ -13,10 +13,13 @@
 // Raster drawings paint elements in parallel into a staging buffer of whole
 // 32-bit pixels, written atomically, so a pixel on an edge that two elements
 // share takes one element's colour and never a mix; the buffer is then copied
-// into the 24-bit image. The grid data are held, never owned.
+// into the 24-bit image. Both hold one band of rows at a time (see
+// TqRasterBands.h), each band painted by the elements that reach it. The
+// grid data are held, never owned.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <vector>
 
@@ -94,16 +97,22 @@ class CTq2DCurveGridOverlay : public CTq2DGridOverlay {
   // Removes colliding and repeated labels from the slot grid and appends the rest in slot order.
   void _ThinLabels(CTqArray2D<CTqIsolineLabel*>& slots, std::list<CTqIsolineLabel*>& labels);
 
-  // The raster being painted: image rectangle, size and staging pixels.
+  // The raster being painted: image rectangle, size and the staging pixels
+  // of the band being painted.
   struct SRaster {
     int px0 = 0, py0 = 0, px1 = 0, py1 = 0, scaling = 1;
     std::vector<uint32_t> pixels;
   };
   // Sets up the raster over the view cut to the data area; false when it holds no pixels.
   bool _BeginRaster(CDC* dc, SRaster& raster);
-  // Copies the staging pixels into an image and draws it.
-  void _EndRaster(CDC* dc, SRaster& raster, CTqImage::EDrawColorType colorType, bool keyed,
-                  float transparency);
+  // Draws the raster a band of rows at a time: paint(bits) paints every
+  // element into the staging pixels, which hold the band's rows only (the
+  // painters keep to them), and the band is drawn and let go of. Memory
+  // stays bounded by a band whatever the page.
+  void _DrawRaster(CDC* dc, SRaster& raster, CTqImage::EDrawColorType colorType, bool keyed,
+                   float transparency, const std::function<void(unsigned char*)>& paint);
+  // Whether an element of these corners may paint a pixel of the band being painted.
+  bool _MeetsBand(const CTqTriNode* nodes, int count) const;
   // The image rectangle: the view cut to the data area.
   void _UpdateImageRect();
   // Runs paint(j) for j in [0, count) on the threads, even j first, then odd
@@ -123,6 +132,10 @@ class CTq2DCurveGridOverlay : public CTq2DGridOverlay {
   int m_imageWidth;
   int m_imageHeight;
   int m_rowTail;
+  // The band being painted: its first line (bottom-up, as the painters
+  // count them) and line count, and the world y its elements may reach.
+  int m_bandLine = 0, m_bandLines = 0;
+  double m_bandYLow = 0, m_bandYHigh = 0;
   std::vector<unsigned char> m_red, m_green, m_blue;
   int m_lastCellJ;
   int m_lastCellK;

@@ -59,24 +59,24 @@ void CTq2DCurveGridOverlayEx::DrawShadedContour(CDC* dc) {
   std::vector<CTqQuadrangle>& quads = *m_elements.GetElements();
   LONG nj = 0, nk = 0;
   m_pGridData->GetXYAxisInfo(&nj, &nk, nullptr, nullptr);
-  unsigned char* bits = reinterpret_cast<unsigned char*>(r.pixels.data());
   // Cell (j, k) is quadrangle k nj + j: rows of cells, neighbouring rows never at once.
   const int rows = (nj > 0 && LONG(quads.size()) == nj * nk) ? int(nk) : 0;
-  _AlternateParallel(rows, [&](int k) {
-    for (int j = 0; j < int(nj); ++j) {
-      CTqQuadrangle& q = quads[size_t(k) * size_t(nj) + size_t(j)];
-      CTqTriNode** raw = q.GetRawData();
-      bool finite = true;
-      for (int i = 0; i < 4; ++i) finite = finite && std::isfinite(raw[i]->x) && std::isfinite(raw[i]->y);
-      if (!finite) continue;
-      if (smooth || q.GetMassCenter()->z != d)
-        AddShadedContourElementToImage(bits, &q);
-      else
-        AddDeleteValueElementToImage(bits, &q);
-    }
+  _DrawRaster(dc, r, GetShadingColorType(), false, GetTransparencyIntensity(), [&](unsigned char* bits) {
+    _AlternateParallel(rows, [&](int k) {
+      for (int j = 0; j < int(nj); ++j) {
+        CTqQuadrangle& q = quads[size_t(k) * size_t(nj) + size_t(j)];
+        CTqTriNode** raw = q.GetRawData();
+        bool finite = true;
+        for (int i = 0; i < 4; ++i) finite = finite && std::isfinite(raw[i]->x) && std::isfinite(raw[i]->y);
+        if (!finite) continue;
+        if (smooth || q.GetMassCenter()->z != d)
+          AddShadedContourElementToImage(bits, &q);
+        else
+          AddDeleteValueElementToImage(bits, &q);
+      }
+    });
   });
   CTqVertexElement::SetDeleteValue(previous);
-  _EndRaster(dc, r, GetShadingColorType(), false, GetTransparencyIntensity());
 }
 
 void CTq2DCurveGridOverlayEx::DrawIsolines(CDC* dc) {

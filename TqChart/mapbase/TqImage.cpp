@@ -551,7 +551,8 @@ int CTqImage::_DrawWithGdiPlus(CDC* dc, int mode, int x, int y, int width, int h
                         TqDrawDibUnscaled(graphics, info, GetBits(), 0, 0, sourceX, sourceY, sourceWidth,
                                           sourceHeight, attributes);
     GpBitmap* bitmap = nullptr;
-    if (!copied && GdipCreateBitmapFromGdiDib(info, GetBits(), &bitmap) != Ok) drawn = 0;
+    // Drawn before the image changes or goes: the bitmap reads the image's own rows.
+    if (!copied && TqCreateBitmapOverDib(info, GetBits(), &bitmap) != Ok) drawn = 0;
     if (bitmap) {
       GdipBitmapSetResolution(bitmap, REAL(double(sourceWidth) * dc->GetDeviceCaps(LOGPIXELSX) / width),
                               REAL(double(sourceHeight) * dc->GetDeviceCaps(LOGPIXELSY) / height));

@@ -103,24 +103,58 @@ GpBitmap::GpBitmap(UINT width, UINT height)
     : m_width(width), m_height(height), m_pixels((size_t)width * height) {}
 GpBitmap::~GpBitmap() = default;
 
-GpStatus GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, void* bits, GpBitmap** bitmap) {
+namespace {
+
+// Whether a DIB can be a bitmap: Ok, or why not.
+GpStatus _CheckDib(const BITMAPINFO* info, const void* bits, GpBitmap** bitmap) {
   if (!info || !bits || !bitmap) return InvalidParameter;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biCompression != BI_RGB || !TqDibBitCountSupported(h.biBitCount) || h.biWidth <= 0 || h.biHeight == 0)
     return InvalidParameter;
-  LONG height = std::abs(h.biHeight);
-  if ((int64_t)h.biWidth * height > (int64_t)1 << 28) return OutOfMemory;
+  if ((int64_t)h.biWidth * std::abs(h.biHeight) > (int64_t)1 << 28) return OutOfMemory;
+  return Ok;
+}
+
+// Row y (top-down) of a DIB as 0xAARRGGBB: DIB pixels are opaque.
+void _DecodeOpaqueRow(const BITMAPINFO* info, const BYTE* bits, LONG y, ARGB* out) {
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const LONG height = std::abs(h.biHeight);
+  const BYTE* row =
+      bits + (size_t)TqDibRowBytes(h.biWidth, h.biBitCount) * (h.biHeight < 0 ? y : height - 1 - y);
+  TqDecodeDibRow(row, h.biBitCount, info->bmiColors, TqDibColorCount(h), h.biWidth, out);
+  for (LONG x = 0; x < h.biWidth; ++x) out[x] |= 0xFF000000u;
+}
+
+}  // namespace
+
+GpStatus GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, void* bits, GpBitmap** bitmap) {
+  if (const GpStatus status = _CheckDib(info, bits, bitmap); status != Ok) return status;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const LONG height = std::abs(h.biHeight);
   auto* bm = new GpBitmap((UINT)h.biWidth, (UINT)height);
-  LONG stride = TqDibRowBytes(h.biWidth, h.biBitCount);
-  int colors = TqDibColorCount(h);
-  for (LONG y = 0; y < height; ++y) {
-    const BYTE* row = (const BYTE*)bits + (size_t)stride * (h.biHeight < 0 ? y : height - 1 - y);
-    ARGB* out = bm->Pixels() + (size_t)y * h.biWidth;
-    TqDecodeDibRow(row, h.biBitCount, info->bmiColors, colors, h.biWidth, out);
-    for (LONG x = 0; x < h.biWidth; ++x) out[x] |= 0xFF000000u;  // DIB pixels are opaque
-  }
+  for (LONG y = 0; y < height; ++y)
+    _DecodeOpaqueRow(info, (const BYTE*)bits, y, bm->Pixels() + (size_t)y * h.biWidth);
   *bitmap = bm;
   return Ok;
+}
+
+GpStatus TqCreateBitmapOverDib(const BITMAPINFO* info, const void* bits, GpBitmap** bitmap) {
+  if (const GpStatus status = _CheckDib(info, bits, bitmap); status != Ok) return status;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  auto* bm = new GpBitmap((UINT)h.biWidth, 0);
+  bm->m_height = (UINT)std::abs(h.biHeight);
+  const BYTE* header = (const BYTE*)info;
+  bm->m_dibInfo.assign(header, header + sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * TqDibColorCount(h));
+  bm->m_dibBits = (const BYTE*)bits;
+  *bitmap = bm;
+  return Ok;
+}
+
+const ARGB* GpBitmap::_Row(int y, std::vector<ARGB>& row) const {
+  if (!m_dibBits) return m_pixels.data() + (size_t)y * m_width;
+  row.resize(m_width);
+  _DecodeOpaqueRow((const BITMAPINFO*)m_dibInfo.data(), m_dibBits, y, row.data());
+  return row.data();
 }
 
 GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi) {
@@ -233,10 +267,12 @@ GpStatus GpBitmap::_DrawTile(GpGraphics& graphics, const REAL dst[4], const REAL
   cairo_surface_flush(s);
   BYTE* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
+  std::vector<ARGB> decoded;
   for (int y = sy; y < ey; ++y) {
     auto* row = (uint32_t*)(data + (size_t)stride * (y - sy));
+    const ARGB* source = _Row(y, decoded);
     for (int x = sx; x < ex; ++x) {
-      ARGB p = m_pixels[(size_t)y * m_width + x];
+      ARGB p = source[x];
       if (attributes) p = attributes->Apply(p);
       unsigned a = p >> 24;
       // Opaque pixels premultiply to themselves, transparent ones to 0.

@@ -80,7 +80,8 @@ class GpImage {
                           const GpImageAttributes* attributes) = 0;
 };
 
-// A bitmap: a 32-bit copy of the DIB it was made from, with a resolution.
+// A bitmap: a 32-bit copy of the DIB it was made from, with a resolution;
+// or, made by TqCreateBitmapOverDib, the DIB's own rows, read where drawn.
 class GpBitmap : public GpImage {
  public:
   GpBitmap(UINT width, UINT height);
@@ -89,15 +90,22 @@ class GpBitmap : public GpImage {
   UINT Height() const override { return m_height; }
   GpStatus DrawTo(GpGraphics& graphics, const REAL dst[4], const REAL src[4],
                   const GpImageAttributes* attributes) override;
-  ARGB* Pixels() { return m_pixels.data(); }  // top-down rows, 0xAARRGGBB
+  // Top-down rows, 0xAARRGGBB; none for a bitmap over a DIB.
+  ARGB* Pixels() { return m_pixels.data(); }
   REAL m_dpiX = 96, m_dpiY = 96;
 
  private:
+  friend GpStatus TqCreateBitmapOverDib(const BITMAPINFO* info, const void* bits, GpBitmap** bitmap);
   // Draws the source pixels [sx, ex) x [sy, ey) where DrawTo puts them.
   GpStatus _DrawTile(GpGraphics& graphics, const REAL dst[4], const REAL src[4], int sx, int sy, int ex,
                      int ey, const GpImageAttributes* attributes);
+  // Row y (top-down), decoded into row where the bitmap reads a DIB.
+  const ARGB* _Row(int y, std::vector<ARGB>& row) const;
   UINT m_width, m_height;
   std::vector<ARGB> m_pixels;
+  // Over a DIB: its header and colour table, and its bits (not owned).
+  std::vector<BYTE> m_dibInfo;
+  const BYTE* m_dibBits = nullptr;
 };
 
 // The tiles DrawTo cuts a width x height source into: at most 16,384 pixels
@@ -140,6 +148,10 @@ GpStatus GdipResetWorldTransform(GpGraphics* graphics);
 
 // Copies the DIB (BI_RGB, 1 to 32 bits) into a new bitmap.
 GpStatus GdipCreateBitmapFromGdiDib(const BITMAPINFO* info, void* bits, GpBitmap** bitmap);
+// A bitmap drawn as GdipCreateBitmapFromGdiDib's would be, that reads the
+// DIB's rows where it is drawn instead of holding a 32-bit copy of them (4
+// bytes a pixel): the bits must outlive it and stay as they are.
+GpStatus TqCreateBitmapOverDib(const BITMAPINFO* info, const void* bits, GpBitmap** bitmap);
 GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi);
 
 // Copies the source rectangle of a 24-bit DIB unscaled onto a memory DC

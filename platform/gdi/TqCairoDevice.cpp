@@ -1225,12 +1225,19 @@ BOOL TqCairoDevice::DrawImageSurface(cairo_surface_t* image, const TqAffine& ima
   }
   TqAffine inv;
   if (!imageToDevice.Invert(inv)) return FALSE;
+  // Smoothing on a raster surface fades an image's edge pixels into the page
+  // unless the pattern pads them out. A document surface keeps the image for
+  // the reader, who draws it within its own edges; there, a padded pattern
+  // makes Cairo keep a padded copy of each image beside it until the page
+  // ends, as large as the image.
+  cairo_surface_t* target = _Surface();
+  const bool raster = !target || cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
   return _Draw(box, [&](cairo_t* cr) {
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
     cairo_matrix_t pm = _ToCairo(inv);
     cairo_pattern_set_matrix(pattern, &pm);
     cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
-    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_extend(pattern, raster ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);

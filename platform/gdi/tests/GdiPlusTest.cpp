@@ -291,6 +291,99 @@ TEST(GdiPlus, ColourKeyedCopyOfLongRowsKeepsTheTargetUnderEveryKeyPixel) {
   }
 }
 
+// A bitmap over a DIB's own rows draws what a bitmap copied from the DIB
+// draws, whatever the DIB's depth, row order and colour table, scaled,
+// cut to a sub-rectangle and through a colour key.
+TEST(GdiPlus, BitmapOverADibDrawsAsItsCopy) {
+  const int sw = 7, sh = 5;
+  for (const int bitCount : {1, 4, 8, 16, 24, 32})
+    for (const bool topDown : {false, true}) {
+      SCOPED_TRACE(std::to_string(bitCount) + (topDown ? " bits, top-down" : " bits, bottom-up"));
+      struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+      } info{};
+      info.header.biSize = sizeof(BITMAPINFOHEADER);
+      info.header.biWidth = sw;
+      info.header.biHeight = topDown ? -sh : sh;
+      info.header.biPlanes = 1;
+      info.header.biBitCount = WORD(bitCount);
+      unsigned seed = 12345;
+      auto next = [&seed] { return BYTE((seed = seed * 1103515245u + 12345u) >> 16); };
+      for (RGBQUAD& q : info.colours) q = RGBQUAD{next(), next(), next(), 0};
+      std::vector<BYTE> bits(size_t(((sw * bitCount + 31) / 32) * 4) * sh);
+      for (BYTE& b : bits) b = next();
+      const BITMAPINFO* dib = reinterpret_cast<const BITMAPINFO*>(&info);
+      GpImageAttributes* keyed = nullptr;
+      GdipCreateImageAttributes(&keyed);
+      GdipSetImageAttributesColorKeys(keyed, ColorAdjustTypeDefault, TRUE, 0xFF000000u, 0xFF7F7F7Fu);
+      for (const GpImageAttributes* attributes :
+           {static_cast<const GpImageAttributes*>(nullptr), static_cast<const GpImageAttributes*>(keyed)}) {
+        TqImageDC copied(30, 24, 24), over(30, 24, 24);
+        for (TqImageDC* img : {&copied, &over}) {
+          GpBitmap* bm = nullptr;
+          ASSERT_EQ(img == &copied ? GdipCreateBitmapFromGdiDib(dib, bits.data(), &bm)
+                                   : TqCreateBitmapOverDib(dib, bits.data(), &bm),
+                    Ok);
+          GpGraphics* g = nullptr;
+          GdipCreateFromHDC(img->dc, &g);
+          GdipSetPageUnit(g, UnitPixel);
+          GdipTranslateWorldTransform(g, 1.5f, 2, MatrixOrderAppend);
+          EXPECT_EQ(GdipDrawImageRectRect(g, bm, 0, 0, 24, 15, 1, 1, REAL(sw - 1), REAL(sh - 2), UnitPixel,
+                                          attributes, nullptr, nullptr),
+                    Ok);
+          GdipDeleteGraphics(g);
+          GdipDisposeImage(bm);
+        }
+        EXPECT_EQ(std::memcmp(copied.Bits(), over.Bits(), size_t(92) * 24), 0);
+      }
+      GdipDisposeImageAttributes(keyed);
+    }
+  GpBitmap* bm = nullptr;
+  BITMAPINFO bad{};
+  BYTE none[4] = {};
+  EXPECT_EQ(TqCreateBitmapOverDib(&bad, none, &bm), InvalidParameter);
+  EXPECT_EQ(bm, nullptr);
+}
+
+// A printed page holds each picture once and as it is: the page's images
+// are the picture's own size wherever it lies between the page's points.
+// Cairo pads a picture out to whole points of the page for a padded
+// pattern, and kept that copy beside it until the page ended.
+TEST(GdiPlus, PrintedPageHoldsEachPictureWithoutAPaddedCopy) {
+  const std::string path = TqTestTempDir() + "/gdiplus_unpadded.pdf";
+  SmallDib dib;
+  for (const REAL offset : {0.0f, 3.0f, 7.5f}) {
+    SCOPED_TRACE(offset);
+    {
+      CDC printer;
+      ASSERT_TRUE(printer.Attach(TqCreatePdfPrinterDC(path.c_str(), 20, 20, 600)));
+      ASSERT_GT(printer.StartDoc("unpadded"), 0);
+      ASSERT_GT(printer.StartPage(), 0);
+      GpGraphics* g = nullptr;
+      GpBitmap* bm = nullptr;
+      ASSERT_EQ(GdipCreateBitmapFromGdiDib(&dib.info, dib.bits, &bm), Ok);
+      ASSERT_EQ(GdipCreateFromHDC(printer.GetSafeHdc(), &g), Ok);
+      GdipSetPageUnit(g, UnitPixel);
+      GdipTranslateWorldTransform(g, 100 + offset, 100 + offset, MatrixOrderAppend);
+      // At its own size: a pixel of 600 dpi is an eighth of the page's point.
+      EXPECT_EQ(GdipDrawImageRectRect(g, bm, 0, 0, 2, 2, 0, 0, 2, 2, UnitPixel, nullptr, nullptr, nullptr),
+                Ok);
+      GdipDisposeImage(bm);
+      GdipDeleteGraphics(g);
+      EXPECT_GT(printer.EndPage(), 0);
+      EXPECT_GT(printer.EndDoc(), 0);
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = pdf.find("/Subtype /Image");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(std::atol(pdf.c_str() + pdf.find("/Width ", at) + 7), 2);
+    EXPECT_EQ(std::atol(pdf.c_str() + pdf.find("/Height ", at) + 8), 2);
+    std::remove(path.c_str());
+  }
+}
+
 // A picture as wide as the largest Cairo surface (32,767 pixels) or wider
 // reaches a printed page whole, in pieces the page takes: each image it
 // holds (the page pads each by a few pixels) is narrower than a surface, and
