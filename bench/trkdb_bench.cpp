@@ -1253,14 +1253,10 @@ void BM_JoinParts(benchmark::State& state) {
   state.counters["join_per_one_part_med"] = Median(join) / Median(floor);
   TqBenchThreads(state, 1);
   std::fprintf(stderr,
-               "%zu parts of %zu particles x 24 steps joined %s (%s), wall seconds min / median:
-"
-               "  merge 10 %.4f / %.4f  merge %zu %.4f / %.4f  last %.4f / %.4f  last / 10th %.2f / %.2f
-"
-               "  whole join %.3f / %.3f  the same rows as one part %.3f / %.3f  join / one part %.2f / %.2f
-"
-               "  data table: largest row id %lld for %lld rows (%.2f), row record %lld rows for %zu steps
-",
+               "%zu parts of %zu particles x 24 steps joined %s (%s), wall seconds min / median:\n"
+               "  merge 10 %.4f / %.4f  merge %zu %.4f / %.4f  last %.4f / %.4f  last / 10th %.2f / %.2f\n"
+               "  whole join %.3f / %.3f  the same rows as one part %.3f / %.3f  join / one part %.2f / %.2f\n"
+               "  data table: largest row id %lld for %lld rows (%.2f), row record %lld rows for %zu steps\n",
                count, particles, kSplits[split], TqBenchLoadText().c_str(), Min(tenth), Median(tenth),
                count / 2, Min(middle), Median(middle), Min(last), Median(last), Min(last) / Min(tenth),
                Median(last) / Median(tenth), Min(join), Median(join), Min(floor), Median(floor),
@@ -1363,10 +1359,6 @@ bool ReadClasses(const std::string& file, std::size_t classes) {
       }
   if (track) ok = trkRelaseTrack(&track) == trkOK && ok;
   return trkReleaseFile(&driver) == trkOK && ok;
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void BM_ManyClasses(benchmark::State& state) {
