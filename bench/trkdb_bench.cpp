@@ -1116,7 +1116,7 @@ bool WriteJoinPart(const std::string& file, std::size_t first, std::size_t parti
   int trackNo = 0, number = 0;
   if (trkCreateFile(file.c_str(), static_cast<int>(file.size()), 2, 0, &driver) != trkOK) return false;
   bool ok = trkAddTrack(driver, &track, &trackNo) == trkOK;
-  char time[32];
+  char time[80];
   const auto stepTime = [&time](std::size_t at) {
     std::snprintf(time, sizeof time, "2026-%02zu-%02zu %02zu:00:00", 6 + at / (24 * 30), 1 + at / 24 % 30,
                   at % 24);
