@@ -73,6 +73,21 @@
 // 9 around each) and the last against the 10th (1 = as cheap: a merge costs
 // what the part brings, not what came before).
 //
+// BM_JoinParts: a run computed in parts joined as the join section of
+// particle-tracks.md does it: each part a database of its own (one class of
+// one variable, range 1 particles x 24 hourly steps), merged one after the
+// other with trkMergeTracks into a new database, then saved and released.
+// Range 2 is the split: 0 per source (each part new particles at the same 24
+// steps), 1 per domain (half of each part's particles held by the part
+// before, their rows replaced), 2 per period (24 new steps in every part),
+// 3 per source into a database written by saves (file option 2 = 0). The
+// floor, in the same run: the same rows (range 0 x range 1 particles x 24
+// steps, per period 24 x range 0 steps) as one part, merged alike. Gives wall
+// seconds of the 10th, the middle and the last merges (the median of 9 around
+// each), the last against the 10th, the whole join (merges, save, release)
+// against the floor's, and the joined data table's largest row id and its
+// row record against its rows and steps.
+//
 // BM_SaveOneStepAgain: a track of 2 particles x 2 timesteps written by saves
 // (write mode 0), one value of timestep 0 changed and the track saved again,
 // over and over: CPU seconds of the 10th and of the last saves (the median of
@@ -1083,6 +1098,167 @@ void BM_MergeParts(benchmark::State& state) {
                Min(last) / Min(tenth), Median(last) / Median(tenth));
 }
 
+// A part of a join, written as a database of its own through the C
+// interface: one class "c" of one variable, particles first ..
+// first + particles - 1 at the steps from step on (hourly from 2026-06-01),
+// each value telling particle, step and part apart.
+bool WriteJoinPart(const std::string& file, std::size_t first, std::size_t particles, std::size_t step,
+                   std::size_t steps, std::size_t part) {
+  std::filesystem::remove(file);
+  void* driver = nullptr;
+  void* track = nullptr;
+  int trackNo = 0, number = 0;
+  if (trkCreateFile(file.c_str(), static_cast<int>(file.size()), 2, 0, &driver) != trkOK) return false;
+  bool ok = trkAddTrack(driver, &track, &trackNo) == trkOK;
+  char time[80];
+  const auto stepTime = [&time](std::size_t at) {
+    std::snprintf(time, sizeof time, "2026-%02zu-%02zu %02zu:00:00", 6 + at / (24 * 30), 1 + at / 24 % 30,
+                  at % 24);
+    return time;
+  };
+  const std::string start = stepTime(step);
+  ok = ok && trkSetTrackDetail(track, 0x10040008, static_cast<int>(start.size()),
+                               const_cast<char*>(start.c_str())) == trkOK;
+  double length = 3600.0;
+  int expected = static_cast<int>(steps);
+  ok = ok && trkSetTrackDetail(track, 0x10200006, 0, &length) == trkOK &&
+       trkSetTrackDetail(track, 0x10200007, 0, &expected) == trkOK;
+  void* cls = nullptr;
+  void* variable = nullptr;
+  int index = 0;
+  ok = ok && trkAddParticleClass(track, &cls, &number) == trkOK &&
+       trkAddClassVariable(cls, &variable, &index) == trkOK;
+  for (std::size_t p = 0; ok && p < particles; ++p) {
+    int pid = 0;
+    ok = trkAddParticle(track, number, static_cast<unsigned>(first + p), 0, &pid) == trkOK;
+  }
+  ok = ok && trkPrepareDataAccess(track) == trkOK;
+  for (std::size_t i = 0; ok && i < steps; ++i) {
+    ok = trkAddTimestep(track, stepTime(step + i), static_cast<int>(step + i), &index) == trkOK;
+    for (std::size_t p = 0; ok && p < particles; ++p) {
+      const double value = Value(first + p, step + i, 0) + 1000.0 * static_cast<double>(part);
+      ok = trkSetParticleTimestepValues(track, number, static_cast<int>(p + 1), index, 0, &value) == trkOK;
+    }
+    ok = ok && trkFinaliseTimestep(track) == trkOK;
+  }
+  ok = ok && trkSaveTrack(track) == trkOK;
+  if (track) ok = trkRelaseTrack(&track) == trkOK && ok;
+  return trkReleaseFile(&driver) == trkOK && ok;
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Joins the part files into a new database as the page's example does (write
+// mode as it goes unless bySaves); gives the wall seconds of each merge and,
+// last, of the save and release. Empty when a call is refused.
+std::vector<double> JoinParts(const std::string& joined, const std::vector<std::string>& parts, bool bySaves) {
+  std::filesystem::remove(joined);
+  void* file = nullptr;
+  void* track = nullptr;
+  int trackNo = 0;
+  std::vector<double> seconds;
+  if (trkCreateFile(joined.c_str(), static_cast<int>(joined.size()), 2, 0, &file) != trkOK) return {};
+  int option = 0;
+  bool ok = (!bySaves || trkSetFileOption(file, 2, sizeof option, &option) == trkOK) &&
+            trkAddTrack(file, &track, &trackNo) == trkOK;
+  for (const std::string& part : parts) {
+    void* partFile = nullptr;
+    void* partTrack = nullptr;
+    const double start = WallSeconds();
+    ok = ok && trkOpenFile(part.c_str(), static_cast<int>(part.size()), 2, 1, 0, &partFile) == trkOK;
+    ok = ok && trkOpenTrack(partFile, 1, &partTrack) == trkOK;
+    ok = ok && trkMergeTracks(&track, &partTrack, nullptr) == trkOK;
+    if (partTrack) trkRelaseTrack(&partTrack);
+    if (partFile) trkReleaseFile(&partFile);
+    seconds.push_back(WallSeconds() - start);
+  }
+  const double start = WallSeconds();
+  ok = ok && trkSaveTrack(track) == trkOK;
+  if (track) ok = trkRelaseTrack(&track) == trkOK && ok;
+  ok = trkReleaseFile(&file) == trkOK && ok;
+  seconds.push_back(WallSeconds() - start);
+  return ok ? seconds : std::vector<double>();
+}
+
+// Of the joined file's data table: the largest row id, the rows, and the
+// rows of its row record (0 when it has none).
+std::vector<long long> JoinedTableFigures(const std::string& file) {
+  sqlite3* db = nullptr;
+  std::vector<long long> figures(3, -1);
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    const char* queries[] = {"SELECT MAX(rowid) FROM PARTICLE_TIMESTEP_DATA_T1_C1",
+                             "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1",
+                             "SELECT COUNT(*) FROM PARTICLE_TIMESTEP_ROWS_T1_C1"};
+    for (std::size_t q = 0; q < 3; ++q) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db, queries[q], -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        figures[q] = sqlite3_column_int64(stmt, 0);
+      sqlite3_finalize(stmt);
+    }
+  }
+  sqlite3_close(db);
+  return figures;
+}
+
+void BM_JoinParts(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  const auto particles = static_cast<std::size_t>(state.range(1));
+  const int split = static_cast<int>(state.range(2));
+  const char* kSplits[] = {"per source", "per domain", "per period", "per source, by saves"};
+  const std::size_t steps = 24;
+  // The parts, and the same rows as one part.
+  std::vector<std::string> parts;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string file = BenchFile(("join_part" + std::to_string(k) + ".track").c_str());
+    const std::size_t first = 1 + k * (split == 1 ? particles / 2 : split == 2 ? 0 : particles);
+    const bool ok = WriteJoinPart(file, first, particles, split == 2 ? k * steps : 0, steps, k);
+    if (!ok) state.SkipWithError("a part could not be written");
+    parts.push_back(file);
+  }
+  const std::vector<std::string> whole = {BenchFile("join_whole.track")};
+  if (!(split == 2 ? WriteJoinPart(whole[0], 1, particles, 0, steps * count, 0)
+                   : WriteJoinPart(whole[0], 1, particles * count, 0, steps, 0)))
+    state.SkipWithError("the one part could not be written");
+  const std::string joined = BenchFile("joined.track");
+  std::vector<double> tenth, middle, last, join, floor;
+  std::vector<long long> figures;
+  for (auto _ : state) {
+    const std::vector<double> one = JoinParts(joined, whole, split == 3);
+    const std::vector<double> seconds = JoinParts(joined, parts, split == 3);
+    if (one.empty() || seconds.size() != count + 1) {
+      state.SkipWithError("a merge was refused");
+      break;
+    }
+    figures = JoinedTableFigures(joined);
+    tenth.push_back(MedianAround(seconds, 9));
+    middle.push_back(MedianAround(seconds, count / 2 - 1));
+    last.push_back(MedianAround(seconds, count - 5));
+    floor.push_back(one[0] + one[1]);
+    double sum = 0.0;
+    for (const double s : seconds) sum += s;
+    join.push_back(sum);
+  }
+  for (const std::string& part : parts) std::filesystem::remove(part);
+  std::filesystem::remove(whole[0]);
+  if (tenth.empty()) return;
+  state.counters["last_per_10th_med"] = Median(last) / Median(tenth);
+  state.counters["join_per_one_part_med"] = Median(join) / Median(floor);
+  TqBenchThreads(state, 1);
+  std::fprintf(stderr,
+               "%zu parts of %zu particles x 24 steps joined %s (%s), wall seconds min / median:\n"
+               "  merge 10 %.4f / %.4f  merge %zu %.4f / %.4f  last %.4f / %.4f  last / 10th %.2f / %.2f\n"
+               "  whole join %.3f / %.3f  the same rows as one part %.3f / %.3f  join / one part %.2f / %.2f\n"
+               "  data table: largest row id %lld for %lld rows (%.2f), row record %lld rows for %zu steps\n",
+               count, particles, kSplits[split], TqBenchLoadText().c_str(), Min(tenth), Median(tenth),
+               count / 2, Min(middle), Median(middle), Min(last), Median(last), Min(last) / Min(tenth),
+               Median(last) / Median(tenth), Min(join), Median(join), Min(floor), Median(floor),
+               Min(join) / Min(floor), Median(join) / Median(floor), figures[0], figures[1],
+               figures[1] > 0 ? static_cast<double>(figures[0]) / static_cast<double>(figures[1]) : 0.0,
+               figures[2], split == 2 ? steps * count : steps);
+}
+
 // Saves a track of 2 particles x 2 timesteps by saves (write mode 0) saves
 // times, changing one value of timestep 0 before each; gives the CPU seconds
 // of each save.
@@ -1179,10 +1355,6 @@ bool ReadClasses(const std::string& file, std::size_t classes) {
   return trkReleaseFile(&driver) == trkOK && ok;
 }
 
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void BM_ManyClasses(benchmark::State& state) {
   const auto many = static_cast<std::size_t>(state.range(0));
   const std::size_t sizes[] = {250, many};
@@ -1245,6 +1417,12 @@ BENCHMARK(BM_PollingViewer)
 BENCHMARK(BM_LateClassMemory)->Args({300, 500, 5000})->Unit(benchmark::kMillisecond)->Iterations(1);
 // A run joined from 1,000 parts in either write mode; a step saved again 1,000 times.
 BENCHMARK(BM_MergeParts)->Args({1000, 1})->Args({1000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JoinParts)
+    ->ArgsProduct({{100}, {200}, {0, 1, 2, 3}})
+    ->Args({1000, 20, 0})
+    ->Args({1000, 20, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_SaveOneStepAgain)->Args({1000})->Unit(benchmark::kMillisecond)->Iterations(3);
 // 4,000 classes against 250.
 BENCHMARK(BM_ManyClasses)->Args({4000})->Unit(benchmark::kMillisecond)->Iterations(1);

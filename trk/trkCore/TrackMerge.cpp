@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,10 @@ bool WroteHeader(const CTrack& target) {
 // found in the target by their times, new ones are appended after its latest
 // one. Everything that could refuse the merge is checked before the target
 // changes or its driver writes anything. Fills the target class of each
-// source class and the target index of each source timestep.
+// source class and the target index of each source timestep, and gives the
+// timesteps the database wrote whose rows changed since (to be written whole).
 void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>& targets,
-                    std::vector<size_t>& stepIndex, std::vector<size_t>& unreached) {
+                    std::vector<size_t>& stepIndex, std::vector<size_t>& unreached, std::set<size_t>& changed) {
   const std::vector<const CParticleClass*> newClasses = CheckJoin(target, source);
 
   CDateTimeInventory& inventory = target.m_TimestepInventory;
@@ -225,7 +227,9 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
   if (extends)
     for (size_t t = 0; t < stepIndex.size(); ++t) {
       if (isNew[t]) continue;
-      driver->m_TimestepDataStates[stepIndex[t]].write.done = false;
+      SRecordHalf& record = driver->m_TimestepDataStates[stepIndex[t]].write;
+      if (record.count > 0 && !record.done) changed.insert(stepIndex[t]);
+      record.done = false;
       // Every class: one finalised again must not stay queued twice.
       for (CTrack::SClassEntry& entry : target.m_Classes) entry.pClass->m_TimestepData.Reopen(stepIndex[t]);
     }
@@ -251,23 +255,133 @@ void JoinLaterMerge(CTrack& target, CTrack& source, std::vector<CParticleClass*>
   driver->CommitTransaction();
 }
 
-// A timestep the database wrote that the track let go of holds its rows in
-// the file alone: they are read back before the merge writes it again, so
-// that the part's rows replace them as rows the track holds (the statistics
-// count each row the file holds once) and the timestep keeps every row, a
-// later change there reaching the file.
-void ReadBackLetGoStep(CTrack& target, size_t index) {
-  IFileDriver& driver = *target.m_pFileDriver;
-  if (index >= driver.m_TimestepDataStates.size() || driver.m_TimestepDataStates[index].write.count == 0)
-    return;
-  const CDateTimeInventory& inventory = target.m_TimestepInventory;
-  for (CTrack::SClassEntry& entry : target.m_Classes) {
-    const CParticleClassVerticalData& data = entry.pClass->m_TimestepData;
-    if (index < data.m_Slots.size() && data.m_Slots[index].state == CParticleClassVerticalData::E_SLOT_EMPTY)
-      driver.ReadTimestepDataParticleClass(index, inventory.GetTime(index), inventory.GetValue(index),
-                                           *entry.pClass, entry.pClass->m_Number, nullptr);
+// A timestep the database wrote, that a later merge brings rows to, is
+// written again with the rows of the part's particles alone: the file keeps
+// the others, and the write replaces the rows of those particles there. So a
+// merge costs the rows it brings, whatever the file holds. Before the part's
+// rows are copied, each class's timestep holds the rows its file or its
+// memory holds of the part's particles (a particle's row there is replaced,
+// which leaves the statistics as they were, as any replaced row; the others
+// are new and counted). A timestep the track let go of reads those rows back
+// from the file; one the track holds sets its rows aside and takes them back,
+// with the part's, once the timestep is written. One let go of that the
+// track still holds when the merge completes (the merge ended there) reads
+// its other rows back then, so that it is held with every row and a change
+// there reaches the file.
+class CPartRows {
+ public:
+  CPartRows(CTrack& target, size_t index) : m_Target(target), m_Index(index) {}
+  CPartRows(const CPartRows&) = delete;
+  CPartRows& operator=(const CPartRows&) = delete;
+
+  // Before the rows of timestep t of the source are copied into the
+  // target's timestep m_Index. partial gathers the timesteps let go of that
+  // now hold the part's particles only. A timestep whose rows changed since
+  // the database wrote it (changed) is written whole, as the change needs.
+  void Begin(CTrack& source, size_t t, const std::vector<CParticleClass*>& targets,
+             const std::set<size_t>& changed, std::vector<std::pair<CParticleClass*, size_t>>& partial) {
+    IFileDriver& driver = *m_Target.m_pFileDriver;
+    if (m_Index >= driver.m_TimestepDataStates.size() || driver.m_TimestepDataStates[m_Index].write.count == 0)
+      return;
+    // The target PIDs of the part's particles at t, by target class.
+    std::map<const CParticleClass*, std::vector<uint64_t>> listed;
+    for (size_t c = 0; c < source.m_Classes.size() && c < targets.size(); ++c) {
+      CParticleClass& sourceClass = *source.m_Classes[c].pClass;
+      sourceClass.m_TimestepData.Prepare(t);
+      std::vector<uint64_t>& pids = listed[targets[c]];
+      for (const CParticleClassHorizontalData::SRow& row : sourceClass.m_TimestepData[t].m_Rows) {
+        uint64_t number = 0;
+        int sourceNumber = 0;
+        // A particle the source does not know fails the copy that follows.
+        if (sourceClass.m_Particles.FindNumber(row.pid, number, sourceNumber))
+          pids.push_back(targets[c]->m_Particles.Insert(number, sourceNumber));
+      }
+    }
+    const CDateTimeInventory& inventory = m_Target.m_TimestepInventory;
+    for (CTrack::SClassEntry& entry : m_Target.m_Classes) {
+      CParticleClass& cls = *entry.pClass;
+      CParticleClassVerticalData& data = cls.m_TimestepData;
+      if (m_Index >= data.m_Slots.size()) continue;
+      const std::vector<uint64_t>& pids = listed[&cls];
+      if (data.m_Slots[m_Index].state == CParticleClassVerticalData::E_SLOT_EMPTY) {
+        data.Prepare(m_Index);
+        partial.emplace_back(&cls, m_Index);
+        if (pids.empty()) continue;
+        // The driver reads back the rows of the particles the timestep lists.
+        CParticleClassHorizontalData& rows = data[m_Index];
+        const std::vector<double> none(rows.m_ValuesPerRow, kTrkDeleteValue);
+        for (const uint64_t pid : pids)
+          if (rows.FindRow(pid) < 0) rows.SetValues(pid, none.data());
+        driver.ReadTimestepDataParticleClass(m_Index, inventory.GetTime(m_Index), inventory.GetValue(m_Index),
+                                             cls, cls.m_Number, nullptr);
+      } else if (data.IsActive(m_Index) && changed.count(m_Index) == 0) {
+        std::unique_ptr<CParticleClassHorizontalData> held(data.m_Slots[m_Index].data);
+        data.m_Slots[m_Index] = CParticleClassVerticalData::SSlot{CParticleClassVerticalData::E_SLOT_EMPTY, nullptr};
+        data.Prepare(m_Index);
+        CParticleClassHorizontalData& rows = data[m_Index];
+        if (rows.m_ValuesPerRow != held->m_ValuesPerRow) {
+          delete data.m_Slots[m_Index].data;
+          data.m_Slots[m_Index].data = held.release();
+          continue;
+        }
+        for (const uint64_t pid : pids) {
+          const int64_t at = held->FindRow(pid);
+          if (at >= 0 && rows.FindRow(pid) < 0) rows.SetValues(pid, held->GetValueRow(static_cast<size_t>(at)));
+        }
+        m_Held.push_back({&cls, std::move(held)});
+      }
+    }
   }
-}
+
+  // The target has finalised (and written) the timestep: a timestep the
+  // track holds takes back its rows, with the part's in them.
+  void Finalised() {
+    for (SHeld& held : m_Held) {
+      CParticleClassVerticalData& data = held.cls->m_TimestepData;
+      if (!data.IsActive(m_Index)) continue;
+      std::unique_ptr<CParticleClassHorizontalData> part(data.m_Slots[m_Index].data);
+      CParticleClassHorizontalData& rows = *held.rows;
+      for (const CParticleClassHorizontalData::SRow& row : part->m_Rows) {
+        const double* values = part->GetValueRow(row.valueRow);
+        const int64_t at = rows.FindRow(row.pid);
+        if (at >= 0)
+          std::copy(values, values + rows.m_ValuesPerRow, rows.GetValueRow(static_cast<size_t>(at)));
+        else
+          rows.SetValues(row.pid, values);
+      }
+      rows.m_Modified = rows.m_Modified || part->m_Modified;
+      rows.m_AsRead = false;
+      rows.Sort();
+      data.m_Slots[m_Index].data = held.rows.release();
+    }
+    m_Held.clear();
+  }
+
+  // The merge completed: a timestep let go of that it ended at, which the
+  // track holds, reads back every row the file holds there.
+  static void Complete(CTrack& target, const std::vector<std::pair<CParticleClass*, size_t>>& partial) {
+    IFileDriver& driver = *target.m_pFileDriver;
+    const CDateTimeInventory& inventory = target.m_TimestepInventory;
+    for (const auto& [cls, index] : partial) {
+      CParticleClassVerticalData& data = cls->m_TimestepData;
+      if (!data.IsActive(index)) continue;
+      std::unique_ptr<CParticleClassHorizontalData> part(data.m_Slots[index].data);
+      data.m_Slots[index] = CParticleClassVerticalData::SSlot{CParticleClassVerticalData::E_SLOT_EMPTY, nullptr};
+      driver.ReadTimestepDataParticleClass(index, inventory.GetTime(index), inventory.GetValue(index), *cls,
+                                           cls->m_Number, nullptr);
+      if (data.IsActive(index)) data[index].m_Modified = part->m_Modified;
+    }
+  }
+
+ private:
+  struct SHeld {
+    CParticleClass* cls;
+    std::unique_ptr<CParticleClassHorizontalData> rows;
+  };
+  CTrack& m_Target;
+  const size_t m_Index;
+  std::vector<SHeld> m_Held;
+};
 
 // What a merge that does not complete (cancelled, refused by its file, or
 // failed) gives back, so that the track keeps the timesteps the merge
@@ -697,11 +811,13 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   std::vector<size_t> stepIndex;
   // Positions of the classes the merge brings whose record waits for it.
   std::vector<size_t> unreached;
+  // The timesteps written whose rows changed since (see JoinLaterMerge).
+  std::set<size_t> changed;
   const bool later = m_TimestepInventory.Size() > 0 || WroteHeader(*this);
   // Unless the merge completes, the track keeps what it finished (see CMergeUndo).
   CMergeUndo undo(*this, later, unreached);
   if (later) {
-    JoinLaterMerge(*this, source, targets, stepIndex, unreached);
+    JoinLaterMerge(*this, source, targets, stepIndex, unreached, changed);
   } else {
     // Everything that could refuse the merge is checked before the target
     // changes: a refused merge leaves it as it was.
@@ -790,9 +906,13 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   for (size_t t = 0; t < timestepCount; ++t) order[t] = t;
   std::stable_sort(order.begin(), order.end(),
                    [&stepIndex](size_t a, size_t b) { return stepIndex[a] < stepIndex[b]; });
+  // The timesteps let go of that a merge into the database reopened with
+  // the part's particles only.
+  std::vector<std::pair<CParticleClass*, size_t>> partial;
   for (const size_t t : order) {
     undo.BeginStep(stepIndex[t]);
-    if (reached) ReadBackLetGoStep(*this, stepIndex[t]);
+    CPartRows partRows(*this, stepIndex[t]);
+    if (reached && classCount > 0) partRows.Begin(source, t, targets, changed, partial);
     for (size_t c = 0; c < classCount; ++c) {
       CParticleClass& sourceClass = *source.m_Classes[c].pClass;
       CParticleClass& targetClass = *targets[c];
@@ -827,6 +947,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
           m_ExpectedTimestepCount = std::max(m_ExpectedTimestepCount, static_cast<int>(stepIndex[t] + 1));
         undo.BeforeFinalise(stepIndex[t]);
         FinaliseTimestep(stepIndex[t]);
+        partRows.Finalised();
         undo.FinishStep(stepIndex[t]);
         source.FinaliseTimestep(t);
         // Merged, the part's timestep is let go of where its file holds it
@@ -842,6 +963,7 @@ void CTrack::ImportTrack(const CTrack& constSource, ProgressCallback callback) {
   }
   m_Modified = true;
   if (cancel) Fail("user chanceled operation!", __LINE__);
+  if (reached) CPartRows::Complete(*this, partial);
   undo.Complete();
   // Merged whole: the classes it brought are the track's as any other (a
   // part of no timesteps wrote none of them yet).

@@ -101,6 +101,7 @@ void CFileDriverSQLite::_ResetFileState() {
   m_RowRanges.clear();
   m_RangeStarts.clear();
   m_RangesToPrune.clear();
+  m_RewriteIndexed.clear();
   m_TimestepPositions.clear();
   m_TimestepRows.clear();
   m_ReadClassPositions.clear();

@@ -396,6 +396,20 @@ class CFileDriverSQLite : public TRK::CFileDriver {
   std::vector<std::vector<std::vector<SRowRange>>> m_RowRanges;
   std::vector<int64_t> m_RangeStarts;     // by class position - 1, while rows are written; -1 none
   std::set<std::size_t> m_RangesToPrune;  // timestep indexes written since the last prune
+  // By class position - 1: whether the class's data table has the rewrite
+  // index (kRewriteIndexPrefix) as the file stands. Its rows are then found
+  // through it instead of the row ranges, which are still kept (a failed
+  // write forgets the mark, and the ranges serve again), and the row
+  // stretch record is emptied and no longer written: readers read through
+  // the index too.
+  std::vector<bool> m_RewriteIndexed;
+  bool _RewriteIndexed(std::size_t position) const {
+    return position > 0 && position <= m_RewriteIndexed.size() && m_RewriteIndexed[position - 1];
+  }
+  // Makes the rewrite index of the class at position, once: a merge brings
+  // rows to a timestep written before, whose replaced rows must be found
+  // without a search of every row the timestep holds.
+  void _IndexRewrittenRows(std::size_t position);
 
   // Reading a class whose data table has no index on its timestep column (a
   // file read-only here, held by a writer, or not yet indexed): the runs of

@@ -293,6 +293,8 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
       std::any_of(m_ClassRowIDs.begin(), m_ClassRowIDs.end(),
                   [&](const SClassRow& row) { return row.track == m_TrackRowID && row.position == written; });
   if (read == m_ReadClassPositions.end() && !wroteClass) {
+    // Nor of the particles a merge's timestep lists (see below).
+    if (!data.m_Rows.empty() && !_TrackIsRead()) data.Clear();
     TRK::CFileDriver::ReadTimestepDataParticleClass(index, time, value, cls, classNo, callback);
     return;
   }
@@ -322,8 +324,7 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
     for (std::size_t k = 0; k < values.size(); ++k)
       values[k] = fromColumn[k] >= 0 ? m_DB.GetValue(stmt, static_cast<int>(fromColumn[k])) : kNoValue;
   };
-  const auto store = [&](uint64_t number, int source) {
-    const uint64_t pid = cls.m_Particles.Insert(number, source);
+  const auto storePID = [&](uint64_t pid) {
     if (pid < listed.size() && listed[pid] &&
         cls.OverwriteTimestepValues(index, pid, values.data(), values.size()))
       return;
@@ -331,6 +332,7 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
     listed[pid] = true;
     data.SetValues(pid, values.data());
   };
+  const auto store = [&](uint64_t number, int source) { storePID(cls.m_Particles.Insert(number, source)); };
   const auto readRows = [&](CSQLStatement& stmt) {
     while (_NextRow(stmt, __LINE__, kFunction)) {
       readValues(stmt);
@@ -358,7 +360,42 @@ void CFileDriverSQLite::ReadTimestepDataParticleClass(std::size_t index, const t
     }
   };
   CSQLStatement stmt;
-  if (wroteClass) {
+  if (wroteClass && !data.m_Rows.empty()) {
+    // A timestep that lists particles already (a merge's part brings them
+    // to a timestep the track let go of) reads back their rows alone, found
+    // through the rewrite index: the rows of this driver's table hold the
+    // class's own PIDs. A listed particle the file holds no row of loses its
+    // row, so that the timestep holds what the file holds of them.
+    std::vector<uint64_t> pids;
+    pids.reserve(data.m_Rows.size());
+    for (const TRK::CParticleClassHorizontalData::SRow& row : data.m_Rows) pids.push_back(row.pid);
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    data.Clear();
+    _IndexRewrittenRows(written);
+    std::string select = "SELECT ";
+    for (std::size_t k = 0; k < columns; ++k) select += "V" + std::to_string(k) + ", ";
+    select += "_ParticleID FROM " + TrackDB::DataTableName(m_TrackRowID, written) +
+              " WHERE _TimestepID=? AND _ParticleID IN (?";
+    const std::size_t block = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(m_DB.GetLimit(SQLITE_LIMIT_VARIABLE_NUMBER), 2)) - 1, 4096);
+    const int idColumn = static_cast<int>(columns);
+    for (std::size_t first = 0; first < pids.size(); first += block) {
+      const std::size_t count = std::min(block, pids.size() - first);
+      std::string text = select;
+      for (std::size_t k = 1; k < count; ++k) text += ",?";
+      std::vector<SQLParameter> params;
+      params.reserve(count + 1);
+      params.emplace_back(static_cast<int>(index + 1));
+      for (std::size_t k = 0; k < count; ++k) params.push_back(Int32(pids[first + k]));
+      m_DB.DoPrepare(text + ")", stmt, params.data(), params.size());
+      while (_NextRow(stmt, __LINE__, kFunction)) {
+        readValues(stmt);
+        storePID(static_cast<uint32_t>(m_DB.GetInt64(stmt, idColumn)));
+      }
+      m_DB.Finalize(stmt);
+    }
+  } else if (wroteClass) {
     // The rows this driver wrote are stored under the timestep's index + 1,
     // searched where it wrote them.
     std::vector<double> bounds;

@@ -498,9 +498,14 @@ void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
     const CParticleClass* cls = m_pTrack->m_Classes[c - 1].pClass;
     if (!cls || !cls->m_TimestepData.IsActive(index)) continue;
     const TRK::CParticleClassHorizontalData& data = cls->m_TimestepData[index];
+    if (data.m_Rows.empty()) continue;
     const std::string table = TrackDB::DataTableName(m_TrackRowID, c);
-    // The rows are searched in the row id ranges this driver wrote the
-    // timestep's rows in, so that a timestep written again costs what it
+    // A timestep written again other than for a change the track made there
+    // (a merge brings rows to it, maybe those of a few particles among many
+    // it holds) finds the rows it replaces through the rewrite index.
+    if (!m_Saving && m_Reopened.count(index) == 0) _IndexRewrittenRows(c);
+    // Otherwise the rows are searched in the row id ranges this driver wrote
+    // the timestep's rows in, so that a timestep written again costs what it
     // holds, not what the file holds; without any, the whole table.
     std::vector<double> bounds;
     const std::string where = _RowRangeFilter(index, c, limit, bounds);
@@ -527,7 +532,9 @@ void CFileDriverSQLite::_DeleteRowsRewritten(std::size_t index) {
 
 std::string CFileDriverSQLite::_RowRangeFilter(std::size_t index, std::size_t position, std::size_t limit,
                                                std::vector<double>& bounds) const {
-  if (index >= m_RowRanges.size() || position == 0 || position > m_RowRanges[index].size()) return "";
+  if (index >= m_RowRanges.size() || position == 0 || position > m_RowRanges[index].size() ||
+      _RewriteIndexed(position))
+    return "";
   const std::vector<SRowRange>& ranges = m_RowRanges[index][position - 1];
   if (ranges.empty() || 2 * ranges.size() + 3 >= limit) return "";
   std::string where;
@@ -538,6 +545,21 @@ std::string CFileDriverSQLite::_RowRangeFilter(std::size_t index, std::size_t po
     bounds.push_back(static_cast<double>(range.last));
   }
   return where + ") AND ";
+}
+
+void CFileDriverSQLite::_IndexRewrittenRows(std::size_t position) {
+  static const char kFunction[] = "CFileDriverSQLite::_IndexRewrittenRows";
+  if (_RewriteIndexed(position)) return;
+  CTransactionScope transaction(m_DB);
+  m_DB.Exec(TrackDB::CreateIndex(TrackDB::ClassIndexName(TrackDB::kRewriteIndexPrefix, m_TrackRowID, position),
+                                 TrackDB::DataTableName(m_TrackRowID, position), "(_TimestepID, _ParticleID);",
+                                 true));
+  // Readers read the table through the index from now on: the record,
+  // which would gain a row per timestep and merge, goes.
+  m_DB.Exec("DELETE FROM " + TrackDB::RowStretchTableName(m_TrackRowID, position));
+  transaction.Commit(kFunction);
+  if (m_RewriteIndexed.size() < position) m_RewriteIndexed.resize(position, false);
+  m_RewriteIndexed[position - 1] = true;
 }
 
 int64_t CFileDriverSQLite::_NextRowID(std::size_t position) {
@@ -567,7 +589,7 @@ void CFileDriverSQLite::_KeepRowRanges(std::size_t index) {
     if (last < m_RangeStarts[c - 1]) continue;
     if (ranges.size() < c) ranges.resize(c);
     _AddRowRange(ranges[c - 1], {m_RangeStarts[c - 1], last});
-    _RecordRowStretch(c, index, m_RangeStarts[c - 1], last);
+    if (!_RewriteIndexed(c)) _RecordRowStretch(c, index, m_RangeStarts[c - 1], last);
   }
   m_RangeStarts.clear();
   // Emptied by this write's delete once it commits, the timestep's earlier
@@ -607,7 +629,9 @@ void CFileDriverSQLite::_PruneRowRanges() {
     if (index >= m_RowRanges.size()) continue;
     for (std::size_t c = 1; c <= m_RowRanges[index].size(); ++c) {
       std::vector<SRowRange>& ranges = m_RowRanges[index][c - 1];
-      if (ranges.empty()) continue;
+      // Indexed, the ranges serve only when the mark is lost: kept, at most
+      // kMaxRowRanges, without a search of them.
+      if (ranges.empty() || _RewriteIndexed(c)) continue;
       CSQLStatement stmt;
       if (m_DB.Prepare("SELECT EXISTS(SELECT 1 FROM " + TrackDB::DataTableName(m_TrackRowID, c) +
                            " WHERE _PTSD_ID BETWEEN ?1 AND ?2 AND _TimestepID=?3)",
@@ -685,6 +709,7 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
     _UpdateTrackRow(kFunction);
   } catch (...) {
     forgetNewParticles();
+    m_RewriteIndexed.clear();
     _EndRowBlocks();
     // Rows a caller's transaction may still commit stay within the ranges.
     try {
@@ -699,6 +724,7 @@ void CFileDriverSQLite::WriteTimestepData(std::size_t index, const tq::CDateTime
     transaction.Commit(kFunction);
   } catch (...) {
     forgetNewParticles();
+    m_RewriteIndexed.clear();
     throw;
   }
   _PruneRowRanges();
@@ -866,6 +892,7 @@ void CFileDriverSQLite::WriteTrack(ProgressCallback callback) {
     if (own) {
       transaction.Rollback();
       _RestoreWrittenState(before);
+      m_RewriteIndexed.clear();
     }
     throw;
   }
@@ -939,6 +966,7 @@ void CFileDriverSQLite::_AbortTrackTransaction() {
   m_TrackTransaction = STrackTransaction();
   m_DB.RollbackTransaction();
   _RestoreWrittenState(transaction.known, false);
+  m_RewriteIndexed.clear();
   // Particles are only appended to the tables while the track writes.
   m_ParticleRows.resize(transaction.particleRows.size());
   for (std::size_t c = 0; c < m_ParticleRows.size(); ++c)

@@ -67,6 +67,7 @@ const char kTimestepIndexName[] = "I_T_TID";
 const char kParticleIdIndexPrefix[] = "I_PTSD_PID";
 const char kTimestepIdIndexPrefix[] = "I_PTSD_TID";
 const char kParticleTableIndexPrefix[] = "I_P_PID";
+const char kRewriteIndexPrefix[] = "I_PTSD_TPID";
 
 std::string TableSuffix(int track, std::size_t position) {
   return "_T" + std::to_string(track) + "_C" + std::to_string(position);

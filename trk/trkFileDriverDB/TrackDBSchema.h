@@ -82,6 +82,11 @@ std::string ClassIndexName(const char* prefix, int track, std::size_t position);
 extern const char kParticleIdIndexPrefix[];  // on the data table's _ParticleID
 extern const char kTimestepIdIndexPrefix[];  // on the data table's _TimestepID
 extern const char kParticleTableIndexPrefix[];
+// The writer's index on a data table's (_TimestepID, _ParticleID), made once
+// merges bring rows to timesteps the table holds: the rows they replace are
+// found, and a timestep is read, through it (a reader takes any index that
+// leads with the timestep).
+extern const char kRewriteIndexPrefix[];
 // The file's mark, made once ("IF NOT EXISTS").
 std::string CreateTimestepIndex();
 // ifMissing: "CREATE INDEX IF NOT EXISTS", which keeps an index of the name.

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "FileDriverSQLite.h"
+#include "StatementCounter.h"
 #include "TestFolder.h"
 #include "TrackFixture.h"
 
@@ -289,4 +293,201 @@ TEST(FileDriverSQLiteMerge, AnyNumberOfPartsJoins) {
   }
   ExpectParts(file, kParts, kParticles);
   EXPECT_EQ(IntegrityCheck(file), "ok");
+}
+
+namespace {
+
+// Counts, while it lives, the rows inserted into and deleted from the data
+// tables (PARTICLE_TIMESTEP_DATA_...) by every connection the process opens.
+class CDataRowCounter {
+ public:
+  CDataRowCounter() {
+    s_inserted = s_deleted = 0;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(Hook));
+  }
+  ~CDataRowCounter() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(Hook)); }
+  CDataRowCounter(const CDataRowCounter&) = delete;
+  CDataRowCounter& operator=(const CDataRowCounter&) = delete;
+  // The rows inserted and deleted since the last take.
+  static std::pair<long long, long long> Take() {
+    const std::pair<long long, long long> taken(s_inserted, s_deleted);
+    s_inserted = s_deleted = 0;
+    return taken;
+  }
+
+ private:
+  static int Hook(sqlite3* db, char**, const void*) {
+    sqlite3_update_hook(db, Changed, nullptr);
+    return SQLITE_OK;
+  }
+  static void Changed(void*, int operation, const char*, const char* table, sqlite3_int64) {
+    if (std::string(table).rfind("PARTICLE_TIMESTEP_DATA_", 0) != 0) return;
+    if (operation == SQLITE_INSERT) ++s_inserted;
+    if (operation == SQLITE_DELETE) ++s_deleted;
+  }
+  static inline long long s_inserted = 0, s_deleted = 0;
+};
+
+using CFullScanSteps = CStatementCounter<SQLITE_STMTSTATUS_FULLSCAN_STEP, true>;
+
+constexpr std::size_t kJoinSteps = 6;
+
+// Part k (from 0) of a join: particles first .. first + particles - 1 of the
+// class "a" (one variable) at the first steps of kJoinSteps, a minute apart;
+// each value tells particle, step and part apart.
+double JoinValue(uint64_t number, std::size_t step, std::size_t part) {
+  return static_cast<double>(number) + static_cast<double>(step) / 8.0 + 100.0 * static_cast<double>(part);
+}
+
+void FillJoinPart(TRK::CTrack& part, std::size_t k, uint64_t first, uint64_t particles,
+                  std::size_t steps = kJoinSteps) {
+  unsigned classNo = 0;
+  TRK::CParticleClass& cls = part.AddParticleClass(&classNo);
+  cls.m_Name = "a";
+  cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = "x";
+  cls.PrepareDataAccess();
+  part.m_StartTime = SampleStart();
+  part.m_TimestepLength = 60.0;
+  part.m_ExpectedTimestepCount = static_cast<int>(steps);
+  part.PrepareDataAccess();
+  for (std::size_t i = 0; i < steps; ++i) {
+    tq::CDateTime time(0.0);
+    const std::size_t index = part.AddTimestep(time, 0);
+    for (uint64_t number = first; number < first + particles; ++number) {
+      const double value = JoinValue(number, i, k);
+      cls.SetTimestepValues(index, cls.m_Particles.Insert(number, 0), &value);
+    }
+  }
+}
+
+}  // namespace
+
+// A run joined per source (each part new particles at the steps the target
+// holds) or per domain (half of each part's particles held by the part
+// before, their rows replaced) into a database written as it goes: each
+// merge writes the rows it brings and deletes only those it replaces,
+// whatever the file holds already; the table's row ids stay within twice its
+// rows and its row record within the steps; a viewer beside the writer reads
+// a step's rows, not the table. Read back, every particle has at every step
+// the value of the last part that held it, and the statistics count each
+// row once, with the value it first had (a replaced row leaves them as they
+// were). The track holds its last step with every row, also after a merge
+// that ends at a step it had let go of.
+TEST(FileDriverSQLiteMerge, AJoinPerSourceOrDomainWritesWhatEachPartBrings) {
+  struct Case {
+    const char* split;
+    uint64_t shift;  // the first particle of part k is 1 + k * shift
+  };
+  constexpr uint64_t kParticles = 4;
+  constexpr std::size_t kParts = 12;
+  const Case cases[] = {{"per source", kParticles}, {"per domain", kParticles / 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.split);
+    TestFolder folder;
+    const std::string file = folder.File("joined.track");
+    // Of each particle and step: the value it was first given, and its last.
+    std::map<std::pair<uint64_t, std::size_t>, std::pair<double, double>> expected;
+    CDataRowCounter rows;
+    CFileDriverSQLite driver;
+    driver.SetOptionInt(2, 1);
+    driver.Create(file);
+    TRK::CTrack target;
+    target.SetFileDriver(&driver);
+    driver.AttachTrack(target);
+    for (std::size_t k = 0; k < kParts; ++k) {
+      const uint64_t first = 1 + k * c.shift;
+      TRK::CTrack part;
+      FillJoinPart(part, k, first, kParticles);
+      std::size_t replaced = 0;
+      for (uint64_t number = first; number < first + kParticles; ++number)
+        for (std::size_t i = 0; i < kJoinSteps; ++i) {
+          const double value = JoinValue(number, i, k);
+          const auto [at, added] = expected.emplace(std::make_pair(number, i), std::make_pair(value, value));
+          if (!added) ++replaced;
+          at->second.second = value;
+        }
+      CDataRowCounter::Take();
+      ASSERT_NO_THROW(target.ImportTrack(part, nullptr)) << "part " << k;
+      const auto [inserted, deleted] = CDataRowCounter::Take();
+      EXPECT_EQ(inserted, static_cast<long long>(kParticles * kJoinSteps)) << "part " << k;
+      EXPECT_EQ(deleted, static_cast<long long>(replaced)) << "part " << k;
+      if (k == kParts / 2) {
+        // A viewer beside the writer, which holds the file: a step read
+        // costs that step's rows, not a pass over the table.
+        CFullScanSteps scans;
+        CFileDriverSQLite viewer;
+        viewer.Open(file, 1);
+        TRK::CTrack viewed;
+        viewed.SetFileDriver(&viewer);
+        viewed.LoadTrack(1, nullptr);
+        TRK::CParticleClass& cls = viewed.GetnthParticleClass(0);
+        cls.m_TimestepData.Prepare(2);
+        EXPECT_EQ(cls.m_TimestepData[2].CountRows(), static_cast<std::size_t>(expected.size() / kJoinSteps));
+        const long long table = RawDB(file).Int("SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1");
+        EXPECT_LT(CFullScanSteps::Count(), table / 2) << "a table of " << table << " rows";
+      }
+    }
+    const std::size_t particles = expected.size() / kJoinSteps;
+    // Held with every row: its last step, and one a last merge ended at.
+    const auto expectHeld = [&](std::size_t step) {
+      TRK::CParticleClass& cls = target.GetnthParticleClass(0);
+      ASSERT_TRUE(cls.m_TimestepData.IsActive(step)) << "step " << step;
+      EXPECT_EQ(cls.m_TimestepData[step].CountRows(), particles) << "step " << step;
+      for (const auto& [key, values] : expected) {
+        if (key.second != step) continue;
+        uint64_t pid = 0;
+        ASSERT_TRUE(cls.m_Particles.FindPID(key.first, pid));
+        double value = 0.0;
+        cls.GetTimestepValues(step, pid, &value);
+        EXPECT_EQ(value, values.second) << "particle " << key.first << " step " << step;
+      }
+    };
+    expectHeld(kJoinSteps - 1);
+    {
+      TRK::CTrack part;
+      FillJoinPart(part, kParts, 1, 2, 2);
+      for (uint64_t number = 1; number < 3; ++number)
+        for (std::size_t i = 0; i < 2; ++i) expected[{number, i}].second = JoinValue(number, i, kParts);
+      ASSERT_NO_THROW(target.ImportTrack(part, nullptr));
+      expectHeld(1);
+    }
+    target.SaveTrack(nullptr);
+    target.CloseTrack();
+
+    RawDB db(file);
+    const long long stored = db.Int("SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1");
+    EXPECT_EQ(stored, static_cast<long long>(expected.size()));
+    EXPECT_LE(db.Int("SELECT MAX(rowid) FROM PARTICLE_TIMESTEP_DATA_T1_C1"), 2 * stored);
+    EXPECT_LE(db.Int("SELECT COUNT(*) FROM PARTICLE_TIMESTEP_ROWS_T1_C1"), static_cast<long long>(kJoinSteps));
+    double least = std::numeric_limits<double>::max(), most = -least, sum = 0.0;
+    for (const auto& [key, values] : expected) {
+      least = std::min(least, values.first);
+      most = std::max(most, values.first);
+      sum += values.first;
+    }
+    EXPECT_EQ(db.Int("SELECT NValues FROM VARIABLES"), static_cast<long long>(expected.size()));
+    EXPECT_EQ(db.Double("SELECT MinValue FROM VARIABLES"), least);
+    EXPECT_EQ(db.Double("SELECT MaxValue FROM VARIABLES"), most);
+    EXPECT_DOUBLE_EQ(db.Double("SELECT SumValue FROM VARIABLES"), sum);
+    EXPECT_EQ(IntegrityCheck(file), "ok");
+
+    CFileDriverSQLite reader;
+    reader.Open(file, 1);
+    TRK::CTrack track;
+    track.SetFileDriver(&reader);
+    track.LoadTrack(1, nullptr);
+    ASSERT_EQ(track.CountTimesteps(), kJoinSteps);
+    TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+    for (std::size_t i = 0; i < kJoinSteps; ++i) {
+      cls.m_TimestepData.Prepare(i);
+      EXPECT_EQ(cls.m_TimestepData[i].CountRows(), particles) << "step " << i;
+    }
+    for (const auto& [key, values] : expected) {
+      uint64_t pid = 0;
+      ASSERT_TRUE(cls.m_Particles.FindPID(key.first, pid));
+      double value = 0.0;
+      cls.GetTimestepValues(key.second, pid, &value);
+      EXPECT_EQ(value, values.second) << "particle " << key.first << " step " << key.second;
+    }
+  }
 }
