@@ -62,4 +62,8 @@ foreach(line IN LISTS lines)
       " ENVIRONMENT [==[${TQ_SUITES_ENV}]==])\n")
   endif()
 endforeach()
-file(WRITE "${TQ_SUITES_FILE}" "${script}")
+# Written aside and renamed into place: a second test run of the same build,
+# starting at once, reads the whole list or lists the tests itself.
+string(RANDOM LENGTH 12 aside)
+file(WRITE "${TQ_SUITES_FILE}.${aside}" "${script}")
+file(RENAME "${TQ_SUITES_FILE}.${aside}" "${TQ_SUITES_FILE}")

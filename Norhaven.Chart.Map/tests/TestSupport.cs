@@ -9,14 +9,30 @@ namespace NorhavenChartMapTests
 {
     internal static class TestSupport
     {
-        // A folder of the test build for the files of one fixture.
+        // A folder of the test build for the files of one fixture, below one of
+        // the run's own, named for the process so that two test runs of one
+        // build stay apart, and removed when the run ends.
         internal static string Folder(string name)
         {
-            string root = Environment.GetEnvironmentVariable("TQ_TEST_TMP") ?? Path.GetTempPath();
-            string folder = Path.Combine(root, "managed", name);
+            string folder = Path.Combine(RunFolder.Value, name);
             Directory.CreateDirectory(folder);
             return folder;
         }
+
+        private static readonly Lazy<string> RunFolder = new Lazy<string>(() =>
+        {
+            string root = Environment.GetEnvironmentVariable("TQ_TEST_TMP") ?? Path.GetTempPath();
+            string folder = Path.Combine(root, "managed-" + System.Diagnostics.Process.GetCurrentProcess().Id);
+            // The runner's test domain is unloaded before the process ends; a
+            // default domain sees the process end.
+            EventHandler remove = (sender, e) =>
+            {
+                try { Directory.Delete(folder, true); } catch (IOException) { } catch (UnauthorizedAccessException) { }
+            };
+            AppDomain.CurrentDomain.DomainUnload += remove;
+            AppDomain.CurrentDomain.ProcessExit += remove;
+            return folder;
+        });
 
         // A fixed palette of two classes: up to lowMax in low, up to highMax in high.
         internal static Palette TwoClasses(Color low, float lowMax, Color high, float highMax)

@@ -9,31 +9,20 @@
 #include <iterator>
 #include <string>
 
-// A folder named after the running test, below TQ_TEST_TMP (else /tmp), made empty on
-// construction and removed afterwards. The name is fixed so that a death test's child
-// process, which runs the test again from its start, works in the same folder.
+#include "platform/core/tests/TestScratch.h"
+
+// A folder named after the running test, below the run's own, made empty on
+// construction and removed afterwards. A death test's child process, which runs
+// the test again from its start, works in the same folder.
 class TestTempDir {
  public:
-  TestTempDir() {
-    const char* base = std::getenv("TQ_TEST_TMP");
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    m_path = (std::filesystem::path(base && *base ? base : "/tmp") /
-              (std::string("tqencrypt-") + test->test_suite_name() + "-" + test->name()))
-                 .string();
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-  }
-  ~TestTempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-  }
-  TestTempDir(const TestTempDir&) = delete;
-  TestTempDir& operator=(const TestTempDir&) = delete;
+  TestTempDir() : m_folder("tqencrypt-"), m_path(m_folder.Path().string()) {}
 
   const std::string& path() const { return m_path; }
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
+  std::string file(const std::string& name) const { return m_folder.File(name); }
 
  private:
+  tqtest::CScratchFolder m_folder;
   std::string m_path;
 };
 

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/core/tests/TestScratch.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,9 +38,7 @@ std::set<std::string> RegisteredScenes() {
 #ifdef TQ_DEMO
 
 TEST(DemoCommand, UnknownSceneListsTheScenes) {
-  const char* tmp = std::getenv("TQ_TEST_TMP");
-  const fs::path folder = fs::path(tmp ? tmp : TQ_BINARY_DIR "/test-tmp") / "demo-command";
-  fs::create_directories(folder);
+  const fs::path folder = tqtest::FreshFolder("demo-command");
   const std::string command =
       std::string("\"") + TQ_DEMO + "\" \"" + folder.string() + "\" no-such-scene 2>&1";
   FILE* pipe = popen(command.c_str(), "r");

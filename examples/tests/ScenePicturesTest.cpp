@@ -20,6 +20,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/core/tests/TestScratch.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,13 +57,10 @@ SPicture ReadPng(const fs::path& path) {
 }
 
 // Runs every scene of the demonstration once, into a folder of its own below
-// the test folder; each test reads the pictures it needs from there.
+// the run's; each test reads the pictures it needs from there.
 const fs::path& DemoFolder() {
   static const fs::path folder = [] {
-    const char* tmp = std::getenv("TQ_TEST_TMP");
-    const fs::path out = fs::path(tmp ? tmp : TQ_BINARY_DIR "/test-tmp") / "scene-all";
-    fs::remove_all(out);
-    fs::create_directories(out);
+    const fs::path out = tqtest::FreshFolder("scene-all");
     // What tqdemo prints (the files it wrote, the plot scales) stays beside the pictures.
     const std::string command = std::string("\"") + TQ_DEMO + "\" \"" + out.string() + "\" >\"" +
                                 (out / "tqdemo.out").string() + "\"";

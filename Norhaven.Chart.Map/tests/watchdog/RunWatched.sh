@@ -9,7 +9,10 @@
 # The command must be the runtime's process itself (a script that execs mono,
 # as nunit-console does, is). The result file is complete once it holds the
 # closing tag of NUnit's results; a result file left by an earlier run is
-# removed first. The exit status is the command's, or 124 when it was ended.
+# removed first. "{pid}" in RESULT_FILE and in the command's arguments stands
+# for this script's process id, so that two test runs of one build keep results
+# of their own; such a result file is removed when the command passed. The exit
+# status is the command's, or 124 when it was ended.
 set -uo pipefail
 
 grace=60
@@ -23,6 +26,10 @@ if [[ $# -lt 3 || $2 != -- ]]; then
 fi
 result=$1
 shift 2
+own_result=
+[[ $result == *"{pid}"* ]] && own_result=1
+result=${result//\{pid\}/$$}
+set -- "${@//\{pid\}/$$}"
 complete_tag='</test-results>'
 
 rm -f -- "$result"
@@ -110,6 +117,7 @@ while :; do
   if [[ $ended == "$runner" ]]; then
     kill "$tick" 2>/dev/null
     wait "$tick" 2>/dev/null
+    [[ $status == 0 && -n $own_result ]] && rm -f -- "$result"
     exit "$status"
   fi
   if [[ -z $complete_since ]]; then

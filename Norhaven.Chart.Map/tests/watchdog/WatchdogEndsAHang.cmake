@@ -7,6 +7,10 @@
 # or with one of an earlier run, is left to end.
 # cmake -DWATCHDOG=... -DMONO=... -DPROGRAM=... -DWORK=... -P WatchdogEndsAHang.cmake
 cmake_minimum_required(VERSION 3.25)
+# A folder of this process's own (the shell's parent), so that two test runs of
+# one build stay apart; removed once every run went right.
+execute_process(COMMAND sh -c "echo $PPID" OUTPUT_VARIABLE pid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(WORK ${WORK}-${pid})
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 # A gdb that may not attach, as where ptrace is refused.
@@ -76,3 +80,4 @@ watched(StaleResults STATUS 0 STALE STEPS wait:3000)
 if(failures)
   message(FATAL_ERROR "${failures} watched runs went wrong")
 endif()
+file(REMOVE_RECURSE ${WORK})

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TqXMLReader.h"
+#include "platform/core/tests/TestScratch.h"
 
 namespace {
 
@@ -42,9 +43,8 @@ class RecordingSocket : public CTqXMLSocket {
 class TqXMLReaderTest : public ::testing::Test {
  protected:
   CString Write(const std::string& name, const std::string& xml) {
-    const char* tmp = std::getenv("TQ_TEST_TMP");
-    // A folder per test: the tests run in parallel processes and reuse file names.
-    const std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / "TqXMLReaderTest" /
+    // A folder per test: the tests reuse file names.
+    const std::filesystem::path dir = tqtest::RunFolder() / "TqXMLReaderTest" /
                                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir);
     const std::string path = (dir / name).string();

@@ -16,6 +16,7 @@
 #include "TqChart/mapbase/TqVertexElement.h"
 #include "TqIsolineTestOverlay.h"
 #include "platform/core/MessageBox.h"
+#include "platform/core/tests/TestScratch.h"
 #include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "suite/TqCart/TqMapProjection.h"
 
@@ -24,13 +25,8 @@ namespace {
 using isoline_test::OnChart;
 using isoline_test::Segment;
 
-std::string TempPath(const std::string& name) {
-  const char* root = getenv("TQ_TEST_TMP");
-  const std::filesystem::path dir =
-      std::filesystem::path(root && *root ? root : "/tmp") / ("isoline-export-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
+// A file of the run's own folder, which goes with the run.
+std::string TempPath(const std::string& name) { return (tqtest::RunFolder() / name).string(); }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -185,7 +181,8 @@ TEST(IsolineExport, TableCarriesTheDateItWasWritten) {
   const std::vector<int> after = today();
   const std::string table = ReadText(base + ".dbf");
   ASSERT_GE(table.size(), 4u);
-  const std::vector<int> written = {static_cast<unsigned char>(table[1]), static_cast<unsigned char>(table[2]),
+  const std::vector<int> written = {static_cast<unsigned char>(table[1]),
+                                    static_cast<unsigned char>(table[2]),
                                     static_cast<unsigned char>(table[3])};
   EXPECT_TRUE(written == before || written == after)
       << 1900 + written[0] << "/" << written[1] << "/" << written[2] << " written on " << 1900 + before[0]

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "SceneGrid.cpp"
+#include "platform/core/tests/TestScratch.h"
 
 namespace {
 
@@ -78,11 +79,8 @@ void ExportPlace(const SPlace& place, bool hole, SExported& out) {
   overlay->SetGridData(&grid);
   overlay->CreatePalette(CTqZOverlay::Rainbow, 8, 0, 5.0, 61.0);
 
-  const char* tmp = std::getenv("TQ_TEST_TMP");
-  const std::filesystem::path folder = std::filesystem::path(tmp ? tmp : TQ_BINARY_DIR "/test-tmp") /
-                                       "scene-grid-isolines" /
-                                       (std::string(place.name) + (hole ? "-hole" : ""));
-  std::filesystem::create_directories(folder);
+  const std::filesystem::path folder =
+      tqtest::FreshFolder("scene-grid-isolines/" + std::string(place.name) + (hole ? "-hole" : ""));
   const auto shp = folder / "isolines.shp", xyz = folder / "isolines.xyz";
   ASSERT_TRUE(WriteGridIsolines(overlay, &grid, shp, xyz));
   overlay->SetGridData(nullptr);

@@ -1,5 +1,5 @@
-// A fresh folder for one test's files, below TQ_TEST_TMP (else /tmp), removed
-// with everything in it when the object goes.
+// A fresh folder for one test's files, below the run's own, removed with
+// everything in it when the object goes; a test may hold several.
 #pragma once
 
 #include <unistd.h>
@@ -8,13 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/tests/TestScratch.h"
+
 class TestTempDir {
  public:
   TestTempDir() {
-    const char* base = getenv("TQ_TEST_TMP");
-    std::filesystem::path root = base && *base ? base : "/tmp";
-    std::filesystem::create_directories(root);
-    std::string pattern = (root / "tqcore-XXXXXX").string();
+    std::string pattern = (tqtest::RunFolder() / "tqcore-XXXXXX").string();
     if (!mkdtemp(pattern.data())) abort();
     m_path = pattern;
   }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/tests/TestScratch.h"
 #include "platform/gdi/DC.h"
 
 // A memory DC holding a white DIB section of w x h pixels (bitCount bits;
@@ -44,13 +45,8 @@ class TqImageDC {
   void* m_bits = nullptr;
 };
 
-inline std::string TqTestTempDir() {
-  const char* dir = std::getenv("TQ_TEST_TMP");
-  std::string path = dir && *dir ? dir : "/tmp";
-  std::error_code ignored;
-  std::filesystem::create_directories(path, ignored);
-  return path;
-}
+// The run's own folder (below TQ_TEST_TMP), for files named by the test.
+inline std::string TqTestTempDir() { return tqtest::RunFolder().string(); }
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);

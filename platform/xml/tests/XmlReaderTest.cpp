@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/tests/TestScratch.h"
 #include "platform/xml/XmlLite.h"
 
 namespace {
@@ -141,9 +142,7 @@ TEST(XmlReaderTest, InputAndProperties) {
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(SHCreateStreamOnFileA("/", STGM_READ, &stream), STG_E_ACCESSDENIED);
 
-  const char* tmp = std::getenv("TQ_TEST_TMP");
-  const std::string path = std::string(tmp ? tmp : "/tmp") + "/xml_reader_test.xml";
-  std::filesystem::create_directories(tmp ? tmp : "/tmp");
+  const std::string path = (tqtest::RunFolder() / "xml_reader_test.xml").string();
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fputs("<a><b/></a>", f);

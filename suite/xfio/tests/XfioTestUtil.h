@@ -10,29 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/tests/TestScratch.h"
 #include "suite/xfio/xfio.h"
 
 namespace xfiotest {
 
-// A fresh folder below TQ_TEST_TMP (or /tmp), removed at the end of the test.
-class TempDir {
+// A fresh folder below the run's own, removed at the end of the test.
+class TempDir : public tqtest::CScratchFolder {
  public:
-  TempDir() {
-    const char* root = std::getenv("TQ_TEST_TMP");
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("xfio-") + (info ? info->test_suite_name() : "x") + "-" +
-                       (info ? info->name() : "y") + "-" + std::to_string(getpid());
-    for (char& c : name)
-      if (c == '/') c = '_';
-    m_path = std::filesystem::path(root && *root ? root : "/tmp") / name;
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-  }
-  ~TempDir() { std::filesystem::remove_all(m_path); }
-  std::string File(const std::string& name) const { return (m_path / name).string(); }
-
- private:
-  std::filesystem::path m_path;
+  TempDir() : CScratchFolder("xfio-") {}
 };
 
 inline std::vector<unsigned char> ReadBytes(const std::string& path) {

@@ -5,19 +5,15 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/tests/TestScratch.h"
 #include "trk/trkC/trkC.h"
 
 namespace trktest {
 
 constexpr int kPluginFormat = 42;
 
-inline std::filesystem::path TempDir(const std::string& name) {
-  const char* root = std::getenv("TQ_TEST_TMP");
-  std::filesystem::path dir = std::filesystem::path(root && *root ? root : "/tmp") / ("trkC_" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+// A fresh folder below the run's own.
+inline std::filesystem::path TempDir(const std::string& name) { return tqtest::FreshFolder("trkC_" + name); }
 
 // Makes sure the test plug-in is registered under format 42.
 inline void LoadPlugin() {

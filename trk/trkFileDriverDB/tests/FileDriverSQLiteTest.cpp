@@ -721,6 +721,51 @@ TEST(FileDriverSQLite, AStepChangedAndSavedAgainAnyNumberOfTimesKeepsItsLastValu
   EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
 }
 
+// A save refused at its commit because a second connection holds a read
+// transaction takes back every row it wrote; made again, it replaces the
+// step's rows where the file holds them: one row a particle at the step, with
+// the value the last save wrote, as any reader of the table sees it (the
+// library's own reading would hide a second row).
+TEST(FileDriverSQLite, ASaveRefusedByAReaderAndMadeAgainLeavesOneRowAParticle) {
+  TestFolder folder;
+  const std::string file = folder.File("refused.track");
+  const TrackSpec spec = {{{"a", {"x"}, 3}}, 2};
+  const double changed = -4.5;
+  {
+    CFileDriverSQLite driver;
+    TRK::CTrack track;
+    StartTrackFile(driver, track, file, spec, 0);
+    track.SaveTrack(nullptr);
+    driver.SetBusyWait(20);
+    TRK::CParticleClass& cls = track.GetnthParticleClass(0);
+    uint64_t pid = 0;
+    ASSERT_TRUE(cls.m_Particles.FindPID(10, pid));
+    cls.GetTimestepValues(0, pid, nullptr);
+    TRK::CParticleClassHorizontalData& data = cls.m_TimestepData[0];
+    data.GetValueRow(static_cast<std::size_t>(data.FindRow(pid)))[0] = changed;
+    data.m_Modified = true;
+    track.m_Modified = true;
+    {
+      RawDB reader(file);
+      reader.Exec("BEGIN; SELECT COUNT(*) FROM PARTICLE_TIMESTEP_DATA_T1_C1");
+      EXPECT_THROW(track.SaveTrack(nullptr), trkFileInUse);
+      reader.Exec("COMMIT");
+    }
+    ASSERT_NO_THROW(track.SaveTrack(nullptr));
+    track.CloseTrack();
+  }
+  RawDB db(file);
+  const std::string step1 = " FROM PARTICLE_TIMESTEP_DATA_T1_C1 d JOIN PARTICLES_T1_C1 p USING (_ParticleID)"
+                            " WHERE d._TimestepID=1";
+  EXPECT_EQ(db.Int("SELECT COUNT(*)" + step1), 3);
+  EXPECT_EQ(db.Double("SELECT V0" + step1 + " AND p.ParticleNumber=10"), changed);
+  EXPECT_EQ(db.Double("SELECT V0" + step1 + " AND p.ParticleNumber=20"), SampleValue(0, 0, 20, 0, 0));
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM (SELECT 1 FROM PARTICLE_TIMESTEP_DATA_T1_C1"
+                   " GROUP BY _TimestepID, _ParticleID HAVING COUNT(*) > 1)"),
+            0);
+  EXPECT_EQ(db.Text("PRAGMA integrity_check"), "ok");
+}
+
 TEST(FileDriverSQLite, ProcessDyingInsideAWriteLeavesTheLastCommittedFile) {
   TestFolder folder;
   const std::string file = folder.File("crash.track");

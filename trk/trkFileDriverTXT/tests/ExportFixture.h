@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Helpkit/Helpkit.h"
+#include "platform/core/tests/TestScratch.h"
 #include "platform/core/tests/TqDecimalCommaLocale.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriver/FileDriver.h"
@@ -119,26 +120,8 @@ std::pair<std::string, std::string> TextsUnderBothLocales(Write write) {
   return texts;
 }
 
-// A fresh temporary folder per test, below TQ_TEST_TMP when set.
-class ExportFolder {
+// A fresh folder per test, below the run's own.
+class ExportFolder : public tqtest::CScratchFolder {
  public:
-  ExportFolder() {
-    const char* root = std::getenv("TQ_TEST_TMP");
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("trkexport_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    m_Path = std::filesystem::path(root && *root ? root : "/tmp") / name;
-    std::filesystem::remove_all(m_Path);
-    std::filesystem::create_directories(m_Path);
-  }
-  ~ExportFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_Path, ec);
-  }
-  std::string File(const std::string& name) const { return (m_Path / name).string(); }
-  const std::filesystem::path& Path() const { return m_Path; }
-
- private:
-  std::filesystem::path m_Path;
+  ExportFolder() : CScratchFolder("trkexport_") {}
 };

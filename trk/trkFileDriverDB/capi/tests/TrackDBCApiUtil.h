@@ -8,19 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/tests/TestScratch.h"
+
 namespace trkdbtest {
 
 const int kDatabase = 2;
 
-// A fresh folder of the running test, below TQ_TEST_TMP when set.
-inline std::filesystem::path TempDir() {
-  const char* root = std::getenv("TQ_TEST_TMP");
-  const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-  std::filesystem::path dir = std::filesystem::path(root && *root ? root : "/tmp") / ("trkdb_capi_" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
+// A fresh folder of the running test, below the run's own.
+inline std::filesystem::path TempDir() { return tqtest::FreshFolder("trkdb_capi_" + tqtest::TestName()); }
 
 // Column 0 of the first row of a query; -12345 without one.
 inline long long Query(const std::string& file, const std::string& sql) {
