@@ -9,7 +9,9 @@
 // 5 left or made again only later while the model goes on, classes and
 // variables removed and added in any order before and between preparations,
 // and long tracks read on demand in a host's orders, changed, let go of and
-// read back, merged into and merged out.
+// read back, merged into and merged out; and more (see EFlavour), among them
+// runs joined from tens of parts per source and per domain, whose database
+// tables are counted row by row as well.
 // Every answer is checked: 0 means the track in memory equals the model with
 // the call done, any other answer that it equals the model without it and
 // the file is byte for byte as before (a merge that does not complete keeps
@@ -23,6 +25,7 @@
 // TRK_LIFE_KINDS=<first>:<last> (places in the list; all by default), in
 // the flavours TRK_LIFE_FLAVOURS=<first>:<last> (all by default).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +48,7 @@
 #include "trk/trkC/trkC.h"
 #include "trk/trkCore/Track.h"
 #include "trk/trkFileDriverDB/FileDriverSQLite.h"
+#include "trk/trkFileDriverDB/TrackDBSchema.h"
 #include "trk/trkFileDriverDB/tests/DatabaseHolder.h"
 #include "trkCLifeFormats.h"
 #include "trkCTestUtil.h"
@@ -94,9 +98,12 @@ enum class EFlavour {
   // Runs of many merges of one small part, and of many saves of one step
   // changed before each (the database).
   kRuns,
+  // Runs joined from tens of small parts merged one after the other, per
+  // source or per domain (the database).
+  kJoins,
 };
 const char* const kFlavourNames[] = {"plain",     "cancels", "refusals left", "removals",
-                                     "on demand", "blocks",  "runs"};
+                                     "on demand", "blocks",  "runs",          "joins"};
 
 // Merges of earlier and later parts into the model's track join the
 // database lives; TRK_LIFE_MERGES=0 leaves them out.
@@ -486,6 +493,10 @@ enum EOp {
   // A merge of one small part made a thousand times and more, or a step
   // changed and saved as often.
   kRun,
+  // Tens of small parts merged one after the other: per source, each brings
+  // particles new to the track; per domain, each also brings again some it
+  // holds, whose rows it replaces.
+  kJoin,
   kOpCount
 };
 const char* const kOpNames[] = {"header",          "add class",    "remove class",
@@ -498,11 +509,18 @@ const char* const kOpNames[] = {"header",          "add class",    "remove class
                                 "merge",           "read step",    "file merge",
                                 "make again",      "change every step", "read a pass",
                                 "read a particle", "merge out", "fill a class",
-                                "run"};
+                                "run",             "join"};
 
 struct SOp {
   EOp kind;
   uint32_t a = 0, b = 0, c = 0, d = 0;
+};
+
+// A row of a part merged into the track: its class's place, its step's place among the part's.
+struct SPartRow {
+  size_t cls, step;
+  unsigned number;
+  std::vector<double> values;
 };
 
 const char* const kNames[] = {"Oil", "Gas", "Drifters", "two words", "Oil"};
@@ -666,8 +684,9 @@ class CLife {
     }
   }
 
-  // The file read back by a second handle equals the model.
-  void CheckFile(const std::string& after, bool closing = true) {
+  // The file read back by a second handle equals the model (the statistics
+  // it stores too, unless they wait for a save).
+  void CheckFile(const std::string& after, bool closing = true, bool statistics = true) {
     if (Failed()) return;
     if (!m_Kind.readable()) return CheckStraightWrite(after, closing ? m_End : trklife::EEnd::kSave);
     if (m_Kind.database() || m_Closed) {
@@ -687,15 +706,49 @@ class CLife {
             Difference(ModelText(saved, SView{}, false, true), LibraryText(track, saved, SView{}));
         if (!diff.empty()) Fail("after " + after + ", the file read back differs from the model: " + diff);
         // The statistics the database stores with each variable.
-        if (!Failed() && m_Kind.database() && saved.statistics != MTrack::EStatistics::kUnknown) {
+        if (!Failed() && m_Kind.database() && statistics &&
+            saved.statistics != MTrack::EStatistics::kUnknown) {
           const std::string stats = Difference(ModelStatistics(saved), LibraryStatistics(track));
           if (!stats.empty()) Fail("after " + after + ", the statistics the file stores differ from the model's: " + stats);
         }
+        if (!Failed() && m_Kind.database() && m_Flavour == EFlavour::kJoins) CheckTableRows(after, saved);
       }
       if (track) trkRelaseTrack(&track);
       if (file) trkReleaseFile(&file);
     }
     if (m_Closed) CheckNothingBeside(after);
+  }
+
+  // The rows of each class's table at each step, counted in the file itself:
+  // a reader takes the later of two rows of a particle at a step, so a row
+  // written twice shows only here.
+  void CheckTableRows(const std::string& after, const MTrack& saved) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(m_File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return Fail("after " + after + ", the file does not open in SQLite");
+    }
+    std::ostringstream model, file;
+    for (size_t p = 0; p < saved.classes.size(); ++p) {
+      std::map<int, int> rows;  // step id -> rows
+      for (const auto& [key, row] : saved.rows)
+        if (std::get<0>(key) == saved.classes[p].uid) ++rows[std::get<1>(key) + 1];
+      for (const auto& [step, count] : rows)
+        model << "class " << p + 1 << " step " << step << ": " << count << " rows of " << count
+              << " particles\n";
+      const std::string sql = "SELECT _TimestepID, COUNT(*), COUNT(DISTINCT _ParticleID) FROM " +
+                              TrackDB::DataTableName(1, p + 1) + " GROUP BY _TimestepID ORDER BY _TimestepID";
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+        file << "class " << p + 1 << ": " << sqlite3_errmsg(db) << "\n";
+      while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+        file << "class " << p + 1 << " step " << sqlite3_column_int(stmt, 0) << ": "
+             << sqlite3_column_int(stmt, 1) << " rows of " << sqlite3_column_int(stmt, 2) << " particles\n";
+      sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    const std::string diff = Difference(model.str(), file.str());
+    if (!diff.empty()) Fail("after " + after + ", the file's tables hold other rows than the model: " + diff);
   }
 
   // A format the library does not read: its folder equals that of a
@@ -1452,6 +1505,9 @@ class CLife {
         SaveRun(op, times);
         return;
       }
+      case kJoin:
+        Join(op);
+        return;
       case kMergeFile:
         MergeFile(op);
         return;
@@ -1749,10 +1805,6 @@ class CLife {
     if (!intoReader && m_Kind.asItGoes() && !m_Model.steps.empty() && !m_Model.steps.back().finalised) return;
     for (const MClass& c : m_Model.classes)
       if (!c.inUse || c.variables.empty()) return;
-    const fs::path partDir = m_Dir.parent_path() / (m_Dir.filename().string() + "-part");
-    fs::remove_all(partDir);
-    fs::create_directories(partDir);
-    const std::string part = (partDir / "part.track").string();
     // The part's steps: the track's last few, then up to two later ones; or
     // a third of the time any span of the track's steps, perhaps with later
     // ones (steps the track let go of, the one it holds, new ones).
@@ -1770,11 +1822,6 @@ class CLife {
     for (int k = 1; k <= later; ++k) grids.push_back(last + k);
     if (grids.empty()) return;
     // The part's rows: particle by particle, step by step.
-    struct SPartRow {
-      size_t cls, step;
-      unsigned number;
-      std::vector<double> values;
-    };
     std::vector<SPartRow> rows;
     // A random third of particles 1 to 6, or a quarter of the time all of them.
     std::mt19937 random(op.d);
@@ -1788,6 +1835,19 @@ class CLife {
               values.push_back(Value(static_cast<uint32_t>(random())));
             rows.push_back(SPartRow{c, t, number, values});
           }
+    MergePart(op, grids, rows, times);
+  }
+
+  // Writes a part of the track's classes at the steps of `grids` with
+  // `rows` to a database of its own and merges it into the track (made
+  // `times` times, the same part merged again each time after the first);
+  // the model takes what the merge reached. Answers whether it merged.
+  bool MergePart(const SOp& op, const std::vector<int>& grids, const std::vector<SPartRow>& rows,
+                 int times = 1, bool partBySave = false) {
+    const fs::path partDir = m_Dir.parent_path() / (m_Dir.filename().string() + "-part");
+    fs::remove_all(partDir);
+    fs::create_directories(partDir);
+    const std::string part = (partDir / "part.track").string();
     // The parts of one run describe their variables alike: the part takes the track's descriptions.
     std::vector<std::vector<std::string>> descriptions;
     for (const MClass& c : m_Model.classes) {
@@ -1799,12 +1859,13 @@ class CLife {
         descriptions.back().push_back(variable ? GetText(variable, VariableGet, kDescription) : "");
       }
     }
-    if (!WritePart(part, grids, rows, descriptions)) return Fail("the part to merge could not be written");
+    if (!WritePart(part, grids, rows, descriptions, partBySave))
+      return Fail("the part to merge could not be written"), false;
     void* partFile = nullptr;
     void* partTrack = nullptr;
     if (trkOpenFile(part.c_str(), static_cast<int>(part.size()), 2, 1, 0, &partFile) != trkOK ||
         trkOpenTrack(partFile, 1, &partTrack) != trkOK)
-      return Fail("the part to merge does not read back");
+      return Fail("the part to merge does not read back"), false;
     std::ostringstream text;
     text << "trkMergeTracks(a part of steps";
     for (int grid : grids) text << " " << TimeText(grid).substr(11);
@@ -1846,6 +1907,74 @@ class CLife {
     trkRelaseTrack(&partTrack);
     trkReleaseFile(&partFile);
     fs::remove_all(partDir);
+    return done && !Failed();
+  }
+
+  // A run joined from parts as a model run in parts joins it: tens of small
+  // parts, each a database of its own, merged into the track one after the
+  // other. Per source each part brings particles new to the track; per
+  // domain it also brings again some of those the track holds (the life's
+  // own, an earlier part's), whose rows it replaces where it has one. A part
+  // lies at the steps the track holds (a quarter of them at a span of those)
+  // and is drawn from a stream of its own. Written as it goes, the file is
+  // checked after every part (its statistics wait for a save); the join is
+  // then saved.
+  void Join(const SOp& op) {
+    if (!Writing() || !m_Kind.database() || m_Model.classes.empty() || m_Model.steps.empty()) return;
+    if (m_Kind.asItGoes() && !m_Model.steps.back().finalised) return;
+    for (const MClass& c : m_Model.classes)
+      if (!c.inUse || c.variables.empty()) return;
+    const bool perDomain = op.a % 2 != 0;
+    const int parts = 6 + static_cast<int>(op.b % 20);
+    Log(std::string("[a join per ") + (perDomain ? "domain" : "source") + " of " + std::to_string(parts) +
+        " parts]");
+    unsigned fresh = 7;
+    for (const MClass& c : m_Model.classes)
+      if (!c.pids.empty()) fresh = std::max(fresh, c.pids.rbegin()->first + 1);
+    for (int k = 0; k < parts && !Failed(); ++k) {
+      std::mt19937 random(op.d + 7919u * static_cast<uint32_t>(k));
+      const size_t held = m_Model.steps.size();
+      size_t from = 0, to = held;
+      if (random() % 4 == 0) {
+        from = random() % held;
+        to = from + 1 + random() % (held - from);
+      }
+      std::vector<int> grids;
+      for (size_t t = from; t < to; ++t) grids.push_back(m_Model.steps[t].grid);
+      std::vector<SPartRow> rows;
+      for (size_t c = 0; c < m_Model.classes.size(); ++c) {
+        std::vector<unsigned> numbers;
+        for (uint32_t n = 1 + random() % 3; n > 0; --n) numbers.push_back(fresh++);
+        std::vector<unsigned> known;
+        if (perDomain)
+          for (const auto& [number, pid] : m_Model.classes[c].pids) known.push_back(number);
+        for (uint32_t n = 1 + random() % 3; n > 0 && !known.empty(); --n) {
+          const size_t at = random() % known.size();
+          numbers.push_back(known[at]);
+          known.erase(known.begin() + static_cast<long>(at));
+        }
+        // In an order of the part's (the PIDs it gives them).
+        for (size_t n = numbers.size(); n > 1; --n) std::swap(numbers[n - 1], numbers[random() % n]);
+        for (size_t t = 0; t < grids.size(); ++t)
+          for (const unsigned number : numbers) {
+            if (random() % 6 == 0) continue;
+            std::vector<double> values;
+            for (size_t v = 0; v < m_Model.classes[c].variables.size(); ++v)
+              values.push_back(Value(static_cast<uint32_t>(random())));
+            rows.push_back(SPartRow{c, t, number, values});
+          }
+      }
+      Log("[part " + std::to_string(k + 1) + " of the join]");
+      // Written by one save, a part costs the join one transaction.
+      if (!MergePart(op, grids, rows, 1, true)) return;
+      if (m_Kind.asItGoes()) CheckFile("part " + std::to_string(k + 1) + " of the join", false, false);
+    }
+    if (Failed()) return;
+    if (Call("trkSaveTrack (the join)", trkOK, [&] { return trkSaveTrack(m_Track); })) {
+      Saved();
+      CheckMemory("the join saved");
+      CheckFile("the join saved", false);
+    }
   }
 
   // The model takes a merge of the part's `grids` and `rows` that reached its
@@ -2065,14 +2194,15 @@ class CLife {
   }
 
   // Writes the part: the track's classes (names and codes), the steps at the
-  // grid times and the rows.
+  // grid times and the rows; as it goes, or by its one save.
   template <typename Rows>
   bool WritePart(const std::string& part, const std::vector<int>& grids, const Rows& rows,
-                 const std::vector<std::vector<std::string>>& descriptions) {
+                 const std::vector<std::vector<std::string>>& descriptions, bool bySave) {
     void* file = nullptr;
     void* track = nullptr;
-    int number = 0;
+    int number = 0, mode = 0;
     bool ok = trkCreateFile(part.c_str(), static_cast<int>(part.size()), 2, 0, &file) == trkOK &&
+              (!bySave || trkSetFileOption(file, 2, sizeof mode, &mode) == trkOK) &&
               trkAddTrack(file, &track, &number) == trkOK;
     const std::string start = m_Model.start;
     const std::string engine = "part engine";
@@ -2447,6 +2577,11 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind, EFlavour flavour = E
       add(kRun);
       continue;
     }
+    if (flavour == EFlavour::kJoins && kind.database() && r % 40 == 39) {
+      add(kJoin);
+      if (next() % 2) add(kSetExpected);
+      continue;
+    }
     // Not the grd0 files per particle, which would write a file for each.
     if (flavour == EFlavour::kBlocks && r % 6 == 5 && kind.format != 14) {
       add(kFill);
@@ -2502,6 +2637,8 @@ std::vector<SOp> DrawLife(uint32_t seed, const SKind& kind, EFlavour flavour = E
     }
   }
   if (flavour == EFlavour::kRefusalsLeft) add(kRetry);
+  // A join once the writer has written its steps.
+  if (flavour == EFlavour::kJoins && kind.database()) add(kJoin);
   const uint32_t end = next() % 10;
   if (end < 2)
     add(kCloseTrack);
@@ -2736,6 +2873,15 @@ TEST(TrkLifeRuns, FixedSeedsHoldTheModel) {
   LiveFixedSeeds(1, 1, 1, EFlavour::kRuns);
 }
 
+// Runs joined from tens of parts per source and per domain into a database
+// written as it goes, in a suite of their own. Seed 1 fails where a merge
+// drops a row of its part, puts one at another step or under another
+// particle, or counts again in the statistics a value it replaces; and where
+// a step written again keeps its old rows beside the new ones, which only
+// the count of the table's rows shows (a reader takes the later row). Seed 2
+// fails where the file merge after the join drops rows.
+TEST(TrkLifeJoins, FixedSeedsHoldTheModel) { LiveFixedSeeds(0, 2, 1, EFlavour::kJoins); }
+
 // Long tracks read on demand, in a suite of their own.
 // Seeds 1 and 3 written as it goes, 2 and 4 by saves: each of the mark's
 // clears, the letting go and the read-back by the file's columns fails one.
@@ -2779,7 +2925,7 @@ TEST(TrkLifeLong, LivesForTheGivenTime) {
            ++f) {
         const EFlavour flavour = static_cast<EFlavour>(f);
         if ((flavour == EFlavour::kCancels || flavour == EFlavour::kRefusalsLeft ||
-             flavour == EFlavour::kOnDemand || flavour == EFlavour::kRuns) &&
+             flavour == EFlavour::kOnDemand || flavour == EFlavour::kRuns || flavour == EFlavour::kJoins) &&
             !kKinds[k].database())
           continue;
         SFigures& kindFigures = figures[std::string(kKinds[k].name) + ", " + kFlavourNames[f]];
