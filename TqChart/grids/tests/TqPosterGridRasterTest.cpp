@@ -223,8 +223,8 @@ std::string HatchFaults(const SPrinted& page, bool lighterLines) {
 // pixels) shows the hatch, where it showed a new bitmap's fill pattern with
 // success. A keyed raster wider than one image on the page meets itself
 // without sharing pixels, where a reader may show a lighter line. The small
-// page stands for an A4 page at 600 dpi (three bands of 2^24 pixels), which
-// TQ_POSTER_A4=1 adds.
+// page is cut into many bands; the A4 page at 600 dpi is as printed (it was
+// three bands of 2^24 pixels).
 TEST(PosterGridRaster, TurnedSelectionHatchIsEvenOnEveryPage) {
   if (!HavePdfRenderer()) GTEST_SKIP() << "pdftoppm is not installed";
   struct SCase {
@@ -235,9 +235,8 @@ TEST(PosterGridRaster, TurnedSelectionHatchIsEvenOnEveryPage) {
   std::vector<SCase> cases = {
       {{"100 x 100 mm at 300 dpi in bands of 64 rows", 100, 100, 300}, 1181 * 64, false},
       {{"1,410 x 2 mm at 600 dpi (33,307 px wide)", 1410, 2, 600}, 0, true},
+      {{"A4 at 600 dpi (4,961 x 7,016 px)", 210, 297, 600}, 0, false},
   };
-  if (const char* a4 = std::getenv("TQ_POSTER_A4"); a4 && *a4 == '1')
-    cases.push_back({{"A4 at 600 dpi (4,961 x 7,016 px)", 210, 297, 600}, 0, false});
   for (const SCase& c : cases) {
     const int64_t saved = g_tqRasterBandPixels;
     if (c.bandPixels) g_tqRasterBandPixels = c.bandPixels;
