@@ -220,16 +220,23 @@ namespace {
 // A run joined from parts: part k holds particle k % particles + 1 of the
 // class "a" (one variable) at the same 2 timesteps, with the value
 // k + timestep / 4.
-void FillPart(TRK::CTrack& part, uint64_t k, uint64_t particles) {
+// A part's one class "a" of one variable "x", the part prepared for its
+// timesteps of the given length.
+TRK::CParticleClass& StartPart(TRK::CTrack& part, double timestepLength, std::size_t steps) {
   unsigned classNo = 0;
   TRK::CParticleClass& cls = part.AddParticleClass(&classNo);
   cls.m_Name = "a";
   cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = "x";
   cls.PrepareDataAccess();
   part.m_StartTime = SampleStart();
-  part.m_TimestepLength = 600.0;
-  part.m_ExpectedTimestepCount = 2;
+  part.m_TimestepLength = timestepLength;
+  part.m_ExpectedTimestepCount = static_cast<int>(steps);
   part.PrepareDataAccess();
+  return cls;
+}
+
+void FillPart(TRK::CTrack& part, uint64_t k, uint64_t particles) {
+  TRK::CParticleClass& cls = StartPart(part, 600.0, 2);
   const uint64_t pid = cls.m_Particles.Insert(k % particles + 1, 0);
   for (std::size_t i = 0; i < 2; ++i) {
     tq::CDateTime time(0.0);
@@ -341,15 +348,7 @@ double JoinValue(uint64_t number, std::size_t step, std::size_t part) {
 
 void FillJoinPart(TRK::CTrack& part, std::size_t k, uint64_t first, uint64_t particles,
                   std::size_t steps = kJoinSteps) {
-  unsigned classNo = 0;
-  TRK::CParticleClass& cls = part.AddParticleClass(&classNo);
-  cls.m_Name = "a";
-  cls.m_Variables[cls.m_Variables.AddVariable()].m_Code = "x";
-  cls.PrepareDataAccess();
-  part.m_StartTime = SampleStart();
-  part.m_TimestepLength = 60.0;
-  part.m_ExpectedTimestepCount = static_cast<int>(steps);
-  part.PrepareDataAccess();
+  TRK::CParticleClass& cls = StartPart(part, 60.0, steps);
   for (std::size_t i = 0; i < steps; ++i) {
     tq::CDateTime time(0.0);
     const std::size_t index = part.AddTimestep(time, 0);
