@@ -118,8 +118,29 @@ void TqFitRasterSize(int& width, int& height) {
   height = std::max(1, int(height / shrink));
 }
 
+namespace {
+
+// Fills rect of the band with the tile's width x height pixels (band bytes),
+// raster pixel (c, r) taking tile pixel (c mod width, r mod height).
+void FillBandRect(CTqImage& band, int first, const RECT& rect, const BYTE* pixels, int tileWidth,
+                  int tileHeight) {
+  const int width = band.GetWidth(), rows = band.GetHeight();
+  const int left = std::max<int>(rect.left, 0), right = std::min<int>(rect.right, width);
+  const int top = std::max<int>(rect.top, first), bottom = std::min<int>(rect.bottom, first + rows);
+  if (left >= right || top >= bottom || tileWidth <= 0 || tileHeight <= 0) return;
+  for (int r = top; r < bottom; ++r) {
+    const BYTE* from = pixels + 3 * size_t(r % tileHeight) * tileWidth;
+    BYTE* p = TqBandRow(band, first, r) + 3 * size_t(left);
+    for (int c = left, i = left % tileWidth; c < right; ++c, p += 3, i = i + 1 == tileWidth ? 0 : i + 1)
+      std::memcpy(p, from + 3 * i, 3);
+  }
+}
+
+}  // namespace
+
 void TqFillBandRect(CTqImage& band, int first, const RECT& rect, COLORREF colour) {
-  TqFillBandRect(band, first, rect, STqBrushTile{1, 1, {colour}});
+  const BYTE pixel[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+  FillBandRect(band, first, rect, pixel, 1, 1);
 }
 
 bool TqBrushTile(CDC* dc, CBrush& brush, STqBrushTile& tile, CString* why) {
@@ -130,15 +151,15 @@ bool TqBrushTile(CDC* dc, CBrush& brush, STqBrushTile& tile, CString* why) {
   LOGBRUSH lb{};
   if (!brush.GetSafeHandle() || !brush.GetLogBrush(&lb)) return fail("no brush to fill a raster with");
   if (lb.lbStyle == BS_SOLID) {
-    tile = STqBrushTile{1, 1, {lb.lbColor}};
+    tile = STqBrushTile{1, 1, {GetBValue(lb.lbColor), GetGValue(lb.lbColor), GetRValue(lb.lbColor)}};
     return true;
   }
   // A pattern repeats its bitmap, a hatch every 8 pixels.
   int width = 8, height = 8;
   BITMAP pattern{};
   if ((lb.lbStyle == BS_PATTERN || lb.lbStyle == BS_PATTERN8X8) &&
-      ::GetObjectA(reinterpret_cast<HGDIOBJ>(lb.lbHatch), sizeof(pattern), &pattern) &&
-      pattern.bmWidth > 0 && pattern.bmHeight > 0)
+      ::GetObjectA(reinterpret_cast<HGDIOBJ>(lb.lbHatch), sizeof(pattern), &pattern) && pattern.bmWidth > 0 &&
+      pattern.bmHeight > 0)
     width = pattern.bmWidth, height = pattern.bmHeight;
   CDC memory;
   CBitmap bitmap;
@@ -152,30 +173,20 @@ bool TqBrushTile(CDC* dc, CBrush& brush, STqBrushTile& tile, CString* why) {
   memory.FillRect(&all, &white);
   memory.FillRect(&all, &brush);
   tile.width = width, tile.height = height;
-  tile.colours.resize(size_t(width) * height);
+  tile.pixels.resize(3 * size_t(width) * height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) tile.colours[size_t(y) * width + x] = memory.GetPixel(x, y);
+    for (int x = 0; x < width; ++x) {
+      const COLORREF c = memory.GetPixel(x, y);
+      BYTE* p = &tile.pixels[3 * (size_t(y) * width + x)];
+      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+    }
   memory.SelectObject(old);
   return true;
 }
 
 void TqFillBandRect(CTqImage& band, int first, const RECT& rect, const STqBrushTile& tile) {
-  const int width = band.GetWidth(), rows = band.GetHeight();
-  const int left = std::max<int>(rect.left, 0), right = std::min<int>(rect.right, width);
-  const int top = std::max<int>(rect.top, first), bottom = std::min<int>(rect.bottom, first + rows);
-  if (left >= right || top >= bottom || tile.width <= 0 || tile.height <= 0) return;
-  // The tile's rows as the band's bytes; raster pixel (c, r) takes tile pixel (c mod width, r mod height).
-  std::vector<BYTE> pixels(tile.colours.size() * 3);
-  for (size_t i = 0; i < tile.colours.size(); ++i) {
-    const COLORREF c = tile.colours[i];
-    pixels[3 * i] = GetBValue(c), pixels[3 * i + 1] = GetGValue(c), pixels[3 * i + 2] = GetRValue(c);
-  }
-  for (int r = top; r < bottom; ++r) {
-    const BYTE* from = pixels.data() + 3 * size_t(r % tile.height) * tile.width;
-    BYTE* p = TqBandRow(band, first, r) + 3 * size_t(left);
-    for (int c = left, i = left % tile.width; c < right; ++c, p += 3, i = i + 1 == tile.width ? 0 : i + 1)
-      std::memcpy(p, from + 3 * i, 3);
-  }
+  if (tile.pixels.size() != 3 * size_t(tile.width) * size_t(std::max(tile.height, 0))) return;
+  FillBandRect(band, first, rect, tile.pixels.data(), tile.width, tile.height);
 }
 
 COLORREF TqSolidBrushColor(const CBrush& brush) {

@@ -77,10 +77,11 @@ inline BYTE* TqBandRow(CTqImage& band, int first, int row) {
 // solid brush of it would in a DC on the whole raster.
 void TqFillBandRect(CTqImage& band, int first, const RECT& rect, COLORREF colour);
 // One period of a brush's pattern as FillRect with it paints a DC from its
-// top left: `width` x `height` colours, row by row (a solid brush: 1 x 1).
+// top left: `width` x `height` pixels, row by row, as a band's bytes (blue,
+// green, red); a solid brush: 1 x 1.
 struct STqBrushTile {
   int width = 1, height = 1;
-  std::vector<COLORREF> colours{RGB(0, 0, 0)};
+  std::vector<BYTE> pixels{0, 0, 0};
 };
 // The tile of `brush` as a DC compatible with dc paints it; false, with the
 // reason in *why, where it cannot be painted.
